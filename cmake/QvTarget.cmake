@@ -1,0 +1,15 @@
+# Common settings for the project's own targets.
+function(qv_target_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# qv_library(name SOURCES ... DEPS ...)
+function(qv_library name)
+  cmake_parse_arguments(QL "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${QL_SOURCES})
+  qv_target_defaults(${name})
+  if(QL_DEPS)
+    target_link_libraries(${name} PUBLIC ${QL_DEPS})
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+// Arithmetic shared by the whole program: rounding as the stored values
+// expect it, and the one screen resolution every conversion uses.
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+// Every conversion between lengths and pixels assumes a 96 ppi screen,
+// whatever the real screen is.
+constexpr int PixelsPerInch = 96;
+
+// Rounds to the nearest integer; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4).
+int64_t Round(double value);
+
+} // namespace qv

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and starts the editor.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+BUILD_DIR="${QV_BUILD_DIR:-build}"
+if [ -x "$BUILD_DIR/bin/Quavertone7" ]; then
+  exec "$BUILD_DIR/bin/Quavertone7" "$@"
+fi
+echo "Built. The editor program does not exist yet: only the libraries and their tests are built so far."
