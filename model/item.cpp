@@ -1,0 +1,190 @@
+#include "model/item.h"
+
+#include "model/block.h"
+#include "model/itemclasses.h"
+#include "model/measure.h"
+#include "platform/base/exception.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+
+namespace qv {
+
+// --- TQVItem -----------------------------------------------------------------
+
+TQVItem::TQVItem(TQVObject* owner) : FOwner(owner) { Register(); }
+
+TQVItem::TQVItem(TQVObject* owner, NoOwnerList) : FOwner(owner) {}
+
+TQVItem::~TQVItem() { Unregister(); }
+
+void TQVItem::Register() {
+    FInOwnerList = false;
+    auto* list = dynamic_cast<TQVItemOwner*>(FOwner);
+    if (!list || list->ItemListLocked()) return;
+    list->AttachItem(this);
+    FInOwnerList = true;
+}
+
+void TQVItem::Unregister() {
+    auto* list = dynamic_cast<TQVItemOwner*>(FOwner);
+    if (list) list->DetachItem(this);
+    FInOwnerList = false;
+}
+
+void TQVItem::Assign(const TQVObject& source) {
+    const auto* item = dynamic_cast<const TQVItem*>(&source);
+    if (!item) throw EQVAssignError(source.ClassName(), ClassName());
+    FItemType = item->FItemType;
+}
+
+void TQVItem::SetType(uint8_t type) { FItemType = type; }
+
+void TQVItem::LoadFromStream(TQVStream&) {}
+
+void TQVItem::SaveToStream(TQVStream&) const {}
+
+void TQVItem::GetPropertyIds(std::vector<int>&) const {}
+
+TQVVariant TQVItem::GetPropertyValue(TQVViewStyle, uint8_t) const { return int32_t{0}; }
+
+void TQVItem::SetPropertyValue(TQVViewStyle, uint8_t, const TQVVariant&) {}
+
+void TQVItem::SetOwner(TQVObject* newOwner) {
+    Unregister();
+    FOwner = newOwner;
+    Register();
+}
+
+int TQVItem::IndexInOwner() const {
+    const auto* list = dynamic_cast<const TQVItemOwner*>(FOwner);
+    return list ? list->IndexOfOwnedItem(this) : -1;
+}
+
+TQVMeasure* TQVItem::GetMeasure() const {
+    if (!FOwner) return nullptr;
+    if (auto* measure = dynamic_cast<TQVMeasure*>(FOwner)) return measure;
+    const auto* ownerItem = dynamic_cast<const TQVItem*>(FOwner);
+    if (!ownerItem) return nullptr;
+    const uint8_t t = ownerItem->ItemType();
+    if (t == 20 || t == 21) {
+        TQVObject* up = ownerItem->Owner();
+        if (const auto* group = dynamic_cast<const TQVItem*>(up); group && group->ItemType() == 32)
+            up = group->Owner();
+        return dynamic_cast<TQVMeasure*>(up);
+    }
+    if (t == 32 || IsMarkType(t)) return dynamic_cast<TQVMeasure*>(ownerItem->Owner());
+    return nullptr;
+}
+
+// --- the item factory --------------------------------------------------------
+
+namespace {
+
+std::array<TQVItemCreator, 256>& Creators() {
+    static std::array<TQVItemCreator, 256> creators;
+    return creators;
+}
+
+std::mutex& CreatorsLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+bool GRegisteringBuiltIns = false;
+
+void EnsureBuiltInClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        GRegisteringBuiltIns = true;
+        RegisterModelItemClasses();
+        GRegisteringBuiltIns = false;
+    });
+}
+
+bool NamesOtherObject(uint8_t type) { return type >= ObjectKind::Item && type <= ObjectKind::Score; }
+
+} // namespace
+
+void RegisterItemClass(std::initializer_list<uint8_t> types, TQVItemCreator creator) {
+    // The built-in classes come first, so a later registration replaces them.
+    if (!GRegisteringBuiltIns) EnsureBuiltInClasses();
+    std::lock_guard guard(CreatorsLock());
+    for (uint8_t t : types) {
+        if (NamesOtherObject(t)) continue;
+        Creators()[t] = creator;
+    }
+}
+
+void UnregisterItemClass(std::initializer_list<uint8_t> types) {
+    EnsureBuiltInClasses();
+    std::lock_guard guard(CreatorsLock());
+    for (uint8_t t : types) Creators()[t] = nullptr;
+}
+
+TQVItemCreator ItemClassCreator(uint8_t type) {
+    EnsureBuiltInClasses();
+    std::lock_guard guard(CreatorsLock());
+    return Creators()[type];
+}
+
+bool IsItemType(uint8_t type) {
+    EnsureBuiltInClasses();
+    std::lock_guard guard(CreatorsLock());
+    return static_cast<bool>(Creators()[type]);
+}
+
+TQVItem* CreateItem(uint8_t type, TQVObject* owner) {
+    EnsureBuiltInClasses();
+    TQVItemCreator creator;
+    {
+        std::lock_guard guard(CreatorsLock());
+        creator = Creators()[type];
+    }
+    if (!creator) return nullptr;
+    TQVItem* item = creator(owner);
+    item->SetType(type);
+    return item;
+}
+
+bool IsMarkType(uint8_t t) {
+    if ((t >= 1 && t <= 4) || (t >= 6 && t <= 9)) return true;
+    if (t == 27 || t == 28 || t == 37 || (t >= 40 && t <= 42) || t == 45 || t == 46 || t == 50) return true;
+    if ((t >= 70 && t <= 72) || t == 85) return true;
+    if ((t >= 110 && t <= 118) || (t >= 120 && t <= 125) || (t >= 130 && t <= 133) || t == 135) return true;
+    if ((t >= 141 && t <= 143) || (t >= 149 && t <= 151) || (t >= 153 && t <= 160) || t == 162) return true;
+    if ((t >= 169 && t <= 173) || t == 175 || t == 210) return true;
+    return false;
+}
+
+void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion) {
+    const uint16_t count = stream.ReadU16();
+    // Each child takes at least its type byte and its block length.
+    stream.CheckAvailable(count, 5);
+    for (uint16_t i = 0; i < count; ++i) {
+        const uint8_t type = stream.ReadU8();
+        TQVItem* item = CreateItem(type, owner);
+        if (!item) {
+            SkipBlock(stream);
+            continue;
+        }
+        // An owner that holds no list for it cannot keep the child.
+        std::unique_ptr<TQVItem> orphan(item->InOwnerList() ? nullptr : item);
+        item->SetStreamVersion(streamVersion);
+        item->LoadFromStream(stream);
+    }
+}
+
+void WriteChildItems(TQVStream& stream, const TQVItemList* items) {
+    const int count = items ? std::min(items->Count(), 0xFFFF) : 0;
+    stream.WriteU16(static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const TQVItem* item = (*items)[i];
+        stream.WriteU8(item->ItemType());
+        item->SaveToStream(stream);
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,154 @@
+#include "model/measure.h"
+
+#include "model/block.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "platform/base/exception.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+constexpr uint8_t NoteType = 20;
+constexpr uint8_t GraceGroupType = 32;
+constexpr uint8_t LyricType = 33;
+constexpr size_t NoteViewFlags = 16; // bit 4: the beam continues from the previous measure
+constexpr uint16_t MaxMeasureItems = 10000;
+} // namespace
+
+TQVMeasure::TQVMeasure(TQVPart* part) : TQVItem(part, NoOwnerList{}), FPart(part) {
+    if (!part) throw EQVError("Is not owner of the measure");
+    SetDataSize(MeasureRec::Size);
+    SetDefaults();
+    part->AddMeasure(this);
+}
+
+TQVMeasure::~TQVMeasure() {
+    ClearItems();
+    if (FPart) FPart->RemoveMeasure(this);
+}
+
+void TQVMeasure::SetDefaults() {
+    FData.Clear();
+    FData.SetU8(MeasureRec::Value4, 8);
+    FData.SetU8(MeasureRec::Value29, 1);
+}
+
+void TQVMeasure::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVMeasure*>(&source);
+    if (!other) {
+        TQVItem::Assign(source);
+        return;
+    }
+    ClearItems();
+    FData = other->FData;
+    FData.Resize(MeasureRec::Size);
+    FExtraValues = other->FExtraValues;
+    for (const TQVItem* src : other->FItems) {
+        TQVItem* copy = CreateItem(src->ItemType(), this);
+        if (copy) copy->Assign(*src);
+    }
+}
+
+void TQVMeasure::AddItem(TQVItem* item) {
+    if (!FListLock) FItems.Add(item);
+}
+
+void TQVMeasure::RemoveItem(TQVItem* item) {
+    FItems.Remove(item);
+    if (item->ItemType() != NoteType) return;
+    std::erase(FBeamedNotes, item);
+    if (item->Data().Bit(NoteViewFlags, 4) && FPart && FIndex > 0) {
+        if (TQVMeasure* previous = FPart->GetMeasure(FIndex - 1)) std::erase(previous->FBeamedNotes, item);
+    }
+}
+
+void TQVMeasure::InsertItem(int index, TQVItem* item) { FItems.Insert(index, item); }
+
+void TQVMeasure::DeleteItemAt(int index) {
+    if (TQVItem* item = FItems.Get(index)) RemoveItem(item);
+}
+
+void TQVMeasure::ClearItems() {
+    FBeamedNotes.clear();
+    FItems.Clear();
+}
+
+void TQVMeasure::FreeItemInList(TQVItem* item, std::vector<TQVItem*>* list) {
+    if (list) std::replace(list->begin(), list->end(), item, static_cast<TQVItem*>(nullptr));
+    delete item;
+}
+
+void TQVMeasure::RecalcVelocities() {
+    TQVScore* score = FPart ? FPart->Score() : nullptr;
+    if (!score) return;
+    for (TQVItem* item : FItems)
+        if (item->ItemType() == NoteType || item->ItemType() == GraceGroupType) score->CalcItemVelocity(item);
+}
+
+void TQVMeasure::UpdateVelocities(int start, int length) {
+    TQVScore* score = FPart ? FPart->Score() : nullptr;
+    if (!score) return;
+    // A note holds its start at record offset 2, a grace-note group at 0.
+    for (TQVItem* item : FItems) {
+        if (item->ItemType() != NoteType && item->ItemType() != GraceGroupType) continue;
+        const int tick = item->Data().U16(item->ItemType() == NoteType ? 2 : 0);
+        if (tick >= start && tick <= start + length) score->CalcItemVelocity(item);
+    }
+}
+
+void TQVMeasure::UpdateTabPositions() {
+    if (!FPart) return;
+    for (TQVItem* item : FItems)
+        if (item->ItemType() == NoteType) FPart->UpdateTabPositions(item, false);
+}
+
+void TQVMeasure::LoadFromStream(TQVStream& stream) {
+    if (FPart) SetStreamVersion(static_cast<uint16_t>(FPart->LoadVersion()));
+    ReadBlock(stream, [&](TQVBlockReader& block) { ReadSections(stream, block); });
+    Rebeam(0, -1, true, nullptr, false);
+}
+
+void TQVMeasure::ReadSections(TQVStream& stream, TQVBlockReader& block) {
+    if (block.Has(1)) ReadRecordSection(stream, FData);
+    if (block.Has(2)) {
+        const uint16_t count = stream.ReadU16();
+        if (count > MaxMeasureItems) throw EQVError("Error reading measure items");
+        stream.CheckAvailable(count, 5);
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint8_t type = stream.ReadU8();
+            TQVItem* item = CreateItem(type, this);
+            if (!item) throw EQVError("Error item");
+            item->SetStreamVersion(StreamVersion());
+            item->LoadFromStream(stream);
+            if (count > 1000 && type == LyricType) delete item;
+        }
+    }
+    if (block.Has(3)) {
+        const uint16_t count = stream.ReadU16();
+        stream.CheckAvailable(count, 2);
+        FExtraValues.assign(count, 0);
+        for (uint16_t i = 0; i < count; ++i) FExtraValues[i] = stream.ReadU16();
+    }
+    if (block.Has(4)) {
+        const uint16_t count = stream.ReadU16();
+        FStaffFlags = stream.ReadBytes(count);
+    }
+}
+
+void TQVMeasure::SaveToStream(TQVStream& stream) const {
+    TQVBlockWriter block(stream, 4);
+    WriteRecordSection(stream, FData);
+    WriteChildItems(stream, &FItems);
+    const size_t extra = std::min<size_t>(FExtraValues.size(), 0xFFFF);
+    stream.WriteU16(static_cast<uint16_t>(extra));
+    for (size_t i = 0; i < extra; ++i) stream.WriteU16(FExtraValues[i]);
+    const size_t flags = std::min<size_t>(FStaffFlags.size(), 0xFFFF);
+    stream.WriteU16(static_cast<uint16_t>(flags));
+    stream.WriteBuffer(FStaffFlags.data(), flags);
+    block.Finish();
+}
+
+} // namespace qv

@@ -1,0 +1,93 @@
+// What the score model reads of a window that shows a score: the editing
+// cursor, zoom and tempo, the play state that playback threads share, and the
+// repaint requests. The score window control derives from this class; the
+// model and its tests use it without any widget.
+#pragma once
+
+#include "platform/base/streams.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace qv {
+
+class TQVScore;
+
+// A short MIDI message sent while playing: status, two data bytes, device,
+// instrument and a show flag.
+using TECOnPlayShortEvent =
+    std::function<void(void* sender, uint8_t message, uint8_t data1, uint8_t data2, int device, int instrument,
+                       bool show)>;
+
+class TQVScoreView {
+public:
+    TQVScoreView() = default;
+    TQVScoreView(const TQVScoreView&) = delete;
+    TQVScoreView& operator=(const TQVScoreView&) = delete;
+    // Unregisters the view from its score.
+    virtual ~TQVScoreView();
+
+    // The cursor: page, piece, part, measure column, staff, voice, tick in the
+    // measure (128 to a quarter note) and the staff-line step.
+    int32_t FCursorPage = 0;
+    int32_t FCursorPiece = 0;
+    int32_t FCursorPart = 0;
+    int32_t FCursorMeasure = 0;
+    int32_t FCursorStaff = 0;
+    int32_t FCursorVoice = 0;
+    int32_t FCursorTick = 0;
+    int32_t FCursorLine = 60;
+
+    // Set while the score's update count is above 0; cleared by the repaint.
+    bool FRepaintPending = false;
+    bool FRulersPending = false;
+
+    int32_t FZoom = 100;
+    int32_t FTempoScale = 100;
+
+    // Play state shared with the play thread: the play measure and tick change
+    // only under the play lock while playing.
+    std::atomic<bool> FPlaying{false};
+    int32_t FPlayMeasure = 0;
+    int32_t FPlayTick = 0;
+    std::mutex FPlayLock;
+
+    TECOnPlayShortEvent OnPlayShort;
+
+    TQVScore* Score() const { return FScore; }
+    // Moves the view from its old score to the new one.
+    void SetScore(TQVScore* score);
+    // Stores the score reference only (used by the score's view registration).
+    void StoreScore(TQVScore* score) { FScore = score; }
+
+    // Repaints the page area now or, inside an update batch, notes it.
+    virtual void InvalidateView();
+    virtual void InvalidateRulers();
+    // The clamped setters of the window (zoom 25..975 percent).
+    virtual void SetZoom(int32_t value);
+    virtual void SetTempoScale(int32_t percent);
+
+    // Read 4 bytes straight from a stream into the field: no clamping, no
+    // repaint, no event (the undo replay restores the cursor so).
+    void ReadCursorPage(TQVStream& s) { FCursorPage = s.ReadI32(); }
+    void ReadCursorPiece(TQVStream& s) { FCursorPiece = s.ReadI32(); }
+    void ReadCursorPart(TQVStream& s) { FCursorPart = s.ReadI32(); }
+    void ReadCursorMeasure(TQVStream& s) { FCursorMeasure = s.ReadI32(); }
+    void ReadCursorStaff(TQVStream& s) { FCursorStaff = s.ReadI32(); }
+    void ReadCursorVoice(TQVStream& s) { FCursorVoice = s.ReadI32(); }
+    void ReadCursorTick(TQVStream& s) { FCursorTick = s.ReadI32(); }
+    void ReadZoom(TQVStream& s) { FZoom = s.ReadI32(); }
+    void ReadTempoScale(TQVStream& s) { FTempoScale = s.ReadI32(); }
+
+protected:
+    // The actual repaints; a headless view has nothing to paint.
+    virtual void RepaintView() {}
+    virtual void RepaintRulers() {}
+
+private:
+    TQVScore* FScore = nullptr;
+};
+
+} // namespace qv
