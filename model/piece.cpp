@@ -8,12 +8,12 @@ namespace qv {
 
 TQVPiece::TQVPiece(TQVScore* score) : FScore(score) {
     if (!score) throw EQVError("Is not owner of the Score");
-    score->AddPiece(this);
+    score->RegisterPiece(this);
 }
 
 TQVPiece::~TQVPiece() {
     FParts.Clear();
-    if (FScore) FScore->RemovePiece(this);
+    if (FScore) FScore->UnregisterPiece(this);
 }
 
 void TQVPiece::AddPart(TQVPart* part) {

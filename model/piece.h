@@ -19,6 +19,8 @@ public:
     const char* ClassName() const override { return "TQVPiece"; }
 
     TQVScore* Score() const { return FScore; }
+    int PieceIndex() const { return FPieceIndex; }
+    void SetPieceIndex(int index) { FPieceIndex = index; }
     int16_t LoadVersion() const { return FLoadVersion; }
     void SetLoadVersion(int16_t version) { FLoadVersion = version; }
 
@@ -29,6 +31,7 @@ public:
 
 private:
     TQVScore* FScore;
+    int FPieceIndex = 0;
     int16_t FLoadVersion = 0;
     TQVOwnedList<TQVPart> FParts;
 };

@@ -12,27 +12,120 @@ TQVScore::TQVScore() = default;
 TQVScore::~TQVScore() {
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);
     FViews.clear();
+    OnAddItem = nullptr;
+    OnDeleteItem = nullptr;
+    OnItemChanged = nullptr;
+    OnChanged = nullptr;
+    FItems.Clear();
     FPieces.Clear();
 }
 
-void TQVScore::AddPiece(TQVPiece* piece) { FPieces.Add(piece); }
+void TQVScore::Changed() {
+    FModified = true;
+    if (OnChanged) OnChanged(this);
+}
 
-void TQVScore::RemovePiece(TQVPiece* piece) { FPieces.Remove(piece); }
+void TQVScore::NotifyAddItem(TQVObject* sender, TQVObject* owner) {
+    if (OnAddItem) OnAddItem(sender, owner);
+}
+
+void TQVScore::NotifyDeleteItem(TQVObject* sender, TQVObject* owner) {
+    if (!OnDeleteItem) return;
+    try {
+        OnDeleteItem(sender, owner);
+    } catch (...) {
+        // A failing handler never stops the removal.
+    }
+}
+
+void TQVScore::NotifyItemChanged(TQVObject* sender, TQVObject* owner) {
+    if (OnItemChanged) OnItemChanged(sender, owner);
+}
+
+void TQVScore::RegisterPiece(TQVPiece* piece) {
+    if (FListLock) return;
+    FPieces.Add(piece);
+    piece->SetPieceIndex(FPieces.Count() - 1);
+    NotifyAddItem(piece, nullptr);
+}
+
+void TQVScore::UnregisterPiece(TQVPiece* piece) {
+    if (FPieces.IndexOf(piece) < 0) return;
+    NotifyDeleteItem(piece, nullptr);
+    FPieces.Remove(piece);
+    for (int i = 0; i < FPieces.Count(); ++i) FPieces[i]->SetPieceIndex(i);
+}
+
+void TQVScore::EndUpdate() {
+    if (FUpdateCount > 1) {
+        --FUpdateCount;
+        return;
+    }
+    FUpdateCount = 0;
+    if (FRelayoutPage >= 0) Relayout(FRelayoutPage, -1, -1);
+    for (TQVScoreView* view : FViews) {
+        if (view->FRepaintPending) view->InvalidateView();
+        if (view->FRulersPending) view->InvalidateRulers();
+    }
+    if (FSwingPending) ApplySwing(1, -1, nullptr);
+}
+
+void TQVScore::Relayout(int firstPage, int firstColumn, int lastColumn) {
+    if (FUpdateCount > 0) {
+        if (FRelayoutPage < 0 || firstPage < FRelayoutPage) FRelayoutPage = std::max(0, firstPage);
+        return;
+    }
+    FRelayoutPage = -1;
+    RunLayout(firstPage, firstColumn, lastColumn);
+}
 
 void TQVScore::AddView(TQVScoreView* view) {
     if (std::find(FViews.begin(), FViews.end(), view) == FViews.end()) FViews.push_back(view);
     view->StoreScore(this);
-    if (!FActiveView) FActiveView = view;
+    if (FActiveIndex < 0) FActiveIndex = 0;
 }
 
 void TQVScore::RemoveView(TQVScoreView* view) {
     std::erase(FViews, view);
     view->StoreScore(nullptr);
-    if (FActiveView == view) FActiveView = FViews.empty() ? nullptr : FViews.front();
 }
 
-void TQVScore::SetActiveView(TQVScoreView* view) {
-    if (!view || std::find(FViews.begin(), FViews.end(), view) != FViews.end()) FActiveView = view;
+TQVScoreView* TQVScore::GetWindow(int index) const {
+    return index >= 0 && index < GetWindowCount() ? FViews[index] : nullptr;
+}
+
+TQVScoreView* TQVScore::GetActiveWindow() {
+    if (FViews.empty()) return nullptr;
+    FActiveIndex = std::clamp(FActiveIndex, 0, GetWindowCount() - 1);
+    return FViews[FActiveIndex];
+}
+
+void TQVScore::SetActiveWindow(TQVScoreView* view) {
+    const auto it = std::find(FViews.begin(), FViews.end(), view);
+    const int index = it == FViews.end() ? -1 : static_cast<int>(it - FViews.begin());
+    if (index == FActiveIndex) return;
+    FActiveIndex = index;
+    if (OnActiveWindowChanged) OnActiveWindowChanged(this);
+}
+
+void TQVScore::InvalidateViews() {
+    for (TQVScoreView* view : FViews) view->InvalidateView();
+}
+
+void TQVScore::InvalidateRulers() {
+    for (TQVScoreView* view : FViews) view->InvalidateRulers();
+}
+
+void TQVScore::UpdateViewScrollBars() {
+    for (TQVScoreView* view : FViews) view->UpdateScrollBars();
+}
+
+void TQVScore::InvalidateAddStateViews() {
+    for (TQVScoreView* view : FViews) view->InvalidateAddState();
+}
+
+void TQVScore::TickViews() {
+    for (TQVScoreView* view : FViews) view->TimerStep();
 }
 
 } // namespace qv

@@ -1,8 +1,12 @@
-// The score document: its pieces and the views that show it.
+// The score document: its pieces, the views that show it, update batches and
+// the events through which the document form follows its changes.
 #pragma once
 
+#include "model/item.h"
 #include "model/object.h"
+#include "model/types.h"
 
+#include <functional>
 #include <vector>
 
 namespace qv {
@@ -11,37 +15,103 @@ class TQVItem;
 class TQVPiece;
 class TQVScoreView;
 
-class TQVScore : public TQVObject {
+using TQVNotifyEvent = std::function<void(TQVObject* sender)>;
+// A tree object added, removed or changed; Owner is its container (or nil).
+using TQVOnChangeItem = std::function<void(TQVObject* sender, TQVObject* owner)>;
+
+class TQVScore : public TQVObject, public TQVItemOwner {
 public:
     TQVScore();
     ~TQVScore() override;
 
     const char* ClassName() const override { return "TQVScore"; }
 
-    void AddPiece(TQVPiece* piece);
-    void RemovePiece(TQVPiece* piece);
+    // --- events ---
+    TQVNotifyEvent OnChanged;
+    TQVOnChangeItem OnAddItem;
+    TQVOnChangeItem OnDeleteItem;
+    TQVOnChangeItem OnItemChanged;
+    TQVNotifyEvent OnActiveWindowChanged;
+
+    // Sets the modified flag and raises OnChanged.
+    virtual void Changed();
+    bool Modified() const { return FModified; }
+    void SetModified(bool value) { FModified = value; }
+    // Raise the tree events; handler exceptions of OnDeleteItem are ignored.
+    void NotifyAddItem(TQVObject* sender, TQVObject* owner);
+    void NotifyDeleteItem(TQVObject* sender, TQVObject* owner);
+    void NotifyItemChanged(TQVObject* sender, TQVObject* owner);
+
+    // --- pieces ---
+    // Called by the piece's constructor and destructor.
+    void RegisterPiece(TQVPiece* piece);
+    void UnregisterPiece(TQVPiece* piece);
     int GetPieceCount() const { return FPieces.Count(); }
     TQVPiece* GetPiece(int index) const { return FPieces.Get(index); }
+    int IndexOfPiece(const TQVPiece* piece) const { return FPieces.IndexOf(piece); }
 
-    // Views register here; the active view's cursor is the one the model reads.
+    // --- score items (page objects) ---
+    int GetItemCount() const { return FItems.Count(); }
+    TQVItem* GetItem(int index) const { return FItems.Get(index); }
+    void InsertItem(int index, TQVItem* item) { FItems.Insert(index, item); }
+    // Holds back both new pieces and new score items while set.
+    bool FListLock = false;
+    bool ItemListLocked() const override { return FListLock; }
+    void AttachItem(TQVItem* item) override { FItems.Add(item); }
+    void DetachItem(TQVItem* item) override { FItems.Remove(item); }
+    int IndexOfOwnedItem(const TQVItem* item) const override { return FItems.IndexOf(item); }
+
+    // --- update batches ---
+    void BeginUpdate() { ++FUpdateCount; }
+    // The outermost call lays the score out from the lowest page requested in
+    // the batch, repaints the views whose repaint was deferred, and runs a
+    // swing timing that was requested.
+    void EndUpdate();
+    int UpdateCount() const { return FUpdateCount; }
+    // Lays the score out again from a page (the whole score from page 0); in
+    // a batch only the lowest requested page is noted.
+    void Relayout(int firstPage, int firstColumn, int lastColumn);
+    int PendingRelayoutPage() const { return FRelayoutPage; }
+    // Lays out again from the first page of a piece.
+    void RelayoutFromPiece(TQVPiece* piece);
+    // Swing play offsets of the active piece's laid-out columns.
+    void ApplySwing(int firstColumn, int lastColumn, void* undoRecord);
+    bool SwingPending() const { return FSwingPending; }
+
+    // --- views ---
     void AddView(TQVScoreView* view);
     void RemoveView(TQVScoreView* view);
-    TQVScoreView* ActiveView() const { return FActiveView; }
-    void SetActiveView(TQVScoreView* view);
-    const std::vector<TQVScoreView*>& Views() const { return FViews; }
+    int GetWindowCount() const { return static_cast<int>(FViews.size()); }
+    TQVScoreView* GetWindow(int index) const;
+    // The active view; its index is first clamped into the list.
+    TQVScoreView* GetActiveWindow();
+    void SetActiveWindow(TQVScoreView* view);
+    void InvalidateViews();
+    void InvalidateRulers();
+    void UpdateViewScrollBars();
+    void InvalidateAddStateViews();
+    void TickViews();
 
-    int UpdateCount() const { return FUpdateCount; }
+    TQVViewStyle ViewStyle() const { return FViewStyle; }
 
     // The velocity of one note or grace-note group from the dynamics in force.
     void CalcItemVelocity(TQVItem* item);
 
 protected:
-    int FUpdateCount = 0;
+    // The layout engine's entry: lays the score out from a page.
+    void RunLayout(int firstPage, int firstColumn, int lastColumn);
+
+    TQVViewStyle FViewStyle = TQVViewStyle::vsComposition;
 
 private:
     TQVOwnedList<TQVPiece> FPieces;
+    TQVItemList FItems;
     std::vector<TQVScoreView*> FViews;
-    TQVScoreView* FActiveView = nullptr;
+    int FActiveIndex = -1;
+    int FUpdateCount = 0;
+    int FRelayoutPage = -1;
+    bool FSwingPending = false;
+    bool FModified = false;
 };
 
 } // namespace qv

@@ -65,6 +65,13 @@ public:
     // Repaints the page area now or, inside an update batch, notes it.
     virtual void InvalidateView();
     virtual void InvalidateRulers();
+    virtual void InvalidateAddState() {}
+    virtual void UpdateScrollBars() {}
+    // The window's timer step; nothing while the score's update count is above 0.
+    virtual void TimerStep() {}
+    // Index within its piece of the system that holds the cursor's measure
+    // column; 0 when nothing is laid out.
+    virtual int GetCursorSystemIndex() const { return 0; }
     // The clamped setters of the window (zoom 25..975 percent).
     virtual void SetZoom(int32_t value);
     virtual void SetTempoScale(int32_t percent);
