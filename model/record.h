@@ -30,6 +30,7 @@ public:
     }
     int32_t I32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
     float Single(size_t offset) const;
+    double Double(size_t offset) const;
     double Extended(size_t offset) const;
     bool Bit(size_t offset, int bit) const { return (U8(offset) >> bit) & 1; }
 
@@ -48,6 +49,7 @@ public:
     }
     void SetI32(size_t offset, int32_t v) { SetU32(offset, static_cast<uint32_t>(v)); }
     void SetSingle(size_t offset, float v);
+    void SetDouble(size_t offset, double v);
     void SetExtended(size_t offset, double v);
     void SetBit(size_t offset, int bit, bool on) {
         const uint8_t mask = static_cast<uint8_t>(1u << bit);
