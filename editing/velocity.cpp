@@ -6,4 +6,6 @@ namespace qv {
 // them; until then a note keeps the velocity it holds.
 void TQVScore::CalcItemVelocity(TQVItem*) {}
 
+void TQVScore::UpdateVelocities(int, int) {}
+
 } // namespace qv

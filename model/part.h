@@ -1,16 +1,42 @@
-// One instrument of a piece: its measures (one per measure column) and its
-// part-level items.
+// One instrument of a piece: its staves (with their voices), its measures
+// (one per measure column), its part-level items, MIDI settings, names,
+// transposition and the layout adjustments of the part views.
 #pragma once
 
 #include "model/item.h"
+#include "model/layoutarrays.h"
 #include "model/measure.h"
+#include "model/record.h"
+#include "model/staff.h"
+#include "model/voice.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace qv {
 
 class TQVPiece;
 class TQVScore;
+
+// Offsets in the 40-byte part record.
+namespace PartRec {
+constexpr size_t Size = 40;
+constexpr size_t Timbre = 0;
+constexpr size_t Channel = 1;
+constexpr size_t Volume = 2;         // 255 = not set
+constexpr size_t Pan = 3;            // 255 = not set
+constexpr size_t Mute = 4;
+constexpr size_t PageCount = 8;      // u32, part views; 0 = as many as needed
+constexpr size_t StaffInterval = 16; // extended, tenths of a millimetre; 0 = not set
+constexpr size_t InstrumentId = 26;  // u16
+constexpr size_t Visible = 28;
+constexpr size_t PlayDevice = 32;    // i16
+constexpr size_t StaffFlags = 34;    // bit 4 synchronized staves
+constexpr size_t ActivePartMode = 35;
+constexpr size_t RangeTop = 36;
+constexpr size_t RangeBottom = 37;
+} // namespace PartRec
 
 class TQVPart : public TQVObject, public TQVItemOwner {
 public:
@@ -20,16 +46,39 @@ public:
 
     const char* ClassName() const override { return "TQVPart"; }
 
+    void Assign(const TQVObject& source);
+
     TQVPiece* Piece() const { return FPiece; }
     TQVScore* Score() const;
     int PartIndex() const { return FPartIndex; }
     void SetPartIndex(int index) { FPartIndex = index; }
+    bool PieceHasSeveralParts() const;
 
     // The file version the part is being read from; measures take it.
     int16_t LoadVersion() const { return FLoadVersion; }
     void SetLoadVersion(int16_t version) { FLoadVersion = version; }
 
-    // Measures: measure i belongs to measure column i of the piece.
+    // --- staves ---
+    void AddStaff(TQVStaff* staff, int index);
+    void RemoveStaff(TQVStaff* staff);
+    void RenumberStaves();
+    TQVStaff* AddNewStaff();
+    int GetStaffCount() const { return FStaves.Count(); }
+    TQVStaff* GetStaff(int index) const { return FStaves.Get(index); }
+    int IndexOfStaff(const TQVStaff* staff) const { return FStaves.IndexOf(staff); }
+    // The first staff when the staves are synchronized, else the staff at index.
+    TQVStaff* GetNoteStaff(int index) const;
+    bool IsSynchronized() const { return (FData.U8(PartRec::StaffFlags) >> 4) & 1; }
+
+    // --- voices: all voices of the part, by voice identifier ---
+    void RebuildVoiceList(bool notify);
+    int GetVoiceCount() const { return static_cast<int>(FVoices.size()); }
+    TQVVoice* GetVoice(int index) const;
+    void LinkCrossStaffVoices();
+    void AssignVoiceChannels();
+    bool FVoiceListLock = false;
+
+    // --- measures: measure i belongs to measure column i of the piece ---
     void AddMeasure(TQVMeasure* measure);
     void RemoveMeasure(TQVMeasure* measure);
     TQVMeasure* InsertMeasureAt(int index);
@@ -39,16 +88,15 @@ public:
     TQVMeasure* GetMeasure(int index) const { return FMeasures.Get(index); }
     void RenumberMeasures();
 
-    // Part-level items.
+    // --- part-level items ---
     void AddItem(TQVItem* item);
     void RemoveItem(TQVItem* item);
     void InsertItem(int index, TQVItem* item);
     int IndexOfItem(const TQVItem* item) const { return FItems.IndexOf(item); }
     int GetItemCount() const { return FItems.Count(); }
     TQVItem* GetItem(int index) const { return FItems.Get(index); }
-
-    // Places the notes of the note's measure on the tablature.
-    void UpdateTabPositions(TQVItem* note, bool afterOnly);
+    void MoveItem(int from, int to) { FItems.Move(from, to); }
+    const TQVItemList& Items() const { return FItems; }
 
     bool FListLock = false;
 
@@ -58,12 +106,114 @@ public:
     void DetachItem(TQVItem* item) override { RemoveItem(item); }
     int IndexOfOwnedItem(const TQVItem* item) const override { return IndexOfItem(item); }
 
+    // --- record values ---
+    TQVRecord& Data() { return FData; }
+    const TQVRecord& Data() const { return FData; }
+    uint8_t Timbre() const { return FData.U8(PartRec::Timbre); }
+    uint8_t Channel() const { return FData.U8(PartRec::Channel); }
+    uint8_t Volume() const { return FData.U8(PartRec::Volume); }
+    uint8_t Pan() const { return FData.U8(PartRec::Pan); }
+    bool Mute() const { return FData.U8(PartRec::Mute) != 0; }
+    bool Visible() const { return FData.U8(PartRec::Visible) != 0; }
+    uint16_t InstrumentId() const { return FData.U16(PartRec::InstrumentId); }
+    int16_t PlayDevice() const { return FData.I16(PartRec::PlayDevice); }
+    uint8_t StaffFlags() const { return FData.U8(PartRec::StaffFlags); }
+    uint8_t ActivePartMode() const { return FData.U8(PartRec::ActivePartMode); }
+    uint8_t RangeTop() const { return FData.U8(PartRec::RangeTop); }
+    uint8_t RangeBottom() const { return FData.U8(PartRec::RangeBottom); }
+    const std::string& Name() const { return FName; }
+    const std::string& Abbreviation() const { return FAbbreviation; }
+    const std::string& VSTName() const { return FVSTName; }
+    const TQVTransposition& Transposition() const { return FTransposition; }
+
+    void SetTimbre(uint8_t program);
+    void SetChannel(uint8_t channel);
+    void SetVolume(uint8_t value);
+    void SetPan(uint8_t value);
+    void SetMute(bool flag);
+    void SetVisible(bool flag);
+    void SetActivePartMode(uint8_t value);
+    void SetRangeTop(uint8_t value);
+    void SetRangeBottom(uint8_t value);
+    void SetStaffFlags(uint8_t flags);
+    void SetInstrumentId(uint16_t id);
+    void SetPlayDevice(int16_t device) { FData.SetI16(PartRec::PlayDevice, device); }
+    void SetName(const std::string& text);
+    void SetAbbreviation(const std::string& text);
+    void SetVSTName(const std::string& text);
+    // In the unit of the part views' page settings.
+    double GetStaffInterval() const;
+    void SetStaffInterval(double value);
+
+    // The transposition of the part's own; re-applies key signatures and
+    // respells the written pitches.
+    void SetTransposition(const TQVTransposition& entries, void* undoRecord);
+    // Semitones in force for a voice code (staff x 16 + voice; negative: the
+    // active window's cursor): the voice's own entries, else the part's.
+    int GetTransposition(int voiceCode) const;
+
+    // OnItemChanged (the part, nil) and OnChanged (the part).
+    void NotifyChanged();
+
+    // --- layout adjustments of the part views (grow on demand) ---
+    TQVLayoutArray<int16_t>& RowOffsets() { return FRowOffsets; }
+    TQVLayoutArray<int16_t>& SystemLeftOffsets() { return FSystemLeftOffsets; }
+    TQVLayoutArray<int16_t>& SystemRightOffsets() { return FSystemRightOffsets; }
+    TQVLayoutArray<int16_t>& MeasureSpaces() { return FMeasureSpaces; }
+    TQVSystemAlignment& SystemAlignment() { return FSystemAlignment; }
+    TQVLayoutArray<uint8_t>& PageFlags() { return FPageFlags; }
+    TQVLayoutArray<uint8_t>& RowFlags() { return FRowFlags; }
+    TQVLayoutArray<int16_t>& BottomOffsets() { return FBottomOffsets; }
+    uint8_t GetPageFlags(int page) const { return FPageFlags.Get(page); }
+    // Sets (replace) or adds a value at the active window's cursor system.
+    void ChangeSystemLeftOffset(int value, bool replace);
+
+    // --- lookups in the measures ---
+    int CountMeasuresToContent(int from) const;
+    int PrevEventTick(int measure, int tick) const;
+    int NextEventTick(int measure, int tick) const;
+    int SnapDurationBack(int measure, int tick, int duration) const;
+    int SnapDurationForward(int measure, int tick, int duration) const;
+
+    // --- pitch, tablature and velocity operations ---
+    void UpdateTransposedPitches(void* undoRecord, int from);
+    void UpdateTabPositions(TQVItem* note, bool afterOnly);
+    void RespellPitches(int fromMeasure, int fromTick, void* undoRecord);
+    void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, void* undoRecord, int mode, TQVItem* keyMark);
+
+    void SaveToStream(TQVStream& stream) const;
+    void LoadFromStream(TQVStream& stream);
+    void WriteSnapshot(TQVStream& stream) const;
+    void ReadSnapshot(TQVStream& stream);
+
 private:
+    void SetDefaults();
+    void ReadSections(TQVStream& stream, class TQVBlockReader& block);
+    void ReadItems(TQVStream& stream);
+    void SendLive(uint8_t status, uint8_t data1, uint8_t data2);
+    bool AnyVoiceUsesPartTimbre() const;
+    int ColumnLength(int column) const;
+
+    TQVRecord FData{PartRec::Size};
+    std::string FName;
+    std::string FAbbreviation;
+    std::string FVSTName;
     TQVPiece* FPiece;
     int FPartIndex = 0;
     int16_t FLoadVersion = 0;
+    TQVOwnedList<TQVStaff> FStaves;
     TQVOwnedList<TQVMeasure> FMeasures;
     TQVItemList FItems;
+    std::vector<TQVVoice*> FVoices;
+    TQVTransposition FTransposition;
+    TQVLayoutArray<int16_t> FRowOffsets;
+    TQVLayoutArray<int16_t> FSystemLeftOffsets;
+    TQVLayoutArray<int16_t> FSystemRightOffsets;
+    TQVLayoutArray<int16_t> FMeasureSpaces;
+    TQVSystemAlignment FSystemAlignment;
+    TQVLayoutArray<uint8_t> FPageFlags;
+    TQVLayoutArray<uint8_t> FRowFlags;
+    TQVLayoutArray<int16_t> FBottomOffsets;
 };
 
 } // namespace qv

@@ -1,29 +1,732 @@
 #include "model/piece.h"
 
+#include "model/block.h"
+#include "model/column.h"
+#include "model/itemfields.h"
+#include "model/measureedits.h"
 #include "model/part.h"
+#include "model/routines.h"
 #include "model/score.h"
+#include "model/scoreview.h"
+#include "model/termdata.h"
 #include "platform/base/exception.h"
+
+#include <algorithm>
+#include <bit>
 
 namespace qv {
 
+namespace {
+
+constexpr uint16_t MaxParts = 10000;
+constexpr uint16_t MaxColumns = 10000;
+constexpr uint16_t MaxItems = 10000;
+constexpr uint8_t KeyType = 3;
+constexpr uint8_t TimeType = 4;
+constexpr uint8_t ExpressionType = 34;
+constexpr uint8_t DynamicsType = 110;
+constexpr uint8_t ArticulationType = 117;
+constexpr uint8_t UserSymbolType = 160;
+constexpr size_t MarkValue = 0;     // value byte of a mark
+constexpr size_t MarkValueWord = 4; // value word of a mark
+constexpr size_t MarkViewFlags = 6;
+constexpr size_t MarkPartViewFlags = 40;
+// The record of 11 sections, then the piece items.
+constexpr uint16_t PieceSections = 12;
+
+void ItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
+    if (!score) return;
+    try {
+        score->NotifyItemChanged(sender, owner);
+    } catch (...) {
+        // A failing handler never stops reading.
+    }
+}
+
+int Clamp127(int v) { return std::clamp(v, 0, 127); }
+
+int NextChannel(int channel) {
+    ++channel;
+    return channel == 9 ? 10 : channel;
+}
+
+bool UsesPartTimbre(const TQVPart* part) {
+    for (int i = 0; i < part->GetVoiceCount(); ++i)
+        if (!part->GetVoice(i)->HasOwnTimbre()) return true;
+    return false;
+}
+
+// A key value moved by the fifths that go against a transposition.
+uint8_t TransposeKey(uint8_t key, int semitones) {
+    if (key >= 20) return key;
+    const int f = semitones % 12;
+    if (f == 0) return key;
+    int n;
+    if (semitones % 2 != 0) n = f > 0 ? 6 - f : -6 - f;
+    else if (f < -6) n = -(f + 12);
+    else if (f > 6) n = -(f - 12);
+    else n = -f;
+    int sharps = key <= 10 ? key : -(key - 10);
+    sharps += n;
+    if (sharps > 7) sharps -= 12;
+    if (sharps < -7) sharps += 12;
+    return static_cast<uint8_t>(sharps >= 0 ? sharps : 10 - sharps);
+}
+
+} // namespace
+
 TQVPiece::TQVPiece(TQVScore* score) : FScore(score) {
     if (!score) throw EQVError("Is not owner of the Score");
+    FData.SetU16(PieceRec::Tempo, 60);
+    FData.SetU16(PieceRec::StartPage, 1);
     score->RegisterPiece(this);
 }
 
 TQVPiece::~TQVPiece() {
     FParts.Clear();
+    FColumns.Clear();
     if (FScore) FScore->UnregisterPiece(this);
+    FItems.Clear();
 }
 
-void TQVPiece::AddPart(TQVPart* part) {
-    FParts.Add(part);
-    part->SetPartIndex(FParts.Count() - 1);
+int TQVPiece::GetIndex() const { return FScore ? FScore->IndexOfPiece(this) : -1; }
+
+void TQVPiece::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVPiece*>(&source);
+    if (!other) throw EQVAssignError(source.ClassName(), ClassName());
+    FData = other->FData;
+    FData.Resize(PieceRec::Size);
+    FName = other->FName;
+    FRowOffsets = other->FRowOffsets;
+    FSystemLeftOffsets = other->FSystemLeftOffsets;
+    FSystemRightOffsets = other->FSystemRightOffsets;
+    FMeasureSpaces = other->FMeasureSpaces;
+    FSystemAlignment = other->FSystemAlignment;
+    FRowFlags = other->FRowFlags;
+    ClearParts();
+    ClearColumns();
+    for (const TQVPart* src : other->FParts) (new TQVPart(this))->Assign(*src);
+    for (const TQVColumn* src : other->FColumns) {
+        TQVColumn* column = AddNewColumn();
+        column->Assign(*src);
+        column->SetMovementTitle(src->MovementTitle());
+    }
+    for (const TQVItem* src : other->FItems) {
+        if (TQVItem* copy = CreateItem(src->ItemType(), this)) copy->Assign(*src);
+    }
+    if (FScore) FScore->NotifyItemChanged(this, nullptr);
+}
+
+// --- parts -----------------------------------------------------------------------
+
+void TQVPiece::AddPartToList(TQVPart* part, int index) {
+    if (FListLock) return;
+    FParts.Insert(index, part);
+    RenumberParts();
+    if (FScore) FScore->NotifyAddItem(part, nullptr);
 }
 
 void TQVPiece::RemovePart(TQVPart* part) {
-    if (!FParts.Remove(part)) return;
+    if (FListLock || FParts.IndexOf(part) < 0) return;
+    if (FScore) FScore->NotifyDeleteItem(part, nullptr);
+    FParts.Remove(part);
+    RenumberParts();
+}
+
+TQVPart* TQVPiece::AddPart() {
+    auto* part = new TQVPart(this);
+    RelayoutPiece();
+    if (FScore) FScore->InvalidateViews();
+    return part;
+}
+
+void TQVPiece::ClearParts() { FParts.Clear(); }
+
+void TQVPiece::RenumberParts() {
     for (int i = 0; i < FParts.Count(); ++i) FParts[i]->SetPartIndex(i);
+}
+
+// --- columns ---------------------------------------------------------------------
+
+void TQVPiece::AddColumn(TQVColumn* column) {
+    if (FListLock) return;
+    FColumns.Add(column);
+    column->SetColumnIndex(FColumns.Count() - 1);
+}
+
+void TQVPiece::RemoveColumn(TQVColumn* column) {
+    if (FListLock) return;
+    if (FColumns.Remove(column)) RenumberColumns();
+}
+
+TQVColumn* TQVPiece::InsertColumnAt(int index) {
+    FListLock = true;
+    TQVColumn* column = nullptr;
+    try {
+        column = new TQVColumn(this);
+    } catch (...) {
+        FListLock = false;
+        throw;
+    }
+    FListLock = false;
+    while (FColumns.Count() < index) AddNewColumn();
+    FColumns.Insert(index, column);
+    RenumberColumns();
+    return column;
+}
+
+TQVColumn* TQVPiece::AddNewColumn() { return new TQVColumn(this); }
+
+TQVColumn* TQVPiece::EnsureColumn(int index) {
+    while (FColumns.Count() <= index) AddNewColumn();
+    return FColumns.Get(index);
+}
+
+void TQVPiece::ClearColumns() { FColumns.Clear(); }
+
+void TQVPiece::RenumberColumns() {
+    for (int i = 0; i < FColumns.Count(); ++i) FColumns[i]->SetColumnIndex(i);
+}
+
+int TQVPiece::GetColumnCount() const { return FColumns.Count(); }
+
+TQVColumn* TQVPiece::GetColumn(int index) const { return FColumns.Get(index); }
+
+// --- items -----------------------------------------------------------------------
+
+void TQVPiece::AddItem(TQVItem* item) {
+    if (!FItemListLock) FItems.Add(item);
+}
+
+void TQVPiece::RemoveItem(TQVItem* item) { FItems.Remove(item); }
+
+// --- column layouts --------------------------------------------------------------
+
+TQVColumnLayout* TQVPiece::GetColumnLayout(int index) const {
+    if (FPlacedColumns <= 0 || FColumnLayouts.empty()) return nullptr;
+    index = std::clamp(index, 0, FPlacedColumns - 1);
+    if (index >= static_cast<int>(FColumnLayouts.size())) index = static_cast<int>(FColumnLayouts.size()) - 1;
+    return FColumnLayouts[index].get();
+}
+
+int TQVPiece::SumColumnLengths(int from, int to) const {
+    int sum = 0;
+    for (int c = std::max(from, 0); c <= to; ++c) {
+        const TQVColumnLayout* layout = GetColumnLayout(c);
+        if (!layout) break;
+        sum += layout->Length;
+    }
+    return sum;
+}
+
+// --- settings --------------------------------------------------------------------
+
+void TQVPiece::RelayoutPiece() {
+    if (FScore) FScore->RelayoutFromPiece(this);
+}
+
+void TQVPiece::NotifyChanged() {
+    if (!FScore) return;
+    FScore->NotifyItemChanged(this, nullptr);
+    FScore->Changed();
+}
+
+void TQVPiece::SetName(const std::string& text) {
+    if (text == FName) return;
+    FName = text;
+    NotifyChanged();
+}
+
+double TQVPiece::Scale() const {
+    const uint64_t bits = static_cast<uint64_t>(FData.U32(PieceRec::Scale)) |
+                          (static_cast<uint64_t>(FData.U32(PieceRec::Scale + 4)) << 32);
+    return std::bit_cast<double>(bits);
+}
+
+void TQVPiece::SetScale(double percent) {
+    if (percent == Scale()) return;
+    RescaleTexts(percent);
+    const uint64_t bits = std::bit_cast<uint64_t>(percent);
+    FData.SetU32(PieceRec::Scale, static_cast<uint32_t>(bits));
+    FData.SetU32(PieceRec::Scale + 4, static_cast<uint32_t>(bits >> 32));
+    RelayoutPiece();
+    if (FScore) FScore->InvalidateViews();
+}
+
+// The font sizes live in the lyric and text classes; until those exist the
+// measures and columns hold no text whose size would follow the scale.
+void TQVPiece::RescaleTexts(double) {}
+
+void TQVPiece::SetJazzSwing(bool flag) {
+    if (flag == JazzSwing()) return;
+    FData.SetU8(PieceRec::JazzSwing, flag ? 1 : 0);
+    if (!FScore) return;
+    RelayoutPiece();
+    FScore->UpdateVelocities(-1, 0);
+    FScore->ApplySwing(0, -1, nullptr);
+    FScore->InvalidateViews();
+    if (FScore->OnRecalculate) FScore->OnRecalculate(this);
+}
+
+void TQVPiece::SetTempo(int value) {
+    // The layout divides by the tempo: keep it above 0.
+    value = std::clamp(value, 1, 0xFFFF);
+    if (value == Tempo()) return;
+    FData.SetU16(PieceRec::Tempo, static_cast<uint16_t>(value));
+    if (FScore) FScore->NotifyChanged(this);
+}
+
+void TQVPiece::ClampTempo() {
+    if (Tempo() == 0) FData.SetU16(PieceRec::Tempo, 1);
+}
+
+void TQVPiece::SetPickup(uint16_t value) {
+    if (value == Pickup()) return;
+    int newLength = 512;
+    if (value > 15) {
+        const int beats = value >> 8;
+        const int note = value & 0xFF;
+        // A pick-up without a note value keeps a whole measure.
+        if (note != 0) newLength = beats * 512 / note;
+    } else if (const TQVColumn* first = GetColumn(0)) {
+        for (const TQVItem* item : first->Items()) {
+            if (item->ItemType() != TimeType) continue;
+            const uint16_t sig = item->Data().U16(MarkValueWord);
+            if ((sig & 0xFF) != 0) newLength = (sig >> 8) * 512 / (sig & 0xFF);
+            break;
+        }
+    }
+    if (FPlacedColumns > 0)
+        if (const TQVColumnLayout* layout = GetColumnLayout(0)) RefitMeasureLength(layout->Length, newLength, nullptr);
+    FData.SetU16(PieceRec::Pickup, value);
+    RelayoutPiece();
+    if (FScore) {
+        FScore->InvalidateViews();
+        FScore->NotifyChanged(this);
+    }
+}
+
+void TQVPiece::SetSeparate(bool flag) {
+    if (flag == Separate()) return;
+    FData.SetU8(PieceRec::Separate, flag ? 1 : 0);
+    if (FScore) FScore->ResetLaidOutPages();
+    RelayoutPiece();
+    if (FScore) FScore->InvalidateViews();
+    NotifyChanged();
+}
+
+void TQVPiece::SetMute(bool flag) {
+    if (flag == Mute()) return;
+    const uint8_t flags = FData.U8(PieceRec::Flags);
+    FData.SetU8(PieceRec::Flags, flag ? (flags | 1) : (flags & 0xF0));
+    NotifyChanged();
+}
+
+void TQVPiece::SetNoteSpacingMode(uint8_t value) {
+    if (value == NoteSpacingMode()) return;
+    FData.SetU8(PieceRec::NoteSpacingMode, value);
+    if (FLoading || !FScore) return;
+    FScore->Relayout(0, -1, -1);
+    FScore->InvalidateViews();
+    FScore->Changed();
+}
+
+void TQVPiece::SetNoteSpacing(float value) {
+    if (value == NoteSpacing()) return;
+    FData.SetSingle(PieceRec::NoteSpacing, value);
+    if (FLoading || !FScore) return;
+    FScore->Relayout(0, -1, -1);
+    FScore->InvalidateViews();
+    FScore->Changed();
+}
+
+namespace {
+TQVMetrix ScoreMetrix(const TQVScore* score) { return score ? score->Page()->Metrix() : TQVMetrix::rmMM; }
+} // namespace
+
+double TQVPiece::GetStaffInterval() const {
+    return TenthsMMToMetric(ScoreMetrix(FScore), FData.Extended(PieceRec::StaffInterval));
+}
+
+double TQVPiece::GetSystemInterval() const {
+    return TenthsMMToMetric(ScoreMetrix(FScore), FData.Extended(PieceRec::SystemInterval));
+}
+
+void TQVPiece::SetStaffInterval(double value) {
+    const double tenths = MetricToTenthsMM(ScoreMetrix(FScore), value);
+    if (tenths == FData.Extended(PieceRec::StaffInterval)) return;
+    FData.SetExtended(PieceRec::StaffInterval, tenths);
+    if (!FScore) return;
+    FScore->Relayout(0, -1, -1);
+    FScore->InvalidateViews();
+    FScore->Changed();
+}
+
+void TQVPiece::SetSystemInterval(double value) {
+    const double tenths = MetricToTenthsMM(ScoreMetrix(FScore), value);
+    if (tenths == FData.Extended(PieceRec::SystemInterval)) return;
+    FData.SetExtended(PieceRec::SystemInterval, tenths);
+    if (!FScore) return;
+    FScore->Relayout(0, -1, -1);
+    FScore->InvalidateViews();
+    FScore->Changed();
+}
+
+// --- operations over the parts ----------------------------------------------------
+
+void TQVPiece::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, void* undoRecord, int mode,
+                                         TQVItem* keyMark) {
+    for (TQVPart* part : FParts) part->UpdateNotesAfterKeyChange(fromMeasure, fromTick, undoRecord, mode, keyMark);
+}
+
+void TQVPiece::RespellPitches(int fromMeasure, int fromTick, void* undoRecord) {
+    for (TQVPart* part : FParts) part->RespellPitches(fromMeasure, fromTick, undoRecord);
+}
+
+int TQVPiece::FindFreeChannel(const TQVPart* part) const {
+    auto inUse = [&](int channel) {
+        for (const TQVPart* other : FParts) {
+            if (other == part) continue;
+            if (other->Channel() == channel && UsesPartTimbre(other)) return true;
+            for (int i = 0; i < other->GetVoiceCount(); ++i) {
+                const TQVVoice* voice = other->GetVoice(i);
+                if (voice->HasOwnTimbre() && voice->Channel() == channel) return true;
+            }
+        }
+        return false;
+    };
+    for (int channel = 1; channel <= 15; ++channel) {
+        if (channel == 9) continue;
+        if (!inUse(channel)) return channel;
+    }
+    return 0;
+}
+
+void TQVPiece::AssignChannels() {
+    int channel = 0;
+    for (TQVPart* part : FParts) {
+        if (UsesPartTimbre(part) && part->Channel() != 9) {
+            part->SetChannel(static_cast<uint8_t>(std::min(channel, 15)));
+            channel = NextChannel(channel);
+        }
+        for (int i = 0; i < part->GetVoiceCount(); ++i) {
+            TQVVoice* voice = part->GetVoice(i);
+            if (!voice->HasOwnTimbre() || voice->Channel() == 9) continue;
+            voice->SetChannel(static_cast<uint8_t>(std::min(channel, 15)));
+            channel = NextChannel(channel);
+        }
+    }
+}
+
+void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoRecord*/) {
+    const TQVScoreView* window = FScore ? FScore->GetActiveWindow() : nullptr;
+    if (!window) return;
+    const int columnIndex = window->FCursorMeasure;
+    if (newLength >= oldLength) {
+        if (FPlacedColumns > 0 && !FColumnLayouts.empty())
+            FColumnLayouts[0]->Length = static_cast<uint16_t>(std::clamp(newLength, 1, 0xFFFF));
+        for (TQVPart* part : FParts) {
+            TQVMeasure* measure = part->GetMeasure(columnIndex);
+            if (!measure) continue;
+            for (int v = 0; v < part->GetVoiceCount(); ++v) {
+                OpenMeasureRange(*measure, part->GetVoice(v)->VoiceId(), oldLength, newLength);
+                FillMeasureRests(*measure, part->GetVoice(v)->VoiceId());
+            }
+        }
+        return;
+    }
+    for (TQVPart* part : FParts) {
+        TQVMeasure* measure = part->GetMeasure(columnIndex);
+        if (!measure) continue;
+        for (int v = 0; v < part->GetVoiceCount(); ++v) {
+            ClearMeasureRange(*measure, part->GetVoice(v)->VoiceId(), newLength, oldLength);
+            FillMeasureRests(*measure, part->GetVoice(v)->VoiceId());
+        }
+        for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
+            TQVItem* item = measure->GetItem(i);
+            if (!item || !IsMarkType(item->ItemType())) continue;
+            const int tick = ItemTick(item);
+            if (tick < newLength) continue;
+            switch (item->ItemType()) {
+            case 150: case 151: case 153: case 154:
+                // Navigation signs stay, at the new end.
+                item->Data().SetU16(2, static_cast<uint16_t>(newLength));
+                break;
+            case 2: case 6: case 7: case 8: case 22: case 46: case 70: case 71: case 72: case 85:
+            case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
+            case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132:
+            case 133: case 135: case 141: case 142: case 143: case 149: case 155: case 156: case 157:
+            case 158: case 159: case 160: case 162: case 169: case 170: case 172: case 173: case 175:
+                delete item;
+                break;
+            default: break;
+            }
+        }
+    }
+}
+
+void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
+    if (!FScore || !FScore->GetActiveWindow()) return;
+    std::vector<int> columns;
+    if (column >= 0) columns.push_back(column);
+    else if (FPlacedColumns <= 0) columns.push_back(0);
+    else
+        for (int c = 0; c < FPlacedColumns; ++c) columns.push_back(c);
+
+    for (const int c : columns) {
+        const TQVItem* keyItem = nullptr;
+        if (const TQVColumn* col = GetColumn(c)) {
+            for (const TQVItem* item : col->Items()) {
+                if (item->ItemType() == KeyType) {
+                    keyItem = item;
+                    break;
+                }
+            }
+        }
+        const uint8_t key = keyItem ? keyItem->Data().U8(MarkValue) : 0;
+        const uint8_t flags = keyItem ? keyItem->Data().U8(MarkViewFlags) : 0;
+        const int tick = keyItem ? ItemTick(keyItem) : 0;
+        for (TQVPart* part : FParts) {
+            const int t = part->GetTransposition(-1);
+            if (!keyItem && c >= part->GetMeasureCount()) continue;
+            TQVMeasure* measure = part->EnsureMeasure(c);
+            const uint8_t written = TransposeKey(key, t);
+            bool found = false;
+            std::vector<TQVItem*> extra;
+            for (TQVItem* item : measure->Items()) {
+                if (item->ItemType() != KeyType || ItemTick(item) != tick) continue;
+                if (found) {
+                    extra.push_back(item);
+                    continue;
+                }
+                item->Data().SetU8(MarkValue, written);
+                item->Data().SetU8(MarkViewFlags, flags);
+                found = true;
+            }
+            for (TQVItem* item : extra) delete item;
+            if (found || !keyItem) continue;
+            measure->FListLock = true;
+            TQVItem* mark = nullptr;
+            try {
+                mark = CreateItem(KeyType, measure);
+            } catch (...) {
+                measure->FListLock = false;
+                throw;
+            }
+            measure->FListLock = false;
+            if (!mark) continue;
+            mark->Data().SetU8(MarkValue, written);
+            mark->Data().SetU8(MarkViewFlags, flags);
+            mark->Data().SetU16(2, static_cast<uint16_t>(tick));
+            if (tick == 0) measure->InsertItem(0, mark);
+            else measure->InsertItem(-1, mark);
+        }
+    }
+}
+
+void TQVPiece::ComputeDynamics() {
+    std::vector<int> levels(std::max(FParts.Count(), 1), 64);
+    auto level = [&](const TQVPlayEntry& e) -> int& {
+        if (e.PartIndex >= levels.size()) levels.resize(e.PartIndex + 1, 64);
+        return levels[e.PartIndex];
+    };
+    auto ask = [&](int itemType, int kind, int& v1, int& v2) {
+        if (FScore && FScore->OnGetDynamics) FScore->OnGetDynamics(this, itemType, kind, v1, v2);
+    };
+    auto absolute = [](TQVPlayEntry& e, int& lvl, int value) {
+        lvl = Clamp127(value);
+        e.StartVelocity = e.EndVelocity = static_cast<uint8_t>(lvl);
+        e.Duration = 0;
+    };
+    for (int c = 0; c < FPlacedColumns && c < static_cast<int>(FColumnLayouts.size()); ++c) {
+        TQVColumnLayout& layout = *FColumnLayouts[c];
+        std::vector<std::pair<TQVPlayEntry*, std::pair<int, int>>> deferred;
+        const int count = std::min<int>(layout.PlayEntryCount, static_cast<int>(layout.PlayEntries.size()));
+        for (int i = 0; i < count; ++i) {
+            TQVPlayEntry& e = layout.PlayEntries[i];
+            if (!e.Item) continue;
+            int& lvl = level(e);
+            const uint8_t type = e.Item->ItemType();
+            const uint8_t kind = e.Item->Data().U8(MarkValue);
+            const auto* termSource = dynamic_cast<const TQVTermSource*>(e.Item);
+            bool relative = false;
+            int amount = 0;
+            const bool hasTerm = termSource && termSource->GetTermRecord(relative, amount);
+            if (type == ExpressionType || (type == UserSymbolType && hasTerm)) {
+                if (hasTerm) {
+                    if (relative) {
+                        e.StartVelocity = static_cast<uint8_t>(lvl);
+                        lvl = Clamp127(lvl + amount);
+                        e.EndVelocity = static_cast<uint8_t>(lvl);
+                    } else {
+                        absolute(e, lvl, amount);
+                    }
+                    continue;
+                }
+                if (!FScore || !termSource) continue;
+                int v1 = 0, v2 = 0;
+                std::string data;
+                if (FScore->GetTerm(1, termSource->TermLines(), v1, v2, data) <= 0) {
+                    e.Skip = 1;
+                    continue;
+                }
+                if (v1 != 0) deferred.push_back({&e, {v1, v2}});
+                else absolute(e, lvl, v2);
+            } else if (type == DynamicsType) {
+                int v1 = lvl, v2 = lvl;
+                ask(type, kind, v1, v2);
+                if (kind <= 13) {
+                    e.StartVelocity = static_cast<uint8_t>(Clamp127(v1));
+                    e.EndVelocity = static_cast<uint8_t>(Clamp127(v2));
+                    e.Duration = 0;
+                    if (kind <= 8) lvl = Clamp127(v2);
+                } else if (kind <= 51) {
+                    e.StartVelocity = static_cast<uint8_t>(lvl);
+                    lvl = Clamp127(kind == 50 ? lvl + v1 : lvl - v1);
+                    e.EndVelocity = static_cast<uint8_t>(lvl);
+                    e.Duration = e.Item->Data().U16(MarkValueWord);
+                }
+            } else if (type == ArticulationType && kind <= 3) {
+                int v1 = 0, v2 = 0;
+                ask(type, kind, v1, v2);
+                e.StartVelocity = static_cast<uint8_t>(Clamp127(lvl + v1));
+                e.EndVelocity = static_cast<uint8_t>(Clamp127(lvl + v2));
+                e.Duration = 0;
+            }
+        }
+        for (auto& [entry, values] : deferred) {
+            int& lvl = level(*entry);
+            const auto [v1, v2] = values;
+            if (v1 != 0) {
+                entry->StartVelocity = static_cast<uint8_t>(lvl);
+                lvl = Clamp127(lvl + v2);
+                entry->EndVelocity = static_cast<uint8_t>(lvl);
+                entry->Duration = static_cast<uint16_t>(std::max(0, layout.Length - entry->Tick));
+            } else {
+                absolute(*entry, lvl, v2);
+            }
+        }
+    }
+}
+
+int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const {
+    if (!measure || !measure->Part() || FPlacedColumns <= 0) return 64;
+    const int partIndex = measure->Part()->PartIndex();
+    const int column = measure->Index();
+    for (int c = std::min(column, FPlacedColumns - 1); c >= 0; --c) {
+        const TQVColumnLayout* layout = GetColumnLayout(c);
+        if (!layout) break;
+        const int count = std::min<int>(layout->PlayEntryCount, static_cast<int>(layout->PlayEntries.size()));
+        for (int i = count - 1; i >= 0; --i) {
+            const TQVPlayEntry& e = layout->PlayEntries[i];
+            if (e.Skip != 0 || e.PartIndex != partIndex) continue;
+            const bool here = c == column && e.Tick == tick;
+            if (e.Value == 0 ? !(c < column || e.Tick <= tick) : !here) continue;
+            if (e.Item && e.Item->ItemType() == DynamicsType &&
+                ((e.Item->Data().U8(MarkPartViewFlags) >> 4) & 3) == 2 && e.Item->VoiceRef.VoiceId != voice.VoiceId)
+                continue;
+            if (e.Duration == 0) return here ? e.StartVelocity : e.EndVelocity;
+            const int d = c < column ? SumColumnLengths(c, column - 1) - e.Tick + tick : tick - e.Tick;
+            if (d >= e.Duration) return e.EndVelocity;
+            return e.StartVelocity + d * (e.EndVelocity - e.StartVelocity) / e.Duration;
+        }
+    }
+    return 64;
+}
+
+int TQVPiece::PrevEventTick(int column, int tick) const {
+    int best = -1;
+    for (const TQVPart* part : FParts) {
+        const int t = part->PrevEventTick(column, tick);
+        if (t < tick && t > best) best = t;
+    }
+    return best < 0 ? tick : best;
+}
+
+int TQVPiece::NextEventTick(int column, int tick, bool useLength) const {
+    int best = -1;
+    for (const TQVPart* part : FParts) {
+        const int t = part->NextEventTick(column, tick);
+        if (t > tick && (best < 0 || t < best)) best = t;
+    }
+    if (best >= 0) return best;
+    if (useLength)
+        if (const TQVColumnLayout* layout = GetColumnLayout(column)) return layout->Length;
+    return tick;
+}
+
+// --- streams ---------------------------------------------------------------------
+
+void TQVPiece::SaveToStream(TQVStream& stream) const {
+    TQVBlockWriter block(stream, PieceSections);
+    WriteRecordSection(stream, FData);
+    WriteScoreString(stream, FName);
+    stream.WriteU16(static_cast<uint16_t>(std::min(FParts.Count(), 0xFFFF)));
+    for (const TQVPart* part : FParts) part->SaveToStream(stream);
+    stream.WriteU16(static_cast<uint16_t>(std::min(FColumns.Count(), 0xFFFF)));
+    for (const TQVColumn* column : FColumns) column->SaveToStream(stream);
+    FRowOffsets.Write(stream);
+    FSystemLeftOffsets.Write(stream);
+    FSystemRightOffsets.Write(stream);
+    FMeasureSpaces.Write(stream);
+    FSystemAlignment.WriteBytes(stream);
+    FRowFlags.Write(stream);
+    FSystemAlignment.WriteValues(stream);
+    WriteChildItems(stream, &FItems);
+    block.Finish();
+}
+
+void TQVPiece::ReadSections(TQVStream& stream, TQVBlockReader& block) {
+    if (block.Has(1)) ReadRecordSection(stream, FData);
+    if (block.Has(2)) ReadScoreString(stream, FName);
+    if (block.Has(3)) {
+        const uint16_t count = stream.ReadU16();
+        if (count > MaxParts) throw EQVError("Error reading parts");
+        stream.CheckAvailable(count, 6);
+        for (uint16_t i = 0; i < count; ++i) (new TQVPart(this))->LoadFromStream(stream);
+    }
+    if (block.Has(4)) {
+        const uint16_t count = stream.ReadU16();
+        if (count > MaxColumns) throw EQVError("Error reading columns");
+        stream.CheckAvailable(count, 6);
+        for (uint16_t i = 0; i < count; ++i) AddNewColumn()->LoadFromStream(stream);
+    }
+    if (block.Has(5)) FRowOffsets.Read(stream);
+    if (block.Has(6)) FSystemLeftOffsets.Read(stream);
+    if (block.Has(7)) FSystemRightOffsets.Read(stream);
+    if (block.Has(8)) FMeasureSpaces.Read(stream);
+    if (block.Has(9)) FSystemAlignment.ReadBytes(stream);
+    if (block.Has(10)) FRowFlags.Read(stream);
+    if (block.Has(11)) FSystemAlignment.ReadValues(stream);
+    if (block.Has(12)) {
+        const uint16_t count = stream.ReadU16();
+        if (count > MaxItems) throw EQVError("Error reading score items");
+        stream.SetPosition(stream.Position() - 2);
+        ReadChildItems(stream, this, static_cast<uint16_t>(FLoadVersion));
+    }
+}
+
+void TQVPiece::LoadFromStream(TQVStream& stream) {
+    if (FScore) FLoadVersion = static_cast<int16_t>(FScore->FileVersion());
+    FLoading = true;
+    ReadBlock(stream, [&](TQVBlockReader& block) { ReadSections(stream, block); });
+    FLoading = false;
+    ClampTempo();
+    ItemChangedQuietly(FScore, this, nullptr);
+}
+
+void TQVPiece::WriteSnapshot(TQVStream& stream) const {
+    stream.WriteU16(2);
+    WriteRecordSection(stream, FData);
+    WriteScoreString(stream, FName);
+}
+
+void TQVPiece::ReadSnapshot(TQVStream& stream) {
+    const uint16_t sections = stream.ReadU16();
+    if (sections >= 1) ReadRecordSection(stream, FData);
+    if (sections >= 2) ReadScoreString(stream, FName);
+    ClampTempo();
+    if (FScore) FScore->NotifyItemChanged(this, FScore);
 }
 
 } // namespace qv

@@ -7,7 +7,7 @@
 
 namespace qv {
 
-TQVScore::TQVScore() = default;
+TQVScore::TQVScore() : FPage(std::make_unique<TQVPage>(this)), FSecondPage(std::make_unique<TQVPage>(this)) {}
 
 TQVScore::~TQVScore() {
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);
@@ -16,6 +16,9 @@ TQVScore::~TQVScore() {
     OnDeleteItem = nullptr;
     OnItemChanged = nullptr;
     OnChanged = nullptr;
+    OnGetDynamics = nullptr;
+    OnGetTerms = nullptr;
+    OnRecalculate = nullptr;
     FItems.Clear();
     FPieces.Clear();
 }
@@ -40,6 +43,11 @@ void TQVScore::NotifyDeleteItem(TQVObject* sender, TQVObject* owner) {
 
 void TQVScore::NotifyItemChanged(TQVObject* sender, TQVObject* owner) {
     if (OnItemChanged) OnItemChanged(sender, owner);
+}
+
+void TQVScore::NotifyChanged(TQVObject* sender) {
+    FModified = true;
+    if (OnChanged) OnChanged(sender);
 }
 
 void TQVScore::RegisterPiece(TQVPiece* piece) {

@@ -4,9 +4,14 @@
 
 #include "model/item.h"
 #include "model/object.h"
+#include "model/page.h"
+#include "model/sounddata.h"
+#include "model/termdata.h"
 #include "model/types.h"
 
 #include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -18,6 +23,16 @@ class TQVScoreView;
 using TQVNotifyEvent = std::function<void(TQVObject* sender)>;
 // A tree object added, removed or changed; Owner is its container (or nil).
 using TQVOnChangeItem = std::function<void(TQVObject* sender, TQVObject* owner)>;
+// The velocities (or hairpin amount) of a dynamics kind; not 0 when filled.
+using TQVOnGetDynamicsEvent =
+    std::function<int(TQVObject* sender, int itemType, int kind, int& value1, int& value2)>;
+// The meaning of a musical term text: its code (0 when unknown), the two
+// values and the data text.
+using TQVOnGetTermsEvent = std::function<int(TQVObject* sender, int kind, const std::string& text, int& value1,
+                                             int& value2, std::string& data)>;
+
+// The version of the native file this build writes.
+constexpr int QVFileVersion = 1096;
 
 class TQVScore : public TQVObject, public TQVItemOwner {
 public:
@@ -32,6 +47,9 @@ public:
     TQVOnChangeItem OnDeleteItem;
     TQVOnChangeItem OnItemChanged;
     TQVNotifyEvent OnActiveWindowChanged;
+    TQVNotifyEvent OnRecalculate;
+    TQVOnGetDynamicsEvent OnGetDynamics;
+    TQVOnGetTermsEvent OnGetTerms;
 
     // Sets the modified flag and raises OnChanged.
     virtual void Changed();
@@ -41,6 +59,26 @@ public:
     void NotifyAddItem(TQVObject* sender, TQVObject* owner);
     void NotifyDeleteItem(TQVObject* sender, TQVObject* owner);
     void NotifyItemChanged(TQVObject* sender, TQVObject* owner);
+    // Sets the modified flag and raises OnChanged with a tree object as sender.
+    void NotifyChanged(TQVObject* sender);
+
+    // The file version of the stream being read (the writer's own otherwise).
+    int FileVersion() const { return FFileVersion; }
+    void SetFileVersion(int version) { FFileVersion = version; }
+
+    // --- page settings: the score views' and the part views' ---
+    TQVPage* Page() const { return FPage.get(); }
+    TQVPage* SecondPage() const { return FSecondPage.get(); }
+
+    // --- sound clips and terms, by name ---
+    TQVSoundList& Sounds() { return FSounds; }
+    const TQVSoundList& Sounds() const { return FSounds; }
+    TQVTermList& Terms() { return FTerms; }
+    const TQVTermList& Terms() const { return FTerms; }
+    // The code of a term text (the first line): from the term table, else
+    // from OnGetTerms, whose positive answers are added to the table; 0 or
+    // less when unknown.
+    int GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2, std::string& data);
 
     // --- pieces ---
     // Called by the piece's constructor and destructor.
@@ -96,6 +134,11 @@ public:
 
     // The velocity of one note or grace-note group from the dynamics in force.
     void CalcItemVelocity(TQVItem* item);
+    // The velocities of the active piece's notes from a column and tick on
+    // (column < 0: the cursor's).
+    void UpdateVelocities(int column, int position);
+    // Forgets the laid-out pages, so the next layout counts them again.
+    void ResetLaidOutPages();
 
 protected:
     // The layout engine's entry: lays the score out from a page.
@@ -112,6 +155,11 @@ private:
     int FRelayoutPage = -1;
     bool FSwingPending = false;
     bool FModified = false;
+    int FFileVersion = QVFileVersion;
+    std::unique_ptr<TQVPage> FPage;
+    std::unique_ptr<TQVPage> FSecondPage;
+    TQVSoundList FSounds;
+    TQVTermList FTerms;
 };
 
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "model/part.h"
 #include "model/piece.h"
 #include "model/score.h"
+#include "model/staff.h"
 #include "testitems.h"
 
 #include <gtest/gtest.h>
@@ -87,8 +88,8 @@ TEST(ItemOwner, ItemsJoinAndLeaveTheirOwnersList) {
     EXPECT_EQ(other->GetItemCount(), 1);
     EXPECT_EQ(second->GetMeasure(), other);
 
-    // An owner that keeps no list holds nothing.
-    second->SetOwner(tree.piece);
+    // An owner that keeps no item list (a staff) holds nothing.
+    second->SetOwner(new TQVStaff(tree.part));
     EXPECT_EQ(second->IndexInOwner(), -1);
     EXPECT_EQ(other->GetItemCount(), 0);
     delete second;

@@ -1,0 +1,109 @@
+// One staff of a part: its look (lines, tablature, tuning, frets, scale,
+// group) and the voices shown on it.
+#pragma once
+
+#include "model/object.h"
+#include "model/record.h"
+#include "platform/base/streams.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+class TQVPart;
+class TQVScore;
+class TQVVoice;
+
+// Offsets in the 24-byte staff record.
+namespace StaffRec {
+constexpr size_t Size = 24;
+constexpr size_t Mute = 0;
+constexpr size_t LineCount = 1;     // also the string count of a tablature staff
+constexpr size_t Kind = 2;          // 1 tablature
+constexpr size_t FretCount = 3;
+constexpr size_t Group = 4;         // i16
+constexpr size_t ScalePercent = 6;  // whole-percent copy of the scale
+constexpr size_t ShowDuration = 7;
+constexpr size_t RestVoice = 8;     // 255 = none
+constexpr size_t Scale = 16;        // f64, percent
+} // namespace StaffRec
+
+constexpr int TuningSize = 24;
+
+class TQVStaff : public TQVObject {
+public:
+    // Appends itself to the part; raises "Is not owner of the Line" without one.
+    explicit TQVStaff(TQVPart* part);
+    ~TQVStaff() override;
+
+    const char* ClassName() const override { return "TQVStaff"; }
+
+    void Assign(const TQVObject& source);
+
+    TQVPart* Part() const { return FPart; }
+    TQVScore* Score() const;
+    int StaffIndex() const { return FStaffIndex; }
+    void SetStaffIndex(int index) { FStaffIndex = index; }
+
+    // Voices: its own and those of a neighbouring staff spread onto it.
+    void ClearVoices();
+    void RenumberVoices();
+    void AddVoice(TQVVoice* voice, int index);
+    TQVVoice* AddNewVoice();
+    void RemoveVoice(TQVVoice* voice);
+    int GetVoiceCount() const { return static_cast<int>(FVoices.size()); }
+    TQVVoice* GetVoice(int index) const;
+    int IndexOfVoice(const TQVVoice* voice) const;
+    bool HasVoiceOf(const TQVVoice* voice) const;
+    // Voices whose own staff this is.
+    int OwnVoiceCount() const;
+    bool FListLock = false;
+
+    TQVRecord& Data() { return FData; }
+    const TQVRecord& Data() const { return FData; }
+    bool Mute() const { return FData.U8(StaffRec::Mute) != 0; }
+    uint8_t LineCount() const { return FData.U8(StaffRec::LineCount); }
+    bool Tablature() const { return FData.U8(StaffRec::Kind) == 1; }
+    uint8_t FretCount() const { return FData.U8(StaffRec::FretCount); }
+    int16_t Group() const { return FData.I16(StaffRec::Group); }
+    bool ShowDuration() const { return FData.U8(StaffRec::ShowDuration) != 0; }
+    double Scale() const { return ReadScale(); }
+
+    void SetMute(bool flag);
+    void SetLineCount(uint8_t value);
+    void SetTablature(bool value);
+    void SetShowDuration(bool value);
+    void SetFretCount(uint8_t value);
+    void SetGroup(int16_t value);
+    void SetScale(double percent);
+    uint8_t GetStringTuning(int string) const;
+    void SetStringTuning(int string, uint8_t key);
+    const std::array<uint8_t, TuningSize>& Tuning() const { return FTuning; }
+
+    bool PartHasSeveralStaves() const;
+    void NotifyChanged();
+
+    void SaveToStream(TQVStream& stream) const;
+    void LoadFromStream(TQVStream& stream);
+    void WriteSnapshot(TQVStream& stream) const;
+    void ReadSnapshot(TQVStream& stream);
+
+private:
+    double ReadScale() const;
+    void StoreScale(double percent);
+    void SetDefaults();
+    // Store, relayout from page 0, repaint and OnChanged (the staff).
+    void LookChanged();
+    void WriteTuning(TQVStream& stream) const;
+    void ReadTuning(TQVStream& stream);
+
+    TQVRecord FData{StaffRec::Size};
+    std::vector<TQVVoice*> FVoices;
+    std::array<uint8_t, TuningSize> FTuning{};
+    int FStaffIndex = 0;
+    TQVPart* FPart;
+};
+
+} // namespace qv
