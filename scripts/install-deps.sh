@@ -11,7 +11,11 @@ PACKAGES=(
   # Qt 6 for the platform layer and the programs
   qt6-base-dev libgl-dev
   # text fonts that scores name resolve to these
-  fonts-liberation2
+  fonts-liberation2 fonts-urw-base35
+  # picture formats beyond the built-in ones (TIFF)
+  qt6-image-formats-plugins
+  # the music fonts are generated at build time
+  python3-fontforge python3-fonttools
 )
 
 missing=()

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <QFont>
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/fonts.h"
+
+using namespace qv;
+
+namespace {
+
+TQVFont Font(const std::string& name, double size)
+{
+    TQVFont f;
+    f.Name = name;
+    f.Size = size;
+    return f;
+}
+
+// Bounding box of the pixels that differ from white, or an empty box.
+struct TInk {
+    int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
+    bool Empty() const { return Right < 0; }
+};
+
+TInk InkOf(const TQVBitmapCanvas& canvas)
+{
+    TInk ink;
+    const QImage& image = canvas.Image();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (canvas.Pixel(x, y) != clWhite) {
+                ink.Left = std::min(ink.Left, x);
+                ink.Top = std::min(ink.Top, y);
+                ink.Right = std::max(ink.Right, x);
+                ink.Bottom = std::max(ink.Bottom, y);
+            }
+    return ink;
+}
+
+} // namespace
+
+TEST(RecordingCanvas, WritesEveryCallWithItsArgumentsAndState)
+{
+    TQVRecordingCanvas canvas;
+    canvas.SetPen(clRed, 2.5, TQVPenStyle::Dash);
+    canvas.Line(1, 2, 30, 40);
+    canvas.SetBrush(RGBColor(0x12, 0x34, 0x56), TQVBrushStyle::Cross);
+    canvas.SetAntialias(false);
+    canvas.Polygon({{0, 0}, {10, 0}, {5, 8.25}});
+    const int saved = canvas.Save();
+    canvas.SetViewportOrigin(100, -20);
+    TQVFont font = Font("Arial", 12);
+    font.Bold = true;
+    font.Escapement = 900;
+    font.Color = clBlue;
+    canvas.SetFont(font);
+    canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
+    canvas.TextOut(3, 4, "Hi");
+    canvas.Restore(saved);
+    canvas.Pie(0, 0, 100, 50, 100, 25, 50, 0);
+    TQVPath path;
+    path.MoveTo(0, 0);
+    path.AddCurve({{0, 0}, {10, 10}, {20, 0}});
+    path.CloseFigure();
+    canvas.FillPath(path);
+
+    const std::vector<std::string> expected = {
+        "Line(1,2,30,40) pen($000000FF,2.5,dash)",
+        "SetAntialias(off)",
+        "Polygon((0,0) (10,0) (5,8.25)) pen($000000FF,2.5,dash) noaa brush($00563412,cross)",
+        "Save()",
+        "SetViewportOrigin(100,-20)",
+        "TextOut(3,4,\"Hi\") font(Arial,12pt,bold,esc900,$00FF0000)",
+        "Restore(1)",
+        "Pie(0,0,100,50,100,25,50,0) pen($000000FF,2.5,dash) noaa brush($00563412,cross)",
+        "FillPath(M0,0 Curve((0,0) (10,10) (20,0) t0.5) Z) brush($00563412,cross)",
+    };
+    EXPECT_EQ(canvas.Calls(), expected);
+    EXPECT_EQ(canvas.ViewportOrigin(), (TQVPointF{0, 0}));
+    EXPECT_FALSE(canvas.Antialias());
+}
+
+TEST(BitmapCanvas, FillRectCoversExactlyTheBoxWithoutItsRightAndBottomEdge)
+{
+    TQVBitmapCanvas canvas(40, 30);
+    canvas.SetBrush(clRed);
+    canvas.FillRect(5, 6, 15, 10);
+    const TInk ink = InkOf(canvas);
+    EXPECT_EQ(ink.Left, 5);
+    EXPECT_EQ(ink.Top, 6);
+    EXPECT_EQ(ink.Right, 14);
+    EXPECT_EQ(ink.Bottom, 9);
+    EXPECT_EQ(canvas.Pixel(10, 8), clRed);
+}
+
+TEST(BitmapCanvas, RectangleOutlinesTheBorderPixelsAndFillsInside)
+{
+    TQVBitmapCanvas canvas(30, 30);
+    canvas.SetAntialias(false);
+    canvas.SetPen(clBlue, 1);
+    canvas.SetBrush(clLime);
+    canvas.Rectangle(2, 3, 12, 13);
+    EXPECT_EQ(canvas.Pixel(2, 8), clBlue);
+    EXPECT_EQ(canvas.Pixel(11, 8), clBlue);
+    EXPECT_EQ(canvas.Pixel(7, 3), clBlue);
+    EXPECT_EQ(canvas.Pixel(7, 12), clBlue);
+    EXPECT_EQ(canvas.Pixel(7, 8), clLime);
+    EXPECT_EQ(canvas.Pixel(12, 8), clWhite);
+    EXPECT_EQ(canvas.Pixel(7, 13), clWhite);
+}
+
+TEST(BitmapCanvas, PenStylesDrawGapsOrNothing)
+{
+    struct TCase {
+        TQVPenStyle Style;
+        bool Gaps;
+        bool Ink;
+    };
+    for (const TCase c : {TCase{TQVPenStyle::Solid, false, true}, TCase{TQVPenStyle::Dash, true, true},
+                          TCase{TQVPenStyle::Dot, true, true}, TCase{TQVPenStyle::DashDotDot, true, true},
+                          TCase{TQVPenStyle::Clear, true, false}}) {
+        TQVBitmapCanvas canvas(100, 10);
+        canvas.SetAntialias(false);
+        canvas.SetPen(clBlack, 1, c.Style);
+        canvas.Line(0, 5, 99, 5);
+        int dark = 0;
+        for (int x = 1; x < 99; ++x)
+            dark += canvas.Pixel(x, 5) == clBlack;
+        SCOPED_TRACE(static_cast<int>(c.Style));
+        EXPECT_EQ(dark < 98, c.Gaps);
+        EXPECT_EQ(dark > 20, c.Ink);
+        EXPECT_EQ(canvas.Pixel(50, 3), clWhite);
+    }
+}
+
+TEST(BitmapCanvas, HatchBrushesDrawOnOpaqueWhite)
+{
+    TQVBitmapCanvas canvas(40, 40);
+    canvas.SetBrush(clBlack);
+    canvas.FillRect(0, 0, 40, 40);
+    canvas.SetBrush(clRed, TQVBrushStyle::Horizontal);
+    canvas.FillRect(0, 0, 40, 40);
+    int red = 0, white = 0, black = 0;
+    for (int y = 0; y < 40; ++y) {
+        red += canvas.Pixel(20, y) == clRed;
+        white += canvas.Pixel(20, y) == clWhite;
+        black += canvas.Pixel(20, y) == clBlack;
+    }
+    EXPECT_GT(red, 2);
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(black, 0);
+}
+
+TEST(BitmapCanvas, ArcFormsRunCounterClockwiseFromPointsAndClockwiseFromAngles)
+{
+    // Box 0..100: the quadrant from the right ray to the top ray is the upper right.
+    TQVBitmapCanvas byPoints(101, 101);
+    byPoints.SetPen(clBlack, 1, TQVPenStyle::Clear);
+    byPoints.SetBrush(clBlack);
+    byPoints.Pie(0, 0, 101, 101, 100, 50, 50, 0);
+    EXPECT_EQ(byPoints.Pixel(75, 25), clBlack);
+    EXPECT_EQ(byPoints.Pixel(25, 25), clWhite);
+    EXPECT_EQ(byPoints.Pixel(75, 75), clWhite);
+
+    // Angle 0, sweep 90: clockwise on the screen, so the lower right.
+    TQVBitmapCanvas byAngles(101, 101);
+    byAngles.SetPen(clBlack, 1, TQVPenStyle::Clear);
+    byAngles.SetBrush(clBlack);
+    byAngles.PieAngles({0, 0, 100, 100}, 0, 90);
+    EXPECT_EQ(byAngles.Pixel(75, 75), clBlack);
+    EXPECT_EQ(byAngles.Pixel(75, 25), clWhite);
+    EXPECT_EQ(byAngles.Pixel(25, 75), clWhite);
+
+    // The same start and end point give the whole ellipse.
+    TQVBitmapCanvas whole(101, 101);
+    whole.SetPen(clBlack, 1, TQVPenStyle::Clear);
+    whole.SetBrush(clBlack);
+    whole.Pie(0, 0, 101, 101, 100, 50, 100, 50);
+    EXPECT_EQ(whole.Pixel(25, 75), clBlack);
+    EXPECT_EQ(whole.Pixel(75, 25), clBlack);
+}
+
+TEST(BitmapCanvas, CardinalCurvePassesThroughItsPoints)
+{
+    TQVBitmapCanvas canvas(100, 100);
+    canvas.SetAntialias(false);
+    canvas.SetPen(clBlack, 3);
+    canvas.Curve({{10, 80}, {50, 20}, {90, 80}});
+    EXPECT_EQ(canvas.Pixel(50, 20), clBlack);
+    EXPECT_EQ(canvas.Pixel(50, 60), clWhite); // a curve, not a closed figure
+}
+
+TEST(BitmapCanvas, OriginTransformsClipAndRestoreMoveTheDrawing)
+{
+    TQVBitmapCanvas canvas(60, 60);
+    canvas.SetBrush(clBlack);
+    const int saved = canvas.Save();
+    canvas.SetViewportOrigin(20, 30);
+    canvas.TranslateTransform(5, 0);
+    canvas.FillRect(0, 0, 2, 2);
+    EXPECT_EQ(canvas.Pixel(25, 30), clBlack);
+    canvas.Restore(saved);
+    canvas.SetClipRect({0, 0, 10, 10});
+    canvas.FillRect(5, 5, 20, 20);
+    EXPECT_EQ(canvas.Pixel(9, 9), clBlack);
+    EXPECT_EQ(canvas.Pixel(10, 10), clWhite);
+    canvas.ResetClip();
+    canvas.ResetTransform();
+    canvas.RotateTransform(90); // clockwise: +x turns to +y
+    canvas.FillRect(10, -2, 12, 0);
+    EXPECT_EQ(canvas.Pixel(1, 10), clBlack);
+}
+
+TEST(BitmapCanvas, TextOutHangsFromTheCellTopAndDrawTextSitsOnTheBaseline)
+{
+    TQVBitmapCanvas top(200, 100);
+    top.SetFont(Font("Arial", 24));
+    top.SetBrush(clWhite, TQVBrushStyle::Clear);
+    top.TextOut(10, 20, "HH");
+    const TInk a = InkOf(top);
+    const TQVTextMetrics m = top.TextMetrics();
+    EXPECT_NEAR(a.Bottom, 20 + m.Ascent, 1.5); // H stands on the baseline
+    EXPECT_GT(a.Top, 20);
+
+    TQVBitmapCanvas base(200, 100);
+    base.SetFont(Font("Arial", 24));
+    base.DrawText(10, 60, "HH");
+    const TInk b = InkOf(base);
+    EXPECT_NEAR(b.Bottom, 60, 1.5);
+    EXPECT_NEAR(b.Left, 10, 3);
+}
+
+TEST(MeasuringCanvas, GivesTheFiguresOfTheFontDesignAt96PixelsPerInch)
+{
+    // Liberation Sans shares Arial's advance widths (units of 2048 to the em):
+    // A 1366; H 1479, a 1139, l 455, o 1139; space 569. At 64 points an em is
+    // 85 1/3 pixels.
+    TQVCanvas canvas;
+    canvas.SetFont(Font("Arial", 64));
+    const double em = 64 * 96 / 72.0;
+    EXPECT_NEAR(canvas.TextWidthF("A"), 1366 * em / 2048, 0.01);
+    EXPECT_EQ(canvas.TextWidth("Hallo"), 194);
+    EXPECT_EQ(canvas.TextHeight("A"), 95); // (1854 + 434) / 2048 em
+    // The same figures at a fractional size and on a print resolution with
+    // the font kept at 96 pixels per inch.
+    TQVCanvas printer(600);
+    TQVFont f = Font("Arial", 64);
+    f.PixelsPerInch = 96;
+    printer.SetFont(f);
+    EXPECT_NEAR(printer.TextWidthF("A"), canvas.TextWidthF("A"), 1e-6);
+    canvas.SetFont(Font("Arial", 7.5));
+    EXPECT_NEAR(canvas.TextWidthF("A"), 1366 * 10.0 / 2048, 0.01);
+
+    // The music font at the layout's 144 points: a black head is 413 of 1200 units wide.
+    canvas.SetFont(Font(MusicFontName, 144));
+    EXPECT_EQ(canvas.GlyphWidth(53), 66);
+    EXPECT_EQ(canvas.TextHeight("A"), 352); // cell of 2200 units
+}
+
+TEST(MeasuringCanvas, LineWidthCountsTrailingSpacesAndStringsArePadded)
+{
+    TQVCanvas canvas;
+    canvas.SetFont(Font("Arial", 64));
+    const double space = 569 * (64 * 96 / 72.0) / 2048;
+    EXPECT_NEAR(canvas.LineWidth("ab  ") - canvas.LineWidth("ab"), 2 * space, 0.01);
+    EXPECT_NEAR(canvas.LineWidth("ab"), canvas.TextWidthF("ab"), 0.01);
+
+    const TQVRectF box = canvas.MeasureString("A");
+    const TQVRectF range = canvas.MeasureCharacterRange("A", 0, 1);
+    EXPECT_NEAR(box.Width() - canvas.TextWidthF("A"), 2 * range.Left, 0.01);
+    EXPECT_NEAR(range.Width(), canvas.TextWidthF("A"), 0.01);
+}
+
+TEST(FontSubstitution, NamesResolveToInstalledFaces)
+{
+    struct TCase {
+        const char* Name;
+        const char* Family;
+        bool Bold;
+    };
+    for (const TCase c : {TCase{"Times New Roman", "Liberation Serif", false},
+                          TCase{"arial", "Liberation Sans", false},
+                          TCase{"Courier New", "Liberation Mono", false},
+                          TCase{"Arial Black", "Liberation Sans", true},
+                          TCase{"Book Antiqua", "P052", false},
+                          TCase{"Monotype Corsiva", "Z003", false},
+                          TCase{"Baskerville Old Face", "C059", false},
+                          TCase{"MS Sans Serif", "Liberation Sans", false},
+                          TCase{"No Such Face 4711", "Liberation Sans", false}}) {
+        const TQVFontFace face = ResolveFontFace(c.Name);
+        EXPECT_EQ(face.Family, c.Family) << c.Name;
+        EXPECT_EQ(face.Bold, c.Bold) << c.Name;
+        // The face is really installed: Qt does not fall back to another family.
+        TQVCanvas canvas;
+        EXPECT_EQ(canvas.QtFont(Font(c.Name, 10)).family().toStdString(), c.Family);
+    }
+}
+
+TEST(PdfCanvas, WritesAPageFile)
+{
+    const std::string file = (std::filesystem::temp_directory_path() / "qv_canvas_test.pdf").string();
+    {
+        TQVPdfCanvas pdf(file, 595, 842, 300);
+        EXPECT_EQ(pdf.PageWidth(), 2479); // 595 pt at 300 ppi
+        pdf.SetBrush(clBlack);
+        pdf.Rectangle(100, 100, 500, 300);
+        pdf.SetFont(Font("Arial", 12));
+        pdf.TextOut(100, 400, "Page");
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string head(5, '\0');
+    in.read(head.data(), 5);
+    EXPECT_EQ(head, "%PDF-");
+    EXPECT_GT(std::filesystem::file_size(file), 500u);
+    std::filesystem::remove(file);
+}

@@ -1,0 +1,29 @@
+// The graphics tests need a GUI application (fonts, images) and the music
+// fonts registered from the program folder, as the programs do at start.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+
+#include "platform/graphics/fonts.h"
+
+namespace {
+
+class TQtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char name[] = "test_platform_graphics";
+        static char* argv[] = {name, nullptr};
+        FApplication = new QGuiApplication(argc, argv);
+        qv::RegisterMusicFonts(QV_PROGRAM_DIR);
+    }
+    void TearDown() override { delete FApplication; }
+
+private:
+    QGuiApplication* FApplication = nullptr;
+};
+
+const auto* Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);
+
+} // namespace
