@@ -16,6 +16,8 @@ PACKAGES=(
   qt6-image-formats-plugins
   # the music fonts are generated at build time
   python3-fontforge python3-fonttools
+  # the edit-lock password hash
+  libssl-dev
 )
 
 missing=()
@@ -24,6 +26,11 @@ for p in "${PACKAGES[@]}"; do
     missing+=("$p")
   fi
 done
+# npm fetches the music font sources; a machine that has it from elsewhere
+# (a Node.js installation) keeps that one.
+if ! command -v npm >/dev/null 2>&1; then
+  missing+=(npm)
+fi
 
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
