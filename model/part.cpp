@@ -10,6 +10,7 @@
 #include "platform/base/exception.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -471,7 +472,7 @@ int TQVPart::ColumnLength(int column) const {
 namespace {
 // Walks the column lengths from (measure, tick) forward by duration; returns
 // the column in which the end falls and the end's tick there.
-bool WalkToEnd(const TQVPart& part, int measure, int tick, int duration, int& endMeasure, int& endTick,
+bool WalkToEnd(int measure, int tick, int duration, int& endMeasure, int& endTick,
                const std::function<int(int)>& length) {
     int m = measure;
     int end = tick + duration;
@@ -483,7 +484,6 @@ bool WalkToEnd(const TQVPart& part, int measure, int tick, int duration, int& en
         ++m;
     }
     if (m > MaxSnapColumn) return false;
-    (void)part;
     endMeasure = m;
     endTick = end;
     return true;
@@ -493,7 +493,7 @@ bool WalkToEnd(const TQVPart& part, int measure, int tick, int duration, int& en
 int TQVPart::SnapDurationForward(int measure, int tick, int duration) const {
     auto length = [this](int c) { return ColumnLength(c); };
     int endMeasure = 0, endTick = 0;
-    if (!WalkToEnd(*this, measure, tick, duration, endMeasure, endTick, length)) return duration;
+    if (!WalkToEnd(measure, tick, duration, endMeasure, endTick, length)) return duration;
     const int columnLength = length(endMeasure);
     int newEnd = columnLength;
     if (const TQVMeasure* m = GetMeasure(endMeasure)) {
@@ -511,7 +511,7 @@ int TQVPart::SnapDurationForward(int measure, int tick, int duration) const {
 int TQVPart::SnapDurationBack(int measure, int tick, int duration) const {
     auto length = [this](int c) { return ColumnLength(c); };
     int endMeasure = 0, endTick = 0;
-    if (!WalkToEnd(*this, measure, tick, duration, endMeasure, endTick, length)) return duration;
+    if (!WalkToEnd(measure, tick, duration, endMeasure, endTick, length)) return duration;
     const int columnLength = length(endMeasure);
     int newEnd = -1;
     if (const TQVMeasure* m = GetMeasure(endMeasure)) {

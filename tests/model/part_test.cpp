@@ -198,3 +198,28 @@ TEST(Part, EventTicksAndContentLookups) {
     EXPECT_EQ(tree.part->CountMeasuresToContent(3), 1);
     EXPECT_EQ(tree.part->CountMeasuresToContent(-1), 1); // no window
 }
+
+TEST(Part, SnapDurationsToTheNeighbouringEvents) {
+    ScopedItemClass rests(21);
+    Tree tree;
+    for (int c = 0; c < 2; ++c) {
+        tree.piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());
+        tree.piece->ColumnLayouts().back()->Length = 512;
+    }
+    tree.piece->SetPlacedColumns(2);
+    const std::vector<std::vector<uint16_t>> starts = {{0, 256}, {128, 384}};
+    for (const auto& measureStarts : starts) {
+        TQVMeasure* m = tree.part->AddNewMeasure();
+        for (uint16_t t : measureStarts) CreateItem(21, m)->Data().SetU16(0, t);
+    }
+    struct Case {
+        bool forward;
+        int duration;
+        int expected;
+    };
+    for (const Case c : {Case{true, 300, 512}, Case{true, 600, 640}, Case{false, 300, 256}, Case{false, 700, 640}})
+        EXPECT_EQ(c.forward ? tree.part->SnapDurationForward(0, 0, c.duration)
+                            : tree.part->SnapDurationBack(0, 0, c.duration),
+                  c.expected)
+            << c.forward << " " << c.duration;
+}
