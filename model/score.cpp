@@ -7,7 +7,12 @@
 
 namespace qv {
 
-TQVScore::TQVScore() : FPage(std::make_unique<TQVPage>(this)), FSecondPage(std::make_unique<TQVPage>(this)) {}
+TQVScore::TQVScore()
+    : FPage(std::make_unique<TQVPage>(this)), FSecondPage(std::make_unique<TQVPage>(this)),
+      FSettings(ScoreRec::Size), FMusicFontNames{"Corvant Glyphs", "Corvant Glyphs Jazz"},
+      FTextFonts(DefaultTextFonts()) {
+    InitScoreSettings(FSettings);
+}
 
 TQVScore::~TQVScore() {
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);

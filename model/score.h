@@ -5,6 +5,9 @@
 #include "model/item.h"
 #include "model/object.h"
 #include "model/page.h"
+#include "model/record.h"
+#include "model/routines.h"
+#include "model/scoresettings.h"
 #include "model/sounddata.h"
 #include "model/termdata.h"
 #include "model/types.h"
@@ -16,9 +19,16 @@
 
 namespace qv {
 
+class TQVColumn;
 class TQVItem;
+class TQVMeasure;
+class TQVPart;
 class TQVPiece;
 class TQVScoreView;
+class TQVStaff;
+class TQVVoice;
+class TQVGraphic;
+class TQVUndoRecord;
 
 using TQVNotifyEvent = std::function<void(TQVObject* sender)>;
 // A tree object added, removed or changed; Owner is its container (or nil).
@@ -33,6 +43,36 @@ using TQVOnGetTermsEvent = std::function<int(TQVObject* sender, int kind, const 
 
 // The version of the native file this build writes.
 constexpr int QVFileVersion = 1096;
+
+enum class TQVStemStyle : uint8_t { ssStandard, ssSpecial };
+enum class TQVFrameOrientation : uint8_t { foTop, foLeft, foBottom, foRight };
+enum class TQVTabulatureStyle : uint8_t { tsSpecial, tsStandard };
+enum class TQVAutoFillMeasure : uint8_t { fmNone, fmFirst, fmAll, fmAuto };
+enum class TQVAddState : uint8_t { asOverwrite, asInsert };
+
+// Options of the MIDI file reader, set by the import dialog before each import.
+struct TQVMidiImportOptions {
+    int Quantisation = 32;
+    bool Triplets = true;
+    bool AutoClefs = true;
+    bool HideEmptyStaves = true;
+    int Value = 60;
+    int VoiceCount = 2;
+    bool Smoothing = true;
+    bool TrackNames = false;
+};
+
+// Widths of the music font's glyph letters on the 96 ppi measuring canvas,
+// at 144 points (notes and symbols) and 112 points (small symbols).
+struct TQVMusicFontMetrics {
+    double Ascent = 0;
+    double Descent = 0;
+    double Height = 0;
+    double Width[256] = {};      // 144 points, for the measured letters
+    double SmallWidth[256] = {}; // 112 points, for the measured letters
+};
+
+using TQVTellProtectEvent = std::function<void(TQVObject* sender)>;
 
 class TQVScore : public TQVObject, public TQVItemOwner {
 public:
@@ -140,9 +180,198 @@ public:
     // Forgets the laid-out pages, so the next layout counts them again.
     void ResetLaidOutPages();
 
+    // --- the settings record and the published properties ---
+    TQVRecord& Settings() { return FSettings; }
+    const TQVRecord& Settings() const { return FSettings; }
+    uint16_t SettingsLength() const { return static_cast<uint16_t>(FSettings.Size()); }
+    // The component is being filled by a reader: setters that check it store
+    // without relayout.
+    bool FLoading = false;
+
+    bool Optimization() const { return FSettings.U8(ScoreRec::Optimization) != 0; }
+    void SetOptimization(bool value) { FSettings.SetU8(ScoreRec::Optimization, value ? 1 : 0); }
+    double Scale() const { return FSettings.Double(ScoreRec::Scale); }
+    double ScaleP() const { return FSettings.Double(ScoreRec::ScaleP); }
+    void SetScale(double value);
+    void SetScaleP(double value);
+    // The scale in force: the part views' own where they have one.
+    double GetScale() const;
+    // The page settings of the view style (kind 0 page format, 1 scale and spacing).
+    TQVPage* GetViewPage(int kind) const;
+
+    int32_t NoteInterval() const { return FSettings.I32(ScoreRec::NoteInterval); }
+    void SetNoteInterval(int32_t value);
+    int32_t StemLength() const { return FSettings.I32(ScoreRec::StemLength); }
+    void SetStemLength(int32_t value) { FSettings.SetI32(ScoreRec::StemLength, value); }
+    uint8_t MinStemLength() const { return FSettings.U8(ScoreRec::MinStemLength); }
+    void SetMinStemLength(uint8_t value) { FSettings.SetU8(ScoreRec::MinStemLength, value); }
+    uint8_t Align() const { return FSettings.U8(ScoreRec::Align); }
+    void SetAlign(uint8_t value);
+    uint8_t AutoJoin() const { return FSettings.U8(ScoreRec::AutoJoin); }
+    void SetAutoJoin(uint8_t value);
+    void SetViewStyle(TQVViewStyle value);
+
+    // Record values whose setters lay out again (spacing in eighths, options).
+    void SetNoteSpacing(float value);
+    float NoteSpacing() const { return FSettings.Single(ScoreRec::NoteSpacing); }
+    // A spacing value (u16 or i16 field in eighths of a layout unit) or one of
+    // the alignment bytes: stores it, lays out again, repaints, Changed.
+    void SetSpacingValue(size_t offset, int value);
+    int SpacingValue(size_t offset) const;
+    void SetLeadingPages(int16_t value) { SetSpacingValue(ScoreRec::LeadingPages, value); }
+    // A line width in tenths with its derived eighths: repaint, Changed.
+    void SetLineWidth(size_t tenthsOffset, float tenths);
+    float LineWidth(size_t tenthsOffset) const { return FSettings.Single(tenthsOffset); }
+    void SetRestOffset(uint16_t value);
+    uint8_t StyleFlags() const { return FSettings.U8(ScoreRec::StyleFlags); }
+    void SetStyleFlags(uint8_t value);
+    bool GraceNotesUseKey() const { return FSettings.U8(ScoreRec::GraceNotesUseKey) != 0; }
+    void SetGraceNotesUseKey(bool value);
+    bool AutoMeasure() const { return FAutoMeasure; }
+    void SetAutoMeasure(bool value);
+    bool TransposedDisplay() const { return FTransposedDisplay; }
+    void SetTransposedDisplay(bool value);
+
+    // The requested page count of the current view style.
+    int GetPageCount() const;
+    void SetPageCount(int count);
+    // The system interval in the measuring unit of the view's page.
+    double GetSystemInterval() const;
+    void SetSystemInterval(double value);
+
+    // Strings and options of the published properties.
+    std::string NoteNames = "CDEFGAB";
+    void SetNoteNames(const std::string& value);
+    std::string FlazholetName = "FL.";
+    void SetFlazholetName(const std::string& value);
+    std::string InsertName = "Insert";
+    std::string OverwriteName = "Overwrite";
+    void SetInsertName(const std::string& value);
+    void SetOverwriteName(const std::string& value);
+    TQVStemStyle StemStyle = TQVStemStyle::ssStandard;
+    void SetStemStyle(TQVStemStyle value);
+    TQVFrameOrientation FrameOrientation = TQVFrameOrientation::foTop;
+    void SetFrameOrientation(TQVFrameOrientation value);
+    bool FrameNumber = false;
+    void SetFrameNumber(bool value);
+    TQVTabulatureStyle TabulatureStyle = TQVTabulatureStyle::tsSpecial;
+    void SetTabulatureStyle(TQVTabulatureStyle value);
+    bool TabulatureRests = false;
+    void SetTabulatureRests(bool value);
+    bool Pages = true;
+    void SetPages(bool value);
+    bool AutoPages = false;
+    bool AutoEffect = false;
+    bool AutoVelocity = true;
+    bool AutoLyric = true;
+    void SetAutoLyric(bool value);
+    TQVAutoFillMeasure AutoFillMeasure = TQVAutoFillMeasure::fmFirst;
+    int MaxUndo = 16;
+    TQVAddState AddState = TQVAddState::asOverwrite;
+    void SetAddState(TQVAddState value);
+    int SoundInput = 0;
+    int SoundOutput = 0;
+    bool VSTExists() const { return FVSTExists; }
+    void SetVSTExists(bool value) { FVSTExists = value; }
+
+    // Insertion defaults copied into new rests and clefs.
+    int NoteStyle() const { return FNoteStyle; }
+    void SetNoteStyle(int index);
+    int FontScale() const { return FFontScale; }
+    void SetFontScale(int percent);
+    uint32_t NewItemColor = 0;
+    int SelectionScope = 4;
+    bool RestMarking = true;
+    TQVMidiImportOptions MidiImport;
+
+    // Fonts: the music font names and the 30 text fonts.
+    const TQVStringList& MusicFontNames() const { return FMusicFontNames; }
+    std::string MusicFontName() const;
+    TQVStringList FExtraMusicFonts; // offered after the built-in ones
+    std::vector<TQVTextFont>& TextFonts() { return FTextFonts; }
+    const std::vector<TQVTextFont>& TextFonts() const { return FTextFonts; }
+    // The music font measured on the 96 ppi canvas (on first use).
+    const TQVMusicFontMetrics& MusicFontMetrics() const;
+
+    // Document properties.
+    TQVStringList& Description() { return FDescription; }
+    void SetDescription(const TQVStringList& lines) { FDescription = lines; }
+    std::string Composer, Poet, Rights;
+
+    // The background picture drawn on pages without their own (original bytes).
+    std::vector<uint8_t>& BackgroundPicture() { return FBackgroundPicture; }
+    void SetBackgroundPicture(const std::vector<uint8_t>& bytes) { FBackgroundPicture = bytes; }
+
+    // The edit lock. The password is kept as a salted hash (an older file may
+    // hold it plain until it is saved again); it is never shown back.
+    bool Protected() const { return FProtected; }
+    void SetProtected(bool flag);
+    // The flag; when set, TellProtect is raised first.
+    bool IsProtected();
+    TQVTellProtectEvent TellProtect;
+    void SetPassword(const std::string& password);
+    bool CheckPassword(const std::string& typed) const;
+    bool HasPassword() const { return !FPassword.empty(); }
+    // The field as read from a file or set; StoredPassword gives the form to
+    // write (a plain value from an older file is hashed here).
+    const std::string& PasswordField() const { return FPassword; }
+    void SetPasswordField(const std::string& stored) { FPassword = stored; }
+    std::string StoredPassword();
+
+    // Per laid-out page: flag bytes (bit 0 align staves, bit 4 title page)
+    // and staff bottom offsets.
+    std::vector<uint8_t>& PageFlags() { return FPageFlags; }
+    uint8_t GetPageFlag(int index) const;
+    std::vector<int16_t>& StaffBottomOffsets() { return FStaffBottomOffsets; }
+
+    // --- pieces and score items ---
+    TQVPiece* AddPiece();
+    void RenumberPieces();
+    void ClearPieces();
+    void InsertItemAt(int index, TQVItem* item) { InsertItem(index, item); }
+    int IndexOfItem(const TQVItem* item) const { return FItems.IndexOf(item); }
+    void MoveItem(int from, int to) { FItems.Move(from, to); }
+    void ClearItems() { FItems.Clear(); }
+    void ClearSoundData() { FSounds.clear(); }
+    void ClearTerms() { FTerms.clear(); }
+
+    // --- the cursor of the active view (nil without a view or out of range) ---
+    TQVPiece* GetActivePiece();
+    TQVPart* GetActivePart();
+    TQVStaff* GetActiveStaff();
+    TQVVoice* GetActiveVoice();
+    TQVVoice* GetCurrentVoice() { return GetActiveVoice(); }
+    TQVColumn* GetActiveColumn();
+    TQVMeasure* GetActiveMeasure();
+    // Negative arguments stand for the cursor's.
+    TQVMeasure* EnsureMeasure(int column, int part, int piece);
+    TQVColumn* EnsureColumn(int column, int piece);
+    TQVPart* EnsurePart(int part, int piece);
+    // Gives a new clef of a default part its kind and the insertion style
+    // (music font, font scale, colour); nil does nothing.
+    void InitDefaultClef(TQVItem* clef);
+
+    // The index in a measure's item list at which an item of time Tick and
+    // voice VoiceRef goes.
+    int FindItemInsertIndex(TQVMeasure* measure, const TQVVoiceRef& voiceRef, bool before, int startIndex,
+                            int tick) const;
+    // Frees the notes, rests, type-40 and type-41 items and tuplets of a voice.
+    void RemoveVoiceItems(TQVMeasure* measure, const TQVVoiceRef& voiceRef);
+    // The Add measure and Delete measure commands at the cursor.
+    void AddMeasures(int count, bool activePartOnly, bool before);
+    void DeleteMeasures(int count, bool activePartOnly);
+
+    // Bookmarks of the active view.
+    bool IsBookmarkSet(int index);
+    void ToggleBookmark(int index);
+    void GotoBookmark(int index);
+
+    // Copies pieces, score items, settings, tables and page settings.
+    void Assign(const TQVScore& source);
+
 protected:
     // The layout engine's entry: lays the score out from a page.
-    void RunLayout(int firstPage, int firstColumn, int lastColumn);
+    virtual void RunLayout(int firstPage, int firstColumn, int lastColumn);
 
     TQVViewStyle FViewStyle = TQVViewStyle::vsComposition;
 
@@ -160,6 +389,25 @@ private:
     std::unique_ptr<TQVPage> FSecondPage;
     TQVSoundList FSounds;
     TQVTermList FTerms;
+
+    TQVRecord FSettings;
+    bool FAutoMeasure = true;
+    bool FTransposedDisplay = false;
+    bool FVSTExists = false;
+    bool FProtected = false;
+    int FNoteStyle = 0;
+    int FFontScale = 100;
+    TQVStringList FMusicFontNames;
+    std::vector<TQVTextFont> FTextFonts;
+    mutable std::unique_ptr<TQVMusicFontMetrics> FMusicFontMetrics;
+    TQVStringList FDescription;
+    std::vector<uint8_t> FBackgroundPicture;
+    std::string FPassword;
+    std::vector<uint8_t> FPageFlags;
+    std::vector<int16_t> FStaffBottomOffsets;
+
+    void RelayoutAndRepaint();
+    void RescaleFonts(double newValue, double oldValue);
 };
 
 } // namespace qv

@@ -27,6 +27,37 @@ void TQVScoreView::InvalidateRulers() {
     else RepaintRulers();
 }
 
+void TQVScoreView::SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
+                                     int line) {
+    FCursorPage = std::max(0, page);
+    FCursorPiece = std::max(0, piece);
+    FCursorPart = std::max(0, part);
+    FCursorMeasure = std::max(0, measure);
+    FCursorStaff = staff;
+    FCursorVoice = std::max(0, voice);
+    FCursorTick = std::max(0, tick);
+    FCursorLine = line;
+}
+
+void TQVScoreView::SetBookmark(int index) {
+    if (index < 0 || index > 9) return;
+    auto& b = FBookmarks[index];
+    b.Set = true;
+    b.Page = static_cast<int16_t>(FCursorPage);
+    b.Piece = static_cast<int16_t>(FCursorPiece);
+    b.Part = static_cast<int16_t>(FCursorPart);
+    b.Measure = static_cast<int16_t>(FCursorMeasure);
+    b.Staff = static_cast<int16_t>(FCursorStaff);
+    b.Voice = static_cast<int16_t>(FCursorVoice);
+    b.Tick = static_cast<int16_t>(FCursorTick);
+}
+
+void TQVScoreView::GotoBookmark(int index) {
+    if (index < 0 || index > 9) return;
+    const auto& b = FBookmarks[index];
+    SetCursorPosition(b.Page, b.Piece, b.Part, b.Measure, b.Staff, b.Voice, b.Tick, FCursorLine);
+}
+
 void TQVScoreView::SetZoom(int32_t value) { FZoom = std::clamp(value, 25, 975); }
 
 void TQVScoreView::SetTempoScale(int32_t percent) { FTempoScale = percent; }

@@ -21,6 +21,12 @@ using TECOnPlayShortEvent =
     std::function<void(void* sender, uint8_t message, uint8_t data1, uint8_t data2, int device, int instrument,
                        bool show)>;
 
+// A window bookmark: the cursor position it holds, 16 bits each.
+struct TQVBookmark {
+    bool Set = false;
+    int16_t Page = 0, Piece = 0, Part = 0, Measure = 0, Staff = 0, Voice = 0, Tick = 0;
+};
+
 class TQVScoreView {
 public:
     TQVScoreView() = default;
@@ -69,6 +75,26 @@ public:
     virtual void UpdateScrollBars() {}
     // The window's timer step; nothing while the score's update count is above 0.
     virtual void TimerStep() {}
+    // Cursor and caret services the model calls; a headless view only keeps
+    // the cursor values.
+    virtual void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
+                                   int line);
+    virtual void ScrollCursorIntoView(int index, int flag) {}
+    virtual void SetCursorShown(bool shown) {}
+    virtual void ValidateCursor(int a, int b) {}
+    virtual void UpdateRuleMarkers() {}
+    virtual void UpdateStatusButtons() {}
+    virtual void DoActiveChanged(void* voice) {}
+    virtual void ClearMouseLocation() {}
+    // Clears the selection; the play range stays when keepPlayRange is set.
+    virtual void ClearSelection(bool keepPlayRange) {}
+
+    // The ten bookmarks (0..9).
+    bool IsBookmarkSet(int index) const { return index >= 0 && index <= 9 && FBookmarks[index].Set; }
+    virtual void SetBookmark(int index);
+    virtual void GotoBookmark(int index);
+    TQVBookmark FBookmarks[10];
+
     // Index within its piece of the system that holds the cursor's measure
     // column; 0 when nothing is laid out.
     virtual int GetCursorSystemIndex() const { return 0; }

@@ -17,8 +17,8 @@ constexpr uint8_t TestOwnerType = 11; // a test item that holds children
 
 class TTestItem : public TQVItem, public TQVItemOwner {
 public:
-    explicit TTestItem(TQVObject* owner) : TQVItem(owner) {
-        SetDataSize(8);
+    explicit TTestItem(TQVObject* owner, uint16_t dataSize = 8) : TQVItem(owner) {
+        SetDataSize(dataSize);
         FData.SetU8(0, 0xAA); // default of the first record byte
         FData.SetU8(7, 0x77); // default of the last record byte
     }
@@ -73,8 +73,8 @@ private:
 // back whatever was registered before.
 class ScopedItemClass {
 public:
-    explicit ScopedItemClass(uint8_t type) : FType(type), FPrevious(ItemClassCreator(type)) {
-        RegisterItemClass({type}, [](TQVObject* owner) { return new TTestItem(owner); });
+    explicit ScopedItemClass(uint8_t type, uint16_t dataSize = 8) : FType(type), FPrevious(ItemClassCreator(type)) {
+        RegisterItemClass({type}, [dataSize](TQVObject* owner) { return new TTestItem(owner, dataSize); });
     }
     ~ScopedItemClass() {
         if (FPrevious) RegisterItemClass({FType}, FPrevious);

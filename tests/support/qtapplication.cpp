@@ -1,5 +1,5 @@
-// The graphics tests need a GUI application (fonts, images) and the music
-// fonts registered from the program folder, as the programs do at start.
+// Tests that draw or measure need a GUI application (fonts, images) and the
+// music fonts registered from the program folder, as the programs do at start.
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -13,7 +13,7 @@ public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "test_platform_graphics";
+        static char name[] = "quavertone-tests";
         static char* argv[] = {name, nullptr};
         FApplication = new QGuiApplication(argc, argv);
         qv::RegisterMusicFonts(QV_PROGRAM_DIR);

@@ -1,0 +1,356 @@
+// The Add measure and Delete measure commands of the score.
+#include "model/column.h"
+#include "model/measure.h"
+#include "model/measureedits.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/undo.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t KindStructure = 80; // undo record kinds
+constexpr uint8_t KindBreaks = 81;
+
+// The break fields of a measure (part views) or a column (score views).
+struct BreakFields {
+    size_t Page;
+    size_t System;
+};
+constexpr BreakFields MeasureBreaks{MeasureRec::PageBreak, MeasureRec::SystemBreak};
+constexpr BreakFields ColumnBreaks{ColumnRec::PageBreak, ColumnRec::SystemBreak};
+
+bool HasBreak(const TQVRecord& r, BreakFields f) { return r.I16(f.Page) != 0 || r.U8(f.System) != 0; }
+
+// The undo record of one command, opened on first need.
+class TUndoScope {
+public:
+    explicit TUndoScope(TQVScore& score) : FScore(score) {}
+    TQVUndoRecord* Get(uint8_t kind) {
+        if (!FOpened) {
+            FRecord = OpenUndoRecord(FScore, kind);
+            FOpened = true;
+        }
+        return FRecord;
+    }
+    // Snapshots never stop the edit.
+    void Save(uint8_t kind, TQVObject* object, int index) {
+        try {
+            UndoSaveObject(Get(kind), object, index);
+        } catch (...) {
+        }
+    }
+    void Structure(uint8_t kind, uint8_t action, TQVObject* object, int index) {
+        try {
+            UndoRecordStructure(Get(kind), action, object, index);
+        } catch (...) {
+        }
+    }
+
+private:
+    TQVScore& FScore;
+    TQVUndoRecord* FRecord = nullptr;
+    bool FOpened = false;
+};
+
+// Moves the breaks of the objects first..last (by step) to the object shift
+// places away, so that each keeps its measure number once the measures have
+// moved; a break whose target clear(target) refuses is cleared instead.
+// get(i) gives an object and its record (nil when missing), ensure(i) makes
+// a missing target.
+template <class Clear, class Get, class Ensure>
+bool MoveBreaks(int first, int last, int step, int shift, BreakFields f, TUndoScope& undo, Clear clear, Get get,
+                Ensure ensure) {
+    bool changed = false;
+    for (int a = first; step > 0 ? a <= last : a >= last; a += step) {
+        auto [object, record] = get(a);
+        if (!object || !HasBreak(*record, f)) continue;
+        const int target = a + shift;
+        undo.Save(KindBreaks, object, a);
+        if (!clear(target)) {
+            auto [to, toRecord] = ensure(target);
+            undo.Save(KindBreaks, to, target);
+            if (record->I16(f.Page) != 0) toRecord->SetI16(f.Page, record->I16(f.Page));
+            if (record->U8(f.System) != 0) toRecord->SetU8(f.System, record->U8(f.System));
+        }
+        record->SetI16(f.Page, 0);
+        record->SetU8(f.System, 0);
+        changed = true;
+    }
+    return changed;
+}
+
+// Puts a copy of an item at the start of a container's list.
+template <class Container>
+void PlaceCopyAtStart(Container* container, const TQVItem& source) {
+    container->FListLock = true;
+    TQVItem* copy = nullptr;
+    try {
+        copy = CreateItem(source.ItemType(), container);
+    } catch (...) {
+        container->FListLock = false;
+        throw;
+    }
+    container->FListLock = false;
+    if (!copy) return;
+    copy->Assign(source);
+    container->InsertItem(0, copy);
+}
+
+bool IsScoreViewStyle(TQVViewStyle vs) { return vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece; }
+
+int ClefStaff(const TQVItem* clef) { return clef->Data().U8(14) >> 4; }
+
+} // namespace
+
+void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!view || count <= 0) return;
+    TQVPiece* piece = GetActivePiece();
+    TQVPart* activePart = GetActivePart();
+    const int c = view->FCursorMeasure;
+    TUndoScope undo(*this);
+    bool changed = false;
+
+    // 1. Breaks keep their measure numbers.
+    if (!IsScoreViewStyle(FViewStyle)) {
+        if (activePart)
+            changed |= MoveBreaks(
+                c, activePart->GetMeasureCount() - 1, 1, -count, MeasureBreaks, undo,
+                [](int target) { return target <= 0; },
+                [&](int i) {
+                    TQVMeasure* m = activePart->GetMeasure(i);
+                    return std::pair<TQVObject*, TQVRecord*>(m, m ? &m->Data() : nullptr);
+                },
+                [&](int i) {
+                    TQVMeasure* m = activePart->EnsureMeasure(i);
+                    return std::pair<TQVObject*, TQVRecord*>(m, &m->Data());
+                });
+    } else if (!activePartOnly && piece) {
+        changed |= MoveBreaks(
+            c, piece->GetColumnCount() - 1, 1, -count, ColumnBreaks, undo, [](int target) { return target < 0; },
+            [&](int i) {
+                TQVColumn* col = piece->GetColumn(i);
+                return std::pair<TQVObject*, TQVRecord*>(col, col ? &col->Data() : nullptr);
+            },
+            [&](int i) {
+                TQVColumn* col = piece->EnsureColumn(i);
+                return std::pair<TQVObject*, TQVRecord*>(col, &col->Data());
+            });
+    }
+
+    // 2. The caret stays hidden for the rest of the command.
+    view->SetCursorShown(false);
+    const uint8_t kind = changed ? KindBreaks : KindStructure;
+
+    // 3. The measures of the active part or of every part.
+    int inserted = 0;
+    std::vector<TQVPart*> parts;
+    if (activePartOnly) {
+        if (activePart) parts.push_back(activePart);
+    } else if (piece) {
+        for (int i = 0; i < piece->GetPartCount(); ++i) parts.push_back(piece->GetPart(i));
+    }
+    for (TQVPart* part : parts) {
+        int at = before ? c - 1 : c;
+        if (before) undo.Save(kind, part->GetMeasure(c), c);
+        int added = 0;
+        TQVMeasure* first = nullptr;
+        for (int k = 0; k < count && at < part->GetMeasureCount(); ++k) {
+            TQVMeasure* m = part->InsertMeasureAt(at + 1);
+            undo.Structure(kind, UndoAction::Insert, m, at + 1);
+            FillMeasureRests(*m, -1);
+            if (!first) first = m;
+            ++at;
+            ++added;
+        }
+        if (added > 0) changed = true;
+        inserted = std::max(inserted, added);
+        if (before && first) {
+            // The clef, key signature and the part's opening items move into
+            // the new first measure.
+            TQVMeasure* old = part->GetMeasure(c + added);
+            for (int i = 0; old && i < old->GetItemCount();) {
+                TQVItem* item = old->GetItem(i);
+                const uint8_t t = item->ItemType();
+                const bool opening = (t == 1 || t == 2 || t == 3) && item->Data().U16(2) == 0;
+                if (opening || t == 35) item->SetOwner(first);
+                else ++i;
+            }
+        }
+        part->RenumberMeasures();
+    }
+
+    // 4. The columns follow.
+    if (!activePartOnly && piece) {
+        int at = before ? c - 1 : c;
+        if (before) undo.Save(kind, piece->GetColumn(c), c);
+        TQVColumn* first = nullptr;
+        int added = 0;
+        for (int k = 0; k < count && at < piece->GetColumnCount(); ++k) {
+            TQVColumn* col = piece->InsertColumnAt(at + 1);
+            undo.Structure(kind, UndoAction::Insert, col, at + 1);
+            if (!first) first = col;
+            ++at;
+            ++added;
+        }
+        if (added > 0) changed = true;
+        if (before && first) {
+            TQVColumn* old = piece->GetColumn(c + added);
+            for (int i = 0; old && i < old->GetItemCount();) {
+                TQVItem* item = old->GetItem(i);
+                const uint8_t t = item->ItemType();
+                if (t == 3 || t == 4 || t == 27) item->SetOwner(first);
+                else ++i;
+            }
+        }
+        piece->RenumberColumns();
+    }
+
+    // 5. Lay out, repaint and report.
+    if (changed) {
+        Relayout(view->FCursorPage, -1, -1);
+        InvalidateViews();
+        Changed();
+        view->UpdateRuleMarkers();
+        view->UpdateStatusButtons();
+    }
+
+    // 6. The cursor goes to the last new measure, or after the old one.
+    view->FCursorMeasure = before ? std::max(0, c + inserted - 1) : c + 1;
+    view->FCursorTick = 0;
+    view->ValidateCursor(0, 0);
+    view->SetCursorShown(true);
+    view->ScrollCursorIntoView(-1, 0);
+    view->DoActiveChanged(GetActiveVoice());
+}
+
+void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!view || count <= 0) return;
+    TQVPiece* piece = GetActivePiece();
+    TQVPart* activePart = GetActivePart();
+    const int c = view->FCursorMeasure;
+    TUndoScope undo(*this);
+    bool changed = false;
+
+    // 1. Breaks keep their measure numbers.
+    if (!IsScoreViewStyle(FViewStyle)) {
+        if (activePart)
+            changed |= MoveBreaks(
+                activePart->GetMeasureCount() - 1, c, -1, count, MeasureBreaks, undo,
+                [&](int target) { return target >= activePart->GetMeasureCount(); },
+                [&](int i) {
+                    TQVMeasure* m = activePart->GetMeasure(i);
+                    return std::pair<TQVObject*, TQVRecord*>(m, m ? &m->Data() : nullptr);
+                },
+                [&](int i) {
+                    TQVMeasure* m = activePart->EnsureMeasure(i);
+                    return std::pair<TQVObject*, TQVRecord*>(m, &m->Data());
+                });
+    } else if (!activePartOnly && piece) {
+        changed |= MoveBreaks(
+            piece->GetColumnCount() - 1, c, -1, count, ColumnBreaks, undo,
+            [&](int target) { return target >= piece->GetColumnCount(); },
+            [&](int i) {
+                TQVColumn* col = piece->GetColumn(i);
+                return std::pair<TQVObject*, TQVRecord*>(col, col ? &col->Data() : nullptr);
+            },
+            [&](int i) {
+                TQVColumn* col = piece->EnsureColumn(i);
+                return std::pair<TQVObject*, TQVRecord*>(col, &col->Data());
+            });
+    }
+
+    // 2. The measures: the key signature, opening items and clefs of the
+    // lowest deleted measure that has them go to the measure that follows.
+    std::vector<TQVPart*> parts;
+    if (activePartOnly) {
+        if (activePart) parts.push_back(activePart);
+    } else if (piece) {
+        for (int i = 0; i < piece->GetPartCount(); ++i) parts.push_back(piece->GetPart(i));
+    }
+    auto copyOf = [](const TQVItem* item) {
+        std::unique_ptr<TQVItem> copy(CreateItem(item->ItemType(), nullptr));
+        if (copy) copy->Assign(*item);
+        return copy;
+    };
+    for (TQVPart* part : parts) {
+        std::unique_ptr<TQVItem> key, opening;
+        std::map<int, std::unique_ptr<TQVItem>> clefs;
+        bool deleted = false;
+        for (int i = count - 1; i >= 0; --i) {
+            TQVMeasure* m = part->GetMeasure(c + i);
+            if (!m) continue;
+            undo.Structure(KindBreaks, UndoAction::Remove, m, c + i);
+            undo.Save(KindBreaks, m, c + i);
+            if (m->Index() != part->GetMeasureCount() - 1) {
+                for (const TQVItem* item : m->Items()) {
+                    if (item->ItemType() == 3) key = copyOf(item);
+                    else if (item->ItemType() == 1) opening = copyOf(item);
+                    else if (item->ItemType() == 2) clefs[ClefStaff(item)] = copyOf(item);
+                }
+            }
+            delete m;
+            deleted = true;
+        }
+        if (!deleted) continue;
+        changed = true;
+        part->RenumberMeasures();
+        TQVMeasure* next = part->EnsureMeasure(c);
+        undo.Save(KindBreaks, next, c + count);
+        auto has = [&](uint8_t type, int staff) {
+            for (const TQVItem* item : next->Items())
+                if (item->ItemType() == type && (staff < 0 || ClefStaff(item) == staff)) return true;
+            return false;
+        };
+        if (key && !has(3, -1)) PlaceCopyAtStart(next, *key);
+        if (opening && !has(1, -1)) PlaceCopyAtStart(next, *opening);
+        for (auto& [staff, clef] : clefs)
+            if (clef && !has(2, staff)) PlaceCopyAtStart(next, *clef);
+    }
+
+    // 3. The columns: the time signature goes to the column that follows.
+    if (!activePartOnly && piece) {
+        std::unique_ptr<TQVItem> time;
+        bool deleted = false;
+        for (int i = count - 1; i >= 0; --i) {
+            TQVColumn* col = piece->GetColumn(c + i);
+            if (!col) continue;
+            undo.Structure(KindBreaks, UndoAction::Remove, col, c + i);
+            undo.Save(KindBreaks, col, c + i);
+            if (col->ColumnIndex() != piece->GetColumnCount() - 1)
+                for (const TQVItem* item : col->Items())
+                    if (item->ItemType() == 4) time = copyOf(item);
+            delete col;
+            deleted = true;
+        }
+        if (deleted) {
+            changed = true;
+            piece->RenumberColumns();
+            TQVColumn* next = piece->EnsureColumn(c);
+            undo.Save(KindBreaks, next, c + count);
+            bool hasTime = false;
+            for (const TQVItem* item : next->Items()) hasTime |= item->ItemType() == 4;
+            if (time && !hasTime) PlaceCopyAtStart(next, *time);
+        }
+    }
+
+    // 4. Lay out from the page before the cursor's, and report.
+    if (changed) {
+        Relayout(std::max(0, view->FCursorPage - 1), -1, -1);
+        view->ValidateCursor(0, 0);
+        view->ScrollCursorIntoView(-1, 0);
+        InvalidateViews();
+        Changed();
+    }
+}
+
+} // namespace qv
