@@ -65,6 +65,11 @@ public:
     virtual TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const;
     virtual void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value);
 
+    // Items that hold lines of text (lyrics, texts) empty them, and say when
+    // they show no text; the undo replay of an in-place edit uses these.
+    virtual void ClearTextLines() {}
+    virtual bool TextIsEmpty() const { return false; }
+
     // Moves the item to another owner's list (the new owner's lock is honoured).
     void SetOwner(TQVObject* newOwner);
     // Index in the owner's list; -1 when the owner holds no such list or the

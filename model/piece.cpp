@@ -657,12 +657,17 @@ int TQVPiece::NextEventTick(int column, int tick, bool useLength) const {
 
 // --- streams ---------------------------------------------------------------------
 
-void TQVPiece::SaveToStream(TQVStream& stream) const {
+void TQVPiece::SaveToStream(TQVStream& stream, const TQVPart* onlyPart) const {
     TQVBlockWriter block(stream, PieceSections);
     WriteRecordSection(stream, FData);
     WriteScoreString(stream, FName);
-    stream.WriteU16(static_cast<uint16_t>(std::min(FParts.Count(), 0xFFFF)));
-    for (const TQVPart* part : FParts) part->SaveToStream(stream);
+    if (onlyPart) {
+        stream.WriteU16(1);
+        onlyPart->SaveToStream(stream);
+    } else {
+        stream.WriteU16(static_cast<uint16_t>(std::min(FParts.Count(), 0xFFFF)));
+        for (const TQVPart* part : FParts) part->SaveToStream(stream);
+    }
     stream.WriteU16(static_cast<uint16_t>(std::min(FColumns.Count(), 0xFFFF)));
     for (const TQVColumn* column : FColumns) column->SaveToStream(stream);
     FRowOffsets.Write(stream);

@@ -164,7 +164,8 @@ public:
     int PrevEventTick(int column, int tick) const;
     int NextEventTick(int column, int tick, bool useLength) const;
 
-    void SaveToStream(TQVStream& stream) const;
+    // With onlyPart, the block holds that part alone (a file of one part).
+    void SaveToStream(TQVStream& stream, const TQVPart* onlyPart = nullptr) const;
     void LoadFromStream(TQVStream& stream);
     void WriteSnapshot(TQVStream& stream) const;
     void ReadSnapshot(TQVStream& stream);

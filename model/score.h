@@ -11,6 +11,7 @@
 #include "model/sounddata.h"
 #include "model/termdata.h"
 #include "model/types.h"
+#include "model/undo.h"
 
 #include <functional>
 #include <memory>
@@ -29,6 +30,7 @@ class TQVStaff;
 class TQVVoice;
 class TQVGraphic;
 class TQVUndoRecord;
+class TQVStream;
 
 using TQVNotifyEvent = std::function<void(TQVObject* sender)>;
 // A tree object added, removed or changed; Owner is its container (or nil).
@@ -368,6 +370,84 @@ public:
 
     // Copies pieces, score items, settings, tables and page settings.
     void Assign(const TQVScore& source);
+    // Inserts a piece made under the list lock at an index (appended beyond
+    // the end), renumbers the pieces and raises OnAddItem.
+    void InsertPiece(int index, TQVPiece* piece);
+
+    // --- undo and redo ---
+    TQVNotifyEvent OnUndoChanged;
+    // Opens a record on the undo stack (nil while undo is suspended). A new
+    // change made outside a replay empties the redo stack.
+    TQVUndoRecord* BeginUndo(uint8_t kind, const std::string& caption = "");
+    bool CanUndo() const { return !FUndoStack.empty(); }
+    bool CanRedo() const { return !FRedoStack.empty(); }
+    int GetUndoCount() const { return static_cast<int>(FUndoStack.size()); }
+    int GetRedoCount() const { return static_cast<int>(FRedoStack.size()); }
+    TQVUndoRecord* GetUndoRecord(int index) const;
+    TQVUndoRecord* GetRedoRecord(int index) const;
+    void SuspendUndo(bool suspend) { FUndoSuspend += suspend ? 1 : -1; }
+    bool IsUndoSuspended() const { return FUndoSuspend > 0; }
+    void ClearUndoStack();
+    void ClearRedoStack();
+    // Snapshot writers; each does nothing for a nil record or object, and all
+    // but the structure writers nothing without an active window. A failed
+    // write leaves no trace in the record.
+    void UndoSaveProperties(TQVUndoRecord* record, uint8_t kind, TQVObject* object);
+    void UndoSaveItem(TQVUndoRecord* record, TQVItem* item);
+    void UndoSaveColumn(TQVUndoRecord* record, TQVColumn* column, int index);
+    void UndoSaveMeasure(TQVUndoRecord* record, TQVMeasure* measure, int index);
+    void UndoSaveVoice(TQVUndoRecord* record, TQVVoice* voice);
+    void UndoSaveStaff(TQVUndoRecord* record, TQVStaff* staff);
+    void UndoSavePart(TQVUndoRecord* record, TQVPart* part);
+    void UndoSavePiece(TQVUndoRecord* record, TQVPiece* piece);
+    // One layout value (kinds 230 to 235 and 239), kept whole with its sign.
+    void UndoSaveOffset(TQVUndoRecord* record, uint8_t kind, int index);
+    // The item the window edits in place (a lyric or a text).
+    void UndoSaveTextItem(TQVUndoRecord* record, TQVItem* item);
+    void UndoSaveColumnChange(TQVUndoRecord* record, TQVColumn* column, uint8_t action);
+    void UndoSaveMeasureChange(TQVUndoRecord* record, TQVMeasure* measure, uint8_t action);
+    void AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
+    void AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
+    // Replays the newest records of the undo (redo) stack.
+    void Undo(int count);
+    void Redo(int count);
+    // Every window clears its selection, keeping its play range.
+    void ClearSelections();
+    // The layout-value operations the undo replay restores with: each sets
+    // (absolute) or adds a value in eighths at an index of the piece's
+    // (score and piece views) or the part's (part views) array, growing it.
+    void ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute);
+    void ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute);
+    void ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute);
+    void ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute);
+    void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute);
+    void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record);
+    void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute);
+    // The value an op-3 entry keeps, read from the arrays of the view style.
+    int GetLayoutValue(uint8_t kind, int index);
+    // Frees the items of a staff (of a voice) from every measure of its part
+    // and renumbers the items of the staves (voices) after it.
+    void RemoveStaffItems(TQVStaff* staff);
+    void RemoveVoiceItems(TQVVoice* voice);
+
+    // --- the native score file and score files ---
+    // Writes the whole file (or, in a piece or part scope, the cursor's piece
+    // or part).
+    void SaveToStream(TQVStream& stream);
+    // Reads a file, replacing the pieces and score-level items.
+    void LoadFromStream(TQVStream& stream);
+    // Opens a file by its extension; a missing file changes nothing.
+    void LoadFromFile(const std::string& fileName);
+    // Write through a temporary file beside the target, which survives any
+    // failure; "Error writing file" when the new file cannot take its place.
+    void SaveToFile(const std::string& fileName);
+    void SavePieceToFile(const std::string& fileName);
+    void SavePartToFile(const std::string& fileName);
+    int SaveScope() const { return FSaveScope; }
+
+    // The score settings stream (the undo snapshot of the score's settings).
+    void SaveSettingsToStream(TQVStream& stream);
+    void LoadSettingsFromStream(TQVStream& stream);
 
 protected:
     // The layout engine's entry: lays the score out from a page.
@@ -408,6 +488,32 @@ private:
 
     void RelayoutAndRepaint();
     void RescaleFonts(double newValue, double oldValue);
+
+    int FSaveScope = 0;
+    void ReadNativeFile(TQVStream& stream);
+    void SaveScopeToFile(const std::string& fileName, int scope);
+    // The drum and user-symbol tables in the file.
+    void WriteDrumStyles(TQVStream& stream) const;
+    void ReadDrumStyles(TQVStream& stream);
+    void ClearDrumStyles();
+    void WriteDrumMap(TQVStream& stream) const;
+    void ReadDrumMap(TQVStream& stream);
+    void ClearDrumMap();
+    void WriteUserSymbols(TQVStream& stream) const;
+    void ReadUserSymbols(TQVStream& stream);
+    void RebuildDrumLookups();
+
+    std::vector<std::unique_ptr<TQVUndoRecord>> FUndoStack;
+    std::vector<std::unique_ptr<TQVUndoRecord>> FRedoStack;
+    int FUndoSuspend = 0;
+    bool FReplaying = false;
+    TQVUndoRecord* BeginRedo(uint8_t kind);
+    void Replay(int count, bool undo);
+    bool ReplayRecord(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo);
+    void ReplayStructure(TQVUndoRecord& record, TQVUndoRecord* counter);
+    bool ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo);
+    template <class Body>
+    void WriteEntry(TQVUndoRecord* record, uint8_t op, uint8_t kind, const int32_t* cursor, Body&& body);
 };
 
 } // namespace qv

@@ -304,7 +304,14 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         if (!deleted) continue;
         changed = true;
         part->RenumberMeasures();
-        TQVMeasure* next = part->EnsureMeasure(c);
+        // The measure that now follows takes what the deleted ones carried;
+        // one made for it is recorded as inserted, so undo takes it away.
+        TQVMeasure* next = part->GetMeasure(c);
+        if (!next && (key || opening || !clefs.empty())) {
+            next = part->EnsureMeasure(c);
+            undo.Structure(KindBreaks, UndoAction::Insert, next, c);
+        }
+        if (!next) continue;
         undo.Save(KindBreaks, next, c + count);
         auto has = [&](uint8_t type, int staff) {
             for (const TQVItem* item : next->Items())
@@ -335,11 +342,17 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         if (deleted) {
             changed = true;
             piece->RenumberColumns();
-            TQVColumn* next = piece->EnsureColumn(c);
-            undo.Save(KindBreaks, next, c + count);
-            bool hasTime = false;
-            for (const TQVItem* item : next->Items()) hasTime |= item->ItemType() == 4;
-            if (time && !hasTime) PlaceCopyAtStart(next, *time);
+            TQVColumn* next = piece->GetColumn(c);
+            if (!next && time) {
+                next = piece->EnsureColumn(c);
+                undo.Structure(KindBreaks, UndoAction::Insert, next, c);
+            }
+            if (next) {
+                undo.Save(KindBreaks, next, c + count);
+                bool hasTime = false;
+                for (const TQVItem* item : next->Items()) hasTime |= item->ItemType() == 4;
+                if (time && !hasTime) PlaceCopyAtStart(next, *time);
+            }
         }
     }
 

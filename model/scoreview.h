@@ -13,6 +13,7 @@
 
 namespace qv {
 
+class TQVItem;
 class TQVScore;
 
 // A short MIDI message sent while playing: status, two data bytes, device,
@@ -89,6 +90,13 @@ public:
     // Clears the selection; the play range stays when keepPlayRange is set.
     virtual void ClearSelection(bool keepPlayRange) {}
 
+    // In-place text editing: the item being edited (nil ends it) and the six
+    // values of the text caret and selection.
+    virtual void SetTextEditItem(TQVItem* item) { FTextEditItem = item; }
+    TQVItem* TextEditItem() const { return FTextEditItem; }
+    int32_t FTextEditValues[6] = {0, 0, 0, 0, 0, 0};
+    void ReadTextEditValue(int index, TQVStream& s) { FTextEditValues[index] = s.ReadI32(); }
+
     // The ten bookmarks (0..9).
     bool IsBookmarkSet(int index) const { return index >= 0 && index <= 9 && FBookmarks[index].Set; }
     virtual void SetBookmark(int index);
@@ -121,6 +129,7 @@ protected:
 
 private:
     TQVScore* FScore = nullptr;
+    TQVItem* FTextEditItem = nullptr;
 };
 
 } // namespace qv

@@ -1,12 +1,351 @@
+// Undo and redo: writing snapshot entries into records, and replaying them.
 #include "model/undo.h"
+
+#include "model/block.h"
+#include "model/column.h"
+#include "model/itemfields.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/voice.h"
+#include "platform/base/exception.h"
+
+#include <algorithm>
 
 namespace qv {
 
-// The undo stacks are not kept yet: changes open no record and save nothing.
-TQVUndoRecord* OpenUndoRecord(TQVScore&, uint8_t) { return nullptr; }
+// --- stacks --------------------------------------------------------------------
 
-void UndoSaveObject(TQVUndoRecord*, TQVObject*, int) {}
+TQVUndoRecord* TQVScore::BeginUndo(uint8_t kind, const std::string& caption) {
+    if (IsUndoSuspended()) return nullptr;
+    // A new change makes the redo records stale: they were taken from a
+    // score that no longer exists.
+    if (!FReplaying && !FRedoStack.empty()) ClearRedoStack();
+    FUndoStack.push_back(std::make_unique<TQVUndoRecord>(this, kind, caption));
+    TQVUndoRecord* record = FUndoStack.back().get();
+    const size_t limit = static_cast<size_t>(std::max(2, MaxUndo));
+    if (FUndoStack.size() >= limit) FUndoStack.erase(FUndoStack.begin());
+    if (OnUndoChanged) OnUndoChanged(this);
+    return record;
+}
 
-void UndoRecordStructure(TQVUndoRecord*, uint8_t, TQVObject*, int) {}
+TQVUndoRecord* TQVScore::BeginRedo(uint8_t kind) {
+    const size_t limit = static_cast<size_t>(std::max(2, MaxUndo));
+    if (FRedoStack.size() >= limit) FRedoStack.erase(FRedoStack.begin());
+    FRedoStack.push_back(std::make_unique<TQVUndoRecord>(this, kind, ""));
+    if (OnUndoChanged) OnUndoChanged(this);
+    return FRedoStack.back().get();
+}
+
+TQVUndoRecord* TQVScore::GetUndoRecord(int index) const {
+    return index >= 0 && index < GetUndoCount() ? FUndoStack[index].get() : nullptr;
+}
+
+TQVUndoRecord* TQVScore::GetRedoRecord(int index) const {
+    return index >= 0 && index < GetRedoCount() ? FRedoStack[index].get() : nullptr;
+}
+
+void TQVScore::ClearUndoStack() {
+    if (FUndoStack.empty()) return;
+    FUndoStack.clear();
+    if (OnUndoChanged) OnUndoChanged(this);
+}
+
+void TQVScore::ClearRedoStack() {
+    if (FRedoStack.empty()) return;
+    FRedoStack.clear();
+    if (OnUndoChanged) OnUndoChanged(this);
+}
+
+// --- writers -------------------------------------------------------------------
+
+template <class Body>
+void TQVScore::WriteEntry(TQVUndoRecord* record, uint8_t op, uint8_t kind, const int32_t* cursor, Body&& body) {
+    if (!record) return;
+    TQVMemoryStream& s = record->Snapshots;
+    const int64_t start = s.Size();
+    const int32_t count = record->Count;
+    try {
+        ++record->Count;
+        s.Seek(0, TQVSeekOrigin::End);
+        s.WriteU8(op);
+        s.WriteU8(kind);
+        const int64_t endField = s.Position();
+        s.WriteU32(0);
+        s.WriteU8(static_cast<uint8_t>(FViewStyle));
+        for (int i = 0; i < 7; ++i) s.WriteI32(cursor[i]);
+        body(s);
+        const int64_t end = s.Size();
+        s.SetPosition(endField);
+        s.WriteU32(static_cast<uint32_t>(end));
+        s.Seek(0, TQVSeekOrigin::End);
+    } catch (...) {
+        // The entry leaves no trace.
+        s.SetSize(start);
+        s.Seek(0, TQVSeekOrigin::End);
+        record->Count = count;
+    }
+}
+
+namespace {
+void ViewCursor(const TQVScoreView* v, int32_t* c) {
+    c[0] = v->FCursorPage;
+    c[1] = v->FCursorPiece;
+    c[2] = v->FCursorPart;
+    c[3] = v->FCursorMeasure;
+    c[4] = v->FCursorStaff;
+    c[5] = v->FCursorVoice;
+    c[6] = v->FCursorTick;
+}
+
+template <class T>
+bool AlreadySaved(TQVUndoRecord* record, const T* object) {
+    if (std::find(record->Saved.begin(), record->Saved.end(), object) != record->Saved.end()) return true;
+    record->Saved.push_back(object);
+    return false;
+}
+
+void WritePartMeasures(TQVStream& s, const TQVPart* part) {
+    const int count = part ? std::min(part->GetMeasureCount(), 0xFFFF) : 0;
+    s.WriteU16(static_cast<uint16_t>(count));
+    for (int i = 0; i < count; ++i) part->GetMeasure(i)->SaveToStream(s);
+}
+} // namespace
+
+void TQVScore::UndoSaveProperties(TQVUndoRecord* record, uint8_t kind, TQVObject* object) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !object || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Settings, kind, cursor, [&](TQVStream& s) {
+        switch (kind) {
+        case 247: dynamic_cast<TQVVoice&>(*object).WriteSnapshot(s); break;
+        case 248: dynamic_cast<TQVStaff&>(*object).WriteSnapshot(s); break;
+        case 249: dynamic_cast<TQVPart&>(*object).WriteSnapshot(s); break;
+        case 250: dynamic_cast<TQVPiece&>(*object).WriteSnapshot(s); break;
+        case 251: dynamic_cast<TQVScore&>(*object).SaveSettingsToStream(s); break;
+        default: throw EQVError("Unknown undo object kind");
+        }
+    });
+}
+
+void TQVScore::UndoSaveItem(TQVUndoRecord* record, TQVItem* item) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !item || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Item, cursor, [&](TQVStream& s) {
+        s.WriteI32(item->IndexInOwner());
+        s.WriteU8(item->ItemType());
+        item->SaveToStream(s);
+    });
+}
+
+void TQVScore::UndoSaveColumn(TQVUndoRecord* record, TQVColumn* column, int index) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !column || !view || AlreadySaved(record, column)) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Column, cursor, [&](TQVStream& s) {
+        s.WriteI32(index < 0 ? column->ColumnIndex() : index);
+        column->SaveToStream(s);
+    });
+}
+
+void TQVScore::UndoSaveMeasure(TQVUndoRecord* record, TQVMeasure* measure, int index) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !measure || !view || AlreadySaved(record, measure)) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    // The measure's own piece and part stand in the cursor.
+    if (TQVPart* part = measure->Part()) {
+        cursor[2] = part->PartIndex();
+        if (part->Piece()) cursor[1] = part->Piece()->PieceIndex();
+    }
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Measure, cursor, [&](TQVStream& s) {
+        s.WriteI32(index < 0 ? measure->Index() : index);
+        measure->SaveToStream(s);
+    });
+}
+
+void TQVScore::UndoSaveVoice(TQVUndoRecord* record, TQVVoice* voice) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !voice || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    TQVStaff* staff = voice->Staff();
+    cursor[4] = staff ? staff->StaffIndex() : 0;
+    cursor[5] = staff ? staff->IndexOfVoice(voice) : 0;
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Voice, cursor, [&](TQVStream& s) {
+        if (record->Kind == 70) return;
+        voice->SaveToStream(s);
+        WritePartMeasures(s, staff ? staff->Part() : nullptr);
+    });
+}
+
+void TQVScore::UndoSaveStaff(TQVUndoRecord* record, TQVStaff* staff) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !staff || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Staff, cursor, [&](TQVStream& s) {
+        if (record->Kind == 60) return;
+        staff->SaveToStream(s);
+        WritePartMeasures(s, staff->Part());
+    });
+}
+
+void TQVScore::UndoSavePart(TQVUndoRecord* record, TQVPart* part) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !part || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Part, cursor, [&](TQVStream& s) {
+        if (record->Kind != 50) part->SaveToStream(s);
+    });
+}
+
+void TQVScore::UndoSavePiece(TQVUndoRecord* record, TQVPiece* piece) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !piece || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::Stream, ObjectKind::Piece, cursor, [&](TQVStream& s) {
+        if (record->Kind != 40) piece->SaveToStream(s);
+    });
+}
+
+void TQVScore::UndoSaveOffset(TQVUndoRecord* record, uint8_t kind, int index) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !view) return;
+    int32_t cursor[7];
+    ViewCursor(view, cursor);
+    WriteEntry(record, UndoOp::LayoutValue, kind, cursor, [&](TQVStream& s) {
+        s.WriteI32(index);
+        // The whole value with its sign, so that any value comes back as it was.
+        s.WriteI32(GetLayoutValue(kind, index));
+    });
+}
+
+void TQVScore::UndoSaveTextItem(TQVUndoRecord* record, TQVItem* item) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!record || !item || !view) return;
+    TQVMemoryStream& s = record->Snapshots;
+    const int64_t start = s.Size();
+    const int32_t count = record->Count;
+    try {
+        ++record->Count;
+        s.Seek(0, TQVSeekOrigin::End);
+        s.WriteU8(UndoOp::TextItem);
+        s.WriteU8(item->ItemType());
+        if (IsTextItemType(item->ItemType())) {
+            TQVObject* owner = item->Owner();
+            const bool inMeasure = dynamic_cast<TQVMeasure*>(owner) || dynamic_cast<TQVColumn*>(owner);
+            s.WriteU8(inMeasure ? 1 : 0);
+            if (inMeasure) {
+                s.WriteI32(view->FCursorPiece);
+                s.WriteI32(view->FCursorPart);
+                s.WriteI32(view->FCursorMeasure);
+                s.WriteU8(dynamic_cast<TQVMeasure*>(owner) ? ObjectKind::Measure : ObjectKind::Column);
+            }
+            s.WriteI32(item->IndexInOwner());
+        }
+        for (int i = 0; i < 6; ++i) s.WriteI32(view->FTextEditValues[i]);
+        item->SaveToStream(s);
+    } catch (...) {
+        s.SetSize(start);
+        s.Seek(0, TQVSeekOrigin::End);
+        record->Count = count;
+    }
+}
+
+namespace {
+// A structure entry. The entry of a removed measure or column carries its
+// block, so that bringing it back brings back what it held.
+void WriteChange(TQVUndoRecord* record, uint8_t kind, uint8_t action, int piece, int part, int index,
+                 const TQVItem* removed) {
+    if (!record->Changes) record->Changes = std::make_unique<TQVMemoryStream>();
+    TQVMemoryStream& s = *record->Changes;
+    const int64_t start = s.Size();
+    try {
+        s.Seek(0, TQVSeekOrigin::End);
+        s.WriteU8(UndoOp::Stream);
+        s.WriteU8(kind);
+        const int64_t endField = s.Position();
+        s.WriteU32(0);
+        s.WriteU8(action);
+        s.WriteI32(piece);
+        if (kind == ObjectKind::Measure) s.WriteI32(part);
+        s.WriteI32(index);
+        if (action == UndoAction::Remove && removed) removed->SaveToStream(s);
+        const int64_t end = s.Size();
+        s.SetPosition(endField);
+        s.WriteU32(static_cast<uint32_t>(end));
+        s.Seek(0, TQVSeekOrigin::End);
+        ++record->ChangeCount;
+    } catch (...) {
+        s.SetSize(start);
+        s.Seek(0, TQVSeekOrigin::End);
+    }
+}
+} // namespace
+
+void TQVScore::UndoSaveColumnChange(TQVUndoRecord* record, TQVColumn* column, uint8_t action) {
+    if (!record || !column) return;
+    const int piece = column->Piece() ? column->Piece()->PieceIndex() : 0;
+    WriteChange(record, ObjectKind::Column, action, piece, 0, column->ColumnIndex(), column);
+}
+
+void TQVScore::UndoSaveMeasureChange(TQVUndoRecord* record, TQVMeasure* measure, uint8_t action) {
+    if (!record || !measure) return;
+    TQVPart* part = measure->Part();
+    const int piece = part && part->Piece() ? part->Piece()->PieceIndex() : 0;
+    WriteChange(record, ObjectKind::Measure, action, piece, part ? part->PartIndex() : 0, measure->Index(),
+                measure);
+}
+
+void TQVScore::AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind) {
+    try {
+        if (!record) record = BeginUndo(kind);
+        if (!item) return;
+        if (auto* column = dynamic_cast<TQVColumn*>(item->Owner())) UndoSaveColumn(record, column, -1);
+        else UndoSaveMeasure(record, item->GetMeasure(), -1);
+    } catch (...) {
+    }
+}
+
+void TQVScore::AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind) {
+    try {
+        if (!record) record = BeginUndo(kind);
+        UndoSaveItem(record, item);
+    } catch (...) {
+    }
+}
+
+// --- shorthands over the writers -------------------------------------------------
+
+TQVUndoRecord* OpenUndoRecord(TQVScore& score, uint8_t kind) { return score.BeginUndo(kind); }
+
+void UndoSaveObject(TQVUndoRecord* record, TQVObject* object, int index) {
+    if (!record || !object) return;
+    TQVScore& score = *record->Score();
+    if (auto* measure = dynamic_cast<TQVMeasure*>(object)) score.UndoSaveMeasure(record, measure, index);
+    else if (auto* column = dynamic_cast<TQVColumn*>(object)) score.UndoSaveColumn(record, column, index);
+    else if (auto* item = dynamic_cast<TQVItem*>(object)) score.UndoSaveItem(record, item);
+    else if (auto* voice = dynamic_cast<TQVVoice*>(object)) score.UndoSaveVoice(record, voice);
+    else if (auto* staff = dynamic_cast<TQVStaff*>(object)) score.UndoSaveStaff(record, staff);
+    else if (auto* part = dynamic_cast<TQVPart*>(object)) score.UndoSavePart(record, part);
+    else if (auto* piece = dynamic_cast<TQVPiece*>(object)) score.UndoSavePiece(record, piece);
+}
+
+void UndoRecordStructure(TQVUndoRecord* record, uint8_t action, TQVObject* object, int) {
+    if (!record || !object) return;
+    TQVScore& score = *record->Score();
+    if (auto* measure = dynamic_cast<TQVMeasure*>(object)) score.UndoSaveMeasureChange(record, measure, action);
+    else if (auto* column = dynamic_cast<TQVColumn*>(object)) score.UndoSaveColumnChange(record, column, action);
+}
 
 } // namespace qv

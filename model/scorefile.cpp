@@ -1,0 +1,450 @@
+// The native score file ("Brasvel data file"), the score settings stream, and
+// loading and saving score files.
+#include "model/block.h"
+#include "model/column.h"
+#include "model/item.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "platform/base/exception.h"
+#include "platform/base/units.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <unistd.h>
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t PlainMarker = 251;
+constexpr uint8_t LockedMarker = 252;
+constexpr uint8_t LegacyMarkers[] = {245, 250};
+const std::string Signature = "Brasvel data file";
+constexpr uint16_t FileSections = 21;
+constexpr uint16_t SettingsSections = 11;
+constexpr uint16_t MaxPieces = 10000;
+constexpr uint16_t MaxScoreItems = 10000;
+constexpr uint8_t LyricType = 33;
+
+// Line widths that files before version 1040 held only as eighths.
+constexpr std::pair<size_t, size_t> OldLineWidths[] = {
+    {ScoreRec::StaffLineEighths, ScoreRec::StaffLineWidth},     {ScoreRec::StemEighths, ScoreRec::StemWidth},
+    {ScoreRec::BeamEighths, ScoreRec::BeamWidth},               {ScoreRec::TupletBracketEighths, ScoreRec::TupletBracketWidth},
+    {ScoreRec::BeamSpaceEighths, ScoreRec::BeamSpace},          {ScoreRec::ThinEndLineEighths, ScoreRec::ThinEndLine},
+    {ScoreRec::BoldEndLineEighths, ScoreRec::BoldEndLine},      {ScoreRec::EndLineSpaceEighths, ScoreRec::EndLineSpace},
+    {ScoreRec::MeasureLineEighths, ScoreRec::MeasureLineWidth},
+};
+
+// The settings record section: u16 stored length and the bytes; a longer
+// record is cut, a shorter one leaves the rest as it is.
+uint16_t ReadSettingsRecord(TQVStream& s, TQVRecord& record) {
+    const uint16_t length = s.ReadU16();
+    s.CheckAvailable(length);
+    const size_t own = record.Size();
+    s.ReadBuffer(record.Data(), std::min<size_t>(length, own));
+    if (length > own) s.Skip(length - own);
+    if (record.I32(ScoreRec::PageCount) > 1000) record.SetI32(ScoreRec::PageCount, 0);
+    return length;
+}
+
+void WriteFonts(TQVStream& s, const std::vector<TQVTextFont>& fonts) {
+    const size_t count = std::min<size_t>(fonts.size(), 0xFFFF);
+    s.WriteU16(static_cast<uint16_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        WriteScoreString(s, fonts[i].Name);
+        s.WriteU32(static_cast<uint32_t>(fonts[i].Size));
+    }
+}
+
+// Entry i's name (and, when takeValues, its value) replaces that of the
+// score's entry i; entries beyond the stored count keep theirs.
+void ReadFonts(TQVStream& s, std::vector<TQVTextFont>& fonts, bool takeValues) {
+    const uint16_t count = s.ReadU16();
+    s.CheckAvailable(count, 6);
+    for (uint16_t i = 0; i < count; ++i) {
+        while (fonts.size() <= i) fonts.push_back(TQVTextFont{"", 0});
+        std::string name = fonts[i].Name;
+        ReadScoreString(s, name);
+        fonts[i].Name = name;
+        const uint32_t value = s.ReadU32();
+        if (takeValues) fonts[i].Size = static_cast<int>(value);
+    }
+}
+
+template <class List>
+void WriteNamedList(TQVStream& s, const List& list) {
+    const size_t count = std::min<size_t>(list.size(), 0xFFFF);
+    s.WriteU16(static_cast<uint16_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        WriteScoreString(s, list[i].Name);
+        list[i].Data->SaveToStream(s);
+    }
+}
+
+template <class List, class Data>
+void ReadNamedList(TQVStream& s, List& list) {
+    const uint16_t count = s.ReadU16();
+    s.CheckAvailable(count, 6);
+    for (uint16_t i = 0; i < count; ++i) {
+        typename List::value_type entry;
+        entry.Data = std::make_unique<Data>();
+        ReadScoreString(s, entry.Name);
+        list.push_back(std::move(entry));
+        list.back().Data->LoadFromStream(s);
+    }
+}
+
+} // namespace
+
+// --- the settings stream ------------------------------------------------------
+
+void TQVScore::SaveSettingsToStream(TQVStream& s) {
+    s.WriteU16(SettingsSections);
+    s.WriteU16(static_cast<uint16_t>(FSettings.Size()));
+    s.WriteBuffer(FSettings.Data(), FSettings.Size());
+    FPage->SaveToStream(s);
+    WriteScoreString(s, Composer);
+    WriteScoreString(s, Poet);
+    WriteScoreString(s, Rights);
+    WriteStringList(s, FDescription);
+    WriteDrumStyles(s);
+    WriteDrumMap(s);
+    // The same layout from section 9 on for writer and reader: the fonts,
+    // the terms and the second page settings.
+    WriteFonts(s, FTextFonts);
+    WriteNamedList(s, FTerms);
+    FSecondPage->SaveToStream(s);
+}
+
+void TQVScore::LoadSettingsFromStream(TQVStream& s) {
+    const uint16_t count = s.ReadU16();
+    if (count >= 1) ReadSettingsRecord(s, FSettings);
+    if (count >= 2) FPage->LoadFromStream(s);
+    if (count >= 3) ReadScoreString(s, Composer);
+    if (count >= 4) ReadScoreString(s, Poet);
+    if (count >= 5) ReadScoreString(s, Rights);
+    if (count >= 6) ReadStringList(s, FDescription);
+    ClearDrumStyles();
+    if (count >= 7) ReadDrumStyles(s);
+    ClearDrumMap();
+    if (count >= 8) ReadDrumMap(s);
+    if (count >= 9) ReadFonts(s, FTextFonts, true);
+    if (count >= 10) {
+        ClearTerms();
+        ReadNamedList<TQVTermList, TQVTermData>(s, FTerms);
+    }
+    if (count >= 11) FSecondPage->LoadFromStream(s);
+}
+
+// --- the native file ------------------------------------------------------------
+
+void TQVScore::SaveToStream(TQVStream& s) {
+    FFileVersion = QVFileVersion;
+    TQVScoreView* view = GetActiveWindow();
+    const bool locked = FProtected;
+
+    // The piece (and part) a piece or part file holds: the cursor's, or the
+    // first without a window.
+    TQVPiece* scopePiece = nullptr;
+    TQVPart* scopePart = nullptr;
+    if (FSaveScope != 0) {
+        scopePiece = view ? GetActivePiece() : GetPiece(0);
+        if (FSaveScope == 2 && scopePiece)
+            scopePart = view ? scopePiece->GetPart(view->FCursorPart) : scopePiece->GetPart(0);
+    }
+
+    s.WriteU8(locked ? LockedMarker : PlainMarker);
+    WriteScoreString(s, Signature);
+    s.WriteU16(QVFileVersion);
+    s.WriteU16(FileSections);
+
+    // 1. The settings record, with the page count cleared and, for a part
+    // file, the part view style.
+    FSettings.SetU16(ScoreRec::PageFlagCount, static_cast<uint16_t>(std::min<size_t>(FPageFlags.size(), 0xFFFF)));
+    TQVRecord stored = FSettings;
+    stored.SetI32(ScoreRec::PageCount, 0);
+    if (FSaveScope == 2) stored.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(TQVViewStyle::vsPart));
+    s.WriteU16(static_cast<uint16_t>(stored.Size()));
+    s.WriteBuffer(stored.Data(), stored.Size());
+
+    // 2. Page settings.
+    FPage->SaveToStream(s);
+
+    // 3 and 4. Pieces and score-level items; a locked file has the items first.
+    auto writePieces = [&] {
+        if (FSaveScope == 0) {
+            s.WriteU16(static_cast<uint16_t>(std::min(FPieces.Count(), int(MaxPieces))));
+            for (int i = 0; i < FPieces.Count() && i < MaxPieces; ++i) FPieces[i]->SaveToStream(s);
+        } else if (scopePiece) {
+            s.WriteU16(1);
+            scopePiece->SaveToStream(s, scopePart);
+        } else {
+            s.WriteU16(0);
+        }
+    };
+    auto writeItems = [&] { WriteChildItems(s, &FItems); };
+    if (locked) {
+        writeItems();
+        writePieces();
+    } else {
+        writePieces();
+        writeItems();
+    }
+
+    // 5 to 8. Texts.
+    WriteScoreString(s, Composer);
+    WriteScoreString(s, Poet);
+    WriteScoreString(s, Rights);
+    WriteStringList(s, FDescription);
+    // 9 to 11. Drum styles, drum map, user symbols.
+    WriteDrumStyles(s);
+    WriteDrumMap(s);
+    WriteUserSymbols(s);
+    // 12, 13. The window's zoom and tempo.
+    s.WriteI32(view ? view->FZoom : 100);
+    s.WriteI32(view ? view->FTempoScale : 100);
+    // 14, 15. Leading pages and page flags.
+    s.WriteI16(FSettings.I16(ScoreRec::LeadingPages));
+    s.WriteBuffer(FPageFlags.data(), FSettings.U16(ScoreRec::PageFlagCount));
+    // 16. Fonts.
+    WriteFonts(s, FTextFonts);
+    // 17, 18. Sound clips and terms.
+    WriteNamedList(s, FSounds);
+    WriteNamedList(s, FTerms);
+    // 19. The edit lock: a byte and the password's hash.
+    s.WriteU8(0);
+    WriteScoreString(s, StoredPassword());
+    // 20. The part views' page settings.
+    FSecondPage->SaveToStream(s);
+    // 21. Bottom offsets per page.
+    const size_t offsets = std::min<size_t>(FStaffBottomOffsets.size(), 0xFFFF);
+    s.WriteU16(static_cast<uint16_t>(offsets));
+    for (size_t i = 0; i < offsets; ++i) s.WriteI16(FStaffBottomOffsets[i]);
+}
+
+void TQVScore::LoadFromStream(TQVStream& s) {
+    BeginUpdate();
+    const bool wasLoading = FLoading;
+    FLoading = true;
+    try {
+        ReadNativeFile(s);
+    } catch (...) {
+        FLoading = wasLoading;
+        EndUpdate();
+        RebuildDrumLookups();
+        throw;
+    }
+    FLoading = wasLoading;
+    EndUpdate();
+    RebuildDrumLookups();
+}
+
+void TQVScore::ReadNativeFile(TQVStream& s) {
+    FSettings.SetU8(ScoreRec::StyleFlags, 0);
+    FSettings.SetU8(ScoreRec::AlignLastSystem, 1);
+    FSettings.SetU8(ScoreRec::AlignLastPage, 1);
+    for (int i = 0; i < 10; ++i) FSettings.SetU8(ScoreRec::SystemInterval + i, 0);
+    FFileVersion = 0;
+    ClearPieces();
+    ClearItems();
+
+    const uint8_t marker = s.ReadU8();
+    if (std::find(std::begin(LegacyMarkers), std::end(LegacyMarkers), marker) != std::end(LegacyMarkers))
+        throw EQVError("Score files of this older layout cannot be read yet");
+    if (marker != PlainMarker && marker != LockedMarker) throw EQVError("This is not Brasvel file");
+    std::string signature;
+    ReadScoreString(s, signature);
+    if (signature != Signature) throw EQVError("This is not Brasvel file");
+    const uint16_t version = s.ReadU16();
+    FFileVersion = version;
+    FProtected = marker == LockedMarker;
+    const uint16_t sections = s.ReadU16();
+
+    if (sections >= 1) {
+        const uint16_t length = ReadSettingsRecord(s, FSettings);
+        if (length <= 105) FSettings.SetU8(ScoreRec::AlignLastPage, FSettings.U8(ScoreRec::AlignStaves));
+    }
+    TQVScoreView* view = GetActiveWindow();
+    if (sections >= 2) FPage->LoadFromStream(s);
+
+    auto readPieces = [&] {
+        if (sections < 3) return;
+        const uint16_t count = s.ReadU16();
+        if (count > MaxPieces) throw EQVError("Error reading pieces");
+        s.CheckAvailable(count, 6);
+        for (uint16_t i = 0; i < count; ++i) AddPiece()->LoadFromStream(s);
+    };
+    auto readItems = [&] {
+        if (sections < 4) return;
+        const uint16_t count = s.ReadU16();
+        if (count > MaxScoreItems) throw EQVError("Error reading score items");
+        s.CheckAvailable(count, 5);
+        for (uint16_t i = 0; i < count; ++i) {
+            const uint8_t type = s.ReadU8();
+            TQVItem* item = CreateItem(type, this);
+            if (!item) {
+                SkipBlock(s);
+                continue;
+            }
+            std::unique_ptr<TQVItem> orphan(item->InOwnerList() ? nullptr : item);
+            item->SetStreamVersion(version);
+            item->LoadFromStream(s);
+            if (type == LyricType) { // score-level lyrics are dropped
+                orphan.release();
+                delete item;
+            }
+        }
+    };
+    if (marker == LockedMarker) {
+        readItems();
+        readPieces();
+    } else {
+        readPieces();
+        readItems();
+    }
+
+    if (sections >= 5) ReadScoreString(s, Composer);
+    if (sections >= 6) ReadScoreString(s, Poet);
+    if (sections >= 7) ReadScoreString(s, Rights);
+    if (sections >= 8) ReadStringList(s, FDescription);
+    if (sections >= 9) ReadDrumStyles(s);
+    if (sections >= 10) ReadDrumMap(s);
+    if (sections >= 11) ReadUserSymbols(s);
+    if (sections >= 12) {
+        const int32_t zoom = s.ReadI32();
+        if (view && zoom < 1000) view->SetZoom(zoom);
+    }
+    if (sections >= 13) {
+        // Playback divides by the tempo percentage: keep it in a usable range.
+        const int32_t tempo = s.ReadI32();
+        if (view) view->SetTempoScale(std::clamp(tempo, 10, 1000));
+    }
+    if (sections >= 14) FSettings.SetI16(ScoreRec::LeadingPages, s.ReadI16());
+    if (sections >= 15) {
+        FPageFlags = s.ReadBytes(FSettings.U16(ScoreRec::PageFlagCount));
+    } else {
+        FPageFlags.clear();
+    }
+    if (sections >= 16) ReadFonts(s, FTextFonts, version >= 1077);
+    if (sections >= 17) ReadNamedList<TQVSoundList, TQVSoundData>(s, FSounds);
+    if (sections >= 18) ReadNamedList<TQVTermList, TQVTermData>(s, FTerms);
+    if (sections >= 19) {
+        s.ReadU8();
+        std::string password;
+        ReadScoreString(s, password);
+        FPassword = password;
+    }
+    if (sections >= 20) FSecondPage->LoadFromStream(s);
+    if (sections >= 21) {
+        const uint16_t count = s.ReadU16();
+        s.CheckAvailable(count, 2);
+        FStaffBottomOffsets.assign(count, 0);
+        for (uint16_t i = 0; i < count; ++i) FStaffBottomOffsets[i] = s.ReadI16();
+    }
+
+    // Fix-ups of older versions.
+    if (version < 1033) {
+        FSecondPage->Assign(*FPage);
+        FSecondPage->SetPaperSize(TQVPaperSize::A4);
+    }
+    if (FPageFlags.empty()) FSettings.SetU16(ScoreRec::PageFlagCount, 0);
+    if (version < 1040)
+        for (auto [eighths, tenths] : OldLineWidths)
+            FSettings.SetSingle(tenths, static_cast<float>(EighthsToTenths(FSettings.U16(eighths))));
+    FSettings.SetI32(ScoreRec::StemLength, 21);
+    const int32_t rounded = FSettings.I32(ScoreRec::ScaleRounded);
+    if (rounded != 0 && rounded != Round(Scale())) FSettings.SetDouble(ScoreRec::Scale, rounded);
+}
+
+// --- files ----------------------------------------------------------------------
+
+namespace {
+
+std::string Extension(const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// Writes a file through a temporary file beside it: the old file is replaced
+// only by a complete new one, and survives any failure.
+template <class Write>
+void ReplaceFile(const std::string& fileName, Write&& write) {
+    std::filesystem::path target(fileName);
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const auto name = MakeUniqueFileName(folder.string(), ".tmp");
+    if (!name) throw EQVError("Error writing file");
+    const std::string temp = (folder / (*name + ".tmp")).string();
+    try {
+        TQVFileStream file(temp, TQVFileMode::Create);
+        write(file);
+        file.Flush();
+        file.Close();
+    } catch (...) {
+        std::remove(temp.c_str());
+        throw;
+    }
+    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        std::remove(temp.c_str());
+        throw EQVError("Error writing file");
+    }
+}
+
+} // namespace
+
+void TQVScore::LoadFromFile(const std::string& fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) return;
+    const std::string ext = Extension(fileName);
+    if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar")
+        throw EQVError("Reading MIDI files is not supported yet");
+    if (ext == ".xml") throw EQVError("Reading MusicXML files is not supported yet");
+    if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") throw EQVError("Reading Guitar Pro files is not supported yet");
+
+    TQVMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    BeginUpdate();
+    try {
+        ClearPieces();
+        ClearItems();
+        ClearDrumStyles();
+        memory.SetPosition(0);
+        LoadFromStream(memory);
+    } catch (...) {
+        EndUpdate();
+        throw;
+    }
+    EndUpdate();
+}
+
+void TQVScore::SaveToFile(const std::string& fileName) {
+    TQVMemoryStream memory;
+    SaveToStream(memory);
+    ReplaceFile(fileName, [&](TQVStream& file) { file.WriteBuffer(memory.Data().data(), memory.Data().size()); });
+    FModified = false;
+}
+
+void TQVScore::SaveScopeToFile(const std::string& fileName, int scope) {
+    FSaveScope = scope;
+    try {
+        TQVMemoryStream memory;
+        SaveToStream(memory);
+        FSaveScope = 0;
+        ReplaceFile(fileName, [&](TQVStream& file) { file.WriteBuffer(memory.Data().data(), memory.Data().size()); });
+    } catch (...) {
+        FSaveScope = 0;
+        throw;
+    }
+}
+
+void TQVScore::SavePieceToFile(const std::string& fileName) { SaveScopeToFile(fileName, 1); }
+
+void TQVScore::SavePartToFile(const std::string& fileName) { SaveScopeToFile(fileName, 2); }
+
+} // namespace qv

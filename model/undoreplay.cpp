@@ -1,0 +1,590 @@
+// Replaying undo and redo records.
+#include "model/block.h"
+#include "model/column.h"
+#include "model/itemfields.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/undo.h"
+#include "model/voice.h"
+#include "platform/base/exception.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+// Snapshots are in the current format: while one is read back, the load
+// version of its part and piece (kept from the file the score came from)
+// steps aside.
+class TCurrentLoadVersion {
+public:
+    TCurrentLoadVersion(TQVPiece* piece, TQVPart* part) : FPiece(piece), FPart(part) {
+        if (FPiece) {
+            FPieceVersion = FPiece->LoadVersion();
+            FPiece->SetLoadVersion(QVFileVersion);
+        }
+        if (FPart) {
+            FPartVersion = FPart->LoadVersion();
+            FPart->SetLoadVersion(QVFileVersion);
+        }
+    }
+    ~TCurrentLoadVersion() {
+        if (FPiece) FPiece->SetLoadVersion(FPieceVersion);
+        if (FPart) FPart->SetLoadVersion(FPartVersion);
+    }
+    TCurrentLoadVersion(const TCurrentLoadVersion&) = delete;
+    TCurrentLoadVersion& operator=(const TCurrentLoadVersion&) = delete;
+
+private:
+    TQVPiece* FPiece;
+    TQVPart* FPart;
+    int16_t FPieceVersion = 0;
+    int16_t FPartVersion = 0;
+};
+
+enum class TItemMode { Skip, Delete, Recreate, Reload };
+
+// What a replay does with an item entry, by the kind of its record.
+TItemMode ItemMode(uint8_t kind, bool undo) {
+    const bool added = kind == 6 || kind == 9 || kind == 10 || kind == 25;
+    const bool removed = kind == 16 || kind == 17;
+    if (added) return undo ? TItemMode::Delete : TItemMode::Recreate;
+    if (removed) return undo ? TItemMode::Recreate : TItemMode::Delete;
+    if (kind == 18 || (kind >= 20 && kind <= 24) || kind == 32 || kind == 33 || kind == 91) return TItemMode::Reload;
+    return TItemMode::Skip;
+}
+
+// The item list the cursor's view style names: the part's in the part and
+// voice views, the piece's in the piece view, the score's otherwise.
+struct TItemList {
+    TQVObject* Owner = nullptr;
+    bool* Lock = nullptr;
+    std::function<int()> Count;
+    std::function<TQVItem*(int)> Get;
+    std::function<void(int, TQVItem*)> Insert;
+};
+
+bool ItemListOfView(TQVScore& score, TItemList& list) {
+    const TQVViewStyle vs = score.ViewStyle();
+    if (IsPartViewStyle(vs)) {
+        TQVPart* part = score.GetActivePart();
+        if (!part) return false;
+        list = {part, &part->FListLock, [part] { return part->GetItemCount(); },
+                [part](int i) { return part->GetItem(i); }, [part](int i, TQVItem* it) { part->InsertItem(i, it); }};
+    } else if (vs == TQVViewStyle::vsPiece) {
+        TQVPiece* piece = score.GetActivePiece();
+        if (!piece) return false;
+        list = {piece, &piece->FItemListLock, [piece] { return piece->GetItemCount(); },
+                [piece](int i) { return piece->GetItem(i); },
+                [piece](int i, TQVItem* it) { piece->InsertItem(i, it); }};
+    } else {
+        list = {&score, &score.FListLock, [&score] { return score.GetItemCount(); },
+                [&score](int i) { return score.GetItem(i); },
+                [&score](int i, TQVItem* it) { score.InsertItem(i, it); }};
+    }
+    return true;
+}
+
+// Re-reads the measures of a part written after a staff or voice block.
+void ReadPartMeasures(TQVScore& score, TQVStream& s) {
+    const uint16_t count = s.ReadU16();
+    for (uint16_t i = 0; i < count; ++i) {
+        TQVMeasure* m = score.EnsureMeasure(i, -1, -1);
+        if (!m) return;
+        m->ClearItems();
+        m->LoadFromStream(s);
+    }
+}
+
+} // namespace
+
+void TQVScore::ClearSelections() {
+    for (TQVScoreView* view : FViews) view->ClearSelection(true);
+}
+
+void TQVScore::Undo(int count) { Replay(count, true); }
+
+void TQVScore::Redo(int count) { Replay(count, false); }
+
+void TQVScore::Replay(int count, bool undo) {
+    TQVScoreView* view = GetActiveWindow();
+    if (!view) return;
+    ClearSelections();
+    BeginUpdate();
+    FReplaying = true;
+    auto& stack = undo ? FUndoStack : FRedoStack;
+    auto finish = [&](TQVUndoRecord* record) {
+        const auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& r) { return r.get() == record; });
+        if (it != stack.end()) stack.erase(it);
+        if (OnUndoChanged) OnUndoChanged(this);
+    };
+    try {
+        for (int n = 0; n < count && !stack.empty(); ++n) {
+            TQVUndoRecord* record = stack.back().get();
+            record->Snapshots.SetPosition(0);
+            TQVUndoRecord* counter = undo ? BeginRedo(record->Kind) : BeginUndo(record->Kind);
+            view->SetCursorShown(false);
+            bool complete;
+            try {
+                complete = ReplayRecord(*record, counter, undo);
+            } catch (...) {
+                view->SetCursorShown(true);
+                finish(record);
+                throw;
+            }
+            Relayout(0, -1, -1);
+            InvalidateViews();
+            view->ScrollCursorIntoView(-1, 0);
+            view->SetCursorShown(true);
+            Changed();
+            if (view->FPlaying) {
+                std::lock_guard guard(view->FPlayLock);
+                view->FPlayMeasure = view->FCursorMeasure;
+                view->FPlayTick = view->FCursorTick;
+            }
+            finish(record);
+            if (!complete) break;
+        }
+    } catch (...) {
+        FReplaying = false;
+        EndUpdate();
+        throw;
+    }
+    FReplaying = false;
+    EndUpdate();
+}
+
+bool TQVScore::ReplayRecord(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo) {
+    // A record taken in the usual order (snapshots, then the changes) is
+    // undone the other way round; a record written by a replay the other way.
+    if (counter) counter->SnapshotsFirst = !record.SnapshotsFirst;
+    if (record.SnapshotsFirst) {
+        if (!ReplaySnapshots(record, counter, undo)) return false;
+        ReplayStructure(record, counter);
+        return true;
+    }
+    ReplayStructure(record, counter);
+    return ReplaySnapshots(record, counter, undo);
+}
+
+void TQVScore::ReplayStructure(TQVUndoRecord& record, TQVUndoRecord* counter) {
+
+    // Structure entries: measures and columns inserted or removed. They are
+    // undone from the last to the first, each at the index it was recorded
+    // with, which takes the measures back through exactly the states they
+    // went through.
+    if (record.Changes) {
+        struct TChange {
+            uint8_t Kind, Action;
+            int Piece, Part, Index;
+            int64_t Content, End; // the block of a removed object
+        };
+        std::vector<TChange> changes;
+        TQVMemoryStream& c = *record.Changes;
+        c.SetPosition(0);
+        for (int32_t i = 0; i < record.ChangeCount; ++i) {
+            const int64_t start = c.Position();
+            c.ReadU8(); // op
+            TChange change{};
+            change.Kind = c.ReadU8();
+            const uint32_t end = c.ReadU32();
+            if (end <= start || end > static_cast<uint64_t>(c.Size())) throw EQVReadError();
+            change.Action = c.ReadU8();
+            change.Piece = c.ReadI32();
+            if (change.Kind == ObjectKind::Measure) change.Part = c.ReadI32();
+            change.Index = c.ReadI32();
+            change.Content = c.Position();
+            change.End = end;
+            changes.push_back(change);
+            c.SetPosition(end);
+        }
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+            TQVPiece* piece = GetPiece(it->Piece);
+            if (!piece) continue;
+            if (it->Kind == ObjectKind::Column) {
+                if (it->Action == UndoAction::Insert) {
+                    if (TQVColumn* column = piece->GetColumn(it->Index)) {
+                        UndoSaveColumnChange(counter, column, UndoAction::Remove);
+                        delete column;
+                        piece->RenumberColumns();
+                    }
+                } else if (it->Index >= 0) {
+                    TQVColumn* column = piece->InsertColumnAt(std::min(it->Index, piece->GetColumnCount()));
+                    if (it->Content < it->End) {
+                        TCurrentLoadVersion versions(piece, nullptr);
+                        c.SetPosition(it->Content);
+                        TQVReadLimit limit(c, it->End);
+                        column->LoadFromStream(c);
+                    }
+                    UndoSaveColumnChange(counter, column, UndoAction::Insert);
+                }
+            } else if (it->Kind == ObjectKind::Measure) {
+                TQVPart* part = piece->GetPart(it->Part);
+                if (!part) continue;
+                if (it->Action == UndoAction::Insert) {
+                    if (TQVMeasure* m = part->GetMeasure(it->Index)) {
+                        UndoSaveMeasureChange(counter, m, UndoAction::Remove);
+                        delete m;
+                    }
+                } else if (it->Index >= 0) {
+                    TQVMeasure* m = part->InsertMeasureAt(std::min(it->Index, part->GetMeasureCount()));
+                    if (it->Content < it->End) {
+                        TCurrentLoadVersion versions(piece, part);
+                        c.SetPosition(it->Content);
+                        TQVReadLimit limit(c, it->End);
+                        m->LoadFromStream(c);
+                    }
+                    UndoSaveMeasureChange(counter, m, UndoAction::Insert);
+                }
+            }
+        }
+    }
+
+}
+
+bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo) {
+    TQVScoreView* view = GetActiveWindow();
+    TQVMemoryStream& s = record.Snapshots;
+    s.SetPosition(0);
+    for (int32_t i = 0; i < record.Count; ++i) {
+        const int64_t start = s.Position();
+        uint8_t op = s.ReadU8();
+        const uint8_t kind = s.ReadU8();
+        if (op != UndoOp::Settings && op != UndoOp::TextItem && op != UndoOp::LayoutValue) op = UndoOp::Stream;
+
+        if (op == UndoOp::TextItem) {
+            // No end field: every field is read, so the next entry is found.
+            TQVItem* item = nullptr;
+            if (IsTextItemType(kind)) {
+                const uint8_t place = s.ReadU8();
+                if (place == 1) {
+                    TQVPiece* piece = GetPiece(s.ReadI32());
+                    const int partIndex = s.ReadI32();
+                    const int measureIndex = s.ReadI32();
+                    const uint8_t ownerKind = s.ReadU8();
+                    const int index = s.ReadI32();
+                    if (piece && ownerKind == ObjectKind::Measure) {
+                        TQVPart* part = piece->GetPart(partIndex);
+                        TQVMeasure* m = part ? part->GetMeasure(measureIndex) : nullptr;
+                        item = m ? m->GetItem(index) : nullptr;
+                    } else if (piece && ownerKind == ObjectKind::Column) {
+                        TQVColumn* column = piece->GetColumn(measureIndex);
+                        item = column ? column->GetItem(index) : nullptr;
+                    }
+                } else {
+                    const int index = s.ReadI32();
+                    TItemList list;
+                    if (!ItemListOfView(*this, list)) return false;
+                    item = list.Get(index);
+                }
+            }
+            if (item && item->ItemType() != kind) item = nullptr;
+            int32_t values[6];
+            for (int32_t& v : values) v = s.ReadI32();
+            if (!item) {
+                SkipBlock(s);
+                continue;
+            }
+            try {
+                UndoSaveTextItem(counter, item);
+            } catch (...) {
+            }
+            item->ClearTextLines();
+            view->SetCursorShown(false);
+            std::copy(std::begin(values), std::end(values), view->FTextEditValues);
+            item->LoadFromStream(s);
+            const bool emptyLyric = (kind == 33 || kind == 34) && item->TextIsEmpty();
+            if (!emptyLyric) view->SetTextEditItem(item);
+            view->SetCursorShown(true);
+            continue;
+        }
+
+        const uint32_t end = s.ReadU32();
+        if (end <= start || end > static_cast<uint64_t>(s.Size())) throw EQVReadError();
+        const uint8_t style = s.ReadU8();
+        FViewStyle = style <= static_cast<uint8_t>(TQVViewStyle::vsTab) ? static_cast<TQVViewStyle>(style)
+                                                                         : TQVViewStyle::vsComposition;
+        view->ReadCursorPage(s);
+        view->ReadCursorPiece(s);
+        view->ReadCursorPart(s);
+        view->ReadCursorMeasure(s);
+        view->ReadCursorStaff(s);
+        view->ReadCursorVoice(s);
+        view->ReadCursorTick(s);
+        TQVReadLimit limit(s, end);
+
+        if (op == UndoOp::Settings) {
+            TQVObject* object = nullptr;
+            switch (kind) {
+            case ObjectKind::Voice: object = GetActiveVoice(); break;
+            case ObjectKind::Staff: object = GetActiveStaff(); break;
+            case ObjectKind::Part: object = GetActivePart(); break;
+            case ObjectKind::Piece: object = GetActivePiece(); break;
+            case ObjectKind::Score: object = this; break;
+            default: break;
+            }
+            if (!object) return false;
+            UndoSaveProperties(counter, kind, object);
+            switch (kind) {
+            case ObjectKind::Voice: static_cast<TQVVoice*>(object)->ReadSnapshot(s); break;
+            case ObjectKind::Staff: static_cast<TQVStaff*>(object)->ReadSnapshot(s); break;
+            case ObjectKind::Part: static_cast<TQVPart*>(object)->ReadSnapshot(s); break;
+            case ObjectKind::Piece: static_cast<TQVPiece*>(object)->ReadSnapshot(s); break;
+            default: LoadSettingsFromStream(s); break;
+            }
+        } else if (op == UndoOp::LayoutValue) {
+            const int index = s.ReadI32();
+            try {
+                UndoSaveOffset(counter, kind, index);
+            } catch (...) {
+            }
+            const int value = s.ReadI32();
+            switch (kind) {
+            case 230: ChangeStaffLeftOffset(value, index, nullptr, true); break;
+            case 231: ChangeStaffRightOffset(value, index, nullptr, true); break;
+            case 232: ChangeStaffOffset(value, index, nullptr, true); break;
+            case 233: ChangeMeasureSpace(value, nullptr, true); break;
+            case 234: ChangeSpaceBefore(value, nullptr, true); break;
+            case 235: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
+            case 239: ChangeStaffBottomOffset(value, index, nullptr, true); break;
+            default: break;
+            }
+        } else if (kind == ObjectKind::Item) {
+            const int index = s.ReadI32();
+            TItemList list;
+            if (!ItemListOfView(*this, list)) return false;
+            TCurrentLoadVersion versions(GetActivePiece(), GetActivePart());
+            switch (ItemMode(record.Kind, undo)) {
+            case TItemMode::Delete:
+                if (index >= 0 && index < list.Count()) {
+                    TQVItem* item = list.Get(index);
+                    try {
+                        UndoSaveItem(counter, item);
+                    } catch (...) {
+                    }
+                    if (view->TextEditItem() == item) view->SetTextEditItem(nullptr);
+                    delete item;
+                }
+                break;
+            case TItemMode::Recreate:
+                if (index >= 0) {
+                    const uint8_t type = s.ReadU8();
+                    *list.Lock = true;
+                    TQVItem* item = nullptr;
+                    try {
+                        item = CreateItem(type, list.Owner);
+                    } catch (...) {
+                        *list.Lock = false;
+                        throw;
+                    }
+                    *list.Lock = false;
+                    if (item) {
+                        item->SetStreamVersion(QVFileVersion);
+                        item->LoadFromStream(s);
+                        list.Insert(std::min(index, list.Count()), item);
+                        UndoSaveItem(counter, item);
+                    }
+                }
+                break;
+            case TItemMode::Reload: {
+                s.ReadU8(); // the type byte
+                TQVItem* item = index >= 0 && index < list.Count() ? list.Get(index) : nullptr;
+                if (item) {
+                    UndoSaveItem(counter, item);
+                    item->SetStreamVersion(QVFileVersion);
+                    item->LoadFromStream(s);
+                }
+                break;
+            }
+            case TItemMode::Skip: break;
+            }
+        } else if (kind == ObjectKind::Column) {
+            const int index = s.ReadI32();
+            TQVColumn* column = EnsureColumn(index, -1);
+            if (!column) return false;
+            TCurrentLoadVersion versions(column->Piece(), nullptr);
+            UndoSaveColumn(counter, column, -1);
+            column->ClearItems();
+            column->LoadFromStream(s);
+        } else if (kind == ObjectKind::Measure) {
+            const int index = s.ReadI32();
+            TQVMeasure* measure = EnsureMeasure(index, -1, -1);
+            if (!measure) return false;
+            TCurrentLoadVersion versions(GetActivePiece(), measure->Part());
+            UndoSaveMeasure(counter, measure, -1);
+            measure->ClearItems();
+            measure->LoadFromStream(s);
+        } else if (kind == ObjectKind::Piece) {
+            if (record.Kind == 41) {
+                FListLock = true;
+                TQVPiece* piece = nullptr;
+                try {
+                    piece = new TQVPiece(this);
+                } catch (...) {
+                    FListLock = false;
+                    throw;
+                }
+                FListLock = false;
+                InsertPiece(view->FCursorPiece, piece);
+                TCurrentLoadVersion versions(piece, nullptr);
+                piece->LoadFromStream(s);
+                if (counter) counter->Kind = 40;
+                UndoSavePiece(counter, piece);
+            } else if (record.Kind == 40) {
+                TQVPiece* piece = GetActivePiece();
+                if (!piece) return false;
+                if (counter) counter->Kind = 41;
+                UndoSavePiece(counter, piece);
+                delete piece;
+            }
+        } else if (kind == ObjectKind::Part) {
+            if (record.Kind == 51) {
+                TQVPiece* piece = GetActivePiece();
+                if (!piece) return false;
+                piece->FListLock = true;
+                TQVPart* part = nullptr;
+                try {
+                    part = new TQVPart(piece);
+                } catch (...) {
+                    piece->FListLock = false;
+                    throw;
+                }
+                piece->FListLock = false;
+                piece->AddPartToList(part, view->FCursorPart);
+                TCurrentLoadVersion versions(piece, part);
+                part->LoadFromStream(s);
+                if (counter) counter->Kind = 50;
+                UndoSavePart(counter, part);
+            } else if (record.Kind == 50) {
+                TQVPart* part = GetActivePart();
+                if (!part) return false;
+                if (counter) counter->Kind = 51;
+                UndoSavePart(counter, part);
+                delete part;
+            }
+        } else if (kind == ObjectKind::Staff) {
+            if (record.Kind == 61) {
+                TQVPart* part = GetActivePart();
+                if (!part) return false;
+                part->FListLock = true;
+                TQVStaff* staff = nullptr;
+                try {
+                    staff = new TQVStaff(part);
+                } catch (...) {
+                    part->FListLock = false;
+                    throw;
+                }
+                part->FListLock = false;
+                part->AddStaff(staff, view->FCursorStaff);
+                TCurrentLoadVersion versions(part->Piece(), part);
+                staff->LoadFromStream(s);
+                ReadPartMeasures(*this, s);
+                if (counter) counter->Kind = 60;
+                UndoSaveStaff(counter, staff);
+            } else if (record.Kind == 60) {
+                TQVStaff* staff = GetActiveStaff();
+                if (!staff) return false;
+                if (counter) counter->Kind = 61;
+                UndoSaveStaff(counter, staff);
+                RemoveStaffItems(staff);
+                delete staff;
+            }
+        } else if (kind == ObjectKind::Voice) {
+            if (record.Kind == 71) {
+                TQVStaff* staff = GetActiveStaff();
+                if (!staff) return false;
+                staff->FListLock = true;
+                TQVVoice* voice = nullptr;
+                try {
+                    voice = new TQVVoice(staff);
+                } catch (...) {
+                    staff->FListLock = false;
+                    throw;
+                }
+                staff->FListLock = false;
+                staff->AddVoice(voice, view->FCursorVoice);
+                TQVPart* part = staff->Part();
+                TCurrentLoadVersion versions(part->Piece(), part);
+                voice->LoadFromStream(s);
+                part->LinkCrossStaffVoices();
+                part->RebuildVoiceList(false);
+                ReadPartMeasures(*this, s);
+                if (counter) counter->Kind = 70;
+                UndoSaveVoice(counter, voice);
+            } else if (record.Kind == 70) {
+                TQVVoice* voice = GetActiveVoice();
+                if (!voice) return false;
+                if (counter) counter->Kind = 71;
+                UndoSaveVoice(counter, voice);
+                RemoveVoiceItems(voice);
+                delete voice;
+            }
+        }
+        s.SetPosition(end);
+    }
+    return true;
+}
+
+void TQVScore::InsertPiece(int index, TQVPiece* piece) {
+    FPieces.Insert(index, piece);
+    RenumberPieces();
+    NotifyAddItem(piece, nullptr);
+}
+
+// --- removing the items of a staff or a voice ----------------------------------
+
+namespace {
+
+// The staff-and-voice byte of an item, or -1 when it belongs to no staff.
+int VoiceCodeField(const TQVItem* item) {
+    const int offset = VoiceCodeOffset(item->ItemType());
+    if (offset >= 0) return offset;
+    return IsMarkType(item->ItemType()) ? 14 : -1;
+}
+
+template <class Decide>
+void ForStaffItems(TQVPart* part, Decide decide) {
+    for (int m = 0; part && m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part->GetMeasure(m);
+        for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
+            TQVItem* item = measure->GetItem(i);
+            const int field = VoiceCodeField(item);
+            if (field < 0) continue;
+            decide(item, static_cast<size_t>(field));
+        }
+    }
+}
+
+} // namespace
+
+void TQVScore::RemoveStaffItems(TQVStaff* staff) {
+    if (!staff) return;
+    const int index = staff->StaffIndex();
+    ForStaffItems(staff->Part(), [&](TQVItem* item, size_t field) {
+        const uint8_t code = item->Data().U8(field);
+        const int itemStaff = code >> 4;
+        if (itemStaff == index) delete item;
+        else if (itemStaff > index) item->Data().SetU8(field, static_cast<uint8_t>(code - 16));
+    });
+}
+
+void TQVScore::RemoveVoiceItems(TQVVoice* voice) {
+    if (!voice || !voice->Staff()) return;
+    TQVStaff* staff = voice->Staff();
+    const int staffIndex = staff->StaffIndex();
+    const int index = staff->IndexOfVoice(voice);
+    ForStaffItems(staff->Part(), [&](TQVItem* item, size_t field) {
+        const uint8_t code = item->Data().U8(field);
+        if ((code >> 4) != staffIndex) return;
+        const int itemVoice = code & 15;
+        if (itemVoice == index) delete item;
+        else if (itemVoice > index) item->Data().SetU8(field, static_cast<uint8_t>(code - 1));
+    });
+}
+
+} // namespace qv

@@ -1,0 +1,425 @@
+#include "model/column.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/voice.h"
+#include "platform/base/exception.h"
+#include "platform/base/extended.h"
+#include "testitems.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+// A score with two parts of two measures, a voice on each staff, items in
+// measures, columns and the score, texts, fonts, terms, page flags and
+// bottom offsets: something of everything the file holds.
+void BuildScore(TQVScore& score) {
+    auto* piece = new TQVPiece(&score);
+    for (int p = 0; p < 2; ++p) {
+        auto* part = new TQVPart(piece);
+        auto* staff = new TQVStaff(part);
+        if (staff->GetVoiceCount() == 0) staff->AddNewVoice();
+        for (int m = 0; m < 2; ++m) {
+            TQVMeasure* measure = part->EnsureMeasure(m);
+            auto* item = static_cast<TTestItem*>(CreateItem(TestItemType, measure));
+            item->Text = "p" + std::to_string(p) + "m" + std::to_string(m);
+        }
+    }
+    piece->EnsureColumn(1);
+    static_cast<TTestItem*>(CreateItem(TestItemType, piece->GetColumn(0)))->Text = "column";
+    static_cast<TTestItem*>(CreateItem(TestItemType, &score))->Text = "page text";
+    score.Composer = "Composer";
+    score.Poet = "Poet";
+    score.Rights = "Rights";
+    score.Description() = {"line one", "line two"};
+    score.PageFlags() = {1, 16, 0};
+    score.StaffBottomOffsets() = {8, -16};
+    score.TextFonts()[3] = {"Arial", 12};
+    TQVTermEntry term;
+    term.Name = "allegro";
+    term.Data = std::make_unique<TQVTermData>();
+    term.Data->SetValues(2, 0, 132);
+    score.Terms().push_back(std::move(term));
+    score.SetPassword("secret");
+}
+
+std::vector<uint8_t> Save(TQVScore& score) {
+    TQVMemoryStream s;
+    score.SaveToStream(s);
+    return s.Data();
+}
+
+void Load(TQVScore& score, const std::vector<uint8_t>& bytes) {
+    TQVMemoryStream s(bytes);
+    score.LoadFromStream(s);
+}
+
+// The offset of a section in a saved plain file is found by saving the same
+// score with the sections after it emptied; simpler: patch fields at known
+// positions of the header.
+constexpr size_t RecordAt = 1 + 2 + 17 + 2 + 2 + 2; // marker, signature, version, sections, length
+
+class ScoreFile : public ::testing::Test {
+protected:
+    ScopedItemClass FItems{TestItemType};
+    ScopedItemClass FLyrics{33};
+};
+
+} // namespace
+
+TEST_F(ScoreFile, SaveLoadSaveIsByteIdentical) {
+    TQVScore score;
+    BuildScore(score);
+    const auto first = Save(score);
+    TQVScore copy;
+    Load(copy, first);
+    EXPECT_EQ(Save(copy), first);
+
+    ASSERT_EQ(copy.GetPieceCount(), 1);
+    TQVPiece* piece = copy.GetPiece(0);
+    ASSERT_EQ(piece->GetPartCount(), 2);
+    EXPECT_EQ(static_cast<TTestItem*>(piece->GetPart(1)->GetMeasure(1)->GetItem(0))->Text, "p1m1");
+    EXPECT_EQ(static_cast<TTestItem*>(piece->GetColumn(0)->GetItem(0))->Text, "column");
+    EXPECT_EQ(static_cast<TTestItem*>(copy.GetItem(0))->Text, "page text");
+    EXPECT_EQ(copy.Description(), (TQVStringList{"line one", "line two"}));
+    EXPECT_EQ(copy.PageFlags(), (std::vector<uint8_t>{1, 16, 0}));
+    EXPECT_EQ(copy.StaffBottomOffsets(), (std::vector<int16_t>{8, -16}));
+    EXPECT_EQ(copy.TextFonts()[3], (TQVTextFont{"Arial", 12}));
+    ASSERT_EQ(copy.Terms().size(), 1u);
+    EXPECT_EQ(copy.Terms()[0].Data->Value2(), 132);
+    EXPECT_TRUE(copy.CheckPassword("SECRET"));
+    EXPECT_EQ(copy.FileVersion(), 1096);
+}
+
+TEST_F(ScoreFile, LockedFileWritesItemsFirstAndReadsBack) {
+    TQVScore score;
+    BuildScore(score);
+    score.SetProtected(true);
+    const auto bytes = Save(score);
+    EXPECT_EQ(bytes[0], 252);
+    // After the page settings block: the item count and the first item's
+    // type byte.
+    TQVMemoryStream s(bytes);
+    s.SetPosition(RecordAt + 248);
+    s.Skip(s.ReadU32());
+    EXPECT_EQ(s.ReadU16(), 1);
+    EXPECT_EQ(s.ReadU8(), TestItemType);
+    TQVScore copy;
+    Load(copy, bytes);
+    EXPECT_TRUE(copy.Protected());
+    EXPECT_EQ(Save(copy), bytes);
+    EXPECT_EQ(copy.GetItemCount(), 1);
+    EXPECT_EQ(copy.GetPiece(0)->GetPartCount(), 2);
+}
+
+TEST_F(ScoreFile, TheFileNeverHoldsThePassword) {
+    TQVScore score;
+    score.SetPasswordField("PlainFromOldFile");
+    const auto bytes = Save(score);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find("PlainFromOldFile"), std::string::npos);
+    TQVScore copy;
+    Load(copy, bytes);
+    EXPECT_TRUE(copy.CheckPassword("plainfromoldfile"));
+}
+
+TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
+    TQVScore score;
+    CreateItem(33, &score);
+    static_cast<TTestItem*>(CreateItem(TestItemType, &score))->Text = "kept";
+    auto bytes = Save(score);
+    TQVScore copy;
+    Load(copy, bytes);
+    ASSERT_EQ(copy.GetItemCount(), 1);
+    EXPECT_EQ(static_cast<TTestItem*>(copy.GetItem(0))->Text, "kept");
+
+    // An item type with no class is skipped by its block length.
+    ScopedItemClass unknown(11);
+    TQVScore other;
+    CreateItem(11, &other);
+    static_cast<TTestItem*>(CreateItem(TestItemType, &other))->Text = "after";
+    bytes = Save(other);
+    UnregisterItemClass({11});
+    TQVScore read;
+    Load(read, bytes);
+    ASSERT_EQ(read.GetItemCount(), 1);
+    EXPECT_EQ(static_cast<TTestItem*>(read.GetItem(0))->Text, "after");
+}
+
+TEST_F(ScoreFile, SettingsRecordRulesOnReading) {
+    TQVScore score;
+    score.Settings().SetI32(ScoreRec::PageCount, 7);
+    auto bytes = Save(score);
+    EXPECT_EQ(bytes[RecordAt + ScoreRec::PageCount], 0); // always written as 0
+
+    struct Case {
+        int32_t pageCount;
+        int32_t expected;
+    };
+    for (const Case c : {Case{1001, 0}, Case{1000, 1000}}) {
+        auto patched = bytes;
+        for (int i = 0; i < 4; ++i) patched[RecordAt + ScoreRec::PageCount + i] = (c.pageCount >> (8 * i)) & 0xFF;
+        patched[RecordAt + ScoreRec::StemLength] = 40;
+        TQVScore read;
+        Load(read, patched);
+        EXPECT_EQ(read.Settings().I32(ScoreRec::PageCount), c.expected);
+        EXPECT_EQ(read.StemLength(), 21);
+    }
+}
+
+TEST_F(ScoreFile, ShortSettingsRecordCopiesTheStaffAlignment) {
+    // A file with a 100-byte record and only the first section.
+    TQVMemoryStream s;
+    s.WriteU8(251);
+    WriteScoreString(s, "Brasvel data file");
+    s.WriteU16(1050);
+    s.WriteU16(1);
+    s.WriteU16(100);
+    std::vector<uint8_t> record(100, 0);
+    record[ScoreRec::AlignStaves] = 0;
+    record[ScoreRec::AutoJoin] = 5;
+    s.WriteBytes(record);
+    TQVScore read;
+    read.Settings().SetU8(ScoreRec::NoteOffset, 99);
+    s.SetPosition(0);
+    read.LoadFromStream(s);
+    EXPECT_EQ(read.AutoJoin(), 5);
+    EXPECT_EQ(read.Settings().U8(ScoreRec::AlignLastPage), 0);     // took offset 28
+    EXPECT_EQ(read.Settings().U8(ScoreRec::AlignLastSystem), 1);   // preset
+    EXPECT_EQ(read.Settings().U8(ScoreRec::NoteOffset), 99);       // beyond the stored record
+    EXPECT_EQ(read.GetPieceCount(), 0);
+    EXPECT_EQ(read.StemLength(), 21);
+}
+
+TEST_F(ScoreFile, VersionFixUps) {
+    TQVScore score;
+    score.Settings().SetU16(ScoreRec::BeamEighths, 24);
+    score.TextFonts()[0] = {"Arial", 20};
+    score.Page()->SetPaperSize(TQVPaperSize::Letter);
+    auto bytes = Save(score);
+    auto withVersion = [&](uint16_t version) {
+        auto patched = bytes;
+        patched[1 + 2 + 17] = version & 0xFF;
+        patched[1 + 2 + 17 + 1] = version >> 8;
+        auto read = std::make_unique<TQVScore>();
+        Load(*read, patched);
+        return read;
+    };
+    {
+        auto read = withVersion(1032);
+        EXPECT_EQ(read->SecondPage()->PaperSize(), TQVPaperSize::A4);
+        EXPECT_EQ(read->FileVersion(), 1032);
+    }
+    {
+        auto read = withVersion(1039);
+        EXPECT_NEAR(read->LineWidth(ScoreRec::BeamWidth), 7.9375, 1e-5);
+    }
+    {
+        // Before 1077 the font values of the file are not taken.
+        auto read = withVersion(1076);
+        EXPECT_EQ(read->TextFonts()[0].Name, "Arial");
+        EXPECT_EQ(read->TextFonts()[0].Size, 8);
+        EXPECT_EQ(withVersion(1077)->TextFonts()[0].Size, 20);
+        EXPECT_EQ(read->LineWidth(ScoreRec::BeamWidth), 8.0f);
+        EXPECT_EQ(read->SecondPage()->PaperSize(), score.SecondPage()->PaperSize());
+    }
+}
+
+TEST_F(ScoreFile, ZoomAndTempoFromTheFile) {
+    // Without a window both are written as 100; reading without a window
+    // skips them.
+    {
+        TQVScore bare;
+        const auto bytes = Save(bare);
+        TQVScore target;
+        TQVScoreView w;
+        w.SetScore(&target);
+        w.FZoom = 300;
+        w.FTempoScale = 50;
+        Load(target, bytes);
+        EXPECT_EQ(w.FZoom, 100);
+        EXPECT_EQ(w.FTempoScale, 100);
+        TQVScore windowless;
+        EXPECT_NO_THROW(Load(windowless, bytes));
+    }
+
+    struct Case {
+        int32_t zoom;
+        int32_t tempo;
+        int32_t expectedZoom;
+        int32_t expectedTempo;
+    };
+    const Case cases[] = {{150, 80, 150, 80}, {1000, 0, 100, 10}, {999, 100000, 975, 1000}, {-5, 100, 25, 100}};
+    for (const auto& c : cases) {
+        TQVScore source;
+        TQVScoreView v;
+        v.SetScore(&source);
+        v.FZoom = c.zoom;
+        v.FTempoScale = c.tempo;
+        const auto data = Save(source);
+        TQVScore target;
+        TQVScoreView w;
+        w.SetScore(&target);
+        Load(target, data);
+        EXPECT_EQ(w.FZoom, c.expectedZoom) << c.zoom;
+        EXPECT_EQ(w.FTempoScale, c.expectedTempo) << c.tempo;
+    }
+}
+
+TEST_F(ScoreFile, NotAScoreFile) {
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {7, 0, 0},
+        {251, 3, 0, 'a', 'b', 'c', 0x48, 0x04, 0, 0},
+    };
+    for (const auto& bytes : bad) {
+        TQVScore score;
+        TQVMemoryStream s(bytes);
+        EXPECT_THROW(score.LoadFromStream(s), EQVError);
+        EXPECT_EQ(score.UpdateCount(), 0);
+    }
+    try {
+        TQVScore score;
+        TQVMemoryStream s({9});
+        score.LoadFromStream(s);
+    } catch (const EQVError& e) {
+        EXPECT_EQ(e.Message(), "This is not Brasvel file");
+    }
+}
+
+TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
+    TQVScore score;
+    BuildScore(score);
+    const auto bytes = Save(score);
+    for (size_t cut = 0; cut < bytes.size(); cut += 7) {
+        std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
+        TQVScore read;
+        TQVMemoryStream s(part);
+        try {
+            read.LoadFromStream(s);
+        } catch (const EQVError&) {
+        }
+        EXPECT_EQ(read.UpdateCount(), 0);
+    }
+}
+
+TEST_F(ScoreFile, PartAndPieceFiles) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_scope_files";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    TQVScore score;
+    BuildScore(score);
+    new TQVPiece(&score);
+    TQVScoreView view;
+    view.SetScore(&score);
+    view.FCursorPart = 1;
+    score.SetModified(true);
+
+    score.SavePartToFile((dir / "part.sfd").string());
+    EXPECT_TRUE(score.Modified());
+    EXPECT_EQ(score.SaveScope(), 0);
+    TQVScore part;
+    part.LoadFromFile((dir / "part.sfd").string());
+    ASSERT_EQ(part.GetPieceCount(), 1);
+    ASSERT_EQ(part.GetPiece(0)->GetPartCount(), 1);
+    EXPECT_EQ(static_cast<TTestItem*>(part.GetPiece(0)->GetPart(0)->GetMeasure(0)->GetItem(0))->Text, "p1m0");
+    EXPECT_EQ(part.Settings().U8(ScoreRec::ViewStyle), 1);
+
+    score.SavePieceToFile((dir / "piece.sfd").string());
+    TQVScore piece;
+    piece.LoadFromFile((dir / "piece.sfd").string());
+    EXPECT_EQ(piece.GetPieceCount(), 1);
+    EXPECT_EQ(piece.GetPiece(0)->GetPartCount(), 2);
+
+    score.SaveToFile((dir / "whole.sfd").string());
+    EXPECT_FALSE(score.Modified());
+    TQVScore whole;
+    whole.LoadFromFile((dir / "whole.sfd").string());
+    EXPECT_EQ(whole.GetPieceCount(), 2);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, LoadFromFileByExtension) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_load_ext";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    TQVScore score;
+    new TQVPiece(&score);
+    // A missing file changes nothing and reports nothing.
+    score.LoadFromFile((dir / "missing.sfd").string());
+    EXPECT_EQ(score.GetPieceCount(), 1);
+
+    for (const char* name : {"a.MID", "b.midi", "c.kar", "d.xml", "e.gp4"}) {
+        std::ofstream((dir / name).string()) << "data";
+        EXPECT_THROW(score.LoadFromFile((dir / name).string()), EQVError) << name;
+    }
+    std::ofstream((dir / "plain.txt").string()) << "not a score";
+    try {
+        score.LoadFromFile((dir / "plain.txt").string());
+        FAIL();
+    } catch (const EQVError& e) {
+        EXPECT_EQ(e.Message(), "This is not Brasvel file");
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, FailedSavesLeaveTheOldFile) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_failed_save";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "score.sfd").string();
+    std::ofstream(target) << "old contents";
+    TQVScore score;
+    BuildScore(score);
+
+    // A folder that does not exist: nothing can be written there.
+    EXPECT_THROW(score.SaveToFile((dir / "missing" / "x.sfd").string()), EQVError);
+
+    // A folder that cannot be written to (not for root, who may write anyway).
+    if (geteuid() != 0) {
+        chmod(dir.c_str(), 0555);
+        EXPECT_THROW(score.SaveToFile(target), EQVError);
+        chmod(dir.c_str(), 0755);
+    }
+    // The target is a folder: the new file cannot take its place.
+    std::filesystem::create_directories(dir / "folder.sfd" / "inside");
+    EXPECT_THROW(score.SaveToFile((dir / "folder.sfd").string()), EQVError);
+
+    std::ifstream in(target);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "old contents");
+    // No temporary file is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, SaveOnAnotherDevice) {
+    // The temporary file is written beside the target, so a target on another
+    // file system (a RAM disk where there is one) is replaced whole.
+    const std::filesystem::path shm = "/dev/shm";
+    if (!std::filesystem::is_directory(shm)) GTEST_SKIP() << "no RAM disk here";
+    const auto dir = shm / "qv_other_device";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string target = (dir / "score.sfd").string();
+    std::ofstream(target) << "old";
+    TQVScore score;
+    BuildScore(score);
+    score.SaveToFile(target);
+    TQVScore read;
+    read.LoadFromFile(target);
+    EXPECT_EQ(read.GetPieceCount(), 1);
+    std::filesystem::remove_all(dir);
+}

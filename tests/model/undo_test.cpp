@@ -1,0 +1,304 @@
+#include "model/column.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/undo.h"
+#include "model/voice.h"
+#include "platform/base/exception.h"
+#include "testitems.h"
+
+#include <gtest/gtest.h>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+class TView : public TQVScoreView {
+public:
+    int Shown = 0;
+    void SetCursorShown(bool shown) override { Shown += shown ? 1 : -1; }
+};
+
+// A score with one piece of two parts, each with one staff and voice and
+// three measures holding a labelled test item, and three columns.
+struct Fixture {
+    ScopedItemClass items{TestItemType};
+    TQVScore score;
+    TView view;
+    TQVPiece* piece;
+
+    Fixture() {
+        piece = new TQVPiece(&score);
+        for (int p = 0; p < 2; ++p) {
+            auto* part = new TQVPart(piece);
+            auto* staff = new TQVStaff(part);
+            if (staff->GetVoiceCount() == 0) staff->AddNewVoice();
+            for (int m = 0; m < 3; ++m) Label(part->EnsureMeasure(m), "p" + std::to_string(p) + "m" + std::to_string(m));
+        }
+        piece->EnsureColumn(2);
+        view.SetScore(&score);
+    }
+
+    static TTestItem* Label(TQVMeasure* m, const std::string& text, uint8_t code = 0) {
+        auto* item = static_cast<TTestItem*>(CreateItem(TestItemType, m));
+        item->Text = text;
+        return item;
+    }
+
+    std::vector<std::string> Labels(int part) const {
+        std::vector<std::string> labels;
+        TQVPart* p = piece->GetPart(part);
+        for (int m = 0; m < p->GetMeasureCount(); ++m) {
+            std::string text;
+            for (const TQVItem* item : p->GetMeasure(m)->Items()) text += static_cast<const TTestItem*>(item)->Text;
+            labels.push_back(text);
+        }
+        return labels;
+    }
+};
+
+using Labels = std::vector<std::string>;
+
+} // namespace
+
+TEST(Undo, StackLimits) {
+    for (int maxUndo : {16, 64}) {
+        TQVScore score;
+        score.MaxUndo = maxUndo;
+        int changes = 0;
+        score.OnUndoChanged = [&](TQVObject*) { ++changes; };
+        for (int i = 0; i < maxUndo + 5; ++i) score.BeginUndo(1);
+        EXPECT_EQ(score.GetUndoCount(), maxUndo - 1);
+        EXPECT_EQ(changes, maxUndo + 5);
+    }
+    TQVScore score;
+    score.SuspendUndo(true);
+    EXPECT_EQ(score.BeginUndo(1), nullptr);
+    EXPECT_FALSE(score.CanUndo());
+    score.SuspendUndo(false);
+    EXPECT_NE(score.BeginUndo(1), nullptr);
+}
+
+TEST(Undo, AddMeasuresUndoRedoUndo) {
+    Fixture f;
+    f.view.FCursorMeasure = 1;
+    f.score.AddMeasures(2, false, false);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "", "", "p0m2"}));
+    EXPECT_EQ(f.piece->GetColumnCount(), 5);
+    ASSERT_TRUE(f.score.CanUndo());
+
+    f.score.Undo(1);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "p0m2"}));
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "p1m2"}));
+    EXPECT_EQ(f.piece->GetColumnCount(), 3);
+    EXPECT_FALSE(f.score.CanUndo());
+    ASSERT_TRUE(f.score.CanRedo());
+
+    f.score.Redo(1);
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "", "", "p1m2"}));
+    EXPECT_EQ(f.piece->GetColumnCount(), 5);
+
+    f.score.Undo(1);
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "p1m2"}));
+    EXPECT_EQ(f.piece->GetColumnCount(), 3);
+    EXPECT_EQ(f.score.UpdateCount(), 0);
+    EXPECT_EQ(f.view.Shown, 0);
+}
+
+TEST(Undo, DeleteMeasuresComeBackWithTheirContent) {
+    Fixture f;
+    f.view.FCursorMeasure = 0;
+    f.score.DeleteMeasures(2, false);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m2"}));
+    f.score.Undo(1);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "p0m2"}));
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "p1m2"}));
+    EXPECT_EQ(f.piece->GetColumnCount(), 3);
+    f.score.Redo(1);
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m2"}));
+}
+
+TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
+    Fixture f;
+    TQVPart* part = f.piece->GetPart(0);
+    auto* second = new TQVStaff(part);
+    if (second->GetVoiceCount() == 0) second->AddNewVoice();
+    f.view.FCursorStaff = 1;
+    // The delete command: snapshot the staff with its part's measures, then
+    // take its items and the staff away.
+    TQVUndoRecord* record = f.score.BeginUndo(61);
+    f.score.UndoSaveStaff(record, second);
+    Fixture::Label(part->GetMeasure(0), "+changed");
+    f.score.RemoveStaffItems(second);
+    delete second;
+    ASSERT_EQ(part->GetStaffCount(), 1);
+
+    f.score.Undo(1);
+    ASSERT_EQ(part->GetStaffCount(), 2);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "p0m2"}));
+    // The counter-record deletes it again.
+    f.score.Redo(1);
+    EXPECT_EQ(part->GetStaffCount(), 1);
+}
+
+TEST(Undo, AddedVoiceIsRemovedAndComesBackEmpty) {
+    Fixture f;
+    TQVStaff* staff = f.piece->GetPart(1)->GetStaff(0);
+    TQVUndoRecord* record = f.score.BeginUndo(70);
+    auto* voice = staff->AddNewVoice();
+    f.view.FCursorPart = 1;
+    f.view.FCursorVoice = staff->IndexOfVoice(voice);
+    f.score.UndoSaveVoice(record, voice);
+    ASSERT_EQ(staff->GetVoiceCount(), 2);
+
+    f.score.Undo(1);
+    EXPECT_EQ(staff->GetVoiceCount(), 1);
+    f.score.Redo(1);
+    EXPECT_EQ(staff->GetVoiceCount(), 2);
+    EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "p1m2"}));
+}
+
+TEST(Undo, LayoutValuesComeBackWhole) {
+    Fixture f;
+    for (int value : {13, -21, 8}) {
+        f.score.ChangeStaffLeftOffset(value, 2, nullptr, true);
+        TQVUndoRecord* record = f.score.BeginUndo(90);
+        f.score.ChangeStaffLeftOffset(40, 2, record, true);
+        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), 40);
+        f.score.Undo(1);
+        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), value);
+        f.score.Redo(1);
+        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), 40);
+    }
+    // Part views keep their own values.
+    f.score.SetViewStyle(TQVViewStyle::vsPart);
+    TQVUndoRecord* record = f.score.BeginUndo(90);
+    f.score.SetStaffRowFlags(1, 0xFF, 0, record);
+    EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 1);
+    f.score.Undo(1);
+    EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 0);
+}
+
+TEST(Undo, ReplayStopsWhenTheStackEmpties) {
+    Fixture f;
+    f.view.FCursorMeasure = 2;
+    f.score.AddMeasures(1, false, false);
+    f.score.AddMeasures(1, false, false);
+    EXPECT_EQ(f.score.GetUndoCount(), 2);
+    f.score.Undo(3);
+    EXPECT_EQ(f.score.GetUndoCount(), 0);
+    EXPECT_EQ(f.score.GetRedoCount(), 2);
+    EXPECT_EQ(f.piece->GetColumnCount(), 3);
+}
+
+TEST(Undo, ANewChangeClearsRedo) {
+    Fixture f;
+    f.view.FCursorMeasure = 2;
+    f.score.AddMeasures(1, false, false);
+    f.score.Undo(1);
+    ASSERT_TRUE(f.score.CanRedo());
+    f.view.FCursorMeasure = 2;
+    f.score.DeleteMeasures(1, false);
+    EXPECT_FALSE(f.score.CanRedo());
+    // Redo after undo keeps working as long as nothing new happened.
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1"}));
+    f.score.Undo(1);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "p0m2"}));
+    EXPECT_TRUE(f.score.CanRedo());
+    f.score.Redo(1);
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1"}));
+}
+
+TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
+    Fixture f;
+    // A page object added (kind 10): the record holds the new item.
+    TQVUndoRecord* record = f.score.BeginUndo(10);
+    auto* text = static_cast<TTestItem*>(CreateItem(TestItemType, &f.score));
+    text->Text = "title";
+    f.score.UndoSaveItem(record, text);
+    f.score.Undo(1);
+    EXPECT_EQ(f.score.GetItemCount(), 0);
+    f.score.Redo(1);
+    ASSERT_EQ(f.score.GetItemCount(), 1);
+    EXPECT_EQ(static_cast<TTestItem*>(f.score.GetItem(0))->Text, "title");
+
+    // A property change (kind 18) reloads the item.
+    record = f.score.BeginUndo(18);
+    f.score.UndoSaveItem(record, f.score.GetItem(0));
+    static_cast<TTestItem*>(f.score.GetItem(0))->Text = "renamed";
+    f.score.Undo(1);
+    EXPECT_EQ(static_cast<TTestItem*>(f.score.GetItem(0))->Text, "title");
+}
+
+TEST(Undo, InPlaceTextEditComesBack) {
+    Fixture f;
+    ScopedItemClass texts(200);
+    auto* text = static_cast<TTestItem*>(CreateItem(200, f.piece->GetPart(0)->GetMeasure(1)));
+    text->Text = "before";
+    f.view.FCursorMeasure = 1;
+    f.view.FTextEditValues[0] = 4;
+    TQVUndoRecord* record = f.score.BeginUndo(100, "typed");
+    f.score.UndoSaveTextItem(record, text);
+    text->Text = "after";
+    f.view.FTextEditValues[0] = 9;
+    f.score.Undo(1);
+    EXPECT_EQ(text->Text, "before");
+    EXPECT_EQ(f.view.FTextEditValues[0], 4);
+    EXPECT_EQ(f.view.TextEditItem(), text);
+    f.score.Redo(1);
+    EXPECT_EQ(text->Text, "after");
+}
+
+TEST(Undo, AFailingReplayDropsTheRecordAndClosesTheBatch) {
+    Fixture f;
+    TQVUndoRecord* record = f.score.BeginUndo(90);
+    f.score.ChangeStaffLeftOffset(16, 0, record, true);
+    // Damage the entry's end field.
+    record->Snapshots.Data()[2] = 0xFF;
+    record->Snapshots.Data()[5] = 0x7F;
+    EXPECT_THROW(f.score.Undo(1), EQVError);
+    EXPECT_FALSE(f.score.CanUndo());
+    EXPECT_EQ(f.score.UpdateCount(), 0);
+    EXPECT_EQ(f.view.Shown, 0);
+}
+
+TEST(Undo, NothingWithoutAWindow) {
+    TQVScore score;
+    new TQVPiece(&score);
+    TQVUndoRecord* record = score.BeginUndo(80);
+    score.UndoSavePiece(record, score.GetPiece(0));
+    EXPECT_EQ(record->Count, 0);
+    score.Undo(1);
+    EXPECT_TRUE(score.CanUndo());
+}
+
+TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
+    Fixture f;
+    ScopedItemClass clef(2, 56);
+    TQVMeasure* first = f.piece->GetPart(0)->GetMeasure(0);
+    CreateItem(2, first);
+    f.view.FCursorMeasure = 0;
+    f.score.AddMeasures(1, false, true);
+    auto clefs = [&](int m) {
+        int n = 0;
+        for (const TQVItem* item : f.piece->GetPart(0)->GetMeasure(m)->Items()) n += item->ItemType() == 2;
+        return n;
+    };
+    EXPECT_EQ(clefs(0), 1);
+    EXPECT_EQ(clefs(1), 0);
+    for (int round = 0; round < 2; ++round) {
+        f.score.Undo(1);
+        ASSERT_EQ(f.piece->GetPart(0)->GetMeasureCount(), 3);
+        EXPECT_EQ(clefs(0), 1);
+        EXPECT_EQ(f.Labels(0)[0], "p0m0");
+        f.score.Redo(1);
+        ASSERT_EQ(f.piece->GetPart(0)->GetMeasureCount(), 4);
+        EXPECT_EQ(clefs(0), 1);
+        EXPECT_EQ(clefs(1), 0);
+        EXPECT_EQ(f.Labels(0)[1], "p0m0");
+    }
+}
