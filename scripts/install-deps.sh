@@ -18,6 +18,8 @@ PACKAGES=(
   python3-fontforge python3-fonttools
   # the edit-lock password hash
   libssl-dev
+  # the fuzz target: clang with libFuzzer
+  clang libclang-rt-14-dev
 )
 
 missing=()

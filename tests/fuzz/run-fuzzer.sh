@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# run-fuzzer.sh FUZZER CORPUS SEEDS SECONDS: runs a libFuzzer target for a
+# bounded time over a working corpus that starts from the seed files. An
+# input that breaks the target is kept beside the corpus (crash-*) and the run
+# fails; copy it into the seed folder as a regression fixture.
+set -euo pipefail
+fuzzer="$1"; corpus="$2"; seeds="$3"; seconds="$4"
+mkdir -p "$corpus"
+cd "$(dirname "$corpus")"
+exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  -print_final_stats=1 "$corpus" "$seeds"

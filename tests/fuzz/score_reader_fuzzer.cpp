@@ -1,0 +1,28 @@
+// Feeds arbitrary bytes to the native score reader. A damaged file may be
+// refused with the program's error or partly read; it must never crash, hang
+// or allocate without bound. What is read must also save again.
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "platform/base/exception.h"
+#include "platform/base/streams.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qv::TQVScore score;
+    qv::TQVScoreView view;
+    view.SetScore(&score);
+    qv::TQVMemoryStream in(std::vector<uint8_t>(data, data + size));
+    try {
+        score.LoadFromStream(in);
+    } catch (const qv::EQVError&) {
+        return 0;
+    }
+    qv::TQVMemoryStream out;
+    score.SaveToStream(out);
+    qv::TQVScore again;
+    out.SetPosition(0);
+    again.LoadFromStream(out);
+    return 0;
+}
