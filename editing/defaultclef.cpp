@@ -1,9 +1,16 @@
+#include "model/mark.h"
 #include "model/score.h"
 
 namespace qv {
 
-// The clef of a default part is made by the mark classes; until they exist
-// the factory gives no clef and there is nothing to set.
-void TQVScore::InitDefaultClef(TQVItem*) {}
+// A new part's clef: treble, in the insertion style of the score.
+void TQVScore::InitDefaultClef(TQVItem* clef) {
+    auto* mark = dynamic_cast<TQVMark*>(clef);
+    if (!mark) return;
+    mark->SetValue(1);
+    mark->Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(NoteStyle()));
+    mark->SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(FontScale(), 0, 255)));
+    mark->Data().SetI32(MarkRec::Color, static_cast<int32_t>(NewItemColor));
+}
 
 } // namespace qv

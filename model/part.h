@@ -176,6 +176,10 @@ public:
     int SnapDurationForward(int measure, int tick, int duration) const;
 
     // --- pitch, tablature and velocity operations ---
+    // The alteration (-2..2) in force for a step and octave just before Tick
+    // in one voice of a measure: the key signature of the measure's laid-out
+    // column, then the accidentals of the voice's earlier notes.
+    int GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, const TQVVoiceRef& voice, int step) const;
     void UpdateTransposedPitches(void* undoRecord, int from);
     void UpdateTabPositions(TQVItem* note, bool afterOnly);
     void RespellPitches(int fromMeasure, int fromTick, void* undoRecord);

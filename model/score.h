@@ -8,6 +8,7 @@
 #include "model/record.h"
 #include "model/routines.h"
 #include "model/scoresettings.h"
+#include "model/scoretables.h"
 #include "model/sounddata.h"
 #include "model/termdata.h"
 #include "model/types.h"
@@ -449,6 +450,53 @@ public:
     void SaveSettingsToStream(TQVStream& stream);
     void LoadSettingsFromStream(TQVStream& stream);
 
+    // --- drum styles, drum map and score helpers (scoretables.cpp) ---
+    // The index of the style of that name (any letter case), else of a new
+    // style with these values.
+    int AddDrumStyle(const std::string& name, uint16_t value0, uint8_t value9, uint8_t size,
+                     const std::string& fontName, uint16_t glyph, uint8_t value4, int16_t value2);
+    void ClearDrumStyles() { FDrumStyles.clear(); }
+    int GetDrumStyleCount() const { return static_cast<int>(FDrumStyles.size()); }
+    const TQVDrumStyle* GetDrumStyle(int index) const;
+    // Updates the entry of Key or appends one, then rebuilds the lookups.
+    void SetDrumMapEntry(uint8_t key, const std::string& name, bool used, uint8_t position, uint8_t styleIndex);
+    // The entry of a MIDI key; nil outside 0..127 or without one.
+    const TQVDrumMapEntry* GetDrumMapEntry(int key) const;
+    int GetDrumMapCount() const { return static_cast<int>(FDrumMap.size()); }
+    const TQVDrumMapEntry* GetDrumMapItem(int index) const;
+    void ClearDrumMap();
+    void RebuildDrumLookup();
+    // While set, RebuildDrumLookup does nothing.
+    bool FDrumLookupSuspended = false;
+    // Under a percussion clef at the cursor: the drum channel and the key of
+    // the drum-map entry at Key's staff position in the style.
+    void MapDrumNote(uint8_t styleIndex, uint8_t& channel, uint8_t& key);
+
+    TQVViewStyle GetEffectiveViewStyle();
+    TQVViewStyle GetStaffViewStyle(const TQVStaff* staff) const;
+    static TQVViewStyle AdjustViewStyleForStaff(TQVViewStyle viewStyle, const TQVStaff* staff);
+    // Whether a new slur or tie at the item turns downwards.
+    bool IsNoteLow(const TQVItem* item, bool useSecondPitch) const;
+    // The program of the last program change for the channel before the
+    // cursor, else Default.
+    uint8_t GetProgramAtCursor(uint8_t channel, uint8_t defaultProgram);
+    // Adds, once each, the channels of the cursor piece's parts and voices
+    // that play on Device.
+    void CollectChannels(int device, std::vector<int>& list);
+    // A fraction (in sixths) of the line space, in layout units.
+    int LineSpaceFraction(int sixths) const;
+    // A pitch entered in transposed display, taken back to concert pitch.
+    void UntransposeEnteredPitch(int& octave, int& step, std::vector<int>& accidentals);
+    uint16_t GetMeasureSize();
+    void SetMeasureSize(int value);
+    void ChangeMeasureSize(int value, bool absolute, TQVUndoRecord* record);
+    // Joins all pieces into the first.
+    void UnionPieces();
+    // Recomputes the offsets of a slur or tie for a view style.
+    void FitLiga(TQVItem* liga, TQVViewStyle viewStyle);
+    // Shows a message to the user (nothing without a handler).
+    std::function<void(const std::string&)> OnShowMessage;
+
 protected:
     // The layout engine's entry: lays the score out from a page.
     virtual void RunLayout(int firstPage, int firstColumn, int lastColumn);
@@ -485,6 +533,13 @@ private:
     std::string FPassword;
     std::vector<uint8_t> FPageFlags;
     std::vector<int16_t> FStaffBottomOffsets;
+
+    // Drum styles, drum map and its lookups by key and by staff position.
+    std::vector<std::unique_ptr<TQVDrumStyle>> FDrumStyles;
+    std::vector<std::unique_ptr<TQVDrumMapEntry>> FDrumMap;
+    std::vector<const TQVDrumMapEntry*> FDrumByKey = std::vector<const TQVDrumMapEntry*>(128, nullptr);
+    std::vector<std::vector<const TQVDrumMapEntry*>> FDrumByPosition =
+        std::vector<std::vector<const TQVDrumMapEntry*>>(128);
 
     void RelayoutAndRepaint();
     void RescaleFonts(double newValue, double oldValue);

@@ -15,6 +15,7 @@ namespace qv {
 
 class TQVItem;
 class TQVScore;
+class TQVItem;
 
 // A short MIDI message sent while playing: status, two data bytes, device,
 // instrument and a show flag.
@@ -106,6 +107,10 @@ public:
     // Index within its piece of the system that holds the cursor's measure
     // column; 0 when nothing is laid out.
     virtual int GetCursorSystemIndex() const { return 0; }
+    // The key-signature mark (type 3) in force for a part (-1: the cursor's)
+    // at a tick (-1: the cursor's) of a measure column (-1: the cursor's) of
+    // the cursor's piece; nil when there is none.
+    virtual TQVItem* GetKeySignatureAtCursor(int partIndex, int columnIndex, int tick);
     // The clamped setters of the window (zoom 25..975 percent).
     virtual void SetZoom(int32_t value);
     virtual void SetTempoScale(int32_t percent);

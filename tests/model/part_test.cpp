@@ -179,7 +179,7 @@ TEST(Part, DamagedCountsEndThePartBlock) {
 
 TEST(Part, EventTicksAndContentLookups) {
     // A rest (type 21) starts at record offset 0, a mark of type 40 at 2.
-    ScopedItemClass rests(21), marks(40), other(TestItemType);
+    ScopedItemClass other(TestItemType);
     Tree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     CreateItem(21, m)->Data().SetU16(0, 128);
@@ -200,7 +200,6 @@ TEST(Part, EventTicksAndContentLookups) {
 }
 
 TEST(Part, SnapDurationsToTheNeighbouringEvents) {
-    ScopedItemClass rests(21);
     Tree tree;
     for (int c = 0; c < 2; ++c) {
         tree.piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());

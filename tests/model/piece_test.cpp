@@ -227,7 +227,6 @@ TEST(Piece, AssignChannelsSkipsTheDrumChannel) {
 
 TEST(Piece, ApplyKeySignatureMovesTheKeyAgainstTheTransposition) {
     // Key marks (type 3): key at record offset 0, tick at 2, flags at 6.
-    ScopedItemClass keys(3);
     struct Case {
         uint8_t key;
         int semitones;
@@ -259,7 +258,7 @@ TEST(Piece, ApplyKeySignatureMovesTheKeyAgainstTheTransposition) {
 }
 
 TEST(Piece, ApplyKeySignatureKeepsOneMarkPerTick) {
-    ScopedItemClass keys(3), other(TestItemType);
+    ScopedItemClass other(TestItemType);
     Tree tree;
     TQVScoreView view;
     tree.score.AddView(&view);

@@ -1,4 +1,5 @@
 #include "model/column.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/piece.h"
@@ -213,7 +214,6 @@ TEST(ScoreDocument, EditLockPassword) {
 }
 
 TEST(ScoreDocument, FindItemInsertIndexOrdersByTickAndVoice) {
-    ScopedItemClass note(20);
     Fixture f(1, 1);
     TQVMeasure* m = f.piece->GetPart(0)->GetMeasure(0);
     for (uint16_t id : {0, 2}) {
@@ -242,7 +242,6 @@ TEST(ScoreDocument, AddMeasuresAtTheLastMeasure) {
 }
 
 TEST(ScoreDocument, AddMeasuresBeforeMovesTheOpeningItems) {
-    ScopedItemClass clef(2, 56), key(3, 56), note(20, 56);
     Fixture f(1, 2);
     TQVMeasure* old = f.piece->GetPart(0)->GetMeasure(0);
     TQVItem* c = CreateItem(2, old);
@@ -269,13 +268,12 @@ TEST(ScoreDocument, AddMeasuresKeepsColumnBreaksAtTheirNumbers) {
 }
 
 TEST(ScoreDocument, DeleteMeasuresCarriesClefAndKeyForward) {
-    ScopedItemClass clef(2, 56), key(3, 56), time(4, 56);
     Fixture f(1, 3);
     TQVPart* part = f.piece->GetPart(0);
     TQVMeasure* doomed = part->GetMeasure(1);
     TQVItem* c = CreateItem(2, doomed);
     c->Data().SetU8(14, 0x10); // staff 1
-    static_cast<TTestItem*>(c)->Text = "new clef";
+    static_cast<TQVMark*>(c)->Text = "new clef";
     CreateItem(3, doomed);
     CreateItem(4, f.piece->GetColumn(1));
 
@@ -288,7 +286,8 @@ TEST(ScoreDocument, DeleteMeasuresCarriesClefAndKeyForward) {
     std::vector<int> types;
     for (const TQVItem* item : next->Items()) types.push_back(item->ItemType());
     EXPECT_EQ(types, (std::vector<int>{2, 3}));
-    EXPECT_EQ(static_cast<TTestItem*>(next->GetItem(0))->Text, "new clef");
+    EXPECT_EQ(static_cast<TQVMark*>(next->GetItem(0))->Text, "new clef");
+    EXPECT_EQ(next->GetItem(0)->ClassName(), std::string("TQVMark"));
     EXPECT_EQ(next->GetItem(0)->Data().U8(14), 0x10);
     EXPECT_EQ(f.piece->GetColumn(1)->GetItemCount(), 1);
 

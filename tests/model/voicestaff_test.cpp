@@ -169,8 +169,8 @@ TEST(VoiceStaff, SpreadingChoosesTheNeighbourStaff) {
 }
 
 TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
-    // Rests carry their staff-and-voice byte at record offset 6.
-    ScopedItemClass rests(21);
+    // Rests carry their staff-and-voice byte at record offset 6, notes at 13
+    // and voice-bound marks such as tuplets at 14.
     Tree tree;
     TQVStaff* s0 = tree.part->AddNewStaff();
     TQVStaff* s1 = tree.part->AddNewStaff();
@@ -186,8 +186,18 @@ TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
     TQVItem* ofUpper = rest(0x00);
     TQVItem* ofA = rest(0x10);
     TQVItem* ofB = rest(0x11);
+    TQVItem* noteOfB = CreateItem(20, m);
+    noteOfB->Data().SetU8(13, 0x11);
+    TQVItem* tupletOfA = CreateItem(85, m);
+    tupletOfA->Data().SetU8(14, 0x10);
+    TQVItem* clef = CreateItem(2, m); // not voice-bound
+    clef->Data().SetU8(14, 0x10);
 
     upper->SetTwoStaves(true);
+    EXPECT_EQ(noteOfB->Data().U8(13), 0x12);
+    EXPECT_EQ(noteOfB->VoiceRef.VoiceId, b->VoiceId());
+    EXPECT_EQ(tupletOfA->Data().U8(14), 0x11);
+    EXPECT_EQ(clef->Data().U8(14), 0x10);
     EXPECT_EQ(upper->SecondStaff(), s1);
     EXPECT_EQ(s1->GetVoice(0), upper);
     EXPECT_EQ(ofUpper->Data().U8(6), 0x00);
@@ -201,6 +211,8 @@ TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
     EXPECT_EQ(spreadNote->Data().U8(6), 0x00);
     EXPECT_EQ(ofA->Data().U8(6), 0x10);
     EXPECT_EQ(ofB->Data().U8(6), 0x11);
+    EXPECT_EQ(noteOfB->Data().U8(13), 0x11);
+    EXPECT_EQ(tupletOfA->Data().U8(14), 0x10);
     EXPECT_EQ(s1->GetVoice(0), a);
     EXPECT_EQ(upper->VoiceNumber(), 0);
 }

@@ -1,0 +1,437 @@
+#include "model/mark.h"
+
+#include "model/attached.h"
+#include "model/block.h"
+#include "model/marktypes.h"
+#include "model/routines.h"
+#include "platform/base/units.h"
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+constexpr uint16_t ExtraEntries = 7;
+constexpr uint16_t ActionLength = 7;
+
+bool IsRepeatSign(uint8_t t) { return t >= 155 && t <= 159; }
+
+// Multi-bit fields are written by replacing only their bits.
+void SetBits(TQVRecord& r, size_t offset, int first, int count, uint32_t value) {
+    const uint8_t mask = static_cast<uint8_t>(((1u << count) - 1) << first);
+    r.SetU8(offset, static_cast<uint8_t>((r.U8(offset) & ~mask) | ((value << first) & mask)));
+}
+
+uint32_t Bits(const TQVRecord& r, size_t offset, int first, int count) {
+    return (r.U8(offset) >> first) & ((1u << count) - 1);
+}
+
+} // namespace
+
+TQVMark::TQVMark(TQVObject* owner) : TQVItem(owner) {
+    SetDataSize(MarkRec::Size);
+    FData.SetU8(MarkRec::SizePercent, 100);
+    FData.SetU8(MarkRec::CreationMarker, 1);
+}
+
+TQVMark::~TQVMark() { FChildItems.Clear(); }
+
+void TQVMark::SetType(uint8_t type) {
+    TQVItem::SetType(type);
+    if (MarkHasExtraBlock(type) && FExtra.empty()) FExtra.assign(ExtraEntries, 0);
+}
+
+void TQVMark::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVMark*>(&source);
+    if (!other) {
+        TQVItem::Assign(source);
+        return;
+    }
+    SetType(other->ItemType());
+    FData = other->FData;
+    FData.Resize(MarkRec::Size);
+    if (MarkHasExtraBlock(ItemType()) && !other->FExtra.empty()) {
+        FExtra = other->FExtra;
+        FExtra.resize(ExtraEntries, 0);
+    }
+    Text = other->Text;
+    SecondText = other->SecondText;
+    for (const TQVItem* child : other->FChildItems) {
+        TQVItem* copy = CreateItem(child->ItemType(), this);
+        if (!copy) continue;
+        FChildItems.Add(copy);
+        copy->Assign(*child);
+    }
+    SetAction(other->FAction.get());
+}
+
+int16_t TQVMark::GetOffsetX(TQVViewStyle vs) const { return FData.I16(ViewOffset(vs, MarkRec::OffsetX, MarkRec::PartOffsetX)); }
+int16_t TQVMark::GetOffsetY(TQVViewStyle vs) const { return FData.I16(ViewOffset(vs, MarkRec::OffsetY, MarkRec::PartOffsetY)); }
+int16_t TQVMark::GetEndOffsetX(TQVViewStyle vs) const {
+    return FData.I16(ViewOffset(vs, MarkRec::EndOffsetX, MarkRec::PartEndOffsetX));
+}
+int16_t TQVMark::GetEndOffsetY(TQVViewStyle vs) const {
+    return FData.I16(ViewOffset(vs, MarkRec::EndOffsetY, MarkRec::PartEndOffsetY));
+}
+int16_t TQVMark::GetExtent(TQVViewStyle vs) const { return FData.I16(ViewOffset(vs, MarkRec::Extent, MarkRec::PartExtent)); }
+uint8_t TQVMark::GetViewFlags(TQVViewStyle vs) const {
+    return FData.U8(ViewOffset(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags));
+}
+uint8_t TQVMark::GetSizePercent(TQVViewStyle vs) const {
+    return FData.U8(ViewOffset(vs, MarkRec::SizePercent, MarkRec::PartSizePercent));
+}
+
+void TQVMark::SetOffsetX(TQVViewStyle vs, int16_t v) {
+    WriteByView(vs, MarkRec::OffsetX, MarkRec::PartOffsetX, [&](size_t o) { FData.SetI16(o, v); });
+}
+void TQVMark::SetOffsetY(TQVViewStyle vs, int16_t v) {
+    WriteByView(vs, MarkRec::OffsetY, MarkRec::PartOffsetY, [&](size_t o) { FData.SetI16(o, v); });
+}
+void TQVMark::SetEndOffsetX(TQVViewStyle vs, int16_t v) {
+    WriteByView(vs, MarkRec::EndOffsetX, MarkRec::PartEndOffsetX, [&](size_t o) { FData.SetI16(o, v); });
+}
+void TQVMark::SetEndOffsetY(TQVViewStyle vs, int16_t v) {
+    WriteByView(vs, MarkRec::EndOffsetY, MarkRec::PartEndOffsetY, [&](size_t o) { FData.SetI16(o, v); });
+}
+void TQVMark::SetExtent(TQVViewStyle vs, int16_t v) {
+    WriteByView(vs, MarkRec::Extent, MarkRec::PartExtent, [&](size_t o) { FData.SetI16(o, v); });
+}
+void TQVMark::SetViewFlags(TQVViewStyle vs, uint8_t v) {
+    WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { FData.SetU8(o, v); });
+}
+void TQVMark::SetSizePercent(TQVViewStyle vs, uint8_t v) {
+    WriteByView(vs, MarkRec::SizePercent, MarkRec::PartSizePercent, [&](size_t o) { FData.SetU8(o, v); });
+}
+
+void TQVMark::SetAbove(TQVViewStyle vs) {
+    WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { FData.SetBit(o, 4, false); });
+}
+
+void TQVMark::SetBelow(TQVViewStyle vs) {
+    WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { FData.SetBit(o, 4, true); });
+}
+
+void TQVMark::SetFontSize(float size) {
+    FData.SetSingle(MarkRec::FontSize, size);
+    const int64_t rounded = std::isfinite(size) ? Round(size) : 0;
+    FData.SetU8(MarkRec::FontSizeRounded, static_cast<uint8_t>(std::clamp<int64_t>(rounded, 0, 255)));
+}
+
+TQVKeyEntries TQVMark::KeyEntries() const {
+    TQVKeyEntries entries{};
+    for (size_t i = 0; i < entries.size() && i < FExtra.size(); ++i) entries[i] = FExtra[i];
+    return entries;
+}
+
+void TQVMark::CalcTupletSlots() { FSlots = TupletSlots(Value(), ValueWord(), FData.U8(MarkRec::SecondValue)); }
+
+void TQVMark::SetAction(const TQVMarkAction* action) {
+    if (action) FAction = std::make_unique<TQVMarkAction>(*action);
+    else FAction.reset();
+}
+
+// --- stream --------------------------------------------------------------------
+
+void TQVMark::SaveToStream(TQVStream& stream) const {
+    const uint8_t t = ItemType();
+    TQVBlockWriter block(stream, 8);
+    WriteRecordSection(stream, FData);
+    if (MarkHasSlotArray(t)) {
+        for (int i = 0; i < Value(); ++i) stream.WriteU16(i < static_cast<int>(FSlots.size()) ? FSlots[i] : 0);
+    } else if (MarkHasSecondTextFirst(t)) {
+        WriteScoreString(stream, SecondText);
+    }
+    if (MarkHasEarlyText(t)) WriteScoreString(stream, Text);
+    if (MarkHasLineStyleCopy(t)) stream.WriteU8(FData.U8(MarkRec::LineStyle));
+    if (FAction) {
+        stream.WriteU16(ActionLength);
+        stream.WriteU8(FAction->Kind);
+        stream.WriteU16(FAction->TargetKind);
+        stream.WriteU32(FAction->PassCount);
+        WriteScoreString(stream, FAction->TargetName);
+    } else {
+        stream.WriteU16(0);
+    }
+    if (MarkHasExtraBlock(t))
+        for (uint16_t i = 0; i < ExtraEntries; ++i) stream.WriteU16(i < FExtra.size() ? FExtra[i] : 0);
+    if (MarkHasLateText(t)) WriteScoreString(stream, Text);
+    WriteScoreString(stream, t == MarkType::Volta ? std::string() : SecondText);
+    block.Finish();
+}
+
+void TQVMark::LoadFromStream(TQVStream& stream) {
+    FData.SetU8(MarkRec::CreationMarker, 0);
+    ReadBlock(stream, [&](TQVBlockReader& block) { ReadSections(stream, block); });
+    if (FData.Single(MarkRec::FontSize) == 0.0f)
+        FData.SetSingle(MarkRec::FontSize, static_cast<float>(FData.U8(MarkRec::FontSizeRounded)));
+    ApplyVersionFixups();
+}
+
+void TQVMark::ReadSections(TQVStream& stream, TQVBlockReader& block) {
+    const uint8_t t = ItemType();
+    const uint16_t version = StreamVersion();
+    if (block.Has(1)) ReadRecordSection(stream, FData);
+    if (block.Has(2)) {
+        if (MarkHasSlotArray(t)) {
+            const int count = Value();
+            stream.CheckAvailable(count, 2);
+            FSlots.assign(count, 0);
+            for (int i = 0; i < count; ++i) FSlots[i] = stream.ReadU16();
+        } else if (MarkHasSecondTextFirst(t)) {
+            ReadScoreString(stream, SecondText);
+        }
+    }
+    if (block.Has(3) && MarkHasEarlyText(t)) ReadScoreString(stream, Text);
+    if (block.Has(4) && MarkHasLineStyleCopy(t)) FData.SetU8(MarkRec::LineStyle, stream.ReadU8());
+    if (block.Has(5)) {
+        const uint16_t length = stream.ReadU16();
+        if (length == 0) {
+            FAction.reset();
+        } else {
+            stream.CheckAvailable(length);
+            uint8_t bytes[ActionLength] = {};
+            const uint16_t taken = std::min(length, ActionLength);
+            stream.ReadBuffer(bytes, taken);
+            // A longer record from a newer writer: its surplus is skipped.
+            stream.Skip(length - taken);
+            auto action = std::make_unique<TQVMarkAction>();
+            action->Kind = bytes[0];
+            action->TargetKind = static_cast<uint16_t>(bytes[1] | (bytes[2] << 8));
+            action->PassCount = static_cast<uint32_t>(bytes[3] | (bytes[4] << 8) | (bytes[5] << 16)) |
+                                (static_cast<uint32_t>(bytes[6]) << 24);
+            FAction = std::move(action);
+            ReadScoreString(stream, FAction->TargetName);
+        }
+    }
+    // Time signatures carry their block from version 1093 on; a stream of
+    // this build (version 0) carries it too.
+    const bool extra = t == MarkType::KeySignature || (t == MarkType::TimeSignature && (version == 0 || version > 1092));
+    if (block.Has(6) && extra) {
+        stream.CheckAvailable(ExtraEntries, 2);
+        FExtra.assign(ExtraEntries, 0);
+        for (uint16_t i = 0; i < ExtraEntries; ++i) FExtra[i] = stream.ReadU16();
+    }
+    if (block.Has(7) && MarkHasLateText(t)) ReadScoreString(stream, Text);
+    if (block.Has(8)) {
+        std::string second;
+        ReadScoreString(stream, second);
+        if (t != MarkType::Volta) SecondText = std::move(second);
+    }
+}
+
+void TQVMark::ApplyVersionFixups() {
+    const uint16_t version = StreamVersion();
+    if (version == 0) return;
+    const uint8_t t = ItemType();
+    if (version <= 1031) {
+        if (t == MarkType::Tuplet) {
+            FData.SetU8(MarkRec::LineStyle, 0);
+            FData.SetI16(MarkRec::OffsetY, 0);
+            FData.SetI16(MarkRec::Extent, 0);
+        }
+        if (t == MarkType::BarLine || t == MarkType::Dynamic || IsRepeatSign(t) || t == 173)
+            FData.SetU8(MarkRec::LineStyle, 0);
+        if (IsRepeatSign(t)) FData.SetI16(MarkRec::OffsetX, 0);
+        if (t == MarkType::TimeSignature) {
+            FData.SetU8(MarkRec::FontStyle, 1);
+            FData.SetI16(MarkRec::OffsetX, 0);
+        }
+    }
+    if (version < 1072) {
+        if (t == MarkType::Tempo || t == 8 || t == MarkType::Rehearsal)
+            FData.SetI16(MarkRec::OffsetY, static_cast<int16_t>(FData.I16(MarkRec::OffsetY) - 46));
+        if (t == MarkType::MeasureNumber)
+            FData.SetI16(MarkRec::OffsetY, static_cast<int16_t>(FData.I16(MarkRec::OffsetY) - 120));
+        if (t == MarkType::Barre && FData.Bit(MarkRec::ViewFlags, 7)) {
+            FData.SetBit(MarkRec::ViewFlags, 6, true);
+            FData.SetBit(MarkRec::ViewFlags, 7, false);
+        }
+        FData.SetI16(MarkRec::PartOffsetX, FData.I16(MarkRec::OffsetX));
+        FData.SetI16(MarkRec::PartOffsetY, FData.I16(MarkRec::OffsetY));
+        FData.SetI16(MarkRec::PartExtent, FData.I16(MarkRec::Extent));
+        FData.SetI16(MarkRec::PartEndOffsetX, FData.I16(MarkRec::EndOffsetX));
+        FData.SetI16(MarkRec::PartEndOffsetY, FData.I16(MarkRec::EndOffsetY));
+        FData.SetU8(MarkRec::PartViewFlags, FData.U8(MarkRec::ViewFlags));
+    }
+    if (version <= 1072 && t == MarkType::Dynamic) {
+        FData.SetU8(MarkRec::FontStyle, 3);
+        Text = "Times New Roman";
+    }
+    if (version < 1095 && (t == MarkType::BarLine || IsRepeatSign(t))) FData.SetBit(MarkRec::ViewFlags, 6, true);
+}
+
+// --- property ids ------------------------------------------------------------
+
+void TQVMark::GetPropertyIds(std::vector<int>& list) const {
+    const bool reduced = (FRunFlags >> 3) & 1;
+    const auto& own = MarkTypePropertyIds(ItemType(), Value(), reduced);
+    list.insert(list.end(), own.begin(), own.end());
+    if (!reduced) list.insert(list.end(), {10, 6, 11});
+}
+
+TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
+    const TQVRecord& r = FData;
+    const uint8_t t = ItemType();
+    constexpr size_t F = MarkRec::ViewFlags;
+    constexpr size_t TF = MarkRec::TimeFlags;
+    switch (id) {
+    case 1: return GetOffsetX(vs);
+    case 2: return GetOffsetY(vs);
+    case 5: case 41: case 95: return r.U16(MarkRec::ValueWord);
+    case 6: return r.I32(MarkRec::Color);
+    case 7: return r.U8(MarkRec::SymbolSet);
+    case 8: return Text;
+    case 10: {
+        const uint8_t size = r.U8(MarkRec::SizePercent);
+        return static_cast<uint8_t>(size == 0 ? 100 : size);
+    }
+    case 11: return static_cast<bool>((GetViewFlags(vs) >> 7) & 1);
+    case 12: return GetEndOffsetX(vs);
+    case 13: return GetEndOffsetY(vs);
+    case 22: return r.U8(MarkRec::LineStyle);
+    case 24: return static_cast<double>(r.Single(MarkRec::FontSize));
+    case 25: case 26: case 27: case 28: case 29: return r.Bit(MarkRec::FontStyle, id - 25);
+    case 42: return t == MarkType::Tuplet ? !r.Bit(F, 0) : r.Bit(F, 6);
+    case 43: return t == MarkType::OctaveLine ? !r.Bit(F, 0) : !r.Bit(F, 2);
+    case 44: return r.Bit(F, 1);
+    case 47: return r.U8(MarkRec::Value) == 0;
+    case 48: return r.I16(MarkRec::Extent);
+    case 62: return static_cast<uint16_t>(std::min<uint16_t>(r.U16(MarkRec::ValueWord), 12));
+    case 63: return r.Bit(F, 3);
+    case 64: {
+        // The beat note code 0 (whole) .. 9; another code reads as a quarter.
+        const uint8_t code = r.U8(MarkRec::Value);
+        return static_cast<uint32_t>(code <= 9 ? 1u << (9 - code) : 128u);
+    }
+    case 65: return static_cast<uint16_t>(std::min<uint16_t>(r.U16(MarkRec::ValueWord), 512));
+    case 67: return Bits(r, F, 4, 2) != 0;
+    case 69: return static_cast<bool>(GetViewFlags(vs) & 1);
+    case 70: return static_cast<uint8_t>(Bits(r, MarkRec::PartViewFlags, 4, 2) == 2 ? 1 : 0);
+    case 71: return !r.Bit(F, 1);
+    case 75: case 81: return Bits(r, F, 2, 2);
+    case 76: return r.Bit(F, 1);
+    case 77: return Bits(r, F, 4, 2);
+    case 80: return r.Bit(TF, 3);
+    case 82: return static_cast<uint8_t>(Bits(r, TF, 0, 2));
+    case 83: return !r.Bit(TF, 6);
+    case 91: return static_cast<uint8_t>(r.Bit(F, 6) ? 4 : Bits(r, F, 0, 2));
+    case 92: return t == MarkType::Rehearsal ? Bits(r, F, 2, 2) : Bits(r, F, 4, 2);
+    case 93: return Bits(r, F, 6, 1);
+    case 94: return r.Bit(F, 6);
+    case 96: {
+        const uint32_t second = t == MarkType::Tempo ? r.U8(MarkRec::SecondValue) : r.U8(MarkRec::Value);
+        return static_cast<uint32_t>(r.U16(MarkRec::ValueWord) + second);
+    }
+    case 97: return SecondText;
+    case 98: return static_cast<uint8_t>(Bits(r, MarkRec::TextAlign, 0, 4));
+    case 120: return !r.Bit(TF, 7);
+    case 131: return r.U8(MarkRec::SecondValue);
+    default: return int32_t{0};
+    }
+}
+
+void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
+    TQVRecord& r = FData;
+    const uint8_t t = ItemType();
+    constexpr size_t F = MarkRec::ViewFlags;
+    constexpr size_t TF = MarkRec::TimeFlags;
+    const int64_t n = VariantToInt(value);
+    const bool b = VariantToBool(value);
+    switch (id) {
+    case 1: SetOffsetX(vs, static_cast<int16_t>(n)); break;
+    case 2: SetOffsetY(vs, static_cast<int16_t>(n)); break;
+    case 5: case 41: case 95: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(n)); break;
+    case 6: r.SetI32(MarkRec::Color, static_cast<int32_t>(n)); break;
+    case 7: r.SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(n)); break;
+    case 8: Text = VariantToString(value); break;
+    case 10: r.SetU8(MarkRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case 11:
+        WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 7, b); });
+        break;
+    case 12: SetEndOffsetX(vs, static_cast<int16_t>(n)); break;
+    case 13: SetEndOffsetY(vs, static_cast<int16_t>(n)); break;
+    case 22: r.SetU8(MarkRec::LineStyle, static_cast<uint8_t>(n)); break;
+    case 24: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
+    case 25: case 26: case 27: case 28: case 29: r.SetBit(MarkRec::FontStyle, id - 25, b); break;
+    case 42:
+        if (t == MarkType::Tuplet) r.SetBit(F, 0, !b);
+        else r.SetBit(F, 6, b);
+        break;
+    case 43:
+        if (t == MarkType::OctaveLine) r.SetBit(F, 0, !b);
+        else r.SetBit(F, 2, !b);
+        break;
+    case 44: case 76: r.SetBit(F, 1, b); break;
+    case 47: r.SetU8(MarkRec::Value, b ? 0 : 1); break;
+    case 48: r.SetI16(MarkRec::Extent, static_cast<int16_t>(n)); break;
+    case 62: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 12))); break;
+    case 63: r.SetBit(F, 3, b); break;
+    case 64: {
+        const double v = static_cast<double>(std::max<int64_t>(n, 1));
+        const uint8_t code = n > 512 ? 1 : static_cast<uint8_t>(std::clamp<int64_t>(9 - Round(std::log2(v)), 0, 9));
+        r.SetU8(MarkRec::Value, code);
+        break;
+    }
+    case 65: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 512))); break;
+    case 67: SetBits(r, F, 4, 2, b ? 1 : 0); break;
+    case 69:
+        WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 0, b); });
+        break;
+    case 70: SetBits(r, MarkRec::PartViewFlags, 4, 2, n == 1 ? 2 : 0); break;
+    case 71: r.SetBit(F, 1, !b); break;
+    case 75: case 81: SetBits(r, F, 2, 2, static_cast<uint32_t>(n)); break;
+    case 77: SetBits(r, F, 4, 2, static_cast<uint32_t>(n)); break;
+    case 80: r.SetBit(TF, 3, b); break;
+    case 82: SetBits(r, TF, 0, 2, static_cast<uint32_t>(n)); break;
+    case 83: r.SetBit(TF, 6, !b); break;
+    case 91:
+        if (n > 3) {
+            SetBits(r, F, 0, 2, 0);
+            r.SetBit(F, 6, true);
+        } else {
+            r.SetBit(F, 6, false);
+            SetBits(r, F, 0, 2, static_cast<uint32_t>(std::max<int64_t>(n, 0)));
+        }
+        break;
+    case 92:
+        if (t == MarkType::Rehearsal) SetBits(r, F, 2, 2, static_cast<uint32_t>(n));
+        else SetBits(r, F, 4, 2, static_cast<uint32_t>(n));
+        break;
+    case 93: r.SetBit(F, 6, n != 0); break;
+    case 94: r.SetBit(F, 6, b); break;
+    case 96: {
+        if (t != MarkType::MeasureNumber && t != MarkType::Tempo) break;
+        const int64_t word = r.U16(MarkRec::ValueWord);
+        const uint8_t diff = n < word ? 0 : static_cast<uint8_t>(n - word);
+        r.SetU8(t == MarkType::Tempo ? MarkRec::SecondValue : MarkRec::Value, diff);
+        break;
+    }
+    case 97: SecondText = VariantToString(value); break;
+    case 98: SetBits(r, MarkRec::TextAlign, 0, 4, static_cast<uint32_t>(n)); break;
+    case 120: r.SetBit(TF, 7, !b); break;
+    case 131: r.SetU8(MarkRec::SecondValue, static_cast<uint8_t>(n)); break;
+    default: break;
+    }
+}
+
+// --- mark-taking forms of the music helpers ----------------------------------------
+
+void GetKeyAccidental(const TQVMark& keyMark, int step, int& alteration, bool& isMajor) {
+    GetKeyAccidental(keyMark.Value(), keyMark.KeyEntries(), keyMark.Data().U8(MarkRec::ViewFlags), step, alteration,
+                     isMajor);
+}
+
+bool KeyHasAccidental(int step, const TQVMark& keyMark) {
+    return KeyHasAccidental(step, keyMark.Value(), keyMark.KeyEntries());
+}
+
+int GetTupletBase(const TQVMark& tuplet) { return GetTupletBase(tuplet.Value(), tuplet.Data().U8(MarkRec::SecondValue)); }
+
+int VoltaMatches(const TQVMark& volta, int pass) { return VoltaMatches(volta.Value(), volta.SecondText, pass); }
+
+int GetVoltaMaxNumber(const TQVMark& volta) { return GetVoltaMaxNumber(volta.Value(), volta.SecondText); }
+
+int GetClefLineOffset(const TQVMark& clef) { return GetClefLineOffset(clef.Value(), 0, 0); }
+
+} // namespace qv

@@ -1,0 +1,356 @@
+#include "model/note.h"
+
+#include "model/block.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/measureedits.h"
+#include "model/part.h"
+#include "model/routines.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t NoteType = 20;
+constexpr size_t ScoreTransposedStems = 36; // settings byte read when stems are set
+
+// Semitones of the steps C to B.
+constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+// Chromatic degree to step: the sharp and the flat spelling.
+constexpr int SharpSteps[13] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 0};
+constexpr int FlatSteps[12] = {0, 0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
+
+bool IsAccidental(const TQVItem* item) { return item && item->ItemType() == MarkType::Accidental; }
+bool IsWrittenAccidental(const TQVItem* item) { return item->Data().Bit(MarkRec::ViewFlags, 4); }
+
+TQVScore* ScoreOf(const TQVItem& item) {
+    const TQVMeasure* measure = item.GetMeasure();
+    const TQVPart* part = measure ? measure->Part() : nullptr;
+    return part ? part->Score() : nullptr;
+}
+
+} // namespace
+
+uint8_t AccidentalKindOf(int alteration) {
+    switch (alteration) {
+    case 1: return AccidentalKind::Sharp;
+    case 2: return AccidentalKind::DoubleSharp;
+    case -1: return AccidentalKind::Flat;
+    case -2: return AccidentalKind::DoubleFlat;
+    default: return AccidentalKind::Natural;
+    }
+}
+
+TQVNote::TQVNote(TQVObject* owner) : TQVItem(owner) {
+    FItemType = NoteType;
+    SetDataSize(NoteRec::Size);
+    FData.SetU8(NoteRec::Velocity, 64);
+    FData.SetU8(NoteRec::StemLength, 20);
+    FData.SetU8(NoteRec::SizePercent, 100);
+}
+
+TQVNote::~TQVNote() { FreeChildren(); }
+
+void TQVNote::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVNote*>(&source);
+    if (!other) {
+        TQVItem::Assign(source);
+        return;
+    }
+    SetType(other->ItemType());
+    CopyRecord(*other);
+    Text = other->Text;
+    CopyChildren(*other, this);
+}
+
+void TQVNote::CopyRecord(const TQVNote& source) {
+    FData = source.FData;
+    FData.Resize(NoteRec::Size);
+}
+
+uint8_t TQVNote::GetPitchByte(bool transposed) const {
+    return FData.U8(transposed ? NoteRec::WrittenPitch : NoteRec::Pitch);
+}
+
+// --- stems ---------------------------------------------------------------------
+
+bool TQVNote::TransposedStemMode(bool forWriting) const {
+    if (!FData.Bit(NoteRec::StemFlags, 5)) return false;
+    const TQVScore* score = ScoreOf(*this);
+    if (!score) return false;
+    return forWriting ? score->Settings().U8(ScoreTransposedStems) != 0 : score->TransposedDisplay();
+}
+
+bool TQVNote::IsStemUp(TQVViewStyle style) const {
+    if (style == TQVViewStyle::vsTab) return !FData.Bit(NoteRec::StemFlags, 4);
+    return IsStemUpFor(style, TransposedStemMode(false));
+}
+
+bool TQVNote::IsStemUpFor(TQVViewStyle style, bool transposed) const {
+    if (transposed)
+        return IsPartViewStyle(style) ? !FData.Bit(NoteRec::PartViewFlags, 0) : !FData.Bit(NoteRec::StemFlags, 7);
+    return IsPartViewStyle(style) ? !FData.Bit(NoteRec::PartViewFlags, NoteFlag::StemDown)
+                                  : !FData.Bit(NoteRec::ViewFlags, NoteFlag::StemDown);
+}
+
+void TQVNote::SetStemDirection(TQVViewStyle style, bool down) {
+    if (style == TQVViewStyle::vsTab) {
+        FData.SetBit(NoteRec::StemFlags, 4, down);
+        return;
+    }
+    if (TransposedStemMode(true)) {
+        if (IsPartViewStyle(style) || style == TQVViewStyle::vsAll) FData.SetBit(NoteRec::PartViewFlags, 0, down);
+        if (!IsPartViewStyle(style)) FData.SetBit(NoteRec::StemFlags, 7, down);
+        return;
+    }
+    WriteByView(style, NoteRec::ViewFlags, NoteRec::PartViewFlags,
+                [&](size_t o) { FData.SetBit(o, NoteFlag::StemDown, down); });
+}
+
+uint8_t TQVNote::GetStemLength(TQVViewStyle style) const {
+    if (style == TQVViewStyle::vsTab && FData.U8(NoteRec::TabStemLength) != 0) return FData.U8(NoteRec::TabStemLength);
+    return FData.U8(ViewOffset(style, NoteRec::StemLength, NoteRec::PartStemLength));
+}
+
+void TQVNote::SetStemLength(TQVViewStyle style, int length) {
+    length = std::clamp(length, 6, 255);
+    if (style == TQVViewStyle::vsTab) {
+        FData.SetU8(NoteRec::TabStemLength, static_cast<uint8_t>(length));
+        return;
+    }
+    // An unbeamed note keeps room for its flags; the byte holds at most 255.
+    if (FBeamGroup == 0) {
+        if (Duration() == 4) length += 6;
+        else if (Duration() == 8) length += 3;
+        length = std::min(length, 255);
+    }
+    WriteByView(style, NoteRec::StemLength, NoteRec::PartStemLength,
+                [&](size_t o) { FData.SetU8(o, static_cast<uint8_t>(length)); });
+}
+
+uint8_t TQVNote::GetViewFlags(TQVViewStyle style) const {
+    return FData.U8(ViewOffset(style, NoteRec::ViewFlags, NoteRec::PartViewFlags));
+}
+
+void TQVNote::SetViewFlags(TQVViewStyle style, uint8_t value) {
+    WriteByView(style, NoteRec::ViewFlags, NoteRec::PartViewFlags, [&](size_t o) { FData.SetU8(o, value); });
+}
+
+// --- velocity and pitch --------------------------------------------------------------
+
+uint8_t TQVNote::GetVelocity() const {
+    const uint8_t own = FData.U8(NoteRec::OwnVelocity);
+    return own != 0 ? own : FData.U8(NoteRec::Velocity);
+}
+
+int TQVNote::GetPlayKey() const {
+    const uint8_t override = FData.U8(NoteRec::PlayKeyOverride);
+    return override != 0 ? override - 1 : PlayKey;
+}
+
+void TQVNote::SetSecondaryBeams(bool joined) {
+    uint8_t lines = 0;
+    if (joined) {
+        switch (Duration()) {
+        case 4: lines = 4; break;
+        case 8: lines = 3; break;
+        case 16: lines = 2; break;
+        case 32: lines = 1; break;
+        default: return;
+        }
+    }
+    const uint8_t flags = FData.U8(NoteRec::BeamFlags);
+    FData.SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((flags & ~0x70) | (lines << 4)));
+}
+
+TQVMark* TQVNote::AttachAccidental(uint8_t kind) {
+    TQVItem* item = CreateItem(MarkType::Accidental, this);
+    if (!item) return nullptr;
+    if (!item->InOwnerList()) {
+        delete item; // the attach lock is set
+        return nullptr;
+    }
+    auto* mark = dynamic_cast<TQVMark*>(item);
+    if (mark) mark->SetValue(kind);
+    return mark;
+}
+
+void TQVNote::SetMidiKey(int key) {
+    key = std::clamp(key, 0, 127);
+    TQVMeasure* measure = GetMeasure();
+    TQVPart* part = measure ? measure->Part() : nullptr;
+    const int position = Position();
+    const int voiceCode = VoiceCode();
+    int k = 0;
+    int m = 0;
+    if (measure) {
+        TQVScore* score = part ? part->Score() : nullptr;
+        TQVScoreView* view = score ? score->GetActiveWindow() : nullptr;
+        const TQVItem* keyMark =
+            view && part ? view->GetKeySignatureAtCursor(part->PartIndex(), measure->Index(), position) : nullptr;
+        if (keyMark) {
+            k = keyMark->Data().U8(MarkRec::Value);
+            m = keyMark->Data().Bit(MarkRec::ViewFlags, 0) ? 9 : 0;
+        }
+        // The old accidentals stop acting on the following notes.
+        for (int i = GetChildCount() - 1; i >= 0; --i) {
+            const TQVItem* child = GetChild(i);
+            if (!IsAccidental(child)) continue;
+            if (IsWrittenAccidental(child)) {
+                FixNextAccidentalOnRemove(*measure, child->Data().U8(MarkRec::Value), GetPitchByte(true), false,
+                                          false, position, voiceCode);
+            } else {
+                const uint8_t pitch = GetPitchByte(false);
+                const int inForce =
+                    part ? part->GetAccidentalAt(measure, pitch >> 4, position, VoiceRef, pitch & 15) : 0;
+                FixNextAccidentalOnRemove(*measure, AccidentalKindOf(inForce), pitch, true, false, position,
+                                          voiceCode);
+            }
+        }
+    }
+
+    // The root of the key as a pitch class, and its letter.
+    const int r = k < 10 ? (7 * k + m) % 12 : (5 * (k - 10 + m)) % 12;
+    const int d = (key - r + 12) % 12;
+    const int rootLetter = k <= 10 ? SharpSteps[r] : SharpSteps[r + 1];
+    int step = m == 0 ? (SharpSteps[d] + rootLetter) % 7 + 1 + (d == 10 ? 1 : 0)
+                      : (FlatSteps[d] + rootLetter) % 7 + 1 + (d == 1 ? 1 : 0);
+    if (step > 7) step -= 7;
+    int octave = key / 12;
+    const int f = key % 12 - StepSemitone[step - 1];
+    if (f <= -11) --octave;
+    if (f >= 11) ++octave;
+    FData.SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | (step - 1)));
+    int h = key - 12 * octave - StepSemitone[step - 1];
+    int a = measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step - 1) : 0;
+
+    // One concert accidental at most, and only where the alteration needs it.
+    for (int i = GetChildCount() - 1; i >= 0; --i) {
+        TQVItem* child = GetChild(i);
+        if (!IsAccidental(child) || IsWrittenAccidental(child)) continue;
+        if (h == a) {
+            RemoveChild(child);
+            delete child;
+        } else {
+            child->Data().SetU8(MarkRec::Value, AccidentalKindOf(h));
+        }
+        h = 0;
+        a = 0;
+    }
+    if (h != a) AttachAccidental(AccidentalKindOf(h));
+
+    if (!measure) return;
+    for (int i = GetChildCount() - 1; i >= 0; --i) {
+        const TQVItem* child = GetChild(i);
+        if (!IsAccidental(child)) continue;
+        const bool written = IsWrittenAccidental(child);
+        FixNextAccidentalOnAdd(*measure, child->Data().U8(MarkRec::Value), GetPitchByte(written), !written, position,
+                               voiceCode);
+    }
+}
+
+// --- stream ------------------------------------------------------------------------
+
+void TQVNote::SaveToStream(TQVStream& stream) const {
+    TQVBlockWriter block(stream, 3);
+    WriteRecordSection(stream, FData);
+    WriteChildItems(stream, &FChildren);
+    WriteScoreString(stream, Text);
+    block.Finish();
+}
+
+void TQVNote::LoadFromStream(TQVStream& stream) {
+    ReadBlock(stream, [&](TQVBlockReader& block) {
+        if (block.Has(1)) ReadRecordSection(stream, FData);
+        if (block.Has(2)) ReadChildItems(stream, this, StreamVersion());
+        if (block.Has(3)) ReadScoreString(stream, Text);
+    });
+    FillVoiceRef(*this, VoiceCode());
+    const uint16_t version = StreamVersion();
+    if (version == 0) return;
+    if (version < 1033) {
+        FData.SetU8(NoteRec::PartViewFlags, FData.U8(NoteRec::ViewFlags));
+        FData.SetU8(NoteRec::PartStemLength, FData.U8(NoteRec::StemLength));
+    }
+    if (version < 1072 && FData.Bit(NoteRec::ViewFlags, 7)) {
+        FData.SetBit(NoteRec::ViewFlags, 7, false);
+        FData.SetU8(NoteRec::HeadStyle, 1);
+    }
+}
+
+// --- property ids --------------------------------------------------------------------
+
+void TQVNote::GetPropertyIds(std::vector<int>& list) const {
+    if ((FRunFlags >> 3) & 1) {
+        list.push_back(7);
+        return;
+    }
+    list.insert(list.end(), {32, 33, 7, 112, 111, 110, 34, 9, 35, 36, 141, 150, 151, 75, 39, 10});
+}
+
+TQVVariant TQVNote::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
+    const TQVRecord& r = FData;
+    const uint8_t flags = GetViewFlags(vs);
+    switch (id) {
+    case 7: return r.U8(NoteRec::SymbolSet);
+    case 9: return r.I32(NoteRec::StemColor);
+    case 10: {
+        const uint8_t size = r.U8(NoteRec::SizePercent);
+        return static_cast<uint8_t>(size == 0 ? 100 : size);
+    }
+    case 32: return static_cast<uint8_t>(r.U8(NoteRec::Pitch) & 15);
+    case 33: return static_cast<uint32_t>(r.U8(NoteRec::Pitch) >> 4);
+    case 34: return r.U8(NoteRec::HeadStyle);
+    case 35: return r.U8(NoteRec::StemLength);
+    case 36: return !((flags >> NoteFlag::StemDown) & 1);
+    case 39: return static_cast<bool>((flags >> NoteFlag::StemHidden) & 1);
+    case 49: return r.U16(NoteRec::Duration);
+    case 75: return static_cast<uint32_t>((r.U8(NoteRec::BeamFlags) >> 2) & 3);
+    case 110: return static_cast<bool>((flags >> NoteFlag::OtherSide) & 1);
+    case 111: return !((flags >> NoteFlag::Hidden) & 1);
+    case 112: return r.I32(NoteRec::HeadColor);
+    case 141: return r.Bit(NoteRec::PartViewFlags, 5);
+    case 150: return r.I16(NoteRec::PlayShift);
+    case 151: return r.U16(NoteRec::PlayLength);
+    default: return std::monostate{};
+    }
+}
+
+void TQVNote::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
+    TQVRecord& r = FData;
+    const int64_t n = VariantToInt(value);
+    const bool b = VariantToBool(value);
+    auto setFlag = [&](int bit, bool on) {
+        WriteByView(vs, NoteRec::ViewFlags, NoteRec::PartViewFlags, [&](size_t o) { r.SetBit(o, bit, on); });
+    };
+    switch (id) {
+    case 7: r.SetU8(NoteRec::SymbolSet, static_cast<uint8_t>(n)); break;
+    case 9: r.SetI32(NoteRec::StemColor, static_cast<int32_t>(n)); break;
+    case 10: r.SetU8(NoteRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case 32: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>((r.U8(NoteRec::Pitch) & 0xF0) | (n & 15))); break;
+    case 33: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n & 15) << 4) | (r.U8(NoteRec::Pitch) & 15))); break;
+    case 34: r.SetU8(NoteRec::HeadStyle, static_cast<uint8_t>(n)); break;
+    case 35: r.SetU8(NoteRec::StemLength, static_cast<uint8_t>(n)); break;
+    case 36: setFlag(NoteFlag::StemDown, !b); break;
+    // Reads and writes the same bit: stem and beam hidden.
+    case 39: setFlag(NoteFlag::StemHidden, b); break;
+    case 49: r.SetU16(NoteRec::Duration, static_cast<uint16_t>(n)); break;
+    case 75:
+        r.SetU8(NoteRec::BeamFlags,
+                static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x0C) | ((static_cast<uint32_t>(n) & 3) << 2)));
+        break;
+    case 110: setFlag(NoteFlag::OtherSide, b); break;
+    case 111: setFlag(NoteFlag::Hidden, !b); break;
+    case 112: r.SetI32(NoteRec::HeadColor, static_cast<int32_t>(n)); break;
+    case 141: r.SetBit(NoteRec::PartViewFlags, 5, b); break;
+    case 150: r.SetI16(NoteRec::PlayShift, static_cast<int16_t>(n)); break;
+    case 151: r.SetU16(NoteRec::PlayLength, static_cast<uint16_t>(n)); break;
+    default: break;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,68 @@
+// A small score for the element tests: one piece, one part with one staff
+// and voice, one measure, an active view on it, and a laid-out column record
+// that a test can fill with the key signature and clefs in force.
+#pragma once
+
+#include "layout/columnlayout.h"
+#include "model/column.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/note.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/rest.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/voice.h"
+#include "platform/base/streams.h"
+
+#include <memory>
+
+namespace qvtest {
+
+using namespace qv;
+
+struct ElementTree {
+    TQVScore score;
+    TQVScoreView view;
+    TQVPiece* piece = new TQVPiece(&score);
+    TQVPart* part = new TQVPart(piece);
+    TQVStaff* staff = part->AddNewStaff();
+    TQVVoice* voice = staff->AddNewVoice();
+    TQVMeasure* measure = part->AddNewMeasure();
+    TQVColumnLayout* layout = nullptr;
+
+    ElementTree() {
+        piece->EnsureColumn(0);
+        score.AddView(&view);
+        score.SetActiveWindow(&view);
+        piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());
+        layout = piece->ColumnLayouts().back().get();
+        layout->Length = 512;
+        layout->Parts.resize(1);
+        layout->Parts[0].Staves.resize(1);
+        piece->SetPlacedColumns(1);
+    }
+    ~ElementTree() { score.RemoveView(&view); }
+
+    template <class T>
+    T* Make(uint8_t type, TQVObject* owner = nullptr) {
+        return static_cast<T*>(CreateItem(type, owner ? owner : measure));
+    }
+};
+
+// Writes an item and reads it back into a new item of its type with the
+// given stream version.
+template <class T>
+std::unique_ptr<T> RoundTrip(const T& source, uint16_t version, TQVObject* owner = nullptr) {
+    TQVMemoryStream s;
+    source.SaveToStream(s);
+    s.SetPosition(0);
+    auto copy = std::unique_ptr<T>(static_cast<T*>(CreateItem(source.ItemType(), owner)));
+    copy->SetStreamVersion(version);
+    copy->LoadFromStream(s);
+    return copy;
+}
+
+} // namespace qvtest
