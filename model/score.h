@@ -550,13 +550,10 @@ private:
     // The drum and user-symbol tables in the file.
     void WriteDrumStyles(TQVStream& stream) const;
     void ReadDrumStyles(TQVStream& stream);
-    void ClearDrumStyles();
     void WriteDrumMap(TQVStream& stream) const;
     void ReadDrumMap(TQVStream& stream);
-    void ClearDrumMap();
     void WriteUserSymbols(TQVStream& stream) const;
     void ReadUserSymbols(TQVStream& stream);
-    void RebuildDrumLookups();
 
     std::vector<std::unique_ptr<TQVUndoRecord>> FUndoStack;
     std::vector<std::unique_ptr<TQVUndoRecord>> FRedoStack;

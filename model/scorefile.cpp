@@ -236,12 +236,12 @@ void TQVScore::LoadFromStream(TQVStream& s) {
     } catch (...) {
         FLoading = wasLoading;
         EndUpdate();
-        RebuildDrumLookups();
+        RebuildDrumLookup();
         throw;
     }
     FLoading = wasLoading;
     EndUpdate();
-    RebuildDrumLookups();
+    RebuildDrumLookup();
 }
 
 void TQVScore::ReadNativeFile(TQVStream& s) {
