@@ -2,6 +2,7 @@
 // the events through which the document form follows its changes.
 #pragma once
 
+#include "model/chordrecord.h"
 #include "model/item.h"
 #include "model/object.h"
 #include "model/page.h"
@@ -11,6 +12,7 @@
 #include "model/sounddata.h"
 #include "model/termdata.h"
 #include "model/types.h"
+#include "model/usersymbol.h"
 
 #include <functional>
 #include <memory>
@@ -73,6 +75,13 @@ struct TQVMusicFontMetrics {
 };
 
 using TQVTellProtectEvent = std::function<void(TQVObject* sender)>;
+
+// The display tokens of a chord record's name; the handler clears the list
+// first. Chord symbols ask it whenever their chord is set.
+using TQVGetChordTextEvent =
+    std::function<void(TQVObject* sender, const TQVChordRecord& data, TQVChordTokenList& list)>;
+// The chord naming level the chord items use.
+using TQVGetChordLevelEvent = std::function<int(TQVObject* sender)>;
 
 class TQVScore : public TQVObject, public TQVItemOwner {
 public:
@@ -408,6 +417,18 @@ private:
 
     void RelayoutAndRepaint();
     void RescaleFonts(double newValue, double oldValue);
+
+    // --- element classes: chord symbol events and the user symbols ---------
+public:
+    TQVGetChordTextEvent GetChordText;
+    TQVGetChordLevelEvent GetChordLevel;
+    // The user symbols by name (free objects and marks saved as a symbol).
+    TQVUserSymbolList& UserSymbols() { return FUserSymbols; }
+    const TQVUserSymbolList& UserSymbols() const { return FUserSymbols; }
+    void ClearUserSymbols() { FUserSymbols.clear(); }
+
+private:
+    TQVUserSymbolList FUserSymbols;
 };
 
 } // namespace qv

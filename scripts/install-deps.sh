@@ -18,6 +18,8 @@ PACKAGES=(
   python3-fontforge python3-fonttools
   # the edit-lock password hash
   libssl-dev
+  # decoding the audio clips of sound items (WAV, MP3)
+  libsndfile1-dev
 )
 
 missing=()
