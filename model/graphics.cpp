@@ -305,7 +305,7 @@ namespace R = RectRec;
 
 static const TQVBoxItem::TLayout& RectLayout();
 
-TQVRectangle::TQVRectangle(TQVObject* owner) : TQVBoxItem(owner, RectLayout()) {}
+TQVRectangle::TQVRectangle(TQVObject* owner) : TQVBoxItem(owner, RectLayout()) { FItemType = 203; }
 
 void TQVRectangle::Assign(const TQVObject& source) {
     if (dynamic_cast<const TQVRectangle*>(&source)) CopyFrom(source);
@@ -330,7 +330,7 @@ void TQVRectangle::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVarian
 
 static const TQVBoxItem::TLayout& ArcLayout();
 
-TQVArc::TQVArc(TQVObject* owner) : TQVBoxItem(owner, ArcLayout()) {}
+TQVArc::TQVArc(TQVObject* owner) : TQVBoxItem(owner, ArcLayout()) { FItemType = 205; }
 
 void TQVArc::Assign(const TQVObject& source) {
     if (dynamic_cast<const TQVArc*>(&source)) CopyFrom(source);
@@ -360,7 +360,7 @@ void TQVArc::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& val
 
 static const TQVBoxItem::TLayout& PolylineLayout();
 
-TQVPolyline::TQVPolyline(TQVObject* owner) : TQVBoxItem(owner, PolylineLayout()) {}
+TQVPolyline::TQVPolyline(TQVObject* owner) : TQVBoxItem(owner, PolylineLayout()) { FItemType = 208; }
 
 void TQVPolyline::Assign(const TQVObject& source) {
     const auto* other = dynamic_cast<const TQVPolyline*>(&source);
@@ -431,8 +431,8 @@ void TQVPolyline::ArrangePoints(TQVViewStyle s, int from) {
     if (s == TQVViewStyle::vsAll) s = TQVViewStyle::vsComposition;
     auto& xs = Xs(s);
     auto& ys = Ys(s);
-    const int w = static_cast<int16_t>(GetWidth(s));
-    const int h = static_cast<int16_t>(GetHeight(s));
+    const int w = GetWidth(s);
+    const int h = GetHeight(s);
     from = std::max(from, 0);
     switch (FData.U8(PolylineRec::Shape)) {
     case 0: {

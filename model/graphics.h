@@ -213,6 +213,8 @@ protected:
     const TLayout& FLayout;
 };
 
+// A directly constructed figure takes the first type byte of its class; the
+// factory gives it the one asked for.
 class TQVRectangle : public TQVBoxItem {
 public:
     explicit TQVRectangle(TQVObject* owner);
