@@ -3,6 +3,9 @@
 #include "model/block.h"
 #include "model/column.h"
 #include "model/itemfields.h"
+#include "model/lyric.h"
+#include "model/measure.h"
+#include "model/text.h"
 #include "model/measureedits.h"
 #include "model/part.h"
 #include "model/routines.h"
@@ -10,6 +13,7 @@
 #include "model/scoreview.h"
 #include "model/termdata.h"
 #include "platform/base/exception.h"
+#include "platform/base/units.h"
 
 #include <algorithm>
 #include <bit>
@@ -253,9 +257,38 @@ void TQVPiece::SetScale(double percent) {
     if (FScore) FScore->InvalidateViews();
 }
 
-// The font sizes live in the lyric and text classes; until those exist the
-// measures and columns hold no text whose size would follow the scale.
-void TQVPiece::RescaleTexts(double) {}
+// Lyrics and texts in the part measures, and the expression texts and texts
+// of the columns, follow the piece's scale with their font size; the cached
+// widths are measured again.
+void TQVPiece::RescaleTexts(double newPercent) {
+    double old = Scale();
+    if (old == 0) old = 100;
+    const double factor = newPercent / old;
+    auto rescale = [factor](TQVItem* item, bool inColumn) {
+        if (auto* lyric = dynamic_cast<TQVLyric*>(item)) {
+            if (inColumn && item->ItemType() != LyricType::Expression) return;
+            lyric->ResetNameOffset();
+            lyric->SetFontSize(static_cast<float>(lyric->FontSize() * factor));
+            lyric->Data().SetU16(LyricRec::WidthCache, 0);
+        } else if (auto* text = dynamic_cast<TQVText*>(item)) {
+            text->SetFontSize(static_cast<float>(text->FontSize() * factor));
+            TQVRecord& data = text->Data();
+            if (inColumn) {
+                data.SetU16(TextRec::Width, static_cast<uint16_t>(Round(data.U16(TextRec::Width) * factor)));
+                data.SetU16(TextRec::Height, static_cast<uint16_t>(Round(data.U16(TextRec::Height) * factor)));
+            } else {
+                data.SetU16(TextRec::Width, 0);
+            }
+        }
+    };
+    for (TQVPart* part : FParts)
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            const TQVMeasure* measure = part->GetMeasure(m);
+            for (TQVItem* item : measure->Items()) rescale(item, false);
+        }
+    for (int c = 0; c < GetColumnCount(); ++c)
+        for (TQVItem* item : GetColumn(c)->Items()) rescale(item, true);
+}
 
 void TQVPiece::SetJazzSwing(bool flag) {
     if (flag == JazzSwing()) return;

@@ -2,6 +2,7 @@
 // the events through which the document form follows its changes.
 #pragma once
 
+#include "model/chordrecord.h"
 #include "model/item.h"
 #include "model/object.h"
 #include "model/page.h"
@@ -13,6 +14,7 @@
 #include "model/termdata.h"
 #include "model/types.h"
 #include "model/undo.h"
+#include "model/usersymbol.h"
 
 #include <functional>
 #include <memory>
@@ -76,6 +78,13 @@ struct TQVMusicFontMetrics {
 };
 
 using TQVTellProtectEvent = std::function<void(TQVObject* sender)>;
+
+// The display tokens of a chord record's name; the handler clears the list
+// first. Chord symbols ask it whenever their chord is set.
+using TQVGetChordTextEvent =
+    std::function<void(TQVObject* sender, const TQVChordRecord& data, TQVChordTokenList& list)>;
+// The chord naming level the chord items use.
+using TQVGetChordLevelEvent = std::function<int(TQVObject* sender)>;
 
 class TQVScore : public TQVObject, public TQVItemOwner {
 public:
@@ -566,6 +575,17 @@ private:
     bool ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo);
     template <class Body>
     void WriteEntry(TQVUndoRecord* record, uint8_t op, uint8_t kind, const int32_t* cursor, Body&& body);
+    // --- element classes: chord symbol events and the user symbols ---------
+public:
+    TQVGetChordTextEvent GetChordText;
+    TQVGetChordLevelEvent GetChordLevel;
+    // The user symbols by name (free objects and marks saved as a symbol).
+    TQVUserSymbolList& UserSymbols() { return FUserSymbols; }
+    const TQVUserSymbolList& UserSymbols() const { return FUserSymbols; }
+    void ClearUserSymbols() { FUserSymbols.clear(); }
+
+private:
+    TQVUserSymbolList FUserSymbols;
 };
 
 } // namespace qv

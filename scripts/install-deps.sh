@@ -20,6 +20,8 @@ PACKAGES=(
   libssl-dev
   # the fuzz target: clang with libFuzzer
   clang libclang-rt-14-dev
+  # decoding the audio clips of sound items (WAV, MP3)
+  libsndfile1-dev
 )
 
 missing=()

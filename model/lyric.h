@@ -1,0 +1,102 @@
+// Texts at a time position of a voice: lyric syllables (33), expression texts
+// (34, which may carry a play-order action) and part names (35).
+#pragma once
+
+#include "model/item.h"
+#include "model/routines.h"
+#include "model/termdata.h"
+
+#include <optional>
+#include <string>
+
+namespace qv {
+
+// Offsets in the 52-byte lyric record.
+namespace LyricRec {
+constexpr size_t Size = 52;
+constexpr size_t Position = 0;     // u16 time units from the measure start
+constexpr size_t VoiceCode = 2;    // staff << 4 | voice
+constexpr size_t ViewFlags = 3;    // bit 0 short part name, bits 4-5, bit 7 hidden
+constexpr size_t OffsetX = 4;
+constexpr size_t OffsetY = 6;
+constexpr size_t FontSizeByte = 8; // the rounded FontSize
+constexpr size_t FontStyle = 9;    // bits 0-3 bold, italic, underline, strike-out; bit 4 smooth
+constexpr size_t Color = 12;       // i32
+constexpr size_t Rotation = 16;    // u16 degrees
+constexpr size_t WidthCache = 18;
+constexpr size_t HeightCache = 20;
+constexpr size_t Verse = 22;       // 0-based
+constexpr size_t PartOffsetX = 24;
+constexpr size_t PartOffsetY = 26;
+constexpr size_t PartViewFlags = 28; // bit 4 verse number shown; bits 4-5 = 2 bound to its voice; bit 7 hidden
+constexpr size_t Extender = 30;    // u16 time units; 0 = none
+constexpr size_t Nibbles = 34;
+constexpr size_t Remeasure = 35;   // 1: the layout measures the text again
+constexpr size_t Alignment = 36;   // bits 0-3
+constexpr size_t BackColor = 40;   // i32
+constexpr size_t BackSwitch = 44;
+constexpr size_t FontSize = 48;    // f32 points
+} // namespace LyricRec
+
+namespace LyricType {
+constexpr uint8_t Syllable = 33;
+constexpr uint8_t Expression = 34;
+constexpr uint8_t PartName = 35;
+} // namespace LyricType
+
+// The play-order action an expression text may carry: kind 4 jumps (target
+// kind 0 the start, 1 the next place, else the place named TargetName), kind
+// 5 ends playing once the repeat pass reaches PassCount - 1.
+struct TQVLyricAction {
+    uint8_t Kind = 0;
+    uint16_t TargetKind = 0;
+    int32_t PassCount = 0;
+    std::string TargetName;
+    bool operator==(const TQVLyricAction&) const = default;
+};
+
+class TQVLyric : public TQVItem, public TQVTermSource {
+public:
+    explicit TQVLyric(TQVObject* owner);
+    const char* ClassName() const override { return "TQVLyric"; }
+
+    void Assign(const TQVObject& source) override;
+
+    int16_t GetOffsetX(TQVViewStyle style) const;
+    int16_t GetOffsetY(TQVViewStyle style) const;
+    void SetOffsetX(TQVViewStyle style, int16_t value);
+    void SetOffsetY(TQVViewStyle style, int16_t value);
+    uint8_t GetViewFlags(TQVViewStyle style) const;
+    void SetViewFlags(TQVViewStyle style, uint8_t value);
+
+    float FontSize() const { return FData.Single(LyricRec::FontSize); }
+    // Stores the size and its rounded byte.
+    void SetFontSize(float size);
+    // A part name starts at the system's start: its horizontal offset goes
+    // back to 0 in both copies. Other types are left alone.
+    void ResetNameOffset();
+
+    std::string Text;
+    // Further lines (for instance further verses).
+    TQVWideStringList Lines;
+    void ClearLines() { Lines.clear(); }
+    std::optional<TQVLyricAction> Action;
+
+    // TQVTermSource: a lyric carries no term record of its own; its text and
+    // lines name the term.
+    bool GetTermRecord(bool& relative, int& amount) const override { return false; }
+    std::vector<std::string> TermLines() const override;
+
+    void LoadFromStream(TQVStream& stream) override;
+    void SaveToStream(TQVStream& stream) const override;
+    void GetPropertyIds(std::vector<int>& list) const override;
+    TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
+    void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+};
+
+// The action record section shared by marks and lyrics: a u16 length (7, or 0
+// when there is none), then the 7 bytes and the target name.
+void ReadLyricAction(TQVStream& stream, std::optional<TQVLyricAction>& action);
+void WriteLyricAction(TQVStream& stream, const std::optional<TQVLyricAction>& action);
+
+} // namespace qv

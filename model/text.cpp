@@ -1,0 +1,324 @@
+#include "model/text.h"
+
+#include "model/block.h"
+#include "model/elementfields.h"
+#include "model/part.h"
+#include "model/piece.h"
+#include "model/score.h"
+#include "platform/base/units.h"
+
+#include <charconv>
+
+namespace qv {
+
+namespace {
+
+constexpr uint16_t PartViewVersion = 1033;
+// Files before this one kept a page number's style in the low nibble.
+constexpr int PageMarkStyleVersion = 1027;
+
+namespace Tag {
+constexpr uint8_t Font = 1, Size = 2, Name = 3, Bold = 4, Italic = 5, Underline = 6, StrikeOut = 7, Color = 8,
+                  Paragraph = 9, Anchor = 10, Href = 11, Break = 12;
+}
+
+struct TRunScope {
+    std::string FontName;
+    int Size = 0;
+    int32_t Color = 0;
+    uint16_t Link = 0;
+    uint8_t Style = 0;
+};
+
+// The characters of a token, without quotes, "<", "=" and ">", trimmed.
+std::string AttributeText(const TQVWideStringList& lines, const TQVTextToken& token) {
+    if (token.Line < 0 || token.Line >= static_cast<int>(lines.size()) || token.Last < token.First) return {};
+    const std::string& line = lines[static_cast<size_t>(token.Line)];
+    std::string value;
+    for (int i = std::max(token.First, 0); i <= token.Last && i < static_cast<int>(line.size()); ++i) {
+        const char c = line[static_cast<size_t>(i)];
+        if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '>') continue;
+        value += c;
+    }
+    const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!value.empty() && blank(value.back())) value.pop_back();
+    size_t first = 0;
+    while (first < value.size() && blank(value[first])) ++first;
+    return value.substr(first);
+}
+
+} // namespace
+
+// --- TQVText -----------------------------------------------------------------
+
+TQVText::TQVText(TQVObject* owner) : TQVItem(owner) {
+    FItemType = 200;
+    SetDataSize(TextRec::Size);
+    FData.SetU8(TextRec::Reserved32, 1);
+}
+
+void TQVText::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVText*>(&source);
+    if (!other) {
+        TQVItem::Assign(source);
+        return;
+    }
+    SetType(other->ItemType());
+    FData = other->FData;
+    FontName = other->FontName;
+    SecondText = other->SecondText;
+    FData.SetU16(TextRec::Width, 0);
+    FData.SetU16(TextRec::Height, 0);
+    Lines = other->Lines;
+}
+
+int16_t TQVText::GetX(TQVViewStyle s) const { return GetViewI16(FData, s, TextRec::X, TextRec::PartX); }
+int16_t TQVText::GetY(TQVViewStyle s) const { return GetViewI16(FData, s, TextRec::Y, TextRec::PartY); }
+void TQVText::SetX(TQVViewStyle s, int16_t v) { SetViewI16(FData, s, TextRec::X, TextRec::PartX, v); }
+void TQVText::SetY(TQVViewStyle s, int16_t v) { SetViewI16(FData, s, TextRec::Y, TextRec::PartY, v); }
+
+void TQVText::SetFontSize(float size) { SetSingleWithByte(FData, TextRec::FontSize, TextRec::FontSizeByte, size); }
+
+void TQVText::Tokenize() { ParseFormattedText(Lines, FTokens); }
+
+void TQVText::BuildRuns() {
+    size_t line = 0;
+    size_t run = 0;
+    auto endLine = [&] {
+        if (FRuns.size() <= line) FRuns.resize(line + 1);
+        FRuns[line].resize(run);
+        ++line;
+        run = 0;
+    };
+    auto append = [&](const TRunScope& scope, size_t tokenIndex) {
+        if (FRuns.size() <= line) FRuns.resize(line + 1);
+        TQVTextRunLine& runs = FRuns[line];
+        if (runs.size() <= run) runs.resize(run + 1);
+        TQVTextRun& r = runs[run++];
+        r = TQVTextRun{};
+        r.TokenIndex = static_cast<uint16_t>(tokenIndex);
+        r.Link = scope.Link;
+        r.Color = scope.Color;
+        r.Style = scope.Style & 0x0F;
+        r.Size = static_cast<uint16_t>(scope.Size);
+        r.FontName = scope.FontName;
+    };
+
+    TRunScope root;
+    root.FontName = FontName;
+    root.Size = static_cast<int>(Round(FontSize()));
+    root.Color = FData.I32(TextRec::Color);
+    root.Style = FData.U8(TextRec::FontStyle);
+    // The scopes opened by tags, innermost last (a stack, so deep nesting
+    // in a damaged text cannot exhaust the call stack).
+    std::vector<TRunScope> scopes{root};
+    uint8_t pending = 0;
+    for (size_t t = 0; t < FTokens.size(); ++t) {
+        const TQVTextToken& token = FTokens[t];
+        bool stop = false;
+        switch (token.Kind) {
+        case TextTokenKind::Text:
+            if (token.Last >= token.First) append(scopes.back(), t);
+            break;
+        case TextTokenKind::OpeningTag:
+            switch (token.TagCode) {
+            case Tag::Bold: case Tag::Italic: case Tag::Underline: case Tag::StrikeOut: {
+                TRunScope nested = scopes.back();
+                nested.Style |= static_cast<uint8_t>(1u << (token.TagCode - Tag::Bold));
+                scopes.push_back(std::move(nested));
+                break;
+            }
+            case Tag::Font: case Tag::Paragraph: case Tag::Anchor: scopes.push_back(scopes.back()); break;
+            case Tag::Break: endLine(); break;
+            default: break;
+            }
+            break;
+        case TextTokenKind::ClosingTag:
+            switch (token.TagCode) {
+            case Tag::Paragraph: endLine(); [[fallthrough]];
+            case Tag::Font: case Tag::Bold: case Tag::Italic: case Tag::Underline: case Tag::StrikeOut:
+            case Tag::Anchor:
+                if (scopes.size() == 1) stop = true;
+                else scopes.pop_back();
+                break;
+            default: break;
+            }
+            break;
+        case TextTokenKind::AttributeName:
+            pending = (token.TagCode == Tag::Size || token.TagCode == Tag::Name || token.TagCode == Tag::Color ||
+                       token.TagCode == Tag::Href)
+                          ? token.TagCode
+                          : 0;
+            break;
+        case TextTokenKind::AttributeValue: {
+            const std::string value = AttributeText(Lines, token);
+            TRunScope& scope = scopes.back();
+            if (pending == Tag::Size) {
+                int size = 0;
+                const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), size);
+                if (ec == std::errc() && end == value.data() + value.size() && !value.empty()) scope.Size = size;
+            } else if (pending == Tag::Name) {
+                scope.FontName = value;
+            } else if (pending == Tag::Color) {
+                scope.Color = static_cast<int32_t>(ParseHexColor(value));
+            } else if (pending == Tag::Href) {
+                scope.Link = static_cast<uint16_t>(t);
+            }
+            break;
+        }
+        default: break; // a tag ending with a slash opens nothing and ends nothing
+        }
+        if (stop) break;
+    }
+    endLine();
+    FRuns.resize(line);
+    FHasRuns = true;
+}
+
+void TQVText::LoadFromStream(TQVStream& stream) {
+    ReadBlock(stream, [&](TQVBlockReader& block) {
+        if (block.Has(1)) ReadRecordSection(stream, FData);
+        if (block.Has(2)) ReadWideStringList(stream, Lines);
+        if (block.Has(3)) ReadScoreString(stream, FontName);
+        if (block.Has(4)) ReadScoreString(stream, SecondText);
+        if (StreamVersion() != 0 && StreamVersion() < PartViewVersion) {
+            FData.SetI16(TextRec::PartX, FData.I16(TextRec::X));
+            FData.SetI16(TextRec::PartY, FData.I16(TextRec::Y));
+            FData.SetU8(TextRec::PartDrawFlags, FData.U8(TextRec::DrawFlags));
+        }
+        if (FontSize() == 0 && FData.U8(TextRec::FontSizeByte) != 0)
+            FData.SetSingle(TextRec::FontSize, FData.U8(TextRec::FontSizeByte));
+    });
+    FData.SetU8(TextRec::Reserved32, 1);
+}
+
+void TQVText::SaveToStream(TQVStream& stream) const {
+    TQVBlockWriter block(stream, 4);
+    WriteRecordSection(stream, FData);
+    WriteWideStringList(stream, Lines);
+    WriteScoreString(stream, FontName);
+    WriteScoreString(stream, SecondText);
+    block.Finish();
+}
+
+void TQVText::GetPropertyIds(std::vector<int>& list) const {
+    AddPropertyIds(*this, list, {1, 2, 8, 31, 25, 26, 27, 28, 29, 85, 87, 6, 121}, 9);
+}
+
+TQVVariant TQVText::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
+    switch (id) {
+    case 1: return GetX(vs);
+    case 2: return GetY(vs);
+    case 6: return FData.I32(TextRec::Color);
+    case 8: return FontName;
+    case 25: case 26: case 27: case 28: case 29: return FData.Bit(TextRec::FontStyle, id - 25);
+    case 31: return static_cast<double>(FontSize());
+    case 85: return static_cast<uint32_t>(GetBits(FData, TextRec::DrawFlags, 3, 4));
+    case 86: return GetBits(FData, TextRec::Placement, 0x0F, 0);
+    case 87: return static_cast<uint32_t>(GetBits(FData, TextRec::Placement, 0x0F, 4));
+    case 121: return FData.U16(TextRec::Page) == 0;
+    default: return {};
+    }
+}
+
+void TQVText::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
+    const int64_t n = VariantToInt(value);
+    switch (id) {
+    case 1: SetX(vs, static_cast<int16_t>(n)); break;
+    case 2: SetY(vs, static_cast<int16_t>(n)); break;
+    case 6: FData.SetI32(TextRec::Color, static_cast<int32_t>(n)); break;
+    case 8: FontName = VariantToString(value); break;
+    case 25: case 26: case 27: case 28: case 29: FData.SetBit(TextRec::FontStyle, id - 25, VariantToBool(value)); break;
+    case 31: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
+    case 85: SetBits(FData, TextRec::DrawFlags, 3, 4, static_cast<uint32_t>(n)); break;
+    case 86: SetBits(FData, TextRec::Placement, 0x0F, 0, static_cast<uint32_t>(n)); break;
+    case 87: SetBits(FData, TextRec::Placement, 0x0F, 4, static_cast<uint32_t>(n)); break;
+    case 121: SetOnEveryPage(*this, TextRec::Page, VariantToBool(value)); break;
+    default: break;
+    }
+}
+
+// --- TQVPageMark -------------------------------------------------------------
+
+TQVPageMark::TQVPageMark(TQVObject* owner) : TQVItem(owner) {
+    FItemType = 215;
+    SetDataSize(PageMarkRec::Size);
+}
+
+void TQVPageMark::Assign(const TQVObject& source) {
+    const auto* other = dynamic_cast<const TQVPageMark*>(&source);
+    if (!other) {
+        TQVItem::Assign(source);
+        return;
+    }
+    SetType(other->ItemType());
+    FData = other->FData;
+    FontName = other->FontName;
+    FData.SetU16(PageMarkRec::Width, 0);
+    FData.SetU16(PageMarkRec::Height, 0);
+}
+
+void TQVPageMark::LoadFromStream(TQVStream& stream) {
+    ReadBlock(stream, [&](TQVBlockReader& block) {
+        if (block.Has(1)) ReadRecordSection(stream, FData);
+        if (block.Has(2)) ReadScoreString(stream, FontName);
+        // The score, or the score of a piece or part, tells the file version.
+        TQVScore* score = nullptr;
+        if (auto* s = dynamic_cast<TQVScore*>(Owner())) score = s;
+        else if (auto* piece = dynamic_cast<TQVPiece*>(Owner())) score = piece->Score();
+        else if (auto* part = dynamic_cast<TQVPart*>(Owner())) score = part->Score();
+        if (score && score->FileVersion() < PageMarkStyleVersion)
+            FData.SetU8(PageMarkRec::MarkFlags, static_cast<uint8_t>(FData.U8(PageMarkRec::MarkFlags) << 4));
+    });
+}
+
+void TQVPageMark::SaveToStream(TQVStream& stream) const {
+    TQVBlockWriter block(stream, 2);
+    WriteRecordSection(stream, FData);
+    WriteScoreString(stream, FontName);
+    block.Finish();
+}
+
+void TQVPageMark::GetPropertyIds(std::vector<int>& list) const {
+    AddPropertyIds(*this, list, {1, 2, 87, 86, 8, 31, 25, 26, 27, 28, 29, 44}, 12);
+    if (IsStyleTemplate(*this)) return;
+    if (FData.U8(PageMarkRec::MarkKind) == 0) list.push_back(50);
+    list.push_back(121);
+}
+
+TQVVariant TQVPageMark::GetPropertyValue(TQVViewStyle, uint8_t id) const {
+    switch (id) {
+    case 1: return FData.I16(PageMarkRec::X);
+    case 2: return FData.I16(PageMarkRec::Y);
+    case 8: return FontName;
+    case 25: case 26: case 27: case 28: case 29: return FData.Bit(PageMarkRec::FontStyle, id - 25);
+    case 31: return FData.U8(PageMarkRec::FontSize);
+    case 44: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
+    case 50: return static_cast<uint32_t>(FData.U16(PageMarkRec::NumberOffset) + 1);
+    case 86: return static_cast<uint32_t>(GetBits(FData, PageMarkRec::Placement, 3, 2));
+    case 87: return GetBits(FData, PageMarkRec::Placement, 3, 0);
+    case 121: return FData.U16(PageMarkRec::Page) == 0;
+    default: return {};
+    }
+}
+
+void TQVPageMark::SetPropertyValue(TQVViewStyle, uint8_t id, const TQVVariant& value) {
+    const int64_t n = VariantToInt(value);
+    switch (id) {
+    case 1: FData.SetI16(PageMarkRec::X, static_cast<int16_t>(n)); break;
+    case 2: FData.SetI16(PageMarkRec::Y, static_cast<int16_t>(n)); break;
+    case 8: FontName = VariantToString(value); break;
+    case 25: case 26: case 27: case 28: case 29:
+        FData.SetBit(PageMarkRec::FontStyle, id - 25, VariantToBool(value));
+        break;
+    case 31: FData.SetU8(PageMarkRec::FontSize, static_cast<uint8_t>(n)); break;
+    case 44: SetBits(FData, PageMarkRec::MarkFlags, 3, 0, VariantToBool(value) ? 1 : 0); break;
+    case 50: FData.SetU16(PageMarkRec::NumberOffset, static_cast<uint16_t>(n - 1)); break;
+    case 86: SetBits(FData, PageMarkRec::Placement, 3, 2, static_cast<uint32_t>(n)); break;
+    case 87: SetBits(FData, PageMarkRec::Placement, 3, 0, static_cast<uint32_t>(n)); break;
+    case 121: SetOnEveryPage(*this, PageMarkRec::Page, VariantToBool(value)); break;
+    default: break;
+    }
+}
+
+} // namespace qv
