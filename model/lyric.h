@@ -80,6 +80,11 @@ public:
     // Further lines (for instance further verses).
     TQVWideStringList Lines;
     void ClearLines() { Lines.clear(); }
+    void ClearTextLines() override { ClearLines(); }
+    // No line, or a single line of spaces.
+    bool TextIsEmpty() const override {
+        return Lines.empty() || (Lines.size() == 1 && Lines[0].find_first_not_of(' ') == std::string::npos);
+    }
     std::optional<TQVLyricAction> Action;
 
     // TQVTermSource: a lyric carries no term record of its own; its text and

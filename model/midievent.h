@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/item.h"
+#include "model/mark.h"
 
 #include <vector>
 
@@ -14,7 +15,7 @@ constexpr size_t Position = 0;   // i16 ticks in the measure
 constexpr size_t DataLength = 2; // u16 message bytes
 } // namespace MIDIEventRec
 
-class TQVMIDIEvent : public TQVItem {
+class TQVMIDIEvent : public TQVItem, public TQVMidiMessageHolder {
 public:
     explicit TQVMIDIEvent(TQVObject* owner);
     const char* ClassName() const override { return "TQVMIDIEvent"; }
@@ -23,6 +24,7 @@ public:
     // Replaces the message by a copy of count bytes (at most 65535).
     void SetData(const uint8_t* bytes, size_t count);
     const std::vector<uint8_t>& Data() const { return FMessage; }
+    const std::vector<uint8_t>& MidiMessage() const override { return FMessage; }
     uint16_t DataLength() const { return FData.U16(MIDIEventRec::DataLength); }
 
     void LoadFromStream(TQVStream& stream) override;

@@ -5,6 +5,7 @@
 
 #include "model/attached.h"
 #include "model/item.h"
+#include "model/liga.h"
 
 #include <cstdint>
 #include <string>
@@ -68,7 +69,7 @@ constexpr uint8_t Natural = 4;
 // The accidental kind that writes an alteration of -2..2 (natural otherwise).
 uint8_t AccidentalKindOf(int alteration);
 
-class TQVNote : public TQVItem, public TQVAttachedItems {
+class TQVNote : public TQVItem, public TQVAttachedItems, public TQVStemSource {
 public:
     explicit TQVNote(TQVObject* owner);
     ~TQVNote() override;
@@ -85,7 +86,7 @@ public:
     void SetAccidental(bool transposed, uint8_t value) { (transposed ? FWrittenAccidental : FConcertAccidental) = value; }
 
     // Stem direction by view style (see the stem flags).
-    bool IsStemUp(TQVViewStyle style) const;
+    bool IsStemUp(TQVViewStyle style) const override;
     bool IsStemUpFor(TQVViewStyle style, bool transposed) const;
     void SetStemUp(TQVViewStyle style) { SetStemDirection(style, false); }
     void SetStemDown(TQVViewStyle style) { SetStemDirection(style, true); }

@@ -1,6 +1,7 @@
 // The score's drum styles, drum map and user symbols in files and in the
-// score settings stream: a u16 count, then per entry a byte giving the length
-// of its record, the record, and its strings.
+// score settings stream: a u16 count, then per drum entry a byte giving the
+// length of its record, the record and its strings; per user symbol its name
+// and its block.
 #include "model/routines.h"
 #include "model/score.h"
 
@@ -75,18 +76,24 @@ void TQVScore::ReadDrumMap(TQVStream& s) {
     }
 }
 
-// User symbols come with the user symbol class; until then their entries are
-// read past and none are written.
-void TQVScore::WriteUserSymbols(TQVStream& s) const { s.WriteU16(0); }
+void TQVScore::WriteUserSymbols(TQVStream& s) const {
+    const size_t count = std::min<size_t>(FUserSymbols.size(), 0xFFFF);
+    s.WriteU16(static_cast<uint16_t>(count));
+    for (size_t i = 0; i < count; ++i) {
+        WriteScoreString(s, FUserSymbols[i].Name);
+        FUserSymbols[i].Symbol->SaveToStream(s);
+    }
+}
 
 void TQVScore::ReadUserSymbols(TQVStream& s) {
     const uint16_t count = s.ReadU16();
     s.CheckAvailable(count, 6);
-    std::string name;
     for (uint16_t i = 0; i < count; ++i) {
-        ReadScoreString(s, name);
-        const uint32_t length = s.ReadU32();
-        s.Skip(length);
+        TQVUserSymbolEntry entry;
+        ReadScoreString(s, entry.Name);
+        entry.Symbol = std::make_unique<TQVUserSymbol>();
+        entry.Symbol->LoadFromStream(s, static_cast<uint16_t>(FFileVersion));
+        FUserSymbols.push_back(std::move(entry));
     }
 }
 

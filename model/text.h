@@ -64,6 +64,7 @@ public:
     // Stores the size and its rounded byte (ties to even).
     void SetFontSize(float size);
     void ClearLines() { Lines.clear(); }
+    void ClearTextLines() override { ClearLines(); }
 
     // Splits the lines into formatted-text tokens.
     void Tokenize();
