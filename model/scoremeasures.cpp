@@ -27,7 +27,9 @@ struct BreakFields {
 constexpr BreakFields MeasureBreaks{MeasureRec::PageBreak, MeasureRec::SystemBreak};
 constexpr BreakFields ColumnBreaks{ColumnRec::PageBreak, ColumnRec::SystemBreak};
 
-bool HasBreak(const TQVRecord& r, BreakFields f) { return r.I16(f.Page) != 0 || r.U8(f.System) != 0; }
+bool HasBreak(const TQVRecord& r, BreakFields f) {
+    return r.I16(f.Page) != 0 || r.U8(f.System) != 0;
+}
 
 // The undo record of one command, opened on first need.
 class TUndoScope {
@@ -66,8 +68,8 @@ private:
 // get(i) gives an object and its record (nil when missing), ensure(i) makes
 // a missing target.
 template <class Clear, class Get, class Ensure>
-bool MoveBreaks(int first, int last, int step, int shift, BreakFields f, TUndoScope& undo, Clear clear, Get get,
-                Ensure ensure) {
+bool MoveBreaks(int first, int last, int step, int shift, BreakFields f, TUndoScope& undo, Clear clear,
+                Get get, Ensure ensure) {
     bool changed = false;
     for (int a = first; step > 0 ? a <= last : a >= last; a += step) {
         auto [object, record] = get(a);
@@ -87,9 +89,39 @@ bool MoveBreaks(int first, int last, int step, int shift, BreakFields f, TUndoSc
     return changed;
 }
 
+// MoveBreaks over the measures of a part or the columns of a piece.
+template <class Clear>
+bool MoveMeasureBreaks(TQVPart* part, int first, int last, int step, int shift, TUndoScope& undo,
+                       Clear clear) {
+    return MoveBreaks(
+        first, last, step, shift, MeasureBreaks, undo, clear,
+        [part](int i) {
+            TQVMeasure* m = part->GetMeasure(i);
+            return std::pair<TQVObject*, TQVRecord*>(m, m ? &m->Data() : nullptr);
+        },
+        [part](int i) {
+            TQVMeasure* m = part->EnsureMeasure(i);
+            return std::pair<TQVObject*, TQVRecord*>(m, &m->Data());
+        });
+}
+
+template <class Clear>
+bool MoveColumnBreaks(TQVPiece* piece, int first, int last, int step, int shift, TUndoScope& undo,
+                      Clear clear) {
+    return MoveBreaks(
+        first, last, step, shift, ColumnBreaks, undo, clear,
+        [piece](int i) {
+            TQVColumn* col = piece->GetColumn(i);
+            return std::pair<TQVObject*, TQVRecord*>(col, col ? &col->Data() : nullptr);
+        },
+        [piece](int i) {
+            TQVColumn* col = piece->EnsureColumn(i);
+            return std::pair<TQVObject*, TQVRecord*>(col, &col->Data());
+        });
+}
+
 // Puts a copy of an item at the start of a container's list.
-template <class Container>
-void PlaceCopyAtStart(Container* container, const TQVItem& source) {
+template <class Container> void PlaceCopyAtStart(Container* container, const TQVItem& source) {
     container->FListLock = true;
     TQVItem* copy = nullptr;
     try {
@@ -104,9 +136,26 @@ void PlaceCopyAtStart(Container* container, const TQVItem& source) {
     container->InsertItem(0, copy);
 }
 
-bool IsScoreViewStyle(TQVViewStyle vs) { return vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece; }
+bool IsScoreViewStyle(TQVViewStyle vs) {
+    return vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece;
+}
 
-int ClefStaff(const TQVItem* clef) { return clef->Data().U8(14) >> 4; }
+// The parts a measure command works on: the active one, or every part of the
+// active piece.
+std::vector<TQVPart*> CommandParts(bool activePartOnly, TQVPart* activePart, TQVPiece* piece) {
+    std::vector<TQVPart*> parts;
+    if (activePartOnly) {
+        if (activePart) parts.push_back(activePart);
+    } else if (piece) {
+        for (int i = 0; i < piece->GetPartCount(); ++i)
+            parts.push_back(piece->GetPart(i));
+    }
+    return parts;
+}
+
+int ClefStaff(const TQVItem* clef) {
+    return clef->Data().U8(14) >> 4;
+}
 
 } // namespace
 
@@ -122,28 +171,11 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
     // 1. Breaks keep their measure numbers.
     if (!IsScoreViewStyle(FViewStyle)) {
         if (activePart)
-            changed |= MoveBreaks(
-                c, activePart->GetMeasureCount() - 1, 1, -count, MeasureBreaks, undo,
-                [](int target) { return target <= 0; },
-                [&](int i) {
-                    TQVMeasure* m = activePart->GetMeasure(i);
-                    return std::pair<TQVObject*, TQVRecord*>(m, m ? &m->Data() : nullptr);
-                },
-                [&](int i) {
-                    TQVMeasure* m = activePart->EnsureMeasure(i);
-                    return std::pair<TQVObject*, TQVRecord*>(m, &m->Data());
-                });
+            changed |= MoveMeasureBreaks(activePart, c, activePart->GetMeasureCount() - 1, 1, -count, undo,
+                                         [](int target) { return target <= 0; });
     } else if (!activePartOnly && piece) {
-        changed |= MoveBreaks(
-            c, piece->GetColumnCount() - 1, 1, -count, ColumnBreaks, undo, [](int target) { return target < 0; },
-            [&](int i) {
-                TQVColumn* col = piece->GetColumn(i);
-                return std::pair<TQVObject*, TQVRecord*>(col, col ? &col->Data() : nullptr);
-            },
-            [&](int i) {
-                TQVColumn* col = piece->EnsureColumn(i);
-                return std::pair<TQVObject*, TQVRecord*>(col, &col->Data());
-            });
+        changed |= MoveColumnBreaks(piece, c, piece->GetColumnCount() - 1, 1, -count, undo,
+                                    [](int target) { return target < 0; });
     }
 
     // 2. The caret stays hidden for the rest of the command.
@@ -152,12 +184,7 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
 
     // 3. The measures of the active part or of every part.
     int inserted = 0;
-    std::vector<TQVPart*> parts;
-    if (activePartOnly) {
-        if (activePart) parts.push_back(activePart);
-    } else if (piece) {
-        for (int i = 0; i < piece->GetPartCount(); ++i) parts.push_back(piece->GetPart(i));
-    }
+    const std::vector<TQVPart*> parts = CommandParts(activePartOnly, activePart, piece);
     for (TQVPart* part : parts) {
         int at = before ? c - 1 : c;
         if (before) undo.Save(kind, part->GetMeasure(c), c);
@@ -181,8 +208,10 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
                 TQVItem* item = old->GetItem(i);
                 const uint8_t t = item->ItemType();
                 const bool opening = (t == 1 || t == 2 || t == 3) && item->Data().U16(2) == 0;
-                if (opening || t == 35) item->SetOwner(first);
-                else ++i;
+                if (opening || t == 35)
+                    item->SetOwner(first);
+                else
+                    ++i;
             }
         }
         part->RenumberMeasures();
@@ -207,8 +236,10 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
             for (int i = 0; old && i < old->GetItemCount();) {
                 TQVItem* item = old->GetItem(i);
                 const uint8_t t = item->ItemType();
-                if (t == 3 || t == 4 || t == 27) item->SetOwner(first);
-                else ++i;
+                if (t == 3 || t == 4 || t == 27)
+                    item->SetOwner(first);
+                else
+                    ++i;
             }
         }
         piece->RenumberColumns();
@@ -244,39 +275,16 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
     // 1. Breaks keep their measure numbers.
     if (!IsScoreViewStyle(FViewStyle)) {
         if (activePart)
-            changed |= MoveBreaks(
-                activePart->GetMeasureCount() - 1, c, -1, count, MeasureBreaks, undo,
-                [&](int target) { return target >= activePart->GetMeasureCount(); },
-                [&](int i) {
-                    TQVMeasure* m = activePart->GetMeasure(i);
-                    return std::pair<TQVObject*, TQVRecord*>(m, m ? &m->Data() : nullptr);
-                },
-                [&](int i) {
-                    TQVMeasure* m = activePart->EnsureMeasure(i);
-                    return std::pair<TQVObject*, TQVRecord*>(m, &m->Data());
-                });
+            changed |= MoveMeasureBreaks(activePart, activePart->GetMeasureCount() - 1, c, -1, count, undo,
+                                         [&](int target) { return target >= activePart->GetMeasureCount(); });
     } else if (!activePartOnly && piece) {
-        changed |= MoveBreaks(
-            piece->GetColumnCount() - 1, c, -1, count, ColumnBreaks, undo,
-            [&](int target) { return target >= piece->GetColumnCount(); },
-            [&](int i) {
-                TQVColumn* col = piece->GetColumn(i);
-                return std::pair<TQVObject*, TQVRecord*>(col, col ? &col->Data() : nullptr);
-            },
-            [&](int i) {
-                TQVColumn* col = piece->EnsureColumn(i);
-                return std::pair<TQVObject*, TQVRecord*>(col, &col->Data());
-            });
+        changed |= MoveColumnBreaks(piece, piece->GetColumnCount() - 1, c, -1, count, undo,
+                                    [&](int target) { return target >= piece->GetColumnCount(); });
     }
 
     // 2. The measures: the key signature, opening items and clefs of the
     // lowest deleted measure that has them go to the measure that follows.
-    std::vector<TQVPart*> parts;
-    if (activePartOnly) {
-        if (activePart) parts.push_back(activePart);
-    } else if (piece) {
-        for (int i = 0; i < piece->GetPartCount(); ++i) parts.push_back(piece->GetPart(i));
-    }
+    const std::vector<TQVPart*> parts = CommandParts(activePartOnly, activePart, piece);
     auto copyOf = [](const TQVItem* item) {
         std::unique_ptr<TQVItem> copy(CreateItem(item->ItemType(), nullptr));
         if (copy) copy->Assign(*item);
@@ -293,9 +301,12 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
             undo.Save(KindBreaks, m, c + i);
             if (m->Index() != part->GetMeasureCount() - 1) {
                 for (const TQVItem* item : m->Items()) {
-                    if (item->ItemType() == 3) key = copyOf(item);
-                    else if (item->ItemType() == 1) opening = copyOf(item);
-                    else if (item->ItemType() == 2) clefs[ClefStaff(item)] = copyOf(item);
+                    if (item->ItemType() == 3)
+                        key = copyOf(item);
+                    else if (item->ItemType() == 1)
+                        opening = copyOf(item);
+                    else if (item->ItemType() == 2)
+                        clefs[ClefStaff(item)] = copyOf(item);
                 }
             }
             delete m;
@@ -350,7 +361,8 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
             if (next) {
                 undo.Save(KindBreaks, next, c + count);
                 bool hasTime = false;
-                for (const TQVItem* item : next->Items()) hasTime |= item->ItemType() == 4;
+                for (const TQVItem* item : next->Items())
+                    hasTime |= item->ItemType() == 4;
                 if (time && !hasTime) PlaceCopyAtStart(next, *time);
             }
         }

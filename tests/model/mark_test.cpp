@@ -154,7 +154,9 @@ TEST(Mark, StreamVersionFixups) {
         EXPECT_EQ(copy->GetViewFlags(TQVViewStyle::vsComposition), c.flags) << at;
         EXPECT_EQ(copy->Data().U8(MarkRec::LineStyle), c.lineStyle) << at;
         EXPECT_EQ(copy->Data().U8(MarkRec::FontStyle), c.fontStyle) << at;
-        if (c.type == 110 && c.version <= 1072 && c.version != 0) EXPECT_EQ(copy->Text, "Times New Roman") << at;
+        if (c.type == 110 && c.version <= 1072 && c.version != 0) {
+            EXPECT_EQ(copy->Text, "Times New Roman") << at;
+        }
     }
 }
 
