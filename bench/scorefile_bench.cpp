@@ -5,16 +5,14 @@
 #include "model/piece.h"
 #include "model/score.h"
 #include "model/staff.h"
-#include "testitems.h"
 
 #include <benchmark/benchmark.h>
 
 using namespace qv;
-using namespace qvtest;
 
 namespace {
 
-// Four items a measure stand in for its notes and marks.
+// Four quarter notes a measure, and a clef and key signature in the first.
 void BuildLargeScore(TQVScore& score) {
     auto* piece = new TQVPiece(&score);
     for (int p = 0; p < 8; ++p) {
@@ -23,9 +21,15 @@ void BuildLargeScore(TQVScore& score) {
         if (staff->GetVoiceCount() == 0) staff->AddNewVoice();
         for (int m = 0; m < 1000; ++m) {
             TQVMeasure* measure = part->EnsureMeasure(m);
+            if (m == 0) {
+                CreateItem(2, measure);
+                CreateItem(3, measure);
+            }
             for (int i = 0; i < 4; ++i) {
-                auto* item = static_cast<TTestItem*>(CreateItem(TestItemType, measure));
-                item->Data().SetU16(2, static_cast<uint16_t>(i * 128));
+                TQVItem* note = CreateItem(20, measure);
+                note->Data().SetU16(2, static_cast<uint16_t>(i * 128));
+                note->Data().SetU16(4, 128);
+                note->Data().SetU16(6, 128);
             }
         }
     }
@@ -33,7 +37,6 @@ void BuildLargeScore(TQVScore& score) {
 }
 
 void BM_SaveScore(benchmark::State& state) {
-    ScopedItemClass cls(TestItemType);
     TQVScore score;
     BuildLargeScore(score);
     for (auto _ : state) {
@@ -44,7 +47,6 @@ void BM_SaveScore(benchmark::State& state) {
 }
 
 void BM_LoadScore(benchmark::State& state) {
-    ScopedItemClass cls(TestItemType);
     TQVScore score;
     BuildLargeScore(score);
     TQVMemoryStream s;
@@ -55,6 +57,8 @@ void BM_LoadScore(benchmark::State& state) {
         s.SetPosition(0);
         loaded.LoadFromStream(s);
         benchmark::DoNotOptimize(loaded.GetPieceCount());
+        state.counters["items of the last measure"] =
+            loaded.GetPiece(0)->GetPart(7)->GetMeasure(999)->GetItemCount();
     }
 }
 
