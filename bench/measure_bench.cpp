@@ -1,7 +1,7 @@
 // Writing and reading a measure that holds a few thousand items.
 #include "model/measure.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "testitems.h"
 

@@ -3,7 +3,7 @@
 // views), in eighths of a layout unit.
 #include "model/column.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 

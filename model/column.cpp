@@ -1,7 +1,7 @@
 #include "model/column.h"
 
 #include "model/block.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/routines.h"
 #include "platform/base/exception.h"
 

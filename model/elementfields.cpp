@@ -3,7 +3,7 @@
 #include "model/column.h"
 #include "model/measure.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/units.h"

@@ -2,7 +2,7 @@
 
 #include "model/block.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 

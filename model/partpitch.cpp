@@ -3,7 +3,7 @@
 #include "layout/columnlayout.h"
 #include "model/mark.h"
 #include "model/note.h"
-#include "model/piece.h"
+#include "model/movement.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "model/score.h"
 
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/scoreview.h"
 
 #include <algorithm>

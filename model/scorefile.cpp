@@ -5,7 +5,7 @@
 #include "model/item.h"
 #include "model/measure.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"

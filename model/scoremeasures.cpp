@@ -3,7 +3,7 @@
 #include "model/measure.h"
 #include "model/measureedits.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/undo.h"

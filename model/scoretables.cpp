@@ -6,7 +6,7 @@
 #include "model/measure.h"
 #include "model/note.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"

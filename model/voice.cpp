@@ -3,7 +3,7 @@
 #include "model/block.h"
 #include "model/itemfields.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/routines.h"
 #include "model/score.h"
 #include "model/scoreview.h"

@@ -4,7 +4,7 @@
 #include "model/chord.h"
 #include "model/measure.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 
 using namespace qv;

@@ -1,6 +1,6 @@
 #include "model/block.h"
 #include "model/column.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "testitems.h"
 

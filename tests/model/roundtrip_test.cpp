@@ -8,7 +8,7 @@
 #include "model/note.h"
 #include "model/oleobject.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/rest.h"
 #include "model/score.h"
 #include "model/scoreview.h"

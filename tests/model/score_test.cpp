@@ -2,7 +2,7 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"

@@ -4,7 +4,7 @@
 #include "model/column.h"
 #include "model/graphics.h"
 #include "model/midievent.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/sound.h"
 #include "model/text.h"

@@ -1,6 +1,6 @@
 #include "model/block.h"
 #include "model/part.h"
-#include "model/piece.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"

@@ -1,4 +1,4 @@
-#include "model/piece.h"
+#include "model/movement.h"
 
 #include "model/block.h"
 #include "model/column.h"
