@@ -14,7 +14,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace qv;
 using namespace qvtest;
@@ -69,6 +73,23 @@ void Load(TQVScore& score, const std::vector<uint8_t>& bytes) {
 // score with the sections after it emptied; simpler: patch fields at known
 // positions of the header.
 constexpr size_t RecordAt = 1 + 2 + 17 + 2 + 2 + 2; // marker, signature, version, sections, length
+
+// Makes a folder refuse new files, also for root (whom permissions do not
+// stop): an immutable folder where the file system allows it. Returns
+// whether it took effect.
+bool SetFolderReadOnly(const std::filesystem::path& dir, bool readOnly) {
+    if (geteuid() != 0) return chmod(dir.c_str(), readOnly ? 0555 : 0755) == 0;
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    close(fd);
+    return ok;
+}
 
 class ScoreFile : public ::testing::Test {
 protected:
@@ -386,11 +407,10 @@ TEST_F(ScoreFile, FailedSavesLeaveTheOldFile) {
     // A folder that does not exist: nothing can be written there.
     EXPECT_THROW(score.SaveToFile((dir / "missing" / "x.sfd").string()), EQVError);
 
-    // A folder that cannot be written to (not for root, who may write anyway).
-    if (geteuid() != 0) {
-        chmod(dir.c_str(), 0555);
+    // A folder that takes no new files.
+    if (SetFolderReadOnly(dir, true)) {
         EXPECT_THROW(score.SaveToFile(target), EQVError);
-        chmod(dir.c_str(), 0755);
+        SetFolderReadOnly(dir, false);
     }
     // The target is a folder: the new file cannot take its place.
     std::filesystem::create_directories(dir / "folder.sfd" / "inside");
@@ -422,4 +442,50 @@ TEST_F(ScoreFile, SaveOnAnotherDevice) {
     read.LoadFromFile(target);
     EXPECT_EQ(read.GetPieceCount(), 1);
     std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, SettingsStreamReadsWhatItWrites) {
+    TQVScore score;
+    score.Composer = "Someone";
+    score.Description() = {"about"};
+    score.TextFonts()[5] = {"Courier New", 13};
+    score.AddDrumStyle("x", 1, 2, 90, "Corvant Glyphs", 211, 3, 4);
+    TQVTermEntry term;
+    term.Name = "rit.";
+    term.Data = std::make_unique<TQVTermData>();
+    term.Data->SetValues(2, 1, -20);
+    score.Terms().push_back(std::move(term));
+    score.SecondPage()->SetPaperSize(TQVPaperSize::A5);
+    score.SetAutoJoin(4);
+    TQVMemoryStream s;
+    score.SaveSettingsToStream(s);
+
+    TQVScore read;
+    s.SetPosition(0);
+    read.LoadSettingsFromStream(s);
+    EXPECT_EQ(s.Position(), s.Size());
+    EXPECT_EQ(read.Settings(), score.Settings());
+    EXPECT_EQ(read.Composer, "Someone");
+    EXPECT_EQ(read.Description(), (TQVStringList{"about"}));
+    EXPECT_EQ(read.TextFonts()[5], (TQVTextFont{"Courier New", 13}));
+    EXPECT_EQ(read.GetDrumStyleCount(), 1);
+    ASSERT_EQ(read.Terms().size(), 1u);
+    EXPECT_EQ(read.Terms()[0].Data->Value2(), -20);
+    EXPECT_EQ(read.SecondPage()->PaperSize(), TQVPaperSize::A5);
+}
+
+TEST_F(ScoreFile, UndoOfScoreSettingsRestoresThem) {
+    TQVScore score;
+    TQVScoreView view;
+    view.SetScore(&score);
+    TQVUndoRecord* record = score.BeginUndo(91);
+    score.UndoSaveProperties(record, ObjectKind::Score, &score);
+    score.SetAutoJoin(7);
+    score.TextFonts()[0] = {"Arial", 30};
+    score.Undo(1);
+    EXPECT_EQ(score.AutoJoin(), 2);
+    EXPECT_EQ(score.TextFonts()[0], (TQVTextFont{"Times New Roman", 8}));
+    score.Redo(1);
+    EXPECT_EQ(score.AutoJoin(), 7);
+    EXPECT_EQ(score.TextFonts()[0], (TQVTextFont{"Arial", 30}));
 }
