@@ -1,6 +1,8 @@
 // The key signature in force at a place of the active window's piece, as the
 // note spelling asks the window for it.
-#include "layout/columnlayout.h"
+#include "editing/editing.h"
+
+#include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -15,13 +17,12 @@ constexpr uint8_t KeyType = 3;
 constexpr size_t MarkPosition = 2;
 } // namespace
 
-TQVItem* TQVScoreView::GetKeySignatureAtCursor(int partIndex, int columnIndex, int tick) {
-    TQVScore* score = Score();
-    TQVPiece* piece = score ? score->GetPiece(FCursorPiece) : nullptr;
+TQVItem* TQVEditing::GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) {
+    TQVPiece* piece = FScore.GetPiece(view.FCursorPiece);
     if (!piece) return nullptr;
-    if (partIndex < 0) partIndex = FCursorPart;
-    if (columnIndex < 0) columnIndex = FCursorMeasure;
-    if (tick < 0) tick = FCursorTick;
+    if (partIndex < 0) partIndex = view.FCursorPart;
+    if (columnIndex < 0) columnIndex = view.FCursorMeasure;
+    if (tick < 0) tick = view.FCursorTick;
     TQVPart* part = piece->GetPart(partIndex);
     const TQVColumnLayout* layout = piece->GetColumnLayout(columnIndex);
     auto layoutKey = [&]() -> TQVItem* {

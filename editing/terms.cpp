@@ -1,24 +1,27 @@
+#include "editing/editing.h"
+
 #include "model/score.h"
+#include "model/termdata.h"
 
 namespace qv {
 
-int TQVScore::GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2, std::string& data) {
+int TQVEditing::GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2, std::string& data) {
     if (lines.empty()) return 0;
     const std::string& text = lines.front();
-    for (const TQVTermEntry& entry : FTerms) {
+    for (const TQVTermEntry& entry : FScore.Terms()) {
         if (entry.Name != text || !entry.Data) continue;
         value1 = entry.Data->Value1();
         value2 = entry.Data->Value2();
         data = entry.Data->Text;
         return entry.Data->Code();
     }
-    if (!OnGetTerms) return 0;
-    const int code = OnGetTerms(this, kind, text, value1, value2, data);
+    if (!FScore.OnGetTerms) return 0;
+    const int code = FScore.OnGetTerms(&FScore, kind, text, value1, value2, data);
     if (code > 0) {
         auto term = std::make_unique<TQVTermData>();
         term->SetValues(code, value1, value2);
         term->Text = data;
-        FTerms.push_back({text, std::move(term)});
+        FScore.Terms().push_back({text, std::move(term)});
     }
     return code;
 }

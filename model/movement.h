@@ -4,7 +4,7 @@
 // engine builds for it.
 #pragma once
 
-#include "layout/columnlayout.h"
+#include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/layoutarrays.h"
 #include "model/record.h"

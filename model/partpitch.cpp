@@ -1,6 +1,6 @@
 #include "model/part.h"
 
-#include "layout/columnlayout.h"
+#include "model/columnlayout.h"
 #include "model/mark.h"
 #include "model/note.h"
 #include "model/movement.h"

@@ -12,9 +12,13 @@ TQVScore::TQVScore()
       FSettings(ScoreRec::Size), FMusicFontNames{"Corvant Glyphs", "Corvant Glyphs Jazz"},
       FTextFonts(DefaultTextFonts()) {
     InitScoreSettings(FSettings);
+    InstallServices();
 }
 
 TQVScore::~TQVScore() {
+    // The services see the score whole or not at all.
+    FLayoutDriver.reset();
+    FEditing.reset();
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);
     FViews.clear();
     OnAddItem = nullptr;

@@ -4,12 +4,14 @@
 
 #include "model/chordrecord.h"
 #include "model/item.h"
+#include "model/layoutarrays.h"
 #include "model/object.h"
 #include "model/page.h"
 #include "model/record.h"
 #include "model/routines.h"
 #include "model/scoresettings.h"
 #include "model/scoretables.h"
+#include "model/services.h"
 #include "model/sounddata.h"
 #include "model/termdata.h"
 #include "model/types.h"
@@ -150,6 +152,14 @@ public:
     void AttachItem(TQVItem* item) override { FItems.Add(item); }
     void DetachItem(TQVItem* item) override { FItems.Remove(item); }
     int IndexOfOwnedItem(const TQVItem* item) const override { return FItems.IndexOf(item); }
+
+    // --- the services of the layout engine and the editing operations ---
+    // Installed from the factories when the score is made (services.h); a
+    // score without them skips the calls that go to them.
+    TQVLayoutDriver* LayoutDriver() const { return FLayoutDriver.get(); }
+    void SetLayoutDriver(std::unique_ptr<TQVLayoutDriver> driver) { FLayoutDriver = std::move(driver); }
+    TQVEditingServices* Editing() const { return FEditing.get(); }
+    void SetEditing(std::unique_ptr<TQVEditingServices> editing) { FEditing = std::move(editing); }
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -435,6 +445,10 @@ public:
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute);
     // The value an op-3 entry keeps, read from the arrays of the view style.
     int GetLayoutValue(uint8_t kind, int index);
+    // The array of an op-3 kind (230 to 234) in the current view style: the
+    // active part's in part views, else the active piece's (234: the active
+    // column's); nil when that owner is missing.
+    TQVLayoutArray<int16_t>* GetLayoutArray(uint8_t kind);
     // Frees the items of a staff (of a voice) from every measure of its part
     // and renumbers the items of the staves (voices) after it.
     void RemoveStaffItems(TQVStaff* staff);
@@ -507,12 +521,17 @@ public:
     std::function<void(const std::string&)> OnShowMessage;
 
 protected:
-    // The layout engine's entry: lays the score out from a page.
+    // The layout engine's entry: lays the score out from a page (through the
+    // installed layout driver).
     virtual void RunLayout(int firstPage, int firstColumn, int lastColumn);
+    // Takes the services from the installed factories (the constructor).
+    void InstallServices();
 
     TQVViewStyle FViewStyle = TQVViewStyle::vsComposition;
 
 private:
+    std::unique_ptr<TQVLayoutDriver> FLayoutDriver;
+    std::unique_ptr<TQVEditingServices> FEditing;
     TQVOwnedList<TQVPiece> FPieces;
     TQVItemList FItems;
     std::vector<TQVScoreView*> FViews;

@@ -1,6 +1,6 @@
 // The score's drum styles and drum map with their lookups, and the small
 // score-level helpers the layout, the window and the document editor use.
-#include "layout/columnlayout.h"
+#include "model/columnlayout.h"
 #include "model/column.h"
 #include "model/mark.h"
 #include "model/measure.h"

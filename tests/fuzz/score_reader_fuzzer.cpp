@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the native score reader. A damaged file may be
 // refused with the program's error or partly read; it must never crash, hang
 // or allocate without bound. What is read must also save again.
+#include "editing/editing.h"
+#include "layout/layoutengine.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
@@ -8,6 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+
+// The reader runs with the layout engine and the editing operations, as in
+// the programs.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    qv::InstallLayoutEngine();
+    qv::InstallEditing();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::TQVScore score;

@@ -3,7 +3,7 @@
 // that a test can fill with the key signature and clefs in force.
 #pragma once
 
-#include "layout/columnlayout.h"
+#include "model/columnlayout.h"
 #include "model/column.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -23,9 +23,24 @@ namespace qvtest {
 
 using namespace qv;
 
+// A window that answers the key signature in force from the column record
+// of its cursor's column, as the score window does once laid out.
+class TKeyView : public TQVScoreView {
+public:
+    TQVItem* GetKeySignatureAtCursor(int partIndex, int columnIndex, int) override {
+        TQVPiece* piece = Score() ? Score()->GetPiece(FCursorPiece) : nullptr;
+        const TQVColumnLayout* layout = piece ? piece->GetColumnLayout(columnIndex < 0 ? FCursorMeasure : columnIndex) : nullptr;
+        if (!layout) return nullptr;
+        if (partIndex < 0) partIndex = FCursorPart;
+        if (partIndex < static_cast<int>(layout->Parts.size()) && layout->Parts[partIndex].KeyMark)
+            return layout->Parts[partIndex].KeyMark;
+        return layout->KeyMark;
+    }
+};
+
 struct ElementTree {
     TQVScore score;
-    TQVScoreView view;
+    TKeyView view;
     TQVPiece* piece = new TQVPiece(&score);
     TQVPart* part = new TQVPart(piece);
     TQVStaff* staff = part->AddNewStaff();

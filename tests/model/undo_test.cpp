@@ -162,27 +162,6 @@ TEST(Undo, AddedVoiceIsRemovedAndComesBackEmpty) {
     EXPECT_EQ(f.Labels(1), (Labels{"p1m0", "p1m1", "p1m2"}));
 }
 
-TEST(Undo, LayoutValuesComeBackWhole) {
-    Fixture f;
-    for (int value : {13, -21, 8}) {
-        f.score.ChangeStaffLeftOffset(value, 2, nullptr, true);
-        TQVUndoRecord* record = f.score.BeginUndo(90);
-        f.score.ChangeStaffLeftOffset(40, 2, record, true);
-        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), 40);
-        f.score.Undo(1);
-        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), value);
-        f.score.Redo(1);
-        EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), 40);
-    }
-    // Part views keep their own values.
-    f.score.SetViewStyle(TQVViewStyle::vsPart);
-    TQVUndoRecord* record = f.score.BeginUndo(90);
-    f.score.SetStaffRowFlags(1, 0xFF, 0, record);
-    EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 1);
-    f.score.Undo(1);
-    EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 0);
-}
-
 TEST(Undo, ReplayStopsWhenTheStackEmpties) {
     Fixture f;
     f.view.FCursorMeasure = 2;
@@ -256,7 +235,7 @@ TEST(Undo, InPlaceTextEditComesBack) {
 TEST(Undo, AFailingReplayDropsTheRecordAndClosesTheBatch) {
     Fixture f;
     TQVUndoRecord* record = f.score.BeginUndo(90);
-    f.score.ChangeStaffLeftOffset(16, 0, record, true);
+    f.score.UndoSaveOffset(record, 230, 0);
     // Damage the entry's end field.
     record->Snapshots.Data()[2] = 0xFF;
     record->Snapshots.Data()[5] = 0x7F;

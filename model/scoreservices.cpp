@@ -1,0 +1,164 @@
+// The score's calls into the layout engine and the editing operations: each
+// goes to the installed service, and does nothing without one.
+#include "model/column.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/services.h"
+
+#include <mutex>
+
+namespace qv {
+
+namespace {
+
+struct TServiceFactories {
+    std::mutex Lock;
+    TQVLayoutDriverFactory Layout;
+    TQVEditingServicesFactory Editing;
+};
+
+TServiceFactories& Factories() {
+    static TServiceFactories factories;
+    return factories;
+}
+
+} // namespace
+
+void SetLayoutDriverFactory(TQVLayoutDriverFactory factory) {
+    std::lock_guard lock(Factories().Lock);
+    Factories().Layout = std::move(factory);
+}
+
+void SetEditingServicesFactory(TQVEditingServicesFactory factory) {
+    std::lock_guard lock(Factories().Lock);
+    Factories().Editing = std::move(factory);
+}
+
+void TQVScore::InstallServices() {
+    TQVLayoutDriverFactory layout;
+    TQVEditingServicesFactory editing;
+    {
+        std::lock_guard lock(Factories().Lock);
+        layout = Factories().Layout;
+        editing = Factories().Editing;
+    }
+    if (layout) FLayoutDriver = layout(*this);
+    if (editing) FEditing = editing(*this);
+}
+
+// --- the layout driver ---
+
+void TQVScore::RunLayout(int firstPage, int firstColumn, int lastColumn) {
+    if (FLayoutDriver) FLayoutDriver->RunLayout(firstPage, firstColumn, lastColumn);
+}
+
+void TQVScore::RelayoutFromPiece(TQVPiece* piece) {
+    if (FLayoutDriver) {
+        FLayoutDriver->RelayoutFromPiece(piece);
+        return;
+    }
+    Relayout(0, -1, -1);
+}
+
+void TQVScore::ResetLaidOutPages() {
+    if (FLayoutDriver) FLayoutDriver->ResetLaidOutPages();
+}
+
+// --- the editing services ---
+
+void TQVScore::ApplySwing(int firstColumn, int lastColumn, void* undoRecord) {
+    if (UpdateCount() > 0) {
+        FSwingPending = true;
+        return;
+    }
+    FSwingPending = false;
+    if (FEditing) FEditing->ApplySwing(firstColumn, lastColumn, undoRecord);
+}
+
+void TQVScore::CalcItemVelocity(TQVItem* item) {
+    if (FEditing) FEditing->CalcItemVelocity(item);
+}
+
+void TQVScore::UpdateVelocities(int column, int position) {
+    if (FEditing) FEditing->UpdateVelocities(column, position);
+}
+
+int TQVScore::GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2, std::string& data) {
+    return FEditing ? FEditing->GetTerm(kind, lines, value1, value2, data) : 0;
+}
+
+void TQVScore::FitLiga(TQVItem* liga, TQVViewStyle viewStyle) {
+    if (FEditing) FEditing->FitLiga(liga, viewStyle);
+}
+
+TQVItem* TQVScoreView::GetKeySignatureAtCursor(int partIndex, int columnIndex, int tick) {
+    TQVScore* score = Score();
+    TQVEditingServices* editing = score ? score->Editing() : nullptr;
+    return editing ? editing->GetKeySignatureAtCursor(*this, partIndex, columnIndex, tick) : nullptr;
+}
+
+void TQVScore::ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeStaffLeftOffset(value, index, record, absolute);
+}
+
+void TQVScore::ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeStaffRightOffset(value, index, record, absolute);
+}
+
+void TQVScore::ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeStaffOffset(value, index, record, absolute);
+}
+
+void TQVScore::ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeMeasureSpace(value, record, absolute);
+}
+
+void TQVScore::ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeSpaceBefore(value, record, absolute);
+}
+
+void TQVScore::SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) {
+    if (FEditing) FEditing->SetStaffRowFlags(flags, mask, index, record);
+}
+
+void TQVScore::ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeStaffBottomOffset(value, index, record, absolute);
+}
+
+// --- the layout values the undo records keep ---
+
+TQVLayoutArray<int16_t>* TQVScore::GetLayoutArray(uint8_t kind) {
+    const bool partViews = IsPartViewStyle(ViewStyle());
+    TQVPart* part = GetActivePart();
+    TQVPiece* piece = GetActivePiece();
+    if (partViews && !part) return nullptr;
+    if (!partViews && !piece) return nullptr;
+    switch (kind) {
+    case 230: return partViews ? &part->SystemLeftOffsets() : &piece->SystemLeftOffsets();
+    case 231: return partViews ? &part->SystemRightOffsets() : &piece->SystemRightOffsets();
+    case 232: return partViews ? &part->RowOffsets() : &piece->RowOffsets();
+    case 233: return partViews ? &part->MeasureSpaces() : &piece->MeasureSpaces();
+    case 234: {
+        TQVColumn* column = GetActiveColumn();
+        return column ? &column->SpaceBefore() : nullptr;
+    }
+    default: return nullptr;
+    }
+}
+
+int TQVScore::GetLayoutValue(uint8_t kind, int index) {
+    if (kind == 235) {
+        if (IsPartViewStyle(ViewStyle())) return GetActivePart() ? GetActivePart()->RowFlags().Get(index) : 0;
+        return GetActivePiece() ? GetActivePiece()->RowFlags().Get(index) : 0;
+    }
+    if (kind == 239) {
+        if (IsPartViewStyle(ViewStyle())) return GetActivePart() ? GetActivePart()->BottomOffsets().Get(index) : 0;
+        return index >= 0 && index < static_cast<int>(StaffBottomOffsets().size()) ? StaffBottomOffsets()[index] : 0;
+    }
+    TQVLayoutArray<int16_t>* array = GetLayoutArray(kind);
+    return array ? array->Get(index) : 0;
+}
+
+} // namespace qv

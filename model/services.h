@@ -1,0 +1,73 @@
+// What the score model asks of the libraries above it. The model declares
+// these interfaces; the layout engine (qv_layout) and the editing operations
+// (qv_editing) implement them and install a factory, so that every score made
+// afterwards gets its own instance. A score without them (a headless model
+// test, a tool that only reads files) skips those calls.
+#pragma once
+
+#include "model/types.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+class TQVItem;
+class TQVPiece;
+class TQVScore;
+class TQVScoreView;
+class TQVUndoRecord;
+
+// The layout driver: lays the score out after a change.
+class TQVLayoutDriver {
+public:
+    virtual ~TQVLayoutDriver() = default;
+    // Lays the score out from a page (firstColumn..lastColumn of the first
+    // piece laid out, -1 for all).
+    virtual void RunLayout(int firstPage, int firstColumn, int lastColumn) = 0;
+    // Lays out again from the first page of a piece.
+    virtual void RelayoutFromPiece(TQVPiece* piece) = 0;
+    // Forgets the laid-out pages, so the next layout counts them again.
+    virtual void ResetLaidOutPages() = 0;
+};
+
+// The editing operations the model calls while it changes, loads or undoes.
+class TQVEditingServices {
+public:
+    virtual ~TQVEditingServices() = default;
+    // Swing play offsets of the active piece's laid-out columns (the score
+    // has already checked that no update batch is open).
+    virtual void ApplySwing(int firstColumn, int lastColumn, void* undoRecord) = 0;
+    // The velocity of one note or grace-note group from the dynamics in force.
+    virtual void CalcItemVelocity(TQVItem* item) = 0;
+    // The velocities of the active piece's notes from a column and tick on.
+    virtual void UpdateVelocities(int column, int position) = 0;
+    // The code of a musical term text (the first line); 0 or less when unknown.
+    virtual int GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2,
+                        std::string& data) = 0;
+    // Recomputes the offsets of a slur or tie for a view style.
+    virtual void FitLiga(TQVItem* liga, TQVViewStyle viewStyle) = 0;
+    // The key-signature mark in force at a place of a window's piece.
+    virtual TQVItem* GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) = 0;
+    // The layout-adjustment commands (values in eighths of a layout unit).
+    virtual void ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) = 0;
+    virtual void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
+};
+
+using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;
+using TQVEditingServicesFactory = std::function<std::unique_ptr<TQVEditingServices>(TQVScore&)>;
+
+// Scores made after these calls get their services from the factories (an
+// empty factory: none). The programs install them once at start.
+void SetLayoutDriverFactory(TQVLayoutDriverFactory factory);
+void SetEditingServicesFactory(TQVEditingServicesFactory factory);
+
+} // namespace qv
