@@ -257,37 +257,69 @@ void TQVPiece::SetScale(double percent) {
     if (FScore) FScore->InvalidateViews();
 }
 
+namespace {
+
+// A lyric's font size by a factor; a part name's offsets go back to 0 and
+// the cached width is measured again.
+void ScaleLyric(TQVLyric& lyric, double factor) {
+    lyric.ResetNameOffset();
+    lyric.SetFontSize(static_cast<float>(lyric.FontSize() * factor));
+    lyric.Data().SetU16(LyricRec::WidthCache, 0);
+}
+
+// A column text's font size and box by a factor; its runs are built again.
+void ScaleColumnText(TQVText& text, double factor) {
+    text.SetFontSize(static_cast<float>(text.FontSize() * factor));
+    TQVRecord& data = text.Data();
+    data.SetU16(TextRec::Width, static_cast<uint16_t>(Round(data.U16(TextRec::Width) * factor)));
+    data.SetU16(TextRec::Height, static_cast<uint16_t>(Round(data.U16(TextRec::Height) * factor)));
+    text.FreeRuns();
+}
+
+} // namespace
+
+// The scale in force for the piece's texts: its own, else the score's.
+double TQVPiece::EffectiveScale(double percent) const {
+    if (percent == 0 && FScore) percent = FScore->Scale();
+    return percent == 0 ? 100 : percent;
+}
+
 // Lyrics and texts in the part measures, and the expression texts and texts
 // of the columns, follow the piece's scale with their font size; the cached
-// widths are measured again.
+// widths are measured again. A scale of 0 is the score's, on either side of
+// the ratio.
 void TQVPiece::RescaleTexts(double newPercent) {
-    double old = Scale();
-    if (old == 0) old = 100;
-    const double factor = newPercent / old;
-    auto rescale = [factor](TQVItem* item, bool inColumn) {
-        if (auto* lyric = dynamic_cast<TQVLyric*>(item)) {
-            if (inColumn && item->ItemType() != LyricType::Expression) return;
-            lyric->ResetNameOffset();
-            lyric->SetFontSize(static_cast<float>(lyric->FontSize() * factor));
-            lyric->Data().SetU16(LyricRec::WidthCache, 0);
-        } else if (auto* text = dynamic_cast<TQVText*>(item)) {
-            text->SetFontSize(static_cast<float>(text->FontSize() * factor));
-            TQVRecord& data = text->Data();
-            if (inColumn) {
-                data.SetU16(TextRec::Width, static_cast<uint16_t>(Round(data.U16(TextRec::Width) * factor)));
-                data.SetU16(TextRec::Height, static_cast<uint16_t>(Round(data.U16(TextRec::Height) * factor)));
-            } else {
-                data.SetU16(TextRec::Width, 0);
+    const double factor = EffectiveScale(newPercent) / EffectiveScale(Scale());
+    for (TQVPart* part : FParts)
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (TQVItem* item : part->GetMeasure(m)->Items()) {
+                if (auto* lyric = dynamic_cast<TQVLyric*>(item)) {
+                    ScaleLyric(*lyric, factor);
+                } else if (auto* text = dynamic_cast<TQVText*>(item)) {
+                    text->SetFontSize(static_cast<float>(text->FontSize() * factor));
+                    text->Data().SetU16(TextRec::Width, 0);
+                }
+            }
+    RescaleColumnTexts(factor);
+}
+
+void TQVPiece::RescaleScoreFonts(double factor) {
+    for (TQVPart* part : FParts)
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (TQVItem* item : part->GetMeasure(m)->Items())
+                if (auto* lyric = dynamic_cast<TQVLyric*>(item)) ScaleLyric(*lyric, factor);
+    RescaleColumnTexts(factor);
+}
+
+void TQVPiece::RescaleColumnTexts(double factor) {
+    for (int c = 0; c < GetColumnCount(); ++c)
+        for (TQVItem* item : GetColumn(c)->Items()) {
+            if (item->ItemType() == LyricType::Expression) {
+                if (auto* lyric = dynamic_cast<TQVLyric*>(item)) ScaleLyric(*lyric, factor);
+            } else if (auto* text = dynamic_cast<TQVText*>(item)) {
+                ScaleColumnText(*text, factor);
             }
         }
-    };
-    for (TQVPart* part : FParts)
-        for (int m = 0; m < part->GetMeasureCount(); ++m) {
-            const TQVMeasure* measure = part->GetMeasure(m);
-            for (TQVItem* item : measure->Items()) rescale(item, false);
-        }
-    for (int c = 0; c < GetColumnCount(); ++c)
-        for (TQVItem* item : GetColumn(c)->Items()) rescale(item, true);
 }
 
 void TQVPiece::SetJazzSwing(bool flag) {

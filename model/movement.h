@@ -126,7 +126,11 @@ public:
     void NotifyChanged();
     void SetName(const std::string& text);
     void SetScale(double percent);
+    // The lyric and text font sizes from the piece's scale to a new one.
     void RescaleTexts(double newPercent);
+    // The lyric and text font sizes of the piece that follow the score's
+    // scale, by the ratio of its new to its old value.
+    void RescaleScoreFonts(double factor);
     void SetJazzSwing(bool flag);
     // Tempos below 1 are stored as 1.
     void SetTempo(int value);
@@ -174,6 +178,10 @@ private:
     void ReadSections(TQVStream& stream, class TQVBlockReader& block);
     void RelayoutPiece();
     void ClampTempo();
+    // A scale percent with 0 taken as the score's (100 without one).
+    double EffectiveScale(double percent) const;
+    // The expression texts and texts of the columns by a factor.
+    void RescaleColumnTexts(double factor);
 
     TQVRecord FData{PieceRec::Size};
     std::string FName;

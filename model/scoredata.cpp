@@ -7,6 +7,7 @@
 #include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
+#include "model/text.h"
 #include "platform/base/passwordhash.h"
 #include "platform/base/units.h"
 
@@ -40,9 +41,14 @@ void TQVScore::SetScaleP(double value) {
     Changed();
 }
 
+// The lyrics and the column texts of every piece, and the score's own texts,
+// follow the score's scale from the old value to the new one.
 void TQVScore::RescaleFonts(double newValue, double oldValue) {
     if (oldValue == 0) return;
-    for (TQVPiece* piece : FPieces) piece->RescaleTexts(newValue);
+    const double factor = newValue / oldValue;
+    for (TQVPiece* piece : FPieces) piece->RescaleScoreFonts(factor);
+    for (TQVItem* item : FItems)
+        if (auto* text = dynamic_cast<TQVText*>(item)) text->SetFontSize(static_cast<float>(text->FontSize() * factor));
 }
 
 double TQVScore::GetScale() const {

@@ -215,3 +215,112 @@ TEST(Piece, RescalingTheScaleScalesLyricsAndTexts) {
     EXPECT_EQ(text->Data().U16(TextRec::Width), 152); // 151.5 rounds to even
     EXPECT_EQ(syllable->FontSize(), 10.0f);
 }
+
+namespace {
+
+// A score with one piece holding a part name, a syllable and a text in a
+// measure, a syllable, an expression text and a text in a column, and a
+// text among the score's own items.
+struct ScaledTexts {
+    TQVScore score;
+    TQVPiece* piece = score.AddPiece();
+    TQVPart* part = new TQVPart(piece);
+    TQVMeasure* measure = new TQVMeasure(part);
+    TQVColumn* column = new TQVColumn(piece);
+    TQVLyric* partName = Lyric(35, measure, 10);
+    TQVLyric* syllable = Lyric(33, measure, 9);
+    TQVText* measureText = Text(measure, 12, 80, 20);
+    TQVLyric* columnSyllable = Lyric(33, column, 10);
+    TQVLyric* columnExpression = Lyric(34, column, 8);
+    TQVText* columnText = Text(column, 12, 101, 40);
+    TQVText* scoreText = Text(&score, 20, 300, 60);
+
+    ScaledTexts() {
+        partName->SetOffsetX(TQVViewStyle::vsAll, 30);
+        for (TQVLyric* lyric : {partName, syllable, columnSyllable, columnExpression})
+            lyric->Data().SetU16(LyricRec::WidthCache, 77);
+    }
+    static TQVLyric* Lyric(uint8_t type, TQVObject* owner, float size) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(type, owner));
+        lyric->SetFontSize(size);
+        return lyric;
+    }
+    static TQVText* Text(TQVObject* owner, float size, uint16_t width, uint16_t height) {
+        auto* text = static_cast<TQVText*>(CreateItem(200, owner));
+        text->SetFontSize(size);
+        text->Data().SetU16(TextRec::Width, width);
+        text->Data().SetU16(TextRec::Height, height);
+        text->Lines = {"Andante"};
+        text->Tokenize();
+        text->BuildRuns();
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(ScoreDocument, ScaleRescalesLyricsColumnTextsAndScoreTexts) {
+    ScaledTexts f;
+    f.piece->Data().SetDouble(PieceRec::Scale, 120); // a piece scale of its own counts for nothing here
+    f.score.SetScale(150);
+    // Lyrics in measures, with their cached widths cleared and the part
+    // name's offsets reset.
+    EXPECT_EQ(f.partName->FontSize(), 15.0f);
+    EXPECT_EQ(f.partName->GetOffsetX(TQVViewStyle::vsComposition), 0);
+    EXPECT_EQ(f.partName->GetOffsetX(TQVViewStyle::vsPart), 0);
+    EXPECT_EQ(f.syllable->FontSize(), 13.5f);
+    EXPECT_EQ(f.syllable->Data().U16(LyricRec::WidthCache), 0);
+    EXPECT_EQ(f.partName->Data().U16(LyricRec::WidthCache), 0);
+    // Texts in measures are left as they are.
+    EXPECT_EQ(f.measureText->FontSize(), 12.0f);
+    EXPECT_EQ(f.measureText->Data().U16(TextRec::Width), 80);
+    EXPECT_TRUE(f.measureText->HasRuns());
+    // In columns: expression texts, and texts with their box and runs.
+    EXPECT_EQ(f.columnSyllable->FontSize(), 10.0f);
+    EXPECT_EQ(f.columnSyllable->Data().U16(LyricRec::WidthCache), 77);
+    EXPECT_EQ(f.columnExpression->FontSize(), 12.0f);
+    EXPECT_EQ(f.columnExpression->Data().U16(LyricRec::WidthCache), 0);
+    EXPECT_EQ(f.columnText->FontSize(), 18.0f);
+    EXPECT_EQ(f.columnText->Data().U16(TextRec::Width), 152); // 151.5 rounds to even
+    EXPECT_EQ(f.columnText->Data().U16(TextRec::Height), 60);
+    EXPECT_FALSE(f.columnText->HasRuns());
+    // The score's own texts: the font size only.
+    EXPECT_EQ(f.scoreText->FontSize(), 30.0f);
+    EXPECT_EQ(f.scoreText->Data().U16(TextRec::Width), 300);
+
+    // Back to 100 % restores every size.
+    f.score.SetScale(100);
+    EXPECT_EQ(f.partName->FontSize(), 10.0f);
+    EXPECT_EQ(f.syllable->FontSize(), 9.0f);
+    EXPECT_EQ(f.columnExpression->FontSize(), 8.0f);
+    EXPECT_EQ(f.columnText->FontSize(), 12.0f);
+    EXPECT_EQ(f.scoreText->FontSize(), 20.0f);
+    EXPECT_EQ(f.measureText->FontSize(), 12.0f);
+}
+
+TEST(Piece, ScaleZeroGoesBackToTheScoresScale) {
+    // Each row: the score's scale, then the piece scales set in turn, and the
+    // size a 10 pt syllable ends with. A piece scale of 0 stands for the
+    // score's scale on both sides of the ratio.
+    struct Case {
+        double scoreScale;
+        std::vector<double> steps;
+        float size;
+    };
+    const Case cases[] = {
+        {100, {150, 0}, 10.0f},
+        {100, {0}, 10.0f},
+        {200, {150, 0}, 10.0f},
+        {200, {100}, 5.0f},
+        {80, {0, 120, 0}, 10.0f},
+    };
+    for (const Case& c : cases) {
+        ScaledTexts f;
+        f.score.Settings().SetDouble(ScoreRec::Scale, c.scoreScale);
+        f.syllable->SetFontSize(10);
+        f.columnText->SetFontSize(10);
+        for (double step : c.steps) f.piece->SetScale(step);
+        EXPECT_EQ(f.syllable->FontSize(), c.size) << c.scoreScale << " " << c.steps.size();
+        EXPECT_EQ(f.columnText->FontSize(), c.size) << c.scoreScale << " " << c.steps.size();
+    }
+}
