@@ -483,6 +483,31 @@ void TQVPiece::AssignChannels() {
     }
 }
 
+namespace {
+
+enum class TRefitAction { Keep, MoveToEnd, Free };
+
+// What a shortened measure does with an item of a type that starts at or
+// past its new end.
+TRefitAction RefitAction(uint8_t type) {
+    switch (type) {
+    case 150: case 151: case 153: case 154: return TRefitAction::MoveToEnd;
+    // Marks.
+    case 2: case 6: case 7: case 8: case 22: case 46: case 70: case 71: case 72: case 85:
+    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
+    case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132:
+    case 133: case 135: case 141: case 142: case 143: case 149: case 155: case 156: case 157:
+    case 158: case 159: case 160: case 162: case 169: case 170: case 172: case 173: case 175:
+    // Chord symbols, grace-note groups, lyrics, expression texts, chord
+    // diagrams, bends, MIDI events and sound clips.
+    case 31: case 32: case 33: case 34: case 36: case 119: case 220: case 221:
+        return TRefitAction::Free;
+    default: return TRefitAction::Keep;
+    }
+}
+
+} // namespace
+
 void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoRecord*/) {
     const TQVScoreView* window = FScore ? FScore->GetActiveWindow() : nullptr;
     if (!window) return;
@@ -509,22 +534,16 @@ void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoReco
         }
         for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
             TQVItem* item = measure->GetItem(i);
-            if (!item || !IsMarkType(item->ItemType())) continue;
+            if (!item) continue;
             const int tick = ItemTick(item);
             if (tick < newLength) continue;
-            switch (item->ItemType()) {
-            case 150: case 151: case 153: case 154:
+            switch (RefitAction(item->ItemType())) {
+            case TRefitAction::Keep: break;
+            case TRefitAction::MoveToEnd:
                 // Navigation signs stay, at the new end.
                 item->Data().SetU16(2, static_cast<uint16_t>(newLength));
                 break;
-            case 2: case 6: case 7: case 8: case 22: case 46: case 70: case 71: case 72: case 85:
-            case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-            case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132:
-            case 133: case 135: case 141: case 142: case 143: case 149: case 155: case 156: case 157:
-            case 158: case 159: case 160: case 162: case 169: case 170: case 172: case 173: case 175:
-                delete item;
-                break;
-            default: break;
+            case TRefitAction::Free: delete item; break;
             }
         }
     }

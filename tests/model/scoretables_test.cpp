@@ -1,4 +1,5 @@
 #include "elementtree.h"
+#include "model/itemfields.h"
 
 #include <gtest/gtest.h>
 
@@ -362,4 +363,29 @@ TEST(ScoreTables, RefitMeasureLengthMovesNavigationAndDropsLateMarks) {
     EXPECT_EQ(early->Position(), 128);
     EXPECT_EQ(segno->Position(), 256);
     EXPECT_EQ(key->Position(), 384);
+}
+
+TEST(ScoreTables, RefitMeasureLengthFreesEveryLateItem) {
+    // Chord symbols, grace-note groups, lyrics, expression texts, chord
+    // diagrams, bends, MIDI events and sound clips that start at or past
+    // the new end go; the same items before it stay.
+    struct Kind {
+        uint8_t type;
+        size_t tickOffset; // where the item keeps its start tick
+    };
+    const Kind kinds[] = {{31, 0}, {32, 0}, {33, 0}, {34, 0}, {36, 0}, {119, 2}, {220, 0}, {221, 2}};
+    ElementTree tree;
+    for (const Kind& kind : kinds)
+        for (const uint16_t tick : {128, 256, 384}) {
+            TQVItem* item = CreateItem(kind.type, tree.measure);
+            ASSERT_NE(item, nullptr) << int(kind.type);
+            item->Data().SetU16(kind.tickOffset, tick);
+        }
+    tree.piece->RefitMeasureLength(512, 256, nullptr);
+    std::vector<std::pair<int, int>> kept;
+    for (const TQVItem* item : tree.measure->Items())
+        if (item->ItemType() != 20 && item->ItemType() != 21) kept.emplace_back(item->ItemType(), ItemTick(item));
+    std::vector<std::pair<int, int>> expected;
+    for (const Kind& kind : kinds) expected.emplace_back(kind.type, 128);
+    EXPECT_EQ(kept, expected);
 }
