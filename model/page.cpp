@@ -128,7 +128,8 @@ void TQVPage::ScoreChanged() {
 void TQVPage::Assign(const TQVPage& source) {
     FData = source.FData;
     FData.Resize(PageRec::Size);
-    // Copy quietly: the relayout below covers brush and picture.
+    // Copy quietly: the relayout and the one change below cover brush and
+    // picture.
     auto brushEvent = std::move(FBrush.OnChange);
     auto pictureEvent = std::move(FPicture.OnChange);
     FBrush.OnChange = nullptr;
@@ -142,6 +143,7 @@ void TQVPage::Assign(const TQVPage& source) {
         Relayout();
         RefreshRulers();
         Repaint();
+        ScoreChanged();
     }
 }
 

@@ -171,6 +171,12 @@ TEST(Page, AssignCopiesRecordBrushAndPicture) {
     score.Page()->Picture().Clear();
     score.SecondPage()->Picture().Clear();
     EXPECT_EQ(changes, 2);
+
+    // An assignment is one change of the score.
+    score.SetModified(false);
+    score.Page()->Assign(source);
+    EXPECT_TRUE(score.Modified());
+    EXPECT_EQ(changes, 3);
 }
 
 TEST(SoundData, ClipRoundTripAndEmptyClip) {
