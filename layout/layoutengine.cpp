@@ -16,7 +16,8 @@ void TQVLayoutEngine::RunLayout(int, int, int) {}
 void TQVLayoutEngine::RelayoutFromPiece(TQVPiece*) { FScore.Relayout(0, -1, -1); }
 
 // The laid-out page list belongs to pagination; until it exists there are no
-// laid-out pages to forget.
+// laid-out pages to forget or free.
 void TQVLayoutEngine::ResetLaidOutPages() {}
+void TQVLayoutEngine::ClearLayoutPages() {}
 
 } // namespace qv

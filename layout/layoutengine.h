@@ -19,6 +19,7 @@ public:
     void RunLayout(int firstPage, int firstColumn, int lastColumn) override;
     void RelayoutFromPiece(TQVPiece* piece) override;
     void ResetLaidOutPages() override;
+    void ClearLayoutPages() override;
 
 private:
     TQVScore& FScore;

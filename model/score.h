@@ -88,6 +88,24 @@ using TQVGetChordTextEvent =
 // The chord naming level the chord items use.
 using TQVGetChordLevelEvent = std::function<int(TQVObject* sender)>;
 
+// Instrument details of a part.
+using TQVOnGetInstrument = std::function<void(TQVObject* sender, TQVPart* part)>;
+// The handle of a VST instrument by its name (the plug-in catalog's entry);
+// nil when there is none.
+using TQVOnGetVSTHandle = std::function<void*(TQVObject* sender, const std::string& name)>;
+// The text to show for a stored link.
+using TQVOnParceLink = std::function<std::string(TQVObject* sender, const std::string& link)>;
+// The default offsets of a new item of a type.
+struct TFPoint {
+    float X = 0;
+    float Y = 0;
+};
+// The default position and attachment of a new item of a type; false leaves
+// Point and Attach as they are.
+using TQVGetDefaultPosition =
+    std::function<bool(TQVObject* sender, uint8_t itemType, TFPoint& point, uint8_t& attach)>;
+using TQVDrumStyleList = std::vector<std::unique_ptr<TQVDrumStyle>>;
+
 class TQVScore : public TQVObject, public TQVItemOwner {
 public:
     TQVScore();
@@ -104,6 +122,19 @@ public:
     TQVNotifyEvent OnRecalculate;
     TQVOnGetDynamicsEvent OnGetDynamics;
     TQVOnGetTermsEvent OnGetTerms;
+    // Unset until the subsystems that raise or answer them install handlers.
+    TQVOnChangeItem OnItemMoved;          // parts, staves and voices moved within their owner
+    TQVOnGetDynamicsEvent OnGetEffects;   // play effects of ornaments and articulations
+    TQVOnGetInstrument OnGetInstrument;
+    TQVOnGetVSTHandle OnGetVSTHandle;
+    TQVOnParceLink OnParceLink;
+    TQVGetDefaultPosition GetDefaultPosition;
+    TQVNotifyEvent PageSizeChanged;
+    // Frees the laid-out pages.
+    void ClearLayoutPages();
+    // Replaces the drum styles by copies of a list's (own list included).
+    void CopyDrumStyles(const TQVDrumStyleList& list);
+    const TQVDrumStyleList& DrumStyles() const { return FDrumStyles; }
 
     // Sets the modified flag and raises OnChanged.
     virtual void Changed();

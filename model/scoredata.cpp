@@ -368,8 +368,7 @@ void TQVScore::Assign(const TQVScore& source) {
             TQVPiece* copy = AddPiece();
             copy->Assign(*piece);
         }
-        ClearDrumStyles();
-        for (const auto& style : source.FDrumStyles) FDrumStyles.push_back(std::make_unique<TQVDrumStyle>(*style));
+        CopyDrumStyles(source.FDrumStyles);
         FPageFlags = source.FPageFlags;
         FStaffBottomOffsets = source.FStaffBottomOffsets;
         for (const TQVItem* item : source.FItems) {

@@ -66,6 +66,10 @@ void TQVScore::ResetLaidOutPages() {
     if (FLayoutDriver) FLayoutDriver->ResetLaidOutPages();
 }
 
+void TQVScore::ClearLayoutPages() {
+    if (FLayoutDriver) FLayoutDriver->ClearLayoutPages();
+}
+
 // --- the editing services ---
 
 void TQVScore::ApplySwing(int firstColumn, int lastColumn, void* undoRecord) {

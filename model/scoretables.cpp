@@ -101,6 +101,14 @@ int TQVScore::AddDrumStyle(const std::string& name, uint16_t value0, uint8_t val
     return static_cast<int>(FDrumStyles.size()) - 1;
 }
 
+void TQVScore::CopyDrumStyles(const TQVDrumStyleList& list) {
+    TQVDrumStyleList copies;
+    copies.reserve(list.size());
+    for (const auto& style : list)
+        if (style) copies.push_back(std::make_unique<TQVDrumStyle>(*style));
+    FDrumStyles = std::move(copies);
+}
+
 const TQVDrumStyle* TQVScore::GetDrumStyle(int index) const {
     return index >= 0 && index < GetDrumStyleCount() ? FDrumStyles[index].get() : nullptr;
 }

@@ -32,6 +32,8 @@ public:
     virtual void RelayoutFromPiece(TQVPiece* piece) = 0;
     // Forgets the laid-out pages, so the next layout counts them again.
     virtual void ResetLaidOutPages() = 0;
+    // Frees the laid-out pages.
+    virtual void ClearLayoutPages() = 0;
 };
 
 // The editing operations the model calls while it changes, loads or undoes.

@@ -39,6 +39,29 @@ TEST(ScoreTables, DrumStylesAreFoundByNameInAnyCase) {
     EXPECT_EQ(score.GetDrumStyleCount(), 0);
 }
 
+TEST(ScoreTables, CopyDrumStylesReplacesByIndependentCopies) {
+    TQVScore source;
+    source.AddDrumStyle("Cross", 1, 2, 90, "Arial", 0x1234, 4, -5);
+    source.AddDrumStyle("Circle", 0, 0, 100, "Times New Roman", 0x41, 0, 0);
+    TQVScore score;
+    score.AddDrumStyle("Old", 0, 0, 100, "", 0, 0, 0);
+    score.CopyDrumStyles(source.DrumStyles());
+    ASSERT_EQ(score.GetDrumStyleCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(score.GetDrumStyle(i)->Name, source.GetDrumStyle(i)->Name);
+        EXPECT_EQ(score.GetDrumStyle(i)->Data, source.GetDrumStyle(i)->Data);
+        EXPECT_EQ(score.GetDrumStyle(i)->FontName, source.GetDrumStyle(i)->FontName);
+        EXPECT_NE(score.GetDrumStyle(i), source.GetDrumStyle(i));
+    }
+    source.ClearDrumStyles();
+    EXPECT_EQ(score.GetDrumStyle(1)->FontName, "Times New Roman");
+    // Copying a score's own list keeps it.
+    score.CopyDrumStyles(score.DrumStyles());
+    ASSERT_EQ(score.GetDrumStyleCount(), 2);
+    EXPECT_EQ(score.GetDrumStyle(0)->Name, "Cross");
+    EXPECT_EQ(score.GetDrumStyle(0)->Data.U16(DrumStyleRec::Glyph), 0x1234);
+}
+
 TEST(ScoreTables, DrumLookupsByKeyAndPosition) {
     EXPECT_EQ(DrumPositionKey(58), 60);
     EXPECT_EQ(DrumPositionKey(59), 62);
