@@ -170,7 +170,7 @@ void TQVScore::SetViewStyle(TQVViewStyle value) {
     FViewStyle = value;
     FSettings.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(value));
     TQVScoreView* view = GetActiveWindow();
-    if (view) view->ClearSelection(true);
+    if (view) view->ClearSelection(false);
     Relayout(0, -1, -1);
     InvalidateViews();
     InvalidateRulers();

@@ -176,6 +176,21 @@ TEST(ScoreDocument, PageCountFollowsTheViewStyle) {
     EXPECT_EQ(f.score.GetPageFlag(5), 0);
 }
 
+TEST(ScoreDocument, ViewStyleChangeClearsTheSelectionWithItsPlayRange) {
+    class TSelectionView : public TQVScoreView {
+    public:
+        std::vector<bool> KeptPlayRange;
+        void ClearSelection(bool keepPlayRange) override { KeptPlayRange.push_back(keepPlayRange); }
+    };
+    TQVScore score;
+    TSelectionView view;
+    view.SetScore(&score);
+    score.SetViewStyle(TQVViewStyle::vsComposition); // no change
+    EXPECT_TRUE(view.KeptPlayRange.empty());
+    score.SetViewStyle(TQVViewStyle::vsPart);
+    EXPECT_EQ(view.KeptPlayRange, std::vector<bool>{false});
+}
+
 TEST(ScoreDocument, LineWidthKeepsItsDerivedEighths) {
     TQVScore score;
     score.SetLineWidth(ScoreRec::BeamWidth, 10.0f);
