@@ -451,7 +451,8 @@ public:
     void UndoSaveStaff(TQVUndoRecord* record, TQVStaff* staff);
     void UndoSavePart(TQVUndoRecord* record, TQVPart* part);
     void UndoSavePiece(TQVUndoRecord* record, TQVPiece* piece);
-    // One layout value (kinds 230 to 235 and 239), kept whole with its sign.
+    // One layout value (kinds 230 to 235 and 239), kept whole with its sign,
+    // with the length of its array.
     void UndoSaveOffset(TQVUndoRecord* record, uint8_t kind, int index);
     // The item the window edits in place (a lyric or a text).
     void UndoSaveTextItem(TQVUndoRecord* record, TQVItem* item);
@@ -474,8 +475,13 @@ public:
     void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute);
     void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record);
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute);
-    // The value an op-3 entry keeps, read from the arrays of the view style.
+    // The value an op-3 entry keeps, read from the arrays of the view style,
+    // and the number of values that array holds.
     int GetLayoutValue(uint8_t kind, int index);
+    int GetLayoutCount(uint8_t kind);
+    // Shortens the array of an op-3 kind to Count values (an undo taking
+    // back the values an edit appended).
+    void TrimLayoutValues(uint8_t kind, int count);
     // The array of an op-3 kind (230 to 234) in the current view style: the
     // active part's in part views, else the active piece's (234: the active
     // column's); nil when that owner is missing.

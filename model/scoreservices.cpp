@@ -7,6 +7,7 @@
 #include "model/scoreview.h"
 #include "model/services.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace qv {
@@ -163,6 +164,46 @@ int TQVScore::GetLayoutValue(uint8_t kind, int index) {
     }
     TQVLayoutArray<int16_t>* array = GetLayoutArray(kind);
     return array ? array->Get(index) : 0;
+}
+
+namespace {
+
+// Runs Visit on the values of the array an op-3 kind names in the current
+// view style; nothing when that array is missing.
+template <class Visit>
+void VisitLayoutValues(TQVScore& score, uint8_t kind, Visit&& visit) {
+    const bool partViews = IsPartViewStyle(score.ViewStyle());
+    if (kind == 235) {
+        if (partViews) {
+            if (TQVPart* part = score.GetActivePart()) visit(part->RowFlags().Values());
+        } else if (TQVPiece* piece = score.GetActivePiece()) {
+            visit(piece->RowFlags().Values());
+        }
+    } else if (kind == 239) {
+        if (!partViews) visit(score.StaffBottomOffsets());
+        else if (TQVPart* part = score.GetActivePart()) visit(part->BottomOffsets().Values());
+    } else if (TQVLayoutArray<int16_t>* array = score.GetLayoutArray(kind)) {
+        visit(array->Values());
+    }
+}
+
+} // namespace
+
+int TQVScore::GetLayoutCount(uint8_t kind) {
+    int count = 0;
+    VisitLayoutValues(*this, kind, [&](auto& values) { count = static_cast<int>(values.size()); });
+    return count;
+}
+
+void TQVScore::TrimLayoutValues(uint8_t kind, int count) {
+    count = std::max(count, 0);
+    bool trimmed = false;
+    VisitLayoutValues(*this, kind, [&](auto& values) {
+        if (static_cast<int>(values.size()) <= count) return;
+        values.resize(count);
+        trimmed = true;
+    });
+    if (trimmed) Relayout(0, -1, -1);
 }
 
 } // namespace qv

@@ -324,6 +324,8 @@ void TQVScore::ChangeMeasureSize(int value, bool absolute, TQVUndoRecord* record
     TQVScoreView* view = GetActiveWindow();
     if (!view) return;
     const int m = view->FCursorMeasure;
+    // The measure space of the column goes into the record first.
+    UndoSaveOffset(record, 233, m);
     auto change = [&](TQVRecord& data, size_t offset) {
         const int now = absolute ? value : data.I16(offset) + value;
         data.SetI16(offset, static_cast<int16_t>(now));

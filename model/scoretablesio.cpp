@@ -60,20 +60,27 @@ void TQVScore::WriteDrumMap(TQVStream& s) const {
 }
 
 void TQVScore::ReadDrumMap(TQVStream& s) {
-    const uint16_t count = s.ReadU16();
-    s.CheckAvailable(count, 3);
-    for (uint16_t i = 0; i < count; ++i) {
-        uint8_t record[5];
-        ReadShortRecord(s, record, 5);
-        auto entry = std::make_unique<TQVDrumMapEntry>();
-        entry->Key = record[0];
-        entry->StyleIndex = record[1];
-        entry->Position = record[2];
-        entry->Reserved = record[3];
-        entry->Used = record[4];
-        ReadScoreString(s, entry->Name);
-        FDrumMap.push_back(std::move(entry));
+    // The lookups follow the entries read, also when the stream ends early.
+    try {
+        const uint16_t count = s.ReadU16();
+        s.CheckAvailable(count, 3);
+        for (uint16_t i = 0; i < count; ++i) {
+            uint8_t record[5];
+            ReadShortRecord(s, record, 5);
+            auto entry = std::make_unique<TQVDrumMapEntry>();
+            entry->Key = record[0];
+            entry->StyleIndex = record[1];
+            entry->Position = record[2];
+            entry->Reserved = record[3];
+            entry->Used = record[4];
+            ReadScoreString(s, entry->Name);
+            FDrumMap.push_back(std::move(entry));
+        }
+    } catch (...) {
+        RebuildDrumLookup();
+        throw;
     }
+    RebuildDrumLookup();
 }
 
 void TQVScore::WriteUserSymbols(TQVStream& s) const {

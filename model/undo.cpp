@@ -225,8 +225,11 @@ void TQVScore::UndoSaveOffset(TQVUndoRecord* record, uint8_t kind, int index) {
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::LayoutValue, kind, cursor, [&](TQVStream& s) {
         s.WriteI32(index);
-        // The whole value with its sign, so that any value comes back as it was.
+        // The whole value with its sign, so that any value comes back as it
+        // was, and the array's length, so that an index the change appends
+        // goes again.
         s.WriteI32(GetLayoutValue(kind, index));
+        s.WriteI32(GetLayoutCount(kind));
     });
 }
 

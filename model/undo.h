@@ -31,6 +31,10 @@ constexpr uint8_t Stream = 4;
 // Lyrics (33 to 35) and texts (200): the items edited in place.
 inline bool IsTextItemType(uint8_t type) { return (type >= 33 && type <= 35) || type == 200; }
 
+// The item entries of a record of items added (kinds 6, 9, 10, 25) or removed
+// (16, 17) give each item's index in the list holding all of the record's
+// items: an addition records each item once it is in its place and puts no
+// later item before it; a removal records every item before it frees any.
 class TQVUndoRecord {
 public:
     TQVUndoRecord(TQVScore* score, uint8_t kind, std::string caption)

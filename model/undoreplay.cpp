@@ -90,6 +90,66 @@ bool ItemListOfView(TQVScore& score, TItemList& list) {
     return true;
 }
 
+// Steps over an in-place text entry (it has no end field) after its op and
+// type bytes.
+void SkipTextItemEntry(TQVStream& s, uint8_t type) {
+    if (IsTextItemType(type)) s.Skip(s.ReadU8() == 1 ? 3 * 4 + 1 + 4 : 4);
+    s.Skip(6 * 4);
+    SkipBlock(s);
+}
+
+// The start of every snapshot entry of a record, in the order the replay
+// takes them: from the last written to the first, so that each entry finds
+// its object as it was just after the change that followed the snapshot.
+//
+// Item entries of a record of items added (the replay deletes them) or
+// removed (the replay re-creates them) are the exception. Their index is the
+// item's place in the list holding all of the record's items: after the last
+// insertion, before the first removal (a deletion records every item before
+// freeing any). Deleting from the highest index down and re-creating from the
+// lowest up restores the list exactly, in whatever order the items were
+// written; the counter-record's entries, written as the replay goes, keep the
+// same rule. Those entries take the places of the item entries in the order;
+// every other entry keeps its place.
+std::vector<int64_t> ReplayOrder(TQVMemoryStream& s, int32_t count, TItemMode itemMode) {
+    struct TEntry {
+        int64_t Start;
+        int32_t Index;
+    };
+    std::vector<int64_t> starts;
+    std::vector<size_t> itemSlots;
+    std::vector<TEntry> items;
+    const bool placed = itemMode == TItemMode::Delete || itemMode == TItemMode::Recreate;
+    s.SetPosition(0);
+    for (int32_t i = 0; i < count; ++i) {
+        const int64_t start = s.Position();
+        const uint8_t op = s.ReadU8();
+        const uint8_t kind = s.ReadU8();
+        if (op == UndoOp::TextItem) {
+            SkipTextItemEntry(s, kind);
+            starts.push_back(start);
+            continue;
+        }
+        const uint32_t end = s.ReadU32();
+        if (end <= start || end > static_cast<uint64_t>(s.Size())) throw EQVReadError();
+        if (placed && op != UndoOp::Settings && op != UndoOp::LayoutValue && kind == ObjectKind::Item) {
+            s.Skip(1 + 7 * 4); // view style and cursor
+            itemSlots.push_back(starts.size());
+            items.push_back({start, s.ReadI32()});
+        }
+        starts.push_back(start);
+        s.SetPosition(end);
+    }
+    std::reverse(starts.begin(), starts.end());
+    for (size_t& slot : itemSlots) slot = starts.size() - 1 - slot;
+    std::sort(itemSlots.begin(), itemSlots.end());
+    std::stable_sort(items.begin(), items.end(), [itemMode](const TEntry& a, const TEntry& b) {
+        return itemMode == TItemMode::Recreate ? a.Index < b.Index : a.Index > b.Index;
+    });
+    for (size_t k = 0; k < items.size(); ++k) starts[itemSlots[k]] = items[k].Start;
+    return starts;
+}
+
 // Re-reads the measures of a part written after a staff or voice block.
 void ReadPartMeasures(TQVScore& score, TQVStream& s) {
     const uint16_t count = s.ReadU16();
@@ -250,9 +310,8 @@ void TQVScore::ReplayStructure(TQVUndoRecord& record, TQVUndoRecord* counter) {
 bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bool undo) {
     TQVScoreView* view = GetActiveWindow();
     TQVMemoryStream& s = record.Snapshots;
-    s.SetPosition(0);
-    for (int32_t i = 0; i < record.Count; ++i) {
-        const int64_t start = s.Position();
+    for (const int64_t start : ReplayOrder(s, record.Count, ItemMode(record.Kind, undo))) {
+        s.SetPosition(start);
         uint8_t op = s.ReadU8();
         const uint8_t kind = s.ReadU8();
         if (op != UndoOp::Settings && op != UndoOp::TextItem && op != UndoOp::LayoutValue) op = UndoOp::Stream;
@@ -309,6 +368,8 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
         const uint8_t style = s.ReadU8();
         FViewStyle = style <= static_cast<uint8_t>(TQVViewStyle::vsTab) ? static_cast<TQVViewStyle>(style)
                                                                          : TQVViewStyle::vsComposition;
+        // The settings record keeps the view style the file is saved with.
+        FSettings.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(FViewStyle));
         view->ReadCursorPage(s);
         view->ReadCursorPiece(s);
         view->ReadCursorPart(s);
@@ -335,7 +396,10 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             case ObjectKind::Staff: static_cast<TQVStaff*>(object)->ReadSnapshot(s); break;
             case ObjectKind::Part: static_cast<TQVPart*>(object)->ReadSnapshot(s); break;
             case ObjectKind::Piece: static_cast<TQVPiece*>(object)->ReadSnapshot(s); break;
-            default: LoadSettingsFromStream(s); break;
+            default:
+                LoadSettingsFromStream(s);
+                FSettings.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(FViewStyle));
+                break;
             }
         } else if (op == UndoOp::LayoutValue) {
             const int index = s.ReadI32();
@@ -344,15 +408,22 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             } catch (...) {
             }
             const int value = s.ReadI32();
-            switch (kind) {
-            case 230: ChangeStaffLeftOffset(value, index, nullptr, true); break;
-            case 231: ChangeStaffRightOffset(value, index, nullptr, true); break;
-            case 232: ChangeStaffOffset(value, index, nullptr, true); break;
-            case 233: ChangeMeasureSpace(value, nullptr, true); break;
-            case 234: ChangeSpaceBefore(value, nullptr, true); break;
-            case 235: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
-            case 239: ChangeStaffBottomOffset(value, index, nullptr, true); break;
-            default: break;
+            const int count = s.ReadI32();
+            // An index beyond its array when the entry was written: the values
+            // the change appended go again.
+            if (index >= count) {
+                TrimLayoutValues(kind, count);
+            } else {
+                switch (kind) {
+                case 230: ChangeStaffLeftOffset(value, index, nullptr, true); break;
+                case 231: ChangeStaffRightOffset(value, index, nullptr, true); break;
+                case 232: ChangeStaffOffset(value, index, nullptr, true); break;
+                case 233: ChangeMeasureSpace(value, nullptr, true); break;
+                case 234: ChangeSpaceBefore(value, nullptr, true); break;
+                case 235: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
+                case 239: ChangeStaffBottomOffset(value, index, nullptr, true); break;
+                default: break;
+                }
             }
         } else if (kind == ObjectKind::Item) {
             const int index = s.ReadI32();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace qv;
 
 namespace {
@@ -31,6 +33,12 @@ struct Fixture {
         view.SetScore(&score);
     }
 };
+
+std::vector<uint8_t> Save(TQVScore& score) {
+    TQVMemoryStream s;
+    score.SaveToStream(s);
+    return s.Data();
+}
 
 } // namespace
 
@@ -74,4 +82,76 @@ TEST(LayoutValues, AScoreWithoutEditingLeavesThemAlone) {
     view.SetScore(&score);
     score.ChangeStaffLeftOffset(16, 0, nullptr, true);
     EXPECT_TRUE(piece->SystemLeftOffsets().Empty());
+}
+
+// Layout values set at indexes their arrays did not reach yet: the undo
+// takes the arrays back to their length, so the file is the same again.
+TEST(LayoutValues, AtNewIndexesLeaveNoTraceAfterUndo) {
+    struct Case {
+        const char* name;
+        bool partView;
+        std::function<void(TQVScore&, TQVUndoRecord*)> change;
+    };
+    const Case cases[] = {
+        {"left offset", false, [](TQVScore& s, TQVUndoRecord* r) { s.ChangeStaffLeftOffset(16, 3, r, true); }},
+        {"right offset in a part view", true,
+         [](TQVScore& s, TQVUndoRecord* r) { s.ChangeStaffRightOffset(-24, 2, r, true); }},
+        {"row offsets of three rows", false,
+         [](TQVScore& s, TQVUndoRecord* r) {
+             for (int row = 0; row < 3; ++row) s.ChangeStaffOffset(8 * (row + 1), row, r, false);
+         }},
+        {"the same row twice", false,
+         [](TQVScore& s, TQVUndoRecord* r) {
+             s.ChangeStaffOffset(8, 1, r, false);
+             s.ChangeStaffOffset(16, 1, r, false);
+         }},
+        {"row flags of five rows", true,
+         [](TQVScore& s, TQVUndoRecord* r) {
+             for (int row = 0; row < 5; ++row) s.SetStaffRowFlags(1, 0, row, r);
+         }},
+        {"space before a tick", false,
+         [](TQVScore& s, TQVUndoRecord* r) {
+             s.GetActiveWindow()->FCursorTick = 4;
+             s.ChangeSpaceBefore(8, r, true);
+         }},
+        {"bottom offset of a page", false,
+         [](TQVScore& s, TQVUndoRecord* r) { s.ChangeStaffBottomOffset(32, 2, r, true); }},
+        {"bottom offset of a page in a part view", true,
+         [](TQVScore& s, TQVUndoRecord* r) { s.ChangeStaffBottomOffset(32, 1, r, true); }},
+        {"measure size", false, [](TQVScore& s, TQVUndoRecord* r) { s.ChangeMeasureSize(24, true, r); }},
+        {"measure size in a part view", true,
+         [](TQVScore& s, TQVUndoRecord* r) { s.ChangeMeasureSize(24, true, r); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        if (c.partView) f.score.SetViewStyle(TQVViewStyle::vsPart);
+        const std::vector<uint8_t> before = Save(f.score);
+        c.change(f.score, f.score.BeginUndo(90));
+        const std::vector<uint8_t> after = Save(f.score);
+        ASSERT_NE(before, after);
+        for (int round = 0; round < 2; ++round) {
+            f.score.Undo(1);
+            EXPECT_EQ(Save(f.score), before) << "round " << round;
+            f.score.Redo(1);
+            EXPECT_EQ(Save(f.score), after) << "round " << round;
+        }
+    }
+}
+
+// The measure size records the measure space of the cursor's column as a
+// layout value first, then the measure or column.
+TEST(LayoutValues, MeasureSizeRecordsTheMeasureSpace) {
+    Fixture f;
+    f.piece->MeasureSpaces().Set(0, 40);
+    f.score.SetMeasureSize(24);
+    TQVUndoRecord* record = f.score.GetUndoRecord(f.score.GetUndoCount() - 1);
+    ASSERT_NE(record, nullptr);
+    ASSERT_GE(record->Count, 2);
+    EXPECT_EQ(record->Snapshots.Data()[0], UndoOp::LayoutValue);
+    EXPECT_EQ(record->Snapshots.Data()[1], 233);
+    // The value is restored from it.
+    f.piece->MeasureSpaces().Set(0, 0);
+    f.score.Undo(1);
+    EXPECT_EQ(f.piece->MeasureSpaces().Get(0), 40);
 }

@@ -1,0 +1,256 @@
+// Undo and redo on the real element classes and the score's settings: after
+// an undo the saved score is the same, byte for byte, as before the change,
+// and after a redo the same as after it, through several rounds.
+#include "elementtree.h"
+
+#include "model/graphics.h"
+#include "model/lyric.h"
+#include "model/text.h"
+#include "model/undo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Save(TQVScore& score) {
+    TQVMemoryStream s;
+    score.SaveToStream(s);
+    return s.Data();
+}
+
+// Undoes and redoes the newest record twice, comparing the saved score with
+// its state before and after the change.
+void ExpectUndoRedoRestore(TQVScore& score, const Bytes& before, const Bytes& after) {
+    ASSERT_NE(before, after) << "the change changed nothing";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(score.CanUndo());
+        score.Undo(1);
+        EXPECT_EQ(Save(score), before);
+        ASSERT_TRUE(score.CanRedo());
+        score.Redo(1);
+        EXPECT_EQ(Save(score), after);
+    }
+}
+
+// The page-object list the view style shows: the part's in the part views,
+// the score's in the whole-score view.
+struct PageObjects {
+    ElementTree& tree;
+    bool partView;
+
+    int Count() const { return partView ? tree.part->GetItemCount() : tree.score.GetItemCount(); }
+    TQVItem* Get(int index) const { return partView ? tree.part->GetItem(index) : tree.score.GetItem(index); }
+
+    // A page object of a real class, told apart by its type and content.
+    TQVItem* Insert(int index, int serial) {
+        static const uint8_t types[] = {200, 202, 203, 215, 201};
+        bool& lock = partView ? tree.part->FListLock : tree.score.FListLock;
+        TQVObject* owner = partView ? static_cast<TQVObject*>(tree.part) : &tree.score;
+        lock = true;
+        TQVItem* item = CreateItem(types[serial % 5], owner);
+        lock = false;
+        item->Data().SetU16(0, static_cast<uint16_t>(100 + serial * 8));
+        if (auto* text = dynamic_cast<TQVText*>(item)) text->Lines = {"object " + std::to_string(serial)};
+        if (partView) tree.part->InsertItem(index, item);
+        else tree.score.InsertItem(index, item);
+        return item;
+    }
+};
+
+} // namespace
+
+// Records that add or remove two or more page objects: the paste inserts
+// each object and then records it; the deletion records the selected
+// objects in the order they were selected and then frees them from the last
+// to the first.
+TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int initial;               // objects in the list before
+        std::vector<int> insertAt; // additions, in order
+        std::vector<int> remove;   // removals: indexes in selection order
+    };
+    const Case cases[] = {
+        {"paste two into one", 25, 1, {1, 2}, {}},
+        {"paste two between two", 25, 2, {1, 2}, {}},
+        {"add three at the front", 10, 1, {0, 1, 2}, {}},
+        {"delete two of four", 16, 4, {}, {1, 2}},
+        {"delete two selected backwards", 16, 4, {}, {2, 1}},
+        {"delete two apart", 16, 5, {}, {3, 1}},
+        {"erase three of three", 17, 3, {}, {0, 1, 2}},
+    };
+    for (bool partView : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (partView ? " (part view)" : " (score view)"));
+            ElementTree tree;
+            if (partView) tree.score.SetViewStyle(TQVViewStyle::vsPart);
+            PageObjects objects{tree, partView};
+            int serial = 0;
+            for (int i = 0; i < c.initial; ++i) objects.Insert(i, serial++);
+            const Bytes before = Save(tree.score);
+
+            TQVUndoRecord* record = tree.score.BeginUndo(c.kind);
+            for (int index : c.insertAt) tree.score.UndoSaveItem(record, objects.Insert(index, serial++));
+            std::vector<TQVItem*> doomed;
+            for (int index : c.remove) {
+                doomed.push_back(objects.Get(index));
+                tree.score.UndoSaveItem(record, doomed.back());
+            }
+            for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
+            ASSERT_EQ(objects.Count(), c.initial + int(c.insertAt.size()) - int(c.remove.size()));
+
+            ExpectUndoRedoRestore(tree.score, before, Save(tree.score));
+        }
+    }
+}
+
+// Changes of notes, rests, marks, lyrics and texts recorded the way the
+// editing commands record them: the owning measure or column, or the page
+// object itself, before the change.
+TEST(UndoElements, NotesMarksAndTextsComeBackExactly) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        // Builds what the change works on; returns the item it changes.
+        std::function<TQVItem*(ElementTree&)> setup;
+        std::function<void(ElementTree&, TQVItem*, TQVUndoRecord*)> change;
+    };
+    auto note = [](ElementTree& t, uint8_t pitch) {
+        auto* n = t.Make<TQVNote>(20);
+        n->Data().SetU8(4, pitch);
+        return n;
+    };
+    auto none = [](ElementTree&) -> TQVItem* { return nullptr; };
+    const Case cases[] = {
+        {"note inserted", 1, none,
+         [&](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
+             t.score.UndoSaveMeasure(r, t.measure, -1);
+             note(t, 60);
+         }},
+        {"rest inserted", 2, none,
+         [](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
+             t.score.UndoSaveMeasure(r, t.measure, -1);
+             t.Make<TQVPause>(21)->Data().SetU16(2, 128);
+         }},
+        {"mark at a note", 3, [&](ElementTree& t) -> TQVItem* { return note(t, 62); },
+         [](ElementTree& t, TQVItem* n, TQVUndoRecord* r) {
+             t.score.AddUndoOwner(r, n, 3);
+             t.Make<TQVMark>(111)->Data().SetU16(2, 64);
+         }},
+        {"note moved", 24, [&](ElementTree& t) -> TQVItem* { return note(t, 64); },
+         [](ElementTree& t, TQVItem* n, TQVUndoRecord* r) {
+             t.score.AddUndoOwner(r, n, 24);
+             n->Data().SetU8(4, 67);
+         }},
+        {"time signature in the column", 3, none,
+         [](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
+             t.score.UndoSaveColumn(r, t.piece->GetColumn(0), -1);
+             t.Make<TQVMark>(4, t.piece->GetColumn(0))->Data().SetU16(2, 0);
+         }},
+        {"lyric changed", 17,
+         [](ElementTree& t) -> TQVItem* {
+             auto* lyric = t.Make<TQVLyric>(33);
+             lyric->Lines = {"la"};
+             return lyric;
+         },
+         [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
+             t.score.AddUndoOwner(r, item, 17);
+             static_cast<TQVLyric*>(item)->Lines = {"lu-", "la"};
+         }},
+        {"text property changed", 18,
+         [](ElementTree& t) -> TQVItem* {
+             auto* text = t.Make<TQVText>(200, &t.score);
+             text->Lines = {"Title"};
+             return text;
+         },
+         [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
+             t.score.AddUndoItem(r, item, 18);
+             auto* text = static_cast<TQVText*>(item);
+             text->Lines = {"New title", "second line"};
+             text->SetFontSize(14);
+         }},
+        {"text edited in place", 100,
+         [](ElementTree& t) -> TQVItem* {
+             auto* text = t.Make<TQVText>(200, &t.score);
+             text->Lines = {"Tempo"};
+             return text;
+         },
+         [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
+             t.score.UndoSaveTextItem(r, item);
+             static_cast<TQVText*>(item)->Lines = {"Tempo di marcia"};
+         }},
+        {"lyric edited in place", 101,
+         [](ElementTree& t) -> TQVItem* {
+             auto* lyric = t.Make<TQVLyric>(34);
+             lyric->Lines = {"word"};
+             return lyric;
+         },
+         [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
+             t.score.UndoSaveTextItem(r, item);
+             static_cast<TQVLyric*>(item)->Lines = {"words"};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ElementTree tree;
+        TQVItem* item = c.setup(tree);
+        const Bytes before = Save(tree.score);
+        c.change(tree, item, tree.score.BeginUndo(c.kind));
+        ExpectUndoRedoRestore(tree.score, before, Save(tree.score));
+    }
+}
+
+// Undo and redo of the score settings bring back the drum map with lookups
+// that find its entries.
+TEST(UndoElements, DrumMapLookupsFollowUndoAndRedo) {
+    ElementTree tree;
+    TQVScore& score = tree.score;
+    score.SetDrumMapEntry(36, "Kick", true, 52, 0);
+    TQVUndoRecord* record = score.BeginUndo(91);
+    score.UndoSaveProperties(record, ObjectKind::Score, &score);
+    score.SetDrumMapEntry(38, "Snare", true, 56, 0);
+    score.SetDrumMapEntry(36, "Bass drum", true, 52, 0);
+
+    score.Undo(1);
+    ASSERT_NE(score.GetDrumMapEntry(36), nullptr);
+    EXPECT_EQ(score.GetDrumMapEntry(36)->Name, "Kick");
+    EXPECT_EQ(score.GetDrumMapEntry(38), nullptr);
+    score.Redo(1);
+    ASSERT_NE(score.GetDrumMapEntry(38), nullptr);
+    EXPECT_EQ(score.GetDrumMapEntry(38)->Name, "Snare");
+    EXPECT_EQ(score.GetDrumMapEntry(36)->Name, "Bass drum");
+}
+
+// The view style an undo restores is the one the settings record keeps, so
+// the next save writes it.
+TEST(UndoElements, UndoneViewStyleIsSaved) {
+    ElementTree tree;
+    TQVScore& score = tree.score;
+    score.SetViewStyle(TQVViewStyle::vsPart);
+    score.UndoSaveOffset(score.BeginUndo(90), 230, 0);
+    TQVUndoRecord* record = score.BeginUndo(91);
+    score.UndoSaveProperties(record, ObjectKind::Score, &score);
+    score.SetViewStyle(TQVViewStyle::vsComposition);
+    score.SetAutoJoin(5);
+
+    score.Undo(1); // the settings, taken in the part view
+    EXPECT_EQ(score.ViewStyle(), TQVViewStyle::vsPart);
+    EXPECT_EQ(score.Settings().U8(ScoreRec::ViewStyle), static_cast<uint8_t>(TQVViewStyle::vsPart));
+    score.SetViewStyle(TQVViewStyle::vsPiece);
+    score.Undo(1); // the layout value, taken in the part view
+    EXPECT_EQ(score.ViewStyle(), TQVViewStyle::vsPart);
+
+    TQVScore loaded;
+    TQVMemoryStream s(Save(score));
+    loaded.LoadFromStream(s);
+    EXPECT_EQ(loaded.Settings().U8(ScoreRec::ViewStyle), static_cast<uint8_t>(TQVViewStyle::vsPart));
+}
