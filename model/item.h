@@ -17,8 +17,14 @@ namespace qv {
 class TQVItem;
 class TQVMeasure;
 struct TQVCalcItem;
+struct TQVPositionEntry;
 
 using TQVItemList = TQVOwnedList<TQVItem>;
+
+// Bits of an item's run-time flag byte.
+namespace RunFlag {
+constexpr uint8_t Selected = 0x10; // selected before a relayout: the new layout item is selected again
+} // namespace RunFlag
 
 // A container that holds items in one of its lists. While its list lock is
 // set, a newly constructed item is not appended: the code that set the lock
@@ -84,7 +90,11 @@ public:
     // Run-time values, never stored.
     uint8_t FRunFlags = 0;
     TQVVoiceRef VoiceRef;
-    TQVCalcItem* FLayoutLinks[3] = {nullptr, nullptr, nullptr};
+    // Links to the layout entries that show the item, set by the layout and
+    // valid until its column is laid out again; not owned.
+    TQVCalcItem* FirstLayoutItem = nullptr; // the last of the item's chain of layout items
+    TQVCalcItem* LayoutItem = nullptr;      // the item's main layout item
+    TQVPositionEntry* PositionEntry = nullptr;
 
 protected:
     // For containers (measures, columns) that are held by their owner in a

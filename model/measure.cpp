@@ -73,6 +73,7 @@ void TQVMeasure::DeleteItemAt(int index) {
 
 void TQVMeasure::ClearItems() {
     FBeamedNotes.clear();
+    FBeamGroups.clear();
     FItems.Clear();
 }
 

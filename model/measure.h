@@ -9,7 +9,16 @@
 namespace qv {
 
 class TQVPart;
+struct TQVCalcItem;
 struct TQVColumnLayout;
+
+// One beam group of a measure: the indexes of its first and last note in the
+// measure's beamed notes, and the group's beam layout item (set by the layout).
+struct TQVBeamGroup {
+    uint16_t First = 0;
+    uint16_t Last = 0;
+    TQVCalcItem* BeamItem = nullptr;
+};
 
 // Offsets in the 32-byte measure record.
 namespace MeasureRec {
@@ -69,6 +78,9 @@ public:
     const std::vector<uint8_t>& StaffFlags() const { return FStaffFlags; }
     // The notes of the measure that belong to a beam group (not owned).
     std::vector<TQVItem*>& BeamedNotes() { return FBeamedNotes; }
+    // The beam groups by group number.
+    std::vector<TQVBeamGroup>& BeamGroups() { return FBeamGroups; }
+    const std::vector<TQVBeamGroup>& BeamGroups() const { return FBeamGroups; }
 
     // Velocities of the notes and grace-note groups, through the score.
     void RecalcVelocities();
@@ -82,6 +94,8 @@ public:
 
     // Set by the layout engine; not owned, not stored.
     TQVColumnLayout* FColumnLayout = nullptr;
+    std::vector<uint16_t> FStaffCounters; // one per staff of the part
+    uint8_t FLaidOut = 0;
 
 private:
     void SetDefaults();
@@ -93,6 +107,7 @@ private:
     std::vector<uint16_t> FExtraValues;
     std::vector<uint8_t> FStaffFlags;
     std::vector<TQVItem*> FBeamedNotes;
+    std::vector<TQVBeamGroup> FBeamGroups;
 };
 
 } // namespace qv

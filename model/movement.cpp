@@ -207,8 +207,8 @@ void TQVPiece::RemoveItem(TQVItem* item) { FItems.Remove(item); }
 // --- column layouts --------------------------------------------------------------
 
 TQVColumnLayout* TQVPiece::GetColumnLayout(int index) const {
-    if (FPlacedColumns <= 0 || FColumnLayouts.empty()) return nullptr;
-    index = std::clamp(index, 0, FPlacedColumns - 1);
+    if (FPlacedColumnCount <= 0 || FColumnLayouts.empty()) return nullptr;
+    index = std::clamp(index, 0, FPlacedColumnCount - 1);
     if (index >= static_cast<int>(FColumnLayouts.size())) index = static_cast<int>(FColumnLayouts.size()) - 1;
     return FColumnLayouts[index].get();
 }
@@ -361,7 +361,7 @@ void TQVPiece::SetPickup(uint16_t value) {
             break;
         }
     }
-    if (FPlacedColumns > 0)
+    if (FPlacedColumnCount > 0)
         if (const TQVColumnLayout* layout = GetColumnLayout(0)) RefitMeasureLength(layout->Length, newLength, nullptr);
     FData.SetU16(PieceRec::Pickup, value);
     RelayoutPiece();
@@ -513,7 +513,7 @@ void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoReco
     if (!window) return;
     const int columnIndex = window->FCursorMeasure;
     if (newLength >= oldLength) {
-        if (FPlacedColumns > 0 && !FColumnLayouts.empty())
+        if (FPlacedColumnCount > 0 && !FColumnLayouts.empty())
             FColumnLayouts[0]->Length = static_cast<uint16_t>(std::clamp(newLength, 1, 0xFFFF));
         for (TQVPart* part : FParts) {
             TQVMeasure* measure = part->GetMeasure(columnIndex);
@@ -553,9 +553,9 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
     if (!FScore || !FScore->GetActiveWindow()) return;
     std::vector<int> columns;
     if (column >= 0) columns.push_back(column);
-    else if (FPlacedColumns <= 0) columns.push_back(0);
+    else if (FPlacedColumnCount <= 0) columns.push_back(0);
     else
-        for (int c = 0; c < FPlacedColumns; ++c) columns.push_back(c);
+        for (int c = 0; c < FPlacedColumnCount; ++c) columns.push_back(c);
 
     for (const int c : columns) {
         const TQVItem* keyItem = nullptr;
@@ -610,24 +610,24 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
 
 void TQVPiece::ComputeDynamics() {
     std::vector<int> levels(std::max(FParts.Count(), 1), 64);
-    auto level = [&](const TQVPlayEntry& e) -> int& {
+    auto level = [&](const TQVDynamicEntry& e) -> int& {
         if (e.PartIndex >= levels.size()) levels.resize(e.PartIndex + 1, 64);
         return levels[e.PartIndex];
     };
     auto ask = [&](int itemType, int kind, int& v1, int& v2) {
         if (FScore && FScore->OnGetDynamics) FScore->OnGetDynamics(this, itemType, kind, v1, v2);
     };
-    auto absolute = [](TQVPlayEntry& e, int& lvl, int value) {
+    auto absolute = [](TQVDynamicEntry& e, int& lvl, int value) {
         lvl = Clamp127(value);
         e.StartVelocity = e.EndVelocity = static_cast<uint8_t>(lvl);
         e.Duration = 0;
     };
-    for (int c = 0; c < FPlacedColumns && c < static_cast<int>(FColumnLayouts.size()); ++c) {
+    for (int c = 0; c < FPlacedColumnCount && c < static_cast<int>(FColumnLayouts.size()); ++c) {
         TQVColumnLayout& layout = *FColumnLayouts[c];
-        std::vector<std::pair<TQVPlayEntry*, std::pair<int, int>>> deferred;
-        const int count = std::min<int>(layout.PlayEntryCount, static_cast<int>(layout.PlayEntries.size()));
+        std::vector<std::pair<TQVDynamicEntry*, std::pair<int, int>>> deferred;
+        const int count = std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
         for (int i = 0; i < count; ++i) {
-            TQVPlayEntry& e = layout.PlayEntries[i];
+            TQVDynamicEntry& e = layout.DynamicEntries[i];
             if (!e.Item) continue;
             int& lvl = level(e);
             const uint8_t type = e.Item->ItemType();
@@ -694,15 +694,15 @@ void TQVPiece::ComputeDynamics() {
 }
 
 int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const {
-    if (!measure || !measure->Part() || FPlacedColumns <= 0) return 64;
+    if (!measure || !measure->Part() || FPlacedColumnCount <= 0) return 64;
     const int partIndex = measure->Part()->PartIndex();
     const int column = measure->Index();
-    for (int c = std::min(column, FPlacedColumns - 1); c >= 0; --c) {
+    for (int c = std::min(column, FPlacedColumnCount - 1); c >= 0; --c) {
         const TQVColumnLayout* layout = GetColumnLayout(c);
         if (!layout) break;
-        const int count = std::min<int>(layout->PlayEntryCount, static_cast<int>(layout->PlayEntries.size()));
+        const int count = std::min<int>(layout->DynamicEntryCount, static_cast<int>(layout->DynamicEntries.size()));
         for (int i = count - 1; i >= 0; --i) {
-            const TQVPlayEntry& e = layout->PlayEntries[i];
+            const TQVDynamicEntry& e = layout->DynamicEntries[i];
             if (e.Skip != 0 || e.PartIndex != partIndex) continue;
             const bool here = c == column && e.Tick == tick;
             if (e.Value == 0 ? !(c < column || e.Tick <= tick) : !here) continue;

@@ -103,8 +103,14 @@ public:
 
     // --- column layout records (filled by the layout engine) ---
     std::vector<std::unique_ptr<TQVColumnLayout>>& ColumnLayouts() { return FColumnLayouts; }
-    int PlacedColumns() const { return FPlacedColumns; }
-    void SetPlacedColumns(int count) { FPlacedColumns = count; }
+    const std::vector<std::unique_ptr<TQVColumnLayout>>& ColumnLayouts() const { return FColumnLayouts; }
+    int PlacedColumns() const { return FPlacedColumnCount; }
+    void SetPlacedColumns(int count) { FPlacedColumnCount = count; }
+    // Columns laid out by the last layout, placed on pages by pagination,
+    // and taken into the play order; only that many records are valid.
+    int FCalcColumnCount = 0;
+    int FPlacedColumnCount = 0;
+    int FPlayColumnCount = 0;
     // Nil when nothing is placed; an index at or past the placed count gives
     // the last placed column's record.
     TQVColumnLayout* GetColumnLayout(int index) const;
@@ -199,7 +205,6 @@ private:
     TQVSystemAlignment FSystemAlignment;
     TQVLayoutArray<uint8_t> FRowFlags;
     std::vector<std::unique_ptr<TQVColumnLayout>> FColumnLayouts;
-    int FPlacedColumns = 0;
 };
 
 } // namespace qv

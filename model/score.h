@@ -79,6 +79,16 @@ struct TQVMusicFontMetrics {
     double SmallWidth[256] = {}; // 112 points, for the measured letters
 };
 
+// A further music font offered after the built-in ones (symbol sets from 12
+// on): its face, the size it is drawn at in percent of the music font's, and
+// per glyph code below the map's length the character that stands for that
+// glyph in it (0: the glyph is not replaced and the built-in font draws it).
+struct TQVExtraMusicFont {
+    std::string Name;
+    uint16_t SizePercent = 100;
+    std::vector<uint16_t> GlyphMap;
+};
+
 using TQVTellProtectEvent = std::function<void(TQVObject* sender)>;
 
 // The display tokens of a chord record's name; the handler clears the list
@@ -340,7 +350,7 @@ public:
     // Fonts: the music font names and the 30 text fonts.
     const TQVStringList& MusicFontNames() const { return FMusicFontNames; }
     std::string MusicFontName() const;
-    TQVStringList FExtraMusicFonts; // offered after the built-in ones
+    std::vector<TQVExtraMusicFont> FExtraMusicFonts; // offered after the built-in ones
     std::vector<TQVTextFont>& TextFonts() { return FTextFonts; }
     const std::vector<TQVTextFont>& TextFonts() const { return FTextFonts; }
     // The music font measured on the 96 ppi canvas (on first use).

@@ -15,6 +15,7 @@ namespace qv {
 
 class TQVItem;
 class TQVScore;
+struct TQVCalcItem;
 class TQVItem;
 
 // A short MIDI message sent while playing: status, two data bytes, device,
@@ -90,6 +91,10 @@ public:
     virtual void ClearMouseLocation() {}
     // Clears the selection; the play range stays when keepPlayRange is set.
     virtual void ClearSelection(bool keepPlayRange) {}
+    // Adds a layout item (and the layout items chained from it) to the
+    // selection; the layout calls it with repaint false to keep a selection
+    // through a relayout.
+    virtual void SelectItem(TQVCalcItem* item, bool repaint) {}
 
     // In-place text editing: the item being edited (nil ends it) and the six
     // values of the text caret and selection.

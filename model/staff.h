@@ -85,6 +85,10 @@ public:
     bool PartHasSeveralStaves() const;
     void NotifyChanged();
 
+    // Run-time: the staff's row in the column being laid out (its place in
+    // the column's staves), set by the layout; not stored.
+    int FRowIndex = 0;
+
     void SaveToStream(TQVStream& stream) const;
     void LoadFromStream(TQVStream& stream);
     void WriteSnapshot(TQVStream& stream) const;

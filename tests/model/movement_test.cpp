@@ -40,12 +40,12 @@ TQVColumnLayout* AddLayout(TQVPiece* piece, uint16_t length) {
 }
 
 void AddEntry(TQVColumnLayout* layout, TQVItem* item, uint16_t part, uint16_t tick) {
-    TQVPlayEntry e;
+    TQVDynamicEntry e;
     e.Item = item;
     e.PartIndex = part;
     e.Tick = tick;
-    layout->PlayEntries.push_back(e);
-    layout->PlayEntryCount = static_cast<uint16_t>(layout->PlayEntries.size());
+    layout->DynamicEntries.push_back(e);
+    layout->DynamicEntryCount = static_cast<uint16_t>(layout->DynamicEntries.size());
 }
 
 } // namespace
@@ -295,7 +295,7 @@ TEST(Piece, ColumnLayoutLookups) {
     EXPECT_EQ(tree.piece->SumColumnLengths(1, 4), 384 + 256 * 3);
 }
 
-TEST(Piece, DynamicsFillThePlayEntriesAndGiveTheVelocityAtANote) {
+TEST(Piece, DynamicsFillTheDynamicEntriesAndGiveTheVelocityAtANote) {
     // Dynamics marks (110): kind at offset 0, hairpin length at 4.
     ScopedItemClass dynamics(110);
     Tree tree;
@@ -320,12 +320,12 @@ TEST(Piece, DynamicsFillThePlayEntriesAndGiveTheVelocityAtANote) {
     AddEntry(c0, mark(m0, 0, 0), 0, 0);     // p
     AddEntry(c0, mark(m0, 50, 512), 0, 256); // crescendo over 512 ticks
     AddEntry(c1, mark(m1, 9, 0), 0, 384);   // sfz, level unchanged
-    c1->PlayEntries.back().Value = 1;       // applies only exactly at its tick
+    c1->DynamicEntries.back().Value = 1;       // applies only exactly at its tick
     tree.piece->ComputeDynamics();
 
-    const TQVPlayEntry& p = c0->PlayEntries[0];
-    const TQVPlayEntry& cresc = c0->PlayEntries[1];
-    const TQVPlayEntry& sfz = c1->PlayEntries[0];
+    const TQVDynamicEntry& p = c0->DynamicEntries[0];
+    const TQVDynamicEntry& cresc = c0->DynamicEntries[1];
+    const TQVDynamicEntry& sfz = c1->DynamicEntries[0];
     EXPECT_EQ(std::make_tuple(p.StartVelocity, p.EndVelocity), std::make_tuple(40, 40));
     EXPECT_EQ(std::make_tuple(cresc.StartVelocity, cresc.EndVelocity, cresc.Duration), std::make_tuple(40, 80, 512));
     EXPECT_EQ(std::make_tuple(sfz.StartVelocity, sfz.EndVelocity), std::make_tuple(110, 70));

@@ -114,7 +114,7 @@ TEST(ScoreDocument, NoteStyleClamps) {
         score.SetNoteStyle(in);
         EXPECT_EQ(score.NoteStyle(), out) << in;
     }
-    score.FExtraMusicFonts = {"Extra A", "Extra B"};
+    score.FExtraMusicFonts.resize(2);
     const std::pair<int, int> extra[] = {{5, 1}, {12, 12}, {13, 13}, {20, 13}};
     for (auto [in, out] : extra) {
         score.SetNoteStyle(in);

@@ -1,0 +1,110 @@
+// The state that every step of one measure column's layout shares, and the
+// working state of the part measure layout inside it (alteration tables,
+// accidental table, the measure and staff being laid out).
+#pragma once
+
+#include "model/columnlayout.h"
+#include "model/types.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+class TQVMeasure;
+class TQVPart;
+class TQVPiece;
+class TQVScore;
+class TQVScoreView;
+class TQVStaff;
+class TQVVoice;
+class TQVMeasureCanvas;
+struct TQVExtraMusicFont;
+
+// Alterations in semitones (-2..2) that a note receives without an accidental
+// of its own, by octave (the high nibble of a pitch byte) and diatonic step
+// (its low nibble). Indexes outside the table read 0 and write nothing.
+class TQVAlterationTable {
+public:
+    static constexpr int Rows = 16;
+    static constexpr int Columns = 16;
+
+    int Get(int octave, int step) const { return Inside(octave, step) ? FValues[octave][step] : 0; }
+    void Set(int octave, int step, int value) {
+        if (Inside(octave, step)) FValues[octave][step] = static_cast<int16_t>(value);
+    }
+    int ForPitch(uint8_t pitch) const { return Get(pitch >> 4, pitch & 15); }
+    void Clear() { FValues = {}; }
+    bool operator==(const TQVAlterationTable&) const = default;
+
+private:
+    static bool Inside(int octave, int step) { return octave >= 0 && octave < Rows && step >= 0 && step < Columns; }
+    std::array<std::array<int16_t, Columns>, Rows> FValues{};
+};
+
+// One diatonic position of the accidental table (layout units).
+struct TQVAccidentalEntry {
+    int16_t HeadExtent = 0; // how far the heads at the position reach to the left
+    int16_t InnerEdge = 0;  // right edge of the first accidental placed there; 0 none
+    int16_t OuterEdge = 0;  // left edge of the outermost sign there
+};
+
+// The space the notes and accidentals of a note column need at each diatonic
+// position (octave x 7 + step; tablature strings from 66 on). A position
+// outside the table has no entry: At gives nil and the caller skips it.
+class TQVAccidentalTable {
+public:
+    static constexpr int Size = 128;
+
+    TQVAccidentalEntry* At(int position) { return position >= 0 && position < Size ? &FEntries[position] : nullptr; }
+    const TQVAccidentalEntry* At(int position) const {
+        return position >= 0 && position < Size ? &FEntries[position] : nullptr;
+    }
+    void Clear() { FEntries = {}; }
+
+private:
+    std::array<TQVAccidentalEntry, Size> FEntries{};
+};
+
+// The working state of the layout of one part's measure in the column.
+struct TQVPartMeasureState {
+    TQVMeasure* Measure = nullptr;          // the measure being laid out
+    int StaffIndex = 0;                     // the staff being laid out, in its part
+    TQVAlterationTable Alterations;         // by sounding pitch byte
+    TQVAlterationTable WrittenAlterations;  // by written pitch byte (transposing parts)
+    bool Percussion = false;                // the clef in force is a percussion clef
+    TQVAccidentalTable AccidentalTable;
+    int Transposition = 0;                  // semitones
+};
+
+// The state of one column's layout. The per-column routine owns it and every
+// step receives it.
+struct ColumnLayoutContext {
+    double Scale = 100;                     // percent, 0 never
+    TQVPiece* Piece = nullptr;
+    int PieceIndex = 0;
+    int ColumnIndex = 0;
+    TQVColumnLayout* Column = nullptr;      // set by PrepareColumnLayout
+    TQVScore* Score = nullptr;
+    TQVPart* Part = nullptr;                // the part being laid out
+    double TempoTick = 0;                   // tick up to which DurationMs is summed
+    TQVStaff* Staff = nullptr;              // new layout items take its size and row
+    TQVScoreView* View = nullptr;           // the active view; nil without one
+    TQVMeasureCanvas* Canvas = nullptr;     // 96 ppi, starts with the music font at 144
+    uint8_t Glyph = 0;                      // the music-font character being measured
+    const TQVExtraMusicFont* UserFontEntry = nullptr; // chosen by SelectMusicFont
+    bool ColumnExists = false;
+    TQVViewStyle EffectiveViewStyle = TQVViewStyle::vsComposition;
+    TQVVoice* ActiveVoice = nullptr;
+    // The string measuring of texts (the padded boxes of MeasureString); the
+    // per-column routine points it at Canvas.
+    TQVMeasureCanvas* Graphics = nullptr;
+    int GdiFontStyle = 0;                   // scratch: 1 bold, 2 italic, 4 underline, 8 strike-out
+    std::vector<TQVStaff*> Staves;          // in system order; a staff's row is its place here
+    bool StackedTexts = false;              // texts to put in measure order
+    double TextAngle = 0;                   // degrees: the text being placed (RotatePoint)
+    TQVPartMeasureState PartMeasure;
+};
+
+} // namespace qv
