@@ -159,10 +159,33 @@ bool IsMarkType(uint8_t t) {
     return false;
 }
 
+namespace {
+// How many child lists the reader is inside of on this thread.
+thread_local int GChildListDepth = 0;
+
+class TNestingLevel {
+public:
+    TNestingLevel() { ++GChildListDepth; }
+    ~TNestingLevel() { --GChildListDepth; }
+    TNestingLevel(const TNestingLevel&) = delete;
+    TNestingLevel& operator=(const TNestingLevel&) = delete;
+};
+} // namespace
+
 void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion) {
     const uint16_t count = stream.ReadU16();
     // Each child takes at least its type byte and its block length.
     stream.CheckAvailable(count, 5);
+    const TNestingLevel level;
+    // Children nested deeper than any score goes come from a damaged file:
+    // their blocks are skipped, so reading never runs out of stack.
+    if (GChildListDepth > MaxItemNesting) {
+        for (uint16_t i = 0; i < count; ++i) {
+            stream.ReadU8();
+            SkipBlock(stream);
+        }
+        return;
+    }
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t type = stream.ReadU8();
         TQVItem* item = CreateItem(type, owner);

@@ -133,9 +133,14 @@ bool IsItemType(uint8_t type);
 // The type bytes of the mark classes (clefs, keys, lines and other symbols).
 bool IsMarkType(uint8_t type);
 
+// How deep child item lists nest at most when read: scores go a few levels
+// deep (a grace-note group's notes and their marks); deeper lists are skipped.
+constexpr int MaxItemNesting = 64;
+
 // Reads a child item list section: u16 count, then per child its type byte and
 // block. A type byte with no class is skipped with its block. Children get the
-// given stream version before they read themselves.
+// given stream version before they read themselves. A list nested more than
+// MaxItemNesting lists deep is skipped whole.
 void ReadChildItems(TQVStream& stream, TQVObject* owner, uint16_t streamVersion);
 // Writes a child item list section.
 void WriteChildItems(TQVStream& stream, const TQVItemList* items);

@@ -2,6 +2,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/note.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
@@ -89,6 +90,53 @@ bool SetFolderReadOnly(const std::filesystem::path& dir, bool readOnly) {
     }
     close(fd);
     return ok;
+}
+
+// An item that writes the bytes it is given as its block.
+class TRawItem : public TQVItem {
+public:
+    using TQVItem::TQVItem;
+    void SaveToStream(TQVStream& s) const override { s.WriteBuffer(Bytes.data(), Bytes.size()); }
+    std::vector<uint8_t> Bytes;
+};
+
+// The block of a note that holds a note that holds a note ..., depth notes in
+// all, each with an empty record (a note of defaults).
+std::vector<uint8_t> NestedNoteBlock(int depth) {
+    TQVMemoryStream s;
+    for (int level = 0; level < depth; ++level) {
+        const bool holdsOne = level + 1 < depth;
+        s.WriteU32(static_cast<uint32_t>(6 + 11 * (depth - 1 - level)));
+        s.WriteU16(2); // sections: the record and the child list
+        s.WriteU16(0); // an empty record
+        s.WriteU16(holdsOne ? 1 : 0);
+        if (holdsOne) s.WriteU8(20);
+    }
+    return s.Data();
+}
+
+// A score file whose first measure holds the nested notes and after them a
+// test item "after".
+std::vector<uint8_t> NestedNotesFile(int depth) {
+    const TQVItemCreator noteClass = ItemClassCreator(20);
+    const auto block = NestedNoteBlock(depth);
+    RegisterItemClass({20}, [&](TQVObject* owner) {
+        auto* raw = new TRawItem(owner);
+        raw->Bytes = block;
+        return raw;
+    });
+    std::vector<uint8_t> bytes;
+    {
+        TQVScore score;
+        auto* part = new TQVPart(new TQVPiece(&score));
+        new TQVStaff(part);
+        TQVMeasure* measure = part->EnsureMeasure(0);
+        CreateItem(20, measure);
+        static_cast<TTestItem*>(CreateItem(TestItemType, measure))->Text = "after";
+        bytes = Save(score);
+    }
+    RegisterItemClass({20}, noteClass);
+    return bytes;
 }
 
 class ScoreFile : public ::testing::Test {
@@ -488,4 +536,33 @@ TEST_F(ScoreFile, UndoOfScoreSettingsRestoresThem) {
     score.Redo(1);
     EXPECT_EQ(score.AutoJoin(), 7);
     EXPECT_EQ(score.TextFonts()[0], (TQVTextFont{"Arial", 30}));
+}
+
+TEST_F(ScoreFile, DeeplyNestedItemsAreCutAtTheNestingLimit) {
+    struct Case {
+        int depth; // notes nested in the file
+        int kept;  // notes nested after reading
+    };
+    // About 22,000 levels took the reader past the end of its stack; a
+    // million goes past any stack.
+    const int limit = MaxItemNesting + 1;
+    for (const Case c : {Case{limit, limit}, Case{22000, limit}, Case{1000000, limit}}) {
+        TQVScore read;
+        Load(read, NestedNotesFile(c.depth));
+        ASSERT_EQ(read.GetPieceCount(), 1);
+        TQVMeasure* measure = read.GetPiece(0)->GetPart(0)->GetMeasure(0);
+        ASSERT_EQ(measure->GetItemCount(), 2) << c.depth;
+        int depth = 0;
+        for (const TQVItem* item = measure->GetItem(0); item; ++depth) {
+            const auto* note = dynamic_cast<const TQVNote*>(item);
+            ASSERT_NE(note, nullptr);
+            item = note->GetChildCount() > 0 ? note->GetChild(0) : nullptr;
+        }
+        EXPECT_EQ(depth, c.kept) << c.depth;
+        EXPECT_EQ(static_cast<TTestItem*>(measure->GetItem(1))->Text, "after");
+        const auto saved = Save(read);
+        TQVScore again;
+        Load(again, saved);
+        EXPECT_EQ(Save(again), saved);
+    }
 }
