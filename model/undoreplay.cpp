@@ -47,6 +47,21 @@ private:
     int16_t FPartVersion = 0;
 };
 
+// The same for the score's own version, for the whole of a replay.
+class TCurrentFileVersion {
+public:
+    explicit TCurrentFileVersion(TQVScore& score) : FScore(score), FVersion(score.FileVersion()) {
+        score.SetFileVersion(QVFileVersion);
+    }
+    ~TCurrentFileVersion() { FScore.SetFileVersion(FVersion); }
+    TCurrentFileVersion(const TCurrentFileVersion&) = delete;
+    TCurrentFileVersion& operator=(const TCurrentFileVersion&) = delete;
+
+private:
+    TQVScore& FScore;
+    int FVersion;
+};
+
 enum class TItemMode { Skip, Delete, Recreate, Reload };
 
 // What a replay does with an item entry, by the kind of its record.
@@ -175,6 +190,7 @@ void TQVScore::Replay(int count, bool undo) {
     TQVScoreView* view = GetActiveWindow();
     if (!view) return;
     ClearSelections();
+    const TCurrentFileVersion version(*this);
     BeginUpdate();
     FReplaying = true;
     auto& stack = undo ? FUndoStack : FRedoStack;
@@ -356,6 +372,7 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             item->ClearTextLines();
             view->SetCursorShown(false);
             std::copy(std::begin(values), std::end(values), view->FTextEditValues);
+            item->SetStreamVersion(QVFileVersion);
             item->LoadFromStream(s);
             const bool emptyLyric = (kind == 33 || kind == 34) && item->TextIsEmpty();
             if (!emptyLyric) view->SetTextEditItem(item);
