@@ -216,13 +216,14 @@ bool TQVStaff::PartHasSeveralStaves() const { return FPart && FPart->GetStaffCou
 
 // --- streams ---------------------------------------------------------------------
 
+// One tuning byte per line, for writer and reader alike; strings past the
+// tuning's 24 are written as 0 and dropped when read.
 void TQVStaff::WriteTuning(TQVStream& stream) const {
-    const int count = std::min<int>(LineCount(), TuningSize);
-    stream.WriteBuffer(FTuning.data(), count);
+    const int count = LineCount();
+    for (int i = 0; i < count; ++i) stream.WriteU8(GetStringTuning(i));
 }
 
 void TQVStaff::ReadTuning(TQVStream& stream) {
-    // Strings past the tuning's 24 are read and dropped.
     const int count = LineCount();
     stream.CheckAvailable(count);
     for (int i = 0; i < count; ++i) {

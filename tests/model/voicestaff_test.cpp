@@ -107,6 +107,28 @@ TEST(VoiceStaff, StaffBlockFixesScaleAndStoresOneTuningBytePerLine) {
     EXPECT_EQ(copy->GetStringTuning(4), 59); // the default stays
 }
 
+TEST(VoiceStaff, StavesOfMoreLinesThanTuningsKeepTheirTuning) {
+    for (int lines : {24, 25, 30, 255}) {
+        Tree tree;
+        TQVStaff* staff = tree.part->AddNewStaff();
+        staff->SetLineCount(static_cast<uint8_t>(lines));
+        for (int i = 0; i < TuningSize; ++i) staff->SetStringTuning(i, static_cast<uint8_t>(30 + i));
+        TQVMemoryStream block;
+        TQVMemoryStream snapshot;
+        staff->SaveToStream(block);
+        staff->WriteSnapshot(snapshot);
+        block.SetPosition(0);
+        snapshot.SetPosition(0);
+        TQVStaff* copy = tree.part->AddNewStaff();
+        copy->LoadFromStream(block);
+        EXPECT_EQ(copy->Tuning(), staff->Tuning()) << lines;
+        TQVStaff* undone = tree.part->AddNewStaff();
+        undone->ReadSnapshot(snapshot);
+        EXPECT_EQ(undone->Tuning(), staff->Tuning()) << lines;
+        EXPECT_EQ(snapshot.Position(), snapshot.Size()) << lines;
+    }
+}
+
 TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
     Tree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
