@@ -196,6 +196,8 @@ void TQVStaff::SetGroup(int16_t value) {
 }
 
 void TQVStaff::SetScale(double percent) {
+    // The whole-percent byte holds it too: 1 to 255 percent.
+    percent = std::clamp(percent, 1.0, 255.0);
     if (percent == Scale()) return;
     StoreScale(percent);
     FData.SetU8(StaffRec::ScalePercent, static_cast<uint8_t>(Round(percent)));

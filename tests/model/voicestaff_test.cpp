@@ -129,6 +129,25 @@ TEST(VoiceStaff, StavesOfMoreLinesThanTuningsKeepTheirTuning) {
     }
 }
 
+TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
+    struct Case {
+        double set;
+        double kept;
+    };
+    for (const Case c : {Case{300.0, 255.0}, Case{255.0, 255.0}, Case{254.6, 254.6}, Case{80.0, 80.0}, Case{0.2, 1.0}, Case{-20.0, 1.0}}) {
+        Tree tree;
+        TQVStaff* staff = tree.part->AddNewStaff();
+        staff->SetScale(c.set);
+        EXPECT_EQ(staff->Scale(), c.kept) << c.set;
+        TQVMemoryStream s;
+        staff->SaveToStream(s);
+        s.SetPosition(0);
+        TQVStaff* copy = tree.part->AddNewStaff();
+        copy->LoadFromStream(s);
+        EXPECT_EQ(copy->Scale(), c.kept) << c.set;
+    }
+}
+
 TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
     Tree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
