@@ -297,14 +297,14 @@ TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case 44: return r.Bit(F, 1);
     case 47: return r.U8(MarkRec::Value) == 0;
     case 48: return r.I16(MarkRec::Extent);
-    case 62: return static_cast<uint16_t>(std::min<uint16_t>(r.U16(MarkRec::ValueWord), 12));
+    case 62: return r.U16(MarkRec::ValueWord); // capped when written
     case 63: return r.Bit(F, 3);
     case 64: {
         // The beat note code 0 (whole) .. 9; another code reads as a quarter.
         const uint8_t code = r.U8(MarkRec::Value);
         return static_cast<uint32_t>(code <= 9 ? 1u << (9 - code) : 128u);
     }
-    case 65: return static_cast<uint16_t>(std::min<uint16_t>(r.U16(MarkRec::ValueWord), 512));
+    case 65: return r.U16(MarkRec::ValueWord); // capped when written
     case 67: return Bits(r, F, 4, 2) != 0;
     case 69: return static_cast<bool>(GetViewFlags(vs) & 1);
     case 70: return static_cast<uint8_t>(Bits(r, MarkRec::PartViewFlags, 4, 2) == 2 ? 1 : 0);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -300,6 +302,16 @@ TEST(Mark, PropertyValuesReadAndWriteTheirFields) {
         mark->SetPropertyValue(vsComposition, c.id, c.value);
         EXPECT_EQ(mark->GetPropertyValue(vsComposition, c.id), c.read) << int(c.type) << " id " << int(c.id);
         EXPECT_EQ(mark->Data().U8(c.offset), c.byte) << int(c.type) << " id " << int(c.id);
+    }
+
+    // The caps of ids 62 and 65 hold for writing: a stored value word above
+    // them reads back as it is.
+    for (const auto& [type, id, word] : {std::tuple{9, 62, 30}, std::tuple{6, 65, 700}}) {
+        auto mark = NewMark(static_cast<uint8_t>(type));
+        mark->SetValueWord(static_cast<uint16_t>(word));
+        EXPECT_EQ(mark->GetPropertyValue(vsComposition, static_cast<uint8_t>(id)),
+                  TQVVariant(static_cast<uint16_t>(word)))
+            << id;
     }
 
     // View-dependent ids follow the view style; the font size keeps its
