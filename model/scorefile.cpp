@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qv {
@@ -371,18 +373,33 @@ std::string Extension(const std::string& fileName) {
     return ext;
 }
 
+// Syncs a folder, so that a rename in it is on the disk. Best effort: some
+// file systems cannot sync a folder, and the file is in place by now.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // Writes a file through a temporary file beside it: the old file is replaced
-// only by a complete new one, and survives any failure.
+// only by a complete new one, and survives any failure. The new file keeps
+// the old one's permissions.
 template <class Write>
 void ReplaceFile(const std::string& fileName, Write&& write) {
     std::filesystem::path target(fileName);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
+    struct stat old {};
+    const bool replacing = ::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     const auto name = MakeUniqueFileName(folder.string(), ".tmp");
     if (!name) throw EQVError("Error writing file");
     const std::string temp = (folder / (*name + ".tmp")).string();
     try {
         TQVFileStream file(temp, TQVFileMode::Create);
+        // Set while the file is still empty, so that nothing is ever readable
+        // by more than the old file was.
+        if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0) throw EQVError("Error writing file");
         write(file);
         file.Flush();
         file.Close();
@@ -394,6 +411,7 @@ void ReplaceFile(const std::string& fileName, Write&& write) {
         std::remove(temp.c_str());
         throw EQVError("Error writing file");
     }
+    SyncFolder(folder);
 }
 
 } // namespace

@@ -13,12 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 using namespace qv;
@@ -75,22 +78,48 @@ void Load(TQVScore& score, const std::vector<uint8_t>& bytes) {
 // positions of the header.
 constexpr size_t RecordAt = 1 + 2 + 17 + 2 + 2 + 2; // marker, signature, version, sections, length
 
-// Makes a folder refuse new files, also for root (whom permissions do not
-// stop): an immutable folder where the file system allows it. Returns
-// whether it took effect.
-bool SetFolderReadOnly(const std::filesystem::path& dir, bool readOnly) {
-    if (geteuid() != 0) return chmod(dir.c_str(), readOnly ? 0555 : 0755) == 0;
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+// Makes a file or folder immutable (or not) where the file system and the
+// user's rights allow it. Returns whether it took effect.
+bool SetImmutable(const std::filesystem::path& path, bool immutable) {
+    const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return false;
     int flags = 0;
     bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
     if (ok) {
-        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
         ok = ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
     }
     close(fd);
     return ok;
 }
+
+// Makes a folder refuse new files, also for root (whom permissions do not
+// stop): an immutable folder where the file system allows it. Returns
+// whether it took effect.
+bool SetFolderReadOnly(const std::filesystem::path& dir, bool readOnly) {
+    if (geteuid() != 0) return chmod(dir.c_str(), readOnly ? 0555 : 0755) == 0;
+    return SetImmutable(dir, readOnly);
+}
+
+std::string FileText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+mode_t Permissions(const std::filesystem::path& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
+// Every fsync of the test program passes through this handler, so that a
+// test can see what is synced and when.
+std::function<void(int fd)> GOnSync;
+
+struct ScopedSyncHandler {
+    explicit ScopedSyncHandler(std::function<void(int)> handler) { GOnSync = std::move(handler); }
+    ~ScopedSyncHandler() { GOnSync = nullptr; }
+};
 
 // An item that writes the bytes it is given as its block.
 class TRawItem : public TQVItem {
@@ -146,6 +175,11 @@ protected:
 };
 
 } // namespace
+
+extern "C" int fsync(int fd) {
+    if (GOnSync) GOnSync(fd);
+    return static_cast<int>(syscall(SYS_fsync, fd));
+}
 
 TEST_F(ScoreFile, SaveLoadSaveIsByteIdentical) {
     TQVScore score;
@@ -362,6 +396,7 @@ TEST_F(ScoreFile, NotAScoreFile) {
         TQVScore score;
         TQVMemoryStream s({9});
         score.LoadFromStream(s);
+        FAIL() << "a file of marker 9 was read";
     } catch (const EQVError& e) {
         EXPECT_EQ(e.Message(), "This is not Brasvel file");
     }
@@ -371,6 +406,36 @@ TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
     TQVScore score;
     BuildScore(score);
     const auto bytes = Save(score);
+
+    // Texts of the file, each with where the read score keeps it.
+    auto itemText = [](const TQVItem* item) { return item ? static_cast<const TTestItem*>(item)->Text : ""; };
+    auto measureText = [&](TQVScore& s, int part, int measure) {
+        const TQVPiece* piece = s.GetPiece(0);
+        const TQVPart* p = piece ? piece->GetPart(part) : nullptr;
+        const TQVMeasure* m = p ? p->GetMeasure(measure) : nullptr;
+        return m ? itemText(m->GetItem(0)) : "";
+    };
+    const std::pair<std::string, std::function<std::string(TQVScore&)>> texts[] = {
+        {"p0m0", [&](TQVScore& s) { return measureText(s, 0, 0); }},
+        {"p0m1", [&](TQVScore& s) { return measureText(s, 0, 1); }},
+        {"p1m1", [&](TQVScore& s) { return measureText(s, 1, 1); }},
+        {"column", [&](TQVScore& s) {
+             const TQVColumn* c = s.GetPiece(0) ? s.GetPiece(0)->GetColumn(0) : nullptr;
+             return c ? itemText(c->GetItem(0)) : "";
+         }},
+        {"page text", [&](TQVScore& s) { return itemText(s.GetItem(0)); }},
+        {"Composer", [](TQVScore& s) { return s.Composer; }},
+        {"Rights", [](TQVScore& s) { return s.Rights; }},
+        {"line two", [](TQVScore& s) { return s.Description().size() == 2 ? s.Description()[1] : ""; }},
+        {"allegro", [](TQVScore& s) { return s.Terms().empty() ? "" : s.Terms()[0].Name; }},
+    };
+    std::vector<size_t> ends;
+    for (const auto& [text, kept] : texts) {
+        const auto at = std::search(bytes.begin(), bytes.end(), text.begin(), text.end());
+        ASSERT_NE(at, bytes.end()) << text;
+        ends.push_back(static_cast<size_t>(at - bytes.begin()) + text.size());
+    }
+
     for (size_t cut = 0; cut < bytes.size(); cut += 7) {
         std::vector<uint8_t> part(bytes.begin(), bytes.begin() + cut);
         TQVScore read;
@@ -380,6 +445,8 @@ TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
         } catch (const EQVError&) {
         }
         EXPECT_EQ(read.UpdateCount(), 0);
+        for (size_t i = 0; i < ends.size(); ++i)
+            if (cut >= ends[i]) EXPECT_EQ(texts[i].second(read), texts[i].first) << "cut at " << cut;
     }
 }
 
@@ -473,22 +540,71 @@ TEST_F(ScoreFile, FailedSavesLeaveTheOldFile) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(ScoreFile, SaveOnAnotherDevice) {
-    // The temporary file is written beside the target, so a target on another
-    // file system (a RAM disk where there is one) is replaced whole.
-    const std::filesystem::path shm = "/dev/shm";
-    if (!std::filesystem::is_directory(shm)) GTEST_SKIP() << "no RAM disk here";
-    const auto dir = shm / "qv_other_device";
+TEST_F(ScoreFile, SavingOverAFileKeepsItsPermissions) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_save_mode";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    const std::string target = (dir / "score.sfd").string();
+    const auto target = dir / "score.sfd";
+    TQVScore score;
+    BuildScore(score);
+    for (const mode_t mode : {0600, 0640, 0444, 0755}) {
+        std::filesystem::remove(target);
+        std::ofstream(target) << "old";
+        ASSERT_EQ(chmod(target.c_str(), mode), 0);
+        score.SaveToFile(target.string());
+        EXPECT_EQ(Permissions(target), mode) << std::oct << mode;
+        TQVScore read;
+        read.LoadFromFile(target.string());
+        EXPECT_EQ(read.GetPieceCount(), 1);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, ARefusedRenameLeavesTheOldFileAsItWas) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_refused_rename";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto target = dir / "score.sfd";
+    std::ofstream(target) << "old contents";
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    // The temporary file is written beside an immutable target, which it
+    // cannot replace.
+    if (!SetImmutable(target, true)) GTEST_SKIP() << "no immutable files here";
+    TQVScore score;
+    BuildScore(score);
+    EXPECT_THROW(score.SaveToFile(target.string()), EQVError);
+    SetImmutable(target, false);
+    EXPECT_EQ(FileText(target), "old contents");
+    EXPECT_EQ(Permissions(target), 0600u);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, SavingSyncsTheFolderAfterTheRename) {
+    const auto dir = std::filesystem::temp_directory_path() / "qv_sync_folder";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const auto target = dir / "score.sfd";
     std::ofstream(target) << "old";
     TQVScore score;
     BuildScore(score);
-    score.SaveToFile(target);
-    TQVScore read;
-    read.LoadFromFile(target);
-    EXPECT_EQ(read.GetPieceCount(), 1);
+    const auto size = Save(score).size();
+    struct stat folder {};
+    ASSERT_EQ(stat(dir.c_str(), &folder), 0);
+    int folderSyncs = 0;
+    bool renamedBefore = false;
+    {
+        ScopedSyncHandler handler([&](int fd) {
+            struct stat st {};
+            if (fstat(fd, &st) != 0 || st.st_dev != folder.st_dev || st.st_ino != folder.st_ino) return;
+            ++folderSyncs;
+            renamedBefore = std::filesystem::file_size(target) == size;
+        });
+        score.SaveToFile(target.string());
+    }
+    EXPECT_EQ(folderSyncs, 1);
+    EXPECT_TRUE(renamedBefore);
     std::filesystem::remove_all(dir);
 }
 
