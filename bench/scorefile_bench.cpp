@@ -1,4 +1,5 @@
-// Saving and loading a score of 1,000 measures by 8 parts.
+// Saving and loading a score of 1,000 measures by 8 parts, and scores of many
+// voices, staves or parts.
 #include "model/column.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -7,6 +8,8 @@
 #include "model/staff.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 using namespace qv;
 
@@ -62,7 +65,49 @@ void BM_LoadScore(benchmark::State& state) {
     }
 }
 
+// Loading a score of many voices, staves or parts: the time grows in step
+// with their count (range(0)).
+void LoadScoreOf(benchmark::State& state, const std::function<void(TQVPiece*, int)>& build) {
+    const int count = static_cast<int>(state.range(0));
+    TQVScore score;
+    build(new TQVPiece(&score), count);
+    TQVMemoryStream s;
+    score.SaveToStream(s);
+    state.counters["bytes"] = static_cast<double>(s.Size());
+    for (auto _ : state) {
+        TQVScore loaded;
+        s.SetPosition(0);
+        loaded.LoadFromStream(s);
+        benchmark::DoNotOptimize(loaded.GetPieceCount());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_LoadVoicesOnThreeStaves(benchmark::State& state) {
+    LoadScoreOf(state, [](TQVPiece* piece, int count) {
+        auto* part = new TQVPart(piece);
+        for (int i = 0; i < 3; ++i) new TQVStaff(part);
+        for (int i = 0; i < count; ++i) part->GetStaff(i % 3)->AddNewVoice();
+    });
+}
+
+void BM_LoadStavesOfOnePart(benchmark::State& state) {
+    LoadScoreOf(state, [](TQVPiece* piece, int count) {
+        auto* part = new TQVPart(piece);
+        for (int i = 0; i < count; ++i) new TQVStaff(part);
+    });
+}
+
+void BM_LoadParts(benchmark::State& state) {
+    LoadScoreOf(state, [](TQVPiece* piece, int count) {
+        for (int i = 0; i < count; ++i) new TQVStaff(new TQVPart(piece));
+    });
+}
+
 } // namespace
 
 BENCHMARK(BM_SaveScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadVoicesOnThreeStaves)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadStavesOfOnePart)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadParts)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);

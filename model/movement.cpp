@@ -125,8 +125,9 @@ void TQVPiece::Assign(const TQVObject& source) {
 
 void TQVPiece::AddPartToList(TQVPart* part, int index) {
     if (FListLock) return;
+    if (index < 0 || index > FParts.Count()) index = FParts.Count();
     FParts.Insert(index, part);
-    RenumberParts();
+    RenumberParts(index);
     if (FScore) FScore->NotifyAddItem(part, nullptr);
 }
 
@@ -146,8 +147,8 @@ TQVPart* TQVPiece::AddPart() {
 
 void TQVPiece::ClearParts() { FParts.Clear(); }
 
-void TQVPiece::RenumberParts() {
-    for (int i = 0; i < FParts.Count(); ++i) FParts[i]->SetPartIndex(i);
+void TQVPiece::RenumberParts(int from) {
+    for (int i = std::max(from, 0); i < FParts.Count(); ++i) FParts[i]->SetPartIndex(i);
 }
 
 // --- columns ---------------------------------------------------------------------

@@ -67,7 +67,8 @@ public:
     // Creates a part at the end and lays the piece out again.
     TQVPart* AddPart();
     void ClearParts();
-    void RenumberParts();
+    // Gives each part from the given index on its index.
+    void RenumberParts(int from = 0);
     int GetPartCount() const { return FParts.Count(); }
     TQVPart* GetPart(int index) const { return FParts.Get(index); }
     int IndexOfPart(const TQVPart* part) const { return FParts.IndexOf(part); }

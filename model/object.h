@@ -32,6 +32,7 @@ public:
     T* Get(int index) const { return index >= 0 && index < Count() ? FItems[index] : nullptr; }
     T* operator[](int index) const { return FItems[index]; }
     int IndexOf(const T* item) const {
+        if (item == FFreeing) return -1; // taken out by Clear already
         const auto it = std::find(FItems.begin(), FItems.end(), item);
         return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
     }

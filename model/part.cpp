@@ -95,8 +95,9 @@ void TQVPart::Assign(const TQVObject& source) {
 
 void TQVPart::AddStaff(TQVStaff* staff, int index) {
     if (FListLock) return;
+    if (index < 0 || index > FStaves.Count()) index = FStaves.Count();
     FStaves.Insert(index, staff);
-    RenumberStaves();
+    RenumberStaves(index);
     if (TQVScore* score = Score()) score->NotifyAddItem(staff, nullptr);
 }
 
@@ -107,9 +108,9 @@ void TQVPart::RemoveStaff(TQVStaff* staff) {
     RenumberStaves();
 }
 
-void TQVPart::RenumberStaves() {
+void TQVPart::RenumberStaves(int from) {
     TQVScore* score = Score();
-    for (int i = 0; i < FStaves.Count(); ++i) {
+    for (int i = std::max(from, 0); i < FStaves.Count(); ++i) {
         TQVStaff* staff = FStaves[i];
         if (staff->StaffIndex() == i) continue;
         staff->SetStaffIndex(i);
@@ -151,6 +152,20 @@ void TQVPart::RebuildVoiceList(bool notify) {
             }
             FVoices.push_back(voice);
         }
+    }
+}
+
+TQVVoiceListLock::TQVVoiceListLock(TQVPart* part) : FPart(part && !part->FVoiceListLock ? part : nullptr) {
+    if (FPart) FPart->FVoiceListLock = true;
+}
+
+TQVVoiceListLock::~TQVVoiceListLock() {
+    if (!FPart) return;
+    FPart->FVoiceListLock = false;
+    try {
+        FPart->RebuildVoiceList(false);
+    } catch (const std::exception&) {
+        // The list is whole; only a change handler failed.
     }
 }
 
@@ -578,7 +593,11 @@ void TQVPart::ReadSections(TQVStream& stream, TQVBlockReader& block) {
         const uint16_t count = stream.ReadU16();
         if (count > MaxStaves) throw EQVError("Error reading staffs");
         stream.CheckAvailable(count, 6);
-        for (uint16_t i = 0; i < count; ++i) (new TQVStaff(this))->LoadFromStream(stream);
+        {
+            // The voice list is rebuilt once, when all staves are read.
+            const TQVVoiceListLock lock(this);
+            for (uint16_t i = 0; i < count; ++i) (new TQVStaff(this))->LoadFromStream(stream);
+        }
         LinkCrossStaffVoices();
     }
     if (block.Has(4)) {

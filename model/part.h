@@ -61,7 +61,8 @@ public:
     // --- staves ---
     void AddStaff(TQVStaff* staff, int index);
     void RemoveStaff(TQVStaff* staff);
-    void RenumberStaves();
+    // Gives each staff from the given index on its index.
+    void RenumberStaves(int from = 0);
     TQVStaff* AddNewStaff();
     int GetStaffCount() const { return FStaves.Count(); }
     TQVStaff* GetStaff(int index) const { return FStaves.Get(index); }
@@ -218,6 +219,21 @@ private:
     TQVLayoutArray<uint8_t> FPageFlags;
     TQVLayoutArray<uint8_t> FRowFlags;
     TQVLayoutArray<int16_t> FBottomOffsets;
+};
+
+// Sets a part's voice list lock for a scope, so that a reader adding many
+// voices rebuilds the list once rather than after each voice. The scope that
+// set the lock first rebuilds the list when it ends, also when it ends by an
+// exception (failing change handlers are then passed over).
+class TQVVoiceListLock {
+public:
+    explicit TQVVoiceListLock(TQVPart* part);
+    ~TQVVoiceListLock();
+    TQVVoiceListLock(const TQVVoiceListLock&) = delete;
+    TQVVoiceListLock& operator=(const TQVVoiceListLock&) = delete;
+
+private:
+    TQVPart* FPart;
 };
 
 } // namespace qv

@@ -87,6 +87,7 @@ void TQVStaff::Assign(const TQVObject& source) {
 // --- voices --------------------------------------------------------------------
 
 void TQVStaff::ClearVoices() {
+    const TQVVoiceListLock lock(FPart);
     while (!FVoices.empty()) {
         TQVVoice* voice = FVoices.back();
         if (voice->Staff() != this) {
@@ -98,15 +99,15 @@ void TQVStaff::ClearVoices() {
     }
 }
 
-void TQVStaff::RenumberVoices() {
-    for (size_t i = 0; i < FVoices.size(); ++i) FVoices[i]->SetVoiceNumber(static_cast<int>(i));
+void TQVStaff::RenumberVoices(int from) {
+    for (size_t i = std::max(from, 0); i < FVoices.size(); ++i) FVoices[i]->SetVoiceNumber(static_cast<int>(i));
 }
 
 void TQVStaff::AddVoice(TQVVoice* voice, int index) {
     if (FListLock) return;
     if (index < 0 || index > GetVoiceCount()) index = GetVoiceCount();
     FVoices.insert(FVoices.begin() + index, voice);
-    RenumberVoices();
+    RenumberVoices(index);
     if (FPart) FPart->RebuildVoiceList(false);
     if (TQVScore* score = Score()) score->NotifyAddItem(voice, voice->Staff() == this ? nullptr : this);
 }
@@ -114,11 +115,15 @@ void TQVStaff::AddVoice(TQVVoice* voice, int index) {
 TQVVoice* TQVStaff::AddNewVoice() { return new TQVVoice(this); }
 
 void TQVStaff::RemoveVoice(TQVVoice* voice) {
-    const auto it = std::find(FVoices.begin(), FVoices.end(), voice);
-    if (it == FVoices.end()) return;
+    // Voices mostly leave from the end (ClearVoices): look from there.
+    auto position = [&] { return std::find(FVoices.rbegin(), FVoices.rend(), voice); };
+    if (position() == FVoices.rend()) return;
     if (TQVScore* score = Score()) score->NotifyDeleteItem(voice, voice->Staff() == this ? nullptr : this);
-    FVoices.erase(std::find(FVoices.begin(), FVoices.end(), voice));
-    RenumberVoices();
+    const auto it = position();
+    if (it == FVoices.rend()) return;
+    const int index = static_cast<int>(FVoices.rend() - it) - 1;
+    FVoices.erase(FVoices.begin() + index);
+    RenumberVoices(index);
     if (FPart) FPart->RebuildVoiceList(false);
 }
 
@@ -245,18 +250,22 @@ void TQVStaff::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVStaff::LoadFromStream(TQVStream& stream) {
-    ReadBlock(stream, [&](TQVBlockReader& block) {
-        if (block.Has(1)) ReadRecordSection(stream, FData);
-        if (Scale() == 0.0) StoreScale(100.0);
-        if (block.Has(2)) {
-            const uint16_t count = stream.ReadU16();
-            if (count > MaxVoices) throw EQVError("Error reading voices");
-            // Each voice block takes at least its length and section count.
-            stream.CheckAvailable(count, 6);
-            for (uint16_t i = 0; i < count; ++i) AddNewVoice()->LoadFromStream(stream);
-        }
-        if (block.Has(3)) ReadTuning(stream);
-    });
+    {
+        // The part's voice list is rebuilt once, when the voices are read.
+        const TQVVoiceListLock lock(FPart);
+        ReadBlock(stream, [&](TQVBlockReader& block) {
+            if (block.Has(1)) ReadRecordSection(stream, FData);
+            if (Scale() == 0.0) StoreScale(100.0);
+            if (block.Has(2)) {
+                const uint16_t count = stream.ReadU16();
+                if (count > MaxVoices) throw EQVError("Error reading voices");
+                // Each voice block takes at least its length and section count.
+                stream.CheckAvailable(count, 6);
+                for (uint16_t i = 0; i < count; ++i) AddNewVoice()->LoadFromStream(stream);
+            }
+            if (block.Has(3)) ReadTuning(stream);
+        });
+    }
     TQVScore* score = Score();
     if (score && score->FileVersion() < 1025) FData.SetU8(StaffRec::ShowDuration, 1);
     const uint8_t whole = FData.U8(StaffRec::ScalePercent);

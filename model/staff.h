@@ -49,7 +49,8 @@ public:
 
     // Voices: its own and those of a neighbouring staff spread onto it.
     void ClearVoices();
-    void RenumberVoices();
+    // Gives each voice from the given index on its voice number.
+    void RenumberVoices(int from = 0);
     void AddVoice(TQVVoice* voice, int index);
     TQVVoice* AddNewVoice();
     void RemoveVoice(TQVVoice* voice);

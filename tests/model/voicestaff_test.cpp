@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -167,6 +168,32 @@ TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
         copy->LoadFromStream(s);
         EXPECT_EQ(copy->GetVoiceCount(), 0) << count;
         EXPECT_EQ(s.ReadU8(), 0x5A);
+    }
+}
+
+TEST(VoiceStaff, APartCutShortAmongItsStavesKeepsAWholeVoiceList) {
+    Tree tree;
+    for (int i = 0; i < 3; ++i) {
+        TQVStaff* staff = tree.part->AddNewStaff();
+        while (staff->GetVoiceCount() < 2) staff->AddNewVoice();
+    }
+    TQVStaff* last = tree.part->GetStaff(2);
+    last->SetLineCount(4);
+    TQVMemoryStream lastBlock;
+    last->SaveToStream(lastBlock);
+    TQVMemoryStream s;
+    tree.part->SaveToStream(s);
+    // Cut inside the length of the last staff's block.
+    const auto& bytes = s.Data();
+    const auto at = std::search(bytes.begin(), bytes.end(), lastBlock.Data().begin(), lastBlock.Data().end());
+    ASSERT_NE(at, bytes.end());
+    TQVMemoryStream cut(std::vector<uint8_t>(bytes.begin(), at + 2));
+    auto* copy = new TQVPart(tree.piece);
+    copy->LoadFromStream(cut);
+    ASSERT_EQ(copy->GetVoiceCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(copy->GetVoice(i)->VoiceId(), i);
+        EXPECT_EQ(copy->GetVoice(i)->Staff(), copy->GetStaff(i / 2));
     }
 }
 
