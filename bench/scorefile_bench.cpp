@@ -65,8 +65,8 @@ void BM_LoadScore(benchmark::State& state) {
     }
 }
 
-// Loading a score of many voices, staves or parts: the time grows in step
-// with their count (range(0)).
+// Loading (and freeing) a score of many voices, staves or parts: the time
+// grows in step with their count, range(0).
 void LoadScoreOf(benchmark::State& state, const std::function<void(TQVPiece*, int)>& build) {
     const int count = static_cast<int>(state.range(0));
     TQVScore score;
