@@ -28,10 +28,15 @@ struct Fixture {
     }
 };
 
+// One stream for every run, as a score is saved into one stream: a new
+// stream each run timed the kernel too, which hands a buffer that grows past
+// the allocator's trim threshold (from about 4,000 items) fresh pages on every
+// run.
 void BM_WriteMeasure(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)));
+    TQVMemoryStream s;
     for (auto _ : state) {
-        TQVMemoryStream s;
+        s.SetSize(0);
         f.measure->SaveToStream(s);
         benchmark::DoNotOptimize(s.Size());
     }
@@ -54,5 +59,5 @@ void BM_ReadMeasure(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_WriteMeasure)->Arg(1000)->Arg(4000);
-BENCHMARK(BM_ReadMeasure)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_WriteMeasure)->Arg(1000)->Arg(4000)->Arg(10000);
+BENCHMARK(BM_ReadMeasure)->Arg(1000)->Arg(4000)->Arg(10000);

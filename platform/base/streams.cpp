@@ -147,8 +147,14 @@ size_t TQVMemoryStream::Read(void* buffer, size_t count) {
 size_t TQVMemoryStream::Write(const void* buffer, size_t count) {
     if (count == 0) return 0;
     const int64_t end = FPosition + static_cast<int64_t>(count);
-    if (end > Size()) FData.resize(static_cast<size_t>(end));
-    std::memcpy(FData.data() + FPosition, buffer, count);
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    if (FPosition == Size()) {
+        // Appending, the usual case: the bytes go in once, with no zero fill first.
+        FData.insert(FData.end(), bytes, bytes + count);
+    } else {
+        if (end > Size()) FData.resize(static_cast<size_t>(end));
+        std::memcpy(FData.data() + FPosition, buffer, count);
+    }
     FPosition = end;
     return count;
 }
