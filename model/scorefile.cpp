@@ -399,7 +399,8 @@ void ReplaceFile(const std::string& fileName, Write&& write) {
         TQVFileStream file(temp, TQVFileMode::Create);
         // Set while the file is still empty, so that nothing is ever readable
         // by more than the old file was.
-        if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0) throw EQVError("Error writing file");
+        if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0)
+            throw EQVError("Error writing file");
         write(file);
         file.Flush();
         file.Close();

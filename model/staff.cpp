@@ -100,7 +100,8 @@ void TQVStaff::ClearVoices() {
 }
 
 void TQVStaff::RenumberVoices(int from) {
-    for (size_t i = std::max(from, 0); i < FVoices.size(); ++i) FVoices[i]->SetVoiceNumber(static_cast<int>(i));
+    for (size_t i = std::max(from, 0); i < FVoices.size(); ++i)
+        FVoices[i]->SetVoiceNumber(static_cast<int>(i));
 }
 
 void TQVStaff::AddVoice(TQVVoice* voice, int index) {

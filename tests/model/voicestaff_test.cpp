@@ -135,7 +135,8 @@ TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
         double set;
         double kept;
     };
-    for (const Case c : {Case{300.0, 255.0}, Case{255.0, 255.0}, Case{254.6, 254.6}, Case{80.0, 80.0}, Case{0.2, 1.0}, Case{-20.0, 1.0}}) {
+    const Case cases[] = {{300.0, 255.0}, {255.0, 255.0}, {254.6, 254.6}, {80.0, 80.0}, {0.2, 1.0}, {-20.0, 1.0}};
+    for (const Case c : cases) {
         Tree tree;
         TQVStaff* staff = tree.part->AddNewStaff();
         staff->SetScale(c.set);
