@@ -3,6 +3,7 @@
 // owned by it, and closed to new entries while its attach lock is set.
 #pragma once
 
+#include "model/elementfields.h"
 #include "model/item.h"
 
 namespace qv {
@@ -55,11 +56,9 @@ protected:
 };
 
 // The view-dependent rule of the display fields held twice: readers take
-// the part-view copy for vsPart and vsVoice and the score copy otherwise;
-// writers set the part-view copy for vsPart and vsVoice, both for vsAll and
-// the score copy otherwise.
-inline size_t ViewOffset(TQVViewStyle vs, size_t score, size_t part) { return IsPartViewStyle(vs) ? part : score; }
-
+// the part-view copy for vsPart and vsVoice and the score copy otherwise
+// (ViewOffset, model/elementfields.h); writers set the part-view copy for
+// vsPart and vsVoice, both for vsAll and the score copy otherwise.
 template <class Set>
 void WriteByView(TQVViewStyle vs, size_t score, size_t part, Set set) {
     if (IsPartViewStyle(vs)) {

@@ -16,7 +16,7 @@ size_t PartSegment(int segment) { return BendRec::PartSegment1 + 2 * static_cast
 } // namespace
 
 TQVBend::TQVBend(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 119;
+    FItemType = itBend;
     SetDataSize(BendRec::Size);
     FData.SetU8(BendRec::SizePercent, 100);
 }
@@ -83,24 +83,24 @@ void TQVBend::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVBend::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {1, 2, 8, 10}, 3); }
+void TQVBend::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piSize}, 3); }
 
 TQVVariant TQVBend::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetOffsetX(vs);
-    case 2: return GetOffsetY(vs);
-    case 8: return Text;
-    case 10: return FData.U8(BendRec::SizePercent);
+    case piOffsetX: return GetOffsetX(vs);
+    case piOffsetY: return GetOffsetY(vs);
+    case piText: return Text;
+    case piSize: return FData.U8(BendRec::SizePercent);
     default: return {};
     }
 }
 
 void TQVBend::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     switch (id) {
-    case 1: SetOffsetX(vs, static_cast<int16_t>(VariantToInt(value))); break;
-    case 2: SetOffsetY(vs, static_cast<int16_t>(VariantToInt(value))); break;
-    case 8: Text = VariantToString(value); break;
-    case 10: FData.SetU8(BendRec::SizePercent, static_cast<uint8_t>(VariantToInt(value))); break;
+    case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(VariantToInt(value))); break;
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(VariantToInt(value))); break;
+    case piText: Text = VariantToString(value); break;
+    case piSize: FData.SetU8(BendRec::SizePercent, static_cast<uint8_t>(VariantToInt(value))); break;
     default: break;
     }
 }
@@ -108,7 +108,7 @@ void TQVBend::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
 // --- TQVEffect ---------------------------------------------------------------
 
 TQVEffect::TQVEffect(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 22;
+    FItemType = itEffect;
     SetDataSize(EffectRec::Size);
     FData.SetU8(EffectRec::ComputedVelocity, 64);
 }

@@ -39,7 +39,7 @@ void WriteChordRecordSection(TQVStream& stream, const std::optional<TQVChordReco
 // --- TQVChord ----------------------------------------------------------------
 
 TQVChord::TQVChord(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 31;
+    FItemType = itChordSymbol;
     SetDataSize(ChordRec::Size);
     FData.SetU8(ChordRec::SizePercent, 100);
 }
@@ -130,24 +130,24 @@ void TQVChord::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVChord::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 98, 8, 31, 25, 26, 27, 28, 29, 75, 10, 6, 11}, 10);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piBrackets, piSize, piColor, piHidden}, 10);
 }
 
 TQVVariant TQVChord::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetOffsetX(vs);
-    case 2: return GetOffsetY(vs);
-    case 6: return FData.I32(ChordRec::Color);
-    case 8: return FontName;
-    case 10: {
+    case piOffsetX: return GetOffsetX(vs);
+    case piOffsetY: return GetOffsetY(vs);
+    case piColor: return FData.I32(ChordRec::Color);
+    case piText: return FontName;
+    case piSize: {
         const uint8_t size = FData.U8(ChordRec::SizePercent);
         return static_cast<uint8_t>(size == 0 ? 100 : size);
     }
-    case 11: return (GetViewFlags(vs) & 0x80) != 0;
-    case 25: case 26: case 27: case 28: case 29: return FData.Bit(ChordRec::FontStyle, id - 25);
-    case 31: return FData.U8(ChordRec::FontSize);
-    case 75: return static_cast<uint32_t>(GetBits(FData, ChordRec::ViewFlags, 3, 2));
-    case 98: return GetBits(FData, ChordRec::Alignment, 0x0F, 0);
+    case piHidden: return (GetViewFlags(vs) & 0x80) != 0;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(ChordRec::FontStyle, id - piBold);
+    case piFontSize: return FData.U8(ChordRec::FontSize);
+    case piBrackets: return static_cast<uint32_t>(GetBits(FData, ChordRec::ViewFlags, 3, 2));
+    case piTextAlign: return GetBits(FData, ChordRec::Alignment, 0x0F, 0);
     default: return {};
     }
 }
@@ -155,16 +155,16 @@ TQVVariant TQVChord::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVChord::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetOffsetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetOffsetY(vs, static_cast<int16_t>(n)); break;
-    case 6: FData.SetI32(ChordRec::Color, static_cast<int32_t>(n)); break;
-    case 8: FontName = VariantToString(value); break;
-    case 10: FData.SetU8(ChordRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case 11: SetViewBit(FData, vs, ChordRec::ViewFlags, ChordRec::PartViewFlags, 7, VariantToBool(value)); break;
-    case 25: case 26: case 27: case 28: case 29: FData.SetBit(ChordRec::FontStyle, id - 25, VariantToBool(value)); break;
-    case 31: FData.SetU8(ChordRec::FontSize, static_cast<uint8_t>(n)); break;
-    case 75: SetBits(FData, ChordRec::ViewFlags, 3, 2, static_cast<uint32_t>(n)); break;
-    case 98: SetBits(FData, ChordRec::Alignment, 0x0F, 0, static_cast<uint32_t>(n)); break;
+    case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(n)); break;
+    case piColor: FData.SetI32(ChordRec::Color, static_cast<int32_t>(n)); break;
+    case piText: FontName = VariantToString(value); break;
+    case piSize: FData.SetU8(ChordRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case piHidden: SetViewBit(FData, vs, ChordRec::ViewFlags, ChordRec::PartViewFlags, 7, VariantToBool(value)); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(ChordRec::FontStyle, id - piBold, VariantToBool(value)); break;
+    case piFontSize: FData.SetU8(ChordRec::FontSize, static_cast<uint8_t>(n)); break;
+    case piBrackets: SetBits(FData, ChordRec::ViewFlags, 3, 2, static_cast<uint32_t>(n)); break;
+    case piTextAlign: SetBits(FData, ChordRec::Alignment, 0x0F, 0, static_cast<uint32_t>(n)); break;
     default: break;
     }
 }
@@ -172,7 +172,7 @@ void TQVChord::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
 // --- TQVFrame ----------------------------------------------------------------
 
 TQVFrame::TQVFrame(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 36;
+    FItemType = itChordFrame;
     SetDataSize(FrameRec::Size);
     FData.SetU8(FrameRec::FretCount, 24);
     FData.SetU8(FrameRec::FretRows, 5);
@@ -291,27 +291,27 @@ void TQVFrame::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVFrame::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 8, 25, 26, 27, 28, 29, 10}, 8);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piSize}, 8);
 }
 
 TQVVariant TQVFrame::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetOffsetX(vs);
-    case 2: return GetOffsetY(vs);
-    case 8: return Text;
-    case 10: return FData.U8(FrameRec::SizePercent);
-    case 25: case 26: case 27: case 28: case 29: return FData.Bit(FrameRec::FontStyle, id - 25);
+    case piOffsetX: return GetOffsetX(vs);
+    case piOffsetY: return GetOffsetY(vs);
+    case piText: return Text;
+    case piSize: return FData.U8(FrameRec::SizePercent);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(FrameRec::FontStyle, id - piBold);
     default: return {};
     }
 }
 
 void TQVFrame::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     switch (id) {
-    case 1: SetOffsetX(vs, static_cast<int16_t>(VariantToInt(value))); break;
-    case 2: SetOffsetY(vs, static_cast<int16_t>(VariantToInt(value))); break;
-    case 8: Text = VariantToString(value); break;
-    case 10: FData.SetU8(FrameRec::SizePercent, static_cast<uint8_t>(VariantToInt(value))); break;
-    case 25: case 26: case 27: case 28: case 29: FData.SetBit(FrameRec::FontStyle, id - 25, VariantToBool(value)); break;
+    case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(VariantToInt(value))); break;
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(VariantToInt(value))); break;
+    case piText: Text = VariantToString(value); break;
+    case piSize: FData.SetU8(FrameRec::SizePercent, static_cast<uint8_t>(VariantToInt(value))); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(FrameRec::FontStyle, id - piBold, VariantToBool(value)); break;
     default: break;
     }
 }

@@ -11,7 +11,6 @@ namespace qv {
 
 namespace {
 constexpr uint16_t MaxColumnItems = 10000;
-constexpr uint8_t MultiRestType = 42;
 // The block holds the record, the items, the space-before array and the
 // movement title; readers that know fewer sections skip the title.
 constexpr uint16_t ColumnSections = 4;
@@ -58,7 +57,7 @@ void TQVColumn::RemoveItem(TQVItem* item) { FItems.Remove(item); }
 void TQVColumn::DeleteMultiRests() {
     for (int i = FItems.Count() - 1; i >= 0; --i) {
         TQVItem* item = FItems[i];
-        if (item->ItemType() == MultiRestType) delete item;
+        if (item->ItemType() == itMultiRest) delete item;
     }
 }
 

@@ -70,7 +70,7 @@ void ReadPictureBlock(TQVStream& stream, TQVPicture& picture) {
 // --- TQVImage ------------------------------------------------------------------
 
 TQVImage::TQVImage(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 201;
+    FItemType = itImage;
     SetDataSize(ImageRec::Size);
 }
 
@@ -107,15 +107,15 @@ void TQVImage::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVImage::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {1, 2, 3, 4, 121}, 4); }
+void TQVImage::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4); }
 
 TQVVariant TQVImage::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetX(vs);
-    case 2: return GetY(vs);
-    case 3: return FData.U16(ImageRec::Width);
-    case 4: return FData.U16(ImageRec::Height);
-    case 121: return FData.U16(ImageRec::Page) == 0;
+    case piOffsetX: return GetX(vs);
+    case piOffsetY: return GetY(vs);
+    case piWidth: return FData.U16(ImageRec::Width);
+    case piHeight: return FData.U16(ImageRec::Height);
+    case piOnEveryPage: return FData.U16(ImageRec::Page) == 0;
     default: return {};
     }
 }
@@ -123,11 +123,11 @@ TQVVariant TQVImage::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVImage::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetY(vs, static_cast<int16_t>(n)); break;
-    case 3: FData.SetU16(ImageRec::Width, static_cast<uint16_t>(n)); break;
-    case 4: FData.SetU16(ImageRec::Height, static_cast<uint16_t>(n)); break;
-    case 121: SetOnEveryPage(*this, ImageRec::Page, VariantToBool(value)); break;
+    case piOffsetX: SetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetY(vs, static_cast<int16_t>(n)); break;
+    case piWidth: FData.SetU16(ImageRec::Width, static_cast<uint16_t>(n)); break;
+    case piHeight: FData.SetU16(ImageRec::Height, static_cast<uint16_t>(n)); break;
+    case piOnEveryPage: SetOnEveryPage(*this, ImageRec::Page, VariantToBool(value)); break;
     default: break;
     }
 }
@@ -161,7 +161,7 @@ void TQVPenItem::SaveToStream(TQVStream& stream) const {
 // --- TQVLine -------------------------------------------------------------------
 
 TQVLine::TQVLine(TQVObject* owner) : TQVPenItem(owner, LineRec::Size, LineRec::LineWidth, LineRec::LineWidthByte) {
-    FItemType = 202;
+    FItemType = itLine;
 }
 
 void TQVLine::Assign(const TQVObject& source) {
@@ -216,20 +216,20 @@ void TQVLine::GetDrawnPoints(TQVViewStyle s, int& x1, int& y1, int& x2, int& y2)
 }
 
 void TQVLine::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {12, 13, 14, 15, 20, 22, 24, 130, 121}, 7);
+    AddPropertyIds(*this, list, {piX1, piY1, piX2, piY2, piLineColor, piLineStyle, piLineWidth, piOrientation, piOnEveryPage}, 7);
 }
 
 TQVVariant TQVLine::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 12: return GetX1(vs);
-    case 13: return GetY1(vs);
-    case 14: return GetX2(vs);
-    case 15: return GetY2(vs);
-    case 20: return FData.I32(LineRec::LineColor);
-    case 22: return FData.U8(LineRec::PenStyle);
-    case 24: return static_cast<double>(LineWidth());
-    case 121: return FData.U16(LineRec::Page) == 0;
-    case 130: return static_cast<uint8_t>(FData.U8(LineRec::Orientation) & 7);
+    case piX1: return GetX1(vs);
+    case piY1: return GetY1(vs);
+    case piX2: return GetX2(vs);
+    case piY2: return GetY2(vs);
+    case piLineColor: return FData.I32(LineRec::LineColor);
+    case piLineStyle: return FData.U8(LineRec::PenStyle);
+    case piLineWidth: return static_cast<double>(LineWidth());
+    case piOnEveryPage: return FData.U16(LineRec::Page) == 0;
+    case piOrientation: return static_cast<uint8_t>(FData.U8(LineRec::Orientation) & 7);
     default: return {};
     }
 }
@@ -237,15 +237,15 @@ TQVVariant TQVLine::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVLine::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 12: SetX1(vs, static_cast<int16_t>(n)); break;
-    case 13: SetY1(vs, static_cast<int16_t>(n)); break;
-    case 14: SetX2(vs, static_cast<int16_t>(n)); break;
-    case 15: SetY2(vs, static_cast<int16_t>(n)); break;
-    case 20: FData.SetI32(LineRec::LineColor, static_cast<int32_t>(n)); break;
-    case 22: FData.SetU8(LineRec::PenStyle, static_cast<uint8_t>(n)); break;
-    case 24: SetLineWidth(static_cast<float>(VariantToFloat(value))); break;
-    case 121: SetOnEveryPage(*this, LineRec::Page, VariantToBool(value)); break;
-    case 130: SetBits(FData, LineRec::Orientation, 7, 0, static_cast<uint32_t>(n)); break;
+    case piX1: SetX1(vs, static_cast<int16_t>(n)); break;
+    case piY1: SetY1(vs, static_cast<int16_t>(n)); break;
+    case piX2: SetX2(vs, static_cast<int16_t>(n)); break;
+    case piY2: SetY2(vs, static_cast<int16_t>(n)); break;
+    case piLineColor: FData.SetI32(LineRec::LineColor, static_cast<int32_t>(n)); break;
+    case piLineStyle: FData.SetU8(LineRec::PenStyle, static_cast<uint8_t>(n)); break;
+    case piLineWidth: SetLineWidth(static_cast<float>(VariantToFloat(value))); break;
+    case piOnEveryPage: SetOnEveryPage(*this, LineRec::Page, VariantToBool(value)); break;
+    case piOrientation: SetBits(FData, LineRec::Orientation, 7, 0, static_cast<uint32_t>(n)); break;
     default: break;
     }
 }
@@ -268,16 +268,16 @@ void TQVBoxItem::CopyFrom(const TQVObject& source) {
 
 bool TQVBoxItem::GetCommonProperty(TQVViewStyle vs, uint8_t id, TQVVariant& result) const {
     switch (id) {
-    case 1: result = GetX(vs); return true;
-    case 2: result = GetY(vs); return true;
-    case 3: result = FData.U16(FLayout.Width); return true;
-    case 4: result = FData.U16(FLayout.Height); return true;
-    case 20: result = FData.I32(FLayout.LineColor); return true;
-    case 21: result = FData.I32(FLayout.FillColor); return true;
-    case 22: result = FData.U8(FLayout.PenStyle); return true;
-    case 23: result = FData.U8(FLayout.BrushStyle); return true;
-    case 24: result = static_cast<double>(LineWidth()); return true;
-    case 121: result = FData.U16(FLayout.Page) == 0; return true;
+    case piOffsetX: result = GetX(vs); return true;
+    case piOffsetY: result = GetY(vs); return true;
+    case piWidth: result = FData.U16(FLayout.Width); return true;
+    case piHeight: result = FData.U16(FLayout.Height); return true;
+    case piLineColor: result = FData.I32(FLayout.LineColor); return true;
+    case piFillColor: result = FData.I32(FLayout.FillColor); return true;
+    case piLineStyle: result = FData.U8(FLayout.PenStyle); return true;
+    case piBrushStyle: result = FData.U8(FLayout.BrushStyle); return true;
+    case piLineWidth: result = static_cast<double>(LineWidth()); return true;
+    case piOnEveryPage: result = FData.U16(FLayout.Page) == 0; return true;
     default: return false;
     }
 }
@@ -285,16 +285,16 @@ bool TQVBoxItem::GetCommonProperty(TQVViewStyle vs, uint8_t id, TQVVariant& resu
 bool TQVBoxItem::SetCommonProperty(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetX(vs, static_cast<int16_t>(n)); return true;
-    case 2: SetY(vs, static_cast<int16_t>(n)); return true;
-    case 3: FData.SetU16(FLayout.Width, static_cast<uint16_t>(n)); return true;
-    case 4: FData.SetU16(FLayout.Height, static_cast<uint16_t>(n)); return true;
-    case 20: FData.SetI32(FLayout.LineColor, static_cast<int32_t>(n)); return true;
-    case 21: FData.SetI32(FLayout.FillColor, static_cast<int32_t>(n)); return true;
-    case 22: FData.SetU8(FLayout.PenStyle, static_cast<uint8_t>(n)); return true;
-    case 23: FData.SetU8(FLayout.BrushStyle, static_cast<uint8_t>(n)); return true;
-    case 24: SetLineWidth(static_cast<float>(VariantToFloat(value))); return true;
-    case 121: SetOnEveryPage(*this, FLayout.Page, VariantToBool(value)); return true;
+    case piOffsetX: SetX(vs, static_cast<int16_t>(n)); return true;
+    case piOffsetY: SetY(vs, static_cast<int16_t>(n)); return true;
+    case piWidth: FData.SetU16(FLayout.Width, static_cast<uint16_t>(n)); return true;
+    case piHeight: FData.SetU16(FLayout.Height, static_cast<uint16_t>(n)); return true;
+    case piLineColor: FData.SetI32(FLayout.LineColor, static_cast<int32_t>(n)); return true;
+    case piFillColor: FData.SetI32(FLayout.FillColor, static_cast<int32_t>(n)); return true;
+    case piLineStyle: FData.SetU8(FLayout.PenStyle, static_cast<uint8_t>(n)); return true;
+    case piBrushStyle: FData.SetU8(FLayout.BrushStyle, static_cast<uint8_t>(n)); return true;
+    case piLineWidth: SetLineWidth(static_cast<float>(VariantToFloat(value))); return true;
+    case piOnEveryPage: SetOnEveryPage(*this, FLayout.Page, VariantToBool(value)); return true;
     default: return false;
     }
 }
@@ -305,7 +305,7 @@ namespace R = RectRec;
 
 static const TQVBoxItem::TLayout& RectLayout();
 
-TQVRectangle::TQVRectangle(TQVObject* owner) : TQVBoxItem(owner, RectLayout()) { FItemType = 203; }
+TQVRectangle::TQVRectangle(TQVObject* owner) : TQVBoxItem(owner, RectLayout()) { FItemType = itRectangle; }
 
 void TQVRectangle::Assign(const TQVObject& source) {
     if (dynamic_cast<const TQVRectangle*>(&source)) CopyFrom(source);
@@ -313,7 +313,7 @@ void TQVRectangle::Assign(const TQVObject& source) {
 }
 
 void TQVRectangle::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 3, 4, 20, 22, 24, 21, 23, 121}, 9);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piOnEveryPage}, 9);
 }
 
 TQVVariant TQVRectangle::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -330,7 +330,7 @@ void TQVRectangle::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVarian
 
 static const TQVBoxItem::TLayout& ArcLayout();
 
-TQVArc::TQVArc(TQVObject* owner) : TQVBoxItem(owner, ArcLayout()) { FItemType = 205; }
+TQVArc::TQVArc(TQVObject* owner) : TQVBoxItem(owner, ArcLayout()) { FItemType = itArc; }
 
 void TQVArc::Assign(const TQVObject& source) {
     if (dynamic_cast<const TQVArc*>(&source)) CopyFrom(source);
@@ -338,19 +338,19 @@ void TQVArc::Assign(const TQVObject& source) {
 }
 
 void TQVArc::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 3, 4, 12, 13, 14, 15, 20, 22, 24, 21, 23, 121}, 13);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piX1, piY1, piX2, piY2, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piOnEveryPage}, 13);
 }
 
 TQVVariant TQVArc::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
-    if (id >= 12 && id <= 15) return FData.I16(ArcRec::StartX + 2 * static_cast<size_t>(id - 12));
+    if (id >= piX1 && id <= piY2) return FData.I16(ArcRec::StartX + 2 * static_cast<size_t>(id - piX1));
     TQVVariant result;
     GetCommonProperty(vs, id, result);
     return result;
 }
 
 void TQVArc::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
-    if (id >= 12 && id <= 15) {
-        FData.SetI16(ArcRec::StartX + 2 * static_cast<size_t>(id - 12), static_cast<int16_t>(VariantToInt(value)));
+    if (id >= piX1 && id <= piY2) {
+        FData.SetI16(ArcRec::StartX + 2 * static_cast<size_t>(id - piX1), static_cast<int16_t>(VariantToInt(value)));
         return;
     }
     SetCommonProperty(vs, id, value);
@@ -360,7 +360,7 @@ void TQVArc::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& val
 
 static const TQVBoxItem::TLayout& PolylineLayout();
 
-TQVPolyline::TQVPolyline(TQVObject* owner) : TQVBoxItem(owner, PolylineLayout()) { FItemType = 208; }
+TQVPolyline::TQVPolyline(TQVObject* owner) : TQVBoxItem(owner, PolylineLayout()) { FItemType = itPolyline; }
 
 void TQVPolyline::Assign(const TQVObject& source) {
     const auto* other = dynamic_cast<const TQVPolyline*>(&source);
@@ -526,19 +526,19 @@ void TQVPolyline::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVPolyline::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 3, 4, 99, 100, 20, 22, 24, 21, 23, 61, 121}, 12);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piShape, piClosed, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piPointCount, piOnEveryPage}, 12);
 }
 
 TQVVariant TQVPolyline::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 3: return GetWidth(vs);
-    case 4: return GetHeight(vs);
-    case 61: return PointCount();
-    case 99: {
+    case piWidth: return GetWidth(vs);
+    case piHeight: return GetHeight(vs);
+    case piPointCount: return PointCount();
+    case piShape: {
         const uint8_t shape = FData.U8(PolylineRec::Shape);
         return static_cast<uint8_t>(shape == 0 ? 1 : shape == 1 ? 2 : 0);
     }
-    case 100: return FData.Bit(PolylineRec::DrawFlags, 4);
+    case piClosed: return FData.Bit(PolylineRec::DrawFlags, 4);
     default: {
         TQVVariant result;
         GetCommonProperty(vs, id, result);
@@ -550,23 +550,23 @@ TQVVariant TQVPolyline::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVPolyline::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 3: SetWidth(vs, static_cast<uint16_t>(n)); break;
-    case 4: SetHeight(vs, static_cast<uint16_t>(n)); break;
-    case 61: {
+    case piWidth: SetWidth(vs, static_cast<uint16_t>(n)); break;
+    case piHeight: SetHeight(vs, static_cast<uint16_t>(n)); break;
+    case piPointCount: {
         const int old = PointCount();
         SetPointCount(static_cast<int>(std::clamp<int64_t>(n, 0, MaxPoints)));
         ArrangePoints(TQVViewStyle::vsComposition, old);
         ArrangePoints(TQVViewStyle::vsPart, old);
         break;
     }
-    case 99: {
+    case piShape: {
         static constexpr uint8_t Shapes[3] = {255, 0, 1};
         if (n >= 0 && n <= 2) FData.SetU8(PolylineRec::Shape, Shapes[n]);
         ArrangePoints(TQVViewStyle::vsComposition, 0);
         ArrangePoints(TQVViewStyle::vsPart, 0);
         break;
     }
-    case 100: FData.SetBit(PolylineRec::DrawFlags, 4, VariantToBool(value)); break;
+    case piClosed: FData.SetBit(PolylineRec::DrawFlags, 4, VariantToBool(value)); break;
     default: SetCommonProperty(vs, id, value); break;
     }
 }

@@ -69,13 +69,13 @@ TQVMeasure* TQVItem::GetMeasure() const {
     const auto* ownerItem = dynamic_cast<const TQVItem*>(FOwner);
     if (!ownerItem) return nullptr;
     const uint8_t t = ownerItem->ItemType();
-    if (t == 20 || t == 21) {
+    if (t == itNote || t == itRest) {
         TQVObject* up = ownerItem->Owner();
-        if (const auto* group = dynamic_cast<const TQVItem*>(up); group && group->ItemType() == 32)
+        if (const auto* group = dynamic_cast<const TQVItem*>(up); group && group->ItemType() == itGraceGroup)
             up = group->Owner();
         return dynamic_cast<TQVMeasure*>(up);
     }
-    if (t == 32 || IsMarkType(t)) return dynamic_cast<TQVMeasure*>(ownerItem->Owner());
+    if (t == itGraceGroup || IsMarkType(t)) return dynamic_cast<TQVMeasure*>(ownerItem->Owner());
     return nullptr;
 }
 
@@ -150,13 +150,21 @@ TQVItem* CreateItem(uint8_t type, TQVObject* owner) {
 }
 
 bool IsMarkType(uint8_t t) {
-    if ((t >= 1 && t <= 4) || (t >= 6 && t <= 9)) return true;
-    if (t == 27 || t == 28 || t == 37 || (t >= 40 && t <= 42) || t == 45 || t == 46 || t == 50) return true;
-    if ((t >= 70 && t <= 72) || t == 85) return true;
-    if ((t >= 110 && t <= 118) || (t >= 120 && t <= 125) || (t >= 130 && t <= 133) || t == 135) return true;
-    if ((t >= 141 && t <= 143) || (t >= 149 && t <= 151) || (t >= 153 && t <= 160) || t == 162) return true;
-    if ((t >= 169 && t <= 173) || t == 175 || t == 210) return true;
-    return false;
+    switch (t) {
+    case itAccolade: case itClef: case itKeySignature: case itTimeSignature: case itTempo: case itBarLine:
+    case itSwing: case itStaffLines: case itMeasureNumber: case itRehearsal: case itBlockSeparator:
+    case itBeatRepeat: case itMeasureRepeat: case itMultiRest: case itDots: case itHarmonicHead:
+    case itAccidental: case itGlissando: case itFall: case itLift: case itTuplet: case itDynamic:
+    case itArpeggio: case itHang: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation:
+    case itBracket: case itVibrato: case itPedal: case itFingering: case itStringNumber: case itLegato:
+    case itBreath: case itGuitarLine: case itOpenHiHat: case itHalfOpenHiHat: case itBowDirection:
+    case itStopped: case itStaccato: case itPortamento: case itTremolo: case itHandDirection: case itSegno:
+    case itCoda: case itDaCapo: case itDalSegno: case itRepeatStart: case itRepeatEnd: case itSectionEnd:
+    case itPieceEnd: case itPieceStart: case itUserSymbol: case itMark162: case itOctaveLine: case itBarre:
+    case itVolta: case itHarmonicLine: case itBarreBracket: case itVoiceNumber: case itHideStaff:
+        return true;
+    default: return false;
+    }
 }
 
 namespace {

@@ -2,7 +2,9 @@
 // list, the owners that hold items, and the item factory keyed by type byte.
 #pragma once
 
+#include "model/itemtypes.h"
 #include "model/object.h"
+#include "model/propertyids.h"
 #include "model/record.h"
 #include "model/types.h"
 #include "platform/base/streams.h"

@@ -25,30 +25,30 @@ TQVItemCreator Creator() {
 
 void RegisterModelItemClasses() {
     // Notes, rests, grace-note groups and the marks.
-    RegisterItemClass({20, 43}, Creator<TQVNote>());
-    RegisterItemClass({21}, Creator<TQVPause>());
-    RegisterItemClass({32}, Creator<TQVVorschlag>());
+    RegisterItemClass({itNote, itAuxNote}, Creator<TQVNote>());
+    RegisterItemClass({itRest}, Creator<TQVPause>());
+    RegisterItemClass({itGraceGroup}, Creator<TQVVorschlag>());
     for (int t = 0; t < 256; ++t)
         if (IsMarkType(static_cast<uint8_t>(t))) RegisterItemClass({static_cast<uint8_t>(t)}, Creator<TQVMark>());
 
     // Slurs, lyrics, chord symbols, texts, graphic objects, MIDI events,
     // sound clips and OLE objects.
-    RegisterItemClass({22}, Creator<TQVEffect>());
-    RegisterItemClass({30}, Creator<TQVLiga>());
-    RegisterItemClass({31}, Creator<TQVChord>());
-    RegisterItemClass({33, 34, 35}, Creator<TQVLyric>());
-    RegisterItemClass({36}, Creator<TQVFrame>());
-    RegisterItemClass({119}, Creator<TQVBend>());
-    RegisterItemClass({161}, Creator<TQVOleObject>());
-    RegisterItemClass({200}, Creator<TQVText>());
-    RegisterItemClass({201}, Creator<TQVImage>());
-    RegisterItemClass({202}, Creator<TQVLine>());
-    RegisterItemClass({203, 204}, Creator<TQVRectangle>());
-    RegisterItemClass({205, 206, 207}, Creator<TQVArc>());
-    RegisterItemClass({208, 209}, Creator<TQVPolyline>());
-    RegisterItemClass({215}, Creator<TQVPageMark>());
-    RegisterItemClass({220}, Creator<TQVMIDIEvent>());
-    RegisterItemClass({221}, Creator<TQVSound>());
+    RegisterItemClass({itEffect}, Creator<TQVEffect>());
+    RegisterItemClass({itLiga}, Creator<TQVLiga>());
+    RegisterItemClass({itChordSymbol}, Creator<TQVChord>());
+    RegisterItemClass({itLyric, itExpression, itPartName}, Creator<TQVLyric>());
+    RegisterItemClass({itChordFrame}, Creator<TQVFrame>());
+    RegisterItemClass({itBend}, Creator<TQVBend>());
+    RegisterItemClass({itOleObject}, Creator<TQVOleObject>());
+    RegisterItemClass({itText}, Creator<TQVText>());
+    RegisterItemClass({itImage}, Creator<TQVImage>());
+    RegisterItemClass({itLine}, Creator<TQVLine>());
+    RegisterItemClass({itRectangle, itEllipse}, Creator<TQVRectangle>());
+    RegisterItemClass({itArc, itPie, itArcChord}, Creator<TQVArc>());
+    RegisterItemClass({itPolyline, itCurve}, Creator<TQVPolyline>());
+    RegisterItemClass({itPageMark}, Creator<TQVPageMark>());
+    RegisterItemClass({itMidiEvent}, Creator<TQVMIDIEvent>());
+    RegisterItemClass({itSound}, Creator<TQVSound>());
 }
 
 } // namespace qv

@@ -2,7 +2,15 @@
 // element classes: the start tick and the staff-and-voice byte.
 #pragma once
 
+#include "model/bend.h"
+#include "model/chord.h"
 #include "model/item.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/midievent.h"
+#include "model/note.h"
+#include "model/rest.h"
+#include "model/sound.h"
 
 #include <cstdint>
 
@@ -12,14 +20,16 @@ namespace qv {
 // rests, grace-note groups and the voice-bound marks; -1 for other types.
 inline int VoiceCodeOffset(uint8_t type) {
     switch (type) {
-    case 20: return 13;
-    case 21: return 6;
-    case 32: return 2;
-    case 40: case 41: case 85: case 111: case 112: case 162: case 173: return 14;
-    case 31: return 8;                   // chord symbol
-    case 33: case 34: case 35: return 2; // lyrics
-    case 36: return 6;                   // chord diagram
-    case 119: return 18;                 // bend
+    case itNote: return NoteRec::VoiceCode;
+    case itRest: return RestRec::VoiceCode;
+    case itGraceGroup: return GraceRec::VoiceCode;
+    case itBeatRepeat: case itMeasureRepeat: case itTuplet: case itArpeggio: case itHang: case itMark162:
+    case itBarreBracket:
+        return MarkRec::VoiceCode;
+    case itChordSymbol: return ChordRec::VoiceCode;
+    case itLyric: case itExpression: case itPartName: return LyricRec::VoiceCode;
+    case itChordFrame: return FrameRec::VoiceCode;
+    case itBend: return BendRec::VoiceCode;
     default: return -1;
     }
 }
@@ -28,13 +38,17 @@ inline int VoiceCodeOffset(uint8_t type) {
 // does not know it.
 inline int ItemTick(const TQVItem* item) {
     const uint8_t t = item->ItemType();
-    if (t == 20 || t == 43) return item->Data().U16(2);
-    if (t == 21 || t == 32) return item->Data().U16(0);
-    if (IsMarkType(t)) return item->Data().U16(2);
-    if (t == 31 || (t >= 33 && t <= 36)) return item->Data().U16(0); // chords, lyrics, diagrams
-    if (t == 119) return item->Data().U16(2);                         // bend
-    if (t == 220) return item->Data().I16(0);                         // MIDI event
-    if (t == 221) return item->Data().I16(2);                         // sound clip
+    const TQVRecord& r = item->Data();
+    if (IsNoteType(t)) return r.U16(NoteRec::Position);
+    if (t == itRest) return r.U16(RestRec::Position);
+    if (t == itGraceGroup) return r.U16(GraceRec::Position);
+    if (IsMarkType(t)) return r.U16(MarkRec::Position);
+    if (t == itChordSymbol) return r.U16(ChordRec::Position);
+    if (IsLyricType(t)) return r.U16(LyricRec::Position);
+    if (t == itChordFrame) return r.U16(FrameRec::Position);
+    if (t == itBend) return r.U16(BendRec::Position);
+    if (t == itMidiEvent) return r.I16(MIDIEventRec::Position);
+    if (t == itSound) return r.I16(SoundItemRec::Position);
     return -1;
 }
 

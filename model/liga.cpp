@@ -14,7 +14,7 @@ constexpr uint16_t PartViewVersion = 1033; // older files had one set of offsets
 }
 
 TQVLiga::TQVLiga(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 30;
+    FItemType = itLiga;
     SetDataSize(LigaRec::Size);
 }
 
@@ -69,7 +69,7 @@ void TQVLiga::SetDefaultOffsets(TQVViewStyle style) {
     bool singleLine = false;
     if (const auto* note = dynamic_cast<const TQVItem*>(Owner())) {
         if (const auto* stem = dynamic_cast<const TQVStemSource*>(note)) stemUp = stem->IsStemUp(style);
-        const int voiceOffset = VoiceCodeOffset(note->ItemType() == 43 ? 20 : note->ItemType());
+        const int voiceOffset = VoiceCodeOffset(note->ItemType() == itAuxNote ? uint8_t{itNote} : note->ItemType());
         TQVMeasure* measure = GetMeasure();
         if (voiceOffset >= 0 && measure && measure->Part()) {
             const TQVStaff* staff = measure->Part()->GetStaff(note->Data().U8(voiceOffset) >> 4);
@@ -119,25 +119,25 @@ void TQVLiga::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVLiga::GetPropertyIds(std::vector<int>& list) const {
-    if (IsStyleTemplate(*this)) list.insert(list.end(), {12, 13, 14, 15, 22, 24});
-    else list.insert(list.end(), {12, 13, 14, 15, 90, 16, 17, 18, 19, 47, 22, 24, 6});
+    if (IsStyleTemplate(*this)) list.insert(list.end(), {piX1, piY1, piX2, piY2, piLineStyle, piLineWidth});
+    else list.insert(list.end(), {piX1, piY1, piX2, piY2, piStemSide, piControl1X, piControl1Y, piControl2X, piControl2Y, piUpwards, piLineStyle, piLineWidth, piColor});
 }
 
 TQVVariant TQVLiga::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 6: return FData.I32(LigaRec::Color);
-    case 12: return GetStartX(vs);
-    case 13: return GetStartY(vs);
-    case 14: return GetEndX(vs);
-    case 15: return GetEndY(vs);
-    case 16: return GetControl1X(vs);
-    case 17: return GetControl1Y(vs);
-    case 18: return GetControl2X(vs);
-    case 19: return GetControl2Y(vs);
-    case 22: return FData.U8(LigaRec::LineStyle);
-    case 24: return static_cast<double>(FData.Single(LigaRec::LineWidth));
-    case 47: return !FData.Bit(LigaRec::Flags, 0);
-    case 90: return static_cast<uint32_t>(GetBits(FData, LigaRec::Flags, 3, 5));
+    case piColor: return FData.I32(LigaRec::Color);
+    case piX1: return GetStartX(vs);
+    case piY1: return GetStartY(vs);
+    case piX2: return GetEndX(vs);
+    case piY2: return GetEndY(vs);
+    case piControl1X: return GetControl1X(vs);
+    case piControl1Y: return GetControl1Y(vs);
+    case piControl2X: return GetControl2X(vs);
+    case piControl2Y: return GetControl2Y(vs);
+    case piLineStyle: return FData.U8(LigaRec::LineStyle);
+    case piLineWidth: return static_cast<double>(FData.Single(LigaRec::LineWidth));
+    case piUpwards: return !FData.Bit(LigaRec::Flags, 0);
+    case piStemSide: return static_cast<uint32_t>(GetBits(FData, LigaRec::Flags, 3, 5));
     default: return {};
     }
 }
@@ -145,19 +145,19 @@ TQVVariant TQVLiga::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVLiga::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const auto i16 = [&] { return static_cast<int16_t>(VariantToInt(value)); };
     switch (id) {
-    case 6: FData.SetI32(LigaRec::Color, static_cast<int32_t>(VariantToInt(value))); break;
-    case 12: SetStartX(vs, i16()); break;
-    case 13: SetStartY(vs, i16()); break;
-    case 14: SetEndX(vs, i16()); break;
-    case 15: SetEndY(vs, i16()); break;
-    case 16: SetControl1X(vs, i16()); break;
-    case 17: SetControl1Y(vs, i16()); break;
-    case 18: SetControl2X(vs, i16()); break;
-    case 19: SetControl2Y(vs, i16()); break;
-    case 22: FData.SetU8(LigaRec::LineStyle, static_cast<uint8_t>(VariantToInt(value))); break;
-    case 24: FData.SetSingle(LigaRec::LineWidth, static_cast<float>(VariantToFloat(value))); break;
-    case 47: FData.SetBit(LigaRec::Flags, 0, !VariantToBool(value)); break;
-    case 90: SetBits(FData, LigaRec::Flags, 3, 5, static_cast<uint32_t>(VariantToInt(value))); break;
+    case piColor: FData.SetI32(LigaRec::Color, static_cast<int32_t>(VariantToInt(value))); break;
+    case piX1: SetStartX(vs, i16()); break;
+    case piY1: SetStartY(vs, i16()); break;
+    case piX2: SetEndX(vs, i16()); break;
+    case piY2: SetEndY(vs, i16()); break;
+    case piControl1X: SetControl1X(vs, i16()); break;
+    case piControl1Y: SetControl1Y(vs, i16()); break;
+    case piControl2X: SetControl2X(vs, i16()); break;
+    case piControl2Y: SetControl2Y(vs, i16()); break;
+    case piLineStyle: FData.SetU8(LigaRec::LineStyle, static_cast<uint8_t>(VariantToInt(value))); break;
+    case piLineWidth: FData.SetSingle(LigaRec::LineWidth, static_cast<float>(VariantToFloat(value))); break;
+    case piUpwards: FData.SetBit(LigaRec::Flags, 0, !VariantToBool(value)); break;
+    case piStemSide: SetBits(FData, LigaRec::Flags, 3, 5, static_cast<uint32_t>(VariantToInt(value))); break;
     default: break;
     }
 }

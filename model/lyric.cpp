@@ -12,7 +12,7 @@ constexpr uint16_t ActionSize = 7;
 } // namespace
 
 TQVLyric::TQVLyric(TQVObject* owner) : TQVItem(owner) {
-    FItemType = LyricType::Syllable;
+    FItemType = itLyric;
     SetDataSize(LyricRec::Size);
     FData.SetU8(LyricRec::Remeasure, 1);
     FData.SetI32(LyricRec::BackColor, 0xFFFFFF);
@@ -42,7 +42,7 @@ void TQVLyric::SetViewFlags(TQVViewStyle s, uint8_t v) { SetViewU8(FData, s, Lyr
 void TQVLyric::SetFontSize(float size) { SetSingleWithByte(FData, LyricRec::FontSize, LyricRec::FontSizeByte, size); }
 
 void TQVLyric::ResetNameOffset() {
-    if (FItemType == LyricType::PartName) SetOffsetX(TQVViewStyle::vsAll, 0);
+    if (FItemType == itPartName) SetOffsetX(TQVViewStyle::vsAll, 0);
 }
 
 std::vector<std::string> TQVLyric::TermLines() const {
@@ -116,34 +116,34 @@ void TQVLyric::SaveToStream(TQVStream& stream) const {
 
 void TQVLyric::GetPropertyIds(std::vector<int>& list) const {
     if (IsStyleTemplate(*this)) {
-        list.insert(list.end(), {1, 2, 98, 8, 31, 25, 26, 27, 28, 29, 70, 23, 21});
+        list.insert(list.end(), {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piVoiceBound, piBackSwitch, piBackColor});
         return;
     }
-    list.insert(list.end(), {1, 2, 98, 5, 8, 31, 25, 26, 27, 28, 29, 85, 87, 70, 23, 21});
-    if (FItemType == LyricType::Syllable) list.insert(list.end(), {72, 73, 43});
-    list.insert(list.end(), {6, 11});
+    list.insert(list.end(), {piOffsetX, piOffsetY, piTextAlign, piLength, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piVoiceBound, piBackSwitch, piBackColor});
+    if (FItemType == itLyric) list.insert(list.end(), {piVerse, piBlockFlag, piNumberShown});
+    list.insert(list.end(), {piColor, piHidden});
 }
 
 TQVVariant TQVLyric::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetOffsetX(vs);
-    case 2: return GetOffsetY(vs);
-    case 5: return FData.U16(LyricRec::Extender);
-    case 6: return FData.I32(LyricRec::Color);
-    case 8: return Text;
-    case 11: return (GetViewFlags(vs) & 0x80) != 0;
-    case 21: return FData.I32(LyricRec::BackColor);
-    case 23: return FData.U8(LyricRec::BackSwitch);
-    case 25: case 26: case 27: case 28: case 29: return FData.Bit(LyricRec::FontStyle, id - 25);
-    case 31: return static_cast<double>(FontSize());
-    case 43: return FData.Bit(LyricRec::PartViewFlags, 4);
-    case 70: return static_cast<uint8_t>(GetBits(FData, LyricRec::PartViewFlags, 3, 4) == 2 ? 1 : 0);
-    case 72: return static_cast<uint32_t>(FData.U8(LyricRec::Verse) + 1);
-    case 73: return FData.Bit(LyricRec::ViewFlags, 0);
-    case 85: return static_cast<uint32_t>(GetBits(FData, LyricRec::ViewFlags, 3, 4));
-    case 86: return GetBits(FData, LyricRec::Nibbles, 0x0F, 0);
-    case 87: return static_cast<uint32_t>(GetBits(FData, LyricRec::Nibbles, 0x0F, 4));
-    case 98: return GetBits(FData, LyricRec::Alignment, 0x0F, 0);
+    case piOffsetX: return GetOffsetX(vs);
+    case piOffsetY: return GetOffsetY(vs);
+    case piLength: return FData.U16(LyricRec::Extender);
+    case piColor: return FData.I32(LyricRec::Color);
+    case piText: return Text;
+    case piHidden: return (GetViewFlags(vs) & 0x80) != 0;
+    case piBackColor: return FData.I32(LyricRec::BackColor);
+    case piBackSwitch: return FData.U8(LyricRec::BackSwitch);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(LyricRec::FontStyle, id - piBold);
+    case piFontSize: return static_cast<double>(FontSize());
+    case piNumberShown: return FData.Bit(LyricRec::PartViewFlags, 4);
+    case piVoiceBound: return static_cast<uint8_t>(GetBits(FData, LyricRec::PartViewFlags, 3, 4) == 2 ? 1 : 0);
+    case piVerse: return static_cast<uint32_t>(FData.U8(LyricRec::Verse) + 1);
+    case piBlockFlag: return FData.Bit(LyricRec::ViewFlags, 0);
+    case piDrawFlags: return static_cast<uint32_t>(GetBits(FData, LyricRec::ViewFlags, 3, 4));
+    case piPlacementLow: return GetBits(FData, LyricRec::Nibbles, 0x0F, 0);
+    case piPlacementHigh: return static_cast<uint32_t>(GetBits(FData, LyricRec::Nibbles, 0x0F, 4));
+    case piTextAlign: return GetBits(FData, LyricRec::Alignment, 0x0F, 0);
     default: return {};
     }
 }
@@ -151,22 +151,22 @@ TQVVariant TQVLyric::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVLyric::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetOffsetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetOffsetY(vs, static_cast<int16_t>(n)); break;
-    case 5: FData.SetU16(LyricRec::Extender, static_cast<uint16_t>(n)); break;
-    case 6: FData.SetI32(LyricRec::Color, static_cast<int32_t>(n)); break;
-    case 8:
+    case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(n)); break;
+    case piLength: FData.SetU16(LyricRec::Extender, static_cast<uint16_t>(n)); break;
+    case piColor: FData.SetI32(LyricRec::Color, static_cast<int32_t>(n)); break;
+    case piText:
         Text = VariantToString(value);
         ResetNameOffset();
         break;
-    case 11: SetViewBit(FData, vs, LyricRec::ViewFlags, LyricRec::PartViewFlags, 7, VariantToBool(value)); break;
-    case 21: FData.SetI32(LyricRec::BackColor, static_cast<int32_t>(n)); break;
-    case 23: FData.SetU8(LyricRec::BackSwitch, static_cast<uint8_t>(n)); break;
-    case 25: case 26: case 27: case 28: case 29:
-        FData.SetBit(LyricRec::FontStyle, id - 25, VariantToBool(value));
-        if (id == 25 || id == 26 || id == 29) ResetNameOffset();
+    case piHidden: SetViewBit(FData, vs, LyricRec::ViewFlags, LyricRec::PartViewFlags, 7, VariantToBool(value)); break;
+    case piBackColor: FData.SetI32(LyricRec::BackColor, static_cast<int32_t>(n)); break;
+    case piBackSwitch: FData.SetU8(LyricRec::BackSwitch, static_cast<uint8_t>(n)); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        FData.SetBit(LyricRec::FontStyle, id - piBold, VariantToBool(value));
+        if (id == piBold || id == piItalic || id == piSmoothText) ResetNameOffset();
         break;
-    case 31: {
+    case piFontSize: {
         const double size = VariantToFloat(value);
         SetFontSize(size < 0 ? 0.0f : static_cast<float>(size));
         FData.SetU16(LyricRec::WidthCache, 0);
@@ -174,17 +174,17 @@ void TQVLyric::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
         ResetNameOffset();
         break;
     }
-    case 43:
+    case piNumberShown:
         FData.SetBit(LyricRec::PartViewFlags, 4, VariantToBool(value));
         FData.SetU16(LyricRec::WidthCache, 0);
         break;
-    case 70: SetBits(FData, LyricRec::PartViewFlags, 3, 4, n == 1 ? 2 : 0); break;
-    case 72: FData.SetU8(LyricRec::Verse, static_cast<uint8_t>(n < 1 ? 0 : n - 1)); break;
-    case 73: FData.SetBit(LyricRec::ViewFlags, 0, VariantToBool(value)); break;
-    case 85: SetBits(FData, LyricRec::ViewFlags, 3, 4, static_cast<uint32_t>(n)); break;
-    case 86: SetBits(FData, LyricRec::Nibbles, 0x0F, 0, static_cast<uint32_t>(n)); break;
-    case 87: SetBits(FData, LyricRec::Nibbles, 0x0F, 4, static_cast<uint32_t>(n)); break;
-    case 98: SetBits(FData, LyricRec::Alignment, 0x0F, 0, static_cast<uint32_t>(n)); break;
+    case piVoiceBound: SetBits(FData, LyricRec::PartViewFlags, 3, 4, n == 1 ? 2 : 0); break;
+    case piVerse: FData.SetU8(LyricRec::Verse, static_cast<uint8_t>(n < 1 ? 0 : n - 1)); break;
+    case piBlockFlag: FData.SetBit(LyricRec::ViewFlags, 0, VariantToBool(value)); break;
+    case piDrawFlags: SetBits(FData, LyricRec::ViewFlags, 3, 4, static_cast<uint32_t>(n)); break;
+    case piPlacementLow: SetBits(FData, LyricRec::Nibbles, 0x0F, 0, static_cast<uint32_t>(n)); break;
+    case piPlacementHigh: SetBits(FData, LyricRec::Nibbles, 0x0F, 4, static_cast<uint32_t>(n)); break;
+    case piTextAlign: SetBits(FData, LyricRec::Alignment, 0x0F, 0, static_cast<uint32_t>(n)); break;
     default: break;
     }
 }

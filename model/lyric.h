@@ -38,12 +38,6 @@ constexpr size_t BackSwitch = 44;
 constexpr size_t FontSize = 48;    // f32 points
 } // namespace LyricRec
 
-namespace LyricType {
-constexpr uint8_t Syllable = 33;
-constexpr uint8_t Expression = 34;
-constexpr uint8_t PartName = 35;
-} // namespace LyricType
-
 // The play-order action an expression text may carry: kind 4 jumps (target
 // kind 0 the start, 1 the next place, else the place named TargetName), kind
 // 5 ends playing once the repeat pass reaches PassCount - 1.

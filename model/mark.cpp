@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t ExtraEntries = 7;
 constexpr uint16_t ActionLength = 7;
 
-bool IsRepeatSign(uint8_t t) { return t >= 155 && t <= 159; }
+bool IsRepeatSign(uint8_t t) { return t >= itRepeatStart && t <= itPieceStart; }
 
 // Multi-bit fields are written by replacing only their bits.
 void SetBits(TQVRecord& r, size_t offset, int first, int count, uint32_t value) {
@@ -156,7 +156,7 @@ void TQVMark::SaveToStream(TQVStream& stream) const {
     if (MarkHasExtraBlock(t))
         for (uint16_t i = 0; i < ExtraEntries; ++i) stream.WriteU16(i < FExtra.size() ? FExtra[i] : 0);
     if (MarkHasLateText(t)) WriteScoreString(stream, Text);
-    WriteScoreString(stream, t == MarkType::Volta ? std::string() : SecondText);
+    WriteScoreString(stream, t == itVolta ? std::string() : SecondText);
     block.Finish();
 }
 
@@ -206,7 +206,7 @@ void TQVMark::ReadSections(TQVStream& stream, TQVBlockReader& block) {
     }
     // Time signatures carry their block from version 1093 on; a stream of
     // this build (version 0) carries it too.
-    const bool extra = t == MarkType::KeySignature || (t == MarkType::TimeSignature && (version == 0 || version > 1092));
+    const bool extra = t == itKeySignature || (t == itTimeSignature && (version == 0 || version > 1092));
     if (block.Has(6) && extra) {
         stream.CheckAvailable(ExtraEntries, 2);
         FExtra.assign(ExtraEntries, 0);
@@ -216,7 +216,7 @@ void TQVMark::ReadSections(TQVStream& stream, TQVBlockReader& block) {
     if (block.Has(8)) {
         std::string second;
         ReadScoreString(stream, second);
-        if (t != MarkType::Volta) SecondText = std::move(second);
+        if (t != itVolta) SecondText = std::move(second);
     }
 }
 
@@ -225,25 +225,25 @@ void TQVMark::ApplyVersionFixups() {
     if (version == 0) return;
     const uint8_t t = ItemType();
     if (version <= 1031) {
-        if (t == MarkType::Tuplet) {
+        if (t == itTuplet) {
             FData.SetU8(MarkRec::LineStyle, 0);
             FData.SetI16(MarkRec::OffsetY, 0);
             FData.SetI16(MarkRec::Extent, 0);
         }
-        if (t == MarkType::BarLine || t == MarkType::Dynamic || IsRepeatSign(t) || t == 173)
+        if (t == itBarLine || t == itDynamic || IsRepeatSign(t) || t == itBarreBracket)
             FData.SetU8(MarkRec::LineStyle, 0);
         if (IsRepeatSign(t)) FData.SetI16(MarkRec::OffsetX, 0);
-        if (t == MarkType::TimeSignature) {
+        if (t == itTimeSignature) {
             FData.SetU8(MarkRec::FontStyle, 1);
             FData.SetI16(MarkRec::OffsetX, 0);
         }
     }
     if (version < 1072) {
-        if (t == MarkType::Tempo || t == 8 || t == MarkType::Rehearsal)
+        if (t == itTempo || t == itSwing || t == itRehearsal)
             FData.SetI16(MarkRec::OffsetY, static_cast<int16_t>(FData.I16(MarkRec::OffsetY) - 46));
-        if (t == MarkType::MeasureNumber)
+        if (t == itMeasureNumber)
             FData.SetI16(MarkRec::OffsetY, static_cast<int16_t>(FData.I16(MarkRec::OffsetY) - 120));
-        if (t == MarkType::Barre && FData.Bit(MarkRec::ViewFlags, 7)) {
+        if (t == itBarre && FData.Bit(MarkRec::ViewFlags, 7)) {
             FData.SetBit(MarkRec::ViewFlags, 6, true);
             FData.SetBit(MarkRec::ViewFlags, 7, false);
         }
@@ -254,11 +254,11 @@ void TQVMark::ApplyVersionFixups() {
         FData.SetI16(MarkRec::PartEndOffsetY, FData.I16(MarkRec::EndOffsetY));
         FData.SetU8(MarkRec::PartViewFlags, FData.U8(MarkRec::ViewFlags));
     }
-    if (version <= 1072 && t == MarkType::Dynamic) {
+    if (version <= 1072 && t == itDynamic) {
         FData.SetU8(MarkRec::FontStyle, 3);
         Text = "Times New Roman";
     }
-    if (version < 1095 && (t == MarkType::BarLine || IsRepeatSign(t))) FData.SetBit(MarkRec::ViewFlags, 6, true);
+    if (version < 1095 && (t == itBarLine || IsRepeatSign(t))) FData.SetBit(MarkRec::ViewFlags, 6, true);
 }
 
 // --- property ids ------------------------------------------------------------
@@ -267,7 +267,7 @@ void TQVMark::GetPropertyIds(std::vector<int>& list) const {
     const bool reduced = (FRunFlags >> 3) & 1;
     const auto& own = MarkTypePropertyIds(ItemType(), Value(), reduced);
     list.insert(list.end(), own.begin(), own.end());
-    if (!reduced) list.insert(list.end(), {10, 6, 11});
+    if (!reduced) list.insert(list.end(), {piSize, piColor, piHidden});
 }
 
 TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -276,57 +276,57 @@ TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     constexpr size_t F = MarkRec::ViewFlags;
     constexpr size_t TF = MarkRec::TimeFlags;
     switch (id) {
-    case 1: return GetOffsetX(vs);
-    case 2: return GetOffsetY(vs);
-    case 5: case 41: case 95: return r.U16(MarkRec::ValueWord);
-    case 6: return r.I32(MarkRec::Color);
-    case 7: return r.U8(MarkRec::SymbolSet);
-    case 8: return Text;
-    case 10: {
+    case piOffsetX: return GetOffsetX(vs);
+    case piOffsetY: return GetOffsetY(vs);
+    case piLength: case piVoltaMeasures: case piStartNumber: return r.U16(MarkRec::ValueWord);
+    case piColor: return r.I32(MarkRec::Color);
+    case piSymbolSet: return r.U8(MarkRec::SymbolSet);
+    case piText: return Text;
+    case piSize: {
         const uint8_t size = r.U8(MarkRec::SizePercent);
         return static_cast<uint8_t>(size == 0 ? 100 : size);
     }
-    case 11: return static_cast<bool>((GetViewFlags(vs) >> 7) & 1);
-    case 12: return GetEndOffsetX(vs);
-    case 13: return GetEndOffsetY(vs);
-    case 22: return r.U8(MarkRec::LineStyle);
-    case 24: return static_cast<double>(r.Single(MarkRec::FontSize));
-    case 25: case 26: case 27: case 28: case 29: return r.Bit(MarkRec::FontStyle, id - 25);
-    case 42: return t == MarkType::Tuplet ? !r.Bit(F, 0) : r.Bit(F, 6);
-    case 43: return t == MarkType::OctaveLine ? !r.Bit(F, 0) : !r.Bit(F, 2);
-    case 44: return r.Bit(F, 1);
-    case 47: return r.U8(MarkRec::Value) == 0;
-    case 48: return r.I16(MarkRec::Extent);
-    case 62: return r.U16(MarkRec::ValueWord); // capped when written
-    case 63: return r.Bit(F, 3);
-    case 64: {
+    case piHidden: return static_cast<bool>((GetViewFlags(vs) >> 7) & 1);
+    case piEndOffsetX: return GetEndOffsetX(vs);
+    case piEndOffsetY: return GetEndOffsetY(vs);
+    case piLineStyle: return r.U8(MarkRec::LineStyle);
+    case piMarkFontSize: return static_cast<double>(r.Single(MarkRec::FontSize));
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return r.Bit(MarkRec::FontStyle, id - piBold);
+    case piBracketShown: return t == itTuplet ? !r.Bit(F, 0) : r.Bit(F, 6);
+    case piNumberShown: return t == itOctaveLine ? !r.Bit(F, 0) : !r.Bit(F, 2);
+    case piFullFormat: return r.Bit(F, 1);
+    case piUpwards: return r.U8(MarkRec::Value) == 0;
+    case piExtent: return r.I16(MarkRec::Extent);
+    case piStaffLineCount: return r.U16(MarkRec::ValueWord); // capped when written
+    case piTupletFlag3: return r.Bit(F, 3);
+    case piBeatLength: {
         // The beat note code 0 (whole) .. 9; another code reads as a quarter.
         const uint8_t code = r.U8(MarkRec::Value);
         return static_cast<uint32_t>(code <= 9 ? 1u << (9 - code) : 128u);
     }
-    case 65: return r.U16(MarkRec::ValueWord); // capped when written
-    case 67: return Bits(r, F, 4, 2) != 0;
-    case 69: return static_cast<bool>(GetViewFlags(vs) & 1);
-    case 70: return static_cast<uint8_t>(Bits(r, MarkRec::PartViewFlags, 4, 2) == 2 ? 1 : 0);
-    case 71: return !r.Bit(F, 1);
-    case 75: case 81: return Bits(r, F, 2, 2);
-    case 76: return r.Bit(F, 1);
-    case 77: return Bits(r, F, 4, 2);
-    case 80: return r.Bit(TF, 3);
-    case 82: return static_cast<uint8_t>(Bits(r, TF, 0, 2));
-    case 83: return !r.Bit(TF, 6);
-    case 91: return static_cast<uint8_t>(r.Bit(F, 6) ? 4 : Bits(r, F, 0, 2));
-    case 92: return t == MarkType::Rehearsal ? Bits(r, F, 2, 2) : Bits(r, F, 4, 2);
-    case 93: return Bits(r, F, 6, 1);
-    case 94: return r.Bit(F, 6);
-    case 96: {
-        const uint32_t second = t == MarkType::Tempo ? r.U8(MarkRec::SecondValue) : r.U8(MarkRec::Value);
+    case piBeatsPerMinute: return r.U16(MarkRec::ValueWord); // capped when written
+    case piBeatDotted: return Bits(r, F, 4, 2) != 0;
+    case piPlaceBelow: return static_cast<bool>(GetViewFlags(vs) & 1);
+    case piVoiceBound: return static_cast<uint8_t>(Bits(r, MarkRec::PartViewFlags, 4, 2) == 2 ? 1 : 0);
+    case piOctaveFlag1: return !r.Bit(F, 1);
+    case piBrackets: case piTimeViewStyle: return Bits(r, F, 2, 2);
+    case piMultiRestFlag1: return r.Bit(F, 1);
+    case piMultiRestStyle: return Bits(r, F, 4, 2);
+    case piTimeFlag3: return r.Bit(TF, 3);
+    case piTimeLayout: return static_cast<uint8_t>(Bits(r, TF, 0, 2));
+    case piTimeFlag6: return !r.Bit(TF, 6);
+    case piNumberStyle: return static_cast<uint8_t>(r.Bit(F, 6) ? 4 : Bits(r, F, 0, 2));
+    case piBorder: return t == itRehearsal ? Bits(r, F, 2, 2) : Bits(r, F, 4, 2);
+    case piDigits: return Bits(r, F, 6, 1);
+    case piViewFlag6: return r.Bit(F, 6);
+    case piSecondNumber: {
+        const uint32_t second = t == itTempo ? r.U8(MarkRec::SecondValue) : r.U8(MarkRec::Value);
         return static_cast<uint32_t>(r.U16(MarkRec::ValueWord) + second);
     }
-    case 97: return SecondText;
-    case 98: return static_cast<uint8_t>(Bits(r, MarkRec::TextAlign, 0, 4));
-    case 120: return !r.Bit(TF, 7);
-    case 131: return r.U8(MarkRec::SecondValue);
+    case piSecondText: return SecondText;
+    case piTextAlign: return static_cast<uint8_t>(Bits(r, MarkRec::TextAlign, 0, 4));
+    case piTimeFlag7: return !r.Bit(TF, 7);
+    case piSecondValue: return r.U8(MarkRec::SecondValue);
     default: return int32_t{0};
     }
 }
@@ -339,53 +339,53 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     const int64_t n = VariantToInt(value);
     const bool b = VariantToBool(value);
     switch (id) {
-    case 1: SetOffsetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetOffsetY(vs, static_cast<int16_t>(n)); break;
-    case 5: case 41: case 95: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(n)); break;
-    case 6: r.SetI32(MarkRec::Color, static_cast<int32_t>(n)); break;
-    case 7: r.SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(n)); break;
-    case 8: Text = VariantToString(value); break;
-    case 10: r.SetU8(MarkRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case 11:
+    case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(n)); break;
+    case piLength: case piVoltaMeasures: case piStartNumber: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(n)); break;
+    case piColor: r.SetI32(MarkRec::Color, static_cast<int32_t>(n)); break;
+    case piSymbolSet: r.SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(n)); break;
+    case piText: Text = VariantToString(value); break;
+    case piSize: r.SetU8(MarkRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case piHidden:
         WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 7, b); });
         break;
-    case 12: SetEndOffsetX(vs, static_cast<int16_t>(n)); break;
-    case 13: SetEndOffsetY(vs, static_cast<int16_t>(n)); break;
-    case 22: r.SetU8(MarkRec::LineStyle, static_cast<uint8_t>(n)); break;
-    case 24: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
-    case 25: case 26: case 27: case 28: case 29: r.SetBit(MarkRec::FontStyle, id - 25, b); break;
-    case 42:
-        if (t == MarkType::Tuplet) r.SetBit(F, 0, !b);
+    case piEndOffsetX: SetEndOffsetX(vs, static_cast<int16_t>(n)); break;
+    case piEndOffsetY: SetEndOffsetY(vs, static_cast<int16_t>(n)); break;
+    case piLineStyle: r.SetU8(MarkRec::LineStyle, static_cast<uint8_t>(n)); break;
+    case piMarkFontSize: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: r.SetBit(MarkRec::FontStyle, id - piBold, b); break;
+    case piBracketShown:
+        if (t == itTuplet) r.SetBit(F, 0, !b);
         else r.SetBit(F, 6, b);
         break;
-    case 43:
-        if (t == MarkType::OctaveLine) r.SetBit(F, 0, !b);
+    case piNumberShown:
+        if (t == itOctaveLine) r.SetBit(F, 0, !b);
         else r.SetBit(F, 2, !b);
         break;
-    case 44: case 76: r.SetBit(F, 1, b); break;
-    case 47: r.SetU8(MarkRec::Value, b ? 0 : 1); break;
-    case 48: r.SetI16(MarkRec::Extent, static_cast<int16_t>(n)); break;
-    case 62: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 12))); break;
-    case 63: r.SetBit(F, 3, b); break;
-    case 64: {
+    case piFullFormat: case piMultiRestFlag1: r.SetBit(F, 1, b); break;
+    case piUpwards: r.SetU8(MarkRec::Value, b ? 0 : 1); break;
+    case piExtent: r.SetI16(MarkRec::Extent, static_cast<int16_t>(n)); break;
+    case piStaffLineCount: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 12))); break;
+    case piTupletFlag3: r.SetBit(F, 3, b); break;
+    case piBeatLength: {
         const double v = static_cast<double>(std::max<int64_t>(n, 1));
         const uint8_t code = n > 512 ? 1 : static_cast<uint8_t>(std::clamp<int64_t>(9 - Round(std::log2(v)), 0, 9));
         r.SetU8(MarkRec::Value, code);
         break;
     }
-    case 65: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 512))); break;
-    case 67: SetBits(r, F, 4, 2, b ? 1 : 0); break;
-    case 69:
+    case piBeatsPerMinute: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 512))); break;
+    case piBeatDotted: SetBits(r, F, 4, 2, b ? 1 : 0); break;
+    case piPlaceBelow:
         WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 0, b); });
         break;
-    case 70: SetBits(r, MarkRec::PartViewFlags, 4, 2, n == 1 ? 2 : 0); break;
-    case 71: r.SetBit(F, 1, !b); break;
-    case 75: case 81: SetBits(r, F, 2, 2, static_cast<uint32_t>(n)); break;
-    case 77: SetBits(r, F, 4, 2, static_cast<uint32_t>(n)); break;
-    case 80: r.SetBit(TF, 3, b); break;
-    case 82: SetBits(r, TF, 0, 2, static_cast<uint32_t>(n)); break;
-    case 83: r.SetBit(TF, 6, !b); break;
-    case 91:
+    case piVoiceBound: SetBits(r, MarkRec::PartViewFlags, 4, 2, n == 1 ? 2 : 0); break;
+    case piOctaveFlag1: r.SetBit(F, 1, !b); break;
+    case piBrackets: case piTimeViewStyle: SetBits(r, F, 2, 2, static_cast<uint32_t>(n)); break;
+    case piMultiRestStyle: SetBits(r, F, 4, 2, static_cast<uint32_t>(n)); break;
+    case piTimeFlag3: r.SetBit(TF, 3, b); break;
+    case piTimeLayout: SetBits(r, TF, 0, 2, static_cast<uint32_t>(n)); break;
+    case piTimeFlag6: r.SetBit(TF, 6, !b); break;
+    case piNumberStyle:
         if (n > 3) {
             SetBits(r, F, 0, 2, 0);
             r.SetBit(F, 6, true);
@@ -394,23 +394,23 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
             SetBits(r, F, 0, 2, static_cast<uint32_t>(std::max<int64_t>(n, 0)));
         }
         break;
-    case 92:
-        if (t == MarkType::Rehearsal) SetBits(r, F, 2, 2, static_cast<uint32_t>(n));
+    case piBorder:
+        if (t == itRehearsal) SetBits(r, F, 2, 2, static_cast<uint32_t>(n));
         else SetBits(r, F, 4, 2, static_cast<uint32_t>(n));
         break;
-    case 93: r.SetBit(F, 6, n != 0); break;
-    case 94: r.SetBit(F, 6, b); break;
-    case 96: {
-        if (t != MarkType::MeasureNumber && t != MarkType::Tempo) break;
+    case piDigits: r.SetBit(F, 6, n != 0); break;
+    case piViewFlag6: r.SetBit(F, 6, b); break;
+    case piSecondNumber: {
+        if (t != itMeasureNumber && t != itTempo) break;
         const int64_t word = r.U16(MarkRec::ValueWord);
         const uint8_t diff = n < word ? 0 : static_cast<uint8_t>(n - word);
-        r.SetU8(t == MarkType::Tempo ? MarkRec::SecondValue : MarkRec::Value, diff);
+        r.SetU8(t == itTempo ? MarkRec::SecondValue : MarkRec::Value, diff);
         break;
     }
-    case 97: SecondText = VariantToString(value); break;
-    case 98: SetBits(r, MarkRec::TextAlign, 0, 4, static_cast<uint32_t>(n)); break;
-    case 120: r.SetBit(TF, 7, !b); break;
-    case 131: r.SetU8(MarkRec::SecondValue, static_cast<uint8_t>(n)); break;
+    case piSecondText: SecondText = VariantToString(value); break;
+    case piTextAlign: SetBits(r, MarkRec::TextAlign, 0, 4, static_cast<uint32_t>(n)); break;
+    case piTimeFlag7: r.SetBit(TF, 7, !b); break;
+    case piSecondValue: r.SetU8(MarkRec::SecondValue, static_cast<uint8_t>(n)); break;
     default: break;
     }
 }

@@ -50,27 +50,6 @@ constexpr size_t TextAlign = 52;      // bits 0-3
 constexpr size_t PartSizePercent = 53;
 } // namespace MarkRec
 
-// Type bytes of the marks the model itself reads.
-namespace MarkType {
-constexpr uint8_t Accolade = 1;
-constexpr uint8_t Clef = 2;
-constexpr uint8_t KeySignature = 3;
-constexpr uint8_t TimeSignature = 4;
-constexpr uint8_t Tempo = 6;
-constexpr uint8_t BarLine = 7;
-constexpr uint8_t MeasureNumber = 27;
-constexpr uint8_t Rehearsal = 28;
-constexpr uint8_t Dots = 45;
-constexpr uint8_t Harmonic = 46;
-constexpr uint8_t Accidental = 50;
-constexpr uint8_t Tuplet = 85;
-constexpr uint8_t Dynamic = 110;
-constexpr uint8_t UserSymbol = 160;
-constexpr uint8_t OctaveLine = 169;
-constexpr uint8_t Barre = 170;
-constexpr uint8_t Volta = 171;
-} // namespace MarkType
-
 // The optional action of a mark that the play order follows: kind 4 a jump
 // (target kind 0 the start, 1 the next place, otherwise the named place),
 // kind 5 the end of playing at the given pass.

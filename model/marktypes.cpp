@@ -1,6 +1,8 @@
 #include "model/marktypes.h"
 
+#include "model/itemtypes.h"
 #include "model/musichelpers.h"
+#include "model/propertyids.h"
 
 #include <map>
 
@@ -13,7 +15,7 @@ struct TypeIds {
     std::vector<int> Reduced;
 };
 
-const std::vector<int> FontStyleIds = {25, 26, 27, 28, 29};
+const std::vector<int> FontStyleIds = {piBold, piItalic, piUnderline, piStrikeOut, piSmoothText};
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> out;
@@ -28,44 +30,44 @@ const std::map<int, TypeIds>& Table() {
             for (int type : types) t[type] = {own, reduced};
         };
         const auto& fs = FontStyleIds;
-        set({1, 3, 8, 70, 71, 72, 133, 150, 151}, {1, 2, 7}, {1, 2, 7});
-        set({2}, Join({{1, 2, 12, 13, 7, 8}, fs}), Join({{1, 2, 12, 13, 7, 8}, fs}));
-        set({4}, Join({{1, 2, 13, 8}, fs, {81, 82, 80, 83, 120}}), Join({{1, 2, 13, 8}, fs}));
-        set({6}, Join({{1, 2, 13, 7, 8}, fs, {64, 67, 65, 96, 75}}), Join({{1, 2, 13, 7, 8}, fs}));
-        set({7, 155, 156, 157, 158, 159}, {1, 94}, {1, 94});
-        set({9}, {62}, {62});
-        set({27}, Join({{1, 2, 8}, fs, {94, 91, 92, 95, 96, 75}}), Join({{1, 2, 8}, fs, {94}}));
-        set({28}, Join({{1, 2, 8}, fs, {92, 93, 95}}), Join({{1, 2, 8}, fs, {92}}));
-        set({37, 45}, {1, 2}, {1, 2});
-        set({40, 41, 124, 135, 160, 162, 175, 210}, {}, {});
-        set({42}, Join({{1, 2, 12, 13, 8}, fs, {76, 77}}), Join({{1, 2, 13, 8}, fs, {76, 77}}));
-        set({46}, {1, 2, 7, 22}, {1, 2, 7, 22});
-        set({50, 121, 125}, {1, 2, 7, 75}, {1, 2, 7});
-        set({85}, {1, 2, 12, 48, 42, 63, 43, 44, 22, 24}, {1, 2, 22, 24});
-        set({111}, {1, 2, 5, 47}, {1, 2});
-        set({112}, {1, 2, 22, 75}, {1, 2, 22});
-        set({113}, {1, 2, 98, 12, 48, 7, 48, 5, 75, 70}, {1, 2, 98, 7, 70});
-        set({114, 115}, {1, 2, 98, 7, 75, 70}, {1, 2, 98, 7, 70});
-        set({116}, {1, 2, 98, 7, 47, 75}, {1, 2, 98, 7});
-        set({117, 131, 132}, {1, 2, 7, 69, 75}, {1, 2, 7});
-        set({118}, {1, 2, 98, 12, 48, 13, 22, 24, 47, 48, 131}, {1, 2, 98, 13, 22, 24});
-        set({120}, {1, 2, 98, 12, 48, 5, 70}, {1, 2, 98, 70});
-        set({122}, Join({{1, 2, 8}, fs, {75}}), Join({{1, 2, 8}, fs}));
-        set({123}, Join({{1, 2, 12, 13, 7, 8}, fs, {42, 22, 24, 48, 5}}), Join({{1, 2, 13, 7, 8}, fs, {42, 22, 24}}));
-        set({130}, {1, 2, 98, 12, 48, 22, 24}, {1, 2, 98, 22, 24});
-        set({141, 142}, {1, 2, 69}, {1, 2});
-        set({143}, {1, 2, 12}, {1, 2, 12});
-        set({149}, {1, 2, 22}, {1, 2, 22});
-        set({153, 154}, Join({{1, 2}, fs}), Join({{1, 2}, fs}));
-        set({169}, Join({{1, 2, 98, 12, 8}, fs, {22, 24, 48, 5, 47, 43, 71}}),
-            Join({{1, 2, 98, 8}, fs, {22, 24, 43, 71}}));
-        set({170}, Join({{1, 2, 98, 12, 48, 8}, fs, {42, 22, 24}}), Join({{1, 2, 98, 8}, fs, {42, 22, 24}}));
-        set({171}, {1, 2, 12, 13, 8, 22, 24, 41, 43, 97}, {1, 2, 12, 13, 8, 22, 24});
-        set({172}, Join({{1, 2, 98, 12, 8}, fs, {22, 48, 5, 24}}), Join({{1, 2, 98, 8}, fs, {22, 24}}));
-        set({173}, {1, 2, 22, 24, 5}, {1, 2, 22, 24});
+        set({itAccolade, itKeySignature, itSwing, itGlissando, itFall, itLift, itBowDirection, itSegno, itCoda}, {piOffsetX, piOffsetY, piSymbolSet}, {piOffsetX, piOffsetY, piSymbolSet});
+        set({itClef}, Join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs}), Join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs}));
+        set({itTimeSignature}, Join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs, {piTimeViewStyle, piTimeLayout, piTimeFlag3, piTimeFlag6, piTimeFlag7}}), Join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs}));
+        set({itTempo}, Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs, {piBeatLength, piBeatDotted, piBeatsPerMinute, piSecondNumber, piBrackets}}), Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs}));
+        set({itBarLine, itRepeatStart, itRepeatEnd, itSectionEnd, itPieceEnd, itPieceStart}, {piOffsetX, piViewFlag6}, {piOffsetX, piViewFlag6});
+        set({itStaffLines}, {piStaffLineCount}, {piStaffLineCount});
+        set({itMeasureNumber}, Join({{piOffsetX, piOffsetY, piText}, fs, {piViewFlag6, piNumberStyle, piBorder, piStartNumber, piSecondNumber, piBrackets}}), Join({{piOffsetX, piOffsetY, piText}, fs, {piViewFlag6}}));
+        set({itRehearsal}, Join({{piOffsetX, piOffsetY, piText}, fs, {piBorder, piDigits, piStartNumber}}), Join({{piOffsetX, piOffsetY, piText}, fs, {piBorder}}));
+        set({itBlockSeparator, itDots}, {piOffsetX, piOffsetY}, {piOffsetX, piOffsetY});
+        set({itBeatRepeat, itMeasureRepeat, itLegato, itStopped, itUserSymbol, itMark162, itVoiceNumber, itHideStaff}, {}, {});
+        set({itMultiRest}, Join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText}, fs, {piMultiRestFlag1, piMultiRestStyle}}), Join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs, {piMultiRestFlag1, piMultiRestStyle}}));
+        set({itHarmonicHead}, {piOffsetX, piOffsetY, piSymbolSet, piLineStyle}, {piOffsetX, piOffsetY, piSymbolSet, piLineStyle});
+        set({itAccidental, itPedal, itBreath}, {piOffsetX, piOffsetY, piSymbolSet, piBrackets}, {piOffsetX, piOffsetY, piSymbolSet});
+        set({itTuplet}, {piOffsetX, piOffsetY, piEndOffsetX, piExtent, piBracketShown, piTupletFlag3, piNumberShown, piFullFormat, piLineStyle, piMarkFontSize}, {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize});
+        set({itArpeggio}, {piOffsetX, piOffsetY, piLength, piUpwards}, {piOffsetX, piOffsetY});
+        set({itHang}, {piOffsetX, piOffsetY, piLineStyle, piBrackets}, {piOffsetX, piOffsetY, piLineStyle});
+        set({itTrill}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piSymbolSet, piExtent, piLength, piBrackets, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piVoiceBound});
+        set({itTurn, itMordent}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piBrackets, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piVoiceBound});
+        set({itFermata}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piUpwards, piBrackets}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet});
+        set({itArticulation, itOpenHiHat, itHalfOpenHiHat}, {piOffsetX, piOffsetY, piSymbolSet, piPlaceBelow, piBrackets}, {piOffsetX, piOffsetY, piSymbolSet});
+        set({itBracket}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piEndOffsetY, piLineStyle, piMarkFontSize, piUpwards, piExtent, piSecondValue}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetY, piLineStyle, piMarkFontSize});
+        set({itVibrato}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piLength, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piVoiceBound});
+        set({itFingering}, Join({{piOffsetX, piOffsetY, piText}, fs, {piBrackets}}), Join({{piOffsetX, piOffsetY, piText}, fs}));
+        set({itStringNumber}, Join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs, {piBracketShown, piLineStyle, piMarkFontSize, piExtent, piLength}}), Join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs, {piBracketShown, piLineStyle, piMarkFontSize}}));
+        set({itGuitarLine}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piLineStyle, piMarkFontSize}, {piOffsetX, piOffsetY, piTextAlign, piLineStyle, piMarkFontSize});
+        set({itStaccato, itPortamento}, {piOffsetX, piOffsetY, piPlaceBelow}, {piOffsetX, piOffsetY});
+        set({itTremolo}, {piOffsetX, piOffsetY, piEndOffsetX}, {piOffsetX, piOffsetY, piEndOffsetX});
+        set({itHandDirection}, {piOffsetX, piOffsetY, piLineStyle}, {piOffsetX, piOffsetY, piLineStyle});
+        set({itDaCapo, itDalSegno}, Join({{piOffsetX, piOffsetY}, fs}), Join({{piOffsetX, piOffsetY}, fs}));
+        set({itOctaveLine}, Join({{piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piText}, fs, {piLineStyle, piMarkFontSize, piExtent, piLength, piUpwards, piNumberShown, piOctaveFlag1}}),
+            Join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piLineStyle, piMarkFontSize, piNumberShown, piOctaveFlag1}}));
+        set({itBarre}, Join({{piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piText}, fs, {piBracketShown, piLineStyle, piMarkFontSize}}), Join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piBracketShown, piLineStyle, piMarkFontSize}}));
+        set({itVolta}, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize, piVoltaMeasures, piNumberShown, piSecondText}, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize});
+        set({itHarmonicLine}, Join({{piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piText}, fs, {piLineStyle, piExtent, piLength, piMarkFontSize}}), Join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piLineStyle, piMarkFontSize}}));
+        set({itBarreBracket}, {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize, piLength}, {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize});
         // A dynamic: the text form here, the hairpin form under 256 + 110.
-        set({110}, Join({{1, 2, 98, 8}, fs, {75, 70}}), Join({{1, 2, 98, 8}, fs, {70}}));
-        set({256 + 110}, {1, 2, 98, 12, 13, 22, 24, 48, 5, 70}, {1, 2, 98, 13, 22, 24, 70});
+        set({itDynamic}, Join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piBrackets, piVoiceBound}}), Join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piVoiceBound}}));
+        set({256 + itDynamic}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piEndOffsetY, piLineStyle, piMarkFontSize, piExtent, piLength, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetY, piLineStyle, piMarkFontSize, piVoiceBound});
         return t;
     }();
     return table;
@@ -76,31 +78,37 @@ const std::map<int, TypeIds>& Table() {
 const std::vector<int>& MarkTypePropertyIds(uint8_t type, uint8_t value, bool reduced) {
     static const std::vector<int> none;
     int key = type;
-    if (type == 110 && (value == 50 || value == 51)) key = 256 + 110;
+    if (type == itDynamic && (value == 50 || value == 51)) key = 256 + itDynamic;
     const auto& table = Table();
     const auto it = table.find(key);
     if (it == table.end()) return none;
     return reduced ? it->second.Reduced : it->second.Own;
 }
 
-bool MarkHasSlotArray(uint8_t type) { return type == 85; }
+bool MarkHasSlotArray(uint8_t type) { return type == itTuplet; }
 
-bool MarkHasSecondTextFirst(uint8_t type) { return type == 171; }
+bool MarkHasSecondTextFirst(uint8_t type) { return type == itVolta; }
 
 bool MarkHasEarlyText(uint8_t type) {
     switch (type) {
-    case 4: case 27: case 28: case 122: case 123: case 124: case 170: case 172: return true;
+    case itTimeSignature: case itMeasureNumber: case itRehearsal: case itFingering: case itStringNumber:
+    case itLegato: case itBarre: case itHarmonicLine:
+        return true;
     default: return false;
     }
 }
 
-bool MarkHasLineStyleCopy(uint8_t type) { return type == 123 || type == 170 || type == 172; }
+bool MarkHasLineStyleCopy(uint8_t type) {
+    return type == itStringNumber || type == itBarre || type == itHarmonicLine;
+}
 
-bool MarkHasExtraBlock(uint8_t type) { return type == 3 || type == 4; }
+bool MarkHasExtraBlock(uint8_t type) { return type == itKeySignature || type == itTimeSignature; }
 
 bool MarkHasLateText(uint8_t type) {
     switch (type) {
-    case 2: case 6: case 42: case 85: case 130: case 153: case 154: case 169: case 171: return true;
+    case itClef: case itTempo: case itMultiRest: case itTuplet: case itGuitarLine: case itDaCapo: case itDalSegno:
+    case itOctaveLine: case itVolta:
+        return true;
     default: return false;
     }
 }

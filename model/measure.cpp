@@ -3,6 +3,8 @@
 #include "model/block.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/note.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 
@@ -11,10 +13,6 @@
 namespace qv {
 
 namespace {
-constexpr uint8_t NoteType = 20;
-constexpr uint8_t GraceGroupType = 32;
-constexpr uint8_t LyricType = 33;
-constexpr size_t NoteViewFlags = 16; // bit 4: the beam continues from the previous measure
 constexpr uint16_t MaxMeasureItems = 10000;
 } // namespace
 
@@ -58,9 +56,9 @@ void TQVMeasure::AddItem(TQVItem* item) {
 
 void TQVMeasure::RemoveItem(TQVItem* item) {
     FItems.Remove(item);
-    if (item->ItemType() != NoteType) return;
+    if (item->ItemType() != itNote) return;
     std::erase(FBeamedNotes, item);
-    if (item->Data().Bit(NoteViewFlags, 4) && FPart && FIndex > 0) {
+    if (item->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious) && FPart && FIndex > 0) {
         if (TQVMeasure* previous = FPart->GetMeasure(FIndex - 1)) std::erase(previous->FBeamedNotes, item);
     }
 }
@@ -86,7 +84,7 @@ void TQVMeasure::RecalcVelocities() {
     TQVScore* score = FPart ? FPart->Score() : nullptr;
     if (!score) return;
     for (TQVItem* item : FItems)
-        if (item->ItemType() == NoteType || item->ItemType() == GraceGroupType) score->CalcItemVelocity(item);
+        if (item->ItemType() == itNote || item->ItemType() == itGraceGroup) score->CalcItemVelocity(item);
 }
 
 void TQVMeasure::UpdateVelocities(int start, int length) {
@@ -94,8 +92,8 @@ void TQVMeasure::UpdateVelocities(int start, int length) {
     if (!score) return;
     // A note holds its start at record offset 2, a grace-note group at 0.
     for (TQVItem* item : FItems) {
-        if (item->ItemType() != NoteType && item->ItemType() != GraceGroupType) continue;
-        const int tick = item->Data().U16(item->ItemType() == NoteType ? 2 : 0);
+        if (item->ItemType() != itNote && item->ItemType() != itGraceGroup) continue;
+        const int tick = item->Data().U16(item->ItemType() == itNote ? NoteRec::Position : GraceRec::Position);
         if (tick >= start && tick <= start + length) score->CalcItemVelocity(item);
     }
 }
@@ -103,7 +101,7 @@ void TQVMeasure::UpdateVelocities(int start, int length) {
 void TQVMeasure::UpdateTabPositions() {
     if (!FPart) return;
     for (TQVItem* item : FItems)
-        if (item->ItemType() == NoteType) FPart->UpdateTabPositions(item, false);
+        if (item->ItemType() == itNote) FPart->UpdateTabPositions(item, false);
 }
 
 void TQVMeasure::LoadFromStream(TQVStream& stream) {
@@ -124,7 +122,7 @@ void TQVMeasure::ReadSections(TQVStream& stream, TQVBlockReader& block) {
             if (!item) throw EQVError("Error item");
             item->SetStreamVersion(StreamVersion());
             item->LoadFromStream(stream);
-            if (count > 1000 && type == LyricType) delete item;
+            if (count > 1000 && type == itLyric) delete item;
         }
     }
     if (block.Has(3)) {

@@ -7,7 +7,7 @@
 namespace qv {
 
 TQVMIDIEvent::TQVMIDIEvent(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 220;
+    FItemType = itMidiEvent;
     SetDataSize(MIDIEventRec::Size);
 }
 

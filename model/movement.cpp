@@ -4,6 +4,7 @@
 #include "model/column.h"
 #include "model/itemfields.h"
 #include "model/lyric.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/text.h"
 #include "model/measureedits.h"
@@ -25,16 +26,6 @@ namespace {
 constexpr uint16_t MaxParts = 10000;
 constexpr uint16_t MaxColumns = 10000;
 constexpr uint16_t MaxItems = 10000;
-constexpr uint8_t KeyType = 3;
-constexpr uint8_t TimeType = 4;
-constexpr uint8_t ExpressionType = 34;
-constexpr uint8_t DynamicsType = 110;
-constexpr uint8_t ArticulationType = 117;
-constexpr uint8_t UserSymbolType = 160;
-constexpr size_t MarkValue = 0;     // value byte of a mark
-constexpr size_t MarkValueWord = 4; // value word of a mark
-constexpr size_t MarkViewFlags = 6;
-constexpr size_t MarkPartViewFlags = 40;
 // The record of 11 sections, then the piece items.
 constexpr uint16_t PieceSections = 12;
 
@@ -315,7 +306,7 @@ void TQVPiece::RescaleScoreFonts(double factor) {
 void TQVPiece::RescaleColumnTexts(double factor) {
     for (int c = 0; c < GetColumnCount(); ++c)
         for (TQVItem* item : GetColumn(c)->Items()) {
-            if (item->ItemType() == LyricType::Expression) {
+            if (item->ItemType() == itExpression) {
                 if (auto* lyric = dynamic_cast<TQVLyric*>(item)) ScaleLyric(*lyric, factor);
             } else if (auto* text = dynamic_cast<TQVText*>(item)) {
                 ScaleColumnText(*text, factor);
@@ -356,8 +347,8 @@ void TQVPiece::SetPickup(uint16_t value) {
         if (note != 0) newLength = beats * 512 / note;
     } else if (const TQVColumn* first = GetColumn(0)) {
         for (const TQVItem* item : first->Items()) {
-            if (item->ItemType() != TimeType) continue;
-            const uint16_t sig = item->Data().U16(MarkValueWord);
+            if (item->ItemType() != itTimeSignature) continue;
+            const uint16_t sig = item->Data().U16(MarkRec::ValueWord);
             if ((sig & 0xFF) != 0) newLength = (sig >> 8) * 512 / (sig & 0xFF);
             break;
         }
@@ -492,16 +483,21 @@ enum class TRefitAction { Keep, MoveToEnd, Free };
 // past its new end.
 TRefitAction RefitAction(uint8_t type) {
     switch (type) {
-    case 150: case 151: case 153: case 154: return TRefitAction::MoveToEnd;
+    case itSegno: case itCoda: case itDaCapo: case itDalSegno: return TRefitAction::MoveToEnd;
     // Marks.
-    case 2: case 6: case 7: case 8: case 22: case 46: case 70: case 71: case 72: case 85:
-    case 110: case 111: case 112: case 113: case 114: case 115: case 116: case 117: case 118:
-    case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 131: case 132:
-    case 133: case 135: case 141: case 142: case 143: case 149: case 155: case 156: case 157:
-    case 158: case 159: case 160: case 162: case 169: case 170: case 172: case 173: case 175:
+    case itClef: case itTempo: case itBarLine: case itSwing: case itEffect: case itHarmonicHead:
+    case itGlissando: case itFall: case itLift: case itTuplet: case itDynamic: case itArpeggio: case itHang:
+    case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation: case itBracket:
+    case itVibrato: case itPedal: case itFingering: case itStringNumber: case itLegato: case itBreath:
+    case itGuitarLine: case itOpenHiHat: case itHalfOpenHiHat: case itBowDirection: case itStopped:
+    case itStaccato: case itPortamento: case itTremolo: case itHandDirection: case itRepeatStart:
+    case itRepeatEnd: case itSectionEnd: case itPieceEnd: case itPieceStart: case itUserSymbol:
+    case itMark162: case itOctaveLine: case itBarre: case itHarmonicLine: case itBarreBracket:
+    case itVoiceNumber:
     // Chord symbols, grace-note groups, lyrics, expression texts, chord
     // diagrams, bends, MIDI events and sound clips.
-    case 31: case 32: case 33: case 34: case 36: case 119: case 220: case 221:
+    case itChordSymbol: case itGraceGroup: case itLyric: case itExpression: case itChordFrame: case itBend:
+    case itMidiEvent: case itSound:
         return TRefitAction::Free;
     default: return TRefitAction::Keep;
     }
@@ -542,7 +538,7 @@ void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoReco
             case TRefitAction::Keep: break;
             case TRefitAction::MoveToEnd:
                 // Navigation signs stay, at the new end.
-                item->Data().SetU16(2, static_cast<uint16_t>(newLength));
+                item->Data().SetU16(MarkRec::Position, static_cast<uint16_t>(newLength));
                 break;
             case TRefitAction::Free: delete item; break;
             }
@@ -562,14 +558,14 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
         const TQVItem* keyItem = nullptr;
         if (const TQVColumn* col = GetColumn(c)) {
             for (const TQVItem* item : col->Items()) {
-                if (item->ItemType() == KeyType) {
+                if (item->ItemType() == itKeySignature) {
                     keyItem = item;
                     break;
                 }
             }
         }
-        const uint8_t key = keyItem ? keyItem->Data().U8(MarkValue) : 0;
-        const uint8_t flags = keyItem ? keyItem->Data().U8(MarkViewFlags) : 0;
+        const uint8_t key = keyItem ? keyItem->Data().U8(MarkRec::Value) : 0;
+        const uint8_t flags = keyItem ? keyItem->Data().U8(MarkRec::ViewFlags) : 0;
         const int tick = keyItem ? ItemTick(keyItem) : 0;
         for (TQVPart* part : FParts) {
             const int t = part->GetTransposition(-1);
@@ -579,13 +575,13 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
             bool found = false;
             std::vector<TQVItem*> extra;
             for (TQVItem* item : measure->Items()) {
-                if (item->ItemType() != KeyType || ItemTick(item) != tick) continue;
+                if (item->ItemType() != itKeySignature || ItemTick(item) != tick) continue;
                 if (found) {
                     extra.push_back(item);
                     continue;
                 }
-                item->Data().SetU8(MarkValue, written);
-                item->Data().SetU8(MarkViewFlags, flags);
+                item->Data().SetU8(MarkRec::Value, written);
+                item->Data().SetU8(MarkRec::ViewFlags, flags);
                 found = true;
             }
             for (TQVItem* item : extra) delete item;
@@ -593,15 +589,15 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
             measure->FListLock = true;
             TQVItem* mark = nullptr;
             try {
-                mark = CreateItem(KeyType, measure);
+                mark = CreateItem(itKeySignature, measure);
             } catch (...) {
                 measure->FListLock = false;
                 throw;
             }
             measure->FListLock = false;
             if (!mark) continue;
-            mark->Data().SetU8(MarkValue, written);
-            mark->Data().SetU8(MarkViewFlags, flags);
+            mark->Data().SetU8(MarkRec::Value, written);
+            mark->Data().SetU8(MarkRec::ViewFlags, flags);
             mark->Data().SetU16(2, static_cast<uint16_t>(tick));
             if (tick == 0) measure->InsertItem(0, mark);
             else measure->InsertItem(-1, mark);
@@ -632,12 +628,12 @@ void TQVPiece::ComputeDynamics() {
             if (!e.Item) continue;
             int& lvl = level(e);
             const uint8_t type = e.Item->ItemType();
-            const uint8_t kind = e.Item->Data().U8(MarkValue);
+            const uint8_t kind = e.Item->Data().U8(MarkRec::Value);
             const auto* termSource = dynamic_cast<const TQVTermSource*>(e.Item);
             bool relative = false;
             int amount = 0;
             const bool hasTerm = termSource && termSource->GetTermRecord(relative, amount);
-            if (type == ExpressionType || (type == UserSymbolType && hasTerm)) {
+            if (type == itExpression || (type == itUserSymbol && hasTerm)) {
                 if (hasTerm) {
                     if (relative) {
                         e.StartVelocity = static_cast<uint8_t>(lvl);
@@ -657,7 +653,7 @@ void TQVPiece::ComputeDynamics() {
                 }
                 if (v1 != 0) deferred.push_back({&e, {v1, v2}});
                 else absolute(e, lvl, v2);
-            } else if (type == DynamicsType) {
+            } else if (type == itDynamic) {
                 int v1 = lvl, v2 = lvl;
                 ask(type, kind, v1, v2);
                 if (kind <= 13) {
@@ -669,9 +665,9 @@ void TQVPiece::ComputeDynamics() {
                     e.StartVelocity = static_cast<uint8_t>(lvl);
                     lvl = Clamp127(kind == 50 ? lvl + v1 : lvl - v1);
                     e.EndVelocity = static_cast<uint8_t>(lvl);
-                    e.Duration = e.Item->Data().U16(MarkValueWord);
+                    e.Duration = e.Item->Data().U16(MarkRec::ValueWord);
                 }
-            } else if (type == ArticulationType && kind <= 3) {
+            } else if (type == itArticulation && kind <= 3) {
                 int v1 = 0, v2 = 0;
                 ask(type, kind, v1, v2);
                 e.StartVelocity = static_cast<uint8_t>(Clamp127(lvl + v1));
@@ -707,8 +703,8 @@ int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceR
             if (e.Skip != 0 || e.PartIndex != partIndex) continue;
             const bool here = c == column && e.Tick == tick;
             if (e.Value == 0 ? !(c < column || e.Tick <= tick) : !here) continue;
-            if (e.Item && e.Item->ItemType() == DynamicsType &&
-                ((e.Item->Data().U8(MarkPartViewFlags) >> 4) & 3) == 2 && e.Item->VoiceRef.VoiceId != voice.VoiceId)
+            if (e.Item && e.Item->ItemType() == itDynamic &&
+                ((e.Item->Data().U8(MarkRec::PartViewFlags) >> 4) & 3) == 2 && e.Item->VoiceRef.VoiceId != voice.VoiceId)
                 continue;
             if (e.Duration == 0) return here ? e.StartVelocity : e.EndVelocity;
             const int d = c < column ? SumColumnLengths(c, column - 1) - e.Tick + tick : tick - e.Tick;

@@ -1,7 +1,11 @@
 #include "model/musichelpers.h"
 
+#include "model/chord.h"
+#include "model/graphics.h"
 #include "model/item.h"
+#include "model/oleobject.h"
 #include "model/qvtypes.h"
+#include "model/text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -272,30 +276,46 @@ namespace {
 // for types that are not placed freely.
 bool FreeItemOffsets(uint8_t type, size_t& pageOffset, size_t& flagsOffset) {
     switch (type) {
-    case 161: // OLE object
-    case 200: // text
-    case 201: // picture
-    case 202: // line
-    case 203: // rectangles
-    case 204:
-    case 208: // polylines
-    case 209:
-        pageOffset = 8;
-        flagsOffset = 10;
+    case itOleObject:
+        pageOffset = OleRec::Page;
+        flagsOffset = OleRec::DrawFlags;
         return true;
-    case 205: // arcs
-    case 206:
-    case 207:
-        pageOffset = 16;
-        flagsOffset = 18;
+    case itText:
+        pageOffset = TextRec::Page;
+        flagsOffset = TextRec::DrawFlags;
         return true;
-    case 36: // chord frame
-        pageOffset = 18;
-        flagsOffset = 20;
+    case itImage:
+        pageOffset = ImageRec::Page;
+        flagsOffset = ImageRec::DrawFlags;
         return true;
-    case 215: // page mark
-        pageOffset = 10;
-        flagsOffset = 12;
+    case itLine:
+        // A line keeps its layer bit in its caps byte.
+        pageOffset = LineRec::Page;
+        flagsOffset = LineRec::Caps;
+        return true;
+    case itRectangle:
+    case itEllipse:
+        pageOffset = RectRec::Page;
+        flagsOffset = RectRec::DrawFlags;
+        return true;
+    case itPolyline:
+    case itCurve:
+        pageOffset = PolylineRec::Page;
+        flagsOffset = PolylineRec::DrawFlags;
+        return true;
+    case itArc:
+    case itPie:
+    case itArcChord:
+        pageOffset = ArcRec::Page;
+        flagsOffset = ArcRec::DrawFlags;
+        return true;
+    case itChordFrame:
+        pageOffset = FrameRec::Page;
+        flagsOffset = FrameRec::ViewFlags;
+        return true;
+    case itPageMark:
+        pageOffset = PageMarkRec::Page;
+        flagsOffset = PageMarkRec::MarkFlags;
         return true;
     default:
         return false;

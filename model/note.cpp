@@ -15,16 +15,13 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t NoteType = 20;
-constexpr size_t ScoreTransposedStems = 36; // settings byte read when stems are set
-
 // Semitones of the steps C to B.
 constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 // Chromatic degree to step: the sharp and the flat spelling.
 constexpr int SharpSteps[13] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 0};
 constexpr int FlatSteps[12] = {0, 0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
 
-bool IsAccidental(const TQVItem* item) { return item && item->ItemType() == MarkType::Accidental; }
+bool IsAccidental(const TQVItem* item) { return item && item->ItemType() == itAccidental; }
 bool IsWrittenAccidental(const TQVItem* item) { return item->Data().Bit(MarkRec::ViewFlags, 4); }
 
 TQVScore* ScoreOf(const TQVItem& item) {
@@ -46,7 +43,7 @@ uint8_t AccidentalKindOf(int alteration) {
 }
 
 TQVNote::TQVNote(TQVObject* owner) : TQVItem(owner) {
-    FItemType = NoteType;
+    FItemType = itNote;
     SetDataSize(NoteRec::Size);
     FData.SetU8(NoteRec::Velocity, 64);
     FData.SetU8(NoteRec::StemLength, 20);
@@ -82,7 +79,7 @@ bool TQVNote::TransposedStemMode(bool forWriting) const {
     if (!FData.Bit(NoteRec::StemFlags, 5)) return false;
     const TQVScore* score = ScoreOf(*this);
     if (!score) return false;
-    return forWriting ? score->Settings().U8(ScoreTransposedStems) != 0 : score->TransposedDisplay();
+    return forWriting ? score->Settings().U8(ScoreRec::TransposedStems) != 0 : score->TransposedDisplay();
 }
 
 bool TQVNote::IsStemUp(TQVViewStyle style) const {
@@ -168,7 +165,7 @@ void TQVNote::SetSecondaryBeams(bool joined) {
 }
 
 TQVMark* TQVNote::AttachAccidental(uint8_t kind) {
-    TQVItem* item = CreateItem(MarkType::Accidental, this);
+    TQVItem* item = CreateItem(itAccidental, this);
     if (!item) return nullptr;
     if (!item->InOwnerList()) {
         delete item; // the attach lock is set
@@ -286,36 +283,36 @@ void TQVNote::LoadFromStream(TQVStream& stream) {
 
 void TQVNote::GetPropertyIds(std::vector<int>& list) const {
     if ((FRunFlags >> 3) & 1) {
-        list.push_back(7);
+        list.push_back(piSymbolSet);
         return;
     }
-    list.insert(list.end(), {32, 33, 7, 112, 111, 110, 34, 9, 35, 36, 141, 150, 151, 75, 39, 10});
+    list.insert(list.end(), {piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide, piHeadStyle, piStemColor, piStemLength, piStemUp, piPartViewFlag5, piPlayShift, piPlayLength, piBrackets, piStemHidden, piSize});
 }
 
 TQVVariant TQVNote::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     const TQVRecord& r = FData;
     const uint8_t flags = GetViewFlags(vs);
     switch (id) {
-    case 7: return r.U8(NoteRec::SymbolSet);
-    case 9: return r.I32(NoteRec::StemColor);
-    case 10: {
+    case piSymbolSet: return r.U8(NoteRec::SymbolSet);
+    case piStemColor: return r.I32(NoteRec::StemColor);
+    case piSize: {
         const uint8_t size = r.U8(NoteRec::SizePercent);
         return static_cast<uint8_t>(size == 0 ? 100 : size);
     }
-    case 32: return static_cast<uint8_t>(r.U8(NoteRec::Pitch) & 15);
-    case 33: return static_cast<uint32_t>(r.U8(NoteRec::Pitch) >> 4);
-    case 34: return r.U8(NoteRec::HeadStyle);
-    case 35: return r.U8(NoteRec::StemLength);
-    case 36: return !((flags >> NoteFlag::StemDown) & 1);
-    case 39: return static_cast<bool>((flags >> NoteFlag::StemHidden) & 1);
-    case 49: return r.U16(NoteRec::Duration);
-    case 75: return static_cast<uint32_t>((r.U8(NoteRec::BeamFlags) >> 2) & 3);
-    case 110: return static_cast<bool>((flags >> NoteFlag::OtherSide) & 1);
-    case 111: return !((flags >> NoteFlag::Hidden) & 1);
-    case 112: return r.I32(NoteRec::HeadColor);
-    case 141: return r.Bit(NoteRec::PartViewFlags, 5);
-    case 150: return r.I16(NoteRec::PlayShift);
-    case 151: return r.U16(NoteRec::PlayLength);
+    case piStep: return static_cast<uint8_t>(r.U8(NoteRec::Pitch) & 15);
+    case piOctave: return static_cast<uint32_t>(r.U8(NoteRec::Pitch) >> 4);
+    case piHeadStyle: return r.U8(NoteRec::HeadStyle);
+    case piStemLength: return r.U8(NoteRec::StemLength);
+    case piStemUp: return !((flags >> NoteFlag::StemDown) & 1);
+    case piStemHidden: return static_cast<bool>((flags >> NoteFlag::StemHidden) & 1);
+    case piDuration: return r.U16(NoteRec::Duration);
+    case piBrackets: return static_cast<uint32_t>((r.U8(NoteRec::BeamFlags) >> 2) & 3);
+    case piHeadOtherSide: return static_cast<bool>((flags >> NoteFlag::OtherSide) & 1);
+    case piVisible: return !((flags >> NoteFlag::Hidden) & 1);
+    case piHeadColor: return r.I32(NoteRec::HeadColor);
+    case piPartViewFlag5: return r.Bit(NoteRec::PartViewFlags, 5);
+    case piPlayShift: return r.I16(NoteRec::PlayShift);
+    case piPlayLength: return r.U16(NoteRec::PlayLength);
     default: return std::monostate{};
     }
 }
@@ -328,27 +325,27 @@ void TQVNote::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
         WriteByView(vs, NoteRec::ViewFlags, NoteRec::PartViewFlags, [&](size_t o) { r.SetBit(o, bit, on); });
     };
     switch (id) {
-    case 7: r.SetU8(NoteRec::SymbolSet, static_cast<uint8_t>(n)); break;
-    case 9: r.SetI32(NoteRec::StemColor, static_cast<int32_t>(n)); break;
-    case 10: r.SetU8(NoteRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case 32: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>((r.U8(NoteRec::Pitch) & 0xF0) | (n & 15))); break;
-    case 33: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n & 15) << 4) | (r.U8(NoteRec::Pitch) & 15))); break;
-    case 34: r.SetU8(NoteRec::HeadStyle, static_cast<uint8_t>(n)); break;
-    case 35: r.SetU8(NoteRec::StemLength, static_cast<uint8_t>(n)); break;
-    case 36: setFlag(NoteFlag::StemDown, !b); break;
+    case piSymbolSet: r.SetU8(NoteRec::SymbolSet, static_cast<uint8_t>(n)); break;
+    case piStemColor: r.SetI32(NoteRec::StemColor, static_cast<int32_t>(n)); break;
+    case piSize: r.SetU8(NoteRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case piStep: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>((r.U8(NoteRec::Pitch) & 0xF0) | (n & 15))); break;
+    case piOctave: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n & 15) << 4) | (r.U8(NoteRec::Pitch) & 15))); break;
+    case piHeadStyle: r.SetU8(NoteRec::HeadStyle, static_cast<uint8_t>(n)); break;
+    case piStemLength: r.SetU8(NoteRec::StemLength, static_cast<uint8_t>(n)); break;
+    case piStemUp: setFlag(NoteFlag::StemDown, !b); break;
     // Reads and writes the same bit: stem and beam hidden.
-    case 39: setFlag(NoteFlag::StemHidden, b); break;
-    case 49: r.SetU16(NoteRec::Duration, static_cast<uint16_t>(n)); break;
-    case 75:
+    case piStemHidden: setFlag(NoteFlag::StemHidden, b); break;
+    case piDuration: r.SetU16(NoteRec::Duration, static_cast<uint16_t>(n)); break;
+    case piBrackets:
         r.SetU8(NoteRec::BeamFlags,
                 static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x0C) | ((static_cast<uint32_t>(n) & 3) << 2)));
         break;
-    case 110: setFlag(NoteFlag::OtherSide, b); break;
-    case 111: setFlag(NoteFlag::Hidden, !b); break;
-    case 112: r.SetI32(NoteRec::HeadColor, static_cast<int32_t>(n)); break;
-    case 141: r.SetBit(NoteRec::PartViewFlags, 5, b); break;
-    case 150: r.SetI16(NoteRec::PlayShift, static_cast<int16_t>(n)); break;
-    case 151: r.SetU16(NoteRec::PlayLength, static_cast<uint16_t>(n)); break;
+    case piHeadOtherSide: setFlag(NoteFlag::OtherSide, b); break;
+    case piVisible: setFlag(NoteFlag::Hidden, !b); break;
+    case piHeadColor: r.SetI32(NoteRec::HeadColor, static_cast<int32_t>(n)); break;
+    case piPartViewFlag5: r.SetBit(NoteRec::PartViewFlags, 5, b); break;
+    case piPlayShift: r.SetI16(NoteRec::PlayShift, static_cast<int16_t>(n)); break;
+    case piPlayLength: r.SetU16(NoteRec::PlayLength, static_cast<uint16_t>(n)); break;
     default: break;
     }
 }

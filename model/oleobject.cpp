@@ -64,7 +64,7 @@ void TQVOleContainer::DoVerb(int) {
 // --- TQVOleObject ----------------------------------------------------------------
 
 TQVOleObject::TQVOleObject(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 161;
+    FItemType = itOleObject;
     SetDataSize(OleRec::Size);
 }
 
@@ -150,15 +150,15 @@ void TQVOleObject::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVOleObject::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {1, 2, 3, 4, 121}, 4); }
+void TQVOleObject::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4); }
 
 TQVVariant TQVOleObject::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetX(vs);
-    case 2: return GetY(vs);
-    case 3: return FData.U16(OleRec::Width);
-    case 4: return FData.U16(OleRec::Height);
-    case 121: return FData.U16(OleRec::Page) == 0;
+    case piOffsetX: return GetX(vs);
+    case piOffsetY: return GetY(vs);
+    case piWidth: return FData.U16(OleRec::Width);
+    case piHeight: return FData.U16(OleRec::Height);
+    case piOnEveryPage: return FData.U16(OleRec::Page) == 0;
     default: return {};
     }
 }
@@ -166,11 +166,11 @@ TQVVariant TQVOleObject::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVOleObject::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetY(vs, static_cast<int16_t>(n)); break;
-    case 3: FData.SetU16(OleRec::Width, static_cast<uint16_t>(n)); break;
-    case 4: FData.SetU16(OleRec::Height, static_cast<uint16_t>(n)); break;
-    case 121: SetOnEveryPage(*this, OleRec::Page, VariantToBool(value)); break;
+    case piOffsetX: SetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetY(vs, static_cast<int16_t>(n)); break;
+    case piWidth: FData.SetU16(OleRec::Width, static_cast<uint16_t>(n)); break;
+    case piHeight: FData.SetU16(OleRec::Height, static_cast<uint16_t>(n)); break;
+    case piOnEveryPage: SetOnEveryPage(*this, OleRec::Page, VariantToBool(value)); break;
     default: break;
     }
 }

@@ -436,14 +436,16 @@ int TQVPart::CountMeasuresToContent(int from) const {
     auto hasContent = [&](int index) {
         for (const TQVItem* item : GetMeasure(index)->Items()) {
             switch (item->ItemType()) {
-            case 2: case 3: case 20: case 33: case 34: case 40: case 41: case 200: return true;
+            case itClef: case itKeySignature: case itNote: case itLyric: case itExpression: case itBeatRepeat:
+            case itMeasureRepeat: case itText:
+                return true;
             default: break;
             }
         }
         if (const TQVColumn* column = FPiece->GetColumn(index)) {
             for (int i = 0; i < column->GetItemCount(); ++i) {
                 const uint8_t t = column->GetItem(i)->ItemType();
-                if (t == 4 || t == 34 || t == 200) return true;
+                if (t == itTimeSignature || t == itExpression || t == itText) return true;
             }
         }
         return false;
@@ -459,7 +461,7 @@ int TQVPart::PrevEventTick(int measure, int tick) const {
     int best = -1;
     for (const TQVItem* item : m->Items()) {
         const uint8_t t = item->ItemType();
-        if (t != 20 && t != 21 && t != 40) continue;
+        if (t != itNote && t != itRest && t != itBeatRepeat) continue;
         const int start = ItemTick(item);
         if (start < tick && start > best) best = start;
     }
@@ -472,7 +474,7 @@ int TQVPart::NextEventTick(int measure, int tick) const {
     int best = -1;
     for (const TQVItem* item : m->Items()) {
         const uint8_t t = item->ItemType();
-        if (t != 20 && t != 21 && t != 40) continue;
+        if (t != itNote && t != itRest && t != itBeatRepeat) continue;
         const int start = ItemTick(item);
         if (start > tick && (best < 0 || start < best)) best = start;
     }
@@ -514,7 +516,7 @@ int TQVPart::SnapDurationForward(int measure, int tick, int duration) const {
     if (const TQVMeasure* m = GetMeasure(endMeasure)) {
         for (const TQVItem* item : m->Items()) {
             const uint8_t t = item->ItemType();
-            if (t != 20 && t != 40 && t != 21) continue;
+            if (t != itNote && t != itBeatRepeat && t != itRest) continue;
             int start = ItemTick(item);
             if (start == NoTick) start = columnLength;
             if (start > endTick && start < newEnd) newEnd = start;
@@ -532,7 +534,7 @@ int TQVPart::SnapDurationBack(int measure, int tick, int duration) const {
     if (const TQVMeasure* m = GetMeasure(endMeasure)) {
         for (const TQVItem* item : m->Items()) {
             const uint8_t t = item->ItemType();
-            if (t != 20 && t != 40 && t != 21) continue;
+            if (t != itNote && t != itBeatRepeat && t != itRest) continue;
             int start = ItemTick(item);
             if (start == NoTick) start = columnLength;
             if (start < endTick && start > newEnd) newEnd = start;

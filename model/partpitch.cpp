@@ -70,12 +70,12 @@ int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, co
     }
     for (const TQVItem* item : measure->Items()) {
         const auto* note = dynamic_cast<const TQVNote*>(item);
-        if (!note || note->ItemType() != 20) continue;
+        if (!note || note->ItemType() != itNote) continue;
         const uint8_t pitch = note->GetPitchByte(false);
         if ((pitch & 15) != step || (pitch >> 4) != octave || note->Position() >= tick) continue;
         if (!SameVoice(note->VoiceRef, voice)) continue;
         for (const TQVItem* child : note->Children()) {
-            if (child->ItemType() != MarkType::Accidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
+            if (child->ItemType() != itAccidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
             AccidentalAlteration(child->Data().U8(MarkRec::Value), alteration);
         }
     }

@@ -14,17 +14,13 @@
 namespace qv {
 
 namespace {
-constexpr uint8_t NoteType = 20;
-constexpr uint8_t RestType = 21;
-constexpr uint8_t GraceType = 32;
-constexpr uint8_t LigaType = 30;
 constexpr int LastLowVersion = 1025; // scores up to this version store no grace positions
 } // namespace
 
 // --- rest --------------------------------------------------------------------------
 
 TQVPause::TQVPause(TQVObject* owner) : TQVItem(owner) {
-    FItemType = RestType;
+    FItemType = itRest;
     SetDataSize(RestRec::Size);
     FData.SetU8(RestRec::SizePercent, 100);
 }
@@ -82,23 +78,23 @@ void TQVPause::LoadFromStream(TQVStream& stream) {
 
 void TQVPause::GetPropertyIds(std::vector<int>& list) const {
     if ((FRunFlags >> 3) & 1) {
-        list.push_back(7);
+        list.push_back(piSymbolSet);
         return;
     }
-    list.insert(list.end(), {2, 7, 6, 75, 10, 11});
+    list.insert(list.end(), {piOffsetY, piSymbolSet, piColor, piBrackets, piSize, piHidden});
 }
 
 TQVVariant TQVPause::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 2: return GetOffsetY(vs);
-    case 6: return FData.I32(RestRec::Color);
-    case 7: return FData.U8(RestRec::SymbolSet);
-    case 10: {
+    case piOffsetY: return GetOffsetY(vs);
+    case piColor: return FData.I32(RestRec::Color);
+    case piSymbolSet: return FData.U8(RestRec::SymbolSet);
+    case piSize: {
         const uint8_t size = FData.U8(RestRec::SizePercent);
         return static_cast<uint8_t>(size == 0 ? 100 : size);
     }
-    case 11: return static_cast<bool>((GetViewFlags(vs) >> 7) & 1);
-    case 75: return static_cast<uint32_t>((FData.U8(RestRec::ViewFlags) >> 2) & 3);
+    case piHidden: return static_cast<bool>((GetViewFlags(vs) >> 7) & 1);
+    case piBrackets: return static_cast<uint32_t>((FData.U8(RestRec::ViewFlags) >> 2) & 3);
     default: return std::monostate{};
     }
 }
@@ -106,16 +102,16 @@ TQVVariant TQVPause::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVPause::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 2: SetOffsetY(vs, static_cast<int16_t>(n)); break;
-    case 6: FData.SetI32(RestRec::Color, static_cast<int32_t>(n)); break;
-    case 7: FData.SetU8(RestRec::SymbolSet, static_cast<uint8_t>(n)); break;
-    case 10: FData.SetU8(RestRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case 11: {
+    case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(n)); break;
+    case piColor: FData.SetI32(RestRec::Color, static_cast<int32_t>(n)); break;
+    case piSymbolSet: FData.SetU8(RestRec::SymbolSet, static_cast<uint8_t>(n)); break;
+    case piSize: FData.SetU8(RestRec::SizePercent, static_cast<uint8_t>(n)); break;
+    case piHidden: {
         const bool hidden = VariantToBool(value);
         WriteByView(vs, RestRec::ViewFlags, RestRec::PartViewFlags, [&](size_t o) { FData.SetBit(o, 7, hidden); });
         break;
     }
-    case 75: {
+    case piBrackets: {
         const uint8_t flags = FData.U8(RestRec::ViewFlags);
         FData.SetU8(RestRec::ViewFlags, static_cast<uint8_t>((flags & ~0x0C) | ((static_cast<uint32_t>(n) & 3) << 2)));
         break;
@@ -127,7 +123,7 @@ void TQVPause::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
 // --- grace-note group -------------------------------------------------------------
 
 TQVVorschlag::TQVVorschlag(TQVObject* owner) : TQVItem(owner) {
-    FItemType = GraceType;
+    FItemType = itGraceGroup;
     SetDataSize(GraceRec::Size);
 }
 
@@ -178,23 +174,23 @@ void TQVVorschlag::LoadFromStream(TQVStream& stream) {
     }
 }
 
-void TQVVorschlag::GetPropertyIds(std::vector<int>& list) const { list.insert(list.end(), {51, 52, 53}); }
+void TQVVorschlag::GetPropertyIds(std::vector<int>& list) const { list.insert(list.end(), {piGraceAfter, piGraceShort, piGraceStrikeOut}); }
 
 TQVVariant TQVVorschlag::GetPropertyValue(TQVViewStyle, uint8_t id) const {
     const uint8_t flags = FData.U8(GraceRec::Flags);
     switch (id) {
-    case 51: return static_cast<uint8_t>(flags & 1);
-    case 52: return static_cast<uint8_t>((flags >> 4) & 1);
-    case 53: return static_cast<bool>((flags >> 1) & 1);
+    case piGraceAfter: return static_cast<uint8_t>(flags & 1);
+    case piGraceShort: return static_cast<uint8_t>((flags >> 4) & 1);
+    case piGraceStrikeOut: return static_cast<bool>((flags >> 1) & 1);
     default: return std::monostate{};
     }
 }
 
 void TQVVorschlag::SetPropertyValue(TQVViewStyle, uint8_t id, const TQVVariant& value) {
     switch (id) {
-    case 51: FData.SetBit(GraceRec::Flags, 0, VariantToInt(value) != 0); break;
-    case 52: FData.SetBit(GraceRec::Flags, 4, VariantToInt(value) != 0); break;
-    case 53: FData.SetBit(GraceRec::Flags, 1, VariantToBool(value)); break;
+    case piGraceAfter: FData.SetBit(GraceRec::Flags, 0, VariantToInt(value) != 0); break;
+    case piGraceShort: FData.SetBit(GraceRec::Flags, 4, VariantToInt(value) != 0); break;
+    case piGraceStrikeOut: FData.SetBit(GraceRec::Flags, 1, VariantToBool(value)); break;
     default: break;
     }
 }
@@ -216,7 +212,7 @@ int PitchValue(const TQVItem* note) {
 
 bool TQVVorschlag::SortChordNotes(const TQVVoiceRef& voice, int position, bool clearSingle) {
     auto matches = [&](const TQVItem* item) {
-        return item->ItemType() == NoteType && SameVoice(item->VoiceRef, voice) &&
+        return item->ItemType() == itNote && SameVoice(item->VoiceRef, voice) &&
                item->Data().U16(NoteRec::Position) == position;
     };
     bool exchanged = false;
@@ -253,7 +249,7 @@ void TQVVorschlag::ArrangeChordHeads(const TQVVoiceRef& voice, int position) {
     bool alternate = false;
     for (TQVItem* note : FChildren) {
         TQVRecord& r = note->Data();
-        if (note->ItemType() != NoteType || !SameVoice(note->VoiceRef, voice) ||
+        if (note->ItemType() != itNote || !SameVoice(note->VoiceRef, voice) ||
             r.U16(NoteRec::Position) != position || !r.Bit(NoteRec::ViewFlags, NoteFlag::Chord))
             continue;
         const int pitch = PitchValue(note);
@@ -303,7 +299,7 @@ void TQVVorschlag::SetGraceStems(int beamGroup, const TQVVoiceRef& voice, int po
         auto* note = dynamic_cast<TQVNote*>(item);
         if (!note) continue;
         for (TQVItem* child : note->Children()) {
-            if (child->ItemType() != LigaType) continue;
+            if (child->ItemType() != itLiga) continue;
             score->FitLiga(child, TQVViewStyle::vsComposition);
             score->FitLiga(child, TQVViewStyle::vsPart);
         }

@@ -18,7 +18,6 @@ namespace qv {
 
 namespace {
 constexpr int MaxAppendedWithView = 10000;
-constexpr uint8_t ClefType = 2;
 } // namespace
 
 TQVPiece* TQVScore::GetActivePiece() {
@@ -109,7 +108,7 @@ TQVPart* TQVScore::EnsurePart(int part, int piece) {
         auto* staff = new TQVStaff(newPart);
         if (staff->GetVoiceCount() == 0) staff->AddNewVoice();
         TQVMeasure* measure = newPart->EnsureMeasure(0);
-        InitDefaultClef(CreateItem(ClefType, measure));
+        InitDefaultClef(CreateItem(itClef, measure));
         ++appended;
     }
     return p->GetPart(part);
@@ -124,26 +123,26 @@ int TQVScore::FindItemInsertIndex(TQVMeasure* measure, const TQVVoiceRef& voiceR
         const uint8_t t = item->ItemType();
         const uint16_t id = item->VoiceRef.VoiceId;
         switch (t) {
-        case 20:
-        case 40:
-        case 21: {
-            const int at = item->Data().U16(t == 21 ? 0 : 2);
+        case itNote:
+        case itBeatRepeat:
+        case itRest: {
+            const int at = ItemTick(item);
             if (tick < at) return i;
             if (tick == at && ((before && id >= voiceRef.VoiceId) || id > voiceRef.VoiceId)) return i;
             break;
         }
-        case 32: {
-            const int at = item->Data().U16(0);
+        case itGraceGroup: {
+            const int at = ItemTick(item);
             if (tick < at || (before && at >= tick)) return i;
             break;
         }
-        case 85:
-            if (tick < item->Data().U16(2)) return i;
+        case itTuplet:
+            if (tick < ItemTick(item)) return i;
             break;
-        case 2: case 3: case 110: case 111: case 112: case 113: case 114: case 116: case 117: case 118:
-        case 120: case 121: case 122: case 123: case 124: case 125: case 130: case 141: case 142: case 143:
-        case 162: case 169: case 170: case 172: case 173: {
-            const int at = item->Data().U16(2);
+        case itClef: case itKeySignature: case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn: case itFermata: case itArticulation: case itBracket:
+        case itVibrato: case itPedal: case itFingering: case itStringNumber: case itLegato: case itBreath: case itGuitarLine: case itStaccato: case itPortamento: case itTremolo:
+        case itMark162: case itOctaveLine: case itBarre: case itHarmonicLine: case itBarreBracket: {
+            const int at = ItemTick(item);
             if (tick < at || (before && at >= tick)) return i;
             break;
         }
@@ -158,7 +157,7 @@ void TQVScore::RemoveVoiceItems(TQVMeasure* measure, const TQVVoiceRef& voiceRef
     for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
         TQVItem* item = measure->GetItem(i);
         const uint8_t t = item->ItemType();
-        if (t != 20 && t != 21 && t != 40 && t != 41 && t != 85) continue;
+        if (t != itNote && t != itRest && t != itBeatRepeat && t != itMeasureRepeat && t != itTuplet) continue;
         const TQVVoiceRef& r = item->VoiceRef;
         if (r.PartIndex == voiceRef.PartIndex && r.VoiceId == voiceRef.VoiceId && r.StaffIndex == voiceRef.StaffIndex)
             delete item;

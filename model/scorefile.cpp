@@ -31,7 +31,6 @@ constexpr uint16_t FileSections = 21;
 constexpr uint16_t SettingsSections = 11;
 constexpr uint16_t MaxPieces = 10000;
 constexpr uint16_t MaxScoreItems = 10000;
-constexpr uint8_t LyricType = 33;
 
 // Line widths that files before version 1040 held only as eighths.
 constexpr std::pair<size_t, size_t> OldLineWidths[] = {
@@ -296,7 +295,7 @@ void TQVScore::ReadNativeFile(TQVStream& s) {
             std::unique_ptr<TQVItem> orphan(item->InOwnerList() ? nullptr : item);
             item->SetStreamVersion(version);
             item->LoadFromStream(s);
-            if (type == LyricType) { // score-level lyrics are dropped
+            if (type == itLyric) { // score-level lyrics are dropped
                 orphan.release();
                 delete item;
             }

@@ -1,5 +1,6 @@
 // The Add measure and Delete measure commands of the score.
 #include "model/column.h"
+#include "model/itemfields.h"
 #include "model/measure.h"
 #include "model/measureedits.h"
 #include "model/part.h"
@@ -16,8 +17,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t KindStructure = 80; // undo record kinds
-constexpr uint8_t KindBreaks = 81;
 
 // The break fields of a measure (part views) or a column (score views).
 struct BreakFields {
@@ -75,10 +74,11 @@ bool MoveBreaks(int first, int last, int step, int shift, BreakFields f, TUndoSc
         auto [object, record] = get(a);
         if (!object || !HasBreak(*record, f)) continue;
         const int target = a + shift;
-        undo.Save(KindBreaks, object, a);
+        // Moving a break opens the record as a deletion of measures does.
+        undo.Save(UndoKind::DeleteMeasures, object, a);
         if (!clear(target)) {
             auto [to, toRecord] = ensure(target);
-            undo.Save(KindBreaks, to, target);
+            undo.Save(UndoKind::DeleteMeasures, to, target);
             if (record->I16(f.Page) != 0) toRecord->SetI16(f.Page, record->I16(f.Page));
             if (record->U8(f.System) != 0) toRecord->SetU8(f.System, record->U8(f.System));
         }
@@ -154,7 +154,7 @@ std::vector<TQVPart*> CommandParts(bool activePartOnly, TQVPart* activePart, TQV
 }
 
 int ClefStaff(const TQVItem* clef) {
-    return clef->Data().U8(14) >> 4;
+    return clef->Data().U8(MarkRec::VoiceCode) >> 4;
 }
 
 } // namespace
@@ -180,7 +180,7 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
 
     // 2. The caret stays hidden for the rest of the command.
     view->SetCursorShown(false);
-    const uint8_t kind = changed ? KindBreaks : KindStructure;
+    const uint8_t kind = changed ? UndoKind::DeleteMeasures : UndoKind::AddMeasures;
 
     // 3. The measures of the active part or of every part.
     int inserted = 0;
@@ -207,8 +207,8 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
             for (int i = 0; old && i < old->GetItemCount();) {
                 TQVItem* item = old->GetItem(i);
                 const uint8_t t = item->ItemType();
-                const bool opening = (t == 1 || t == 2 || t == 3) && item->Data().U16(2) == 0;
-                if (opening || t == 35)
+                const bool opening = (t == itAccolade || t == itClef || t == itKeySignature) && ItemTick(item) == 0;
+                if (opening || t == itPartName)
                     item->SetOwner(first);
                 else
                     ++i;
@@ -236,7 +236,7 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
             for (int i = 0; old && i < old->GetItemCount();) {
                 TQVItem* item = old->GetItem(i);
                 const uint8_t t = item->ItemType();
-                if (t == 3 || t == 4 || t == 27)
+                if (t == itKeySignature || t == itTimeSignature || t == itMeasureNumber)
                     item->SetOwner(first);
                 else
                     ++i;
@@ -297,15 +297,15 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         for (int i = count - 1; i >= 0; --i) {
             TQVMeasure* m = part->GetMeasure(c + i);
             if (!m) continue;
-            undo.Structure(KindBreaks, UndoAction::Remove, m, c + i);
-            undo.Save(KindBreaks, m, c + i);
+            undo.Structure(UndoKind::DeleteMeasures, UndoAction::Remove, m, c + i);
+            undo.Save(UndoKind::DeleteMeasures, m, c + i);
             if (m->Index() != part->GetMeasureCount() - 1) {
                 for (const TQVItem* item : m->Items()) {
-                    if (item->ItemType() == 3)
+                    if (item->ItemType() == itKeySignature)
                         key = copyOf(item);
-                    else if (item->ItemType() == 1)
+                    else if (item->ItemType() == itAccolade)
                         opening = copyOf(item);
-                    else if (item->ItemType() == 2)
+                    else if (item->ItemType() == itClef)
                         clefs[ClefStaff(item)] = copyOf(item);
                 }
             }
@@ -320,19 +320,19 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         TQVMeasure* next = part->GetMeasure(c);
         if (!next && (key || opening || !clefs.empty())) {
             next = part->EnsureMeasure(c);
-            undo.Structure(KindBreaks, UndoAction::Insert, next, c);
+            undo.Structure(UndoKind::DeleteMeasures, UndoAction::Insert, next, c);
         }
         if (!next) continue;
-        undo.Save(KindBreaks, next, c + count);
+        undo.Save(UndoKind::DeleteMeasures, next, c + count);
         auto has = [&](uint8_t type, int staff) {
             for (const TQVItem* item : next->Items())
                 if (item->ItemType() == type && (staff < 0 || ClefStaff(item) == staff)) return true;
             return false;
         };
-        if (key && !has(3, -1)) PlaceCopyAtStart(next, *key);
-        if (opening && !has(1, -1)) PlaceCopyAtStart(next, *opening);
+        if (key && !has(itKeySignature, -1)) PlaceCopyAtStart(next, *key);
+        if (opening && !has(itAccolade, -1)) PlaceCopyAtStart(next, *opening);
         for (auto& [staff, clef] : clefs)
-            if (clef && !has(2, staff)) PlaceCopyAtStart(next, *clef);
+            if (clef && !has(itClef, staff)) PlaceCopyAtStart(next, *clef);
     }
 
     // 3. The columns: the time signature goes to the column that follows.
@@ -342,11 +342,11 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
         for (int i = count - 1; i >= 0; --i) {
             TQVColumn* col = piece->GetColumn(c + i);
             if (!col) continue;
-            undo.Structure(KindBreaks, UndoAction::Remove, col, c + i);
-            undo.Save(KindBreaks, col, c + i);
+            undo.Structure(UndoKind::DeleteMeasures, UndoAction::Remove, col, c + i);
+            undo.Save(UndoKind::DeleteMeasures, col, c + i);
             if (col->ColumnIndex() != piece->GetColumnCount() - 1)
                 for (const TQVItem* item : col->Items())
-                    if (item->ItemType() == 4) time = copyOf(item);
+                    if (item->ItemType() == itTimeSignature) time = copyOf(item);
             delete col;
             deleted = true;
         }
@@ -356,13 +356,13 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
             TQVColumn* next = piece->GetColumn(c);
             if (!next && time) {
                 next = piece->EnsureColumn(c);
-                undo.Structure(KindBreaks, UndoAction::Insert, next, c);
+                undo.Structure(UndoKind::DeleteMeasures, UndoAction::Insert, next, c);
             }
             if (next) {
-                undo.Save(KindBreaks, next, c + count);
+                undo.Save(UndoKind::DeleteMeasures, next, c + count);
                 bool hasTime = false;
                 for (const TQVItem* item : next->Items())
-                    hasTime |= item->ItemType() == 4;
+                    hasTime |= item->ItemType() == itTimeSignature;
                 if (time && !hasTime) PlaceCopyAtStart(next, *time);
             }
         }

@@ -26,6 +26,7 @@ constexpr size_t PrintEmptyMeasures = 29;
 constexpr size_t PrintEmptyLines = 30;
 constexpr size_t PrintMeasureNumbers = 31;
 constexpr size_t PageCount = 32;         // i32
+constexpr size_t TransposedStems = 36;   // byte: stems are set for transposed display
 constexpr size_t LeadingPages = 38;      // i16
 constexpr size_t LayoutValue40 = 40;     // i16
 constexpr size_t EmptyMeasureWidth = 42; // u16 eighths

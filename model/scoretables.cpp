@@ -22,11 +22,6 @@ namespace qv {
 namespace {
 
 constexpr uint8_t DrumChannel = 9;
-constexpr uint8_t ExpressionType = 34;
-constexpr uint8_t UserSymbolType = 160;
-constexpr uint8_t MidiEventType = 220;
-constexpr uint8_t MeasureNumberType = 27;
-constexpr uint8_t UndoKindMeasureSize = 90;
 
 bool IsPercussionClef(int code) { return code == 14 || code == 15; }
 
@@ -231,14 +226,14 @@ uint8_t TQVScore::GetProgramAtCursor(uint8_t channel, uint8_t defaultProgram) {
             if (!entry || !entry->Item) continue;
             if (c == cursor && entry->Tick > view->FCursorTick) continue;
             const uint8_t type = entry->Item->ItemType();
-            if (type == ExpressionType || type == UserSymbolType) {
+            if (type == itExpression || type == itUserSymbol) {
                 // A term action of the channel's part resets to the default.
                 if (entry->Kind == PositionKind::TermAction && entry->Extra == channel) return defaultProgram;
                 if (entry->Kind == PositionKind::MidiMessage) {
                     const int program = ProgramChange(MidiMessageOf(entry->Item), channel);
                     if (program >= 0) return static_cast<uint8_t>(program);
                 }
-            } else if (type == MidiEventType) {
+            } else if (type == itMidiEvent) {
                 const int program = ProgramChange(MidiMessageOf(entry->Item), channel);
                 if (program >= 0) return static_cast<uint8_t>(program);
             }
@@ -317,7 +312,7 @@ uint16_t TQVScore::GetMeasureSize() {
 }
 
 void TQVScore::SetMeasureSize(int value) {
-    ChangeMeasureSize(value, true, OpenUndoRecord(*this, UndoKindMeasureSize));
+    ChangeMeasureSize(value, true, OpenUndoRecord(*this, UndoKind::LayoutValues));
 }
 
 void TQVScore::ChangeMeasureSize(int value, bool absolute, TQVUndoRecord* record) {
@@ -385,7 +380,7 @@ void TQVScore::UnionPieces() {
             for (int j = 0; j < piece->GetColumnCount(); ++j) {
                 TQVColumn* column = first->EnsureColumn(offset + j);
                 column->Assign(*piece->GetColumn(j));
-                freeItemsOfType(column, MeasureNumberType, MeasureNumberType);
+                freeItemsOfType(column, itMeasureNumber, itMeasureNumber);
             }
             offset += added;
         }

@@ -8,7 +8,7 @@
 namespace qv {
 
 TQVSound::TQVSound(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 221;
+    FItemType = itSound;
     SetDataSize(SoundItemRec::Size);
     FData.SetI16(SoundItemRec::SoundNumber, -1);
     FData.SetU8(SoundItemRec::Volume, 100);

@@ -52,7 +52,7 @@ std::string AttributeText(const TQVWideStringList& lines, const TQVTextToken& to
 // --- TQVText -----------------------------------------------------------------
 
 TQVText::TQVText(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 200;
+    FItemType = itText;
     SetDataSize(TextRec::Size);
     FData.SetU8(TextRec::Reserved32, 1);
 }
@@ -202,21 +202,21 @@ void TQVText::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVText::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 8, 31, 25, 26, 27, 28, 29, 85, 87, 6, 121}, 9);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piColor, piOnEveryPage}, 9);
 }
 
 TQVVariant TQVText::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
-    case 1: return GetX(vs);
-    case 2: return GetY(vs);
-    case 6: return FData.I32(TextRec::Color);
-    case 8: return FontName;
-    case 25: case 26: case 27: case 28: case 29: return FData.Bit(TextRec::FontStyle, id - 25);
-    case 31: return static_cast<double>(FontSize());
-    case 85: return static_cast<uint32_t>(GetBits(FData, TextRec::DrawFlags, 3, 4));
-    case 86: return GetBits(FData, TextRec::Placement, 0x0F, 0);
-    case 87: return static_cast<uint32_t>(GetBits(FData, TextRec::Placement, 0x0F, 4));
-    case 121: return FData.U16(TextRec::Page) == 0;
+    case piOffsetX: return GetX(vs);
+    case piOffsetY: return GetY(vs);
+    case piColor: return FData.I32(TextRec::Color);
+    case piText: return FontName;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(TextRec::FontStyle, id - piBold);
+    case piFontSize: return static_cast<double>(FontSize());
+    case piDrawFlags: return static_cast<uint32_t>(GetBits(FData, TextRec::DrawFlags, 3, 4));
+    case piPlacementLow: return GetBits(FData, TextRec::Placement, 0x0F, 0);
+    case piPlacementHigh: return static_cast<uint32_t>(GetBits(FData, TextRec::Placement, 0x0F, 4));
+    case piOnEveryPage: return FData.U16(TextRec::Page) == 0;
     default: return {};
     }
 }
@@ -224,16 +224,16 @@ TQVVariant TQVText::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 void TQVText::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: SetX(vs, static_cast<int16_t>(n)); break;
-    case 2: SetY(vs, static_cast<int16_t>(n)); break;
-    case 6: FData.SetI32(TextRec::Color, static_cast<int32_t>(n)); break;
-    case 8: FontName = VariantToString(value); break;
-    case 25: case 26: case 27: case 28: case 29: FData.SetBit(TextRec::FontStyle, id - 25, VariantToBool(value)); break;
-    case 31: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
-    case 85: SetBits(FData, TextRec::DrawFlags, 3, 4, static_cast<uint32_t>(n)); break;
-    case 86: SetBits(FData, TextRec::Placement, 0x0F, 0, static_cast<uint32_t>(n)); break;
-    case 87: SetBits(FData, TextRec::Placement, 0x0F, 4, static_cast<uint32_t>(n)); break;
-    case 121: SetOnEveryPage(*this, TextRec::Page, VariantToBool(value)); break;
+    case piOffsetX: SetX(vs, static_cast<int16_t>(n)); break;
+    case piOffsetY: SetY(vs, static_cast<int16_t>(n)); break;
+    case piColor: FData.SetI32(TextRec::Color, static_cast<int32_t>(n)); break;
+    case piText: FontName = VariantToString(value); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(TextRec::FontStyle, id - piBold, VariantToBool(value)); break;
+    case piFontSize: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
+    case piDrawFlags: SetBits(FData, TextRec::DrawFlags, 3, 4, static_cast<uint32_t>(n)); break;
+    case piPlacementLow: SetBits(FData, TextRec::Placement, 0x0F, 0, static_cast<uint32_t>(n)); break;
+    case piPlacementHigh: SetBits(FData, TextRec::Placement, 0x0F, 4, static_cast<uint32_t>(n)); break;
+    case piOnEveryPage: SetOnEveryPage(*this, TextRec::Page, VariantToBool(value)); break;
     default: break;
     }
 }
@@ -241,7 +241,7 @@ void TQVText::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
 // --- TQVPageMark -------------------------------------------------------------
 
 TQVPageMark::TQVPageMark(TQVObject* owner) : TQVItem(owner) {
-    FItemType = 215;
+    FItemType = itPageMark;
     SetDataSize(PageMarkRec::Size);
 }
 
@@ -280,24 +280,24 @@ void TQVPageMark::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVPageMark::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {1, 2, 87, 86, 8, 31, 25, 26, 27, 28, 29, 44}, 12);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piPlacementHigh, piPlacementLow, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piFullFormat}, 12);
     if (IsStyleTemplate(*this)) return;
-    if (FData.U8(PageMarkRec::MarkKind) == 0) list.push_back(50);
-    list.push_back(121);
+    if (FData.U8(PageMarkRec::MarkKind) == 0) list.push_back(piFirstNumber);
+    list.push_back(piOnEveryPage);
 }
 
 TQVVariant TQVPageMark::GetPropertyValue(TQVViewStyle, uint8_t id) const {
     switch (id) {
-    case 1: return FData.I16(PageMarkRec::X);
-    case 2: return FData.I16(PageMarkRec::Y);
-    case 8: return FontName;
-    case 25: case 26: case 27: case 28: case 29: return FData.Bit(PageMarkRec::FontStyle, id - 25);
-    case 31: return FData.U8(PageMarkRec::FontSize);
-    case 44: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
-    case 50: return static_cast<uint32_t>(FData.U16(PageMarkRec::NumberOffset) + 1);
-    case 86: return static_cast<uint32_t>(GetBits(FData, PageMarkRec::Placement, 3, 2));
-    case 87: return GetBits(FData, PageMarkRec::Placement, 3, 0);
-    case 121: return FData.U16(PageMarkRec::Page) == 0;
+    case piOffsetX: return FData.I16(PageMarkRec::X);
+    case piOffsetY: return FData.I16(PageMarkRec::Y);
+    case piText: return FontName;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(PageMarkRec::FontStyle, id - piBold);
+    case piFontSize: return FData.U8(PageMarkRec::FontSize);
+    case piFullFormat: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
+    case piFirstNumber: return static_cast<uint32_t>(FData.U16(PageMarkRec::NumberOffset) + 1);
+    case piPlacementLow: return static_cast<uint32_t>(GetBits(FData, PageMarkRec::Placement, 3, 2));
+    case piPlacementHigh: return GetBits(FData, PageMarkRec::Placement, 3, 0);
+    case piOnEveryPage: return FData.U16(PageMarkRec::Page) == 0;
     default: return {};
     }
 }
@@ -305,18 +305,18 @@ TQVVariant TQVPageMark::GetPropertyValue(TQVViewStyle, uint8_t id) const {
 void TQVPageMark::SetPropertyValue(TQVViewStyle, uint8_t id, const TQVVariant& value) {
     const int64_t n = VariantToInt(value);
     switch (id) {
-    case 1: FData.SetI16(PageMarkRec::X, static_cast<int16_t>(n)); break;
-    case 2: FData.SetI16(PageMarkRec::Y, static_cast<int16_t>(n)); break;
-    case 8: FontName = VariantToString(value); break;
-    case 25: case 26: case 27: case 28: case 29:
-        FData.SetBit(PageMarkRec::FontStyle, id - 25, VariantToBool(value));
+    case piOffsetX: FData.SetI16(PageMarkRec::X, static_cast<int16_t>(n)); break;
+    case piOffsetY: FData.SetI16(PageMarkRec::Y, static_cast<int16_t>(n)); break;
+    case piText: FontName = VariantToString(value); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        FData.SetBit(PageMarkRec::FontStyle, id - piBold, VariantToBool(value));
         break;
-    case 31: FData.SetU8(PageMarkRec::FontSize, static_cast<uint8_t>(n)); break;
-    case 44: SetBits(FData, PageMarkRec::MarkFlags, 3, 0, VariantToBool(value) ? 1 : 0); break;
-    case 50: FData.SetU16(PageMarkRec::NumberOffset, static_cast<uint16_t>(n - 1)); break;
-    case 86: SetBits(FData, PageMarkRec::Placement, 3, 2, static_cast<uint32_t>(n)); break;
-    case 87: SetBits(FData, PageMarkRec::Placement, 3, 0, static_cast<uint32_t>(n)); break;
-    case 121: SetOnEveryPage(*this, PageMarkRec::Page, VariantToBool(value)); break;
+    case piFontSize: FData.SetU8(PageMarkRec::FontSize, static_cast<uint8_t>(n)); break;
+    case piFullFormat: SetBits(FData, PageMarkRec::MarkFlags, 3, 0, VariantToBool(value) ? 1 : 0); break;
+    case piFirstNumber: FData.SetU16(PageMarkRec::NumberOffset, static_cast<uint16_t>(n - 1)); break;
+    case piPlacementLow: SetBits(FData, PageMarkRec::Placement, 3, 2, static_cast<uint32_t>(n)); break;
+    case piPlacementHigh: SetBits(FData, PageMarkRec::Placement, 3, 0, static_cast<uint32_t>(n)); break;
+    case piOnEveryPage: SetOnEveryPage(*this, PageMarkRec::Page, VariantToBool(value)); break;
     default: break;
     }
 }

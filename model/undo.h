@@ -3,6 +3,7 @@
 // removed. The score keeps them on its undo and redo stacks (see score.h).
 #pragma once
 
+#include "model/itemtypes.h"
 #include "platform/base/streams.h"
 
 #include <cstdint>
@@ -28,8 +29,63 @@ constexpr uint8_t LayoutValue = 3;
 constexpr uint8_t Stream = 4;
 } // namespace UndoOp
 
-// Lyrics (33 to 35) and texts (200): the items edited in place.
-inline bool IsTextItemType(uint8_t type) { return (type >= 33 && type <= 35) || type == 200; }
+// Record kinds: the kind of change the operation that opened a record made.
+// The replay treats the items and containers of some kinds apart.
+namespace UndoKind {
+constexpr uint8_t InsertNote = 1;
+constexpr uint8_t InsertRest = 2;
+constexpr uint8_t InsertMark = 3;        // marks and measure settings
+constexpr uint8_t InsertLiga = 4;
+constexpr uint8_t InsertChord = 5;
+constexpr uint8_t AddPageText = 6;
+constexpr uint8_t AddPageChordFrame = 9;
+constexpr uint8_t AddPageObjects = 10;
+constexpr uint8_t PlaybackLane = 15;
+constexpr uint8_t DeleteSelection = 16;
+constexpr uint8_t Lyrics = 17;
+constexpr uint8_t ItemProperties = 18;
+constexpr uint8_t Directions = 19;
+constexpr uint8_t PlayValues = 20;
+constexpr uint8_t Move = 21;             // moving, dragging and beaming
+constexpr uint8_t Resize = 22;
+constexpr uint8_t ChangeHeight = 23;
+constexpr uint8_t MoveItems = 24;        // moving items, staves and voices
+constexpr uint8_t Paste = 25;
+constexpr uint8_t StemLengths = 29;
+constexpr uint8_t AlignHorizontally = 32;
+constexpr uint8_t AlignVertically = 33;
+constexpr uint8_t MeasureBeaming = 36;
+constexpr uint8_t ColumnValues = 37;
+constexpr uint8_t AddPiece = 40;
+constexpr uint8_t DeletePiece = 41;
+constexpr uint8_t AddPart = 50;
+constexpr uint8_t DeletePart = 51;
+constexpr uint8_t AddStaff = 60;
+constexpr uint8_t DeleteStaff = 61;
+constexpr uint8_t AddVoice = 70;
+constexpr uint8_t DeleteVoice = 71;
+constexpr uint8_t AddMeasures = 80;
+constexpr uint8_t DeleteMeasures = 81;
+constexpr uint8_t LayoutValues = 90;
+constexpr uint8_t PropertyDialogs = 91;
+constexpr uint8_t VelocityLane = 95;
+constexpr uint8_t TextEdit = 100;        // in-place text editing, 100 to 102
+} // namespace UndoKind
+
+// Kinds of the layout values an op-3 entry holds, and the array each names
+// (of the piece in the score views, of the part in the part views).
+namespace LayoutValueKind {
+constexpr uint8_t SystemLeftOffset = 230;  // per system
+constexpr uint8_t SystemRightOffset = 231; // per system
+constexpr uint8_t RowOffset = 232;         // per staff row
+constexpr uint8_t MeasureSpace = 233;      // per column: space after it
+constexpr uint8_t SpaceBefore = 234;       // per tick of the cursor's column
+constexpr uint8_t RowFlags = 235;          // per staff row, a byte
+constexpr uint8_t BottomOffset = 239;      // per page
+} // namespace LayoutValueKind
+
+// Lyrics and texts: the items edited in place.
+inline bool IsTextItemType(uint8_t type) { return (type >= itLyric && type <= itPartName) || type == itText; }
 
 // The item entries of a record of items added (kinds 6, 9, 10, 25) or removed
 // (16, 17) give each item's index in the list holding all of the record's

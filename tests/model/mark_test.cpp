@@ -31,13 +31,13 @@ TEST(Mark, NewMarkDefaultsAndExtraBlocks) {
         if (!mark) continue;
         ASSERT_NE(dynamic_cast<TQVMark*>(item.get()), nullptr) << t;
     }
-    auto mark = NewMark(MarkType::Tempo);
+    auto mark = NewMark(itTempo);
     ASSERT_EQ(mark->DataSize(), 56);
     for (size_t i = 0; i < 56; ++i)
         EXPECT_EQ(mark->Data().U8(i), i == 15 ? 100 : i == 44 ? 1 : 0) << i;
     EXPECT_TRUE(mark->ExtraBlock().empty());
-    EXPECT_EQ(NewMark(MarkType::KeySignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
-    EXPECT_EQ(NewMark(MarkType::TimeSignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
+    EXPECT_EQ(NewMark(itKeySignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
+    EXPECT_EQ(NewMark(itTimeSignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
 
     // Reading clears the creation marker of records stored without it.
     auto copy = RoundTrip(*mark, 1096);
@@ -78,11 +78,11 @@ TEST(Mark, BlockRoundTripByType) {
         EXPECT_EQ(*copy->Action(), action);
     }
     // Assign copies texts, blocks and action, not the tuplet slots.
-    auto tuplet = NewMark(MarkType::Tuplet);
+    auto tuplet = NewMark(itTuplet);
     tuplet->SetValue(3);
     tuplet->CalcTupletSlots();
     tuplet->Text = "3";
-    auto copy = NewMark(MarkType::Tuplet);
+    auto copy = NewMark(itTuplet);
     copy->Assign(*tuplet);
     EXPECT_EQ(copy->Text, "3");
     EXPECT_TRUE(copy->Slots().empty());
@@ -115,7 +115,7 @@ TEST(Mark, TimeSignatureBlockFromVersion1093) {
     };
     for (const Case c : {Case{1092, false, 0}, Case{1093, true, 0x0302}, Case{1031, false, 0}}) {
         auto s = write(c.withExtra);
-        auto mark = NewMark(MarkType::TimeSignature);
+        auto mark = NewMark(itTimeSignature);
         mark->SetStreamVersion(c.version);
         mark->LoadFromStream(*s);
         EXPECT_EQ(s->ReadU8(), 0x5A) << c.version;
@@ -168,7 +168,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     EXPECT_TRUE(TupletSlots(0, 64, 0).empty());
 
     // Written without an array: value byte x 2 zero bytes, read back as zeros.
-    auto tuplet = NewMark(MarkType::Tuplet);
+    auto tuplet = NewMark(itTuplet);
     tuplet->SetValue(3);
     tuplet->SetValueWord(64);
     tuplet->Text = "3";
@@ -190,7 +190,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     }
     s.WriteU8(0x5A);
     s.SetPosition(0);
-    auto damaged = NewMark(MarkType::Tuplet);
+    auto damaged = NewMark(itTuplet);
     damaged->LoadFromStream(s);
     EXPECT_EQ(damaged->Value(), 200);
     EXPECT_EQ(s.ReadU8(), 0x5A);
@@ -207,7 +207,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
         block.Finish();
     }
     longer.SetPosition(0);
-    auto withAction = NewMark(MarkType::BarLine);
+    auto withAction = NewMark(itBarLine);
     withAction->LoadFromStream(longer);
     ASSERT_NE(withAction->Action(), nullptr);
     EXPECT_EQ(*withAction->Action(), (TQVMarkAction{5, 1, 2, "fine"}));
@@ -316,7 +316,7 @@ TEST(Mark, PropertyValuesReadAndWriteTheirFields) {
 
     // View-dependent ids follow the view style; the font size keeps its
     // whole-point copy.
-    auto mark = NewMark(MarkType::Tempo);
+    auto mark = NewMark(itTempo);
     mark->SetPropertyValue(vsAll, 1, int16_t{-8});
     mark->SetPropertyValue(vsPart, 2, int16_t{12});
     EXPECT_EQ(mark->GetPropertyValue(vsComposition, 1), TQVVariant(int16_t{-8}));
@@ -336,7 +336,7 @@ TEST(Mark, PropertyValuesReadAndWriteTheirFields) {
 }
 
 TEST(Mark, MarkFormsOfTheMusicHelpers) {
-    auto key = NewMark(MarkType::KeySignature);
+    auto key = NewMark(itKeySignature);
     key->SetValue(12); // two flats
     key->Data().SetU8(MarkRec::ViewFlags, 1);
     int alteration = 9;
@@ -349,14 +349,14 @@ TEST(Mark, MarkFormsOfTheMusicHelpers) {
     key->ExtraBlock()[0] = (3 << 8) | 3; // F sharp
     EXPECT_TRUE(KeyHasAccidental(3, *key));
 
-    auto volta = NewMark(MarkType::Volta);
+    auto volta = NewMark(itVolta);
     volta->SecondText = "1.-3.";
     EXPECT_EQ(VoltaMatches(*volta, 2), 0);
     EXPECT_EQ(GetVoltaMaxNumber(*volta), 3);
-    auto tuplet = NewMark(MarkType::Tuplet);
+    auto tuplet = NewMark(itTuplet);
     tuplet->SetValue(3);
     EXPECT_EQ(GetTupletBase(*tuplet), 2);
-    auto clef = NewMark(MarkType::Clef);
+    auto clef = NewMark(itClef);
     clef->SetValue(200); // out of the table: clef 0
     EXPECT_EQ(GetClefLineOffset(*clef), GetClefLineOffset(0, 0, 0));
 }

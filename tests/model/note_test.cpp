@@ -16,7 +16,7 @@ std::unique_ptr<TQVNote> NewNote(uint8_t type = 20) {
 std::vector<uint8_t> AccidentalKinds(const TQVNote& note, bool written = false) {
     std::vector<uint8_t> kinds;
     for (const TQVItem* child : note.Children())
-        if (child->ItemType() == MarkType::Accidental && child->Data().Bit(MarkRec::ViewFlags, 4) == written)
+        if (child->ItemType() == itAccidental && child->Data().Bit(MarkRec::ViewFlags, 4) == written)
             kinds.push_back(child->Data().U8(MarkRec::Value));
     return kinds;
 }
@@ -52,10 +52,10 @@ TEST(Note, NewNoteDefaults) {
 
 TEST(Note, AttachedItemsFollowTheAttachLock) {
     auto note = NewNote();
-    TQVItem* dot = CreateItem(MarkType::Dots, note.get());
+    TQVItem* dot = CreateItem(itDots, note.get());
     EXPECT_EQ(note->IndexOfChild(dot), 0);
     note->FAttachLock = true;
-    std::unique_ptr<TQVItem> refused(CreateItem(MarkType::Accidental, note.get()));
+    std::unique_ptr<TQVItem> refused(CreateItem(itAccidental, note.get()));
     EXPECT_FALSE(refused->InOwnerList());
     EXPECT_EQ(note->GetChildCount(), 1);
     note->FAttachLock = false;
@@ -70,16 +70,16 @@ TEST(Note, AssignCopiesRecordTextAndAttachedItemsAndKeepsItsOwn) {
     auto source = NewNote(43);
     source->Data().SetU8(NoteRec::Pitch, 0x52);
     source->Text = "text";
-    auto* accidental = static_cast<TQVMark*>(CreateItem(MarkType::Accidental, source.get()));
+    auto* accidental = static_cast<TQVMark*>(CreateItem(itAccidental, source.get()));
     accidental->SetValue(AccidentalKind::Sharp);
     auto target = NewNote();
-    CreateItem(MarkType::Dots, target.get());
+    CreateItem(itDots, target.get());
     target->Assign(*source);
     EXPECT_EQ(target->ItemType(), 43);
     EXPECT_EQ(target->Data(), source->Data());
     EXPECT_EQ(target->Text, "text");
     ASSERT_EQ(target->GetChildCount(), 2);
-    EXPECT_EQ(target->GetChild(0)->ItemType(), MarkType::Dots);
+    EXPECT_EQ(target->GetChild(0)->ItemType(), itDots);
     EXPECT_NE(target->GetChild(1), accidental);
     EXPECT_EQ(target->GetChild(1)->Data().U8(MarkRec::Value), AccidentalKind::Sharp);
 }
@@ -90,7 +90,7 @@ TEST(Note, BlockRoundTripAndDamagedBlocks) {
     note->Data().SetU8(NoteRec::VoiceCode, 0x00);
     note->Data().SetU16(NoteRec::Position, 128);
     note->Text = "with text";
-    CreateItem(MarkType::Accidental, note);
+    CreateItem(itAccidental, note);
     TQVMemoryStream s;
     note->SaveToStream(s);
     s.WriteU8(0x5A); // what follows the block
@@ -116,9 +116,9 @@ TEST(Note, BlockRoundTripAndDamagedBlocks) {
         hand.WriteU8(5); // no class: skipped with its block
         hand.WriteU32(3);
         hand.WriteU8(1), hand.WriteU8(2), hand.WriteU8(3);
-        hand.WriteU8(MarkType::Dots);
+        hand.WriteU8(itDots);
         TQVMark dots(nullptr);
-        dots.SetType(MarkType::Dots);
+        dots.SetType(itDots);
         dots.SaveToStream(hand);
         WriteScoreString(hand, "abc");
         hand.WriteU32(0xDEADBEEF); // section 4
@@ -137,7 +137,7 @@ TEST(Note, BlockRoundTripAndDamagedBlocks) {
     EXPECT_EQ(newer->Data().U8(NoteRec::Pitch), 0x31);
     EXPECT_EQ(newer->Data().U8(NoteRec::Velocity), 0); // the stored record wins
     ASSERT_EQ(newer->GetChildCount(), 1);
-    EXPECT_EQ(newer->GetChild(0)->ItemType(), MarkType::Dots);
+    EXPECT_EQ(newer->GetChild(0)->ItemType(), itDots);
     EXPECT_EQ(newer->Text, "abc");
     newer->LoadFromStream(hand);
     EXPECT_EQ(newer->Data().U8(NoteRec::Pitch), 0x45);
@@ -340,7 +340,7 @@ TEST(Note, SetMidiKeySpellsInTheKeyInForce) {
     for (const Case& c : cases) {
         ElementTree tree;
         if (c.keyValue != 255) {
-            auto* key = tree.Make<TQVMark>(MarkType::KeySignature);
+            auto* key = tree.Make<TQVMark>(itKeySignature);
             key->SetValue(c.keyValue);
             key->Data().SetBit(MarkRec::ViewFlags, 0, c.minor);
             tree.layout->Parts[0].KeyMark = key;
@@ -355,8 +355,8 @@ TEST(Note, SetMidiKeySpellsInTheKeyInForce) {
     // written one stays.
     auto note = NewNote();
     for (uint8_t kind : {AccidentalKind::Flat, AccidentalKind::Natural})
-        static_cast<TQVMark*>(CreateItem(MarkType::Accidental, note.get()))->SetValue(kind);
-    auto* written = static_cast<TQVMark*>(CreateItem(MarkType::Accidental, note.get()));
+        static_cast<TQVMark*>(CreateItem(itAccidental, note.get()))->SetValue(kind);
+    auto* written = static_cast<TQVMark*>(CreateItem(itAccidental, note.get()));
     written->Data().SetBit(MarkRec::ViewFlags, 4, true);
     note->SetMidiKey(61);
     EXPECT_EQ(AccidentalKinds(*note), std::vector<uint8_t>{AccidentalKind::Sharp});

@@ -74,7 +74,7 @@ TEST(Rest, BlockKeepsTextAndAttachedItemsAndFixesOldVersions) {
     EXPECT_EQ(plain->Text, "rest text");
     EXPECT_EQ(plain->Data(), rest->Data());
 
-    CreateItem(MarkType::Dots, rest.get());
+    CreateItem(itDots, rest.get());
     struct Case {
         uint16_t version;
         int16_t partY;

@@ -12,7 +12,7 @@ namespace {
 struct ClefAt {
     TQVCalcItem item;
     ClefAt(ElementTree& tree, uint8_t kind, uint16_t tick) {
-        auto* clef = tree.Make<TQVMark>(MarkType::Clef);
+        auto* clef = tree.Make<TQVMark>(itClef);
         clef->SetValue(kind);
         clef->SetPosition(tick);
         item.Item = clef;
@@ -187,7 +187,7 @@ TEST(ScoreTables, ProgramAtCursorWalksBackThroughProgramChanges) {
     tree.piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());
     tree.piece->SetPlacedColumns(2);
     auto change = [&](int column, uint16_t tick, std::vector<uint8_t> message, uint8_t kind = PositionKind::MidiMessage) {
-        auto* symbol = static_cast<TQVMark*>(CreateItem(MarkType::UserSymbol, tree.part->GetMeasure(column)));
+        auto* symbol = static_cast<TQVMark*>(CreateItem(itUserSymbol, tree.part->GetMeasure(column)));
         symbol->MidiBuffer = std::move(message);
         auto entry = std::make_unique<TQVPositionEntry>();
         entry->Item = symbol;
@@ -292,7 +292,7 @@ TEST(ScoreTables, SelectionRecordsMakeMeasureListsOnDemand) {
 TEST(ScoreTables, UnionPiecesAppendsTheOtherPiecesMeasures) {
     ElementTree tree;
     tree.piece->SetPlacedColumns(1);
-    CreateItem(MarkType::Clef, tree.measure);
+    CreateItem(itClef, tree.measure);
     auto addPiece = [&](int measures, int parts) {
         auto* piece = new TQVPiece(&tree.score);
         for (int p = 0; p < parts; ++p) {
@@ -301,10 +301,10 @@ TEST(ScoreTables, UnionPiecesAppendsTheOtherPiecesMeasures) {
             for (int m = 0; m < measures; ++m) {
                 TQVMeasure* measure = part->AddNewMeasure();
                 CreateItem(20, measure)->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(m));
-                CreateItem(MarkType::Accolade, measure);
+                CreateItem(itAccolade, measure);
             }
         }
-        for (int m = 0; m < measures; ++m) CreateItem(MarkType::MeasureNumber, piece->EnsureColumn(m));
+        for (int m = 0; m < measures; ++m) CreateItem(itMeasureNumber, piece->EnsureColumn(m));
         return piece;
     };
     addPiece(2, 1);
@@ -323,7 +323,7 @@ TEST(ScoreTables, UnionPiecesAppendsTheOtherPiecesMeasures) {
         firstTypes.push_back(measure->GetItem(0)->Data().U16(NoteRec::Position));
     }
     EXPECT_EQ(firstTypes, (std::vector<int>{0, 1, 0, 1, 2}));
-    EXPECT_EQ(tree.measure->GetItem(0)->ItemType(), MarkType::Clef);
+    EXPECT_EQ(tree.measure->GetItem(0)->ItemType(), itClef);
     ASSERT_GE(tree.piece->GetColumnCount(), 6);
     for (int c = 1; c < 6; ++c) EXPECT_EQ(tree.piece->GetColumn(c)->GetItemCount(), 0) << c;
 }
@@ -333,7 +333,7 @@ TEST(ScoreTables, DefaultClefTakesTheInsertionStyle) {
     score.SetNoteStyle(1);
     score.SetFontScale(80);
     score.NewItemColor = 0x0000FF;
-    auto clef = std::unique_ptr<TQVMark>(static_cast<TQVMark*>(CreateItem(MarkType::Clef, nullptr)));
+    auto clef = std::unique_ptr<TQVMark>(static_cast<TQVMark*>(CreateItem(itClef, nullptr)));
     score.InitDefaultClef(clef.get());
     EXPECT_EQ(clef->Value(), 1);
     EXPECT_EQ(clef->Data().U8(MarkRec::SymbolSet), score.NoteStyle());
@@ -349,7 +349,7 @@ TEST(ScoreTables, FindItemInsertIndexWithNotesRestsAndMarks) {
     auto* note = tree.Make<TQVNote>(20);
     note->SetPosition(128);
     note->VoiceRef.VoiceId = 1;
-    auto* dynamic = tree.Make<TQVMark>(MarkType::Dynamic);
+    auto* dynamic = tree.Make<TQVMark>(itDynamic);
     dynamic->SetPosition(256);
     TQVVoiceRef voice0, voice2;
     voice2.VoiceId = 2;
@@ -373,16 +373,16 @@ TEST(ScoreTables, RefitMeasureLengthMovesNavigationAndDropsLateMarks) {
     };
     tree.Make<TQVNote>(20)->SetPosition(0);
     tree.Make<TQVPause>(21)->Data().SetU16(RestRec::Position, 384);
-    TQVMark* early = mark(MarkType::Dynamic, 128);
+    TQVMark* early = mark(itDynamic, 128);
     TQVMark* segno = mark(150, 400);
-    TQVMark* key = mark(MarkType::KeySignature, 384);
-    mark(MarkType::Dynamic, 384);
-    mark(MarkType::Clef, 300);
+    TQVMark* key = mark(itKeySignature, 384);
+    mark(itDynamic, 384);
+    mark(itClef, 300);
     tree.piece->RefitMeasureLength(512, 256, nullptr);
     std::vector<int> types;
     for (const TQVItem* item : tree.measure->Items())
         if (IsMarkType(item->ItemType())) types.push_back(item->ItemType());
-    EXPECT_EQ(types, (std::vector<int>{MarkType::Dynamic, 150, MarkType::KeySignature}));
+    EXPECT_EQ(types, (std::vector<int>{itDynamic, 150, itKeySignature}));
     EXPECT_EQ(early->Position(), 128);
     EXPECT_EQ(segno->Position(), 256);
     EXPECT_EQ(key->Position(), 384);
