@@ -2,6 +2,7 @@
 // voices, staves or parts.
 #include "model/column.h"
 #include "model/measure.h"
+#include "model/note.h"
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
@@ -25,14 +26,14 @@ void BuildLargeScore(TQVScore& score) {
         for (int m = 0; m < 1000; ++m) {
             TQVMeasure* measure = part->EnsureMeasure(m);
             if (m == 0) {
-                CreateItem(2, measure);
-                CreateItem(3, measure);
+                CreateItem(itClef, measure);
+                CreateItem(itKeySignature, measure);
             }
             for (int i = 0; i < 4; ++i) {
-                TQVItem* note = CreateItem(20, measure);
-                note->Data().SetU16(2, static_cast<uint16_t>(i * 128));
-                note->Data().SetU16(4, 128);
-                note->Data().SetU16(6, 128);
+                TQVItem* note = CreateItem(itNote, measure);
+                note->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(i * 128));
+                note->Data().SetU16(NoteRec::Duration, 128);
+                note->Data().SetU16(NoteRec::Length, 128);
             }
         }
     }

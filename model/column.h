@@ -25,6 +25,7 @@ constexpr size_t FrameLineStyle = 17;
 constexpr size_t HorizontalOffset = 32; // i16, -800..800
 constexpr size_t LayoutFlags = 34;    // bit 5 not aligned, bit 6 number hidden, bit 7 hidden
 constexpr size_t SpaceAfter = 36;     // i16
+constexpr size_t ReservedTail = 38;   // 2 bytes, carried as read
 } // namespace ColumnRec
 
 class TQVColumn : public TQVItem, public TQVItemOwner {

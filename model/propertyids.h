@@ -56,7 +56,8 @@ enum TQVPropertyId : uint8_t {
     piVoltaMeasures = 41,   // voltas: the value word, measures covered
     piBracketShown = 42,    // tuplets; string numbers and barres: view flag bit 6
     piNumberShown = 43,     // tuplets, octave lines (bit 0 clear), lyrics: verse number shown
-    piFullFormat = 44,      // tuplets: full n:m format; page marks: with the page count
+    piFullFormat = 44,      // tuplets: full n:m format
+    piWithPageCount = 44,   // page marks: the page count shown
     piUpwards = 47,         // marks: value byte 0; slurs: the curve bends upwards
     piExtent = 48,          // marks, score copy
     piDuration = 49,        // notes: notated value
@@ -83,8 +84,10 @@ enum TQVPropertyId : uint8_t {
     piTimeLayout = 82,      // time signatures: 0 numerator above denominator
     piTimeFlag6 = 83,       // time signatures: time flag bit 6 clear
     piDrawFlags = 85,       // texts: line alignment; lyrics: view flag bits 4-5
-    piPlacementLow = 86,    // texts, lyrics: low nibble of the placement; page marks: vertical placement
-    piPlacementHigh = 87,   // texts, lyrics: high nibble of the placement; page marks: horizontal placement
+    piPlacementLow = 86,    // texts, lyrics: low nibble of the placement
+    piPlacementHigh = 87,   // texts, lyrics: high nibble of the placement
+    piVerticalPlacement = 86,   // page marks: top, middle, bottom
+    piHorizontalPlacement = 87, // page marks: left, centre, right
     piStemSide = 90,        // slurs: stem-side setting 0 to 3
     piNumberStyle = 91,     // measure numbers
     piBorder = 92,          // rehearsal marks: border; measure numbers: view flag bits 4-5

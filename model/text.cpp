@@ -280,7 +280,7 @@ void TQVPageMark::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVPageMark::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piPlacementHigh, piPlacementLow, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piFullFormat}, 12);
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piHorizontalPlacement, piVerticalPlacement, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piWithPageCount}, 12);
     if (IsStyleTemplate(*this)) return;
     if (FData.U8(PageMarkRec::MarkKind) == 0) list.push_back(piFirstNumber);
     list.push_back(piOnEveryPage);
@@ -293,10 +293,10 @@ TQVVariant TQVPageMark::GetPropertyValue(TQVViewStyle, uint8_t id) const {
     case piText: return FontName;
     case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(PageMarkRec::FontStyle, id - piBold);
     case piFontSize: return FData.U8(PageMarkRec::FontSize);
-    case piFullFormat: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
+    case piWithPageCount: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
     case piFirstNumber: return static_cast<uint32_t>(FData.U16(PageMarkRec::NumberOffset) + 1);
-    case piPlacementLow: return static_cast<uint32_t>(GetBits(FData, PageMarkRec::Placement, 3, 2));
-    case piPlacementHigh: return GetBits(FData, PageMarkRec::Placement, 3, 0);
+    case piVerticalPlacement: return static_cast<uint32_t>(GetBits(FData, PageMarkRec::Placement, 3, 2));
+    case piHorizontalPlacement: return GetBits(FData, PageMarkRec::Placement, 3, 0);
     case piOnEveryPage: return FData.U16(PageMarkRec::Page) == 0;
     default: return {};
     }
@@ -312,10 +312,10 @@ void TQVPageMark::SetPropertyValue(TQVViewStyle, uint8_t id, const TQVVariant& v
         FData.SetBit(PageMarkRec::FontStyle, id - piBold, VariantToBool(value));
         break;
     case piFontSize: FData.SetU8(PageMarkRec::FontSize, static_cast<uint8_t>(n)); break;
-    case piFullFormat: SetBits(FData, PageMarkRec::MarkFlags, 3, 0, VariantToBool(value) ? 1 : 0); break;
+    case piWithPageCount: SetBits(FData, PageMarkRec::MarkFlags, 3, 0, VariantToBool(value) ? 1 : 0); break;
     case piFirstNumber: FData.SetU16(PageMarkRec::NumberOffset, static_cast<uint16_t>(n - 1)); break;
-    case piPlacementLow: SetBits(FData, PageMarkRec::Placement, 3, 2, static_cast<uint32_t>(n)); break;
-    case piPlacementHigh: SetBits(FData, PageMarkRec::Placement, 3, 0, static_cast<uint32_t>(n)); break;
+    case piVerticalPlacement: SetBits(FData, PageMarkRec::Placement, 3, 2, static_cast<uint32_t>(n)); break;
+    case piHorizontalPlacement: SetBits(FData, PageMarkRec::Placement, 3, 0, static_cast<uint32_t>(n)); break;
     case piOnEveryPage: SetOnEveryPage(*this, PageMarkRec::Page, VariantToBool(value)); break;
     default: break;
     }

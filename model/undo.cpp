@@ -122,11 +122,11 @@ void TQVScore::UndoSaveProperties(TQVUndoRecord* record, uint8_t kind, TQVObject
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::Settings, kind, cursor, [&](TQVStream& s) {
         switch (kind) {
-        case 247: dynamic_cast<TQVVoice&>(*object).WriteSnapshot(s); break;
-        case 248: dynamic_cast<TQVStaff&>(*object).WriteSnapshot(s); break;
-        case 249: dynamic_cast<TQVPart&>(*object).WriteSnapshot(s); break;
-        case 250: dynamic_cast<TQVPiece&>(*object).WriteSnapshot(s); break;
-        case 251: dynamic_cast<TQVScore&>(*object).SaveSettingsToStream(s); break;
+        case ObjectKind::Voice: dynamic_cast<TQVVoice&>(*object).WriteSnapshot(s); break;
+        case ObjectKind::Staff: dynamic_cast<TQVStaff&>(*object).WriteSnapshot(s); break;
+        case ObjectKind::Part: dynamic_cast<TQVPart&>(*object).WriteSnapshot(s); break;
+        case ObjectKind::Piece: dynamic_cast<TQVPiece&>(*object).WriteSnapshot(s); break;
+        case ObjectKind::Score: dynamic_cast<TQVScore&>(*object).SaveSettingsToStream(s); break;
         default: throw EQVError("Unknown undo object kind");
         }
     });
@@ -180,7 +180,7 @@ void TQVScore::UndoSaveVoice(TQVUndoRecord* record, TQVVoice* voice) {
     cursor[4] = staff ? staff->StaffIndex() : 0;
     cursor[5] = staff ? staff->IndexOfVoice(voice) : 0;
     WriteEntry(record, UndoOp::Stream, ObjectKind::Voice, cursor, [&](TQVStream& s) {
-        if (record->Kind == 70) return;
+        if (record->Kind == UndoKind::AddVoice) return;
         voice->SaveToStream(s);
         WritePartMeasures(s, staff ? staff->Part() : nullptr);
     });
@@ -192,7 +192,7 @@ void TQVScore::UndoSaveStaff(TQVUndoRecord* record, TQVStaff* staff) {
     int32_t cursor[7];
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::Stream, ObjectKind::Staff, cursor, [&](TQVStream& s) {
-        if (record->Kind == 60) return;
+        if (record->Kind == UndoKind::AddStaff) return;
         staff->SaveToStream(s);
         WritePartMeasures(s, staff->Part());
     });
@@ -204,7 +204,7 @@ void TQVScore::UndoSavePart(TQVUndoRecord* record, TQVPart* part) {
     int32_t cursor[7];
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::Stream, ObjectKind::Part, cursor, [&](TQVStream& s) {
-        if (record->Kind != 50) part->SaveToStream(s);
+        if (record->Kind != UndoKind::AddPart) part->SaveToStream(s);
     });
 }
 
@@ -214,7 +214,7 @@ void TQVScore::UndoSavePiece(TQVUndoRecord* record, TQVPiece* piece) {
     int32_t cursor[7];
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::Stream, ObjectKind::Piece, cursor, [&](TQVStream& s) {
-        if (record->Kind != 40) piece->SaveToStream(s);
+        if (record->Kind != UndoKind::AddPiece) piece->SaveToStream(s);
     });
 }
 

@@ -66,12 +66,17 @@ enum class TItemMode { Skip, Delete, Recreate, Reload };
 
 // What a replay does with an item entry, by the kind of its record.
 TItemMode ItemMode(uint8_t kind, bool undo) {
-    const bool added = kind == 6 || kind == 9 || kind == 10 || kind == 25;
-    const bool removed = kind == 16 || kind == 17;
-    if (added) return undo ? TItemMode::Delete : TItemMode::Recreate;
-    if (removed) return undo ? TItemMode::Recreate : TItemMode::Delete;
-    if (kind == 18 || (kind >= 20 && kind <= 24) || kind == 32 || kind == 33 || kind == 91) return TItemMode::Reload;
-    return TItemMode::Skip;
+    using namespace UndoKind;
+    switch (kind) {
+    case AddPageText: case AddPageChordFrame: case AddPageObjects: case Paste: // items added
+        return undo ? TItemMode::Delete : TItemMode::Recreate;
+    case DeleteSelection: case Lyrics: // items removed
+        return undo ? TItemMode::Recreate : TItemMode::Delete;
+    case ItemProperties: case PlayValues: case Move: case Resize: case ChangeHeight: case MoveItems:
+    case AlignHorizontally: case AlignVertically: case PropertyDialogs:
+        return TItemMode::Reload;
+    default: return TItemMode::Skip;
+    }
 }
 
 // The item list the cursor's view style names: the part's in the part and
@@ -374,7 +379,7 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             std::copy(std::begin(values), std::end(values), view->FTextEditValues);
             item->SetStreamVersion(QVFileVersion);
             item->LoadFromStream(s);
-            const bool emptyLyric = (kind == 33 || kind == 34) && item->TextIsEmpty();
+            const bool emptyLyric = (kind == itLyric || kind == itExpression) && item->TextIsEmpty();
             if (!emptyLyric) view->SetTextEditItem(item);
             view->SetCursorShown(true);
             continue;
@@ -432,13 +437,13 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 TrimLayoutValues(kind, count);
             } else {
                 switch (kind) {
-                case 230: ChangeStaffLeftOffset(value, index, nullptr, true); break;
-                case 231: ChangeStaffRightOffset(value, index, nullptr, true); break;
-                case 232: ChangeStaffOffset(value, index, nullptr, true); break;
-                case 233: ChangeMeasureSpace(value, nullptr, true); break;
-                case 234: ChangeSpaceBefore(value, nullptr, true); break;
-                case 235: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
-                case 239: ChangeStaffBottomOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::SystemLeftOffset: ChangeStaffLeftOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::SystemRightOffset: ChangeStaffRightOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::RowOffset: ChangeStaffOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::MeasureSpace: ChangeMeasureSpace(value, nullptr, true); break;
+                case LayoutValueKind::SpaceBefore: ChangeSpaceBefore(value, nullptr, true); break;
+                case LayoutValueKind::RowFlags: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
+                case LayoutValueKind::BottomOffset: ChangeStaffBottomOffset(value, index, nullptr, true); break;
                 default: break;
                 }
             }
@@ -508,7 +513,7 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             measure->ClearItems();
             measure->LoadFromStream(s);
         } else if (kind == ObjectKind::Piece) {
-            if (record.Kind == 41) {
+            if (record.Kind == UndoKind::DeletePiece) {
                 FListLock = true;
                 TQVPiece* piece = nullptr;
                 try {
@@ -521,17 +526,17 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 InsertPiece(view->FCursorPiece, piece);
                 TCurrentLoadVersion versions(piece, nullptr);
                 piece->LoadFromStream(s);
-                if (counter) counter->Kind = 40;
+                if (counter) counter->Kind = UndoKind::AddPiece;
                 UndoSavePiece(counter, piece);
-            } else if (record.Kind == 40) {
+            } else if (record.Kind == UndoKind::AddPiece) {
                 TQVPiece* piece = GetActivePiece();
                 if (!piece) return false;
-                if (counter) counter->Kind = 41;
+                if (counter) counter->Kind = UndoKind::DeletePiece;
                 UndoSavePiece(counter, piece);
                 delete piece;
             }
         } else if (kind == ObjectKind::Part) {
-            if (record.Kind == 51) {
+            if (record.Kind == UndoKind::DeletePart) {
                 TQVPiece* piece = GetActivePiece();
                 if (!piece) return false;
                 piece->FListLock = true;
@@ -546,17 +551,17 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 piece->AddPartToList(part, view->FCursorPart);
                 TCurrentLoadVersion versions(piece, part);
                 part->LoadFromStream(s);
-                if (counter) counter->Kind = 50;
+                if (counter) counter->Kind = UndoKind::AddPart;
                 UndoSavePart(counter, part);
-            } else if (record.Kind == 50) {
+            } else if (record.Kind == UndoKind::AddPart) {
                 TQVPart* part = GetActivePart();
                 if (!part) return false;
-                if (counter) counter->Kind = 51;
+                if (counter) counter->Kind = UndoKind::DeletePart;
                 UndoSavePart(counter, part);
                 delete part;
             }
         } else if (kind == ObjectKind::Staff) {
-            if (record.Kind == 61) {
+            if (record.Kind == UndoKind::DeleteStaff) {
                 TQVPart* part = GetActivePart();
                 if (!part) return false;
                 part->FListLock = true;
@@ -572,18 +577,18 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 TCurrentLoadVersion versions(part->Piece(), part);
                 staff->LoadFromStream(s);
                 ReadPartMeasures(*this, s);
-                if (counter) counter->Kind = 60;
+                if (counter) counter->Kind = UndoKind::AddStaff;
                 UndoSaveStaff(counter, staff);
-            } else if (record.Kind == 60) {
+            } else if (record.Kind == UndoKind::AddStaff) {
                 TQVStaff* staff = GetActiveStaff();
                 if (!staff) return false;
-                if (counter) counter->Kind = 61;
+                if (counter) counter->Kind = UndoKind::DeleteStaff;
                 UndoSaveStaff(counter, staff);
                 RemoveStaffItems(staff);
                 delete staff;
             }
         } else if (kind == ObjectKind::Voice) {
-            if (record.Kind == 71) {
+            if (record.Kind == UndoKind::DeleteVoice) {
                 TQVStaff* staff = GetActiveStaff();
                 if (!staff) return false;
                 staff->FListLock = true;
@@ -602,12 +607,12 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 part->LinkCrossStaffVoices();
                 part->RebuildVoiceList(false);
                 ReadPartMeasures(*this, s);
-                if (counter) counter->Kind = 70;
+                if (counter) counter->Kind = UndoKind::AddVoice;
                 UndoSaveVoice(counter, voice);
-            } else if (record.Kind == 70) {
+            } else if (record.Kind == UndoKind::AddVoice) {
                 TQVVoice* voice = GetActiveVoice();
                 if (!voice) return false;
-                if (counter) counter->Kind = 71;
+                if (counter) counter->Kind = UndoKind::DeleteVoice;
                 UndoSaveVoice(counter, voice);
                 RemoveVoiceItems(voice);
                 delete voice;
@@ -632,7 +637,7 @@ namespace {
 int VoiceCodeField(const TQVItem* item) {
     const int offset = VoiceCodeOffset(item->ItemType());
     if (offset >= 0) return offset;
-    return IsMarkType(item->ItemType()) ? 14 : -1;
+    return IsMarkType(item->ItemType()) ? static_cast<int>(MarkRec::VoiceCode) : -1;
 }
 
 template <class Decide>

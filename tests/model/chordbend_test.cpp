@@ -21,7 +21,7 @@ TEST(Frame, NewDiagramAndItsAccessorsStayInsideTheLists) {
     EXPECT_EQ(frame.Data().U8(FrameRec::FretCount), 24);
     EXPECT_EQ(frame.FretFlags(), std::vector<uint8_t>(5, 0));
     EXPECT_TRUE(frame.StringEntries().empty());
-    EXPECT_EQ(std::get<uint8_t>(frame.GetPropertyValue(vsC, 10)), 0);
+    EXPECT_EQ(std::get<uint8_t>(frame.GetPropertyValue(vsC, piSize)), 0);
     EXPECT_EQ(frame.GetStringEntry(3), (TQVFrame::TStringEntry{0, 0, 0}));
 
     frame.SetFretRowCount(7);
@@ -68,23 +68,23 @@ TEST(Frame, CopyAndBlockKeepChordFlagsAndStrings) {
     // without reading past it.
     std::vector<uint8_t> bytes = BlockBytes(frame);
     bytes[6 + 2 + FrameRec::StringCount] = 200;
-    const auto damaged = ReadItem<TQVFrame>(36, bytes);
+    const auto damaged = ReadItem<TQVFrame>(itChordFrame, bytes);
     EXPECT_EQ(damaged->StringCount(), 200);
     EXPECT_EQ(damaged->StringEntries().size(), 200u);
 }
 
 TEST(Chord, SegmentsChordRecordAndFontNameSurviveTheBlockAndCopies) {
     TQVChord chord(nullptr);
-    EXPECT_EQ(std::get<uint8_t>(chord.GetPropertyValue(vsC, 10)), 100);
+    EXPECT_EQ(std::get<uint8_t>(chord.GetPropertyValue(vsC, piSize)), 100);
     chord.Data().SetU8(ChordRec::SizePercent, 0);
-    EXPECT_EQ(std::get<uint8_t>(chord.GetPropertyValue(vsC, 10)), 100);
+    EXPECT_EQ(std::get<uint8_t>(chord.GetPropertyValue(vsC, piSize)), 100);
     chord.FontName = "Liberation Sans";
     const uint8_t bytes[] = {2, 1, 0x00, 0x32, 0x04, 0xFF}; // C maj / E, one byte too many
     chord.SetChordData(bytes);
     ASSERT_TRUE(chord.ChordData());
     EXPECT_EQ(chord.ChordData()->size(), 5u);
     chord.Segments = {{0, 0, 0, 0, "C"}, {0, 0, 0, 1, "maj"}, {0, 2, 1, -2, "/E"}};
-    chord.SetPropertyValue(vsC, 75, uint32_t{2});
+    chord.SetPropertyValue(vsC, piBrackets, uint32_t{2});
     EXPECT_EQ(chord.Data().U8(ChordRec::ViewFlags), 0x08);
 
     const auto copy = RoundTrip(chord);
@@ -118,7 +118,7 @@ TEST(Chord, SettingTheChordAsksTheScoreForTheSegments) {
         list.clear();
         list.push_back({0, 0, 0, 0, data[0] == 0 ? "N.C." : "X"});
     };
-    auto* chord = static_cast<TQVChord*>(CreateItem(31, measure));
+    auto* chord = static_cast<TQVChord*>(CreateItem(itChordSymbol, measure));
     const uint8_t none[] = {0, 0};
     chord->SetChordData(none);
     EXPECT_EQ(asked, 1);

@@ -31,7 +31,7 @@ TEST(Column, RoundTripKeepsItemsSpacesAndTheMovementTitle) {
     column->Data().SetU16(ColumnRec::TimeSignature, 0x0304);
     column->Data().SetI16(ColumnRec::HorizontalOffset, -800);
     column->Data().SetU8(ColumnRec::LayoutFlags, 0xE0);
-    column->Data().SetU8(39, 0x99); // reserved bytes are carried
+    column->Data().SetU8(ColumnRec::ReservedTail + 1, 0x99); // reserved bytes are carried
     AddItem(column, TestItemType, "tempo");
     column->SpaceBefore().Set(2, -16);
     column->SetMovementTitle("II. Andante \xE2\x99\xA9");

@@ -71,7 +71,7 @@ TEST(Image, EveryKindKeepsItsExactBytes) {
         EXPECT_EQ(s.ReadU16(), 1);
         EXPECT_EQ(s.ReadU16(), static_cast<uint16_t>(c.Kind));
         EXPECT_EQ(s.ReadU32(), c.File.size());
-        const auto read = ReadItem<TQVImage>(201, bytes);
+        const auto read = ReadItem<TQVImage>(itImage, bytes);
         ASSERT_NE(read->Picture.Graphic(), nullptr);
         EXPECT_EQ(read->Picture.Graphic()->Kind(), c.Kind);
         EXPECT_EQ(read->Picture.Graphic()->Bytes(), c.File);
@@ -85,22 +85,22 @@ TEST(Image, MissingUnknownDamagedAndOversizedPictures) {
     TQVImage empty(nullptr);
     const std::vector<uint8_t> bytes = BlockBytes(empty);
     EXPECT_EQ(bytes.size(), 4u + 2 + 2 + ImageRec::Size + 8 + 2);
-    EXPECT_EQ(ReadItem<TQVImage>(201, bytes)->Picture.Graphic(), nullptr);
+    EXPECT_EQ(ReadItem<TQVImage>(itImage, bytes)->Picture.Graphic(), nullptr);
 
     // An unknown kind is skipped and what follows is read.
-    const auto unknown = ReadItem<TQVImage>(201, ImageBlock(1, 300, 40, std::vector<uint8_t>(40, 7)));
+    const auto unknown = ReadItem<TQVImage>(itImage, ImageBlock(1, 300, 40, std::vector<uint8_t>(40, 7)));
     EXPECT_EQ(unknown->Picture.Graphic(), nullptr);
     EXPECT_EQ(unknown->ImageText, "after");
 
     // Bytes that do not decode: the graphic of that kind keeps them.
-    const auto damaged = ReadItem<TQVImage>(201, ImageBlock(1, 261, 6, {0x89, 'P', 'N', 'G', 0, 0}));
+    const auto damaged = ReadItem<TQVImage>(itImage, ImageBlock(1, 261, 6, {0x89, 'P', 'N', 'G', 0, 0}));
     ASSERT_NE(damaged->Picture.Graphic(), nullptr);
     EXPECT_EQ(damaged->Picture.Graphic()->Kind(), TQVGraphicKind::Png);
     EXPECT_TRUE(damaged->Picture.Graphic()->Image().isNull());
     EXPECT_EQ(damaged->ImageText, "after");
 
     // A length beyond the block: nothing is read or allocated, the block ends.
-    const auto oversized = ReadItem<TQVImage>(201, ImageBlock(1, 261, 0xFFFFFFF0u, {1, 2, 3}));
+    const auto oversized = ReadItem<TQVImage>(itImage, ImageBlock(1, 261, 0xFFFFFFF0u, {1, 2, 3}));
     EXPECT_EQ(oversized->Picture.Graphic(), nullptr);
     EXPECT_EQ(oversized->ImageText, "");
 }
@@ -123,7 +123,7 @@ TEST(Line, PositionsPerViewAndDrawnOrientation) {
     TQVLine vertical(nullptr);
     vertical.SetX2(vsC, 80);
     vertical.SetY2(vsC, 40);
-    vertical.SetPropertyValue(vsC, 130, uint8_t{0xF9});
+    vertical.SetPropertyValue(vsC, piOrientation, uint8_t{0xF9});
     EXPECT_EQ(vertical.Data().U8(LineRec::Orientation), 1);
     int x1, y1, x2, y2;
     vertical.GetDrawnPoints(vsC, x1, y1, x2, y2);
@@ -131,18 +131,18 @@ TEST(Line, PositionsPerViewAndDrawnOrientation) {
 }
 
 TEST(PenItems, LineWidthAndItsByte) {
-    for (uint8_t type : {uint8_t{202}, uint8_t{203}, uint8_t{205}, uint8_t{208}}) {
+    for (uint8_t type : {itLine, itRectangle, itArc, itPolyline}) {
         SCOPED_TRACE(int(type));
         std::unique_ptr<TQVItem> item(CreateItem(type, nullptr));
         auto& pen = dynamic_cast<TQVPenItem&>(*item);
         pen.SetLineWidth(2.5f);
-        EXPECT_EQ(std::get<double>(item->GetPropertyValue(vsC, 24)), 2.5);
+        EXPECT_EQ(std::get<double>(item->GetPropertyValue(vsC, piLineWidth)), 2.5);
         // An old record with only the byte.
         std::vector<uint8_t> bytes = BlockBytes(*item);
         const size_t at = 4 + 2 + 2;
-        const size_t widthAt = at + (type == 202 ? LineRec::LineWidth
-                                     : type == 203 ? RectRec::LineWidth
-                                     : type == 205 ? ArcRec::LineWidth
+        const size_t widthAt = at + (type == itLine ? LineRec::LineWidth
+                                     : type == itRectangle ? RectRec::LineWidth
+                                     : type == itArc ? ArcRec::LineWidth
                                                    : PolylineRec::LineWidth);
         std::fill_n(bytes.begin() + static_cast<long>(widthAt), 4, 0);
         const auto read = ReadItem<TQVPenItem>(type, bytes);
@@ -206,12 +206,12 @@ TEST(Polyline, ArrangePointsByShape) {
 
 TEST(Polyline, ShapeAndPointCountProperties) {
     TQVPolyline poly(nullptr);
-    poly.SetPropertyValue(vsC, 99, uint8_t{0});
+    poly.SetPropertyValue(vsC, piShape, uint8_t{0});
     EXPECT_EQ(poly.Data().U8(PolylineRec::Shape), 255);
-    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, 99)), 0);
-    poly.SetPropertyValue(vsC, 99, uint8_t{1});
+    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, piShape)), 0);
+    poly.SetPropertyValue(vsC, piShape, uint8_t{1});
     EXPECT_EQ(poly.Data().U8(PolylineRec::Shape), 0);
-    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, 99)), 1);
+    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, piShape)), 1);
 
     // A zigzag of 4 points in a 400 x 100 box grows to 6.
     poly.SetPointCount(4);
@@ -220,7 +220,7 @@ TEST(Polyline, ShapeAndPointCountProperties) {
     poly.ArrangePoints(vsC, 0);
     EXPECT_EQ(poly.GetPointX(1, vsC), 100); // step 400 / 4
     poly.SetPointY(1, vsC, 33);              // y of point 1 is kept
-    poly.SetPropertyValue(vsC, 61, int32_t{6});
+    poly.SetPropertyValue(vsC, piPointCount, int32_t{6});
     EXPECT_EQ(poly.PointCount(), 6);
     const std::vector<std::pair<int, int>> expected = {{0, 50}, {50, 33}, {150, 100}, {250, 0}, {350, 100}, {400, 50}};
     for (int i = 0; i < 6; ++i) {
@@ -230,19 +230,19 @@ TEST(Polyline, ShapeAndPointCountProperties) {
     }
     EXPECT_EQ(poly.GetPointX(5, vsP), 400); // the part view too
     // A huge count is bounded by what the block can hold.
-    poly.SetPropertyValue(vsC, 61, int32_t{2000000000});
+    poly.SetPropertyValue(vsC, piPointCount, int32_t{2000000000});
     EXPECT_EQ(poly.PointCount(), TQVPolyline::MaxPoints);
 }
 
 TEST(Arc, RadialPointsAreTheSameInEveryView) {
     TQVArc arc(nullptr);
-    arc.SetPropertyValue(vsP, 12, int16_t{-5});
-    EXPECT_EQ(std::get<int16_t>(arc.GetPropertyValue(vsC, 12)), -5);
-    arc.SetPropertyValue(vsP, 1, int16_t{9});
+    arc.SetPropertyValue(vsP, piX1, int16_t{-5});
+    EXPECT_EQ(std::get<int16_t>(arc.GetPropertyValue(vsC, piX1)), -5);
+    arc.SetPropertyValue(vsP, piOffsetX, int16_t{9});
     EXPECT_EQ(arc.GetX(vsC), 0);
     EXPECT_EQ(arc.GetX(vsP), 9);
     std::vector<int> ids;
     arc.FRunFlags = 0x08;
     arc.GetPropertyIds(ids);
-    EXPECT_EQ(ids.back(), 23);
+    EXPECT_EQ(ids.back(), piBrushStyle);
 }

@@ -37,8 +37,8 @@ TEST(ItemFactory, TypeBytesWithoutAClassCreateNothing) {
         EXPECT_EQ(CreateItem(static_cast<uint8_t>(t), nullptr), nullptr) << t;
     }
     // The bytes 244..251 can never be registered.
-    ScopedItemClass refused(246);
-    EXPECT_EQ(CreateItem(246, nullptr), nullptr);
+    ScopedItemClass refused(ObjectKind::Measure);
+    EXPECT_EQ(CreateItem(ObjectKind::Measure, nullptr), nullptr);
 }
 
 TEST(ItemFactory, CreatesTheRegisteredClassWithItsType) {
@@ -54,7 +54,10 @@ TEST(ItemFactory, CreatesTheRegisteredClassWithItsType) {
 }
 
 TEST(ItemFactory, MarkTypeBytes) {
-    for (int t : {1, 4, 6, 9, 27, 37, 40, 42, 50, 85, 110, 118, 135, 162, 175, 210}) EXPECT_TRUE(IsMarkType(t)) << t;
+    for (int t : {itAccolade, itTimeSignature, itTempo, itStaffLines, itMeasureNumber, itBlockSeparator, itBeatRepeat,
+                  itMultiRest, itAccidental, itTuplet, itDynamic, itBracket, itStopped, itMark162, itVoiceNumber,
+                  itHideStaff})
+        EXPECT_TRUE(IsMarkType(t)) << t;
     for (int t : {0, 5, 20, 21, 30, 43, 119, 161, 200, 215, 220}) EXPECT_FALSE(IsMarkType(t)) << t;
 }
 
@@ -96,24 +99,23 @@ TEST(ItemOwner, ItemsJoinAndLeaveTheirOwnersList) {
 }
 
 TEST(ItemOwner, GetMeasureWalksUpThroughNotesGroupsAndMarks) {
-    // Owners are identified by their type bytes: note 20, rest 21, aux note 43,
-    // grace-note group 32, mark 2.
-    ScopedItemClass c20(20), c21(21), c32(32), c43(43), c2(2);
+    // Owners are identified by their type bytes.
+    ScopedItemClass notes(itNote), rests(itRest), groups(itGraceGroup), auxNotes(itAuxNote), marks(itClef);
     Tree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
-    TQVItem* note = CreateItem(20, m);
-    TQVItem* rest = CreateItem(21, m);
-    TQVItem* group = CreateItem(32, m);
-    TQVItem* mark = CreateItem(2, m);
-    TQVItem* aux = CreateItem(43, m);
-    TQVItem* graceNote = CreateItem(20, group);
+    TQVItem* note = CreateItem(itNote, m);
+    TQVItem* rest = CreateItem(itRest, m);
+    TQVItem* group = CreateItem(itGraceGroup, m);
+    TQVItem* mark = CreateItem(itClef, m);
+    TQVItem* aux = CreateItem(itAuxNote, m);
+    TQVItem* graceNote = CreateItem(itNote, group);
     struct Case {
         TQVItem* owner;
         TQVMeasure* expected;
     };
     const Case cases[] = {{note, m}, {rest, m}, {group, m}, {mark, m}, {graceNote, m}, {aux, nullptr}};
     for (const auto& c : cases) {
-        TQVItem* child = CreateItem(20, c.owner);
+        TQVItem* child = CreateItem(itNote, c.owner);
         EXPECT_EQ(child->GetMeasure(), c.expected) << int(c.owner->ItemType());
     }
 }
@@ -153,7 +155,7 @@ TEST(BlockTolerance, RecordAndSectionVariations) {
         const char* name;
         uint16_t recordLength;
         uint16_t sections;
-        uint8_t lastRecordByte; // byte 7 after reading
+        uint8_t lastRecordByte; // the last byte after reading
         const char* text;
     };
     const Case cases[] = {
@@ -170,8 +172,8 @@ TEST(BlockTolerance, RecordAndSectionVariations) {
         s.SetPosition(1);
         auto item = MakeItem();
         item->LoadFromStream(s);
-        EXPECT_EQ(item->Data().U8(0), 1) << c.name;
-        EXPECT_EQ(item->Data().U8(7), c.lastRecordByte) << c.name;
+        EXPECT_EQ(item->Data().U8(TestRec::First), 1) << c.name;
+        EXPECT_EQ(item->Data().U8(TestRec::Last), c.lastRecordByte) << c.name;
         EXPECT_EQ(item->Text, c.text) << c.name;
         EXPECT_EQ(s.ReadU16(), 0x5A5A) << c.name;
     }
@@ -189,7 +191,7 @@ TEST(BlockTolerance, DamagedBlocksKeepWhatWasRead) {
         auto item = MakeItem();
         item->Text = "before";
         item->LoadFromStream(s);
-        EXPECT_EQ(item->Data().U8(0), 1);
+        EXPECT_EQ(item->Data().U8(TestRec::First), 1);
         EXPECT_EQ(item->Text, "before");
         EXPECT_EQ(s.Position(), s.Size());
     }
@@ -218,7 +220,7 @@ TEST(BlockTolerance, DamagedBlocksKeepWhatWasRead) {
         s.SetPosition(1);
         auto item = MakeItem();
         item->LoadFromStream(s);
-        EXPECT_EQ(item->Data().U8(0), 0xAA); // defaults kept
+        EXPECT_EQ(item->Data().U8(TestRec::First), 0xAA); // defaults kept
         EXPECT_EQ(s.ReadU8(), 0x42);
     }
 }

@@ -4,6 +4,7 @@
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/measure.h"
+#include "model/note.h"
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
@@ -51,15 +52,15 @@ TEST(Liga, DefaultOffsetsFollowPlacementTieStemAndStaffLines) {
     auto* part = new TQVPart(piece);
     auto* staff = new TQVStaff(part);
     auto* measure = new TQVMeasure(part);
-    ScopedItemClass noteClass(20, 40);
-    RegisterItemClass({20}, [](TQVObject* owner) { return new TStemNote(owner); });
+    ScopedItemClass noteClass(itNote, 40);
+    RegisterItemClass({itNote}, [](TQVObject* owner) { return new TStemNote(owner); });
     for (const TCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "flags " << int(c.Flags) << " lines " << c.StaffLines);
         staff->Data().SetU8(StaffRec::LineCount, static_cast<uint8_t>(c.StaffLines));
-        auto* note = static_cast<TStemNote*>(CreateItem(20, measure));
+        auto* note = static_cast<TStemNote*>(CreateItem(itNote, measure));
         note->StemUp = c.StemUp;
-        note->Data().SetU8(13, 0x00); // staff 0, voice 0
-        auto* liga = static_cast<TQVLiga*>(CreateItem(30, note));
+        note->Data().SetU8(NoteRec::VoiceCode, 0x00); // staff 0, voice 0
+        auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
         liga->Data().SetU8(LigaRec::Flags, c.Flags);
         liga->SetEndX(vsC, 99);
         liga->SetDefaultOffsets(vsC);
@@ -97,12 +98,12 @@ TEST(Liga, ViewCopiesAndOldVersionsGiveThePartViewsTheScoreGeometry) {
     EXPECT_EQ(current->GetStartY(TQVViewStyle::vsPart), 0);
     EXPECT_EQ(current->Data(), liga.Data());
 
-    // Properties: 47 reads the opposite of the down bit, 90 the stem side.
-    EXPECT_EQ(std::get<bool>(liga.GetPropertyValue(vsC, 47)), false);
-    liga.SetPropertyValue(vsC, 47, true);
+    // Properties: the upwards id reads the opposite of the down bit.
+    EXPECT_EQ(std::get<bool>(liga.GetPropertyValue(vsC, piUpwards)), false);
+    liga.SetPropertyValue(vsC, piUpwards, true);
     EXPECT_TRUE(liga.IsCurveUp(vsC));
-    liga.SetPropertyValue(vsC, 90, uint32_t{6});
-    EXPECT_EQ(std::get<uint32_t>(liga.GetPropertyValue(vsC, 90)), 2u);
+    liga.SetPropertyValue(vsC, piStemSide, uint32_t{6});
+    EXPECT_EQ(std::get<uint32_t>(liga.GetPropertyValue(vsC, piStemSide)), 2u);
     EXPECT_EQ(liga.Data().U8(LigaRec::Flags) & 0x9F, 0);
 }
 
@@ -111,48 +112,48 @@ TEST(Lyric, NewLyricDefaultsAndProperties) {
     EXPECT_EQ(lyric.Data().I32(LyricRec::BackColor), 0xFFFFFF);
     EXPECT_EQ(lyric.Data().U8(LyricRec::BackSwitch), 1);
     EXPECT_EQ(lyric.Data().U8(LyricRec::Remeasure), 1);
-    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, 72)), 1u);
-    lyric.SetPropertyValue(vsC, 72, uint32_t{0});
+    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, piVerse)), 1u);
+    lyric.SetPropertyValue(vsC, piVerse, uint32_t{0});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Verse), 0);
-    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, 72)), 1u);
-    lyric.SetPropertyValue(vsC, 72, uint32_t{3});
+    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, piVerse)), 1u);
+    lyric.SetPropertyValue(vsC, piVerse, uint32_t{3});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Verse), 2);
 
     // The font size clears the caches; a negative size is stored as 0.
     lyric.Data().SetU16(LyricRec::WidthCache, 50);
     lyric.Data().SetU16(LyricRec::HeightCache, 20);
-    lyric.SetPropertyValue(vsC, 31, 10.5);
+    lyric.SetPropertyValue(vsC, piFontSize, 10.5);
     EXPECT_EQ(lyric.FontSize(), 10.5f);
     EXPECT_EQ(lyric.Data().U8(LyricRec::FontSizeByte), 10);
     EXPECT_EQ(lyric.Data().U16(LyricRec::WidthCache), 0);
     EXPECT_EQ(lyric.Data().U16(LyricRec::HeightCache), 0);
-    lyric.SetPropertyValue(vsC, 31, -3.0);
+    lyric.SetPropertyValue(vsC, piFontSize, -3.0);
     EXPECT_EQ(lyric.FontSize(), 0.0f);
 
     // Bound to its voice: bits 4-5 of the part-view flags = 2.
-    lyric.SetPropertyValue(vsC, 70, uint8_t{1});
+    lyric.SetPropertyValue(vsC, piVoiceBound, uint8_t{1});
     EXPECT_EQ(lyric.Data().U8(LyricRec::PartViewFlags) & 0x30, 0x20);
-    EXPECT_EQ(std::get<uint8_t>(lyric.GetPropertyValue(vsC, 70)), 1);
-    lyric.SetPropertyValue(vsC, 70, uint8_t{3});
+    EXPECT_EQ(std::get<uint8_t>(lyric.GetPropertyValue(vsC, piVoiceBound)), 1);
+    lyric.SetPropertyValue(vsC, piVoiceBound, uint8_t{3});
     EXPECT_EQ(lyric.Data().U8(LyricRec::PartViewFlags) & 0x30, 0);
 
     // The nibbles of offset 34.
-    lyric.SetPropertyValue(vsC, 86, uint8_t{0x1F});
-    lyric.SetPropertyValue(vsC, 87, uint32_t{5});
+    lyric.SetPropertyValue(vsC, piPlacementLow, uint8_t{0x1F});
+    lyric.SetPropertyValue(vsC, piPlacementHigh, uint32_t{5});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Nibbles), 0x5F);
 
     std::vector<int> ids;
     lyric.GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 98, 5, 8, 31, 25, 26, 27, 28, 29, 85, 87, 70, 23, 21, 72, 73, 43, 6, 11}));
+    EXPECT_EQ(ids, (std::vector<int>{piOffsetX, piOffsetY, piTextAlign, piLength, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piVoiceBound, piBackSwitch, piBackColor, piVerse, piBlockFlag, piNumberShown, piColor, piHidden}));
 }
 
 TEST(Lyric, PartNamesGoBackToTheSystemStart) {
-    for (uint8_t type : {uint8_t{33}, uint8_t{35}}) {
+    for (uint8_t type : {itLyric, itPartName}) {
         std::unique_ptr<TQVItem> item(CreateItem(type, nullptr));
         auto& lyric = static_cast<TQVLyric&>(*item);
         lyric.SetOffsetX(TQVViewStyle::vsAll, 80);
-        lyric.SetPropertyValue(vsC, 8, std::string("Violin"));
-        const int16_t expected = type == 35 ? 0 : 80;
+        lyric.SetPropertyValue(vsC, piText, std::string("Violin"));
+        const int16_t expected = type == itPartName ? 0 : 80;
         EXPECT_EQ(lyric.GetOffsetX(vsC), expected);
         EXPECT_EQ(lyric.GetOffsetX(TQVViewStyle::vsPart), expected);
         EXPECT_EQ(lyric.Text, "Violin");
@@ -169,7 +170,7 @@ TEST(Lyric, BlockKeepsLinesAndActionAndReadsOlderAndNewerLayouts) {
     lyric.Data().SetU8(LyricRec::ViewFlags, 0x81);
     lyric.Data().SetU8(LyricRec::Remeasure, 0);
     const auto copy = RoundTrip(lyric);
-    EXPECT_EQ(copy->ItemType(), 34);
+    EXPECT_EQ(copy->ItemType(), itExpression);
     EXPECT_EQ(copy->Text, lyric.Text);
     EXPECT_EQ(copy->Lines, lyric.Lines);
     ASSERT_TRUE(copy->Action);
@@ -199,8 +200,8 @@ TEST(Lyric, BlockKeepsLinesAndActionAndReadsOlderAndNewerLayouts) {
     TQVLyric plain(nullptr);
     TQVMemoryStream plainBlock;
     plain.SaveToStream(plainBlock);
-    body.WriteU16(52);
-    body.WriteBuffer(plain.Data().Data(), 52);
+    body.WriteU16(LyricRec::Size);
+    body.WriteBuffer(plain.Data().Data(), LyricRec::Size);
     body.WriteU16(0);           // no lines
     body.WriteU16(2);           // text "ok"
     body.WriteBytes({'o', 'k'});
@@ -208,7 +209,7 @@ TEST(Lyric, BlockKeepsLinesAndActionAndReadsOlderAndNewerLayouts) {
     body.WriteBytes({5, 1, 0, 2, 0, 0, 0, 0xEE, 0xEE});
     body.WriteU16(1);
     body.WriteBytes({'A'});
-    const auto longer = ReadItem<TQVLyric>(34, MakeBlock(4, body.Data()));
+    const auto longer = ReadItem<TQVLyric>(itExpression, MakeBlock(4, body.Data()));
     ASSERT_TRUE(longer->Action);
     EXPECT_EQ(longer->Action->Kind, 5);
     EXPECT_EQ(longer->Action->PassCount, 2);

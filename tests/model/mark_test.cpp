@@ -32,9 +32,9 @@ TEST(Mark, NewMarkDefaultsAndExtraBlocks) {
         ASSERT_NE(dynamic_cast<TQVMark*>(item.get()), nullptr) << t;
     }
     auto mark = NewMark(itTempo);
-    ASSERT_EQ(mark->DataSize(), 56);
-    for (size_t i = 0; i < 56; ++i)
-        EXPECT_EQ(mark->Data().U8(i), i == 15 ? 100 : i == 44 ? 1 : 0) << i;
+    ASSERT_EQ(mark->DataSize(), MarkRec::Size);
+    for (size_t i = 0; i < MarkRec::Size; ++i)
+        EXPECT_EQ(mark->Data().U8(i), i == MarkRec::SizePercent ? 100 : i == MarkRec::CreationMarker ? 1 : 0) << i;
     EXPECT_TRUE(mark->ExtraBlock().empty());
     EXPECT_EQ(NewMark(itKeySignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
     EXPECT_EQ(NewMark(itTimeSignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
@@ -51,15 +51,15 @@ TEST(Mark, BlockRoundTripByType) {
         uint8_t type;
         bool text, secondText;
     };
-    for (const Case c : {Case{2, true, true}, Case{4, true, true}, Case{27, true, true}, Case{123, true, true},
-                         Case{171, true, false}, Case{6, true, true}, Case{117, false, true}, Case{3, false, true}}) {
+    for (const Case c : {Case{itClef, true, true}, Case{itTimeSignature, true, true}, Case{itMeasureNumber, true, true}, Case{itStringNumber, true, true},
+                         Case{itVolta, true, false}, Case{itTempo, true, true}, Case{itArticulation, false, true}, Case{itKeySignature, false, true}}) {
         auto mark = NewMark(c.type);
         mark->Text = "text";
         mark->SecondText = "1-3";
         mark->SetValueWord(1028);
         mark->Data().SetU8(MarkRec::LineStyle, 3);
         mark->SetFontSize(10.5f);
-        if (c.type == 3 || c.type == 4) mark->ExtraBlock() = {1, 2, 3, 4, 5, 6, 7};
+        if (c.type == itKeySignature || c.type == itTimeSignature) mark->ExtraBlock() = {1, 2, 3, 4, 5, 6, 7};
         TQVMarkAction action{4, 2, 3, "coda"};
         mark->SetAction(&action);
         TQVMemoryStream s;
@@ -95,7 +95,7 @@ TEST(Mark, TimeSignatureBlockFromVersion1093) {
         auto stream = std::make_unique<TQVMemoryStream>();
         TQVMemoryStream& s = *stream;
         TQVBlockWriter block(s, 8);
-        TQVRecord record(56);
+        TQVRecord record(MarkRec::Size);
         record.SetU16(MarkRec::ValueWord, 0x0304);
         WriteRecordSection(s, record);
         WriteScoreString(s, "digits");
@@ -182,7 +182,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     TQVMemoryStream s;
     {
         TQVBlockWriter block(s, 8);
-        TQVRecord record(56);
+        TQVRecord record(MarkRec::Size);
         record.SetU8(MarkRec::Value, 200);
         WriteRecordSection(s, record);
         s.WriteU16(1);
@@ -199,7 +199,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     TQVMemoryStream longer;
     {
         TQVBlockWriter block(longer, 8);
-        WriteRecordSection(longer, TQVRecord(56));
+        WriteRecordSection(longer, TQVRecord(MarkRec::Size));
         longer.WriteU16(9);
         for (uint8_t b : {5, 1, 0, 2, 0, 0, 0, 0xEE, 0xEE}) longer.WriteU8(b);
         WriteScoreString(longer, "fine");
@@ -215,7 +215,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
 }
 
 TEST(Mark, PropertyIdsOfferedPerType) {
-    const std::vector<int> fs = {25, 26, 27, 28, 29};
+    const std::vector<int> fs = {piBold, piItalic, piUnderline, piStrikeOut, piSmoothText};
     auto join = [](std::initializer_list<std::vector<int>> parts) {
         std::vector<int> out;
         for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -228,23 +228,23 @@ TEST(Mark, PropertyIdsOfferedPerType) {
         std::vector<int> reduced;
     };
     const Case cases[] = {
-        {1, 0, {1, 2, 7}, {1, 2, 7}},
-        {2, 1, join({{1, 2, 12, 13, 7, 8}, fs}), join({{1, 2, 12, 13, 7, 8}, fs})},
-        {4, 0, join({{1, 2, 13, 8}, fs, {81, 82, 80, 83, 120}}), join({{1, 2, 13, 8}, fs})},
-        {6, 2, join({{1, 2, 13, 7, 8}, fs, {64, 67, 65, 96, 75}}), join({{1, 2, 13, 7, 8}, fs})},
-        {9, 0, {62}, {62}},
-        {40, 0, {}, {}},
-        {210, 1, {}, {}},
-        {85, 3, {1, 2, 12, 48, 42, 63, 43, 44, 22, 24}, {1, 2, 22, 24}},
-        {110, 51, {1, 2, 98, 12, 13, 22, 24, 48, 5, 70}, {1, 2, 98, 13, 22, 24, 70}},
-        {110, 6, join({{1, 2, 98, 8}, fs, {75, 70}}), join({{1, 2, 98, 8}, fs, {70}})},
-        {113, 1, {1, 2, 98, 12, 48, 7, 48, 5, 75, 70}, {1, 2, 98, 7, 70}},
-        {171, 0, {1, 2, 12, 13, 8, 22, 24, 41, 43, 97}, {1, 2, 12, 13, 8, 22, 24}},
+        {itAccolade, 0, {piOffsetX, piOffsetY, piSymbolSet}, {piOffsetX, piOffsetY, piSymbolSet}},
+        {itClef, 1, join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs}), join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs})},
+        {itTimeSignature, 0, join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs, {piTimeViewStyle, piTimeLayout, piTimeFlag3, piTimeFlag6, piTimeFlag7}}), join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs})},
+        {itTempo, 2, join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs, {piBeatLength, piBeatDotted, piBeatsPerMinute, piSecondNumber, piBrackets}}), join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs})},
+        {itStaffLines, 0, {piStaffLineCount}, {piStaffLineCount}},
+        {itBeatRepeat, 0, {}, {}},
+        {itHideStaff, 1, {}, {}},
+        {itTuplet, 3, {piOffsetX, piOffsetY, piEndOffsetX, piExtent, piBracketShown, piTupletFlag3, piNumberShown, piFullFormat, piLineStyle, piMarkFontSize}, {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize}},
+        {itDynamic, 51, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piEndOffsetY, piLineStyle, piMarkFontSize, piExtent, piLength, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetY, piLineStyle, piMarkFontSize, piVoiceBound}},
+        {itDynamic, 6, join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piBrackets, piVoiceBound}}), join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piVoiceBound}})},
+        {itTrill, 1, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piSymbolSet, piExtent, piLength, piBrackets, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piVoiceBound}},
+        {itVolta, 0, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize, piVoltaMeasures, piNumberShown, piSecondText}, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize}},
     };
     for (const Case& c : cases) {
         auto mark = NewMark(c.type);
         mark->SetValue(c.value);
-        EXPECT_EQ(Ids(*mark), join({c.own, {10, 6, 11}})) << int(c.type) << " " << int(c.value);
+        EXPECT_EQ(Ids(*mark), join({c.own, {piSize, piColor, piHidden}})) << int(c.type) << " " << int(c.value);
         mark->FRunFlags = 0x08;
         EXPECT_EQ(Ids(*mark), c.reduced) << int(c.type) << " " << int(c.value);
     }
@@ -262,38 +262,38 @@ TEST(Mark, PropertyValuesReadAndWriteTheirFields) {
     };
     // Each case starts from value byte 0, value word 10, view flags 0xF0.
     const Case cases[] = {
-        {6, 64, uint32_t{128}, uint32_t{128}, MarkRec::Value, 2},
-        {6, 64, uint32_t{96}, uint32_t{128}, MarkRec::Value, 2},
-        {6, 64, uint32_t{1000}, uint32_t{256}, MarkRec::Value, 1},
-        {6, 65, uint16_t{600}, uint16_t{512}, MarkRec::ValueWord + 1, 2},
-        {9, 62, uint16_t{20}, uint16_t{12}, MarkRec::ValueWord, 12},
-        {27, 96, uint32_t{15}, uint32_t{15}, MarkRec::Value, 5},
-        {27, 96, uint32_t{7}, uint32_t{10}, MarkRec::Value, 0},
-        {6, 96, uint32_t{12}, uint32_t{12}, MarkRec::SecondValue, 2},
-        {85, 63, false, false, MarkRec::ViewFlags, 0xF0},
-        {85, 63, true, true, MarkRec::ViewFlags, 0xF8},
-        {27, 91, uint8_t{4}, uint8_t{4}, MarkRec::ViewFlags, 0xF0},
-        {27, 91, uint8_t{2}, uint8_t{2}, MarkRec::ViewFlags, 0xB2},
-        {111, 47, true, true, MarkRec::Value, 0},
-        {111, 47, false, false, MarkRec::Value, 1},
-        {85, 42, false, false, MarkRec::ViewFlags, 0xF1},
-        {170, 42, false, false, MarkRec::ViewFlags, 0xB0},
-        {169, 43, false, false, MarkRec::ViewFlags, 0xF1},
-        {85, 43, false, false, MarkRec::ViewFlags, 0xF4},
-        {6, 67, false, false, MarkRec::ViewFlags, 0xC0},
-        {6, 67, true, true, MarkRec::ViewFlags, 0xD0},
-        {110, 70, uint8_t{1}, uint8_t{1}, MarkRec::PartViewFlags, 0x20},
-        {4, 82, uint8_t{2}, uint8_t{2}, MarkRec::TimeFlags, 0x02},
-        {4, 120, false, false, MarkRec::TimeFlags, 0x80},
-        {4, 83, false, false, MarkRec::TimeFlags, 0x40},
-        {28, 92, uint32_t{2}, uint32_t{2}, MarkRec::ViewFlags, 0xF8},
-        {27, 92, uint32_t{1}, uint32_t{1}, MarkRec::ViewFlags, 0xD0},
-        {110, 98, uint8_t{0x13}, uint8_t{3}, MarkRec::TextAlign, 3},
-        {118, 131, uint8_t{9}, uint8_t{9}, MarkRec::SecondValue, 9},
-        {2, 27, true, true, MarkRec::FontStyle, 0x04},
-        {2, 11, false, false, MarkRec::ViewFlags, 0x70},
-        {2, 10, uint8_t{0}, uint8_t{100}, MarkRec::SizePercent, 0},
-        {2, 99, uint8_t{9}, int32_t{0}, MarkRec::Value, 0}, // unknown: nothing
+        {itTempo, piBeatLength, uint32_t{128}, uint32_t{128}, MarkRec::Value, 2},
+        {itTempo, piBeatLength, uint32_t{96}, uint32_t{128}, MarkRec::Value, 2},
+        {itTempo, piBeatLength, uint32_t{1000}, uint32_t{256}, MarkRec::Value, 1},
+        {itTempo, piBeatsPerMinute, uint16_t{600}, uint16_t{512}, MarkRec::ValueWord + 1, 2},
+        {itStaffLines, piStaffLineCount, uint16_t{20}, uint16_t{12}, MarkRec::ValueWord, 12},
+        {itMeasureNumber, piSecondNumber, uint32_t{15}, uint32_t{15}, MarkRec::Value, 5},
+        {itMeasureNumber, piSecondNumber, uint32_t{7}, uint32_t{10}, MarkRec::Value, 0},
+        {itTempo, piSecondNumber, uint32_t{12}, uint32_t{12}, MarkRec::SecondValue, 2},
+        {itTuplet, piTupletFlag3, false, false, MarkRec::ViewFlags, 0xF0},
+        {itTuplet, piTupletFlag3, true, true, MarkRec::ViewFlags, 0xF8},
+        {itMeasureNumber, piNumberStyle, uint8_t{4}, uint8_t{4}, MarkRec::ViewFlags, 0xF0},
+        {itMeasureNumber, piNumberStyle, uint8_t{2}, uint8_t{2}, MarkRec::ViewFlags, 0xB2},
+        {itArpeggio, piUpwards, true, true, MarkRec::Value, 0},
+        {itArpeggio, piUpwards, false, false, MarkRec::Value, 1},
+        {itTuplet, piBracketShown, false, false, MarkRec::ViewFlags, 0xF1},
+        {itBarre, piBracketShown, false, false, MarkRec::ViewFlags, 0xB0},
+        {itOctaveLine, piNumberShown, false, false, MarkRec::ViewFlags, 0xF1},
+        {itTuplet, piNumberShown, false, false, MarkRec::ViewFlags, 0xF4},
+        {itTempo, piBeatDotted, false, false, MarkRec::ViewFlags, 0xC0},
+        {itTempo, piBeatDotted, true, true, MarkRec::ViewFlags, 0xD0},
+        {itDynamic, piVoiceBound, uint8_t{1}, uint8_t{1}, MarkRec::PartViewFlags, 0x20},
+        {itTimeSignature, piTimeLayout, uint8_t{2}, uint8_t{2}, MarkRec::TimeFlags, 0x02},
+        {itTimeSignature, piTimeFlag7, false, false, MarkRec::TimeFlags, 0x80},
+        {itTimeSignature, piTimeFlag6, false, false, MarkRec::TimeFlags, 0x40},
+        {itRehearsal, piBorder, uint32_t{2}, uint32_t{2}, MarkRec::ViewFlags, 0xF8},
+        {itMeasureNumber, piBorder, uint32_t{1}, uint32_t{1}, MarkRec::ViewFlags, 0xD0},
+        {itDynamic, piTextAlign, uint8_t{0x13}, uint8_t{3}, MarkRec::TextAlign, 3},
+        {itBracket, piSecondValue, uint8_t{9}, uint8_t{9}, MarkRec::SecondValue, 9},
+        {itClef, piUnderline, true, true, MarkRec::FontStyle, 0x04},
+        {itClef, piHidden, false, false, MarkRec::ViewFlags, 0x70},
+        {itClef, piSize, uint8_t{0}, uint8_t{100}, MarkRec::SizePercent, 0},
+        {itClef, 99, uint8_t{9}, int32_t{0}, MarkRec::Value, 0}, // unknown: nothing
     };
     for (const Case& c : cases) {
         auto mark = NewMark(c.type);
@@ -317,17 +317,17 @@ TEST(Mark, PropertyValuesReadAndWriteTheirFields) {
     // View-dependent ids follow the view style; the font size keeps its
     // whole-point copy.
     auto mark = NewMark(itTempo);
-    mark->SetPropertyValue(vsAll, 1, int16_t{-8});
-    mark->SetPropertyValue(vsPart, 2, int16_t{12});
-    EXPECT_EQ(mark->GetPropertyValue(vsComposition, 1), TQVVariant(int16_t{-8}));
-    EXPECT_EQ(mark->GetPropertyValue(vsVoice, 1), TQVVariant(int16_t{-8}));
-    EXPECT_EQ(mark->GetPropertyValue(vsComposition, 2), TQVVariant(int16_t{0}));
-    EXPECT_EQ(mark->GetPropertyValue(vsPart, 2), TQVVariant(int16_t{12}));
-    mark->SetPropertyValue(vsComposition, 24, 11.5);
-    EXPECT_EQ(mark->GetPropertyValue(vsComposition, 24), TQVVariant(11.5));
+    mark->SetPropertyValue(vsAll, piOffsetX, int16_t{-8});
+    mark->SetPropertyValue(vsPart, piOffsetY, int16_t{12});
+    EXPECT_EQ(mark->GetPropertyValue(vsComposition, piOffsetX), TQVVariant(int16_t{-8}));
+    EXPECT_EQ(mark->GetPropertyValue(vsVoice, piOffsetX), TQVVariant(int16_t{-8}));
+    EXPECT_EQ(mark->GetPropertyValue(vsComposition, piOffsetY), TQVVariant(int16_t{0}));
+    EXPECT_EQ(mark->GetPropertyValue(vsPart, piOffsetY), TQVVariant(int16_t{12}));
+    mark->SetPropertyValue(vsComposition, piMarkFontSize, 11.5);
+    EXPECT_EQ(mark->GetPropertyValue(vsComposition, piMarkFontSize), TQVVariant(11.5));
     EXPECT_EQ(mark->Data().U8(MarkRec::FontSizeRounded), 12);
-    mark->SetPropertyValue(vsComposition, 8, std::string("Allegro"));
-    EXPECT_EQ(mark->GetPropertyValue(vsComposition, 8), TQVVariant(std::string("Allegro")));
+    mark->SetPropertyValue(vsComposition, piText, std::string("Allegro"));
+    EXPECT_EQ(mark->GetPropertyValue(vsComposition, piText), TQVVariant(std::string("Allegro")));
     mark->SetBelow(vsAll);
     EXPECT_FALSE(mark->IsAbove(vsPart));
     mark->SetAbove(vsComposition);

@@ -21,7 +21,7 @@ struct Tree {
 TTestItem* AddTestItem(TQVMeasure* m, const std::string& text, uint8_t type = TestItemType) {
     auto* item = static_cast<TTestItem*>(CreateItem(type, m));
     item->Text = text;
-    item->Data().SetU8(1, static_cast<uint8_t>(text.size()));
+    item->Data().SetU8(TestRec::Tag, static_cast<uint8_t>(text.size()));
     return item;
 }
 
@@ -181,7 +181,7 @@ TEST(Measure, LyricsAreDroppedFromOverfullMeasures) {
     s.SetPosition(0);
     read->LoadFromStream(s);
     EXPECT_EQ(read->GetItemCount(), 1001 - 11);
-    for (const TQVItem* item : read->Items()) EXPECT_NE(item->ItemType(), 33);
+    for (const TQVItem* item : read->Items()) EXPECT_NE(item->ItemType(), itLyric);
 }
 
 TEST(Measure, AssignCopiesItemsAndKeepsTheSource) {

@@ -1,5 +1,6 @@
 #include "model/block.h"
 #include "model/column.h"
+#include "model/mark.h"
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
@@ -244,15 +245,15 @@ TEST(Piece, ApplyKeySignatureMovesTheKeyAgainstTheTransposition) {
         tree.score.AddView(&view);
         TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
         if (c.semitones != 0) part->SetTransposition({{0, static_cast<int16_t>(c.semitones)}}, nullptr);
-        TQVItem* key = CreateItem(3, tree.piece->AddNewColumn());
-        key->Data().SetU8(0, c.key);
-        key->Data().SetU8(6, 0x11);
+        TQVItem* key = CreateItem(itKeySignature, tree.piece->AddNewColumn());
+        key->Data().SetU8(MarkRec::Value, c.key);
+        key->Data().SetU8(MarkRec::ViewFlags, 0x11);
         tree.piece->ApplyKeySignature(0, nullptr);
         TQVMeasure* m = part->GetMeasure(0);
         ASSERT_NE(m, nullptr);
         ASSERT_EQ(m->GetItemCount(), 1);
-        EXPECT_EQ(m->GetItem(0)->Data().U8(0), c.written) << int(c.key) << " " << c.semitones;
-        EXPECT_EQ(m->GetItem(0)->Data().U8(6), 0x11);
+        EXPECT_EQ(m->GetItem(0)->Data().U8(MarkRec::Value), c.written) << int(c.key) << " " << c.semitones;
+        EXPECT_EQ(m->GetItem(0)->Data().U8(MarkRec::ViewFlags), 0x11);
         tree.score.RemoveView(&view);
     }
 }
@@ -263,19 +264,19 @@ TEST(Piece, ApplyKeySignatureKeepsOneMarkPerTick) {
     TQVScoreView view;
     tree.score.AddView(&view);
     TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
-    CreateItem(3, tree.piece->AddNewColumn())->Data().SetU8(0, 1);
+    CreateItem(itKeySignature, tree.piece->AddNewColumn())->Data().SetU8(MarkRec::Value, 1);
     TQVMeasure* m = part->AddNewMeasure();
     CreateItem(TestItemType, m);
-    CreateItem(3, m)->Data().SetU8(0, 7);
-    CreateItem(3, m)->Data().SetU8(0, 6);
+    CreateItem(itKeySignature, m)->Data().SetU8(MarkRec::Value, 7);
+    CreateItem(itKeySignature, m)->Data().SetU8(MarkRec::Value, 6);
     tree.piece->ApplyKeySignature(-1, nullptr); // nothing placed: column 0
     ASSERT_EQ(m->GetItemCount(), 2);
-    EXPECT_EQ(m->GetItem(1)->ItemType(), 3);
-    EXPECT_EQ(m->GetItem(1)->Data().U8(0), 1);
+    EXPECT_EQ(m->GetItem(1)->ItemType(), itKeySignature);
+    EXPECT_EQ(m->GetItem(1)->Data().U8(MarkRec::Value), 1);
 
     // Without a window nothing is written.
     tree.score.RemoveView(&view);
-    CreateItem(3, m)->Data().SetU8(0, 5);
+    CreateItem(itKeySignature, m)->Data().SetU8(MarkRec::Value, 5);
     tree.piece->ApplyKeySignature(0, nullptr);
     EXPECT_EQ(m->GetItemCount(), 3);
 }
@@ -296,23 +297,23 @@ TEST(Piece, ColumnLayoutLookups) {
 }
 
 TEST(Piece, DynamicsFillTheDynamicEntriesAndGiveTheVelocityAtANote) {
-    // Dynamics marks (110): kind at offset 0, hairpin length at 4.
-    ScopedItemClass dynamics(110);
+    // Dynamics marks: the kind in the value byte, a hairpin's length in the value word.
+    ScopedItemClass dynamics(itDynamic);
     Tree tree;
     TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
     TQVMeasure* m0 = part->AddNewMeasure();
     TQVMeasure* m1 = part->AddNewMeasure();
     tree.score.OnGetDynamics = [](TQVObject*, int type, int kind, int& v1, int& v2) {
-        EXPECT_EQ(type, 110);
+        EXPECT_EQ(type, itDynamic);
         if (kind == 0) v1 = v2 = 40;          // p
         else if (kind == 9) v1 = 110, v2 = 70; // sfz
         else if (kind == 50) v1 = 40;         // crescendo by 40
         return 1;
     };
     auto mark = [&](TQVMeasure* m, uint8_t kind, uint16_t length) {
-        TQVItem* item = CreateItem(110, m);
-        item->Data().SetU8(0, kind);
-        item->Data().SetU16(4, length);
+        TQVItem* item = CreateItem(itDynamic, m);
+        item->Data().SetU8(MarkRec::Value, kind);
+        item->Data().SetU16(MarkRec::ValueWord, length);
         return item;
     };
     TQVColumnLayout* c0 = AddLayout(tree.piece, 512);

@@ -1,6 +1,10 @@
+#include "model/chord.h"
+#include "model/graphics.h"
 #include "model/item.h"
 #include "model/musichelpers.h"
+#include "model/oleobject.h"
 #include "model/qvtypes.h"
+#include "model/text.h"
 
 #include <gtest/gtest.h>
 
@@ -243,9 +247,22 @@ TEST(MusicHelpers, PageAndDrawFlagsOfFreeItems) {
         int pageOffset, flagsOffset;
     };
     const Case cases[] = {
-        {200, 8, 10},  {201, 8, 10}, {202, 8, 10},  {203, 8, 10},  {204, 8, 10},  {208, 8, 10},
-        {209, 8, 10},  {161, 8, 10}, {205, 16, 18}, {206, 16, 18}, {207, 16, 18}, {36, 18, 20},
-        {215, 10, 12}, {20, -1, -1}, {210, -1, -1}, {0, -1, -1}, // not placed freely
+        {itText, TextRec::Page, TextRec::DrawFlags},
+        {itImage, ImageRec::Page, ImageRec::DrawFlags},
+        {itLine, LineRec::Page, LineRec::Caps}, // the layer bit is in the caps byte
+        {itRectangle, RectRec::Page, RectRec::DrawFlags},
+        {itEllipse, RectRec::Page, RectRec::DrawFlags},
+        {itPolyline, PolylineRec::Page, PolylineRec::DrawFlags},
+        {itCurve, PolylineRec::Page, PolylineRec::DrawFlags},
+        {itOleObject, OleRec::Page, OleRec::DrawFlags},
+        {itArc, ArcRec::Page, ArcRec::DrawFlags},
+        {itPie, ArcRec::Page, ArcRec::DrawFlags},
+        {itArcChord, ArcRec::Page, ArcRec::DrawFlags},
+        {itChordFrame, FrameRec::Page, FrameRec::ViewFlags},
+        {itPageMark, PageMarkRec::Page, PageMarkRec::MarkFlags},
+        {itNote, -1, -1}, // not placed freely
+        {itHideStaff, -1, -1},
+        {0, -1, -1},
     };
     for (const Case& c : cases) {
         TQVItem item(nullptr);
@@ -261,9 +278,9 @@ TEST(MusicHelpers, PageAndDrawFlagsOfFreeItems) {
     EXPECT_EQ(GetItemPage(nullptr), 0);
     EXPECT_EQ(GetItemDrawFlags(nullptr), 0);
     TQVItem shortRecord(nullptr); // a record too short for the fields reads 0
-    shortRecord.SetType(205);
-    shortRecord.Data().Resize(17);
-    shortRecord.Data().SetU8(16, 4);
+    shortRecord.SetType(itArc);
+    shortRecord.Data().Resize(ArcRec::Page + 1);
+    shortRecord.Data().SetU8(ArcRec::Page, 4);
     EXPECT_EQ(GetItemPage(&shortRecord), 4);
     EXPECT_EQ(GetItemDrawFlags(&shortRecord), 0);
 }

@@ -9,7 +9,7 @@ using namespace qvtest;
 
 namespace {
 
-std::unique_ptr<TQVNote> NewNote(uint8_t type = 20) {
+std::unique_ptr<TQVNote> NewNote(uint8_t type = itNote) {
     return std::unique_ptr<TQVNote>(static_cast<TQVNote*>(CreateItem(type, nullptr)));
 }
 
@@ -24,14 +24,17 @@ std::vector<uint8_t> AccidentalKinds(const TQVNote& note, bool written = false) 
 } // namespace
 
 TEST(Note, NewNoteDefaults) {
-    for (uint8_t type : {20, 43}) {
+    for (uint8_t type : {itNote, itAuxNote}) {
         auto note = NewNote(type);
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->ClassName(), std::string("TQVNote"));
         EXPECT_EQ(note->ItemType(), type);
-        ASSERT_EQ(note->DataSize(), 44);
-        for (size_t i = 0; i < 44; ++i) {
-            const uint8_t expected = i == 12 ? 64 : i == 15 ? 20 : i == 27 ? 100 : 0;
+        ASSERT_EQ(note->DataSize(), NoteRec::Size);
+        for (size_t i = 0; i < NoteRec::Size; ++i) {
+            const uint8_t expected = i == NoteRec::Velocity      ? 64
+                                     : i == NoteRec::StemLength  ? 20
+                                     : i == NoteRec::SizePercent ? 100
+                                                                 : 0;
             EXPECT_EQ(note->Data().U8(i), expected) << i;
         }
         EXPECT_EQ(note->GetChildCount(), 0);
@@ -40,7 +43,7 @@ TEST(Note, NewNoteDefaults) {
     }
     auto note = NewNote();
     note->Data().SetU8(NoteRec::SizePercent, 0);
-    EXPECT_EQ(std::get<uint8_t>(note->GetPropertyValue(TQVViewStyle::vsComposition, 10)), 100);
+    EXPECT_EQ(std::get<uint8_t>(note->GetPropertyValue(TQVViewStyle::vsComposition, piSize)), 100);
     // Own velocity and play key override win over the computed values.
     note->PlayKey = 61;
     EXPECT_EQ(note->GetPlayKey(), 61);
@@ -67,7 +70,7 @@ TEST(Note, AttachedItemsFollowTheAttachLock) {
 }
 
 TEST(Note, AssignCopiesRecordTextAndAttachedItemsAndKeepsItsOwn) {
-    auto source = NewNote(43);
+    auto source = NewNote(itAuxNote);
     source->Data().SetU8(NoteRec::Pitch, 0x52);
     source->Text = "text";
     auto* accidental = static_cast<TQVMark*>(CreateItem(itAccidental, source.get()));
@@ -75,7 +78,7 @@ TEST(Note, AssignCopiesRecordTextAndAttachedItemsAndKeepsItsOwn) {
     auto target = NewNote();
     CreateItem(itDots, target.get());
     target->Assign(*source);
-    EXPECT_EQ(target->ItemType(), 43);
+    EXPECT_EQ(target->ItemType(), itAuxNote);
     EXPECT_EQ(target->Data(), source->Data());
     EXPECT_EQ(target->Text, "text");
     ASSERT_EQ(target->GetChildCount(), 2);
@@ -86,7 +89,7 @@ TEST(Note, AssignCopiesRecordTextAndAttachedItemsAndKeepsItsOwn) {
 
 TEST(Note, BlockRoundTripAndDamagedBlocks) {
     ElementTree tree;
-    auto* note = tree.Make<TQVNote>(20);
+    auto* note = tree.Make<TQVNote>(itNote);
     note->Data().SetU8(NoteRec::VoiceCode, 0x00);
     note->Data().SetU16(NoteRec::Position, 128);
     note->Text = "with text";
@@ -97,7 +100,7 @@ TEST(Note, BlockRoundTripAndDamagedBlocks) {
 
     // Read back into a note of the measure: record, children, text and voice.
     s.SetPosition(0);
-    auto* copy = tree.Make<TQVNote>(20);
+    auto* copy = tree.Make<TQVNote>(itNote);
     copy->LoadFromStream(s);
     EXPECT_EQ(s.ReadU8(), 0x5A);
     EXPECT_EQ(copy->Data(), note->Data());
@@ -110,8 +113,10 @@ TEST(Note, BlockRoundTripAndDamagedBlocks) {
     TQVMemoryStream hand;
     {
         TQVBlockWriter block(hand, 4);
-        hand.WriteU16(50);
-        for (int i = 0; i < 50; ++i) hand.WriteU8(static_cast<uint8_t>(i == 0 ? 0x31 : i == 44 ? 0xEE : 0));
+        constexpr size_t longer = NoteRec::Size + 6;
+        hand.WriteU16(longer);
+        for (size_t i = 0; i < longer; ++i)
+            hand.WriteU8(static_cast<uint8_t>(i == NoteRec::Pitch ? 0x31 : i == NoteRec::Size ? 0xEE : 0));
         hand.WriteU16(2);
         hand.WriteU8(5); // no class: skipped with its block
         hand.WriteU32(3);
@@ -220,7 +225,7 @@ TEST(Note, StemLengthsAreClampedAndMakeRoomForFlags) {
 TEST(Note, StemDirectionByViewStyleAndTransposedDisplay) {
     using enum TQVViewStyle;
     ElementTree tree;
-    auto* note = tree.Make<TQVNote>(20);
+    auto* note = tree.Make<TQVNote>(itNote);
     note->SetStemDown(vsAll);
     EXPECT_FALSE(note->IsStemUp(vsComposition));
     EXPECT_FALSE(note->IsStemUp(vsPart));
@@ -233,9 +238,9 @@ TEST(Note, StemDirectionByViewStyleAndTransposedDisplay) {
     EXPECT_EQ(note->Data().U8(NoteRec::StemFlags), 0x10);
 
     // A note that keeps its own transposed stems: read under the transposed
-    // display, written under the score's settings byte 36.
+    // display, written under the score's transposed-stems setting.
     note->Data().SetU8(NoteRec::StemFlags, 0x20);
-    tree.score.Settings().SetU8(36, 1);
+    tree.score.Settings().SetU8(ScoreRec::TransposedStems, 1);
     note->SetStemDown(vsAll);
     EXPECT_EQ(note->Data().U8(NoteRec::StemFlags), 0xA0);
     EXPECT_TRUE(note->Data().Bit(NoteRec::PartViewFlags, 0));
@@ -268,11 +273,13 @@ TEST(Note, PropertyIds) {
     auto note = NewNote();
     std::vector<int> ids;
     note->GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{32, 33, 7, 112, 111, 110, 34, 9, 35, 36, 141, 150, 151, 75, 39, 10}));
+    EXPECT_EQ(ids, (std::vector<int>{piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide, piHeadStyle,
+                                     piStemColor, piStemLength, piStemUp, piPartViewFlag5, piPlayShift, piPlayLength,
+                                     piBrackets, piStemHidden, piSize}));
     note->FRunFlags = 0x08;
     ids.clear();
     note->GetPropertyIds(ids);
-    EXPECT_EQ(ids, std::vector<int>{7});
+    EXPECT_EQ(ids, std::vector<int>{piSymbolSet});
     EXPECT_TRUE(std::holds_alternative<std::monostate>(note->GetPropertyValue(vsComposition, 40)));
 
     // Each id: the value written, the value read back and the record bytes it changed.
@@ -285,23 +292,23 @@ TEST(Note, PropertyIds) {
         uint8_t byte;
     };
     const Case cases[] = {
-        {32, vsComposition, uint8_t{4}, uint8_t{4}, NoteRec::Pitch, 0x54},
-        {33, vsComposition, uint32_t{3}, uint32_t{3}, NoteRec::Pitch, 0x32},
-        {7, vsComposition, uint8_t{12}, uint8_t{12}, NoteRec::SymbolSet, 12},
-        {34, vsComposition, uint8_t{6}, uint8_t{6}, NoteRec::HeadStyle, 6},
-        {35, vsComposition, uint8_t{2}, uint8_t{2}, NoteRec::StemLength, 2}, // written unchanged
-        {36, vsComposition, false, false, NoteRec::ViewFlags, 0x04},
-        {36, vsPart, false, false, NoteRec::PartViewFlags, 0x04},
-        {39, vsComposition, true, true, NoteRec::ViewFlags, 0x40},
-        {110, vsVoice, true, true, NoteRec::PartViewFlags, 0x02},
-        {111, vsComposition, false, false, NoteRec::ViewFlags, 0x80},
-        {141, vsComposition, true, true, NoteRec::PartViewFlags, 0x20},
-        {75, vsComposition, uint32_t{3}, uint32_t{3}, NoteRec::BeamFlags, 0x0C},
-        {49, vsComposition, uint16_t{256}, uint16_t{256}, NoteRec::Duration, 0},
-        {150, vsComposition, int16_t{-12}, int16_t{-12}, NoteRec::PlayShift, 0xF4},
-        {151, vsComposition, uint16_t{200}, uint16_t{200}, NoteRec::PlayLength, 200},
-        {112, vsComposition, int32_t{0x0000FF}, int32_t{0x0000FF}, NoteRec::HeadColor, 0xFF},
-        {9, vsComposition, int32_t{0x00FF00}, int32_t{0x00FF00}, NoteRec::StemColor, 0x00},
+        {piStep, vsComposition, uint8_t{4}, uint8_t{4}, NoteRec::Pitch, 0x54},
+        {piOctave, vsComposition, uint32_t{3}, uint32_t{3}, NoteRec::Pitch, 0x32},
+        {piSymbolSet, vsComposition, uint8_t{12}, uint8_t{12}, NoteRec::SymbolSet, 12},
+        {piHeadStyle, vsComposition, uint8_t{6}, uint8_t{6}, NoteRec::HeadStyle, 6},
+        {piStemLength, vsComposition, uint8_t{2}, uint8_t{2}, NoteRec::StemLength, 2}, // written unchanged
+        {piStemUp, vsComposition, false, false, NoteRec::ViewFlags, 0x04},
+        {piStemUp, vsPart, false, false, NoteRec::PartViewFlags, 0x04},
+        {piStemHidden, vsComposition, true, true, NoteRec::ViewFlags, 0x40},
+        {piHeadOtherSide, vsVoice, true, true, NoteRec::PartViewFlags, 0x02},
+        {piVisible, vsComposition, false, false, NoteRec::ViewFlags, 0x80},
+        {piPartViewFlag5, vsComposition, true, true, NoteRec::PartViewFlags, 0x20},
+        {piBrackets, vsComposition, uint32_t{3}, uint32_t{3}, NoteRec::BeamFlags, 0x0C},
+        {piDuration, vsComposition, uint16_t{256}, uint16_t{256}, NoteRec::Duration, 0},
+        {piPlayShift, vsComposition, int16_t{-12}, int16_t{-12}, NoteRec::PlayShift, 0xF4},
+        {piPlayLength, vsComposition, uint16_t{200}, uint16_t{200}, NoteRec::PlayLength, 200},
+        {piHeadColor, vsComposition, int32_t{0x0000FF}, int32_t{0x0000FF}, NoteRec::HeadColor, 0xFF},
+        {piStemColor, vsComposition, int32_t{0x00FF00}, int32_t{0x00FF00}, NoteRec::StemColor, 0x00},
     };
     for (const Case& c : cases) {
         auto n = NewNote();
@@ -310,10 +317,10 @@ TEST(Note, PropertyIds) {
         EXPECT_EQ(n->GetPropertyValue(c.style, c.id), c.read) << int(c.id);
         EXPECT_EQ(n->Data().U8(c.offset), c.byte) << int(c.id);
     }
-    // Id 39 reads the bit it writes (stem and beam hidden), not the crossed head.
+    // The stem-hidden id reads the bit it writes (stem and beam hidden), not the crossed head.
     auto n = NewNote();
     n->Data().SetU8(NoteRec::ViewFlags, 0x20);
-    EXPECT_EQ(n->GetPropertyValue(vsComposition, 39), TQVVariant(false));
+    EXPECT_EQ(n->GetPropertyValue(vsComposition, piStemHidden), TQVVariant(false));
 }
 
 TEST(Note, SetMidiKeySpellsInTheKeyInForce) {
@@ -345,7 +352,7 @@ TEST(Note, SetMidiKeySpellsInTheKeyInForce) {
             key->Data().SetBit(MarkRec::ViewFlags, 0, c.minor);
             tree.layout->Parts[0].KeyMark = key;
         }
-        auto* note = tree.Make<TQVNote>(20);
+        auto* note = tree.Make<TQVNote>(itNote);
         note->SetMidiKey(c.key);
         EXPECT_EQ(note->Data().U8(NoteRec::Pitch), c.pitch) << int(c.keyValue) << " " << c.key;
         EXPECT_EQ(AccidentalKinds(*note), c.accidentals) << int(c.keyValue) << " " << c.key;
@@ -368,11 +375,11 @@ TEST(Note, SetMidiKeySpellsInTheKeyInForce) {
 TEST(Note, SetMidiKeyKnowsEarlierAccidentalsOfTheVoice) {
     // An earlier F sharp in the measure: a later F sharp needs no sign, an F a natural.
     ElementTree tree;
-    auto* earlier = tree.Make<TQVNote>(20);
+    auto* earlier = tree.Make<TQVNote>(itNote);
     earlier->VoiceRef.VoiceId = static_cast<uint16_t>(tree.voice->VoiceId());
     earlier->SetMidiKey(66);
     ASSERT_EQ(AccidentalKinds(*earlier), std::vector<uint8_t>{AccidentalKind::Sharp});
-    auto* later = tree.Make<TQVNote>(20);
+    auto* later = tree.Make<TQVNote>(itNote);
     later->VoiceRef = earlier->VoiceRef;
     later->SetPosition(128);
     later->SetMidiKey(66);

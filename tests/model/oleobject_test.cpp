@@ -42,7 +42,7 @@ TEST(OleObject, StoredDataRoundTripsUnchanged) {
     EXPECT_EQ(s.ReadU32(), 0x434F4442u);
     EXPECT_EQ(s.ReadU32(), 4u);
     EXPECT_EQ(s.ReadU32(), Storage.size());
-    const auto read = ReadItem<TQVOleObject>(161, bytes);
+    const auto read = ReadItem<TQVOleObject>(itOleObject, bytes);
     EXPECT_EQ(read->Data(), item.Data());
     EXPECT_TRUE(read->Container().HasObject());
     EXPECT_EQ(read->Container().DrawAspect(), 4u);
@@ -56,7 +56,7 @@ TEST(OleObject, BadSignatureAndEmptyContainers) {
     item.Data().SetI16(OleRec::X, 33);
     std::vector<uint8_t> bytes = BlockBytes(item);
     bytes[4 + 2 + 2 + OleRec::Size] = 'X';
-    const auto bad = ReadItem<TQVOleObject>(161, bytes);
+    const auto bad = ReadItem<TQVOleObject>(itOleObject, bytes);
     EXPECT_EQ(bad->Data().I16(OleRec::X), 33);
     EXPECT_FALSE(bad->Container().HasObject());
 
@@ -66,13 +66,13 @@ TEST(OleObject, BadSignatureAndEmptyContainers) {
     EXPECT_THROW(empty.Container().SaveToStream(direct), EQVOleError);
     const std::vector<uint8_t> emptyBytes = BlockBytes(empty);
     EXPECT_EQ(emptyBytes.size(), 4u + 2 + 2 + OleRec::Size + 12);
-    EXPECT_FALSE(ReadItem<TQVOleObject>(161, emptyBytes)->Container().HasObject());
+    EXPECT_FALSE(ReadItem<TQVOleObject>(itOleObject, emptyBytes)->Container().HasObject());
 
     // A storage length beyond the block allocates nothing.
     std::vector<uint8_t> oversized = BlockBytes(item);
     const size_t sizeAt = 4 + 2 + 2 + OleRec::Size + 8;
     oversized[sizeAt + 3] = 0x7F;
-    EXPECT_FALSE(ReadItem<TQVOleObject>(161, oversized)->Container().HasObject());
+    EXPECT_FALSE(ReadItem<TQVOleObject>(itOleObject, oversized)->Container().HasObject());
 
     // Nothing can be inserted or opened here.
     EXPECT_FALSE(item.Container().InsertObjectDialog());
@@ -101,7 +101,7 @@ TEST(OleObject, ClosingTheHostTakesTheSizeAndLaysTheScoreOut) {
     TCountingScore score;
     int changes = 0;
     score.OnChanged = [&](TQVObject*) { ++changes; };
-    auto* item = static_cast<TQVOleObject*>(CreateItem(161, &score));
+    auto* item = static_cast<TQVOleObject*>(CreateItem(itOleObject, &score));
     item->Data().SetU16(OleRec::Page, 3);
     item->HostFormClosed(120, 80);
     EXPECT_EQ(item->Data().U16(OleRec::Width), 960);
@@ -119,11 +119,11 @@ TEST(OleObject, ClosingTheHostTakesTheSizeAndLaysTheScoreOut) {
     EXPECT_EQ(changes, 2);
 
     // An item of a piece is left alone.
-    auto* pieceItem = static_cast<TQVOleObject*>(CreateItem(161, score.AddPiece()));
+    auto* pieceItem = static_cast<TQVOleObject*>(CreateItem(itOleObject, score.AddPiece()));
     pieceItem->HostFormClosed(10, 10);
     EXPECT_EQ(pieceItem->Data().U16(OleRec::Width), 0);
 
     std::vector<int> ids;
     item->GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{1, 2, 3, 4, 121}));
+    EXPECT_EQ(ids, (std::vector<int>{piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}));
 }

@@ -1,6 +1,8 @@
 #include "model/block.h"
 #include "model/column.h"
+#include "model/mark.h"
 #include "model/part.h"
+#include "model/rest.h"
 #include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -178,22 +180,22 @@ TEST(Part, DamagedCountsEndThePartBlock) {
 }
 
 TEST(Part, EventTicksAndContentLookups) {
-    // A rest (type 21) starts at record offset 0, a mark of type 40 at 2.
+    // A rest and a beat repeat mark are events; a test item is not.
     ScopedItemClass other(TestItemType);
     Tree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
-    CreateItem(21, m)->Data().SetU16(0, 128);
-    CreateItem(40, m)->Data().SetU16(2, 384);
-    CreateItem(TestItemType, m)->Data().SetU16(0, 256); // not an event
+    CreateItem(itRest, m)->Data().SetU16(RestRec::Position, 128);
+    CreateItem(itBeatRepeat, m)->Data().SetU16(MarkRec::Position, 384);
+    CreateItem(TestItemType, m)->Data().SetU16(RestRec::Position, 256); // not an event
     EXPECT_EQ(tree.part->PrevEventTick(0, 384), 128);
     EXPECT_EQ(tree.part->PrevEventTick(0, 100), 100);
     EXPECT_EQ(tree.part->NextEventTick(0, 128), 384);
     EXPECT_EQ(tree.part->NextEventTick(0, 384), 384);
     EXPECT_EQ(tree.part->NextEventTick(5, 1), 1);
 
-    // Measures 1 and 2 empty, measure 3 has a mark of type 40.
+    // Measures 1 and 2 empty, measure 3 has a beat repeat mark.
     tree.part->EnsureMeasure(3);
-    CreateItem(40, tree.part->GetMeasure(3));
+    CreateItem(itBeatRepeat, tree.part->GetMeasure(3));
     EXPECT_EQ(tree.part->CountMeasuresToContent(0), 3);
     EXPECT_EQ(tree.part->CountMeasuresToContent(3), 1);
     EXPECT_EQ(tree.part->CountMeasuresToContent(-1), 1); // no window
@@ -209,7 +211,7 @@ TEST(Part, SnapDurationsToTheNeighbouringEvents) {
     const std::vector<std::vector<uint16_t>> starts = {{0, 256}, {128, 384}};
     for (const auto& measureStarts : starts) {
         TQVMeasure* m = tree.part->AddNewMeasure();
-        for (uint16_t t : measureStarts) CreateItem(21, m)->Data().SetU16(0, t);
+        for (uint16_t t : measureStarts) CreateItem(itRest, m)->Data().SetU16(RestRec::Position, t);
     }
     struct Case {
         bool forward;

@@ -14,7 +14,7 @@ std::unique_ptr<T> New(uint8_t type) {
 
 // Adds a note of a voice at a position with a pitch value (step + 7 x octave).
 TQVNote* AddNote(TQVVorschlag* group, int pitchValue, uint16_t position = 0, bool chord = true) {
-    auto* note = static_cast<TQVNote*>(CreateItem(20, group));
+    auto* note = static_cast<TQVNote*>(CreateItem(itNote, group));
     note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(((pitchValue / 7) << 4) | (pitchValue % 7)));
     note->SetPosition(position);
     note->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Chord, chord);
@@ -25,7 +25,7 @@ std::vector<int> Pitches(const TQVVorschlag& group) {
     std::vector<int> out;
     for (const TQVItem* item : group.Children()) {
         const uint8_t p = item->Data().U8(NoteRec::Pitch);
-        out.push_back(item->ItemType() == 20 ? (p & 15) + 7 * (p >> 4) : -1);
+        out.push_back(item->ItemType() == itNote ? (p & 15) + 7 * (p >> 4) : -1);
     }
     return out;
 }
@@ -34,37 +34,37 @@ std::vector<int> Pitches(const TQVVorschlag& group) {
 
 TEST(Rest, NewRestDefaultsAndProperties) {
     using enum TQVViewStyle;
-    auto rest = New<TQVPause>(21);
+    auto rest = New<TQVPause>(itRest);
     EXPECT_EQ(rest->ClassName(), std::string("TQVPause"));
-    ASSERT_EQ(rest->DataSize(), 28);
-    for (size_t i = 0; i < 28; ++i) EXPECT_EQ(rest->Data().U8(i), i == 17 ? 100 : 0) << i;
+    ASSERT_EQ(rest->DataSize(), RestRec::Size);
+    for (size_t i = 0; i < RestRec::Size; ++i) EXPECT_EQ(rest->Data().U8(i), i == RestRec::SizePercent ? 100 : 0) << i;
     EXPECT_EQ(rest->GetChildCount(), 0);
 
     std::vector<int> ids;
     rest->GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{2, 7, 6, 75, 10, 11}));
+    EXPECT_EQ(ids, (std::vector<int>{piOffsetY, piSymbolSet, piColor, piBrackets, piSize, piHidden}));
     rest->FRunFlags = 0x08;
     ids.clear();
     rest->GetPropertyIds(ids);
-    EXPECT_EQ(ids, std::vector<int>{7});
+    EXPECT_EQ(ids, std::vector<int>{piSymbolSet});
 
     rest->Data().SetU8(RestRec::SizePercent, 0);
-    EXPECT_EQ(rest->GetPropertyValue(vsComposition, 10), TQVVariant(uint8_t{100}));
-    rest->SetPropertyValue(vsPart, 2, int16_t{-40});
-    EXPECT_EQ(rest->GetPropertyValue(vsVoice, 2), TQVVariant(int16_t{-40}));
-    EXPECT_EQ(rest->GetPropertyValue(vsComposition, 2), TQVVariant(int16_t{0}));
-    rest->SetPropertyValue(vsAll, 11, true);
+    EXPECT_EQ(rest->GetPropertyValue(vsComposition, piSize), TQVVariant(uint8_t{100}));
+    rest->SetPropertyValue(vsPart, piOffsetY, int16_t{-40});
+    EXPECT_EQ(rest->GetPropertyValue(vsVoice, piOffsetY), TQVVariant(int16_t{-40}));
+    EXPECT_EQ(rest->GetPropertyValue(vsComposition, piOffsetY), TQVVariant(int16_t{0}));
+    rest->SetPropertyValue(vsAll, piHidden, true);
     EXPECT_EQ(rest->Data().U8(RestRec::ViewFlags), 0x80);
     EXPECT_EQ(rest->Data().U8(RestRec::PartViewFlags), 0x80);
     // Brackets live in the score flags whatever the style.
-    rest->SetPropertyValue(vsPart, 75, uint32_t{2});
+    rest->SetPropertyValue(vsPart, piBrackets, uint32_t{2});
     EXPECT_EQ(rest->Data().U8(RestRec::ViewFlags), 0x88);
-    EXPECT_EQ(rest->GetPropertyValue(vsPart, 75), TQVVariant(uint32_t{2}));
-    EXPECT_TRUE(std::holds_alternative<std::monostate>(rest->GetPropertyValue(vsComposition, 1)));
+    EXPECT_EQ(rest->GetPropertyValue(vsPart, piBrackets), TQVVariant(uint32_t{2}));
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(rest->GetPropertyValue(vsComposition, piOffsetX)));
 }
 
 TEST(Rest, BlockKeepsTextAndAttachedItemsAndFixesOldVersions) {
-    auto rest = New<TQVPause>(21);
+    auto rest = New<TQVPause>(itRest);
     rest->Text = "rest text";
     rest->SetOffsetY(TQVViewStyle::vsComposition, 24);
     rest->SetOffsetX(TQVViewStyle::vsComposition, 16);
@@ -91,29 +91,29 @@ TEST(Rest, BlockKeepsTextAndAttachedItemsAndFixesOldVersions) {
 
 TEST(GraceGroup, DefaultsPropertiesAndAssign) {
     using enum TQVViewStyle;
-    auto group = New<TQVVorschlag>(32);
-    ASSERT_EQ(group->DataSize(), 12);
-    EXPECT_EQ(group->Data(), TQVRecord(12));
+    auto group = New<TQVVorschlag>(itGraceGroup);
+    ASSERT_EQ(group->DataSize(), GraceRec::Size);
+    EXPECT_EQ(group->Data(), TQVRecord(GraceRec::Size));
     std::vector<int> ids;
     group->FRunFlags = 0x08;
     group->GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{51, 52, 53}));
-    group->SetPropertyValue(vsComposition, 51, uint8_t{1});
-    EXPECT_EQ(group->GetPropertyValue(vsComposition, 51), TQVVariant(uint8_t{1}));
-    group->SetPropertyValue(vsComposition, 52, uint8_t{7});
-    group->SetPropertyValue(vsComposition, 53, true);
+    EXPECT_EQ(ids, (std::vector<int>{piGraceAfter, piGraceShort, piGraceStrikeOut}));
+    group->SetPropertyValue(vsComposition, piGraceAfter, uint8_t{1});
+    EXPECT_EQ(group->GetPropertyValue(vsComposition, piGraceAfter), TQVVariant(uint8_t{1}));
+    group->SetPropertyValue(vsComposition, piGraceShort, uint8_t{7});
+    group->SetPropertyValue(vsComposition, piGraceStrikeOut, true);
     EXPECT_EQ(group->Data().U8(GraceRec::Flags), 0x13);
-    group->SetPropertyValue(vsComposition, 51, uint8_t{0});
-    EXPECT_EQ(group->GetPropertyValue(vsComposition, 51), TQVVariant(uint8_t{0}));
-    EXPECT_EQ(group->GetPropertyValue(vsComposition, 52), TQVVariant(uint8_t{1}));
+    group->SetPropertyValue(vsComposition, piGraceAfter, uint8_t{0});
+    EXPECT_EQ(group->GetPropertyValue(vsComposition, piGraceAfter), TQVVariant(uint8_t{0}));
+    EXPECT_EQ(group->GetPropertyValue(vsComposition, piGraceShort), TQVVariant(uint8_t{1}));
 
     AddNote(group.get(), 35);
-    CreateItem(21, group.get());
-    auto copy = New<TQVVorschlag>(32);
+    CreateItem(itRest, group.get());
+    auto copy = New<TQVVorschlag>(itGraceGroup);
     copy->Assign(*group);
     EXPECT_EQ(copy->Data(), group->Data());
     ASSERT_EQ(copy->GetNoteCount(), 2);
-    EXPECT_EQ(copy->GetNote(1)->ItemType(), 21);
+    EXPECT_EQ(copy->GetNote(1)->ItemType(), itRest);
     TQVItem* taken = copy->GetNote(0);
     copy->DeleteNote(0); // out of the list, not freed
     EXPECT_EQ(copy->IndexOfNote(taken), -1);
@@ -124,17 +124,17 @@ TEST(GraceGroup, DefaultsPropertiesAndAssign) {
 TEST(GraceGroup, ScoresUpToVersion1025GetConsecutiveNotePositions) {
     for (int version : {1025, 1026}) {
         ElementTree tree;
-        auto* group = tree.Make<TQVVorschlag>(32);
+        auto* group = tree.Make<TQVVorschlag>(itGraceGroup);
         for (uint16_t length : {64, 32, 16}) {
             auto* note = AddNote(group, 35, 100);
             note->Data().SetU16(NoteRec::Length, length);
         }
-        CreateItem(21, group); // a rest in the group keeps its place
+        CreateItem(itRest, group); // a rest in the group keeps its place
         TQVMemoryStream s;
         group->SaveToStream(s);
         s.SetPosition(0);
         tree.score.SetFileVersion(version);
-        auto* copy = tree.Make<TQVVorschlag>(32);
+        auto* copy = tree.Make<TQVVorschlag>(itGraceGroup);
         copy->SetStreamVersion(static_cast<uint16_t>(version));
         copy->LoadFromStream(s);
         ASSERT_EQ(copy->GetNoteCount(), 4);
@@ -145,10 +145,10 @@ TEST(GraceGroup, ScoresUpToVersion1025GetConsecutiveNotePositions) {
 }
 
 TEST(GraceGroup, SortChordNotesOrdersByPitchAroundOtherItems) {
-    auto group = New<TQVVorschlag>(32);
+    auto group = New<TQVVorschlag>(itGraceGroup);
     TQVVoiceRef voice;
     AddNote(group.get(), 10);
-    CreateItem(21, group.get()); // not a chord note
+    CreateItem(itRest, group.get()); // not a chord note
     AddNote(group.get(), 9);
     AddNote(group.get(), 40, 64); // another position
     AddNote(group.get(), 8);
@@ -176,7 +176,7 @@ TEST(GraceGroup, ArrangeChordHeadsAlternatesSeconds) {
         {{35, 36, 38, 39}, false, {false, true, false, true}},
     };
     for (const Case& c : cases) {
-        auto group = New<TQVVorschlag>(32);
+        auto group = New<TQVVorschlag>(itGraceGroup);
         for (int p : c.pitches) {
             TQVNote* note = AddNote(group.get(), p);
             note->Data().SetBit(NoteRec::ViewFlags, NoteFlag::StemDown, c.stemDown);
@@ -192,7 +192,7 @@ TEST(GraceGroup, ArrangeChordHeadsAlternatesSeconds) {
 TEST(GraceGroup, GraceStemsFollowTheVoiceInMultiVoiceStaves) {
     ElementTree tree;
     tree.staff->AddNewVoice();
-    auto* group = tree.Make<TQVVorschlag>(32);
+    auto* group = tree.Make<TQVVorschlag>(itGraceGroup);
     TQVNote* upper = AddNote(group, 35, 0, false);
     TQVNote* lower = AddNote(group, 30, 0, false);
     lower->Data().SetU8(NoteRec::VoiceCode, 0x01);

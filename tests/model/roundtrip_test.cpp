@@ -44,9 +44,11 @@ std::vector<uint8_t> SmallWav() {
     return s.Data();
 }
 
-// Gives an item some content of its own beyond the record defaults.
+// Gives an item some content of its own beyond the record defaults: a u16
+// at an offset every record has (the start tick of notes and marks).
 void Fill(TQVItem* item, int serial) {
-    item->Data().SetU16(2, static_cast<uint16_t>((serial * 32) % 512));
+    constexpr size_t Field = NoteRec::Position;
+    item->Data().SetU16(Field, static_cast<uint16_t>((serial * 32) % 512));
     if (auto* text = dynamic_cast<TQVText*>(item)) text->Lines = {"Title <b>bold</b>", "second line"};
     if (auto* lyric = dynamic_cast<TQVLyric*>(item)) lyric->Lines = {"syl-", "la"};
     if (auto* ole = dynamic_cast<TQVOleObject*>(item)) ole->Container().SetStorage({1, 2, 3, 4, 5});
@@ -87,14 +89,14 @@ void BuildEveryClass(TQVScore& score) {
         }
     }
     // Items attached to a note, a rest and a grace-note group.
-    TQVItem* note = CreateItem(20, measure);
-    Fill(CreateItem(50, note), serial++);
-    Fill(CreateItem(22, note), serial++);
-    Fill(CreateItem(30, CreateItem(21, measure)), serial++);
-    Fill(CreateItem(20, CreateItem(32, measure)), serial++);
+    TQVItem* note = CreateItem(itNote, measure);
+    Fill(CreateItem(itAccidental, note), serial++);
+    Fill(CreateItem(itEffect, note), serial++);
+    Fill(CreateItem(itLiga, CreateItem(itRest, measure)), serial++);
+    Fill(CreateItem(itNote, CreateItem(itGraceGroup, measure)), serial++);
 
     auto symbol = std::make_unique<TQVUserSymbol>();
-    Fill(CreateItem(2, symbol.get()), serial++);
+    Fill(CreateItem(itClef, symbol.get()), serial++);
     score.UserSymbols().push_back(TQVUserSymbolEntry{"mine", std::move(symbol)});
     score.AddDrumStyle("cross", 1, 2, 100, "Corvant Glyphs", 211, 3, -4);
     score.SetDrumMapEntry(42, "Hi-hat", true, 65, 0);

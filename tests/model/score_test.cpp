@@ -1,6 +1,7 @@
 #include "model/column.h"
 #include "model/mark.h"
 #include "model/measure.h"
+#include "model/note.h"
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
@@ -232,8 +233,8 @@ TEST(ScoreDocument, FindItemInsertIndexOrdersByTickAndVoice) {
     Fixture f(1, 1);
     TQVMeasure* m = f.piece->GetPart(0)->GetMeasure(0);
     for (uint16_t id : {0, 2}) {
-        TQVItem* n = CreateItem(20, m);
-        n->Data().SetU16(2, 128);
+        TQVItem* n = CreateItem(itNote, m);
+        n->Data().SetU16(NoteRec::Position, 128);
         n->VoiceRef.VoiceId = id;
     }
     TQVVoiceRef one, two;
@@ -259,9 +260,9 @@ TEST(ScoreDocument, AddMeasuresAtTheLastMeasure) {
 TEST(ScoreDocument, AddMeasuresBeforeMovesTheOpeningItems) {
     Fixture f(1, 2);
     TQVMeasure* old = f.piece->GetPart(0)->GetMeasure(0);
-    TQVItem* c = CreateItem(2, old);
-    TQVItem* k = CreateItem(3, old);
-    TQVItem* n = CreateItem(20, old);
+    TQVItem* c = CreateItem(itClef, old);
+    TQVItem* k = CreateItem(itKeySignature, old);
+    TQVItem* n = CreateItem(itNote, old);
     f.view.FCursorMeasure = 0;
     f.score.AddMeasures(1, false, true);
     TQVPart* part = f.piece->GetPart(0);
@@ -286,11 +287,11 @@ TEST(ScoreDocument, DeleteMeasuresCarriesClefAndKeyForward) {
     Fixture f(1, 3);
     TQVPart* part = f.piece->GetPart(0);
     TQVMeasure* doomed = part->GetMeasure(1);
-    TQVItem* c = CreateItem(2, doomed);
-    c->Data().SetU8(14, 0x10); // staff 1
+    TQVItem* c = CreateItem(itClef, doomed);
+    c->Data().SetU8(MarkRec::VoiceCode, 0x10); // staff 1
     static_cast<TQVMark*>(c)->Text = "new clef";
-    CreateItem(3, doomed);
-    CreateItem(4, f.piece->GetColumn(1));
+    CreateItem(itKeySignature, doomed);
+    CreateItem(itTimeSignature, f.piece->GetColumn(1));
 
     f.view.FCursorMeasure = 1;
     f.score.DeleteMeasures(1, false);
@@ -300,20 +301,20 @@ TEST(ScoreDocument, DeleteMeasuresCarriesClefAndKeyForward) {
     ASSERT_EQ(next->GetItemCount(), 2);
     std::vector<int> types;
     for (const TQVItem* item : next->Items()) types.push_back(item->ItemType());
-    EXPECT_EQ(types, (std::vector<int>{2, 3}));
+    EXPECT_EQ(types, (std::vector<int>{itClef, itKeySignature}));
     EXPECT_EQ(static_cast<TQVMark*>(next->GetItem(0))->Text, "new clef");
     EXPECT_EQ(next->GetItem(0)->ClassName(), std::string("TQVMark"));
-    EXPECT_EQ(next->GetItem(0)->Data().U8(14), 0x10);
+    EXPECT_EQ(next->GetItem(0)->Data().U8(MarkRec::VoiceCode), 0x10);
     EXPECT_EQ(f.piece->GetColumn(1)->GetItemCount(), 1);
 
     // A following measure with its own clef of that staff keeps it.
     TQVMeasure* again = part->GetMeasure(0);
-    CreateItem(2, again)->Data().SetU8(14, 0x10);
+    CreateItem(itClef, again)->Data().SetU8(MarkRec::VoiceCode, 0x10);
     f.view.FCursorMeasure = 0;
     f.score.DeleteMeasures(1, false);
     ASSERT_EQ(part->GetMeasureCount(), 1);
     int clefs = 0;
-    for (const TQVItem* item : part->GetMeasure(0)->Items()) clefs += item->ItemType() == 2;
+    for (const TQVItem* item : part->GetMeasure(0)->Items()) clefs += item->ItemType() == itClef;
     EXPECT_EQ(clefs, 1);
 }
 

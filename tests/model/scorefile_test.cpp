@@ -171,7 +171,7 @@ std::vector<uint8_t> NestedNotesFile(int depth) {
 class ScoreFile : public ::testing::Test {
 protected:
     ScopedItemClass FItems{TestItemType};
-    ScopedItemClass FLyrics{33};
+    ScopedItemClass FLyrics{itLyric};
 };
 
 } // namespace
@@ -239,7 +239,7 @@ TEST_F(ScoreFile, TheFileNeverHoldsThePassword) {
 
 TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
     TQVScore score;
-    CreateItem(33, &score);
+    CreateItem(itLyric, &score);
     static_cast<TTestItem*>(CreateItem(TestItemType, &score))->Text = "kept";
     auto bytes = Save(score);
     TQVScore copy;
@@ -248,12 +248,12 @@ TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
     EXPECT_EQ(static_cast<TTestItem*>(copy.GetItem(0))->Text, "kept");
 
     // An item type with no class is skipped by its block length.
-    ScopedItemClass unknown(11);
+    ScopedItemClass unknown(TestOwnerType);
     TQVScore other;
-    CreateItem(11, &other);
+    CreateItem(TestOwnerType, &other);
     static_cast<TTestItem*>(CreateItem(TestItemType, &other))->Text = "after";
     bytes = Save(other);
-    UnregisterItemClass({11});
+    UnregisterItemClass({TestOwnerType});
     TQVScore read;
     Load(read, bytes);
     ASSERT_EQ(read.GetItemCount(), 1);

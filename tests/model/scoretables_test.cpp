@@ -221,7 +221,7 @@ TEST(ScoreTables, ProgramAtCursorWalksBackThroughProgramChanges) {
 
 TEST(ScoreTables, IsNoteLowByTheClefInForce) {
     ElementTree tree;
-    auto* note = tree.Make<TQVNote>(20);
+    auto* note = tree.Make<TQVNote>(itNote);
     note->Data().SetU8(NoteRec::Pitch, 0x55); // A, octave 5: 40
     EXPECT_TRUE(tree.score.IsNoteLow(note, false));
     note->Data().SetU8(NoteRec::Pitch, 0x56); // B: 41
@@ -230,7 +230,7 @@ TEST(ScoreTables, IsNoteLowByTheClefInForce) {
     EXPECT_TRUE(tree.score.IsNoteLow(note, true));
     ClefAt drums(tree, 15, 0);
     EXPECT_TRUE(tree.score.IsNoteLow(note, false));
-    auto rest = std::unique_ptr<TQVItem>(CreateItem(21, nullptr));
+    auto rest = std::unique_ptr<TQVItem>(CreateItem(itRest, nullptr));
     EXPECT_TRUE(tree.score.IsNoteLow(rest.get(), false));
 }
 
@@ -300,7 +300,7 @@ TEST(ScoreTables, UnionPiecesAppendsTheOtherPiecesMeasures) {
             part->AddNewStaff()->AddNewVoice();
             for (int m = 0; m < measures; ++m) {
                 TQVMeasure* measure = part->AddNewMeasure();
-                CreateItem(20, measure)->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(m));
+                CreateItem(itNote, measure)->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(m));
                 CreateItem(itAccolade, measure);
             }
         }
@@ -344,9 +344,9 @@ TEST(ScoreTables, DefaultClefTakesTheInsertionStyle) {
 
 TEST(ScoreTables, FindItemInsertIndexWithNotesRestsAndMarks) {
     ElementTree tree;
-    auto* rest = tree.Make<TQVPause>(21);
+    auto* rest = tree.Make<TQVPause>(itRest);
     rest->Data().SetU16(RestRec::Position, 0);
-    auto* note = tree.Make<TQVNote>(20);
+    auto* note = tree.Make<TQVNote>(itNote);
     note->SetPosition(128);
     note->VoiceRef.VoiceId = 1;
     auto* dynamic = tree.Make<TQVMark>(itDynamic);
@@ -371,8 +371,8 @@ TEST(ScoreTables, RefitMeasureLengthMovesNavigationAndDropsLateMarks) {
         m->SetPosition(tick);
         return m;
     };
-    tree.Make<TQVNote>(20)->SetPosition(0);
-    tree.Make<TQVPause>(21)->Data().SetU16(RestRec::Position, 384);
+    tree.Make<TQVNote>(itNote)->SetPosition(0);
+    tree.Make<TQVPause>(itRest)->Data().SetU16(RestRec::Position, 384);
     TQVMark* early = mark(itDynamic, 128);
     TQVMark* segno = mark(150, 400);
     TQVMark* key = mark(itKeySignature, 384);

@@ -44,14 +44,14 @@ TEST(MIDIEvent, BlockHoldsTheMessageBytes) {
     const std::vector<uint8_t> bytes = BlockBytes(event);
     ASSERT_EQ(bytes.size(), 4u + 2 + 2 + 4 + 3);
     EXPECT_EQ(std::vector<uint8_t>(bytes.end() - 3, bytes.end()), (std::vector<uint8_t>{0xB0, 7, 100}));
-    const auto read = ReadItem<TQVMIDIEvent>(220, bytes);
+    const auto read = ReadItem<TQVMIDIEvent>(itMidiEvent, bytes);
     EXPECT_EQ(read->DataLength(), 3);
     EXPECT_EQ(read->Data(), (std::vector<uint8_t>{0xB0, 7, 100}));
 
     // A record naming more bytes than the block holds keeps none of them.
     std::vector<uint8_t> damaged = bytes;
     damaged[4 + 2 + 2 + MIDIEventRec::DataLength] = 200;
-    const auto short_ = ReadItem<TQVMIDIEvent>(220, damaged);
+    const auto short_ = ReadItem<TQVMIDIEvent>(itMidiEvent, damaged);
     EXPECT_TRUE(short_->Data().empty());
     EXPECT_EQ(short_->DataLength(), 0);
 }
@@ -69,12 +69,12 @@ TEST(Sound, OwnClipIsStoredOnlyWithoutASoundNumber) {
     TQVMemoryStream s(bytes);
     s.SetPosition(4 + 2 + 2 + SoundItemRec::Size);
     EXPECT_EQ(s.ReadI64(), static_cast<int64_t>(clip.size()));
-    EXPECT_EQ(*ReadItem<TQVSound>(221, bytes)->Clip(), clip);
+    EXPECT_EQ(*ReadItem<TQVSound>(itSound, bytes)->Clip(), clip);
 
     sound.Data().SetI16(SoundItemRec::SoundNumber, 0);
     bytes = BlockBytes(sound);
     EXPECT_EQ(bytes.size(), 4u + 2 + 2 + SoundItemRec::Size + 8);
-    EXPECT_FALSE(ReadItem<TQVSound>(221, bytes)->HasClip());
+    EXPECT_FALSE(ReadItem<TQVSound>(itSound, bytes)->HasClip());
 
     // A copy takes the whole clip.
     TQVSound copy(nullptr);
@@ -99,7 +99,7 @@ TEST(Sound, VolumeAndDamagedClipLengths) {
         body.WriteBytes({0, 0, 0, 0, 0xFF, 0xFF, 0, 50});
         body.WriteI64(length);
         body.WriteBytes({1, 2, 3});
-        const auto read = ReadItem<TQVSound>(221, MakeBlock(2, body.Data()));
+        const auto read = ReadItem<TQVSound>(itSound, MakeBlock(2, body.Data()));
         EXPECT_FALSE(read->HasClip());
         EXPECT_EQ(read->Volume(), 50);
     }
@@ -142,7 +142,7 @@ TEST(Sound, SoundNumberChoosesTheScoresClip) {
     data->LoadFromFile(file);
     score.Sounds().push_back({"one second", std::move(data)});
     auto* column = new TQVColumn(score.AddPiece());
-    auto* sound = static_cast<TQVSound*>(CreateItem(221, column));
+    auto* sound = static_cast<TQVSound*>(CreateItem(itSound, column));
     sound->Data().SetI16(SoundItemRec::SoundNumber, 0);
     EXPECT_DOUBLE_EQ(sound->GetDuration(), 1.0);
     EXPECT_EQ(sound->Output()->Device, 3);
@@ -185,12 +185,12 @@ TEST(UserSymbol, ItemsInOrderAndClasslessEntriesSkipped) {
     body.WriteU8(5);
     body.WriteU32(30);
     body.WriteBytes(std::vector<uint8_t>(30, 0xAB));
-    body.WriteU8(202);
+    body.WriteU8(itLine);
     body.WriteBytes(BlockBytes(line));
     TQVMemoryStream hand(MakeBlock(2, body.Data()));
     TQVUserSymbol skipping;
     skipping.LoadFromStream(hand);
     EXPECT_EQ(hand.Position(), hand.Size());
     ASSERT_EQ(skipping.Items().Count(), 1);
-    EXPECT_EQ(skipping.Items()[0]->ItemType(), 202);
+    EXPECT_EQ(skipping.Items()[0]->ItemType(), itLine);
 }

@@ -15,12 +15,21 @@ using namespace qv;
 constexpr uint8_t TestItemType = 10;  // no element class uses it
 constexpr uint8_t TestOwnerType = 11; // a test item that holds children
 
+// Offsets in the test item's record: the first and the last byte have
+// defaults of their own, the byte between is free for a test to set.
+namespace TestRec {
+constexpr size_t Size = 8;
+constexpr size_t First = 0; // default 0xAA
+constexpr size_t Tag = 1;
+constexpr size_t Last = 7; // default 0x77
+} // namespace TestRec
+
 class TTestItem : public TQVItem, public TQVItemOwner {
 public:
-    explicit TTestItem(TQVObject* owner, uint16_t dataSize = 8) : TQVItem(owner) {
+    explicit TTestItem(TQVObject* owner, uint16_t dataSize = TestRec::Size) : TQVItem(owner) {
         SetDataSize(dataSize);
-        FData.SetU8(0, 0xAA); // default of the first record byte
-        FData.SetU8(7, 0x77); // default of the last record byte
+        FData.SetU8(TestRec::First, 0xAA);
+        FData.SetU8(TestRec::Last, 0x77);
     }
     ~TTestItem() override { FChildren.Clear(); }
     const char* ClassName() const override { return "TTestItem"; }
@@ -73,7 +82,7 @@ private:
 // back whatever was registered before.
 class ScopedItemClass {
 public:
-    explicit ScopedItemClass(uint8_t type, uint16_t dataSize = 8) : FType(type), FPrevious(ItemClassCreator(type)) {
+    explicit ScopedItemClass(uint8_t type, uint16_t dataSize = TestRec::Size) : FType(type), FPrevious(ItemClassCreator(type)) {
         RegisterItemClass({type}, [dataSize](TQVObject* owner) { return new TTestItem(owner, dataSize); });
     }
     ~ScopedItemClass() {

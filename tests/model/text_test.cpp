@@ -119,7 +119,7 @@ TEST(Text, AThirtySixByteRecordTakesItsSizeFromTheByte) {
     body.WriteU16(2);
     body.WriteU16('h');
     body.WriteU16('i');
-    const auto read = ReadItem<TQVText>(200, MakeBlock(2, body.Data()));
+    const auto read = ReadItem<TQVText>(itText, MakeBlock(2, body.Data()));
     EXPECT_EQ(read->FontSize(), 14.0f);
     EXPECT_EQ(read->Data().I32(TextRec::Color), 0x123456);
     EXPECT_EQ(read->Lines, (TQVWideStringList{"hi"}));
@@ -145,13 +145,13 @@ TEST(Text, OnEveryPageTakesTheActivePageOnlyForScoreAndPartObjects) {
     auto* measure = new TQVMeasure(part);
     for (TQVObject* owner : {static_cast<TQVObject*>(&score), static_cast<TQVObject*>(part),
                              static_cast<TQVObject*>(measure)}) {
-        auto* text = static_cast<TQVText*>(CreateItem(200, owner));
+        auto* text = static_cast<TQVText*>(CreateItem(itText, owner));
         text->Data().SetU16(TextRec::Page, 2);
-        text->SetPropertyValue(vsC, 121, true);
+        text->SetPropertyValue(vsC, piOnEveryPage, true);
         EXPECT_EQ(text->Data().U16(TextRec::Page), 0);
-        EXPECT_TRUE(std::get<bool>(text->GetPropertyValue(vsC, 121)));
+        EXPECT_TRUE(std::get<bool>(text->GetPropertyValue(vsC, piOnEveryPage)));
         text->Data().SetU16(TextRec::Page, 2);
-        text->SetPropertyValue(vsC, 121, false);
+        text->SetPropertyValue(vsC, piOnEveryPage, false);
         EXPECT_EQ(text->Data().U16(TextRec::Page), owner == measure ? 2 : 5);
     }
     view.SetScore(nullptr);
@@ -166,7 +166,7 @@ TEST(PageMark, OldFilesKeptTheNumberStyleInTheLowNibble) {
         score.SetFileVersion(version);
         auto* part = new TQVPart(score.AddPiece());
         for (TQVObject* owner : {static_cast<TQVObject*>(&score), static_cast<TQVObject*>(part)}) {
-            const auto read = ReadItem<TQVPageMark>(215, bytes, 0, owner);
+            const auto read = ReadItem<TQVPageMark>(itPageMark, bytes, 0, owner);
             EXPECT_EQ(read->Data().U8(PageMarkRec::MarkFlags), version == 1026 ? 0x20 : 0x02);
         }
     }
@@ -174,22 +174,22 @@ TEST(PageMark, OldFilesKeptTheNumberStyleInTheLowNibble) {
 
 TEST(PageMark, Properties) {
     TQVPageMark mark(nullptr);
-    mark.SetPropertyValue(vsC, 50, uint32_t{5});
+    mark.SetPropertyValue(vsC, piFirstNumber, uint32_t{5});
     EXPECT_EQ(mark.Data().U16(PageMarkRec::NumberOffset), 4);
-    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, 50)), 5u);
-    mark.SetPropertyValue(vsC, 86, uint32_t{3});
+    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, piFirstNumber)), 5u);
+    mark.SetPropertyValue(vsC, piVerticalPlacement, uint32_t{3});
     EXPECT_EQ(mark.Data().U8(PageMarkRec::Placement), 0x0C);
-    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, 86)), 3u);
-    mark.SetPropertyValue(vsC, 44, true);
-    EXPECT_TRUE(std::get<bool>(mark.GetPropertyValue(vsC, 44)));
+    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, piVerticalPlacement)), 3u);
+    mark.SetPropertyValue(vsC, piWithPageCount, true);
+    EXPECT_TRUE(std::get<bool>(mark.GetPropertyValue(vsC, piWithPageCount)));
     std::vector<int> ids;
     mark.GetPropertyIds(ids);
-    EXPECT_EQ(ids.back(), 121);
-    EXPECT_EQ(ids[ids.size() - 2], 50);
+    EXPECT_EQ(ids.back(), piOnEveryPage);
+    EXPECT_EQ(ids[ids.size() - 2], piFirstNumber);
     mark.Data().SetU8(PageMarkRec::MarkKind, 1);
     ids.clear();
     mark.GetPropertyIds(ids);
-    EXPECT_EQ(ids[ids.size() - 2], 44); // a date mark has no number offset
+    EXPECT_EQ(ids[ids.size() - 2], piWithPageCount); // a date mark has no number offset
 }
 
 TEST(Piece, RescalingTheScaleScalesLyricsAndTexts) {
@@ -198,14 +198,14 @@ TEST(Piece, RescalingTheScaleScalesLyricsAndTexts) {
     auto* part = new TQVPart(piece);
     auto* measure = new TQVMeasure(part);
     auto* column = new TQVColumn(piece);
-    auto* lyric = static_cast<TQVLyric*>(CreateItem(35, measure));
+    auto* lyric = static_cast<TQVLyric*>(CreateItem(itPartName, measure));
     lyric->SetFontSize(10);
     lyric->SetOffsetX(TQVViewStyle::vsAll, 30);
     lyric->Data().SetU16(LyricRec::WidthCache, 77);
-    auto* text = static_cast<TQVText*>(CreateItem(200, column));
+    auto* text = static_cast<TQVText*>(CreateItem(itText, column));
     text->SetFontSize(12);
     text->Data().SetU16(TextRec::Width, 101);
-    auto* syllable = static_cast<TQVLyric*>(CreateItem(33, column)); // not a column text
+    auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, column)); // not a column text
     syllable->SetFontSize(10);
     piece->SetScale(150);
     EXPECT_EQ(lyric->FontSize(), 15.0f);

@@ -1,4 +1,5 @@
 #include "model/column.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
@@ -71,16 +72,16 @@ TEST(Undo, StackLimits) {
         score.MaxUndo = maxUndo;
         int changes = 0;
         score.OnUndoChanged = [&](TQVObject*) { ++changes; };
-        for (int i = 0; i < maxUndo + 5; ++i) score.BeginUndo(1);
+        for (int i = 0; i < maxUndo + 5; ++i) score.BeginUndo(UndoKind::InsertNote);
         EXPECT_EQ(score.GetUndoCount(), maxUndo - 1);
         EXPECT_EQ(changes, maxUndo + 5);
     }
     TQVScore score;
     score.SuspendUndo(true);
-    EXPECT_EQ(score.BeginUndo(1), nullptr);
+    EXPECT_EQ(score.BeginUndo(UndoKind::InsertNote), nullptr);
     EXPECT_FALSE(score.CanUndo());
     score.SuspendUndo(false);
-    EXPECT_NE(score.BeginUndo(1), nullptr);
+    EXPECT_NE(score.BeginUndo(UndoKind::InsertNote), nullptr);
 }
 
 TEST(Undo, AddMeasuresUndoRedoUndo) {
@@ -130,7 +131,7 @@ TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
     f.view.FCursorStaff = 1;
     // The delete command: snapshot the staff with its part's measures, then
     // take its items and the staff away.
-    TQVUndoRecord* record = f.score.BeginUndo(61);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::DeleteStaff);
     f.score.UndoSaveStaff(record, second);
     Fixture::Label(part->GetMeasure(0), "+changed");
     f.score.RemoveStaffItems(second);
@@ -148,7 +149,7 @@ TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
 TEST(Undo, AddedVoiceIsRemovedAndComesBackEmpty) {
     Fixture f;
     TQVStaff* staff = f.piece->GetPart(1)->GetStaff(0);
-    TQVUndoRecord* record = f.score.BeginUndo(70);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddVoice);
     auto* voice = staff->AddNewVoice();
     f.view.FCursorPart = 1;
     f.view.FCursorVoice = staff->IndexOfVoice(voice);
@@ -195,7 +196,7 @@ TEST(Undo, ANewChangeClearsRedo) {
 TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
     Fixture f;
     // A page object added (kind 10): the record holds the new item.
-    TQVUndoRecord* record = f.score.BeginUndo(10);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddPageObjects);
     auto* text = static_cast<TTestItem*>(CreateItem(TestItemType, &f.score));
     text->Text = "title";
     f.score.UndoSaveItem(record, text);
@@ -206,7 +207,7 @@ TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
     EXPECT_EQ(static_cast<TTestItem*>(f.score.GetItem(0))->Text, "title");
 
     // A property change (kind 18) reloads the item.
-    record = f.score.BeginUndo(18);
+    record = f.score.BeginUndo(UndoKind::ItemProperties);
     f.score.UndoSaveItem(record, f.score.GetItem(0));
     static_cast<TTestItem*>(f.score.GetItem(0))->Text = "renamed";
     f.score.Undo(1);
@@ -215,12 +216,12 @@ TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
 
 TEST(Undo, InPlaceTextEditComesBack) {
     Fixture f;
-    ScopedItemClass texts(200);
-    auto* text = static_cast<TTestItem*>(CreateItem(200, f.piece->GetPart(0)->GetMeasure(1)));
+    ScopedItemClass texts(itText);
+    auto* text = static_cast<TTestItem*>(CreateItem(itText, f.piece->GetPart(0)->GetMeasure(1)));
     text->Text = "before";
     f.view.FCursorMeasure = 1;
     f.view.FTextEditValues[0] = 4;
-    TQVUndoRecord* record = f.score.BeginUndo(100, "typed");
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::TextEdit, "typed");
     f.score.UndoSaveTextItem(record, text);
     text->Text = "after";
     f.view.FTextEditValues[0] = 9;
@@ -234,8 +235,8 @@ TEST(Undo, InPlaceTextEditComesBack) {
 
 TEST(Undo, AFailingReplayDropsTheRecordAndClosesTheBatch) {
     Fixture f;
-    TQVUndoRecord* record = f.score.BeginUndo(90);
-    f.score.UndoSaveOffset(record, 230, 0);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
+    f.score.UndoSaveOffset(record, LayoutValueKind::SystemLeftOffset, 0);
     // Damage the entry's end field.
     record->Snapshots.Data()[2] = 0xFF;
     record->Snapshots.Data()[5] = 0x7F;
@@ -248,7 +249,7 @@ TEST(Undo, AFailingReplayDropsTheRecordAndClosesTheBatch) {
 TEST(Undo, NothingWithoutAWindow) {
     TQVScore score;
     new TQVPiece(&score);
-    TQVUndoRecord* record = score.BeginUndo(80);
+    TQVUndoRecord* record = score.BeginUndo(UndoKind::AddMeasures);
     score.UndoSavePiece(record, score.GetPiece(0));
     EXPECT_EQ(record->Count, 0);
     score.Undo(1);
@@ -257,14 +258,14 @@ TEST(Undo, NothingWithoutAWindow) {
 
 TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
     Fixture f;
-    ScopedItemClass clef(2, 56);
+    ScopedItemClass clef(itClef, MarkRec::Size);
     TQVMeasure* first = f.piece->GetPart(0)->GetMeasure(0);
-    CreateItem(2, first);
+    CreateItem(itClef, first);
     f.view.FCursorMeasure = 0;
     f.score.AddMeasures(1, false, true);
     auto clefs = [&](int m) {
         int n = 0;
-        for (const TQVItem* item : f.piece->GetPart(0)->GetMeasure(m)->Items()) n += item->ItemType() == 2;
+        for (const TQVItem* item : f.piece->GetPart(0)->GetMeasure(m)->Items()) n += item->ItemType() == itClef;
         return n;
     };
     EXPECT_EQ(clefs(0), 1);

@@ -1,6 +1,9 @@
 #include "model/block.h"
+#include "model/mark.h"
+#include "model/note.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
@@ -238,8 +241,8 @@ TEST(VoiceStaff, SpreadingChoosesTheNeighbourStaff) {
 }
 
 TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
-    // Rests carry their staff-and-voice byte at record offset 6, notes at 13
-    // and voice-bound marks such as tuplets at 14.
+    // Rests, notes and voice-bound marks such as tuplets carry a
+    // staff-and-voice byte; a clef's is left alone.
     Tree tree;
     TQVStaff* s0 = tree.part->AddNewStaff();
     TQVStaff* s1 = tree.part->AddNewStaff();
@@ -248,40 +251,40 @@ TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
     TQVVoice* b = s1->AddNewVoice();
     TQVMeasure* m = tree.part->AddNewMeasure();
     auto rest = [&](uint8_t code) {
-        TQVItem* item = CreateItem(21, m);
-        item->Data().SetU8(6, code);
+        TQVItem* item = CreateItem(itRest, m);
+        item->Data().SetU8(RestRec::VoiceCode, code);
         return item;
     };
     TQVItem* ofUpper = rest(0x00);
     TQVItem* ofA = rest(0x10);
     TQVItem* ofB = rest(0x11);
-    TQVItem* noteOfB = CreateItem(20, m);
-    noteOfB->Data().SetU8(13, 0x11);
-    TQVItem* tupletOfA = CreateItem(85, m);
-    tupletOfA->Data().SetU8(14, 0x10);
-    TQVItem* clef = CreateItem(2, m); // not voice-bound
-    clef->Data().SetU8(14, 0x10);
+    TQVItem* noteOfB = CreateItem(itNote, m);
+    noteOfB->Data().SetU8(NoteRec::VoiceCode, 0x11);
+    TQVItem* tupletOfA = CreateItem(itTuplet, m);
+    tupletOfA->Data().SetU8(MarkRec::VoiceCode, 0x10);
+    TQVItem* clef = CreateItem(itClef, m); // not voice-bound
+    clef->Data().SetU8(MarkRec::VoiceCode, 0x10);
 
     upper->SetTwoStaves(true);
-    EXPECT_EQ(noteOfB->Data().U8(13), 0x12);
+    EXPECT_EQ(noteOfB->Data().U8(NoteRec::VoiceCode), 0x12);
     EXPECT_EQ(noteOfB->VoiceRef.VoiceId, b->VoiceId());
-    EXPECT_EQ(tupletOfA->Data().U8(14), 0x11);
-    EXPECT_EQ(clef->Data().U8(14), 0x10);
+    EXPECT_EQ(tupletOfA->Data().U8(MarkRec::VoiceCode), 0x11);
+    EXPECT_EQ(clef->Data().U8(MarkRec::VoiceCode), 0x10);
     EXPECT_EQ(upper->SecondStaff(), s1);
     EXPECT_EQ(s1->GetVoice(0), upper);
-    EXPECT_EQ(ofUpper->Data().U8(6), 0x00);
-    EXPECT_EQ(ofA->Data().U8(6), 0x11);
-    EXPECT_EQ(ofB->Data().U8(6), 0x12);
+    EXPECT_EQ(ofUpper->Data().U8(RestRec::VoiceCode), 0x00);
+    EXPECT_EQ(ofA->Data().U8(RestRec::VoiceCode), 0x11);
+    EXPECT_EQ(ofB->Data().U8(RestRec::VoiceCode), 0x12);
     EXPECT_EQ(ofB->VoiceRef.VoiceId, b->VoiceId());
 
     // A note the spread voice got on the second staff returns to its own.
     TQVItem* spreadNote = rest(0x10);
     upper->SetTwoStaves(false);
-    EXPECT_EQ(spreadNote->Data().U8(6), 0x00);
-    EXPECT_EQ(ofA->Data().U8(6), 0x10);
-    EXPECT_EQ(ofB->Data().U8(6), 0x11);
-    EXPECT_EQ(noteOfB->Data().U8(13), 0x11);
-    EXPECT_EQ(tupletOfA->Data().U8(14), 0x10);
+    EXPECT_EQ(spreadNote->Data().U8(RestRec::VoiceCode), 0x00);
+    EXPECT_EQ(ofA->Data().U8(RestRec::VoiceCode), 0x10);
+    EXPECT_EQ(ofB->Data().U8(RestRec::VoiceCode), 0x11);
+    EXPECT_EQ(noteOfB->Data().U8(NoteRec::VoiceCode), 0x11);
+    EXPECT_EQ(tupletOfA->Data().U8(MarkRec::VoiceCode), 0x10);
     EXPECT_EQ(s1->GetVoice(0), a);
     EXPECT_EQ(upper->VoiceNumber(), 0);
 }
