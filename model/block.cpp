@@ -1,6 +1,7 @@
 #include "model/block.h"
 
 #include "model/record.h"
+#include "platform/base/exception.h"
 
 namespace qv {
 
@@ -26,7 +27,8 @@ TQVBlockReader::TQVBlockReader(TQVStream& stream) : FStream(stream), FSavedLimit
     stream.SetLimit(FEnd);
     try {
         FSections = stream.ReadU16();
-    } catch (...) {
+    } catch (const EQVReadError&) {
+        // A block too short for its section count holds no sections.
         FSections = 0;
     }
 }

@@ -3,6 +3,7 @@
 // sections they know, skip the rest, and never read past the block's end.
 #pragma once
 
+#include "platform/base/exception.h"
 #include "platform/base/streams.h"
 
 #include <cstdint>
@@ -55,8 +56,11 @@ void ReadBlock(TQVStream& stream, Body&& body) {
     TQVBlockReader block(stream);
     try {
         body(block);
-    } catch (const std::exception&) {
+    } catch (const EQVError&) {
         // A damaged block: keep what was read and go on after it.
+    } catch (const std::exception&) {
+        // The same for a failure the damage makes a library raise (a size
+        // read from the block that no allocation can take).
     }
     block.Finish();
 }

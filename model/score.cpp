@@ -45,8 +45,9 @@ void TQVScore::NotifyDeleteItem(TQVObject* sender, TQVObject* owner) {
     if (!OnDeleteItem) return;
     try {
         OnDeleteItem(sender, owner);
-    } catch (...) {
-        // A failing handler never stops the removal.
+    } catch (const std::exception&) {
+        // A failing OnDeleteItem handler never stops the removal (it may run
+        // inside a destructor).
     }
 }
 

@@ -41,17 +41,19 @@ public:
         }
         return FRecord;
     }
-    // Snapshots never stop the edit.
+    // Snapshots never stop the edit: an entry that cannot be written is left
+    // out by its writer, and a record that cannot be opened (no memory, a
+    // failing OnUndoChanged handler) costs the undo step only.
     void Save(uint8_t kind, TQVObject* object, int index) {
         try {
             UndoSaveObject(Get(kind), object, index);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
     void Structure(uint8_t kind, uint8_t action, TQVObject* object, int index) {
         try {
             UndoRecordStructure(Get(kind), action, object, index);
-        } catch (...) {
+        } catch (const std::exception&) {
         }
     }
 

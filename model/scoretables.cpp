@@ -374,7 +374,7 @@ void TQVScore::UnionPieces() {
                 for (int m = 0; m < source->GetMeasureCount(); ++m) {
                     TQVMeasure* copy = part->AddNewMeasure();
                     copy->Assign(*source->GetMeasure(m));
-                    freeItemsOfType(copy, 1, 35);
+                    freeItemsOfType(copy, itAccolade, itPartName);
                 }
             }
             for (int j = 0; j < piece->GetColumnCount(); ++j) {

@@ -3,6 +3,7 @@
 #include "model/routines.h"
 
 #include <cmath>
+#include <stdexcept>
 
 namespace qv {
 
@@ -23,7 +24,9 @@ double VariantToFloat(const TQVVariant& value) {
     if (const auto* s = std::get_if<std::string>(&value)) {
         try {
             return std::stod(*s);
-        } catch (...) {
+        } catch (const std::invalid_argument&) {
+            return 0.0; // a text that is no number reads as 0
+        } catch (const std::out_of_range&) {
             return 0.0;
         }
     }

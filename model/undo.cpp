@@ -14,6 +14,7 @@
 #include "platform/base/exception.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace qv {
 
@@ -82,8 +83,9 @@ void TQVScore::WriteEntry(TQVUndoRecord* record, uint8_t op, uint8_t kind, const
         s.SetPosition(endField);
         s.WriteU32(static_cast<uint32_t>(end));
         s.Seek(0, TQVSeekOrigin::End);
-    } catch (...) {
-        // The entry leaves no trace.
+    } catch (const std::exception&) {
+        // An entry that cannot be written (a failing stream, no memory)
+        // leaves no trace; the change it was taken for goes on without it.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
         record->Count = count;
@@ -99,6 +101,18 @@ void ViewCursor(const TQVScoreView* v, int32_t* c) {
     c[4] = v->FCursorStaff;
     c[5] = v->FCursorVoice;
     c[6] = v->FCursorTick;
+}
+
+// Whether the kind of a settings entry names the class of its object.
+bool SettingsKindFits(uint8_t kind, const TQVObject* object) {
+    switch (kind) {
+    case ObjectKind::Voice: return dynamic_cast<const TQVVoice*>(object) != nullptr;
+    case ObjectKind::Staff: return dynamic_cast<const TQVStaff*>(object) != nullptr;
+    case ObjectKind::Part: return dynamic_cast<const TQVPart*>(object) != nullptr;
+    case ObjectKind::Piece: return dynamic_cast<const TQVPiece*>(object) != nullptr;
+    case ObjectKind::Score: return dynamic_cast<const TQVScore*>(object) != nullptr;
+    default: return false;
+    }
 }
 
 template <class T>
@@ -118,16 +132,20 @@ void WritePartMeasures(TQVStream& s, const TQVPart* part) {
 void TQVScore::UndoSaveProperties(TQVUndoRecord* record, uint8_t kind, TQVObject* object) {
     TQVScoreView* view = GetActiveWindow();
     if (!record || !object || !view) return;
+    // Only a caller's mistake passes a kind that does not name the object's
+    // class; such an entry is not written.
+    const bool fits = SettingsKindFits(kind, object);
+    assert(fits);
+    if (!fits) return;
     int32_t cursor[7];
     ViewCursor(view, cursor);
     WriteEntry(record, UndoOp::Settings, kind, cursor, [&](TQVStream& s) {
         switch (kind) {
-        case ObjectKind::Voice: dynamic_cast<TQVVoice&>(*object).WriteSnapshot(s); break;
-        case ObjectKind::Staff: dynamic_cast<TQVStaff&>(*object).WriteSnapshot(s); break;
-        case ObjectKind::Part: dynamic_cast<TQVPart&>(*object).WriteSnapshot(s); break;
-        case ObjectKind::Piece: dynamic_cast<TQVPiece&>(*object).WriteSnapshot(s); break;
-        case ObjectKind::Score: dynamic_cast<TQVScore&>(*object).SaveSettingsToStream(s); break;
-        default: throw EQVError("Unknown undo object kind");
+        case ObjectKind::Voice: static_cast<TQVVoice*>(object)->WriteSnapshot(s); break;
+        case ObjectKind::Staff: static_cast<TQVStaff*>(object)->WriteSnapshot(s); break;
+        case ObjectKind::Part: static_cast<TQVPart*>(object)->WriteSnapshot(s); break;
+        case ObjectKind::Piece: static_cast<TQVPiece*>(object)->WriteSnapshot(s); break;
+        default: static_cast<TQVScore*>(object)->SaveSettingsToStream(s); break;
         }
     });
 }
@@ -258,7 +276,8 @@ void TQVScore::UndoSaveTextItem(TQVUndoRecord* record, TQVItem* item) {
         }
         for (int i = 0; i < 6; ++i) s.WriteI32(view->FTextEditValues[i]);
         item->SaveToStream(s);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // As for the other entries: a failed one leaves no trace.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
         record->Count = count;
@@ -289,7 +308,8 @@ void WriteChange(TQVUndoRecord* record, uint8_t kind, uint8_t action, int piece,
         s.WriteU32(static_cast<uint32_t>(end));
         s.Seek(0, TQVSeekOrigin::End);
         ++record->ChangeCount;
-    } catch (...) {
+    } catch (const std::exception&) {
+        // A structure entry that cannot be written leaves no trace either.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
     }
@@ -316,7 +336,9 @@ void TQVScore::AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind)
         if (!item) return;
         if (auto* column = dynamic_cast<TQVColumn*>(item->Owner())) UndoSaveColumn(record, column, -1);
         else UndoSaveMeasure(record, item->GetMeasure(), -1);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Recording undo never stops the change it is taken for (no memory
+        // for the record, a failing OnUndoChanged handler).
     }
 }
 
@@ -324,7 +346,8 @@ void TQVScore::AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind) 
     try {
         if (!record) record = BeginUndo(kind);
         UndoSaveItem(record, item);
-    } catch (...) {
+    } catch (const std::exception&) {
+        // As in AddUndoOwner: recording undo never stops the change.
     }
 }
 

@@ -370,10 +370,9 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 SkipBlock(s);
                 continue;
             }
-            try {
-                UndoSaveTextItem(counter, item);
-            } catch (...) {
-            }
+            // The writers leave out of the counter-record an entry they cannot
+            // write; the replay goes on without it.
+            UndoSaveTextItem(counter, item);
             item->ClearTextLines();
             view->SetCursorShown(false);
             std::copy(std::begin(values), std::end(values), view->FTextEditValues);
@@ -425,10 +424,7 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             }
         } else if (op == UndoOp::LayoutValue) {
             const int index = s.ReadI32();
-            try {
-                UndoSaveOffset(counter, kind, index);
-            } catch (...) {
-            }
+            UndoSaveOffset(counter, kind, index);
             const int value = s.ReadI32();
             const int count = s.ReadI32();
             // An index beyond its array when the entry was written: the values
@@ -456,10 +452,7 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
             case TItemMode::Delete:
                 if (index >= 0 && index < list.Count()) {
                     TQVItem* item = list.Get(index);
-                    try {
-                        UndoSaveItem(counter, item);
-                    } catch (...) {
-                    }
+                    UndoSaveItem(counter, item);
                     if (view->TextEditItem() == item) view->SetTextEditItem(nullptr);
                     delete item;
                 }

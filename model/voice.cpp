@@ -43,8 +43,8 @@ void ItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
     if (!score) return;
     try {
         score->NotifyItemChanged(sender, owner);
-    } catch (...) {
-        // A failing handler never stops reading.
+    } catch (const std::exception&) {
+        // A failing OnItemChanged handler never stops reading.
     }
 }
 

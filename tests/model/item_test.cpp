@@ -267,3 +267,12 @@ TEST(BlockTolerance, ChildCountBeyondTheBlockEndsIt) {
     EXPECT_EQ(item->Children().Count(), 0);
     EXPECT_EQ(s.ReadU8(), 0x33);
 }
+
+TEST(PropertyValues, TextsReadAsNumbers) {
+    // A text that is no number, or one beyond the range of a double, reads as 0.
+    const std::pair<std::string, double> cases[] = {
+        {"2.5", 2.5}, {"-12", -12.0}, {"abc", 0.0}, {"", 0.0}, {"1e999", 0.0},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(VariantToFloat(TQVVariant(text)), expected) << text;
+    EXPECT_EQ(VariantToFloat(TQVVariant(int16_t{-3})), -3.0);
+}

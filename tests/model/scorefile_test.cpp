@@ -470,7 +470,7 @@ TEST_F(ScoreFile, PartAndPieceFiles) {
     ASSERT_EQ(part.GetPieceCount(), 1);
     ASSERT_EQ(part.GetPiece(0)->GetPartCount(), 1);
     EXPECT_EQ(static_cast<TTestItem*>(part.GetPiece(0)->GetPart(0)->GetMeasure(0)->GetItem(0))->Text, "p1m0");
-    EXPECT_EQ(part.Settings().U8(ScoreRec::ViewStyle), 1);
+    EXPECT_EQ(part.Settings().U8(ScoreRec::ViewStyle), static_cast<uint8_t>(TQVViewStyle::vsPart));
 
     score.SavePieceToFile((dir / "piece.sfd").string());
     TQVScore piece;
