@@ -83,7 +83,9 @@ void TQVBend::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVBend::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piSize}, 3); }
+void TQVBend::GetPropertyIds(std::vector<int>& list) const {
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piSize}, 3);
+}
 
 TQVVariant TQVBend::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {

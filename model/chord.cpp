@@ -130,7 +130,10 @@ void TQVChord::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVChord::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piBrackets, piSize, piColor, piHidden}, 10);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline,
+                    piStrikeOut, piSmoothText, piBrackets, piSize, piColor, piHidden},
+                   10);
 }
 
 TQVVariant TQVChord::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -144,7 +147,8 @@ TQVVariant TQVChord::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
         return static_cast<uint8_t>(size == 0 ? 100 : size);
     }
     case piHidden: return (GetViewFlags(vs) & 0x80) != 0;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(ChordRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return FData.Bit(ChordRec::FontStyle, id - piBold);
     case piFontSize: return FData.U8(ChordRec::FontSize);
     case piBrackets: return static_cast<uint32_t>(GetBits(FData, ChordRec::ViewFlags, 3, 2));
     case piTextAlign: return GetBits(FData, ChordRec::Alignment, 0x0F, 0);
@@ -160,8 +164,12 @@ void TQVChord::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
     case piColor: FData.SetI32(ChordRec::Color, static_cast<int32_t>(n)); break;
     case piText: FontName = VariantToString(value); break;
     case piSize: FData.SetU8(ChordRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case piHidden: SetViewBit(FData, vs, ChordRec::ViewFlags, ChordRec::PartViewFlags, 7, VariantToBool(value)); break;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(ChordRec::FontStyle, id - piBold, VariantToBool(value)); break;
+    case piHidden:
+        SetViewBit(FData, vs, ChordRec::ViewFlags, ChordRec::PartViewFlags, 7, VariantToBool(value));
+        break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        FData.SetBit(ChordRec::FontStyle, id - piBold, VariantToBool(value));
+        break;
     case piFontSize: FData.SetU8(ChordRec::FontSize, static_cast<uint8_t>(n)); break;
     case piBrackets: SetBits(FData, ChordRec::ViewFlags, 3, 2, static_cast<uint32_t>(n)); break;
     case piTextAlign: SetBits(FData, ChordRec::Alignment, 0x0F, 0, static_cast<uint32_t>(n)); break;
@@ -291,7 +299,9 @@ void TQVFrame::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVFrame::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piSize}, 8);
+    AddPropertyIds(
+        *this, list,
+        {piOffsetX, piOffsetY, piText, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piSize}, 8);
 }
 
 TQVVariant TQVFrame::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -300,7 +310,8 @@ TQVVariant TQVFrame::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case piOffsetY: return GetOffsetY(vs);
     case piText: return Text;
     case piSize: return FData.U8(FrameRec::SizePercent);
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(FrameRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return FData.Bit(FrameRec::FontStyle, id - piBold);
     default: return {};
     }
 }
@@ -311,7 +322,9 @@ void TQVFrame::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
     case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(VariantToInt(value))); break;
     case piText: Text = VariantToString(value); break;
     case piSize: FData.SetU8(FrameRec::SizePercent, static_cast<uint8_t>(VariantToInt(value))); break;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(FrameRec::FontStyle, id - piBold, VariantToBool(value)); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        FData.SetBit(FrameRec::FontStyle, id - piBold, VariantToBool(value));
+        break;
     default: break;
     }
 }

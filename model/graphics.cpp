@@ -107,7 +107,9 @@ void TQVImage::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVImage::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4); }
+void TQVImage::GetPropertyIds(std::vector<int>& list) const {
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4);
+}
 
 TQVVariant TQVImage::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {
@@ -216,7 +218,9 @@ void TQVLine::GetDrawnPoints(TQVViewStyle s, int& x1, int& y1, int& x2, int& y2)
 }
 
 void TQVLine::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piX1, piY1, piX2, piY2, piLineColor, piLineStyle, piLineWidth, piOrientation, piOnEveryPage}, 7);
+    AddPropertyIds(
+        *this, list,
+        {piX1, piY1, piX2, piY2, piLineColor, piLineStyle, piLineWidth, piOrientation, piOnEveryPage}, 7);
 }
 
 TQVVariant TQVLine::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -313,7 +317,10 @@ void TQVRectangle::Assign(const TQVObject& source) {
 }
 
 void TQVRectangle::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piOnEveryPage}, 9);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piWidth, piHeight, piLineColor, piLineStyle, piLineWidth,
+                    piFillColor, piBrushStyle, piOnEveryPage},
+                   9);
 }
 
 TQVVariant TQVRectangle::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -338,7 +345,10 @@ void TQVArc::Assign(const TQVObject& source) {
 }
 
 void TQVArc::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piX1, piY1, piX2, piY2, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piOnEveryPage}, 13);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piWidth, piHeight, piX1, piY1, piX2, piY2, piLineColor, piLineStyle,
+                    piLineWidth, piFillColor, piBrushStyle, piOnEveryPage},
+                   13);
 }
 
 TQVVariant TQVArc::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -350,7 +360,8 @@ TQVVariant TQVArc::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
 
 void TQVArc::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& value) {
     if (id >= piX1 && id <= piY2) {
-        FData.SetI16(ArcRec::StartX + 2 * static_cast<size_t>(id - piX1), static_cast<int16_t>(VariantToInt(value)));
+        FData.SetI16(ArcRec::StartX + 2 * static_cast<size_t>(id - piX1),
+                     static_cast<int16_t>(VariantToInt(value)));
         return;
     }
     SetCommonProperty(vs, id, value);
@@ -526,7 +537,10 @@ void TQVPolyline::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVPolyline::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piShape, piClosed, piLineColor, piLineStyle, piLineWidth, piFillColor, piBrushStyle, piPointCount, piOnEveryPage}, 12);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piWidth, piHeight, piShape, piClosed, piLineColor, piLineStyle,
+                    piLineWidth, piFillColor, piBrushStyle, piPointCount, piOnEveryPage},
+                   12);
 }
 
 TQVVariant TQVPolyline::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {

@@ -155,7 +155,8 @@ bool IsMarkType(uint8_t t) {
     case itSwing: case itStaffLines: case itMeasureNumber: case itRehearsal: case itBlockSeparator:
     case itBeatRepeat: case itMeasureRepeat: case itMultiRest: case itDots: case itHarmonicHead:
     case itAccidental: case itGlissando: case itFall: case itLift: case itTuplet: case itDynamic:
-    case itArpeggio: case itHang: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation:
+    case itArpeggio: case itHang: case itTrill: case itTurn: case itMordent: case itFermata:
+    case itArticulation:
     case itBracket: case itVibrato: case itPedal: case itFingering: case itStringNumber: case itLegato:
     case itBreath: case itGuitarLine: case itOpenHiHat: case itHalfOpenHiHat: case itBowDirection:
     case itStopped: case itStaccato: case itPortamento: case itTremolo: case itHandDirection: case itSegno:

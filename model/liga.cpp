@@ -69,7 +69,8 @@ void TQVLiga::SetDefaultOffsets(TQVViewStyle style) {
     bool singleLine = false;
     if (const auto* note = dynamic_cast<const TQVItem*>(Owner())) {
         if (const auto* stem = dynamic_cast<const TQVStemSource*>(note)) stemUp = stem->IsStemUp(style);
-        const int voiceOffset = VoiceCodeOffset(note->ItemType() == itAuxNote ? uint8_t{itNote} : note->ItemType());
+        const int voiceOffset =
+            VoiceCodeOffset(note->ItemType() == itAuxNote ? uint8_t{itNote} : note->ItemType());
         TQVMeasure* measure = GetMeasure();
         if (voiceOffset >= 0 && measure && measure->Part()) {
             const TQVStaff* staff = measure->Part()->GetStaff(note->Data().U8(voiceOffset) >> 4);
@@ -120,7 +121,9 @@ void TQVLiga::SaveToStream(TQVStream& stream) const {
 
 void TQVLiga::GetPropertyIds(std::vector<int>& list) const {
     if (IsStyleTemplate(*this)) list.insert(list.end(), {piX1, piY1, piX2, piY2, piLineStyle, piLineWidth});
-    else list.insert(list.end(), {piX1, piY1, piX2, piY2, piStemSide, piControl1X, piControl1Y, piControl2X, piControl2Y, piUpwards, piLineStyle, piLineWidth, piColor});
+    else
+        list.insert(list.end(), {piX1, piY1, piX2, piY2, piStemSide, piControl1X, piControl1Y, piControl2X,
+                                 piControl2Y, piUpwards, piLineStyle, piLineWidth, piColor});
 }
 
 TQVVariant TQVLiga::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {

@@ -116,10 +116,14 @@ void TQVLyric::SaveToStream(TQVStream& stream) const {
 
 void TQVLyric::GetPropertyIds(std::vector<int>& list) const {
     if (IsStyleTemplate(*this)) {
-        list.insert(list.end(), {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piVoiceBound, piBackSwitch, piBackColor});
+        list.insert(list.end(),
+                    {piOffsetX, piOffsetY, piTextAlign, piText, piFontSize, piBold, piItalic, piUnderline,
+                     piStrikeOut, piSmoothText, piVoiceBound, piBackSwitch, piBackColor});
         return;
     }
-    list.insert(list.end(), {piOffsetX, piOffsetY, piTextAlign, piLength, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piVoiceBound, piBackSwitch, piBackColor});
+    list.insert(list.end(), {piOffsetX, piOffsetY, piTextAlign, piLength, piText, piFontSize, piBold,
+                             piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh,
+                             piVoiceBound, piBackSwitch, piBackColor});
     if (FItemType == itLyric) list.insert(list.end(), {piVerse, piBlockFlag, piNumberShown});
     list.insert(list.end(), {piColor, piHidden});
 }
@@ -134,10 +138,12 @@ TQVVariant TQVLyric::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case piHidden: return (GetViewFlags(vs) & 0x80) != 0;
     case piBackColor: return FData.I32(LyricRec::BackColor);
     case piBackSwitch: return FData.U8(LyricRec::BackSwitch);
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(LyricRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return FData.Bit(LyricRec::FontStyle, id - piBold);
     case piFontSize: return static_cast<double>(FontSize());
     case piNumberShown: return FData.Bit(LyricRec::PartViewFlags, 4);
-    case piVoiceBound: return static_cast<uint8_t>(GetBits(FData, LyricRec::PartViewFlags, 3, 4) == 2 ? 1 : 0);
+    case piVoiceBound:
+        return static_cast<uint8_t>(GetBits(FData, LyricRec::PartViewFlags, 3, 4) == 2 ? 1 : 0);
     case piVerse: return static_cast<uint32_t>(FData.U8(LyricRec::Verse) + 1);
     case piBlockFlag: return FData.Bit(LyricRec::ViewFlags, 0);
     case piDrawFlags: return static_cast<uint32_t>(GetBits(FData, LyricRec::ViewFlags, 3, 4));
@@ -159,7 +165,9 @@ void TQVLyric::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& v
         Text = VariantToString(value);
         ResetNameOffset();
         break;
-    case piHidden: SetViewBit(FData, vs, LyricRec::ViewFlags, LyricRec::PartViewFlags, 7, VariantToBool(value)); break;
+    case piHidden:
+        SetViewBit(FData, vs, LyricRec::ViewFlags, LyricRec::PartViewFlags, 7, VariantToBool(value));
+        break;
     case piBackColor: FData.SetI32(LyricRec::BackColor, static_cast<int32_t>(n)); break;
     case piBackSwitch: FData.SetU8(LyricRec::BackSwitch, static_cast<uint8_t>(n)); break;
     case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:

@@ -291,7 +291,8 @@ TQVVariant TQVMark::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case piEndOffsetY: return GetEndOffsetY(vs);
     case piLineStyle: return r.U8(MarkRec::LineStyle);
     case piMarkFontSize: return static_cast<double>(r.Single(MarkRec::FontSize));
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return r.Bit(MarkRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return r.Bit(MarkRec::FontStyle, id - piBold);
     case piBracketShown: return t == itTuplet ? !r.Bit(F, 0) : r.Bit(F, 6);
     case piNumberShown: return t == itOctaveLine ? !r.Bit(F, 0) : !r.Bit(F, 2);
     case piFullFormat: return r.Bit(F, 1);
@@ -341,7 +342,11 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     switch (id) {
     case piOffsetX: SetOffsetX(vs, static_cast<int16_t>(n)); break;
     case piOffsetY: SetOffsetY(vs, static_cast<int16_t>(n)); break;
-    case piLength: case piVoltaMeasures: case piStartNumber: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(n)); break;
+    case piLength:
+    case piVoltaMeasures:
+    case piStartNumber:
+        r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(n));
+        break;
     case piColor: r.SetI32(MarkRec::Color, static_cast<int32_t>(n)); break;
     case piSymbolSet: r.SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(n)); break;
     case piText: Text = VariantToString(value); break;
@@ -353,7 +358,9 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     case piEndOffsetY: SetEndOffsetY(vs, static_cast<int16_t>(n)); break;
     case piLineStyle: r.SetU8(MarkRec::LineStyle, static_cast<uint8_t>(n)); break;
     case piMarkFontSize: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: r.SetBit(MarkRec::FontStyle, id - piBold, b); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        r.SetBit(MarkRec::FontStyle, id - piBold, b);
+        break;
     case piBracketShown:
         if (t == itTuplet) r.SetBit(F, 0, !b);
         else r.SetBit(F, 6, b);
@@ -365,7 +372,9 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     case piFullFormat: case piMultiRestFlag1: r.SetBit(F, 1, b); break;
     case piUpwards: r.SetU8(MarkRec::Value, b ? 0 : 1); break;
     case piExtent: r.SetI16(MarkRec::Extent, static_cast<int16_t>(n)); break;
-    case piStaffLineCount: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 12))); break;
+    case piStaffLineCount:
+        r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 12)));
+        break;
     case piTupletFlag3: r.SetBit(F, 3, b); break;
     case piBeatLength: {
         const double v = static_cast<double>(std::max<int64_t>(n, 1));
@@ -373,7 +382,9 @@ void TQVMark::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
         r.SetU8(MarkRec::Value, code);
         break;
     }
-    case piBeatsPerMinute: r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 512))); break;
+    case piBeatsPerMinute:
+        r.SetU16(MarkRec::ValueWord, static_cast<uint16_t>(std::clamp<int64_t>(n, 0, 512)));
+        break;
     case piBeatDotted: SetBits(r, F, 4, 2, b ? 1 : 0); break;
     case piPlaceBelow:
         WriteByView(vs, MarkRec::ViewFlags, MarkRec::PartViewFlags, [&](size_t o) { r.SetBit(o, 0, b); });

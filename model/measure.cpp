@@ -93,7 +93,8 @@ void TQVMeasure::UpdateVelocities(int start, int length) {
     // A note holds its start at record offset 2, a grace-note group at 0.
     for (TQVItem* item : FItems) {
         if (item->ItemType() != itNote && item->ItemType() != itGraceGroup) continue;
-        const int tick = item->Data().U16(item->ItemType() == itNote ? NoteRec::Position : GraceRec::Position);
+        const int tick =
+            item->Data().U16(item->ItemType() == itNote ? NoteRec::Position : GraceRec::Position);
         if (tick >= start && tick <= start + length) score->CalcItemVelocity(item);
     }
 }

@@ -704,7 +704,8 @@ int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceR
             const bool here = c == column && e.Tick == tick;
             if (e.Value == 0 ? !(c < column || e.Tick <= tick) : !here) continue;
             if (e.Item && e.Item->ItemType() == itDynamic &&
-                ((e.Item->Data().U8(MarkRec::PartViewFlags) >> 4) & 3) == 2 && e.Item->VoiceRef.VoiceId != voice.VoiceId)
+                ((e.Item->Data().U8(MarkRec::PartViewFlags) >> 4) & 3) == 2 &&
+                e.Item->VoiceRef.VoiceId != voice.VoiceId)
                 continue;
             if (e.Duration == 0) return here ? e.StartVelocity : e.EndVelocity;
             const int d = c < column ? SumColumnLengths(c, column - 1) - e.Tick + tick : tick - e.Tick;

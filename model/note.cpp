@@ -286,7 +286,9 @@ void TQVNote::GetPropertyIds(std::vector<int>& list) const {
         list.push_back(piSymbolSet);
         return;
     }
-    list.insert(list.end(), {piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide, piHeadStyle, piStemColor, piStemLength, piStemUp, piPartViewFlag5, piPlayShift, piPlayLength, piBrackets, piStemHidden, piSize});
+    list.insert(list.end(), {piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide,
+                             piHeadStyle, piStemColor, piStemLength, piStemUp, piPartViewFlag5, piPlayShift,
+                             piPlayLength, piBrackets, piStemHidden, piSize});
 }
 
 TQVVariant TQVNote::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -328,8 +330,12 @@ void TQVNote::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     case piSymbolSet: r.SetU8(NoteRec::SymbolSet, static_cast<uint8_t>(n)); break;
     case piStemColor: r.SetI32(NoteRec::StemColor, static_cast<int32_t>(n)); break;
     case piSize: r.SetU8(NoteRec::SizePercent, static_cast<uint8_t>(n)); break;
-    case piStep: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>((r.U8(NoteRec::Pitch) & 0xF0) | (n & 15))); break;
-    case piOctave: r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n & 15) << 4) | (r.U8(NoteRec::Pitch) & 15))); break;
+    case piStep:
+        r.SetU8(NoteRec::Pitch, static_cast<uint8_t>((r.U8(NoteRec::Pitch) & 0xF0) | (n & 15)));
+        break;
+    case piOctave:
+        r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n & 15) << 4) | (r.U8(NoteRec::Pitch) & 15)));
+        break;
     case piHeadStyle: r.SetU8(NoteRec::HeadStyle, static_cast<uint8_t>(n)); break;
     case piStemLength: r.SetU8(NoteRec::StemLength, static_cast<uint8_t>(n)); break;
     case piStemUp: setFlag(NoteFlag::StemDown, !b); break;

@@ -150,7 +150,9 @@ void TQVOleObject::SaveToStream(TQVStream& stream) const {
     block.Finish();
 }
 
-void TQVOleObject::GetPropertyIds(std::vector<int>& list) const { AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4); }
+void TQVOleObject::GetPropertyIds(std::vector<int>& list) const {
+    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}, 4);
+}
 
 TQVVariant TQVOleObject::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     switch (id) {

@@ -174,7 +174,9 @@ void TQVVorschlag::LoadFromStream(TQVStream& stream) {
     }
 }
 
-void TQVVorschlag::GetPropertyIds(std::vector<int>& list) const { list.insert(list.end(), {piGraceAfter, piGraceShort, piGraceStrikeOut}); }
+void TQVVorschlag::GetPropertyIds(std::vector<int>& list) const {
+    list.insert(list.end(), {piGraceAfter, piGraceShort, piGraceStrikeOut});
+}
 
 TQVVariant TQVVorschlag::GetPropertyValue(TQVViewStyle, uint8_t id) const {
     const uint8_t flags = FData.U8(GraceRec::Flags);

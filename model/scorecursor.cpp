@@ -139,8 +139,10 @@ int TQVScore::FindItemInsertIndex(TQVMeasure* measure, const TQVVoiceRef& voiceR
         case itTuplet:
             if (tick < ItemTick(item)) return i;
             break;
-        case itClef: case itKeySignature: case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn: case itFermata: case itArticulation: case itBracket:
-        case itVibrato: case itPedal: case itFingering: case itStringNumber: case itLegato: case itBreath: case itGuitarLine: case itStaccato: case itPortamento: case itTremolo:
+        case itClef: case itKeySignature: case itDynamic: case itArpeggio: case itHang: case itTrill:
+        case itTurn: case itFermata: case itArticulation: case itBracket: case itVibrato: case itPedal:
+        case itFingering: case itStringNumber: case itLegato: case itBreath: case itGuitarLine:
+        case itStaccato: case itPortamento: case itTremolo:
         case itMark162: case itOctaveLine: case itBarre: case itHarmonicLine: case itBarreBracket: {
             const int at = ItemTick(item);
             if (tick < at || (before && at >= tick)) return i;
@@ -157,7 +159,8 @@ void TQVScore::RemoveVoiceItems(TQVMeasure* measure, const TQVVoiceRef& voiceRef
     for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
         TQVItem* item = measure->GetItem(i);
         const uint8_t t = item->ItemType();
-        if (t != itNote && t != itRest && t != itBeatRepeat && t != itMeasureRepeat && t != itTuplet) continue;
+        if (t != itNote && t != itRest && t != itBeatRepeat && t != itMeasureRepeat && t != itTuplet)
+            continue;
         const TQVVoiceRef& r = item->VoiceRef;
         if (r.PartIndex == voiceRef.PartIndex && r.VoiceId == voiceRef.VoiceId && r.StaffIndex == voiceRef.StaffIndex)
             delete item;

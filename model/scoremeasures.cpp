@@ -209,7 +209,8 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
             for (int i = 0; old && i < old->GetItemCount();) {
                 TQVItem* item = old->GetItem(i);
                 const uint8_t t = item->ItemType();
-                const bool opening = (t == itAccolade || t == itClef || t == itKeySignature) && ItemTick(item) == 0;
+                const bool opening =
+                    (t == itAccolade || t == itClef || t == itKeySignature) && ItemTick(item) == 0;
                 if (opening || t == itPartName)
                     item->SetOwner(first);
                 else

@@ -202,7 +202,10 @@ void TQVText::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVText::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piColor, piOnEveryPage}, 9);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut,
+                    piSmoothText, piDrawFlags, piPlacementHigh, piColor, piOnEveryPage},
+                   9);
 }
 
 TQVVariant TQVText::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
@@ -211,7 +214,8 @@ TQVVariant TQVText::GetPropertyValue(TQVViewStyle vs, uint8_t id) const {
     case piOffsetY: return GetY(vs);
     case piColor: return FData.I32(TextRec::Color);
     case piText: return FontName;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(TextRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return FData.Bit(TextRec::FontStyle, id - piBold);
     case piFontSize: return static_cast<double>(FontSize());
     case piDrawFlags: return static_cast<uint32_t>(GetBits(FData, TextRec::DrawFlags, 3, 4));
     case piPlacementLow: return GetBits(FData, TextRec::Placement, 0x0F, 0);
@@ -228,7 +232,9 @@ void TQVText::SetPropertyValue(TQVViewStyle vs, uint8_t id, const TQVVariant& va
     case piOffsetY: SetY(vs, static_cast<int16_t>(n)); break;
     case piColor: FData.SetI32(TextRec::Color, static_cast<int32_t>(n)); break;
     case piText: FontName = VariantToString(value); break;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: FData.SetBit(TextRec::FontStyle, id - piBold, VariantToBool(value)); break;
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        FData.SetBit(TextRec::FontStyle, id - piBold, VariantToBool(value));
+        break;
     case piFontSize: SetFontSize(static_cast<float>(VariantToFloat(value))); break;
     case piDrawFlags: SetBits(FData, TextRec::DrawFlags, 3, 4, static_cast<uint32_t>(n)); break;
     case piPlacementLow: SetBits(FData, TextRec::Placement, 0x0F, 0, static_cast<uint32_t>(n)); break;
@@ -280,7 +286,10 @@ void TQVPageMark::SaveToStream(TQVStream& stream) const {
 }
 
 void TQVPageMark::GetPropertyIds(std::vector<int>& list) const {
-    AddPropertyIds(*this, list, {piOffsetX, piOffsetY, piHorizontalPlacement, piVerticalPlacement, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piWithPageCount}, 12);
+    AddPropertyIds(*this, list,
+                   {piOffsetX, piOffsetY, piHorizontalPlacement, piVerticalPlacement, piText, piFontSize,
+                    piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piWithPageCount},
+                   12);
     if (IsStyleTemplate(*this)) return;
     if (FData.U8(PageMarkRec::MarkKind) == 0) list.push_back(piFirstNumber);
     list.push_back(piOnEveryPage);
@@ -291,7 +300,8 @@ TQVVariant TQVPageMark::GetPropertyValue(TQVViewStyle, uint8_t id) const {
     case piOffsetX: return FData.I16(PageMarkRec::X);
     case piOffsetY: return FData.I16(PageMarkRec::Y);
     case piText: return FontName;
-    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText: return FData.Bit(PageMarkRec::FontStyle, id - piBold);
+    case piBold: case piItalic: case piUnderline: case piStrikeOut: case piSmoothText:
+        return FData.Bit(PageMarkRec::FontStyle, id - piBold);
     case piFontSize: return FData.U8(PageMarkRec::FontSize);
     case piWithPageCount: return GetBits(FData, PageMarkRec::MarkFlags, 3, 0) == 1;
     case piFirstNumber: return static_cast<uint32_t>(FData.U16(PageMarkRec::NumberOffset) + 1);

@@ -54,9 +54,9 @@ TEST(ItemFactory, CreatesTheRegisteredClassWithItsType) {
 }
 
 TEST(ItemFactory, MarkTypeBytes) {
-    for (int t : {itAccolade, itTimeSignature, itTempo, itStaffLines, itMeasureNumber, itBlockSeparator, itBeatRepeat,
-                  itMultiRest, itAccidental, itTuplet, itDynamic, itBracket, itStopped, itMark162, itVoiceNumber,
-                  itHideStaff})
+    for (int t : {itAccolade, itTimeSignature, itTempo, itStaffLines, itMeasureNumber, itBlockSeparator,
+                  itBeatRepeat, itMultiRest, itAccidental, itTuplet, itDynamic, itBracket, itStopped,
+                  itMark162, itVoiceNumber, itHideStaff})
         EXPECT_TRUE(IsMarkType(t)) << t;
     for (int t : {0, 5, 20, 21, 30, 43, 119, 161, 200, 215, 220}) EXPECT_FALSE(IsMarkType(t)) << t;
 }

@@ -144,7 +144,11 @@ TEST(Lyric, NewLyricDefaultsAndProperties) {
 
     std::vector<int> ids;
     lyric.GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{piOffsetX, piOffsetY, piTextAlign, piLength, piText, piFontSize, piBold, piItalic, piUnderline, piStrikeOut, piSmoothText, piDrawFlags, piPlacementHigh, piVoiceBound, piBackSwitch, piBackColor, piVerse, piBlockFlag, piNumberShown, piColor, piHidden}));
+    EXPECT_EQ(ids, (std::vector<int>{piOffsetX,    piOffsetY,   piTextAlign,     piLength,      piText,
+                                     piFontSize,   piBold,      piItalic,        piUnderline,   piStrikeOut,
+                                     piSmoothText, piDrawFlags, piPlacementHigh, piVoiceBound,  piBackSwitch,
+                                     piBackColor,  piVerse,     piBlockFlag,     piNumberShown, piColor,
+                                     piHidden}));
 }
 
 TEST(Lyric, PartNamesGoBackToTheSystemStart) {

@@ -34,7 +34,10 @@ TEST(Mark, NewMarkDefaultsAndExtraBlocks) {
     auto mark = NewMark(itTempo);
     ASSERT_EQ(mark->DataSize(), MarkRec::Size);
     for (size_t i = 0; i < MarkRec::Size; ++i)
-        EXPECT_EQ(mark->Data().U8(i), i == MarkRec::SizePercent ? 100 : i == MarkRec::CreationMarker ? 1 : 0) << i;
+        EXPECT_EQ(mark->Data().U8(i), i == MarkRec::SizePercent      ? 100
+                                      : i == MarkRec::CreationMarker ? 1
+                                                                     : 0)
+            << i;
     EXPECT_TRUE(mark->ExtraBlock().empty());
     EXPECT_EQ(NewMark(itKeySignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
     EXPECT_EQ(NewMark(itTimeSignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
@@ -51,8 +54,10 @@ TEST(Mark, BlockRoundTripByType) {
         uint8_t type;
         bool text, secondText;
     };
-    for (const Case c : {Case{itClef, true, true}, Case{itTimeSignature, true, true}, Case{itMeasureNumber, true, true}, Case{itStringNumber, true, true},
-                         Case{itVolta, true, false}, Case{itTempo, true, true}, Case{itArticulation, false, true}, Case{itKeySignature, false, true}}) {
+    for (const Case c :
+         {Case{itClef, true, true}, Case{itTimeSignature, true, true}, Case{itMeasureNumber, true, true},
+          Case{itStringNumber, true, true}, Case{itVolta, true, false}, Case{itTempo, true, true},
+          Case{itArticulation, false, true}, Case{itKeySignature, false, true}}) {
         auto mark = NewMark(c.type);
         mark->Text = "text";
         mark->SecondText = "1-3";
@@ -229,22 +234,49 @@ TEST(Mark, PropertyIdsOfferedPerType) {
     };
     const Case cases[] = {
         {itAccolade, 0, {piOffsetX, piOffsetY, piSymbolSet}, {piOffsetX, piOffsetY, piSymbolSet}},
-        {itClef, 1, join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs}), join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs})},
-        {itTimeSignature, 0, join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs, {piTimeViewStyle, piTimeLayout, piTimeFlag3, piTimeFlag6, piTimeFlag7}}), join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs})},
-        {itTempo, 2, join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs, {piBeatLength, piBeatDotted, piBeatsPerMinute, piSecondNumber, piBrackets}}), join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs})},
+        {itClef, 1, join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs}),
+         join({{piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piSymbolSet, piText}, fs})},
+        {itTimeSignature, 0,
+         join({{piOffsetX, piOffsetY, piEndOffsetY, piText},
+               fs,
+               {piTimeViewStyle, piTimeLayout, piTimeFlag3, piTimeFlag6, piTimeFlag7}}),
+         join({{piOffsetX, piOffsetY, piEndOffsetY, piText}, fs})},
+        {itTempo, 2,
+         join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText},
+               fs,
+               {piBeatLength, piBeatDotted, piBeatsPerMinute, piSecondNumber, piBrackets}}),
+         join({{piOffsetX, piOffsetY, piEndOffsetY, piSymbolSet, piText}, fs})},
         {itStaffLines, 0, {piStaffLineCount}, {piStaffLineCount}},
         {itBeatRepeat, 0, {}, {}},
         {itHideStaff, 1, {}, {}},
-        {itTuplet, 3, {piOffsetX, piOffsetY, piEndOffsetX, piExtent, piBracketShown, piTupletFlag3, piNumberShown, piFullFormat, piLineStyle, piMarkFontSize}, {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize}},
-        {itDynamic, 51, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piEndOffsetY, piLineStyle, piMarkFontSize, piExtent, piLength, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetY, piLineStyle, piMarkFontSize, piVoiceBound}},
-        {itDynamic, 6, join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piBrackets, piVoiceBound}}), join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piVoiceBound}})},
-        {itTrill, 1, {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piSymbolSet, piExtent, piLength, piBrackets, piVoiceBound}, {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piVoiceBound}},
-        {itVolta, 0, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize, piVoltaMeasures, piNumberShown, piSecondText}, {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize}},
+        {itTuplet,
+         3,
+         {piOffsetX, piOffsetY, piEndOffsetX, piExtent, piBracketShown, piTupletFlag3, piNumberShown,
+          piFullFormat, piLineStyle, piMarkFontSize},
+         {piOffsetX, piOffsetY, piLineStyle, piMarkFontSize}},
+        {itDynamic,
+         51,
+         {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piEndOffsetY, piLineStyle, piMarkFontSize,
+          piExtent, piLength, piVoiceBound},
+         {piOffsetX, piOffsetY, piTextAlign, piEndOffsetY, piLineStyle, piMarkFontSize, piVoiceBound}},
+        {itDynamic, 6, join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piBrackets, piVoiceBound}}),
+         join({{piOffsetX, piOffsetY, piTextAlign, piText}, fs, {piVoiceBound}})},
+        {itTrill,
+         1,
+         {piOffsetX, piOffsetY, piTextAlign, piEndOffsetX, piExtent, piSymbolSet, piExtent, piLength,
+          piBrackets, piVoiceBound},
+         {piOffsetX, piOffsetY, piTextAlign, piSymbolSet, piVoiceBound}},
+        {itVolta,
+         0,
+         {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize,
+          piVoltaMeasures, piNumberShown, piSecondText},
+         {piOffsetX, piOffsetY, piEndOffsetX, piEndOffsetY, piText, piLineStyle, piMarkFontSize}},
     };
     for (const Case& c : cases) {
         auto mark = NewMark(c.type);
         mark->SetValue(c.value);
-        EXPECT_EQ(Ids(*mark), join({c.own, {piSize, piColor, piHidden}})) << int(c.type) << " " << int(c.value);
+        EXPECT_EQ(Ids(*mark), join({c.own, {piSize, piColor, piHidden}}))
+            << int(c.type) << " " << int(c.value);
         mark->FRunFlags = 0x08;
         EXPECT_EQ(Ids(*mark), c.reduced) << int(c.type) << " " << int(c.value);
     }

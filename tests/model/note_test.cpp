@@ -273,9 +273,9 @@ TEST(Note, PropertyIds) {
     auto note = NewNote();
     std::vector<int> ids;
     note->GetPropertyIds(ids);
-    EXPECT_EQ(ids, (std::vector<int>{piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide, piHeadStyle,
-                                     piStemColor, piStemLength, piStemUp, piPartViewFlag5, piPlayShift, piPlayLength,
-                                     piBrackets, piStemHidden, piSize}));
+    EXPECT_EQ(ids, (std::vector<int>{piStep, piOctave, piSymbolSet, piHeadColor, piVisible, piHeadOtherSide,
+                                     piHeadStyle, piStemColor, piStemLength, piStemUp, piPartViewFlag5,
+                                     piPlayShift, piPlayLength, piBrackets, piStemHidden, piSize}));
     note->FRunFlags = 0x08;
     ids.clear();
     note->GetPropertyIds(ids);

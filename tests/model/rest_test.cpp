@@ -37,7 +37,8 @@ TEST(Rest, NewRestDefaultsAndProperties) {
     auto rest = New<TQVPause>(itRest);
     EXPECT_EQ(rest->ClassName(), std::string("TQVPause"));
     ASSERT_EQ(rest->DataSize(), RestRec::Size);
-    for (size_t i = 0; i < RestRec::Size; ++i) EXPECT_EQ(rest->Data().U8(i), i == RestRec::SizePercent ? 100 : 0) << i;
+    for (size_t i = 0; i < RestRec::Size; ++i)
+        EXPECT_EQ(rest->Data().U8(i), i == RestRec::SizePercent ? 100 : 0) << i;
     EXPECT_EQ(rest->GetChildCount(), 0);
 
     std::vector<int> ids;

@@ -82,7 +82,8 @@ private:
 // back whatever was registered before.
 class ScopedItemClass {
 public:
-    explicit ScopedItemClass(uint8_t type, uint16_t dataSize = TestRec::Size) : FType(type), FPrevious(ItemClassCreator(type)) {
+    explicit ScopedItemClass(uint8_t type, uint16_t dataSize = TestRec::Size)
+        : FType(type), FPrevious(ItemClassCreator(type)) {
         RegisterItemClass({type}, [dataSize](TQVObject* owner) { return new TTestItem(owner, dataSize); });
     }
     ~ScopedItemClass() {

@@ -265,7 +265,8 @@ TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
     f.score.AddMeasures(1, false, true);
     auto clefs = [&](int m) {
         int n = 0;
-        for (const TQVItem* item : f.piece->GetPart(0)->GetMeasure(m)->Items()) n += item->ItemType() == itClef;
+        for (const TQVItem* item : f.piece->GetPart(0)->GetMeasure(m)->Items())
+            n += item->ItemType() == itClef;
         return n;
     };
     EXPECT_EQ(clefs(0), 1);
