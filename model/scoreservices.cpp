@@ -6,6 +6,7 @@
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/services.h"
+#include "model/undo.h"
 
 #include <algorithm>
 #include <mutex>
@@ -141,11 +142,13 @@ TQVLayoutArray<int16_t>* TQVScore::GetLayoutArray(uint8_t kind) {
     if (partViews && !part) return nullptr;
     if (!partViews && !piece) return nullptr;
     switch (kind) {
-    case 230: return partViews ? &part->SystemLeftOffsets() : &piece->SystemLeftOffsets();
-    case 231: return partViews ? &part->SystemRightOffsets() : &piece->SystemRightOffsets();
-    case 232: return partViews ? &part->RowOffsets() : &piece->RowOffsets();
-    case 233: return partViews ? &part->MeasureSpaces() : &piece->MeasureSpaces();
-    case 234: {
+    case LayoutValueKind::SystemLeftOffset:
+        return partViews ? &part->SystemLeftOffsets() : &piece->SystemLeftOffsets();
+    case LayoutValueKind::SystemRightOffset:
+        return partViews ? &part->SystemRightOffsets() : &piece->SystemRightOffsets();
+    case LayoutValueKind::RowOffset: return partViews ? &part->RowOffsets() : &piece->RowOffsets();
+    case LayoutValueKind::MeasureSpace: return partViews ? &part->MeasureSpaces() : &piece->MeasureSpaces();
+    case LayoutValueKind::SpaceBefore: {
         TQVColumn* column = GetActiveColumn();
         return column ? &column->SpaceBefore() : nullptr;
     }
@@ -154,11 +157,11 @@ TQVLayoutArray<int16_t>* TQVScore::GetLayoutArray(uint8_t kind) {
 }
 
 int TQVScore::GetLayoutValue(uint8_t kind, int index) {
-    if (kind == 235) {
+    if (kind == LayoutValueKind::RowFlags) {
         if (IsPartViewStyle(ViewStyle())) return GetActivePart() ? GetActivePart()->RowFlags().Get(index) : 0;
         return GetActivePiece() ? GetActivePiece()->RowFlags().Get(index) : 0;
     }
-    if (kind == 239) {
+    if (kind == LayoutValueKind::BottomOffset) {
         if (IsPartViewStyle(ViewStyle())) return GetActivePart() ? GetActivePart()->BottomOffsets().Get(index) : 0;
         return index >= 0 && index < static_cast<int>(StaffBottomOffsets().size()) ? StaffBottomOffsets()[index] : 0;
     }
@@ -173,13 +176,13 @@ namespace {
 template <class Visit>
 void VisitLayoutValues(TQVScore& score, uint8_t kind, Visit&& visit) {
     const bool partViews = IsPartViewStyle(score.ViewStyle());
-    if (kind == 235) {
+    if (kind == LayoutValueKind::RowFlags) {
         if (partViews) {
             if (TQVPart* part = score.GetActivePart()) visit(part->RowFlags().Values());
         } else if (TQVPiece* piece = score.GetActivePiece()) {
             visit(piece->RowFlags().Values());
         }
-    } else if (kind == 239) {
+    } else if (kind == LayoutValueKind::BottomOffset) {
         if (!partViews) visit(score.StaffBottomOffsets());
         else if (TQVPart* part = score.GetActivePart()) visit(part->BottomOffsets().Values());
     } else if (TQVLayoutArray<int16_t>* array = score.GetLayoutArray(kind)) {

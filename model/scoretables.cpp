@@ -320,7 +320,7 @@ void TQVScore::ChangeMeasureSize(int value, bool absolute, TQVUndoRecord* record
     if (!view) return;
     const int m = view->FCursorMeasure;
     // The measure space of the column goes into the record first.
-    UndoSaveOffset(record, 233, m);
+    UndoSaveOffset(record, LayoutValueKind::MeasureSpace, m);
     auto change = [&](TQVRecord& data, size_t offset) {
         const int now = absolute ? value : data.I16(offset) + value;
         data.SetI16(offset, static_cast<int16_t>(now));

@@ -32,30 +32,33 @@ constexpr uint8_t Stream = 4;
 // Record kinds: the kind of change the operation that opened a record made.
 // The replay treats the items and containers of some kinds apart.
 namespace UndoKind {
-constexpr uint8_t InsertNote = 1;
+constexpr uint8_t InsertNote = 1;        // notes and grace notes
 constexpr uint8_t InsertRest = 2;
-constexpr uint8_t InsertMark = 3;        // marks and measure settings
-constexpr uint8_t InsertLiga = 4;
-constexpr uint8_t InsertChord = 5;
-constexpr uint8_t AddPageText = 6;
-constexpr uint8_t AddPageChordFrame = 9;
-constexpr uint8_t AddPageObjects = 10;
-constexpr uint8_t PlaybackLane = 15;
+constexpr uint8_t InsertMark = 3;        // marks, column marks, breaks, movement titles
+constexpr uint8_t InsertLiga = 4;        // slurs and ties
+constexpr uint8_t InsertChord = 5;       // chord notes, chord symbols, chord frames in a measure
+constexpr uint8_t AddText = 6;           // text objects
+constexpr uint8_t InsertLyric = 7;
+constexpr uint8_t ApplyElement = 8;      // palette elements and user symbols
+constexpr uint8_t AddPicture = 9;        // pictures, chord frames on a page
+constexpr uint8_t AddPageObject = 10;    // drawn objects, expressions, OLE objects, page marks
 constexpr uint8_t DeleteSelection = 16;
-constexpr uint8_t Lyrics = 17;
-constexpr uint8_t ItemProperties = 18;
-constexpr uint8_t Directions = 19;
+constexpr uint8_t Erase = 17;            // hide, erase, lyric slots
+constexpr uint8_t ItemProperties = 18;   // property edits of selected items
+constexpr uint8_t Directions = 19;       // stem, curve and mark directions and placement
 constexpr uint8_t PlayValues = 20;
-constexpr uint8_t Move = 21;             // moving, dragging and beaming
+constexpr uint8_t Move = 21;             // beaming, default positions, dragging
 constexpr uint8_t Resize = 22;
 constexpr uint8_t ChangeHeight = 23;
-constexpr uint8_t MoveItems = 24;        // moving items, staves and voices
+constexpr uint8_t MoveItems = 24;        // items, staves and voices moved
 constexpr uint8_t Paste = 25;
+constexpr uint8_t SplitPair = 27;
+constexpr uint8_t JoinPair = 28;
 constexpr uint8_t StemLengths = 29;
 constexpr uint8_t AlignHorizontally = 32;
-constexpr uint8_t AlignVertically = 33;
+constexpr uint8_t AlignVertically = 33;  // also size alignment
 constexpr uint8_t MeasureBeaming = 36;
-constexpr uint8_t ColumnValues = 37;
+constexpr uint8_t MeasureProperties = 37;
 constexpr uint8_t AddPiece = 40;
 constexpr uint8_t DeletePiece = 41;
 constexpr uint8_t AddPart = 50;
@@ -67,9 +70,11 @@ constexpr uint8_t DeleteVoice = 71;
 constexpr uint8_t AddMeasures = 80;
 constexpr uint8_t DeleteMeasures = 81;
 constexpr uint8_t LayoutValues = 90;
-constexpr uint8_t PropertyDialogs = 91;
+constexpr uint8_t PropertyDialogs = 91;  // score, piece, part, staff and voice
 constexpr uint8_t VelocityLane = 95;
-constexpr uint8_t TextEdit = 100;        // in-place text editing, 100 to 102
+constexpr uint8_t TextTyping = 100;      // in-place text editing
+constexpr uint8_t TextDeletion = 101;
+constexpr uint8_t TextPaste = 102;
 } // namespace UndoKind
 
 // Kinds of the layout values an op-3 entry holds, and the array each names

@@ -68,9 +68,9 @@ enum class TItemMode { Skip, Delete, Recreate, Reload };
 TItemMode ItemMode(uint8_t kind, bool undo) {
     using namespace UndoKind;
     switch (kind) {
-    case AddPageText: case AddPageChordFrame: case AddPageObjects: case Paste: // items added
+    case AddText: case AddPicture: case AddPageObject: case Paste: // items added
         return undo ? TItemMode::Delete : TItemMode::Recreate;
-    case DeleteSelection: case Lyrics: // items removed
+    case DeleteSelection: case Erase: // items removed
         return undo ? TItemMode::Recreate : TItemMode::Delete;
     case ItemProperties: case PlayValues: case Move: case Resize: case ChangeHeight: case MoveItems:
     case AlignHorizontally: case AlignVertically: case PropertyDialogs:
@@ -433,13 +433,21 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 TrimLayoutValues(kind, count);
             } else {
                 switch (kind) {
-                case LayoutValueKind::SystemLeftOffset: ChangeStaffLeftOffset(value, index, nullptr, true); break;
-                case LayoutValueKind::SystemRightOffset: ChangeStaffRightOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::SystemLeftOffset:
+                    ChangeStaffLeftOffset(value, index, nullptr, true);
+                    break;
+                case LayoutValueKind::SystemRightOffset:
+                    ChangeStaffRightOffset(value, index, nullptr, true);
+                    break;
                 case LayoutValueKind::RowOffset: ChangeStaffOffset(value, index, nullptr, true); break;
                 case LayoutValueKind::MeasureSpace: ChangeMeasureSpace(value, nullptr, true); break;
                 case LayoutValueKind::SpaceBefore: ChangeSpaceBefore(value, nullptr, true); break;
-                case LayoutValueKind::RowFlags: SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr); break;
-                case LayoutValueKind::BottomOffset: ChangeStaffBottomOffset(value, index, nullptr, true); break;
+                case LayoutValueKind::RowFlags:
+                    SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr);
+                    break;
+                case LayoutValueKind::BottomOffset:
+                    ChangeStaffBottomOffset(value, index, nullptr, true);
+                    break;
                 default: break;
                 }
             }

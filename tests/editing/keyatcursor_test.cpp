@@ -28,7 +28,7 @@ TEST(KeyAtCursor, MeasureChangesThenThePartsKeyThenTheColumnsKey) {
     view.SetScore(&score);
 
     auto keyMark = [&](TQVMeasure* owner, uint16_t tick) {
-        auto* mark = static_cast<TQVMark*>(CreateItem(MarkType::KeySignature, owner));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itKeySignature, owner));
         mark->SetPosition(tick);
         return mark;
     };

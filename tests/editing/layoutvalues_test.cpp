@@ -46,7 +46,7 @@ TEST(LayoutValues, ComeBackWholeThroughUndo) {
     Fixture f;
     for (int value : {13, -21, 8}) {
         f.score.ChangeStaffLeftOffset(value, 2, nullptr, true);
-        TQVUndoRecord* record = f.score.BeginUndo(90);
+        TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
         f.score.ChangeStaffLeftOffset(40, 2, record, true);
         EXPECT_EQ(f.piece->SystemLeftOffsets().Get(2), 40);
         f.score.Undo(1);
@@ -56,7 +56,7 @@ TEST(LayoutValues, ComeBackWholeThroughUndo) {
     }
     // Part views keep their own values.
     f.score.SetViewStyle(TQVViewStyle::vsPart);
-    TQVUndoRecord* record = f.score.BeginUndo(90);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
     f.score.SetStaffRowFlags(1, 0xFF, 0, record);
     EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 1);
     f.score.Undo(1);
@@ -127,7 +127,7 @@ TEST(LayoutValues, AtNewIndexesLeaveNoTraceAfterUndo) {
         Fixture f;
         if (c.partView) f.score.SetViewStyle(TQVViewStyle::vsPart);
         const std::vector<uint8_t> before = Save(f.score);
-        c.change(f.score, f.score.BeginUndo(90));
+        c.change(f.score, f.score.BeginUndo(UndoKind::LayoutValues));
         const std::vector<uint8_t> after = Save(f.score);
         ASSERT_NE(before, after);
         for (int round = 0; round < 2; ++round) {
@@ -149,7 +149,7 @@ TEST(LayoutValues, MeasureSizeRecordsTheMeasureSpace) {
     ASSERT_NE(record, nullptr);
     ASSERT_GE(record->Count, 2);
     EXPECT_EQ(record->Snapshots.Data()[0], UndoOp::LayoutValue);
-    EXPECT_EQ(record->Snapshots.Data()[1], 233);
+    EXPECT_EQ(record->Snapshots.Data()[1], LayoutValueKind::MeasureSpace);
     // The value is restored from it.
     f.piece->MeasureSpaces().Set(0, 0);
     f.score.Undo(1);

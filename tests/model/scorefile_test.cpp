@@ -642,7 +642,7 @@ TEST_F(ScoreFile, UndoOfScoreSettingsRestoresThem) {
     TQVScore score;
     TQVScoreView view;
     view.SetScore(&score);
-    TQVUndoRecord* record = score.BeginUndo(91);
+    TQVUndoRecord* record = score.BeginUndo(UndoKind::PropertyDialogs);
     score.UndoSaveProperties(record, ObjectKind::Score, &score);
     score.SetAutoJoin(7);
     score.TextFonts()[0] = {"Arial", 30};

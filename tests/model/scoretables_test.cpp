@@ -407,7 +407,8 @@ TEST(ScoreTables, RefitMeasureLengthFreesEveryLateItem) {
     tree.piece->RefitMeasureLength(512, 256, nullptr);
     std::vector<std::pair<int, int>> kept;
     for (const TQVItem* item : tree.measure->Items())
-        if (item->ItemType() != 20 && item->ItemType() != 21) kept.emplace_back(item->ItemType(), ItemTick(item));
+        if (item->ItemType() != itNote && item->ItemType() != itRest)
+            kept.emplace_back(item->ItemType(), ItemTick(item));
     std::vector<std::pair<int, int>> expected;
     for (const Kind& kind : kinds) expected.emplace_back(kind.type, 128);
     EXPECT_EQ(kept, expected);

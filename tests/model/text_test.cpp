@@ -246,7 +246,7 @@ struct ScaledTexts {
         return lyric;
     }
     static TQVText* Text(TQVObject* owner, float size, uint16_t width, uint16_t height) {
-        auto* text = static_cast<TQVText*>(CreateItem(200, owner));
+        auto* text = static_cast<TQVText*>(CreateItem(itText, owner));
         text->SetFontSize(size);
         text->Data().SetU16(TextRec::Width, width);
         text->Data().SetU16(TextRec::Height, height);

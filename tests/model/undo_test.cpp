@@ -196,7 +196,7 @@ TEST(Undo, ANewChangeClearsRedo) {
 TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
     Fixture f;
     // A page object added (kind 10): the record holds the new item.
-    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddPageObjects);
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddPageObject);
     auto* text = static_cast<TTestItem*>(CreateItem(TestItemType, &f.score));
     text->Text = "title";
     f.score.UndoSaveItem(record, text);
@@ -221,7 +221,7 @@ TEST(Undo, InPlaceTextEditComesBack) {
     text->Text = "before";
     f.view.FCursorMeasure = 1;
     f.view.FTextEditValues[0] = 4;
-    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::TextEdit, "typed");
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::TextTyping, "typed");
     f.score.UndoSaveTextItem(record, text);
     text->Text = "after";
     f.view.FTextEditValues[0] = 9;

@@ -51,13 +51,14 @@ struct PageObjects {
 
     // A page object of a real class, told apart by its type and content.
     TQVItem* Insert(int index, int serial) {
-        static const uint8_t types[] = {200, 202, 203, 215, 201};
+        static const uint8_t types[] = {itText, itLine, itRectangle, itPageMark, itImage};
         bool& lock = partView ? tree.part->FListLock : tree.score.FListLock;
         TQVObject* owner = partView ? static_cast<TQVObject*>(tree.part) : &tree.score;
         lock = true;
         TQVItem* item = CreateItem(types[serial % 5], owner);
         lock = false;
-        item->Data().SetU16(0, static_cast<uint16_t>(100 + serial * 8));
+        // The x position, at the same offset in each of these records.
+        item->Data().SetU16(TextRec::X, static_cast<uint16_t>(100 + serial * 8));
         if (auto* text = dynamic_cast<TQVText*>(item)) text->Lines = {"object " + std::to_string(serial)};
         if (partView) tree.part->InsertItem(index, item);
         else tree.score.InsertItem(index, item);
@@ -80,13 +81,13 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
         std::vector<int> remove;   // removals: indexes in selection order
     };
     const Case cases[] = {
-        {"paste two into one", 25, 1, {1, 2}, {}},
-        {"paste two between two", 25, 2, {1, 2}, {}},
-        {"add three at the front", 10, 1, {0, 1, 2}, {}},
-        {"delete two of four", 16, 4, {}, {1, 2}},
-        {"delete two selected backwards", 16, 4, {}, {2, 1}},
-        {"delete two apart", 16, 5, {}, {3, 1}},
-        {"erase three of three", 17, 3, {}, {0, 1, 2}},
+        {"paste two into one", UndoKind::Paste, 1, {1, 2}, {}},
+        {"paste two between two", UndoKind::Paste, 2, {1, 2}, {}},
+        {"add three at the front", UndoKind::AddPageObject, 1, {0, 1, 2}, {}},
+        {"delete two of four", UndoKind::DeleteSelection, 4, {}, {1, 2}},
+        {"delete two selected backwards", UndoKind::DeleteSelection, 4, {}, {2, 1}},
+        {"delete two apart", UndoKind::DeleteSelection, 5, {}, {3, 1}},
+        {"erase three of three", UndoKind::Erase, 3, {}, {0, 1, 2}},
     };
     for (bool partView : {false, true}) {
         for (const Case& c : cases) {
@@ -125,62 +126,62 @@ TEST(UndoElements, NotesMarksAndTextsComeBackExactly) {
         std::function<void(ElementTree&, TQVItem*, TQVUndoRecord*)> change;
     };
     auto note = [](ElementTree& t, uint8_t pitch) {
-        auto* n = t.Make<TQVNote>(20);
-        n->Data().SetU8(4, pitch);
+        auto* n = t.Make<TQVNote>(itNote);
+        n->Data().SetU8(NoteRec::Pitch, pitch);
         return n;
     };
     auto none = [](ElementTree&) -> TQVItem* { return nullptr; };
     const Case cases[] = {
-        {"note inserted", 1, none,
+        {"note inserted", UndoKind::InsertNote, none,
          [&](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
              t.score.UndoSaveMeasure(r, t.measure, -1);
              note(t, 60);
          }},
-        {"rest inserted", 2, none,
+        {"rest inserted", UndoKind::InsertRest, none,
          [](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
              t.score.UndoSaveMeasure(r, t.measure, -1);
-             t.Make<TQVPause>(21)->Data().SetU16(2, 128);
+             t.Make<TQVPause>(itRest)->Data().SetU16(RestRec::Duration, 128);
          }},
-        {"mark at a note", 3, [&](ElementTree& t) -> TQVItem* { return note(t, 62); },
+        {"mark at a note", UndoKind::InsertMark, [&](ElementTree& t) -> TQVItem* { return note(t, 62); },
          [](ElementTree& t, TQVItem* n, TQVUndoRecord* r) {
-             t.score.AddUndoOwner(r, n, 3);
-             t.Make<TQVMark>(111)->Data().SetU16(2, 64);
+             t.score.AddUndoOwner(r, n, UndoKind::InsertMark);
+             t.Make<TQVMark>(itArpeggio)->Data().SetU16(MarkRec::Position, 64);
          }},
-        {"note moved", 24, [&](ElementTree& t) -> TQVItem* { return note(t, 64); },
+        {"note moved", UndoKind::MoveItems, [&](ElementTree& t) -> TQVItem* { return note(t, 64); },
          [](ElementTree& t, TQVItem* n, TQVUndoRecord* r) {
-             t.score.AddUndoOwner(r, n, 24);
-             n->Data().SetU8(4, 67);
+             t.score.AddUndoOwner(r, n, UndoKind::MoveItems);
+             n->Data().SetU8(NoteRec::Pitch, 67);
          }},
-        {"time signature in the column", 3, none,
+        {"time signature in the column", UndoKind::InsertMark, none,
          [](ElementTree& t, TQVItem*, TQVUndoRecord* r) {
              t.score.UndoSaveColumn(r, t.piece->GetColumn(0), -1);
-             t.Make<TQVMark>(4, t.piece->GetColumn(0))->Data().SetU16(2, 0);
+             t.Make<TQVMark>(itTimeSignature, t.piece->GetColumn(0))->Data().SetU16(MarkRec::Position, 0);
          }},
-        {"lyric changed", 17,
+        {"lyric changed", UndoKind::Erase,
          [](ElementTree& t) -> TQVItem* {
-             auto* lyric = t.Make<TQVLyric>(33);
+             auto* lyric = t.Make<TQVLyric>(itLyric);
              lyric->Lines = {"la"};
              return lyric;
          },
          [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
-             t.score.AddUndoOwner(r, item, 17);
+             t.score.AddUndoOwner(r, item, UndoKind::Erase);
              static_cast<TQVLyric*>(item)->Lines = {"lu-", "la"};
          }},
-        {"text property changed", 18,
+        {"text property changed", UndoKind::ItemProperties,
          [](ElementTree& t) -> TQVItem* {
-             auto* text = t.Make<TQVText>(200, &t.score);
+             auto* text = t.Make<TQVText>(itText, &t.score);
              text->Lines = {"Title"};
              return text;
          },
          [](ElementTree& t, TQVItem* item, TQVUndoRecord* r) {
-             t.score.AddUndoItem(r, item, 18);
+             t.score.AddUndoItem(r, item, UndoKind::ItemProperties);
              auto* text = static_cast<TQVText*>(item);
              text->Lines = {"New title", "second line"};
              text->SetFontSize(14);
          }},
-        {"text edited in place", 100,
+        {"text edited in place", UndoKind::TextTyping,
          [](ElementTree& t) -> TQVItem* {
-             auto* text = t.Make<TQVText>(200, &t.score);
+             auto* text = t.Make<TQVText>(itText, &t.score);
              text->Lines = {"Tempo"};
              return text;
          },
@@ -188,9 +189,9 @@ TEST(UndoElements, NotesMarksAndTextsComeBackExactly) {
              t.score.UndoSaveTextItem(r, item);
              static_cast<TQVText*>(item)->Lines = {"Tempo di marcia"};
          }},
-        {"lyric edited in place", 101,
+        {"lyric edited in place", UndoKind::TextDeletion,
          [](ElementTree& t) -> TQVItem* {
-             auto* lyric = t.Make<TQVLyric>(34);
+             auto* lyric = t.Make<TQVLyric>(itExpression);
              lyric->Lines = {"word"};
              return lyric;
          },
@@ -215,7 +216,7 @@ TEST(UndoElements, DrumMapLookupsFollowUndoAndRedo) {
     ElementTree tree;
     TQVScore& score = tree.score;
     score.SetDrumMapEntry(36, "Kick", true, 52, 0);
-    TQVUndoRecord* record = score.BeginUndo(91);
+    TQVUndoRecord* record = score.BeginUndo(UndoKind::PropertyDialogs);
     score.UndoSaveProperties(record, ObjectKind::Score, &score);
     score.SetDrumMapEntry(38, "Snare", true, 56, 0);
     score.SetDrumMapEntry(36, "Bass drum", true, 52, 0);
@@ -236,8 +237,8 @@ TEST(UndoElements, UndoneViewStyleIsSaved) {
     ElementTree tree;
     TQVScore& score = tree.score;
     score.SetViewStyle(TQVViewStyle::vsPart);
-    score.UndoSaveOffset(score.BeginUndo(90), 230, 0);
-    TQVUndoRecord* record = score.BeginUndo(91);
+    score.UndoSaveOffset(score.BeginUndo(UndoKind::LayoutValues), LayoutValueKind::SystemLeftOffset, 0);
+    TQVUndoRecord* record = score.BeginUndo(UndoKind::PropertyDialogs);
     score.UndoSaveProperties(record, ObjectKind::Score, &score);
     score.SetViewStyle(TQVViewStyle::vsComposition);
     score.SetAutoJoin(5);
