@@ -139,7 +139,7 @@ std::vector<uint8_t> NestedNoteBlock(int depth) {
         s.WriteU16(2); // sections: the record and the child list
         s.WriteU16(0); // an empty record
         s.WriteU16(holdsOne ? 1 : 0);
-        if (holdsOne) s.WriteU8(20);
+        if (holdsOne) s.WriteU8(itNote);
     }
     return s.Data();
 }
@@ -147,9 +147,9 @@ std::vector<uint8_t> NestedNoteBlock(int depth) {
 // A score file whose first measure holds the nested notes and after them a
 // test item "after".
 std::vector<uint8_t> NestedNotesFile(int depth) {
-    const TQVItemCreator noteClass = ItemClassCreator(20);
+    const TQVItemCreator noteClass = ItemClassCreator(itNote);
     const auto block = NestedNoteBlock(depth);
-    RegisterItemClass({20}, [&](TQVObject* owner) {
+    RegisterItemClass({itNote}, [&](TQVObject* owner) {
         auto* raw = new TRawItem(owner);
         raw->Bytes = block;
         return raw;
@@ -160,11 +160,11 @@ std::vector<uint8_t> NestedNotesFile(int depth) {
         auto* part = new TQVPart(new TQVPiece(&score));
         new TQVStaff(part);
         TQVMeasure* measure = part->EnsureMeasure(0);
-        CreateItem(20, measure);
+        CreateItem(itNote, measure);
         static_cast<TTestItem*>(CreateItem(TestItemType, measure))->Text = "after";
         bytes = Save(score);
     }
-    RegisterItemClass({20}, noteClass);
+    RegisterItemClass({itNote}, noteClass);
     return bytes;
 }
 

@@ -43,9 +43,9 @@ TEST(UndoSnapshots, ReadInTheCurrentFormatInScoresOfOlderFiles) {
     {
         // Page-mark flags moved up a nibble before 1027.
         OldScore f(1026);
-        auto* mark = CreateItem(215, &f.score);
+        auto* mark = CreateItem(itPageMark, &f.score);
         mark->Data().SetU8(PageMarkRec::MarkFlags, 0x12);
-        f.score.UndoSaveItem(f.score.BeginUndo(18), mark);
+        f.score.UndoSaveItem(f.score.BeginUndo(UndoKind::ItemProperties), mark);
         mark->Data().SetU8(PageMarkRec::MarkFlags, 0x34);
         f.score.Undo(1);
         EXPECT_EQ(f.score.GetItem(0)->Data().U8(PageMarkRec::MarkFlags), 0x12);
@@ -56,7 +56,7 @@ TEST(UndoSnapshots, ReadInTheCurrentFormatInScoresOfOlderFiles) {
         TQVStaff* staff = f.part->GetStaff(1);
         staff->SetShowDuration(false);
         f.view.FCursorStaff = 1;
-        f.score.UndoSaveStaff(f.score.BeginUndo(61), staff);
+        f.score.UndoSaveStaff(f.score.BeginUndo(UndoKind::DeleteStaff), staff);
         f.score.RemoveStaffItems(staff);
         delete staff;
         f.score.Undo(1);
@@ -66,13 +66,13 @@ TEST(UndoSnapshots, ReadInTheCurrentFormatInScoresOfOlderFiles) {
     {
         // Grace notes of scores up to 1025 follow each other.
         OldScore f(1025);
-        auto* grace = CreateItem(32, f.measure);
+        auto* grace = CreateItem(itGraceGroup, f.measure);
         for (uint16_t position : {0, 30}) {
-            auto* note = static_cast<TQVNote*>(CreateItem(20, grace));
+            auto* note = static_cast<TQVNote*>(CreateItem(itNote, grace));
             note->SetPosition(position);
             note->Data().SetU16(NoteRec::Length, 60);
         }
-        f.score.UndoSaveMeasure(f.score.BeginUndo(1), f.measure, -1);
+        f.score.UndoSaveMeasure(f.score.BeginUndo(UndoKind::InsertNote), f.measure, -1);
         f.score.Undo(1);
         const auto* group = static_cast<const TQVVorschlag*>(f.measure->GetItem(0));
         ASSERT_EQ(group->GetNoteCount(), 2);
@@ -81,11 +81,11 @@ TEST(UndoSnapshots, ReadInTheCurrentFormatInScoresOfOlderFiles) {
     {
         // Texts of files before 1033 had one position for both views.
         OldScore f(1032);
-        auto* text = static_cast<TQVText*>(CreateItem(200, f.measure));
+        auto* text = static_cast<TQVText*>(CreateItem(itText, f.measure));
         text->SetStreamVersion(1032); // as read from the file
         text->Data().SetI16(TextRec::X, 10);
         text->Data().SetI16(TextRec::PartX, 50);
-        f.score.UndoSaveTextItem(f.score.BeginUndo(100), text);
+        f.score.UndoSaveTextItem(f.score.BeginUndo(UndoKind::TextTyping), text);
         text->Data().SetI16(TextRec::X, 20);
         f.score.Undo(1);
         EXPECT_EQ(text->Data().I16(TextRec::X), 10);
