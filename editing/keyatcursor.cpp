@@ -4,6 +4,7 @@
 
 #include "model/columnlayout.h"
 #include "model/item.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
@@ -11,11 +12,6 @@
 #include "model/scoreview.h"
 
 namespace qv {
-
-namespace {
-constexpr uint8_t KeyType = 3;
-constexpr size_t MarkPosition = 2;
-} // namespace
 
 TQVItem* TQVEditing::GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) {
     TQVPiece* piece = FScore.GetPiece(view.FCursorPiece);
@@ -36,7 +32,7 @@ TQVItem* TQVEditing::GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, 
     // The last key signature of the measure at or before the tick.
     TQVItem* found = nullptr;
     for (TQVItem* item : measure->Items())
-        if (item->ItemType() == KeyType && item->Data().U16(MarkPosition) <= tick) found = item;
+        if (item->ItemType() == itKeySignature && item->Data().U16(MarkRec::Position) <= tick) found = item;
     return found ? found : layoutKey();
 }
 

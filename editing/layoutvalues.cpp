@@ -8,6 +8,7 @@
 #include "model/movement.h"
 #include "model/score.h"
 #include "model/scoreview.h"
+#include "model/undo.h"
 
 #include <limits>
 
@@ -27,11 +28,11 @@ void TQVEditing::ChangeValue(uint8_t kind, int value, int index, TQVUndoRecord* 
     TQVScore& score = FScore;
     if (index < 0) return;
     score.UndoSaveOffset(record, kind, index);
-    if (kind == 239 && !IsPartViewStyle(score.ViewStyle())) {
+    if (kind == LayoutValueKind::BottomOffset && !IsPartViewStyle(score.ViewStyle())) {
         auto& offsets = score.StaffBottomOffsets();
         if (static_cast<int>(offsets.size()) <= index) offsets.resize(index + 1, 0);
         offsets[index] = Clamp16(absolute ? value : offsets[index] + value);
-    } else if (kind == 239) {
+    } else if (kind == LayoutValueKind::BottomOffset) {
         TQVPart* part = score.GetActivePart();
         if (!part) return;
         part->BottomOffsets().Set(index, Clamp16(absolute ? value : part->BottomOffsets().Get(index) + value));
@@ -44,34 +45,34 @@ void TQVEditing::ChangeValue(uint8_t kind, int value, int index, TQVUndoRecord* 
 }
 
 void TQVEditing::ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
-    ChangeValue(230, value, index, record, absolute);
+    ChangeValue(LayoutValueKind::SystemLeftOffset, value, index, record, absolute);
 }
 
 void TQVEditing::ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
-    ChangeValue(231, value, index, record, absolute);
+    ChangeValue(LayoutValueKind::SystemRightOffset, value, index, record, absolute);
 }
 
 void TQVEditing::ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
-    ChangeValue(232, value, index, record, absolute);
+    ChangeValue(LayoutValueKind::RowOffset, value, index, record, absolute);
 }
 
 void TQVEditing::ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) {
     TQVScoreView* view = FScore.GetActiveWindow();
-    if (view) ChangeValue(233, value, view->FCursorMeasure, record, absolute);
+    if (view) ChangeValue(LayoutValueKind::MeasureSpace, value, view->FCursorMeasure, record, absolute);
 }
 
 void TQVEditing::ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) {
     TQVScoreView* view = FScore.GetActiveWindow();
-    if (view) ChangeValue(234, value, view->FCursorTick, record, absolute);
+    if (view) ChangeValue(LayoutValueKind::SpaceBefore, value, view->FCursorTick, record, absolute);
 }
 
 void TQVEditing::ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) {
-    ChangeValue(239, value, index, record, absolute);
+    ChangeValue(LayoutValueKind::BottomOffset, value, index, record, absolute);
 }
 
 void TQVEditing::SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) {
     if (index < 0) return;
-    FScore.UndoSaveOffset(record, 235, index);
+    FScore.UndoSaveOffset(record, LayoutValueKind::RowFlags, index);
     TQVLayoutArray<uint8_t>* array = nullptr;
     if (IsPartViewStyle(FScore.ViewStyle())) {
         if (TQVPart* part = FScore.GetActivePart()) array = &part->RowFlags();

@@ -1,3 +1,4 @@
+#include "tests/support/tempdir.h"
 #include "model/routines.h"
 #include "platform/base/codepage.h"
 #include "platform/base/exception.h"
@@ -240,7 +241,7 @@ TEST_F(Routines, GeometryAndUnits) {
 }
 
 TEST_F(Routines, UniqueFileNamesAreExclusiveAndBounded) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_unique_names";
+    const auto dir = qvtest::TestTempPath("qv_unique_names");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::set<std::string> names;

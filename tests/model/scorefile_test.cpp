@@ -1,3 +1,4 @@
+#include "tests/support/tempdir.h"
 #include "model/column.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -451,7 +452,7 @@ TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
 }
 
 TEST_F(ScoreFile, PartAndPieceFiles) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_scope_files";
+    const auto dir = qvtest::TestTempPath("qv_scope_files");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     TQVScore score;
@@ -487,7 +488,7 @@ TEST_F(ScoreFile, PartAndPieceFiles) {
 }
 
 TEST_F(ScoreFile, LoadFromFileByExtension) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_load_ext";
+    const auto dir = qvtest::TestTempPath("qv_load_ext");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     TQVScore score;
@@ -511,7 +512,7 @@ TEST_F(ScoreFile, LoadFromFileByExtension) {
 }
 
 TEST_F(ScoreFile, FailedSavesLeaveTheOldFile) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_failed_save";
+    const auto dir = qvtest::TestTempPath("qv_failed_save");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const std::string target = (dir / "score.sfd").string();
@@ -541,7 +542,7 @@ TEST_F(ScoreFile, FailedSavesLeaveTheOldFile) {
 }
 
 TEST_F(ScoreFile, SavingOverAFileKeepsItsPermissions) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_save_mode";
+    const auto dir = qvtest::TestTempPath("qv_save_mode");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto target = dir / "score.sfd";
@@ -561,7 +562,7 @@ TEST_F(ScoreFile, SavingOverAFileKeepsItsPermissions) {
 }
 
 TEST_F(ScoreFile, ARefusedRenameLeavesTheOldFileAsItWas) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_refused_rename";
+    const auto dir = qvtest::TestTempPath("qv_refused_rename");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto target = dir / "score.sfd";
@@ -582,7 +583,7 @@ TEST_F(ScoreFile, ARefusedRenameLeavesTheOldFileAsItWas) {
 }
 
 TEST_F(ScoreFile, SavingSyncsTheFolderAfterTheRename) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_sync_folder";
+    const auto dir = qvtest::TestTempPath("qv_sync_folder");
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     const auto target = dir / "score.sfd";

@@ -1,3 +1,4 @@
+#include "tests/support/tempdir.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 
@@ -82,7 +83,7 @@ TEST(Streams, MemoryStreamSeekAndSize) {
 }
 
 TEST(Streams, FileStreamWritesAndReadsBack) {
-    const auto dir = std::filesystem::temp_directory_path() / "qv_streams_test";
+    const auto dir = qvtest::TestTempPath("qv_streams_test");
     std::filesystem::create_directories(dir);
     const std::string name = (dir / "a.bin").string();
     {

@@ -5,6 +5,7 @@
 
 #include <QFont>
 
+#include "tests/support/tempdir.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 
@@ -302,7 +303,7 @@ TEST(FontSubstitution, NamesResolveToInstalledFaces)
 
 TEST(PdfCanvas, WritesAPageFile)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / "qv_canvas_test.pdf").string();
+    const std::string file = qvtest::TestTempPath("qv_canvas_test.pdf").string();
     {
         TQVPdfCanvas pdf(file, 595, 842, 300);
         EXPECT_EQ(pdf.PageWidth(), 2479); // 595 pt at 300 ppi
