@@ -281,8 +281,11 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
             changed |= MoveMeasureBreaks(activePart, activePart->GetMeasureCount() - 1, c, -1, count, undo,
                                          [&](int target) { return target >= activePart->GetMeasureCount(); });
     } else if (!activePartOnly && piece) {
+        // The piece's measures reach as far as its laid-out columns, which can
+        // be more than the column records it holds.
+        const int laidOut = std::max(piece->FCalcColumnCount, piece->GetColumnCount());
         changed |= MoveColumnBreaks(piece, piece->GetColumnCount() - 1, c, -1, count, undo,
-                                    [&](int target) { return target >= piece->GetColumnCount(); });
+                                    [laidOut](int target) { return target >= laidOut; });
     }
 
     // 2. The measures: the key signature, opening items and clefs of the

@@ -283,6 +283,20 @@ TEST(ScoreDocument, AddMeasuresKeepsColumnBreaksAtTheirNumbers) {
     EXPECT_EQ(f.piece->GetColumn(6)->Data().U8(ColumnRec::SystemBreak), 0);
 }
 
+TEST(ScoreDocument, DeleteMeasuresKeepsBreaksWithinTheLaidOutColumns) {
+    // Six measures laid out, but column records only up to the break.
+    Fixture f(1, 6);
+    TQVPiece* piece = f.piece;
+    while (piece->GetColumnCount() > 3) delete piece->GetColumn(piece->GetColumnCount() - 1);
+    piece->FCalcColumnCount = 6;
+    piece->GetColumn(2)->Data().SetU8(ColumnRec::SystemBreak, 1);
+    f.view.FCursorMeasure = 0;
+    f.score.DeleteMeasures(1, false);
+    int breaks = 0;
+    for (int i = 0; i < piece->GetColumnCount(); ++i) breaks += piece->GetColumn(i)->Data().U8(ColumnRec::SystemBreak);
+    EXPECT_EQ(breaks, 1);
+}
+
 TEST(ScoreDocument, DeleteMeasuresCarriesClefAndKeyForward) {
     Fixture f(1, 3);
     TQVPart* part = f.piece->GetPart(0);
