@@ -8,6 +8,7 @@
 #include "platform/base/units.h"
 
 #include <algorithm>
+#include <cmath>
 #include <bit>
 
 namespace qv {
@@ -202,7 +203,9 @@ void TQVStaff::SetGroup(int16_t value) {
 }
 
 void TQVStaff::SetScale(double percent) {
-    // The whole-percent byte holds it too: 1 to 255 percent.
+    // The whole-percent byte holds it too: 1 to 255 percent. A value that is
+    // not a number changes nothing.
+    if (std::isnan(percent)) return;
     percent = std::clamp(percent, 1.0, 255.0);
     if (percent == Scale()) return;
     StoreScale(percent);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <tuple>
 #include <vector>
@@ -151,6 +153,12 @@ TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
         copy->LoadFromStream(s);
         EXPECT_EQ(copy->Scale(), c.kept) << c.set;
     }
+    // A value that is not a number leaves the scale as it was.
+    Tree tree;
+    TQVStaff* staff = tree.part->AddNewStaff();
+    staff->SetScale(80.0);
+    staff->SetScale(std::nan(""));
+    EXPECT_EQ(staff->Scale(), 80.0);
 }
 
 TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
