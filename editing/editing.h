@@ -33,6 +33,8 @@ public:
     void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) override;
     void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) override;
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
+    // Structure commands (structure.cpp).
+    TQVPart* InsertPart() override;
 
 private:
     TQVScore& FScore;

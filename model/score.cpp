@@ -98,9 +98,17 @@ void TQVScore::Relayout(int firstPage, int firstColumn, int lastColumn) {
 }
 
 void TQVScore::AddView(TQVScoreView* view) {
+    const bool first = FViews.empty();
     if (std::find(FViews.begin(), FViews.end(), view) == FViews.end()) FViews.push_back(view);
     view->StoreScore(this);
     if (FActiveIndex < 0) FActiveIndex = 0;
+    if (first && FHeldViewSettings) {
+        const TQVHeldViewSettings held = *FHeldViewSettings;
+        FHeldViewSettings.reset();
+        if (held.Zoom) view->SetZoom(*held.Zoom);
+        if (held.TempoScale) view->SetTempoScale(*held.TempoScale);
+        if (held.RulersVisible) view->Rule().SetVisible(*held.RulersVisible);
+    }
 }
 
 void TQVScore::RemoveView(TQVScoreView* view) {

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,9 @@ public:
     void SetLayoutDriver(std::unique_ptr<TQVLayoutDriver> driver) { FLayoutDriver = std::move(driver); }
     TQVEditingServices* Editing() const { return FEditing.get(); }
     void SetEditing(std::unique_ptr<TQVEditingServices> editing) { FEditing = std::move(editing); }
+    // The Add part command: a part after the cursor's part (the editing
+    // operations); nil without them or without a window.
+    TQVPart* InsertPart();
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -220,6 +224,8 @@ public:
     bool SwingPending() const { return FSwingPending; }
 
     // --- views ---
+    // The first view added takes the zoom, tempo scale and rulers setting a
+    // file read without a window held for it.
     void AddView(TQVScoreView* view);
     void RemoveView(TQVScoreView* view);
     int GetWindowCount() const { return static_cast<int>(FViews.size()); }
@@ -621,6 +627,18 @@ private:
 
     int FSaveScope = 0;
     void ReadNativeFile(TQVStream& stream);
+    // The files of the two older layouts (markers 245 and 250), read after
+    // their marker byte (legacyfile.cpp).
+    void LoadLegacyStream(TQVStream& stream, uint8_t marker);
+    friend class TQVLegacyReader;
+    // What a file read without a window gave the window: kept for the first
+    // window that opens.
+    struct TQVHeldViewSettings {
+        std::optional<int32_t> Zoom;
+        std::optional<int32_t> TempoScale;
+        std::optional<bool> RulersVisible;
+    };
+    std::optional<TQVHeldViewSettings> FHeldViewSettings;
     void SaveScopeToFile(const std::string& fileName, int scope);
     // The drum and user-symbol tables in the file.
     void WriteDrumStyles(TQVStream& stream) const;

@@ -251,12 +251,15 @@ void TQVScore::ReadNativeFile(TQVStream& s) {
     FSettings.SetU8(ScoreRec::AlignLastPage, 1);
     for (int i = 0; i < 10; ++i) FSettings.SetU8(ScoreRec::SystemInterval + i, 0);
     FFileVersion = 0;
+    FHeldViewSettings.reset();
     ClearPieces();
     ClearItems();
 
     const uint8_t marker = s.ReadU8();
-    if (std::find(std::begin(LegacyMarkers), std::end(LegacyMarkers), marker) != std::end(LegacyMarkers))
-        throw EQVError("Score files of this older layout cannot be read yet");
+    if (std::find(std::begin(LegacyMarkers), std::end(LegacyMarkers), marker) != std::end(LegacyMarkers)) {
+        LoadLegacyStream(s, marker);
+        return;
+    }
     if (marker != PlainMarker && marker != LockedMarker) throw EQVError("This is not Brasvel file");
     std::string signature;
     ReadScoreString(s, signature);

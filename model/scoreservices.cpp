@@ -133,6 +133,8 @@ void TQVScore::ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* reco
     if (FEditing) FEditing->ChangeStaffBottomOffset(value, index, record, absolute);
 }
 
+TQVPart* TQVScore::InsertPart() { return FEditing ? FEditing->InsertPart() : nullptr; }
+
 // --- the layout values the undo records keep ---
 
 TQVLayoutArray<int16_t>* TQVScore::GetLayoutArray(uint8_t kind) {

@@ -30,6 +30,18 @@ struct TQVBookmark {
     int16_t Page = 0, Piece = 0, Part = 0, Measure = 0, Staff = 0, Voice = 0, Tick = 0;
 };
 
+// The ruler settings of a window; the window draws its rulers from them.
+class TQVRule {
+public:
+    virtual ~TQVRule() = default;
+    bool Visible() const { return FVisible; }
+    // Shows or hides the window's rulers.
+    virtual void SetVisible(bool visible) { FVisible = visible; }
+
+private:
+    bool FVisible = true;
+};
+
 class TQVScoreView {
 public:
     TQVScoreView() = default;
@@ -55,6 +67,9 @@ public:
 
     int32_t FZoom = 100;
     int32_t FTempoScale = 100;
+
+    // The window's rulers; a window with rulers of its own returns them.
+    virtual TQVRule& Rule() { return FRule; }
 
     // Play state shared with the play thread: the play measure and tick change
     // only under the play lock while playing.
@@ -140,6 +155,7 @@ protected:
 private:
     TQVScore* FScore = nullptr;
     TQVItem* FTextEditItem = nullptr;
+    TQVRule FRule;
 };
 
 } // namespace qv

@@ -16,6 +16,7 @@
 namespace qv {
 
 class TQVItem;
+class TQVPart;
 class TQVPiece;
 class TQVScore;
 class TQVScoreView;
@@ -62,6 +63,10 @@ public:
     virtual void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) = 0;
     virtual void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) = 0;
     virtual void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
+    // The Add part command: a part after the cursor's part, with a first
+    // measure holding a key signature and a treble clef, one staff and one
+    // voice; the cursor moves to it. Nil when there is no cursor piece.
+    virtual TQVPart* InsertPart() = 0;
 };
 
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;

@@ -1,0 +1,100 @@
+// The commands that change the shape of the score tree: adding a part.
+#include "editing/editing.h"
+
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t AddPartUndo = 50;
+
+// A mark made in a measure takes the score's insertion defaults: music font,
+// size and colour.
+void InsertionStyle(TQVScore& score, TQVMark& mark) {
+    mark.Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(score.NoteStyle()));
+    mark.SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(score.FontScale(), 0, 255)));
+    mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
+}
+
+// A new part's first measure: a key signature without accidentals and a
+// treble clef at tick 0, placed in the measure's time order.
+void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
+    if (auto* key = dynamic_cast<TQVMark*>(CreateItem(MarkType::KeySignature, &measure))) InsertionStyle(score, *key);
+    measure.FListLock = true;
+    std::unique_ptr<TQVItem> clef;
+    try {
+        clef.reset(CreateItem(MarkType::Clef, &measure));
+    } catch (...) {
+        measure.FListLock = false;
+        throw;
+    }
+    measure.FListLock = false;
+    if (!clef) return;
+    score.InitDefaultClef(clef.get());
+    const int index = score.FindItemInsertIndex(&measure, clef->VoiceRef, true, 0, 0);
+    measure.InsertItem(index, clef.release());
+}
+
+} // namespace
+
+TQVPart* TQVEditing::InsertPart() {
+    TQVScore& score = FScore;
+    TQVScoreView* view = score.GetActiveWindow();
+    if (!view) return nullptr;
+    score.BeginUpdate();
+    TQVPiece* piece = score.GetActivePiece();
+    if (!piece) {
+        score.EndUpdate();
+        score.Changed();
+        return nullptr;
+    }
+    TQVPart* part = nullptr;
+    try {
+        // Made under the piece's list lock, then put after the cursor's part.
+        std::unique_ptr<TQVPart> made;
+        piece->FListLock = true;
+        try {
+            made = std::make_unique<TQVPart>(piece);
+        } catch (...) {
+            piece->FListLock = false;
+            throw;
+        }
+        piece->FListLock = false;
+        const int index = piece->GetPartCount() == 0 ? -1 : view->FCursorPart + 1;
+        piece->AddPartToList(made.get(), index);
+        part = made.release();
+        if (part->Channel() == 0) {
+            part->Data().SetU8(PartRec::Channel, static_cast<uint8_t>(piece->FindFreeChannel(part)));
+            score.NotifyItemChanged(part, nullptr);
+        }
+        FillFirstMeasure(score, *part->EnsureMeasure(0));
+        part->AddNewStaff()->AddNewVoice();
+        view->SetCursorPosition(view->FCursorPage, view->FCursorPiece, part->PartIndex(), view->FCursorMeasure, 0,
+                                0, view->FCursorTick, view->FCursorLine);
+        view->ValidateCursor(0, 0);
+        view->DoActiveChanged(part);
+    } catch (...) {
+        score.EndUpdate();
+        throw;
+    }
+    score.EndUpdate();
+    score.Changed();
+    // Undo takes the part away again; a failure to record it leaves the part.
+    try {
+        score.UndoSavePart(score.BeginUndo(AddPartUndo), part);
+    } catch (...) {
+    }
+    return part;
+}
+
+} // namespace qv
