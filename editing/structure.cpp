@@ -1,6 +1,7 @@
 // The commands that change the shape of the score tree: adding a part.
 #include "editing/editing.h"
 
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -8,6 +9,7 @@
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
+#include "model/undo.h"
 
 #include <algorithm>
 #include <memory>
@@ -15,8 +17,6 @@
 namespace qv {
 
 namespace {
-
-constexpr uint8_t AddPartUndo = 50;
 
 // A mark made in a measure takes the score's insertion defaults: music font,
 // size and colour.
@@ -29,11 +29,11 @@ void InsertionStyle(TQVScore& score, TQVMark& mark) {
 // A new part's first measure: a key signature without accidentals and a
 // treble clef at tick 0, placed in the measure's time order.
 void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
-    if (auto* key = dynamic_cast<TQVMark*>(CreateItem(MarkType::KeySignature, &measure))) InsertionStyle(score, *key);
+    if (auto* key = dynamic_cast<TQVMark*>(CreateItem(itKeySignature, &measure))) InsertionStyle(score, *key);
     measure.FListLock = true;
     std::unique_ptr<TQVItem> clef;
     try {
-        clef.reset(CreateItem(MarkType::Clef, &measure));
+        clef.reset(CreateItem(itClef, &measure));
     } catch (...) {
         measure.FListLock = false;
         throw;
@@ -89,10 +89,12 @@ TQVPart* TQVEditing::InsertPart() {
     }
     score.EndUpdate();
     score.Changed();
-    // Undo takes the part away again; a failure to record it leaves the part.
+    // Undo takes the part away again. A record that cannot be opened or
+    // written (no memory, a failing OnUndoChanged handler) costs the undo
+    // step only: the part stays.
     try {
-        score.UndoSavePart(score.BeginUndo(AddPartUndo), part);
-    } catch (...) {
+        score.UndoSavePart(score.BeginUndo(UndoKind::AddPart), part);
+    } catch (const std::exception&) {
     }
     return part;
 }

@@ -36,6 +36,7 @@
 #include "model/chord.h"
 #include "model/column.h"
 #include "model/graphics.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -68,27 +69,6 @@ constexpr uint8_t StaffMarker = 252;
 constexpr uint8_t MeasureMarker = 253;
 constexpr uint8_t FullLayoutMarker = 245; // with signature, version and rests
 constexpr int ShortLayoutVersion = 768;   // the version a marker-250 file is read as
-
-// Item type bytes the reader makes.
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t EffectItem = 22;
-constexpr uint8_t LigaItem = 30;
-constexpr uint8_t ChordItem = 31;
-constexpr uint8_t GraceItem = 32;
-constexpr uint8_t LyricItem = 33;
-constexpr uint8_t BendItem = 119;
-constexpr uint8_t TextItem = 200;
-constexpr uint8_t ImageItem = 201;
-constexpr uint8_t LineItem = 202;
-constexpr uint8_t RectangleItem = 203;
-constexpr uint8_t ArcItem = 205;
-constexpr uint8_t TremoloMark = 143;
-constexpr uint8_t HandMark = 149;
-constexpr uint8_t GlissandoMark = 70;
-constexpr uint8_t FallMark = 71;
-constexpr uint8_t LiftMark = 72;
-constexpr uint8_t FallbackMark = 112;
 
 // The score sections of the file, by number.
 namespace Section {
@@ -189,39 +169,40 @@ struct TMarkCode {
 };
 
 TMarkCode MeasureMarkOf(uint8_t code) {
-    if (code >= 160 && code <= 172) return {110, code - 160};
-    if (code >= 184 && code <= 187) return {113, code - 183};
-    if (code >= 188 && code <= 191) return {115, code - 188};
-    if (code >= 216 && code <= 220) return {122, code - 215};
+    if (code >= 160 && code <= 172) return {itDynamic, code - 160};
+    if (code >= 184 && code <= 187) return {itTrill, code - 183};
+    if (code >= 188 && code <= 191) return {itMordent, code - 188};
+    if (code >= 216 && code <= 220) return {itFingering, code - 215};
     switch (code) {
-    case 20: return {2, -1};
-    case 131: return {111, -1};
-    case 132: return {143, -1};
+    case 20: return {itClef, -1};
+    case 131: return {itArpeggio, -1};
+    case 132: return {itTremolo, -1};
     case 133:
-    case 134: return {112, 1};
-    case 175: return {123, -1};
+    case 134: return {itHang, 1};
+    case 175: return {itStringNumber, -1};
     case 179:
-    case 180: return {121, code - 179};
+    case 180: return {itPedal, code - 179};
     case 195:
-    case 196: return {116, code - 195};
-    case 198: return {117, 0};
-    case 199: return {117, 3};
-    case 221: return {110, 50};
-    case 222: return {110, 51};
+    case 196: return {itFermata, code - 195};
+    case 198: return {itArticulation, 0};
+    case 199: return {itArticulation, 3};
+    case 221: return {itDynamic, 50};
+    case 222: return {itDynamic, 51};
     case 223:
-    case 224: return {169, code - 223};
-    case 225: return {120, -1};
+    case 224: return {itOctaveLine, code - 223};
+    case 225: return {itVibrato, -1};
     case 226:
-    case 227: return {118, code - 226};
-    case 229: return {130, -1};
-    default: return {FallbackMark, -1};
+    case 227: return {itBracket, code - 226};
+    case 229: return {itGuitarLine, -1};
+    default: return {itHang, -1};
     }
 }
 
-// Column marks that count as already present only at the same position.
+// Column marks that count as already present only at the same position
+// (76, 80 and 88 are types of no mark class of this build).
 bool IsPositionalColumnMark(uint8_t type) {
-    return (type >= 6 && type <= 8) || type == 76 || type == 80 || type == 88 || type == 150 || type == 151 ||
-           (type >= 153 && type <= 159) || type == 171;
+    return (type >= itTempo && type <= itSwing) || type == 76 || type == 80 || type == 88 || type == itSegno ||
+           type == itCoda || (type >= itDaCapo && type <= itPieceStart) || type == itVolta;
 }
 
 // The beat note code of a tempo mark from the old note value.
@@ -252,12 +233,12 @@ struct TOrderKey {
 TOrderKey OrderKeyOf(const TQVItem& item) {
     const TQVRecord& d = item.Data();
     const uint8_t t = item.ItemType();
-    if (t == NoteItem || t == 43) return {d.U8(NoteRec::VoiceCode), d.U16(NoteRec::Position), d.U8(NoteRec::Pitch)};
-    if (t == RestItem) return {d.U8(RestRec::VoiceCode), d.U16(RestRec::Position), 0};
-    if (t == GraceItem) return {d.U8(GraceRec::VoiceCode), d.U16(GraceRec::Position), 0};
-    if (t == ChordItem) return {d.U8(ChordRec::VoiceCode), d.U16(ChordRec::Position), 0};
-    if (t == LyricItem) return {d.U8(LyricRec::VoiceCode), d.U16(LyricRec::Position), 0};
-    if (t == BendItem) return {d.U8(BendRec::VoiceCode), d.U16(BendRec::Position), 0};
+    if (IsNoteType(t)) return {d.U8(NoteRec::VoiceCode), d.U16(NoteRec::Position), d.U8(NoteRec::Pitch)};
+    if (t == itRest) return {d.U8(RestRec::VoiceCode), d.U16(RestRec::Position), 0};
+    if (t == itGraceGroup) return {d.U8(GraceRec::VoiceCode), d.U16(GraceRec::Position), 0};
+    if (t == itChordSymbol) return {d.U8(ChordRec::VoiceCode), d.U16(ChordRec::Position), 0};
+    if (t == itLyric) return {d.U8(LyricRec::VoiceCode), d.U16(LyricRec::Position), 0};
+    if (t == itBend) return {d.U8(BendRec::VoiceCode), d.U16(BendRec::Position), 0};
     if (IsMarkType(t)) return {d.U8(MarkRec::VoiceCode), d.U16(MarkRec::Position), 0};
     return {};
 }
@@ -646,11 +627,11 @@ void TQVLegacyReader::ReadDrumStyles() {
 // measure numbering from the start number.
 void TQVLegacyReader::BuildFirstColumn() {
     TQVColumn* column = FPiece->EnsureColumn(0);
-    if (auto* time = dynamic_cast<TQVMark*>(CreateItem(MarkType::TimeSignature, column))) {
+    if (auto* time = dynamic_cast<TQVMark*>(CreateItem(itTimeSignature, column))) {
         time->SetValueWord(FTime);
         time->SetViewFlags(TQVViewStyle::vsAll, FTimeSymbol & 0x0F);
     }
-    if (auto* number = dynamic_cast<TQVMark*>(CreateItem(MarkType::MeasureNumber, column))) {
+    if (auto* number = dynamic_cast<TQVMark*>(CreateItem(itMeasureNumber, column))) {
         number->SetValueWord(static_cast<uint16_t>(FStartNumber));
         number->SetOffsetY(TQVViewStyle::vsAll, -50);
     }
@@ -913,7 +894,7 @@ void TQVLegacyReader::ReadStaffBlock() {
     } catch (const std::exception&) {
         // A damaged staff: what was read stays.
     }
-    if (measuresRead == 0) AddMeasureMark(FPart->EnsureMeasure(0), MarkType::Clef, 0, VoiceCode(0), 1);
+    if (measuresRead == 0) AddMeasureMark(FPart->EnsureMeasure(0), itClef, 0, VoiceCode(0), 1);
     const TQVPage* page = PageInForce();
     FUnits += page->TenthsMM(PageDim::LineSpace) * 4 + page->TenthsMM(PageDim::Interval);
     block.Finish();
@@ -947,11 +928,11 @@ void TQVLegacyReader::ReadMeasureHeader(TQVBlockReader& block, TQVMeasure* measu
         const TRecord record = ReadByteRecord(s);
         if (k == 1) {
             const uint8_t clef = record.U8(0);
-            if (clef != 0 || index == 0) AddMeasureMark(measure, MarkType::Clef, 0, VoiceCode(0), clef != 0 ? clef : 1);
+            if (clef != 0 || index == 0) AddMeasureMark(measure, itClef, 0, VoiceCode(0), clef != 0 ? clef : 1);
         } else if (k == 2) {
             const uint8_t key = record.U8(0);
             if (key == 0 || StaffIndex() != 0) continue;
-            std::unique_ptr<TQVItem> item = NewItem(MarkType::KeySignature, measure);
+            std::unique_ptr<TQVItem> item = NewItem(itKeySignature, measure);
             if (auto* mark = dynamic_cast<TQVMark*>(item.get())) {
                 mark->SetValue(static_cast<uint8_t>(key - 30));
                 Place(measure, std::move(item), true);
@@ -963,9 +944,9 @@ void TQVLegacyReader::ReadMeasureHeader(TQVBlockReader& block, TQVMeasure* measu
             TQVColumn* column = FPiece->EnsureColumn(index);
             TQVMark* mark = nullptr;
             for (TQVItem* item : column->Items())
-                if (item->ItemType() == MarkType::TimeSignature && static_cast<TQVMark*>(item)->Position() == 0)
+                if (item->ItemType() == itTimeSignature && static_cast<TQVMark*>(item)->Position() == 0)
                     mark = static_cast<TQVMark*>(item);
-            if (!mark) mark = dynamic_cast<TQVMark*>(CreateItem(MarkType::TimeSignature, column));
+            if (!mark) mark = dynamic_cast<TQVMark*>(CreateItem(itTimeSignature, column));
             if (mark) mark->SetValueWord(time);
         }
     }
@@ -990,7 +971,7 @@ void TQVLegacyReader::ReadNotes(TQVMeasure* measure, int index) {
             }
             continue;
         }
-        std::unique_ptr<TQVItem> item = NewItem(NoteItem, measure);
+        std::unique_ptr<TQVItem> item = NewItem(itNote, measure);
         auto* note = dynamic_cast<TQVNote*>(item.get());
         if (!note) continue;
         TQVRecord& d = note->Data();
@@ -1026,7 +1007,7 @@ void TQVLegacyReader::ReadNotes(TQVMeasure* measure, int index) {
         Place(measure, std::move(item));
         FStaffNotes[{FFileStaff, index}].push_back(note);
         if (const int tremolo = (stem >> 4) & 7; tremolo != 0) {
-            if (TQVMark* mark = AddMeasureMark(measure, TremoloMark, position, note->VoiceCode(), 0)) {
+            if (TQVMark* mark = AddMeasureMark(measure, itTremolo, position, note->VoiceCode(), 0)) {
                 mark->SetValueWord(static_cast<uint16_t>(tremolo));
                 mark->SetViewFlags(TQVViewStyle::vsAll, 0x10);
             }
@@ -1059,15 +1040,15 @@ void TQVLegacyReader::ReadAttached(TQVMeasure* measure, int index, TQVNote* note
         case 118:
         case 114:
         case 119: {
-            uint8_t type = HandMark;
+            uint8_t type = itHandDirection;
             int variant = 0;
-            if (code == 108) type = 142;
-            else if (code == 109) type = 141;
-            else if (code == 117) type = 131;
-            else if (code == 118) type = 132;
+            if (code == 108) type = itPortamento;
+            else if (code == 109) type = itStaccato;
+            else if (code == 117) type = itOpenHiHat;
+            else if (code == 118) type = itHalfOpenHiHat;
             else variant = code == 119 ? 1 : 0;
             if (TQVMark* mark = AddMeasureMark(measure, type, position, voiceCode, variant)) {
-                if (type != HandMark) mark->SetViewFlags(TQVViewStyle::vsAll, 0x10);
+                if (type != itHandDirection) mark->SetViewFlags(TQVViewStyle::vsAll, 0x10);
                 mark->SetOffsetX(TQVViewStyle::vsAll, ToI16(BiasedOffset(r.U8(1))));
                 mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(BiasedOffset(r.U8(2))));
             }
@@ -1075,25 +1056,25 @@ void TQVLegacyReader::ReadAttached(TQVMeasure* measure, int index, TQVNote* note
         }
         case 101:
         case 102:
-            if (TQVMark* mark = AttachMark(note, MarkType::Dots, position, voiceCode)) mark->SetValueWord(code - 101);
+            if (TQVMark* mark = AttachMark(note, itDots, position, voiceCode)) mark->SetValueWord(code - 101);
             break;
         default: {
             uint8_t type = 0;
             int variant = 0;
             if (code >= 103 && code <= 107) {
-                type = MarkType::Accidental;
+                type = itAccidental;
                 variant = code - 103;
             } else if (code == 115 || code == 116) {
-                type = MarkType::Accidental;
+                type = itAccidental;
                 variant = code - 110;
             } else if (code == 124 || code == 125) {
-                type = GlissandoMark;
+                type = itGlissando;
                 variant = code - 124;
             } else if (code == 126 || code == 127) {
-                type = FallMark;
+                type = itFall;
                 variant = code - 126;
             } else if (code == 128) {
-                type = LiftMark;
+                type = itLift;
             }
             if (type == 0) break;
             if (TQVMark* mark = AttachMark(note, type, position, voiceCode)) mark->SetValue(static_cast<uint8_t>(variant));
@@ -1107,7 +1088,7 @@ void TQVLegacyReader::ReadAttached(TQVMeasure* measure, int index, TQVNote* note
     const bool e = FVersion > 863;
     for (uint16_t i = 0; i < effects; ++i) {
         const TRecord r = ReadByteRecord(s);
-        TQVItem* effect = CreateItem(EffectItem, note);
+        TQVItem* effect = CreateItem(itEffect, note);
         if (!effect) continue;
         TQVRecord& d = effect->Data();
         d.SetU8(EffectRec::Pitch, static_cast<uint8_t>((r.U8(2) << 4) | ((r.U8(1) - 1) & 0x0F)));
@@ -1119,7 +1100,7 @@ void TQVLegacyReader::ReadAttached(TQVMeasure* measure, int index, TQVNote* note
 
 void TQVLegacyReader::ReadGraceGroup(TQVMeasure* measure, TQVNote* note, const TRecord& record) {
     TQVStream& s = FStream;
-    std::unique_ptr<TQVItem> item = NewItem(GraceItem, measure);
+    std::unique_ptr<TQVItem> item = NewItem(itGraceGroup, measure);
     auto* group = dynamic_cast<TQVVorschlag*>(item.get());
     const uint8_t voiceCode = note->VoiceCode();
     const uint8_t flags = record.U8(1);
@@ -1136,11 +1117,11 @@ void TQVLegacyReader::ReadGraceGroup(TQVMeasure* measure, TQVNote* note, const T
     s.CheckAvailable(count, 3);
     for (uint16_t i = 0; i < count; ++i) {
         const TRecord r = ReadByteRecord(s);
-        TQVNote* grace = group ? dynamic_cast<TQVNote*>(CreateItem(NoteItem, group)) : nullptr;
+        TQVNote* grace = group ? dynamic_cast<TQVNote*>(CreateItem(itNote, group)) : nullptr;
         auto accidental = [&](uint8_t code) {
             const int kind = GraceAccidental(code);
             if (!grace || kind < 0) return;
-            if (TQVMark* mark = AttachMark(grace, MarkType::Accidental, grace->Position(), voiceCode))
+            if (TQVMark* mark = AttachMark(grace, itAccidental, grace->Position(), voiceCode))
                 mark->SetValue(static_cast<uint8_t>(kind));
         };
         if (grace) {
@@ -1160,7 +1141,7 @@ void TQVLegacyReader::ReadGraceGroup(TQVMeasure* measure, TQVNote* note, const T
     }
     // A slur from the first grace note, in the note's voice.
     if (group && (flags & 0x20) && group->GetNoteCount() > 0) {
-        if (TQVItem* liga = CreateItem(LigaItem, group->GetNote(0))) liga->Data().SetU8(LigaRec::EndVoice, voiceCode);
+        if (TQVItem* liga = CreateItem(itLiga, group->GetNote(0))) liga->Data().SetU8(LigaRec::EndVoice, voiceCode);
     }
 }
 
@@ -1183,7 +1164,7 @@ void TQVLegacyReader::ReadSlurEnd(int index, TQVNote* note, const TRecord& recor
                      start->Data().U8(NoteRec::Pitch) == note->Data().U8(NoteRec::Pitch) &&
                      ((startMeasure == index && startEnd == note->Position()) ||
                       (startMeasure == index - 1 && startEnd == MeasureLength(startMeasure) && note->Position() == 0));
-    auto* liga = dynamic_cast<TQVLiga*>(CreateItem(LigaItem, start));
+    auto* liga = dynamic_cast<TQVLiga*>(CreateItem(itLiga, start));
     if (!liga) return;
     const bool down = record.Code() == 152;
     liga->Data().SetU16(LigaRec::Span, static_cast<uint16_t>(span));
@@ -1202,7 +1183,7 @@ void TQVLegacyReader::ReadRests(TQVMeasure* measure) {
     const bool n = New();
     for (uint16_t i = 0; i < count; ++i) {
         const TRecord r = ReadByteRecord(s);
-        std::unique_ptr<TQVItem> item = NewItem(RestItem, measure);
+        std::unique_ptr<TQVItem> item = NewItem(itRest, measure);
         auto* rest = dynamic_cast<TQVPause*>(item.get());
         if (rest) {
             TQVRecord& d = rest->Data();
@@ -1225,7 +1206,7 @@ void TQVLegacyReader::ReadRests(TQVMeasure* measure) {
             // Only the first byte is used; the buffer holds five.
             const uint8_t code = ReadCappedRecord(s, 5).Code();
             if (rest && (code == 101 || code == 102))
-                if (TQVMark* mark = AttachMark(rest, MarkType::Dots, rest->Position(), rest->VoiceCode()))
+                if (TQVMark* mark = AttachMark(rest, itDots, rest->Position(), rest->VoiceCode()))
                     mark->SetValueWord(code - 101);
         }
     }
@@ -1271,7 +1252,7 @@ void TQVLegacyReader::ReadItems(TQVMeasure* measure) {
 // version 816 on, not kept); 8 line spaces above the staff.
 void TQVLegacyReader::ReadChord(TQVMeasure* measure, const TRecord& record) {
     TQVStream& s = FStream;
-    std::unique_ptr<TQVItem> item = NewItem(ChordItem, measure);
+    std::unique_ptr<TQVItem> item = NewItem(itChordSymbol, measure);
     auto* chord = dynamic_cast<TQVChord*>(item.get());
     if (chord) {
         chord->Data().SetU16(ChordRec::Position, RecordPosition(record));
@@ -1299,7 +1280,7 @@ void TQVLegacyReader::ReadLyric(TQVMeasure* measure, const TRecord& r) {
     TQVStream& s = FStream;
     const bool l = FVersion > 851;
     const size_t at = l ? 3 : 2; // the size; the fields follow it in order
-    std::unique_ptr<TQVItem> item = NewItem(LyricItem, measure);
+    std::unique_ptr<TQVItem> item = NewItem(itLyric, measure);
     auto* lyric = dynamic_cast<TQVLyric*>(item.get());
     std::string text;
     TQVStringList lines;
@@ -1331,7 +1312,7 @@ void TQVLegacyReader::ReadTuplet(TQVMeasure* measure, const TRecord& r) {
     const uint16_t position = RecordPosition(r);
     const int span = RecordValue(r);
     const uint8_t voiceCode = VoiceCode(RecordVoice(r));
-    TQVMark* mark = AddMeasureMark(measure, MarkType::Tuplet, position, voiceCode, r.U8(1));
+    TQVMark* mark = AddMeasureMark(measure, itTuplet, position, voiceCode, r.U8(1));
     if (!mark) return;
     int64_t total = 0;
     for (uint8_t v : values) total += v * (FVersion < 851 ? 8 : 4);
@@ -1370,7 +1351,7 @@ void TQVLegacyReader::ReadTuplet(TQVMeasure* measure, const TRecord& r) {
 // A bend: its place, its height above the staff step, and its width and
 // height from the four values.
 void TQVLegacyReader::ReadBend(TQVMeasure* measure, const TRecord& r) {
-    std::unique_ptr<TQVItem> item = NewItem(BendItem, measure);
+    std::unique_ptr<TQVItem> item = NewItem(itBend, measure);
     auto* bend = dynamic_cast<TQVBend*>(item.get());
     if (!bend) return;
     TQVRecord& d = bend->Data();
@@ -1419,20 +1400,20 @@ void TQVLegacyReader::ReadColumnMarks() {
 void TQVLegacyReader::AddColumnMark(int column, const TRecord& r) {
     uint8_t type = 0;
     switch (r.Code()) {
-    case 'G': type = 150; break;
+    case 'G': type = itSegno; break;
     case 'H':
-    case 'I': type = 151; break;
-    case 'J': type = 153; break;
-    case 'K': type = 154; break;
-    case 'L': type = MarkType::Rehearsal; break;
-    case 'P': type = MarkType::MeasureNumber; break;
-    case 'Q': type = 158; break;
-    case 'R': type = 157; break;
-    case 'U': type = 155; break;
-    case 'V': type = 156; break;
-    case 'W': type = MarkType::Volta; break;
-    case 'X': type = 42; break;
-    case 'c': type = MarkType::Tempo; break;
+    case 'I': type = itCoda; break;
+    case 'J': type = itDaCapo; break;
+    case 'K': type = itDalSegno; break;
+    case 'L': type = itRehearsal; break;
+    case 'P': type = itMeasureNumber; break;
+    case 'Q': type = itPieceEnd; break;
+    case 'R': type = itSectionEnd; break;
+    case 'U': type = itRepeatStart; break;
+    case 'V': type = itRepeatEnd; break;
+    case 'W': type = itVolta; break;
+    case 'X': type = itMultiRest; break;
+    case 'c': type = itTempo; break;
     default: return; // "3" and codes of no mark
     }
     const bool positional = FVersion >= 852;
@@ -1502,7 +1483,7 @@ void TQVLegacyReader::AddPageObject(const TRecord& r) {
     auto size = [&](size_t at) { return ToI16(int64_t{r.I16(at)} * 8); };
     switch (r.Code()) {
     case 61: {
-        auto* text = dynamic_cast<TQVText*>(CreateItem(TextItem, owner));
+        auto* text = dynamic_cast<TQVText*>(CreateItem(itText, owner));
         std::string name;
         TQVStringList lines;
         ReadScoreString(s, name);
@@ -1521,7 +1502,7 @@ void TQVLegacyReader::AddPageObject(const TRecord& r) {
         break;
     }
     case 62: {
-        auto* image = dynamic_cast<TQVImage*>(CreateItem(ImageItem, owner));
+        auto* image = dynamic_cast<TQVImage*>(CreateItem(itImage, owner));
         TQVPicture ignored;
         ReadPictureBlock(s, image ? image->Picture : ignored);
         if (!image) return;
@@ -1535,7 +1516,7 @@ void TQVLegacyReader::AddPageObject(const TRecord& r) {
         break;
     }
     case 63: {
-        auto* line = dynamic_cast<TQVLine*>(CreateItem(LineItem, owner));
+        auto* line = dynamic_cast<TQVLine*>(CreateItem(itLine, owner));
         if (!line) return;
         line->SetX1(all, coordinate(1));
         line->SetY1(all, coordinate(3));
@@ -1552,7 +1533,7 @@ void TQVLegacyReader::AddPageObject(const TRecord& r) {
     case 67:
     case 68: {
         const bool rectangle = r.Code() <= 65;
-        const uint8_t type = static_cast<uint8_t>(rectangle ? RectangleItem + (r.Code() - 64) : ArcItem + (r.Code() - 66));
+        const uint8_t type = static_cast<uint8_t>(rectangle ? itRectangle + (r.Code() - 64) : itArc + (r.Code() - 66));
         auto* box = dynamic_cast<TQVBoxItem*>(CreateItem(type, rectangle ? static_cast<TQVObject*>(&FScore) : owner));
         if (!box) return;
         TQVRecord& d = box->Data();

@@ -1,3 +1,4 @@
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -53,9 +54,9 @@ TEST(InsertPart, AddsAFilledPartAfterTheCursorsPart) {
     ASSERT_EQ(measure->GetItemCount(), 2);
     auto* clef = static_cast<TQVMark*>(measure->GetItem(0));
     auto* key = static_cast<TQVMark*>(measure->GetItem(1));
-    EXPECT_EQ(clef->ItemType(), MarkType::Clef);
+    EXPECT_EQ(clef->ItemType(), itClef);
     EXPECT_EQ(clef->Value(), 1);
-    EXPECT_EQ(key->ItemType(), MarkType::KeySignature);
+    EXPECT_EQ(key->ItemType(), itKeySignature);
     EXPECT_EQ(key->Value(), 0);
     EXPECT_EQ(key->Data().I32(MarkRec::Color), 0x123456);
     EXPECT_TRUE(score.Modified());

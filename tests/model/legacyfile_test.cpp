@@ -5,6 +5,7 @@
 #include "model/chord.h"
 #include "model/column.h"
 #include "model/graphics.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -44,7 +45,7 @@ std::vector<T*> ItemsOf(const List& items, uint8_t type) {
 
 template <class List>
 std::vector<TQVNote*> NotesOf(const List& items) {
-    return ItemsOf<TQVNote>(items, 20);
+    return ItemsOf<TQVNote>(items, itNote);
 }
 
 // A score with a window, the file loaded into it.
@@ -81,9 +82,9 @@ TEST(LegacyFile, NewerLayoutShowsTheNotesRestsAndSignsOfTheFirstPart) {
     // Measure 0: the key first, a bass clef, C D E quarters in 3/4.
     TQVMeasure* m0 = f.Measure(0);
     auto* key = static_cast<TQVMark*>(m0->GetItem(0));
-    EXPECT_EQ(key->ItemType(), MarkType::KeySignature);
+    EXPECT_EQ(key->ItemType(), itKeySignature);
     EXPECT_EQ(key->Value(), 2);
-    const auto clefs = ItemsOf<TQVMark>(m0->Items(), MarkType::Clef);
+    const auto clefs = ItemsOf<TQVMark>(m0->Items(), itClef);
     ASSERT_EQ(clefs.size(), 1u);
     EXPECT_EQ(clefs[0]->Value(), 2);
     const auto notes = NotesOf(m0->Items());
@@ -104,32 +105,32 @@ TEST(LegacyFile, NewerLayoutShowsTheNotesRestsAndSignsOfTheFirstPart) {
     EXPECT_EQ(c->Data().I16(NoteRec::PlayShift), -8);
     EXPECT_EQ(c->Data().U16(NoteRec::PlayLength), 120);
     // The flat, the effect and the slur from C to E hang on the C.
-    const auto flats = ItemsOf<TQVMark>(c->Children(), MarkType::Accidental);
+    const auto flats = ItemsOf<TQVMark>(c->Children(), itAccidental);
     ASSERT_EQ(flats.size(), 1u);
     EXPECT_EQ(flats[0]->Value(), AccidentalKind::Flat);
-    const auto effects = ItemsOf(c->Children(), 22);
+    const auto effects = ItemsOf(c->Children(), itEffect);
     ASSERT_EQ(effects.size(), 1u);
     EXPECT_EQ(effects[0]->Data().U8(EffectRec::Pitch), 0x52);
     EXPECT_EQ(effects[0]->Data().I16(EffectRec::Start), 32);
     EXPECT_EQ(effects[0]->Data().I16(EffectRec::Length), 64);
     EXPECT_EQ(effects[0]->Data().U8(EffectRec::Origin), 143);
-    const auto slurs = ItemsOf<TQVLiga>(c->Children(), 30);
+    const auto slurs = ItemsOf<TQVLiga>(c->Children(), itLiga);
     ASSERT_EQ(slurs.size(), 1u);
     EXPECT_EQ(slurs[0]->Data().U16(LigaRec::Span), 256);
     EXPECT_TRUE(slurs[0]->IsCurveUp(TQVViewStyle::vsComposition));
     EXPECT_FALSE(slurs[0]->GetViewFlags(TQVViewStyle::vsComposition) & 0x10);
 
     // Measure 1: E tied over the bar line, a triplet and a dotted rest.
-    const auto e = ItemsOf<TQVLiga>(notes[2]->Children(), 30);
+    const auto e = ItemsOf<TQVLiga>(notes[2]->Children(), itLiga);
     ASSERT_EQ(e.size(), 1u);
     EXPECT_EQ(e[0]->Data().U16(LigaRec::Span), 128);
     EXPECT_TRUE(e[0]->GetViewFlags(TQVViewStyle::vsComposition) & 0x10);
     EXPECT_FALSE(e[0]->IsCurveUp(TQVViewStyle::vsComposition));
     TQVMeasure* m1 = f.Measure(1);
-    EXPECT_TRUE(ItemsOf(m1->Items(), MarkType::Clef).empty());
+    EXPECT_TRUE(ItemsOf(m1->Items(), itClef).empty());
     const auto notes1 = NotesOf(m1->Items());
     ASSERT_EQ(notes1.size(), 4u);
-    const auto tuplets = ItemsOf<TQVMark>(m1->Items(), MarkType::Tuplet);
+    const auto tuplets = ItemsOf<TQVMark>(m1->Items(), itTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
     EXPECT_EQ(tuplets[0]->Value(), 3);
     EXPECT_EQ(tuplets[0]->Position(), 128);
@@ -140,13 +141,13 @@ TEST(LegacyFile, NewerLayoutShowsTheNotesRestsAndSignsOfTheFirstPart) {
         EXPECT_EQ(notes1[i]->Position(), positions[i]) << i;
         EXPECT_EQ(notes1[i]->Length(), lengths[i]) << i;
     }
-    const auto rests = ItemsOf<TQVPause>(m1->Items(), 21);
+    const auto rests = ItemsOf<TQVPause>(m1->Items(), itRest);
     ASSERT_EQ(rests.size(), 1u);
     EXPECT_EQ(rests[0]->Position(), 256);
     EXPECT_EQ(rests[0]->Length(), 128);
     // The first attached record is longer than the five bytes kept: the
     // second is still read in step.
-    const auto dots = ItemsOf<TQVMark>(rests[0]->Children(), MarkType::Dots);
+    const auto dots = ItemsOf<TQVMark>(rests[0]->Children(), itDots);
     ASSERT_EQ(dots.size(), 2u);
     EXPECT_EQ(dots[0]->ValueWord(), 0);
     EXPECT_EQ(dots[1]->ValueWord(), 1);
@@ -155,7 +156,7 @@ TEST(LegacyFile, NewerLayoutShowsTheNotesRestsAndSignsOfTheFirstPart) {
 TEST(LegacyFile, NewerLayoutShowsTheLyricChordTextsAndColumnMarks) {
     TLoaded f(NewLayoutFile().Bytes);
     TQVMeasure* m0 = f.Measure(0);
-    const auto lyrics = ItemsOf<TQVLyric>(m0->Items(), 33);
+    const auto lyrics = ItemsOf<TQVLyric>(m0->Items(), itLyric);
     ASSERT_EQ(lyrics.size(), 1u);
     EXPECT_EQ(lyrics[0]->Text, "Ah");
     EXPECT_EQ(lyrics[0]->Lines, (TQVWideStringList{"second verse"}));
@@ -165,14 +166,14 @@ TEST(LegacyFile, NewerLayoutShowsTheLyricChordTextsAndColumnMarks) {
     // tenths: Round(17.5 x 25 / 2 x 96 / 254 + 0.0001) x 8.
     EXPECT_EQ(lyrics[0]->GetOffsetY(TQVViewStyle::vsComposition), 664);
 
-    const auto chords = ItemsOf<TQVChord>(m0->Items(), 31);
+    const auto chords = ItemsOf<TQVChord>(m0->Items(), itChordSymbol);
     ASSERT_EQ(chords.size(), 1u);
     ASSERT_TRUE(chords[0]->ChordData().has_value());
     EXPECT_EQ(*chords[0]->ChordData(), (TQVChordRecord{1, 1, 0x10, 0x20}));
     // Eight line spaces above: Round(17.5 x 64 x 96 / 254).
     EXPECT_EQ(chords[0]->GetOffsetY(TQVViewStyle::vsComposition), 423);
 
-    const auto hairpins = ItemsOf<TQVMark>(m0->Items(), MarkType::Dynamic);
+    const auto hairpins = ItemsOf<TQVMark>(m0->Items(), itDynamic);
     ASSERT_EQ(hairpins.size(), 1u);
     EXPECT_EQ(hairpins[0]->Value(), 50);
     EXPECT_EQ(hairpins[0]->Position(), 128);
@@ -186,20 +187,20 @@ TEST(LegacyFile, NewerLayoutShowsTheLyricChordTextsAndColumnMarks) {
     // Column 0: 3/4, the measure numbers from 5 and the tempo; column 1 a
     // repeat end taking the measure's value.
     TQVColumn* c0 = f.Piece()->GetColumn(0);
-    const auto times = ItemsOf<TQVMark>(c0->Items(), MarkType::TimeSignature);
+    const auto times = ItemsOf<TQVMark>(c0->Items(), itTimeSignature);
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0]->ValueWord(), 0x0304);
-    const auto numbers = ItemsOf<TQVMark>(c0->Items(), MarkType::MeasureNumber);
+    const auto numbers = ItemsOf<TQVMark>(c0->Items(), itMeasureNumber);
     ASSERT_EQ(numbers.size(), 1u);
     EXPECT_EQ(numbers[0]->ValueWord(), 5);
     EXPECT_EQ(numbers[0]->GetOffsetY(TQVViewStyle::vsComposition), -50);
-    const auto tempos = ItemsOf<TQVMark>(c0->Items(), MarkType::Tempo);
+    const auto tempos = ItemsOf<TQVMark>(c0->Items(), itTempo);
     ASSERT_EQ(tempos.size(), 1u);
     EXPECT_EQ(tempos[0]->ValueWord(), 96);
     EXPECT_EQ(tempos[0]->Value(), 2); // a quarter
     EXPECT_EQ(tempos[0]->GetOffsetX(TQVViewStyle::vsComposition), -16);
     EXPECT_EQ(tempos[0]->GetOffsetY(TQVViewStyle::vsComposition), 80 - 384);
-    const auto repeats = ItemsOf<TQVMark>(f.Piece()->GetColumn(1)->Items(), 156);
+    const auto repeats = ItemsOf<TQVMark>(f.Piece()->GetColumn(1)->Items(), itRepeatEnd);
     ASSERT_EQ(repeats.size(), 1u);
     EXPECT_EQ(repeats[0]->ValueWord(), 2);
 
@@ -274,7 +275,7 @@ TEST(LegacyFile, OlderLayoutReadsBytePositionsDoubledWithoutRests) {
     EXPECT_EQ(f.Part()->Name(), "Piano");
     EXPECT_EQ(f.Piece()->Tempo(), 72);
     TQVMeasure* m0 = f.Measure(0);
-    EXPECT_TRUE(ItemsOf(m0->Items(), 21).empty());
+    EXPECT_TRUE(ItemsOf(m0->Items(), itRest).empty());
     const auto notes = NotesOf(m0->Items());
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0]->Data().U8(NoteRec::Pitch), 0x50);
@@ -284,26 +285,26 @@ TEST(LegacyFile, OlderLayoutReadsBytePositionsDoubledWithoutRests) {
     EXPECT_EQ(notes[0]->Duration(), 128);
     EXPECT_EQ(notes[0]->Data().U8(NoteRec::Velocity), 64);
     EXPECT_TRUE(notes[0]->GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::StemDown));
-    const auto sharps = ItemsOf<TQVMark>(notes[0]->Children(), MarkType::Accidental);
+    const auto sharps = ItemsOf<TQVMark>(notes[0]->Children(), itAccidental);
     ASSERT_EQ(sharps.size(), 1u);
     EXPECT_EQ(sharps[0]->Value(), AccidentalKind::Sharp);
     // One flat: the key byte 41 less 30.
-    const auto keys = ItemsOf<TQVMark>(m0->Items(), MarkType::KeySignature);
+    const auto keys = ItemsOf<TQVMark>(m0->Items(), itKeySignature);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]->Value(), 11);
-    const auto clefs = ItemsOf<TQVMark>(m0->Items(), MarkType::Clef);
+    const auto clefs = ItemsOf<TQVMark>(m0->Items(), itClef);
     ASSERT_EQ(clefs.size(), 1u);
     EXPECT_EQ(clefs[0]->Value(), 1);
 
-    const auto lyrics = ItemsOf<TQVLyric>(m0->Items(), 33);
+    const auto lyrics = ItemsOf<TQVLyric>(m0->Items(), itLyric);
     ASSERT_EQ(lyrics.size(), 1u);
     EXPECT_EQ(lyrics[0]->Text, "La");
     EXPECT_EQ(lyrics[0]->FontSize(), 10);
     EXPECT_EQ(lyrics[0]->GetOffsetY(TQVViewStyle::vsComposition), 664);
-    const auto chords = ItemsOf<TQVChord>(m0->Items(), 31);
+    const auto chords = ItemsOf<TQVChord>(m0->Items(), itChordSymbol);
     ASSERT_EQ(chords.size(), 1u);
     EXPECT_EQ(chords[0]->Data().U16(ChordRec::Position), 128);
-    const auto tuplets = ItemsOf<TQVMark>(m0->Items(), MarkType::Tuplet);
+    const auto tuplets = ItemsOf<TQVMark>(m0->Items(), itTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
     EXPECT_EQ(tuplets[0]->Position(), 256);
     EXPECT_EQ(tuplets[0]->Slots(), (std::vector<uint16_t>{42, 43, 43}));
@@ -311,14 +312,14 @@ TEST(LegacyFile, OlderLayoutReadsBytePositionsDoubledWithoutRests) {
     // Common time from its special code; the column's measure number is not
     // doubled by the file's, and the segno's offsets are biased bytes.
     TQVColumn* c0 = f.Piece()->GetColumn(0);
-    const auto times = ItemsOf<TQVMark>(c0->Items(), MarkType::TimeSignature);
+    const auto times = ItemsOf<TQVMark>(c0->Items(), itTimeSignature);
     ASSERT_EQ(times.size(), 1u);
     EXPECT_EQ(times[0]->ValueWord(), 0x0404);
     EXPECT_EQ(times[0]->GetViewFlags(TQVViewStyle::vsComposition) & 0x0F, 1);
-    const auto numbers = ItemsOf<TQVMark>(c0->Items(), MarkType::MeasureNumber);
+    const auto numbers = ItemsOf<TQVMark>(c0->Items(), itMeasureNumber);
     ASSERT_EQ(numbers.size(), 1u);
     EXPECT_EQ(numbers[0]->ValueWord(), 1);
-    const auto segni = ItemsOf<TQVMark>(c0->Items(), 150);
+    const auto segni = ItemsOf<TQVMark>(c0->Items(), itSegno);
     ASSERT_EQ(segni.size(), 1u);
     EXPECT_EQ(segni[0]->GetOffsetX(TQVViewStyle::vsComposition), 8);
     EXPECT_EQ(segni[0]->GetOffsetY(TQVViewStyle::vsComposition), 0);
@@ -440,8 +441,8 @@ TEST(LegacyFile, SeveralPartsKeepTheirOwnOffsetsAndPageObjects) {
     EXPECT_EQ(f.Score.GetItemCount(), 0);
     EXPECT_EQ(f.Part(1)->GetItemCount(), 1);
     // Column marks given by both parts are made once.
-    EXPECT_EQ(ItemsOf(f.Piece()->GetColumn(0)->Items(), MarkType::Tempo).size(), 1u);
-    EXPECT_EQ(ItemsOf(f.Piece()->GetColumn(1)->Items(), 156).size(), 1u);
+    EXPECT_EQ(ItemsOf(f.Piece()->GetColumn(0)->Items(), itTempo).size(), 1u);
+    EXPECT_EQ(ItemsOf(f.Piece()->GetColumn(1)->Items(), itRepeatEnd).size(), 1u);
 }
 
 // Without the editing operations a file without parts leaves the piece
@@ -486,7 +487,7 @@ TEST(LegacyFile, CorruptedFilesAreRefusedOrKeepWhatWasRead) {
     file.Bytes[count + 1] = 0xFF;
     TLoaded f(file.Bytes);
     EXPECT_TRUE(NotesOf(f.Measure(0)->Items()).empty());
-    EXPECT_EQ(ItemsOf(f.Measure(0)->Items(), MarkType::Clef).size(), 1u);
+    EXPECT_EQ(ItemsOf(f.Measure(0)->Items(), itClef).size(), 1u);
     EXPECT_EQ(NotesOf(f.Measure(1)->Items()).size(), 4u);
 
     for (const TLegacyFile& original : {NewLayoutFile(), OldLayoutFile()}) {
