@@ -367,7 +367,7 @@ private:
     void ReadRows();
     void ReadStaves();
     bool StartsPart(int staff, int count, int& groupIndex, int& groupSum) const;
-    void ReadStaffBlock();
+    void ReadStaffBlock(bool newPart);
     bool ReadMeasureBlock(int index);
     void ReadMeasureHeader(TQVBlockReader& block, TQVMeasure* measure, int index);
     void ReadNotes(TQVMeasure* measure, int index);
@@ -841,22 +841,24 @@ void TQVLegacyReader::ReadStaves() {
     int groupSum = FStaffGroups.empty() ? INT_MAX : FStaffGroups[0];
     while (groupSum <= 0 && groupIndex < static_cast<int>(FStaffGroups.size())) groupSum += FStaffGroups[groupIndex++];
     for (uint16_t k = 0; k < count; ++k) {
-        if (FOnePart && StartsPart(k, count, groupIndex, groupSum)) {
-            FPart = new TQVPart(FPiece);
-            SetCursorPart(FPart->PartIndex());
-            FPart->EnsureMeasure(0);
-        }
         FFileStaff = k;
-        ReadStaffBlock();
+        ReadStaffBlock(FOnePart && StartsPart(k, count, groupIndex, groupSum));
     }
 }
 
 // --- staves ---------------------------------------------------------------------
 
-void TQVLegacyReader::ReadStaffBlock() {
+// A staff that starts a part of its own is made in a new part, which gets a
+// first measure before it.
+void TQVLegacyReader::ReadStaffBlock(bool newPart) {
     TQVStream& s = FStream;
     if (s.ReadU8() != StaffMarker) return;
     TQVBlockReader block(s);
+    if (newPart) {
+        FPart = new TQVPart(FPiece);
+        SetCursorPart(FPart->PartIndex());
+        FPart->EnsureMeasure(0);
+    }
     FStaff = new TQVStaff(FPart);
     FStaff->AddNewVoice();
     int measuresRead = 0;
