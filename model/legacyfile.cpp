@@ -58,6 +58,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace qv {
@@ -264,7 +265,9 @@ struct TMeasureOrder {
         if (it == Last.end() || it->second.Before(key)) Last[key.Voice] = key;
     }
     // The first item of the same voice at a later position, or at the same
-    // position with a higher pitch; the end when there is none.
+    // position with a higher pitch; the end when there is none. Last may
+    // stand above the voice's latest item (a tuplet moved notes back), which
+    // only costs the scan.
     int IndexFor(const TOrderKey& key) const {
         auto it = Last.find(key.Voice);
         if (it == Last.end() || !key.Before(it->second)) return static_cast<int>(Keys.size());
@@ -1329,25 +1332,42 @@ void TQVLegacyReader::ReadTuplet(TQVMeasure* measure, const TRecord& r) {
         previous = end;
     }
     mark->SetValueWord(static_cast<uint16_t>(span / static_cast<int>(values.size())));
-    // The notes of the voice that start inside the span, by position.
-    std::map<int, std::vector<TQVNote*>> starts;
-    for (TQVItem* item : measure->Items()) {
-        auto* note = dynamic_cast<TQVNote*>(item);
-        if (!note || note->VoiceCode() != voiceCode) continue;
-        if (note->Position() >= position && note->Position() < position + span) starts[note->Position()].push_back(note);
+    // The first positions inside the span at which notes of the voice start,
+    // as many as there are note values; each takes the next value.
+    auto inSpan = [&](const TQVItem* item) {
+        if (!IsNoteType(item->ItemType()) || item->Data().U8(NoteRec::VoiceCode) != voiceCode) return false;
+        const int at = item->Data().U16(NoteRec::Position);
+        return at >= position && at < position + span;
+    };
+    std::set<int> starts;
+    for (const TQVItem* item : measure->Items()) {
+        if (!inSpan(item)) continue;
+        starts.insert(item->Data().U16(NoteRec::Position));
+        if (starts.size() > noteValues.size()) starts.erase(std::prev(starts.end()));
     }
-    size_t next = 0;
+    std::map<int, std::pair<int, uint16_t>> places; // old position: new position and length
     int at = position;
-    for (auto& [tick, notes] : starts) {
-        if (next >= noteValues.size()) break;
-        for (TQVNote* note : notes) {
-            note->SetPosition(static_cast<uint16_t>(at));
-            note->Data().SetU16(NoteRec::Length, noteValues[next]);
-        }
+    size_t next = 0;
+    for (int start : starts) {
+        places[start] = {at, noteValues[next]};
         at += noteValues[next++];
     }
-    // The notes moved: the measure's order is taken again from its items.
-    FOrders.erase(measure);
+    // Notes that move take their new keys in the measure's order.
+    const auto order = FOrders.find(measure);
+    const bool ordered = order != FOrders.end() && order->second.Keys.size() == static_cast<size_t>(measure->GetItemCount());
+    for (int i = 0; i < measure->GetItemCount(); ++i) {
+        TQVItem* item = measure->GetItem(i);
+        if (!inSpan(item)) continue;
+        const auto place = places.find(item->Data().U16(NoteRec::Position));
+        if (place == places.end()) continue;
+        auto* note = static_cast<TQVNote*>(item);
+        note->SetPosition(static_cast<uint16_t>(place->second.first));
+        note->Data().SetU16(NoteRec::Length, place->second.second);
+        if (ordered) {
+            order->second.Keys[i] = OrderKeyOf(*note);
+            order->second.Note(order->second.Keys[i]);
+        }
+    }
 }
 
 // A bend: its place, its height above the staff step, and its width and
