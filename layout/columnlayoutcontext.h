@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -67,6 +68,31 @@ private:
     std::array<TQVAccidentalEntry, Size> FEntries{};
 };
 
+// The layout items of one tick of a staff: heads, accidentals and the signs
+// that stand left of the notes. It holds at most Capacity items; the layout
+// closes a full note column and opens another at the same tick.
+struct TQVNoteColumn {
+    static constexpr int Capacity = 64;
+    std::array<TQVCalcItem*, Capacity> Items{};
+    int Count = 0;
+    int Tick = -1;              // -1: no note column open
+    int RightExtent = 0;        // room the column needs right of the notes (layout units)
+};
+
+// What one grace-note group keeps while it is laid out (eighths).
+struct TQVGraceGroupState {
+    std::vector<uint16_t> TickX;       // x of each tick of the group
+    TQVAccidentalTable Accidentals;    // the group's own, cleared at every new grace tick
+    int Width = 0;                     // over the finished grace ticks
+    int RoomLeft = 0;                  // at the current grace tick
+    int RoomRight = 0;
+    int Gap = 0;
+    int Tick = 0;                      // the tick of the item laid out last
+    int Value = 0;                     // the group's value (glyph of its notes)
+    std::vector<std::pair<int, TQVCalcItem*>> Beams; // beam group number and its beam item
+    TQVCalcItem* ChordStem = nullptr;  // the stem a chord continuation joins
+};
+
 // The working state of the layout of one part's measure in the column.
 struct TQVPartMeasureState {
     TQVMeasure* Measure = nullptr;          // the measure being laid out
@@ -76,6 +102,35 @@ struct TQVPartMeasureState {
     bool Percussion = false;                // the clef in force is a percussion clef
     TQVAccidentalTable AccidentalTable;
     int Transposition = 0;                  // semitones
+
+    // Set per staff.
+    int ReferenceStaff = 0;                 // staff index of the voice-bound items laid out
+    int StaffSpace = 64;                    // eighths between two staff lines
+    int TabLineSpace = 64;                  // eighths between two tablature lines
+    bool TransposedDisplay = false;         // the part transposes and written pitches show
+    int LargestRightWeight = 0;             // of the staff's notes
+
+    TQVNoteColumn NoteColumn;
+    int FirstGraceRoom = -1;                // room fixed by the note column's first preceding group
+    TQVGraceGroupState Grace;
+
+    // Lists of one call, emptied at its start (their storage is kept).
+    std::vector<TQVItem*> LateItems;        // items at or beyond the column's end: no layout item
+    std::vector<TQVCalcItem*> LongNotes;    // candidates for a shared head
+    std::vector<TQVCalcItem*> StandaloneTremolos;
+    std::vector<TQVCalcItem*> DotItems;     // dots of the current note column
+    std::vector<TQVCalcItem*> AlignmentList; // items AlignColumnMarks gives one left edge
+
+    // The note being laid out, for the passes that follow its head.
+    TQVCalcRect HeadRect;                   // the head's rectangle
+    int StemUpShift = 0;                    // base shifts of the stem
+    int StemDownShift = 0;
+    int FlagShift = 0;
+    int DotShift = 0;
+    int Alteration = 0;                     // in force for the note's pitch
+    int WrittenAlteration = 0;              // for its written pitch
+    int HarmonicKey = -1;                   // the key a harmonic symbol sounds; -1 none
+    TQVCalcItem* PendingTie = nullptr;      // the note's tie that waits for its end note
 };
 
 // The state of one column's layout. The per-column routine owns it and every

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/item.h"
+#include "model/mark.h"
 #include "model/routines.h"
 #include "model/termdata.h"
 
@@ -49,7 +50,7 @@ struct TQVLyricAction {
     bool operator==(const TQVLyricAction&) const = default;
 };
 
-class TQVLyric : public TQVItem, public TQVTermSource {
+class TQVLyric : public TQVItem, public TQVTermSource, public TQVMidiMessageHolder {
 public:
     explicit TQVLyric(TQVObject* owner);
     const char* ClassName() const override { return "TQVLyric"; }
@@ -80,6 +81,9 @@ public:
         return Lines.empty() || (Lines.size() == 1 && Lines[0].find_first_not_of(' ') == std::string::npos);
     }
     std::optional<TQVLyricAction> Action;
+    // The MIDI message of the text's term, as the layout read it; not stored.
+    std::vector<uint8_t> MidiBuffer;
+    const std::vector<uint8_t>& MidiMessage() const override { return MidiBuffer; }
 
     // TQVTermSource: a lyric carries no term record of its own; its text and
     // lines name the term.

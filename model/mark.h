@@ -145,6 +145,8 @@ public:
     std::vector<uint8_t> MidiBuffer;
     const std::vector<uint8_t>& MidiMessage() const override { return MidiBuffer; }
     uint8_t PreviousKey = 0;
+    // A tempo mark's tempo as the layout read it (the record's extent word).
+    uint16_t LayoutTempo = 0;
     uint8_t LayoutChannel = 0;
     uint8_t LayoutProgram = 0;
 

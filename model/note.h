@@ -126,6 +126,18 @@ public:
     uint8_t FConcertAccidental = 0;
     uint8_t FWrittenAccidental = 0;
     uint8_t PlayKey = 0;
+    // What the layout computes for playing and drawing the note; not stored:
+    // the head's staff line in half spaces (1 the staff's top line), the
+    // alteration (bit 0 raised, bit 1 lowered), channel, program and device
+    // word (device in the low byte, instrument above), play flags (bit 3 the
+    // note starts no tie, bit 7 a tie ends here) and the tie that ends here.
+    int16_t FLine = 0;
+    uint8_t FAlteration = 0;
+    uint8_t PlayChannel = 0;
+    uint8_t PlayProgram = 0;
+    uint16_t PlayDevice = 0;
+    uint8_t FPlayFlags = 0;
+    TQVCalcItem* FTiedIn = nullptr;
     // What the notes palette asked for: bit 0 make a grace note, bits 1-3
     // the palette's choices.
     uint8_t FGraceRequest = 0;

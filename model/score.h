@@ -540,6 +540,9 @@ public:
     const TQVDrumMapEntry* GetDrumMapEntry(int key) const;
     int GetDrumMapCount() const { return static_cast<int>(FDrumMap.size()); }
     const TQVDrumMapEntry* GetDrumMapItem(int index) const;
+    // The entry the by-position lookup holds for a natural key (0..127) in
+    // a style slot; nil when there is none.
+    const TQVDrumMapEntry* GetDrumMapSlot(int key, int slot) const;
     void ClearDrumMap();
     void RebuildDrumLookup();
     // While set, RebuildDrumLookup does nothing.

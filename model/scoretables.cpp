@@ -136,6 +136,12 @@ const TQVDrumMapEntry* TQVScore::GetDrumMapItem(int index) const {
     return index >= 0 && index < GetDrumMapCount() ? FDrumMap[index].get() : nullptr;
 }
 
+const TQVDrumMapEntry* TQVScore::GetDrumMapSlot(int key, int slot) const {
+    if (key < 0 || key >= static_cast<int>(FDrumByPosition.size())) return nullptr;
+    const auto& slots = FDrumByPosition[key];
+    return slot >= 0 && slot < static_cast<int>(slots.size()) ? slots[slot] : nullptr;
+}
+
 void TQVScore::ClearDrumMap() {
     std::fill(FDrumByKey.begin(), FDrumByKey.end(), nullptr);
     for (auto& slots : FDrumByPosition) slots.clear();

@@ -107,6 +107,10 @@ public:
     // OnItemChanged (the voice, the score's owner) and the score's Changed.
     void NotifyChanged();
 
+    // Run-time: the ticks of the notes and rests the layout has placed in
+    // the voice in the column being laid out; not stored.
+    uint32_t FLayoutTicks = 0;
+
     void SaveToStream(TQVStream& stream) const;
     void LoadFromStream(TQVStream& stream);
     void WriteSnapshot(TQVStream& stream) const;

@@ -1,0 +1,39 @@
+// The boxes of texts that the layout measures: lines of text in a font,
+// and the box of a text turned by an angle.
+#pragma once
+
+#include "layout/columnlayoutcontext.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// What a text is measured with.
+struct TQVTextMeasure {
+    std::string FontName;              // empty: the text font list's entry
+    size_t FontEntry = 0;
+    double Size = 0;                   // points; 0: 8 points
+    int Style = 0;                     // bits 0-3 bold, italic, underline, strike-out
+    const std::vector<std::string>* Lines = nullptr;
+    int Angle = 0;                     // degrees; a turned text is measured on the canvas
+    // Term texts: an empty text is as wide as "T", and 24 is added to the height.
+    bool TermRules = false;
+    std::string FirstLinePrefix;       // the verse number before the first line
+};
+
+struct TQVTextSize {
+    int Width = 0;
+    int Height = 0;
+};
+
+// Width and height (eighths) of the lines: at least 64 wide. Measured with
+// string measuring (ctx.Graphics) unless it is nil or the text is turned.
+TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& text);
+
+// The box (left, top, width, bottom) turned by ctx.TextAngle around its
+// top-left corner: the bounding box of its corners, the width kept as a width.
+TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box);
+
+} // namespace qv
