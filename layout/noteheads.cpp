@@ -67,6 +67,7 @@ private:
 
     void LayoutHead();
     void PlayAttributes();
+    void RangeSize(int written);
     void TieIn();
     void Effects(bool percussion);
 };
@@ -282,6 +283,12 @@ void TNoteHead::LayoutHead() {
 }
 
 void TNoteHead::PlayAttributes() {
+    // A synchronized part's further staves show the first staff's notes
+    // again: their play attributes are computed there.
+    if (FLaterStaff) {
+        RangeSize(FNote.Data().U8(NoteRec::WrittenKey));
+        return;
+    }
     // Channel, program and device: the drum channel under a percussion clef,
     // else the voice's, or the part's where the voice has none of its own.
     const uint16_t partDevice = DeviceWord(FPart.PlayDevice(), FPart.InstrumentId());
@@ -316,14 +323,10 @@ void TNoteHead::PlayAttributes() {
     const uint16_t tick = FNote.Position();
     if (tick != 0 || FCtx.ColumnIndex == 0) TieIn();
 
-    // The position entry (once: a synchronized part's further staves show
-    // the same notes again).
-    if (!FLaterStaff) {
-        TQVPositionEntry* entry = AddPositionEntry(FCtx, &FNote, tick + FNote.Data().I16(NoteRec::PlayShift), 1);
-        entry->Word = 0;
-        const uint16_t playLength = FNote.Data().U16(NoteRec::PlayLength);
-        entry->Value = playLength != 0 ? playLength : FNote.Length();
-    }
+    TQVPositionEntry* entry = AddPositionEntry(FCtx, &FNote, tick + FNote.Data().I16(NoteRec::PlayShift), 1);
+    entry->Word = 0;
+    const uint16_t playLength = FNote.Data().U16(NoteRec::PlayLength);
+    entry->Value = playLength != 0 ? playLength : FNote.Length();
     FNote.FPlayFlags &= ~0x08;
     if (FState.PendingTie) FColumn.PendingTies.push_back(FState.PendingTie);
     Effects(percussion);
@@ -338,10 +341,13 @@ void TNoteHead::PlayAttributes() {
     const TQVItem* keyMark = record && record->StartKeyItem ? record->StartKeyItem->Item : FColumn.KeyMark;
     FNote.Data().SetU8(NoteRec::KeyInForce, keyMark ? keyMark->Data().U8(MarkRec::Value) : 0);
     FNote.Data().SetU8(NoteRec::StemFlags, static_cast<uint8_t>(stemFlags & ~0x20));
-    if (FVoice && !FLaterStaff) FVoice->FLayoutTicks += FNote.Length();
+    if (FVoice) FVoice->FLayoutTicks += FNote.Length();
     FState.LargestRightWeight = std::max<int>(FState.LargestRightWeight, FItem->RightWeight);
+    RangeSize(written);
+}
 
-    // A written key outside the instrument's range draws the head smaller.
+// A written key outside the instrument's range draws the head smaller.
+void TNoteHead::RangeSize(int written) {
     const int top = FPart.RangeTop();
     if (top != 0 && (written < FPart.RangeBottom() || written > top)) {
         const double percent = FScore.Settings().Double(ScoreRec::LayoutValue216);
@@ -394,7 +400,7 @@ void TNoteHead::Effects(bool percussion) {
             key = NaturalKey(pitch) + FState.Transposition + alteration;
         }
         effect->PlayVoice = FNote.VoiceRef;
-        if (!FLaterStaff) AddPositionEntry(FCtx, effect, effect->Data().I16(EffectRec::Start), 1);
+        AddPositionEntry(FCtx, effect, effect->Data().I16(EffectRec::Start), 1);
         effect->PlayKey = PlayableKey(key);
         effect->Data().SetU8(EffectRec::Key, effect->PlayKey);
         if (effect->Data().U8(EffectRec::Origin) == TremoloEffect) FNote.FPlayFlags |= 0x08;

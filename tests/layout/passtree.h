@@ -1,0 +1,127 @@
+// A small score for the tests of the column passes: the layout tree with its
+// column records prepared as the column's first step leaves them (parts,
+// staves and voice slots, length and tempo), the shown staves collected in
+// the context, and helpers that make notes, marks and texts.
+#pragma once
+
+#include "layout/columnpasses.h"
+#include "layout/columntiming.h"
+#include "layout/measurelookups.h"
+#include "layout/partmeasure.h"
+#include "platform/base/units.h"
+#include "layouttree.h"
+#include "model/lyric.h"
+#include "model/text.h"
+
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+using namespace qv;
+
+struct PassTree : LayoutTree {
+    explicit PassTree(int partCount = 1, std::vector<uint16_t> lengths = {512}) : LayoutTree(partCount, lengths) {
+        for (int c = 0; c < static_cast<int>(lengths.size()); ++c) Prepare(c);
+        CollectStaves();
+        UseColumn(0);
+        UseStaff(0, 0);
+    }
+
+    // What the column's first step leaves in a record: one record per part
+    // with its staves and voice slots, the per-tick arrays, tempo 120.
+    void Prepare(int column) {
+        TQVColumnLayout& r = *Record(column);
+        r.Parts.resize(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p) {
+            r.Parts[p].Column = &r;
+            r.Parts[p].Staves.resize(parts[p]->GetStaffCount());
+            r.Parts[p].Voices.resize(parts[p]->GetVoiceCount());
+        }
+        r.TimeSignature = 0x0404;
+        r.Tempo = 120;
+        r.TickMs = TickMsAt(r.Tempo);
+        r.TickCapacity = r.Length;
+        r.TickWork.assign(r.Length + 1u, 0);
+        r.TickX.assign(r.Length + 1u, 0);
+    }
+
+    // Every staff of every part is shown, in part order.
+    void CollectStaves() {
+        ctx.Staves.clear();
+        for (TQVPart* part : parts)
+            for (int s = 0; s < part->GetStaffCount(); ++s) {
+                TQVStaff* staff = part->GetStaff(s);
+                staff->FRowIndex = static_cast<int>(ctx.Staves.size());
+                ctx.Staves.push_back(staff);
+            }
+    }
+
+    // A further staff (with one voice) for a part, before the records are
+    // prepared again.
+    TQVStaff* AddStaff(int part) {
+        TQVStaff* staff = parts[part]->AddNewStaff();
+        staff->AddNewVoice();
+        parts[part]->RebuildVoiceList(false);
+        return staff;
+    }
+    TQVVoice* AddVoice(int part, int staff) {
+        TQVVoice* voice = parts[part]->GetStaff(staff)->AddNewVoice();
+        parts[part]->RebuildVoiceList(false);
+        return voice;
+    }
+    void Reprepare() {
+        for (int c = 0; c < static_cast<int>(piece->ColumnLayouts().size()); ++c) Prepare(c);
+        CollectStaves();
+    }
+
+    // The column's own items.
+    TQVColumn* Column(int column) { return piece->GetColumn(column); }
+
+    // A note of a measure: pitch byte, tick, value, staff-and-voice byte.
+    TQVNote* PitchNote(TQVObject* owner, uint8_t pitch, uint16_t tick = 0, uint16_t value = 128,
+                       uint8_t voiceCode = 0) {
+        TQVNote* note = Note(owner, tick, voiceCode, 0, value);
+        note->Data().SetU8(NoteRec::Pitch, pitch);
+        note->Data().SetU8(NoteRec::WrittenPitch, pitch);
+        return note;
+    }
+
+    // A clef carried into a column on a staff (the first entry of its clef list).
+    TQVMark* CarryClef(int column, int part, int staff, uint8_t kind) {
+        TQVMark* clef = Mark(2, Measure(part, 0), 0, kind);
+        clef->Data().SetU8(MarkRec::ViewFlags, 4); // no octave shift
+        auto item = std::make_unique<TQVCalcItem>();
+        item->Item = clef;
+        Record(column)->Parts[part].Staves[staff].ClefItems.assign(1, item.get());
+        clefItems.push_back(std::move(item));
+        return clef;
+    }
+
+    // Lays out the column's items and every part's measure of a column, as
+    // the per-column routine does.
+    void LayoutColumn(int column) {
+        UseColumn(column);
+        Record(column)->ItemCount = 0;
+        ctx.TempoTick = 0;
+        ctx.Staff = nullptr;
+        LayoutColumnItems(ctx);
+        for (TQVPart* part : parts) {
+            ctx.Part = part;
+            LayoutPartMeasure(ctx);
+        }
+    }
+
+    // The layout items in use of a score item.
+    std::vector<TQVCalcItem*> ItemsOf(const TQVItem* item, int column = 0) {
+        std::vector<TQVCalcItem*> found;
+        TQVColumnLayout& r = *Record(column);
+        for (int i = 0; i < r.ItemCount; ++i)
+            if (r.Items[i]->Item == item) found.push_back(r.Items[i].get());
+        return found;
+    }
+
+    std::vector<std::unique_ptr<TQVCalcItem>> clefItems;
+};
+
+} // namespace qvtest
