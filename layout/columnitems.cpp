@@ -148,7 +148,8 @@ void TColumnItems::PlaceBox(TQVCalcItem* c, const TQVMark& mark, int32_t left, i
 void TColumnItems::UseMarkFont(const TQVMark& mark, size_t entry, bool italic) {
     const TQVTextFont* font = TextFontAt(FScore, entry);
     TQVMeasureCanvas& canvas = *FCtx.Canvas;
-    canvas.SetFontName(!mark.Text.empty() ? mark.Text : (font ? font->Name : std::string()));
+    if (!mark.Text.empty()) canvas.SetFontName(mark.Text);
+    else if (font) canvas.SetFontName(font->Name);
     const int own = mark.Data().I16(MarkRec::SymbolFontSize);
     canvas.SetFontSize((own != 0 ? own : (font ? font->Size : 8)) * 8.0);
     canvas.SetFontStyle((mark.Data().U8(MarkRec::SymbolSet) & 15) | (italic ? 2 : 0));
@@ -429,7 +430,7 @@ void TColumnItems::TempoMark(TQVMark& mark) {
     const TQVTextFont* font = TextFontAt(FScore, TempoFont);
     const int own = mark.Data().I16(MarkRec::SymbolFontSize);
     const double points = (own != 0 ? own : (font ? font->Size : 8)) * 8.0;
-    canvas.SetFontName(font ? font->Name : std::string());
+    if (font) canvas.SetFontName(font->Name);
     if (FCtx.Graphics) {
         canvas.SetFontSize(points);
         canvas.SetFontStyle(mark.Data().U8(MarkRec::FontStyle) & 3);
@@ -585,7 +586,7 @@ void TColumnItems::TermText(TQVLyric& text) {
     const bool cached = width != 0 && height != 0;
     if (!cached) {
         TQVTextMeasure m;
-        m.FontName = text.Text;
+        m.FontName = &text.Text;
         m.FontEntry = 0;
         m.Size = text.FontSize();
         m.Style = text.Data().U8(LyricRec::FontStyle);
@@ -683,7 +684,7 @@ void TColumnItems::Text(TQVText& text) {
         r = {x, y, width, y + height};
     } else {
         TQVTextMeasure m;
-        m.FontName = text.FontName;
+        m.FontName = &text.FontName;
         m.FontEntry = 0;
         m.Size = text.FontSize();
         m.Style = text.Data().U8(TextRec::FontStyle);

@@ -22,7 +22,8 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const TQVTextFont* entry =
         ctx.Score && text.FontEntry < ctx.Score->TextFonts().size() ? &ctx.Score->TextFonts()[text.FontEntry] : nullptr;
-    canvas.SetFontName(!text.FontName.empty() ? text.FontName : (entry ? entry->Name : std::string()));
+    if (text.FontName && !text.FontName->empty()) canvas.SetFontName(*text.FontName);
+    else if (entry) canvas.SetFontName(entry->Name);
     const double points = std::isfinite(text.Size) && text.Size > 0 ? text.Size * 8 : 64;
     canvas.SetFontStyle(text.Style & 15);
     static const std::vector<std::string> NoLines;

@@ -12,7 +12,7 @@ namespace qv {
 
 // What a text is measured with.
 struct TQVTextMeasure {
-    std::string FontName;              // empty: the text font list's entry
+    const std::string* FontName = nullptr; // nil or empty: the text font list's entry
     size_t FontEntry = 0;
     double Size = 0;                   // points; 0: 8 points
     int Style = 0;                     // bits 0-3 bold, italic, underline, strike-out

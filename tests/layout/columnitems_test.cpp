@@ -254,7 +254,8 @@ TEST(ColumnItemsBarLines, OnlyWidenTheirRegions) {
         TQVMark* mark = ColumnMark(tree, 0, c.type, c.tick);
         tree.LayoutColumn(0);
         const TQVColumnLayout& r = *tree.Record(0);
-        EXPECT_EQ(r.StartGap, c.startGap) << int(c.type) << " " << c.tick;
+        const int gap = tree.score.Settings().I16(ScoreRec::AfterLeftBarline);
+        EXPECT_EQ(r.StartGap, gap + c.startGap) << int(c.type) << " " << c.tick;
         EXPECT_EQ(r.RepeatStartWidth, c.repeatStart) << int(c.type) << " " << c.tick;
         EXPECT_EQ(r.EndBarWidth, c.endBar) << int(c.type) << " " << c.tick;
         EXPECT_EQ(r.Navigation.size(), c.navigation ? 1u : 0u) << int(c.type);

@@ -99,10 +99,32 @@ struct PassTree : LayoutTree {
     }
 
     // Lays out the column's items and every part's measure of a column, as
-    // the per-column routine does.
+    // the per-column routine does, after resetting what the column's first
+    // step resets (the key signature in force is left to the test).
     void LayoutColumn(int column) {
         UseColumn(column);
-        Record(column)->ItemCount = 0;
+        TQVColumnLayout& r = *Record(column);
+        r.ItemCount = 0;
+        r.HasMeasureNumber = 0;
+        r.PlayFlags = 0;
+        r.EndExtra = 0;
+        r.RehearsalMark = r.VoltaMark = r.CodaMark = nullptr;
+        r.HasKeySignature = 0;
+        r.Navigation.clear();
+        r.PendingTies.clear();
+        r.LyricItems.clear();
+        r.SpanningItems.clear();
+        r.SwingMarks.clear();
+        r.HeaderWidth = r.ClefWidth = r.KeyWidth = r.TimeWidth = r.RepeatStartWidth = r.EndBarWidth = 0;
+        r.EndKeyWidth = r.EndTimeWidth = r.EndClefWidth = r.StartExtra = r.Width = 0;
+        r.StartGap = static_cast<uint16_t>(score.Settings().I16(ScoreRec::AfterLeftBarline));
+        r.ClearPositions();
+        r.DynamicEntryCount = 0;
+        r.TempoChanges.clear();
+        r.ExtraMeasures = 0;
+        r.DurationMs = 0;
+        r.Tempo = 120;
+        r.TickMs = TickMsAt(r.Tempo);
         ctx.TempoTick = 0;
         ctx.Staff = nullptr;
         LayoutColumnItems(ctx);
