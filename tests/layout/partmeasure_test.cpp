@@ -198,7 +198,7 @@ TEST(PartMeasure, ASynchronizedPartShowsTheFirstStaffsNotesOnEveryStaff) {
     EXPECT_EQ(note->VoiceRef.StaffIndex, 0);
 }
 
-TEST(PartMeasure, ASecondLayoutChangesNothingAndAllocatesNothing) {
+TEST(PartMeasure, ASecondLayoutGivesTheSameRecordsAndBytes) {
     PassTree tree(2, {512, 512});
     tree.AddVoice(0, 0);
     tree.Reprepare();
