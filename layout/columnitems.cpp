@@ -15,6 +15,7 @@
 #include "layout/columntiming.h"
 #include "layout/measurecanvas.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/midievent.h"
@@ -34,28 +35,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t KeySignatureItem = 3;
-constexpr uint8_t TimeSignatureItem = 4;
-constexpr uint8_t TempoItem = 6;
-constexpr uint8_t SwingItem = 8;
-constexpr uint8_t MeasureNumberItem = 27;
-constexpr uint8_t RehearsalItem = 28;
-constexpr uint8_t ExpressionItem = 34;
-constexpr uint8_t SeparatorItem = 37;
-constexpr uint8_t MultiRestItem = 42;
-constexpr uint8_t SegnoItem = 150;
-constexpr uint8_t CodaItem = 151;
-constexpr uint8_t DaCapoItem = 153;
-constexpr uint8_t DalSegnoItem = 154;
-constexpr uint8_t RepeatStartItem = 155;
-constexpr uint8_t RepeatEndItem = 156;
-constexpr uint8_t SectionEndItem = 157;
-constexpr uint8_t PieceEndItem = 158;
-constexpr uint8_t PieceStartItem = 159;
-constexpr uint8_t VoltaItem = 171;
-constexpr uint8_t TextItem = 200;
-constexpr uint8_t MidiEventItem = 220;
-constexpr uint8_t SoundItem = 221;
 
 // Text font list entries of the column items.
 constexpr size_t MeasureNumberFont = 1;
@@ -184,43 +163,43 @@ void TColumnItems::Run() {
         if (!item) continue;
         auto* mark = dynamic_cast<TQVMark*>(item);
         switch (item->ItemType()) {
-        case KeySignatureItem: if (mark) KeySignature(*mark); break;
-        case TimeSignatureItem: if (mark) TimeSignature(*mark); break;
-        case TempoItem: if (mark) TempoMark(*mark); break;
-        case RepeatStartItem:
-        case RepeatEndItem:
-        case SectionEndItem:
-        case PieceEndItem:
-        case PieceStartItem: if (mark) BarLine(*mark); break;
-        case SwingItem: if (mark) Swing(*mark); break;
-        case MeasureNumberItem: if (mark) MeasureNumber(*mark); break;
-        case RehearsalItem: if (mark) Rehearsal(*mark); break;
-        case ExpressionItem:
+        case itKeySignature: if (mark) KeySignature(*mark); break;
+        case itTimeSignature: if (mark) TimeSignature(*mark); break;
+        case itTempo: if (mark) TempoMark(*mark); break;
+        case itRepeatStart:
+        case itRepeatEnd:
+        case itSectionEnd:
+        case itPieceEnd:
+        case itPieceStart: if (mark) BarLine(*mark); break;
+        case itSwing: if (mark) Swing(*mark); break;
+        case itMeasureNumber: if (mark) MeasureNumber(*mark); break;
+        case itRehearsal: if (mark) Rehearsal(*mark); break;
+        case itExpression:
             if (auto* text = dynamic_cast<TQVLyric*>(item)) TermText(*text);
             break;
-        case SeparatorItem: FRecord.Type37Mark = item; break;
-        case MultiRestItem:
+        case itBlockSeparator: FRecord.Type37Mark = item; break;
+        case itMultiRest:
             if (mark) {
                 FRecord.Navigation.push_back(item);
                 FRecord.ExtraMeasures = ClampU16(FRecord.ExtraMeasures + std::max<int>(mark->ValueWord(), 1) - 1);
                 FRecord.StaffFlags |= ColumnStaffFlag::MultiRest;
             }
             break;
-        case SegnoItem:
-        case CodaItem: if (mark) SegnoOrCoda(*mark); break;
-        case DaCapoItem:
-        case DalSegnoItem: if (mark) Jump(*mark); break;
-        case VoltaItem: if (mark) Volta(*mark); break;
-        case TextItem:
+        case itSegno:
+        case itCoda: if (mark) SegnoOrCoda(*mark); break;
+        case itDaCapo:
+        case itDalSegno: if (mark) Jump(*mark); break;
+        case itVolta: if (mark) Volta(*mark); break;
+        case itText:
             if (auto* text = dynamic_cast<TQVText*>(item)) Text(*text);
             break;
-        case MidiEventItem: {
+        case itMidiEvent: {
             AddPositionEntry(FCtx, item, item->Data().I16(0), 1);
             if (const auto* event = dynamic_cast<const TQVMidiMessageHolder*>(item))
                 if (IsProgramChange(event->MidiMessage())) FRecord.PlayFlags |= ColumnPlayFlag::ProgramChange;
             break;
         }
-        case SoundItem: AddPositionEntry(FCtx, item, item->Data().I16(2), 1); break;
+        case itSound: AddPositionEntry(FCtx, item, item->Data().I16(2), 1); break;
         default: break;
         }
     }
@@ -278,8 +257,8 @@ void TColumnItems::KeySignature(TQVMark& mark) {
             } else {
                 for (const TQVItem* nav : record->Navigation) {
                     if (!nav) continue;
-                    if (nav->ItemType() == RepeatEndItem) showHere = true;
-                    if (nav->ItemType() == PieceEndItem) {
+                    if (nav->ItemType() == itRepeatEnd) showHere = true;
+                    if (nav->ItemType() == itPieceEnd) {
                         naturals = false;
                         break;
                     }
@@ -453,18 +432,18 @@ void TColumnItems::TempoMark(TQVMark& mark) {
 void TColumnItems::BarLine(TQVMark& mark) {
     const uint8_t type = mark.ItemType();
     const uint16_t tick = mark.Position();
-    const bool atStart = (type == RepeatStartItem || type == PieceStartItem) && tick == 0;
-    const bool atEnd = (type == RepeatEndItem || type == SectionEndItem || type == PieceEndItem) &&
+    const bool atStart = (type == itRepeatStart || type == itPieceStart) && tick == 0;
+    const bool atEnd = (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) &&
                        tick + 1 >= FRecord.Length;
     if (!atStart && !atEnd) return;
-    int width = type == RepeatStartItem || type == RepeatEndItem ? 80 : 40;
+    int width = type == itRepeatStart || type == itRepeatEnd ? 80 : 40;
     const double staffSize = FCtx.Staff ? FCtx.Staff->Scale() : 100;
     if (FCtx.Scale != 100 || staffSize != 100) width = static_cast<int>(Round(staffSize * FCtx.Scale * width / 10000));
     if (tick != 0) FRecord.EndBarWidth = ClampU16(FRecord.EndBarWidth + width);
-    else if (type == PieceStartItem) FRecord.StartGap = ClampU16(FRecord.StartGap + width);
+    else if (type == itPieceStart) FRecord.StartGap = ClampU16(FRecord.StartGap + width);
     else FRecord.RepeatStartWidth = ClampU16(FRecord.RepeatStartWidth + width);
     // The key cancellation of the next column looks for these.
-    if (type == RepeatEndItem || type == PieceEndItem) FRecord.Navigation.push_back(&mark);
+    if (type == itRepeatEnd || type == itPieceEnd) FRecord.Navigation.push_back(&mark);
 }
 
 // --- signs and numbers ----------------------------------------------------------------
@@ -527,14 +506,14 @@ void TColumnItems::SegnoOrCoda(TQVMark& mark) {
     TQVCalcItem* c = StandardItem(&mark, tick, true);
     c->Anchor = AnchorOfSign(tick);
     TQVMeasureCanvas& canvas = *FCtx.Canvas;
-    FCtx.Glyph = mark.ItemType() == SegnoItem ? 'x' : 'y';
+    FCtx.Glyph = mark.ItemType() == itSegno ? 'x' : 'y';
     canvas.SetFontSize(144);
     canvas.SetFontStyle(0);
     SelectMusicFont(FCtx, mark.Data().U8(MarkRec::SymbolSet));
     const int width = canvas.GlyphWidth(FCtx.Glyph);
     PlaceBox(c, mark, -width / 2, -80, width, 80);
     FRecord.Navigation.push_back(&mark);
-    if (mark.ItemType() == CodaItem) FRecord.CodaMark = &mark;
+    if (mark.ItemType() == itCoda) FRecord.CodaMark = &mark;
 }
 
 void TColumnItems::Jump(TQVMark& mark) {
@@ -542,7 +521,7 @@ void TColumnItems::Jump(TQVMark& mark) {
     TQVCalcItem* c = StandardItem(&mark, tick, true);
     c->Anchor = AnchorOfSign(tick);
     UseMarkFont(mark, JumpFont, true);
-    const int width = FCtx.Canvas->TextWidth(mark.ItemType() == DaCapoItem ? "D.C." : "D.S.");
+    const int width = FCtx.Canvas->TextWidth(mark.ItemType() == itDaCapo ? "D.C." : "D.S.");
     PlaceBox(c, mark, -width / 2, -48, width, 48);
     FCtx.Canvas->SetFontStyle(0);
     FRecord.Navigation.push_back(&mark);
@@ -640,7 +619,7 @@ void TColumnItems::TermAction(TQVLyric& text, uint16_t tick) {
     int relative = 0;
     int value = 0;
     std::string data;
-    const int kind = FScore.GetTerm(ExpressionItem, text.Lines, relative, value, data);
+    const int kind = FScore.GetTerm(itExpression, text.Lines, relative, value, data);
     switch (kind) {
     case 1: AddDynamicEntry(FCtx, &text, tick, 0, 0); break;
     case 2: {

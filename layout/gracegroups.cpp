@@ -10,6 +10,7 @@
 #include "layout/measurelookups.h"
 #include "layout/partmeasure.h"
 #include "model/bend.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -28,11 +29,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t EffectItem = 22;
-constexpr uint8_t LigaItem = 30;
-constexpr uint8_t AccidentalItem = 50;
 constexpr uint8_t DrumChannel = 9;
 constexpr size_t FretFont = 11;
 
@@ -45,8 +41,8 @@ uint16_t DeviceWord(int device, int instrument) {
 // The tick of a grace note or rest inside its group.
 int GraceTickOf(const TQVItem* item) {
     if (!item) return 0;
-    if (item->ItemType() == NoteItem) return item->Data().U16(NoteRec::Position);
-    if (item->ItemType() == RestItem) return item->Data().U16(RestRec::Position);
+    if (item->ItemType() == itNote) return item->Data().U16(NoteRec::Position);
+    if (item->ItemType() == itRest) return item->Data().U16(RestRec::Position);
     return 0;
 }
 
@@ -89,7 +85,7 @@ uint8_t SignGlyph(int kind) {
 // The accidental signs of a grace note that the display shows: those of
 // written pitches under the transposed display, of sounding pitches else.
 bool ShownSign(const ColumnLayoutContext& ctx, const TQVItem* child) {
-    if (!child || child->ItemType() != AccidentalItem) return false;
+    if (!child || child->ItemType() != itAccidental) return false;
     const bool written = child->Data().U8(MarkRec::ViewFlags) & 0x10;
     return written == ctx.PartMeasure.TransposedDisplay;
 }
@@ -126,7 +122,7 @@ int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomL
     g.Gap = RoundToI32(group->Data().U8(GraceRec::Spacing) * 8 * ctx.Scale / 100);
     g.Value = group->Data().U16(GraceRec::Duration);
     const TQVItem* last = group->GetNote(group->GetNoteCount() - 1);
-    const bool timed = last && (last->ItemType() == NoteItem || last->ItemType() == RestItem);
+    const bool timed = last && (last->ItemType() == itNote || last->ItemType() == itRest);
     g.TickX.assign(timed ? static_cast<size_t>(GraceTickOf(last)) + 1 : 512, 0);
     g.Accidentals.Clear();
     g.Beams.clear();
@@ -137,9 +133,9 @@ int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomL
     for (int i = 0; i < group->GetNoteCount(); ++i) {
         TQVItem* item = group->GetNote(i);
         if (!item) continue;
-        if (item->ItemType() == NoteItem) {
+        if (item->ItemType() == itNote) {
             if (auto* note = dynamic_cast<TQVNote*>(item)) LayoutGraceNote(ctx, group, note);
-        } else if (item->ItemType() == RestItem) {
+        } else if (item->ItemType() == itRest) {
             if (auto* rest = dynamic_cast<TQVPause*>(item)) LayoutGraceRest(ctx, group, rest);
         }
     }
@@ -175,11 +171,11 @@ int LayoutGraceGroup(ColumnLayoutContext& ctx, TQVCalcItem* groupItem, int roomL
         }
         if (!c->Item) continue;
         const uint8_t type = c->Item->ItemType();
-        if (type == NoteItem || type == RestItem) {
+        if (type == itNote || type == itRest) {
             MoveBox(c->Rect, xAt(GraceTickOf(c->Item)));
-        } else if (type == AccidentalItem) {
+        } else if (type == itAccidental) {
             MoveBox(c->Rect, xAt(GraceTickOf(dynamic_cast<const TQVItem*>(c->Item->Owner()))));
-        } else if (type == LigaItem) {
+        } else if (type == itLiga) {
             c->Rect2.Left += xAt(GraceTickOf(dynamic_cast<const TQVItem*>(c->Item->Owner())));
         }
     }
@@ -306,7 +302,7 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
     for (int i = 0; i < note->GetChildCount(); ++i) {
         TQVItem* child = note->GetChild(i);
         if (!child) continue;
-        if (child->ItemType() == LigaItem) {
+        if (child->ItemType() == itLiga) {
             auto* liga = dynamic_cast<TQVLiga*>(child);
             if (!liga) continue;
             int length = liga->Data().U16(LigaRec::Span);
@@ -453,7 +449,7 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
     }
     if (note->PlayChannel >= 16) note->PlayChannel = 0;
     for (int i = 0; i < note->GetChildCount(); ++i)
-        if (auto* effect = dynamic_cast<TQVEffect*>(note->GetChild(i)); effect && effect->ItemType() == EffectItem) {
+        if (auto* effect = dynamic_cast<TQVEffect*>(note->GetChild(i)); effect && effect->ItemType() == itEffect) {
             effect->PlayChannel = note->PlayChannel;
             effect->PlayProgram = note->PlayProgram;
             effect->PlayDevice = note->PlayDevice;

@@ -8,6 +8,7 @@
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
 #include "layout/partmeasure.h"
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/note.h"
 #include "model/score.h"
@@ -19,19 +20,10 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t ClefItem = 2;
-constexpr uint8_t KeySignatureItem = 3;
-constexpr uint8_t GraceGroupItem = 32;
-constexpr uint8_t AccidentalItem = 50;
-constexpr uint8_t ArpeggioItem = 111;
-constexpr uint8_t HangItem = 112;
-constexpr uint8_t TremoloItem = 143;
-constexpr uint8_t Sign162Item = 162;
-constexpr uint8_t BarreBracketItem = 173;
 
 // The accidental sign a layout item shows and the note it belongs to.
 bool AccidentalOf(const TQVCalcItem* c, TQVMark*& sign, TQVNote*& note) {
-    if (!c || !c->Item || c->Item->ItemType() != AccidentalItem) return false;
+    if (!c || !c->Item || c->Item->ItemType() != itAccidental) return false;
     sign = dynamic_cast<TQVMark*>(c->Item);
     note = dynamic_cast<TQVNote*>(c->Item->Owner());
     return sign && note;
@@ -233,7 +225,7 @@ void TNoteColumn::PlaceKeyChange(TQVCalcItem* c, int room, int& placed, bool& ke
 // Arpeggios, hangs, brackets: a vertical sign left of everything placed.
 void TNoteColumn::PlaceArpeggio(TQVCalcItem* c, int room, int& placed) {
     const TQVItem* sign = c->Item;
-    const bool arpeggio = sign->ItemType() == ArpeggioItem;
+    const bool arpeggio = sign->ItemType() == itArpeggio;
     const int weight = arpeggio ? 4 : 6;
     const int value = sign->Data().U16(MarkRec::ValueWord);
     const int height = arpeggio ? value * 64 + 48 : value;
@@ -297,14 +289,14 @@ void TNoteColumn::Run() {
         }
         if (!c || !c->Item) continue;
         switch (c->Item->ItemType()) {
-        case ClefItem:
-        case KeySignatureItem:
-        case GraceGroupItem:
-        case ArpeggioItem:
-        case HangItem:
-        case TremoloItem:
-        case Sign162Item:
-        case BarreBracketItem: marked = true; break;
+        case itClef:
+        case itKeySignature:
+        case itGraceGroup:
+        case itArpeggio:
+        case itHang:
+        case itTremolo:
+        case itMark162:
+        case itBarreBracket: marked = true; break;
         default: break;
         }
     }
@@ -318,14 +310,14 @@ void TNoteColumn::Run() {
             TQVCalcItem* c = FColumn.Items[i];
             if (!c || !c->Item) continue;
             switch (c->Item->ItemType()) {
-            case ClefItem: PlaceClef(c, room, placed); break;
-            case KeySignatureItem: PlaceKeyChange(c, room, placed, keyBefore); break;
-            case ArpeggioItem:
-            case HangItem:
-            case Sign162Item:
-            case BarreBracketItem: PlaceArpeggio(c, room, placed); break;
-            case TremoloItem: PlaceTremolo(c); break;
-            case GraceGroupItem: placed += LayoutGraceGroup(FCtx, c, room + placed); break;
+            case itClef: PlaceClef(c, room, placed); break;
+            case itKeySignature: PlaceKeyChange(c, room, placed, keyBefore); break;
+            case itArpeggio:
+            case itHang:
+            case itMark162:
+            case itBarreBracket: PlaceArpeggio(c, room, placed); break;
+            case itTremolo: PlaceTremolo(c); break;
+            case itGraceGroup: placed += LayoutGraceGroup(FCtx, c, room + placed); break;
             default: break;
             }
         }

@@ -9,6 +9,7 @@
 #include "layout/measurelookups.h"
 #include "layout/partmeasure.h"
 #include "model/bend.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -25,8 +26,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t EffectItem = 22;
-constexpr uint8_t DotsItem = 45;
 constexpr uint8_t DrumChannel = 9;
 constexpr uint8_t TremoloEffect = 0x8F;
 
@@ -42,7 +41,7 @@ int NaturalKey(uint8_t pitch) { return StepSemitone(pitch & 15) + 12 * (pitch >>
 
 bool HasDots(const TQVNote& note) {
     for (int i = 0; i < note.GetChildCount(); ++i)
-        if (const TQVItem* child = note.GetChild(i); child && child->ItemType() == DotsItem) return true;
+        if (const TQVItem* child = note.GetChild(i); child && child->ItemType() == itDots) return true;
     return false;
 }
 
@@ -380,7 +379,7 @@ void TNoteHead::TieIn() {
 void TNoteHead::Effects(bool percussion) {
     for (int i = 0; i < FNote.GetChildCount(); ++i) {
         auto* effect = dynamic_cast<TQVEffect*>(FNote.GetChild(i));
-        if (!effect || effect->ItemType() != EffectItem) continue;
+        if (!effect || effect->ItemType() != itEffect) continue;
         effect->PlayChannel = percussion ? DrumChannel : FNote.PlayChannel;
         effect->PlayProgram = FNote.PlayProgram;
         effect->PlayDevice = FNote.PlayDevice;

@@ -12,6 +12,7 @@
 #include "model/attached.h"
 #include "model/graphics.h"
 #include "model/itemfields.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -33,62 +34,24 @@ namespace qv {
 
 namespace {
 
-// Item types the part measure layout tells apart.
-constexpr uint8_t AccoladeItem = 1;
-constexpr uint8_t ClefItem = 2;
-constexpr uint8_t KeySignatureItem = 3;
-constexpr uint8_t MetronomeItem = 6;
-constexpr uint8_t BarLineItem = 7;
-constexpr uint8_t LineCountItem = 9;
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t ChordSymbolItem = 31;
-constexpr uint8_t GraceGroupItem = 32;
-constexpr uint8_t SyllableItem = 33;
-constexpr uint8_t ExpressionItem = 34;
-constexpr uint8_t LyricBlockItem = 35;
-constexpr uint8_t ChordFrameItem = 36;
-constexpr uint8_t BeatRepeatItem = 40;
-constexpr uint8_t MeasureRepeatItem = 41;
-constexpr uint8_t MultiRestItem = 42;
-constexpr uint8_t SecondNoteItem = 43;
-constexpr uint8_t TupletItem = 85;
-constexpr uint8_t ArpeggioItem = 111;
-constexpr uint8_t HangItem = 112;
-constexpr uint8_t TremoloItem = 143;
-constexpr uint8_t UserSymbolItem = 160;
-constexpr uint8_t OleItem = 161;
-constexpr uint8_t Sign162Item = 162;
-constexpr uint8_t OctaveLineItem = 169;
-constexpr uint8_t BarreBracketItem = 173;
-constexpr uint8_t TextItem = 200;
-constexpr uint8_t PictureItem = 201;
-constexpr uint8_t LineItem = 202;
-constexpr uint8_t RectangleItem = 203;
-constexpr uint8_t EllipseItem = 204;
-constexpr uint8_t ArcItem = 205;
-constexpr uint8_t ChordItem = 207;
-constexpr uint8_t PolylineItem = 208;
-constexpr uint8_t CurveItem = 209;
-
-bool IsGraphicObject(uint8_t type) { return type == OleItem || (type >= TextItem && type <= CurveItem); }
+bool IsGraphicObject(uint8_t type) { return type == itOleObject || (type >= itText && type <= itCurve); }
 
 // The tick of an item of pass B in its measure; -1 when it has none.
 int ItemTickInMeasure(const TQVItem* item) {
     const uint8_t type = item->ItemType();
     const TQVRecord& data = item->Data();
     switch (type) {
-    case TextItem: return data.I16(TextRec::Tick);
-    case PictureItem: return data.I16(ImageRec::Tick);
-    case OleItem: return data.I16(OleRec::Tick);
-    case LineItem: return data.I16(LineRec::Tick);
-    case RectangleItem:
-    case EllipseItem: return data.I16(RectRec::Tick);
-    case ArcItem:
-    case 206:
-    case ChordItem: return data.I16(ArcRec::Tick);
-    case PolylineItem:
-    case CurveItem: return data.I16(PolylineRec::Tick);
+    case itText: return data.I16(TextRec::Tick);
+    case itImage: return data.I16(ImageRec::Tick);
+    case itOleObject: return data.I16(OleRec::Tick);
+    case itLine: return data.I16(LineRec::Tick);
+    case itRectangle:
+    case itEllipse: return data.I16(RectRec::Tick);
+    case itArc:
+    case itPie:
+    case itArcChord: return data.I16(ArcRec::Tick);
+    case itPolyline:
+    case itCurve: return data.I16(PolylineRec::Tick);
     default: return ItemTick(item);
     }
 }
@@ -211,13 +174,13 @@ void TPartMeasure::PassA() {
         TQVItem* item = FMeasure.GetItem(i);
         if (!item) continue;
         switch (item->ItemType()) {
-        case MultiRestItem:
-        case LineCountItem:
-        case KeySignatureItem:
-        case BarLineItem:
-        case AccoladeItem: LayoutPartSign(FCtx, item); break;
-        case UserSymbolItem:
-        case ExpressionItem: LayoutPartTerm(FCtx, item); break;
+        case itMultiRest:
+        case itStaffLines:
+        case itKeySignature:
+        case itBarLine:
+        case itAccolade: LayoutPartSign(FCtx, item); break;
+        case itUserSymbol:
+        case itExpression: LayoutPartTerm(FCtx, item); break;
         default: break;
         }
     }
@@ -258,29 +221,29 @@ void TPartMeasure::LayoutStaff(int staffIndex) {
 void TPartMeasure::StaffItem(TQVItem* item, int staffIndex) {
     const uint8_t type = item->ItemType();
     const bool graphic = IsGraphicObject(type);
-    const bool lyric = type == SyllableItem || type == ExpressionItem || type == LyricBlockItem;
-    const bool noteColumnSign = type == ArpeggioItem || type == HangItem || type == Sign162Item ||
-                                type == BarreBracketItem || type == TremoloItem;
-    const bool staffItem = graphic || lyric || type == RestItem || type == GraceGroupItem || type == BeatRepeatItem ||
-                           type == MeasureRepeatItem || type == SecondNoteItem || type == NoteItem ||
-                           noteColumnSign || type == TupletItem || type == OctaveLineItem || type == ClefItem ||
-                           type == KeySignatureItem;
+    const bool lyric = type == itLyric || type == itExpression || type == itPartName;
+    const bool noteColumnSign = type == itArpeggio || type == itHang || type == itMark162 ||
+                                type == itBarreBracket || type == itTremolo;
+    const bool staffItem = graphic || lyric || type == itRest || type == itGraceGroup || type == itBeatRepeat ||
+                           type == itMeasureRepeat || type == itAuxNote || type == itNote ||
+                           noteColumnSign || type == itTuplet || type == itOctaveLine || type == itClef ||
+                           type == itKeySignature;
     if (!staffItem) return;
 
     // Which staff the item is on: the voice-bound music on the staff of
     // reference (every staff of a synchronized part shows the first staff's
     // notes), the rest on its own staff.
     const uint8_t staffVoice = RepairStaffVoice(FCtx, item);
-    const bool voiceBound = type == NoteItem || type == RestItem || type == GraceGroupItem ||
-                            type == BeatRepeatItem || type == MeasureRepeatItem || type == SecondNoteItem ||
-                            type == TremoloItem || type == TupletItem || type == OctaveLineItem;
+    const bool voiceBound = type == itNote || type == itRest || type == itGraceGroup ||
+                            type == itBeatRepeat || type == itMeasureRepeat || type == itAuxNote ||
+                            type == itTremolo || type == itTuplet || type == itOctaveLine;
     if ((staffVoice >> 4) != (voiceBound ? FState.ReferenceStaff : staffIndex)) return;
 
     // Items at or beyond the column's end, and texts that show nothing, get
     // no layout item (clefs and keys there stand before the next column).
-    if (type != ClefItem && type != KeySignatureItem && type != MeasureRepeatItem) {
+    if (type != itClef && type != itKeySignature && type != itMeasureRepeat) {
         const int tick = ItemTickInMeasure(item);
-        if (tick >= FColumn.Length || ((lyric || type == TextItem) && ShowsNoText(item))) {
+        if (tick >= FColumn.Length || ((lyric || type == itText) && ShowsNoText(item))) {
             AddLateItem(FCtx, item);
             return;
         }
@@ -288,18 +251,18 @@ void TPartMeasure::StaffItem(TQVItem* item, int staffIndex) {
 
     if (graphic) LayoutMeasureObject(FCtx, item);
     else if (lyric) LayoutLyric(FCtx, item);
-    else if (type == RestItem) LayoutRest(FCtx, item);
-    else if (type == BeatRepeatItem || type == MeasureRepeatItem) LayoutRepeatSign(FCtx, item);
-    else if (type == SecondNoteItem) LayoutSecondNoteForm(FCtx, item);
-    else if (type == GraceGroupItem) GraceGroup(item);
-    else if (type == NoteItem) {
+    else if (type == itRest) LayoutRest(FCtx, item);
+    else if (type == itBeatRepeat || type == itMeasureRepeat) LayoutRepeatSign(FCtx, item);
+    else if (type == itAuxNote) LayoutSecondNoteForm(FCtx, item);
+    else if (type == itGraceGroup) GraceGroup(item);
+    else if (type == itNote) {
         if (auto* note = dynamic_cast<TQVNote*>(item)) LayoutNote(FCtx, note);
     } else if (noteColumnSign) {
         // A tremolo attached to its note is laid out with the note's marks.
-        if (type != TremoloItem || !(item->Data().U8(MarkRec::ViewFlags) & 0x10)) ColumnSign(item);
-    } else if (type == TupletItem || type == OctaveLineItem) LayoutVoiceSpan(FCtx, item);
-    else if (type == ClefItem) LayoutClef(FCtx, item);
-    else if (type == KeySignatureItem) LayoutMidMeasureKey(FCtx, item);
+        if (type != itTremolo || !(item->Data().U8(MarkRec::ViewFlags) & 0x10)) ColumnSign(item);
+    } else if (type == itTuplet || type == itOctaveLine) LayoutVoiceSpan(FCtx, item);
+    else if (type == itClef) LayoutClef(FCtx, item);
+    else if (type == itKeySignature) LayoutMidMeasureKey(FCtx, item);
 }
 
 // A grace-note group joins the note column of its tick; its notes are laid
@@ -342,7 +305,7 @@ void TPartMeasure::ColumnSign(TQVItem* sign) {
     if (const uint8_t own = mark->GetSizePercent(FView)) c->SizePercent = c->SizePercent * own / 100;
     mark->LayoutItem = c;
     JoinNoteColumn(FCtx, c);
-    if (mark->ItemType() == TremoloItem) FState.StandaloneTremolos.push_back(c);
+    if (mark->ItemType() == itTremolo) FState.StandaloneTremolos.push_back(c);
 }
 
 void TPartMeasure::PassC() {
@@ -350,9 +313,9 @@ void TPartMeasure::PassC() {
         TQVItem* item = FMeasure.GetItem(i);
         if (!item) continue;
         const uint8_t type = item->ItemType();
-        if (type == ChordSymbolItem || type == ChordFrameItem) {
+        if (type == itChordSymbol || type == itChordFrame) {
             LayoutChordItem(FCtx, item);
-        } else if (type == MetronomeItem) {
+        } else if (type == itTempo) {
             LayoutTermMark(FCtx, item);
         } else if (IsMarkType(type)) {
             LayoutTermMark(FCtx, item);
@@ -373,7 +336,7 @@ void TPartMeasure::ShareHeads() {
         if (!note) continue;
         for (size_t i = 0; i < count; ++i) {
             TQVCalcItem* c = FColumn.Items[i].get();
-            if (c == own || c->Kind != CalcKind::Element || !c->Item || c->Item->ItemType() != NoteItem) continue;
+            if (c == own || c->Kind != CalcKind::Element || !c->Item || c->Item->ItemType() != itNote) continue;
             const auto* other = static_cast<const TQVNote*>(c->Item);
             if (other->Owner() != &FMeasure || c->StaffObject != own->StaffObject) continue;
             if (other->Data().U8(NoteRec::Pitch) != note->Data().U8(NoteRec::Pitch) ||
@@ -392,19 +355,19 @@ void TPartMeasure::ShareHeads() {
 
 int StaffVoiceOffset(uint8_t itemType) {
     switch (itemType) {
-    case NoteItem:
-    case SecondNoteItem: return NoteRec::VoiceCode;
-    case TextItem: return TextRec::StaffVoice;
-    case PictureItem: return ImageRec::StaffVoice;
-    case OleItem: return OleRec::StaffVoice;
-    case LineItem: return LineRec::StaffVoice;
-    case RectangleItem:
-    case EllipseItem: return RectRec::StaffVoice;
-    case ArcItem:
-    case 206:
-    case ChordItem: return ArcRec::StaffVoice;
-    case PolylineItem:
-    case CurveItem: return PolylineRec::StaffVoice;
+    case itNote:
+    case itAuxNote: return NoteRec::VoiceCode;
+    case itText: return TextRec::StaffVoice;
+    case itImage: return ImageRec::StaffVoice;
+    case itOleObject: return OleRec::StaffVoice;
+    case itLine: return LineRec::StaffVoice;
+    case itRectangle:
+    case itEllipse: return RectRec::StaffVoice;
+    case itArc:
+    case itPie:
+    case itArcChord: return ArcRec::StaffVoice;
+    case itPolyline:
+    case itCurve: return PolylineRec::StaffVoice;
     default: break;
     }
     if (IsMarkType(itemType)) return MarkRec::VoiceCode;

@@ -30,7 +30,7 @@ TQVLyric* TermText(PassTree& tree, int column, uint16_t tick, const std::string&
     term->SetValues(code, relative, value);
     term->Text = data;
     tree.score.Terms().push_back({text, std::move(term)});
-    auto* lyric = static_cast<TQVLyric*>(CreateItem(34, tree.Column(column)));
+    auto* lyric = static_cast<TQVLyric*>(CreateItem(itExpression, tree.Column(column)));
     lyric->Data().SetU16(LyricRec::Position, tick);
     lyric->Lines = {text};
     return lyric;
@@ -39,7 +39,7 @@ TQVLyric* TermText(PassTree& tree, int column, uint16_t tick, const std::string&
 TEST(ColumnItemsTempo, AMarkInTheMiddleSplitsTheDuration) {
     // A quarter at 60 at tick 256 of a 512-tick column that starts at 120.
     PassTree tree;
-    ColumnMark(tree, 0, 6, 256, 2, 60);
+    ColumnMark(tree, 0, itTempo, 256, 2, 60);
     tree.LayoutColumn(0);
     TQVColumnLayout& r = *tree.Record(0);
     EXPECT_DOUBLE_EQ(r.DurationMs, 1000);
@@ -63,7 +63,7 @@ TEST(ColumnItemsTempo, NeverATempoOfZero) {
     };
     for (const Case& c : cases) {
         PassTree tree;
-        ColumnMark(tree, 0, 6, 128, c.kind, c.value);
+        ColumnMark(tree, 0, itTempo, 128, c.kind, c.value);
         tree.LayoutColumn(0);
         const TQVColumnLayout& r = *tree.Record(0);
         EXPECT_EQ(r.Tempo, c.tempo) << int(c.kind) << " " << c.value;
@@ -104,7 +104,7 @@ TEST(ColumnItemsTimeSignature, LengthStaysInsideTheRecord) {
     };
     for (const Case& c : cases) {
         PassTree tree(1, {512, 512});
-        TQVMark* mark = ColumnMark(tree, 1, 4, 0, 0, c.value);
+        TQVMark* mark = ColumnMark(tree, 1, itTimeSignature, 0, 0, c.value);
         if (c.dotted) mark->Data().SetU8(MarkRec::TimeFlags, 0x30);
         tree.LayoutColumn(1);
         const TQVColumnLayout& r = *tree.Record(1);
@@ -119,7 +119,7 @@ TEST(ColumnItemsTimeSignature, LengthStaysInsideTheRecord) {
     PassTree pickup;
     pickup.piece->Data().SetU16(PieceRec::Pickup, 0x0304);
     pickup.Record(0)->Length = 384;
-    ColumnMark(pickup, 0, 4, 0, 0, 0x0404);
+    ColumnMark(pickup, 0, itTimeSignature, 0, 0, 0x0404);
     pickup.LayoutColumn(0);
     EXPECT_EQ(pickup.Record(0)->Length, 384);
     EXPECT_EQ(pickup.Record(0)->RunningLength, 512);
@@ -132,8 +132,8 @@ struct KeyChange {
     TQVMark* second = nullptr;
 
     KeyChange(uint8_t from, uint8_t to) {
-        first = ColumnMark(tree, 0, 3, 0, from);
-        second = ColumnMark(tree, 1, 3, 0, to);
+        first = ColumnMark(tree, 0, itKeySignature, 0, from);
+        second = ColumnMark(tree, 1, itKeySignature, 0, to);
     }
     // Column 1 starts with the key in force at column 0's end.
     void Layout() {
@@ -184,12 +184,16 @@ TEST(ColumnItemsKeySignature, NaturalsGoToThePreviousColumnsEnd) {
 
 TEST(ColumnItemsKeySignature, WhereTheNaturalsGoByThePreviousColumnsBarLine) {
     struct Case {
-        uint8_t barLine;    // 0 none, 156 repeat end, 158 end of the piece
+        uint8_t barLine;    // 0 none, a repeat end or the piece's end
         bool inFront;       // the mark asks for its naturals in front of it
         int naturalsBefore; // natural items in column 0
         int naturalsHere;   // in column 1 (besides the key items)
     };
-    const Case cases[] = {{0, false, 2, 0}, {156, false, 0, 2}, {158, false, 0, 0}, {0, true, 0, 2}, {158, true, 0, 2}};
+    const Case cases[] = {{0, false, 2, 0},
+                          {itRepeatEnd, false, 0, 2},
+                          {itPieceEnd, false, 0, 0},
+                          {0, true, 0, 2},
+                          {itPieceEnd, true, 0, 2}};
     for (const Case& c : cases) {
         KeyChange k(3, 12);
         if (c.barLine) ColumnMark(k.tree, 0, c.barLine, 511);
@@ -227,7 +231,7 @@ TEST(ColumnItemsKeySignature, SameKeyNoKeyAndTablature) {
     // On a tablature staff the key is hidden and not chained.
     PassTree tab(2);
     tab.parts[1]->GetStaff(0)->SetTablature(true);
-    TQVMark* key = ColumnMark(tab, 0, 3, 0, 2);
+    TQVMark* key = ColumnMark(tab, 0, itKeySignature, 0, 2);
     tab.LayoutColumn(0);
     const auto items = tab.ItemsOf(key, 0);
     ASSERT_EQ(items.size(), 2u);
@@ -244,9 +248,10 @@ TEST(ColumnItemsBarLines, OnlyWidenTheirRegions) {
         bool navigation;
     };
     const Case cases[] = {
-        {155, 0, 0, 80, 0, false}, {159, 0, 40, 0, 0, false}, {156, 511, 0, 0, 80, true},
-        {157, 512, 0, 0, 40, false}, {158, 511, 0, 0, 40, true}, {156, 256, 0, 0, 0, false},
-        {155, 128, 0, 0, 0, false},
+        {itRepeatStart, 0, 0, 80, 0, false},   {itPieceStart, 0, 40, 0, 0, false},
+        {itRepeatEnd, 511, 0, 0, 80, true},    {itSectionEnd, 512, 0, 0, 40, false},
+        {itPieceEnd, 511, 0, 0, 40, true},     {itRepeatEnd, 256, 0, 0, 0, false},
+        {itRepeatStart, 128, 0, 0, 0, false},
     };
     for (const Case& c : cases) {
         PassTree tree;
@@ -265,14 +270,14 @@ TEST(ColumnItemsBarLines, OnlyWidenTheirRegions) {
 
 TEST(ColumnItemsPlayEvents, PositionEntriesInTickOrder) {
     PassTree tree(1, {384, 512});
-    auto* event = static_cast<TQVMIDIEvent*>(CreateItem(220, tree.Column(1)));
+    auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, tree.Column(1)));
     static_cast<TQVItem*>(event)->Data().SetI16(0, 300);
     const uint8_t programChange[] = {0xC3, 5};
     event->SetData(programChange, 2);
-    TQVItem* sound = CreateItem(221, tree.Column(1));
+    TQVItem* sound = CreateItem(itSound, tree.Column(1));
     sound->Data().SetI16(2, 100);
-    TQVMark* tempo = ColumnMark(tree, 1, 6, 300, 2, 90);
-    auto* early = static_cast<TQVMIDIEvent*>(CreateItem(220, tree.Column(1)));
+    TQVMark* tempo = ColumnMark(tree, 1, itTempo, 300, 2, 90);
+    auto* early = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, tree.Column(1)));
     static_cast<TQVItem*>(early)->Data().SetI16(0, -64); // sounds before the column's start
     const uint8_t noteOn[] = {0x90, 60, 64};
     early->SetData(noteOn, 3);

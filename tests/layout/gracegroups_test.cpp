@@ -29,7 +29,7 @@ void StartStaff(PassTree& tree) {
 // A group of the measure with grace notes (pitch, tick inside the group).
 TQVVorschlag* Group(PassTree& tree, std::vector<std::pair<uint8_t, uint16_t>> notes, bool after = false,
                     uint16_t value = 64) {
-    auto* group = static_cast<TQVVorschlag*>(CreateItem(32, tree.Measure(0, 0)));
+    auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, tree.Measure(0, 0)));
     group->Data().SetU16(GraceRec::Position, 0);
     group->Data().SetU16(GraceRec::Duration, value);
     group->Data().SetU8(GraceRec::Flags, after ? 1 : 0);
@@ -50,7 +50,7 @@ TQVCalcItem* JoinGroup(PassTree& tree, TQVVorschlag* group) {
 void NoteWithSharp(PassTree& tree, uint8_t pitch) {
     TQVNote* note = tree.PitchNote(tree.Measure(0, 0), pitch);
     LayoutNote(tree.ctx, note);
-    auto* sign = static_cast<TQVMark*>(CreateItem(50, note));
+    auto* sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
     sign->SetValue(2);
     JoinNoteColumn(tree.ctx, NewCalcItem(tree.ctx, sign, true, true));
 }
@@ -132,14 +132,14 @@ TEST(GraceGroups, PlayKeysFollowTheKeyWhenTheScoreSaysSo) {
         tree.score.SetGraceNotesUseKey(c.useKey);
         std::unique_ptr<TQVCalcItem> keyItem;
         if (c.key) {
-            TQVMark* mark = tree.Mark(3, tree.Column(0), 0, c.key);
+            TQVMark* mark = tree.Mark(itKeySignature, tree.Column(0), 0, c.key);
             keyItem = std::make_unique<TQVCalcItem>();
             keyItem->Item = mark;
             tree.Record(0)->KeyItem = keyItem.get();
         }
         ResetStaffAlterations(tree.ctx);
         TQVVorschlag* group = Group(tree, {{c.pitch, 0}});
-        if (c.sign >= 0) static_cast<TQVMark*>(CreateItem(50, GraceNote(group, 0)))->SetValue(static_cast<uint8_t>(c.sign));
+        if (c.sign >= 0) static_cast<TQVMark*>(CreateItem(itAccidental, GraceNote(group, 0)))->SetValue(static_cast<uint8_t>(c.sign));
         JoinGroup(tree, group);
         CloseNoteColumn(tree.ctx);
         EXPECT_EQ(GraceNote(group, 0)->PlayKey, c.playKey) << c.name;

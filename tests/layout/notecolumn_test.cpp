@@ -29,7 +29,7 @@ void StartStaff(PassTree& tree) {
 TQVCalcItem* NoteWithSign(PassTree& tree, uint8_t pitch, uint8_t kind, uint16_t tick = 0) {
     TQVNote* note = tree.PitchNote(tree.Measure(0, 0), pitch, tick);
     LayoutNote(tree.ctx, note);
-    auto* sign = static_cast<TQVMark*>(CreateItem(50, note));
+    auto* sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
     sign->SetValue(kind);
     TQVCalcItem* c = NewCalcItem(tree.ctx, sign, true, true);
     JoinNoteColumn(tree.ctx, c);
@@ -105,7 +105,7 @@ TEST(NoteColumn, ASixtyFifthItemClosesTheColumn) {
     UseNoteColumnAt(tree.ctx, 128);
     std::vector<TQVCalcItem*> signs;
     for (int i = 0; i < 65; ++i) {
-        auto* sign = static_cast<TQVMark*>(CreateItem(50, note));
+        auto* sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
         sign->SetValue(2);
         signs.push_back(NewCalcItem(tree.ctx, sign, true, true));
         JoinNoteColumn(tree.ctx, signs.back());
@@ -127,17 +127,17 @@ TEST(NoteColumn, ClefKeyAndArpeggioGoLeftOfTheAccidentals) {
     TQVCalcItem* sign = NoteWithSign(tree, 0x50, 2);
     const int room = 5 + sharp; // the accidentals' extent
 
-    TQVMark* clef = tree.Mark(2, tree.Measure(0, 0), 0, 1);
+    TQVMark* clef = tree.Mark(itClef, tree.Measure(0, 0), 0, 1);
     TQVCalcItem* clefItem = NewCalcItem(tree.ctx, clef, true, true);
     JoinNoteColumn(tree.ctx, clefItem);
-    TQVMark* key = tree.Mark(3, tree.Measure(0, 0), 0, 2);
+    TQVMark* key = tree.Mark(itKeySignature, tree.Measure(0, 0), 0, 2);
     TQVCalcItem* keyItem = NewCalcItem(tree.ctx, key, true, true);
     keyItem->Width = 40;
     keyItem->LeftWeight = 7;
     keyItem->Rect = {0, -80, 40, 0};
     keyItem->Rect2 = {};
     JoinNoteColumn(tree.ctx, keyItem);
-    TQVMark* arpeggio = tree.Mark(111, tree.Measure(0, 0), 0, 0);
+    TQVMark* arpeggio = tree.Mark(itArpeggio, tree.Measure(0, 0), 0, 0);
     arpeggio->SetValueWord(2);
     TQVCalcItem* arpeggioItem = NewCalcItem(tree.ctx, arpeggio, true, true);
     JoinNoteColumn(tree.ctx, arpeggioItem);

@@ -12,7 +12,7 @@ using qvtest::PassTree;
 
 // A key signature in force in column 0 (as the column's first step carries it).
 void KeyInForce(PassTree& tree, uint8_t key, std::unique_ptr<TQVCalcItem>& keep) {
-    TQVMark* mark = tree.Mark(3, tree.Column(0), 0, key);
+    TQVMark* mark = tree.Mark(itKeySignature, tree.Column(0), 0, key);
     keep = std::make_unique<TQVCalcItem>();
     keep->Item = mark;
     tree.Record(0)->KeyItem = keep.get();

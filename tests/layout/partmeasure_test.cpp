@@ -24,13 +24,13 @@ TEST(PartMeasure, LateItemsGetNoLayoutItemAndStayInTheirMeasure) {
     TQVNote* inside = tree.PitchNote(m, 0x50, 511, 1);
     TQVNote* atEnd = tree.PitchNote(m, 0x50, 512);
     TQVNote* beyond = tree.PitchNote(m, 0x52, 900);
-    auto* empty = static_cast<TQVLyric*>(CreateItem(33, m));
-    auto* blank = static_cast<TQVLyric*>(CreateItem(33, m));
+    auto* empty = static_cast<TQVLyric*>(CreateItem(itLyric, m));
+    auto* blank = static_cast<TQVLyric*>(CreateItem(itLyric, m));
     blank->Lines = {"   "};
-    auto* text = static_cast<TQVText*>(CreateItem(200, m));
+    auto* text = static_cast<TQVText*>(CreateItem(itText, m));
     text->Data().SetI16(TextRec::Tick, 600);
     text->Lines = {"late"};
-    TQVMark* arpeggio = tree.Mark(111, m, 512);
+    TQVMark* arpeggio = tree.Mark(itArpeggio, m, 512);
     const int count = m->GetItemCount();
     tree.LayoutColumn(0);
 
@@ -86,7 +86,7 @@ TEST(PartMeasure, StaffVoiceBytesAreRepairedInPlace) {
     TQVMeasure* m = tree.Measure(0, 0);
     TQVNote* farStaff = tree.PitchNote(m, 0x50, 0, 128, 0x30);
     TQVNote* farVoice = tree.PitchNote(m, 0x52, 128, 128, 0x05);
-    TQVMark* farSign = tree.Mark(111, m, 256);
+    TQVMark* farSign = tree.Mark(itArpeggio, m, 256);
     farSign->Data().SetU8(MarkRec::VoiceCode, 0x27);
     tree.LayoutColumn(0);
     EXPECT_EQ(farStaff->VoiceCode(), 0x00);
@@ -154,10 +154,10 @@ TEST(PartMeasure, GraceGroupsAndColumnSignsStandInTheirNoteColumn) {
     PassTree tree;
     TQVMeasure* m = tree.Measure(0, 0);
     TQVNote* main = tree.PitchNote(m, 0x50, 128);
-    auto* group = static_cast<TQVVorschlag*>(CreateItem(32, m));
+    auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, m));
     group->Data().SetU16(GraceRec::Position, 128);
     TQVNote* grace = tree.PitchNote(group, 0x52, 0, 64);
-    TQVMark* arpeggio = tree.Mark(111, m, 128);
+    TQVMark* arpeggio = tree.Mark(itArpeggio, m, 128);
     arpeggio->SetValueWord(1);
     tree.LayoutColumn(0);
     ASSERT_TRUE(main->LayoutItem && grace->LayoutItem && arpeggio->LayoutItem && group->LayoutItem == nullptr);
@@ -208,11 +208,11 @@ TEST(PartMeasure, ASecondLayoutGivesTheSameRecordsAndBytes) {
             tree.PitchNote(m, 0x50 + tick / 128, tick, 128, 0x00);
             tree.PitchNote(m, 0x40, tick, 128, 0x11); // a voice index the staff lacks
         }
-        auto* group = static_cast<TQVVorschlag*>(CreateItem(32, m));
+        auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, m));
         group->Data().SetU16(GraceRec::Position, 256);
         tree.PitchNote(group, 0x55, 0, 64);
         tree.PitchNote(tree.Measure(1, column), 0x34, 0, 512);
-        tree.Mark(6, tree.Column(column), 128, 2)->SetValueWord(100);
+        tree.Mark(itTempo, tree.Column(column), 128, 2)->SetValueWord(100);
     }
     auto snapshot = [&] {
         std::vector<std::vector<uint8_t>> bytes;

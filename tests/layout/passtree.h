@@ -8,10 +8,11 @@
 #include "layout/columntiming.h"
 #include "layout/measurelookups.h"
 #include "layout/partmeasure.h"
-#include "platform/base/units.h"
 #include "layouttree.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/text.h"
+#include "platform/base/units.h"
 
 #include <string>
 #include <vector>
@@ -89,7 +90,7 @@ struct PassTree : LayoutTree {
 
     // A clef carried into a column on a staff (the first entry of its clef list).
     TQVMark* CarryClef(int column, int part, int staff, uint8_t kind) {
-        TQVMark* clef = Mark(2, Measure(part, 0), 0, kind);
+        TQVMark* clef = Mark(itClef, Measure(part, 0), 0, kind);
         clef->Data().SetU8(MarkRec::ViewFlags, 4); // no octave shift
         auto item = std::make_unique<TQVCalcItem>();
         item->Item = clef;

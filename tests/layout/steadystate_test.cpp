@@ -47,16 +47,16 @@ TEST(SteadyState, ASecondLayoutAllocatesNothing) {
                 ->SetViewFlags(TQVViewStyle::vsComposition, 0x01);
             tree.PitchNote(m, 0x40, tick, 64, 0x01);
         }
-        auto* group = static_cast<TQVVorschlag*>(CreateItem(32, m));
+        auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, m));
         group->Data().SetU16(GraceRec::Position, 128);
         tree.PitchNote(group, 0x55, 0, 64);
         tree.PitchNote(group, 0x56, 64, 64);
-        tree.Mark(111, m, 64)->SetValueWord(2);
+        tree.Mark(itArpeggio, m, 64)->SetValueWord(2);
         tree.PitchNote(tree.Measure(1, column), 0x34, 0, 256);
-        tree.Mark(6, tree.Column(column), 128, 2)->SetValueWord(100);
-        tree.Mark(27, tree.Column(column), 0, 0);
+        tree.Mark(itTempo, tree.Column(column), 128, 2)->SetValueWord(100);
+        tree.Mark(itMeasureNumber, tree.Column(column), 0, 0);
     }
-    tree.Mark(3, tree.Column(1), 0, 3);
+    tree.Mark(itKeySignature, tree.Column(1), 0, 3);
 
     auto layout = [&] {
         for (int c = 0; c < 2; ++c) tree.LayoutColumn(c);
