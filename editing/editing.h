@@ -14,14 +14,16 @@ public:
 
     TQVScore& Score() const { return FScore; }
 
-    // Velocities and swing (velocity.cpp).
-    void ApplySwing(int firstColumn, int lastColumn, void* undoRecord) override;
+    // Velocities, swing and key shifts (velocity.cpp).
+    void ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) override;
     void CalcItemVelocity(TQVItem* item) override;
     void UpdateVelocities(int column, int position) override;
+    int AdjustVelocity(uint8_t noteFlags, int velocity) override;
+    int GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) override;
     // Musical terms (terms.cpp).
     int GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2,
                 std::string& data) override;
-    // Slurs and ties (velocity.cpp until slur editing exists).
+    // Slurs and ties (fitliga.cpp).
     void FitLiga(TQVItem* liga, TQVViewStyle viewStyle) override;
     // The key signature at a window's cursor (keyatcursor.cpp).
     TQVItem* GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) override;

@@ -41,7 +41,6 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
-#include "model/measureedits.h"
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/part.h"
@@ -1391,8 +1390,8 @@ void TQVLegacyReader::ReadBend(TQVMeasure* measure, const TRecord& r) {
 // Rests fill the voices, the measure is beamed, and the notes of a chord
 // take the stem direction of its first note.
 void TQVLegacyReader::FinishMeasure(TQVMeasure* measure) {
-    for (int i = 0; i < FPart->GetVoiceCount(); ++i) FillMeasureRests(*measure, FPart->GetVoice(i)->VoiceId());
-    measure->Rebeam(0, 0, true, nullptr, true);
+    measure->FillRests(false, MeasureLength(measure->Index()), false, -1, false);
+    measure->Rebeam(0, -1, true, nullptr, true);
     std::map<std::pair<int, int>, const TQVNote*> chords;
     for (TQVItem* item : measure->Items()) {
         auto* note = dynamic_cast<TQVNote*>(item);

@@ -8,7 +8,11 @@
 
 namespace qv {
 
+class TQVMark;
+class TQVNote;
 class TQVPart;
+class TQVUndoRecord;
+class TQVVorschlag;
 struct TQVCalcItem;
 struct TQVColumnLayout;
 
@@ -86,8 +90,96 @@ public:
     void RecalcVelocities();
     void UpdateVelocities(int start, int length);
     void UpdateTabPositions();
-    // Rebuilds the beam groups of one voice (0 = every voice).
+
+    // --- time edits and rests (measureedits.cpp) ---
+    // Times are ticks from the measure's start. The items of a voice are
+    // those of its voice identifier, or every item when the measure's items
+    // form one voice (record offset 2, bit 0). Lists given to an operation
+    // get nil in place of the items it frees.
+
+    // The first tuplet of the voice whose span covers Tick; nil when none.
+    TQVMark* FindTupletAt(const TQVVoiceRef& voice, int tick) const;
+    // Frees the notes, rests and beat repeats of the voice that overlap
+    // Start..Start + Length, the voice's measure repeats and the multi-measure
+    // rests of its staff; the furthest end of what was freed, -1 for nothing.
+    int ClearRange(const TQVVoiceRef& voice, int start, std::vector<TQVItem*>* list, int length);
+    // Makes room for Length ticks at Tick (insert mode): the voice's later
+    // items move; what is pushed past the measure's end is shortened or freed.
+    void InsertTime(const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list, int length);
+    // Closes a gap of Length ticks at Tick (delete mode).
+    void RemoveTime(const TQVVoiceRef& voice, int tick, int length);
+    // Lays the notes and rests of a tuplet's voice out one after the other
+    // on the tuplet's slots.
+    void RespaceTuplet(TQVMark* tuplet);
+    // Fills the gaps of the part's voices with rests up to Length (0: the
+    // measure's length); Mode frees the rests of voices without notes and
+    // puts a whole-measure rest in their staff's first voice. Staff >= 0
+    // fills that staff only.
+    void FillRests(bool mode, int length, bool adjustOffsets, int staff, bool forceWholeRest);
+    // Shows the voice's rests up to its last shown note or rest.
+    void ShowRestsBeforeLastNote(const TQVVoiceRef& voice);
+    // Clears the fill mark of the rests before Tick (every rest for Tick < 0).
+    void ClearRestMarks(int tick);
+    // Joins runs of plain rests of a voice within one beat into longer rests.
+    void MergeRests(const TQVVoiceRef& voice, int from, std::vector<TQVItem*>* list, int to);
+    // Puts the items with a time into time order; the others keep their places.
+    void SortItems();
+    // The start of the last note, beat repeat or rest in the list; 0 for none.
+    int LastItemTime() const;
+    // The start of the voice's last note, rest or beat repeat before Tick.
+    int PreviousStart(const TQVVoiceRef& voice, int tick, int defaultTick) const;
+    // The tremolo of the voice at Tick, or at its last note or rest before it.
+    TQVMark* FindType143MarkAt(const TQVVoiceRef& voice, int tick) const;
+    // The end of the voice's first note, rest or beat repeat ending after Tick.
+    int EndOfItemAt(const TQVVoiceRef& voice, int tick, int defaultTick) const;
+
+    // --- beams, stems and voices (measurebeams.cpp) ---
+    // Orders the chord notes of a voice at Tick from low to high (true when
+    // anything moved) and arranges their heads.
+    bool SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags);
+    // Puts the heads of seconds in a chord on alternate sides of the stem.
+    void ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule);
+    // Decides which staves hold more than one voice in this measure (staff
+    // -1: all); UpdateItems re-stems the notes and moves the rests of a
+    // staff whose flag changed.
+    void UpdateMultiVoiceFlags(int staff, bool updateItems);
+    bool IsMultiVoiceStaff(int staff) const;
+    // Shifts the heads of other voices that lie a second from voice 0.
+    void ResolveVoiceCollisions(const TQVVoiceRef& voice, int tick);
+    void ResolveAllCollisions();
+    // Automatic stem directions of a beam group (or, for group 0, of the
+    // voice's notes at Tick), in the score views or the part views.
+    void SetAutoStems(int group, const TQVVoiceRef& voice, bool partView, bool ties, int tick);
+    // Curves the first half of a chord's ties down and the second half up.
+    static void SplitChordTies(const std::vector<TQVItem*>& ties);
+    // Join bits of every note from the beaming style in force, then Rebeam.
+    void ApplyBeamingStyle();
+    // Join bits of a note and its predecessor from the beats of the measure.
+    void JoinByBeats(TQVNote* note, bool quarterBeats);
+    // Rebuilds the beam groups of one voice identifier (-1: every voice).
     void Rebeam(int group, int voiceIdentifier, bool useTuplets, TQVItem* note, bool layoutStems);
+    // Stem lengths of a beam group (0: every group) in the score and part views.
+    void LayoutBeamGroupAllViews(int group, int staff);
+    int LayoutBeamGroup(TQVViewStyle view, int group, int staff);
+    // The score's stem length for the voice's notes (of one group, unless 0).
+    void ResetStemLengths(const TQVVoiceRef& voice, int group);
+    // Staff-position offset of the clef in force for the voice's staff at
+    // Tick, from the column layout; 0 without one.
+    int ClefOffsetAt(const TQVVoiceRef& voice, int tick) const;
+
+    // --- accidentals and written pitches (measurepitch.cpp) ---
+    // After an accidental of Kind was put on (taken off) a note at Tick,
+    // brings the next note of that pitch and staff-and-voice byte in step:
+    // the concert pitch when Sounding, else the written pitch.
+    void FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice);
+    void FixNextAccidentalOnRemove(int kind, int pitch, bool sounding, bool keepNatural, int tick,
+                                   int staffVoice);
+    // Moves a note by a transposition (or, for 0, by the shift of a key
+    // change) and spells it with its accidentals.
+    void UpdateWrittenPitch(TQVNote* note, const TQVItem* keyMark, int transposition, int direction);
+    // The written pitches and written accidentals of a transposing part's
+    // notes (of the notes up to Note when given).
+    void UpdateTransposedPitches(TQVUndoRecord* undo, TQVNote* note);
 
     void LoadFromStream(TQVStream& stream) override;
     void SaveToStream(TQVStream& stream) const override;
@@ -99,6 +191,19 @@ public:
 
 private:
     void SetDefaults();
+    // Fills one gap From..To of a voice with rests, inserting them from
+    // Index on; the index after the last rest made.
+    int FillGap(const TQVVoiceRef& voice, int from, int limit, int index, int to);
+    // Vertical offsets of the rests of the staves that hold several voices.
+    void AdjustRestOffsets();
+    // The beam groups of the notes of one voice in item order (measurebeams.cpp).
+    void GroupVoiceNotes(const std::vector<TQVNote*>& notes, const std::vector<TQVVorschlag*>& graceGroups,
+                         int& group, std::vector<TQVItem*>& kept);
+    // Join bits of a drum staff's short notes in runs of Count units.
+    void JoinDrumGroups(int voiceId, int count);
+    // The clef in force on a staff at Tick: from the column layout, else the
+    // last one going back through the part's measures.
+    const TQVMark* ClefAt(int staff, int tick) const;
     void ReadSections(TQVStream& stream, class TQVBlockReader& block);
 
     TQVPart* FPart;

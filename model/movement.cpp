@@ -7,7 +7,7 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/text.h"
-#include "model/measureedits.h"
+#include "model/measureitems.h"
 #include "model/part.h"
 #include "model/routines.h"
 #include "model/score.h"
@@ -431,12 +431,12 @@ void TQVPiece::SetSystemInterval(double value) {
 
 // --- operations over the parts ----------------------------------------------------
 
-void TQVPiece::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, void* undoRecord, int mode,
+void TQVPiece::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
                                          TQVItem* keyMark) {
     for (TQVPart* part : FParts) part->UpdateNotesAfterKeyChange(fromMeasure, fromTick, undoRecord, mode, keyMark);
 }
 
-void TQVPiece::RespellPitches(int fromMeasure, int fromTick, void* undoRecord) {
+void TQVPiece::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord) {
     for (TQVPart* part : FParts) part->RespellPitches(fromMeasure, fromTick, undoRecord);
 }
 
@@ -505,30 +505,35 @@ TRefitAction RefitAction(uint8_t type) {
 
 } // namespace
 
-void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoRecord*/) {
+void TQVPiece::RefitMeasureLength(int oldLength, int newLength, TQVUndoRecord* undoRecord) {
     const TQVScoreView* window = FScore ? FScore->GetActiveWindow() : nullptr;
     if (!window) return;
     const int columnIndex = window->FCursorMeasure;
+    newLength = std::clamp(newLength, 1, 0xFFFF);
     if (newLength >= oldLength) {
-        if (FPlacedColumnCount > 0 && !FColumnLayouts.empty())
-            FColumnLayouts[0]->Length = static_cast<uint16_t>(std::clamp(newLength, 1, 0xFFFF));
+        if (FPlacedColumnCount > 0 && !FColumnLayouts.empty()) {
+            TQVColumnLayout* layout = columnIndex < FPlacedColumnCount ? GetColumnLayout(columnIndex) : nullptr;
+            (layout ? layout : FColumnLayouts[0].get())->Length = static_cast<uint16_t>(newLength);
+        }
         for (TQVPart* part : FParts) {
             TQVMeasure* measure = part->GetMeasure(columnIndex);
             if (!measure) continue;
-            for (int v = 0; v < part->GetVoiceCount(); ++v) {
-                OpenMeasureRange(*measure, part->GetVoice(v)->VoiceId(), oldLength, newLength);
-                FillMeasureRests(*measure, part->GetVoice(v)->VoiceId());
-            }
+            FScore->UndoSaveMeasure(undoRecord, measure, -1);
+            for (int v = 0; v < part->GetVoiceCount(); ++v)
+                measure->InsertTime(MeasureItem::VoiceAddress(*part, *part->GetVoice(v)), oldLength, nullptr,
+                                    newLength - oldLength);
+            measure->FillRests(false, newLength, true, -1, false);
         }
         return;
     }
     for (TQVPart* part : FParts) {
         TQVMeasure* measure = part->GetMeasure(columnIndex);
         if (!measure) continue;
-        for (int v = 0; v < part->GetVoiceCount(); ++v) {
-            ClearMeasureRange(*measure, part->GetVoice(v)->VoiceId(), newLength, oldLength);
-            FillMeasureRests(*measure, part->GetVoice(v)->VoiceId());
-        }
+        FScore->UndoSaveMeasure(undoRecord, measure, -1);
+        for (int v = 0; v < part->GetVoiceCount(); ++v)
+            measure->ClearRange(MeasureItem::VoiceAddress(*part, *part->GetVoice(v)), newLength, nullptr,
+                                oldLength - newLength);
+        measure->FillRests(false, newLength, true, -1, false);
         for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
             TQVItem* item = measure->GetItem(i);
             if (!item) continue;
@@ -546,7 +551,7 @@ void TQVPiece::RefitMeasureLength(int oldLength, int newLength, void* /*undoReco
     }
 }
 
-void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
+void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
     if (!FScore || !FScore->GetActiveWindow()) return;
     std::vector<int> columns;
     if (column >= 0) columns.push_back(column);
@@ -570,7 +575,15 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
         for (TQVPart* part : FParts) {
             const int t = part->GetTransposition(-1);
             if (!keyItem && c >= part->GetMeasureCount()) continue;
+            const int before = part->GetMeasureCount();
             TQVMeasure* measure = part->EnsureMeasure(c);
+            // Measures made here go again with an undo; the others are
+            // saved before they change.
+            for (int m = before; m < part->GetMeasureCount(); ++m)
+                FScore->UndoSaveMeasureChange(undoRecord, part->GetMeasure(m), UndoAction::Insert);
+            auto save = [&]() {
+                if (c < before) FScore->UndoSaveMeasure(undoRecord, measure, -1);
+            };
             const uint8_t written = TransposeKey(key, t);
             bool found = false;
             std::vector<TQVItem*> extra;
@@ -580,12 +593,17 @@ void TQVPiece::ApplyKeySignature(int column, void* /*undoRecord*/) {
                     extra.push_back(item);
                     continue;
                 }
-                item->Data().SetU8(MarkRec::Value, written);
-                item->Data().SetU8(MarkRec::ViewFlags, flags);
+                if (item->Data().U8(MarkRec::Value) != written || item->Data().U8(MarkRec::ViewFlags) != flags) {
+                    save();
+                    item->Data().SetU8(MarkRec::Value, written);
+                    item->Data().SetU8(MarkRec::ViewFlags, flags);
+                }
                 found = true;
             }
+            if (!extra.empty()) save();
             for (TQVItem* item : extra) delete item;
             if (found || !keyItem) continue;
+            save();
             measure->FListLock = true;
             TQVItem* mark = nullptr;
             try {

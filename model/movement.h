@@ -21,6 +21,7 @@ class TQVColumn;
 class TQVMeasure;
 class TQVPart;
 class TQVScore;
+class TQVUndoRecord;
 
 // Offsets in the 72-byte piece record.
 namespace PieceRec {
@@ -161,15 +162,18 @@ public:
     TQVLayoutArray<uint8_t>& RowFlags() { return FRowFlags; }
 
     // --- operations over the parts ---
-    void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, void* undoRecord, int mode, TQVItem* keyMark);
-    void RespellPitches(int fromMeasure, int fromTick, void* undoRecord);
+    void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
+                                   TQVItem* keyMark);
+    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord);
     // The first channel 1..15 (9 skipped) that no other part uses; 0 when none.
     int FindFreeChannel(const TQVPart* part) const;
     void AssignChannels();
-    void RefitMeasureLength(int oldLength, int newLength, void* undoRecord);
+    // Fits the cursor's measures to a new length: opens the time (longer) or
+    // clears it (shorter) in every voice and fills the gaps with rests.
+    void RefitMeasureLength(int oldLength, int newLength, TQVUndoRecord* undoRecord);
     // Writes the column's key (negative: every placed column) into each
     // part's measure, moved against the part's transposition.
-    void ApplyKeySignature(int column, void* undoRecord);
+    void ApplyKeySignature(int column, TQVUndoRecord* undoRecord);
     void ComputeDynamics();
     int GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const;
     int PrevEventTick(int column, int tick) const;

@@ -3,7 +3,6 @@
 #include "model/block.h"
 #include "model/mark.h"
 #include "model/measure.h"
-#include "model/measureedits.h"
 #include "model/part.h"
 #include "model/routines.h"
 #include "model/score.h"
@@ -31,6 +30,23 @@ TQVScore* ScoreOf(const TQVItem& item) {
 }
 
 } // namespace
+
+void SpellMidiKey(int key, int keyValue, int minorShift, int& step, int& octave) {
+    const int k = keyValue;
+    const int m = minorShift;
+    // The root of the key as a pitch class, and its letter.
+    const int r = k < 10 ? (7 * k + m) % 12 : (5 * (k - 10 + m)) % 12;
+    const int d = (key - r + 12) % 12;
+    const int rootLetter = k <= 10 ? SharpSteps[r] : SharpSteps[r + 1];
+    int s = m == 0 ? (SharpSteps[d] + rootLetter) % 7 + 1 + (d == 10 ? 1 : 0)
+                   : (FlatSteps[d] + rootLetter) % 7 + 1 + (d == 1 ? 1 : 0);
+    if (s > 7) s -= 7;
+    octave = key / 12;
+    const int f = key % 12 - StepSemitone[s - 1];
+    if (f <= -11) --octave;
+    if (f >= 11) ++octave;
+    step = s - 1;
+}
 
 uint8_t AccidentalKindOf(int alteration) {
     switch (alteration) {
@@ -198,32 +214,24 @@ void TQVNote::SetMidiKey(int key) {
             const TQVItem* child = GetChild(i);
             if (!IsAccidental(child)) continue;
             if (IsWrittenAccidental(child)) {
-                FixNextAccidentalOnRemove(*measure, child->Data().U8(MarkRec::Value), GetPitchByte(true), false,
+                measure->FixNextAccidentalOnRemove(child->Data().U8(MarkRec::Value), GetPitchByte(true), false,
                                           false, position, voiceCode);
             } else {
                 const uint8_t pitch = GetPitchByte(false);
                 const int inForce =
                     part ? part->GetAccidentalAt(measure, pitch >> 4, position, VoiceRef, pitch & 15) : 0;
-                FixNextAccidentalOnRemove(*measure, AccidentalKindOf(inForce), pitch, true, false, position,
+                measure->FixNextAccidentalOnRemove(AccidentalKindOf(inForce), pitch, true, false, position,
                                           voiceCode);
             }
         }
     }
 
-    // The root of the key as a pitch class, and its letter.
-    const int r = k < 10 ? (7 * k + m) % 12 : (5 * (k - 10 + m)) % 12;
-    const int d = (key - r + 12) % 12;
-    const int rootLetter = k <= 10 ? SharpSteps[r] : SharpSteps[r + 1];
-    int step = m == 0 ? (SharpSteps[d] + rootLetter) % 7 + 1 + (d == 10 ? 1 : 0)
-                      : (FlatSteps[d] + rootLetter) % 7 + 1 + (d == 1 ? 1 : 0);
-    if (step > 7) step -= 7;
-    int octave = key / 12;
-    const int f = key % 12 - StepSemitone[step - 1];
-    if (f <= -11) --octave;
-    if (f >= 11) ++octave;
-    FData.SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | (step - 1)));
-    int h = key - 12 * octave - StepSemitone[step - 1];
-    int a = measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step - 1) : 0;
+    int step = 0;
+    int octave = 0;
+    SpellMidiKey(key, k, m, step, octave);
+    FData.SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
+    int h = key - 12 * octave - StepSemitone[step];
+    int a = measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step) : 0;
 
     // One concert accidental at most, and only where the alteration needs it.
     for (int i = GetChildCount() - 1; i >= 0; --i) {
@@ -245,7 +253,7 @@ void TQVNote::SetMidiKey(int key) {
         const TQVItem* child = GetChild(i);
         if (!IsAccidental(child)) continue;
         const bool written = IsWrittenAccidental(child);
-        FixNextAccidentalOnAdd(*measure, child->Data().U8(MarkRec::Value), GetPitchByte(written), !written, position,
+        measure->FixNextAccidentalOnAdd(child->Data().U8(MarkRec::Value), GetPitchByte(written), !written, position,
                                voiceCode);
     }
 }

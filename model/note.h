@@ -68,6 +68,9 @@ constexpr uint8_t Natural = 4;
 } // namespace AccidentalKind
 // The accidental kind that writes an alteration of -2..2 (natural otherwise).
 uint8_t AccidentalKindOf(int alteration);
+// Spells a MIDI key (0..127) in a key (key value 0..7 sharps, 10 + n flats;
+// minor shift 9 for a minor key, else 0): its step 0..6 and octave.
+void SpellMidiKey(int key, int keyValue, int minorShift, int& step, int& octave);
 
 class TQVNote : public TQVItem, public TQVAttachedItems, public TQVStemSource {
 public:

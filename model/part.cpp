@@ -390,7 +390,7 @@ void TQVPart::SetStaffInterval(double value) {
     score->Changed();
 }
 
-void TQVPart::SetTransposition(const TQVTransposition& entries, void* undoRecord) {
+void TQVPart::SetTransposition(const TQVTransposition& entries, TQVUndoRecord* undoRecord) {
     if (entries == FTransposition) return;
     FTransposition = entries;
     TQVScore* score = Score();
@@ -628,6 +628,9 @@ void TQVPart::LoadFromStream(TQVStream& stream) {
     if (FPiece) FLoadVersion = FPiece->LoadVersion();
     ReadBlock(stream, [&](TQVBlockReader& block) { ReadSections(stream, block); });
     if (FStaves.Empty()) new TQVStaff(this);
+    // Each measure built its beams as it was read; a beam that goes on into
+    // the next measure needs that measure read too.
+    for (TQVMeasure* measure : FMeasures) measure->Rebeam(0, -1, true, nullptr, false);
     ItemChangedQuietly(Score(), this, nullptr);
 }
 

@@ -18,6 +18,7 @@ namespace qv {
 
 class TQVPiece;
 class TQVScore;
+class TQVUndoRecord;
 
 // Offsets in the 40-byte part record.
 namespace PartRec {
@@ -148,7 +149,7 @@ public:
 
     // The transposition of the part's own; re-applies key signatures and
     // respells the written pitches.
-    void SetTransposition(const TQVTransposition& entries, void* undoRecord);
+    void SetTransposition(const TQVTransposition& entries, TQVUndoRecord* undoRecord);
     // Semitones in force for a voice code (staff x 16 + voice; negative: the
     // active window's cursor): the voice's own entries, else the part's.
     int GetTransposition(int voiceCode) const;
@@ -181,10 +182,23 @@ public:
     // in one voice of a measure: the key signature of the measure's laid-out
     // column, then the accidentals of the voice's earlier notes.
     int GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, const TQVVoiceRef& voice, int step) const;
-    void UpdateTransposedPitches(void* undoRecord, int from);
+    // The written pitches of every measure from From on.
+    void UpdateTransposedPitches(TQVUndoRecord* undoRecord, int from);
+    // Tablature string and fret of the notes of the note's measure with its
+    // voice and concert pitch from its tick on (after it only, AfterOnly).
     void UpdateTabPositions(TQVItem* note, bool afterOnly);
-    void RespellPitches(int fromMeasure, int fromTick, void* undoRecord);
-    void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, void* undoRecord, int mode, TQVItem* keyMark);
+    // The free string nearest to the note's key, with its fret.
+    void AssignTabPosition(TQVItem* note);
+    void UpdateStaffTabPositions(int staff);
+    // Spells the notes from their play keys in the keys in force.
+    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord);
+    // Moves the notes after a key change by the key's shift (Mode: the
+    // direction, 1 up, -1 down) up to the next key signature.
+    void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
+                                   TQVItem* keyMark);
+    // The notes' computed velocities from the dynamics in force: every note
+    // from Measure and Tick on (All), else the notes of Measure at Tick.
+    void UpdateVelocitiesFrom(int measure, int tick, bool all);
 
     void SaveToStream(TQVStream& stream) const;
     void LoadFromStream(TQVStream& stream);

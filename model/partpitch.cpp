@@ -2,24 +2,17 @@
 
 #include "model/columnlayout.h"
 #include "model/mark.h"
-#include "model/note.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
+#include "model/note.h"
+#include "model/rest.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+
+#include <algorithm>
+#include <array>
 
 namespace qv {
-
-// The written-pitch, spelling and tablature operations of the part work on
-// notes; until the note class exists the measures hold none, and these
-// leave the part as it is.
-
-void TQVPart::UpdateTransposedPitches(void*, int) {}
-
-// Tablature strings and frets are assigned by the part's pitch operations;
-// until they exist, notes keep the string and fret they hold.
-void TQVPart::UpdateTabPositions(TQVItem*, bool) {}
-
-void TQVPart::RespellPitches(int, int, void*) {}
-
-void TQVPart::UpdateNotesAfterKeyChange(int, int, void*, int, TQVItem*) {}
 
 namespace {
 
@@ -73,13 +66,289 @@ int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, co
         if (!note || note->ItemType() != itNote) continue;
         const uint8_t pitch = note->GetPitchByte(false);
         if ((pitch & 15) != step || (pitch >> 4) != octave || note->Position() >= tick) continue;
-        if (!SameVoice(note->VoiceRef, voice)) continue;
+        if (!SameVoice(MeasureItem::AddressOf(*measure, note), voice)) continue;
         for (const TQVItem* child : note->Children()) {
             if (child->ItemType() != itAccidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
             AccidentalAlteration(child->Data().U8(MarkRec::Value), alteration);
         }
     }
     return alteration;
+}
+
+// --- tablature ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int TabStrings = 12;
+
+} // namespace
+
+void TQVPart::AssignTabPosition(TQVItem* item) {
+    auto* note = dynamic_cast<TQVNote*>(item);
+    TQVMeasure* measure = note ? note->GetMeasure() : nullptr;
+    if (!measure || measure->Part() != this) return;
+    const int staffIndex = note->VoiceCode() >> 4;
+    const TQVStaff* staff = nullptr;
+    if (IsSynchronized()) {
+        for (const TQVStaff* s : FStaves)
+            if (s->Tablature()) {
+                staff = s;
+                break;
+            }
+    } else {
+        staff = GetStaff(staffIndex);
+    }
+    if (!staff || !staff->Tablature()) return;
+
+    // The strings the other notes of the chord hold.
+    std::array<bool, TabStrings> used{};
+    for (const TQVItem* other : measure->Items()) {
+        if (other == note || other->ItemType() != itNote) continue;
+        const auto* n = static_cast<const TQVNote*>(other);
+        if (n->Position() != note->Position() || (n->VoiceCode() >> 4) != staffIndex) continue;
+        const int string = n->Data().U8(NoteRec::TabString);
+        if (n->Data().U8(NoteRec::TabFret) != 0 && string < TabStrings)
+            used[static_cast<size_t>(string)] = true;
+    }
+    const uint8_t pitch = note->GetPitchByte(false);
+    const int step = std::min(pitch & 15, 6);
+    const int octave = pitch >> 4;
+    const int key =
+        StepSemitone[step] + octave * 12 +
+        GetAccidentalAt(measure, octave, note->Position() + 1, MeasureItem::AddressOf(*measure, note), step);
+    int best = -1;
+    int bestDistance = 0;
+    const int strings = std::min<int>(staff->LineCount(), TabStrings);
+    for (int string = 0; string < strings; ++string) {
+        if (used[static_cast<size_t>(string)]) continue;
+        const int open = staff->GetStringTuning(string);
+        if (key < open || key >= open + staff->FretCount()) continue;
+        if (best < 0 || key - open < bestDistance) {
+            best = string;
+            bestDistance = key - open;
+        }
+    }
+    if (best < 0) return;
+    note->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(best));
+    note->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(bestDistance + 1));
+}
+
+void TQVPart::UpdateTabPositions(TQVItem* item, bool afterOnly) {
+    auto* note = dynamic_cast<TQVNote*>(item);
+    TQVMeasure* measure = note ? note->GetMeasure() : nullptr;
+    if (!measure) return;
+    const int voiceId = MeasureItem::AddressOf(*measure, note).VoiceId;
+    const uint8_t pitch = note->GetPitchByte(false);
+    const int tick = note->Position();
+    const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+    for (TQVItem* other : items) {
+        if (other->ItemType() != itNote) continue;
+        const auto* n = static_cast<const TQVNote*>(other);
+        if (MeasureItem::AddressOf(*measure, n).VoiceId != voiceId || n->GetPitchByte(false) != pitch)
+            continue;
+        if (n->Position() < tick || (afterOnly && n->Position() == tick)) continue;
+        AssignTabPosition(other);
+    }
+}
+
+void TQVPart::UpdateStaffTabPositions(int staff) {
+    const int target = IsSynchronized() ? 0 : staff;
+    for (const TQVMeasure* measure : FMeasures) {
+        const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+        for (TQVItem* item : items)
+            if (item->ItemType() == itNote && (item->Data().U8(NoteRec::VoiceCode) >> 4) == target)
+                UpdateTabPositions(item, false);
+    }
+}
+
+// --- spelling after key and transposition changes ----------------------------------------------
+
+namespace {
+
+// The last key signature of the part before a measure.
+const TQVItem* KeyBefore(const TQVPart& part, int measure) {
+    for (int m = measure - 1; m >= 0; --m) {
+        const TQVMeasure* previous = part.GetMeasure(m);
+        if (!previous) continue;
+        for (int i = previous->GetItemCount() - 1; i >= 0; --i)
+            if (previous->GetItem(i)->ItemType() == itKeySignature) return previous->GetItem(i);
+    }
+    return nullptr;
+}
+
+// The grace notes of the measure's grace-note groups.
+std::vector<TQVNote*> GraceNotesOf(const TQVMeasure& measure) {
+    std::vector<TQVNote*> notes;
+    for (TQVItem* item : measure.Items()) {
+        if (item->ItemType() != itGraceGroup) continue;
+        const auto* group = static_cast<const TQVVorschlag*>(item);
+        for (int i = 0; i < group->GetNoteCount(); ++i)
+            if (auto* n = dynamic_cast<TQVNote*>(group->GetNote(i))) notes.push_back(n);
+    }
+    return notes;
+}
+
+} // namespace
+
+void TQVPart::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
+                                        TQVItem* keyMark) {
+    TQVScore* score = Score();
+    if (fromMeasure < 0 || fromMeasure >= GetMeasureCount()) return;
+    // The change holds up to the next key signature of the part.
+    int lastMeasure = GetMeasureCount() - 1;
+    int stopTick = -1;
+    for (int m = fromMeasure; m < GetMeasureCount() && stopTick < 0; ++m) {
+        for (const TQVItem* item : GetMeasure(m)->Items()) {
+            if (item->ItemType() != itKeySignature || item == keyMark) continue;
+            const int tick = MeasureItem::StartOf(item);
+            if (m == fromMeasure && tick <= fromTick) continue;
+            lastMeasure = m;
+            stopTick = tick;
+            break;
+        }
+    }
+    for (int m = lastMeasure; m >= fromMeasure; --m) {
+        TQVMeasure* measure = GetMeasure(m);
+        if (score) score->UndoSaveMeasure(undoRecord, measure, -1);
+        std::vector<TQVNote*> notes;
+        for (TQVItem* item : measure->Items()) {
+            if (item->ItemType() != itNote) continue;
+            const int tick = MeasureItem::StartOf(item);
+            if (m == fromMeasure && tick < fromTick) continue;
+            if (m == lastMeasure && stopTick >= 0 && tick >= stopTick) continue;
+            notes.push_back(static_cast<TQVNote*>(item));
+        }
+        for (int staff = 0; staff < GetStaffCount(); ++staff) {
+            for (TQVNote* note : notes)
+                if ((note->VoiceCode() >> 4) == staff) measure->UpdateWrittenPitch(note, keyMark, 0, mode);
+            for (TQVNote* note : GraceNotesOf(*measure))
+                if ((note->VoiceCode() >> 4) == staff) measure->UpdateWrittenPitch(note, keyMark, 0, mode);
+        }
+        for (TQVNote* note : notes)
+            measure->SetAutoStems(note->FBeamGroup, MeasureItem::AddressOf(*measure, note), false, true,
+                                  note->Position());
+    }
+}
+
+void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord) {
+    TQVScore* score = Score();
+    if (fromMeasure < 0) {
+        const TQVScoreView* window = score ? score->GetActiveWindow() : nullptr;
+        fromMeasure = window ? window->FCursorMeasure : 0;
+    }
+    const int transposition = GetTransposition(-1);
+    const TQVItem* keyInForce = KeyBefore(*this, fromMeasure);
+
+    std::array<std::array<int, 7>, 10> state{};
+    auto fill = [&](const TQVItem* key) {
+        for (auto& row : state)
+            row.fill(0);
+        const auto* mark = dynamic_cast<const TQVMark*>(key);
+        if (!mark) return;
+        for (int step = 0; step < 7; ++step) {
+            int alteration = 0;
+            bool major = true;
+            GetKeyAccidental(*mark, step, alteration, major);
+            for (auto& row : state)
+                row[static_cast<size_t>(step)] = alteration;
+        }
+    };
+    auto respell = [&](TQVNote& note, const TQVItem* key) {
+        // A note the layout has given no play key yet keeps its spelling.
+        if (note.GetPlayKey() == 0) return;
+        const int p = std::clamp(note.GetPlayKey() - transposition, 0, 127);
+        const int k = key ? key->Data().U8(MarkRec::Value) : 0;
+        const int m = key && key->Data().Bit(MarkRec::ViewFlags, 0) ? 9 : 0;
+        int step = 0;
+        int octave = 0;
+        SpellMidiKey(p, k == FreeKey ? 0 : k, m, step, octave);
+        octave = std::clamp(octave, 0, 9);
+        note.Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
+        const int h = p - 12 * octave - StepSemitone[step];
+        int& entry = state[static_cast<size_t>(octave)][static_cast<size_t>(step)];
+        // One concert accidental at most, and only where the key state needs it.
+        TQVItem* first = nullptr;
+        for (int i = note.GetChildCount() - 1; i >= 0; --i) {
+            TQVItem* child = note.GetChild(i);
+            if (child->ItemType() != itAccidental || child->Data().Bit(MarkRec::ViewFlags, 4)) continue;
+            if (first) delete first;
+            first = child;
+        }
+        const uint8_t kind = h >= -2 && h <= 2 ? AccidentalKindOf(h) : AccidentalKind::Natural;
+        if (h == entry) {
+            delete first;
+        } else if (first) {
+            first->Data().SetU8(MarkRec::Value, kind);
+        } else if (TQVItem* mark = CreateItem(itAccidental, &note)) {
+            if (!mark->InOwnerList())
+                delete mark;
+            else
+                mark->Data().SetU8(MarkRec::Value, kind);
+        }
+        entry = h;
+        UpdateTabPositions(&note, false);
+    };
+
+    for (int m = std::max(fromMeasure, 0); m < GetMeasureCount(); ++m) {
+        TQVMeasure* measure = GetMeasure(m);
+        if (score) score->UndoSaveMeasure(undoRecord, measure, -1);
+        const TQVItem* measureKey = keyInForce;
+        for (int v = 0; v < GetVoiceCount(); ++v) {
+            const TQVItem* key = keyInForce;
+            fill(key);
+            int keysMet = 0;
+            for (TQVItem* item : measure->Items()) {
+                const int tick = MeasureItem::StartOf(item);
+                if (item->ItemType() == itKeySignature) {
+                    if (m == fromMeasure && tick < fromTick) continue;
+                    if (++keysMet > 1) break;
+                    key = item;
+                    measureKey = item;
+                    fill(key);
+                    continue;
+                }
+                if (item->ItemType() != itNote || MeasureItem::AddressOf(*measure, item).VoiceId != v)
+                    continue;
+                if (m == fromMeasure && tick < fromTick) continue;
+                respell(*static_cast<TQVNote*>(item), key);
+            }
+        }
+        fill(measureKey);
+        for (TQVNote* note : GraceNotesOf(*measure))
+            respell(*note, measureKey);
+        keyInForce = measureKey;
+        for (int i = measure->GetItemCount() - 1; i >= 0; --i)
+            if (measure->GetItem(i)->ItemType() == itKeySignature) {
+                keyInForce = measure->GetItem(i);
+                break;
+            }
+    }
+}
+
+void TQVPart::UpdateTransposedPitches(TQVUndoRecord* undoRecord, int from) {
+    for (int m = std::max(from, 0); m < GetMeasureCount(); ++m)
+        GetMeasure(m)->UpdateTransposedPitches(undoRecord, nullptr);
+}
+
+// --- velocities ---------------------------------------------------------------------------
+
+void TQVPart::UpdateVelocitiesFrom(int measureIndex, int tick, bool all) {
+    if (measureIndex < 0 || measureIndex >= GetMeasureCount() || !FPiece) return;
+    TQVScore* score = Score();
+    const int last = all ? GetMeasureCount() - 1 : measureIndex;
+    for (int m = measureIndex; m <= last; ++m) {
+        const TQVMeasure* measure = GetMeasure(m);
+        for (TQVItem* item : measure->Items()) {
+            if (item->ItemType() != itNote) continue;
+            const int at = MeasureItem::StartOf(item);
+            if (m == measureIndex && (all ? at < tick : at != tick)) continue;
+            const int level = FPiece->GetVelocityAt(measure, at, MeasureItem::AddressOf(*measure, item));
+            const int velocity = score ? score->AdjustVelocity(item->Data().U8(NoteRec::BeamFlags), level)
+                                       : std::clamp(level, 0, 127);
+            item->Data().SetU8(NoteRec::Velocity, static_cast<uint8_t>(std::clamp(velocity, 0, 127)));
+        }
+    }
 }
 
 } // namespace qv

@@ -220,8 +220,10 @@ public:
     // Lays out again from the first page of a piece.
     void RelayoutFromPiece(TQVPiece* piece);
     // Swing play offsets of the active piece's laid-out columns.
-    void ApplySwing(int firstColumn, int lastColumn, void* undoRecord);
+    void ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord);
     bool SwingPending() const { return FSwingPending; }
+    // Added to the velocity of the first note of a swung pair.
+    uint8_t SwingAccent = 0;
 
     // --- views ---
     // The first view added takes the zoom, tempo scale and rulers setting a
@@ -246,6 +248,11 @@ public:
     // The velocities of the active piece's notes from a column and tick on
     // (column < 0: the cursor's).
     void UpdateVelocities(int column, int position);
+    // A velocity adjusted for a note's head brackets; without the editing
+    // operations the velocity within 0..127.
+    int AdjustVelocity(uint8_t noteFlags, int velocity);
+    // The semitone shift of a key signature; 0 without the editing operations.
+    int GetKeyShift(int keyCode, int direction, const TQVItem* keyMark);
     // Forgets the laid-out pages, so the next layout counts them again.
     void ResetLaidOutPages();
 

@@ -2,7 +2,6 @@
 #include "model/column.h"
 #include "model/itemfields.h"
 #include "model/measure.h"
-#include "model/measureedits.h"
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
@@ -195,7 +194,7 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
         for (int k = 0; k < count && at < part->GetMeasureCount(); ++k) {
             TQVMeasure* m = part->InsertMeasureAt(at + 1);
             undo.Structure(kind, UndoAction::Insert, m, at + 1);
-            FillMeasureRests(*m, -1);
+            m->FillRests(true, 0, false, -1, false);
             if (!first) first = m;
             ++at;
             ++added;

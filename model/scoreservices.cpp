@@ -74,7 +74,7 @@ void TQVScore::ClearLayoutPages() {
 
 // --- the editing services ---
 
-void TQVScore::ApplySwing(int firstColumn, int lastColumn, void* undoRecord) {
+void TQVScore::ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) {
     if (UpdateCount() > 0) {
         FSwingPending = true;
         return;
@@ -89,6 +89,14 @@ void TQVScore::CalcItemVelocity(TQVItem* item) {
 
 void TQVScore::UpdateVelocities(int column, int position) {
     if (FEditing) FEditing->UpdateVelocities(column, position);
+}
+
+int TQVScore::AdjustVelocity(uint8_t noteFlags, int velocity) {
+    return FEditing ? FEditing->AdjustVelocity(noteFlags, velocity) : std::clamp(velocity, 0, 127);
+}
+
+int TQVScore::GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) {
+    return FEditing ? FEditing->GetKeyShift(keyCode, direction, keyMark) : 0;
 }
 
 int TQVScore::GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2, std::string& data) {

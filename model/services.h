@@ -42,12 +42,19 @@ class TQVEditingServices {
 public:
     virtual ~TQVEditingServices() = default;
     // Swing play offsets of the active piece's laid-out columns (the score
-    // has already checked that no update batch is open).
-    virtual void ApplySwing(int firstColumn, int lastColumn, void* undoRecord) = 0;
+    // has already checked that no update batch is open); changed measures
+    // are saved into the record (one of kind 18 is opened when it is nil).
+    virtual void ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) = 0;
     // The velocity of one note or grace-note group from the dynamics in force.
     virtual void CalcItemVelocity(TQVItem* item) = 0;
     // The velocities of the active piece's notes from a column and tick on.
     virtual void UpdateVelocities(int column, int position) = 0;
+    // A velocity adjusted for a note's head brackets (bits 2-3 of its
+    // flags), within 0..127.
+    virtual int AdjustVelocity(uint8_t noteFlags, int velocity) = 0;
+    // The semitone shift of a key signature for transposition (direction
+    // below 0 down, above 0 up, 0 by the key); a free key reads its mark.
+    virtual int GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) = 0;
     // The code of a musical term text (the first line); 0 or less when unknown.
     virtual int GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2,
                         std::string& data) = 0;

@@ -231,7 +231,7 @@ void TQVVoice::SetName(const std::string& text) {
     NotifyChanged();
 }
 
-void TQVVoice::SetTransposition(const TQVTransposition& entries, void* undoRecord) {
+void TQVVoice::SetTransposition(const TQVTransposition& entries, TQVUndoRecord* undoRecord) {
     if (entries == FTransposition) return;
     FTransposition = entries;
     TQVPart* part = Part();

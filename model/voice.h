@@ -15,6 +15,7 @@ namespace qv {
 class TQVPart;
 class TQVScore;
 class TQVStaff;
+class TQVUndoRecord;
 
 // One entry of a transposition: a tag copied from the transposition catalog
 // and a number of semitones; the transposition in force is the sum of the
@@ -95,7 +96,7 @@ public:
 
     void SetTimbre(uint8_t program);
     void SetName(const std::string& text);
-    void SetTransposition(const TQVTransposition& entries, void* undoRecord);
+    void SetTransposition(const TQVTransposition& entries, TQVUndoRecord* undoRecord);
     void SetChannel(uint8_t channel);
     void SetMute(bool flag);
     void SetVisible(bool flag);

@@ -275,7 +275,16 @@ TEST(LegacyFile, OlderLayoutReadsBytePositionsDoubledWithoutRests) {
     EXPECT_EQ(f.Part()->Name(), "Piano");
     EXPECT_EQ(f.Piece()->Tempo(), 72);
     TQVMeasure* m0 = f.Measure(0);
-    EXPECT_TRUE(ItemsOf(m0->Items(), itRest).empty());
+    // The layout has no rest records: the measure's rests are the ones that
+    // fill it after its notes, marked as filled and hidden.
+    int restEnd = 256;
+    for (const TQVItem* item : m0->Items()) {
+        if (item->ItemType() != itRest) continue;
+        EXPECT_EQ(item->Data().U16(RestRec::Position), restEnd);
+        restEnd += item->Data().U16(RestRec::Length);
+        EXPECT_EQ(item->Data().U8(RestRec::ViewFlags), 0x90);
+    }
+    EXPECT_EQ(restEnd, 512);
     const auto notes = NotesOf(m0->Items());
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0]->Data().U8(NoteRec::Pitch), 0x50);
