@@ -419,6 +419,12 @@ void LayoutBarlines(ColumnLayoutContext& ctx) {
     });
 }
 
+void FinishColumn(ColumnLayoutContext& ctx) {
+    TQVColumnLayout& column = *ctx.Column;
+    column.ItemsDone = column.ItemCount;
+    column.DurationMs += std::max(column.Length - ctx.TempoTick, 0.0) * column.TickMs;
+}
+
 TQVCalcRect OffsetForStaffKind(const TQVStaff& staff, TQVCalcRect rect, int32_t lineDistance) {
     if (staff.Data().U8(StaffRec::Kind) == 0) return rect;
     const int32_t d = lineDistance;

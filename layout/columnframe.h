@@ -57,6 +57,11 @@ bool LayoutTimeSignatures(ColumnLayoutContext& ctx);
 // a rest box and a count per staff. Other marks make nothing here.
 void ColumnMarkItem(ColumnLayoutContext& ctx, TQVItem& mark, bool& replaced);
 
+// The end of a column's layout: ItemsDone := ItemCount, and DurationMs grows
+// by the time from the last tempo change (ctx.TempoTick) to the column's end
+// at the tempo in force (TickMs).
+void FinishColumn(ColumnLayoutContext& ctx);
+
 // A copy of a rectangle moved up for a staff that is not standard (tablature)
 // by its line count: 1 line 2D, 2 lines D + D/2, 3 lines D, 4 lines D/2.
 TQVCalcRect OffsetForStaffKind(const TQVStaff& staff, TQVCalcRect rect, int32_t lineDistance);

@@ -236,9 +236,7 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
     OrderLyricItems(ctx);
     LayoutBarlines(ctx);
 
-    TQVColumnLayout& column = *ctx.Column;
-    column.ItemsDone = column.ItemCount;
-    column.DurationMs += std::max(column.Length - ctx.TempoTick, 0.0) * column.TickMs;
+    FinishColumn(ctx);
     // The column lies inside the piece (checked above), which is what the
     // column items and part measures report in ColumnExists.
     ctx.ColumnExists = true;
