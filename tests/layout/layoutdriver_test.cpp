@@ -383,7 +383,7 @@ TEST(Relayout, ASecondLayoutWithNothingChangedChangesNothing) {
     TQVMemoryStream again;
     s.score.SaveToStream(again);
     EXPECT_EQ(again.Data(), saved.Data());
-    EXPECT_NE(first.find("#"), std::string::npos); // the dump holds items
+    EXPECT_NE(first.find(":0 kind"), std::string::npos); // the dump holds items
 }
 
 TEST(Relayout, NeverDeletesAUsersItem) {

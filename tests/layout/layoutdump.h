@@ -1,9 +1,9 @@
 // The column layout records of a piece and their layout items as text, one
 // field per name, so that a change in the layout shows as a readable
 // difference. Links are written as names: a score item by where it stands
-// (p0m1#2 t20: part 0, measure 1, item 2, type 20; c1#0: item 0 of measure
-// column 1), a layout item by its column and place in the pool (c1#3), a
-// staff as p0s1. Only what the counts declare valid is written.
+// (p0m1#2 t20: part 0, measure 1, item 2, type 20; c1#0 t4: item 0 of
+// measure column 1), a layout item by its column record and place in the
+// pool (c1:3), a staff as p0s1. Only what the counts declare valid is written.
 #pragma once
 
 #include "model/column.h"
@@ -78,7 +78,7 @@ private:
         for (size_t c = 0; c < records.size(); ++c) {
             const auto& pool = records[c]->Items;
             for (size_t i = 0; i < pool.size(); ++i)
-                if (pool[i].get() == calc) return "c" + std::to_string(c) + "#" + std::to_string(i);
+                if (pool[i].get() == calc) return "c" + std::to_string(c) + ":" + std::to_string(i);
         }
         return "?";
     }
@@ -148,7 +148,7 @@ private:
         FOut << "  items " << count << " done " << c.ItemsDone << "\n";
         for (size_t i = 0; i < count; ++i) {
             const qv::TQVCalcItem& it = *c.Items[i];
-            FOut << "    #" << i << " kind " << int(it.Kind) << " " << ItemName(it.Item) << " anchor "
+            FOut << "    :" << i << " kind " << int(it.Kind) << " " << ItemName(it.Item) << " anchor "
                  << Hex(it.Anchor, 4) << " flags " << Hex(it.Flags, 2) << " tick " << it.Tick << ".." << it.EndTick
                  << " rows " << it.StaffRow << "-" << it.EndStaffRow << " staff " << StaffName(it.StaffObject)
                  << " rect " << Rect(it.Rect) << " rect2 " << Rect(it.Rect2) << " size " << Num(it.SizePercent)
