@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the native score reader. A damaged file may be
 // refused with the program's error or partly read; it must never crash, hang
-// or allocate without bound. What is read must also save again.
+// or allocate without bound. What is read must also lay out and save again.
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
 #include "model/score.h"
@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const qv::EQVError&) {
         return 0;
     }
+    score.Relayout(0, -1, -1);
     qv::TQVMemoryStream out;
     score.SaveToStream(out);
     qv::TQVScore again;
