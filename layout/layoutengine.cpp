@@ -92,37 +92,38 @@ void InstallLayoutEngine() {
 
 void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) {
     if (FRunning) return;
-    TRunningFlag running(FRunning);
     firstPage = std::max(firstPage, 0);
-
     TQVScoreView* view = FScore.GetActiveWindow();
     bool restart = false;
-    if (view) {
-        view->FUpdateLocked = true;
-        if (view->FPlaying) {
-            view->StopPlayRecord(false);
-            restart = true;
+    {
+        TRunningFlag running(FRunning);
+        if (view) {
+            view->FUpdateLocked = true;
+            if (view->FPlaying) {
+                view->StopPlayRecord(false);
+                restart = true;
+            }
         }
-    }
-
-    bool laidOut = true;
-    try {
-        laidOut = LayoutColumns(firstPage);
-    } catch (...) {
-        // A failed column layout still leads to pagination and the play order.
-    }
-    if (!laidOut) {
-        // A part view without an active piece: nothing more, and playback
-        // stays stopped.
+        bool laidOut = true;
+        try {
+            laidOut = LayoutColumns(firstPage);
+        } catch (...) {
+            // A failed column layout still leads to pagination and the play order.
+        }
+        if (!laidOut) {
+            // A part view without an active piece: nothing more, and playback
+            // stays stopped.
+            if (view) view->FUpdateLocked = false;
+            return;
+        }
+        try {
+            Paginate(firstPage, firstColumn, lastColumn);
+        } catch (...) {
+        }
         if (view) view->FUpdateLocked = false;
-        return;
+        ComputePlayOrder();
     }
-    try {
-        Paginate(firstPage, firstColumn, lastColumn);
-    } catch (...) {
-    }
-    if (view) view->FUpdateLocked = false;
-    ComputePlayOrder();
+    // The layout is complete: a handler may ask for the next one.
     if (!FScore.FSuppressRecalculate && FScore.OnRecalculate) FScore.OnRecalculate(&FScore);
     if (TQVPage* page = FScore.GetViewPage(0)) page->SetSizeChanged(false);
     if (restart) view->StartPlay();

@@ -39,7 +39,8 @@ public:
     // score's OnRecalculate unless it is suppressed, and starts the view
     // playing again. Exceptions of the column layout and of pagination are
     // discarded. A request made while the engine lays out (by a handler of
-    // the model's events) is covered by the layout running and ignored.
+    // the model's events) is covered by the layout running and ignored; one
+    // made from OnRecalculate runs.
     void RunLayout(int firstPage, int firstColumn, int lastColumn) override;
     // Lays out again from the first laid-out page whose piece is the piece or
     // a later one (from page 0 while nothing is paginated; from the last page

@@ -237,6 +237,17 @@ TEST(Relayout, FailuresOfTheColumnLayoutAreDiscardedAndRequestsWhileLayingOutIgn
     EXPECT_FALSE(view.FUpdateLocked);
 }
 
+TEST(Relayout, ARelayoutAskedForWhenTheLayoutIsCompleteRuns) {
+    LayoutScore s(1);
+    s.AddPart();
+    int recalculated = 0;
+    s.score.OnRecalculate = [&](TQVObject*) {
+        if (++recalculated == 1) s.score.Relayout(0, -1, -1);
+    };
+    s.Layout();
+    EXPECT_EQ(recalculated, 2);
+}
+
 TEST(Relayout, APageRecordNamesTheColumnToLayOutFrom) {
     LayoutScore s(4);
     s.AddPart();
