@@ -292,6 +292,36 @@ TEST(ColumnMarkItem, TheCountOfAMultiMeasureRestBetweenTheStavesOfAPart) {
     EXPECT_EQ(counts[0]->Anchor, 0x0B08);
 }
 
+TEST(ColumnScale, ThePartViewsOwnScaleThenThePiecesThenTheScores) {
+    LayoutTree tree;
+    TQVScore& score = tree.score;
+    auto setPiece = [&](double v) { tree.piece->Data().SetDouble(PieceRec::Scale, v); };
+    struct Case {
+        TQVViewStyle style;
+        bool ownScale;
+        double partScale, pieceScale, scoreScale, expected;
+    };
+    const Case cases[] = {
+        {TQVViewStyle::vsPart, true, 80, 120, 150, 80},
+        {TQVViewStyle::vsVoice, true, 80, 120, 150, 80},
+        {TQVViewStyle::vsPart, false, 80, 120, 150, 120},   // no own scale of the part views
+        {TQVViewStyle::vsComposition, true, 80, 120, 150, 120},
+        {TQVViewStyle::vsPart, true, 0.4, 120, 150, 120},   // rounds to 0
+        {TQVViewStyle::vsComposition, false, 0, 0.3, 150, 150},
+        {TQVViewStyle::vsComposition, false, 0, 0, 0, 100},
+        {TQVViewStyle::vsComposition, false, 0, -50, 0, 100}, // damaged values
+    };
+    for (const Case& c : cases) {
+        score.SetViewStyle(c.style);
+        score.Settings().SetU8(ScoreRec::PartOwnScale, c.ownScale ? 1 : 0);
+        score.Settings().SetDouble(ScoreRec::ScaleP, c.partScale);
+        score.Settings().SetDouble(ScoreRec::Scale, c.scoreScale);
+        setPiece(c.pieceScale);
+        EXPECT_EQ(ColumnScale(score, *tree.piece), c.expected)
+            << int(c.style) << " " << c.partScale << " " << c.pieceScale << " " << c.scoreScale;
+    }
+}
+
 TEST(OffsetForStaffKind, TablatureStavesMoveUpByTheirLineCount) {
     LayoutTree tree;
     TQVStaff& staff = *tree.parts[0]->GetStaff(0);
