@@ -11,6 +11,7 @@
 //   page); the driver lays out from the first column of the changed page.
 #include "layout/layoutengine.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -36,7 +37,7 @@ constexpr int Measures = 742;
 constexpr int ColumnsPerPage = 8;
 
 TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch, uint8_t viewFlags = 0) {
-    TQVItem* note = CreateItem(20, measure);
+    TQVItem* note = CreateItem(itNote, measure);
     TQVRecord& data = note->Data();
     data.SetU8(NoteRec::Pitch, pitch);
     data.SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
@@ -50,8 +51,8 @@ TQVPart* AddPart(TQVPiece* piece) {
     auto* part = new TQVPart(piece);
     new TQVVoice(new TQVStaff(part));
     part->EnsureMeasure(Measures - 1);
-    CreateItem(2, part->GetMeasure(0)); // clef
-    CreateItem(3, part->GetMeasure(0)); // key signature
+    CreateItem(itClef, part->GetMeasure(0));         // clef
+    CreateItem(itKeySignature, part->GetMeasure(0)); // key signature
     return part;
 }
 
@@ -60,8 +61,9 @@ void BuildScore(TQVScore& score) {
     score.FLayoutLocked = true;
     auto* piece = new TQVPiece(&score);
     piece->EnsureColumn(Measures - 1);
-    for (int m = 0; m < Measures; ++m) piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
-    auto* mark = static_cast<TQVMark*>(CreateItem(4, piece->GetColumn(0)));
+    for (int m = 0; m < Measures; ++m)
+        piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
     mark->SetValueWord(0x0404);
 
     TQVPart* melody = AddPart(piece);
@@ -71,12 +73,13 @@ void BuildScore(TQVScore& score) {
     for (int m = 0; m < Measures; ++m) {
         TQVMeasure* measure = melody->GetMeasure(m);
         for (int i = 0; i < 4; ++i) {
-            auto* note = static_cast<TQVNote*>(AddNote(measure, i * 128, 128, static_cast<uint8_t>(0x50 + (m + i) % 7)));
+            auto* note = static_cast<TQVNote*>(
+                AddNote(measure, i * 128, 128, static_cast<uint8_t>(0x50 + (m + i) % 7)));
             if ((m + i) % 5 == 0) { // a sharp, written
                 note->SetAccidental(false, 1);
-                static_cast<TQVMark*>(CreateItem(MarkType::Accidental, note))->SetValue(AccidentalKind::Sharp);
+                static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(AccidentalKind::Sharp);
             }
-            auto* syllable = static_cast<TQVLyric*>(CreateItem(33, measure));
+            auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, measure));
             syllable->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(i * 128));
             syllable->Lines = {i % 2 ? "la" : "lu"};
         }
@@ -84,20 +87,22 @@ void BuildScore(TQVScore& score) {
         measure = chords->GetMeasure(m);
         for (int half = 0; half < 2; ++half)
             for (int k = 0; k < 3; ++k)
-                AddNote(measure, half * 256, 256, static_cast<uint8_t>(0x40 + 2 * k + half), k > 0 ? 0x01 : 0);
+                AddNote(measure, half * 256, 256, static_cast<uint8_t>(0x40 + 2 * k + half),
+                        k > 0 ? 0x01 : 0);
 
         measure = eighths->GetMeasure(m);
         for (int i = 0; i < 6; ++i)
             AddNote(measure, i * 64, 64, static_cast<uint8_t>(0x50 + i % 7), i % 2 ? 0x10 : 0);
         if (m % 8 == 0) {
-            auto* dynamic = static_cast<TQVMark*>(CreateItem(110, measure));
+            auto* dynamic = static_cast<TQVMark*>(CreateItem(itDynamic, measure));
             dynamic->SetValue(static_cast<uint8_t>(m % 6));
         }
 
         measure = bass->GetMeasure(m);
         for (int half = 0; half < 2; ++half) {
             TQVItem* note = AddNote(measure, half * 256, 256, 0x30);
-            if (half == 1 && m + 1 < Measures) CreateItem(30, note)->Data().SetU8(LigaRec::Flags, 0x10); // tie
+            if (half == 1 && m + 1 < Measures)
+                CreateItem(itLiga, note)->Data().SetU8(LigaRec::Flags, 0x10); // tie
         }
     }
 }
@@ -138,7 +143,8 @@ void BM_LayoutFromScratch(benchmark::State& state) {
 
 void BM_RelayoutFromTheStart(benchmark::State& state) {
     TLaidOutScore s;
-    for (auto _ : state) s.score.Relayout(0, -1, -1);
+    for (auto _ : state)
+        s.score.Relayout(0, -1, -1);
 }
 
 void BM_RelayoutOfTheLastPage(benchmark::State& state) {

@@ -2,6 +2,7 @@
 
 #include "layout/columnhelpers.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -22,18 +23,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t KeySignatureMark = 3;
-constexpr uint8_t TimeSignatureMark = 4;
-constexpr uint8_t MeasureLineMark = 7;
-constexpr uint8_t InscriptionItem = 34;
-constexpr uint8_t MultiRestMark = 42;
-constexpr uint8_t BracketLineMark = 118;
-constexpr uint8_t RepeatStartMark = 155;
-constexpr uint8_t RepeatEndMark = 156;
-constexpr uint8_t EndBarMark = 157;
-constexpr uint8_t ResetBarMark = 158;
-constexpr uint8_t StartBarMark = 159;
-
 // Chains of layout items are walked at most this far (a damaged chain never
 // loops the layout).
 constexpr int MaxChain = 4096;
@@ -45,7 +34,9 @@ int32_t SafeRound(double v) {
     return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
 }
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 // A staff's size percent; a damaged value counts as 100.
 double StaffScale(const TQVStaff& staff) {
@@ -56,7 +47,8 @@ double StaffScale(const TQVStaff& staff) {
 // The largest rounded size percent of the column's staves (0 without staves).
 int32_t LargestStaffScale(const ColumnLayoutContext& ctx) {
     int32_t largest = 0;
-    for (const TQVStaff* staff : ctx.Staves) largest = std::max(largest, SafeRound(StaffScale(*staff)));
+    for (const TQVStaff* staff : ctx.Staves)
+        largest = std::max(largest, SafeRound(StaffScale(*staff)));
     return largest;
 }
 
@@ -91,12 +83,17 @@ void ForEachStaffRun(const ColumnLayoutContext& ctx, Same&& same, Visit&& visit)
     }
 }
 
-bool SameGroup(const TQVStaff& a, const TQVStaff& b) { return a.Group() == b.Group(); }
-bool SamePart(const TQVStaff& a, const TQVStaff& b) { return a.Part() == b.Part(); }
+bool SameGroup(const TQVStaff& a, const TQVStaff& b) {
+    return a.Group() == b.Group();
+}
+bool SamePart(const TQVStaff& a, const TQVStaff& b) {
+    return a.Part() == b.Part();
+}
 
 // A layout item of the mark for the staves first..last: the fields the
 // frame's items do not set otherwise are cleared.
-TQVCalcItem* NewMarkItem(ColumnLayoutContext& ctx, TQVItem* item, TQVStaff* first, TQVStaff* last, bool select) {
+TQVCalcItem* NewMarkItem(ColumnLayoutContext& ctx, TQVItem* item, TQVStaff* first, TQVStaff* last,
+                         bool select) {
     ctx.Staff = first;
     TQVCalcItem* c = NewCalcItem(ctx, item, true, select);
     c->StaffRow = first->FRowIndex;
@@ -152,11 +149,17 @@ void TimeSignatureItems(ColumnLayoutContext& ctx, TQVMark& mark) {
     };
     switch ((flags >> 2) & 3) {
     case 0:
-        for (TQVStaff* staff : ctx.Staves) make(staff, staff);
+        for (TQVStaff* staff : ctx.Staves)
+            make(staff, staff);
         break;
-    case 1: ForEachStaffRun(ctx, SamePart, make); break;
-    case 2: make(ctx.Staves.front(), ctx.Staves.back()); break;
-    default: break;
+    case 1:
+        ForEachStaffRun(ctx, SamePart, make);
+        break;
+    case 2:
+        make(ctx.Staves.front(), ctx.Staves.back());
+        break;
+    default:
+        break;
     }
 
     if (data.U8(MarkRec::TimeFlags) & 0x40) return; // the signature takes no room
@@ -175,12 +178,12 @@ void BarlineMarkItems(ColumnLayoutContext& ctx, TQVMark& mark, bool& replaced) {
 
     const int tick = mark.Position();
     const int length = column.Length;
-    const bool endBar = type == RepeatEndMark || type == EndBarMark || type == ResetBarMark;
+    const bool endBar = type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd;
     if (endBar && tick >= length - 4) replaced = true;
 
     int32_t w = 5;
-    if (type == RepeatStartMark || type == RepeatEndMark) w = 10;
-    if (type == MeasureLineMark) w = 3;
+    if (type == itRepeatStart || type == itRepeatEnd) w = 10;
+    if (type == itBarLine) w = 3;
     const int32_t staves = std::max(100, LargestStaffScale(ctx));
     if (ctx.Scale != 100 || staves != 100) w = SafeRound(w * ctx.Scale * staves / 10000);
 
@@ -190,7 +193,7 @@ void BarlineMarkItems(ColumnLayoutContext& ctx, TQVMark& mark, bool& replaced) {
         anchor = tick >= length - 1 ? AnchorX::End : AnchorX::AtTick;
         x = -8 * w + 12;
     } else if (tick == 0) {
-        if (type == StartBarMark || type == MeasureLineMark) {
+        if (type == itPieceStart || type == itBarLine) {
             anchor = AnchorX::Start;
         } else {
             anchor = AnchorX::AfterHeader;
@@ -218,7 +221,8 @@ void BarlineMarkItems(ColumnLayoutContext& ctx, TQVMark& mark, bool& replaced) {
         ForEachStaffRun(ctx, SameGroup, make);
     else
         make(ctx.Staves.front(), ctx.Staves.back());
-    if (previous && lastStaff && lastStaff->Part()) previous->Number = ClampU16(lastStaff->Part()->PartIndex());
+    if (previous && lastStaff && lastStaff->Part())
+        previous->Number = ClampU16(lastStaff->Part()->PartIndex());
     column.BarlineMarks.push_back(&mark);
 }
 
@@ -257,8 +261,8 @@ void MultiRestItems(ColumnLayoutContext& ctx, TQVMark& mark) {
         else
             rest->Rect2 = {x, y + d + half, 0, y + 2 * d + half};
 
-        const TQVCalcRect box = ScaleRect(ctx, mark.GetOffsetX(vs), 0, mark.GetEndOffsetX(vs) + after - before,
-                                          4 * d, rest->SizePercent);
+        const TQVCalcRect box = ScaleRect(ctx, mark.GetOffsetX(vs), 0,
+                                          mark.GetEndOffsetX(vs) + after - before, 4 * d, rest->SizePercent);
         rest->Rect2.Right = box.Right;
         rest->Rect = box;
         const int32_t down = SafeRound(mark.GetOffsetY(vs) * ctx.Scale / 100);
@@ -273,8 +277,12 @@ void MultiRestItems(ColumnLayoutContext& ctx, TQVMark& mark) {
         if (place == 2 && lastOfPart) continue;
         TQVCalcItem* number = NewMarkItem(ctx, &mark, staff, staff, true);
         switch (place) {
-        case 0: number->Anchor = AnchorX::TickToEndTick | AnchorY::SystemTop; break;
-        case 1: number->Anchor = AnchorX::TickToEndTick | AnchorY::SystemSecond; break;
+        case 0:
+            number->Anchor = AnchorX::TickToEndTick | AnchorY::SystemTop;
+            break;
+        case 1:
+            number->Anchor = AnchorX::TickToEndTick | AnchorY::SystemSecond;
+            break;
         case 2:
             if (part && part->GetStaffCount() > 1) {
                 number->Anchor = AnchorX::TickToEndTick | AnchorY::BetweenRows;
@@ -283,7 +291,8 @@ void MultiRestItems(ColumnLayoutContext& ctx, TQVMark& mark) {
             }
             number->EndStaffRow = number->StaffRow + 1;
             break;
-        default: break;
+        default:
+            break;
         }
         number->Kind = CalcKind::RestCount;
         number->Rect = OffsetForStaffKind(*staff, box, d);
@@ -296,7 +305,7 @@ void MultiRestItems(ColumnLayoutContext& ctx, TQVMark& mark) {
 bool IsStackedText(const TQVCalcItem* c) {
     if (!c || c->Kind != CalcKind::Element || !c->Item) return false;
     const uint8_t type = c->Item->ItemType();
-    return type == InscriptionItem || type == BracketLineMark;
+    return type == itExpression || type == itBracket;
 }
 
 } // namespace
@@ -333,7 +342,8 @@ void CollectColumnStaves(ColumnLayoutContext& ctx) {
         for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {
             TQVPart* part = ctx.Piece->GetPart(p);
             if (part->GetStaffCount() == 0) new TQVVoice(new TQVStaff(part));
-            for (int s = 0; s < part->GetStaffCount(); ++s) add(part->GetStaff(s));
+            for (int s = 0; s < part->GetStaffCount(); ++s)
+                add(part->GetStaff(s));
         }
         return;
     }
@@ -370,13 +380,15 @@ void OrderLyricItems(ColumnLayoutContext& ctx) {
 bool LayoutTimeSignatures(ColumnLayoutContext& ctx) {
     bool replaced = false;
     if (const TQVColumn* column = ctx.Piece->GetColumn(ctx.ColumnIndex))
-        for (TQVItem* item : column->Items()) ColumnMarkItem(ctx, *item, replaced);
+        for (TQVItem* item : column->Items())
+            ColumnMarkItem(ctx, *item, replaced);
     if (IsPartViewStyle(ctx.Score->ViewStyle()) && ctx.Score->FPartMultiRests) {
         // A column merged into a part's multi-measure rest shows no bar lines.
         replaced = replaced || ctx.Column->Merged;
         const TQVMeasure* measure = ctx.Part ? ctx.Part->GetMeasure(ctx.ColumnIndex) : nullptr;
         if (!ctx.Column->Merged && measure)
-            for (TQVItem* item : measure->Items()) ColumnMarkItem(ctx, *item, replaced);
+            for (TQVItem* item : measure->Items())
+                ColumnMarkItem(ctx, *item, replaced);
     }
     return replaced;
 }
@@ -385,16 +397,25 @@ void ColumnMarkItem(ColumnLayoutContext& ctx, TQVItem& item, bool& replaced) {
     auto* mark = dynamic_cast<TQVMark*>(&item);
     if (!mark || ctx.Staves.empty()) return;
     switch (mark->ItemType()) {
-    case KeySignatureMark: KeySignatureWidthOfColumn(ctx); break;
-    case TimeSignatureMark: TimeSignatureItems(ctx, *mark); break;
-    case MeasureLineMark:
-    case RepeatStartMark:
-    case RepeatEndMark:
-    case EndBarMark:
-    case ResetBarMark:
-    case StartBarMark: BarlineMarkItems(ctx, *mark, replaced); break;
-    case MultiRestMark: MultiRestItems(ctx, *mark); break;
-    default: break;
+    case itKeySignature:
+        KeySignatureWidthOfColumn(ctx);
+        break;
+    case itTimeSignature:
+        TimeSignatureItems(ctx, *mark);
+        break;
+    case itBarLine:
+    case itRepeatStart:
+    case itRepeatEnd:
+    case itSectionEnd:
+    case itPieceEnd:
+    case itPieceStart:
+        BarlineMarkItems(ctx, *mark, replaced);
+        break;
+    case itMultiRest:
+        MultiRestItems(ctx, *mark);
+        break;
+    default:
+        break;
     }
 }
 
@@ -403,7 +424,8 @@ void LayoutBarlines(ColumnLayoutContext& ctx) {
     if (LayoutTimeSignatures(ctx)) return;
     const TQVColumn* measureColumn = ctx.Piece->GetColumn(ctx.ColumnIndex);
     const bool hidden = measureColumn && (measureColumn->Data().U8(ColumnRec::LayoutFlags) & 0x80);
-    const int32_t offset = measureColumn ? std::min<int32_t>(measureColumn->Data().I16(ColumnRec::HorizontalOffset), 0) : 0;
+    const int32_t offset =
+        measureColumn ? std::min<int32_t>(measureColumn->Data().I16(ColumnRec::HorizontalOffset), 0) : 0;
     ForEachStaffRun(ctx, SameGroup, [&](TQVStaff* first, TQVStaff* last) {
         TQVCalcItem* c = NewMarkItem(ctx, nullptr, first, last, false);
         c->Anchor = AnchorX::End | AnchorY::StaffToStaff;
@@ -430,11 +452,20 @@ TQVCalcRect OffsetForStaffKind(const TQVStaff& staff, TQVCalcRect rect, int32_t 
     const int32_t d = lineDistance;
     int32_t up = 0;
     switch (staff.LineCount()) {
-    case 1: up = 2 * d; break;
-    case 2: up = d + d / 2; break;
-    case 3: up = d; break;
-    case 4: up = d / 2; break;
-    default: break;
+    case 1:
+        up = 2 * d;
+        break;
+    case 2:
+        up = d + d / 2;
+        break;
+    case 3:
+        up = d;
+        break;
+    case 4:
+        up = d / 2;
+        break;
+    default:
+        break;
     }
     rect.Top -= up;
     rect.Bottom -= up;

@@ -2,6 +2,7 @@
 
 #include "layout/columnframe.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -19,17 +20,14 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t LengthMarkItem = 40; // a mark whose value word is a length in ticks
-constexpr uint8_t MeasureRepeatItem = 41;
-constexpr uint8_t TupletItem = 85;
-constexpr uint8_t VoltaItem = 171;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 // The piece's tempo as the layout counts with it.
-uint16_t PieceTempo(const TQVPiece& piece) { return std::max<uint16_t>(piece.Tempo(), MinTempo); }
+uint16_t PieceTempo(const TQVPiece& piece) {
+    return std::max<uint16_t>(piece.Tempo(), MinTempo);
+}
 
 // The tick at which an item ends in its measure: notes and rests at their
 // position plus length, type-40 marks at position plus value, tuplets at
@@ -37,14 +35,18 @@ uint16_t PieceTempo(const TQVPiece& piece) { return std::max<uint16_t>(piece.Tem
 int64_t ContentEnd(const TQVItem& item) {
     const TQVRecord& data = item.Data();
     switch (item.ItemType()) {
-    case NoteItem: return int64_t{data.U16(NoteRec::Position)} + data.U16(NoteRec::Length);
-    case RestItem: return int64_t{data.U16(RestRec::Position)} + data.U16(RestRec::Length);
-    case LengthMarkItem: return int64_t{data.U16(MarkRec::Position)} + data.U16(MarkRec::ValueWord);
-    case TupletItem:
-        return int64_t{data.U16(MarkRec::Position)} +
-               ScaleTupletDuration(data.U8(MarkRec::Value), data.U8(MarkRec::SecondValue),
-                                   data.U16(MarkRec::ValueWord));
-    default: return -1;
+    case itNote:
+        return int64_t{data.U16(NoteRec::Position)} + data.U16(NoteRec::Length);
+    case itRest:
+        return int64_t{data.U16(RestRec::Position)} + data.U16(RestRec::Length);
+    case itBeatRepeat:
+        return int64_t{data.U16(MarkRec::Position)} + data.U16(MarkRec::ValueWord);
+    case itTuplet:
+        return int64_t{data.U16(MarkRec::Position)} + ScaleTupletDuration(data.U8(MarkRec::Value),
+                                                                          data.U8(MarkRec::SecondValue),
+                                                                          data.U16(MarkRec::ValueWord));
+    default:
+        return -1;
     }
 }
 
@@ -54,7 +56,7 @@ int64_t ContentEnd(const TQVItem& item) {
 // its length; -1 for other items.
 int64_t LongItemEnd(const TQVItem& item) {
     const TQVRecord& data = item.Data();
-    if (item.ItemType() == NoteItem) return int64_t{data.U16(NoteRec::Position)} + data.U16(NoteRec::Length);
+    if (item.ItemType() == itNote) return int64_t{data.U16(NoteRec::Position)} + data.U16(NoteRec::Length);
     if (dynamic_cast<const TQVMark*>(&item))
         return int64_t{data.U16(MarkRec::Position)} + data.U16(MarkRec::ValueWord);
     return -1;
@@ -67,13 +69,15 @@ bool SeveralStavesShown(ColumnLayoutContext& ctx) {
     const TQVPiece& piece = *ctx.Piece;
     switch (ctx.EffectiveViewStyle) {
     case TQVViewStyle::vsComposition:
-        return piece.GetPartCount() > 1 || (piece.GetPartCount() == 1 && piece.GetPart(0)->GetStaffCount() > 1);
+        return piece.GetPartCount() > 1 ||
+               (piece.GetPartCount() == 1 && piece.GetPart(0)->GetStaffCount() > 1);
     case TQVViewStyle::vsPart:
     case TQVViewStyle::vsVoice: {
         const TQVPart* part = ActivePartOf(ctx);
         return part && part->GetStaffCount() > 1;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 
@@ -90,7 +94,8 @@ void GrowPartRecords(TQVColumnLayout& column, const TQVPiece& piece) {
         if (record.Staves.size() < staves) record.Staves.resize(staves);
         const size_t voices = static_cast<size_t>(part->GetVoiceCount());
         if (record.Voices.size() < voices) record.Voices.resize(voices);
-        for (TQVVoiceSlot& slot : record.Voices) slot.EndTick = 0;
+        for (TQVVoiceSlot& slot : record.Voices)
+            slot.EndTick = 0;
     }
 }
 
@@ -152,7 +157,8 @@ bool StillSpans(const TQVCalcItem& item, const TQVColumnLayout& c) {
     const TQVColumnLayout* owner = item.Column();
     if (!owner) return false;
     const uint8_t type = item.Item ? item.Item->ItemType() : 0;
-    if (type == VoltaItem || type == MeasureRepeatItem) return int64_t{c.Index} <= int64_t{owner->Index} + item.Span;
+    if (type == itVolta || type == itMeasureRepeat)
+        return int64_t{c.Index} <= int64_t{owner->Index} + item.Span;
     return int64_t{c.StartTick} <= int64_t{owner->StartTick} + item.Span && c.Length > 1;
 }
 
@@ -202,7 +208,7 @@ void CarryFromPrevious(ColumnLayoutContext& ctx, TQVColumnLayout& c, const TQVCo
             part.PartSignItems = before->PartSignItems;
         else
             part.PartSignItems.clear();
-        part.StartKeyItem = !before                   ? nullptr
+        part.StartKeyItem = !before                     ? nullptr
                             : !before->KeyItems.empty() ? before->KeyItems.back()
                                                         : before->StartKeyItem;
         part.KeyMark = before ? before->KeyMark : nullptr;
@@ -218,7 +224,8 @@ void CarryFromPrevious(ColumnLayoutContext& ctx, TQVColumnLayout& c, const TQVCo
             staff.ClefItems.clear();
             if (staff.ClefItem) staff.ClefItems.push_back(staff.ClefItem);
             staff.LineCountItems.clear();
-            if (was && !was->LineCountItems.empty()) staff.LineCountItems.push_back(was->LineCountItems.back());
+            if (was && !was->LineCountItems.empty())
+                staff.LineCountItems.push_back(was->LineCountItems.back());
             staff.Flags = 0;
         }
     }
@@ -252,12 +259,15 @@ uint16_t TimeSignatureLength(uint16_t value, bool dotted) {
     return static_cast<uint16_t>(std::clamp<int64_t>(length, 1, 0xFFFF));
 }
 
-double TickMsAt(int tempo) { return 60000.0 / std::max(tempo, MinTempo) / 128; }
+double TickMsAt(int tempo) {
+    return 60000.0 / std::max(tempo, MinTempo) / 128;
+}
 
 TQVColumnLayout* AcquireColumnLayout(ColumnLayoutContext& ctx) {
     auto& records = ctx.Piece->ColumnLayouts();
     const size_t index = static_cast<size_t>(std::max(ctx.ColumnIndex, 0));
-    while (records.size() <= index) records.push_back(std::make_unique<TQVColumnLayout>());
+    while (records.size() <= index)
+        records.push_back(std::make_unique<TQVColumnLayout>());
     return records[index].get();
 }
 
@@ -327,7 +337,8 @@ void FitFreeMeasureLength(const TQVPiece& piece, TQVColumnLayout& column) {
     for (int p = 0; p < piece.GetPartCount(); ++p) {
         const TQVMeasure* measure = piece.GetPart(p)->GetMeasure(column.Index);
         if (!measure) continue;
-        for (const TQVItem* item : measure->Items()) length = std::max(length, ContentEnd(*item));
+        for (const TQVItem* item : measure->Items())
+            length = std::max(length, ContentEnd(*item));
     }
     column.Length = static_cast<uint16_t>(std::clamp<int64_t>(length, 1, 0xFFFF));
 }

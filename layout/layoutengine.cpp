@@ -32,7 +32,9 @@ private:
     bool& FFlag;
 };
 
-bool IsScoreView(TQVViewStyle vs) { return vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece; }
+bool IsScoreView(TQVViewStyle vs) {
+    return vs == TQVViewStyle::vsComposition || vs == TQVViewStyle::vsPiece;
+}
 
 // A piece without parts gets one part with a measure, a staff and a voice.
 void AddDefaultPart(TQVPiece& piece) {
@@ -175,9 +177,11 @@ bool TQVLayoutEngine::LayoutColumns(int fromPage) {
 void TQVLayoutEngine::LayoutPieceColumns(int pieceIndex, int firstColumn) {
     TQVPiece* piece = FScore.GetPiece(pieceIndex);
     if (!piece) return;
-    const int laidOut = std::min<int>(piece->FCalcColumnCount, static_cast<int>(piece->ColumnLayouts().size()));
+    const int laidOut =
+        std::min<int>(piece->FCalcColumnCount, static_cast<int>(piece->ColumnLayouts().size()));
     int c = std::clamp(firstColumn, 0, std::max(laidOut, 0));
-    while (LayoutColumn(pieceIndex, c)) ++c;
+    while (LayoutColumn(pieceIndex, c))
+        ++c;
     piece->FCalcColumnCount = c;
     piece->FPlayColumnCount = c;
 }
@@ -279,7 +283,9 @@ void TQVLayoutEngine::RelayoutFromPiece(TQVPiece* piece) {
     FScore.Relayout(pages - 1, -1, -1);
 }
 
-void TQVLayoutEngine::ResetLaidOutPages() { FCalcPageCount = 0; }
+void TQVLayoutEngine::ResetLaidOutPages() {
+    FCalcPageCount = 0;
+}
 
 void TQVLayoutEngine::ClearLayoutPages() {
     for (int p = 0; p < FScore.GetPieceCount(); ++p) {
@@ -303,16 +309,19 @@ TQVCalcItem* TQVLayoutEngine::FindCalcItem(TQVItem* item, int pageIndex) {
         if (!inColumns) return nullptr;
         for (int p = 0; p < FScore.GetPieceCount(); ++p) {
             const TQVPiece* piece = FScore.GetPiece(p);
-            const int placed = std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
+            const int placed =
+                std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
             for (int c = 0; c < placed; ++c)
                 if (TQVCalcItem* found = FindInColumn(*piece->ColumnLayouts()[static_cast<size_t>(c)], item))
                     return found;
         }
         return nullptr;
     }
-    if (pageIndex >= 0 && pageIndex < pages) return FindOnPage(*FCalcPages[static_cast<size_t>(pageIndex)], item, inColumns);
+    if (pageIndex >= 0 && pageIndex < pages)
+        return FindOnPage(*FCalcPages[static_cast<size_t>(pageIndex)], item, inColumns);
     for (int i = 0; i < pages; ++i)
-        if (TQVCalcItem* found = FindOnPage(*FCalcPages[static_cast<size_t>(i)], item, inColumns)) return found;
+        if (TQVCalcItem* found = FindOnPage(*FCalcPages[static_cast<size_t>(i)], item, inColumns))
+            return found;
     return nullptr;
 }
 

@@ -3,11 +3,11 @@
 // or allocate without bound. What is read must also lay out and save again.
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
-#include "platform/graphics/fonts.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
+#include "platform/graphics/fonts.h"
 
 #include <QGuiApplication>
 

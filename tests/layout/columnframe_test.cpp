@@ -3,6 +3,7 @@
 #include "layout/columnhelpers.h"
 #include "layoutscore.h"
 #include "layouttree.h"
+#include "model/itemtypes.h"
 #include "model/page.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +21,14 @@ struct TRows {
 
 std::vector<TRows> RowsOf(const std::vector<TQVCalcItem*>& items) {
     std::vector<TRows> rows;
-    for (const TQVCalcItem* item : items) rows.push_back({item->StaffRow, item->EndStaffRow});
+    for (const TQVCalcItem* item : items)
+        rows.push_back({item->StaffRow, item->EndStaffRow});
     return rows;
 }
 
 void FourFour(LayoutScore& s) {
-    for (int c = 0; c < s.piece->GetColumnCount(); ++c) s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    for (int c = 0; c < s.piece->GetColumnCount(); ++c)
+        s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
 }
 
 TEST(CollectColumnStaves, RowsInPartAndStaffOrder) {
@@ -134,16 +137,16 @@ TEST(ColumnMarkItem, BarLineMarksByTypeAndTick) {
         TQVCalcRect rect;
     };
     const Case cases[] = {
-        {156, 512, true, 0x0F06, {-68, 0, 12, 0}},  // repeat end at the end
-        {156, 508, true, 0x0A06, {-68, 0, 12, 0}},  // within the last four ticks
-        {156, 507, false, 0x0A06, {-68, 0, 12, 0}}, // earlier: the bar lines stay
-        {157, 511, true, 0x0F06, {-28, 0, 12, 0}},
-        {158, 510, true, 0x0A06, {-28, 0, 12, 0}},
-        {155, 0, false, 0x0706, {0, 0, 80, 0}},     // repeat start
-        {159, 0, false, 0x0106, {-12, 0, 28, 0}},
-        {7, 0, false, 0x0106, {-12, 0, 12, 0}},
-        {7, 256, false, 0x0A06, {-12, 0, 12, 0}},
-        {159, 512, false, 0x0F06, {-12, 0, 28, 0}},
+        {itRepeatEnd, 512, true, 0x0F06, {-68, 0, 12, 0}},  // repeat end at the end
+        {itRepeatEnd, 508, true, 0x0A06, {-68, 0, 12, 0}},  // within the last four ticks
+        {itRepeatEnd, 507, false, 0x0A06, {-68, 0, 12, 0}}, // earlier: the bar lines stay
+        {itSectionEnd, 511, true, 0x0F06, {-28, 0, 12, 0}},
+        {itPieceEnd, 510, true, 0x0A06, {-28, 0, 12, 0}},
+        {itRepeatStart, 0, false, 0x0706, {0, 0, 80, 0}}, // repeat start
+        {itPieceStart, 0, false, 0x0106, {-12, 0, 28, 0}},
+        {itBarLine, 0, false, 0x0106, {-12, 0, 12, 0}},
+        {itBarLine, 256, false, 0x0A06, {-12, 0, 12, 0}},
+        {itPieceStart, 512, false, 0x0F06, {-12, 0, 28, 0}},
     };
     for (const Case& c : cases) {
         LayoutScore s(1);
@@ -170,7 +173,7 @@ TEST(ColumnMarkItem, ABarLineMarkPerStaffGroupIsClampedAndScaled) {
     s.AddPart(2, {0, 0});
     s.AddPart(1, {3});
     s.piece->SetScale(150);
-    TQVMark* mark = s.ColumnMark(0, 157, 512);
+    TQVMark* mark = s.ColumnMark(0, itSectionEnd, 512);
     mark->Data().SetU8(MarkRec::ViewFlags, 0x40);
     mark->Data().SetI16(MarkRec::OffsetX, 1500);
     s.Layout();
@@ -201,12 +204,13 @@ TEST(ColumnMarkItem, TimeSignatureItemsByBits2And3OfTheViewFlags) {
         FourFour(s);
         s.AddPart(2);
         s.AddPart(1);
-        TQVMark* mark = s.ColumnMark(0, 4, 0, 0x0304);
+        TQVMark* mark = s.ColumnMark(0, itTimeSignature, 0, 0x0304);
         mark->Data().SetU8(MarkRec::ViewFlags, c.flags);
         s.Layout();
         const auto items = s.ItemsOf(0, mark);
         EXPECT_EQ(RowsOf(items), c.rows) << int(c.flags);
-        for (const TQVCalcItem* item : items) EXPECT_EQ(item->Anchor, 0x0403);
+        for (const TQVCalcItem* item : items)
+            EXPECT_EQ(item->Anchor, 0x0403);
         if (!items.empty()) {
             EXPECT_EQ(mark->FirstLayoutItem, items.back());
             EXPECT_EQ(items.front()->Prev, nullptr);
@@ -225,7 +229,7 @@ TEST(ColumnMarkItem, TimeSignaturesWidenTheStartOrTheEndOrNothing) {
         FourFour(s);
         s.AddPart();
         s.score.Settings().SetU16(ScoreRec::AfterTimeSignature, 30);
-        TQVMark* mark = s.ColumnMark(0, 4, c.tick, 0x0304);
+        TQVMark* mark = s.ColumnMark(0, itTimeSignature, c.tick, 0x0304);
         mark->Data().SetU8(MarkRec::TimeFlags, c.style);
         s.Layout();
         const TQVCalcItem* item = s.ItemsOf(0, mark).at(0);
@@ -256,7 +260,7 @@ TEST(ColumnMarkItem, MultiMeasureRestBoxesByCountAndForm) {
         LayoutScore s(1);
         FourFour(s);
         s.AddPart();
-        TQVMark* rest = s.ColumnMark(0, 42, 0, c.count);
+        TQVMark* rest = s.ColumnMark(0, itMultiRest, 0, c.count);
         rest->Data().SetU8(MarkRec::ViewFlags, c.flags);
         rest->Data().SetI16(MarkRec::EndOffsetX, 400);
         s.Layout();
@@ -282,10 +286,11 @@ TEST(ColumnMarkItem, TheCountOfAMultiMeasureRestBetweenTheStavesOfAPart) {
     FourFour(s);
     s.AddPart(2);
     s.AddPart(1);
-    TQVMark* rest = s.ColumnMark(0, 42, 0, 8);
+    TQVMark* rest = s.ColumnMark(0, itMultiRest, 0, 8);
     rest->Data().SetU8(MarkRec::ViewFlags, 0x20);
     s.Layout();
-    const auto counts = s.Items(0, [&](const TQVCalcItem& i) { return i.Item == rest && i.Kind == CalcKind::RestCount; });
+    const auto counts =
+        s.Items(0, [&](const TQVCalcItem& i) { return i.Item == rest && i.Kind == CalcKind::RestCount; });
     // The last staff of each part gets none; the first staff of the two-staff
     // part gets one between its rows, the one-staff part none at all.
     ASSERT_EQ(RowsOf(counts), (std::vector<TRows>{{0, 1}}));
@@ -304,9 +309,9 @@ TEST(ColumnScale, ThePartViewsOwnScaleThenThePiecesThenTheScores) {
     const Case cases[] = {
         {TQVViewStyle::vsPart, true, 80, 120, 150, 80},
         {TQVViewStyle::vsVoice, true, 80, 120, 150, 80},
-        {TQVViewStyle::vsPart, false, 80, 120, 150, 120},   // no own scale of the part views
+        {TQVViewStyle::vsPart, false, 80, 120, 150, 120}, // no own scale of the part views
         {TQVViewStyle::vsComposition, true, 80, 120, 150, 120},
-        {TQVViewStyle::vsPart, true, 0.4, 120, 150, 120},   // rounds to 0
+        {TQVViewStyle::vsPart, true, 0.4, 120, 150, 120}, // rounds to 0
         {TQVViewStyle::vsComposition, false, 0, 0.3, 150, 150},
         {TQVViewStyle::vsComposition, false, 0, 0, 0, 100},
         {TQVViewStyle::vsComposition, false, 0, -50, 0, 100}, // damaged values
@@ -334,7 +339,8 @@ TEST(OffsetForStaffKind, TablatureStavesMoveUpByTheirLineCount) {
     } cases[] = {{1, 80}, {2, 60}, {3, 40}, {4, 20}, {5, 0}, {6, 0}};
     for (const auto& c : cases) {
         staff.Data().SetU8(StaffRec::LineCount, c.lines);
-        EXPECT_EQ(OffsetForStaffKind(staff, rect, 40), (TQVCalcRect{1, 100 - c.up, 2, 200 - c.up})) << int(c.lines);
+        EXPECT_EQ(OffsetForStaffKind(staff, rect, 40), (TQVCalcRect{1, 100 - c.up, 2, 200 - c.up}))
+            << int(c.lines);
     }
 }
 
@@ -342,10 +348,10 @@ TEST(OrderLyricItems, PutsTheTextsOfAMeasureInTheOrderOfItsItems) {
     LayoutTree tree(1, {512});
     tree.ctx.Column->ItemCount = 0;
     TQVMeasure* measure = tree.Measure(0, 0);
-    TQVItem* first = CreateItem(34, measure);
+    TQVItem* first = CreateItem(itExpression, measure);
     TQVItem* note = tree.Note(measure, 0, 0);
-    TQVItem* second = CreateItem(118, measure);
-    TQVItem* third = CreateItem(34, measure);
+    TQVItem* second = CreateItem(itBracket, measure);
+    TQVItem* third = CreateItem(itExpression, measure);
     // Laid out in another order, with a note and an added symbol between.
     TQVCalcItem* c3 = NewCalcItem(tree.ctx, third, true, false);
     TQVCalcItem* cn = NewCalcItem(tree.ctx, note, true, false);
@@ -354,7 +360,8 @@ TEST(OrderLyricItems, PutsTheTextsOfAMeasureInTheOrderOfItsItems) {
     TQVCalcItem* c2 = NewCalcItem(tree.ctx, second, true, false);
     auto order = [&] {
         std::vector<TQVCalcItem*> items;
-        for (size_t i = 0; i < tree.ctx.Column->ItemCount; ++i) items.push_back(tree.ctx.Column->Items[i].get());
+        for (size_t i = 0; i < tree.ctx.Column->ItemCount; ++i)
+            items.push_back(tree.ctx.Column->Items[i].get());
         return items;
     };
     OrderLyricItems(tree.ctx); // no stacked texts: nothing moves
@@ -381,7 +388,7 @@ TEST(ColumnMarkItem, AKeySignatureWidensTheKeyRegionToTheWidestShownSignature) {
     narrow->Prev = hidden;
     column.KeyItem = narrow;
     tree.ctx.Staves = {tree.parts[0]->GetStaff(0)};
-    TQVMark* key = tree.Mark(3, tree.piece->GetColumn(0));
+    TQVMark* key = tree.Mark(itKeySignature, tree.piece->GetColumn(0));
     bool replaced = false;
     ColumnMarkItem(tree.ctx, *key, replaced);
     EXPECT_EQ(column.KeyWidth, 140);

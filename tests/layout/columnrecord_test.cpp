@@ -4,6 +4,7 @@
 #include "layout/columnhelpers.h"
 #include "layouttree.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ void SetTimeSignature(LayoutTree& tree, int column, uint16_t value) {
 
 // Every measure column of the tree in 4/4.
 void FourFour(LayoutTree& tree) {
-    for (int c = 0; c < tree.piece->GetColumnCount(); ++c) SetTimeSignature(tree, c, 0x0404);
+    for (int c = 0; c < tree.piece->GetColumnCount(); ++c)
+        SetTimeSignature(tree, c, 0x0404);
 }
 
 TQVColumnLayout& Prepare(LayoutTree& tree, int column) {
@@ -37,11 +39,10 @@ TEST(TimeSignatureLength, BeatsTimes512ByTheBeatNoteHeldToWhatTheRecordHolds) {
         uint16_t length;
     };
     const Case cases[] = {
-        {0x0404, false, 512},  {0x0304, false, 384}, {0x0608, false, 384},  {0x0204, true, 384},
-        {0x0400, false, 2048}, // a beat note of 0 divides by 1
-        {0x0004, false, 1},    // no beats: still 1 tick long
-        {0x0000, false, 1},
-        {0xFF01, false, 0xFFFF}, // 255 whole notes overflow 16 bits
+        {0x0404, false, 512},   {0x0304, false, 384},    {0x0608, false, 384},
+        {0x0204, true, 384},    {0x0400, false, 2048},   // a beat note of 0 divides by 1
+        {0x0004, false, 1},                              // no beats: still 1 tick long
+        {0x0000, false, 1},     {0xFF01, false, 0xFFFF}, // 255 whole notes overflow 16 bits
         {0xFF02, true, 0xFFFF},
     };
     for (const Case& c : cases)
@@ -143,15 +144,17 @@ TEST(PrepareColumnLayout, AFreeMeasureTakesItsLengthFromItsContents) {
          },
          384},
         {"dotted note ends after its dot",
-         [](LayoutTree& t, TQVMeasure* m) { t.Note(m, 0, 0, 0, 192)->Data().SetU16(NoteRec::Duration, 128); }, 192},
+         [](LayoutTree& t, TQVMeasure* m) { t.Note(m, 0, 0, 0, 192)->Data().SetU16(NoteRec::Duration, 128); },
+         192},
         {"tuplet of three eighths",
          [](LayoutTree& t, TQVMeasure* m) {
-             TQVMark* tuplet = t.Mark(85, m, 64, 3);
+             TQVMark* tuplet = t.Mark(itTuplet, m, 64, 3);
              tuplet->SetValueWord(64);
          },
          64 + 128},
-        {"type-40 mark", [](LayoutTree& t, TQVMeasure* m) { t.Mark(40, m, 100)->SetValueWord(300); }, 400},
-        {"a clef does not count", [](LayoutTree& t, TQVMeasure* m) { t.Mark(2, m, 700); }, 1},
+        {"beat repeat", [](LayoutTree& t, TQVMeasure* m) { t.Mark(itBeatRepeat, m, 100)->SetValueWord(300); },
+         400},
+        {"a clef does not count", [](LayoutTree& t, TQVMeasure* m) { t.Mark(itClef, m, 700); }, 1},
     };
     for (const Case& c : cases) {
         LayoutTree tree(2, {0});
@@ -171,8 +174,8 @@ TEST(PrepareColumnLayout, CarriesKeysClefsSwingAndNumbersFromThePreviousColumn) 
     TQVCalcItem* lines1 = NewCalcItem(tree.ctx, nullptr, true, false);
     TQVCalcItem* lines2 = NewCalcItem(tree.ctx, nullptr, true, false);
     TQVCalcItem* accolade = NewCalcItem(tree.ctx, nullptr, true, false);
-    TQVMark* keyMark = tree.Mark(3, tree.Measure(0, 0));
-    TQVMark* swingOn = tree.Mark(8, tree.piece->GetColumn(0), 0, 1);
+    TQVMark* keyMark = tree.Mark(itKeySignature, tree.Measure(0, 0));
+    TQVMark* swingOn = tree.Mark(itSwing, tree.piece->GetColumn(0), 0, 1);
     first.Parts[0].KeyItems = {key1, key2};
     first.Parts[0].KeyMark = keyMark;
     first.Parts[0].PartSignItems = {accolade};
@@ -210,7 +213,7 @@ TEST(PrepareColumnLayout, CarriesKeysClefsSwingAndNumbersFromThePreviousColumn) 
 
     // A switched-off last swing mark ends the swing; without key items the
     // start key is carried on.
-    TQVMark* swingOff = tree.Mark(8, tree.piece->GetColumn(0), 0, 0);
+    TQVMark* swingOff = tree.Mark(itSwing, tree.piece->GetColumn(0), 0, 0);
     first.SwingMarks = {swingOn, swingOff};
     first.Parts[0].KeyItems.clear();
     first.Parts[0].StartKeyItem = key1;
@@ -223,7 +226,7 @@ TEST(PrepareColumnLayout, KeepsOnlyTheSpanningAndLongItemsThatStillReachTheColum
     LayoutTree tree(1, {0, 0, 0});
     FourFour(tree);
     TQVColumnLayout& first = Prepare(tree, 0);
-    TQVMark* volta = tree.Mark(171, tree.piece->GetColumn(0));
+    TQVMark* volta = tree.Mark(itVolta, tree.piece->GetColumn(0));
     TQVCalcItem* voltaItem = NewCalcItem(tree.ctx, volta, true, false);
     voltaItem->Span = 1; // one more column
     TQVCalcItem* reaching = NewCalcItem(tree.ctx, nullptr, true, false);
@@ -231,7 +234,7 @@ TEST(PrepareColumnLayout, KeepsOnlyTheSpanningAndLongItemsThatStillReachTheColum
     TQVCalcItem* ending = NewCalcItem(tree.ctx, nullptr, true, false);
     ending->Span = 500;
     first.SpanningItems = {voltaItem, reaching, ending};
-    TQVMark* octave = tree.Mark(169, tree.Measure(0, 0), 256);
+    TQVMark* octave = tree.Mark(itOctaveLine, tree.Measure(0, 0), 256);
     octave->SetValueWord(512); // ends at 768, in the second column
     TQVCalcItem* octaveItem = NewCalcItem(tree.ctx, octave, true, false);
     first.LongItems = {octaveItem};

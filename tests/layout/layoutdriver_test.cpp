@@ -2,6 +2,7 @@
 
 #include "layoutdump.h"
 #include "layoutscore.h"
+#include "model/itemtypes.h"
 #include "model/page.h"
 #include "model/text.h"
 
@@ -257,7 +258,8 @@ TEST(Relayout, APageRecordNamesTheColumnToLayOutFrom) {
     RecordAt(engine.FCalcPages, 0);
     RecordAt(engine.FCalcPages, 1).FirstColumn = 2;
     engine.FCalcPageCount = 2;
-    for (int c = 0; c < 4; ++c) s.Record(c).DurationMs = -1;
+    for (int c = 0; c < 4; ++c)
+        s.Record(c).DurationMs = -1;
     s.score.Relayout(1, -1, -1);
     EXPECT_EQ(s.Record(1).DurationMs, -1); // kept
     EXPECT_GT(s.Record(2).DurationMs, 0);  // laid out again
@@ -272,7 +274,8 @@ TEST(Relayout, APageRecordNamesTheColumnToLayOutFrom) {
 TEST(RelayoutFromPiece, FromThePageWhereThePieceStarts) {
     LayoutScore s(1);
     s.AddPart();
-    for (int p = 1; p < 4; ++p) (new TQVPart(new TQVPiece(&s.score)))->EnsureMeasure(0);
+    for (int p = 1; p < 4; ++p)
+        (new TQVPart(new TQVPiece(&s.score)))->EnsureMeasure(0);
     s.score.FLayoutLocked = false;
     TRecordingEngine& engine = Record(s);
 
@@ -290,7 +293,8 @@ TEST(RelayoutFromPiece, FromThePageWhereThePieceStarts) {
     }
     engine.FCalcPageCount = 4;
     engine.Pages.clear();
-    for (int piece : {0, 1, 2, 3}) s.score.RelayoutFromPiece(s.score.GetPiece(piece));
+    for (int piece : {0, 1, 2, 3})
+        s.score.RelayoutFromPiece(s.score.GetPiece(piece));
     EXPECT_EQ(engine.Pages, (std::vector<int>{0, 1, 3, 3}));
 
     // A piece's own request goes through the driver too.
@@ -321,9 +325,9 @@ TEST(LaidOutPages, ResetForgetsTheCountClearFreesTheRecords) {
 TEST(FindCalcItem, TheLayoutItemOnAPageOrAnyPage) {
     LayoutScore s(2);
     s.AddPart();
-    TQVMark* first = s.ColumnMark(0, 4, 0, 0x0404);
-    TQVMark* second = s.ColumnMark(1, 4, 0, 0x0304);
-    auto* text = static_cast<TQVText*>(CreateItem(200, &s.score));
+    TQVMark* first = s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    TQVMark* second = s.ColumnMark(1, itTimeSignature, 0, 0x0304);
+    auto* text = static_cast<TQVText*>(CreateItem(itText, &s.score));
     s.Layout();
     TQVLayoutEngine& engine = s.Engine();
 
@@ -363,15 +367,15 @@ void BuildMixedScore(LayoutScore& s) {
     s.AddPart(2, {0, 0});
     s.AddPart(1, {1});
     s.Column(0)->Data().SetU16(ColumnRec::TimeSignature, 0x0304);
-    s.ColumnMark(0, 4, 0, 0x0304);
-    s.ColumnMark(1, 155, 0);
-    s.ColumnMark(2, 156, 384, 1);
-    s.ColumnMark(3, 42, 0, 4);
-    s.ColumnMark(3, 157, 383)->Data().SetI16(MarkRec::OffsetX, -3000);
+    s.ColumnMark(0, itTimeSignature, 0, 0x0304);
+    s.ColumnMark(1, itRepeatStart, 0);
+    s.ColumnMark(2, itRepeatEnd, 384, 1);
+    s.ColumnMark(3, itMultiRest, 0, 4);
+    s.ColumnMark(3, itSectionEnd, 383)->Data().SetI16(MarkRec::OffsetX, -3000);
     for (int c = 0; c < s.piece->GetColumnCount(); ++c) {
         TQVMeasure* measure = s.piece->GetPart(0)->GetMeasure(c);
         for (int i = 0; i < 3; ++i) {
-            TQVItem* note = CreateItem(20, measure);
+            TQVItem* note = CreateItem(itNote, measure);
             note->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(i * 128));
             note->Data().SetU16(NoteRec::Duration, 128);
             note->Data().SetU16(NoteRec::Length, 128);
@@ -403,10 +407,10 @@ TEST(Relayout, NeverDeletesAUsersItem) {
     s.Column(0)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
     TQVMeasure* measure = s.piece->GetPart(0)->GetMeasure(0);
     // A note at the column's end and a text without text: late items.
-    TQVItem* late = CreateItem(20, measure);
+    TQVItem* late = CreateItem(itNote, measure);
     late->Data().SetU16(NoteRec::Position, 512);
     late->Data().SetU16(NoteRec::Length, 128);
-    CreateItem(34, measure);
+    CreateItem(itExpression, measure);
     s.Layout();
     s.score.Relayout(0, -1, -1);
     EXPECT_EQ(measure->GetItemCount(), 2);

@@ -31,7 +31,8 @@ public:
         const int count = std::min<int>(FPiece.FCalcColumnCount, static_cast<int>(records.size()));
         FOut << "piece columns " << count << " placed " << FPiece.FPlacedColumnCount << " played "
              << FPiece.FPlayColumnCount << "\n";
-        for (int c = 0; c < count; ++c) Column(*records[static_cast<size_t>(c)]);
+        for (int c = 0; c < count; ++c)
+            Column(*records[static_cast<size_t>(c)]);
         return FOut.str();
     }
 
@@ -50,8 +51,8 @@ private:
         return buffer;
     }
     static std::string Rect(const qv::TQVCalcRect& r) {
-        return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
-               std::to_string(r.Bottom) + ")";
+        return "(" + std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) +
+               "," + std::to_string(r.Bottom) + ")";
     }
 
     std::string ItemName(const qv::TQVItem* item) const {
@@ -63,8 +64,8 @@ private:
                    std::to_string(measure->IndexOfItem(item)) + type;
         }
         if (const auto* column = dynamic_cast<const qv::TQVColumn*>(item->Owner()))
-            return "c" + std::to_string(column->ColumnIndex()) + "#" + std::to_string(column->IndexOfItem(item)) +
-                   type;
+            return "c" + std::to_string(column->ColumnIndex()) + "#" +
+                   std::to_string(column->IndexOfItem(item)) + type;
         if (const qv::TQVMeasure* measure = item->GetMeasure()) {
             const int part = measure->Part() ? measure->Part()->PartIndex() : -1;
             return "in p" + std::to_string(part) + "m" + std::to_string(measure->Index()) + type;
@@ -93,10 +94,10 @@ private:
         return "p" + std::to_string(part) + "s" + std::to_string(staff->StaffIndex());
     }
 
-    template <class T, class Name>
-    std::string List(const std::vector<T>& list, Name&& name) const {
+    template <class T, class Name> std::string List(const std::vector<T>& list, Name&& name) const {
         std::string text = "[";
-        for (size_t i = 0; i < list.size(); ++i) text += (i ? " " : "") + name(list[i]);
+        for (size_t i = 0; i < list.size(); ++i)
+            text += (i ? " " : "") + name(list[i]);
         return text + "]";
     }
     std::string Calcs(const std::vector<qv::TQVCalcItem*>& list) const {
@@ -108,23 +109,26 @@ private:
 
     void Column(const qv::TQVColumnLayout& c) {
         FOut << "column " << c.Index << ": start tick " << c.StartTick << " length " << c.Length << " time "
-             << Hex(c.TimeSignature, 4) << " running " << Hex(c.RunningTimeSignature, 4) << "/" << c.RunningLength
-             << " measure " << c.MeasureNumber << " extra " << c.ExtraMeasures << " merge " << c.MergeCountdown
-             << (c.Merged ? " merged" : "") << " rehearsal " << c.RehearsalNumber << "\n";
-        FOut << "  timing: tempo " << c.Tempo << " tick ms " << Num(c.TickMs) << " duration ms " << Num(c.DurationMs)
-             << " tempo changes " << c.TempoChanges.size() << " play flags " << Hex(c.PlayFlags, 2)
-             << " staff flags " << Hex(c.StaffFlags, 2) << " placed " << int(c.PlacedFlag) << "\n";
+             << Hex(c.TimeSignature, 4) << " running " << Hex(c.RunningTimeSignature, 4) << "/"
+             << c.RunningLength << " measure " << c.MeasureNumber << " extra " << c.ExtraMeasures << " merge "
+             << c.MergeCountdown << (c.Merged ? " merged" : "") << " rehearsal " << c.RehearsalNumber << "\n";
+        FOut << "  timing: tempo " << c.Tempo << " tick ms " << Num(c.TickMs) << " duration ms "
+             << Num(c.DurationMs) << " tempo changes " << c.TempoChanges.size() << " play flags "
+             << Hex(c.PlayFlags, 2) << " staff flags " << Hex(c.StaffFlags, 2) << " placed "
+             << int(c.PlacedFlag) << "\n";
         FOut << "  widths: gap " << c.StartGap << " clef " << c.ClefWidth << " key " << c.KeyWidth << " time "
              << c.TimeWidth << " repeat " << c.RepeatStartWidth << " | end clef " << c.EndClefWidth << " key "
              << c.EndKeyWidth << " time " << c.EndTimeWidth << " bar " << c.EndBarWidth << " | extra "
              << c.StartExtra << "/" << c.EndExtra << " ticks " << c.TickX.size() << "\n";
         FOut << "  marks: key " << ItemName(c.KeyMark) << " key item " << CalcName(c.KeyItem) << " time "
-             << ItemName(c.TimeSignatureMark) << " number item " << CalcName(c.MeasureNumberItem) << " rehearsal "
-             << ItemName(c.RehearsalMark) << " volta " << ItemName(c.VoltaMark) << " coda " << ItemName(c.CodaMark)
-             << " has key " << int(c.HasKeySignature) << " has number " << int(c.HasMeasureNumber) << "\n";
+             << ItemName(c.TimeSignatureMark) << " number item " << CalcName(c.MeasureNumberItem)
+             << " rehearsal " << ItemName(c.RehearsalMark) << " volta " << ItemName(c.VoltaMark) << " coda "
+             << ItemName(c.CodaMark) << " has key " << int(c.HasKeySignature) << " has number "
+             << int(c.HasMeasureNumber) << "\n";
         FOut << "  lists: navigation " << Items(c.Navigation) << " bar-line marks " << Items(c.BarlineMarks)
              << " swing " << Items(c.SwingMarks) << " spanning " << Calcs(c.SpanningItems) << " long "
-             << Calcs(c.LongItems) << " lyrics " << Calcs(c.LyricItems) << " ties " << Calcs(c.PendingTies) << "\n";
+             << Calcs(c.LongItems) << " lyrics " << Calcs(c.LyricItems) << " ties " << Calcs(c.PendingTies)
+             << "\n";
         for (const auto& e : c.Positions)
             FOut << "  position " << ItemName(e->Item) << " tick " << e->Tick << " kind " << int(e->Kind)
                  << " value " << e->Value << "\n";
@@ -135,8 +139,9 @@ private:
         }
         for (size_t p = 0; p < c.Parts.size(); ++p) {
             const qv::TQVPartLayout& part = c.Parts[p];
-            FOut << "  part " << p << ": key " << ItemName(part.KeyMark) << " start key " << CalcName(part.StartKeyItem)
-                 << " keys " << Calcs(part.KeyItems) << " signs " << Calcs(part.PartSignItems) << "\n";
+            FOut << "  part " << p << ": key " << ItemName(part.KeyMark) << " start key "
+                 << CalcName(part.StartKeyItem) << " keys " << Calcs(part.KeyItems) << " signs "
+                 << Calcs(part.PartSignItems) << "\n";
             for (size_t s = 0; s < part.Staves.size(); ++s) {
                 const qv::TQVStaffLayout& staff = part.Staves[s];
                 FOut << "    staff " << s << ": clef " << CalcName(staff.ClefItem) << " clefs "
@@ -149,17 +154,20 @@ private:
         for (size_t i = 0; i < count; ++i) {
             const qv::TQVCalcItem& it = *c.Items[i];
             FOut << "    :" << i << " kind " << int(it.Kind) << " " << ItemName(it.Item) << " anchor "
-                 << Hex(it.Anchor, 4) << " flags " << Hex(it.Flags, 2) << " tick " << it.Tick << ".." << it.EndTick
-                 << " rows " << it.StaffRow << "-" << it.EndStaffRow << " staff " << StaffName(it.StaffObject)
-                 << " rect " << Rect(it.Rect) << " rect2 " << Rect(it.Rect2) << " size " << Num(it.SizePercent)
-                 << " prev " << CalcName(it.Prev) << " end " << ColumnName(it.EndColumn) << " span " << it.Span
-                 << " weights " << it.LeftWeight << "/" << it.RightWeight << " width " << it.Width << " number "
-                 << it.Number << " draw " << Hex(it.DrawFlags, 2) << " members " << Calcs(it.Members)
+                 << Hex(it.Anchor, 4) << " flags " << Hex(it.Flags, 2) << " tick " << it.Tick << ".."
+                 << it.EndTick << " rows " << it.StaffRow << "-" << it.EndStaffRow << " staff "
+                 << StaffName(it.StaffObject) << " rect " << Rect(it.Rect) << " rect2 " << Rect(it.Rect2)
+                 << " size " << Num(it.SizePercent) << " prev " << CalcName(it.Prev) << " end "
+                 << ColumnName(it.EndColumn) << " span " << it.Span << " weights " << it.LeftWeight << "/"
+                 << it.RightWeight << " width " << it.Width << " number " << it.Number << " draw "
+                 << Hex(it.DrawFlags, 2) << " members " << Calcs(it.Members)
                  << (it.Text.empty() ? "" : " text \"" + it.Text + "\"") << "\n";
         }
     }
 };
 
-inline std::string DumpLayout(const qv::TQVPiece& piece) { return TLayoutDump(piece).Text(); }
+inline std::string DumpLayout(const qv::TQVPiece& piece) {
+    return TLayoutDump(piece).Text();
+}
 
 } // namespace qvtest
