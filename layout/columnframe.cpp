@@ -335,7 +335,9 @@ void CollectColumnStaves(ColumnLayoutContext& ctx) {
         ctx.Staves.push_back(staff);
         for (int v = 0; v < staff->GetVoiceCount(); ++v) {
             TQVVoice* voice = staff->GetVoice(v);
-            if (voice && voice->Staff() == staff) ctx.ShownVoices.push_back(voice);
+            if (!voice || voice->Staff() != staff) continue;
+            voice->FLayoutTicks = 0;
+            ctx.ShownVoices.push_back(voice);
         }
     };
     if (ScoreView(*ctx.Score)) {

@@ -30,7 +30,8 @@ TQVPart* ActivePartOf(const ColumnLayoutContext& ctx);
 // score views (a part without staves first gets a staff with a voice), the
 // staves of the part laid out in the other view styles (in the voice view
 // only those that carry the active voice). Each staff's FRowIndex becomes its
-// place in ctx.Staves; ShownVoices gets the voices whose own staff is shown.
+// place in ctx.Staves; ShownVoices gets the voices whose own staff is shown,
+// and their FLayoutTicks start again from 0.
 void CollectColumnStaves(ColumnLayoutContext& ctx);
 
 // When the parts' layout has stacked texts (ctx.StackedTexts), puts the

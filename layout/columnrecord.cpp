@@ -26,7 +26,7 @@ uint16_t ClampU16(int64_t v) {
 
 // The piece's tempo as the layout counts with it.
 uint16_t PieceTempo(const TQVPiece& piece) {
-    return std::max<uint16_t>(piece.Tempo(), MinTempo);
+    return LimitTempo(piece.Tempo());
 }
 
 // The tick at which an item ends in its measure: notes and rests at their
@@ -192,7 +192,7 @@ void CarryFromPrevious(ColumnLayoutContext& ctx, TQVColumnLayout& c, const TQVCo
     c.Type37Mark = prev.Type37Mark;
     // A previous record that was never laid out carries no tempo: the
     // piece's.
-    if (prev.Tempo >= MinTempo && std::isfinite(prev.TickMs) && prev.TickMs > 0) {
+    if (prev.Tempo >= 1 && std::isfinite(prev.TickMs) && prev.TickMs > 0) {
         c.Tempo = prev.Tempo;
         c.TickMs = prev.TickMs;
     } else {
@@ -250,18 +250,6 @@ void CarryFromPrevious(ColumnLayoutContext& ctx, TQVColumnLayout& c, const TQVCo
 }
 
 } // namespace
-
-uint16_t TimeSignatureLength(uint16_t value, bool dotted) {
-    const int64_t beats = value >> 8;
-    const int64_t note = std::max(value & 0xFF, 1);
-    int64_t length = beats * 512 / note;
-    if (dotted) length += length / 2;
-    return static_cast<uint16_t>(std::clamp<int64_t>(length, 1, 0xFFFF));
-}
-
-double TickMsAt(int tempo) {
-    return 60000.0 / std::max(tempo, MinTempo) / 128;
-}
 
 TQVColumnLayout* AcquireColumnLayout(ColumnLayoutContext& ctx) {
     auto& records = ctx.Piece->ColumnLayouts();

@@ -2,29 +2,18 @@
 // piece's list (made when missing), reset for this layout and carrying over
 // what the previous column leaves in force: timing, time signature, tempo,
 // measure and rehearsal numbers, keys, clefs, swing and the items that span
-// bar lines. Also the arithmetic of time signatures and tempos that every
-// step shares, guarded against damaged values.
+// bar lines. Time signatures and tempos are held to what the record holds
+// (layout/columntiming.h).
 #pragma once
 
 #include "layout/columnlayoutcontext.h"
+#include "layout/columntiming.h"
 
 #include <cstdint>
 
 namespace qv {
 
 class TQVPiece;
-
-// The least tempo the layout computes with (quarter notes per minute).
-constexpr int MinTempo = 1;
-
-// The length in ticks of a time signature (beats << 8 | beat note): beats x
-// 512 / beat note, half as long again when dotted. A beat note of 0 counts as
-// 1; the result is at least 1 and at most what a 16-bit Length holds.
-uint16_t TimeSignatureLength(uint16_t value, bool dotted = false);
-
-// Milliseconds of one tick at a tempo: 60000 / (tempo x 128), the tempo
-// taken as at least MinTempo.
-double TickMsAt(int tempo);
 
 // The piece's column record at the context's ColumnIndex, appending zeroed
 // records until it exists. Records are never removed.

@@ -217,7 +217,6 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
     ctx.GdiFontStyle = 0;
     ctx.StackedTexts = false;
     ctx.TextAngle = 0;
-    ctx.PartMeasure = TQVPartMeasureState{};
     ctx.Scale = ColumnScale(FScore, *piece);
 
     CollectColumnStaves(ctx);

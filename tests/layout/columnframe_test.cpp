@@ -4,6 +4,7 @@
 #include "layoutscore.h"
 #include "layouttree.h"
 #include "model/itemtypes.h"
+#include "model/note.h"
 #include "model/page.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,21 @@ TEST(CollectColumnStaves, RowsInPartAndStaffOrder) {
     EXPECT_EQ(first->GetStaff(0)->FRowIndex, 0);
     EXPECT_EQ(first->GetStaff(1)->FRowIndex, 1);
     EXPECT_EQ(second->GetStaff(0)->FRowIndex, 2);
+}
+
+TEST(CollectColumnStaves, TheShownVoicesCountTheirTicksFromEachColumnsStart) {
+    LayoutScore s(2);
+    TQVPart* part = s.AddPart();
+    FourFour(s);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 4; ++i) {
+            TQVItem* note = CreateItem(itNote, part->GetMeasure(c));
+            note->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(i * 128));
+            note->Data().SetU16(NoteRec::Duration, 128);
+            note->Data().SetU16(NoteRec::Length, 128);
+        }
+    s.Layout();
+    EXPECT_EQ(part->GetStaff(0)->GetVoice(0)->FLayoutTicks, 512u);
 }
 
 TEST(CollectColumnStaves, APartWithoutStavesGetsAStaffAndAVoiceInTheScoreViews) {

@@ -252,8 +252,8 @@ TEST(PrepareColumnLayout, TheTempoIsNeverZero) {
     FourFour(tree);
     tree.piece->Data().SetU16(PieceRec::Tempo, 0); // a damaged file
     TQVColumnLayout& first = Prepare(tree, 0);
-    EXPECT_EQ(first.Tempo, MinTempo);
-    EXPECT_DOUBLE_EQ(first.TickMs, TickMsAt(MinTempo));
+    EXPECT_EQ(first.Tempo, 1);
+    EXPECT_DOUBLE_EQ(first.TickMs, TickMsAt(1));
 
     // A previous record that was never laid out carries no tempo: the
     // piece's is taken.

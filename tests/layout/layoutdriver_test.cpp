@@ -249,6 +249,23 @@ TEST(Relayout, ARelayoutAskedForWhenTheLayoutIsCompleteRuns) {
     EXPECT_EQ(recalculated, 2);
 }
 
+// A quarter at 60 at tick 256 of a 4/4 column begun at 120: 1000 ms before
+// the change, 2000 after it; the next column goes on at 60.
+TEST(Relayout, TheTempoExampleOverTwoColumns) {
+    LayoutScore s(2);
+    s.AddPart();
+    for (int c = 0; c < 2; ++c)
+        s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    s.piece->Data().SetU16(PieceRec::Tempo, 120);
+    s.ColumnMark(0, itTempo, 256, 60)->SetValue(2); // a quarter
+    s.Layout();
+    EXPECT_DOUBLE_EQ(s.Record(0).DurationMs, 1000 + 2000);
+    EXPECT_EQ(s.Record(0).Tempo, 60);
+    EXPECT_EQ(s.Record(0).TempoChanges.size(), 1u);
+    EXPECT_EQ(s.Record(1).Tempo, 60);
+    EXPECT_DOUBLE_EQ(s.Record(1).DurationMs, 4000);
+}
+
 TEST(Relayout, APageRecordNamesTheColumnToLayOutFrom) {
     LayoutScore s(4);
     s.AddPart();

@@ -57,6 +57,10 @@ private:
 
     std::string ItemName(const qv::TQVItem* item) const {
         if (!item) return "-";
+        if (const auto* measure = dynamic_cast<const qv::TQVMeasure*>(item)) {
+            const int part = measure->Part() ? measure->Part()->PartIndex() : -1;
+            return "p" + std::to_string(part) + "m" + std::to_string(measure->Index());
+        }
         const std::string type = " t" + std::to_string(item->ItemType());
         if (const auto* measure = dynamic_cast<const qv::TQVMeasure*>(item->Owner())) {
             const int part = measure->Part() ? measure->Part()->PartIndex() : -1;
