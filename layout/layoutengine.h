@@ -6,10 +6,12 @@
 // layouts: the laid-out pages (layout/layoutrecords.h) and the measuring
 // canvas with its width cache (layout/measurecanvas.h). The column records
 // the model reads live in the pieces (model/columnlayout.h). The steps of a
-// column's layout work on a ColumnLayoutContext (layout/columnhelpers.h,
+// column's layout work on a ColumnLayoutContext (layout/columnrecord.h,
+// layout/columnframe.h, layout/columnpasses.h, layout/columnhelpers.h,
 // layout/measurelookups.h).
 #pragma once
 
+#include "layout/columnlayoutcontext.h"
 #include "layout/layoutrecords.h"
 #include "layout/measurecanvas.h"
 #include "model/services.h"
@@ -28,10 +30,53 @@ public:
 
     TQVScore& Score() const { return FScore; }
 
+    // The layout driver, run by TQVScore::Relayout outside an update batch
+    // (the score has already ignored the request while its layout is locked
+    // and noted it inside a batch). Stops a playing active view, lays out the
+    // columns of the pieces concerned from the first column of firstPage on
+    // (every column while nothing is paginated), paginates (firstColumn and
+    // lastColumn go to pagination), computes the play order, raises the
+    // score's OnRecalculate unless it is suppressed, and starts the view
+    // playing again. Exceptions of the column layout and of pagination are
+    // discarded. A request made while the engine lays out (by a handler of
+    // the model's events) is covered by the layout running and ignored; one
+    // made from OnRecalculate runs.
     void RunLayout(int firstPage, int firstColumn, int lastColumn) override;
+    // Lays out again from the first laid-out page whose piece is the piece or
+    // a later one (from page 0 while nothing is paginated; from the last page
+    // when no page has reached the piece).
     void RelayoutFromPiece(TQVPiece* piece) override;
+    // Sets the laid-out page count to 0.
     void ResetLaidOutPages() override;
+    // Frees the page records; the column records forget their systems.
     void ClearLayoutPages() override;
+    // The first layout item that shows the item: an item of a measure or a
+    // measure column among the columns of the page's systems, other items
+    // among the page's own items. A page index outside the laid-out pages
+    // searches every page; while nothing is paginated the laid-out columns of
+    // the pieces are searched.
+    TQVCalcItem* FindCalcItem(TQVItem* item, int pageIndex) override;
+
+    // Lays out one measure column of a piece: its record and the layout items
+    // of everything in it. False, and nothing done, for a piece index outside
+    // the score, a column index below 0 or past both the piece's measure
+    // columns and the measures of the parts laid out, or a column that shows
+    // no staff.
+    bool LayoutColumn(int pieceIndex, int columnIndex);
+    // Lays out a piece's columns from firstColumn (at most the count laid out
+    // before, whose records the first column carries on from) until
+    // LayoutColumn returns false; the piece's laid-out and play column counts
+    // become the index it stopped at.
+    void LayoutPieceColumns(int pieceIndex, int firstColumn);
+
+    // Pagination; until it is built it does what its callers need: every
+    // laid-out column counts as placed (TQVPiece::GetColumnLayout reads
+    // them), the page noted in a batch is forgotten and the views' scroll
+    // bars are updated. The page records are left as they are.
+    void Paginate(int fromPage, int firstColumn, int lastColumn);
+    // The play order of the pieces; not built yet: the play column counts the
+    // column layout set stand.
+    void ComputePlayOrder();
 
     // The measuring canvas every column's layout measures on.
     TQVMeasureCanvas& MeasureCanvas() { return FMeasureCanvas; }
@@ -41,8 +86,18 @@ public:
     int FCalcPageCount = 0;
 
 private:
+    // The column layout of RunLayout; false when a part view has no active
+    // piece (then nothing else is done).
+    bool LayoutColumns(int fromPage);
+    // The laid-out page record of an index; nil when that page is not laid out.
+    const TQVCalcPage* LaidOutPage(int index) const;
+
     TQVScore& FScore;
     TQVMeasureCanvas FMeasureCanvas;
+    // The state of the column being laid out, kept from column to column so
+    // that its lists keep their room.
+    ColumnLayoutContext FContext;
+    bool FRunning = false;
 };
 
 // Every score made after this call gets a layout engine.

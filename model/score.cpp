@@ -89,8 +89,10 @@ void TQVScore::EndUpdate() {
 }
 
 void TQVScore::Relayout(int firstPage, int firstColumn, int lastColumn) {
+    if (FLayoutLocked) return;
+    firstPage = std::max(0, firstPage);
     if (FUpdateCount > 0) {
-        if (FRelayoutPage < 0 || firstPage < FRelayoutPage) FRelayoutPage = std::max(0, firstPage);
+        if (FRelayoutPage < 0 || firstPage < FRelayoutPage) FRelayoutPage = firstPage;
         return;
     }
     FRelayoutPage = -1;

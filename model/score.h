@@ -213,10 +213,26 @@ public:
     // swing timing that was requested.
     void EndUpdate();
     int UpdateCount() const { return FUpdateCount; }
-    // Lays the score out again from a page (the whole score from page 0); in
-    // a batch only the lowest requested page is noted.
+    // Lays the score out again from a page (the whole score from page 0; a
+    // negative page counts as 0); in a batch only the lowest requested page
+    // is noted. Nothing happens while the layout is locked.
     void Relayout(int firstPage, int firstColumn, int lastColumn);
     int PendingRelayoutPage() const { return FRelayoutPage; }
+    // Forgets the page noted in a batch (pagination does when it ends).
+    void ResetPendingRelayout() { FRelayoutPage = -1; }
+    // Set by the document form while it is being made: relayout requests are
+    // ignored, also inside a batch.
+    bool FLayoutLocked = false;
+    // Set by editing operations around their own relayout: the layout does
+    // not raise OnRecalculate.
+    bool FSuppressRecalculate = false;
+    // In the part views multi-measure rests are marks of the part's own
+    // measures (on by default).
+    bool FPartMultiRests = true;
+    // The layout item that shows an item on a laid-out page (pageIndex
+    // outside the laid-out pages: on any page); nil when none shows it or
+    // without a layout engine.
+    TQVCalcItem* FindCalcItem(TQVItem* item, int pageIndex);
     // Lays out again from the first page of a piece.
     void RelayoutFromPiece(TQVPiece* piece);
     // Swing play offsets of the active piece's laid-out columns.

@@ -72,6 +72,10 @@ void TQVScore::ClearLayoutPages() {
     if (FLayoutDriver) FLayoutDriver->ClearLayoutPages();
 }
 
+TQVCalcItem* TQVScore::FindCalcItem(TQVItem* item, int pageIndex) {
+    return FLayoutDriver && item ? FLayoutDriver->FindCalcItem(item, pageIndex) : nullptr;
+}
+
 // --- the editing services ---
 
 void TQVScore::ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) {

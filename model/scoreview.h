@@ -80,6 +80,16 @@ public:
 
     TECOnPlayShortEvent OnPlayShort;
 
+    // Set by the layout while it lays the score out: the window does not
+    // repaint itself at once.
+    bool FUpdateLocked = false;
+    // Playback: stopping (the cursor goes back to where playback began unless
+    // Stay) and starting it again. The layout stops a playing view before it
+    // touches the records the play thread reads and starts it afterwards; a
+    // headless view only keeps the flag.
+    virtual void StopPlayRecord(bool stay) { FPlaying = false; }
+    virtual void StartPlay() { FPlaying = true; }
+
     TQVScore* Score() const { return FScore; }
     // Moves the view from its old score to the new one.
     void SetScore(TQVScore* score);

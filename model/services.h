@@ -21,6 +21,7 @@ class TQVPiece;
 class TQVScore;
 class TQVScoreView;
 class TQVUndoRecord;
+struct TQVCalcItem;
 
 // The layout driver: lays the score out after a change.
 class TQVLayoutDriver {
@@ -35,6 +36,9 @@ public:
     virtual void ResetLaidOutPages() = 0;
     // Frees the laid-out pages.
     virtual void ClearLayoutPages() = 0;
+    // The layout item that shows an item on a laid-out page (pageIndex
+    // outside the laid-out pages: on any page); nil when none shows it.
+    virtual TQVCalcItem* FindCalcItem(TQVItem* item, int pageIndex) = 0;
 };
 
 // The editing operations the model calls while it changes, loads or undoes.

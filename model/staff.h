@@ -89,6 +89,10 @@ public:
     // Run-time: the staff's row in the column being laid out (its place in
     // the column's staves), set by the layout; not stored.
     int FRowIndex = 0;
+    // Run-time: column indexes of measures of the staff that were selected
+    // before a relayout, left by the window; the layout selects the bar line
+    // of such a column again and takes the index out. Not stored.
+    std::vector<int> FSelectedMeasures;
 
     void SaveToStream(TQVStream& stream) const;
     void LoadFromStream(TQVStream& stream);

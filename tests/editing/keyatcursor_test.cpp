@@ -17,6 +17,8 @@ using namespace qv;
 TEST(KeyAtCursor, MeasureChangesThenThePartsKeyThenTheColumnsKey) {
     qvtest::TInstalledServices services;
     TQVScore score;
+    // The column records are made by hand below: no layout replaces them.
+    score.FLayoutLocked = true;
     TQVScoreView view;
     auto* piece = new TQVPiece(&score);
     for (int p = 0; p < 2; ++p) {

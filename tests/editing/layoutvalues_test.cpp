@@ -31,6 +31,9 @@ struct Fixture {
         }
         piece->EnsureColumn(2);
         view.SetScore(&score);
+        // Laid out once, as a score is when it is shown: the layout sizes the
+        // measures' stored per-staff flags.
+        score.Relayout(0, -1, -1);
     }
 };
 

@@ -5,6 +5,8 @@
 # fails; copy it into the seed folder as a regression fixture.
 set -euo pipefail
 fuzzer="$1"; corpus="$2"; seeds="$3"; seconds="$4"
+here="$(cd "$(dirname "$0")" && pwd)"
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$corpus"
 cd "$(dirname "$corpus")"
 exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \

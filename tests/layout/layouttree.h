@@ -1,7 +1,8 @@
 // A small score for the layout tests, made with the layout engine installed
 // as the programs do: one piece with parts of one staff and voice each, a
 // measure per part and column, and a column record per column that a test
-// fills by hand; a column layout context on the first column.
+// fills by hand (the score's layout is locked, so that no relayout replaces
+// them); a column layout context on the first column.
 #pragma once
 
 #include "layout/columnlayoutcontext.h"
@@ -37,6 +38,7 @@ struct LayoutTree {
 
     // Parts of one staff each and columns of the given lengths.
     explicit LayoutTree(int partCount = 1, std::vector<uint16_t> lengths = {512}) {
+        score.FLayoutLocked = true;
         for (int p = 0; p < partCount; ++p) {
             TQVPart* part = new TQVPart(piece);
             part->AddNewStaff()->AddNewVoice();

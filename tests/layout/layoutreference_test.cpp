@@ -1,0 +1,159 @@
+// Small scores in tests/data/layout/ (NAME.sfd) laid out and compared with a
+// recorded reference of their layout (NAME.txt: a line saying what the score
+// shows, then the column records and items as text), so that a change in the
+// layout shows as a readable difference.
+//
+// After an intended change of the layout, run the test program with
+// QV_UPDATE_LAYOUT_REFERENCES=1 to write the scores and references again,
+// and read the difference before committing it.
+#include "layoutdump.h"
+#include "layoutscore.h"
+#include "model/itemtypes.h"
+#include "model/note.h"
+#include "platform/base/streams.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+using namespace qv;
+using qvtest::LayoutScore;
+
+// Quarter notes on the first staff of a part in every measure up to the
+// column's length, a clef and a key signature in its first measure.
+void Quarters(TQVPart* part, int perMeasure) {
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part->GetMeasure(m);
+        if (m == 0) {
+            CreateItem(itClef, measure);
+            CreateItem(itKeySignature, measure);
+        }
+        for (int i = 0; i < perMeasure; ++i) {
+            TQVItem* note = CreateItem(itNote, measure);
+            note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(0x50 + i % 7));
+            note->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(i * 128));
+            note->Data().SetU16(NoteRec::Duration, 128);
+            note->Data().SetU16(NoteRec::Length, 128);
+        }
+    }
+}
+
+void StaffGroups(LayoutScore& s) {
+    Quarters(s.AddPart(2, {0, 0}), 4);
+    Quarters(s.AddPart(1, {1}), 4);
+    s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+}
+
+void Repeats(LayoutScore& s) {
+    Quarters(s.AddPart(1), 4);
+    Quarters(s.AddPart(1), 4);
+    s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    s.ColumnMark(1, itRepeatStart, 0);
+    s.ColumnMark(1, itRepeatEnd, 512, 1);
+    s.ColumnMark(2, itBarLine, 256);
+    s.ColumnMark(2, itPieceStart, 0);
+    s.ColumnMark(3, itRepeatEnd, 400);
+    s.ColumnMark(3, itSectionEnd, 512)->Data().SetU8(MarkRec::ViewFlags, 0x40);
+}
+
+void TimeSignatures(LayoutScore& s) {
+    s.piece->Data().SetU16(PieceRec::Pickup, 0x0304);
+    Quarters(s.AddPart(2), 3);
+    Quarters(s.AddPart(1), 3);
+    const uint8_t styles[] = {0x00, 0x04, 0x08, 0x0C};
+    for (int c = 0; c < 4; ++c)
+        s.ColumnMark(c, itTimeSignature, 0, 0x0304)->Data().SetU8(MarkRec::ViewFlags, styles[c]);
+    s.ColumnMark(3, itTimeSignature, 256, 0x0204);
+}
+
+void MultiRests(LayoutScore& s) {
+    s.AddPart(2);
+    s.AddPart(1);
+    for (int c = 0; c < 4; ++c)
+        s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    s.ColumnMark(0, itMultiRest, 0, 12);
+    TQVMark* bar = s.ColumnMark(2, itMultiRest, 0, 6);
+    bar->Data().SetU8(MarkRec::ViewFlags, 0x22);
+    bar->Data().SetI16(MarkRec::EndOffsetX, 200);
+}
+
+struct TReference {
+    const char* name;
+    const char* shows;
+    int columns;
+    void (*build)(LayoutScore&);
+};
+
+const TReference References[] = {
+    {"staff-groups", "Two parts in staff groups 0, 0 and 1: one bar line per group in every column.", 2,
+     StaffGroups},
+    {"repeats",
+     "Repeat start and end, a measure line, a start bar, a repeat end before the last four ticks and an end "
+     "bar "
+     "per staff group: the marks' items, the widths they leave, the group bar lines left out where a repeat "
+     "end "
+     "stands at the column's end.",
+     4, Repeats},
+    {"time-signatures",
+     "A 3/4 pick-up, then 3/4 time signatures per staff, per part, over all staves and none, and a 2/4 "
+     "inside the "
+     "last column.",
+     4, TimeSignatures},
+    {"multi-rests",
+     "A multi-measure rest of 12 measures and one of 6 in bar form with its count between the staves of a "
+     "part.",
+     4, MultiRests},
+};
+
+std::string DataPath(const std::string& file) {
+    return std::string(QV_TEST_DATA_DIR) + "/layout/" + file;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The score file laid out, as the reference records it.
+std::string LaidOut(const TReference& reference) {
+    qvtest::TInstalledLayout installed;
+    TQVScore score;
+    TQVMemoryStream file;
+    file.LoadFromFile(DataPath(std::string(reference.name) + ".sfd"));
+    score.LoadFromStream(file);
+    score.Relayout(0, -1, -1);
+    std::string text = std::string("# ") + reference.shows + "\n";
+    for (int p = 0; p < score.GetPieceCount(); ++p)
+        text += qvtest::DumpLayout(*score.GetPiece(p));
+    return text;
+}
+
+void WriteReference(const TReference& reference) {
+    std::filesystem::create_directories(DataPath(""));
+    LayoutScore s(reference.columns);
+    reference.build(s);
+    TQVMemoryStream file;
+    s.score.SaveToStream(file);
+    file.SaveToFile(DataPath(std::string(reference.name) + ".sfd"));
+    std::ofstream(DataPath(std::string(reference.name) + ".txt"), std::ios::binary) << LaidOut(reference);
+}
+
+TEST(LayoutReference, SmallScoresLayOutAsRecorded) {
+    const char* update = std::getenv("QV_UPDATE_LAYOUT_REFERENCES");
+    for (const TReference& reference : References) {
+        if (update && std::string(update) == "1") WriteReference(reference);
+        const std::string expected = ReadText(DataPath(std::string(reference.name) + ".txt"));
+        ASSERT_FALSE(expected.empty()) << reference.name << ": no reference recorded";
+        EXPECT_EQ(LaidOut(reference), expected) << reference.name;
+    }
+}
+
+} // namespace
