@@ -446,8 +446,11 @@ TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
         } catch (const EQVError&) {
         }
         EXPECT_EQ(read.UpdateCount(), 0);
-        for (size_t i = 0; i < ends.size(); ++i)
-            if (cut >= ends[i]) EXPECT_EQ(texts[i].second(read), texts[i].first) << "cut at " << cut;
+        for (size_t i = 0; i < ends.size(); ++i) {
+            if (cut >= ends[i]) {
+                EXPECT_EQ(texts[i].second(read), texts[i].first) << "cut at " << cut;
+            }
+        }
     }
 }
 
