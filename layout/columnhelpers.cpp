@@ -23,16 +23,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t EffectItem = 22;
-constexpr uint8_t LyricItem = 33;
-constexpr uint8_t ExpressionItem = 34;
-constexpr uint8_t MeasureRepeatItem = 41;
-constexpr uint8_t TempoItem = 6;
-constexpr uint8_t MidiEventItem = 220;
-constexpr uint8_t SoundItem = 221;
-
 // A staff's size percent as the layout uses it; a damaged value counts as 100.
 double StaffSizePercent(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;
@@ -220,7 +210,7 @@ void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record
     for (int i = 0; i < n; ++i) {
         const TQVPositionEntry& e = *record.Positions[i];
         TQVItem* note = e.Item;
-        if (!note || note->ItemType() != NoteItem || note->Data().U8(NoteRec::VoiceCode) != voiceCode) continue;
+        if (!note || note->ItemType() != itNote || note->Data().U8(NoteRec::VoiceCode) != voiceCode) continue;
         const int length = note->Data().U16(NoteRec::Length);
         if (e.Tick >= startTick && e.Tick + length <= endTick) repeats.push_back({note, e.Tick + shift - startTick});
     }
@@ -244,18 +234,18 @@ void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partI
         if (item) {
             const TQVRecord& data = item->Data();
             switch (item->ItemType()) {
-            case TempoItem:
-            case MidiEventItem:
-            case SoundItem: take = false; break;
-            case NoteItem:
+            case itTempo:
+            case itMidiEvent:
+            case itSound: take = false; break;
+            case itNote:
                 take = data.U8(NoteRec::VoiceCode) == voiceCode && ItemPartIndex(ctx, item) == partIndex;
                 break;
-            case RestItem:
+            case itRest:
                 take = data.U8(RestRec::VoiceCode) == voiceCode && ItemPartIndex(ctx, item) == partIndex;
                 break;
-            case EffectItem: take = ItemPartIndex(ctx, item) == partIndex; break;
-            case LyricItem:
-            case ExpressionItem:
+            case itEffect: take = ItemPartIndex(ctx, item) == partIndex; break;
+            case itLyric:
+            case itExpression:
                 take = (data.U8(LyricRec::VoiceCode) >> 4) == staffNibble && ItemPartIndex(ctx, item) == partIndex;
                 break;
             case 116:
@@ -277,7 +267,7 @@ void RepeatSpanningMeasures(ColumnLayoutContext& ctx) {
     // later step makes it so.
     for (TQVCalcItem* spanning : std::vector<TQVCalcItem*>(ctx.Column->SpanningItems)) {
         TQVItem* item = spanning ? spanning->Item : nullptr;
-        if (!item || item->ItemType() != MeasureRepeatItem) continue;
+        if (!item || item->ItemType() != itMeasureRepeat) continue;
         RepeatMeasurePositions(ctx, ctx.ColumnIndex - 2, ItemPartIndex(ctx, item), item->Data().U8(MarkRec::VoiceCode));
     }
 }

@@ -35,7 +35,6 @@ namespace qv {
 
 namespace {
 
-
 // Text font list entries of the column items.
 constexpr size_t MeasureNumberFont = 1;
 constexpr size_t TempoFont = 5;

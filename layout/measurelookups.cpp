@@ -19,10 +19,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint8_t NoteItem = 20;
-constexpr uint8_t RestItem = 21;
-constexpr uint8_t ChordFrameItem = 36;
-
 // The layout items a lookup visits: the first ItemCount of the pool.
 size_t ItemsInUse(const TQVColumnLayout& column) { return std::min<size_t>(column.ItemCount, column.Items.size()); }
 
@@ -109,7 +105,7 @@ TQVCalcItem* FindNoteItem(const ColumnLayoutContext& ctx, const TQVPart* part, c
         if (!c || c->StaffObject != staff) continue;
         const TQVItem* item = c->Item;
         const TQVRecord& data = item->Data();
-        if (item->ItemType() == NoteItem) {
+        if (item->ItemType() == itNote) {
             const auto* measure = dynamic_cast<const TQVMeasure*>(item->Owner());
             if (!measure || measure->Part() != part || data.U8(NoteRec::VoiceCode) != staffVoice ||
                 data.U16(NoteRec::Position) != tick)
@@ -119,7 +115,7 @@ TQVCalcItem* FindNoteItem(const ColumnLayoutContext& ctx, const TQVPart* part, c
             TQVCalcItem* result = column.Items[i].get();
             for (size_t j = i + 1; j < count; ++j) {
                 const TQVCalcItem* m = ScoreItemAt(column, j);
-                if (!m || m->StaffObject != staff || m->Item->ItemType() != NoteItem ||
+                if (!m || m->StaffObject != staff || m->Item->ItemType() != itNote ||
                     m->Item->Data().U8(NoteRec::VoiceCode) != staffVoice)
                     continue;
                 if (StemDownBit(ctx, m->Item, stemBit) || m->Item->Data().U16(NoteRec::Position) != tick) break;
@@ -127,7 +123,7 @@ TQVCalcItem* FindNoteItem(const ColumnLayoutContext& ctx, const TQVPart* part, c
             }
             return result;
         }
-        if (withRests && item->ItemType() == RestItem && PartOfItem(item) == part &&
+        if (withRests && item->ItemType() == itRest && PartOfItem(item) == part &&
             (data.U8(RestRec::VoiceCode) >> 4) == (staffVoice >> 4) && data.U16(RestRec::Position) == tick)
             return column.Items[i].get();
     }
@@ -141,7 +137,7 @@ TQVCalcItem* FindChordFrameItem(const ColumnLayoutContext& ctx, const TQVPart* p
     const size_t count = ItemsInUse(column);
     for (size_t i = 0; i < count; ++i) {
         const TQVCalcItem* c = ScoreItemAt(column, i);
-        if (!c || c->Item->ItemType() != ChordFrameItem) continue;
+        if (!c || c->Item->ItemType() != itChordFrame) continue;
         const TQVRecord& data = c->Item->Data();
         if (PartOfItem(c->Item) == part && data.U8(FrameRec::VoiceCode) == staffVoice &&
             data.U16(FrameRec::Position) == tick)
@@ -228,7 +224,7 @@ int LongestHoldAt(const ColumnLayoutContext& ctx, uint16_t tick) {
     int hold = 0;
     for (int i = 0; i < measure->GetItemCount(); ++i) {
         const TQVItem* item = measure->GetItem(i);
-        if (!item || item->ItemType() != NoteItem) continue;
+        if (!item || item->ItemType() != itNote) continue;
         const TQVRecord& data = item->Data();
         if (data.U16(NoteRec::Position) != tick) continue;
         const int excess = static_cast<int>(data.U16(NoteRec::PlayLength)) - data.U16(NoteRec::Duration);

@@ -177,4 +177,18 @@ int LargestPowerOfTwoAtMost(int value, int limit) {
     return power;
 }
 
+void FillKeyAlterations(TKeyAlterations& table, const TQVItem* key) {
+    for (auto& row : table)
+        row.fill(0);
+    const auto* mark = dynamic_cast<const TQVMark*>(key);
+    if (!mark) return;
+    for (int step = 0; step < 7; ++step) {
+        int alteration = 0;
+        bool major = true;
+        GetKeyAccidental(*mark, step, alteration, major);
+        for (auto& row : table)
+            row[static_cast<size_t>(step)] = alteration;
+    }
+}
+
 } // namespace qv::MeasureItem

@@ -9,6 +9,7 @@
 #include "model/itemtypes.h"
 #include "model/measure.h"
 
+#include <array>
 #include <cstdint>
 
 namespace qv {
@@ -74,6 +75,11 @@ int TimeSignatureOf(const TQVMeasure& measure);
 
 // Powers of two.
 int LargestPowerOfTwoAtMost(int value, int limit);
+
+// The alteration of each of the seven steps in each of the ten octaves.
+using TKeyAlterations = std::array<std::array<int, 7>, 10>;
+// Fills the table from a key-signature mark; all 0 without one.
+void FillKeyAlterations(TKeyAlterations& table, const TQVItem* key);
 
 } // namespace MeasureItem
 

@@ -23,8 +23,8 @@ constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int MajorSteps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
 constexpr int MinorSteps[12] = {0, 0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
 
-constexpr int Octaves = 10;
-using TAlterations = std::array<std::array<int, 7>, Octaves>;
+using TAlterations = TKeyAlterations;
+constexpr int Octaves = std::tuple_size_v<TKeyAlterations>;
 
 int Mod(int value, int divisor) {
     return ((value % divisor) + divisor) % divisor;
@@ -87,20 +87,6 @@ uint8_t AccidentalCode(int alteration) {
     }
 }
 
-void FillFromKey(TAlterations& table, const TQVItem* key) {
-    for (auto& row : table)
-        row.fill(0);
-    const auto* mark = dynamic_cast<const TQVMark*>(key);
-    if (!mark) return;
-    for (int step = 0; step < 7; ++step) {
-        int alteration = 0;
-        bool major = true;
-        GetKeyAccidental(*mark, step, alteration, major);
-        for (auto& row : table)
-            row[static_cast<size_t>(step)] = alteration;
-    }
-}
-
 int& Entry(TAlterations& table, uint8_t pitch) {
     const size_t octave = std::min<size_t>(pitch >> 4, Octaves - 1);
     return table[octave][std::min<size_t>(pitch & 15, 6)];
@@ -144,9 +130,20 @@ void SetAccidental(TQVNote& note, bool written, int alteration) {
 
 // --- accidentals that hold for the following notes --------------------------------------
 
-void TQVMeasure::FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice) {
-    int recorded = -1;
-    for (TQVItem* item : FItems) {
+namespace {
+
+// The first note of a voice with a pitch after a tick, with its accidental
+// (nil when it has none), and the last accidental of that pitch before the
+// tick (-1 when there is none).
+struct TNextSamePitch {
+    TQVNote* Note = nullptr;
+    TQVItem* Accidental = nullptr;
+    int Recorded = -1;
+};
+
+TNextSamePitch FindNextSamePitch(const TQVItemList& items, int pitch, bool sounding, int tick, int staffVoice) {
+    TNextSamePitch found;
+    for (TQVItem* item : items) {
         if (item->ItemType() != itNote) continue;
         auto* note = static_cast<TQVNote*>(item);
         if (note->VoiceCode() != staffVoice || note->GetPitchByte(!sounding) != pitch) continue;
@@ -154,49 +151,46 @@ void TQVMeasure::FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int 
         for (TQVItem* child : note->Children())
             if (IsAccidentalOf(child, !sounding)) accidental = child;
         if (note->Position() < tick) {
-            if (accidental) recorded = accidental->Data().U8(MarkRec::Value);
+            if (accidental) found.Recorded = accidental->Data().U8(MarkRec::Value);
             continue;
         }
         if (note->Position() == tick) continue;
-        if (accidental) {
-            // The new accidental makes the next one redundant.
-            if (accidental->Data().U8(MarkRec::Value) == kind) delete accidental;
-            return;
-        }
-        if (TQVItem* mark = EnsureAccidental(*note, !sounding))
-            mark->Data().SetU8(MarkRec::Value,
-                               static_cast<uint8_t>(recorded >= 0 ? recorded : AccidentalKind::Natural));
+        found.Note = note;
+        found.Accidental = accidental;
+        break;
+    }
+    return found;
+}
+
+} // namespace
+
+void TQVMeasure::FixNextAccidentalOnAdd(int kind, int pitch, bool sounding, int tick, int staffVoice) {
+    const TNextSamePitch next = FindNextSamePitch(FItems, pitch, sounding, tick, staffVoice);
+    if (!next.Note) return;
+    if (next.Accidental) {
+        // The new accidental makes the next one redundant.
+        if (next.Accidental->Data().U8(MarkRec::Value) == kind) delete next.Accidental;
         return;
     }
+    if (TQVItem* mark = EnsureAccidental(*next.Note, !sounding))
+        mark->Data().SetU8(MarkRec::Value,
+                           static_cast<uint8_t>(next.Recorded >= 0 ? next.Recorded : AccidentalKind::Natural));
 }
 
 void TQVMeasure::FixNextAccidentalOnRemove(int kind, int pitch, bool sounding, bool keepNatural, int tick,
                                            int staffVoice) {
-    int recorded = -1;
-    for (TQVItem* item : FItems) {
-        if (item->ItemType() != itNote) continue;
-        auto* note = static_cast<TQVNote*>(item);
-        if (note->VoiceCode() != staffVoice || note->GetPitchByte(!sounding) != pitch) continue;
-        TQVItem* accidental = nullptr;
-        for (TQVItem* child : note->Children())
-            if (IsAccidentalOf(child, !sounding)) accidental = child;
-        if (note->Position() < tick) {
-            if (accidental) recorded = accidental->Data().U8(MarkRec::Value);
-            continue;
-        }
-        if (note->Position() == tick) continue;
-        if (accidental) {
-            const int own = accidental->Data().U8(MarkRec::Value);
-            if (own == recorded ||
-                (!keepNatural && kind != AccidentalKind::Natural && own == AccidentalKind::Natural))
-                delete accidental;
-            return;
-        }
-        // The next note needs what the removed accidental gave it.
-        if (TQVItem* mark = EnsureAccidental(*note, !sounding))
-            mark->Data().SetU8(MarkRec::Value, static_cast<uint8_t>(kind));
+    const TNextSamePitch next = FindNextSamePitch(FItems, pitch, sounding, tick, staffVoice);
+    if (!next.Note) return;
+    if (next.Accidental) {
+        const int own = next.Accidental->Data().U8(MarkRec::Value);
+        if (own == next.Recorded ||
+            (!keepNatural && kind != AccidentalKind::Natural && own == AccidentalKind::Natural))
+            delete next.Accidental;
         return;
     }
+    // The next note needs what the removed accidental gave it.
+    if (TQVItem* mark = EnsureAccidental(*next.Note, !sounding))
+        mark->Data().SetU8(MarkRec::Value, static_cast<uint8_t>(kind));
 }
 
 // --- written pitches ------------------------------------------------------------------------
@@ -225,8 +219,8 @@ void TQVMeasure::UpdateTransposedPitches(TQVUndoRecord* undo, TQVNote* target) {
     TAlterations written{};
     TAlterations sounding{};
     auto refill = [&]() {
-        FillFromKey(written, writtenKey);
-        FillFromKey(sounding, soundingKey);
+        FillKeyAlterations(written, writtenKey);
+        FillKeyAlterations(sounding, soundingKey);
     };
     auto applyConcert = [&](const TQVNote& note) {
         for (const TQVItem* child : note.Children()) {

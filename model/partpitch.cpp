@@ -240,20 +240,8 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
     const int transposition = GetTransposition(-1);
     const TQVItem* keyInForce = KeyBefore(*this, fromMeasure);
 
-    std::array<std::array<int, 7>, 10> state{};
-    auto fill = [&](const TQVItem* key) {
-        for (auto& row : state)
-            row.fill(0);
-        const auto* mark = dynamic_cast<const TQVMark*>(key);
-        if (!mark) return;
-        for (int step = 0; step < 7; ++step) {
-            int alteration = 0;
-            bool major = true;
-            GetKeyAccidental(*mark, step, alteration, major);
-            for (auto& row : state)
-                row[static_cast<size_t>(step)] = alteration;
-        }
-    };
+    MeasureItem::TKeyAlterations state{};
+    auto fill = [&](const TQVItem* key) { MeasureItem::FillKeyAlterations(state, key); };
     auto respell = [&](TQVNote& note, const TQVItem* key) {
         // A note the layout has given no play key yet keeps its spelling.
         if (note.GetPlayKey() == 0) return;
