@@ -253,7 +253,6 @@ struct TQVPartLayout {
 
 // Bits of StaffFlags and PlayFlags.
 namespace ColumnStaffFlag {
-constexpr uint8_t DarkLines = 0x01;
 constexpr uint8_t SeveralStaves = 0x04;
 constexpr uint8_t RestsSeen = 0x10;  // bits 4-5: 1 rests only, 2 notes
 constexpr uint8_t NotesSeen = 0x20;
@@ -317,6 +316,9 @@ struct TQVColumnLayout : TQVCalcOwner {
     uint16_t BraceRoom = 0;          // the widest brace offset at the column
     uint8_t StaffFlags = 0;          // ColumnStaffFlag
     uint8_t PlayFlags = 0;           // ColumnPlayFlag
+    // Staff, system and bar lines in the darker grey. Nothing sets it yet:
+    // the lines of every column are drawn in the lighter grey.
+    bool DarkLines = false;
     uint16_t ItemCount = 0;          // items of the pool in use
     uint16_t ItemsDone = 0;          // ItemCount when the column's layout ended
     std::vector<std::unique_ptr<TQVCalcItem>> Items; // the pool

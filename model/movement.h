@@ -111,6 +111,9 @@ public:
     // Columns laid out by the last layout, placed on pages by pagination,
     // and taken into the play order; only that many records are valid.
     int FCalcColumnCount = 0;
+    // The measure columns of all earlier pieces, written by pagination: a
+    // column's index plus it is the column's measure index in the score.
+    int32_t MeasureOffset = 0;
     int FPlacedColumnCount = 0;
     int FPlayColumnCount = 0;
     // Nil when nothing is placed; an index at or past the placed count gives

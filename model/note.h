@@ -7,6 +7,7 @@
 #include "model/item.h"
 #include "model/liga.h"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -141,6 +142,8 @@ public:
     uint16_t PlayDevice = 0;
     uint8_t FPlayFlags = 0;
     TQVCalcItem* FTiedIn = nullptr;
+    // Set by the play thread while the note sounds.
+    std::atomic<bool> FSounding{false};
     // What the notes palette asked for: bit 0 make a grace note, bits 1-3
     // the palette's choices.
     uint8_t FGraceRequest = 0;

@@ -19,6 +19,7 @@
 #include "model/usersymbol.h"
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -279,6 +280,12 @@ public:
     // The component is being filled by a reader: setters that check it store
     // without relayout.
     bool FLoading = false;
+    // 1 for a lesson score: elements hidden in lesson are drawn crossed out.
+    uint8_t FLessonMode = 0;
+    // Written by pagination: the score's measure index from which on the
+    // measures are the empty ones at the end of the composition (print,
+    // preview and export leave them out). The largest value: none are.
+    int32_t FLastPageLaidColumns = std::numeric_limits<int32_t>::max();
 
     bool Optimization() const { return FSettings.U8(ScoreRec::Optimization) != 0; }
     void SetOptimization(bool value) { FSettings.SetU8(ScoreRec::Optimization, value ? 1 : 0); }

@@ -57,6 +57,10 @@ public:
     // Appends empty entries until Index exists and makes its list when missing.
     std::vector<TQVCalcItem*>& GetMeasureList(int index);
     int MeasureCount() const { return static_cast<int>(FMeasures.size()); }
+    // The list of a measure column; nil past the end or when none was made.
+    const std::vector<TQVCalcItem*>* MeasureList(int index) const {
+        return index >= 0 && index < MeasureCount() ? FMeasures[index].get() : nullptr;
+    }
     // Frees the per-measure lists and keeps the record.
     void Clear() { FMeasures.clear(); }
 

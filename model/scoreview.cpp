@@ -10,6 +10,12 @@ TQVScoreView::~TQVScoreView() {
     if (FScore) FScore->RemoveView(this);
 }
 
+TQVSelPiece* TQVScoreView::FindSelPiece(const TQVPiece* piece) const {
+    for (const auto& sel : FSelPieces)
+        if (sel && sel->Piece == piece) return sel.get();
+    return nullptr;
+}
+
 void TQVScoreView::SetScore(TQVScore* score) {
     if (score == FScore) return;
     if (FScore) FScore->RemoveView(this);

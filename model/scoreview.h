@@ -4,19 +4,29 @@
 // model and its tests use it without any widget.
 #pragma once
 
+#include "model/scoretables.h"
 #include "platform/base/streams.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
 class TQVItem;
+class TQVPiece;
 class TQVScore;
 struct TQVCalcItem;
-class TQVItem;
+
+// What a window shows pages for: editing, print preview, printing, a
+// viewer, picture export, real-time recording, a plain view.
+enum class TQVWindowStyle : uint8_t { wsNormal, wsPreview, wsPrint, wsView, wsExport, wsRealTime, wsSimple };
+// How items are coloured: their own colours, the active voice alone in its
+// colours (the rest grey), every voice in a colour of its own.
+enum class TQVDataStyle : uint8_t { dsNormal, dsActiveVoice, dsColorVoices, dsColorActive };
 
 // A short MIDI message sent while playing: status, two data bytes, device,
 // instrument and a show flag.
@@ -89,6 +99,25 @@ public:
     // headless view only keeps the flag.
     virtual void StopPlayRecord(bool stay) { FPlaying = false; }
     virtual void StartPlay() { FPlaying = true; }
+
+    // --- what the page drawing reads of the window ---
+    TQVWindowStyle Style = TQVWindowStyle::wsNormal;
+    TQVDataStyle DataStyle = TQVDataStyle::dsNormal;
+    bool FNoteShow = false;        // note names in the heads
+    bool FSpecialShow = true;      // service symbols
+    bool FHideShow = false;        // hidden items drawn (in grey)
+    bool FSelectionHidden = false; // no selection is shown
+    bool FPlayHighlight = true;    // sounding notes in the highlight colour while playing
+    uint32_t FPlayHighlightColor = 0x0000FF;
+    // Navy, maroon, green, purple, blue, red, lime, yellow; drawing takes the
+    // first four by the low two bits of a voice's identifier.
+    uint32_t FVoiceColors[8] = {0x800000, 0x000080, 0x008000, 0x800080, 0xFF0000, 0x0000FF, 0x00FF00, 0x00FFFF};
+    // The selection: per piece the selected layout items of each measure
+    // column, and the selected page-level items.
+    std::vector<std::unique_ptr<TQVSelPiece>> FSelPieces;
+    std::vector<TQVCalcItem*> FSelObjects;
+    // The selection record of a piece; nil when it has none.
+    TQVSelPiece* FindSelPiece(const TQVPiece* piece) const;
 
     TQVScore* Score() const { return FScore; }
     // Moves the view from its old score to the new one.

@@ -1,0 +1,163 @@
+// Key signatures: the sharps, flats or naturals of a key on one staff, placed
+// by the clef in force, and the naturals that cancel the previous key.
+#include "layout/layoutrecords.h"
+#include "model/mark.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "render/drawers.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+enum TPattern { Standard, Tenor, Soprano };
+
+// Positions of the first to seventh sharp and flat, in half line
+// distances below the origin.
+constexpr int SharpHalves[3][7] = {{0, 3, -1, 2, 5, 1, 4}, {6, 2, 5, 1, 4, 0, 3}, {4, 7, 3, 6, 2, 5, 1}};
+constexpr int FlatHalves[3][7] = {{4, 1, 5, 2, 6, 3, 7}, {3, 0, 4, 1, 5, 2, 6}, {1, 5, 2, 6, 3, 7, 4}};
+
+// The clef in force at the column's start on the staff: the last clef at
+// tick 0 of the staff's list, else its first; -1 without one.
+int ClefInForce(const TPageDrawContext& ctx, const TQVStaff* staff) {
+    const TQVStaffLayout* record = StaffRecordOf(ctx.ColumnRec, staff);
+    if (!record || record->ClefItems.empty()) return -1;
+    for (auto it = record->ClefItems.rbegin(); it != record->ClefItems.rend(); ++it) {
+        const auto* clef = *it ? dynamic_cast<const TQVMark*>((*it)->Item) : nullptr;
+        if (clef && clef->Position() == 0) return clef->Value();
+    }
+    const TQVCalcItem* first = record->ClefItems.front();
+    const auto* clef = first ? dynamic_cast<const TQVMark*>(first->Item) : nullptr;
+    return clef ? clef->Value() : -1;
+}
+
+} // namespace
+
+uint8_t CustomKeyGlyph(int kind) {
+    switch (kind) {
+    case 1: return '@';
+    case 2: return 'A';
+    case 3: return 'B';
+    case 4: return 'C';
+    case 5: return 'D';
+    default: break;
+    }
+    if (kind >= 102 && kind <= 105) return static_cast<uint8_t>(0xE6 + kind - 102);
+    if (kind >= 134 && kind <= 139) return static_cast<uint8_t>(0xEA + kind - 134);
+    return 0;
+}
+
+void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
+    const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
+    if (!mark || (item.Flags & CalcFlag::Hidden) || !StaffGuard(ctx, item)) return;
+    const TQVCalcStaff& row = *item.Row;
+    const int clef = ClefInForce(ctx, row.Staff);
+    if (clef == 14 || clef == 15) return;
+    const int ss = row.PixelLineDistance;
+    ctx.StaffSpace = ss;
+    int shift = 0;
+    TPattern pattern = Standard;
+    switch (clef) {
+    case 2: case 6: case 18: shift = ss; break;
+    case 3: shift = ss / 2; break;
+    case 8: pattern = Tenor; break;
+    case 9: shift = ss / 2, pattern = Soprano; break;
+    case 10: shift = -(ss / 2), pattern = Soprano; break;
+    case 11: pattern = Soprano; break;
+    default: break;
+    }
+    TQVPixelRect r = CalcItemRectPx(ctx, item);
+    if (DragCode(item) == 1) {
+        r.Left += item.Offset.X;
+        r.Right += item.Offset.X;
+    }
+    const uint8_t scoreFlags = mark->Data().U8(MarkRec::ViewFlags);
+    const bool hidden = (mark->GetViewFlags(ctx.ViewStyle) & 0x80) != 0;
+    if (hidden && !(ctx.Window && ctx.Window->FHideShow)) {
+        CloseMark(ctx, item, r, true, scoreFlags);
+        return;
+    }
+    ctx.Font.Color = MarkColor(ctx, *mark, item, hidden, row.Staff ? row.Staff->StaffIndex() : 0);
+    SetFontSize18(ctx, 100);
+    const double scale = ItemScale(item);
+    const int g = scale == 100 ? ctx.Px1 : RoundPx(ctx.ZoomX * ctx.SystemScale * scale / 1000000);
+    double origin = shift + RoundPx(row.Top * ctx.ZoomX / 800.0);
+    const int x0 = r.Left;
+    const int fontIndex = mark->Data().U8(MarkRec::SymbolSet);
+
+    auto select = [&](uint8_t glyph) {
+        ctx.GlyphChar = glyph;
+        SelectDrawMusicFont(ctx, fontIndex, 100);
+        return RoundPx(GlyphWidthPx(ctx, ctx.GlyphChar));
+    };
+    // n glyphs at the sharp or flat positions of a pattern, advance apart.
+    auto row7 = [&](const int (*halves)[7], TPattern p, int n, int advance) {
+        n = std::clamp(n, 0, 7);
+        for (int k = 0; k < n; ++k)
+            DrawGlyphChar(ctx, x0 + k * advance, origin + halves[p][k] * ss / 2.0);
+    };
+    // The position of a custom entry: its octave and step on the staff.
+    auto entryY = [&](uint16_t entry) {
+        const int octave = entry >> 12, step = (entry >> 8) & 0x0F;
+        return origin + 5 * ss - std::trunc(((octave - 5) * 7 + step) * ss / 2.0);
+    };
+
+    if (!item.Members.empty()) {
+        // The naturals that cancel the previous key.
+        const TQVCalcItem* previousItem = item.Members.front();
+        const auto* previous = previousItem ? dynamic_cast<const TQVMark*>(previousItem->Item) : nullptr;
+        const int code = previous ? previous->Value() : 0;
+        if (code == 20) {
+            const int w = select('D');
+            int x = x0;
+            for (uint16_t entry : previous->ExtraBlock()) {
+                const int kind = entry & 0xFF;
+                if (kind == 0 || kind == 5) continue;
+                DrawGlyphChar(ctx, x, entryY(entry) + ctx.GlyphOffsetY);
+                x += w + g;
+            }
+        } else {
+            const int w = select('D');
+            origin += ctx.GlyphOffsetY;
+            if (code <= 10) row7(SharpHalves, pattern, std::max(code, 1), w + g);
+            else row7(FlatHalves, pattern, code - 10, w + g);
+        }
+    } else {
+        const int code = mark->Value();
+        if (code == 20) {
+            int x = x0;
+            for (uint16_t entry : mark->ExtraBlock()) {
+                const int kind = entry & 0xFF;
+                if (kind == 0) continue;
+                // An entry whose kind names no glyph draws nothing.
+                const uint8_t glyph = CustomKeyGlyph(kind);
+                if (glyph == 0) continue;
+                const int w = select(glyph);
+                DrawGlyphChar(ctx, x, entryY(entry));
+                x += w + g;
+            }
+        } else if (code == 0) {
+            const int cancel = mark->PreviousKey;
+            if (cancel != 0) {
+                const int w = select('D');
+                origin += ctx.GlyphOffsetY;
+                if (cancel <= 10) row7(SharpHalves, Standard, std::max(cancel, 1), w + g);
+                else row7(FlatHalves, Standard, cancel - 10, w + g);
+            }
+        } else if (code <= 10) {
+            const int w = select('B');
+            origin += ctx.GlyphOffsetY;
+            row7(SharpHalves, pattern, code, w + g);
+        } else {
+            const int w = select('@');
+            origin += ctx.GlyphOffsetY;
+            row7(FlatHalves, pattern, code - 10, w);
+        }
+    }
+    CloseMark(ctx, item, r, true, scoreFlags);
+}
+
+} // namespace qv

@@ -1,0 +1,108 @@
+#include "layout/layoutrecords.h"
+#include "model/mark.h"
+#include "model/note.h"
+#include "model/score.h"
+#include "render/drawers.h"
+#include "render/itemtypes.h"
+
+#include <algorithm>
+
+namespace qv {
+
+int ExtraFlags(const TQVNote& note) {
+    switch (note.Duration()) {
+    case 32: return 1;
+    case 16: return 2;
+    case 8: return 3;
+    case 4: return 4;
+    default: return 0;
+    }
+}
+
+bool IsGraceNote(const TQVItem& item) {
+    const auto* owner = dynamic_cast<const TQVItem*>(item.Owner());
+    return owner && owner->ItemType() == RenderType::GraceGroup;
+}
+
+bool StemUp(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVNote& note) {
+    const TQVStaff* staff = item.Row ? item.Row->Staff : item.StaffObject;
+    return note.IsStemUp(ctx.Score->GetStaffViewStyle(staff));
+}
+
+const TQVCalcStaff* SystemRowOf(const TPageDrawContext& ctx, int32_t offset) {
+    const TQVCalcPage* page = ctx.PageRec;
+    const TQVCalcSystem* system = ctx.SystemRec;
+    if (!page || !system) return nullptr;
+    const int32_t count = std::min<int32_t>(page->StaffCount, static_cast<int32_t>(page->Staves.size()));
+    if (count <= 0) return nullptr;
+    const int32_t first = std::min<int32_t>(system->FirstStaffRow, count - 1);
+    const int32_t last = std::clamp<int32_t>(system->LastStaffRow, first, count - 1);
+    return page->Staves[std::clamp(first + offset, first, last)].get();
+}
+
+void CloseMark(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRect& r, bool blueMarks,
+               uint8_t viewFlags) {
+    if (IsItemSelected(ctx, item)) {
+        if (blueMarks && (item.Flags & CalcFlag::Ledger)) DrawBlueMarks(ctx, r.Left, r.Top);
+        DrawSelectionCorners(ctx, r);
+    }
+    if (ctx.Score->FLessonMode == 1 && (viewFlags & 0x20)) DrawCross(ctx, r);
+}
+
+// Free graphic objects are drawn by their own drawer, which comes with the
+// objects' issue; until then they are not drawn.
+void DrawGraphicObjects(TPageDrawContext&, TQVItem*, const TQVCalcItem*, int, int, int, bool) {}
+
+void DrawMeasureColumn(TPageDrawContext& ctx) {
+    TQVColumnLayout* column = ctx.ColumnRec;
+    if (!column) return;
+    const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+
+    // Pass 1: what the layout computed, under the elements.
+    for (size_t i = 0; i < count; ++i) {
+        TQVCalcItem* item = column->Items[i].get();
+        if (!item) continue;
+        ctx.GlyphOffsetX = ctx.GlyphOffsetY = ctx.GlyphOffsetZ = 0;
+        if (item->Row) ctx.StaffSpace = item->Row->PixelLineDistance;
+        switch (item->Kind) {
+        case CalcKind::BarLine: DrawBarline(ctx, *item); break;
+        case CalcKind::Stem: DrawStem(ctx, *item); break;
+        case CalcKind::Beam: DrawBeamGroup(ctx, *item); break;
+        case CalcKind::RestCount: DrawRestCount(ctx, *item); break;
+        case CalcKind::Accidental: DrawNoteAccidental(ctx, *item); break;
+        case CalcKind::Element:
+            if (item->Item && item->Item->ItemType() == RenderType::Note) DrawLedgerLines(ctx, *item);
+            break;
+        // Service marks (190, 191) and measure handles (246) come with
+        // their own drawers.
+        default: break;
+        }
+    }
+
+    // Pass 2: the score elements, by their item type.
+    for (size_t i = 0; i < count; ++i) {
+        TQVCalcItem* item = column->Items[i].get();
+        if (!item) continue;
+        ctx.GlyphOffsetX = ctx.GlyphOffsetY = ctx.GlyphOffsetZ = 0;
+        if (item->Kind != CalcKind::Element || !item->Item) continue;
+        const uint8_t type = item->Item->ItemType();
+        switch (type) {
+        case MarkType::Clef: DrawClef(ctx, *item); break;
+        case MarkType::KeySignature: DrawKeySignature(ctx, *item); break;
+        case MarkType::TimeSignature: DrawTimeSignature(ctx, *item); break;
+        case RenderType::Note: DrawNote(ctx, *item); break;
+        case RenderType::Rest: DrawRest(ctx, *item); break;
+        case RenderType::OleObject:
+            DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
+            break;
+        default:
+            if (type >= RenderType::FirstGraphic && type <= RenderType::LastGraphic)
+                DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
+            // The drawers of the other element types (tempo marks, slurs,
+            // lyrics, dynamics, ornaments ...) join here with their issues.
+            break;
+        }
+    }
+}
+
+} // namespace qv
