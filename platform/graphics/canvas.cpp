@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <unordered_map>
 #include <numbers>
 
 #include <QFont>
@@ -833,52 +834,20 @@ double TQVCanvas::EmPixels(const TQVFont& font) const
     return std::max(font.EmPixels(FPixelsPerInch), 0.0);
 }
 
-void TQVCanvas::Text(double x, double y, const QString& text, bool baseline, bool background)
-{
-    const TQVFont& f = FState.Font;
-    const QFont q = QtFont(f);
-    const double k = EmPixels(f) / ReferenceEm;
-    const QFontMetricsF fm(q, const_cast<QImage*>(ReferenceDevice()));
-    const double top = baseline ? 0 : fm.ascent();
-    QPainterPath glyphs;
-    glyphs.addText(QPointF(0, top), q, text);
-    const double advance = fm.horizontalAdvance(text);
-    const double line = std::max(fm.lineWidth(), 1 / k);
-    if (f.Underline)
-        glyphs.addRect(QRectF(0, top + fm.underlinePos(), advance, line));
-    if (f.StrikeOut)
-        glyphs.addRect(QRectF(0, top - fm.strikeOutPos(), advance, line));
-    QTransform place;
-    place.translate(x, y);
-    place.rotate(-f.Escapement / 10.0);
-    place.scale(k, k);
-    if (background && FState.Brush.Style == TQVBrushStyle::Solid) {
-        QPainterPath cell;
-        cell.addRect(QRectF(0, top - fm.ascent(), advance, fm.ascent() + fm.descent()));
-        const QBrush brush(ToQColor(FState.Brush.Color));
-        OutputPath(place.map(cell), &brush, nullptr, false);
-    }
-    const QBrush ink(ToQColor(f.Color));
-    const bool aa = f.Quality != TQVFontQuality::NonAntialiased;
-    OutputPath(place.map(glyphs), &ink, nullptr, aa);
-}
-
-void TQVCanvas::TextOut(double x, double y, const std::string& text)
-{
-    if (Recording())
-        Record("TextOut(" + Pt(x, y) + "," + Quoted(text) + ") " + FontText() +
-               (FState.Brush.Style == TQVBrushStyle::Solid ? " " + BrushText() : ""));
-    Text(x, y, QString::fromStdString(text), false, true);
-}
-
-void TQVCanvas::DrawText(double x, double y, const std::string& text)
-{
-    if (Recording())
-        Record("DrawText(" + Pt(x, y) + "," + Quoted(text) + ") " + FontText());
-    Text(x, y, QString::fromStdString(text), true, false);
-}
-
 namespace {
+
+// The outlines of a text in a face at the reference size (baseline origin at
+// 0,0) with its advance and the face's vertical metrics. Texts and glyphs
+// repeat on every page, so their shapes are kept once made.
+struct TTextShape {
+    QPainterPath Glyphs;
+    double Advance = 0;
+    double Ascent = 0;
+    double Descent = 0;
+    double UnderlinePos = 0;
+    double StrikeOutPos = 0;
+    double LineWidth = 0;
+};
 
 // The character that stands for a byte code in a font: the symbol-font code
 // point where the font has it, else the byte's ANSI character.
@@ -892,11 +861,94 @@ QString GlyphText(const QFont& font, uint8_t code)
 
 } // namespace
 
+// The shape of a text, or with glyph set of the byte code text[0], in the
+// canvas font; what decides the outlines (face, weight, slant, stretch) is
+// the key.
+static const TTextShape& ShapeOf(const TQVCanvas& canvas, const TQVFont& f, const std::string& text, bool glyph)
+{
+    static std::unordered_map<std::string, TTextShape> cache;
+    std::string key;
+    key.reserve(f.Name.size() + text.size() + 24);
+    key += f.Name;
+    key += f.Bold ? "|b" : "|";
+    key += f.Italic ? "i|" : "|";
+    if (f.Width > 0) {
+        key += std::to_string(f.Width) + "@" + FormatCoord(canvas.EmPixels(f));
+        key += '|';
+    }
+    key += glyph ? 'g' : 't';
+    key += text;
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() > 20000)
+        cache.clear();
+    const QFont q = canvas.QtFont(f);
+    const QFontMetricsF fm(q, const_cast<QImage*>(ReferenceDevice()));
+    const QString string = glyph ? GlyphText(q, static_cast<uint8_t>(text[0])) : QString::fromStdString(text);
+    TTextShape shape;
+    shape.Glyphs.addText(QPointF(0, 0), q, string);
+    shape.Advance = fm.horizontalAdvance(string);
+    shape.Ascent = fm.ascent();
+    shape.Descent = fm.descent();
+    shape.UnderlinePos = fm.underlinePos();
+    shape.StrikeOutPos = fm.strikeOutPos();
+    shape.LineWidth = fm.lineWidth();
+    return cache.emplace(std::move(key), std::move(shape)).first->second;
+}
+
+void TQVCanvas::Text(double x, double y, const std::string& text, bool glyph, bool baseline, bool background)
+{
+    const TQVFont& f = FState.Font;
+    const TTextShape& shape = ShapeOf(*this, f, text, glyph);
+    const double k = EmPixels(f) / ReferenceEm;
+    const double top = baseline ? 0 : shape.Ascent;
+    const double line = std::max(shape.LineWidth, 1 / k);
+    QTransform place;
+    place.translate(x, y);
+    place.rotate(-f.Escapement / 10.0);
+    place.scale(k, k);
+    place.translate(0, top);
+    QPainterPath glyphs = place.map(shape.Glyphs);
+    if (f.Underline || f.StrikeOut) {
+        QPainterPath lines;
+        if (f.Underline)
+            lines.addRect(QRectF(0, shape.UnderlinePos, shape.Advance, line));
+        if (f.StrikeOut)
+            lines.addRect(QRectF(0, -shape.StrikeOutPos, shape.Advance, line));
+        glyphs.addPath(place.map(lines));
+    }
+    if (background && FState.Brush.Style == TQVBrushStyle::Solid) {
+        QPainterPath cell;
+        cell.addRect(QRectF(0, -shape.Ascent, shape.Advance, shape.Ascent + shape.Descent));
+        const QBrush brush(ToQColor(FState.Brush.Color));
+        OutputPath(place.map(cell), &brush, nullptr, false);
+    }
+    const QBrush ink(ToQColor(f.Color));
+    const bool aa = f.Quality != TQVFontQuality::NonAntialiased;
+    OutputPath(glyphs, &ink, nullptr, aa);
+}
+
+void TQVCanvas::TextOut(double x, double y, const std::string& text)
+{
+    if (Recording())
+        Record("TextOut(" + Pt(x, y) + "," + Quoted(text) + ") " + FontText() +
+               (FState.Brush.Style == TQVBrushStyle::Solid ? " " + BrushText() : ""));
+    Text(x, y, text, false, false, true);
+}
+
+void TQVCanvas::DrawText(double x, double y, const std::string& text)
+{
+    if (Recording())
+        Record("DrawText(" + Pt(x, y) + "," + Quoted(text) + ") " + FontText());
+    Text(x, y, text, false, true, false);
+}
+
 void TQVCanvas::DrawGlyph(double x, double y, uint8_t code)
 {
     if (Recording())
         Record("DrawGlyph(" + Pt(x, y) + "," + std::to_string(code) + ") " + FontText());
-    Text(x, y, GlyphText(QtFont(FState.Font), code), true, false);
+    Text(x, y, std::string(1, static_cast<char>(code)), true, true, false);
 }
 
 void TQVCanvas::DrawGlyphIndex(double x, double y, unsigned glyphIndex)
@@ -920,8 +972,7 @@ void TQVCanvas::DrawGlyphIndex(double x, double y, unsigned glyphIndex)
 
 double TQVCanvas::TextWidthF(const std::string& text) const
 {
-    const QFontMetricsF fm(QtFont(FState.Font), const_cast<QImage*>(ReferenceDevice()));
-    return fm.horizontalAdvance(QString::fromStdString(text)) * EmPixels(FState.Font) / ReferenceEm;
+    return ShapeOf(*this, FState.Font, text, false).Advance * EmPixels(FState.Font) / ReferenceEm;
 }
 
 int TQVCanvas::TextWidth(const std::string& text) const
@@ -936,9 +987,8 @@ int TQVCanvas::TextHeight(const std::string&) const
 
 double TQVCanvas::GlyphWidthF(uint8_t code) const
 {
-    const QFont q = QtFont(FState.Font);
-    const QFontMetricsF fm(q, const_cast<QImage*>(ReferenceDevice()));
-    return fm.horizontalAdvance(GlyphText(q, code)) * EmPixels(FState.Font) / ReferenceEm;
+    return ShapeOf(*this, FState.Font, std::string(1, static_cast<char>(code)), true).Advance * EmPixels(FState.Font) /
+           ReferenceEm;
 }
 
 int TQVCanvas::GlyphWidth(uint8_t code) const

@@ -221,7 +221,9 @@ private:
     void Stroke(const QPainterPath& path);
     void Fill(const QPainterPath& path);
     void Shape(const QPainterPath& path, bool fill, bool stroke);
-    void Text(double x, double y, const QString& text, bool baseline, bool background);
+    // A text, or with glyph the byte code text[0], at its baseline origin or
+    // its cell's top-left corner.
+    void Text(double x, double y, const std::string& text, bool glyph, bool baseline, bool background);
     std::string PenText() const;
     std::string BrushText() const;
     std::string FontText() const;

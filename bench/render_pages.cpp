@@ -1,0 +1,146 @@
+// render-pages: a developer's look at the pages of a score and the time they
+// take. Loads a score file, lays it out, draws every page into a 96 ppi
+// bitmap and writes it as OUTDIR/page-NNN.png (with --pdf also all pages
+// into one PDF), then prints the page count and the milliseconds spent
+// loading, laying out and drawing.
+//
+//   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+#include "layout/layoutengine.h"
+#include "model/page.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "platform/base/exception.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/fonts.h"
+#include "scorewindow/drawpage.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace qv;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+int Usage() {
+    std::fprintf(stderr, "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR\n");
+    return 2;
+}
+
+struct TOptions {
+    int Zoom = 100;
+    std::string Pdf;
+    bool Write = true;
+    std::string Score;
+    std::string OutDir;
+};
+
+bool ParseArguments(int argc, char** argv, TOptions& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--zoom" && i + 1 < argc) {
+            o.Zoom = std::atoi(argv[++i]);
+            if (o.Zoom < 25 || o.Zoom > 975) return false;
+        } else if (a == "--pdf" && i + 1 < argc) {
+            o.Pdf = argv[++i];
+        } else if (a == "--no-write") {
+            o.Write = false;
+        } else if (!a.empty() && a[0] == '-') {
+            return false;
+        } else if (o.Score.empty()) {
+            o.Score = a;
+        } else if (o.OutDir.empty()) {
+            o.OutDir = a;
+        } else {
+            return false;
+        }
+    }
+    return !o.Score.empty() && !o.OutDir.empty();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    TOptions options;
+    if (!ParseArguments(argc, argv, options)) return Usage();
+    QGuiApplication app(argc, argv);
+    // The music fonts beside the program, else in the build's program folder.
+    try {
+        RegisterMusicFonts(QCoreApplication::applicationDirPath().toStdString());
+    } catch (const EQVError&) {
+        RegisterMusicFonts(QV_PROGRAM_DIR);
+    }
+    InstallLayoutEngine();
+
+    TQVScore score;
+    TQVScoreView view;
+    view.SetScore(&score);
+    view.Style = TQVWindowStyle::wsExport;
+
+    const auto loadStart = Clock::now();
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(options.Score, error)) {
+        std::fprintf(stderr, "Cannot open file %s\n", options.Score.c_str());
+        return 1;
+    }
+    try {
+        score.LoadFromFile(options.Score);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    const double loadMs = Ms(loadStart);
+
+    const auto layoutStart = Clock::now();
+    if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
+    const double layoutMs = Ms(layoutStart);
+
+    const int pages = LaidOutPageCount(score);
+    const TQVPage& page = *score.GetViewPage(0);
+    const int width = std::max(1, page.GetPixelWidth() * options.Zoom / 100);
+    const int height = std::max(1, page.GetPixelHeight() * options.Zoom / 100);
+    if (options.Write) std::filesystem::create_directories(options.OutDir, error);
+
+    const auto drawStart = Clock::now();
+    for (int p = 0; p < pages; ++p) {
+        TQVBitmapCanvas bitmap(width, height);
+        DrawPage(view, p, bitmap, bitmap, options.Zoom, options.Zoom, 0, 0, 0);
+        if (options.Write) {
+            char name[32];
+            std::snprintf(name, sizeof name, "page-%03d.png", p + 1);
+            const std::string file = (std::filesystem::path(options.OutDir) / name).string();
+            if (!bitmap.SaveToPng(file)) {
+                std::fprintf(stderr, "Cannot write %s\n", file.c_str());
+                return 1;
+            }
+        }
+    }
+    if (!options.Pdf.empty() && pages > 0) {
+        // Printed pages: the PDF's resolution, sizes as on paper.
+        const int ppi = 300;
+        TQVPdfCanvas pdf(options.Pdf, page.TenthsMM(PageDim::Width) / 254 * 72,
+                         page.TenthsMM(PageDim::Height) / 254 * 72, ppi);
+        view.Style = TQVWindowStyle::wsPrint;
+        for (int p = 0; p < pages; ++p) {
+            if (p > 0) pdf.NewPage();
+            DrawPage(view, p, pdf, pdf, ppi * 100 / 96, ppi * 100 / 96, 0, 0, 0);
+        }
+        pdf.End();
+    }
+    const double drawMs = Ms(drawStart);
+
+    std::printf("%d pages; load %.1f ms, layout %.1f ms, draw %.1f ms\n", pages, loadMs, layoutMs, drawMs);
+    return 0;
+}
