@@ -125,8 +125,7 @@ int ItemX(const TPageDrawContext& ctx, const TQVCalcItem& item, int32_t x) {
 TQVPixelRect PageObjectRect(const TPageDrawContext& ctx, const TQVCalcItem* item, const TQVCalcRect& rect) {
     const double kx = static_cast<double>(ctx.ZoomX) * ctx.ObjectScale / 80000;
     const double ky = static_cast<double>(ctx.ZoomY) * ctx.ObjectScale / 80000;
-    TQVPixelRect r{RoundPx(rect.Left * kx / 10000), RoundPx(rect.Top * ky / 10000), RoundPx(rect.Right * kx / 10000),
-                   RoundPx(rect.Bottom * ky / 10000)};
+    TQVPixelRect r{RoundPx(rect.Left * kx), RoundPx(rect.Top * ky), RoundPx(rect.Right * kx), RoundPx(rect.Bottom * ky)};
     const TQVPage* page = ctx.Score ? ctx.Score->GetViewPage(0) : nullptr;
     if (!item || !page) return r;
     const double zoom = (ctx.Window ? ctx.Window->FZoom : 100) / 100.0;

@@ -139,7 +139,7 @@ inline TQVPixelRect CalcItemRectPx(const TPageDrawContext& ctx, const TQVCalcIte
 }
 // The pixel x of an x (eighths) of the item's rectangle under its anchor.
 int ItemX(const TPageDrawContext& ctx, const TQVCalcItem& item, int32_t x);
-// A free object's rectangle (eighths x 10000 at ObjectScale) in pixels,
+// A free object's rectangle (eighths, at ObjectScale percent) in pixels,
 // moved by the item's page anchor (the view page's margins).
 TQVPixelRect PageObjectRect(const TPageDrawContext& ctx, const TQVCalcItem* item, const TQVCalcRect& rect);
 // Applies the item's drag offset to a pixel rectangle by its drag code.

@@ -29,7 +29,10 @@ inline std::vector<std::string> Calls(const std::vector<std::string>& calls, con
 // A call without what it was drawn with: "Line(1,2,3,4)".
 inline std::string Geometry(const std::string& call) {
     int depth = 0;
+    bool quoted = false;
     for (size_t i = 0; i < call.size(); ++i) {
+        if (call[i] == '"') quoted = !quoted;
+        if (quoted) continue;
         if (call[i] == '(') ++depth;
         if (call[i] == ')' && --depth == 0) return call.substr(0, i + 1);
     }
