@@ -75,6 +75,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
 int main(int argc, char** argv) {
     TOptions options;
     if (!ParseArguments(argc, argv, options)) return Usage();
+    // Pictures need no screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // The music fonts beside the program, else in the build's program folder.
     try {

@@ -36,10 +36,10 @@ TEST(Pages, WritesThePicturesOfTheTestScores) {
     WritePage(piano, "piano-system2-300", 300, 270, 200);
     Chorale chorale;
     WritePage(chorale, "chorale", 100);
-    WritePage(chorale, "chorale-300", 300, 60, 300);
+    WritePage(chorale, "chorale-300", 300, 60, 360);
     GuitarPart guitar;
     WritePage(guitar, "guitar", 100);
-    WritePage(guitar, "guitar-300", 300, 60, 150);
+    WritePage(guitar, "guitar-300", 300, 60, 220);
 }
 
 } // namespace
