@@ -26,7 +26,13 @@ void BM_DrawPages(benchmark::State& state) {
             DrawPage(score.view, p, bitmap, bitmap, 100, 100, 0, 0, 0);
         }
     }
+    int notes = 0;
+    for (const auto& column : score.piece->ColumnLayouts())
+        for (size_t i = 0; i < column->ItemCount; ++i)
+            notes += column->Items[i]->Kind == CalcKind::Element && column->Items[i]->Item &&
+                     column->Items[i]->Item->ItemType() == 20;
     state.counters["pages"] = pages;
+    state.counters["notes"] = notes;
     state.counters["per page"] =
         benchmark::Counter(pages, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }

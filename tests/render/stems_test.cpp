@@ -210,3 +210,31 @@ TEST(Beams, StemsOfAStraddlingGroupReachThroughTheBeamsOfTheFarSide) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Beams, FeatheredBeamsOpenFromTheFirstNoteToTheLast) {
+    BeamCase b({32, 32, 32}, {80, 80, 80});
+    b.stems[0]->Item->Data().SetU8(NoteRec::StemFlags, 1);
+    const Strings polygons = Drawn(Record(b), "FillPolygon");
+    // Thinner beams; the primary, then one line opening to the right, and
+    // no secondary beams.
+    ASSERT_EQ(polygons.size(), 3u + 2u);
+    EXPECT_EQ(polygons[3], "FillPolygon((150,79) (150,81) (191,81) (191,79))");
+    EXPECT_EQ(polygons[4], "FillPolygon((150,80) (150,82) (191,86) (191,84))");
+}
+
+TEST(Stems, SlashedGraceNotes) {
+    OneStaff s;
+    auto* group = static_cast<TQVVorschlag*>(CreateItem(32, s.Measure(0)));
+    group->Data().SetU8(GraceRec::Flags, 0x02);
+    TQVNote* note = s.NewNote(64);
+    note->SetOwner(group);
+    Stem(s, note, 110, 80, 111, 107);
+    const Strings calls = Record(s);
+    EXPECT_EQ(Drawn(calls, "Line").back(), "Line(106,90,115,86)");
+    // The flag of a grace note is of the grace size.
+    EXPECT_NE(Calls(calls, "DrawGlyph").at(0).find("14.04pt"), std::string::npos) << Calls(calls, "DrawGlyph").at(0);
+}
+
+} // namespace

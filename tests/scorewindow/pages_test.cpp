@@ -37,6 +37,15 @@ TEST(Pages, WritesThePicturesOfTheTestScores) {
     Chorale chorale;
     WritePage(chorale, "chorale", 100);
     WritePage(chorale, "chorale-300", 300, 60, 360);
+    // Printed: a PDF page at the printer's resolution.
+    {
+        const std::string file = std::string(QV_PAGES_DIR) + "/piano.pdf";
+        piano.view.Style = TQVWindowStyle::wsPrint;
+        TQVPdfCanvas pdf(file, 595, 842, 300);
+        DrawPage(piano.view, 0, pdf, pdf, 300 * 100 / 96, 300 * 100 / 96, 0, 0, 0);
+        pdf.End();
+        EXPECT_GT(std::filesystem::file_size(file), 2000u);
+    }
     GuitarPart guitar;
     WritePage(guitar, "guitar", 100);
     WritePage(guitar, "guitar-300", 300, 60, 220);
