@@ -123,7 +123,7 @@ void DrawNote(TPageDrawContext& ctx, const TQVCalcItem& item) {
         r.Top += item.Offset.Y;
         r.Bottom += item.Offset.Y;
     }
-    const bool hidden = (note->GetViewFlags(ctx.Score->GetEffectiveViewStyle()) & 0x80) != 0;
+    const bool hidden = (note->GetViewFlags(ctx.ViewStyle) & 0x80) != 0;
     const bool hideShow = ctx.Window && ctx.Window->FHideShow;
     if (!hidden || hideShow) {
         TQVColor color = NoteColor(ctx, *note);
