@@ -30,7 +30,7 @@ void BM_DrawPages(benchmark::State& state) {
     for (const auto& column : score.piece->ColumnLayouts())
         for (size_t i = 0; i < column->ItemCount; ++i)
             notes += column->Items[i]->Kind == CalcKind::Element && column->Items[i]->Item &&
-                     column->Items[i]->Item->ItemType() == 20;
+                     column->Items[i]->Item->ItemType() == itNote;
     state.counters["pages"] = pages;
     state.counters["notes"] = notes;
     state.counters["per page"] =

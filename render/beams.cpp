@@ -7,7 +7,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "render/drawers.h"
-#include "render/itemtypes.h"
+#include "model/itemtypes.h"
 
 #include <algorithm>
 #include <vector>
@@ -18,7 +18,7 @@ namespace {
 
 const TQVVorschlag* GraceGroupOf(const TQVNote& note) {
     auto* group = dynamic_cast<const TQVVorschlag*>(note.Owner());
-    return group && group->ItemType() == RenderType::GraceGroup ? group : nullptr;
+    return group && group->ItemType() == itGraceGroup ? group : nullptr;
 }
 
 // The beam levels of a note's value beyond the primary beam.

@@ -3,7 +3,7 @@
 #include "model/note.h"
 #include "model/score.h"
 #include "render/drawers.h"
-#include "render/itemtypes.h"
+#include "model/itemtypes.h"
 
 #include <algorithm>
 
@@ -21,7 +21,7 @@ int ExtraFlags(const TQVNote& note) {
 
 bool IsGraceNote(const TQVItem& item) {
     const auto* owner = dynamic_cast<const TQVItem*>(item.Owner());
-    return owner && owner->ItemType() == RenderType::GraceGroup;
+    return owner && owner->ItemType() == itGraceGroup;
 }
 
 bool StemUp(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVNote& note) {
@@ -71,7 +71,7 @@ void DrawMeasureColumn(TPageDrawContext& ctx) {
         case CalcKind::RestCount: DrawRestCount(ctx, *item); break;
         case CalcKind::Accidental: DrawNoteAccidental(ctx, *item); break;
         case CalcKind::Element:
-            if (item->Item && item->Item->ItemType() == RenderType::Note) DrawLedgerLines(ctx, *item);
+            if (item->Item && item->Item->ItemType() == itNote) DrawLedgerLines(ctx, *item);
             break;
         // Service marks (190, 191) and measure handles (246) come with
         // their own drawers.
@@ -87,16 +87,16 @@ void DrawMeasureColumn(TPageDrawContext& ctx) {
         if (item->Kind != CalcKind::Element || !item->Item) continue;
         const uint8_t type = item->Item->ItemType();
         switch (type) {
-        case MarkType::Clef: DrawClef(ctx, *item); break;
-        case MarkType::KeySignature: DrawKeySignature(ctx, *item); break;
-        case MarkType::TimeSignature: DrawTimeSignature(ctx, *item); break;
-        case RenderType::Note: DrawNote(ctx, *item); break;
-        case RenderType::Rest: DrawRest(ctx, *item); break;
-        case RenderType::OleObject:
+        case itClef: DrawClef(ctx, *item); break;
+        case itKeySignature: DrawKeySignature(ctx, *item); break;
+        case itTimeSignature: DrawTimeSignature(ctx, *item); break;
+        case itNote: DrawNote(ctx, *item); break;
+        case itRest: DrawRest(ctx, *item); break;
+        case itOleObject:
             DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
             break;
         default:
-            if (type >= RenderType::FirstGraphic && type <= RenderType::LastGraphic)
+            if (type >= itText && type <= itCurve)
                 DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
             // The drawers of the other element types (tempo marks, slurs,
             // lyrics, dynamics, ornaments ...) join here with their issues.

@@ -8,7 +8,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "render/drawers.h"
-#include "render/itemtypes.h"
+#include "model/itemtypes.h"
 
 namespace qv {
 
@@ -17,7 +17,7 @@ namespace {
 // The grace-note group that holds a note, nil for other notes.
 const TQVVorschlag* GraceGroupOf(const TQVNote& note) {
     auto* group = dynamic_cast<const TQVVorschlag*>(note.Owner());
-    return group && group->ItemType() == RenderType::GraceGroup ? group : nullptr;
+    return group && group->ItemType() == itGraceGroup ? group : nullptr;
 }
 
 bool Slashed(const TQVNote& note) {

@@ -10,7 +10,7 @@
 #include "model/scoresettings.h"
 #include "model/staff.h"
 #include "render/drawers.h"
-#include "render/itemtypes.h"
+#include "model/itemtypes.h"
 
 #include <algorithm>
 
@@ -155,7 +155,7 @@ void FillColumnSelection(TPageDrawContext& ctx) {
         bool candidate = item->Kind == CalcKind::MeasureHandle || item->Kind == CalcKind::Stem;
         if (item->Kind == CalcKind::Element && item->Item) {
             const uint8_t type = item->Item->ItemType();
-            candidate = type != 30 && type != 201 && type != 202;
+            candidate = type != itLiga && type != itImage && type != itLine;
         }
         if (!candidate || !item->Row || !(item->Row->Flags & 1) || (item->Flags & CalcFlag::Hidden)) continue;
         if (!IsItemSelected(ctx, *item)) continue;

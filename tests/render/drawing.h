@@ -67,7 +67,7 @@ struct OneStaff : PageBuilder {
     }
 
     TQVNote* NewNote(uint16_t duration, bool stemUp = true) {
-        auto* note = static_cast<TQVNote*>(CreateItem(20, Measure(0)));
+        auto* note = static_cast<TQVNote*>(CreateItem(itNote, Measure(0)));
         note->Data().SetU16(NoteRec::Duration, duration);
         if (!stemUp) note->SetStemDown(TQVViewStyle::vsComposition);
         SetVoice(note, 0, 0);

@@ -56,7 +56,7 @@ Strings Texts(const Strings& calls) {
 // --- clefs --------------------------------------------------------------------------
 
 TQVCalcItem& ClefAt(OneStaff& s, uint8_t kind, uint16_t line = 0, uint8_t flags = 0) {
-    TQVMark* clef = MarkIn(s, MarkType::Clef, kind);
+    TQVMark* clef = MarkIn(s, itClef, kind);
     clef->SetValueWord(line);
     clef->Data().SetU8(MarkRec::ViewFlags, flags);
     return s.At(clef, 0, 104, 100, 120, 128);
@@ -161,7 +161,7 @@ struct KeyCase : OneStaff {
         if (clef >= 0) StaffRecord(0, 0).ClefItems.push_back(&ClefAt(*this, static_cast<uint8_t>(clef)));
     }
     TQVCalcItem& Key(uint8_t code, uint8_t cancel = 0) {
-        TQVMark* key = MarkIn(*this, MarkType::KeySignature, code);
+        TQVMark* key = MarkIn(*this, itKeySignature, code);
         key->PreviousKey = cancel;
         return At(key, 0, 120, 100, 140, 128);
     }
@@ -248,7 +248,7 @@ TEST(KeySignatures, NothingOnPercussionStavesOrForAHiddenItem) {
 struct TimeCase : OneStaff {
     TQVMark* mark = nullptr;
     TimeCase(int beats, int unit, uint8_t viewFlags = 0, uint8_t style = 0) {
-        mark = MarkIn(*this, MarkType::TimeSignature, 0);
+        mark = MarkIn(*this, itTimeSignature, 0);
         mark->SetValueWord(static_cast<uint16_t>(beats * 256 + unit));
         mark->Data().SetU8(MarkRec::ViewFlags, viewFlags);
         mark->Data().SetU8(MarkRec::TimeFlags, style);
@@ -373,7 +373,7 @@ TEST(BarLines, AHiddenBarLineDrawsNothing) {
 
 TEST(RestCounts, TheNumberOfMeasuresOverTheRest) {
     OneStaff s;
-    TQVMark* rest = MarkIn(s, 42, 0);
+    TQVMark* rest = MarkIn(s, itMultiRest, 0);
     rest->SetValueWord(12);
     s.At(rest, CalcKind::RestCount, 120, 100, 160, 128);
     const Strings texts = Calls(Record(s), "TextOut");

@@ -226,7 +226,7 @@ TEST(LedgerLines, ByStaffPosition) {
     for (const TCase& c : cases) {
         OneStaff s({c.Lines, 0});
         TQVNote* note = s.NewNote(128, false);
-        note->FStaffPosition = static_cast<int16_t>(c.Position);
+        note->FLine = static_cast<int16_t>(c.Position);
         Head(s, note);
         Strings expected;
         for (int y : c.Ys) expected.push_back("Line(108," + std::to_string(y) + ",120," + std::to_string(y) + ")");
@@ -241,13 +241,13 @@ TEST(LedgerLines, ByStaffPosition) {
 TEST(LedgerLines, NoneOnTablatureAndBlackInPictures) {
     OneStaff tab({6, 1});
     TQVNote* note = tab.NewNote(128, false);
-    note->FStaffPosition = -4;
+    note->FLine = -4;
     Head(tab, note);
     for (const auto& line : Calls(Record(tab), "Line")) EXPECT_EQ(line.find("$00808080"), std::string::npos);
 
     OneStaff s;
     TQVNote* high = s.NewNote(128, false);
-    high->FStaffPosition = -2;
+    high->FLine = -2;
     Head(s, high);
     s.view.Style = TQVWindowStyle::wsExport;
     const Strings lines = Calls(Record(s), "Line");
@@ -288,7 +288,7 @@ TEST(NoteAccidentals, KeepTheNotesColourInColouredVoices) {
 // --- rests ---------------------------------------------------------------------------
 
 TQVPause* NewRest(OneStaff& s) {
-    auto* rest = static_cast<TQVPause*>(CreateItem(21, s.Measure(0)));
+    auto* rest = static_cast<TQVPause*>(CreateItem(itRest, s.Measure(0)));
     s.SetVoice(rest, 0, 0);
     return rest;
 }

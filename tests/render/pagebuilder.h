@@ -11,6 +11,7 @@
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -270,7 +271,7 @@ public:
 
     // A clef at the column's start (or, with tick, inside it).
     TQVCalcItem& Clef(int part, int staff, int kind) {
-        TQVMark* mark = NewMark(MarkType::Clef, part);
+        TQVMark* mark = NewMark(itClef, part);
         mark->SetValue(static_cast<uint8_t>(kind));
         mark->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
         TQVCalcItem& item = NewItem(mark, part, staff, 0, AnchorX::AfterStartGap | AnchorY::SystemTop,
@@ -280,7 +281,7 @@ public:
     }
 
     TQVCalcItem& Key(int part, int staff, int code, int previous = 0) {
-        TQVMark* mark = NewMark(MarkType::KeySignature, part);
+        TQVMark* mark = NewMark(itKeySignature, part);
         mark->SetValue(static_cast<uint8_t>(code));
         mark->PreviousKey = static_cast<uint8_t>(previous);
         return NewItem(mark, part, staff, 0, AnchorX::AfterClef | AnchorY::SystemTop,
@@ -288,7 +289,7 @@ public:
     }
 
     TQVCalcItem& Time(int part, int staff, int beats, int unit, uint8_t symbol = 0) {
-        TQVMark* mark = NewMark(MarkType::TimeSignature, part);
+        TQVMark* mark = NewMark(itTimeSignature, part);
         mark->SetValueWord(static_cast<uint16_t>(beats * 256 + unit));
         mark->Data().SetU8(MarkRec::ViewFlags, symbol);
         return NewItem(mark, part, staff, 0, AnchorX::AfterKey | AnchorY::SystemTop,
@@ -299,7 +300,7 @@ public:
     // stem and, with accidental >= 0, the accidental in front of it.
     TQVNote* Note(int part, int staff, uint16_t tick, int position, uint16_t duration, bool stemUp,
                   int accidental = -1) {
-        auto* note = static_cast<TQVNote*>(CreateItem(20, Measure(part)));
+        auto* note = static_cast<TQVNote*>(CreateItem(itNote, Measure(part)));
         note->SetPosition(tick);
         note->Data().SetU16(NoteRec::Duration, duration);
         note->Data().SetU16(NoteRec::Length, duration);
@@ -308,7 +309,7 @@ public:
         note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(((n / 7) << 4) | (n % 7)));
         const bool tab = parts[part]->GetStaff(staff)->Data().U8(StaffRec::Kind) != 0;
         if (!stemUp) note->SetStemDown(tab ? TQVViewStyle::vsTab : TQVViewStyle::vsComposition);
-        note->FStaffPosition = static_cast<int16_t>(position);
+        note->FLine = static_cast<int16_t>(position);
         SetVoice(note, part, staff);
         const int32_t space = tab ? TabSpace : Space;
         const int32_t centre = position * space / 2;
@@ -376,7 +377,7 @@ public:
 
     // A rest of a value at a tick (a whole-measure rest centred).
     TQVPause* Rest(int part, int staff, uint16_t tick, uint16_t duration) {
-        auto* rest = static_cast<TQVPause*>(CreateItem(21, Measure(part)));
+        auto* rest = static_cast<TQVPause*>(CreateItem(itRest, Measure(part)));
         rest->Data().SetU16(RestRec::Position, tick);
         rest->Data().SetU16(RestRec::Duration, duration);
         rest->Data().SetU16(RestRec::Length, duration);
@@ -392,7 +393,7 @@ public:
 
     // A lyric syllable under a note (its drawer comes later: it draws nothing).
     TQVCalcItem& Lyric(TQVNote* note, int part, int staff, const std::string& text) {
-        TQVItem* lyric = CreateItem(33, note);
+        TQVItem* lyric = CreateItem(itLyric, note);
         if (auto* l = dynamic_cast<TQVLyric*>(lyric)) l->Lines = {text};
         return NewItem(lyric, part, staff, 0, AnchorX::AtTick | AnchorY::SystemSecond, {-40, 3 * Space, 40, 5 * Space},
                        note->Position());

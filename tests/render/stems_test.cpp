@@ -182,7 +182,7 @@ TEST(Beams, AFlatBeamIsDrawnWithoutAntialiasingToItsFullLength) {
 
 TEST(Beams, GraceNotesTakeTwoThirdsOfTheBeamThickness) {
     BeamCase b({64, 64}, {80, 80});
-    auto* group = static_cast<TQVVorschlag*>(CreateItem(32, b.Measure(0)));
+    auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, b.Measure(0)));
     for (TQVCalcItem* stem : b.stems) stem->Item->SetOwner(group);
     EXPECT_EQ(Drawn(Record(b), "FillPolygon").back(), "FillPolygon((150,79) (150,81) (171,81) (171,79))");
 }
@@ -226,7 +226,7 @@ TEST(Beams, FeatheredBeamsOpenFromTheFirstNoteToTheLast) {
 
 TEST(Stems, SlashedGraceNotes) {
     OneStaff s;
-    auto* group = static_cast<TQVVorschlag*>(CreateItem(32, s.Measure(0)));
+    auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, s.Measure(0)));
     group->Data().SetU8(GraceRec::Flags, 0x02);
     TQVNote* note = s.NewNote(64);
     note->SetOwner(group);

@@ -72,7 +72,7 @@ TEST(StaffLines, ColourAndWidth) {
 TEST(StaffLines, CutWhereTheLineCountChanges) {
     OneStaff s;
     s.column->TickX.assign(513, 800); // tick t at x = 200
-    TQVMark* mark = static_cast<TQVMark*>(CreateItem(9, s.Measure(0)));
+    TQVMark* mark = static_cast<TQVMark*>(CreateItem(itStaffLines, s.Measure(0)));
     mark->SetValue(1);
     TQVCalcItem& change = s.NewItem(mark, 0, 0, 0, 0, {}, 256);
     s.StaffRecord(0, 0).LineCountItems.push_back(&change);
@@ -152,7 +152,7 @@ TEST(Highlights, SelectedItemsAreFilledUnderTheMusic) {
     TQVNote* note = s.NewNote(128);
     TQVCalcItem& head = s.At(note, 0, 110, 107, 118, 114);
     TQVCalcItem& stem = s.At(note, CalcKind::Stem, 117, 80, 118, 110);
-    auto* slur = CreateItem(30, s.Measure(0));
+    auto* slur = CreateItem(itLiga, s.Measure(0));
     TQVCalcItem& curve = s.At(slur, 0, 120, 90, 160, 100);
     s.view.FSelPieces.push_back(std::make_unique<TQVSelPiece>());
     s.view.FSelPieces[0]->Piece = s.piece;

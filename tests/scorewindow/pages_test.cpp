@@ -85,7 +85,7 @@ void ExpectHeadsOnTheirPositions(PageBuilder& b, const Strings& calls) {
             const TQVCalcItem& item = *record->Items[i];
             const auto* note = dynamic_cast<const TQVNote*>(item.Item);
             if (item.Kind != 0 || !note || item.Row->Staff->Data().U8(StaffRec::Kind) != 0) continue;
-            const std::string y = FormatCoord(item.Row->Top / 8.0 + note->FStaffPosition * 3.5);
+            const std::string y = FormatCoord(item.Row->Top / 8.0 + note->FLine * 3.5);
             const bool found = std::any_of(glyphs.begin(), glyphs.end(), [&](const std::string& g) {
                 return g.find("," + y + ",") != std::string::npos;
             });
