@@ -44,7 +44,7 @@ struct PianoPiece : PageBuilder {
         Rest(0, 1, 256, 256);
         BarLines();
         // Measure 2: sixteenths under one beam, a flat, a flagged eighth.
-        AddColumn(1500);
+        AddColumn(2300);
         std::vector<TQVNote*> run;
         run.push_back(Note(0, 0, 0, C5, 32, false));
         run.push_back(Note(0, 0, 32, D5, 32, false));

@@ -136,9 +136,10 @@ TEST(EmptyEnd, PrintPreviewPrintAndExportLeaveOutTheEmptyEndOfTheComposition) {
     EXPECT_LT(cut.first, normal.first);
     EXPECT_LT(cut.second, normal.second);
     const Strings calls = Record(piano);
+    const double third = piano.piece->ColumnLayouts()[2]->StartX / 8.0;
     for (const auto& g : Drawn(calls, "DrawGlyph")) {
         const double x = std::stod(g.substr(g.find('(') + 1));
-        EXPECT_LT(x, 470) << g; // nothing of the third column (from x = 469)
+        EXPECT_LT(x, third) << g; // nothing of the third column
     }
     for (int y : LineYs(calls, "$00D9D9D9")) EXPECT_LT(y, 300);
     // "Print empty measures" keeps the columns, "Print empty lines" the systems.
