@@ -70,6 +70,8 @@ class PageBuilder {
 public:
     TInstalledEngine installed;
     TQVScore score;
+    // The records are made here: no layout may replace them.
+    bool locked = (score.FLayoutLocked = true);
     TQVPiece* piece = new TQVPiece(&score);
     TQVScoreView view;
     std::vector<TQVPart*> parts;
