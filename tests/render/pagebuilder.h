@@ -401,11 +401,12 @@ public:
                        note->Position());
     }
 
-    // The bar line at the column's end of every part, across its staves.
+    // The bar line at the column's end of every part, across its staves, as
+    // the column layout makes it.
     void BarLines() {
         for (size_t p = 0; p < parts.size(); ++p) {
             TQVCalcItem& item = NewItem(nullptr, static_cast<int>(p), 0, CalcKind::BarLine,
-                                        AnchorX::End | AnchorY::SystemTop, {-4, 0, 4, 0});
+                                        AnchorX::End | AnchorY::StaffToStaff, {-12, 0, 12, 0});
             item.EndStaffRow = RowOffset(static_cast<int>(p), parts[p]->GetStaffCount() - 1);
         }
     }
