@@ -9,6 +9,7 @@
 #include "layout/layoutengine.h"
 #include "model/chord.h"
 #include "model/column.h"
+#include "model/itemfields.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
