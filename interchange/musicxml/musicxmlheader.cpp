@@ -86,25 +86,36 @@ void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
     FTitleSeen = true;
 }
 
-// The listed titles are centred again on the page as it is after the whole
-// header was read.
+// The titles are placed again on the page as the whole header set it (the
+// page layout follows the titles in a file): centred, at the right margin or
+// at the left margin, below the top margin or above the bottom margin.
 void TQVMusicXMLReader::RealignTitles() {
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
     for (const TTitle& title : FTitles) {
         TQVText* text = title.Text;
         const std::string line = text->Lines.empty() ? std::string() : text->Lines[0];
         const int width = TitleWidth(line, text->FontName, text->FontSize(), text->Data().U8(TextRec::FontStyle) & 15);
+        int x = (pageWidth - width) / 2;
+        int y = top;
         switch (title.Mode) {
-        case 1: case 2: text->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - width) / 2)); break;
-        case 3: text->SetX(TQVViewStyle::vsAll, ToI16(pageWidth - width)); break;
+        case 2: y = top + 288; break;
+        case 3:
+            x = pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) - width;
+            y = top + 400;
+            break;
+        case 4:
+            x = FineUnits(page->TenthsMM(PageDim::LeftMargin));
+            y = top + 400;
+            break;
         case 5:
-            text->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - width) / 2));
-            text->SetY(TQVViewStyle::vsAll,
-                       ToI16(FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80));
+            y = FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80;
             break;
         default: break;
         }
+        text->SetX(TQVViewStyle::vsAll, ToI16(x));
+        text->SetY(TQVViewStyle::vsAll, ToI16(y));
     }
 }
 
@@ -170,14 +181,14 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         if (FCreator.empty()) return;
         if (Same(Trim(tag.Text), "composer")) {
             FScore.Composer = FCreator;
-            TQVText* title = AddTitleText(FCreator, 10, 3, false);
+            TQVText* title = AddTitleText(FCreator, 10, 3, true);
             title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
             title->SetX(TQVViewStyle::vsAll,
                         ToI16(pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) -
                               TitleWidth(FCreator, TitleFont, 10, 0)));
         } else if (Same(Trim(tag.Text), "poet") || Same(Trim(tag.Text), "lyricist")) {
             FScore.Poet = FCreator;
-            TQVText* title = AddTitleText(FCreator, 10, 4, false);
+            TQVText* title = AddTitleText(FCreator, 10, 4, true);
             title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
             title->SetX(TQVViewStyle::vsAll, ToI16(FineUnits(page->TenthsMM(PageDim::LeftMargin))));
         }

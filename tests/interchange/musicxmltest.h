@@ -85,6 +85,38 @@ inline std::string OnePart(const std::string& measures, const std::string& partL
            R"(</part-list><part id="P1">)" + measures + "</part></score-partwise>";
 }
 
+// A note of a pitch ("C4", "F#5", "Bb3"), a duration in divisions and a
+// type, with further children after the type.
+inline std::string NoteXml(const std::string& pitch, int duration, const std::string& type,
+                           const std::string& more = "", const std::string& before = "") {
+    const std::string step(1, pitch[0]);
+    std::string alter;
+    size_t at = 1;
+    if (pitch.size() > 2 && (pitch[1] == '#' || pitch[1] == 'b')) {
+        alter = "<alter>" + std::string(pitch[1] == '#' ? "1" : "-1") + "</alter>";
+        at = 2;
+    }
+    return "<note>" + before + "<pitch><step>" + step + "</step>" + alter + "<octave>" + pitch.substr(at) +
+           "</octave></pitch><duration>" + std::to_string(duration) + "</duration><type>" + type + "</type>" + more +
+           "</note>";
+}
+
+inline std::string RestXml(int duration, const std::string& type, const std::string& more = "") {
+    return "<note><rest/><duration>" + std::to_string(duration) + "</duration><type>" + type + "</type>" + more +
+           "</note>";
+}
+
+// A measure with divisions of one quarter note and the given time.
+inline std::string FirstMeasure(const std::string& content, const std::string& attributes = "",
+                                const std::string& time = "<time><beats>4</beats><beat-type>4</beat-type></time>") {
+    return "<measure number=\"1\"><attributes><divisions>1</divisions>" + time + attributes + "</attributes>" + content +
+           "</measure>";
+}
+
+inline std::string MeasureXml(int number, const std::string& content) {
+    return "<measure number=\"" + std::to_string(number) + "\">" + content + "</measure>";
+}
+
 inline qv::TQVPiece* Piece(qv::TQVScore& score) { return score.GetPiece(score.GetPieceCount() - 1); }
 inline qv::TQVPart* Part(qv::TQVScore& score, int index) { return Piece(score)->GetPart(index); }
 inline qv::TQVMeasure* Measure(qv::TQVScore& score, int part, int index) {
