@@ -337,7 +337,9 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     continue;
                 }
                 if (drums) {
-                    const int midiKey = 12 * (pitch >> 4) + StepSemitones[std::min(pitch & 15, 6)];
+                    // The drum of the note's key, its alteration counted.
+                    const int semitones = (written & 0x3F) / 2 * ((written & 0x40) ? -1 : 1);
+                    const int midiKey = 12 * (pitch >> 4) + StepSemitones[std::min(pitch & 15, 6)] + semitones;
                     const TQVDrumMapEntry* entry = FScore.GetDrumMapEntry(midiKey);
                     const int position = entry ? entry->Position - 23 : -1;
                     if (entry && entry->Used && position >= 0 && position <= 9 * 7 + 6) {

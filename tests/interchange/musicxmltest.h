@@ -62,18 +62,22 @@ inline std::string SkipMessage() {
            " (it belongs beside the source tree as ../shared/musicxml-testsuite)";
 }
 
-// Reads a document into a new score as the load routine does.
-inline std::unique_ptr<qv::TQVScore> ReadText(const std::string& text) {
-    auto score = NewScore();
+// Reads a document into a score as the load routine does.
+inline void ReadInto(qv::TQVScore& score, const std::string& text) {
     qv::TQVMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
-    score->BeginUpdate();
+    score.BeginUpdate();
     try {
-        score->LoadFromMusicXML(stream);
+        score.LoadFromMusicXML(stream);
     } catch (...) {
-        score->EndUpdate();
+        score.EndUpdate();
         throw;
     }
-    score->EndUpdate();
+    score.EndUpdate();
+}
+
+inline std::unique_ptr<qv::TQVScore> ReadText(const std::string& text) {
+    auto score = NewScore();
+    ReadInto(*score, text);
     return score;
 }
 
