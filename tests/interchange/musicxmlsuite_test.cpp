@@ -3,6 +3,8 @@
 // compressed file gives the native reader's error.
 #include "musicxmltest.h"
 
+#include "model/scoreview.h"
+
 #include <algorithm>
 
 using namespace qvtest;
@@ -407,4 +409,29 @@ TEST(MusicXMLSuiteFiles, TransposingInstruments) {
     EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::KeySignature)[0]->Value(), 2);
     for (int m = 0; m < 2; ++m)
         for (const qv::TQVNote* note : Notes(Measure(*score, 1, m))) EXPECT_TRUE(AccidentalKinds(note).empty());
+}
+
+// Every input the MusicXML fuzz target keeps is read by the normal build.
+TEST(MusicXMLFuzzFixtures, EveryKeptInputIsReadSafely) {
+    const std::filesystem::path dir = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz-musicxml";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        ++files;
+        auto score = NewScore();
+        qv::TQVScoreView view;
+        view.SetScore(score.get());
+        qv::TQVFileStream file(entry.path().string(), qv::TQVFileMode::OpenRead);
+        score->BeginUpdate();
+        try {
+            score->LoadFromMusicXML(file);
+        } catch (const qv::EQVError&) {
+            score->EndUpdate();
+            continue;
+        }
+        score->EndUpdate();
+        ExpectWholeScore(*score);
+    }
+    EXPECT_GT(files, 0);
 }
