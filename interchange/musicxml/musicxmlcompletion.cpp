@@ -404,6 +404,9 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
         }
     }
 
+    // Every staff has a voice.
+    for (int s = 0; s < part->GetStaffCount(); ++s)
+        if (part->GetStaff(s)->GetVoiceCount() == 0) part->GetStaff(s)->AddNewVoice();
     part->RebuildVoiceList(true);
     FScore.NotifyItemChanged(part, nullptr);
     // The items name their voices by the part's voice list.
@@ -482,15 +485,7 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
 void TQVMusicXMLReader::SetPickup() {
     int end = 0;
     for (int p = 0; p < FPiece->GetPartCount(); ++p) {
-        TQVPart* part = FPiece->GetPart(p);
-        bool added = false;
-        for (int s = 0; s < part->GetStaffCount(); ++s)
-            if (part->GetStaff(s)->GetVoiceCount() == 0) {
-                part->GetStaff(s)->AddNewVoice();
-                added = true;
-            }
-        if (added) part->RebuildVoiceList(true);
-        const TQVMeasure* first = part->GetMeasure(0);
+        const TQVMeasure* first = FPiece->GetPart(p)->GetMeasure(0);
         if (!first) continue;
         for (const TQVItem* item : first->Items()) {
             if (item->ItemType() == 20) end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
