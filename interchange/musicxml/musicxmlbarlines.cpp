@@ -5,6 +5,7 @@
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/chord.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -36,7 +37,7 @@ void TQVMusicXMLReader::ApplyBarStyle(std::string_view style) {
         AddColumnMarkOnce(type, FBarlinePosition)->FRunFlags &= static_cast<uint8_t>(~0x20);
     } else if (FBarlinePosition > 0 && FBarlinePosition < FMeasureLength) {
         // A bar line inside the measure.
-        AddColumnMarkOnce(MarkType::BarLine, FBarlinePosition)->FRunFlags &= static_cast<uint8_t>(~0x20);
+        AddColumnMarkOnce(itBarLine, FBarlinePosition)->FRunFlags &= static_cast<uint8_t>(~0x20);
         column->Data().SetU8(ColumnRec::FrameLineStyle, 0);
     }
 }
@@ -64,14 +65,14 @@ void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
     case Repeat: {
         if (parent != Barline || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
         TQVColumn* column = CurrentColumn();
-        auto* mark = static_cast<TQVMark*>(CreateItem(155, column));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itRepeatStart, column));
         mark->FRunFlags |= 0x20;
         FMark = mark;
         SetContext(tag.Id);
         return;
     }
     case Direction:
-        if (FMark && (FMark->ItemType() == 155 || FMark->ItemType() == 156))
+        if (FMark && (FMark->ItemType() == itRepeatStart || FMark->ItemType() == itRepeatEnd))
             FMark->SetType(Same(value, "backward") ? 156 : 155);
         return;
     case Ending: {
@@ -92,10 +93,10 @@ void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
             TQVColumn* column = CurrentColumn();
             TQVMark* volta = nullptr;
             for (TQVItem* item : column->Items())
-                if (item->ItemType() == MarkType::Volta && static_cast<TQVMark*>(item)->SecondText == FEndingNumbers)
+                if (item->ItemType() == itVolta && static_cast<TQVMark*>(item)->SecondText == FEndingNumbers)
                     volta = static_cast<TQVMark*>(item);
             if (!volta) {
-                volta = static_cast<TQVMark*>(CreateItem(MarkType::Volta, column));
+                volta = static_cast<TQVMark*>(CreateItem(itVolta, column));
                 volta->SetOffsetY(TQVViewStyle::vsAll, -140);
                 volta->SecondText = FEndingNumbers;
             }
@@ -123,7 +124,7 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
     case Lyric: {
         if (parent != Note || !FMeasure) return;
         SetContext(tag.Id);
-        auto* lyric = static_cast<TQVLyric*>(CreateItem(LyricType::Syllable, FMeasure));
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, FMeasure));
         lyric->FRunFlags |= 0x20;
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
         if (FNote) lyric->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
@@ -223,7 +224,7 @@ void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
     case Root: {
         if (parent != Harmony || !FMeasure) return;
         SetContext(tag.Id);
-        auto* chord = static_cast<TQVChord*>(CreateItem(31, FMeasure));
+        auto* chord = static_cast<TQVChord*>(CreateItem(itChordSymbol, FMeasure));
         chord->Data().SetU16(ChordRec::Position, static_cast<uint16_t>(FTime));
         chord->SetOffsetY(TQVViewStyle::vsAll, -128);
         FChords.push_back({chord, {1, 0, 0}, {}});
@@ -275,7 +276,7 @@ void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
     case Frame: {
         if (parent != Harmony || !FMeasure) return;
         SetContext(tag.Id);
-        auto* frame = static_cast<TQVFrame*>(CreateItem(36, FMeasure));
+        auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, FMeasure));
         frame->FRunFlags |= 0x20;
         frame->Data().SetU16(FrameRec::Position, static_cast<uint16_t>(FTime));
         frame->SetOffsetY(TQVViewStyle::vsAll, -140);

@@ -10,6 +10,7 @@
 #include "model/chord.h"
 #include "model/column.h"
 #include "model/itemfields.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -110,7 +111,7 @@ bool StatesAlteration(int kind, int alteration) {
 
 TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
     for (TQVItem* item : measure->Items()) {
-        if (item->ItemType() != MarkType::Tuplet) continue;
+        if (item->ItemType() != itTuplet) continue;
         auto* tuplet = static_cast<TQVMark*>(item);
         if (tuplet->VoiceCode() != voiceCode) continue;
         const int64_t span = static_cast<int64_t>(tuplet->ValueWord()) *
@@ -142,7 +143,7 @@ void SortMeasureItems(TQVMeasure& measure) {
 int LastItemPosition(const TQVMeasure& measure) {
     for (int i = measure.GetItemCount() - 1; i >= 0; --i) {
         const TQVItem* item = measure.GetItem(i);
-        if (item->ItemType() == 20 || item->ItemType() == 21) return ItemTick(item);
+        if (item->ItemType() == itNote || item->ItemType() == itRest) return ItemTick(item);
     }
     return 0;
 }
@@ -154,7 +155,7 @@ void TQVMusicXMLReader::Complete() {
     try {
         // The numbering starts at the first measure after a pick-up numbered 0.
         const int first = FFirstMeasureZero && FPiece->GetColumnCount() > 1 ? 1 : 0;
-        auto* start = static_cast<TQVMark*>(CreateItem(MarkType::MeasureNumber, FPiece->EnsureColumn(first)));
+        auto* start = static_cast<TQVMark*>(CreateItem(itMeasureNumber, FPiece->EnsureColumn(first)));
         start->SetViewFlags(TQVViewStyle::vsAll, 1);
         start->SetValueWord(1);
         start->SetOffsetY(TQVViewStyle::vsAll, -140);
@@ -226,7 +227,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
             freeKey = own->second.second;
         } else if (const TQVColumn* column = FPiece->GetColumn(m)) {
             for (const TQVItem* item : column->Items())
-                if (item->ItemType() == MarkType::KeySignature) {
+                if (item->ItemType() == itKeySignature) {
                     key = static_cast<const TQVMark*>(item)->Value();
                     freeKey = key == FreeKey ? static_cast<const TQVMark*>(item) : nullptr;
                     break;
@@ -242,18 +243,18 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
             auto goOn = [&] { i = next ? measure->IndexOfItem(next) : measure->GetItemCount(); };
             const uint8_t type = item->ItemType();
             switch (type) {
-            case MarkType::Clef: {
+            case itClef: {
                 int staff = item->Data().U8(MarkRec::VoiceCode) >> 4;
                 if (staff >= part->GetStaffCount()) staff = 0;
                 item->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
                 break;
             }
-            case MarkType::KeySignature:
+            case itKeySignature:
                 key = static_cast<TQVMark*>(item)->Value();
                 freeKey = static_cast<TQVMark*>(item);
                 alterations.Reset(key, freeKey);
                 break;
-            case 20: {
+            case itNote: {
                 auto* note = static_cast<TQVNote*>(item);
                 TQVMark* tuplet = FindTupletAt(measure, note->VoiceCode(), note->Position());
                 if (note->Duration() == 0) {
@@ -282,12 +283,12 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 if (alteration != 0) {
                     bool stated = false;
                     for (const TQVItem* child : note->Children())
-                        if (child->ItemType() == MarkType::Accidental &&
+                        if (child->ItemType() == itAccidental &&
                             StatesAlteration(static_cast<const TQVMark*>(child)->Value(), alteration))
                             stated = true;
                     const int code4 = AccidentalCode(alteration);
                     if (!stated && code4 >= 0)
-                        static_cast<TQVMark*>(CreateItem(MarkType::Accidental, note))->SetValue(static_cast<uint8_t>(code4));
+                        static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(code4));
                     alterations.Steps[index] = static_cast<int8_t>(std::clamp(alteration, -63, 63));
                 }
                 note->FConcertAccidental =
@@ -299,14 +300,14 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     const bool slashed = info->second.Slashed;
                     TQVVorschlag* group = nullptr;
                     for (TQVItem* candidate : measure->Items())
-                        if (candidate->ItemType() == 32 && candidate->Data().U8(GraceRec::VoiceCode) == code &&
+                        if (candidate->ItemType() == itGraceGroup && candidate->Data().U8(GraceRec::VoiceCode) == code &&
                             candidate->Data().U16(GraceRec::Position) == note->Position())
                             group = static_cast<TQVVorschlag*>(candidate);
                     if (!group) {
                         FillVoiceRef(*note, code);
                         measure->FListLock = true;
                         try {
-                            group = static_cast<TQVVorschlag*>(CreateItem(32, measure));
+                            group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, measure));
                         } catch (...) {
                             measure->FListLock = false;
                             throw;
@@ -351,7 +352,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
                 break;
             }
-            case 21: {
+            case itRest: {
                 auto* rest = static_cast<TQVPause*>(item);
                 TQVMark* tuplet = FindTupletAt(measure, rest->VoiceCode(), rest->Position());
                 if (rest->Data().U16(RestRec::Duration) == 0) {
@@ -376,19 +377,20 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 if (rest->Data().U16(RestRec::Duration) == measureLength) rest->Data().SetU16(RestRec::Duration, 512);
                 break;
             }
-            case 31: {
+            case itChordSymbol: {
                 auto* chord = static_cast<TQVChord*>(item);
                 if (chord->Segments.empty() && FScore.GetChordText && chord->ChordData())
                     FScore.GetChordText(chord, *chord->ChordData(), chord->Segments);
                 break;
             }
-            case LyricType::Syllable:
+            case itLyric:
                 item->Data().SetU8(LyricRec::VoiceCode, MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
                 break;
-            case MarkType::Dynamic:
+            case itDynamic:
                 item->Data().SetU8(MarkRec::VoiceCode, MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
                 break;
-            case 111: case 113: case 114: case 115: case 116: case 117: case 121: case 141: case 142: case 162: {
+            case itArpeggio: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation: case itPedal:
+            case itStaccato: case itPortamento: case itMark162: {
                 const uint8_t code = MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode));
                 item->Data().SetU8(MarkRec::VoiceCode, code);
                 const TQVStaff* staff = part->GetStaff(code >> 4);
@@ -413,7 +415,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         for (TQVItem* item : part->GetMeasure(m)->Items()) {
             if (const int offset = VoiceCodeAt(item); offset >= 0) FillVoiceRef(*item, item->Data().U8(offset));
-            if (item->ItemType() == 32)
+            if (item->ItemType() == itGraceGroup)
                 for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
                     FillVoiceRef(*grace, grace->Data().U8(NoteRec::VoiceCode));
         }
@@ -428,21 +430,21 @@ void TQVMusicXMLReader::CompleteGraceGroups() {
         for (int m = 0; m < part->GetMeasureCount(); ++m) {
             TQVMeasure* measure = part->GetMeasure(m);
             for (int i = 0; i < measure->GetItemCount(); ++i) {
-                if (measure->GetItem(i)->ItemType() != 32) continue;
+                if (measure->GetItem(i)->ItemType() != itGraceGroup) continue;
                 auto* group = static_cast<TQVVorschlag*>(measure->GetItem(i));
                 const uint8_t code = group->Data().U8(GraceRec::VoiceCode);
                 const int start = group->Position();
                 TQVNote* main = nullptr;
                 for (int j = i + 1; j < measure->GetItemCount() && !main; ++j) {
                     TQVItem* item = measure->GetItem(j);
-                    if (item->ItemType() == 20 && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) >= start)
+                    if (item->ItemType() == itNote && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) >= start)
                         main = static_cast<TQVNote*>(item);
                 }
                 if (main) {
                     for (TQVItem* grace : group->Children())
                         if (auto* note = dynamic_cast<TQVNote*>(grace))
                             for (TQVItem* child : note->Children())
-                                if (child->ItemType() == 30) {
+                                if (child->ItemType() == itLiga) {
                                     FSlurEnds[child] = main;
                                     FEndNotes.insert(main);
                                 }
@@ -450,7 +452,7 @@ void TQVMusicXMLReader::CompleteGraceGroups() {
                 }
                 for (int j = i - 1; j >= 0; --j) {
                     TQVItem* item = measure->GetItem(j);
-                    if (item->ItemType() == 20 && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) <= start) {
+                    if (item->ItemType() == itNote && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) <= start) {
                         group->Data().SetU16(GraceRec::Position, static_cast<uint16_t>(ItemTick(item)));
                         group->Data().SetU8(GraceRec::Flags, group->Data().U8(GraceRec::Flags) | 1);
                         break;
@@ -488,8 +490,8 @@ void TQVMusicXMLReader::SetPickup() {
         const TQVMeasure* first = FPiece->GetPart(p)->GetMeasure(0);
         if (!first) continue;
         for (const TQVItem* item : first->Items()) {
-            if (item->ItemType() == 20) end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
-            else if (item->ItemType() == 21)
+            if (item->ItemType() == itNote) end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
+            else if (item->ItemType() == itRest)
                 end = std::max(end, item->Data().U16(RestRec::Position) + item->Data().U16(RestRec::Length));
         }
     }
@@ -533,12 +535,12 @@ void TQVMusicXMLReader::FinishMeasures() {
             const int length = MeasureLength(measure);
             for (TQVItem* item : measure->Items()) {
                 switch (item->ItemType()) {
-                case 20: SetSlurGeometry(static_cast<TQVNote*>(item), ItemTick(item)); break;
-                case 32:
+                case itNote: SetSlurGeometry(static_cast<TQVNote*>(item), ItemTick(item)); break;
+                case itGraceGroup:
                     for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
                         if (auto* note = dynamic_cast<TQVNote*>(grace)) SetSlurGeometry(note, ItemTick(item));
                     break;
-                case LyricType::Syllable: case LyricType::Expression:
+                case itLyric: case itExpression:
                     // A text at or after the measure's end goes to its last note or rest.
                     if (ItemTick(item) >= length)
                         item->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(LastItemPosition(*measure)));
@@ -558,8 +560,8 @@ void TQVMusicXMLReader::ApplyColumnKeys() {
         if (!column) continue;
         bool hasKey = false;
         for (TQVItem* item : column->Items()) {
-            if (item->ItemType() == MarkType::KeySignature) hasKey = true;
-            if (item->ItemType() >= 156 && item->ItemType() <= 158)
+            if (item->ItemType() == itKeySignature) hasKey = true;
+            if (item->ItemType() >= itRepeatEnd && item->ItemType() <= itPieceEnd)
                 static_cast<TQVMark*>(item)->SetPosition(static_cast<uint16_t>(MeasureLength(first->GetMeasure(i))));
         }
         if (hasKey) FPiece->ApplyKeySignature(i, nullptr);
@@ -574,7 +576,7 @@ void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
     const int staffDistance = static_cast<int>(Round(distance * 96 / 254 + 0.0001)) + 4 * d;
     for (int c = note->GetChildCount() - 1; c >= 0; --c) {
         auto* liga = dynamic_cast<TQVLiga*>(note->GetChild(c));
-        if (!liga || liga->ItemType() != 30) continue;
+        if (!liga || liga->ItemType() != itLiga) continue;
         if (liga->GetViewFlags(TQVViewStyle::vsComposition) & 0x10) {
             liga->Data().SetU16(LigaRec::Span, note->Length());
             continue;

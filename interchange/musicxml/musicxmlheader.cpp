@@ -6,6 +6,7 @@
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "layout/measurecanvas.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -331,7 +332,7 @@ void TQVMusicXMLReader::AddScorePart() {
             continue;
         }
         TQVMeasure* measure = FPart->EnsureMeasure(0);
-        auto* mark = static_cast<TQVMark*>(CreateItem(MarkType::Accolade, measure));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itAccolade, measure));
         mark->SetValue(static_cast<uint8_t>(group.Kind));
         group.Mark = mark;
         state->FirstMeasureMade = true;
@@ -394,7 +395,7 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         measure->FListLock = true;
         TQVItem* item = nullptr;
         try {
-            item = CreateItem(LyricType::PartName, measure);
+            item = CreateItem(itPartName, measure);
         } catch (...) {
             measure->FListLock = false;
             throw;

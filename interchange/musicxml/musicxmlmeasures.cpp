@@ -4,6 +4,7 @@
 
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -158,7 +159,7 @@ void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
         FRestCountdown = count;
         if (count == 0) return;
         if (TQVColumn* column = CurrentColumn()) {
-            auto* mark = static_cast<TQVMark*>(CreateItem(42, column));
+            auto* mark = static_cast<TQVMark*>(CreateItem(itMultiRest, column));
             mark->SetValueWord(Clamped<uint16_t>(count, 0, 0xFFFF));
             mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FMeasureRestStyle);
         }
@@ -191,8 +192,8 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
         if (count < 2) return;
         TQVMeasure* first = FPart->EnsureMeasure(0);
         for (const TQVItem* item : first->Items())
-            if (item->ItemType() == MarkType::Accolade) return;
-        CreateItem(MarkType::Accolade, first);
+            if (item->ItemType() == itAccolade) return;
+        CreateItem(itAccolade, first);
         return;
     }
     case StaffDetails:
@@ -211,7 +212,7 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
     case StaffLines: {
         if (parent != StaffDetails || !FMeasure) return;
         MapVoiceToStaff(0);
-        auto* mark = static_cast<TQVMark*>(CreateItem(9, FMeasure));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itStaffLines, FMeasure));
         mark->SetPosition(static_cast<uint16_t>(FTime));
         mark->SetValueWord(Clamped<uint16_t>(ToInt(value, 5), 0, 12));
         mark->Data().SetU8(MarkRec::VoiceCode, Clamped<uint8_t>(FNumber - 1, 0, MaxStaves - 1) << 4);
@@ -247,7 +248,7 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
     }
     case PrintObject: {
         if (parent != StaffDetails || !FMeasure) return;
-        auto* mark = static_cast<TQVMark*>(CreateItem(210, FMeasure));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itHideStaff, FMeasure));
         const int staff = FNumber > 0 ? std::min(FNumber - 1, MaxStaves - 1) : 0;
         mark->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
         mark->SetValue(Same(value, "no") ? 1 : 0);
@@ -256,7 +257,7 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
     case Clef: {
         if ((parent != Attributes && parent != Measure) || !FMeasure) return;
         SetContext(tag.Id);
-        FClef = static_cast<TQVMark*>(CreateItem(MarkType::Clef, FMeasure));
+        FClef = static_cast<TQVMark*>(CreateItem(itClef, FMeasure));
         FClefSign = 1;
         FClefLine = 0;
         FClefOctave = 0;
@@ -306,11 +307,11 @@ void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
         TQVColumn* column = CurrentColumn();
         TQVMark* mark = nullptr;
         for (TQVItem* item : column->Items())
-            if (item->ItemType() == MarkType::KeySignature && static_cast<TQVMark*>(item)->Position() == FNoteStart)
+            if (item->ItemType() == itKeySignature && static_cast<TQVMark*>(item)->Position() == FNoteStart)
                 mark = static_cast<TQVMark*>(item);
         FKeyMarkOwn = !mark;
         if (!mark) {
-            mark = static_cast<TQVMark*>(CreateItem(MarkType::KeySignature, column));
+            mark = static_cast<TQVMark*>(CreateItem(itKeySignature, column));
             mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
             mark->SetValue(kind);
             mark->SetPosition(static_cast<uint16_t>(FNoteStart));
@@ -329,7 +330,7 @@ void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
         if (parent != Key || !FMeasure) return;
         if (++FKeySteps > 7) return;
         if (!FKeyMark) {
-            FKeyMark = static_cast<TQVMark*>(CreateItem(MarkType::KeySignature, FMeasure));
+            FKeyMark = static_cast<TQVMark*>(CreateItem(itKeySignature, FMeasure));
             FKeyMark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
             FKeyMark->SetValue(FreeKey);
             FKeyMark->SetPosition(static_cast<uint16_t>(FNoteStart));
@@ -395,7 +396,7 @@ uint16_t TimeValue(int numerator, int denominator) {
 void TQVMusicXMLReader::ReadBeats(const TQVTag& tag) {
     const int beats = std::clamp(ToInt(tag.Text, 4), 1, 255);
     TQVColumn* column = CurrentColumn();
-    TQVMark* mark = FindColumnMark(column, MarkType::TimeSignature);
+    TQVMark* mark = FindColumnMark(column, itTimeSignature);
     if (mark) {
         // A further signature of the same time element.
         std::vector<uint16_t>& entries = mark->ExtraBlock();
@@ -409,7 +410,7 @@ void TQVMusicXMLReader::ReadBeats(const TQVTag& tag) {
             entries[FTimeEntries++] = TimeValue(beats, 4);
         }
     } else {
-        mark = static_cast<TQVMark*>(CreateItem(MarkType::TimeSignature, column));
+        mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
         mark->SetViewFlags(TQVViewStyle::vsAll, FTimeFlags);
         const std::string_view text = Trim(tag.Text);
         if (text.find('+') != std::string_view::npos) {
@@ -483,7 +484,7 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
             ReadBeats(tag);
         } else {
             // Later parts read the first part's signature of the column.
-            FTimeMark = FindColumnMark(CurrentColumn(), MarkType::TimeSignature);
+            FTimeMark = FindColumnMark(CurrentColumn(), itTimeSignature);
             FOtherBeats = std::clamp(ToInt(tag.Text, 4), 1, 255);
         }
         return;
@@ -500,9 +501,9 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
     case SenzaMisura: {
         if (parent != Time || !FMeasure) return;
         TQVColumn* column = CurrentColumn();
-        if (FindColumnMark(column, MarkType::TimeSignature)) return;
+        if (FindColumnMark(column, itTimeSignature)) return;
         // Unmeasured: a common time that is not shown.
-        auto* mark = static_cast<TQVMark*>(CreateItem(MarkType::TimeSignature, column));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
         mark->SetValueWord(0x0404);
         mark->SetViewFlags(TQVViewStyle::vsAll, 0x80);
         return;

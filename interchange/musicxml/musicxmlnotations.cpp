@@ -6,6 +6,7 @@
 
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -152,7 +153,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
     FNumber = found ? ToInt(number, 1) : 1;
     const int state = Same(type, "start") ? 0 : Same(type, "stop") ? 1 : 2;
     if (state == 0) {
-        auto* liga = static_cast<TQVLiga*>(CreateItem(30, FNote));
+        auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
         FOpenSlurs.push_back({FNumber, liga});
         FSlur = liga;
     } else if (state == 1) {
@@ -217,25 +218,25 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         switch (parent) {
         case Tie: {
             if (!FNote || !Same(value, "start")) return;
-            auto* tie = static_cast<TQVLiga*>(CreateItem(30, FNote));
+            auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
             tie->SetViewFlags(TQVViewStyle::vsComposition, FNote->IsStemUp(TQVViewStyle::vsPart) ? 17 : 16);
             tie->SetViewFlags(TQVViewStyle::vsPart, FNote->IsStemUp(TQVViewStyle::vsVoice) ? 17 : 16);
             tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
             return;
         }
         case Fermata:
-            if (FMark && FMark->ItemType() == 116) {
+            if (FMark && FMark->ItemType() == itFermata) {
                 if (Same(value, "upright")) static_cast<TQVMark*>(FMark)->SetValue(0);
                 else if (Same(value, "inverted")) static_cast<TQVMark*>(FMark)->SetValue(1);
             }
             return;
         case Glissando:
-            if (FNote && Same(value, "start")) FMark = AddMark(70, FNote);
+            if (FNote && Same(value, "start")) FMark = AddMark(itGlissando, FNote);
             return;
         case HammerOn: case PullOff: {
             TQVMark*& held = parent == HammerOn ? FHammerOn : FPullOff;
             if (Same(value, "start")) {
-                TQVMark* mark = AddMark(124);
+                TQVMark* mark = AddMark(itLegato);
                 mark->SetValue(parent == HammerOn ? 0 : 1);
                 mark->SetOffsetY(TQVViewStyle::vsAll, -140);
                 mark->SetPosition(static_cast<uint16_t>(FNoteStart));
@@ -256,12 +257,12 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     case Staccato: case Portamento: case Accent: case StrongAccent: case Tenuto: case DetachedLegato:
         if (parent != Articulations || !FNote) return;
         switch (tag.Id) {
-        case Staccato: AddNoteMark(141, 0); break;
-        case Portamento: AddNoteMark(142, 0); break;
-        case Accent: AddNoteMark(117, 3); break;
-        case StrongAccent: AddNoteMark(117, 1); break;
-        case Tenuto: AddNoteMark(117, 9); break;
-        default: AddNoteMark(117, 10); break;
+        case Staccato: AddNoteMark(itStaccato, 0); break;
+        case Portamento: AddNoteMark(itPortamento, 0); break;
+        case Accent: AddNoteMark(itArticulation, 3); break;
+        case StrongAccent: AddNoteMark(itArticulation, 1); break;
+        case Tenuto: AddNoteMark(itArticulation, 9); break;
+        default: AddNoteMark(itArticulation, 10); break;
         }
         // Accents take a placement of their own.
         if (tag.Id == Accent || tag.Id == StrongAccent) SetContext(Accent);
@@ -269,15 +270,15 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     case Turn: case Mordent: case InvertedMordent: case Tremolo: case TrillMark: case WavyLine:
         if (parent != Ornaments || !FNote) return;
         switch (tag.Id) {
-        case Turn: AddNoteMark(114, 0); break;
-        case Mordent: AddNoteMark(115, 1); SetContext(Mordent); break;
-        case InvertedMordent: AddNoteMark(115, 0); SetContext(Mordent); break;
+        case Turn: AddNoteMark(itTurn, 0); break;
+        case Mordent: AddNoteMark(itMordent, 1); SetContext(Mordent); break;
+        case InvertedMordent: AddNoteMark(itMordent, 0); SetContext(Mordent); break;
         case Tremolo:
-            AddNoteMark(143, 0)->SetValueWord(Clamped<uint16_t>(ToInt(value, 0), 0, 8));
+            AddNoteMark(itTremolo, 0)->SetValueWord(Clamped<uint16_t>(ToInt(value, 0), 0, 8));
             SetContext(Tremolo);
             break;
         case TrillMark: {
-            TQVMark* mark = AddNoteMark(113, 1);
+            TQVMark* mark = AddNoteMark(itTrill, 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, -140);
             FTrill = mark;
             break;
@@ -291,7 +292,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
             if (Same(type, "start")) {
                 TQVMark* mark = FTrill;
                 if (!mark) {
-                    mark = AddMark(113);
+                    mark = AddMark(itTrill);
                     mark->SetPosition(static_cast<uint16_t>(FTime));
                     mark->SetOffsetY(TQVViewStyle::vsAll, -140);
                 }
@@ -313,13 +314,13 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         return;
     case Fingering: {
         if (parent != Technical || !FNote) return;
-        AddNoteMark(122, Clamped<int>(ToInt(value, 0), 0, 255));
+        AddNoteMark(itFingering, Clamped<int>(ToInt(value, 0), 0, 255));
         SetContext(Staccato);
         return;
     }
     case UpBow: case DownBow:
         if (parent != Technical || !FNote) return;
-        AddNoteMark(133, tag.Id == UpBow ? 0 : 1);
+        AddNoteMark(itBowDirection, tag.Id == UpBow ? 0 : 1);
         SetContext(Staccato);
         return;
     case HammerOn: case PullOff:
@@ -342,7 +343,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         int kind = 0;
         if (Same(value, "angled")) kind = 5;
         else if (Same(value, "square")) kind = 7;
-        AddNoteMark(116, kind);
+        AddNoteMark(itFermata, kind);
         SetContext(tag.Id);
         return;
     }
@@ -351,10 +352,10 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         SetContext(tag.Id);
         FMark = nullptr;
         for (const TQVItem* item : FMeasure->Items())
-            if (item->ItemType() == 111 && item->Data().U8(MarkRec::VoiceCode) == FNote->VoiceCode() &&
+            if (item->ItemType() == itArpeggio && item->Data().U8(MarkRec::VoiceCode) == FNote->VoiceCode() &&
                 item->Data().U16(MarkRec::Position) == FNoteStart)
                 return; // one arpeggio for a chord
-        AddNoteMark(111, 0)->SetValueWord(4);
+        AddNoteMark(itArpeggio, 0)->SetValueWord(4);
         return;
     }
     case Accidental: {
@@ -363,19 +364,19 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         const int kind = AccidentalKindOfName(value);
         FMark = nullptr;
         if (kind < 0) return;
-        auto* mark = static_cast<TQVMark*>(CreateItem(MarkType::Accidental, FNote));
+        auto* mark = static_cast<TQVMark*>(CreateItem(itAccidental, FNote));
         mark->SetValue(static_cast<uint8_t>(kind));
         FMark = mark;
         return;
     }
     case Cautionary:
-        if (parent == Accidental && FMark && FMark->ItemType() == MarkType::Accidental && Same(value, "yes")) {
+        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
             auto* mark = static_cast<TQVMark*>(FMark);
             mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 4);
         }
         return;
     case Editorial:
-        if (parent == Accidental && FMark && FMark->ItemType() == MarkType::Accidental && Same(value, "yes")) {
+        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
             DeleteItem(FMark);
             FMark = nullptr;
         }
@@ -383,7 +384,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     case AccidentalMark: {
         if (parent != Ornaments || !FNote) return;
         SetContext(tag.Id);
-        auto* text = static_cast<TQVLyric*>(CreateItem(LyricType::Expression, FMeasure));
+        auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         text->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
         text->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
         text->Text = FScore.MusicFontName();
@@ -403,7 +404,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         const std::string_view number = AttributeText(FIndex, Number, found);
         FNumber = found ? ToInt(number, 1) : 1;
         if (Same(type, "start")) {
-            auto* slide = static_cast<TQVLiga*>(CreateItem(30, FNote));
+            auto* slide = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
             slide->SetViewFlags(TQVViewStyle::vsAll, 8);
             FOpenSlides.push_back({FNumber, slide});
             FSlides.insert(slide);
@@ -473,13 +474,13 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             FQueue.clear();
             FMark = nullptr;
             FWords = nullptr;
-        } else if (parent == Arpeggiate && FMark && FMark->ItemType() == 111) {
+        } else if (parent == Arpeggiate && FMark && FMark->ItemType() == itArpeggio) {
             static_cast<TQVMark*>(FMark)->SetValue(Same(value, "up") ? 1 : 2);
         }
         return;
     case DirectionType:
         if (parent == Direction) SetContext(tag.Id);
-        else if (parent == Repeat && FMark && FMark->ItemType() == 155)
+        else if (parent == Repeat && FMark && FMark->ItemType() == itRepeatStart)
             FMark->SetType(Same(value, "backward") ? 156 : 155);
         return;
     case Placement:
@@ -499,7 +500,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     }
     case Dynamics: {
         if ((parent != DirectionType && parent != Notations) || !FMeasure) return;
-        TQVMark* mark = AddMark(110);
+        TQVMark* mark = AddMark(itDynamic);
         mark->SetPosition(static_cast<uint16_t>(parent == Notations ? FNoteStart : FTime));
         if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
         mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(FOrientationOver ? -140 : Spaces(4, false) + 140));
@@ -509,7 +510,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     }
     case Fff: case Ff: case F: case Fp: case P: case Pp: case Ppp: case Mp: case Mf: case Sf: case Esf: case Fz:
     case Sfz:
-        if (parent == Dynamics && FMark && FMark->ItemType() == 110)
+        if (parent == Dynamics && FMark && FMark->ItemType() == itDynamic)
             static_cast<TQVMark*>(FMark)->SetValue(DynamicKind(tag.Id));
         return;
     case Wedge: {
@@ -518,7 +519,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         bool found = false;
         const std::string_view type = Trim(AttributeText(FIndex, Type, found));
         if (Same(type, "crescendo") || Same(type, "diminuendo")) {
-            TQVMark* mark = AddMark(110);
+            TQVMark* mark = AddMark(itDynamic);
             mark->SetValue(Same(type, "crescendo") ? 50 : 51);
             mark->SetPosition(static_cast<uint16_t>(FTime));
             mark->SetOffsetY(TQVViewStyle::vsAll, -140);
@@ -535,7 +536,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Words: {
         if (parent != DirectionType || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
         SetContext(tag.Id);
-        auto* words = static_cast<TQVLyric*>(CreateItem(LyricType::Expression, FMeasure));
+        auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         words->Lines.push_back(std::string(value));
         words->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
         words->SetOffsetY(TQVViewStyle::vsAll, -140);
@@ -564,7 +565,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     case Directive: {
         if (parent != Measure || !FMeasure) return;
-        auto* text = static_cast<TQVLyric*>(CreateItem(LyricType::Syllable, FMeasure));
+        auto* text = static_cast<TQVLyric*>(CreateItem(itLyric, FMeasure));
         text->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
         text->Lines.push_back(std::string(value));
         FMark = nullptr;
@@ -572,7 +573,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     }
     case Pedal: {
         if (parent != DirectionType || !FMeasure) return;
-        TQVMark* mark = AddMark(121);
+        TQVMark* mark = AddMark(itPedal);
         const int length = MeasureLength(FMeasure);
         mark->SetPosition(static_cast<uint16_t>(FTime < length ? FTime : std::max(length - 1, 0)));
         mark->SetOffsetY(TQVViewStyle::vsAll,
@@ -590,7 +591,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         const int size = found ? ToInt(sizeText, 0) : 8;
         if (Same(type, "up") || Same(type, "down")) {
             const bool down = Same(type, "down");
-            TQVMark* mark = AddMark(MarkType::OctaveLine);
+            TQVMark* mark = AddMark(itOctaveLine);
             mark->SetPosition(static_cast<uint16_t>(FTime));
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
@@ -610,10 +611,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     case Type:
         if (parent == Pedal) {
-            if (FMark && FMark->ItemType() == 121) static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
+            if (FMark && FMark->ItemType() == itPedal) static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
         } else if (parent == Bracket && FMeasure) {
             if (Same(value, "start")) {
-                TQVMark* mark = AddMark(118);
+                TQVMark* mark = AddMark(itBracket);
                 mark->SetPosition(static_cast<uint16_t>(FTime));
                 mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
                 FBracketMark = mark;
@@ -635,7 +636,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Metronome: {
         if (parent != DirectionType || !FMeasure) return;
         SetContext(tag.Id);
-        TQVMark* mark = AddColumnMarkOnce(MarkType::Tempo, FNoteStart);
+        TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
         mark->FRunFlags &= static_cast<uint8_t>(~AutoFlag);
         mark->SetValueWord(60);
         mark->SetOffsetY(TQVViewStyle::vsAll, -140);
@@ -644,7 +645,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     }
     case BeatUnit:
-        if (parent != Metronome || !FMark || FMark->ItemType() != MarkType::Tempo) return;
+        if (parent != Metronome || !FMark || FMark->ItemType() != itTempo) return;
         if (FBeatUnits == 0) {
             int code = 3;
             for (size_t i = 1; i + 1 < LongNoteTypes.size(); ++i)
@@ -686,7 +687,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
                 FPiece->SetTempo(tempo);
                 FTempoSeen = true;
             } else if (FMeasure) {
-                TQVMark* mark = AddColumnMarkOnce(MarkType::Tempo, FNoteStart);
+                TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
                 mark->SetValue(2);
                 mark->SetValueWord(static_cast<uint16_t>(tempo));
                 mark->SetOffsetY(TQVViewStyle::vsAll, -140);

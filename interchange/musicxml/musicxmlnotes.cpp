@@ -4,6 +4,7 @@
 #include "interchange/musicxml/musicxmlreader.h"
 
 #include "interchange/musicxml/musicxmlvalues.h"
+#include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/marktypes.h"
 #include "model/measure.h"
@@ -43,7 +44,7 @@ void SetNoteFlag(TQVNote* note, int bit, bool on) {
 
 TQVMark* FindDots(TQVAttachedItems* owner) {
     for (TQVItem* child : owner->Children())
-        if (child->ItemType() == MarkType::Dots) return static_cast<TQVMark*>(child);
+        if (child->ItemType() == itDots) return static_cast<TQVMark*>(child);
     return nullptr;
 }
 
@@ -51,7 +52,7 @@ TQVMark* FindDots(TQVAttachedItems* owner) {
 TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
     if (!measure) return nullptr;
     for (TQVItem* item : measure->Items()) {
-        if (item->ItemType() != MarkType::Tuplet) continue;
+        if (item->ItemType() != itTuplet) continue;
         auto* tuplet = static_cast<TQVMark*>(item);
         if (tuplet->VoiceCode() != voiceCode) continue;
         const int64_t span = static_cast<int64_t>(ScaleTupletDuration(tuplet->Value(),
@@ -73,7 +74,7 @@ int TQVMusicXMLReader::Ticks(const std::string_view& text, int defaultDuration) 
 void TQVMusicXMLReader::StartNote() {
     SetContext(XmlId::Note);
     FPreviousNote = FNote;
-    FNote = static_cast<TQVNote*>(CreateItem(20, FMeasure));
+    FNote = static_cast<TQVNote*>(CreateItem(itNote, FMeasure));
     if (FBeamState > 0) FNote->Data().SetU8(NoteRec::BeamFlags, FNote->Data().U8(NoteRec::BeamFlags) | 1);
     FRest = nullptr;
     FSlur = nullptr;
@@ -86,7 +87,7 @@ void TQVMusicXMLReader::StartNote() {
 }
 
 TQVPause* TQVMusicXMLReader::AddRest(int start, int duration) {
-    auto* rest = static_cast<TQVPause*>(CreateItem(21, FMeasure));
+    auto* rest = static_cast<TQVPause*>(CreateItem(itRest, FMeasure));
     rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(start));
     rest->Data().SetU16(RestRec::Duration, static_cast<uint16_t>(duration));
     rest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(duration));
@@ -123,7 +124,7 @@ void TQVMusicXMLReader::FinishTuplet(TQVItem* item, int notated, int start, uint
     if (!tuplet) {
         // A tuplet longer than a measure can hold is not made.
         if (notated <= 0 || static_cast<int64_t>(notated) * GetTupletBase(FActual, FNormal) > MaxTick) return;
-        tuplet = static_cast<TQVMark*>(CreateItem(MarkType::Tuplet, FMeasure));
+        tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, FMeasure));
         tuplet->SetValue(static_cast<uint8_t>(FActual));
         tuplet->Data().SetU8(MarkRec::SecondValue, static_cast<uint8_t>(FNormal));
         tuplet->SetValueWord(static_cast<uint16_t>(notated));
@@ -185,7 +186,7 @@ void TQVMusicXMLReader::ApplyTuplet(TQVItem* item, TQVMark* tuplet, int u, int s
         d = slots[i] + slots[i + 1];
     }
     const uint16_t played = Clamped<uint16_t>(d, 0, MaxTick);
-    if (item->ItemType() == 21) item->Data().SetU16(RestRec::Length, played);
+    if (item->ItemType() == itRest) item->Data().SetU16(RestRec::Length, played);
     else item->Data().SetU16(NoteRec::Length, played);
     FTime = std::min(FNoteStart + played, MaxTick);
 }
@@ -225,7 +226,7 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         if (FLevel >= 1) FContext[FLevel - 1] = Rest;
         DeleteItem(FNote);
         FNote = nullptr;
-        FRest = static_cast<TQVPause*>(CreateItem(21, FMeasure));
+        FRest = static_cast<TQVPause*>(CreateItem(itRest, FMeasure));
         return;
     case Grace:
         if (parent != Note) return;
@@ -360,7 +361,7 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
             dots->SetValueWord(static_cast<uint16_t>(std::min(dots->ValueWord() + 1, 2)));
             played += notated / 4;
         } else {
-            auto* mark = static_cast<TQVMark*>(CreateItem(MarkType::Dots, item));
+            auto* mark = static_cast<TQVMark*>(CreateItem(itDots, item));
             mark->SetValue(1);
         }
         item->Data().SetU16(lengthOffset, Clamped<uint16_t>(played, 0, MaxTick));

@@ -7,6 +7,7 @@
 #include "model/attached.h"
 #include "model/chord.h"
 #include "model/column.h"
+#include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -314,9 +315,9 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
         if (FEndNotes.erase(item))
             std::erase_if(FSlurEnds, [&](const auto& entry) { return entry.second == item; });
     }
-    const bool hasLines = item->ItemType() == 113 ||
+    const bool hasLines = item->ItemType() == itTrill ||
                           (attached && std::any_of(attached->Children().begin(), attached->Children().end(),
-                                                   [](const TQVItem* child) { return child->ItemType() == 30; }));
+                                                   [](const TQVItem* child) { return child->ItemType() == itLiga; }));
     if (hasLines)
         for (auto* list : {&FOpenSlurs, &FOpenSlides, &FOpenWavyLines})
             std::erase_if(*list, [&](const TOpenLine& line) { return WithinItem(line.Item, item); });

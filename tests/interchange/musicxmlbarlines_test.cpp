@@ -42,7 +42,7 @@ TEST(MusicXMLBarlines, StylesAndPlaces) {
     // A middle barline without a style adds nothing.
     auto plain = ReadText(OnePart(FirstMeasure(NoteXml("C4", 2, "half") + R"(<barline location="middle"/>)" +
                                                NoteXml("D4", 2, "half"))));
-    EXPECT_TRUE(ColumnMarks(*plain, 0, 7).empty());
+    EXPECT_TRUE(ColumnMarks(*plain, 0, qv::itBarLine).empty());
 }
 
 TEST(MusicXMLBarlines, RepeatsAndEndingsOnceForAllParts) {
@@ -58,15 +58,15 @@ TEST(MusicXMLBarlines, RepeatsAndEndingsOnceForAllParts) {
                                                RestXml(4, "whole") + R"(<barline location="right">
                                               <ending number="3" type="discontinue"/></barline>)");
     auto score = ReadText(TwoParts(part, part));
-    EXPECT_EQ(ColumnMarks(*score, 1, 155).size(), 1u);
-    const auto backward = ColumnMarks(*score, 3, 156);
+    EXPECT_EQ(ColumnMarks(*score, 1, qv::itRepeatStart).size(), 1u);
+    const auto backward = ColumnMarks(*score, 3, qv::itRepeatEnd);
     ASSERT_EQ(backward.size(), 1u);
     EXPECT_EQ(backward[0]->Position(), 512);
-    const auto voltas = ColumnMarks(*score, 2, qv::MarkType::Volta);
+    const auto voltas = ColumnMarks(*score, 2, qv::itVolta);
     ASSERT_EQ(voltas.size(), 1u);
     EXPECT_EQ(voltas[0]->SecondText, "1, 2");
     EXPECT_EQ(voltas[0]->ValueWord(), 2) << "two measures";
-    const auto last = ColumnMarks(*score, 4, qv::MarkType::Volta);
+    const auto last = ColumnMarks(*score, 4, qv::itVolta);
     ASSERT_EQ(last.size(), 1u);
     EXPECT_EQ(last[0]->ValueWord(), 1);
     EXPECT_EQ(last[0]->GetEndOffsetY(qv::TQVViewStyle::vsComposition), -140) << "open at its end";
@@ -78,7 +78,7 @@ TEST(MusicXMLBarlines, LyricsInVerses) {
                 "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>"
                 "<lyric number=\"2\"><syllabic>single</syllabic><text>Sing</text></lyric>") +
         NoteXml("D4", 2, "half", "<lyric><syllabic>end</syllabic><text>lo</text><extend/></lyric>"))));
-    const auto lyrics = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::LyricType::Syllable);
+    const auto lyrics = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itLyric);
     ASSERT_EQ(lyrics.size(), 3u);
     EXPECT_EQ(lyrics[0]->Lines, std::vector<std::string>{"Hal"});
     EXPECT_EQ(lyrics[0]->Data().U8(qv::LyricRec::Verse), 0);

@@ -60,8 +60,8 @@ TEST(MusicXMLCompletion, AQuarterPickup) {
         MeasureXml(1, NoteXml("C5", 4, "whole")) + MeasureXml(2, NoteXml("C5", 4, "whole"))));
     EXPECT_EQ(Piece(*score)->Pickup(), 0x0104);
     // The numbering starts after the pick-up.
-    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::MarkType::MeasureNumber).empty());
-    const auto start = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::MarkType::MeasureNumber);
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itMeasureNumber).empty());
+    const auto start = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itMeasureNumber);
     ASSERT_EQ(start.size(), 1u);
     EXPECT_EQ(start[0]->ValueWord(), 1);
 }
@@ -75,7 +75,7 @@ TEST(MusicXMLCompletion, GraceGroups) {
         NoteXml("G5", 2, "half") +
         "<note><grace/><pitch><step>A</step><octave>5</octave></pitch><type>eighth</type></note>")));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
-    const auto groups = ItemsOf<qv::TQVVorschlag>(measure, 32);
+    const auto groups = ItemsOf<qv::TQVVorschlag>(measure, qv::itGraceGroup);
     ASSERT_EQ(groups.size(), 2u);
     // Three grace notes in turn before the main note.
     EXPECT_EQ(groups[0]->Position(), 256);
@@ -162,7 +162,7 @@ TEST(MusicXMLCompletion, TextsAfterTheLastNoteStayInTheMeasure) {
     auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 3, "half", "<dot/>") + NoteXml("D4", 1, "quarter") +
                                                "<direction><direction-type><words>rit.</words></direction-type>"
                                                "</direction>")));
-    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::LyricType::Expression);
+    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itExpression);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(qv::ItemTick(words[0]), 384);
 }

@@ -124,7 +124,7 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
          [](qv::TQVScore& s) { EXPECT_EQ(Notes(Measure(s, 0, 0))[0]->Length(), 128); }},
         {"beat-type 0", OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
          [](qv::TQVScore& s) {
-             const auto marks = ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::MarkType::TimeSignature);
+             const auto marks = ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itTimeSignature);
              ASSERT_EQ(marks.size(), 1u);
              EXPECT_EQ(marks[0]->ValueWord(), 0x0301);
          }},
@@ -137,7 +137,7 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
                                       "<time-modification><actual-notes>100000</actual-notes><normal-notes>2"
                                       "</normal-notes></time-modification>"))),
          [](qv::TQVScore& s) {
-             const auto tuplets = ItemsOf<qv::TQVMark>(Measure(s, 0, 0), qv::MarkType::Tuplet);
+             const auto tuplets = ItemsOf<qv::TQVMark>(Measure(s, 0, 0), qv::itTuplet);
              ASSERT_EQ(tuplets.size(), 1u);
              EXPECT_EQ(tuplets[0]->Value(), 255);
              EXPECT_EQ(tuplets[0]->Slots().size(), 255u);
@@ -157,7 +157,7 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
                  MeasureXml(2, RestXml(4, "whole"))),
          [](qv::TQVScore& s) {
              EXPECT_EQ(Part(s, 0)->GetMeasureCount(), 1);
-             EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), 42)[0]->ValueWord(), 0xFFFF);
+             EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itMultiRest)[0]->ValueWord(), 0xFFFF);
          }},
         {"staff-tuning lines outside the table",
          OnePart(FirstMeasure("", "<staff-details><staff-tuning line=\"99\"><tuning-step>D</tuning-step>"

@@ -151,12 +151,12 @@ TEST(MusicXMLHeader, PartGroupsMakeBracketsAndLines) {
 <part-group type="start" number="1"><group-symbol>line</group-symbol></part-group>
 <score-part id="P4"><part-name>Viola</part-name></score-part>
 <part-group type="stop" number="1"/></part-list></score-partwise>)");
-    const auto bracket = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::MarkType::Accolade);
+    const auto bracket = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itAccolade);
     ASSERT_EQ(bracket.size(), 1u);
     EXPECT_EQ(bracket[0]->Value(), 2);
     EXPECT_EQ(bracket[0]->ValueWord(), 2) << "two further parts";
-    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::MarkType::Accolade).empty());
-    const auto line = ItemsOf<qv::TQVMark>(Measure(*score, 3, 0), qv::MarkType::Accolade);
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itAccolade).empty());
+    const auto line = ItemsOf<qv::TQVMark>(Measure(*score, 3, 0), qv::itAccolade);
     ASSERT_EQ(line.size(), 1u);
     EXPECT_EQ(line[0]->Value(), 1);
 }
@@ -168,7 +168,7 @@ TEST(MusicXMLHeader, DisplayTextsLabelThePart) {
 <part-abbreviation-display><display-text>Cl.</display-text></part-abbreviation-display></score-part>)"));
     const qv::TQVMeasure* first = Measure(*score, 0, 0);
     ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1) << "the labels' measure is the first measure";
-    const auto labels = ItemsOf<qv::TQVLyric>(first, qv::LyricType::PartName);
+    const auto labels = ItemsOf<qv::TQVLyric>(first, qv::itPartName);
     ASSERT_EQ(labels.size(), 2u);
     EXPECT_EQ(first->GetItem(0), labels[0]);
     EXPECT_EQ(labels[1]->Lines, std::vector<std::string>{"Clarinet in B"});

@@ -42,12 +42,12 @@ TEST(MusicXMLMeasures, TimeSignaturesAndMeasureLengths) {
         auto score = ReadText(OnePart(FirstMeasure("<barline location=\"right\"><bar-style>light-heavy</bar-style>"
                                                    "</barline>",
                                                    "", c.Time)));
-        const auto marks = ColumnMarks(*score, 0, qv::MarkType::TimeSignature);
+        const auto marks = ColumnMarks(*score, 0, qv::itTimeSignature);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0]->ValueWord(), c.Value);
         EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition), c.Flags);
         for (size_t i = 0; i < c.Entries.size(); ++i) EXPECT_EQ(marks[0]->ExtraBlock()[i], c.Entries[i]);
-        const auto ends = ColumnMarks(*score, 0, 158);
+        const auto ends = ColumnMarks(*score, 0, qv::itPieceEnd);
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0]->Position(), c.Length);
     }
@@ -65,9 +65,9 @@ TEST(MusicXMLMeasures, LaterPartsTakeTheFirstPartsSignature) {
 <note><rest/><duration>2</duration></note></measure></part></score-partwise>)");
     // One signature per column, and each part's whole-measure rests are
     // whole rests.
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::TimeSignature).size(), 1u);
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::TimeSignature)[0]->ValueWord(), 0x0304);
-    EXPECT_EQ(ColumnMarks(*score, 1, qv::MarkType::TimeSignature)[0]->ValueWord(), 0x0204);
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itTimeSignature).size(), 1u);
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itTimeSignature)[0]->ValueWord(), 0x0304);
+    EXPECT_EQ(ColumnMarks(*score, 1, qv::itTimeSignature)[0]->ValueWord(), 0x0204);
     for (int p = 0; p < 2; ++p)
         for (int m = 0; m < 2; ++m)
             EXPECT_EQ(Rests(Measure(*score, p, m))[0]->Data().U16(qv::RestRec::Duration), 512) << p << "/" << m;
@@ -75,7 +75,7 @@ TEST(MusicXMLMeasures, LaterPartsTakeTheFirstPartsSignature) {
 
 TEST(MusicXMLMeasures, UnmeasuredMusicHasAHiddenSignature) {
     auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 1, "quarter"), "", "<time><senza-misura/></time>")));
-    const auto marks = ColumnMarks(*score, 0, qv::MarkType::TimeSignature);
+    const auto marks = ColumnMarks(*score, 0, qv::itTimeSignature);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0]->ValueWord(), 0x0404);
     EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80, 0x80);
@@ -97,7 +97,7 @@ TEST(MusicXMLMeasures, KeySignatures) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Key);
         auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole"), "<key>" + c.Key + "</key>")));
-        const auto keys = ColumnMarks(*score, 0, qv::MarkType::KeySignature);
+        const auto keys = ColumnMarks(*score, 0, qv::itKeySignature);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0]->Value(), c.Value);
         EXPECT_EQ((keys[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1) == 1, c.Minor);
@@ -110,7 +110,7 @@ TEST(MusicXMLMeasures, AKeyOfItsOwnKeepsItsSteps) {
                                    "<key-alter>-2</key-alter><key-step>F</key-step><key-alter>1</key-alter>"
                                    "<key-step>A</key-step><key-alter>-0.5</key-alter></key>")));
     // A key of its own lives in the part's measure.
-    const auto keys = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::MarkType::KeySignature);
+    const auto keys = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itKeySignature);
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0]->Value(), qv::FreeKey);
     const std::vector<uint16_t>& entries = keys[0]->ExtraBlock();
@@ -126,7 +126,7 @@ TEST(MusicXMLMeasures, PartsStatingOneKeyShareTheColumnsMark) {
 <part id="P1"><measure number="1"><attributes><divisions>1</divisions><key><fifths>2</fifths></key></attributes>
 </measure></part><part id="P2"><measure number="1"><attributes><divisions>1</divisions><key><fifths>2</fifths>
 </key></attributes></measure></part></score-partwise>)");
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::KeySignature).size(), 1u);
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itKeySignature).size(), 1u);
 }
 
 TEST(MusicXMLMeasures, Clefs) {
@@ -152,7 +152,7 @@ TEST(MusicXMLMeasures, Clefs) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Clef);
         auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole"), "<clef>" + c.Clef + "</clef>")));
-        const auto clefs = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::MarkType::Clef);
+        const auto clefs = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itClef);
         ASSERT_EQ(clefs.size(), 1u);
         EXPECT_EQ(clefs[0]->Value(), c.Kind);
     }
@@ -168,8 +168,8 @@ TEST(MusicXMLMeasures, StavesAndTheirClefs) {
     ASSERT_EQ(part->GetStaffCount(), 2);
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     // The brace of a piano staff.
-    EXPECT_EQ(ItemsOf<qv::TQVMark>(measure, qv::MarkType::Accolade).size(), 1u);
-    const auto clefs = ItemsOf<qv::TQVMark>(measure, qv::MarkType::Clef);
+    EXPECT_EQ(ItemsOf<qv::TQVMark>(measure, qv::itAccolade).size(), 1u);
+    const auto clefs = ItemsOf<qv::TQVMark>(measure, qv::itClef);
     ASSERT_EQ(clefs.size(), 2u);
     EXPECT_EQ(clefs[1]->VoiceCode() >> 4, 1);
     const auto notes = Notes(measure);
@@ -196,10 +196,10 @@ TEST(MusicXMLMeasures, StaffDetails) {
     EXPECT_EQ(tab->GetStringTuning(1), 45);
     EXPECT_EQ(tab->GetStringTuning(5), 62);
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
-    const auto lines = ItemsOf<qv::TQVMark>(measure, 9);
+    const auto lines = ItemsOf<qv::TQVMark>(measure, qv::itStaffLines);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0]->ValueWord(), 6);
-    const auto hidden = ItemsOf<qv::TQVMark>(measure, 210);
+    const auto hidden = ItemsOf<qv::TQVMark>(measure, qv::itHideStaff);
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0]->Value(), 1);
     EXPECT_EQ(hidden[0]->VoiceCode() >> 4, 1);
@@ -213,7 +213,7 @@ TEST(MusicXMLMeasures, AMultiMeasureRestIsOneMeasure) {
     measures += MeasureXml(6, NoteXml("G4", 4, "whole"));
     auto score = ReadText(OnePart(measures));
     ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 3);
-    const auto rests = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), 42);
+    const auto rests = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itMultiRest);
     ASSERT_EQ(rests.size(), 1u);
     EXPECT_EQ(rests[0]->ValueWord(), 4);
     EXPECT_TRUE(Rests(Measure(*score, 0, 1)).empty());

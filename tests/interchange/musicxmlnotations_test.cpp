@@ -9,7 +9,7 @@ namespace {
 std::vector<const qv::TQVLiga*> Ligas(const qv::TQVNote* note) {
     std::vector<const qv::TQVLiga*> ligas;
     for (const qv::TQVItem* child : note->Children())
-        if (child->ItemType() == 30) ligas.push_back(static_cast<const qv::TQVLiga*>(child));
+        if (child->ItemType() == qv::itLiga) ligas.push_back(static_cast<const qv::TQVLiga*>(child));
     return ligas;
 }
 
@@ -102,7 +102,7 @@ TEST(MusicXMLNotations, ATremoloStartIsListedOnce) {
         NoteXml("C4", 2, "half", Notations("<ornaments><tremolo type=\"start\">3</tremolo></ornaments>")) +
         NoteXml("E4", 2, "half", Notations("<ornaments><tremolo type=\"stop\">3</tremolo></ornaments>")))));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
-    const auto tremolos = ItemsOf<qv::TQVMark>(measure, 143);
+    const auto tremolos = ItemsOf<qv::TQVMark>(measure, qv::itTremolo);
     ASSERT_EQ(tremolos.size(), 2u);
     EXPECT_NE(tremolos[0], tremolos[1]);
     EXPECT_EQ(tremolos[0]->ValueWord(), 3);
@@ -155,17 +155,17 @@ TEST(MusicXMLNotations, LinesAcrossMeasures) {
                           Direction(R"(<octave-shift type="stop" size="15"/>)") +
                           Direction(R"(<bracket type="stop"/>)") + NoteXml("F4", 2, "half"))));
     const qv::TQVMeasure* first = Measure(*score, 0, 0);
-    const auto hairpins = ItemsOf<qv::TQVMark>(first, qv::MarkType::Dynamic);
+    const auto hairpins = ItemsOf<qv::TQVMark>(first, qv::itDynamic);
     ASSERT_EQ(hairpins.size(), 1u);
     EXPECT_EQ(hairpins[0]->Value(), 50);
     // From 0 to the middle of the third measure, less 2.
     EXPECT_EQ(hairpins[0]->ValueWord(), 512 + 512 + 256 - 2);
-    const auto shifts = ItemsOf<qv::TQVMark>(first, qv::MarkType::OctaveLine);
+    const auto shifts = ItemsOf<qv::TQVMark>(first, qv::itOctaveLine);
     ASSERT_EQ(shifts.size(), 1u);
     EXPECT_EQ(shifts[0]->Value(), 2);
     EXPECT_EQ(shifts[0]->Position(), 256);
     EXPECT_EQ(shifts[0]->ValueWord(), 256 + 512 + 256);
-    const auto brackets = ItemsOf<qv::TQVMark>(first, 118);
+    const auto brackets = ItemsOf<qv::TQVMark>(first, qv::itBracket);
     ASSERT_EQ(brackets.size(), 1u);
     EXPECT_EQ(brackets[0]->ValueWord(), 512 + 256);
     // The note under the line is kept as written, two octaves down.
@@ -186,7 +186,7 @@ TEST(MusicXMLNotations, GuitarTechniques) {
     EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabString), 0);
     EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabFret), 1);
     EXPECT_EQ(notes[1]->Data().U8(qv::NoteRec::TabFret), 2);
-    const auto legato = ItemsOf<qv::TQVMark>(measure, 124);
+    const auto legato = ItemsOf<qv::TQVMark>(measure, qv::itLegato);
     ASSERT_EQ(legato.size(), 1u);
     EXPECT_EQ(legato[0]->Position(), 0);
     EXPECT_EQ(legato[0]->ValueWord(), 128);
@@ -201,7 +201,7 @@ TEST(MusicXMLNotations, Dynamics) {
         Direction("<dynamics><sfz/></dynamics>", "<staff>2</staff>") + NoteXml("D4", 1, "quarter") +
         NoteXml("E4", 2, "half", Notations("<dynamics><mf/></dynamics>")),
         "<staves>2</staves>")));
-    const auto dynamics = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::MarkType::Dynamic);
+    const auto dynamics = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itDynamic);
     ASSERT_EQ(dynamics.size(), 3u);
     EXPECT_EQ(dynamics[0]->Value(), 0) << "the last of two";
     EXPECT_EQ(dynamics[1]->Value(), 12);
@@ -225,7 +225,7 @@ TEST(MusicXMLNotations, WordsAndTempo) {
 </note></measure></part>
 <part id="P2"><measure number="1"><direction><direction-type><words>second part</words></direction-type></direction>
 </measure></part></score-partwise>)");
-    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::LyricType::Expression);
+    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itExpression);
     ASSERT_EQ(words.size(), 2u);
     EXPECT_EQ(words[0]->Lines, std::vector<std::string>{"dolce"});
     EXPECT_EQ(words[0]->Data().U8(qv::LyricRec::FontStyle) & 3, 3);
@@ -235,17 +235,17 @@ TEST(MusicXMLNotations, WordsAndTempo) {
     EXPECT_EQ(words[1]->Action->Kind, 2);
     EXPECT_EQ(words[1]->Action->PassCount, 140);
     EXPECT_EQ(words[1]->Data().U16(qv::LyricRec::Position), 256);
-    EXPECT_TRUE(ItemsOf<qv::TQVLyric>(Measure(*score, 1, 0), qv::LyricType::Expression).empty())
+    EXPECT_TRUE(ItemsOf<qv::TQVLyric>(Measure(*score, 1, 0), qv::itExpression).empty())
         << "words are read in the first part";
     // The metronome mark, the piece's tempo from the first sound, a tempo
     // mark from a later one.
-    const auto metronome = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::MarkType::Tempo);
+    const auto metronome = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itTempo);
     ASSERT_EQ(metronome.size(), 1u);
     EXPECT_EQ(metronome[0]->Value(), 2);
     EXPECT_EQ(metronome[0]->ValueWord(), 90);
     EXPECT_EQ(metronome[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x10, 0x10);
     EXPECT_EQ(Piece(*score)->Tempo(), 135);
-    const auto later = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::MarkType::Tempo);
+    const auto later = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itTempo);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0]->ValueWord(), 60);
 }
@@ -258,5 +258,5 @@ TEST(MusicXMLNotations, PedalAndSegno) {
     EXPECT_EQ(pedals[0]->Value(), 1);
     EXPECT_EQ(pedals[1]->Value(), 0);
     EXPECT_EQ(pedals[1]->Position(), 511) << "a pedal at the measure's end stays in it";
-    EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), 150).size(), 1u);
+    EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itSegno).size(), 1u);
 }

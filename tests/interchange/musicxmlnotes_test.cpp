@@ -130,7 +130,7 @@ TEST(MusicXMLNotes, Tuplets) {
         EXPECT_EQ(notes[i]->Position(), positions[i]) << i;
         EXPECT_EQ(notes[i]->Length(), lengths[i]) << i;
     }
-    const auto tuplets = ItemsOf<qv::TQVMark>(measure, qv::MarkType::Tuplet);
+    const auto tuplets = ItemsOf<qv::TQVMark>(measure, qv::itTuplet);
     ASSERT_EQ(tuplets.size(), 2u);
     EXPECT_EQ(tuplets[0]->Value(), 3);
     EXPECT_EQ(tuplets[0]->ValueWord(), 64);

@@ -139,7 +139,7 @@ TEST(MusicXMLSuiteFiles, RestDurations) {
     QV_REQUIRE_SUITE();
     auto score = ReadSuiteFile("02a-Rests-Durations.xml");
     // The two-measure rest is one measure with its count.
-    const auto multi = ColumnMarks(*score, 0, 42);
+    const auto multi = ColumnMarks(*score, 0, qv::itMultiRest);
     ASSERT_EQ(multi.size(), 1u);
     EXPECT_EQ(multi[0]->ValueWord(), 2);
     EXPECT_TRUE(Rests(Measure(*score, 0, 0)).empty());
@@ -166,13 +166,13 @@ TEST(MusicXMLSuiteFiles, TimeSignatures) {
     const std::vector<uint16_t> values = {0x0202, 0x0404, 0x0202, 0x0302, 0x0204, 0x0304,
                                           0x0404, 0x0504, 0x0308, 0x0608, 0x0C08};
     for (size_t i = 0; i < values.size(); ++i) {
-        const auto marks = ColumnMarks(*score, static_cast<int>(i), qv::MarkType::TimeSignature);
+        const auto marks = ColumnMarks(*score, static_cast<int>(i), qv::itTimeSignature);
         ASSERT_EQ(marks.size(), 1u) << "measure " << i + 1;
         EXPECT_EQ(marks[0]->ValueWord(), values[i]) << "measure " << i + 1;
     }
     // Alla breve and common time are shown as their signs.
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::TimeSignature)[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 15, 2);
-    EXPECT_EQ(ColumnMarks(*score, 1, qv::MarkType::TimeSignature)[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 15, 1);
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itTimeSignature)[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 15, 2);
+    EXPECT_EQ(ColumnMarks(*score, 1, qv::itTimeSignature)[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 15, 1);
     // A whole note in 3/2 is dotted: it fills the measure.
     EXPECT_EQ(Notes(Measure(*score, 0, 3))[0]->Length(), 768);
 }
@@ -183,7 +183,7 @@ TEST(MusicXMLSuiteFiles, Clefs) {
     // Treble, alto, tenor and bass clefs.
     const std::vector<int> kinds = {1, 3, 8, 2};
     for (size_t m = 0; m < kinds.size(); ++m) {
-        const auto clefs = ItemsOf<qv::TQVMark>(Measure(*score, 0, static_cast<int>(m)), qv::MarkType::Clef);
+        const auto clefs = ItemsOf<qv::TQVMark>(Measure(*score, 0, static_cast<int>(m)), qv::itClef);
         ASSERT_EQ(clefs.size(), 1u);
         EXPECT_EQ(clefs[0]->Value(), kinds[m]);
     }
@@ -197,7 +197,7 @@ TEST(MusicXMLSuiteFiles, KeySignatures) {
     for (size_t k = 0; k < keys.size(); ++k) {
         for (int mode = 0; mode < 2; ++mode) {
             const int column = static_cast<int>(2 * k) + mode;
-            const auto marks = ColumnMarks(*score, column, qv::MarkType::KeySignature);
+            const auto marks = ColumnMarks(*score, column, qv::itKeySignature);
             ASSERT_EQ(marks.size(), 1u) << "column " << column;
             EXPECT_EQ(marks[0]->Value(), keys[k]) << "column " << column;
             EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, mode) << "minor, column " << column;
@@ -229,7 +229,7 @@ TEST(MusicXMLSuiteFiles, Tuplets) {
         EXPECT_EQ(notes[i]->Position(), positions[i]);
         EXPECT_EQ(notes[i]->Length(), lengths[i]);
     }
-    const auto tuplets = ItemsOf<qv::TQVMark>(measure, qv::MarkType::Tuplet);
+    const auto tuplets = ItemsOf<qv::TQVMark>(measure, qv::itTuplet);
     ASSERT_EQ(tuplets.size(), 2u);
     EXPECT_EQ(tuplets[0]->Value(), 3);
     EXPECT_EQ(tuplets[0]->ValueWord(), 128);
@@ -248,7 +248,7 @@ TEST(MusicXMLSuiteFiles, GraceNotes) {
     EXPECT_EQ(qv::ItemTick(groups[1]->GetNote(1)), 32);
     EXPECT_EQ(Notes(Measure(*score, 0, 0)).size(), 4u) << "the grace notes left the measure's notes";
     // A slashed grace note, and one after its main note.
-    const auto second = ItemsOf<qv::TQVVorschlag>(Measure(*score, 0, 1), 32);
+    const auto second = ItemsOf<qv::TQVVorschlag>(Measure(*score, 0, qv::itAccolade), 32);
     EXPECT_EQ(second[0]->Data().U8(qv::GraceRec::Flags) & 2, 2);
     EXPECT_EQ(second.back()->Data().U8(qv::GraceRec::Flags) & 1, 1);
 }
@@ -256,15 +256,15 @@ TEST(MusicXMLSuiteFiles, GraceNotes) {
 TEST(MusicXMLSuiteFiles, DirectionsAndDynamics) {
     QV_REQUIRE_SUITE();
     auto score = ReadSuiteFile("31a-Directions.xml");
-    EXPECT_EQ(ColumnMarks(*score, 1, 150).size(), 1u) << "segno";
-    EXPECT_EQ(ColumnMarks(*score, 1, 151).size(), 1u) << "coda";
-    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 1), qv::LyricType::Expression);
+    EXPECT_EQ(ColumnMarks(*score, 1, qv::itSegno).size(), 1u) << "segno";
+    EXPECT_EQ(ColumnMarks(*score, 1, qv::itCoda).size(), 1u) << "coda";
+    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, qv::itAccolade), qv::itExpression);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->Lines, std::vector<std::string>{"words"});
     // p, pp, ppp ... f, ff, fff ... mp, mf, sf: the kinds of the dynamics.
     auto kinds = [&](int m) {
         std::vector<int> values;
-        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::MarkType::Dynamic))
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itDynamic))
             values.push_back(mark->Value());
         return values;
     };
@@ -290,7 +290,7 @@ TEST(MusicXMLSuiteFiles, TiesAndSlurs) {
         std::vector<int> values;
         for (const qv::TQVNote* note : Notes(Measure(*slurs, 0, m)))
             for (const qv::TQVItem* child : note->Children())
-                if (child->ItemType() == 30) values.push_back(child->Data().U16(qv::LigaRec::Span));
+                if (child->ItemType() == qv::itLiga) values.push_back(child->Data().U16(qv::LigaRec::Span));
         return values;
     };
     EXPECT_EQ(spans(0), (std::vector<int>{128, 128, 128}));
@@ -307,7 +307,7 @@ TEST(MusicXMLSuiteFiles, PartOrder) {
 TEST(MusicXMLSuiteFiles, RepeatsAndBarlines) {
     QV_REQUIRE_SUITE();
     auto repeat = ReadSuiteFile("45a-SimpleRepeat.xml");
-    const auto backward = ColumnMarks(*repeat, 0, 156);
+    const auto backward = ColumnMarks(*repeat, 0, qv::itRepeatEnd);
     ASSERT_EQ(backward.size(), 1u);
     EXPECT_EQ(backward[0]->Position(), 512);
 
@@ -316,17 +316,17 @@ TEST(MusicXMLSuiteFiles, RepeatsAndBarlines) {
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::FrameLineStyle), 2) << "dotted";
     EXPECT_EQ(piece->GetColumn(3)->Data().U8(qv::ColumnRec::FrameLineStyle), 1) << "dashed";
     EXPECT_EQ(piece->GetColumn(4)->Data().U8(qv::ColumnRec::FrameLineWidth), 3) << "heavy";
-    EXPECT_EQ(ColumnMarks(*bars, 5, 157).size(), 1u) << "light-light";
-    EXPECT_EQ(ColumnMarks(*bars, 6, 158).size(), 1u) << "light-heavy";
-    EXPECT_EQ(ColumnMarks(*bars, 7, 159).size(), 1u) << "heavy-light";
-    EXPECT_EQ(ColumnMarks(*bars, 8, 157).size(), 1u) << "heavy-heavy";
+    EXPECT_EQ(ColumnMarks(*bars, 5, qv::itSectionEnd).size(), 1u) << "light-light";
+    EXPECT_EQ(ColumnMarks(*bars, 6, qv::itPieceEnd).size(), 1u) << "light-heavy";
+    EXPECT_EQ(ColumnMarks(*bars, 7, qv::itPieceStart).size(), 1u) << "heavy-light";
+    EXPECT_EQ(ColumnMarks(*bars, 8, qv::itSectionEnd).size(), 1u) << "heavy-heavy";
     EXPECT_EQ(piece->GetColumn(11)->Data().U8(qv::ColumnRec::FrameLineStyle), 5) << "none";
 }
 
 TEST(MusicXMLSuiteFiles, Lyrics) {
     QV_REQUIRE_SUITE();
     auto score = ReadSuiteFile("61a-Lyrics.xml");
-    const auto lyrics = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::LyricType::Syllable);
+    const auto lyrics = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itLyric);
     ASSERT_EQ(lyrics.size(), 4u);
     const std::vector<std::string> texts = {"Tra", "la", "li", "Ja!"};
     const std::vector<int> continues = {0, 1, 1, 0};
@@ -344,7 +344,7 @@ TEST(MusicXMLSuiteFiles, ChordSymbols) {
     ASSERT_EQ(first.size(), 4u);
     EXPECT_EQ(*first[0]->ChordData(), (std::vector<uint8_t>{3, 0, 0, 48, 16})); // C major
     EXPECT_EQ(ChordName(first[3]), "Ebmaj");
-    const auto second = ItemsOf<qv::TQVChord>(Measure(*score, 0, 1), 31);
+    const auto second = ItemsOf<qv::TQVChord>(Measure(*score, 0, qv::itAccolade), 31);
     EXPECT_EQ(ChordName(second[0]), "Gm");
     EXPECT_EQ(ChordName(second[2]), "Adim7");
     EXPECT_EQ(ChordName(second[3]), "Aaug");
@@ -354,7 +354,7 @@ TEST(MusicXMLSuiteFiles, ChordSymbols) {
     auto all = ReadSuiteFile("71f-AllChordTypes.xml");
     std::vector<std::string> names;
     for (int m = 0; m < 6; ++m)
-        for (const auto* chord : ItemsOf<qv::TQVChord>(Measure(*all, 0, m), 31)) names.push_back(ChordName(chord));
+        for (const auto* chord : ItemsOf<qv::TQVChord>(Measure(*all, 0, m), qv::itChordSymbol)) names.push_back(ChordName(chord));
     const std::vector<std::string> expected = {
         "Cmaj", "Cm",   "Caug", "Cdim",    "C7",     "C7maj",   "Cm7",  "Cdim7", "C",   "Cm7b5", "Cm(maj7)",
         "Cmaj6", "Cm6", "C9",   "Cmaj9",   "Cm9",    "C11",     "Cmaj11", "Cm11", "C13", "Cmaj13", "Cm13",
@@ -406,7 +406,7 @@ TEST(MusicXMLSuiteFiles, TransposingInstruments) {
     EXPECT_EQ(Part(*score, 0)->Name(), "Trumpet in Bb");
     // The horn is written in A major: its F, C and G sharps are in its key
     // and need no accidental, while the column holds the first key read.
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::MarkType::KeySignature)[0]->Value(), 2);
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itKeySignature)[0]->Value(), 2);
     for (int m = 0; m < 2; ++m)
         for (const qv::TQVNote* note : Notes(Measure(*score, 1, m))) EXPECT_TRUE(AccidentalKinds(note).empty());
 }

@@ -138,8 +138,8 @@ std::vector<T*> ItemsOf(const Owner* owner, uint8_t type) {
     return items;
 }
 
-inline std::vector<qv::TQVNote*> Notes(const qv::TQVMeasure* measure) { return ItemsOf<qv::TQVNote>(measure, 20); }
-inline std::vector<qv::TQVPause*> Rests(const qv::TQVMeasure* measure) { return ItemsOf<qv::TQVPause>(measure, 21); }
+inline std::vector<qv::TQVNote*> Notes(const qv::TQVMeasure* measure) { return ItemsOf<qv::TQVNote>(measure, qv::itNote); }
+inline std::vector<qv::TQVPause*> Rests(const qv::TQVMeasure* measure) { return ItemsOf<qv::TQVPause>(measure, qv::itRest); }
 
 // Step 0..6 and octave of a note's pitch byte.
 inline int Step(const qv::TQVNote* note) { return note->Data().U8(qv::NoteRec::Pitch) & 15; }
@@ -149,7 +149,7 @@ inline int Octave(const qv::TQVNote* note) { return note->Data().U8(qv::NoteRec:
 inline std::vector<int> AccidentalKinds(const qv::TQVNote* note) {
     std::vector<int> kinds;
     for (const qv::TQVItem* child : note->Children())
-        if (child->ItemType() == qv::MarkType::Accidental) kinds.push_back(static_cast<const qv::TQVMark*>(child)->Value());
+        if (child->ItemType() == qv::itAccidental) kinds.push_back(static_cast<const qv::TQVMark*>(child)->Value());
     return kinds;
 }
 
