@@ -4,6 +4,9 @@
 #include "musicxmltest.h"
 
 #include "model/scoreview.h"
+#include "tests/support/tempdir.h"
+
+#include <fstream>
 
 #include <algorithm>
 
@@ -434,4 +437,20 @@ TEST(MusicXMLFuzzFixtures, EveryKeptInputIsReadSafely) {
         ExpectWholeScore(*score);
     }
     EXPECT_GT(files, 0);
+}
+
+// The load routine reads ".xml" in any letter case as MusicXML, in place of
+// what the score held.
+TEST(MusicXMLFile, TheLoadRoutineReadsMusicXMLFiles) {
+    const auto dir = qvtest::TestTempPath("qv_musicxml_file");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string name = (dir / "Song.XML").string();
+    std::ofstream(name) << OnePart(FirstMeasure(NoteXml("C4", 4, "whole")));
+    auto score = NewScore();
+    ReadInto(*score, OnePart(FirstMeasure(NoteXml("D4", 4, "whole"))));
+    score->LoadFromFile(name);
+    ASSERT_EQ(score->GetPieceCount(), 1);
+    EXPECT_EQ(Step(Notes(Measure(*score, 0, 0))[0]), 0);
+    std::filesystem::remove_all(dir);
 }
