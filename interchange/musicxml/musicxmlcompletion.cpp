@@ -6,6 +6,7 @@
 #include "interchange/musicxml/musicxmlreader.h"
 
 #include "interchange/musicxml/musicxmlvalues.h"
+#include "layout/layoutengine.h"
 #include "model/attached.h"
 #include "model/chord.h"
 #include "model/column.h"
@@ -124,28 +125,6 @@ TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
 int LengthOf(uint16_t value) {
     const int denominator = value & 0xFF;
     return denominator == 0 ? 512 : (value >> 8) * 512 / denominator;
-}
-
-// Until the measure operations sort a measure's items, the items are put in
-// the order of their ticks here, items of one tick keeping their order.
-void SortMeasureItems(TQVMeasure& measure) {
-    std::vector<TQVItem*> items(measure.Items().begin(), measure.Items().end());
-    auto tick = [](const TQVItem* item) { return std::max(ItemTick(item), 0); };
-    if (std::is_sorted(items.begin(), items.end(), [&](auto* a, auto* b) { return tick(a) < tick(b); })) return;
-    std::stable_sort(items.begin(), items.end(), [&](auto* a, auto* b) { return tick(a) < tick(b); });
-    for (int target = 0; target < static_cast<int>(items.size()); ++target) {
-        const int from = measure.IndexOfItem(items[target]);
-        if (from != target) measure.MoveItem(from, target);
-    }
-}
-
-// The start of the last note or rest in a measure's item list; 0 without one.
-int LastItemPosition(const TQVMeasure& measure) {
-    for (int i = measure.GetItemCount() - 1; i >= 0; --i) {
-        const TQVItem* item = measure.GetItem(i);
-        if (item->ItemType() == itNote || item->ItemType() == itRest) return ItemTick(item);
-    }
-    return 0;
 }
 
 } // namespace
@@ -519,10 +498,10 @@ void TQVMusicXMLReader::AddSystemBreaks() {
         if (TQVColumn* column = FPiece->EnsureColumn(i)) column->Data().SetU8(ColumnRec::SystemBreak, 1);
 }
 
-// Every column is laid out before the beams and keys are worked out. Until
-// the layout engine lays out single columns, the whole score is laid out.
+// Every column is laid out before the beams and keys are worked out.
 void TQVMusicXMLReader::LayoutColumns() {
-    if (TQVLayoutDriver* driver = FScore.LayoutDriver()) driver->RunLayout(0, -1, -1);
+    if (auto* engine = dynamic_cast<TQVLayoutEngine*>(FScore.LayoutDriver()))
+        engine->LayoutPieceColumns(FScore.IndexOfPiece(FPiece), 0);
 }
 
 void TQVMusicXMLReader::FinishMeasures() {
@@ -531,11 +510,25 @@ void TQVMusicXMLReader::FinishMeasures() {
         for (int m = 0; m < part->GetMeasureCount(); ++m) {
             TQVMeasure* measure = part->GetMeasure(m);
             measure->Rebeam(0, -1, true, nullptr, false);
-            SortMeasureItems(*measure);
+            measure->SortItems();
+            measure->UpdateMultiVoiceFlags(-1, false);
+            measure->ResolveAllCollisions();
             const int length = MeasureLength(measure);
-            for (TQVItem* item : measure->Items()) {
+            const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+            for (TQVItem* item : items) {
                 switch (item->ItemType()) {
-                case itNote: SetSlurGeometry(static_cast<TQVNote*>(item), ItemTick(item)); break;
+                case itNote: {
+                    auto* note = static_cast<TQVNote*>(item);
+                    SetSlurGeometry(note, note->Position());
+                    const auto info = FNoteInfo.find(note);
+                    if (info == FNoteInfo.end() || !info->second.StemGiven) {
+                        measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, false, false, note->Position());
+                        measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, true, false, note->Position());
+                    }
+                    if (note->Data().U8(NoteRec::ViewFlags) & 1)
+                        measure->SortChordNotes(note->VoiceRef, note->Position(), true, true);
+                    break;
+                }
                 case itGraceGroup:
                     for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
                         if (auto* note = dynamic_cast<TQVNote*>(grace)) SetSlurGeometry(note, ItemTick(item));
@@ -543,11 +536,12 @@ void TQVMusicXMLReader::FinishMeasures() {
                 case itLyric: case itExpression:
                     // A text at or after the measure's end goes to its last note or rest.
                     if (ItemTick(item) >= length)
-                        item->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(LastItemPosition(*measure)));
+                        item->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(measure->LastItemTime()));
                     break;
                 default: break;
                 }
             }
+            measure->LayoutBeamGroupAllViews(0, -1);
         }
     }
 }

@@ -9,13 +9,29 @@
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
+#include "platform/graphics/fonts.h"
+
+#include <QGuiApplication>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
-// The reader runs with the layout engine and the editing operations, as in
-// the programs.
+// The reader runs with the layout engine and the editing operations, in a GUI
+// application with the music fonts registered (the layout and the titles
+// measure glyphs and texts), as in the programs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "musicxml_reader_fuzzer";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end: destroying it while the program exits would outlive
+    // Qt's own thread storage.
+    static auto* application = new QGuiApplication(argc, argv);
+    (void)application;
+#ifdef QV_PROGRAM_DIR
+    qv::RegisterMusicFonts(QV_PROGRAM_DIR);
+#endif
     qv::InstallLayoutEngine();
     qv::InstallEditing();
     qv::InstallInterchange();

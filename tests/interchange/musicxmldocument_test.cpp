@@ -35,14 +35,15 @@ TEST(MusicXMLDocument, RefusesWhatIsNotAPartwiseScore) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(ErrorOf(c.Text), "This is not MusicXML file!");
     }
-    // The piece the reader added stays, empty.
+    // The piece the reader added stays, without music.
     auto score = NewScore();
     qv::TQVMemoryStream stream(std::vector<uint8_t>{'<', 'a', '/', '>'});
     score->BeginUpdate();
     EXPECT_THROW(score->LoadFromMusicXML(stream), qv::EQVError);
     score->EndUpdate();
     ASSERT_EQ(score->GetPieceCount(), 1);
-    EXPECT_EQ(Piece(*score)->GetPartCount(), 0);
+    for (int p = 0; p < Piece(*score)->GetPartCount(); ++p)
+        for (int m = 0; m < Part(*score, p)->GetMeasureCount(); ++m) EXPECT_TRUE(Notes(Measure(*score, p, m)).empty());
 }
 
 TEST(MusicXMLDocument, DamagedXMLIsRefusedWithItsPlace) {

@@ -170,10 +170,12 @@ TEST(MusicXMLHeader, DisplayTextsLabelThePart) {
     ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1) << "the labels' measure is the first measure";
     const auto labels = ItemsOf<qv::TQVLyric>(first, qv::itPartName);
     ASSERT_EQ(labels.size(), 2u);
-    EXPECT_EQ(first->GetItem(0), labels[0]);
-    EXPECT_EQ(labels[1]->Lines, std::vector<std::string>{"Clarinet in B"});
-    EXPECT_EQ(labels[0]->Lines, std::vector<std::string>{"Cl."});
-    EXPECT_EQ(labels[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 1) << "the short name";
+    const qv::TQVLyric* full = labels[0]->Lines[0] == "Cl." ? labels[1] : labels[0];
+    const qv::TQVLyric* shortName = full == labels[0] ? labels[1] : labels[0];
+    EXPECT_EQ(full->Lines, std::vector<std::string>{"Clarinet in B"});
+    EXPECT_EQ(full->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 0);
+    EXPECT_EQ(shortName->Lines, std::vector<std::string>{"Cl."});
+    EXPECT_EQ(shortName->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 1) << "the short name";
     EXPECT_EQ(Notes(first).size(), 1u);
 }
 

@@ -174,9 +174,10 @@ TEST(MusicXMLMeasures, StavesAndTheirClefs) {
     EXPECT_EQ(clefs[1]->VoiceCode() >> 4, 1);
     const auto notes = Notes(measure);
     ASSERT_EQ(notes.size(), 2u);
-    EXPECT_EQ(notes[0]->VoiceCode() >> 4, 0);
-    EXPECT_EQ(notes[1]->VoiceCode() >> 4, 1);
-    EXPECT_EQ(notes[1]->Position(), 0);
+    for (const qv::TQVNote* note : notes) {
+        EXPECT_EQ(note->VoiceCode() >> 4, Octave(note) == 6 ? 0 : 1) << "C5 on the upper staff, C3 on the lower";
+        EXPECT_EQ(note->Position(), 0);
+    }
 }
 
 TEST(MusicXMLMeasures, StaffDetails) {

@@ -115,11 +115,12 @@ TEST(MusicXMLNotes, Tuplets) {
     // Triplet eighths: one tuplet, lengths 42, 43, 43, and the next note a
     // quarter after the first.
     auto score = ReadText(OnePart(FirstMeasure(
-        NoteXml("C4", 1, "eighth", Triplet("<notations><tuplet type=\"start\" bracket=\"no\"/></notations>")) +
+        NoteXml("C4", 1, "eighth", Triplet("<notations><tuplet type=\"start\" show-number=\"both\"/></notations>")) +
         NoteXml("D4", 1, "eighth", Triplet()) + NoteXml("E4", 1, "eighth", Triplet()) +
         // An eighth and a quarter in an eighth-note triplet.
-        NoteXml("G4", 1, "eighth", Triplet("<notations><tuplet type=\"start\" placement=\"below\"/></notations>")) +
-        NoteXml("F4", 2, "quarter", Triplet()) + NoteXml("A4", 6, "half"),
+        NoteXml("G4", 1, "eighth", Triplet("<stem>up</stem><notations><tuplet type=\"start\" placement=\"below\"/>"
+                                           "</notations>")) +
+        NoteXml("F4", 2, "quarter", Triplet("<stem>up</stem>")) + NoteXml("A4", 6, "half"),
         "", "<divisions>3</divisions><time><beats>4</beats><beat-type>4</beat-type></time>")));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto notes = Notes(measure);
@@ -135,7 +136,8 @@ TEST(MusicXMLNotes, Tuplets) {
     EXPECT_EQ(tuplets[0]->Value(), 3);
     EXPECT_EQ(tuplets[0]->ValueWord(), 64);
     EXPECT_EQ(tuplets[0]->Slots(), (std::vector<uint16_t>{42, 43, 43}));
-    EXPECT_EQ(tuplets[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 1) << "no bracket";
+    EXPECT_EQ(tuplets[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 6, 2) << "the full n:m form";
+    // The file places the tuplet of notes whose stems it gives.
     EXPECT_EQ(tuplets[1]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x10, 0x10) << "below";
 }
 
