@@ -1,13 +1,17 @@
 // Reading a MusicXML file of 4 parts by 742 measures: about 13,000 notes with
-// chords, beams, ties, dynamics and lyrics. The import alone is timed: no
-// layout engine is installed, so the score is not laid out.
+// chords, beams, ties, dynamics and lyrics. The import alone is timed without
+// a layout engine, so that the score is not laid out; a second run reads it
+// as the program does, laid out at its end.
 #include "interchange/interchange.h"
+#include "layout/layoutengine.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/base/streams.h"
+#include "platform/graphics/fonts.h"
 
+#include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -102,8 +106,7 @@ std::string GenerateScore() {
     return xml + "</score-partwise>\n";
 }
 
-void BM_ImportMusicXML(benchmark::State& state) {
-    InstallInterchange();
+void Import(benchmark::State& state) {
     const std::string xml = GenerateScore();
     const std::vector<uint8_t> bytes(xml.begin(), xml.end());
     state.counters["bytes"] = static_cast<double>(bytes.size());
@@ -122,6 +125,31 @@ void BM_ImportMusicXML(benchmark::State& state) {
     }
 }
 
+void BM_ImportMusicXML(benchmark::State& state) {
+    SetLayoutDriverFactory({});
+    Import(state);
+}
+
+void BM_ImportMusicXMLAndLayOut(benchmark::State& state) {
+    InstallLayoutEngine();
+    Import(state);
+    SetLayoutDriverFactory({});
+}
+
 } // namespace
 
 BENCHMARK(BM_ImportMusicXML)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportMusicXMLAndLayOut)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    // Titles and the layout measure texts without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    RegisterMusicFonts(QV_PROGRAM_DIR);
+    InstallInterchange();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

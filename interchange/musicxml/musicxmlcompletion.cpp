@@ -32,6 +32,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <set>
+#include <tuple>
 
 namespace qv {
 
@@ -515,15 +517,19 @@ void TQVMusicXMLReader::FinishMeasures() {
             measure->ResolveAllCollisions();
             const int length = MeasureLength(measure);
             const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+            // The stems of a beam group, or of a voice's chord, are set once.
+            std::set<std::tuple<int, int, int>> stemmed;
             for (TQVItem* item : items) {
                 switch (item->ItemType()) {
                 case itNote: {
                     auto* note = static_cast<TQVNote*>(item);
                     SetSlurGeometry(note, note->Position());
                     const auto info = FNoteInfo.find(note);
-                    if (info == FNoteInfo.end() || !info->second.StemGiven) {
-                        measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, false, false, note->Position());
-                        measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, true, false, note->Position());
+                    const int group = note->FBeamGroup;
+                    if ((info == FNoteInfo.end() || !info->second.StemGiven) &&
+                        stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) {
+                        measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+                        measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
                     }
                     if (note->Data().U8(NoteRec::ViewFlags) & 1)
                         measure->SortChordNotes(note->VoiceRef, note->Position(), true, true);
