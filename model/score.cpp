@@ -19,6 +19,7 @@ TQVScore::~TQVScore() {
     // The services see the score whole or not at all.
     FLayoutDriver.reset();
     FEditing.reset();
+    FImporter.reset();
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);
     FViews.clear();
     OnAddItem = nullptr;

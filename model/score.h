@@ -206,6 +206,8 @@ public:
     // The Add part command: a part after the cursor's part (the editing
     // operations); nil without them or without a window.
     TQVPart* InsertPart();
+    TQVFileImporter* Importer() const { return FImporter.get(); }
+    void SetImporter(std::unique_ptr<TQVFileImporter> importer) { FImporter = std::move(importer); }
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -379,6 +381,10 @@ public:
     int FontScale() const { return FFontScale; }
     void SetFontScale(int percent);
     uint32_t NewItemColor = 0;
+    // The flags new key signatures and multi-measure rests are made with
+    // (the note-entry settings set them).
+    uint8_t FKeyFlags = 0;
+    uint8_t FMeasureRestStyle = 0;
     int SelectionScope = 4;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
@@ -545,6 +551,10 @@ public:
     void LoadFromStream(TQVStream& stream);
     // Opens a file by its extension; a missing file changes nothing.
     void LoadFromFile(const std::string& fileName);
+    // Reads a MusicXML document into the score (cleared, inside an update
+    // batch) through the installed importer; without one, "Reading MusicXML
+    // files is not supported yet".
+    void LoadFromMusicXML(TQVStream& stream);
     // Write through a temporary file beside the target, which survives any
     // failure; "Error writing file" when the new file cannot take its place.
     void SaveToFile(const std::string& fileName);
@@ -618,6 +628,7 @@ protected:
 private:
     std::unique_ptr<TQVLayoutDriver> FLayoutDriver;
     std::unique_ptr<TQVEditingServices> FEditing;
+    std::unique_ptr<TQVFileImporter> FImporter;
     TQVOwnedList<TQVPiece> FPieces;
     TQVItemList FItems;
     std::vector<TQVScoreView*> FViews;
@@ -672,6 +683,7 @@ private:
         std::optional<bool> RulersVisible;
     };
     std::optional<TQVHeldViewSettings> FHeldViewSettings;
+    void LoadMusicXMLFile(const std::string& fileName);
     void SaveScopeToFile(const std::string& fileName, int scope);
     // The drum and user-symbol tables in the file.
     void WriteDrumStyles(TQVStream& stream) const;

@@ -425,8 +425,13 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     const std::string ext = Extension(fileName);
     if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar")
         throw EQVError("Reading MIDI files is not supported yet");
-    if (ext == ".xml") throw EQVError("Reading MusicXML files is not supported yet");
     if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") throw EQVError("Reading Guitar Pro files is not supported yet");
+    if (ext == ".xml") {
+        // Without a MusicXML reader the score is left as it was.
+        if (!FImporter) throw EQVError("Reading MusicXML files is not supported yet");
+        LoadMusicXMLFile(fileName);
+        return;
+    }
 
     TQVMemoryStream memory;
     memory.LoadFromFile(fileName);
@@ -442,6 +447,34 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         throw;
     }
     EndUpdate();
+}
+
+// A MusicXML file is read from the file itself inside one update batch; the
+// batch's end lays out what was read, also after a reader's error, and the
+// velocities are then worked out from the dynamics the file gave.
+void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
+    TQVFileStream file(fileName, TQVFileMode::OpenRead);
+    BeginUpdate();
+    auto finish = [&] {
+        EndUpdate();
+        for (TQVPiece* piece : FPieces) {
+            piece->ComputeDynamics();
+            for (int p = 0; p < piece->GetPartCount(); ++p) {
+                TQVPart* part = piece->GetPart(p);
+                for (int m = 0; m < part->GetMeasureCount(); ++m) part->GetMeasure(m)->RecalcVelocities();
+            }
+        }
+    };
+    try {
+        ClearPieces();
+        ClearItems();
+        ClearDrumStyles();
+        LoadFromMusicXML(file);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 void TQVScore::SaveToFile(const std::string& fileName) {

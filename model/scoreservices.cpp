@@ -7,6 +7,7 @@
 #include "model/scoreview.h"
 #include "model/services.h"
 #include "model/undo.h"
+#include "platform/base/exception.h"
 
 #include <algorithm>
 #include <mutex>
@@ -19,6 +20,7 @@ struct TServiceFactories {
     std::mutex Lock;
     TQVLayoutDriverFactory Layout;
     TQVEditingServicesFactory Editing;
+    TQVFileImporterFactory Importer;
 };
 
 TServiceFactories& Factories() {
@@ -38,16 +40,31 @@ void SetEditingServicesFactory(TQVEditingServicesFactory factory) {
     Factories().Editing = std::move(factory);
 }
 
+void SetFileImporterFactory(TQVFileImporterFactory factory) {
+    std::lock_guard lock(Factories().Lock);
+    Factories().Importer = std::move(factory);
+}
+
 void TQVScore::InstallServices() {
     TQVLayoutDriverFactory layout;
     TQVEditingServicesFactory editing;
+    TQVFileImporterFactory importer;
     {
         std::lock_guard lock(Factories().Lock);
         layout = Factories().Layout;
         editing = Factories().Editing;
+        importer = Factories().Importer;
     }
     if (layout) FLayoutDriver = layout(*this);
     if (editing) FEditing = editing(*this);
+    if (importer) FImporter = importer(*this);
+}
+
+// --- the readers of other formats ---
+
+void TQVScore::LoadFromMusicXML(TQVStream& stream) {
+    if (!FImporter) throw EQVError("Reading MusicXML files is not supported yet");
+    FImporter->LoadFromMusicXML(stream);
 }
 
 // --- the layout driver ---

@@ -1,8 +1,9 @@
 // What the score model asks of the libraries above it. The model declares
-// these interfaces; the layout engine (qv_layout) and the editing operations
-// (qv_editing) implement them and install a factory, so that every score made
-// afterwards gets its own instance. A score without them (a headless model
-// test, a tool that only reads files) skips those calls.
+// these interfaces; the layout engine (qv_layout), the editing operations
+// (qv_editing) and the file readers of other formats (qv_interchange)
+// implement them and install a factory, so that every score made afterwards
+// gets its own instance. A score without them (a headless model test, a tool
+// that only reads files) skips those calls, and refuses the other formats.
 #pragma once
 
 #include "model/types.h"
@@ -20,6 +21,7 @@ class TQVPart;
 class TQVPiece;
 class TQVScore;
 class TQVScoreView;
+class TQVStream;
 class TQVUndoRecord;
 struct TQVCalcItem;
 
@@ -80,12 +82,24 @@ public:
     virtual TQVPart* InsertPart() = 0;
 };
 
+// The readers of other file formats that the score's load routine hands a
+// file to.
+class TQVFileImporter {
+public:
+    virtual ~TQVFileImporter() = default;
+    // Reads a MusicXML document from the stream's position to its end into
+    // the score, which the caller has cleared and holds in an update batch.
+    virtual void LoadFromMusicXML(TQVStream& stream) = 0;
+};
+
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;
 using TQVEditingServicesFactory = std::function<std::unique_ptr<TQVEditingServices>(TQVScore&)>;
+using TQVFileImporterFactory = std::function<std::unique_ptr<TQVFileImporter>(TQVScore&)>;
 
 // Scores made after these calls get their services from the factories (an
 // empty factory: none). The programs install them once at start.
 void SetLayoutDriverFactory(TQVLayoutDriverFactory factory);
 void SetEditingServicesFactory(TQVEditingServicesFactory factory);
+void SetFileImporterFactory(TQVFileImporterFactory factory);
 
 } // namespace qv

@@ -22,6 +22,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # decoding the audio clips of sound items (WAV, MP3)
   libsndfile1-dev
+  # XML: the MusicXML reader
+  libpugixml-dev
 )
 
 missing=()

@@ -504,6 +504,8 @@ TEST_F(ScoreFile, LoadFromFileByExtension) {
         std::ofstream((dir / name).string()) << "data";
         EXPECT_THROW(score.LoadFromFile((dir / name).string()), EQVError) << name;
     }
+    // Without their readers those formats leave the score as it was.
+    EXPECT_EQ(score.GetPieceCount(), 1);
     std::ofstream((dir / "plain.txt").string()) << "not a score";
     try {
         score.LoadFromFile((dir / "plain.txt").string());

@@ -1,0 +1,318 @@
+// Barlines (styles, repeats, volta endings), lyrics, chord symbols and
+// guitar chord frames.
+#include "interchange/musicxml/musicxmlreader.h"
+
+#include "interchange/musicxml/musicxmlvalues.h"
+#include "model/chord.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/qvtypes.h"
+#include "model/score.h"
+#include "platform/base/units.h"
+
+namespace qv {
+
+using namespace musicxml;
+
+// --- barlines ------------------------------------------------------------------------
+
+void TQVMusicXMLReader::ApplyBarStyle(std::string_view style) {
+    TQVColumn* column = CurrentColumn();
+    if (!column) return;
+    uint8_t type = 0;
+    if (Same(style, "heavy")) column->Data().SetU8(ColumnRec::FrameLineWidth, 3);
+    else if (Same(style, "light-heavy")) type = 158;
+    else if (Same(style, "light-light") || Same(style, "heavy-heavy")) type = 157;
+    else if (Same(style, "heavy-light")) type = 159;
+    else if (Same(style, "dotted")) column->Data().SetU8(ColumnRec::FrameLineStyle, 2);
+    else if (Same(style, "dashed")) column->Data().SetU8(ColumnRec::FrameLineStyle, 1);
+    else if (Same(style, "none")) column->Data().SetU8(ColumnRec::FrameLineStyle, 5);
+    if (type) {
+        AddColumnMarkOnce(type, FBarlinePosition)->FRunFlags &= static_cast<uint8_t>(~0x20);
+    } else if (FBarlinePosition > 0 && FBarlinePosition < FMeasureLength) {
+        // A bar line inside the measure.
+        AddColumnMarkOnce(itBarLine, FBarlinePosition)->FRunFlags &= static_cast<uint8_t>(~0x20);
+        column->Data().SetU8(ColumnRec::FrameLineStyle, 0);
+    }
+}
+
+void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Barline:
+        if (parent != Measure) return;
+        SetContext(tag.Id);
+        // A barline without location stands at the measure's end.
+        FBarlinePosition = FMeasureLength;
+        return;
+    case Location:
+        if (parent != Barline) return;
+        if (Same(value, "right")) FBarlinePosition = FMeasureLength;
+        else if (Same(value, "middle")) FBarlinePosition = FTime;
+        else FBarlinePosition = 0;
+        return;
+    case BarStyle:
+        if (parent == Barline && FMeasure) ApplyBarStyle(value);
+        return;
+    case Repeat: {
+        if (parent != Barline || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
+        TQVColumn* column = CurrentColumn();
+        auto* mark = static_cast<TQVMark*>(CreateItem(itRepeatStart, column));
+        mark->FRunFlags |= 0x20;
+        FMark = mark;
+        SetContext(tag.Id);
+        return;
+    }
+    case Direction:
+        if (FMark && (FMark->ItemType() == itRepeatStart || FMark->ItemType() == itRepeatEnd))
+            FMark->SetType(Same(value, "backward") ? 156 : 155);
+        return;
+    case Ending: {
+        if (parent != Barline) return;
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view number = AttributeText(FIndex, Number, found);
+        if (found) FEndingNumbers = std::string(Trim(number));
+        return;
+    }
+    case Number:
+        FEndingNumbers = std::string(value);
+        return;
+    case Type: {
+        if (!FMeasure) return;
+        if (Same(value, "start")) {
+            // One volta for all parts.
+            TQVColumn* column = CurrentColumn();
+            TQVMark* volta = nullptr;
+            for (TQVItem* item : column->Items())
+                if (item->ItemType() == itVolta && static_cast<TQVMark*>(item)->SecondText == FEndingNumbers)
+                    volta = static_cast<TQVMark*>(item);
+            if (!volta) {
+                volta = static_cast<TQVMark*>(CreateItem(itVolta, column));
+                volta->SetOffsetY(TQVViewStyle::vsAll, -140);
+                volta->SecondText = FEndingNumbers;
+            }
+            FVolta = volta;
+        } else if (FVolta) {
+            if (Same(value, "discontinue")) FVolta->SetEndOffsetY(TQVViewStyle::vsAll, -140);
+            const auto* column = dynamic_cast<const TQVColumn*>(FVolta->Owner());
+            const int first = column ? column->ColumnIndex() : FMeasure->Index();
+            FVolta->SetValueWord(Clamped<uint16_t>(FMeasure->Index() - first + 1, 1, 0xFFFF));
+            FEndingNumbers.clear();
+            FVolta = nullptr;
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+// --- lyrics --------------------------------------------------------------------------
+
+void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    switch (tag.Id) {
+    case Lyric: {
+        if (parent != Note || !FMeasure) return;
+        SetContext(tag.Id);
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, FMeasure));
+        lyric->FRunFlags |= 0x20;
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
+        if (FNote) lyric->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
+        FLyric = lyric;
+        return;
+    }
+    case Number: {
+        if (!FLyric) return;
+        const int line = std::clamp(ToInt(tag.Text, 1), 1, 64);
+        const double space = FScore.GetViewPage(1)->TenthsMM(PageDim::LineSpace);
+        FLyric->SetOffsetY(TQVViewStyle::vsAll, ToI16(static_cast<double>(Round(space * (line + 2) * 2 * 96 / 254)) * 8));
+        FLyric->Data().SetU8(LyricRec::Verse, static_cast<uint8_t>(line - 1));
+        return;
+    }
+    case Syllabic: {
+        if (parent != Lyric || !FLyric) return;
+        const std::string_view value = Trim(tag.Text);
+        if (Same(value, "middle") || Same(value, "end"))
+            FLyric->SetViewFlags(TQVViewStyle::vsAll, FLyric->GetViewFlags(TQVViewStyle::vsComposition) | 1);
+        return;
+    }
+    case Text:
+        if (parent == Lyric && FLyric) FLyric->Lines.push_back(std::string(tag.Text));
+        return;
+    default: return;
+    }
+}
+
+// --- chord symbols and frames ------------------------------------------------------------
+
+std::vector<uint8_t>* TQVMusicXMLReader::CurrentChordBytes() {
+    if (!FChord || FChords.empty() || FChords.back().Chord != FChord) return nullptr;
+    return &FChords.back().Bytes;
+}
+
+// The chord string of a harmony kind: its quality where the chord string
+// has tokens for it, the root alone for a kind it cannot name.
+void TQVMusicXMLReader::ApplyHarmonyKind(std::string_view kind) {
+    std::vector<uint8_t>* bytes = CurrentChordBytes();
+    if (!bytes) return;
+    static const std::array<std::vector<uint8_t>, 21> Tokens = {{
+        {48, 16},                 // major
+        {32, 16},                 // minor
+        {0xF0},                   // augmented: "aug"
+        {0x98},                   // diminished: "dim"
+        {18},                     // dominant
+        {18, 48},                 // major-seventh
+        {32, 18},                 // minor-seventh
+        {0xB8},                   // diminished-seventh: "dim7"
+        {0x20, 0x12, 0x96},       // half-diminished: "m7b5"
+        {0x20, 0x70, 0x30, 0x12}, // major-minor: "m(maj7)"
+        {48, 17},                 // major-sixth
+        {32, 17},                 // minor-sixth
+        {19},                     // dominant-ninth
+        {48, 19},                 // major-ninth
+        {32, 19},                 // minor-ninth
+        {20},                     // dominant-11th
+        {48, 20},                 // major-11th
+        {32, 20},                 // minor-11th
+        {21},                     // dominant-13th
+        {48, 21},                 // major-13th
+        {32, 21},                 // minor-13th
+    }};
+    const int index = IndexOfName(HarmonyKinds, Trim(kind), true);
+    const uint8_t root = bytes->size() > 2 ? (*bytes)[2] : 0;
+    std::vector<uint8_t> result = {1, 0, root};
+    if (index >= 0) result.insert(result.end(), Tokens[index].begin(), Tokens[index].end());
+    result[0] = static_cast<uint8_t>(result.size() - 2);
+    *bytes = std::move(result);
+}
+
+// The chord strings are given to the chord symbols once they are whole, so
+// that the chords subsystem names each chord once.
+void TQVMusicXMLReader::FlushChords() {
+    for (TChordState& state : FChords) {
+        if (!state.Chord) continue;
+        state.Chord->SetChordData(state.Bytes);
+        if (!state.Texts.empty()) {
+            state.Chord->Segments.clear();
+            for (const std::string& text : state.Texts) state.Chord->Segments.push_back({.Text = text});
+        }
+    }
+    FChords.clear();
+}
+
+void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Harmony:
+        if (parent != Measure) return;
+        SetContext(tag.Id);
+        FChord = nullptr;
+        FFrame = nullptr;
+        return;
+    case Root: {
+        if (parent != Harmony || !FMeasure) return;
+        SetContext(tag.Id);
+        auto* chord = static_cast<TQVChord*>(CreateItem(itChordSymbol, FMeasure));
+        chord->Data().SetU16(ChordRec::Position, static_cast<uint16_t>(FTime));
+        chord->SetOffsetY(TQVViewStyle::vsAll, -128);
+        FChords.push_back({chord, {1, 0, 0}, {}});
+        FChord = chord;
+        return;
+    }
+    case RootStep:
+        if (parent == Root)
+            if (std::vector<uint8_t>* bytes = CurrentChordBytes()) (*bytes)[2] = static_cast<uint8_t>(StepIndex(value));
+        return;
+    case RootAlter:
+        if (parent == Root)
+            if (std::vector<uint8_t>* bytes = CurrentChordBytes()) {
+                if (value == "1") (*bytes)[2] |= 0x10;
+                else if (value == "-1") (*bytes)[2] |= 0x20;
+            }
+        return;
+    case Kind:
+        if (parent == Harmony) {
+            SetContext(tag.Id);
+            ApplyHarmonyKind(value);
+        }
+        return;
+    case Text:
+        if (parent == Kind && Grandparent() == Harmony && CurrentChordBytes())
+            FChords.back().Texts.push_back(std::string(value));
+        return;
+    case Bass:
+        if (parent == Harmony) SetContext(tag.Id);
+        return;
+    case BassStep:
+        if (parent == Bass)
+            if (std::vector<uint8_t>* bytes = CurrentChordBytes()) {
+                const size_t at = static_cast<size_t>((*bytes)[0]) + 2;
+                bytes->resize(at + 1, 0);
+                (*bytes)[1] = 1;
+                (*bytes)[at] = static_cast<uint8_t>(StepIndex(value));
+            }
+        return;
+    case BassAlter:
+        if (parent == Bass)
+            if (std::vector<uint8_t>* bytes = CurrentChordBytes()) {
+                const size_t at = static_cast<size_t>((*bytes)[0]) + 2;
+                if ((*bytes)[1] == 0 || at >= bytes->size()) return;
+                if (value == "1") (*bytes)[at] |= 0x10;
+                else if (value == "-1") (*bytes)[at] |= 0x20;
+            }
+        return;
+    case Frame: {
+        if (parent != Harmony || !FMeasure) return;
+        SetContext(tag.Id);
+        auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, FMeasure));
+        frame->FRunFlags |= 0x20;
+        frame->Data().SetU16(FrameRec::Position, static_cast<uint16_t>(FTime));
+        frame->SetOffsetY(TQVViewStyle::vsAll, -140);
+        if (const std::vector<uint8_t>* bytes = CurrentChordBytes()) frame->SetChordData(*bytes);
+        FFrame = frame;
+        return;
+    }
+    case FrameStrings:
+        if (parent == Frame && FFrame)
+            FFrame->SetStringCount(static_cast<uint8_t>(std::clamp(ToInt(value, 6), 1, MaxFrameStrings)));
+        return;
+    case FrameFrets:
+        if (parent == Frame && FFrame) FFrame->SetFretRowCount(static_cast<uint8_t>(std::clamp(ToInt(value, 6), 1, 24)));
+        return;
+    case FrameNote:
+        if (parent == Frame) SetContext(tag.Id);
+        return;
+    case String:
+        if (FFrame) FNumber = ToInt(value, 1) - 1;
+        return;
+    case Fret: {
+        if (!FFrame || FNumber < 0 || FNumber >= FFrame->StringCount()) return;
+        const int fret = std::clamp(ToInt(value, 1), 0, 255);
+        // An open string shows as such; a fretted one as a dot without finger.
+        if (fret == 0) FFrame->SetStringEntry(FNumber, 0, 0, 0);
+        else FFrame->SetStringEntry(FNumber, 0, static_cast<uint8_t>(fret), 6);
+        return;
+    }
+    case Fingering: {
+        if (!FFrame || FNumber < 0 || FNumber >= FFrame->StringCount()) return;
+        const TQVFrame::TStringEntry entry = FFrame->GetStringEntry(FNumber);
+        FFrame->SetStringEntry(FNumber, 0, entry[2], Clamped<uint8_t>(ToInt(value, 1), 0, 255));
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,607 @@
+// The completion pass: after the records are read, the piece is made
+// consistent. Staves and voices of the file become the part's staves and
+// voices, written accidentals follow from the pitches and the key, grace
+// notes gather in grace groups, the pick-up measure and the automatic system
+// breaks are found, and the measures get their beams, slur lengths and keys.
+#include "interchange/musicxml/musicxmlreader.h"
+
+#include "interchange/musicxml/musicxmlvalues.h"
+#include "layout/layoutengine.h"
+#include "model/attached.h"
+#include "model/chord.h"
+#include "model/column.h"
+#include "model/itemfields.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/part.h"
+#include "model/qvtypes.h"
+#include "model/rest.h"
+#include "model/score.h"
+#include "model/scoretables.h"
+#include "model/services.h"
+#include "model/staff.h"
+#include "model/text.h"
+#include "model/voice.h"
+#include "platform/base/units.h"
+
+#include <algorithm>
+#include <bit>
+#include <set>
+#include <tuple>
+
+namespace qv {
+
+using namespace musicxml;
+
+namespace {
+
+// The record offset of the staff-and-voice byte of an item; -1 for items
+// without one.
+int VoiceCodeAt(const TQVItem* item) {
+    const int offset = VoiceCodeOffset(item->ItemType());
+    if (offset >= 0) return offset;
+    return dynamic_cast<const TQVMark*>(item) ? static_cast<int>(MarkRec::VoiceCode) : -1;
+}
+
+// Alterations in quarter tones, a sharp being 2.
+struct TAlterations {
+    std::array<int8_t, 160> Steps{}; // by pitch byte: octave x 16 + step
+
+    void Reset(uint8_t key, const TQVMark* freeKey) {
+        std::array<int8_t, 7> pattern{};
+        if (key == FreeKey && freeKey) {
+            // A key of its own: the entries name the steps and accidentals.
+            for (uint16_t entry : freeKey->ExtraBlock()) {
+                const int step = (entry >> 8) & 15;
+                if (step > 6) continue;
+                switch (entry & 0xFF) {
+                case 1: pattern[step] = -2; break;
+                case 2: pattern[step] = -4; break;
+                case 3: pattern[step] = 2; break;
+                case 4: pattern[step] = 4; break;
+                case 0x66: pattern[step] = -1; break;
+                case 0x67: pattern[step] = 1; break;
+                case 0x68: pattern[step] = -3; break;
+                case 0x69: pattern[step] = 3; break;
+                default: break;
+                }
+            }
+        } else if (key >= 1 && key <= 7) {
+            for (int i = 0; i < key; ++i) pattern[SharpOrder[i]] = 2;
+        } else if (key > 10) {
+            for (int i = 0; i < std::min(key - 10, 7); ++i) pattern[FlatOrder[i]] = -2;
+        }
+        Steps.fill(0);
+        for (int octave = 1; octave <= 9; ++octave)
+            for (int step = 0; step < 7; ++step) Steps[octave * 16 + step] = pattern[step];
+    }
+};
+
+// The accidental kind that writes an alteration of -4..4 quarter tones.
+int AccidentalCode(int alteration) {
+    switch (alteration) {
+    case 1: return 102;
+    case 2: return 2;
+    case 3: return 104;
+    case 4: return 3;
+    case -1: return 101;
+    case -2: return 0;
+    case -3: return 103;
+    case -4: return 1;
+    default: return -1;
+    }
+}
+
+bool StatesAlteration(int kind, int alteration) {
+    switch (alteration) {
+    case -4: return kind == 1;
+    case -3: return kind == 103;
+    case -2: return kind == 0 || kind == 5;
+    case -1: return kind == 101;
+    case 1: return kind == 102;
+    case 2: return kind == 2 || kind == 6;
+    case 3: return kind == 104;
+    case 4: return kind == 3;
+    default: return false;
+    }
+}
+
+TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
+    for (TQVItem* item : measure->Items()) {
+        if (item->ItemType() != itTuplet) continue;
+        auto* tuplet = static_cast<TQVMark*>(item);
+        if (tuplet->VoiceCode() != voiceCode) continue;
+        const int64_t span = static_cast<int64_t>(tuplet->ValueWord()) *
+                             GetTupletBase(tuplet->Value(), tuplet->Data().U8(MarkRec::SecondValue));
+        if (tick >= tuplet->Position() && tick < tuplet->Position() + span) return tuplet;
+    }
+    return nullptr;
+}
+
+int LengthOf(uint16_t value) {
+    const int denominator = value & 0xFF;
+    return denominator == 0 ? 512 : (value >> 8) * 512 / denominator;
+}
+
+} // namespace
+
+void TQVMusicXMLReader::Complete() {
+    RealignTitles();
+    try {
+        // The numbering starts at the first measure after a pick-up numbered 0.
+        const int first = FFirstMeasureZero && FPiece->GetColumnCount() > 1 ? 1 : 0;
+        auto* start = static_cast<TQVMark*>(CreateItem(itMeasureNumber, FPiece->EnsureColumn(first)));
+        start->SetViewFlags(TQVViewStyle::vsAll, 1);
+        start->SetValueWord(1);
+        start->SetOffsetY(TQVViewStyle::vsAll, -140);
+
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
+        CompleteGraceGroups();
+        ApplyPendingOffsets();
+        SetPickup();
+        if (!FExplicitBreak) AddSystemBreaks();
+        LayoutColumns();
+        FinishMeasures();
+        ApplyColumnKeys();
+    } catch (...) {
+        // What the pass did so far stays; the piece is read.
+    }
+}
+
+// The part's staff and voice for a staff-and-voice byte of the file (staff
+// and voice numbers less 1): voices keep their number across the part, and a
+// voice that moves to another staff becomes a voice across two staves.
+uint8_t TQVMusicXMLReader::MapVoiceToStaff(uint8_t code) {
+    TQVPart* part = FPart;
+    TPartState* state = PartState(part);
+    if (!part || !state) return code;
+    const int staffNumber = code >> 4;
+    const int voiceNumber = code & 15;
+    const bool wasBusy = part->FVoiceListLock;
+    part->FVoiceListLock = true;
+    uint8_t result = 0;
+    try {
+        while (part->GetStaffCount() <= staffNumber) part->AddNewStaff();
+        TQVStaff* target = part->GetNoteStaff(staffNumber);
+        TQVVoice* voice = state->Voices[voiceNumber];
+        if (voice) {
+            if (voice->Staff() != target && !voice->SecondStaff()) {
+                voice->SetSecondStaffLink(target);
+                target->AddVoice(voice, -1);
+            }
+            TQVStaff* staff = voice->GetIndex(target) >= 0 ? target : voice->Staff();
+            result = static_cast<uint8_t>(staff->StaffIndex() << 4 | (voice->GetIndex(staff) & 15));
+        } else {
+            voice = target->AddNewVoice();
+            voice->SetVoiceNumber(voiceNumber);
+            state->Voices[voiceNumber] = voice;
+            result = static_cast<uint8_t>(target->StaffIndex() << 4 | (voice->GetIndex(target) & 15));
+        }
+    } catch (...) {
+        part->FVoiceListLock = wasBusy;
+        throw;
+    }
+    part->FVoiceListLock = wasBusy;
+    return result;
+}
+
+void TQVMusicXMLReader::CompletePart(int partIndex) {
+    TQVPart* part = FPiece->GetPart(partIndex);
+    TPartState* state = PartState(part);
+    FPart = part;
+    TAlterations alterations;
+    uint8_t key = 0;
+    const TQVMark* freeKey = nullptr;
+    const bool drums = part->Channel() == 9;
+
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part->GetMeasure(m);
+        // The key in force: the part's own in this measure, else the column's.
+        if (const auto own = state->OwnKeys.find(m); own != state->OwnKeys.end()) {
+            key = own->second.first;
+            freeKey = own->second.second;
+        } else if (const TQVColumn* column = FPiece->GetColumn(m)) {
+            for (const TQVItem* item : column->Items())
+                if (item->ItemType() == itKeySignature) {
+                    key = static_cast<const TQVMark*>(item)->Value();
+                    freeKey = key == FreeKey ? static_cast<const TQVMark*>(item) : nullptr;
+                    break;
+                }
+        }
+        // Accidentals hold until the bar line.
+        alterations.Reset(key, freeKey);
+        const int measureLength = MeasureLength(measure);
+
+        for (int i = 0; i < measure->GetItemCount();) {
+            TQVItem* item = measure->GetItem(i);
+            TQVItem* next = measure->GetItem(i + 1);
+            auto goOn = [&] { i = next ? measure->IndexOfItem(next) : measure->GetItemCount(); };
+            const uint8_t type = item->ItemType();
+            switch (type) {
+            case itClef: {
+                int staff = item->Data().U8(MarkRec::VoiceCode) >> 4;
+                if (staff >= part->GetStaffCount()) staff = 0;
+                item->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
+                break;
+            }
+            case itKeySignature:
+                key = static_cast<TQVMark*>(item)->Value();
+                freeKey = static_cast<TQVMark*>(item);
+                alterations.Reset(key, freeKey);
+                break;
+            case itNote: {
+                auto* note = static_cast<TQVNote*>(item);
+                TQVMark* tuplet = FindTupletAt(measure, note->VoiceCode(), note->Position());
+                if (note->Duration() == 0) {
+                    DeleteItem(note);
+                    goOn();
+                    continue;
+                }
+                const uint8_t code = MapVoiceToStaff(note->VoiceCode());
+                note->Data().SetU8(NoteRec::VoiceCode, code);
+                const TQVStaff* staff = part->GetStaff(code >> 4);
+                if (!staff || (code & 15) >= staff->GetVoiceCount()) {
+                    DeleteItem(note);
+                    goOn();
+                    continue;
+                }
+                if (tuplet) tuplet->Data().SetU8(MarkRec::VoiceCode, code);
+
+                // The written accidental.
+                const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+                const int index = (pitch >> 4) * 16 + (pitch & 15);
+                const uint8_t written = note->FConcertAccidental;
+                int alteration = (written & 0x3F) * ((written & 0x40) ? -1 : 1);
+                if ((pitch & 15) > 6 || index >= static_cast<int>(alterations.Steps.size())) alteration = 0;
+                else if (alteration == alterations.Steps[index]) alteration = 0;
+                else if (alteration == 0) alterations.Steps[index] = 0; // a natural cancels what was in force
+                if (alteration != 0) {
+                    bool stated = false;
+                    for (const TQVItem* child : note->Children())
+                        if (child->ItemType() == itAccidental &&
+                            StatesAlteration(static_cast<const TQVMark*>(child)->Value(), alteration))
+                            stated = true;
+                    const int code4 = AccidentalCode(alteration);
+                    if (!stated && code4 >= 0)
+                        static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(code4));
+                    alterations.Steps[index] = static_cast<int8_t>(std::clamp(alteration, -63, 63));
+                }
+                note->FConcertAccidental =
+                    static_cast<uint8_t>(alteration >= 0 ? alteration : (std::min(-alteration, 63) | 0x40));
+
+                const auto info = FNoteInfo.find(note);
+                if (info != FNoteInfo.end() && info->second.Grace) {
+                    // Grace notes gather in a grace group at their place.
+                    const bool slashed = info->second.Slashed;
+                    TQVVorschlag* group = nullptr;
+                    for (TQVItem* candidate : measure->Items())
+                        if (candidate->ItemType() == itGraceGroup && candidate->Data().U8(GraceRec::VoiceCode) == code &&
+                            candidate->Data().U16(GraceRec::Position) == note->Position())
+                            group = static_cast<TQVVorschlag*>(candidate);
+                    if (!group) {
+                        FillVoiceRef(*note, code);
+                        measure->FListLock = true;
+                        try {
+                            group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, measure));
+                        } catch (...) {
+                            measure->FListLock = false;
+                            throw;
+                        }
+                        measure->FListLock = false;
+                        measure->InsertItem(FScore.FindItemInsertIndex(measure, note->VoiceRef, true, 0, note->Position()),
+                                            group);
+                        group->Data().SetU8(GraceRec::VoiceCode, code);
+                        group->Data().SetU16(GraceRec::Position, note->Position());
+                        group->VoiceRef = note->VoiceRef;
+                        if (slashed) group->Data().SetU8(GraceRec::Flags, group->Data().U8(GraceRec::Flags) | 2);
+                    }
+                    const int count = group->GetNoteCount();
+                    if (count == 0) {
+                        note->SetPosition(0);
+                    } else if (auto* last = dynamic_cast<TQVNote*>(group->GetNote(count - 1))) {
+                        if (note->Data().U8(NoteRec::ViewFlags) & 1) {
+                            last->Data().SetU8(NoteRec::ViewFlags, last->Data().U8(NoteRec::ViewFlags) | 1);
+                            last->Data().SetU8(NoteRec::PartViewFlags, last->Data().U8(NoteRec::PartViewFlags) | 1);
+                            note->SetPosition(last->Position());
+                        } else {
+                            note->SetPosition(static_cast<uint16_t>(std::min(last->Position() + last->Length(), MaxTick)));
+                        }
+                    }
+                    note->SetOwner(group);
+                    note->Data().SetU8(NoteRec::BeamFlags, note->Data().U8(NoteRec::BeamFlags) | 1);
+                    goOn();
+                    continue;
+                }
+                if (drums) {
+                    // The drum of the note's key, its alteration counted.
+                    const int semitones = (written & 0x3F) / 2 * ((written & 0x40) ? -1 : 1);
+                    const int midiKey = 12 * (pitch >> 4) + StepSemitones[std::min(pitch & 15, 6)] + semitones;
+                    const TQVDrumMapEntry* entry = FScore.GetDrumMapEntry(midiKey);
+                    const int position = entry ? entry->Position - 23 : -1;
+                    if (entry && entry->Used && position >= 0 && position <= 9 * 7 + 6) {
+                        note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((position / 7) << 4 | position % 7));
+                        note->Data().SetU8(NoteRec::HeadStyle,
+                                           entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
+                    }
+                }
+                note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
+                break;
+            }
+            case itRest: {
+                auto* rest = static_cast<TQVPause*>(item);
+                TQVMark* tuplet = FindTupletAt(measure, rest->VoiceCode(), rest->Position());
+                if (rest->Data().U16(RestRec::Duration) == 0) {
+                    DeleteItem(rest);
+                    goOn();
+                    continue;
+                }
+                const uint8_t code = MapVoiceToStaff(rest->VoiceCode());
+                rest->Data().SetU8(RestRec::VoiceCode, code);
+                if (tuplet) tuplet->Data().SetU8(MarkRec::VoiceCode, code);
+                const TQVStaff* staff = part->GetStaff(code >> 4);
+                const int voices = staff ? staff->GetVoiceCount() : 0;
+                if (voices > 1) {
+                    const int offset = FScore.Settings().U16(ScoreRec::RestOffset);
+                    const bool exists = (code & 15) < voices;
+                    rest->SetOffsetY(TQVViewStyle::vsAll, ToI16((code & 15) > 0 || !exists ? offset : -offset));
+                }
+                if (const auto display = FRestDisplay.find(rest); display != FRestDisplay.end() && display->second) {
+                    const uint8_t b = display->second;
+                    rest->SetOffsetY(TQVViewStyle::vsAll, ToI16(938 - 14 * (b & 15) - 168 * (b >> 4)));
+                }
+                if (rest->Data().U16(RestRec::Duration) == measureLength) rest->Data().SetU16(RestRec::Duration, 512);
+                break;
+            }
+            case itChordSymbol: {
+                auto* chord = static_cast<TQVChord*>(item);
+                if (chord->Segments.empty() && FScore.GetChordText && chord->ChordData())
+                    FScore.GetChordText(chord, *chord->ChordData(), chord->Segments);
+                break;
+            }
+            case itLyric:
+                item->Data().SetU8(LyricRec::VoiceCode, MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
+                break;
+            case itDynamic:
+                item->Data().SetU8(MarkRec::VoiceCode, MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
+                break;
+            case itArpeggio: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation: case itPedal:
+            case itStaccato: case itPortamento: case itMark162: {
+                const uint8_t code = MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode));
+                item->Data().SetU8(MarkRec::VoiceCode, code);
+                const TQVStaff* staff = part->GetStaff(code >> 4);
+                if (staff && staff->GetVoiceCount() > 1) {
+                    auto* mark = static_cast<TQVMark*>(item);
+                    mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 1);
+                }
+                break;
+            }
+            default: break;
+            }
+            goOn();
+        }
+    }
+
+    // Every staff has a voice.
+    for (int s = 0; s < part->GetStaffCount(); ++s)
+        if (part->GetStaff(s)->GetVoiceCount() == 0) part->GetStaff(s)->AddNewVoice();
+    part->RebuildVoiceList(true);
+    FScore.NotifyItemChanged(part, nullptr);
+    // The items name their voices by the part's voice list.
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        for (TQVItem* item : part->GetMeasure(m)->Items()) {
+            if (const int offset = VoiceCodeAt(item); offset >= 0) FillVoiceRef(*item, item->Data().U8(offset));
+            if (item->ItemType() == itGraceGroup)
+                for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
+                    FillVoiceRef(*grace, grace->Data().U8(NoteRec::VoiceCode));
+        }
+    }
+}
+
+// A grace group ends its notes' slurs and ties at the note it stands before;
+// a group after the last note of its voice follows that note.
+void TQVMusicXMLReader::CompleteGraceGroups() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            for (int i = 0; i < measure->GetItemCount(); ++i) {
+                if (measure->GetItem(i)->ItemType() != itGraceGroup) continue;
+                auto* group = static_cast<TQVVorschlag*>(measure->GetItem(i));
+                const uint8_t code = group->Data().U8(GraceRec::VoiceCode);
+                const int start = group->Position();
+                TQVNote* main = nullptr;
+                for (int j = i + 1; j < measure->GetItemCount() && !main; ++j) {
+                    TQVItem* item = measure->GetItem(j);
+                    if (item->ItemType() == itNote && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) >= start)
+                        main = static_cast<TQVNote*>(item);
+                }
+                if (main) {
+                    for (TQVItem* grace : group->Children())
+                        if (auto* note = dynamic_cast<TQVNote*>(grace))
+                            for (TQVItem* child : note->Children())
+                                if (child->ItemType() == itLiga) {
+                                    FSlurEnds[child] = main;
+                                    FEndNotes.insert(main);
+                                }
+                    continue;
+                }
+                for (int j = i - 1; j >= 0; --j) {
+                    TQVItem* item = measure->GetItem(j);
+                    if (item->ItemType() == itNote && item->Data().U8(NoteRec::VoiceCode) == code && ItemTick(item) <= start) {
+                        group->Data().SetU16(GraceRec::Position, static_cast<uint16_t>(ItemTick(item)));
+                        group->Data().SetU8(GraceRec::Flags, group->Data().U8(GraceRec::Flags) | 1);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The staff and system distances of the print elements, on the staff rows of
+// the systems they were read in.
+void TQVMusicXMLReader::ApplyPendingOffsets() {
+    int totalStaves = 0;
+    std::vector<int> firstRows;
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        firstRows.push_back(totalStaves);
+        totalStaves += FPiece->GetPart(p)->GetStaffCount();
+    }
+    for (const TPendingOffset& offset : FPendingOffsets) {
+        const TQVPart* part = offset.Measure->Part();
+        const int p = FPiece->IndexOfPart(part);
+        if (p < 0) continue;
+        const int64_t row = static_cast<int64_t>(offset.System) * totalStaves + firstRows[p] +
+                            (offset.Staff == -1 ? part->GetStaffCount() : offset.Staff);
+        if (row >= 0 && row <= MaxLayoutIndex)
+            FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(offset.Value));
+    }
+}
+
+// A first measure shorter than its time signature is a pick-up.
+void TQVMusicXMLReader::SetPickup() {
+    int end = 0;
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        const TQVMeasure* first = FPiece->GetPart(p)->GetMeasure(0);
+        if (!first) continue;
+        for (const TQVItem* item : first->Items()) {
+            if (item->ItemType() == itNote) end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
+            else if (item->ItemType() == itRest)
+                end = std::max(end, item->Data().U16(RestRec::Position) + item->Data().U16(RestRec::Length));
+        }
+    }
+    if (end == 0 || end >= LengthOf(FFirstTime)) return;
+    const int k = std::countr_zero(static_cast<unsigned>(end));
+    const int beats = end >> k;
+    if (k > 9 || beats > 255) return;
+    FPiece->SetPickup(static_cast<uint16_t>((512 >> k) | beats << 8));
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TPartState* state = PartState(FPiece->GetPart(p));
+        if (state->Lengths.empty()) state->Lengths.push_back(end);
+        else state->Lengths[0] = end;
+        state->SumsValid = std::min(state->SumsValid, 1);
+    }
+}
+
+// Without breaks from the file, a system break after every Align - 10
+// measures.
+void TQVMusicXMLReader::AddSystemBreaks() {
+    const TQVPart* last = FPiece->GetPart(FPiece->GetPartCount() - 1);
+    if (!last) return;
+    const int align = FScore.Align();
+    const int step = std::max(align - 10, 1);
+    for (int i = std::max(align - 11, 0); i < last->GetMeasureCount() - 1; i += step)
+        if (TQVColumn* column = FPiece->EnsureColumn(i)) column->Data().SetU8(ColumnRec::SystemBreak, 1);
+}
+
+// Every column is laid out before the beams and keys are worked out.
+void TQVMusicXMLReader::LayoutColumns() {
+    if (auto* engine = dynamic_cast<TQVLayoutEngine*>(FScore.LayoutDriver()))
+        engine->LayoutPieceColumns(FScore.IndexOfPiece(FPiece), 0);
+}
+
+void TQVMusicXMLReader::FinishMeasures() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            measure->Rebeam(0, -1, true, nullptr, false);
+            measure->SortItems();
+            measure->UpdateMultiVoiceFlags(-1, false);
+            measure->ResolveAllCollisions();
+            const int length = MeasureLength(measure);
+            const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+            // The stems of a beam group, or of a voice's chord, are set once.
+            std::set<std::tuple<int, int, int>> stemmed;
+            for (TQVItem* item : items) {
+                switch (item->ItemType()) {
+                case itNote: {
+                    auto* note = static_cast<TQVNote*>(item);
+                    SetSlurGeometry(note, note->Position());
+                    const auto info = FNoteInfo.find(note);
+                    const int group = note->FBeamGroup;
+                    if ((info == FNoteInfo.end() || !info->second.StemGiven) &&
+                        stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) {
+                        measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+                        measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
+                    }
+                    if (note->Data().U8(NoteRec::ViewFlags) & 1)
+                        measure->SortChordNotes(note->VoiceRef, note->Position(), true, true);
+                    break;
+                }
+                case itGraceGroup:
+                    for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
+                        if (auto* note = dynamic_cast<TQVNote*>(grace)) SetSlurGeometry(note, ItemTick(item));
+                    break;
+                case itLyric: case itExpression:
+                    // A text at or after the measure's end goes to its last note or rest.
+                    if (ItemTick(item) >= length)
+                        item->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(measure->LastItemTime()));
+                    break;
+                default: break;
+                }
+            }
+            measure->LayoutBeamGroupAllViews(0, -1);
+        }
+    }
+}
+
+void TQVMusicXMLReader::ApplyColumnKeys() {
+    const TQVPart* first = FPiece->GetPart(0);
+    if (!first) return;
+    for (int i = 0; i < first->GetMeasureCount(); ++i) {
+        TQVColumn* column = FPiece->GetColumn(i);
+        if (!column) continue;
+        bool hasKey = false;
+        for (TQVItem* item : column->Items()) {
+            if (item->ItemType() == itKeySignature) hasKey = true;
+            if (item->ItemType() >= itRepeatEnd && item->ItemType() <= itPieceEnd)
+                static_cast<TQVMark*>(item)->SetPosition(static_cast<uint16_t>(MeasureLength(first->GetMeasure(i))));
+        }
+        if (hasKey) FPiece->ApplyKeySignature(i, nullptr);
+    }
+}
+
+// A tie lasts its note; a slur reaches from the note to its end note, whose
+// height its end takes.
+void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
+    const int d = FStaffSpace;
+    const double distance = FScore.GetViewPage(1)->TenthsMM(PageDim::Interval);
+    const int staffDistance = static_cast<int>(Round(distance * 96 / 254 + 0.0001)) + 4 * d;
+    for (int c = note->GetChildCount() - 1; c >= 0; --c) {
+        auto* liga = dynamic_cast<TQVLiga*>(note->GetChild(c));
+        if (!liga || liga->ItemType() != itLiga) continue;
+        if (liga->GetViewFlags(TQVViewStyle::vsComposition) & 0x10) {
+            liga->Data().SetU16(LigaRec::Span, note->Length());
+            continue;
+        }
+        const auto end = FSlurEnds.find(liga);
+        TQVNote* last = end == FSlurEnds.end() ? nullptr : end->second;
+        if (!last) {
+            // A slide keeps the span its stop gave it; an open slur has none.
+            if (!FSlides.count(liga)) liga->Data().SetU16(LigaRec::Span, 0);
+            continue;
+        }
+        liga->Data().SetU8(LigaRec::EndVoice, last->VoiceCode());
+        const uint8_t pitch = last->Data().U8(NoteRec::Pitch);
+        const int height = (45 - 7 * (pitch >> 4) - (pitch & 15)) * d / 2;
+        const int fromStaff = note->VoiceCode() >> 4;
+        const int toStaff = last->VoiceCode() >> 4;
+        for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
+            int y = liga->GetEndY(vs) + height + ((liga->GetViewFlags(vs) & 1) ? d : -d);
+            if (fromStaff > toStaff) y -= staffDistance;
+            else if (fromStaff < toStaff) y += staffDistance;
+            liga->SetEndY(vs, ToI16(y));
+        }
+        liga->Data().SetU16(LigaRec::Span,
+                            static_cast<uint16_t>(SpanLength(note->GetMeasure(), start, last->GetMeasure(), last->Position())));
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,464 @@
+// The header of a MusicXML document: titles, creators and rights, the page
+// layout and the breaks of the print element, and the part list with its
+// names, MIDI settings and part groups.
+#include "interchange/musicxml/musicxmlreader.h"
+
+#include "interchange/musicxml/musicxmlvalues.h"
+#include "layout/measurecanvas.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/page.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/text.h"
+#include "platform/base/units.h"
+
+namespace qv {
+
+using namespace musicxml;
+
+namespace {
+
+constexpr const char* TitleFont = "Times New Roman";
+
+// A page length in tenths of a millimetre as eighths of a layout unit.
+int FineUnits(double tenths) {
+    return static_cast<int>(std::clamp<int64_t>(Round(tenths * 96 / 254 + 0.0001), -4000, 4000)) * 8;
+}
+
+// A part name: a carriage return (written as a character reference) is a
+// line break.
+std::string PartNameText(std::string_view raw) {
+    std::string name;
+    for (char c : raw) {
+        if (c == '\r') name += "\r\n";
+        else name += c;
+    }
+    return name;
+}
+
+} // namespace
+
+// --- titles -------------------------------------------------------------------------
+
+int TQVMusicXMLReader::TitleWidth(const std::string& text, const std::string& fontName, double size, int style) {
+    if (!FCanvas || text.empty()) return 0;
+    FCanvas->SetFontName(fontName);
+    FCanvas->SetFontSize(8 * size);
+    FCanvas->SetFontStyle(style);
+    return FCanvas->TextWidth(text);
+}
+
+// A title text of the score, on the first page, in "Times New Roman".
+TQVText* TQVMusicXMLReader::AddTitleText(const std::string& text, int size, int mode, bool listed) {
+    auto* title = new TQVText(&FScore);
+    title->FontName = TitleFont;
+    title->SetFontSize(static_cast<float>(size));
+    title->Data().SetU16(TextRec::Page, 1);
+    title->Lines.push_back(text);
+    if (listed) FTitles.push_back({title, mode});
+    return title;
+}
+
+void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    TQVText* added = AddTitleText(text, 14, 0, false);
+    added->SetY(TQVViewStyle::vsAll, 256);
+    if (!FTitleSeen || !FMovementText) {
+        added->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - TitleWidth(text, TitleFont, 14, 0)) / 2));
+    } else {
+        const std::string previous = FMovementText->Lines.empty() ? std::string() : FMovementText->Lines[0];
+        const int x0 = (pageWidth - TitleWidth(previous + " " + text, TitleFont, 14, 0)) / 2;
+        if (isNumber) {
+            // The title stays first: "Title 2".
+            FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0));
+            added->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(previous + " ", TitleFont, 14, 0)));
+        } else {
+            added->SetX(TQVViewStyle::vsAll, ToI16(x0));
+            FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(text + " ", TitleFont, 14, 0)));
+        }
+    }
+    FMovementText = added;
+    FTitleSeen = true;
+}
+
+// The titles are placed again on the page as the whole header set it (the
+// page layout follows the titles in a file): centred, at the right margin or
+// at the left margin, below the top margin or above the bottom margin.
+void TQVMusicXMLReader::RealignTitles() {
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
+    for (const TTitle& title : FTitles) {
+        TQVText* text = title.Text;
+        const std::string line = text->Lines.empty() ? std::string() : text->Lines[0];
+        const int width = TitleWidth(line, text->FontName, text->FontSize(), text->Data().U8(TextRec::FontStyle) & 15);
+        int x = (pageWidth - width) / 2;
+        int y = top;
+        switch (title.Mode) {
+        case 2: y = top + 288; break;
+        case 3:
+            x = pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) - width;
+            y = top + 400;
+            break;
+        case 4:
+            x = FineUnits(page->TenthsMM(PageDim::LeftMargin));
+            y = top + 400;
+            break;
+        case 5:
+            y = FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80;
+            break;
+        default: break;
+        }
+        text->SetX(TQVViewStyle::vsAll, ToI16(x));
+        text->SetY(TQVViewStyle::vsAll, ToI16(y));
+    }
+}
+
+void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
+    using namespace XmlId;
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
+    const std::string text(Trim(tag.Text));
+    auto centred = [&](TQVText* title, int size) {
+        title->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - TitleWidth(text, TitleFont, size, 0)) / 2));
+    };
+    switch (tag.Id) {
+    case Work: case Identification: case PartList: SetContext(tag.Id); return;
+    case XmlId::Part: {
+        SetContext(tag.Id);
+        FSystem = 0;
+        FLastBreakColumn = -1;
+        FRestCountdown = 0;
+        FMeasure = nullptr;
+        ++FPartElements;
+        // Its id attribute chooses the part; a part without one takes the
+        // next part of the list.
+        bool hasId = false;
+        AttributeText(FIndex, Id, hasId);
+        if (!hasId) {
+            FPart = FPiece->GetPart(FPartElements - 1);
+            if (!FPart) FPart = FPiece->GetPart(0);
+            FStaff = FPart ? FPart->GetStaff(0) : nullptr;
+        }
+        return;
+    }
+    case Encoding:
+        if (Parent() == Identification) SetContext(tag.Id);
+        return;
+    case WorkNumber:
+        if (text.empty()) return;
+        centred(AddTitleText(text, 12, 2, true), 12);
+        FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top + 288));
+        return;
+    case WorkTitle:
+        if (text.empty()) return;
+        centred(AddTitleText(text, 16, 1, true), 16);
+        FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top));
+        return;
+    case Rights: {
+        if (Parent() != Identification) return;
+        FScore.Rights = text;
+        if (text.empty()) return;
+        TQVText* title = AddTitleText(text, 10, 5, true);
+        centred(title, 10);
+        title->SetY(TQVViewStyle::vsAll,
+                    ToI16(FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80));
+        return;
+    }
+    case Creator:
+        if (Parent() != Identification) return;
+        FCreator = text;
+        SetContext(tag.Id);
+        return;
+    case Type: {
+        // The creator's type makes its text.
+        if (FCreator.empty()) return;
+        if (Same(Trim(tag.Text), "composer")) {
+            FScore.Composer = FCreator;
+            TQVText* title = AddTitleText(FCreator, 10, 3, true);
+            title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
+            title->SetX(TQVViewStyle::vsAll,
+                        ToI16(pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) -
+                              TitleWidth(FCreator, TitleFont, 10, 0)));
+        } else if (Same(Trim(tag.Text), "poet") || Same(Trim(tag.Text), "lyricist")) {
+            FScore.Poet = FCreator;
+            TQVText* title = AddTitleText(FCreator, 10, 4, true);
+            title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
+            title->SetX(TQVViewStyle::vsAll, ToI16(FineUnits(page->TenthsMM(PageDim::LeftMargin))));
+        }
+        return;
+    }
+    case MovementNumber:
+    case MovementTitle:
+        if (!text.empty()) MovementText(text, tag.Id == MovementNumber);
+        return;
+    default: return;
+    }
+}
+
+// --- page layout ---------------------------------------------------------------------
+
+// A length in tenths of the file's staff space as tenths of a millimetre.
+int TQVMusicXMLReader::ConvertLength(double tenths) const {
+    const double factor = FTenths > 0 ? FMillimeters * 10 / FTenths : 1.0;
+    const double value = tenths * factor;
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
+}
+
+void TQVMusicXMLReader::SetPageLength(int dimension, double tenths) {
+    TQVPage* page = FScore.GetViewPage(dimension == PageDim::Interval ? 1 : 0);
+    const double factor = FTenths > 0 ? FMillimeters * 10 / FTenths : 1.0;
+    double value = tenths * factor;
+    if (!std::isfinite(value) || value < 0) value = 0;
+    page->PushMetrix(TQVMetrix::rmMM);
+    page->SetDimension(dimension, value / 10);
+    page->PopMetrix();
+}
+
+void TQVMusicXMLReader::AddPendingOffset(int staff, double tenths) {
+    if (!FMeasure) return;
+    FPendingOffsets.push_back({FMeasure, FSystem, staff, ToI16(ConvertLength(tenths))});
+}
+
+void TQVMusicXMLReader::Break(bool page) {
+    if (!FMeasure || FMeasure->Index() <= 0) return;
+    const int index = FMeasure->Index();
+    TQVColumn* column = FPiece->EnsureColumn(index - 1);
+    if (!column) return;
+    if (page) column->Data().SetI16(ColumnRec::PageBreak, 1);
+    else column->Data().SetU8(ColumnRec::SystemBreak, 1);
+    if (index - 1 != FLastBreakColumn) {
+        ++FSystem;
+        FLastBreakColumn = index - 1;
+    }
+    if (!page) FExplicitBreak = true;
+}
+
+void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    switch (tag.Id) {
+    case Defaults: SetContext(tag.Id); return;
+    case Scaling: case PageLayout:
+        if (parent == Defaults) SetContext(tag.Id);
+        return;
+    case Millimeters:
+        if (parent == Scaling) FMillimeters = ToFloat(tag.Text);
+        return;
+    case Tenths:
+        if (parent == Scaling) FTenths = ToFloat(tag.Text);
+        return;
+    case PageHeight:
+        if (parent == PageLayout) SetPageLength(PageDim::Height, ToFloat(tag.Text));
+        return;
+    case PageWidth:
+        if (parent == PageLayout) SetPageLength(PageDim::Width, ToFloat(tag.Text));
+        return;
+    case PageMargins:
+        if (parent == PageLayout) SetContext(tag.Id);
+        return;
+    case LeftMargin: case RightMargin:
+        if (parent == PageMargins) {
+            SetPageLength(tag.Id == LeftMargin ? PageDim::LeftMargin : PageDim::RightMargin, ToFloat(tag.Text));
+        } else if (parent == SystemMargins && FSystem <= MaxLayoutIndex) {
+            TQVLayoutArray<int16_t>& offsets =
+                tag.Id == LeftMargin ? FPiece->SystemLeftOffsets() : FPiece->SystemRightOffsets();
+            offsets.Set(FSystem, ToI16(ConvertLength(ToFloat(tag.Text))));
+        }
+        return;
+    case TopMargin: case BottomMargin:
+        if (parent == PageMargins)
+            SetPageLength(tag.Id == TopMargin ? PageDim::TopMargin : PageDim::BottomMargin, ToFloat(tag.Text));
+        return;
+    case SystemLayout:
+        if (parent == Defaults || parent == Print) SetContext(tag.Id);
+        return;
+    case SystemMargins:
+        if (parent == SystemLayout) SetContext(tag.Id);
+        return;
+    case SystemDistance:
+        if (parent != SystemLayout) return;
+        if (Grandparent() == Defaults) {
+            double value = ConvertLength(ToFloat(tag.Text));
+            if (value < 0) value = 0;
+            FScore.SetSystemInterval(TenthsMMToMetric(FScore.GetViewPage(0)->Metrix(), value));
+        } else if (Grandparent() == Print) {
+            AddPendingOffset(-1, ToFloat(tag.Text));
+        }
+        return;
+    case TopSystemDistance:
+        if (parent == SystemLayout && Grandparent() == Print) AddPendingOffset(0, ToFloat(tag.Text));
+        return;
+    case StaffLayout:
+        if (parent == Print || parent == Defaults) SetContext(tag.Id);
+        return;
+    case Number:
+        FNumber = ToInt(tag.Text, 1);
+        return;
+    case StaffDistance:
+        if (parent != StaffLayout) return;
+        if (Grandparent() == Defaults) SetPageLength(PageDim::Interval, ToFloat(tag.Text));
+        else if (Grandparent() == Print) AddPendingOffset(Clamped<int>(FNumber - 1, -1, MaxStaves), ToFloat(tag.Text));
+        return;
+    case Print:
+        if (parent == Measure) SetContext(tag.Id);
+        return;
+    case NewSystem: case NewPage:
+        if (parent == Print && Same(Trim(tag.Text), "yes")) Break(tag.Id == NewPage);
+        return;
+    default: return;
+    }
+}
+
+// --- the part list -------------------------------------------------------------------
+
+void TQVMusicXMLReader::AddScorePart() {
+    FPart = FPiece->AddPart();
+    FStaff = FPart->AddNewStaff();
+    TPartState* state = PartState(FPart);
+    state->FirstMeasureMade = false;
+    for (TOpenGroup& group : FGroups) {
+        if (group.Kind == 0) continue;
+        if (group.Mark) {
+            group.Mark->SetValueWord(static_cast<uint16_t>(group.Mark->ValueWord() + 1));
+            continue;
+        }
+        TQVMeasure* measure = FPart->EnsureMeasure(0);
+        auto* mark = static_cast<TQVMark*>(CreateItem(itAccolade, measure));
+        mark->SetValue(static_cast<uint8_t>(group.Kind));
+        group.Mark = mark;
+        state->FirstMeasureMade = true;
+    }
+}
+
+void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case ScorePart:
+        if (parent != PartList) return;
+        SetContext(tag.Id);
+        AddScorePart();
+        return;
+    case Id:
+        if (parent == ScorePart && FPart) {
+            PartState(FPart)->Id = std::string(value);
+        } else if (parent == XmlId::Part && FPiece->GetPartCount() > 0) {
+            FPart = FPiece->GetPart(0);
+            for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+                const TPartState* state = PartState(FPiece->GetPart(p));
+                if (state && !state->Id.empty() && Same(state->Id, value)) {
+                    FPart = FPiece->GetPart(p);
+                    break;
+                }
+            }
+            FStaff = FPart->GetStaff(0);
+        }
+        return;
+    case PartName:
+        if (parent != ScorePart || !FPart) return;
+        SetContext(tag.Id);
+        FPart->SetName(PartNameText(Trim(tag.RawText)));
+        return;
+    case PrintObject:
+        // A name not to be shown takes the part's display text with it.
+        if (Same(value, "no") && FLyric && FLyric->GetMeasure() && FLyric->GetMeasure()->Part() == FPart) {
+            DeleteItem(FLyric);
+            FLyric = nullptr;
+        }
+        return;
+    case PartAbbreviation:
+        if (parent != ScorePart || !FPart) return;
+        SetContext(tag.Id);
+        FPart->SetAbbreviation(PartNameText(Trim(tag.RawText)));
+        return;
+    case PartNameDisplay: case PartAbbreviationDisplay: case ScoreInstrument: case MidiInstrument:
+        if (parent == ScorePart) SetContext(tag.Id);
+        return;
+    case DisplayText: {
+        if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
+        TPartState* state = PartState(FPart);
+        if (FPart->GetMeasureCount() == 0) {
+            FPart->AddNewMeasure();
+            state->FirstMeasureMade = true;
+        }
+        TQVMeasure* measure = FPart->GetMeasure(0);
+        measure->FListLock = true;
+        TQVItem* item = nullptr;
+        try {
+            item = CreateItem(itPartName, measure);
+        } catch (...) {
+            measure->FListLock = false;
+            throw;
+        }
+        measure->FListLock = false;
+        measure->InsertItem(0, item);
+        auto* label = static_cast<TQVLyric*>(item);
+        label->Text = TitleFont;
+        label->SetFontSize(10);
+        label->Lines.push_back(std::string(value));
+        if (parent == PartAbbreviationDisplay) label->SetViewFlags(TQVViewStyle::vsAll, 1);
+        FLyric = label;
+        return;
+    }
+    case InstrumentName:
+        if (parent == ScoreInstrument && FPart) FPart->SetName(std::string(value));
+        return;
+    case MidiChannel:
+        if (parent == MidiInstrument && FPart) FPart->SetChannel(Clamped<uint8_t>(ToInt(value, 1) - 1, 0, 15));
+        return;
+    case MidiProgram:
+        if (parent == MidiInstrument && FPart) FPart->SetTimbre(Clamped<uint8_t>(ToInt(value, 1) - 1, 0, 127));
+        return;
+    case PartGroup: {
+        if (parent != PartList) return;
+        SetContext(tag.Id);
+        // The number counts whatever the order of the attributes.
+        bool found = false;
+        const std::string_view number = AttributeText(FIndex, Number, found);
+        FNumber = found ? ToInt(number, 1) : 1;
+        return;
+    }
+    case Number:
+        FNumber = ToInt(value, 1);
+        return;
+    case Type:
+        if (Same(value, "start")) {
+            FGroups.push_back({FNumber, 0, nullptr, false});
+        } else {
+            const auto it = std::find_if(FGroups.begin(), FGroups.end(),
+                                         [&](const TOpenGroup& g) { return g.Number == FNumber; });
+            if (it != FGroups.end()) FGroups.erase(it);
+        }
+        return;
+    case GroupSymbol:
+        if (parent != PartGroup) return;
+        for (TOpenGroup& group : FGroups) {
+            if (group.Number != FNumber) continue;
+            if (Same(value, "bracket")) group.Kind = 2;
+            else if (Same(value, "line")) group.Kind = 1;
+            break;
+        }
+        return;
+    case GroupBarline:
+        if (parent != PartGroup || !Same(value, "yes")) return;
+        for (TOpenGroup& group : FGroups)
+            if (group.Number == FNumber) {
+                group.Barline = true;
+                break;
+            }
+        return;
+    default: return;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,515 @@
+// Measures and the attributes element: divisions, multi-measure rests,
+// staves and staff details, clefs, key and time signatures.
+#include "interchange/musicxml/musicxmlreader.h"
+
+#include "interchange/musicxml/musicxmlvalues.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/qvtypes.h"
+#include "model/score.h"
+#include "model/staff.h"
+
+namespace qv {
+
+using namespace musicxml;
+
+namespace {
+
+// The model's clef kind of a MusicXML clef: the sign (index of ClefSigns),
+// its line (0: the sign's own) and its octave change.
+uint8_t ClefKind(int sign, int line, int octave) {
+    switch (sign) {
+    case 1: // G
+        if (octave == 1) return 4;
+        if (octave == -1) return 5;
+        if (octave == 2) return 16;
+        if (octave == -2) return 17;
+        return 1;
+    case 2: // F
+        if (line == 3) return 7;
+        if (octave == -1) return 6;
+        if (octave == -2) return 18;
+        return 2;
+    case 3: // C
+        switch (line) {
+        case 1: return 9;
+        case 2: return 10;
+        case 4: return 8;
+        case 5: return 11;
+        default: return 3;
+        }
+    case 4: return 13; // TAB
+    case 5: return 15; // percussion
+    default: return 0;
+    }
+}
+
+// The accidental code of a key-alter value (semitones, quarter tones
+// allowed); 0 for other values.
+uint8_t KeyAlterCode(double value) {
+    if (value == -2) return 2;
+    if (value == -1.5) return 0x68;
+    if (value == -1) return 1;
+    if (value == -0.5) return 0x66;
+    if (value == 0) return 5;
+    if (value == 0.5) return 0x67;
+    if (value == 1) return 3;
+    if (value == 1.5) return 0x69;
+    if (value == 2) return 4;
+    return 0;
+}
+
+} // namespace
+
+// --- measures ------------------------------------------------------------------------
+
+TQVColumn* TQVMusicXMLReader::CurrentColumn() {
+    return FMeasure ? FPiece->EnsureColumn(FMeasure->Index()) : nullptr;
+}
+
+int TQVMusicXMLReader::MeasureLength(const TQVMeasure* measure) const {
+    if (!measure) return 512;
+    const int index = FPiece->IndexOfPart(measure->Part());
+    if (index < 0 || index >= static_cast<int>(FParts.size())) return 512;
+    const std::vector<int>& lengths = FParts[index].Lengths;
+    return measure->Index() < static_cast<int>(lengths.size()) ? lengths[measure->Index()] : 512;
+}
+
+void TQVMusicXMLReader::SetMeasureLength(int length) {
+    FMeasureLength = std::clamp(length, 1, MaxTick);
+    if (!FMeasure) return;
+    TPartState* state = PartState(FMeasure->Part());
+    if (!state) return;
+    const int index = FMeasure->Index();
+    if (static_cast<int>(state->Lengths.size()) <= index) state->Lengths.resize(index + 1, 512);
+    state->Lengths[index] = FMeasureLength;
+    state->SumsValid = std::min(state->SumsValid, index + 1);
+}
+
+// The lengths of the measures From..To - 1 of the measure's part.
+int64_t TQVMusicXMLReader::SumLengths(const TQVMeasure* measure, int from, int to) const {
+    const int index = measure ? FPiece->IndexOfPart(measure->Part()) : -1;
+    if (index < 0 || index >= static_cast<int>(FParts.size()) || to <= from) return 0;
+    TPartState& state = FParts[index];
+    if (static_cast<int>(state.Sums.size()) <= to) state.Sums.resize(to + 1, 0);
+    state.SumsValid = std::max(state.SumsValid, 1);
+    for (int i = state.SumsValid; i <= to; ++i) {
+        const int length = i - 1 < static_cast<int>(state.Lengths.size()) ? state.Lengths[i - 1] : 512;
+        state.Sums[i] = state.Sums[i - 1] + length;
+    }
+    state.SumsValid = std::max(state.SumsValid, to + 1);
+    return state.Sums[to] - state.Sums[from];
+}
+
+void TQVMusicXMLReader::StartMeasure() {
+    SetContext(XmlId::Measure);
+    if (FRestCountdown > 1) {
+        // Within a multi-measure rest: the rest's measure stays current.
+        --FRestCountdown;
+    } else {
+        if (!FPart) {
+            FStop = true;
+            return;
+        }
+        TPartState* state = PartState(FPart);
+        if (FPart->GetMeasureCount() > 0 && state->FirstMeasureMade) {
+            FMeasure = FPart->GetMeasure(0);
+            state->FirstMeasureMade = false;
+        } else {
+            FMeasure = FPart->AddNewMeasure();
+        }
+        FRestCountdown = 0;
+        // Every measure has its column.
+        FPiece->EnsureColumn(FMeasure->Index());
+    }
+    FTime = 0;
+    FNoteStart = 0;
+    FBeamState = 0;
+    SetMeasureLength(FMeasureLength);
+}
+
+void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    switch (tag.Id) {
+    case Measure:
+        if (parent == XmlId::Part) StartMeasure();
+        return;
+    case Number:
+        // A first measure numbered 0 is a pick-up: the numbering starts after it.
+        if (FMeasure && FMeasure->Index() == 0 && ToInt(tag.Text, -1) == 0) FFirstMeasureZero = true;
+        return;
+    case Attributes:
+        if (parent == Measure) SetContext(tag.Id);
+        return;
+    case Divisions:
+        if (parent == Attributes) FDivisions = std::max(ToInt(tag.Text, 1), 1);
+        return;
+    case MeasureStyle:
+        if (parent == Attributes) SetContext(tag.Id);
+        return;
+    case MultipleRest: {
+        if (parent != MeasureStyle) return;
+        int count = ToInt(tag.Text, 0);
+        if (count < 2) count = 0;
+        FRestCountdown = count;
+        if (count == 0) return;
+        if (TQVColumn* column = CurrentColumn()) {
+            auto* mark = static_cast<TQVMark*>(CreateItem(itMultiRest, column));
+            mark->SetValueWord(Clamped<uint16_t>(count, 0, 0xFFFF));
+            mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FMeasureRestStyle);
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+// --- staves, staff details and clefs --------------------------------------------------
+
+// The staff that a staff-details element names (its number), else the
+// current staff.
+TQVStaff* TQVMusicXMLReader::TuningStaff() {
+    if (FPart && FNumber >= 1) {
+        if (TQVStaff* staff = FPart->GetStaff(FNumber - 1)) return staff;
+    }
+    return FStaff;
+}
+
+void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Staves: {
+        if (parent != Attributes || !FPart) return;
+        const int count = std::clamp(ToInt(value, 1), 1, MaxStaves);
+        while (FPart->GetStaffCount() < count) FStaff = FPart->AddNewStaff();
+        if (count < 2) return;
+        TQVMeasure* first = FPart->EnsureMeasure(0);
+        for (const TQVItem* item : first->Items())
+            if (item->ItemType() == itAccolade) return;
+        CreateItem(itAccolade, first);
+        return;
+    }
+    case StaffDetails:
+        if (parent != Attributes) return;
+        SetContext(tag.Id);
+        FNumber = 1;
+        return;
+    case Number:
+        if (parent == StaffDetails) {
+            FNumber = ToInt(value, 1);
+        } else if (parent == Clef && FClef) {
+            const int staff = std::clamp(ToInt(value, 1) - 1, 0, MaxStaves - 1);
+            FClef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
+        }
+        return;
+    case StaffLines: {
+        if (parent != StaffDetails || !FMeasure) return;
+        MapVoiceToStaff(0);
+        auto* mark = static_cast<TQVMark*>(CreateItem(itStaffLines, FMeasure));
+        mark->SetPosition(static_cast<uint16_t>(FTime));
+        mark->SetValueWord(Clamped<uint16_t>(ToInt(value, 5), 0, 12));
+        mark->Data().SetU8(MarkRec::VoiceCode, Clamped<uint8_t>(FNumber - 1, 0, MaxStaves - 1) << 4);
+        return;
+    }
+    case StaffTuning:
+        if (parent != StaffDetails) return;
+        SetContext(tag.Id);
+        FStringIndex = 0;
+        if (TQVStaff* staff = TuningStaff()) staff->SetTablature(true);
+        return;
+    case Line:
+        if (parent == StaffTuning) {
+            FStringIndex = ToInt(value, 1) - 1;
+        } else if (parent == Clef && FClef) {
+            FClefLine = ToInt(value, 0);
+            FClef->SetValue(ClefKind(FClefSign, FClefLine, FClefOctave));
+        }
+        return;
+    case TuningStep: {
+        TQVStaff* staff = TuningStaff();
+        if (parent != StaffTuning || !staff || FStringIndex < 0 || FStringIndex >= TuningSize) return;
+        staff->SetStringTuning(FStringIndex, StepSemitones[StepIndex(value)]);
+        return;
+    }
+    case TuningOctave: {
+        TQVStaff* staff = TuningStaff();
+        if (parent != StaffTuning || !staff || FStringIndex < 0 || FStringIndex >= TuningSize) return;
+        const int octave = std::clamp(ToInt(value, 0), -1, 9);
+        staff->SetStringTuning(
+            FStringIndex, Clamped<uint8_t>(staff->GetStringTuning(FStringIndex) + (octave + 1) * 12, 0, 127));
+        return;
+    }
+    case PrintObject: {
+        if (parent != StaffDetails || !FMeasure) return;
+        auto* mark = static_cast<TQVMark*>(CreateItem(itHideStaff, FMeasure));
+        const int staff = FNumber > 0 ? std::min(FNumber - 1, MaxStaves - 1) : 0;
+        mark->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
+        mark->SetValue(Same(value, "no") ? 1 : 0);
+        return;
+    }
+    case Clef: {
+        if ((parent != Attributes && parent != Measure) || !FMeasure) return;
+        SetContext(tag.Id);
+        FClef = static_cast<TQVMark*>(CreateItem(itClef, FMeasure));
+        FClefSign = 1;
+        FClefLine = 0;
+        FClefOctave = 0;
+        FClef->SetValue(1);
+        FClef->SetPosition(static_cast<uint16_t>(FTime));
+        return;
+    }
+    case Sign: {
+        if (parent != Clef || !FClef) return;
+        int sign = -1;
+        for (size_t i = 0; i < ClefSigns.size(); ++i)
+            if (Same(value, ClefSigns[i])) sign = static_cast<int>(i);
+        FClefSign = sign;
+        FClef->SetValue(ClefKind(FClefSign, FClefLine, FClefOctave));
+        return;
+    }
+    case ClefOctaveChange:
+        if (parent != Clef || !FClef) return;
+        FClefOctave = std::clamp(ToInt(value, 0), -2, 2);
+        FClef->SetValue(ClefKind(FClefSign, FClefLine, FClefOctave));
+        return;
+    default: return;
+    }
+}
+
+// --- key signatures ------------------------------------------------------------------
+
+void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Key:
+        if (parent != Attributes) return;
+        SetContext(tag.Id);
+        FKeyMark = nullptr;
+        FKeyMarkOwn = false;
+        FKeySteps = 0;
+        FKeyOctave = 5;
+        return;
+    case Fifths: {
+        if (parent != Key || !FMeasure) return;
+        const int fifths = std::clamp(ToInt(value, 1), -7, 7);
+        const uint8_t kind = static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths);
+        // The column keeps one key signature at a time; every part notes the
+        // key it states itself for its accidentals.
+        TQVColumn* column = CurrentColumn();
+        TQVMark* mark = nullptr;
+        for (TQVItem* item : column->Items())
+            if (item->ItemType() == itKeySignature && static_cast<TQVMark*>(item)->Position() == FNoteStart)
+                mark = static_cast<TQVMark*>(item);
+        FKeyMarkOwn = !mark;
+        if (!mark) {
+            mark = static_cast<TQVMark*>(CreateItem(itKeySignature, column));
+            mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
+            mark->SetValue(kind);
+            mark->SetPosition(static_cast<uint16_t>(FNoteStart));
+        }
+        FKeyMark = mark;
+        PartState(FPart)->OwnKeys[FMeasure->Index()] = {kind, nullptr};
+        return;
+    }
+    case Mode: {
+        if (parent != Key || !FKeyMark || !FKeyMarkOwn) return;
+        const uint8_t flags = FKeyMark->GetViewFlags(TQVViewStyle::vsComposition);
+        FKeyMark->SetViewFlags(TQVViewStyle::vsAll, Same(value, "minor") ? (flags | 1) : (flags & ~1));
+        return;
+    }
+    case KeyStep: {
+        if (parent != Key || !FMeasure) return;
+        if (++FKeySteps > 7) return;
+        if (!FKeyMark) {
+            FKeyMark = static_cast<TQVMark*>(CreateItem(itKeySignature, FMeasure));
+            FKeyMark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
+            FKeyMark->SetValue(FreeKey);
+            FKeyMark->SetPosition(static_cast<uint16_t>(FNoteStart));
+            FKeyMarkOwn = true;
+            PartState(FPart)->OwnKeys[FMeasure->Index()] = {FreeKey, FKeyMark};
+        }
+        std::vector<uint16_t>& entries = FKeyMark->ExtraBlock();
+        if (entries.size() < 7) entries.resize(7, 0);
+        const int step = StepIndex(value);
+        if (FKeySteps > 1 && step < ((entries[FKeySteps - 2] >> 8) & 15)) FKeyOctave = std::min(FKeyOctave + 1, 15);
+        entries[FKeySteps - 1] = static_cast<uint16_t>((FKeyOctave & 15) << 12 | step << 8);
+        return;
+    }
+    case KeyAlter: {
+        if (parent != Key || !FKeyMark || FKeySteps < 1 || FKeySteps > 7) return;
+        std::vector<uint16_t>& entries = FKeyMark->ExtraBlock();
+        if (entries.size() < 7) entries.resize(7, 0);
+        entries[FKeySteps - 1] |= KeyAlterCode(ToFloat(value));
+        return;
+    }
+    case KeyOctave:
+        if (parent != Key) return;
+        SetContext(tag.Id);
+        FKeyOctave = std::clamp(ToInt(value, 5), 0, 14);
+        return;
+    case Number: {
+        const int n = ToInt(value, 0);
+        if (!FKeyMark || n < 1 || n > 6) return;
+        std::vector<uint16_t>& entries = FKeyMark->ExtraBlock();
+        if (entries.size() < 7) entries.resize(7, 0);
+        entries[n - 1] = static_cast<uint16_t>((entries[n - 1] & 0x0FFF) | ((FKeyOctave + 1) & 15) << 12);
+        return;
+    }
+    default: return;
+    }
+}
+
+// --- time signatures -----------------------------------------------------------------
+
+TQVMark* TQVMusicXMLReader::FindColumnMark(TQVColumn* column, uint8_t type) const {
+    if (!column) return nullptr;
+    for (TQVItem* item : column->Items())
+        if (item->ItemType() == type) return static_cast<TQVMark*>(item);
+    return nullptr;
+}
+
+namespace {
+
+int LengthOf(uint16_t value) {
+    const int numerator = value >> 8;
+    const int denominator = value & 0xFF;
+    return denominator == 0 ? 512 : numerator * 512 / denominator;
+}
+
+uint16_t TimeValue(int numerator, int denominator) {
+    return static_cast<uint16_t>(std::clamp(numerator, 1, 255) << 8 | std::clamp(denominator, 1, 255));
+}
+
+} // namespace
+
+// The time signature is made while the first part is read; every part takes
+// its measure lengths from it.
+void TQVMusicXMLReader::ReadBeats(const TQVTag& tag) {
+    const int beats = std::clamp(ToInt(tag.Text, 4), 1, 255);
+    TQVColumn* column = CurrentColumn();
+    TQVMark* mark = FindColumnMark(column, itTimeSignature);
+    if (mark) {
+        // A further signature of the same time element.
+        std::vector<uint16_t>& entries = mark->ExtraBlock();
+        entries.resize(7, 0);
+        if (FTimeEntries == 0) {
+            entries[0] = mark->ValueWord();
+            entries[1] = TimeValue(beats, 4);
+            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 0x20);
+            FTimeEntries = 2;
+        } else if (FTimeEntries < 7) {
+            entries[FTimeEntries++] = TimeValue(beats, 4);
+        }
+    } else {
+        mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
+        mark->SetViewFlags(TQVViewStyle::vsAll, FTimeFlags);
+        const std::string_view text = Trim(tag.Text);
+        if (text.find('+') != std::string_view::npos) {
+            // A composite numerator such as 3+2.
+            std::vector<uint16_t>& entries = mark->ExtraBlock();
+            entries.assign(7, 0);
+            int sum = 0;
+            size_t k = 0;
+            size_t start = 0;
+            while (start <= text.size()) {
+                const size_t plus = std::min(text.find('+', start), text.size());
+                const int part = std::clamp(ToInt(text.substr(start, plus - start), 4), 1, 255);
+                if (k < entries.size()) entries[k++] = TimeValue(part, 4);
+                sum += part;
+                start = plus + 1;
+            }
+            mark->SetValueWord(TimeValue(sum, 4));
+            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 0x30);
+        } else {
+            mark->SetValueWord(TimeValue(beats, 4));
+        }
+        FTimeFlags = 0;
+        FTimeEntries = 0;
+    }
+    FTimeMark = mark;
+    SetMeasureLength(LengthOf(mark->ValueWord()));
+}
+
+void TQVMusicXMLReader::ReadBeatType(const TQVTag& tag) {
+    const int beatType = std::clamp(ToInt(tag.Text, 4), 1, 255);
+    TQVMark* mark = FTimeMark;
+    std::vector<uint16_t>& entries = mark->ExtraBlock();
+    entries.resize(7, 0);
+    if (FTimeEntries > 0) {
+        uint16_t& last = entries[FTimeEntries - 1];
+        last = static_cast<uint16_t>((last & 0xFF00) | beatType);
+        int common = 1;
+        for (int i = 0; i < FTimeEntries; ++i) common = std::max(common, entries[i] & 0xFF);
+        int numerator = 0;
+        for (int i = 0; i < FTimeEntries; ++i)
+            numerator += (entries[i] >> 8) * common / std::max(entries[i] & 0xFF, 1);
+        mark->SetValueWord(TimeValue(numerator, common));
+    } else {
+        mark->SetValueWord(static_cast<uint16_t>((mark->ValueWord() & 0xFF00) | beatType));
+        if ((mark->GetViewFlags(TQVViewStyle::vsComposition) & 0x30) == 0x30)
+            entries[0] = static_cast<uint16_t>((entries[0] & 0xFF00) | beatType);
+        if (FMeasure && FMeasure->Index() == 0) FFirstTime = mark->ValueWord();
+    }
+    SetMeasureLength(LengthOf(mark->ValueWord()));
+}
+
+void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const bool firstPart = FPart && FPiece->IndexOfPart(FPart) == 0;
+    switch (tag.Id) {
+    case Time:
+        if (parent != Attributes || !FMeasure) return;
+        SetContext(tag.Id);
+        FTimeMark = nullptr;
+        FOtherBeats = 4;
+        return;
+    case Symbol:
+        if (parent != Time) return;
+        if (Same(Trim(tag.Text), "common")) FTimeFlags |= 1;
+        else if (Same(Trim(tag.Text), "cut")) FTimeFlags |= 2;
+        return;
+    case Beats:
+        if (parent != Time || !FMeasure) return;
+        if (firstPart) {
+            ReadBeats(tag);
+        } else {
+            // Later parts read the first part's signature of the column.
+            FTimeMark = FindColumnMark(CurrentColumn(), itTimeSignature);
+            FOtherBeats = std::clamp(ToInt(tag.Text, 4), 1, 255);
+        }
+        return;
+    case BeatType:
+        if (parent != Time || !FMeasure) return;
+        if (firstPart) {
+            if (FTimeMark) ReadBeatType(tag);
+        } else if (FTimeMark) {
+            SetMeasureLength(LengthOf(FTimeMark->ValueWord()));
+        } else {
+            SetMeasureLength(FOtherBeats * 512 / std::clamp(ToInt(tag.Text, 4), 1, 255));
+        }
+        return;
+    case SenzaMisura: {
+        if (parent != Time || !FMeasure) return;
+        TQVColumn* column = CurrentColumn();
+        if (FindColumnMark(column, itTimeSignature)) return;
+        // Unmeasured: a common time that is not shown.
+        auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
+        mark->SetValueWord(0x0404);
+        mark->SetViewFlags(TQVViewStyle::vsAll, 0x80);
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,721 @@
+// Notations (ties, slurs, articulations, ornaments, technical marks,
+// fermatas, arpeggios, accidentals, glissandi and slides) and directions
+// (dynamics, hairpins, words, pedal, octave lines, brackets, segno and coda,
+// metronome and tempo).
+#include "interchange/musicxml/musicxmlreader.h"
+
+#include "interchange/musicxml/musicxmlvalues.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/part.h"
+#include "model/qvtypes.h"
+#include "model/rest.h"
+#include "model/routines.h"
+#include "model/score.h"
+#include "model/staff.h"
+#include "platform/base/units.h"
+
+namespace qv {
+
+using namespace musicxml;
+
+namespace {
+
+// Marks made by the reader itself carry the item flag "auto".
+constexpr uint8_t AutoFlag = 0x20;
+
+int16_t OffsetX(const TQVItem* item) {
+    if (const auto* mark = dynamic_cast<const TQVMark*>(item)) return mark->GetOffsetX(TQVViewStyle::vsComposition);
+    if (const auto* lyric = dynamic_cast<const TQVLyric*>(item)) return lyric->GetOffsetX(TQVViewStyle::vsComposition);
+    return 0;
+}
+
+int16_t OffsetY(const TQVItem* item) {
+    if (const auto* mark = dynamic_cast<const TQVMark*>(item)) return mark->GetOffsetY(TQVViewStyle::vsComposition);
+    if (const auto* lyric = dynamic_cast<const TQVLyric*>(item)) return lyric->GetOffsetY(TQVViewStyle::vsComposition);
+    return 0;
+}
+
+void SetOffsetX(TQVItem* item, double value) {
+    if (auto* mark = dynamic_cast<TQVMark*>(item)) mark->SetOffsetX(TQVViewStyle::vsAll, ToI16(value));
+    else if (auto* lyric = dynamic_cast<TQVLyric*>(item)) lyric->SetOffsetX(TQVViewStyle::vsAll, ToI16(value));
+}
+
+void SetOffsetY(TQVItem* item, double value) {
+    if (auto* mark = dynamic_cast<TQVMark*>(item)) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(value));
+    else if (auto* lyric = dynamic_cast<TQVLyric*>(item)) lyric->SetOffsetY(TQVViewStyle::vsAll, ToI16(value));
+}
+
+// The staff of a mark or text made by a direction.
+void SetStaff(TQVItem* item, int staff) {
+    size_t offset = 0;
+    if (dynamic_cast<TQVMark*>(item)) offset = MarkRec::VoiceCode;
+    else if (dynamic_cast<TQVLyric*>(item)) offset = LyricRec::VoiceCode;
+    else return;
+    item->Data().SetU8(offset, static_cast<uint8_t>((item->Data().U8(offset) & 0x0F) | staff << 4));
+}
+
+// A file position in tenths of a staff space, as the reader scales it.
+double Scaled(std::string_view text) {
+    double value = 0;
+    return TryFloat(text, value) ? value * 32 / 5 : 0;
+}
+
+uint8_t DynamicKind(uint8_t id) {
+    using namespace XmlId;
+    switch (id) {
+    case Fff: return 8;
+    case Ff: return 7;
+    case F: return 6;
+    case Fp: return 4;
+    case P: return 0;
+    case Pp: return 1;
+    case Ppp: return 2;
+    case Mp: return 3;
+    case Mf: return 5;
+    case Sf: return 9;
+    case Esf: return 10;
+    case Fz: return 11;
+    default: return 12; // sfz
+    }
+}
+
+int AccidentalKindOfName(std::string_view value) {
+    static constexpr std::pair<std::string_view, int> Kinds[] = {
+        {"flat", 0},          {"flat-flat", 1},     {"double-flat", 1},          {"sharp", 2},
+        {"double-sharp", 3},  {"natural", 4},       {"natural-flat", 5},         {"natural-sharp", 6},
+        {"quarter-flat", 101}, {"quarter-sharp", 102}, {"three-quarters-flat", 103}, {"three-quarters-sharp", 104},
+    };
+    for (const auto& [name, kind] : Kinds)
+        if (Same(value, name)) return kind;
+    return -1;
+}
+
+} // namespace
+
+// k staff spaces of the page in force, in eighths of a layout unit.
+int TQVMusicXMLReader::Spaces(double count, bool bias) const {
+    const double space = FScore.GetViewPage(1)->TenthsMM(PageDim::LineSpace);
+    return static_cast<int>(std::clamp<int64_t>(Round(space * count * 96 / 254 + (bias ? 0.0001 : 0)), -4000, 4000)) * 8;
+}
+
+int TQVMusicXMLReader::SpanLength(const TQVMeasure* startMeasure, int startTick, const TQVMeasure* endMeasure,
+                                  int endTick) const {
+    if (!startMeasure || !endMeasure) return 0;
+    int64_t length = 0;
+    if (startMeasure == endMeasure) {
+        length = endTick - startTick;
+    } else {
+        if (startMeasure->Part() != endMeasure->Part() || endMeasure->Index() < startMeasure->Index()) return 0;
+        length = MeasureLength(startMeasure) - startTick +
+                 SumLengths(startMeasure, startMeasure->Index() + 1, endMeasure->Index()) + endTick;
+    }
+    return Clamped<int>(length, 0, MaxTick);
+}
+
+TQVMark* TQVMusicXMLReader::AddMark(uint8_t type, TQVItem* owner) {
+    TQVObject* target = owner ? static_cast<TQVObject*>(owner) : FMeasure;
+    auto* mark = static_cast<TQVMark*>(CreateItem(type, target));
+    mark->FRunFlags |= AutoFlag;
+    return mark;
+}
+
+// A mark placed at the current note (or rest): its start, its voice and the
+// flag that keeps it at its note.
+TQVMark* TQVMusicXMLReader::AddNoteMark(uint8_t type, int kind) {
+    TQVMark* mark = AddMark(type);
+    mark->SetValue(static_cast<uint8_t>(kind));
+    mark->SetPosition(static_cast<uint16_t>(FNoteStart));
+    mark->SetViewFlags(TQVViewStyle::vsAll, 16);
+    const uint8_t voice = FNote ? FNote->VoiceCode() : FRest ? FRest->VoiceCode() : 0;
+    mark->Data().SetU8(MarkRec::VoiceCode, voice);
+    FMark = mark;
+    return mark;
+}
+
+// A slur element is read whole, its attributes in any order: a stop closes
+// the open slur of its number (1 without one) in the current part.
+void TQVMusicXMLReader::ReadSlur(int index) {
+    using namespace XmlId;
+    SetContext(Slur);
+    FQueue.clear();
+    FSlur = nullptr;
+    bool found = false;
+    const std::string_view type = Trim(AttributeText(index, Type, found));
+    const std::string_view number = AttributeText(index, Number, found);
+    FNumber = found ? ToInt(number, 1) : 1;
+    const int state = Same(type, "start") ? 0 : Same(type, "stop") ? 1 : 2;
+    if (state == 0) {
+        auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
+        FOpenSlurs.push_back({FNumber, liga});
+        FSlur = liga;
+    } else if (state == 1) {
+        for (auto it = FOpenSlurs.begin(); it != FOpenSlurs.end(); ++it) {
+            const TQVMeasure* measure = it->Item->GetMeasure();
+            if (it->Number != FNumber || !measure || measure->Part() != FPart) continue;
+            FSlur = static_cast<TQVLiga*>(it->Item);
+            FSlurEnds[FSlur] = FNote;
+            FEndNotes.insert(FNote);
+            FOpenSlurs.erase(it);
+            break;
+        }
+    }
+    ForEachAttribute(index, [&](int, const TQVTag& tag) {
+        const std::string_view value = Trim(tag.Text);
+        if (tag.Id == Orientation) FOrientationOver = Same(value, "over");
+        if (!FSlur) return;
+        switch (tag.Id) {
+        case Placement: {
+            const uint8_t below = Same(value, "above") ? 0 : 1;
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~0x0D) | below | 0x08));
+            break;
+        }
+        case DefaultX:
+            if (state == 0) FSlur->SetStartX(TQVViewStyle::vsAll, ToI16(Scaled(value)));
+            else FSlur->SetEndX(TQVViewStyle::vsAll, ToI16(Scaled(value)));
+            break;
+        case DefaultY:
+            if (state == 0) FSlur->SetStartY(TQVViewStyle::vsAll, ToI16(Scaled(value)));
+            else FSlur->SetEndY(TQVViewStyle::vsAll, ToI16(Scaled(value)));
+            break;
+        case Orientation:
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
+                const uint8_t flags = FSlur->GetViewFlags(vs);
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>(FOrientationOver ? (flags & ~1) : (flags | 1)));
+            }
+            break;
+        default: break;
+        }
+    });
+}
+
+void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Tie:
+        if (parent == Note && FNote) SetContext(tag.Id);
+        return;
+    case Tied:
+        if (parent == Notations) SetContext(tag.Id);
+        return;
+    case Slur:
+        if (parent == Notations && FNote) ReadSlur(FIndex);
+        return;
+    case Orientation:
+        if (parent == Tied) FOrientationOver = Same(value, "over");
+        return;
+    case Type:
+        switch (parent) {
+        case Tie: {
+            if (!FNote || !Same(value, "start")) return;
+            auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
+            tie->SetViewFlags(TQVViewStyle::vsComposition, FNote->IsStemUp(TQVViewStyle::vsPart) ? 17 : 16);
+            tie->SetViewFlags(TQVViewStyle::vsPart, FNote->IsStemUp(TQVViewStyle::vsVoice) ? 17 : 16);
+            tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
+            return;
+        }
+        case Fermata:
+            if (FMark && FMark->ItemType() == itFermata) {
+                if (Same(value, "upright")) static_cast<TQVMark*>(FMark)->SetValue(0);
+                else if (Same(value, "inverted")) static_cast<TQVMark*>(FMark)->SetValue(1);
+            }
+            return;
+        case Glissando:
+            if (FNote && Same(value, "start")) FMark = AddMark(itGlissando, FNote);
+            return;
+        case HammerOn: case PullOff: {
+            TQVMark*& held = parent == HammerOn ? FHammerOn : FPullOff;
+            if (Same(value, "start")) {
+                TQVMark* mark = AddMark(itLegato);
+                mark->SetValue(parent == HammerOn ? 0 : 1);
+                mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+                mark->SetPosition(static_cast<uint16_t>(FNoteStart));
+                if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
+                held = mark;
+            } else if (held) {
+                held->SetValueWord(
+                    static_cast<uint16_t>(SpanLength(held->GetMeasure(), held->Position(), FMeasure, FNoteStart)));
+                held = nullptr;
+            }
+            return;
+        }
+        default: return; // tremolo: the mark is listed once, in its measure
+        }
+    case Articulations: case Ornaments: case Technical: case Glissando:
+        if (parent == Notations) SetContext(tag.Id);
+        return;
+    case Staccato: case Portamento: case Accent: case StrongAccent: case Tenuto: case DetachedLegato:
+        if (parent != Articulations || !FNote) return;
+        switch (tag.Id) {
+        case Staccato: AddNoteMark(itStaccato, 0); break;
+        case Portamento: AddNoteMark(itPortamento, 0); break;
+        case Accent: AddNoteMark(itArticulation, 3); break;
+        case StrongAccent: AddNoteMark(itArticulation, 1); break;
+        case Tenuto: AddNoteMark(itArticulation, 9); break;
+        default: AddNoteMark(itArticulation, 10); break;
+        }
+        // Accents take a placement of their own.
+        if (tag.Id == Accent || tag.Id == StrongAccent) SetContext(Accent);
+        return;
+    case Turn: case Mordent: case InvertedMordent: case Tremolo: case TrillMark: case WavyLine:
+        if (parent != Ornaments || !FNote) return;
+        switch (tag.Id) {
+        case Turn: AddNoteMark(itTurn, 0); break;
+        case Mordent: AddNoteMark(itMordent, 1); SetContext(Mordent); break;
+        case InvertedMordent: AddNoteMark(itMordent, 0); SetContext(Mordent); break;
+        case Tremolo:
+            AddNoteMark(itTremolo, 0)->SetValueWord(Clamped<uint16_t>(ToInt(value, 0), 0, 8));
+            SetContext(Tremolo);
+            break;
+        case TrillMark: {
+            TQVMark* mark = AddNoteMark(itTrill, 1);
+            mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+            FTrill = mark;
+            break;
+        }
+        default: {
+            SetContext(WavyLine);
+            bool found = false;
+            const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+            const std::string_view number = AttributeText(FIndex, Number, found);
+            FNumber = found ? ToInt(number, 1) : 1;
+            if (Same(type, "start")) {
+                TQVMark* mark = FTrill;
+                if (!mark) {
+                    mark = AddMark(itTrill);
+                    mark->SetPosition(static_cast<uint16_t>(FTime));
+                    mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+                }
+                FOpenWavyLines.push_back({FNumber, mark});
+            } else if (Same(type, "stop")) {
+                for (auto it = FOpenWavyLines.begin(); it != FOpenWavyLines.end(); ++it) {
+                    if (it->Number != FNumber) continue;
+                    auto* mark = static_cast<TQVMark*>(it->Item);
+                    mark->SetValueWord(
+                        static_cast<uint16_t>(SpanLength(mark->GetMeasure(), mark->Position(), FMeasure, FNoteStart)));
+                    FOpenWavyLines.erase(it);
+                    break;
+                }
+            }
+            FTrill = nullptr;
+            break;
+        }
+        }
+        return;
+    case Fingering: {
+        if (parent != Technical || !FNote) return;
+        AddNoteMark(itFingering, Clamped<int>(ToInt(value, 0), 0, 255));
+        SetContext(Staccato);
+        return;
+    }
+    case UpBow: case DownBow:
+        if (parent != Technical || !FNote) return;
+        AddNoteMark(itBowDirection, tag.Id == UpBow ? 0 : 1);
+        SetContext(Staccato);
+        return;
+    case HammerOn: case PullOff:
+        if (parent == Technical) SetContext(tag.Id);
+        return;
+    case String: {
+        const int string = ToInt(value, 1) - 1;
+        if (parent == Technical && FNote && string >= 0 && string < TuningSize)
+            FNote->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(string));
+        return;
+    }
+    case Fret: {
+        const int fret = ToInt(value, 0);
+        if (parent == Technical && FNote && fret >= 0 && fret < 255)
+            FNote->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(fret + 1));
+        return;
+    }
+    case Fermata: {
+        if (parent != Notations || !FMeasure || (!FNote && !FRest)) return;
+        int kind = 0;
+        if (Same(value, "angled")) kind = 5;
+        else if (Same(value, "square")) kind = 7;
+        AddNoteMark(itFermata, kind);
+        SetContext(tag.Id);
+        return;
+    }
+    case Arpeggiate: {
+        if (parent != Notations || !FNote) return;
+        SetContext(tag.Id);
+        FMark = nullptr;
+        for (const TQVItem* item : FMeasure->Items())
+            if (item->ItemType() == itArpeggio && item->Data().U8(MarkRec::VoiceCode) == FNote->VoiceCode() &&
+                item->Data().U16(MarkRec::Position) == FNoteStart)
+                return; // one arpeggio for a chord
+        AddNoteMark(itArpeggio, 0)->SetValueWord(4);
+        return;
+    }
+    case Accidental: {
+        if (parent != Note || !FNote) return;
+        SetContext(tag.Id);
+        const int kind = AccidentalKindOfName(value);
+        FMark = nullptr;
+        if (kind < 0) return;
+        auto* mark = static_cast<TQVMark*>(CreateItem(itAccidental, FNote));
+        mark->SetValue(static_cast<uint8_t>(kind));
+        FMark = mark;
+        return;
+    }
+    case Cautionary:
+        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
+            auto* mark = static_cast<TQVMark*>(FMark);
+            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 4);
+        }
+        return;
+    case Editorial:
+        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
+            DeleteItem(FMark);
+            FMark = nullptr;
+        }
+        return;
+    case AccidentalMark: {
+        if (parent != Ornaments || !FNote) return;
+        SetContext(tag.Id);
+        auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
+        text->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
+        text->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
+        text->Text = FScore.MusicFontName();
+        text->SetFontSize(18);
+        text->SetOffsetX(TQVViewStyle::vsAll, ToI16(48 - Spaces(4, false)));
+        if (Same(value, "natural")) text->Lines.push_back("D");
+        else if (Same(value, "sharp")) text->Lines.push_back("B");
+        else if (Same(value, "flat")) text->Lines.push_back("@");
+        FMark = text;
+        return;
+    }
+    case Slide: {
+        if (parent != Notations || !FNote) return;
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        const std::string_view number = AttributeText(FIndex, Number, found);
+        FNumber = found ? ToInt(number, 1) : 1;
+        if (Same(type, "start")) {
+            auto* slide = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
+            slide->SetViewFlags(TQVViewStyle::vsAll, 8);
+            FOpenSlides.push_back({FNumber, slide});
+            FSlides.insert(slide);
+        } else {
+            for (auto it = FOpenSlides.begin(); it != FOpenSlides.end(); ++it) {
+                if (it->Number != FNumber) continue;
+                auto* start = dynamic_cast<TQVNote*>(it->Item->Owner());
+                if (start)
+                    it->Item->Data().SetU16(LigaRec::Span, static_cast<uint16_t>(SpanLength(
+                                                               start->GetMeasure(), start->Position(), FMeasure,
+                                                               FNoteStart)));
+                FOpenSlides.erase(it);
+                break;
+            }
+        }
+        return;
+    }
+    default: return;
+    }
+}
+
+// --- directions ----------------------------------------------------------------------
+
+// The attributes a words item or a hairpin takes: its direction's queued
+// placement and positions, then its own, the last of a kind winning.
+void TQVMusicXMLReader::ApplyQueue(TQVItem* item, bool below, int index) {
+    using namespace XmlId;
+    std::vector<int> records = FQueue;
+    ForEachAttribute(index, [&](int i, const TQVTag&) { records.push_back(i); });
+    for (const int i : records) {
+        const TQVTag& tag = (*FTags)[i];
+        const std::string_view value = Trim(tag.Text);
+        switch (tag.Id) {
+        case Placement:
+            if (below && !Same(value, "above")) {
+                auto* mark = static_cast<TQVMark*>(item);
+                mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 1);
+            }
+            break;
+        case DefaultX: SetOffsetX(item, Scaled(value)); break;
+        case DefaultY: SetOffsetY(item, -Scaled(value)); break;
+        default: break;
+        }
+    }
+}
+
+TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
+    TQVColumn* column = CurrentColumn();
+    if (!column) return nullptr;
+    for (TQVItem* item : column->Items())
+        if (item->ItemType() == type && static_cast<TQVMark*>(item)->Position() == tick)
+            return static_cast<TQVMark*>(item);
+    auto* mark = static_cast<TQVMark*>(CreateItem(type, column));
+    mark->FRunFlags |= AutoFlag;
+    mark->SetPosition(static_cast<uint16_t>(tick));
+    return mark;
+}
+
+void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint8_t parent = Parent();
+    const std::string_view value = Trim(tag.Text);
+    switch (tag.Id) {
+    case Direction:
+        if (parent == Measure) {
+            SetContext(tag.Id);
+            FQueue.clear();
+            FMark = nullptr;
+            FWords = nullptr;
+        } else if (parent == Arpeggiate && FMark && FMark->ItemType() == itArpeggio) {
+            static_cast<TQVMark*>(FMark)->SetValue(Same(value, "up") ? 1 : 2);
+        }
+        return;
+    case DirectionType:
+        if (parent == Direction) SetContext(tag.Id);
+        else if (parent == Repeat && FMark && FMark->ItemType() == itRepeatStart)
+            FMark->SetType(Same(value, "backward") ? 156 : 155);
+        return;
+    case Placement:
+        if (parent == Direction) {
+            FQueue.push_back(FIndex);
+        } else if ((parent == Dynamics || parent == Pedal || parent == AccidentalMark || parent == Accent) && FMark &&
+                   Same(value, "below")) {
+            SetOffsetY(FMark, OffsetY(FMark) + Spaces(4, true) + 48.0);
+        }
+        return;
+    case Staff: {
+        const int staff = ToInt(value, 0);
+        if (staff < 1 || staff > MaxStaves) return;
+        if (FMark) SetStaff(FMark, staff - 1);
+        else if (FWords) SetStaff(FWords, staff - 1);
+        return;
+    }
+    case Dynamics: {
+        if ((parent != DirectionType && parent != Notations) || !FMeasure) return;
+        TQVMark* mark = AddMark(itDynamic);
+        mark->SetPosition(static_cast<uint16_t>(parent == Notations ? FNoteStart : FTime));
+        if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
+        mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(FOrientationOver ? -140 : Spaces(4, false) + 140));
+        SetContext(tag.Id);
+        FMark = mark;
+        return;
+    }
+    case Fff: case Ff: case F: case Fp: case P: case Pp: case Ppp: case Mp: case Mf: case Sf: case Esf: case Fz:
+    case Sfz:
+        if (parent == Dynamics && FMark && FMark->ItemType() == itDynamic)
+            static_cast<TQVMark*>(FMark)->SetValue(DynamicKind(tag.Id));
+        return;
+    case Wedge: {
+        if (parent != DirectionType) return;
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        if (Same(type, "crescendo") || Same(type, "diminuendo")) {
+            TQVMark* mark = AddMark(itDynamic);
+            mark->SetValue(Same(type, "crescendo") ? 50 : 51);
+            mark->SetPosition(static_cast<uint16_t>(FTime));
+            mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+            if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
+            FHairpin = mark;
+            FMark = mark;
+            ApplyQueue(mark, true, FIndex);
+        } else if (Same(type, "stop") && FHairpin) {
+            const int length = SpanLength(FHairpin->GetMeasure(), FHairpin->Position(), FMeasure, FTime);
+            FHairpin->SetValueWord(static_cast<uint16_t>(length > 2 ? length - 2 : 0));
+        }
+        return;
+    }
+    case Words: {
+        if (parent != DirectionType || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
+        SetContext(tag.Id);
+        auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
+        words->Lines.push_back(std::string(value));
+        words->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
+        words->SetOffsetY(TQVViewStyle::vsAll, -140);
+        ApplyQueue(words, false, FIndex);
+        FMark = nullptr;
+        FWords = words;
+        return;
+    }
+    case FontStyle:
+        if (parent == Words && FWords && Same(value, "italic"))
+            FWords->Data().SetU8(LyricRec::FontStyle, FWords->Data().U8(LyricRec::FontStyle) | 2);
+        return;
+    case FontWeight:
+        if (parent == Words && FWords && Same(value, "bold"))
+            FWords->Data().SetU8(LyricRec::FontStyle, FWords->Data().U8(LyricRec::FontStyle) | 1);
+        return;
+    case FontSize:
+        if (!FWords) return;
+        if (Same(value, "small")) FWords->SetFontSize(8);
+        else if (Same(value, "medium")) FWords->SetFontSize(10);
+        else if (Same(value, "large")) FWords->SetFontSize(12);
+        return;
+    case Color:
+        if (parent == Words && FWords)
+            FWords->Data().SetI32(LyricRec::Color, static_cast<int32_t>(ParseHexColor(std::string(value))));
+        return;
+    case Directive: {
+        if (parent != Measure || !FMeasure) return;
+        auto* text = static_cast<TQVLyric*>(CreateItem(itLyric, FMeasure));
+        text->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
+        text->Lines.push_back(std::string(value));
+        FMark = nullptr;
+        return;
+    }
+    case Pedal: {
+        if (parent != DirectionType || !FMeasure) return;
+        TQVMark* mark = AddMark(itPedal);
+        const int length = MeasureLength(FMeasure);
+        mark->SetPosition(static_cast<uint16_t>(FTime < length ? FTime : std::max(length - 1, 0)));
+        mark->SetOffsetY(TQVViewStyle::vsAll,
+                         ToI16(FOrientationOver ? 48 - Spaces(4, false) : Spaces(7, false) + 48));
+        SetContext(tag.Id);
+        FMark = mark;
+        return;
+    }
+    case OctaveShift: {
+        SetContext(tag.Id);
+        if (!FMeasure) return;
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        const std::string_view sizeText = AttributeText(FIndex, Size, found);
+        const int size = found ? ToInt(sizeText, 0) : 8;
+        if (Same(type, "up") || Same(type, "down")) {
+            const bool down = Same(type, "down");
+            TQVMark* mark = AddMark(itOctaveLine);
+            mark->SetPosition(static_cast<uint16_t>(FTime));
+            if (size == 15) mark->SetValue(down ? 2 : 3);
+            else mark->SetValue(down ? 0 : 1);
+            mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
+            FOctaveShiftSize = size == 15 || size == 8 ? 0 : std::clamp(size, 0, 255);
+            FOctaveShift = mark;
+            FMark = mark;
+        } else if (Same(type, "stop") && FOctaveShift) {
+            FOctaveShift->SetValueWord(
+                static_cast<uint16_t>(SpanLength(FOctaveShift->GetMeasure(), FOctaveShift->Position(), FMeasure, FTime)));
+            FOctaveShift = nullptr;
+        }
+        return;
+    }
+    case Bracket:
+        if (parent == DirectionType) SetContext(tag.Id);
+        return;
+    case Type:
+        if (parent == Pedal) {
+            if (FMark && FMark->ItemType() == itPedal) static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
+        } else if (parent == Bracket && FMeasure) {
+            if (Same(value, "start")) {
+                TQVMark* mark = AddMark(itBracket);
+                mark->SetPosition(static_cast<uint16_t>(FTime));
+                mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
+                FBracketMark = mark;
+                FMark = mark;
+            } else if (Same(value, "stop") && FBracketMark) {
+                FBracketMark->SetValueWord(static_cast<uint16_t>(
+                    SpanLength(FBracketMark->GetMeasure(), FBracketMark->Position(), FMeasure, FTime)));
+                FBracketMark = nullptr;
+            }
+        }
+        return;
+    case Segno: case Coda: {
+        if (parent != DirectionType || !FMeasure) return;
+        TQVMark* mark = AddColumnMarkOnce(tag.Id == Segno ? 150 : 151, FNoteStart);
+        mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, true) - 48));
+        FMark = mark;
+        return;
+    }
+    case Metronome: {
+        if (parent != DirectionType || !FMeasure) return;
+        SetContext(tag.Id);
+        TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+        mark->FRunFlags &= static_cast<uint8_t>(~AutoFlag);
+        mark->SetValueWord(60);
+        mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+        FMark = mark;
+        FBeatUnits = 0;
+        return;
+    }
+    case BeatUnit:
+        if (parent != Metronome || !FMark || FMark->ItemType() != itTempo) return;
+        if (FBeatUnits == 0) {
+            int code = 3;
+            for (size_t i = 1; i + 1 < LongNoteTypes.size(); ++i)
+                if (Same(value, LongNoteTypes[i])) code = static_cast<int>(i) - 1;
+            static_cast<TQVMark*>(FMark)->SetValue(static_cast<uint8_t>(code));
+            FBeatUnits = 1;
+        } else {
+            FBeatUnits = 2;
+        }
+        return;
+    case BeatUnitDot:
+        if (parent == Metronome && FBeatUnits == 1 && FMark) {
+            auto* mark = static_cast<TQVMark*>(FMark);
+            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 0x10);
+        }
+        return;
+    case PerMinute:
+        if (parent == Metronome && FBeatUnits == 1 && FMark)
+            static_cast<TQVMark*>(FMark)->SetValueWord(Clamped<uint16_t>(ToInt(value, 60), 1, 512));
+        return;
+    case Sound:
+        if (parent == Measure || parent == Direction) SetContext(tag.Id);
+        return;
+    case Tempo: {
+        if (parent != Sound) return;
+        double number = 60;
+        if (!TryFloat(value, number)) number = 60;
+        int tempo = Clamped<int>(Round(std::clamp(number, 0.0, 1000.0)), 0, 512);
+        if (Grandparent() == Direction && FWords) {
+            // The words of the direction carry the tempo change.
+            TQVLyricAction action;
+            action.Kind = 2;
+            action.TargetKind = 2;
+            action.PassCount = tempo;
+            FWords->Action = action;
+        } else if (Grandparent() == Measure || Grandparent() == Direction) {
+            if (tempo == 0) tempo = 60;
+            if (!FTempoSeen) {
+                FPiece->SetTempo(tempo);
+                FTempoSeen = true;
+            } else if (FMeasure) {
+                TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+                mark->SetValue(2);
+                mark->SetValueWord(static_cast<uint16_t>(tempo));
+                mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+            }
+        }
+        return;
+    }
+    case RelativeX: case RelativeY: {
+        TQVItem* item = nullptr;
+        if (parent == Wedge) item = FHairpin;
+        else if (parent == Dynamics || parent == Pedal || parent == Arpeggiate) item = FMark;
+        else if (parent == Words) item = FWords;
+        if (!item) return;
+        if (tag.Id == RelativeX) SetOffsetX(item, OffsetX(item) + Scaled(value));
+        else SetOffsetY(item, OffsetY(item) - Scaled(value));
+        return;
+    }
+    case DefaultX: case DefaultY: {
+        TQVItem* item = nullptr;
+        if (parent == Dynamics || parent == Pedal || parent == AccidentalMark) item = FMark;
+        else if (parent == Lyric) item = FLyric;
+        if (!item) return;
+        if (tag.Id == DefaultX) SetOffsetX(item, -Scaled(value));
+        else SetOffsetY(item, -Scaled(value));
+        return;
+    }
+    default: return;
+    }
+}
+
+} // namespace qv

@@ -1,0 +1,221 @@
+// The document as a whole: what is refused with which error, the XML that
+// reads right (declarations, quotes, entities, encodings), and values that
+// ask for more than the model holds.
+#include "musicxmltest.h"
+
+#include <functional>
+
+using namespace qvtest;
+
+namespace {
+
+std::string ErrorOf(const std::string& text) {
+    try {
+        ReadText(text);
+    } catch (const qv::EQVError& error) {
+        return error.Message();
+    }
+    return "";
+}
+
+} // namespace
+
+TEST(MusicXMLDocument, RefusesWhatIsNotAPartwiseScore) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"timewise", R"(<?xml version="1.0"?><score-timewise><part-list/><measure number="1"/></score-timewise>)"},
+        {"another document", R"(<html><body>notes</body></html>)"},
+        {"no document", ""},
+        {"bytes", std::string("PK\x03\x04\x14\x00\x06\x00", 8)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(ErrorOf(c.Text), "This is not MusicXML file!");
+    }
+    // The piece the reader added stays, without music.
+    auto score = NewScore();
+    qv::TQVMemoryStream stream(std::vector<uint8_t>{'<', 'a', '/', '>'});
+    score->BeginUpdate();
+    EXPECT_THROW(score->LoadFromMusicXML(stream), qv::EQVError);
+    score->EndUpdate();
+    ASSERT_EQ(score->GetPieceCount(), 1);
+    for (int p = 0; p < Piece(*score)->GetPartCount(); ++p)
+        for (int m = 0; m < Part(*score, p)->GetMeasureCount(); ++m) EXPECT_TRUE(Notes(Measure(*score, p, m)).empty());
+}
+
+TEST(MusicXMLDocument, DamagedXMLIsRefusedWithItsPlace) {
+    const std::string error = ErrorOf(OnePart(FirstMeasure(NoteXml("C4", 4, "whole"))).substr(0, 300));
+    EXPECT_EQ(error.rfind("The MusicXML file is damaged: ", 0), 0u) << error;
+    EXPECT_NE(error.find("at byte"), std::string::npos);
+}
+
+// What the byte-level tokenizer of the first readers misread: a missing or
+// preceded XML declaration, single quotes, entities and character
+// references, UTF-8 text.
+TEST(MusicXMLDocument, ReadsWellFormedXMLAsWritten) {
+    const std::string body = R"(<score-partwise version='3.1'><work><work-title>Rock &amp; Roll &#8211; l&apos;été</work-title></work>
+<part-list><score-part id='P1'><part-name>Fl&#xfb;te&#xd;Piccolo
+</part-name></score-part></part-list><!-- a comment > with a bracket -->
+<part id='P1'><measure number='1'><attributes><divisions>1</divisions></attributes>
+<note><pitch><step>C</step><octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)";
+    struct TCase {
+        const char* Name;
+        std::string Text;
+    };
+    const TCase cases[] = {
+        {"with declaration", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + body},
+        {"without declaration", body},
+        {"byte-order mark", "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + body},
+        {"document type", "<?xml version=\"1.0\"?><!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 3.1 "
+                          "Partwise//EN\" \"http://www.musicxml.org/dtds/partwise.dtd\">" + body},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(c.Text);
+        ASSERT_EQ(Piece(*score)->GetPartCount(), 1);
+        // A carriage return written as a reference is the name's line break;
+        // the line end of the file is not.
+        EXPECT_EQ(Part(*score, 0)->Name(), "Fl\xC3\xBBte\r\nPiccolo");
+        ASSERT_EQ(Notes(Measure(*score, 0, 0)).size(), 1u);
+        const auto* title = dynamic_cast<const qv::TQVText*>(score->GetItem(0));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->Lines, std::vector<std::string>{"Rock & Roll \xE2\x80\x93 l'\xC3\xA9t\xC3\xA9"});
+    }
+}
+
+TEST(MusicXMLDocument, ReadsOtherEncodings) {
+    const std::string body = "<score-partwise><part-list><score-part id=\"P1\"><part-name>Fl\xFBte</part-name>"
+                             "</score-part></part-list><part id=\"P1\"/></score-partwise>";
+    auto latin = ReadText("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + body);
+    EXPECT_EQ(Part(*latin, 0)->Name(), "Fl\xC3\xBBte");
+    // UTF-16 with its byte-order mark.
+    const std::string utf8 = "<score-partwise><part-list><score-part id=\"P1\"><part-name>A</part-name></score-part>"
+                             "</part-list></score-partwise>";
+    std::string utf16 = "\xFF\xFE";
+    for (char c : utf8) {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    auto wide = ReadText(utf16);
+    EXPECT_EQ(Part(*wide, 0)->Name(), "A");
+}
+
+TEST(MusicXMLDocument, DeepNestingDoesNotExhaustTheStack) {
+    std::string deep;
+    for (int i = 0; i < 200000; ++i) deep += "<x>";
+    for (int i = 0; i < 200000; ++i) deep += "</x>";
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole") + deep)));
+    EXPECT_EQ(Notes(Measure(*score, 0, 0)).size(), 1u);
+}
+
+// Counts, durations and positions a file can state beyond what the model
+// holds are kept within it; nothing divides by zero.
+TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        std::function<void(qv::TQVScore&)> Check;
+    };
+    const TCase cases[] = {
+        {"divisions 0",
+         OnePart(MeasureXml(1, "<attributes><divisions>0</divisions></attributes>" + NoteXml("C4", 1, "quarter"))),
+         [](qv::TQVScore& s) { EXPECT_EQ(Notes(Measure(s, 0, 0))[0]->Length(), 128); }},
+        {"beat-type 0", OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
+         [](qv::TQVScore& s) {
+             const auto marks = ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itTimeSignature);
+             ASSERT_EQ(marks.size(), 1u);
+             EXPECT_EQ(marks[0]->ValueWord(), 0x0301);
+         }},
+        {"staves 1000", OnePart(FirstMeasure("", "<staves>1000</staves>")),
+         [](qv::TQVScore& s) { EXPECT_EQ(Part(s, 0)->GetStaffCount(), 16); }},
+        {"staff 99", OnePart(FirstMeasure(NoteXml("C4", 4, "whole", "<staff>99</staff>"))),
+         [](qv::TQVScore& s) { EXPECT_EQ(Part(s, 0)->GetStaffCount(), 16); }},
+        {"actual-notes 100000",
+         OnePart(FirstMeasure(NoteXml("C4", 1, "quarter",
+                                      "<time-modification><actual-notes>100000</actual-notes><normal-notes>2"
+                                      "</normal-notes></time-modification>"))),
+         [](qv::TQVScore& s) {
+             const auto tuplets = ItemsOf<qv::TQVMark>(Measure(s, 0, 0), qv::itTuplet);
+             ASSERT_EQ(tuplets.size(), 1u);
+             EXPECT_EQ(tuplets[0]->Value(), 255);
+             EXPECT_EQ(tuplets[0]->Slots().size(), 255u);
+         }},
+        {"frame-strings 1000",
+         OnePart(FirstMeasure("<harmony><root><root-step>C</root-step></root><kind>major</kind><frame>"
+                              "<frame-strings>1000</frame-strings><frame-frets>500</frame-frets></frame></harmony>")),
+         [](qv::TQVScore& s) {
+             const auto frames = ItemsOf<qv::TQVFrame>(Measure(s, 0, 0), 36);
+             ASSERT_EQ(frames.size(), 1u);
+             EXPECT_EQ(frames[0]->StringCount(), 12);
+             EXPECT_EQ(frames[0]->FretRowCount(), 24);
+         }},
+        {"multiple-rest of 2^31 - 1",
+         OnePart(FirstMeasure(RestXml(4, "whole"), "<measure-style><multiple-rest>2147483647</multiple-rest>"
+                                                   "</measure-style>") +
+                 MeasureXml(2, RestXml(4, "whole"))),
+         [](qv::TQVScore& s) {
+             EXPECT_EQ(Part(s, 0)->GetMeasureCount(), 1);
+             EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itMultiRest)[0]->ValueWord(), 0xFFFF);
+         }},
+        {"staff-tuning lines outside the table",
+         OnePart(FirstMeasure("", "<staff-details><staff-tuning line=\"99\"><tuning-step>D</tuning-step>"
+                                  "<tuning-octave>3</tuning-octave></staff-tuning><staff-tuning line=\"0\">"
+                                  "<tuning-step>D</tuning-step></staff-tuning></staff-details>")),
+         [](qv::TQVScore& s) {
+             const qv::TQVStaff* staff = Part(s, 0)->GetStaff(0);
+             const std::vector<int> standard = {40, 45, 50, 55, 59, 64};
+             for (int i = 0; i < qv::TuningSize; ++i) EXPECT_EQ(staff->GetStringTuning(i), i < 6 ? standard[i] : 0);
+         }},
+        {"octaves beyond 0 to 9",
+         OnePart(FirstMeasure(NoteXml("C20", 1, "quarter") + NoteXml("C-5", 1, "quarter"))),
+         [](qv::TQVScore& s) {
+             const auto notes = Notes(Measure(s, 0, 0));
+             EXPECT_EQ(Octave(notes[0]), 9);
+             EXPECT_EQ(Octave(notes[1]), 0);
+         }},
+        {"string 0 and fret -1",
+         OnePart(FirstMeasure(NoteXml("C4", 4, "whole", "<notations><technical><string>0</string><fret>-1</fret>"
+                                                        "</technical></notations>"))),
+         [](qv::TQVScore& s) {
+             const qv::TQVNote* note = Notes(Measure(s, 0, 0))[0];
+             EXPECT_EQ(note->Data().U8(qv::NoteRec::TabString), 0);
+             EXPECT_EQ(note->Data().U8(qv::NoteRec::TabFret), 0);
+         }},
+        {"a duration beyond a measure's ticks",
+         OnePart(FirstMeasure("<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
+                              "</note><note><pitch><step>D</step><octave>4</octave></pitch><duration>999999999"
+                              "</duration></note>")),
+         [](qv::TQVScore& s) {
+             const auto notes = Notes(Measure(s, 0, 0));
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0]->Length(), 65535);
+             EXPECT_EQ(notes[1]->Position(), 65535);
+         }},
+        {"scaling with 0 tenths",
+         R"(<score-partwise><defaults><scaling><millimeters>7</millimeters><tenths>0</tenths></scaling>
+            <page-layout><page-width>2100</page-width></page-layout></defaults><part-list/></score-partwise>)",
+         [](qv::TQVScore& s) { EXPECT_EQ(s.Page()->TenthsMM(qv::PageDim::Width), 2100); }},
+        {"page sizes beyond any paper",
+         R"(<score-partwise><defaults><page-layout><page-width>1e300</page-width><page-height>-5</page-height>
+            </page-layout></defaults><part-list/></score-partwise>)",
+         [](qv::TQVScore& s) {
+             EXPECT_LE(s.Page()->TenthsMM(qv::PageDim::Width), 1000000);
+             EXPECT_EQ(s.Page()->TenthsMM(qv::PageDim::Height), 0);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<qv::TQVScore> score;
+        ASSERT_NO_THROW(score = ReadText(c.Text));
+        c.Check(*score);
+    }
+}
+
+TEST(MusicXMLDocument, MalformedDecimalsEndTheReading) {
+    EXPECT_EQ(ErrorOf(R"(<score-partwise><defaults><scaling><millimeters>7,5</millimeters></scaling></defaults>
+                         <part-list/></score-partwise>)"),
+              "'7,5' is not a valid floating point value");
+}

@@ -1,0 +1,197 @@
+// The header: titles and creators on the first page, the page layout, the
+// part list with names, MIDI settings and groups, and the breaks.
+#include "musicxmltest.h"
+
+#include "layout/measurecanvas.h"
+#include "platform/base/units.h"
+
+using namespace qvtest;
+
+namespace {
+
+// A page length in tenths of a millimetre in eighths of a layout unit.
+int Fine(double tenths) { return static_cast<int>(qv::Round(tenths * 96 / 254 + 0.0001)) * 8; }
+
+int TitleWidth(const std::string& text, double size) {
+    qv::TQVMeasureCanvas canvas;
+    canvas.SetFontName("Times New Roman");
+    canvas.SetFontSize(8 * size);
+    return canvas.TextWidth(text);
+}
+
+const qv::TQVText* TextOf(qv::TQVScore& score, const std::string& line) {
+    for (int i = 0; i < score.GetItemCount(); ++i)
+        if (const auto* text = dynamic_cast<const qv::TQVText*>(score.GetItem(i)))
+            if (!text->Lines.empty() && text->Lines[0] == line) return text;
+    return nullptr;
+}
+
+const std::string Header = R"(<?xml version="1.0"?><score-partwise version="3.1">
+<work><work-number>Op. 12</work-number><work-title>Sonata</work-title></work>
+<movement-number>2</movement-number><movement-title>Adagio</movement-title>
+<identification><creator type="composer">Clara Schumann</creator><creator type="lyricist">Anon</creator>
+<creator type="arranger">Someone Else</creator><rights>Public domain</rights></identification>
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1697</page-height><page-width>1200</page-width>
+<page-margins type="both"><left-margin>80</left-margin><right-margin>60</right-margin><top-margin>100</top-margin>
+<bottom-margin>40</bottom-margin></page-margins></page-layout>
+<system-layout><system-distance>120</system-distance></system-layout>
+<staff-layout><staff-distance>80</staff-distance></staff-layout></defaults>
+<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list>
+<part id="P1"/></score-partwise>)";
+
+} // namespace
+
+TEST(MusicXMLHeader, PageLayoutInTheFilesScaling) {
+    auto score = ReadText(Header);
+    const qv::TQVPage* page = score->Page();
+    // Lengths in tenths of the staff space: 7 mm per 40 tenths.
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::Width), 1200 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::Height), 1697 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::LeftMargin), 80 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::RightMargin), 60 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::TopMargin), 100 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::BottomMargin), 40 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(page->TenthsMM(qv::PageDim::Interval), 80 * 70.0 / 40);
+    EXPECT_DOUBLE_EQ(score->Settings().Extended(qv::ScoreRec::SystemInterval), 120 * 70 / 40);
+
+    // Without scaling the lengths are tenths of a millimetre.
+    auto plain = ReadText(R"(<score-partwise><defaults><page-layout><page-width>2100</page-width></page-layout>
+                             </defaults><part-list/></score-partwise>)");
+    EXPECT_DOUBLE_EQ(plain->Page()->TenthsMM(qv::PageDim::Width), 2100);
+}
+
+TEST(MusicXMLHeader, TitlesAndCreatorsOnTheFirstPage) {
+    auto score = ReadText(Header);
+    const qv::TQVPage* page = score->Page();
+    const int width = Fine(page->TenthsMM(qv::PageDim::Width));
+    const int top = Fine(page->TenthsMM(qv::PageDim::TopMargin));
+    EXPECT_EQ(score->Composer, "Clara Schumann");
+    EXPECT_EQ(score->Poet, "Anon");
+    EXPECT_EQ(score->Rights, "Public domain");
+    EXPECT_EQ(TextOf(*score, "Someone Else"), nullptr) << "an arranger makes no text";
+
+    // The titles were read before the page size, and are centred on the
+    // page as the file sets it.
+    const qv::TQVText* title = TextOf(*score, "Sonata");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->FontName, "Times New Roman");
+    EXPECT_EQ(title->FontSize(), 16);
+    EXPECT_EQ(title->GetX(qv::TQVViewStyle::vsComposition), (width - TitleWidth("Sonata", 16)) / 2);
+    EXPECT_EQ(title->GetY(qv::TQVViewStyle::vsComposition), top);
+    EXPECT_EQ(title->Data().U16(qv::TextRec::Page), 1) << "on the first page only";
+    const qv::TQVText* number = TextOf(*score, "Op. 12");
+    ASSERT_NE(number, nullptr);
+    EXPECT_EQ(number->GetY(qv::TQVViewStyle::vsComposition), top + 288);
+
+    const qv::TQVText* composer = TextOf(*score, "Clara Schumann");
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->GetX(qv::TQVViewStyle::vsComposition) + TitleWidth("Clara Schumann", 10),
+              Fine(1200 * 70.0 / 40) - Fine(60 * 70.0 / 40));
+    const qv::TQVText* lyricist = TextOf(*score, "Anon");
+    ASSERT_NE(lyricist, nullptr);
+    EXPECT_EQ(lyricist->GetX(qv::TQVViewStyle::vsComposition), Fine(80 * 70.0 / 40));
+    const qv::TQVText* rights = TextOf(*score, "Public domain");
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->GetY(qv::TQVViewStyle::vsComposition),
+              Fine(page->TenthsMM(qv::PageDim::Height) - page->TenthsMM(qv::PageDim::BottomMargin)) - 80);
+
+    // The movement number follows its title: "Adagio 2".
+    const qv::TQVText* movement = TextOf(*score, "Adagio");
+    const qv::TQVText* movementNumber = TextOf(*score, "2");
+    ASSERT_NE(movement, nullptr);
+    ASSERT_NE(movementNumber, nullptr);
+    EXPECT_LT(movement->GetX(qv::TQVViewStyle::vsComposition), movementNumber->GetX(qv::TQVViewStyle::vsComposition));
+}
+
+TEST(MusicXMLHeader, PartListNamesChannelsAndPrograms) {
+    auto score = ReadText(R"(<score-partwise><part-list>
+<score-part id="Flute"><part-name>Flute</part-name><part-abbreviation>Fl.</part-abbreviation>
+  <midi-instrument id="i1"><midi-channel>3</midi-channel><midi-program>74</midi-program></midi-instrument></score-part>
+<score-part id="Drums"><part-name>Drum set</part-name><score-instrument id="i2"><instrument-name>Snare Drum</instrument-name>
+  </score-instrument><midi-instrument id="i2"><midi-channel>10</midi-channel><midi-program>abc</midi-program>
+  </midi-instrument></score-part>
+</part-list><part id="drums"/><part id="Flute"/></score-partwise>)");
+    ASSERT_EQ(Piece(*score)->GetPartCount(), 2);
+    const qv::TQVPart* flute = Part(*score, 0);
+    EXPECT_EQ(flute->Name(), "Flute");
+    EXPECT_EQ(flute->Abbreviation(), "Fl.");
+    EXPECT_EQ(flute->Channel(), 2);
+    EXPECT_EQ(flute->Timbre(), 73);
+    const qv::TQVPart* drums = Part(*score, 1);
+    EXPECT_EQ(drums->Name(), "Snare Drum") << "the instrument name replaces the part name";
+    EXPECT_EQ(drums->Channel(), 9);
+    EXPECT_EQ(drums->Timbre(), 0) << "a program that is no number reads as 1";
+}
+
+TEST(MusicXMLHeader, PartsAreChosenByTheirIds) {
+    // Ids compare without regard to case; an unknown id takes the first part.
+    auto score = ReadText(R"(<score-partwise><part-list>
+<score-part id="P1"><part-name>A</part-name></score-part><score-part id="P2"><part-name>B</part-name></score-part>
+</part-list>
+<part id="p2"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>D</step>
+<octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part>
+<part id="P9"><measure number="1"><note><pitch><step>E</step><octave>4</octave></pitch><duration>4</duration>
+<type>whole</type></note></measure></part></score-partwise>)");
+    ASSERT_EQ(Part(*score, 1)->GetMeasureCount(), 1);
+    EXPECT_EQ(Step(Notes(Measure(*score, 1, 0))[0]), 1);
+    ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1);
+    EXPECT_EQ(Step(Notes(Measure(*score, 0, 0))[0]), 2);
+}
+
+TEST(MusicXMLHeader, PartGroupsMakeBracketsAndLines) {
+    // Attributes in either order; a brace makes no group mark.
+    auto score = ReadText(R"(<score-partwise><part-list>
+<part-group type="start" number="1"><group-symbol>bracket</group-symbol></part-group>
+<score-part id="P1"><part-name>Oboe</part-name></score-part>
+<part-group number="2" type="start"><group-symbol>brace</group-symbol></part-group>
+<score-part id="P2"><part-name>Horn 1</part-name></score-part>
+<score-part id="P3"><part-name>Horn 2</part-name></score-part>
+<part-group type="stop" number="2"/><part-group number="1" type="stop"/>
+<part-group type="start" number="1"><group-symbol>line</group-symbol></part-group>
+<score-part id="P4"><part-name>Viola</part-name></score-part>
+<part-group type="stop" number="1"/></part-list></score-partwise>)");
+    const auto bracket = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itAccolade);
+    ASSERT_EQ(bracket.size(), 1u);
+    EXPECT_EQ(bracket[0]->Value(), 2);
+    EXPECT_EQ(bracket[0]->ValueWord(), 2) << "two further parts";
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itAccolade).empty());
+    const auto line = ItemsOf<qv::TQVMark>(Measure(*score, 3, 0), qv::itAccolade);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line[0]->Value(), 1);
+}
+
+TEST(MusicXMLHeader, DisplayTextsLabelThePart) {
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole")),
+                                  R"(<score-part id="P1"><part-name>Clarinet</part-name>
+<part-name-display><display-text>Clarinet in B</display-text></part-name-display>
+<part-abbreviation-display><display-text>Cl.</display-text></part-abbreviation-display></score-part>)"));
+    const qv::TQVMeasure* first = Measure(*score, 0, 0);
+    ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1) << "the labels' measure is the first measure";
+    const auto labels = ItemsOf<qv::TQVLyric>(first, qv::itPartName);
+    ASSERT_EQ(labels.size(), 2u);
+    const qv::TQVLyric* full = labels[0]->Lines[0] == "Cl." ? labels[1] : labels[0];
+    const qv::TQVLyric* shortName = full == labels[0] ? labels[1] : labels[0];
+    EXPECT_EQ(full->Lines, std::vector<std::string>{"Clarinet in B"});
+    EXPECT_EQ(full->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 0);
+    EXPECT_EQ(shortName->Lines, std::vector<std::string>{"Cl."});
+    EXPECT_EQ(shortName->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 1) << "the short name";
+    EXPECT_EQ(Notes(first).size(), 1u);
+}
+
+TEST(MusicXMLHeader, BreaksAndTheSystemsOfPrintedDistances) {
+    // A break in the first measure does nothing; the staff distance of a
+    // later system goes to that system's staff row.
+    auto score = ReadText(OnePart(
+        FirstMeasure("<print new-system=\"yes\"/>" + RestXml(4, "whole")) +
+        MeasureXml(2, "<print new-system=\"yes\"/>" + RestXml(4, "whole")) +
+        MeasureXml(3, "<print new-page=\"yes\"><staff-layout number=\"1\"><staff-distance>50</staff-distance>"
+                      "</staff-layout></print>" +
+                          RestXml(4, "whole"))));
+    const qv::TQVPiece* piece = Piece(*score);
+    EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), 1);
+    EXPECT_EQ(piece->GetColumn(1)->Data().I16(qv::ColumnRec::PageBreak), 1);
+    EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::SystemBreak), 0);
+    // Systems 0, 1 and 2 of one staff: the distance is row 2's.
+    EXPECT_EQ(Piece(*score)->RowOffsets().Get(2), 50);
+}
