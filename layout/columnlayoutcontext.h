@@ -121,8 +121,16 @@ struct TQVPartMeasureState {
     std::vector<TQVCalcItem*> DotItems;     // dots of the current note column
     std::vector<TQVCalcItem*> AlignmentList; // items AlignColumnMarks gives one left edge
 
+    // The stem a chord's further notes join, by staff-and-voice byte; the
+    // start of every staff forgets them.
+    std::array<TQVCalcItem*, 256> ChordStems{};
+
     // The note being laid out, for the passes that follow its head.
+    TQVCalcItem* HeadItem = nullptr;        // the head's layout item
     TQVCalcRect HeadRect;                   // the head's rectangle
+    int HeadY = 0;                          // its vertical position (tablature: the string's line)
+    int HeadWidth = 0;                      // the width stems and beams start from
+    int HeadShift = 0;                      // its horizontal shift (other side, collisions)
     int StemUpShift = 0;                    // base shifts of the stem
     int StemDownShift = 0;
     int FlagShift = 0;

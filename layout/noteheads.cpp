@@ -112,6 +112,7 @@ void TNoteHead::Run() {
     const uint8_t size = FNote.Data().U8(NoteRec::SizePercent);
     FItem->SizePercent = FItem->SizePercent * (size != 0 ? size : 100) / 100;
     FNote.LayoutItem = FItem;
+    FState.HeadItem = FItem;
     FState.PendingTie = nullptr;
     FState.HarmonicKey = -1;
     FState.Alteration = 0;
@@ -275,6 +276,9 @@ void TNoteHead::LayoutHead() {
         e->HeadExtent = e->OuterEdge = static_cast<int16_t>(std::clamp(left - p + 1, -32768, 32767));
     }
     FState.HeadRect = r;
+    FState.HeadY = y;
+    FState.HeadWidth = head == 2 ? 0 : width;
+    FState.HeadShift = shift;
 
     LayoutNoteStem(FCtx, &FNote);
     LayoutNoteSymbols(FCtx, &FNote);

@@ -234,14 +234,24 @@ void TPartMeasure::StaffItem(TQVItem* item, int staffIndex) {
     // reference (every staff of a synchronized part shows the first staff's
     // notes), the rest on its own staff.
     const uint8_t staffVoice = RepairStaffVoice(FCtx, item);
+    // Clefs choose their staves themselves (every staff of a synchronized
+    // part shows the first staff's); a key change stands on every staff.
+    if (type == itClef) {
+        LayoutClef(FCtx, item);
+        return;
+    }
+    if (type == itKeySignature) {
+        LayoutMidMeasureKey(FCtx, item);
+        return;
+    }
     const bool voiceBound = type == itNote || type == itRest || type == itGraceGroup ||
                             type == itBeatRepeat || type == itMeasureRepeat || type == itAuxNote ||
                             type == itTremolo || type == itTuplet || type == itOctaveLine;
     if ((staffVoice >> 4) != (voiceBound ? FState.ReferenceStaff : staffIndex)) return;
 
     // Items at or beyond the column's end, and texts that show nothing, get
-    // no layout item (clefs and keys there stand before the next column).
-    if (type != itClef && type != itKeySignature && type != itMeasureRepeat) {
+    // no layout item.
+    if (type != itMeasureRepeat) {
         const int tick = ItemTickInMeasure(item);
         if (tick >= FColumn.Length || ((lyric || type == itText) && ShowsNoText(item))) {
             AddLateItem(FCtx, item);
@@ -261,8 +271,6 @@ void TPartMeasure::StaffItem(TQVItem* item, int staffIndex) {
         // A tremolo attached to its note is laid out with the note's marks.
         if (type != itTremolo || !(item->Data().U8(MarkRec::ViewFlags) & 0x10)) ColumnSign(item);
     } else if (type == itTuplet || type == itOctaveLine) LayoutVoiceSpan(FCtx, item);
-    else if (type == itClef) LayoutClef(FCtx, item);
-    else if (type == itKeySignature) LayoutMidMeasureKey(FCtx, item);
 }
 
 // A grace-note group joins the note column of its tick; its notes are laid

@@ -119,6 +119,11 @@ void ResetChordStems(ColumnLayoutContext& ctx);
 // A note's accidentals, alterations, dots and attached symbols
 // (layout/notesymbols.cpp).
 void LayoutNoteSymbols(ColumnLayoutContext& ctx, TQVNote* note);
+// The note's accidental signs: its accidental bytes built anew, the
+// alterations in force for its pitch (ctx.PartMeasure.Alteration and
+// WrittenAlteration) and the staff's tables for the notes that follow; with
+// showSigns the signs of the shown side get their layout items.
+void ApplyNoteAccidentals(ColumnLayoutContext& ctx, TQVNote* note, bool showSigns);
 // A note's ties and slurs (layout/ties.cpp).
 void LayoutNoteTies(ColumnLayoutContext& ctx, TQVNote* note);
 // Clefs (layout/clefs.cpp).

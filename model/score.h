@@ -306,6 +306,14 @@ public:
     void SetStemLength(int32_t value) { FSettings.SetI32(ScoreRec::StemLength, value); }
     uint8_t MinStemLength() const { return FSettings.U8(ScoreRec::MinStemLength); }
     void SetMinStemLength(uint8_t value) { FSettings.SetU8(ScoreRec::MinStemLength, value); }
+    // Layout switches the settings record keeps no byte for (not stored):
+    // the layout gives a note that asks for it an automatic stem length, one
+    // that grows or shrinks by StemGrowth eighths of a stem-length unit per
+    // line away from the staff; part views follow the multi-measure rests
+    // of their own part.
+    bool AutoStemLength = false;
+    int16_t StemGrowth = 24;
+    bool PartViewNavigation = false;
     uint8_t Align() const { return FSettings.U8(ScoreRec::Align); }
     void SetAlign(uint8_t value);
     uint8_t AutoJoin() const { return FSettings.U8(ScoreRec::AutoJoin); }

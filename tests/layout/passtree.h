@@ -135,12 +135,21 @@ struct PassTree : LayoutTree {
         }
     }
 
-    // The layout items in use of a score item.
-    std::vector<TQVCalcItem*> ItemsOf(const TQVItem* item, int column = 0) {
+    // The layout items in use of a score item (of a kind: the item's own
+    // symbols, or the stems and beams the layout adds to a note).
+    std::vector<TQVCalcItem*> ItemsOf(const TQVItem* item, int column = 0, uint8_t kind = CalcKind::Element) {
         std::vector<TQVCalcItem*> found;
         TQVColumnLayout& r = *Record(column);
         for (int i = 0; i < r.ItemCount; ++i)
-            if (r.Items[i]->Item == item) found.push_back(r.Items[i].get());
+            if (r.Items[i]->Item == item && r.Items[i]->Kind == kind) found.push_back(r.Items[i].get());
+        return found;
+    }
+    // The layout items in use of a kind.
+    std::vector<TQVCalcItem*> ItemsOfKind(uint8_t kind, int column = 0) {
+        std::vector<TQVCalcItem*> found;
+        TQVColumnLayout& r = *Record(column);
+        for (int i = 0; i < r.ItemCount; ++i)
+            if (r.Items[i]->Kind == kind) found.push_back(r.Items[i].get());
         return found;
     }
 
