@@ -22,7 +22,9 @@ namespace {
 
 constexpr int HighestClefKind = 18;
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 double StaffPercent(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;

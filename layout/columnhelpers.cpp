@@ -201,20 +201,22 @@ TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int 
 
 void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count, uint8_t voiceCode,
                          int shift, int endTick, int startTick) {
-    struct TRepeat {
-        TQVItem* Note;
-        int Tick;
-    };
-    std::vector<TRepeat> repeats;
+    auto& repeats = ctx.RepeatedPositions;
+    repeats.clear();
     const int n = std::min<int>(count, static_cast<int>(record.Positions.size()));
     for (int i = 0; i < n; ++i) {
         const TQVPositionEntry& e = *record.Positions[i];
         TQVItem* note = e.Item;
         if (!note || note->ItemType() != itNote || note->Data().U8(NoteRec::VoiceCode) != voiceCode) continue;
         const int length = note->Data().U16(NoteRec::Length);
-        if (e.Tick >= startTick && e.Tick + length <= endTick) repeats.push_back({note, e.Tick + shift - startTick});
+        if (e.Tick >= startTick && e.Tick + length <= endTick) {
+            TQVPositionEntry repeat;
+            repeat.Item = note;
+            repeat.Tick = static_cast<uint16_t>(std::clamp(e.Tick + shift - startTick, 0, 0xFFFF));
+            repeats.push_back(repeat);
+        }
     }
-    for (const TRepeat& r : repeats) AddPositionEntry(ctx, r.Note, r.Tick, 1);
+    for (const TQVPositionEntry& r : repeats) AddPositionEntry(ctx, r.Item, r.Tick, 1);
 }
 
 void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partIndex, uint8_t voiceCode) {
@@ -222,12 +224,8 @@ void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partI
     const TQVColumnLayout* source = RecordAt(ctx, columnIndex);
     if (!source) return;
     const uint8_t staffNibble = voiceCode >> 4;
-    struct TRepeat {
-        TQVItem* Item;
-        uint16_t Tick;
-        uint16_t Value;
-    };
-    std::vector<TRepeat> repeats;
+    auto& repeats = ctx.RepeatedPositions;
+    repeats.clear();
     for (const auto& e : source->Positions) {
         TQVItem* item = e->Item;
         bool take = true;
@@ -256,16 +254,25 @@ void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partI
             default: break;
             }
         }
-        if (take) repeats.push_back({item, e->Tick, e->Value});
+        if (take) {
+            TQVPositionEntry repeat;
+            repeat.Item = item;
+            repeat.Tick = e->Tick;
+            repeat.Value = e->Value;
+            repeats.push_back(repeat);
+        }
     }
-    for (const TRepeat& r : repeats) AddPositionEntry(ctx, r.Item, r.Tick, 1)->Value = r.Value;
+    for (const TQVPositionEntry& r : repeats) AddPositionEntry(ctx, r.Item, r.Tick, 1)->Value = r.Value;
 }
 
 void RepeatSpanningMeasures(ColumnLayoutContext& ctx) {
     if (!ctx.Column) return;
-    // Adding entries never changes the spanning list, but copy it in case a
-    // later step makes it so.
-    for (TQVCalcItem* spanning : std::vector<TQVCalcItem*>(ctx.Column->SpanningItems)) {
+    // Adding entries never changes the spanning list (ties and slurs that
+    // cross bar lines are in it too: no copy is made of it); by index all
+    // the same.
+    const auto& spanningItems = ctx.Column->SpanningItems;
+    for (size_t i = 0; i < spanningItems.size(); ++i) {
+        const TQVCalcItem* spanning = spanningItems[i];
         TQVItem* item = spanning ? spanning->Item : nullptr;
         if (!item || item->ItemType() != itMeasureRepeat) continue;
         RepeatMeasurePositions(ctx, ctx.ColumnIndex - 2, ItemPartIndex(ctx, item), item->Data().U8(MarkRec::VoiceCode));
@@ -302,9 +309,8 @@ int KeyGlyphWidth(ColumnLayoutContext& ctx, int fontIndex, uint8_t glyph) {
     return ctx.Canvas->GlyphWidth(ctx.Glyph);
 }
 
-// The glyph of a custom key's accidental kind; the previous glyph for a kind
-// without one.
-uint8_t CustomAccidentalGlyph(int kind, uint8_t previous) {
+// The glyph of a custom key's accidental kind; 0 for a kind without one.
+uint8_t CustomAccidentalGlyph(int kind) {
     switch (kind) {
     case 1: return 64;
     case 2: return 'A';
@@ -315,7 +321,7 @@ uint8_t CustomAccidentalGlyph(int kind, uint8_t previous) {
     }
     if (kind >= 102 && kind <= 105) return static_cast<uint8_t>(230 + kind - 102);
     if (kind >= 134 && kind <= 139) return static_cast<uint8_t>(234 + kind - 134);
-    return previous;
+    return 0;
 }
 
 } // namespace
@@ -335,9 +341,10 @@ int KeySignatureWidth(ColumnLayoutContext& ctx, int fontIndex, int key, std::spa
     if (key == 20) {
         int width = 0;
         for (size_t i = 0; i < steps; ++i) {
-            const int kind = custom[i] & 0xFF;
-            if (kind == 0) continue;
-            width += KeyGlyphWidth(ctx, fontIndex, CustomAccidentalGlyph(kind, ctx.Glyph)) + 8;
+            // An entry of an unknown kind shows nothing and takes no room.
+            const uint8_t glyph = CustomAccidentalGlyph(custom[i] & 0xFF);
+            if (glyph == 0) continue;
+            width += KeyGlyphWidth(ctx, fontIndex, glyph) + 8;
         }
         return width;
     }

@@ -168,6 +168,9 @@ struct ColumnLayoutContext {
     std::vector<TQVVoice*> ShownVoices;     // the voices of Staves whose own staff is shown, in row order
     bool StackedTexts = false;              // texts to put in measure order
     double TextAngle = 0;                   // degrees: the text being placed (RotatePoint)
+    // The entries a repeat sign plays again, gathered before they are added
+    // (its storage is kept from one layout to the next).
+    std::vector<TQVPositionEntry> RepeatedPositions;
     TQVPartMeasureState PartMeasure;
 };
 

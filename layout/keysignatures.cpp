@@ -27,7 +27,9 @@ namespace {
 constexpr int KeysRestatedVersion = 1096;
 constexpr int KeyOffsetVersion = 1072;
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 // The signs of one part's measure that belong to the whole part.
 class TPartSign {
@@ -131,8 +133,10 @@ void TPartSign::KeySignature(TQVMark& mark) {
     TQVCalcItem* previousItem = FRecord.KeyItems.empty() ? nullptr : FRecord.KeyItems.back();
     const auto* previous = previousItem ? dynamic_cast<const TQVMark*>(previousItem->Item) : nullptr;
     const int tick = mark.Position();
-    if (tick != 0 && tick < FColumn.Length - 1) MidMeasureKey(mark, previousItem, previous);
-    else EdgeKey(mark, previousItem, previous);
+    if (tick != 0 && tick < FColumn.Length - 1)
+        MidMeasureKey(mark, previousItem, previous);
+    else
+        EdgeKey(mark, previousItem, previous);
 }
 
 // A key change inside the measure: the naturals and the new key on every
@@ -307,8 +311,10 @@ void TPartSign::EdgeKey(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark*
     uint16_t& region = tick != 0 ? FColumn.EndKeyWidth : FColumn.KeyWidth;
     region = std::max<uint16_t>(region, ClampU16(gap + total));
     if (last) {
-        if (tick != 0 || FRecord.KeyItems.empty()) FRecord.KeyItems.push_back(last);
-        else FRecord.KeyItems.front() = last;
+        if (tick != 0 || FRecord.KeyItems.empty())
+            FRecord.KeyItems.push_back(last);
+        else
+            FRecord.KeyItems.front() = last;
         if (tick == 0) {
             FRecord.StartKeyItem = last;
             FRecord.KeyAtStart = 1;
@@ -386,12 +392,23 @@ void LayoutPartSign(ColumnLayoutContext& ctx, TQVItem* item) {
     RepairStaffVoice(ctx, mark);
     TPartSign sign(ctx, *record);
     switch (mark->ItemType()) {
-    case itKeySignature: sign.KeySignature(*mark); break;
-    case itMultiRest: sign.MultiRest(*mark); break;
-    case itStaffLines: sign.LineCount(*mark); break;
-    case itBarLine: sign.BarLine(*mark); break;
-    case itAccolade: sign.Accolade(*mark); break;
-    default: break;
+    case itKeySignature:
+        sign.KeySignature(*mark);
+        break;
+    case itMultiRest:
+        sign.MultiRest(*mark);
+        break;
+    case itStaffLines:
+        sign.LineCount(*mark);
+        break;
+    case itBarLine:
+        sign.BarLine(*mark);
+        break;
+    case itAccolade:
+        sign.Accolade(*mark);
+        break;
+    default:
+        break;
     }
 }
 

@@ -27,10 +27,14 @@ bool IsSharpForm(int kind) {
 }
 // The accidental kinds the note column has a glyph for; a sign of another
 // kind is shown by nothing.
-bool HasGlyph(int kind) { return (kind >= 0 && kind <= 6) || (kind >= 101 && kind <= 104) || (kind >= 133 && kind <= 138); }
+bool HasGlyph(int kind) {
+    return (kind >= 0 && kind <= 6) || (kind >= 101 && kind <= 104) || (kind >= 133 && kind <= 138);
+}
 
 // An accidental byte: bit 7 an explicit sign, bit 6 flats, bits 0-5 the count.
-int SignedCount(uint8_t b) { return (b & 0x40) ? -(b & 0x3F) : (b & 0x3F); }
+int SignedCount(uint8_t b) {
+    return (b & 0x40) ? -(b & 0x3F) : (b & 0x3F);
+}
 uint8_t WithCount(uint8_t b, int v) {
     v = std::clamp(v, -63, 63);
     return static_cast<uint8_t>((b & 0x80) | (v >= 0 ? v : 0x40 | -v));
@@ -96,7 +100,8 @@ void ApplySign(TQVNote& note, bool written, int kind, TSide& side) {
 void JoinNoteColumnFront(ColumnLayoutContext& ctx, TQVCalcItem* c) {
     JoinNoteColumn(ctx, c);
     TQVNoteColumn& column = ctx.PartMeasure.NoteColumn;
-    std::rotate(column.Items.begin(), column.Items.begin() + column.Count - 1, column.Items.begin() + column.Count);
+    std::rotate(column.Items.begin(), column.Items.begin() + column.Count - 1,
+                column.Items.begin() + column.Count);
 }
 
 // A layout item of a sign attached to a note, at the note's tick.
@@ -105,7 +110,8 @@ TQVCalcItem* SignItem(ColumnLayoutContext& ctx, TQVMark& mark, const TQVNote& no
     c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
     c->Tick = note.Position();
     c->Flags |= CalcFlag::StaffUnits;
-    if (const uint8_t own = mark.GetSizePercent(ctx.EffectiveViewStyle)) c->SizePercent = c->SizePercent * own / 100;
+    if (const uint8_t own = mark.GetSizePercent(ctx.EffectiveViewStyle))
+        c->SizePercent = c->SizePercent * own / 100;
     return c;
 }
 
@@ -184,17 +190,24 @@ void TNoteSymbols::GlyphSymbol(TQVMark& mark) {
     const bool up = mark.Value() == 0;
     const bool left = type == itLift || (type == itGlissando && (mark.Data().U8(MarkRec::ViewFlags) & 1));
     uint8_t glyph;
-    if (type == itFall) glyph = up ? ']' : '\\';
-    else if (type == itLift) glyph = '^';
-    else if (left) glyph = up ? 'Z' : '[';
-    else glyph = up ? '[' : 'Z';
+    if (type == itFall)
+        glyph = up ? ']' : '\\';
+    else if (type == itLift)
+        glyph = '^';
+    else if (left)
+        glyph = up ? 'Z' : '[';
+    else
+        glyph = up ? '[' : 'Z';
     TQVCalcItem* c = SignItem(FCtx, mark, FNote);
     const int w = GlyphWidthOf(FCtx, glyph, mark.Data().U8(MarkRec::SymbolSet));
     const int ds = FState.DotShift;
     TQVCalcRect r;
-    if (type == itLift) r = {-8 - w, -16, w, 48};
-    else if (left) r = up ? TQVCalcRect{-8 - w - ds, 16, w, 48} : TQVCalcRect{-8 - w - ds, -48, w, -16};
-    else r = up ? TQVCalcRect{ds + 8, 16, w, 48} : TQVCalcRect{ds + 8, -48, w, -16};
+    if (type == itLift)
+        r = {-8 - w, -16, w, 48};
+    else if (left)
+        r = up ? TQVCalcRect{-8 - w - ds, 16, w, 48} : TQVCalcRect{-8 - w - ds, -48, w, -16};
+    else
+        r = up ? TQVCalcRect{ds + 8, 16, w, 48} : TQVCalcRect{ds + 8, -48, w, -16};
     r = ScaleRect(FCtx, r.Left, r.Top, r.Right, r.Bottom, c->SizePercent);
     const TQVCalcRect& head = FState.HeadRect;
     const int dy = mark.Data().I16(MarkRec::OffsetY);
@@ -204,7 +217,9 @@ void TNoteSymbols::GlyphSymbol(TQVMark& mark) {
     r.Right = r.Left + r.Right;
     c->Rect = r;
     if (left) {
-        if (FState.HeadItem) FState.HeadItem->LeftWeight = static_cast<uint16_t>(std::min(FState.HeadItem->LeftWeight + 6, 0xFFFF));
+        if (FState.HeadItem)
+            FState.HeadItem->LeftWeight =
+                static_cast<uint16_t>(std::min(FState.HeadItem->LeftWeight + 6, 0xFFFF));
     } else {
         FRightExtra = std::max(FRightExtra, (type == itFall ? 6 : 7) - FState.FlagShift);
     }
@@ -216,16 +231,24 @@ void TNoteSymbols::Run() {
         auto* mark = dynamic_cast<TQVMark*>(FNote.GetChild(i));
         if (!mark) continue;
         switch (mark->ItemType()) {
-        case itDots: Dots(*mark); break;
-        case itHarmonicHead: SecondPitch(*mark); break;
+        case itDots:
+            Dots(*mark);
+            break;
+        case itHarmonicHead:
+            SecondPitch(*mark);
+            break;
         case itGlissando:
         case itFall:
-        case itLift: GlyphSymbol(*mark); break;
-        default: break;
+        case itLift:
+            GlyphSymbol(*mark);
+            break;
+        default:
+            break;
         }
     }
     if (FState.HeadItem)
-        FState.HeadItem->RightWeight = static_cast<uint16_t>(std::clamp(FState.HeadItem->RightWeight + FRightExtra, 0, 0xFFFF));
+        FState.HeadItem->RightWeight =
+            static_cast<uint16_t>(std::clamp(FState.HeadItem->RightWeight + FRightExtra, 0, 0xFFFF));
 }
 
 } // namespace

@@ -26,7 +26,9 @@ namespace qv {
 
 namespace {
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 double StaffPercent(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;
@@ -46,11 +48,20 @@ void OffsetRectForStaff(const TQVStaff& staff, TQVCalcRect& r, int step) {
     if (staff.Data().U8(StaffRec::Kind) == 0) return;
     int dy = 0;
     switch (staff.LineCount()) {
-    case 1: dy = -2 * step; break;
-    case 2: dy = -step - step / 2; break;
-    case 3: dy = -step; break;
-    case 4: dy = -step / 2; break;
-    default: return;
+    case 1:
+        dy = -2 * step;
+        break;
+    case 2:
+        dy = -step - step / 2;
+        break;
+    case 3:
+        dy = -step;
+        break;
+    case 4:
+        dy = -step / 2;
+        break;
+    default:
+        return;
     }
     r.Top += dy;
     r.Bottom += dy;
@@ -83,7 +94,8 @@ TQVCalcRect RepeatSignRect(const ColumnLayoutContext& ctx, const TQVMark& sign, 
     TQVCalcRect r;
     if (ctx.Scale != 100 || size != 100) {
         const double k = ctx.Scale * size / 10000;
-        r = {RoundToI32((dx - w / 2) * k), RoundToI32(dy * k) + s, RoundToI32(w * k), RoundToI32(dy * k) + 3 * s};
+        r = {RoundToI32((dx - w / 2) * k), RoundToI32(dy * k) + s, RoundToI32(w * k),
+             RoundToI32(dy * k) + 3 * s};
     } else {
         r = {dx - w / 2, dy + s, w, dy + 3 * s};
     }
@@ -99,14 +111,22 @@ struct TRestGlyph {
 
 TRestGlyph RestGlyphOf(int value) {
     switch (value) {
-    case 512: return {'K', 0};
-    case 256: return {'L', 0};
-    case 64: return {'N', 0};
-    case 32: return {'O', 0};
-    case 16: return {'P', 0};
-    case 8: return {'Q', 1};
-    case 4: return {'R', 2};
-    default: return {'M', 0};
+    case 512:
+        return {'K', 0};
+    case 256:
+        return {'L', 0};
+    case 64:
+        return {'N', 0};
+    case 32:
+        return {'O', 0};
+    case 16:
+        return {'P', 0};
+    case 8:
+        return {'Q', 1};
+    case 4:
+        return {'R', 2};
+    default:
+        return {'M', 0};
     }
 }
 
@@ -135,8 +155,10 @@ void LayoutRestItem(ColumnLayoutContext& ctx, TQVPause& rest) {
     const uint8_t staffVoice = rest.VoiceCode();
     rest.FirstLayoutItem = nullptr;
     if (HiddenInVoiceView(ctx, staffVoice)) return;
-    if (ctx.Part->IsSynchronized() && state.StaffIndex > 0) FillVoiceRef(rest, staffVoice);
-    else SetVoiceAddress(ctx, &rest, staffVoice);
+    if (ctx.Part->IsSynchronized() && state.StaffIndex > 0)
+        FillVoiceRef(rest, staffVoice);
+    else
+        SetVoiceAddress(ctx, &rest, staffVoice);
 
     const uint16_t tick = rest.Position();
     const int value = rest.Data().U16(RestRec::Duration);
@@ -149,9 +171,9 @@ void LayoutRestItem(ColumnLayoutContext& ctx, TQVPause& rest) {
             slot->EndTick = std::max(slot->EndTick, ClampU16(tick + length));
             slot->Position = tick;
         }
-    column.StaffFlags = static_cast<uint8_t>((column.StaffFlags & ~0x30) |
-                                             ((column.StaffFlags & 0x30) ? ColumnStaffFlag::NotesSeen
-                                                                         : ColumnStaffFlag::RestsSeen));
+    column.StaffFlags = static_cast<uint8_t>(
+        (column.StaffFlags & ~0x30) |
+        ((column.StaffFlags & 0x30) ? ColumnStaffFlag::NotesSeen : ColumnStaffFlag::RestsSeen));
     CountOnStaff(ctx, 1);
     UseNoteColumnAt(ctx, tick);
 
@@ -234,7 +256,8 @@ void LayoutMeasureRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
     c->Anchor = AnchorX::Centre | AnchorY::SystemTop;
     c->Tick = sign.Position();
     sign.LayoutItem = c;
-    if (const uint8_t own = sign.GetSizePercent(ctx.EffectiveViewStyle)) c->SizePercent = c->SizePercent * own / 100;
+    if (const uint8_t own = sign.GetSizePercent(ctx.EffectiveViewStyle))
+        c->SizePercent = c->SizePercent * own / 100;
     CountOnStaff(ctx, 1);
     c->Rect = RepeatSignRect(ctx, sign, 32 * sign.Value() + 64);
     const int partIndex = PartIndexOf(ctx);
@@ -261,7 +284,8 @@ void LayoutBeatRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
         slot->EndTick = ClampU16(tick + value);
         slot->Position = tick;
     }
-    if (TQVPartLayout* record = PartLayoutOf(ctx); record && ctx.PartMeasure.StaffIndex < static_cast<int>(record->Staves.size()))
+    if (TQVPartLayout* record = PartLayoutOf(ctx);
+        record && ctx.PartMeasure.StaffIndex < static_cast<int>(record->Staves.size()))
         record->Staves[ctx.PartMeasure.StaffIndex].Flags |= 1;
     CountOnStaff(ctx, 2);
 
@@ -269,7 +293,8 @@ void LayoutBeatRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
     c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
     c->Tick = tick;
     sign.LayoutItem = c;
-    if (const uint8_t own = sign.GetSizePercent(ctx.EffectiveViewStyle)) c->SizePercent = c->SizePercent * own / 100;
+    if (const uint8_t own = sign.GetSizePercent(ctx.EffectiveViewStyle))
+        c->SizePercent = c->SizePercent * own / 100;
     const int count = sign.Value();
     const int w = 32 * count + 112;
     c->Rect = RepeatSignRect(ctx, sign, w);
@@ -281,7 +306,8 @@ void LayoutBeatRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
     const int beat = count == 1 ? 128 : count == 2 ? 64 : 256;
     TQVColumnLayout& column = *ctx.Column;
     if (tick >= beat) {
-        RepeatBeatPositions(ctx, column, static_cast<int>(column.Positions.size()), staffVoice, tick, tick, tick - beat);
+        RepeatBeatPositions(ctx, column, static_cast<int>(column.Positions.size()), staffVoice, tick, tick,
+                            tick - beat);
     } else {
         const int index = ctx.ColumnIndex - 1;
         auto& records = ctx.Piece->ColumnLayouts();
@@ -290,7 +316,8 @@ void LayoutBeatRepeat(ColumnLayoutContext& ctx, TQVMark& sign) {
             RepeatBeatPositions(ctx, previous, static_cast<int>(previous.Positions.size()), staffVoice, tick,
                                 previous.Length, previous.Length - (beat - tick));
         }
-        RepeatBeatPositions(ctx, column, static_cast<int>(column.Positions.size()), staffVoice, beat, tick, 0);
+        RepeatBeatPositions(ctx, column, static_cast<int>(column.Positions.size()), staffVoice, beat, tick,
+                            0);
     }
     if (voice) voice->FLayoutTicks += value;
 }
@@ -307,8 +334,10 @@ void LayoutRest(ColumnLayoutContext& ctx, TQVItem* item) {
 void LayoutRepeatSign(ColumnLayoutContext& ctx, TQVItem* item) {
     auto* sign = dynamic_cast<TQVMark*>(item);
     if (!sign || !ctx.Part || !ctx.Column || !ctx.Piece || !ctx.Staff) return;
-    if (sign->ItemType() == itMeasureRepeat) LayoutMeasureRepeat(ctx, *sign);
-    else if (sign->ItemType() == itBeatRepeat) LayoutBeatRepeat(ctx, *sign);
+    if (sign->ItemType() == itMeasureRepeat)
+        LayoutMeasureRepeat(ctx, *sign);
+    else if (sign->ItemType() == itBeatRepeat)
+        LayoutBeatRepeat(ctx, *sign);
 }
 
 void LayoutSecondNoteForm(ColumnLayoutContext& ctx, TQVItem* item) {

@@ -62,13 +62,13 @@ private:
 
     bool FTab = false;
     bool FUp = true;
-    int FSpace = 0;    // the staff space, or the tablature line distance
-    int FCentre = 0;   // where the stem starts: the head's centre or the string line
-    int FWidth = 0;    // w
+    int FSpace = 0;  // the staff space, or the tablature line distance
+    int FCentre = 0; // where the stem starts: the head's centre or the string line
+    int FWidth = 0;  // w
     int FShift = 0;
-    int FUpBase = 0;   // the stem base shifts
+    int FUpBase = 0; // the stem base shifts
     int FDownBase = 0;
-    int FSlash = 0;    // slash heads start their stems a staff space off
+    int FSlash = 0; // slash heads start their stems a staff space off
 
     int Extent() const;
     int BeamExtent() const;
@@ -114,11 +114,15 @@ void TStem::AutoLength(bool chord) {
             length = (line - 3) * growth / 8 + normal;
         }
     } else if (FUp) {
-        if (line >= 12) length = normal + 3 * line - 33;
-        else if (line < 4) length = (line - 3) * growth / 8 + normal;
+        if (line >= 12)
+            length = normal + 3 * line - 33;
+        else if (line < 4)
+            length = (line - 3) * growth / 8 + normal;
     } else {
-        if (line < -3) length = normal - 3 * line - 9;
-        else if (line >= 5) length = -((line - 5) * growth) / 8 + normal;
+        if (line < -3)
+            length = normal - 3 * line - 9;
+        else if (line >= 5)
+            length = -((line - 5) * growth) / 8 + normal;
     }
     length = std::max<int>(length, FScore.MinStemLength());
     FNote.SetStemLength(FView, length);
@@ -147,8 +151,10 @@ TQVCalcItem* TStem::BeamOf(TQVBeamGroup* group, bool make) {
                                    RoundToI32((FWidth + FShift - FWidth / 2) * p / 100), end}
                      : TQVCalcRect{RoundToI32((FShift - FWidth / 2) * p / 100), end,
                                    RoundToI32((FShift - FWidth / 2 + 8) * p / 100), end};
-    if (!group->BeamItem) group->BeamItem = beam;
-    else if (previous) previous->Prev = beam;
+    if (!group->BeamItem)
+        group->BeamItem = beam;
+    else if (previous)
+        previous->Prev = beam;
     return beam;
 }
 
@@ -187,8 +193,10 @@ TQVCalcItem* TStem::NewStem(TQVBeamGroup* group) {
         r = FUp ? ScaleRect(FCtx, FWidth + FShift - FWidth / 2 - 8, 0, 8, FUpBase - FSlash, stem->SizePercent)
                 : ScaleRect(FCtx, FShift - FWidth / 2, FSlash + FDownBase, 8, 0, stem->SizePercent);
     }
-    if (FUp) r.Top = -extent;
-    else r.Bottom = extent;
+    if (FUp)
+        r.Top = -extent;
+    else
+        r.Bottom = extent;
     r.Top += FCentre;
     r.Bottom += FCentre;
     r.Right = r.Left + r.Right;
@@ -264,7 +272,9 @@ void TStem::Run() {
 
 } // namespace
 
-void ResetChordStems(ColumnLayoutContext& ctx) { ctx.PartMeasure.ChordStems.fill(nullptr); }
+void ResetChordStems(ColumnLayoutContext& ctx) {
+    ctx.PartMeasure.ChordStems.fill(nullptr);
+}
 
 void LayoutNoteStem(ColumnLayoutContext& ctx, TQVNote* note) {
     if (!note || !ctx.Score || !ctx.Column || !ctx.Staff) return;

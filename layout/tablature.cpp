@@ -23,9 +23,13 @@ namespace {
 
 constexpr size_t FretFont = 11;
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
-int NaturalKey(uint8_t pitch) { return StepSemitone(pitch & 15) + 12 * (pitch >> 4); }
+int NaturalKey(uint8_t pitch) {
+    return StepSemitone(pitch & 15) + 12 * (pitch >> 4);
+}
 
 // The lowest fret that plays a key, the lower string among equal frets; the
 // frets from the fret count - 2 upward are never chosen. False when no
@@ -90,7 +94,8 @@ void TTabNote::Dots(TQVMark& mark, int& width) {
     c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
     c->Tick = FNote.Position();
     c->Flags |= CalcFlag::StaffUnits;
-    if (const uint8_t own = mark.GetSizePercent(FCtx.EffectiveViewStyle)) c->SizePercent = c->SizePercent * own / 100;
+    if (const uint8_t own = mark.GetSizePercent(FCtx.EffectiveViewStyle))
+        c->SizePercent = c->SizePercent * own / 100;
     FNote.FPlayFlags &= static_cast<uint8_t>(count + 1);
     const int h = mark.GetOffsetX(FCtx.EffectiveViewStyle);
     const int v = mark.Data().I16(MarkRec::OffsetY);
@@ -189,7 +194,8 @@ void TTabNote::Run() {
     // Ties and slurs, dots, the stem and the beam ends from the line.
     LayoutNoteTies(FCtx, &FNote);
     for (int i = 0; i < FNote.GetChildCount(); ++i)
-        if (auto* dots = dynamic_cast<TQVMark*>(FNote.GetChild(i)); dots && dots->ItemType() == itDots) Dots(*dots, w);
+        if (auto* dots = dynamic_cast<TQVMark*>(FNote.GetChild(i)); dots && dots->ItemType() == itDots)
+            Dots(*dots, w);
     FState.HeadWidth = w;
     LayoutNoteStem(FCtx, &FNote);
 }

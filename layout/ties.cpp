@@ -24,7 +24,9 @@ namespace {
 constexpr uint8_t SplitBit = 0x02;
 constexpr uint8_t TieBit = 0x10;
 
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
 
 // The diatonic steps of a transposition in semitones, spelled with sharps
 // (0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 in an octave), for any sign.
@@ -90,7 +92,8 @@ int TCurves::StartY(const TQVLiga& liga, uint8_t flags, double p) const {
         if (stemSide == 2) d /= 2;
         const bool up = FTab ? FNote.IsStemUp(TQVViewStyle::vsTab)
                              : FNote.IsStemUpFor(FCtx.EffectiveViewStyle, FState.TransposedDisplay);
-        return up ? RoundToI32((start - d) * p / 100) + head.Top : RoundToI32((start + d) * p / 100) + head.Bottom;
+        return up ? RoundToI32((start - d) * p / 100) + head.Top
+                  : RoundToI32((start + d) * p / 100) + head.Bottom;
     }
     if (liga.IsCurveUp(FView)) return RoundToI32((start - 16) * scale * p / 10000) + head.Top;
     return RoundToI32((start + 16) * scale * p / 10000) + head.Bottom;
@@ -172,14 +175,14 @@ void TCurves::Curve(TQVLiga& liga) {
     int endY;
     const int placement = (flags >> 2) & 3;
     if (flags & TieBit) {
-        endY = placement == 1 || placement == 2
-                   ? RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) + FState.StaffSpace / 2 +
-                         FState.HeadRect.Top
-                   : startY;
+        endY = placement == 1 || placement == 2 ? RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) +
+                                                      FState.StaffSpace / 2 + FState.HeadRect.Top
+                                                : startY;
         FState.PendingTie = c;
     } else {
         endY = RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) + endLine;
-        if (FState.TransposedDisplay) endY -= TranspositionSteps(FState.Transposition) * FState.StaffSpace / 2;
+        if (FState.TransposedDisplay)
+            endY -= TranspositionSteps(FState.Transposition) * FState.StaffSpace / 2;
         if (real == FNote.Length()) FState.PendingTie = c;
     }
     c->Rect2 = {startX + FState.HeadShift, startY, endX, endY};
@@ -188,7 +191,8 @@ void TCurves::Curve(TQVLiga& liga) {
 
 void TCurves::Run() {
     for (int i = 0; i < FNote.GetChildCount(); ++i)
-        if (auto* liga = dynamic_cast<TQVLiga*>(FNote.GetChild(i)); liga && liga->ItemType() == itLiga) Curve(*liga);
+        if (auto* liga = dynamic_cast<TQVLiga*>(FNote.GetChild(i)); liga && liga->ItemType() == itLiga)
+            Curve(*liga);
 }
 
 } // namespace

@@ -125,6 +125,10 @@ TEST(KeySignatureWidth, AccidentalsAndCancellingNaturals) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(KeySignatureWidth(tree.ctx, 0, c.key, custom, c.cancel), c.width) << c.key << " " << c.cancel;
+    // An entry of a kind without a glyph takes no room (not the room of the
+    // glyph measured before it).
+    const std::vector<uint16_t> unknown = {0x0003, 0x0107, 0x02C8};
+    EXPECT_EQ(KeySignatureWidth(tree.ctx, 0, 20, unknown, false), w('B'));
     // The canvas keeps its font through the measuring.
     EXPECT_EQ(tree.ctx.Canvas->Font().Size, 144);
 }

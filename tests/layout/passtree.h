@@ -88,9 +88,10 @@ struct PassTree : LayoutTree {
         return note;
     }
 
-    // A clef carried into a column on a staff (the first entry of its clef list).
+    // A clef carried into a column on a staff (the first entry of its clef
+    // list), from outside the measures the test lays out.
     TQVMark* CarryClef(int column, int part, int staff, uint8_t kind) {
-        TQVMark* clef = Mark(itClef, Measure(part, 0), 0, kind);
+        TQVMark* clef = Mark(itClef, Column(0), 0, kind);
         clef->Data().SetU8(MarkRec::ViewFlags, 4); // no octave shift
         auto item = std::make_unique<TQVCalcItem>();
         item->Item = clef;
@@ -105,6 +106,13 @@ struct PassTree : LayoutTree {
     void LayoutColumn(int column) {
         UseColumn(column);
         TQVColumnLayout& r = *Record(column);
+        CarryPartRecords(column);
+        if (column > 0) {
+            const uint16_t before = Record(column - 1)->MergeCountdown;
+            r.MergeCountdown = before > 0 ? before - 1 : 0;
+        }
+        r.Merged = r.MergeCountdown != 0;
+        r.StaffFlags = ctx.Staves.size() > 1 ? ColumnStaffFlag::SeveralStaves : 0;
         r.ItemCount = 0;
         r.HasMeasureNumber = 0;
         r.PlayFlags = 0;
@@ -132,6 +140,42 @@ struct PassTree : LayoutTree {
         for (TQVPart* part : parts) {
             ctx.Part = part;
             LayoutPartMeasure(ctx);
+        }
+    }
+
+    // What the column's first step does to the part and staff records: the
+    // key and clef in force and the last line-count mark come from the
+    // previous column (a clef carried by hand stays when the previous column
+    // has none), this column's entries are dropped.
+    void CarryPartRecords(int column) {
+        TQVColumnLayout& r = *Record(column);
+        const TQVColumnLayout* previous = column > 0 ? Record(column - 1) : nullptr;
+        for (size_t p = 0; p < r.Parts.size(); ++p) {
+            TQVPartLayout& part = r.Parts[p];
+            const TQVPartLayout* before = previous && p < previous->Parts.size() ? &previous->Parts[p] : nullptr;
+            part.HasPartSigns = 0;
+            part.PartSignItems = before ? before->PartSignItems : std::vector<TQVCalcItem*>{};
+            part.StartKeyItem = before ? (before->KeyItems.empty() ? before->StartKeyItem : before->KeyItems.back())
+                                       : nullptr;
+            part.KeyMark = before ? before->KeyMark : nullptr;
+            part.KeyItems.clear();
+            if (part.StartKeyItem) part.KeyItems.push_back(part.StartKeyItem);
+            part.KeyAtStart = 0;
+            for (size_t s = 0; s < part.Staves.size(); ++s) {
+                TQVStaffLayout& staff = part.Staves[s];
+                const TQVStaffLayout* prior = before && s < before->Staves.size() ? &before->Staves[s] : nullptr;
+                TQVCalcItem* clef = prior && prior->ClefItem ? prior->ClefItem
+                                    : staff.ClefItems.empty() ? nullptr
+                                                              : staff.ClefItems.front();
+                staff.ClefItem = clef;
+                staff.ClefItems.clear();
+                if (clef) staff.ClefItems.push_back(clef);
+                staff.Done = 0;
+                staff.Flags = 0;
+                TQVCalcItem* lines = prior && !prior->LineCountItems.empty() ? prior->LineCountItems.back() : nullptr;
+                staff.LineCountItems.clear();
+                if (lines) staff.LineCountItems.push_back(lines);
+            }
         }
     }
 

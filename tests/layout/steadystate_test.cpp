@@ -2,6 +2,7 @@
 // out again takes nothing from the heap (the item pool, the position entries
 // and the working lists are reused) and nothing from the canvas (every
 // width comes from the measuring cache).
+#include "layout/columnhelpers.h"
 #include "layout/measurecanvas.h"
 #include "passtree.h"
 
@@ -70,6 +71,91 @@ TEST(SteadyState, ASecondLayoutAllocatesNothing) {
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(tree.ctx.Canvas->CanvasCalls(), calls);
+}
+
+// The passes of stems and beams, accidentals and dots, ties and slurs,
+// clefs, part keys, rests and repeat signs and tablature notes too.
+TEST(SteadyState, TheSymbolPassesAllocateNothingTheSecondTime) {
+    PassTree tree(2, {512, 512});
+    TQVStaff* tab = tree.parts[1]->GetStaff(0);
+    tab->Data().SetU8(StaffRec::Kind, 1);
+    tab->Data().SetU8(StaffRec::LineCount, 6);
+    tab->Data().SetU8(StaffRec::FretCount, 24);
+    const uint8_t tuning[6] = {40, 45, 50, 55, 59, 64};
+    for (int i = 0; i < 6; ++i) tab->SetStringTuning(i, tuning[i]);
+    tree.CarryClef(0, 0, 0, 1);
+    for (int column = 0; column < 2; ++column) {
+        TQVMeasure* m = tree.Measure(0, column);
+        tree.Mark(itKeySignature, m, 0, column == 0 ? 2 : 11);
+        m->BeamGroups().resize(2);
+        std::vector<TQVNote*> beamed;
+        for (uint16_t tick = 0; tick < 256; tick += 64) {
+            TQVNote* note = tree.PitchNote(m, static_cast<uint8_t>(0x50 + tick / 64), tick, 64);
+            note->FBeamGroup = 1;
+            m->BeamedNotes().push_back(note);
+            auto* sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
+            sign->SetValue(static_cast<uint8_t>(tick / 64 % 3));
+        }
+        m->BeamGroups()[1] = {0, 3, nullptr};
+        TQVMark* clef = tree.Mark(itClef, m, 256, 2);
+        clef->Data().SetU8(MarkRec::ViewFlags, 4);
+        tree.Mark(itKeySignature, m, 256, 1);
+        TQVNote* tied = tree.PitchNote(m, 0x40, 256, 128);
+        tied->SetViewFlags(TQVViewStyle::vsComposition, 0x01);
+        auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, tied));
+        tie->Data().SetU8(LigaRec::Flags, 0x10);
+        TQVNote* chord = tree.PitchNote(m, 0x42, 256, 128);
+        chord->SetViewFlags(TQVViewStyle::vsComposition, 0x01);
+        CreateItem(itDots, chord);
+        auto* slur = static_cast<TQVLiga*>(CreateItem(itLiga, tree.PitchNote(m, 0x40, 384, 64)));
+        slur->Data().SetU16(LigaRec::Span, 256);
+        auto* rest = static_cast<TQVPause*>(tree.Rest(m, 448, 0));
+        rest->Data().SetU16(RestRec::Duration, 64);
+        CreateItem(itDots, rest);
+        tree.Mark(itBeatRepeat, m, 448, 1)->SetValueWord(64);
+        for (uint16_t tick = 0; tick < 512; tick += 128)
+            tree.PitchNote(tree.Measure(1, column), static_cast<uint8_t>(0x40 + tick / 128), tick, 128);
+    }
+
+    auto layout = [&] {
+        for (int c = 0; c < 2; ++c) tree.LayoutColumn(c);
+    };
+    layout();
+    layout();
+    const int calls = tree.ctx.Canvas->CanvasCalls();
+    const uint16_t items = tree.Record(0)->ItemCount;
+    gAllocations = 0;
+    gCounting = true;
+    layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(tree.ctx.Canvas->CanvasCalls(), calls);
+    EXPECT_EQ(tree.Record(0)->ItemCount, items);
+    EXPECT_FALSE(tree.ItemsOfKind(CalcKind::Beam).empty());
+}
+
+// Ties, slurs and measure repeats carried into a column are read where they
+// are: repeating the measures they stand for copies no list.
+TEST(SteadyState, CarriedSpanningItemsAreReadInPlace) {
+    PassTree tree(1, {512, 512, 512});
+    TQVNote* note = tree.PitchNote(tree.Measure(0, 0), 0x50, 128);
+    auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
+    tree.LayoutColumn(0);
+    TQVMark* sign = tree.Mark(itMeasureRepeat, tree.Measure(0, 1), 0, 2);
+    TQVCalcItem slur, repeat;
+    slur.Item = liga;
+    repeat.Item = sign;
+    tree.Record(2)->SpanningItems = {&slur, &repeat};
+    tree.UseColumn(2);
+    RepeatSpanningMeasures(tree.ctx);
+    tree.Record(2)->ClearPositions();
+    gAllocations = 0;
+    gCounting = true;
+    RepeatSpanningMeasures(tree.ctx);
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    ASSERT_EQ(tree.Record(2)->Positions.size(), 1u);
+    EXPECT_EQ(tree.Record(2)->Positions[0]->Item, note);
 }
 
 } // namespace
