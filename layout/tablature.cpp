@@ -9,6 +9,7 @@
 #include "layout/partmeasure.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
+#include "model/measure.h"
 #include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -129,6 +130,9 @@ void TTabNote::Run() {
         if (FindStringAndFret(FStaff, FNote.PlayKey, FState.Transposition, string, fret)) {
             FNote.Data().SetU8(NoteRec::TabString, string);
             FNote.Data().SetU8(NoteRec::TabFret, fret);
+            // The stems of its beam group follow the strings.
+            if (FNote.FBeamGroup != 0 && FState.Measure)
+                FState.Measure->LayoutBeamGroup(TQVViewStyle::vsTab, FNote.FBeamGroup, FNote.VoiceCode() >> 4);
         }
     }
     const int fret = FNote.Data().U8(NoteRec::TabFret);

@@ -9,7 +9,9 @@
 #include "layoutdump.h"
 #include "layoutscore.h"
 #include "model/itemtypes.h"
+#include "model/liga.h"
 #include "model/note.h"
+#include "model/rest.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +85,64 @@ void MultiRests(LayoutScore& s) {
     bar->Data().SetI16(MarkRec::EndOffsetX, 200);
 }
 
+TQVNote* NoteAt(TQVMeasure* measure, uint8_t pitch, uint16_t tick, uint16_t value, uint8_t flags = 0) {
+    auto* note = static_cast<TQVNote*>(CreateItem(itNote, measure));
+    note->Data().SetU8(NoteRec::Pitch, pitch);
+    note->Data().SetU8(NoteRec::WrittenPitch, pitch);
+    note->Data().SetU16(NoteRec::Position, tick);
+    note->Data().SetU16(NoteRec::Duration, value);
+    note->Data().SetU16(NoteRec::Length, value);
+    note->Data().SetU8(NoteRec::ViewFlags, flags);
+    return note;
+}
+
+TQVMark* MarkAt(TQVObject* owner, uint8_t type, uint16_t tick, uint8_t value) {
+    auto* mark = static_cast<TQVMark*>(CreateItem(type, owner));
+    mark->SetPosition(tick);
+    mark->SetValue(value);
+    return mark;
+}
+
+void Notation(LayoutScore& s) {
+    s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    TQVPart* voice = s.AddPart(1);
+    TQVMeasure* first = voice->GetMeasure(0);
+    MarkAt(first, itClef, 0, 1)->Data().SetU8(MarkRec::ViewFlags, 4);
+    MarkAt(first, itKeySignature, 0, 2);
+    for (uint16_t i = 0; i < 4; ++i) {
+        TQVNote* eighth = NoteAt(first, static_cast<uint8_t>(0x50 + i), i * 64, 64);
+        if (i < 3) eighth->Data().SetU8(NoteRec::BeamFlags, 1);
+        if (i == 1) MarkAt(eighth, itAccidental, 0, 4);
+        if (i == 3) MarkAt(eighth, itAccidental, 0, 0);
+    }
+    TQVNote* tied = NoteAt(first, 0x52, 256, 256, 0x01);
+    CreateItem(itLiga, tied)->Data().SetU8(LigaRec::Flags, 0x10);
+    NoteAt(first, 0x54, 256, 256, 0x01);
+    MarkAt(first, itClef, 384, 2)->Data().SetU8(MarkRec::ViewFlags, 4);
+    TQVMeasure* second = voice->GetMeasure(1);
+    MarkAt(second, itKeySignature, 0, 11);
+    NoteAt(second, 0x52, 0, 128);
+    TQVNote* dotted = NoteAt(second, 0x46, 128, 128, 0x04);
+    MarkAt(dotted, itDots, 0, 0);
+    auto* slur = static_cast<TQVLiga*>(CreateItem(itLiga, dotted));
+    slur->Data().SetU16(LigaRec::Span, 128);
+    auto* rest = static_cast<TQVPause*>(CreateItem(itRest, second));
+    rest->Data().SetU16(RestRec::Position, 256);
+    rest->Data().SetU16(RestRec::Duration, 256);
+    rest->Data().SetU16(RestRec::Length, 256);
+
+    TQVPart* guitar = s.AddPart(1);
+    TQVStaff* tab = guitar->GetStaff(0);
+    tab->Data().SetU8(StaffRec::Kind, 1);
+    tab->Data().SetU8(StaffRec::LineCount, 6);
+    tab->Data().SetU8(StaffRec::FretCount, 24);
+    const uint8_t tuning[6] = {40, 45, 50, 55, 59, 64};
+    for (int i = 0; i < 6; ++i) tab->SetStringTuning(i, tuning[i]);
+    MarkAt(guitar->GetMeasure(0), itClef, 0, 13);
+    const uint8_t pitches[4] = {0x42, 0x46, 0x52, 0x40};
+    for (uint16_t i = 0; i < 4; ++i) NoteAt(guitar->GetMeasure(0), pitches[i], i * 128, 128);
+}
+
 struct TReference {
     const char* name;
     const char* shows;
@@ -109,6 +169,11 @@ const TReference References[] = {
      "A multi-measure rest of 12 measures and one of 6 in bar form with its count between the staves of a "
      "part.",
      4, MultiRests},
+    {"notation",
+     "A voice with a clef and a key, beamed eighths with a natural and a flat, a tied chord into the next "
+     "column, a clef change inside the measure, a key change cancelled at the previous column's end, a dotted "
+     "note with a slur and a rest; a guitar part on a tablature staff: strings, frets, stems.",
+     2, Notation},
 };
 
 std::string DataPath(const std::string& file) {

@@ -182,10 +182,16 @@ TEST(Tablature, StemsBeamsAndDotsFromTheStringLine) {
     m->BeamedNotes() = {up, next};
     up->FBeamGroup = next->FBeamGroup = 1;
     tree.LayoutColumn(0);
+    // The strings found, the group's tablature stems were laid out for them.
+    EXPECT_NE(up->Data().U8(NoteRec::TabStemLength), 0);
+    EXPECT_NE(next->Data().U8(NoteRec::TabStemLength), 0);
+    EXPECT_EQ(down->Data().U8(NoteRec::TabStemLength), 0);
+    tree.LayoutColumn(0);
 
     const int t = tree.ctx.PartMeasure.TabLineSpace;
-    const int L = up->GetStemLength(TQVViewStyle::vsTab);
-    const int E = L * t / 6 + 4;
+    const int E = up->GetStemLength(TQVViewStyle::vsTab) * t / 6 + 4;
+    const int nextE = next->GetStemLength(TQVViewStyle::vsTab) * t / 6 + 4;
+    const int downE = down->GetStemLength(TQVViewStyle::vsTab) * t / 6 + 4;
     const TQVCalcItem* upStem = tree.ItemsOf(up, 0, CalcKind::Stem)[0];
     const int yUp = 0; // string 5: the top line
     EXPECT_EQ(upStem->Rect.Top, yUp - E);
@@ -196,12 +202,12 @@ TEST(Tablature, StemsBeamsAndDotsFromTheStringLine) {
     EXPECT_EQ(beam->Members.size(), 2u);
     EXPECT_EQ(beam->Rect.Top, yUp - E);
     const int yNext = t; // string 4
-    EXPECT_EQ(beam->Rect.Bottom, yNext - E);
+    EXPECT_EQ(beam->Rect.Bottom, yNext - nextE);
 
     const TQVCalcItem* downStem = tree.ItemsOf(down, 0, CalcKind::Stem)[0];
     const int yDown = 3 * t; // string 2
     EXPECT_EQ(downStem->Rect.Top, yDown + t / 2);
-    EXPECT_EQ(downStem->Rect.Bottom, yDown + E);
+    EXPECT_EQ(downStem->Rect.Bottom, yDown + downE);
 
     // The dot beside the number, half a staff space up.
     const TQVCalcItem* head = tree.ItemsOf(down)[0];
