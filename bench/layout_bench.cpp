@@ -1,6 +1,6 @@
 // The column layout of a score of 4 parts by 742 measures (13,356 notes):
 // a melody with accidentals and lyrics, a part of three-note chords, a part
-// of beamed eighths with dynamics, and a bass tied across the bar lines.
+// of eighths beamed in pairs with dynamics, and a bass tied across the bar lines.
 //
 // - BM_LayoutFromScratch: every column record made anew (a score just read).
 // - BM_RelayoutFromTheStart: the whole score again, the records reused (an
@@ -90,9 +90,13 @@ void BuildScore(TQVScore& score) {
                 AddNote(measure, half * 256, 256, static_cast<uint8_t>(0x40 + 2 * k + half),
                         k > 0 ? 0x01 : 0);
 
+        // Eighths beamed in pairs.
         measure = eighths->GetMeasure(m);
         for (int i = 0; i < 6; ++i)
-            AddNote(measure, i * 64, 64, static_cast<uint8_t>(0x50 + i % 7), i % 2 ? 0x10 : 0);
+            AddNote(measure, i * 64, 64, static_cast<uint8_t>(0x50 + i % 7))
+                ->Data()
+                .SetU8(NoteRec::BeamFlags, i % 2 ? 0 : 1);
+        measure->Rebeam(0, -1, false, nullptr, false);
         if (m % 8 == 0) {
             auto* dynamic = static_cast<TQVMark*>(CreateItem(itDynamic, measure));
             dynamic->SetValue(static_cast<uint8_t>(m % 6));
@@ -139,6 +143,10 @@ void BM_LayoutFromScratch(benchmark::State& state) {
         s.score.Relayout(0, -1, -1);
     }
     state.counters["columns"] = piece->FCalcColumnCount;
+    const TQVColumnLayout& first = *piece->ColumnLayouts()[0];
+    int beams = 0;
+    for (size_t i = 0; i < first.ItemCount; ++i) beams += first.Items[i]->Kind == CalcKind::Beam;
+    state.counters["beams"] = beams;
 }
 
 void BM_RelayoutFromTheStart(benchmark::State& state) {
