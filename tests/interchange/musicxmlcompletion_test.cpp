@@ -22,20 +22,23 @@ TEST(MusicXMLCompletion, WrittenAccidentals) {
         std::string Key;
         std::vector<std::string> Measures;
         std::vector<std::vector<int>> Kinds; // per note, in order
+        // The displayed accidental bytes the layout at the end of the reading
+        // builds from the signs.
         std::vector<uint8_t> Alterations;
     };
     const std::string fSharp = NoteXml("F#4", 2, "half");
     const TCase cases[] = {
-        {"twice in a measure", "", {fSharp + fSharp}, {{2}, {}}, {2, 0}},
+        {"twice in a measure", "", {fSharp + fSharp}, {{2}, {}}, {1, 0}},
         {"in its key", "<key><fifths>1</fifths></key>", {fSharp + fSharp}, {{}, {}}, {0, 0}},
         {"across the bar line", "", {fSharp + NoteXml("C4", 2, "half"), fSharp + NoteXml("C4", 2, "half")},
-         {{2}, {}, {2}, {}}, {2, 0, 2, 0}},
-        {"as the file writes it", "", {NoteXml("F#4", 4, "whole", "<accidental>sharp</accidental>")}, {{2}}, {2}},
+         {{2}, {}, {2}, {}}, {1, 0, 1, 0}},
+        {"as the file writes it", "", {NoteXml("F#4", 4, "whole", "<accidental>sharp</accidental>")}, {{2}}, {1}},
         {"cancelled and again", "",
          {fSharp + NoteXml("F4", 1, "quarter", "<accidental>natural</accidental>") + NoteXml("F#4", 1, "quarter")},
-         {{2}, {4}, {2}}, {2, 0, 2}},
-        {"in another octave", "", {fSharp + NoteXml("F#5", 2, "half")}, {{2}, {2}}, {2, 2}},
-        {"a flat against a key of sharps", "<key><fifths>2</fifths></key>", {NoteXml("Bb4", 4, "whole")}, {{0}}, {66}},
+         {{2}, {4}, {2}}, {1, 0x80, 1}},
+        {"in another octave", "", {fSharp + NoteXml("F#5", 2, "half")}, {{2}, {2}}, {1, 1}},
+        {"a flat against a key of sharps", "<key><fifths>2</fifths></key>", {NoteXml("Bb4", 4, "whole")}, {{0}},
+         {0xC1}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -51,13 +51,17 @@ TEST(MusicXMLNotes, PitchesAndAlterations) {
         int Octave;
         uint8_t Alteration;
     };
-    // Alterations in quarter tones, the flat side in bit 6.
+    // The displayed accidental byte the layout at the end of the reading
+    // builds from the sign the reader gave the note (the reader's own
+    // alteration in quarter tones serves its completion pass): the count of
+    // sharps or flats, the flat side in bit 6, bit 7 shown on flats; the
+    // quarter-tone signs count as one.
     const TCase cases[] = {
         {"<step>C</step><octave>4</octave>", 0, 5, 0},
-        {"<step>B</step><alter>-1</alter><octave>3</octave>", 6, 4, 66},
+        {"<step>B</step><alter>-1</alter><octave>3</octave>", 6, 4, 0xC1},
         {"<step>F</step><alter>0.5</alter><octave>5</octave>", 3, 6, 1},
-        {"<step>E</step><alter>-0.5</alter><octave>4</octave>", 2, 5, 65},
-        {"<step>G</step><alter>2</alter><octave>4</octave>", 4, 5, 4},
+        {"<step>E</step><alter>-0.5</alter><octave>4</octave>", 2, 5, 0xC1},
+        {"<step>G</step><alter>2</alter><octave>4</octave>", 4, 5, 2},
         {"<step>A</step><alter>none</alter><octave>4</octave>", 5, 5, 0},
     };
     for (const TCase& c : cases) {
