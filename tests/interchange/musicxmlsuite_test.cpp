@@ -124,8 +124,9 @@ TEST(MusicXMLSuiteFiles, PitchesAndAccidentals) {
         int Kind;
     };
     // Sharps, flats, double sharps and double flats: one accidental each,
-    // the explicit accidental of the file.
-    for (const TCase& c : {TCase{14, 2, 2}, TCase{16, 66, 0}}) {
+    // the explicit accidental of the file; the displayed accidental bytes as
+    // the layout at the end of the reading builds them from the signs.
+    for (const TCase& c : {TCase{14, 1, 2}, TCase{16, 0xC1, 0}}) {
         for (const qv::TQVNote* note : Notes(Measure(*score, 0, c.Measure))) {
             EXPECT_EQ(note->FConcertAccidental, c.Alteration);
             EXPECT_EQ(AccidentalKinds(note), std::vector<int>{c.Kind});
@@ -133,9 +134,9 @@ TEST(MusicXMLSuiteFiles, PitchesAndAccidentals) {
     }
     const auto notes = Notes(Measure(*score, 0, 26));
     EXPECT_EQ(AccidentalKinds(notes[0]), std::vector<int>{3}); // double sharp
-    EXPECT_EQ(notes[0]->FConcertAccidental, 4);
+    EXPECT_EQ(notes[0]->FConcertAccidental, 2);
     EXPECT_EQ(AccidentalKinds(notes[1]), std::vector<int>{1}); // double flat
-    EXPECT_EQ(notes[1]->FConcertAccidental, 68);
+    EXPECT_EQ(notes[1]->FConcertAccidental, 0x42);
 }
 
 TEST(MusicXMLSuiteFiles, RestDurations) {
