@@ -99,7 +99,12 @@ TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSyst
     auto& pool = column.Items;
     while (pool.size() <= column.ItemCount) pool.push_back(std::make_unique<TQVCalcItem>());
     TQVCalcItem* c = pool[column.ItemCount].get();
-    c->Owner = &column;
+    ++column.ItemCount;
+    return ReuseCalcItem(ctx, c, item, clearSystem, select);
+}
+
+TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem, bool select) {
+    c->Owner = ctx.Column;
     c->Item = item;
     c->Flags = 0;
     c->DrawFlags = 0;
@@ -124,7 +129,6 @@ TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSyst
     }
     c->Offset = {};
     c->Span = 0;
-    ++column.ItemCount;
     if (select && item && (item->FRunFlags & RunFlag::Selected)) {
         item->LayoutItem = c;
         if (ctx.View) ctx.View->SelectItem(c, false);

@@ -28,6 +28,10 @@ TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top,
 // item selected before the relayout gets the new layout item as its
 // LayoutItem and the view selects it again (without repaint).
 TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSystem, bool select);
+// Sets up a layout item of the context column's pool that is in use as
+// NewCalcItem sets up the next one (for an item that a step makes again in a
+// column laid out before this one); ItemCount stays.
+TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem, bool select);
 
 // Puts member into group's Members after the members whose Tick is not
 // above its own; the group's Tick and EndTick become the first and last

@@ -215,17 +215,30 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         return gap + width;
     }
     // At the end of the previous column, which keeps its place on its system.
+    // When this column is laid out again without that one, the naturals an
+    // earlier layout left there are used again rather than added once more.
     TQVColumnLayout* own = FCtx.Column;
     FCtx.Column = standIn;
+    size_t next = 0;
+    auto earlier = [&]() -> TQVCalcItem* {
+        const size_t count = std::min<size_t>(standIn->ItemCount, standIn->Items.size());
+        for (; next < count; ++next) {
+            TQVCalcItem* c = standIn->Items[next].get();
+            if (c->Item == &mark && (c->DrawFlags & 0x20)) return standIn->Items[next++].get();
+        }
+        return nullptr;
+    };
     for (int s = 0; s < FPart.GetStaffCount(); ++s) {
         TQVStaff* staff = FPart.GetStaff(s);
         if (!Shows(staff)) continue;
         FCtx.Staff = staff;
-        TQVCalcItem* c = NewCalcItem(FCtx, &mark, false, true);
+        TQVCalcItem* c = earlier();
+        c = c ? ReuseCalcItem(FCtx, c, &mark, false, true) : NewCalcItem(FCtx, &mark, false, true);
         c->Anchor = AnchorX::EndKey | AnchorY::Staff;
         c->Tick = mark.Position();
         c->Members.clear();
         c->Rect2 = {};
+        c->DrawFlags |= 0x20;
         if (Hidden(s, staff)) {
             c->Flags |= CalcFlag::Hidden;
             continue;
@@ -242,7 +255,6 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
         r.Right = r.Left + width;
         c->Rect = r;
         c->Width = ClampU16(width);
-        c->DrawFlags |= 0x20;
         c->Members.assign(1, previousItem);
     }
     standIn->EndKeyWidth = std::max<uint16_t>(standIn->EndKeyWidth, ClampU16(gap + width));

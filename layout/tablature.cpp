@@ -132,7 +132,8 @@ void TTabNote::Run() {
             FNote.Data().SetU8(NoteRec::TabFret, fret);
             // The stems of its beam group follow the strings.
             if (FNote.FBeamGroup != 0 && FState.Measure)
-                FState.Measure->LayoutBeamGroup(TQVViewStyle::vsTab, FNote.FBeamGroup, FNote.VoiceCode() >> 4);
+                FState.Measure->LayoutBeamGroup(TQVViewStyle::vsTab, FNote.FBeamGroup,
+                                                FNote.VoiceCode() >> 4);
         }
     }
     const int fret = FNote.Data().U8(NoteRec::TabFret);

@@ -61,6 +61,14 @@ TEST(PartKeys, WhereTheNaturalsOfAKeyChangeGo) {
             EXPECT_EQ(tree.Record(0)->ItemsDone, tree.Record(0)->ItemCount);
             ASSERT_EQ(here.size(), 1u);
             EXPECT_EQ(here[0]->Rect.Left, 0);
+            // Laid out again alone (an edit on the page it starts), the
+            // column puts its naturals where they were, once.
+            const uint16_t items = tree.Record(0)->ItemCount;
+            tree.LayoutColumn(1);
+            tree.LayoutColumn(1);
+            EXPECT_EQ(tree.Record(0)->ItemCount, items);
+            EXPECT_EQ(Shown(tree, f, 0).size(), 1u);
+            EXPECT_EQ(tree.ItemsOf(f, 1).back()->Prev, Shown(tree, f, 0)[0]);
         } else if (bar == TBar::PieceEnd) {
             EXPECT_TRUE(atEnd.empty());
             ASSERT_EQ(here.size(), 1u);
