@@ -160,6 +160,7 @@ struct ColumnLayoutContext {
     std::vector<TQVVoice*> ShownVoices;     // the voices of Staves whose own staff is shown, in row order
     bool StackedTexts = false;              // texts to put in measure order
     double TextAngle = 0;                   // degrees: the text being placed (RotatePoint)
+    bool FurtherVerses = false;             // a lyric of a verse after the first was laid out
     TQVPartMeasureState PartMeasure;
 };
 

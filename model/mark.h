@@ -6,6 +6,7 @@
 
 #include "model/item.h"
 #include "model/musichelpers.h"
+#include "model/termdata.h"
 
 #include <array>
 #include <cstdint>
@@ -69,7 +70,7 @@ public:
     virtual const std::vector<uint8_t>& MidiMessage() const = 0;
 };
 
-class TQVMark : public TQVItem, public TQVMidiMessageHolder {
+class TQVMark : public TQVItem, public TQVMidiMessageHolder, public TQVTermSource {
 public:
     explicit TQVMark(TQVObject* owner);
     ~TQVMark() override;
@@ -149,6 +150,15 @@ public:
     uint16_t LayoutTempo = 0;
     uint8_t LayoutChannel = 0;
     uint8_t LayoutProgram = 0;
+    // A mark placed at its note: the note's layout item; nil when none.
+    TQVCalcItem* AttachedNote = nullptr;
+    // A user symbol's own term record; nil without one. Run-time: neither
+    // stored nor copied.
+    std::unique_ptr<TQVTermData> TermData;
+
+    // TQVTermSource: the own term record; a mark names no term by text.
+    bool GetTermRecord(bool& relative, int& amount) const override;
+    std::vector<std::string> TermLines() const override { return {}; }
 
 private:
     void ReadSections(TQVStream& stream, class TQVBlockReader& block);

@@ -353,6 +353,18 @@ public:
     void SetStemStyle(TQVStemStyle value);
     TQVFrameOrientation FrameOrientation = TQVFrameOrientation::foTop;
     void SetFrameOrientation(TQVFrameOrientation value);
+    // Layout options kept outside the settings record (not stored): the
+    // part views show the navigation marks of the parts' measures; syllables
+    // and lyric blocks are measured at every layout, not only when their
+    // stored size is 0; the gap (eighths) left of a lyric block placed
+    // before a system's header; the chord font's size (points, 0: that of
+    // text font 12) and style (bits 0-3, bit 4 smooth text).
+    bool PartViewNavigation = false;
+    bool MeasureSyllables = false;
+    bool MeasureLyricBlocks = false;
+    int16_t LyricBlockGap = 0;
+    float ChordFontSize = 0;
+    uint8_t ChordFontStyle = 0;
     bool FrameNumber = false;
     void SetFrameNumber(bool value);
     TQVTabulatureStyle TabulatureStyle = TQVTabulatureStyle::tsSpecial;
