@@ -143,7 +143,8 @@ void TLyricLayout::Run() {
     } else if (FType == itPartName) {
         JoinBlocks(c);
     }
-    if (FLyric.Data().U8(LyricRec::Verse) != 0) FCtx.FurtherVerses = true;
+    // A further verse: the column puts its texts in measure order.
+    if (FLyric.Data().U8(LyricRec::Verse) != 0) FCtx.StackedTexts = true;
     FCtx.Staff = staff;
 }
 

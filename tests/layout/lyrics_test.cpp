@@ -33,7 +33,7 @@ TEST(Lyrics, LinesAndVerses) {
     numbered->Data().SetU8(LyricRec::Verse, 1); // the second verse
     numbered->Data().SetU8(LyricRec::PartViewFlags, 0x10);
     TQVLyric* three = Lyric(tree, itLyric, 256, {"Ky", "ri", "e"});
-    tree.ctx.FurtherVerses = false;
+    tree.ctx.StackedTexts = false;
     tree.LayoutColumn(0);
 
     // Measured and kept; the verse number "2." stands before the first line.
@@ -44,7 +44,7 @@ TEST(Lyrics, LinesAndVerses) {
     }
     EXPECT_GT(numbered->Data().U16(LyricRec::WidthCache), plain->Data().U16(LyricRec::WidthCache));
     EXPECT_GT(three->Data().U16(LyricRec::HeightCache), plain->Data().U16(LyricRec::HeightCache));
-    EXPECT_TRUE(tree.ctx.FurtherVerses);
+    EXPECT_TRUE(tree.ctx.StackedTexts);
 
     // Syllables: in the column's lyric list, a position entry each, the
     // staff marked as having lyrics.
@@ -58,12 +58,12 @@ TEST(Lyrics, LinesAndVerses) {
     }
     EXPECT_TRUE(r.Parts[0].Staves[0].Flags & 1);
 
-    // Only the first verse: no further verses.
+    // Only the first verse: nothing to stack.
     PassTree first;
     Lyric(first, itLyric, 0, {"Ky"});
-    first.ctx.FurtherVerses = false;
+    first.ctx.StackedTexts = false;
     first.LayoutColumn(0);
-    EXPECT_FALSE(first.ctx.FurtherVerses);
+    EXPECT_FALSE(first.ctx.StackedTexts);
 }
 
 TEST(Lyrics, PlacementByKindAndAlignment) {

@@ -1,6 +1,8 @@
 // Marks that span time: the shapes of lines and brackets, spans that reach
 // past the column, voltas, bends, tuplets and the staff-hiding mark.
+#include "layoutscore.h"
 #include "model/bend.h"
+#include "model/lyric.h"
 #include "passtree.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 namespace {
 
 using namespace qv;
+using qvtest::LayoutScore;
 using qvtest::PassTree;
 
 TQVMark* SpanMark(PassTree& tree, uint8_t type, uint16_t tick, uint8_t value, uint16_t length, int16_t extent) {
@@ -213,6 +216,48 @@ TEST(SpanMarks, HidingAStaff) {
         EXPECT_EQ(hide->VoiceRef.StaffIndex, 1);
         EXPECT_EQ(hide->VoiceRef.VoiceIndex, 0);
     }
+}
+
+TEST(SpanMarks, LaidOutWholeTheSpansReachIntoTheFollowingColumns) {
+    // Three 4/4 columns: a volta "1-3" over two measures, a hairpin from
+    // tick 256 for 640 ticks, an octave line over all three columns and a
+    // syllable whose extender reaches into the second.
+    LayoutScore s(3);
+    TQVPart* part = s.AddPart();
+    for (int c = 0; c < 3; ++c) s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    auto mark = [&](uint8_t type, uint16_t tick, uint8_t value, uint16_t word) {
+        auto* m = static_cast<TQVMark*>(CreateItem(type, part->GetMeasure(0)));
+        m->SetPosition(tick);
+        m->SetValue(value);
+        m->SetValueWord(word);
+        return m;
+    };
+    TQVMark* volta = mark(itVolta, 0, 1, 2);
+    volta->SecondText = "1-3";
+    TQVMark* hairpin = mark(itDynamic, 256, 50, 640);
+    TQVMark* octave = mark(itOctaveLine, 0, 0, 1536);
+    auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, part->GetMeasure(0)));
+    syllable->Data().SetU16(LyricRec::Position, 384);
+    syllable->Data().SetU16(LyricRec::Extender, 256);
+    syllable->Lines = {"Ah"};
+    s.Layout();
+
+    auto spans = [&](int c, const TQVItem* item) {
+        const auto& list = s.Record(c).SpanningItems;
+        return std::any_of(list.begin(), list.end(), [&](const TQVCalcItem* i) { return i->Item == item; });
+    };
+    for (const TQVItem* item : std::vector<const TQVItem*>{volta, hairpin, octave, syllable}) {
+        EXPECT_TRUE(spans(0, item)) << int{item->ItemType()};
+        EXPECT_TRUE(spans(1, item)) << int{item->ItemType()};
+    }
+    EXPECT_FALSE(spans(2, volta));
+    EXPECT_FALSE(spans(2, hairpin));
+    EXPECT_FALSE(spans(2, syllable));
+    EXPECT_TRUE(spans(2, octave));
+    const auto& longItems = s.Record(2).LongItems;
+    EXPECT_TRUE(std::any_of(longItems.begin(), longItems.end(),
+                            [&](const TQVCalcItem* i) { return i->Item == octave; }));
+    for (int pass = 1; pass <= 3; ++pass) EXPECT_EQ(VoltaMatches(*volta, pass), 0) << pass;
 }
 
 } // namespace
