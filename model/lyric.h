@@ -49,8 +49,9 @@ constexpr uint8_t KeepEmpty = 0x08;    // laid out even without visible text
 } // namespace LyricFlag
 
 // The play-order action an expression text may carry: kind 4 jumps (target
-// kind 0 the start, 1 the next place, else the place named TargetName), kind
-// 5 ends playing once the repeat pass reaches PassCount - 1.
+// kind 0 to the start, 1 to the measure numbered PassCount, else to the text
+// named TargetName), kind 5 ends playing once the jumps taken reach
+// PassCount - 1.
 struct TQVLyricAction {
     uint8_t Kind = 0;
     uint16_t TargetKind = 0;

@@ -52,8 +52,9 @@ constexpr size_t PartSizePercent = 53;
 } // namespace MarkRec
 
 // The optional action of a mark that the play order follows: kind 4 a jump
-// (target kind 0 the start, 1 the next place, otherwise the named place),
-// kind 5 the end of playing at the given pass.
+// (target kind 0 to the start, 1 to the measure numbered PassCount,
+// otherwise to the text named TargetName), kind 5 the end of playing once
+// the jumps taken reach PassCount - 1.
 struct TQVMarkAction {
     uint8_t Kind = 0;
     uint16_t TargetKind = 0;
