@@ -14,6 +14,7 @@
 #include "layout/columnlayoutcontext.h"
 #include "layout/columntiming.h"
 #include "layout/measurecanvas.h"
+#include "layout/partmeasure.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
@@ -86,7 +87,6 @@ private:
     void Jump(TQVMark& mark);
     void Volta(TQVMark& mark);
     void TermText(TQVLyric& text);
-    void TermAction(TQVLyric& text, uint16_t tick);
     void Text(TQVText& text);
     void ChangeTempo(uint16_t tick, int64_t tempo);
     uint16_t AnchorOfSign(uint16_t tick) const;
@@ -555,7 +555,7 @@ void TColumnItems::TermText(TQVLyric& text) {
     } else {
         c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
     }
-    TermAction(text, tick);
+    LayoutTextTerm(FCtx, text, tick);
 
     // The box: cached, or measured with the text's font.
     const int angle = text.Data().U16(LyricRec::Rotation);
@@ -610,42 +610,6 @@ void TColumnItems::TermText(TQVLyric& text) {
     }
     r.Right = r.Right + r.Left;
     c->Rect = r;
-}
-
-// The play action of a term text: its term's kind, value and data.
-void TColumnItems::TermAction(TQVLyric& text, uint16_t tick) {
-    if (text.Lines.empty()) return;
-    int relative = 0;
-    int value = 0;
-    std::string data;
-    const int kind = FScore.GetTerm(itExpression, text.Lines, relative, value, data);
-    switch (kind) {
-    case 1: AddDynamicEntry(FCtx, &text, tick, 0, 0); break;
-    case 2: {
-        TQVPositionEntry* entry = AddPositionEntry(FCtx, &text, tick, 1);
-        entry->Kind = PositionKind::Tempo;
-        entry->Extra = 0;
-        entry->Value = ClampU16(value + 100);
-        ChangeTempo(tick, relative != 0 ? int64_t{FRecord.Tempo} + value : value);
-        break;
-    }
-    case 3: {
-        TQVPositionEntry* entry = AddPositionEntry(FCtx, &text, tick, 1);
-        entry->Kind = PositionKind::MidiMessage;
-        auto& message = text.MidiBuffer;
-        message.clear();
-        for (size_t i = 0; i + 1 < data.size(); i += 2)
-            message.push_back(static_cast<uint8_t>(HexDigitValue(data[i]) * 16 + HexDigitValue(data[i + 1])));
-        // A column's text belongs to no part: its message keeps its channel.
-        if (IsProgramChange(message)) FRecord.PlayFlags |= ColumnPlayFlag::ProgramChange;
-        break;
-    }
-    case 4:
-    case 5: FRecord.Navigation.push_back(&text); break;
-    case 6: AddPositionEntry(FCtx, &text, tick, 1)->Kind = PositionKind::TermMark; break;
-    case 7: AddPositionEntry(FCtx, &text, tick, 1)->Kind = PositionKind::TermAction; break;
-    default: break;
-    }
 }
 
 void TColumnItems::Text(TQVText& text) {

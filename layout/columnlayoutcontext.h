@@ -166,7 +166,8 @@ struct ColumnLayoutContext {
     int GdiFontStyle = 0;                   // scratch: 1 bold, 2 italic, 4 underline, 8 strike-out
     std::vector<TQVStaff*> Staves;          // in system order; a staff's row is its place here
     std::vector<TQVVoice*> ShownVoices;     // the voices of Staves whose own staff is shown, in row order
-    bool StackedTexts = false;              // texts to put in measure order
+    // Texts to put in measure order: set by a lyric of a verse after the first.
+    bool StackedTexts = false;
     double TextAngle = 0;                   // degrees: the text being placed (RotatePoint)
     // The entries a repeat sign plays again, gathered before they are added
     // (its storage is kept from one layout to the next).

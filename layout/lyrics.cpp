@@ -1,9 +1,223 @@
-// Lyric syllables, expression texts and lyric blocks of a staff.
+// Lyric syllables, expression texts and lyric blocks of a staff: one layout
+// item each, measured with its font when it has no kept size (or always,
+// where the score asks for it), placed by its alignment. Syllables join the
+// column's lyric list for the lyric lines, blocks its block list.
+#include "layout/columnhelpers.h"
+#include "layout/layoutscale.h"
 #include "layout/partmeasure.h"
+#include "layout/textboxes.h"
+#include "model/itemtypes.h"
+#include "model/lyric.h"
+#include "model/measure.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "model/voice.h"
+
+#include <algorithm>
+#include <string>
 
 namespace qv {
 
-// Not laid out yet.
-void LayoutLyric(ColumnLayoutContext&, TQVItem*) {}
+namespace {
+
+// Text font entries of the three kinds.
+constexpr size_t BlockFont = 23;
+constexpr size_t SyllableFont = 24;
+constexpr size_t ExpressionFont = 28;
+
+uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
+
+class TLyricLayout {
+public:
+    TLyricLayout(ColumnLayoutContext& ctx, TQVLyric& lyric)
+        : FCtx(ctx), FLyric(lyric), FColumn(*ctx.Column), FType(lyric.ItemType()) {}
+    void Run();
+
+private:
+    ColumnLayoutContext& FCtx;
+    TQVLyric& FLyric;
+    TQVColumnLayout& FColumn;
+    uint8_t FType;
+
+    TQVCalcItem* BlockItem();
+    void JoinBlocks(TQVCalcItem* c);
+    void Measure(int& width, int& height, bool& turned);
+};
+
+void TLyricLayout::Run() {
+    const TQVViewStyle view = FCtx.EffectiveViewStyle;
+    FLyric.FirstLayoutItem = nullptr;
+    const uint16_t tick = FLyric.Data().U16(LyricRec::Position);
+    const uint8_t staffVoice = RepairStaffVoice(FCtx, &FLyric);
+    const TQVVoice* voice = VoiceOf(FCtx, staffVoice);
+    if (view == TQVViewStyle::vsVoice && (FLyric.Data().U8(LyricRec::PartViewFlags) & 0x30) == 0x20 &&
+        !(voice && FCtx.ActiveVoice && voice->VoiceId() == FCtx.ActiveVoice->VoiceId()))
+        return;
+
+    TQVStaff* const staff = FCtx.Staff;
+    if (FType == itPartName && FCtx.Part->GetStaff(0)) FCtx.Staff = FCtx.Part->GetStaff(0);
+    FLyric.LayoutChannel = voice && voice->Channel() != 0xFF ? voice->Channel() : FCtx.Part->Channel();
+    SetVoiceAddress(FCtx, &FLyric, staffVoice);
+    if (FType == itLyric)
+        if (TQVPartLayout* part = PartLayoutOf(FCtx); part && (staffVoice >> 4) < part->Staves.size())
+            part->Staves[staffVoice >> 4].Flags |= 1;
+
+    // The layout item.
+    const bool raised = FLyric.Data().U8(LyricRec::ViewFlags) & 0x0F;
+    const uint16_t extender = FType == itPartName ? 0 : FLyric.Data().U16(LyricRec::Extender);
+    TQVCalcItem* c = nullptr;
+    if (FType == itPartName) {
+        c = BlockItem();
+        c->Anchor = AnchorX::Start | AnchorY::BetweenRows;
+    } else {
+        c = NewCalcItem(FCtx, &FLyric, true, true);
+        c->Members.clear();
+        c->Rect2 = {};
+        c->EndColumn = &FColumn;
+        if (extender != 0) {
+            c->Anchor = AnchorX::TickToEndTick | (raised ? AnchorY::SystemSecond : AnchorY::SystemTop);
+            c->Span = ClampU16(int{tick} + extender);
+            if (c->Span < FColumn.Length) c->EndTick = c->Span;
+            else FColumn.SpanningItems.push_back(c);
+        } else {
+            c->Anchor = AnchorX::AtTick | (raised ? AnchorY::SystemSecond : AnchorY::SystemTop);
+        }
+    }
+    c->Flags |= CalcFlag::StaffUnits;
+    c->Tick = tick;
+    FLyric.LayoutItem = c;
+    if (FType == itLyric) {
+        FLyric.PositionEntry = nullptr;
+        AddPositionEntry(FCtx, &FLyric, tick, 1);
+    }
+
+    // Its size: kept, or measured.
+    int width = FLyric.Data().U16(LyricRec::WidthCache);
+    int height = FLyric.Data().U16(LyricRec::HeightCache);
+    const bool always = (FType == itLyric && FCtx.Score->MeasureSyllables) ||
+                        (FType == itPartName && FCtx.Score->MeasureLyricBlocks);
+    if (width == 0 || height == 0 || always) {
+        bool turned = false;
+        Measure(width, height, turned);
+        if (!turned) {
+            FLyric.Data().SetU16(LyricRec::WidthCache, ClampU16(width));
+            FLyric.Data().SetU16(LyricRec::HeightCache, ClampU16(height));
+        }
+    }
+
+    // Its box (left, top, width, bottom), by kind and alignment.
+    const int x = ScaledOffset(FCtx, FLyric.GetOffsetX(view));
+    const int y = ScaledOffset(FCtx, FLyric.GetOffsetY(view));
+    const int alignment = FLyric.Data().U8(LyricRec::Nibbles) >> 4;
+    int left = x;
+    switch (FType) {
+    case itLyric: left = alignment == 1 ? x : alignment == 2 ? x - width : x - width / 2; break;
+    case itExpression: left = alignment == 2 ? x - width / 2 : alignment == 3 ? x - width : x; break;
+    default:
+        switch (alignment) {
+        case 1:
+            c->Anchor = AnchorX::PageLeft | AnchorY::BetweenRows;
+            left = 0;
+            break;
+        case 2:
+            c->Anchor = AnchorX::SystemCentre | AnchorY::BetweenRows;
+            left = -width / 2;
+            break;
+        case 3:
+            c->Anchor = AnchorX::Header | AnchorY::BetweenRows;
+            left = -width - FCtx.Score->LyricBlockGap;
+            break;
+        default: break;
+        }
+        break;
+    }
+    // An extender's line ends at its end tick: the box reaches half a space.
+    const int right = extender != 0 ? FCtx.PartMeasure.StaffSpace / 2 : left + width;
+    c->Rect = {left, y, right, y + height};
+
+    if (FType == itLyric) {
+        FColumn.LyricItems.push_back(c);
+        c->DrawFlags = 1;
+    } else if (FType == itPartName) {
+        JoinBlocks(c);
+    }
+    // A further verse: the column puts its texts in measure order.
+    if (FLyric.Data().U8(LyricRec::Verse) != 0) FCtx.StackedTexts = true;
+    FCtx.Staff = staff;
+}
+
+// A block's layout item: its own, kept by the lyric, when the block asks for
+// one (it shows on later systems too); else one of the column's pool.
+TQVCalcItem* TLyricLayout::BlockItem() {
+    if (!(FLyric.Data().U8(LyricRec::ViewFlags) & LyricFlag::OwnBlockItem)) {
+        TQVCalcItem* c = NewCalcItem(FCtx, &FLyric, true, true);
+        c->Members.clear();
+        c->Rect2 = {};
+        c->EndColumn = &FColumn;
+        return c;
+    }
+    if (!FLyric.BlockItem) FLyric.BlockItem = std::make_unique<TQVCalcItem>();
+    TQVCalcItem* c = FLyric.BlockItem.get();
+    *c = TQVCalcItem{};
+    c->Owner = &FColumn;
+    c->Item = &FLyric;
+    c->SizePercent = 100;
+    c->Kind = CalcKind::LyricBlock;
+    c->EndColumn = &FColumn;
+    if (FCtx.Staff) {
+        c->StaffRow = FCtx.Staff->FRowIndex;
+        c->StaffObject = FCtx.Staff;
+    }
+    if (FLyric.FRunFlags & RunFlag::Selected) {
+        FLyric.FRunFlags &= static_cast<uint8_t>(~RunFlag::Selected);
+        if (FCtx.View) FCtx.View->SelectItem(c, false);
+    }
+    return c;
+}
+
+// The column's blocks: those of other measures of the part give way.
+void TLyricLayout::JoinBlocks(TQVCalcItem* c) {
+    auto& blocks = FColumn.LyricBlocks;
+    const TQVMeasure* measure = FLyric.GetMeasure();
+    if (FCtx.ColumnIndex > 0) {
+        for (size_t i = blocks.size(); i-- > 0;) {
+            const TQVItem* other = blocks[i] ? blocks[i]->Item : nullptr;
+            const TQVMeasure* otherMeasure = other ? other->GetMeasure() : nullptr;
+            if (otherMeasure && otherMeasure != measure && measure && otherMeasure->Part() == measure->Part())
+                blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+    if (std::find(blocks.begin(), blocks.end(), c) == blocks.end()) blocks.push_back(c);
+}
+
+void TLyricLayout::Measure(int& width, int& height, bool& turned) {
+    const size_t entry = FType == itLyric ? SyllableFont : FType == itPartName ? BlockFont : ExpressionFont;
+    const auto& fonts = FCtx.Score->TextFonts();
+    TQVTextMeasure m;
+    m.FontName = &FLyric.Text;
+    m.FontEntry = entry;
+    const float own = FLyric.FontSize();
+    m.Size = own > 0 ? own : (entry < fonts.size() ? fonts[entry].Size : 8);
+    m.Style = FLyric.Data().U8(LyricRec::FontStyle);
+    m.Lines = &FLyric.Lines;
+    m.Angle = FLyric.Data().U16(LyricRec::Rotation);
+    m.TermRules = true;
+    if (FType == itLyric && (FLyric.Data().U8(LyricRec::PartViewFlags) & 0x10))
+        m.FirstLinePrefix = std::to_string(FLyric.Data().U8(LyricRec::Verse) + 1) + ".";
+    const TQVTextSize size = MeasureTextLines(FCtx, m);
+    width = size.Width;
+    height = size.Height != 0 ? size.Height : 128;
+    turned = m.Angle != 0;
+}
+
+} // namespace
+
+void LayoutLyric(ColumnLayoutContext& ctx, TQVItem* item) {
+    auto* lyric = dynamic_cast<TQVLyric*>(item);
+    if (!lyric || !ctx.Part || !IsLyricType(item->ItemType())) return;
+    TLyricLayout(ctx, *lyric).Run();
+}
 
 } // namespace qv

@@ -56,12 +56,9 @@ int ItemTickInMeasure(const TQVItem* item) {
     }
 }
 
-// A text with no line that shows anything.
+// A lyric with no line that shows anything, unless it is kept so.
 bool ShowsNoText(const TQVItem* item) {
-    if (const auto* text = dynamic_cast<const TQVText*>(item))
-        return std::all_of(text->Lines.begin(), text->Lines.end(),
-                           [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; });
-    return item->TextIsEmpty();
+    return !(item->Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && item->TextIsEmpty();
 }
 
 int PartIndexOf(const ColumnLayoutContext& ctx, const TQVPart* part) {
@@ -72,7 +69,7 @@ int PartIndexOf(const ColumnLayoutContext& ctx, const TQVPart* part) {
 
 // Eighths between two lines of a staff of a size: the page's line distance
 // (tenths of a millimetre) at the column's scale, a whole number of pixels.
-int StaffSpaceOf(const ColumnLayoutContext& ctx, double staffSize, double factor) {
+int LineSpaceOf(const ColumnLayoutContext& ctx, double staffSize, double factor) {
     const TQVPage* page = ctx.Score->GetViewPage(1);
     const double lineSpace = page ? page->Data().Extended(PageRec::LineSpace) : 0;
     const double size = std::isfinite(staffSize) && staffSize > 0 ? staffSize : 100;
@@ -199,9 +196,8 @@ void TPartMeasure::LayoutStaff(int staffIndex) {
     TQVStaff* staff = FPart.GetStaff(staffIndex);
     FCtx.Staff = staff;
     FState.StaffIndex = staffIndex;
-    FState.StaffSpace = StaffSpaceOf(FCtx, staff->Scale(), 1);
-    const double tabFactor = FCtx.Score->Settings().Double(ScoreRec::TabLineDistance);
-    FState.TabLineSpace = StaffSpaceOf(FCtx, staff->Scale(), std::isfinite(tabFactor) ? tabFactor : 1);
+    FState.StaffSpace = StaffSpaceOf(FCtx, staff, false);
+    FState.TabLineSpace = StaffSpaceOf(FCtx, staff, true);
     FState.NoteColumn.Count = 0;
     FState.NoteColumn.Tick = -1;
     FState.NoteColumn.RightExtent = 0;
@@ -246,14 +242,14 @@ void TPartMeasure::StaffItem(TQVItem* item, int staffIndex) {
     }
     const bool voiceBound = type == itNote || type == itRest || type == itGraceGroup ||
                             type == itBeatRepeat || type == itMeasureRepeat || type == itAuxNote ||
-                            type == itTremolo || type == itTuplet || type == itOctaveLine;
+                            type == itTremolo || type == itTuplet;
     if ((staffVoice >> 4) != (voiceBound ? FState.ReferenceStaff : staffIndex)) return;
 
     // Items at or beyond the column's end, and texts that show nothing, get
     // no layout item.
     if (type != itMeasureRepeat) {
         const int tick = ItemTickInMeasure(item);
-        if (tick >= FColumn.Length || ((lyric || type == itText) && ShowsNoText(item))) {
+        if (tick >= FColumn.Length || (lyric && ShowsNoText(item))) {
             AddLateItem(FCtx, item);
             return;
         }
@@ -313,7 +309,10 @@ void TPartMeasure::ColumnSign(TQVItem* sign) {
     if (const uint8_t own = mark->GetSizePercent(FView)) c->SizePercent = c->SizePercent * own / 100;
     mark->LayoutItem = c;
     JoinNoteColumn(FCtx, c);
-    if (mark->ItemType() == itTremolo) FState.StandaloneTremolos.push_back(c);
+    if (mark->ItemType() == itTremolo) {
+        FState.StandaloneTremolos.push_back(c);
+        AddDynamicEntry(FCtx, mark, tick, 0, 0);
+    }
 }
 
 void TPartMeasure::PassC() {
@@ -325,6 +324,8 @@ void TPartMeasure::PassC() {
             LayoutChordItem(FCtx, item);
         } else if (type == itTempo) {
             LayoutTermMark(FCtx, item);
+        } else if (type == itBend) {
+            LayoutSpanMark(FCtx, item);
         } else if (IsMarkType(type)) {
             LayoutTermMark(FCtx, item);
             LayoutNoteMark(FCtx, item);
@@ -419,6 +420,16 @@ bool HiddenInVoiceView(const ColumnLayoutContext& ctx, uint8_t staffVoice) {
 }
 
 void AddLateItem(ColumnLayoutContext& ctx, TQVItem* item) { ctx.PartMeasure.LateItems.push_back(item); }
+
+int StaffSpaceOf(const ColumnLayoutContext& ctx, const TQVStaff* staff, bool tablatureLines) {
+    const double size = staff ? staff->Scale() : 100;
+    double factor = 1;
+    if (tablatureLines) {
+        const double tab = ctx.Score->Settings().Double(ScoreRec::TabLineDistance);
+        factor = std::isfinite(tab) ? tab : 1;
+    }
+    return LineSpaceOf(ctx, size, factor);
+}
 
 TQVPartLayout* PartLayoutOf(ColumnLayoutContext& ctx) {
     if (!ctx.Column) return nullptr;

@@ -12,13 +12,17 @@
 #include "layout/columnlayoutcontext.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
 class TQVItem;
+class TQVLyric;
 class TQVNote;
 class TQVPause;
+class TQVStaff;
 class TQVVoice;
+struct TQVTermAction;
 
 // --- shared rules (layout/partmeasure.cpp) ---------------------------------------
 
@@ -44,6 +48,9 @@ void AddLateItem(ColumnLayoutContext& ctx, TQVItem* item);
 // The column record's per-part record of the context's part (nil when the
 // column has none).
 TQVPartLayout* PartLayoutOf(ColumnLayoutContext& ctx);
+// Eighths between two lines of a staff at the column's scale: its staff
+// lines, or with tablatureLines the lines of a tablature staff.
+int StaffSpaceOf(const ColumnLayoutContext& ctx, const TQVStaff* staff, bool tablatureLines);
 
 // --- the note column (layout/notecolumn.cpp) -------------------------------------
 
@@ -103,6 +110,19 @@ void LayoutMidMeasureKey(ColumnLayoutContext& ctx, TQVItem* item);
 // metronome and navigation marks of pass C (layout/termmarks.cpp).
 void LayoutPartTerm(ColumnLayoutContext& ctx, TQVItem* item);
 void LayoutTermMark(ColumnLayoutContext& ctx, TQVItem* item);
+// The action of a term at a tick of the column: a play entry, a tempo
+// change, a MIDI message, a play-order action or a position entry. Data is
+// the term's data text (MIDI messages). A relative MIDI term and kind 7 take
+// the channel of the part that holds the item's measure; kind 5 is a
+// play-order action for texts only.
+void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, const TQVTermAction& term,
+                        const std::string& data);
+// The term of an expression text: its own record, else what the score's
+// term table says of its lines; carried out at the tick.
+void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick);
+// A fermata's position entry and the pause it adds to the column (once per
+// tick of the column).
+void AddFermataPause(ColumnLayoutContext& ctx, TQVItem* fermata, uint16_t tick);
 // Graphic objects and texts in measures (layout/measureobjects.cpp).
 void LayoutMeasureObject(ColumnLayoutContext& ctx, TQVItem* item);
 // Lyric syllables, expression texts and lyric blocks (layout/lyrics.cpp).

@@ -176,10 +176,16 @@ struct TQVPositionEntry {
     uint32_t ColumnIndex = 0;
     uint32_t Word = 0;
     uint16_t Tick = 0;
-    uint16_t Value = 0; // tempo changes: the tempo + 100; fermatas: the hold in ticks
+    // Tempo changes of terms: the tempo (or the change) + 100, as a signed
+    // 16-bit value; fermatas: the hold in ticks; portamento marks: the value
+    // of their note.
+    uint16_t Value = 0;
     uint8_t Unused = 0;
     uint8_t Kind = 0;
-    uint8_t Extra = 0;  // tempo: relative flag; kind 7: the part's channel
+    // Tempo changes of terms: 1 for a change relative to the tempo in force
+    // (tempo + Value - 100), 0 for an absolute one (Value - 100); the play
+    // order reads it so. Kind 7: the part's channel.
+    uint8_t Extra = 0;
 };
 
 namespace PositionKind {

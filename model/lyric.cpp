@@ -45,6 +45,14 @@ void TQVLyric::ResetNameOffset() {
     if (FItemType == itPartName) SetOffsetX(TQVViewStyle::vsAll, 0);
 }
 
+bool TQVLyric::GetTermRecord(bool& relative, int& amount) const {
+    if (!TermData) return false;
+    const TQVTermAction action = TermData->Action();
+    relative = action.Relative;
+    amount = action.Value;
+    return true;
+}
+
 std::vector<std::string> TQVLyric::TermLines() const {
     std::vector<std::string> lines;
     if (!Text.empty()) lines.push_back(Text);

@@ -2,11 +2,13 @@
 // (34, which may carry a play-order action) and part names (35).
 #pragma once
 
+#include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/mark.h"
 #include "model/routines.h"
 #include "model/termdata.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -17,7 +19,8 @@ namespace LyricRec {
 constexpr size_t Size = 52;
 constexpr size_t Position = 0;     // u16 time units from the measure start
 constexpr size_t VoiceCode = 2;    // staff << 4 | voice
-constexpr size_t ViewFlags = 3;    // bit 0 short part name, bits 4-5, bit 7 hidden
+constexpr size_t ViewFlags = 3;    // bit 0 short part name (a block's own layout item), bit 3 kept
+                                   // without visible text, bits 4-5, bit 7 hidden
 constexpr size_t OffsetX = 4;
 constexpr size_t OffsetY = 6;
 constexpr size_t FontSizeByte = 8; // the rounded FontSize
@@ -39,9 +42,16 @@ constexpr size_t BackSwitch = 44;
 constexpr size_t FontSize = 48;    // f32 points
 } // namespace LyricRec
 
+// Bits of the lyric's score view flags (LyricRec::ViewFlags).
+namespace LyricFlag {
+constexpr uint8_t OwnBlockItem = 0x01; // a lyric block (part name) keeps a layout item of its own
+constexpr uint8_t KeepEmpty = 0x08;    // laid out even without visible text
+} // namespace LyricFlag
+
 // The play-order action an expression text may carry: kind 4 jumps (target
-// kind 0 the start, 1 the next place, else the place named TargetName), kind
-// 5 ends playing once the repeat pass reaches PassCount - 1.
+// kind 0 to the start, 1 to the measure numbered PassCount, else to the text
+// named TargetName), kind 5 ends playing once the jumps taken reach
+// PassCount - 1.
 struct TQVLyricAction {
     uint8_t Kind = 0;
     uint16_t TargetKind = 0;
@@ -84,10 +94,18 @@ public:
     // The MIDI message of the text's term, as the layout read it; not stored.
     std::vector<uint8_t> MidiBuffer;
     const std::vector<uint8_t>& MidiMessage() const override { return MidiBuffer; }
+    // The text's own term record; nil when its lines name the term (the
+    // score's term table answers). Run-time: neither stored nor copied.
+    std::unique_ptr<TQVTermData> TermData;
+    // The channel the layout gave the lyric (its voice's, else its part's).
+    uint8_t LayoutChannel = 0;
+    // A lyric block's layout item of its own (outside the column's pool),
+    // kept from one layout to the next.
+    std::unique_ptr<TQVCalcItem> BlockItem;
 
-    // TQVTermSource: a lyric carries no term record of its own; its text and
-    // lines name the term.
-    bool GetTermRecord(bool& relative, int& amount) const override { return false; }
+    // TQVTermSource: the own term record when there is one; the text and
+    // lines name the term otherwise.
+    bool GetTermRecord(bool& relative, int& amount) const override;
     std::vector<std::string> TermLines() const override;
 
     void LoadFromStream(TQVStream& stream) override;

@@ -37,6 +37,14 @@ TQVMark::TQVMark(TQVObject* owner) : TQVItem(owner) {
 
 TQVMark::~TQVMark() { FChildItems.Clear(); }
 
+bool TQVMark::GetTermRecord(bool& relative, int& amount) const {
+    if (!TermData) return false;
+    const TQVTermAction action = TermData->Action();
+    relative = action.Relative;
+    amount = action.Value;
+    return true;
+}
+
 void TQVMark::SetType(uint8_t type) {
     TQVItem::SetType(type);
     if (MarkHasExtraBlock(type) && FExtra.empty()) FExtra.assign(ExtraEntries, 0);

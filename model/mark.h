@@ -6,6 +6,7 @@
 
 #include "model/item.h"
 #include "model/musichelpers.h"
+#include "model/termdata.h"
 
 #include <array>
 #include <cstdint>
@@ -51,8 +52,9 @@ constexpr size_t PartSizePercent = 53;
 } // namespace MarkRec
 
 // The optional action of a mark that the play order follows: kind 4 a jump
-// (target kind 0 the start, 1 the next place, otherwise the named place),
-// kind 5 the end of playing at the given pass.
+// (target kind 0 to the start, 1 to the measure numbered PassCount,
+// otherwise to the text named TargetName), kind 5 the end of playing once
+// the jumps taken reach PassCount - 1.
 struct TQVMarkAction {
     uint8_t Kind = 0;
     uint16_t TargetKind = 0;
@@ -69,7 +71,7 @@ public:
     virtual const std::vector<uint8_t>& MidiMessage() const = 0;
 };
 
-class TQVMark : public TQVItem, public TQVMidiMessageHolder {
+class TQVMark : public TQVItem, public TQVMidiMessageHolder, public TQVTermSource {
 public:
     explicit TQVMark(TQVObject* owner);
     ~TQVMark() override;
@@ -149,6 +151,15 @@ public:
     uint16_t LayoutTempo = 0;
     uint8_t LayoutChannel = 0;
     uint8_t LayoutProgram = 0;
+    // A mark placed at its note: the note's layout item; nil when none.
+    TQVCalcItem* AttachedNote = nullptr;
+    // A user symbol's own term record; nil without one. Run-time: neither
+    // stored nor copied.
+    std::unique_ptr<TQVTermData> TermData;
+
+    // TQVTermSource: the own term record; a mark names no term by text.
+    bool GetTermRecord(bool& relative, int& amount) const override;
+    std::vector<std::string> TermLines() const override { return {}; }
 
 private:
     void ReadSections(TQVStream& stream, class TQVBlockReader& block);

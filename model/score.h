@@ -309,11 +309,9 @@ public:
     // Layout switches the settings record keeps no byte for (not stored):
     // the layout gives a note that asks for it an automatic stem length, one
     // that grows or shrinks by StemGrowth eighths of a stem-length unit per
-    // line away from the staff; part views follow the multi-measure rests
-    // of their own part.
+    // line away from the staff.
     bool AutoStemLength = false;
     int16_t StemGrowth = 24;
-    bool PartViewNavigation = false;
     uint8_t Align() const { return FSettings.U8(ScoreRec::Align); }
     void SetAlign(uint8_t value);
     uint8_t AutoJoin() const { return FSettings.U8(ScoreRec::AutoJoin); }
@@ -361,6 +359,19 @@ public:
     void SetStemStyle(TQVStemStyle value);
     TQVFrameOrientation FrameOrientation = TQVFrameOrientation::foTop;
     void SetFrameOrientation(TQVFrameOrientation value);
+    // Layout options kept outside the settings record (not stored): the
+    // part views show the navigation marks and multi-measure rests of the
+    // parts' own measures; syllables
+    // and lyric blocks are measured at every layout, not only when their
+    // stored size is 0; the gap (eighths) left of a lyric block placed
+    // before a system's header; the chord font's size (points, 0: that of
+    // text font 12) and style (bits 0-3, bit 4 smooth text).
+    bool PartViewNavigation = false;
+    bool MeasureSyllables = false;
+    bool MeasureLyricBlocks = false;
+    int16_t LyricBlockGap = 0;
+    float ChordFontSize = 0;
+    uint8_t ChordFontStyle = 0;
     bool FrameNumber = false;
     void SetFrameNumber(bool value);
     TQVTabulatureStyle TabulatureStyle = TQVTabulatureStyle::tsSpecial;

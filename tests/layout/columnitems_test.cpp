@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -88,6 +89,9 @@ TEST(ColumnItemsTempo, TermsChangeTheTempoByOrToAValue) {
         EXPECT_DOUBLE_EQ(r.DurationMs, 64 * 60000.0 / (120 * 128));
         ASSERT_TRUE(text->PositionEntry);
         EXPECT_EQ(text->PositionEntry->Kind, PositionKind::Tempo);
+        // The play order reads the flag and the value + 100 (signed) back.
+        EXPECT_EQ(text->PositionEntry->Extra, c.relative);
+        EXPECT_EQ(static_cast<int16_t>(text->PositionEntry->Value), std::clamp(c.value + 100, -32768, 32767));
     }
 }
 

@@ -8,10 +8,13 @@
 // and read the difference before committing it.
 #include "layoutdump.h"
 #include "layoutscore.h"
+#include "model/chord.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
+#include "model/lyric.h"
 #include "model/note.h"
 #include "model/rest.h"
+#include "model/text.h"
 #include "platform/base/streams.h"
 
 #include <gtest/gtest.h>
@@ -143,6 +146,59 @@ void Notation(LayoutScore& s) {
     for (uint16_t i = 0; i < 4; ++i) NoteAt(guitar->GetMeasure(0), pitches[i], i * 128, 128);
 }
 
+TQVMark* MeasureMark(TQVPart* part, int measure, uint8_t type, uint16_t tick, uint8_t value = 0, uint16_t word = 0) {
+    auto* mark = static_cast<TQVMark*>(CreateItem(type, part->GetMeasure(measure)));
+    mark->SetPosition(tick);
+    mark->SetValue(value);
+    mark->SetValueWord(word);
+    return mark;
+}
+
+void MarksAndTexts(LayoutScore& s) {
+    TQVPart* voice = s.AddPart(1);
+    TQVPart* piano = s.AddPart(2);
+    Quarters(voice, 4);
+    Quarters(piano, 4);
+    s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    const char* syllables[] = {"Ky", "ri", "e", "e"};
+    for (int i = 0; i < 4; ++i) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, voice->GetMeasure(0)));
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(i * 128));
+        lyric->Lines = {syllables[i], "Glo"};
+    }
+    auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, voice->GetMeasure(0)));
+    text->Lines = {"dolce"};
+    MeasureMark(voice, 0, itStaccato, 0)->Data().SetU8(MarkRec::ViewFlags, 0x10);
+    MeasureMark(voice, 0, itArticulation, 128, 10)->Data().SetU8(MarkRec::ViewFlags, 0x10);
+    MeasureMark(voice, 0, itFermata, 384);
+    MeasureMark(voice, 0, itTrill, 0, 1, 256);
+    MeasureMark(voice, 1, itVolta, 0, 1, 2)->SecondText = "1-2";
+    MeasureMark(voice, 1, itTempo, 0, 2, 96);
+    MeasureMark(voice, 1, itTuplet, 0, 3, 128);
+    for (int staff = 0; staff < 2; ++staff) {
+        TQVMark* dynamic = MeasureMark(piano, 0, itDynamic, 0, staff == 0 ? 0 : 6);
+        dynamic->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
+        dynamic->Data().SetU8(MarkRec::TextAlign, 2);
+        dynamic->SetOffsetY(TQVViewStyle::vsAll, 120);
+    }
+    MeasureMark(piano, 0, itDynamic, 128, 50, 640);
+    MeasureMark(piano, 0, itPedal, 0, 1);
+    auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, piano->GetMeasure(1)));
+    frame->SetStringCount(6);
+    frame->SetFretRowCount(5);
+    auto* chord = static_cast<TQVChord*>(CreateItem(itChordSymbol, piano->GetMeasure(1)));
+    chord->Data().SetU8(ChordRec::ViewFlags, 0x10);
+    chord->Segments.resize(2);
+    chord->Segments[0].Text = "D";
+    chord->Segments[1].Text = "m7";
+    chord->Segments[1].Level = -1;
+    auto* free = static_cast<TQVText*>(CreateItem(itText, piano->GetMeasure(2)));
+    free->Lines = {"a tempo"};
+    free->Data().SetU16(TextRec::Width, 240);
+    free->Data().SetU16(TextRec::Height, 80);
+    free->Data().SetU8(TextRec::Placement, 0x20);
+}
+
 struct TReference {
     const char* name;
     const char* shows;
@@ -174,6 +230,12 @@ const TReference References[] = {
      "column, a clef change inside the measure, a key change cancelled at the previous column's end, a dotted "
      "note with a slur and a rest; a guitar part on a tablature staff: strings, frets, stems.",
      2, Notation},
+    {"marks-and-texts",
+     "A voice with lyrics of two verses, an expression text, a staccato and an accent at their notes, a "
+     "fermata, a trill, a volta over two columns, a tempo mark and a tuplet; a piano part with dynamics "
+     "between its staves, a hairpin into the next column, a pedal, a chord diagram with its symbol on it and a "
+     "text centred on the page.",
+     3, MarksAndTexts},
 };
 
 std::string DataPath(const std::string& file) {

@@ -122,6 +122,7 @@ struct PassTree : LayoutTree {
         r.Navigation.clear();
         r.PendingTies.clear();
         r.LyricItems.clear();
+        r.LongItems.clear();
         r.SpanningItems.clear();
         r.SwingMarks.clear();
         r.HeaderWidth = r.ClefWidth = r.KeyWidth = r.TimeWidth = r.RepeatStartWidth = r.EndBarWidth = 0;

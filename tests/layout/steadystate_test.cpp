@@ -2,8 +2,13 @@
 // out again takes nothing from the heap (the item pool, the position entries
 // and the working lists are reused) and nothing from the canvas (every
 // width comes from the measuring cache).
+#include "editing/editing.h"
 #include "layout/columnhelpers.h"
 #include "layout/measurecanvas.h"
+#include "model/bend.h"
+#include "model/chord.h"
+#include "model/graphics.h"
+#include "model/usersymbol.h"
 #include "passtree.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +161,77 @@ TEST(SteadyState, CarriedSpanningItemsAreReadInPlace) {
     EXPECT_EQ(gAllocations.load(), 0);
     ASSERT_EQ(tree.Record(2)->Positions.size(), 1u);
     EXPECT_EQ(tree.Record(2)->Positions[0]->Item, note);
+}
+
+TEST(SteadyState, TheMarksTextsAndChordsOfASecondLayoutAllocateNothing) {
+    PassTree tree(1, {512, 512});
+    tree.AddStaff(0);
+    tree.Reprepare();
+    tree.score.SetEditing(std::make_unique<TQVEditing>(tree.score));
+    auto tempo = std::make_unique<TQVTermData>();
+    tempo->SetValues(2, 1, -10);
+    tree.score.Terms().push_back({"rit.", std::move(tempo)});
+    auto symbol = std::make_unique<TQVUserSymbol>();
+    symbol->SetSymbolSize(64, 32);
+    tree.score.UserSymbols().push_back({"sign", std::move(symbol)});
+    for (int column = 0; column < 2; ++column) {
+        TQVMeasure* m = tree.Measure(0, column);
+        for (uint16_t tick = 0; tick < 512; tick += 128) {
+            tree.PitchNote(m, static_cast<uint8_t>(0x50 + tick / 128), tick, 128, 0x00);
+            auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, m));
+            syllable->Data().SetU16(LyricRec::Position, tick);
+            syllable->Lines = {"la", "lo"};
+            TQVMark* accent = tree.Mark(itArticulation, m, tick, 10);
+            accent->Data().SetU8(MarkRec::ViewFlags, 0x10);
+            TQVMark* staccato = tree.Mark(itStaccato, m, tick, 0);
+            staccato->Data().SetU8(MarkRec::ViewFlags, 0x10);
+        }
+        auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, m));
+        text->Data().SetU16(LyricRec::Position, 256);
+        text->Lines = {"rit."};
+        auto* free = static_cast<TQVText*>(CreateItem(itText, m));
+        free->Lines = {"dolce"};
+        auto* box = static_cast<TQVRectangle*>(CreateItem(itRectangle, m));
+        box->Data().SetU16(RectRec::Width, 80);
+        tree.Mark(itDynamic, m, 0, 6)->Data().SetU8(MarkRec::TextAlign, 2);
+        tree.Mark(itDynamic, m, 128, 50)->SetValueWord(512);
+        tree.Mark(itFermata, m, 384, 0);
+        tree.Mark(itPedal, m, 0, 1);
+        tree.Mark(itTrill, m, 0, 1)->SetValueWord(1024);
+        tree.Mark(itTuplet, m, 0, 3)->SetValueWord(64);
+        tree.Mark(itOctaveLine, m, 128, 0)->SetValueWord(256);
+        tree.Mark(itVolta, m, 0, 1)->SetValueWord(2);
+        tree.Mark(itUserSymbol, m, 128, 0);
+        tree.Mark(itTempo, m, 64, 2)->SetValueWord(90);
+        TQVMark* tremolo = tree.Mark(itTremolo, m, 256, 0);
+        tremolo->SetValueWord(3);
+        auto* bend = static_cast<TQVBend*>(CreateItem(itBend, m));
+        bend->SetDefaultShape();
+        auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, m));
+        frame->SetStringCount(6);
+        frame->SetFretRowCount(5);
+        auto* chord = static_cast<TQVChord*>(CreateItem(itChordSymbol, m));
+        chord->Data().SetU8(ChordRec::ViewFlags, 0x10);
+        chord->Segments.resize(2);
+        chord->Segments[0].Text = "C";
+        chord->Segments[1].Text = "m7";
+        auto* block = static_cast<TQVLyric*>(CreateItem(itPartName, m));
+        block->Lines = {"Flute"};
+        block->Data().SetU8(LyricRec::ViewFlags, LyricFlag::OwnBlockItem);
+    }
+
+    auto layout = [&] {
+        for (int c = 0; c < 2; ++c) tree.LayoutColumn(c);
+    };
+    layout();
+    layout();
+    const int calls = tree.ctx.Canvas->CanvasCalls();
+    gAllocations = 0;
+    gCounting = true;
+    layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(tree.ctx.Canvas->CanvasCalls(), calls);
 }
 
 } // namespace
