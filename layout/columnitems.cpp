@@ -321,11 +321,26 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
     FCtx.Column = record;
     const uint16_t tick = mark.Position();
     const int gap = FScore.Settings().I16(ScoreRec::AfterKeySignature);
+    // At the end of the previous column, which keeps its place on its system:
+    // when this column is laid out again without that one, the naturals an
+    // earlier layout left there are used again rather than added once more.
+    size_t next = 0;
+    const size_t count = atEnd ? std::min<size_t>(record->ItemCount, record->Items.size()) : 0;
+    auto earlier = [&]() -> TQVCalcItem* {
+        for (; next < count; ++next) {
+            TQVCalcItem* c = record->Items[next].get();
+            if (c->Item == &mark && (c->DrawFlags & 0x20)) return record->Items[next++].get();
+        }
+        return nullptr;
+    };
     for (TQVStaff* staff : FCtx.Staves) {
         FCtx.Staff = staff;
-        TQVCalcItem* c = NewCalcItem(FCtx, &mark, !atEnd, true);
+        TQVCalcItem* c = earlier();
+        c = c ? ReuseCalcItem(FCtx, c, &mark, !atEnd, true) : NewCalcItem(FCtx, &mark, !atEnd, true);
         c->Anchor = (atEnd || tick != 0 ? AnchorX::EndKey : AnchorX::AfterClef) | AnchorY::Staff;
         c->Tick = tick;
+        c->Members.clear();
+        if (atEnd) c->DrawFlags |= 0x20;
         if (staff->Tablature()) {
             c->Flags |= CalcFlag::Hidden;
             c->Members.clear();
@@ -343,7 +358,6 @@ void TColumnItems::MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int wid
             c->Rect = r;
             c->Members.assign(1, previousKey);
             c->Width = ClampU16(width);
-            if (atEnd) c->DrawFlags |= 0x20;
         }
         if (TQVPart* part = staff->Part()) {
             mark.LayoutChannel = part->Channel();

@@ -219,9 +219,11 @@ int TPartSign::Naturals(TQVMark& mark, TQVCalcItem* previousItem, const TQVMark&
     // earlier layout left there are used again rather than added once more.
     TQVColumnLayout* own = FCtx.Column;
     FCtx.Column = standIn;
+    // Only the items laid out before this call: the ones made below for
+    // earlier staves are not there to be taken again.
     size_t next = 0;
+    const size_t count = std::min<size_t>(standIn->ItemCount, standIn->Items.size());
     auto earlier = [&]() -> TQVCalcItem* {
-        const size_t count = std::min<size_t>(standIn->ItemCount, standIn->Items.size());
         for (; next < count; ++next) {
             TQVCalcItem* c = standIn->Items[next].get();
             if (c->Item == &mark && (c->DrawFlags & 0x20)) return standIn->Items[next++].get();

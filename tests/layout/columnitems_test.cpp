@@ -184,6 +184,17 @@ TEST(ColumnItemsKeySignature, NaturalsGoToThePreviousColumnsEnd) {
     EXPECT_EQ(current.KeyWidth, gap + keys.back()->Width);
     // The chain runs from the last item to the first.
     EXPECT_EQ(k.second->FirstLayoutItem, keys.back());
+
+    // Laid out again alone (an edit on the page it starts), the column puts
+    // its naturals where they were, once.
+    const uint16_t items = previous.ItemCount;
+    for (int round = 0; round < 2; ++round) {
+        current.KeyItem = previous.KeyItem;
+        current.KeyMark = previous.KeyMark;
+        k.tree.LayoutColumn(1);
+    }
+    EXPECT_EQ(previous.ItemCount, items);
+    EXPECT_EQ(k.tree.ItemsOf(k.second, 0).size(), 2u);
 }
 
 TEST(ColumnItemsKeySignature, WhereTheNaturalsGoByThePreviousColumnsBarLine) {

@@ -25,6 +25,23 @@ std::vector<TQVCalcItem*> Shown(PassTree& tree, const TQVItem* item, int column)
     return found;
 }
 
+// A part of two staves gets the naturals of its key change on both, once
+// each, however often the later column is laid out again.
+TEST(PartKeys, NaturalsAtThePreviousEndOnEveryStaff) {
+    PassTree tree(1, {512, 512});
+    tree.AddStaff(0);
+    tree.Reprepare();
+    tree.Mark(itKeySignature, tree.Measure(0, 0), 0, 2);
+    TQVMark* f = tree.Mark(itKeySignature, tree.Measure(0, 1), 0, 11);
+    tree.LayoutColumn(0);
+    for (int round = 0; round < 3; ++round) {
+        tree.LayoutColumn(1);
+        const auto atEnd = Shown(tree, f, 0);
+        ASSERT_EQ(atEnd.size(), 2u) << round;
+        EXPECT_NE(atEnd[0]->StaffObject, atEnd[1]->StaffObject) << round;
+    }
+}
+
 TEST(PartKeys, WhereTheNaturalsOfAKeyChangeGo) {
     enum class TBar { None, RepeatEnd, PieceEnd, InFront };
     for (const TBar bar : {TBar::None, TBar::RepeatEnd, TBar::PieceEnd, TBar::InFront}) {
