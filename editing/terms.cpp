@@ -1,5 +1,6 @@
 #include "editing/editing.h"
 
+#include "model/routines.h"
 #include "model/score.h"
 #include "model/termdata.h"
 
@@ -9,7 +10,8 @@ int TQVEditing::GetTerm(int kind, const std::vector<std::string>& lines, int& va
     if (lines.empty()) return 0;
     const std::string& text = lines.front();
     for (const TQVTermEntry& entry : FScore.Terms()) {
-        if (entry.Name != text || !entry.Data) continue;
+        // Terms are looked up in any letter case.
+        if (!SameText(entry.Name, text) || !entry.Data) continue;
         value1 = entry.Data->Value1();
         value2 = entry.Data->Value2();
         data = entry.Data->Text;

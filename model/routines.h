@@ -96,4 +96,7 @@ struct TQVOSVersion {
 void ReadOSVersion();
 TQVOSVersion OSVersion();
 
+// Two texts equal but for the letter case of their ASCII letters.
+bool SameText(const std::string& a, const std::string& b);
+
 } // namespace qv

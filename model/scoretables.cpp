@@ -25,12 +25,6 @@ constexpr uint8_t DrumChannel = 9;
 
 bool IsPercussionClef(int code) { return code == 14 || code == 15; }
 
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 // The clef code in force at a tick of a staff in a laid-out column: the last
 // clef item at or before the tick, the first being the clef carried into
 // the column; -1 without one.

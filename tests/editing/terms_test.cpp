@@ -32,4 +32,7 @@ TEST(Terms, GetTermCachesTheHandlersAnswers) {
     ASSERT_EQ(score.Terms().size(), 1u);
     EXPECT_EQ(score.Terms()[0].Name, "rit.");
     EXPECT_EQ(score.GetTerm(1, {}, v1, v2, data), 0);
+    // The same term in another letter case is found in the table.
+    EXPECT_EQ(score.GetTerm(1, {"RIT."}, v1, v2, data), 2);
+    EXPECT_EQ(asked, 2);
 }
