@@ -5,6 +5,7 @@
 // loading, laying out and drawing.
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+#include "editor/chords/chordtokens.h"
 #include "layout/layoutengine.h"
 #include "model/page.h"
 #include "model/score.h"
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         RegisterMusicFonts(QV_PROGRAM_DIR);
     }
     InstallLayoutEngine();
+    InstallChordTokens();
 
     TQVScore score;
     TQVScoreView view;

@@ -97,6 +97,9 @@ using TQVTellProtectEvent = std::function<void(TQVObject* sender)>;
 // first. Chord symbols ask it whenever their chord is set.
 using TQVGetChordTextEvent =
     std::function<void(TQVObject* sender, const TQVChordRecord& data, TQVChordTokenList& list)>;
+// Scores made after this call answer their GetChordText with the handler
+// (the programs install the chords subsystem's chord names once at start).
+void SetDefaultChordTextHandler(TQVGetChordTextEvent handler);
 // The chord naming level the chord items use.
 using TQVGetChordLevelEvent = std::function<int(TQVObject* sender)>;
 

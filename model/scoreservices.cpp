@@ -21,6 +21,7 @@ struct TServiceFactories {
     TQVLayoutDriverFactory Layout;
     TQVEditingServicesFactory Editing;
     TQVFileImporterFactory Importer;
+    TQVGetChordTextEvent ChordText;
 };
 
 TServiceFactories& Factories() {
@@ -45,6 +46,11 @@ void SetFileImporterFactory(TQVFileImporterFactory factory) {
     Factories().Importer = std::move(factory);
 }
 
+void SetDefaultChordTextHandler(TQVGetChordTextEvent handler) {
+    std::lock_guard lock(Factories().Lock);
+    Factories().ChordText = std::move(handler);
+}
+
 void TQVScore::InstallServices() {
     TQVLayoutDriverFactory layout;
     TQVEditingServicesFactory editing;
@@ -54,6 +60,7 @@ void TQVScore::InstallServices() {
         layout = Factories().Layout;
         editing = Factories().Editing;
         importer = Factories().Importer;
+        GetChordText = Factories().ChordText;
     }
     if (layout) FLayoutDriver = layout(*this);
     if (editing) FEditing = editing(*this);

@@ -156,6 +156,17 @@ public:
     TQVItem* TextEditItem() const { return FTextEditItem; }
     int32_t FTextEditValues[6] = {0, 0, 0, 0, 0, 0};
     void ReadTextEditValue(int index, TQVStream& s) { FTextEditValues[index] = s.ReadI32(); }
+    // The six values in order: caret line and character, selection start
+    // character and line, selection end character and line (lines and
+    // characters counted from 0).
+    struct TTextSelection {
+        int32_t StartLine = 0, StartChar = 0, EndLine = 0, EndChar = 0;
+        // Empty unless the start comes before the end.
+        bool Empty() const { return StartLine > EndLine || (StartLine == EndLine && StartChar >= EndChar); }
+    };
+    TTextSelection TextSelection() const {
+        return {FTextEditValues[3], FTextEditValues[2], FTextEditValues[5], FTextEditValues[4]};
+    }
 
     // The ten bookmarks (0..9).
     bool IsBookmarkSet(int index) const { return index >= 0 && index <= 9 && FBookmarks[index].Set; }

@@ -30,6 +30,33 @@ void DrawRest(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawClef(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawTimeSignature(TPageDrawContext& ctx, const TQVCalcItem& item);
+// Slurs and ties; tempo and triplet-feel marks; tuplets.
+void DrawSlur(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawTempoMark(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawTripletFeelMark(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawTuplet(TPageDrawContext& ctx, const TQVCalcItem& item);
+// The marks of one note and the stemless head.
+void DrawDots(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawHarmonic(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawAccidental(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawGlissandoMark(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawStemlessNote(TPageDrawContext& ctx, const TQVCalcItem& item);
+// Lyrics, inscriptions and instrument names; chord symbols and frames.
+void DrawLyric(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawChordSymbol(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawChordFrame(TPageDrawContext& ctx, const TQVCalcItem& item);
+// Measure numbers and rehearsal marks.
+void DrawMeasureNumber(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawRehearsalMark(TPageDrawContext& ctx, const TQVCalcItem& item);
+// Braces, measure lines and the marks of staff line counts.
+void DrawBrace(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawMeasureLine(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawStaffLineCountMark(TPageDrawContext& ctx, const TQVCalcItem& item);
+// Separators, repeats of notes and bars, rests of several measures.
+void DrawSeparator(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawRepeatNotes(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawRepeatBar(TPageDrawContext& ctx, const TQVCalcItem& item);
+void DrawMeasureRest(TPageDrawContext& ctx, const TQVCalcItem& item);
 // A free graphic object (texts, pictures, lines, shapes, OLE objects) of a
 // page or a measure, in the pass its layer names.
 void DrawGraphicObjects(TPageDrawContext& ctx, TQVItem* element, const TQVCalcItem* item, int offsetX, int offsetY,

@@ -92,6 +92,31 @@ void DrawMeasureColumn(TPageDrawContext& ctx) {
         case itTimeSignature: DrawTimeSignature(ctx, *item); break;
         case itNote: DrawNote(ctx, *item); break;
         case itRest: DrawRest(ctx, *item); break;
+        case itAccolade: DrawBrace(ctx, *item); break;
+        case itBarLine: DrawMeasureLine(ctx, *item); break;
+        case itStaffLines: DrawStaffLineCountMark(ctx, *item); break;
+        case itTempo: DrawTempoMark(ctx, *item); break;
+        case itSwing: DrawTripletFeelMark(ctx, *item); break;
+        case itMeasureNumber: DrawMeasureNumber(ctx, *item); break;
+        case itRehearsal: DrawRehearsalMark(ctx, *item); break;
+        case itLiga: DrawSlur(ctx, *item); break;
+        case itChordSymbol: DrawChordSymbol(ctx, *item); break;
+        case itLyric:
+        case itExpression:
+        case itPartName: DrawLyric(ctx, *item); break;
+        case itChordFrame: DrawChordFrame(ctx, *item); break;
+        case itBlockSeparator: DrawSeparator(ctx, *item); break;
+        case itBeatRepeat: DrawRepeatNotes(ctx, *item); break;
+        case itMeasureRepeat: DrawRepeatBar(ctx, *item); break;
+        case itMultiRest: DrawMeasureRest(ctx, *item); break;
+        case itAuxNote: DrawStemlessNote(ctx, *item); break;
+        case itDots: DrawDots(ctx, *item); break;
+        case itHarmonicHead: DrawHarmonic(ctx, *item); break;
+        case itAccidental: DrawAccidental(ctx, *item); break;
+        case itGlissando:
+        case itFall:
+        case itLift: DrawGlissandoMark(ctx, *item); break;
+        case itTuplet: DrawTuplet(ctx, *item); break;
         case itOleObject:
             DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
             break;

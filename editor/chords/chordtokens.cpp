@@ -1,5 +1,7 @@
 #include "editor/chords/chordtokens.h"
 
+#include "model/score.h"
+
 #include <array>
 
 namespace qv {
@@ -141,6 +143,12 @@ void ChordToTokens(TQVChordBytes bytes, TQVChordTokenList& tokens) {
         const uint8_t bass = bytes[n + 2];
         append(Letter(bass) + Accidental(bass), 0, previous());
     }
+}
+
+void InstallChordTokens() {
+    SetDefaultChordTextHandler([](TQVObject*, const TQVChordRecord& data, TQVChordTokenList& list) {
+        ChordToTokens(data, list);
+    });
 }
 
 } // namespace qv

@@ -23,4 +23,8 @@ std::string& NoteLetters();
 // string announces but does not hold are not read.
 void ChordToTokens(TQVChordBytes bytes, TQVChordTokenList& tokens);
 
+// Every score made after this call names its chord symbols with
+// ChordToTokens (its GetChordText).
+void InstallChordTokens();
+
 } // namespace qv

@@ -110,3 +110,15 @@ TEST(ChordToTokens, AnswersTheScoresChordTextForChordSymbols) {
     EXPECT_EQ(chord->Segments[1].Text, "m");
     EXPECT_EQ(chord->Segments[2].Anchor, 2);
 }
+
+TEST(ChordToTokens, InstalledAsTheChordTextOfNewScores) {
+    InstallChordTokens();
+    TQVScore score;
+    ASSERT_TRUE(score.GetChordText);
+    auto* chord = static_cast<TQVChord*>(CreateItem(31, new TQVMeasure(new TQVPart(score.AddPiece()))));
+    const uint8_t bytes[] = {3, 1, 0x10, 0x20, 0x12, 0x04};
+    chord->SetChordData(bytes);
+    std::string name;
+    for (const TQVChordToken& t : chord->Segments) name += t.Text;
+    EXPECT_EQ(name, "C#m7/G");
+}

@@ -8,6 +8,7 @@
 // (1.75 mm) is 7 pixels at 100 %, 56 eighths.
 #pragma once
 
+#include "editor/chords/chordtokens.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
@@ -45,7 +46,10 @@ struct TStaffSpec {
 };
 
 struct TInstalledEngine {
-    TInstalledEngine() { InstallLayoutEngine(); }
+    TInstalledEngine() {
+        InstallLayoutEngine();
+        InstallChordTokens();
+    }
 };
 
 // What a column reserves at its start.
