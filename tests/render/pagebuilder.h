@@ -397,12 +397,18 @@ public:
         return rest;
     }
 
-    // A lyric syllable under a note (its drawer comes later: it draws nothing).
+    // A lyric syllable centred under a note; its hyphen's place half a
+    // quarter's width to its right.
     TQVCalcItem& Lyric(TQVNote* note, int part, int staff, const std::string& text) {
         TQVItem* lyric = CreateItem(itLyric, note);
-        if (auto* l = dynamic_cast<TQVLyric*>(lyric)) l->Lines = {text};
-        return NewItem(lyric, part, staff, 0, AnchorX::AtTick | AnchorY::SystemSecond, {-40, 3 * Space, 40, 5 * Space},
-                       note->Position());
+        if (auto* l = dynamic_cast<TQVLyric*>(lyric)) {
+            l->Lines = {text};
+            l->Data().SetU8(LyricRec::ViewFlags, 0x10);
+        }
+        TQVCalcItem& item = NewItem(lyric, part, staff, 0, AnchorX::AtTick | AnchorY::SystemSecond,
+                                    {184, 3 * Space, 216, 5 * Space}, note->Position());
+        item.Rect2 = {-80, 3 * Space, 80, 5 * Space};
+        return item;
     }
 
     // The bar line at the column's end of every part, across its staves, as

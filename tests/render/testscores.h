@@ -2,6 +2,7 @@
 // staves, a four-part chorale with lyrics, a guitar part with tablature.
 #pragma once
 
+#include "tests/render/markbuilder.h"
 #include "tests/render/pagebuilder.h"
 
 namespace qvtest {
@@ -34,10 +35,14 @@ struct PianoPiece : PageBuilder {
         Key(0, 1, 1);
         Time(0, 0, 4, 4);
         Time(0, 1, 4, 4);
+        BraceItem(*this, 0, 0);
+        NameItem(*this, 0, "Piano", 90);
+        TempoItem(*this, 0, 2, 100, 20, "Andante");
         Note(0, 0, 0, G4, 128, true);
         TQVNote* a = Note(0, 0, 128, A4, 64, true);
         TQVNote* b = Note(0, 0, 192, B4, 64, true);
         Beam({a, b}, 0, 0);
+        SlurItem(*this, a, 0, 0, 128, *column, 192, 180, 152, 48);
         Note(0, 0, 256, A5, 128, false);
         Note(0, 0, 384, C6, 128, false);
         Note(0, 1, 0, Bass::G2, 256, true);
@@ -55,14 +60,18 @@ struct PianoPiece : PageBuilder {
         TQVNote* s1 = Note(0, 0, 192, A4, 32, true);
         TQVNote* s2 = Note(0, 0, 224, B4, 32, true, Acc::Flat);
         Beam({e, s1, s2}, 0, 0);
+        TupletItem(*this, 0, 0, 128, 224, -90, -146, 3);
         Note(0, 0, 256, B4, 128, true, Acc::Natural);
-        Note(0, 0, 384, D4, 64, true);
+        TQVNote* d = Note(0, 0, 384, D4, 64, true);
+        NewItem(CreateItem(itDots, d), 0, 0, 0, AnchorX::AtTick | AnchorY::SystemTop, {96, 224, 128, 280}, 384);
         Rest(0, 0, 448, 64);
         Note(0, 1, 0, Bass::E2, 512, true);
         BarLines();
-        // Measure 3: a whole rest above, quarters below.
+        // Measure 3: a whole note tied over the system break above, quarters
+        // below.
         AddColumn(1300);
-        Rest(0, 0, 0, 512);
+        TQVNote* tied = Note(0, 0, 0, C5, 512, true);
+        SlurItem(*this, tied, 0, 0, 0, *column, 512, 36, 36, -40, 0x10);
         Note(0, 1, 0, Bass::C3, 128, true);
         Note(0, 1, 128, Bass::G3, 128, false);
         Note(0, 1, 256, Bass::C4, 128, false);
@@ -76,6 +85,9 @@ struct PianoPiece : PageBuilder {
         Clef(0, 1, 2);
         Key(0, 0, 1);
         Key(0, 1, 1);
+        BraceItem(*this, 0, 0);
+        MeasureNumberItem(*this, 4);
+        SlurItem(*this, tied, 0, 0, 0, *column, 0, 36, 36, -40, 0x10, column->StartGap + column->ClefWidth + column->KeyWidth - column->TickX[0]);
         Note(0, 0, 0, C5, 32, false);
         Note(0, 0, 96, E4, 16, true);
         Note(0, 0, 192, C4, 128, true);
@@ -95,26 +107,42 @@ struct Chorale : PageBuilder {
         // E flat major, common time.
         AddColumn(2000, 512, {true, 13, true});
         const int clefs[4] = {1, 1, 5, 2};
+        const char* names[4] = {"Soprano", "Alto", "Tenor", "Bass"};
         for (int p = 0; p < 4; ++p) {
             Clef(p, 0, clefs[p]);
             Key(p, 0, 13);
             Time(p, 0, 4, 4, 1);
+            NameItem(*this, p, names[p]);
         }
         const int soprano[4] = {Treble::G4, Treble::F4, Treble::E4, Treble::F4};
         const int alto[4] = {Treble::E4, Treble::D4, Treble::C4, Treble::D4};
         const int tenor[4] = {Treble::B4, Treble::B4, Treble::A4, Treble::B4};
         const int bass[4] = {Bass::E3, Bass::B2, Bass::C3, Bass::B2};
-        const char* words[4] = {"Glo-", "ri-", "a", "in"};
+        // The first verse: "Glo-ri-a in", the last syllable held.
+        const char* words[4] = {"Glo", "ri", "a", "in"};
+        TQVNote* firstTenor = nullptr;
         for (int i = 0; i < 4; ++i) {
             const uint16_t tick = static_cast<uint16_t>(i * 128);
             TQVNote* s = Note(0, 0, tick, soprano[i], 128, true);
-            Lyric(s, 0, 0, words[i]);
+            TQVCalcItem& syllable = Lyric(s, 0, 0, words[i]);
+            auto* lyric = static_cast<TQVLyric*>(syllable.Item);
+            if (i == 0) lyric->Data().SetU8(LyricRec::PartViewFlags, 0x10);
+            if (i < 2) lyric->Data().SetU8(LyricRec::ViewFlags, 0x11);
+            if (i == 3) {
+                lyric->Data().SetU8(LyricRec::ViewFlags, 0);
+                lyric->Data().SetU16(LyricRec::Extender, 128);
+                syllable.Rect2 = {-24, 3 * Space, 360, 5 * Space};
+            }
             Note(1, 0, tick, alto[i], 128, false);
-            Note(2, 0, tick, tenor[i], 128, true, i == 2 ? Acc::Natural : -1);
+            TQVNote* t = Note(2, 0, tick, tenor[i], 128, true, i == 2 ? Acc::Natural : -1);
+            // The tenor's two B flats tied.
+            if (i == 0) firstTenor = t;
+            if (i == 1) SlurItem(*this, firstTenor, 2, 0, 0, *column, 128, 152, 152, 32, 0x10);
             Note(3, 0, tick, bass[i], 128, false);
         }
         BarLines();
         AddColumn(1800);
+        RehearsalItem(*this, 1, 1);
         Note(0, 0, 0, Treble::G4, 256, true);
         Note(0, 0, 256, Treble::A4, 256, true);
         Note(1, 0, 0, Treble::E4, 512, false);
@@ -135,6 +163,9 @@ struct GuitarPart : PageBuilder {
         Key(0, 0, 2);
         Time(0, 0, 4, 4);
         Time(0, 1, 4, 4);
+        // D over its frame.
+        ChordItem(*this, 0, {1, 0, 0x01}, -92 * 8);
+        FrameItem(*this, 0, {{255, 0}, {255, 0}, {0, 0}, {1, 2}, {3, 3}, {2, 2}}, 0, {}, -60 * 8);
         // A melody with its frets: (treble-8 position, string, fret).
         struct TNote { int Position, String, Fret; uint16_t Tick, Duration; };
         const TNote notes[] = {{Treble::D4, 4, 0, 0, 128}, {Treble::F4, 4, 4, 128, 64}, {Treble::A4, 3, 2, 192, 64},
@@ -153,8 +184,22 @@ struct GuitarPart : PageBuilder {
         Beam(tabBeamed, 0, 1);
         BarLines();
         AddColumn(1600);
+        TripletFeelItem(*this, 0, 2, 64);
         Rest(0, 0, 0, 512);
         Rest(0, 1, 0, 512);
+        BarLines();
+        // The bar again, under C sharp minor barred at the fourth fret.
+        AddColumn(800);
+        ChordItem(*this, 0, {2, 0, 0x10, 0x20}, -92 * 8);
+        FrameItem(*this, 0, {{255, 0}, {1, 1}, {3, 3}, {4, 3}, {2, 2}, {1, 1}}, 3, {1, 0, 0, 0, 0}, -60 * 8);
+        RepeatBarItem(*this, 0, 0);
+        RepeatBarItem(*this, 0, 1);
+        BarLines();
+        // Four measures' rest, no chord.
+        AddColumn(800);
+        ChordItem(*this, 0, {0, 0}, -92 * 8);
+        MeasureRestItem(*this, 0, 0, 4);
+        MeasureRestItem(*this, 0, 1, 4);
         BarLines();
     }
 };

@@ -76,6 +76,8 @@ TEST(StaffLines, CutWhereTheLineCountChanges) {
     mark->SetValue(1);
     TQVCalcItem& change = s.NewItem(mark, 0, 0, 0, 0, {}, 256);
     s.StaffRecord(0, 0).LineCountItems.push_back(&change);
+    // The staff lines alone, without the change's service mark.
+    s.view.FSpecialShow = false;
     EXPECT_EQ(Drawn(Record(s), "Line"),
               (Strings{"Line(100,100,200,100)", "Line(100,107,200,107)", "Line(100,114,200,114)",
                        "Line(100,121,200,121)", "Line(100,128,200,128)", "Line(200,114,300,114)"}));

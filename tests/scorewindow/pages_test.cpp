@@ -48,7 +48,7 @@ TEST(Pages, WritesThePicturesOfTheTestScores) {
     }
     GuitarPart guitar;
     WritePage(guitar, "guitar", 100);
-    WritePage(guitar, "guitar-300", 300, 60, 220);
+    WritePage(guitar, "guitar-300", 300, 0, 280);
 }
 
 } // namespace
@@ -101,16 +101,23 @@ TEST(Pages, PianoPiece) {
     // piece has them.
     const std::map<int, int> expected{
         {'"', 2}, {'#', 2},                          // treble and bass clefs in both systems
+        {'!', 2},                                    // the braces of both systems
         {'B', 5}, {'@', 1}, {'D', 1},                // four key sharps and an accidental one, a flat, a natural
-        {'5', 20}, {'4', 2}, {'*', 3},               // black, half and whole heads
+        {'5', 20}, {'4', 2}, {'*', 4},               // black, half and whole heads
         {'6', 1}, {'8', 2}, {':', 1}, {'7', 0}, {'9', 1}, {';', 1}, // flags of an eighth, a 1/32 and a 1/16
-        {'K', 2}, {'L', 1}, {'M', 1}, {'N', 1},      // whole, half, quarter and eighth rests
+        {'K', 1}, {'L', 1}, {'M', 1}, {'N', 1},      // whole, half, quarter and eighth rests
+        {',', 1},                                    // the tempo's beat note
     };
     std::map<int, int> counts = GlyphCounts(calls);
     counts.emplace('7', 0);
     EXPECT_EQ(counts, expected);
-    EXPECT_EQ(TextsOf(calls), (Strings{"4", "4", "4", "4"}));
+    // Time signatures, the turned name, the tempo, the tuplet, the second
+    // system's measure number.
+    EXPECT_EQ(TextsOf(calls), (Strings{"4", "4", "4", "4", "Piano", "Andante", "=100-120", "3", "4"}));
     ExpectHeadsOnTheirPositions(piano, calls);
+    // A slur, and a tie in two pieces over the system break; a dot.
+    EXPECT_EQ(Calls(calls, "FillPath").size(), 3u);
+    EXPECT_EQ(Calls(calls, "FillEllipse").size(), 1u);
     // Ledger lines: one for A5, two for C6, one each for E2, for middle C
     // below the treble staff and above the bass staff, two for C2.
     size_t ledgers = 0;
@@ -134,8 +141,11 @@ TEST(Pages, FourPartChorale) {
         {'"', 3}, {'#', 1}, {'@', 12}, {'\'', 4}, {'D', 1}, {'5', 16}, {'4', 5}, {'*', 1}, {'L', 1},
     };
     EXPECT_EQ(GlyphCounts(calls), expected);
-    // The tenor's clef sounds an octave lower; the lyrics have no drawer yet.
-    EXPECT_EQ(TextsOf(calls), Strings{"8"});
+    // The names, the tenor's octave, the first verse, the rehearsal mark.
+    EXPECT_EQ(TextsOf(calls),
+              (Strings{"Soprano", "Alto", "8", "Tenor", "Bass", "-", "1.Glo", "-", "ri", "a", "in", "A"}));
+    // The tenor's tie.
+    EXPECT_EQ(Calls(calls, "FillPath").size(), 1u);
     ExpectHeadsOnTheirPositions(chorale, calls);
 }
 
@@ -147,10 +157,17 @@ TEST(Pages, GuitarPartWithTablature) {
     for (const auto& line : Calls(calls, "Line"))
         if (line.find("$00D9D9D9,0.756") != std::string::npos) rows.insert(std::stoi(line.substr(line.find(',') + 1)));
     EXPECT_EQ(rows, (std::set<int>{100, 107, 114, 121, 128, 176, 185, 194, 203, 212, 221}));
-    EXPECT_EQ(TextsOf(calls), (Strings{"8", "T", "A", "B", "4", "4", "4", "4", "0", "4", "2", "3"}));
-    // The half note's fret number is circled; tablature takes no rests and no
-    // ledger lines.
-    EXPECT_EQ(Calls(calls, "Ellipse").size(), 1u);
+    // Clefs, time signatures, chord names and frames with their marks, the
+    // frets, the rests' counts.
+    EXPECT_EQ(TextsOf(calls), (Strings{"8", "T", "A", "B", "4", "4", "4", "4", "D", "X", "X", "0", "1", "3", "2",
+                                       "0", "4", "2", "3", "C", "m", "X", "1", "3", "4", "2", "1", "4", "4", "4",
+                                       "N.C."}));
+    // The half note's fret number is circled, the repeated bar has two dots
+    // in each staff; tablature takes no rests and no ledger lines.
+    EXPECT_EQ(Calls(calls, "Ellipse").size(), 1u + 4);
+    // The frames' dots: three; the barre (from both strings it holds) and
+    // three more.
+    EXPECT_EQ(Calls(calls, "RoundRect").size(), 3u + 2 + 3);
     EXPECT_EQ(GlyphCounts(calls)['K'], 1);
     for (const auto& line : Calls(calls, "Line")) EXPECT_EQ(line.find("$00808080"), std::string::npos) << line;
     ExpectHeadsOnTheirPositions(guitar, calls);
