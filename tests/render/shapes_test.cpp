@@ -148,7 +148,9 @@ TEST(Braces, FromTheRowDownToTheJoinedRow) {
         const Strings drawn = Calls(calls, c.Prefix);
         ASSERT_EQ(drawn.size(), 1u) << int(c.Kind);
         EXPECT_EQ(Geometry(drawn[0]), c.Drawn) << int(c.Kind);
-        if (c.Kind == 0) EXPECT_NE(drawn[0].find("cell277"), std::string::npos) << drawn[0];
+        if (c.Kind == 0) {
+            EXPECT_NE(drawn[0].find("cell277"), std::string::npos) << drawn[0];
+        }
     }
 }
 
