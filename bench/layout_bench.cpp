@@ -2,13 +2,14 @@
 // a melody with accidentals and lyrics, a part of three-note chords, a part
 // of eighths beamed in pairs with dynamics, and a bass tied across the bar lines.
 //
+// The page is A4 with 20 mm margins. Every relayout paginates.
+//
 // - BM_LayoutFromScratch: every column record made anew (a score just read).
-// - BM_RelayoutFromTheStart: the whole score again, the records reused (an
-//   edit on the first page).
+// - BM_RelayoutFromTheStart: the whole score again from page 0, the records
+//   reused (an edit on the first page), with pagination.
+// - BM_PaginateFromTheStart: pagination alone, from page 0.
 // - BM_RelayoutOfTheLastPage: one note of the last measure changed and the
-//   score laid out from the last page. Pagination is not built yet, so the
-//   page records are made here as pagination would leave them (8 columns a
-//   page); the driver lays out from the first column of the changed page.
+//   score laid out and paginated from the page that holds it.
 #include "layout/layoutengine.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
@@ -18,6 +19,7 @@
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/note.h"
+#include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -34,7 +36,6 @@ using namespace qv;
 namespace {
 
 constexpr int Measures = 742;
-constexpr int ColumnsPerPage = 8;
 
 TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch, uint8_t viewFlags = 0) {
     TQVItem* note = CreateItem(itNote, measure);
@@ -59,6 +60,11 @@ TQVPart* AddPart(TQVPiece* piece) {
 // Builds the score with its layout locked and leaves it locked.
 void BuildScore(TQVScore& score) {
     score.FLayoutLocked = true;
+    TQVPage& page = *score.Page();
+    page.Data().SetExtended(PageRec::Width, 2100);
+    page.Data().SetExtended(PageRec::Height, 2970);
+    for (size_t margin : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
+        page.Data().SetExtended(margin, 200);
     auto* piece = new TQVPiece(&score);
     piece->EnsureColumn(Measures - 1);
     for (int m = 0; m < Measures; ++m)
@@ -111,17 +117,6 @@ void BuildScore(TQVScore& score) {
     }
 }
 
-// Page records as pagination leaves them: a page of 8 columns.
-void MakePages(TQVLayoutEngine& engine) {
-    const int pages = (Measures + ColumnsPerPage - 1) / ColumnsPerPage;
-    for (int p = 0; p < pages; ++p) {
-        TQVCalcPage& page = RecordAt(engine.FCalcPages, static_cast<size_t>(p));
-        page.PageIndex = static_cast<uint16_t>(p);
-        page.FirstColumn = static_cast<uint16_t>(p * ColumnsPerPage);
-    }
-    engine.FCalcPageCount = pages;
-}
-
 struct TLaidOutScore {
     TQVScore score;
     TLaidOutScore() {
@@ -153,11 +148,18 @@ void BM_RelayoutFromTheStart(benchmark::State& state) {
     TLaidOutScore s;
     for (auto _ : state)
         s.score.Relayout(0, -1, -1);
+    state.counters["pages"] = s.Engine().FCalcPageCount;
+}
+
+void BM_PaginateFromTheStart(benchmark::State& state) {
+    TLaidOutScore s;
+    for (auto _ : state)
+        s.Engine().Paginate(0, -1, -1);
+    state.counters["pages"] = s.Engine().FCalcPageCount;
 }
 
 void BM_RelayoutOfTheLastPage(benchmark::State& state) {
     TLaidOutScore s;
-    MakePages(s.Engine());
     const int lastPage = s.Engine().FCalcPageCount - 1;
     TQVItem* note = s.score.GetPiece(0)->GetPart(0)->GetMeasure(Measures - 1)->GetItem(0);
     uint8_t pitch = note->Data().U8(NoteRec::Pitch);
@@ -172,6 +174,7 @@ void BM_RelayoutOfTheLastPage(benchmark::State& state) {
 
 BENCHMARK(BM_LayoutFromScratch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutFromTheStart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaginateFromTheStart)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutOfTheLastPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {

@@ -247,19 +247,7 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
     return ctx.ColumnExists;
 }
 
-// --- pagination, play order and the laid-out pages -------------------------------
-
-void TQVLayoutEngine::Paginate(int, int, int) {
-    for (int p = 0; p < FScore.GetPieceCount(); ++p) {
-        TQVPiece* piece = FScore.GetPiece(p);
-        piece->SetPlacedColumns(
-            std::min<int>(piece->FCalcColumnCount, static_cast<int>(piece->ColumnLayouts().size())));
-    }
-    FScore.ResetPendingRelayout();
-    FScore.UpdateViewScrollBars();
-}
-
-void TQVLayoutEngine::ComputePlayOrder() {}
+// --- the laid-out pages ----------------------------------------------------------
 
 void TQVLayoutEngine::RelayoutFromPiece(TQVPiece* piece) {
     const int index = piece ? piece->GetIndex() : -1;

@@ -14,6 +14,7 @@
 #include "layout/columnlayoutcontext.h"
 #include "layout/layoutrecords.h"
 #include "layout/measurecanvas.h"
+#include "layout/pagination.h"
 #include "model/services.h"
 
 #include <memory>
@@ -69,14 +70,17 @@ public:
     // become the index it stopped at.
     void LayoutPieceColumns(int pieceIndex, int firstColumn);
 
-    // Pagination; until it is built it does what its callers need: every
-    // laid-out column counts as placed (TQVPiece::GetColumnLayout reads
-    // them), the page noted in a batch is forgotten and the views' scroll
-    // bars are updated. The page records are left as they are.
+    // Places the laid-out columns into systems and the systems onto pages,
+    // from a page to the end (layout/pagination.h); the pages before it keep
+    // their records. The column range (-1: none) is the one an edit changed:
+    // systems outside it keep their extent. At most 1001 pages are made.
     void Paginate(int fromPage, int firstColumn, int lastColumn);
-    // The play order of the pieces; not built yet: the play column counts the
-    // column layout set stand.
+    // The play order of the pieces (layout/playorder.cpp); not built yet:
+    // the play column counts the column layout set stand.
     void ComputePlayOrder();
+    // The dynamic levels of every piece from its laid-out columns
+    // (layout/playorder.cpp); not built yet.
+    void UpdateDynamicLevels();
 
     // The measuring canvas every column's layout measures on.
     TQVMeasureCanvas& MeasureCanvas() { return FMeasureCanvas; }
@@ -84,6 +88,11 @@ public:
     // The laid-out pages: FCalcPageCount of FCalcPages are valid.
     std::vector<std::unique_ptr<TQVCalcPage>> FCalcPages;
     int FCalcPageCount = 0;
+    // The last page's placed columns and laid-out columns of its piece, and
+    // whether a pagination has run.
+    int FLastPageColumns = 0;
+    int FLastPageLaidColumns = 0;
+    bool FLaidOut = false;
 
 private:
     // The column layout of RunLayout; false when a part view has no active
@@ -97,6 +106,8 @@ private:
     // The state of the column being laid out, kept from column to column so
     // that its lists keep their room.
     ColumnLayoutContext FContext;
+    // The state of pagination, kept from pass to pass for its lists' room.
+    PaginationContext FPagination;
     bool FRunning = false;
 };
 

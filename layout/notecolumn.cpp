@@ -186,12 +186,7 @@ void TNoteColumn::PlaceClef(TQVCalcItem* c, int room, int& placed) {
     canvas.SetFontSize(c->SizePercent != 100 ? 144 * c->SizePercent / 100 : 144);
     canvas.SetFontStyle(0);
     const int kind = clef->Value();
-    if (kind < 13 || kind > 15) {
-        if (kind == 2 || kind == 6 || kind == 7) FCtx.Glyph = '#';
-        else if (kind == 3 || (kind >= 8 && kind <= 11)) FCtx.Glyph = '$';
-        else FCtx.Glyph = '"';
-        SelectMusicFont(FCtx, clef->Data().U8(MarkRec::SymbolSet));
-    }
+    SelectClefGlyph(FCtx, kind, clef->Data().U8(MarkRec::SymbolSet));
     const int w = MeasureClefWidth(FCtx, kind);
     const int gap = FCtx.Score->Settings().U16(ScoreRec::AfterClef);
     const int weight = RoundToI32(gap * FCtx.Scale / 100 / 8) + w / 8 + room + placed;
@@ -365,6 +360,14 @@ void JoinNoteColumn(ColumnLayoutContext& ctx, TQVCalcItem* item) {
         column.Tick = tick;
     }
     column.Items[column.Count++] = item;
+}
+
+void SelectClefGlyph(ColumnLayoutContext& ctx, int kind, int symbolSet) {
+    if (kind >= 13 && kind <= 15) return;
+    if (kind == 2 || kind == 6 || kind == 7) ctx.Glyph = '#';
+    else if (kind == 3 || (kind >= 8 && kind <= 11)) ctx.Glyph = '$';
+    else ctx.Glyph = '"';
+    SelectMusicFont(ctx, symbolSet);
 }
 
 int MeasureClefWidth(ColumnLayoutContext& ctx, int kind) {

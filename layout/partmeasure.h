@@ -71,6 +71,10 @@ void LayoutNoteColumn(ColumnLayoutContext& ctx);
 // Gives the items of the alignment list one common left edge (the largest)
 // and empties the list.
 void AlignColumnMarks(ColumnLayoutContext& ctx);
+// The glyph of a clef kind (ctx.Glyph) and the font of a symbol set that
+// holds it; tablature and percussion clefs (13 to 15) have no glyph. The
+// column's clefs and the clefs at system starts are measured alike.
+void SelectClefGlyph(ColumnLayoutContext& ctx, int kind, int symbolSet);
 // The width of a clef of a kind (eighths), with ctx.Glyph measured in the
 // canvas's font.
 int MeasureClefWidth(ColumnLayoutContext& ctx, int kind);

@@ -91,6 +91,9 @@ public:
         return Lines.empty() || (Lines.size() == 1 && Lines[0].find_first_not_of(' ') == std::string::npos);
     }
     std::optional<TQVLyricAction> Action;
+    // Run-time: the next syllable of the same verse, voice and part, linked
+    // by pagination's lyric spacing; not stored.
+    TQVLyric* NextSyllable = nullptr;
     // The MIDI message of the text's term, as the layout read it; not stored.
     std::vector<uint8_t> MidiBuffer;
     const std::vector<uint8_t>& MidiMessage() const override { return MidiBuffer; }

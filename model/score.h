@@ -235,6 +235,9 @@ public:
     // In the part views multi-measure rests are marks of the part's own
     // measures (on by default).
     bool FPartMultiRests = true;
+    // A one-shot request (the MIDI import sets it): pagination marks the
+    // staff rows it adds as hidden when empty, and clears the request.
+    bool FHideNewRows = false;
     // The layout item that shows an item on a laid-out page (pageIndex
     // outside the laid-out pages: on any page); nil when none shows it or
     // without a layout engine.

@@ -40,6 +40,24 @@ constexpr size_t AfterKeySignature = 60;
 constexpr size_t AfterLeftBarline = 62;
 constexpr size_t StemLengthOffset = 64;
 constexpr size_t AfterSymbols = 66;
+// The layout style byte (default 95). Its bits are read one by one, and
+// some bits mean different things to different readers:
+//   0x01 the column spacing and column positions: voices spaced apart (the
+//        tick array holds resolved positions); the note heads: their second
+//        set of spacing weights
+//   0x04 the column spacing: no duration minimum for notes ending in the
+//        last two ticks
+//   0x08 the system settings: no note interval; the column spacing, column
+//        positions and note spacing across a system: proportional resolution;
+//        the column items: no end width of the measure column
+//   0x10 the column spacing and system breaking: fixed spacing by the note
+//        spacing; the braces at a system start take the widest offset;
+//        the note heads and time signatures: their own rules
+//   0x20 the column spacing: hidden marks take no room and the end space is
+//        shortened; column positions, note spacing across a system and
+//        justification: the positions are interpolated
+//   0x40 the system settings and system breaking: the proportional styles
+//        count measures per system
 constexpr size_t StyleFlags = 68;        // byte
 constexpr size_t SystemInterval = 72;    // f80 tenths
 constexpr size_t StaffLineEighths = 82;

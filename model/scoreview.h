@@ -130,6 +130,8 @@ public:
     virtual void InvalidateRulers();
     virtual void InvalidateAddState() {}
     virtual void UpdateScrollBars() {}
+    // After every pagination: the page count, geometry and placement.
+    virtual void UpdatePages() {}
     // The window's timer step; nothing while the score's update count is above 0.
     virtual void TimerStep() {}
     // Cursor and caret services the model calls; a headless view only keeps

@@ -89,6 +89,10 @@ public:
     // Run-time: the staff's row in the column being laid out (its place in
     // the column's staves), set by the layout; not stored.
     int FRowIndex = 0;
+    // Run-time: bit 0 set while pagination shows the staff in the system
+    // being built (a staff whose row is hidden when empty may be left out);
+    // written only by the layout, not stored.
+    uint8_t FVisibility = 0;
     // Run-time: column indexes of measures of the staff that were selected
     // before a relayout, left by the window; the layout selects the bar line
     // of such a column again and takes the index out. Not stored.

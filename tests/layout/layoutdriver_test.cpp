@@ -300,21 +300,27 @@ TEST(RelayoutFromPiece, FromThePageWhereThePieceStarts) {
     EXPECT_EQ(engine.Pages, std::vector<int>{0}); // nothing paginated yet
 
     // Piece 1 starts in the middle of page 1 (the page began with piece 0),
-    // piece 2 on page 3; no page reaches piece 3.
-    const int pieceOnPage[] = {0, 1, 1, 2};
-    const int firstPieceOfPage[] = {0, 0, 1, 1};
-    for (int i = 0; i < 4; ++i) {
-        TQVCalcPage& page = RecordAt(engine.FCalcPages, static_cast<size_t>(i));
-        page.Piece = static_cast<uint16_t>(pieceOnPage[i]);
-        page.FirstPiece = static_cast<uint16_t>(firstPieceOfPage[i]);
-    }
-    engine.FCalcPageCount = 4;
+    // piece 2 on page 3; no page reaches piece 3. Every relayout paginates
+    // again, so the pages are set up before each request.
+    auto pages = [&] {
+        const int pieceOnPage[] = {0, 1, 1, 2};
+        const int firstPieceOfPage[] = {0, 0, 1, 1};
+        for (int i = 0; i < 4; ++i) {
+            TQVCalcPage& page = RecordAt(engine.FCalcPages, static_cast<size_t>(i));
+            page.Piece = static_cast<uint16_t>(pieceOnPage[i]);
+            page.FirstPiece = static_cast<uint16_t>(firstPieceOfPage[i]);
+        }
+        engine.FCalcPageCount = 4;
+    };
     engine.Pages.clear();
-    for (int piece : {0, 1, 2, 3})
+    for (int piece : {0, 1, 2, 3}) {
+        pages();
         s.score.RelayoutFromPiece(s.score.GetPiece(piece));
+    }
     EXPECT_EQ(engine.Pages, (std::vector<int>{0, 1, 3, 3}));
 
     // A piece's own request goes through the driver too.
+    pages();
     engine.Pages.clear();
     s.score.GetPiece(1)->AddPart();
     EXPECT_EQ(engine.Pages, std::vector<int>{1});

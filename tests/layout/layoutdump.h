@@ -6,6 +6,7 @@
 // pool (c1:3), a staff as p0s1. Only what the counts declare valid is written.
 #pragma once
 
+#include "layout/layoutengine.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
 #include "model/item.h"
@@ -172,6 +173,62 @@ private:
 
 inline std::string DumpLayout(const qv::TQVPiece& piece) {
     return TLayoutDump(piece).Text();
+}
+
+// The laid-out pages: each page's counters, its systems with their staff
+// rows, and each column's place in its system with the x of the ticks at
+// which its items stand (and of its start and end).
+inline std::string DumpPages(const qv::TQVLayoutEngine& engine) {
+    std::ostringstream out;
+    auto staff = [](const qv::TQVStaff* st) {
+        if (!st) return std::string("-");
+        const int part = st->Part() ? st->Part()->PartIndex() : -1;
+        return "p" + std::to_string(part) + "s" + std::to_string(st->StaffIndex());
+    };
+    const int pages = std::min<int>(engine.FCalcPageCount, static_cast<int>(engine.FCalcPages.size()));
+    out << "pages " << pages << " last page columns " << engine.FLastPageColumns << " laid "
+        << engine.FLastPageLaidColumns << "\n";
+    for (int p = 0; p < pages; ++p) {
+        const qv::TQVCalcPage& page = *engine.FCalcPages[static_cast<size_t>(p)];
+        out << "page " << page.PageIndex << ": first piece " << page.FirstPiece << " piece " << page.Piece
+            << " first column " << page.FirstColumn << " last column " << page.LastColumn << " columns "
+            << page.ColumnCount << " systems " << page.SystemCount << " (first " << page.FirstSystemNumber
+            << ", last " << page.SystemNumber << ") rows " << page.StaffCount << " (first " << page.FirstStaffNumber
+            << ", last " << page.StaffNumber << ") pending " << page.PendingEmptyPages << " laid "
+            << page.LaidColumnCounter << " placed " << page.PlacedColumnCounter << (page.NoMusic ? " no music" : "")
+            << "\n";
+        for (size_t si = 0; si < std::min<size_t>(page.SystemCount, page.Systems.size()); ++si) {
+            const qv::TQVCalcSystem& system = *page.Systems[si];
+            out << "  system " << si << ": number " << system.Number << " columns " << system.FirstColumn << "+"
+                << system.ColumnCount << " rows " << system.FirstStaffRow << "-" << system.LastStaffRow << " x "
+                << system.Left << ".." << system.Right << " flags " << int(system.Flags) << " scale "
+                << system.SystemScale << "\n";
+            for (int r = system.FirstStaffRow; r <= system.LastStaffRow && r < page.StaffCount; ++r) {
+                const qv::TQVCalcStaff& row = *page.Staves[static_cast<size_t>(r)];
+                out << "    row " << r << ": number " << row.Number << " staff " << staff(row.Staff) << " y "
+                    << row.Top << ".." << row.Bottom << " gaps " << row.GapAbove << "/" << row.GapBelow << " inner "
+                    << row.Inner[0] << "," << row.Inner[1] << "," << row.Inner[2] << "," << row.Inner[3] << " x "
+                    << row.Left << ".." << row.Right << " line " << row.LineDistance << " flags " << int(row.Flags)
+                    << " link " << (row.Link ? std::to_string(row.Link->IndexOnPage) : std::string("-")) << "\n";
+            }
+            for (size_t ci = 0; ci < std::min<size_t>(system.ColumnCount, system.Columns.size()); ++ci) {
+                const qv::TQVColumnLayout& c = *system.Columns[ci];
+                std::vector<int> ticks{0};
+                for (size_t i = 0; i < std::min<size_t>(c.ItemCount, c.Items.size()); ++i)
+                    if (c.Items[i]->Kind == qv::CalcKind::Element && c.Items[i]->Tick < c.Length)
+                        ticks.push_back(c.Items[i]->Tick);
+                ticks.push_back(c.Length);
+                std::sort(ticks.begin(), ticks.end());
+                ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
+                out << "    column " << c.Index << ": x " << c.StartX << ".." << c.EndX << " width " << c.Width
+                    << " body " << c.BodyWidth << " advance " << c.Advance << " ticks";
+                for (int t : ticks)
+                    if (static_cast<size_t>(t) < c.TickX.size()) out << " " << t << ":" << c.TickX[static_cast<size_t>(t)];
+                out << "\n";
+            }
+        }
+    }
+    return out.str();
 }
 
 } // namespace qvtest

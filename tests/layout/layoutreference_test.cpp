@@ -260,6 +260,7 @@ std::string LaidOut(const TReference& reference) {
     std::string text = std::string("# ") + reference.shows + "\n";
     for (int p = 0; p < score.GetPieceCount(); ++p)
         text += qvtest::DumpLayout(*score.GetPiece(p));
+    text += qvtest::DumpPages(*dynamic_cast<TQVLayoutEngine*>(score.LayoutDriver()));
     return text;
 }
 

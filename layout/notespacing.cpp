@@ -1,0 +1,185 @@
+// The ticks of a system's columns spread across the system before the
+// columns are placed: with interpolated positions each column's empty ticks
+// lie between its occupied ones; in the measures-per-system styles with
+// proportional resolution the system's room is shared by its columns in
+// proportion to their lengths, positions that need more room keep it and the
+// rest of the system shrinks to make up for it.
+#include "layout/layoutengine.h"
+#include "layout/pagination.h"
+#include "model/column.h"
+#include "model/movement.h"
+#include "platform/base/units.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+int32_t RoundI32(double v) {
+    if (!std::isfinite(v)) return 0;
+    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
+}
+
+uint16_t ClampU16(int64_t v) {
+    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
+}
+
+int32_t StartRoom(const TQVColumnLayout& c) {
+    return int32_t{c.ClefWidth} + c.KeyWidth + c.TimeWidth + c.StartGap + c.RepeatStartWidth;
+}
+int32_t EndRoom(const TQVColumnLayout& c) {
+    return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth;
+}
+
+// Empty ticks between w and j spread evenly between p(w) and a value.
+void Spread(std::vector<int32_t>& p, int w, int j, int32_t to) {
+    if (j - w < 2) return;
+    const int32_t from = p[static_cast<size_t>(w)];
+    for (int k = w + 1; k < j; ++k)
+        if (p[static_cast<size_t>(k)] == 0)
+            p[static_cast<size_t>(k)] = from + RoundI32(double(k - w) * (to - from) / (j - w));
+}
+
+// Interpolated positions: the empty ticks of each column between its
+// occupied ones, past its start widths. The final positions start from the
+// spacing's positions, and the column advances by its total width.
+void Interpolate(TQVColumnLayout& c) {
+    const int n = c.Length;
+    if (c.TickX.size() <= static_cast<size_t>(n)) c.TickX.resize(static_cast<size_t>(n) + 1);
+    if (c.TickWork.size() <= static_cast<size_t>(n)) c.TickWork.resize(static_cast<size_t>(n) + 1);
+    std::copy(c.TickWork.begin(), c.TickWork.begin() + n + 1, c.TickX.begin());
+    c.Advance = c.Width;
+    auto& p = c.TickX;
+    const int32_t v = StartRoom(c);
+    int w = 0;
+    int32_t base = 0;
+    for (int j = 0; j <= n; ++j) {
+        if (p[static_cast<size_t>(j)] == 0) continue;
+        for (int k = w + 1; k < j; ++k)
+            p[static_cast<size_t>(k)] = RoundI32(double(k - w) * (p[static_cast<size_t>(j)] - base) / (j - w)) + base + v;
+        base = p[static_cast<size_t>(j)];
+        p[static_cast<size_t>(j)] += v;
+        w = j;
+    }
+    if (w == 0 && n != 0) {
+        const double step = double(c.BodyWidth) / n;
+        for (int j = 1; j <= n; ++j) p[static_cast<size_t>(j)] += base + v + RoundI32((j - 1) * step);
+    } else {
+        for (int j = w + 1; j <= n; ++j) p[static_cast<size_t>(j)] += base + v;
+    }
+}
+
+} // namespace
+
+void SpreadSystemPositions(PaginationContext& ctx) {
+    if (!ctx.Piece) return;
+    auto& records = ctx.Piece->ColumnLayouts();
+    const int first = ctx.ColumnIndex;
+    const int end = std::min<int>(ctx.SystemEndColumn, static_cast<int>(records.size()));
+    if (first >= end) return;
+    auto columns = [&](auto&& visit) {
+        for (int i = first; i < end; ++i) {
+            TQVColumnLayout& c = *records[static_cast<size_t>(i)];
+            if (c.Merged) continue;
+            if (c.TickX.size() <= c.Length) c.TickX.resize(size_t{c.Length} + 1);
+            visit(i, c);
+        }
+    };
+
+    if (ctx.Style & LayoutStyle::Interpolated) {
+        columns([&](int, TQVColumnLayout& c) { Interpolate(c); });
+        return;
+    }
+    if (!(ctx.Style & LayoutStyle::Proportional) || ctx.AlignStyle >= 50) return;
+
+    // Shares in proportion to the lengths.
+    double room = double(ctx.RightEdgeX) - ctx.CurrentX;
+    double total = 0;
+    int lastLength = 128;
+    columns([&](int i, TQVColumnLayout& c) {
+        if (c.Length > 1) {
+            total += c.Length;
+            lastLength = c.Length;
+        } else {
+            total += lastLength;
+        }
+        room -= c.TickX[0] + EndRoom(c) + ExtraSpaceAfter(ctx, i);
+    });
+    const int count = end - first;
+    if (count < ctx.AlignStyle - 10) total += double(ctx.AlignStyle - 10 - count) * lastLength;
+    if (total == 0) return;
+    double share = room / total;
+    double left = double(ctx.RightEdgeX) - ctx.CurrentX;
+    const bool scoreViews = ScoreViews(ctx);
+
+    columns([&](int i, TQVColumnLayout& c) {
+        const int n = c.Length;
+        auto& p = c.TickX;
+        if (n > 0 && scoreViews) {
+            if (const TQVColumn* measureColumn = ctx.Piece->GetColumn(i))
+                share += double(measureColumn->Data().I16(ColumnRec::SpaceAfter)) / n;
+        }
+        const double g = share;
+        int32_t advance = c.Advance;
+        int32_t shrink = 0; // Z: what the column gave back where its notes needed less
+        int w = 0;
+        int32_t shift = 0;  // added to every later occupied tick
+        for (int j = 0; j < n; ++j) {
+            if (j > 0 && p[static_cast<size_t>(j)] == 0) continue;
+            p[static_cast<size_t>(j)] += j > 0 ? shift : 0;
+            const int32_t need = RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
+            if (need > 0) {
+                p[static_cast<size_t>(j)] += need;
+                shift += need;
+                advance += need;
+                Spread(p, w, j, p[static_cast<size_t>(j)]);
+            } else if (w < j) {
+                Spread(p, w, j, p[static_cast<size_t>(j)]);
+                shrink -= need;
+            }
+            w = j;
+        }
+        if (n > 0) {
+            const int32_t need = RoundI32((n - w) * g) - (advance - p[static_cast<size_t>(w)]);
+            if (need < 0) {
+                Spread(p, w, n, advance);
+                shrink -= need;
+            } else {
+                for (int k = w + 1; k <= n; ++k)
+                    p[static_cast<size_t>(k)] = RoundI32(k * g) + p[0] + shrink;
+            }
+        }
+        advance = RoundI32(n * g) + p[0] + shrink + EndRoom(c);
+        c.Advance = ClampU16(advance);
+        if (total > n) {
+            room -= RoundI32(n * g) + shrink;
+            total -= n;
+            share = room / total;
+        }
+        left -= c.Advance;
+    });
+
+    // An overflowing system gives the overflow back evenly from its columns.
+    if (left < 0 && count > 0) {
+        const double s = -left / count;
+        columns([&](int, TQVColumnLayout& c) {
+            const int n = c.Length;
+            auto& p = c.TickX;
+            const double span = double(c.Advance) - p[0];
+            if (span <= 0 || n < 2) return;
+            double a = 0;
+            int32_t previous = p[0];
+            for (int j = 1; j < n; ++j) {
+                const int32_t here = p[static_cast<size_t>(j)];
+                a += double(here - previous) * s / span;
+                previous = here;
+                p[static_cast<size_t>(j)] = here - RoundI32(a);
+            }
+            c.Advance = ClampU16(c.Advance - RoundI32(a));
+        });
+    }
+}
+
+} // namespace qv

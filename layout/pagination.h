@@ -1,0 +1,262 @@
+// Pagination: the laid-out measure columns placed into systems and the
+// systems onto pages (TQVLayoutEngine::Paginate). Every step works on one
+// PaginationContext, the state of one pagination: the page, system and column
+// in work, the piece being placed, the vertical cursor (tenths of a
+// millimetre) and the horizontal one (eighths), and the settings of the
+// system being built.
+//
+// The steps, by file:
+//   pagination.cpp      Paginate, StartPage, PieceEnded and the records of
+//                       pages, systems and staff rows (NewSystem, InitSystem,
+//                       NewStaffRow, PlaceColumnInSystem, CreateColumnItem,
+//                       CreatePageItem)
+//   pageframe.cpp       PageFrame, FinishPage, HandOverPiece, StorePieceColumnCount
+//   systemrows.cpp      the piece's scale and distances, SystemSettings,
+//                       MeasureSystemHeight, AddStaffRows, LayOutSystemRows
+//   systemstart.cpp     PrepareColumn (the entries in force carried, the
+//                       system-start clefs, keys, names and braces), MeasureNumbers
+//   columnpositions.cpp FixColumnPositions, SystemStartWidths
+//   columnspacing.cpp   RespaceColumn, WidenTimePosition, MakeLyricRoom
+//   systembreaks.cpp    IsSystemInChangedRange, BreakSystem
+//   notespacing.cpp     SpreadSystemPositions
+//   justify.cpp         FinishSystem, JustifySystem
+//   spanningitems.cpp   ContinueSpanningItems, ClefOffsetAt
+// and the steps still to be built, empty for now: PageTexts (pageobjects.cpp),
+// JustifyPageVertically, PlaceSystemSeparators, AlignLinkedStaffRows
+// (verticaljustify.cpp), LayoutSeparatePieces (separatepieces.cpp),
+// PlacePageItems (pageitems.cpp) with AutoPlaceSystem (autoplacement.cpp).
+//
+// Units: paper values and the vertical cursor are tenths of a millimetre;
+// x positions, widths and the rows' y are eighths of a layout unit.
+#pragma once
+
+#include "layout/columnlayoutcontext.h"
+#include "layout/layoutrecords.h"
+#include "model/types.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+class TQVLayoutEngine;
+class TQVMeasureCanvas;
+class TQVPart;
+class TQVPiece;
+class TQVScore;
+class TQVScoreView;
+class TQVStaff;
+class TQVVoice;
+
+// Bits of the score's layout style byte (ScoreRec::StyleFlags) as pagination
+// reads them; model/scoresettings.h lists every reader.
+namespace LayoutStyle {
+constexpr uint8_t VoicesApart = 0x01;      // voices spaced independently (resolved positions)
+constexpr uint8_t NoEndMinimum = 0x04;     // no duration minimum for notes ending in the last two ticks
+constexpr uint8_t Proportional = 0x08;     // proportional resolution; no note interval (system settings)
+constexpr uint8_t FixedSpacing = 0x10;     // spacing by the note spacing; braces take the widest offset
+constexpr uint8_t Interpolated = 0x20;     // hidden marks take no room; positions interpolated
+constexpr uint8_t CountMeasures = 0x40;    // proportional styles count measures per system
+} // namespace LayoutStyle
+
+// The working fields of one voice of the piece for the column spacing: the
+// last tick at which it had something and, per tick of the column, its
+// left and right widths (units, left in the low half) and used marks.
+struct TQVVoiceSpacing {
+    TQVVoice* Voice = nullptr;
+    int LastTick = 0;
+    std::vector<uint32_t> Pairs;
+    std::vector<uint8_t> Used;
+};
+
+// One constraint of the resolution of independently spaced voices: the tick
+// To lies at least Width eighths after the tick From.
+struct TQVSpacingConstraint {
+    int32_t To = 0;
+    int32_t From = 0;
+    int32_t Width = 0;
+};
+
+struct PaginationContext {
+    TQVLayoutEngine* Engine = nullptr;
+    TQVScore* Score = nullptr;
+    TQVScoreView* ActiveWindow = nullptr;
+    TQVVoice* ActiveVoice = nullptr;
+    TQVViewStyle EffectiveViewStyle = TQVViewStyle::vsComposition;
+    TQVViewStyle ViewStyle = TQVViewStyle::vsComposition; // the score's own
+    int FirstChangedColumn = -1; // the columns an edit changed; -1 none
+    int LastChangedColumn = -1;
+    TQVMeasureCanvas* Canvas = nullptr;
+    // The column steps' helpers (item pool, music fonts, key and clef
+    // widths) work on this context; its Column and Staff follow the
+    // pagination's current column and staff when items are made.
+    ColumnLayoutContext Items;
+    uint8_t Style = 0;                // the score's layout style byte
+
+    double Interval = 0;              // of the view page, tenths of a millimetre
+    double LineSpace = 0;
+    int32_t LineDistance = 0;         // eighths
+    int32_t TabLineDistance = 0;
+    int RequestedPageCount = 0;
+
+    TQVCalcPage* Page = nullptr;
+    int PieceIndex = 0;
+    TQVPiece* Piece = nullptr;        // nil past the last piece
+    TQVPart* Part = nullptr;          // the part being handled; in part views the cursor's part
+    int ColumnIndex = 0;              // the next column to place
+    double PieceScale = 100;
+    bool NewPieceOnPage = false;
+    bool PieceFinished = false;
+
+    double TopMargin = 0;             // the page frame, tenths of a millimetre
+    double LeftMargin = 0;
+    double RightEdge = 0;
+    double BottomEdge = 0;
+    int32_t PageWidth8 = 0;           // eighths
+    int32_t PageHeight8 = 0;
+    double CurrentY = 0;              // top of the next system
+    double BottomOffset = 0;
+    double SystemHeight = 0;
+
+    TQVCalcSystem* System = nullptr;
+    TQVColumnLayout* Column = nullptr; // the column being placed
+    int SystemNumber = 0;
+    int32_t CurrentX = 0;             // eighths
+    int32_t RightEdgeX = 0;
+    int SystemEndColumn = 0;          // first column after the system
+    int SystemFirstColumn = 0;
+
+    // The system's settings.
+    int AlignStyle = 0;               // 10..49 measures per system, 50..99 proportional, 100+ positional
+    double NoteSpacing = 0;           // pixels
+    int MeasuresPerSystem = 10000;    // 10000: no limit
+    bool SystemAlignFlag = false;
+    int32_t NoteInterval = 0;         // eighths
+    int32_t NoteInterval23 = 0;
+    int ColumnsTried = 0;
+    bool SystemInRange = true;
+    bool PendingSystemBreak = false;
+
+    TQVStaff* CurrentStaff = nullptr;
+    double LastRowBottom = 0;         // eighths: the bottom line of the page's last row laid out
+    TQVCalcStaff* LastRow = nullptr;  // the page's last row laid out
+    const int16_t* ExtraSpaces = nullptr; // the current column's extra space per tick
+    int ExtraSpaceCount = 0;
+    uint8_t GlyphChar = 0;
+    bool MovementStart = false;
+
+    // Kept from pagination to pagination so that they keep their room.
+    std::vector<TQVSpacingConstraint> SlotBuffer;
+    std::vector<TQVVoiceSpacing> Voices; // the piece's voices in row order
+    const TQVPiece* VoicesOf = nullptr;  // the piece Voices were collected for
+    // Spanning items cut at a system break in this pagination, with their
+    // newest piece.
+    std::vector<std::pair<TQVCalcItem*, TQVCalcItem*>> Continued;
+    std::vector<TQVCalcItem*> HandledSpans; // of the system being finished
+};
+
+// --- pagination.cpp ----------------------------------------------------------
+// The page record at the score's laid-out page count, appended when missing.
+TQVCalcPage& GetPageRecord(PaginationContext& ctx);
+// The start of every page: the page record reset, the piece and column it
+// continues with, the vertical cursor, the requested page count and the
+// page's stored bottom offset.
+void StartPage(PaginationContext& ctx);
+// Whether the current piece has no column left to place.
+bool PieceEnded(const PaginationContext& ctx);
+// The next system record of the page, numbered, and set up for the current
+// piece and column.
+TQVCalcSystem& NewSystem(PaginationContext& ctx);
+void InitSystem(PaginationContext& ctx);
+// The next staff-row record of the page (the caller counts it).
+TQVCalcStaff& NewStaffRow(PaginationContext& ctx);
+// Puts the current column into the current system.
+void PlaceColumnInSystem(PaginationContext& ctx);
+// The next layout item of the current column for an item (nil allowed), at
+// the current staff; an item selected before the layout is selected again.
+TQVCalcItem* CreateColumnItem(PaginationContext& ctx, TQVItem* item);
+// The next page-level layout item of the current page.
+TQVCalcItem* CreatePageItem(PaginationContext& ctx, TQVItem* item, bool select);
+// The part a part view shows of the current piece (the cursor's); nil when
+// there is none.
+TQVPart* CursorPart(const PaginationContext& ctx);
+// Whether the pagination shows every part (the score and piece views).
+bool ScoreViews(const PaginationContext& ctx);
+// A length in tenths of a millimetre in eighths of a layout unit.
+int32_t TenthsToEighths8(double tenths);
+
+// --- pageframe.cpp ---------------------------------------------------------
+void PageFrame(PaginationContext& ctx);
+void FinishPage(PaginationContext& ctx);
+void StorePieceColumnCount(PaginationContext& ctx);
+void HandOverPiece(PaginationContext& ctx);
+
+// --- systemrows.cpp --------------------------------------------------------
+double PieceScaleOf(const PaginationContext& ctx);
+void PieceDistances(PaginationContext& ctx);
+double StaffInterval(const PaginationContext& ctx);
+double SystemInterval(const PaginationContext& ctx);
+void SystemSettings(PaginationContext& ctx);
+void MeasureSystemHeight(PaginationContext& ctx, bool onlyShown);
+void AddStaffRows(PaginationContext& ctx);
+void AddSeparateStaffRows(PaginationContext& ctx);
+void LayOutSystemRows(PaginationContext& ctx);
+
+// --- systemstart.cpp -------------------------------------------------------
+void PrepareColumn(PaginationContext& ctx);
+void CarryInForceItems(PaginationContext& ctx);
+void SystemStartItems(PaginationContext& ctx);
+void MeasureNumbers(PaginationContext& ctx);
+// Each value x the piece scale / 100, rounded (unchanged at 100 %).
+TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Each value x the piece scale x sizePercent / 10000, rounded (unchanged
+// when both are 100).
+TQVCalcRect ScaledItemRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
+                           int32_t bottom, double sizePercent);
+// The width of a clef mark's glyph in eighths at the canvas's size, measured
+// as the column's clefs are (the clef's glyph in its symbol set).
+int SystemClefWidth(PaginationContext& ctx, const TQVItem& clef);
+
+// --- columnpositions.cpp ---------------------------------------------------
+void FixColumnPositions(PaginationContext& ctx);
+void SystemStartWidths(PaginationContext& ctx);
+
+// --- columnspacing.cpp -----------------------------------------------------
+void RespaceColumn(PaginationContext& ctx);
+void WidenTimePosition(PaginationContext& ctx, TQVVoiceSpacing* voice, int tick, int left, int right);
+void MakeLyricRoom(PaginationContext& ctx);
+// The piece's voices for the column spacing, collected again when the piece
+// changed.
+void CollectPieceVoices(PaginationContext& ctx);
+
+// --- systembreaks.cpp ------------------------------------------------------
+bool IsSystemInChangedRange(PaginationContext& ctx);
+bool BreakSystem(PaginationContext& ctx);
+// The extra space after a column (the piece's array in the score views, the
+// cursor part's in the part views); 0 past the array.
+int32_t ExtraSpaceAfter(const PaginationContext& ctx, int columnIndex);
+// Whether the active window shows the current piece and the column lies
+// outside the range an edit changed.
+bool OutsideChangedRange(const PaginationContext& ctx, int columnIndex);
+
+// --- notespacing.cpp -------------------------------------------------------
+void SpreadSystemPositions(PaginationContext& ctx);
+
+// --- justify.cpp -----------------------------------------------------------
+void FinishSystem(PaginationContext& ctx, bool justify);
+void JustifySystem(PaginationContext& ctx, bool justify);
+
+// --- spanningitems.cpp -----------------------------------------------------
+void ContinueSpanningItems(PaginationContext& ctx);
+int ClefOffsetAt(const PaginationContext& ctx, const TQVColumnLayout& column, int tick);
+
+// --- the steps of the page's items, to be built ----------------------------
+void PageTexts(PaginationContext& ctx);                          // pageobjects.cpp
+void JustifyPageVertically(PaginationContext& ctx, bool justify); // verticaljustify.cpp
+void PlaceSystemSeparators(PaginationContext& ctx);              // verticaljustify.cpp
+void AlignLinkedStaffRows(PaginationContext& ctx);               // verticaljustify.cpp
+void LayoutSeparatePieces(PaginationContext& ctx);               // separatepieces.cpp
+void PlacePageItems(PaginationContext& ctx);                     // pageitems.cpp
+void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system); // autoplacement.cpp
+
+} // namespace qv
