@@ -458,8 +458,10 @@ void RespaceColumn(PaginationContext& ctx) {
     const int32_t empty = score.Settings().U16(ScoreRec::EmptyMeasureWidth);
 
     if (index >= piece.FCalcColumnCount) {
-        const bool laidOut = ctx.Engine->LayoutColumn(ctx.PieceIndex, index);
-        ctx.Column = laidOut ? record() : nullptr;
+        // A column past the piece (automatic measures) is laid out as an
+        // empty measure.
+        ctx.Engine->LayoutColumn(ctx.PieceIndex, index, true);
+        ctx.Column = record();
         if (!ctx.Column) {
             CountColumn(ctx);
             return;

@@ -188,7 +188,7 @@ void TQVLayoutEngine::LayoutPieceColumns(int pieceIndex, int firstColumn) {
 
 // --- one column ---------------------------------------------------------------
 
-bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
+bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex, bool pastPiece) {
     if (pieceIndex < 0 || pieceIndex >= FScore.GetPieceCount() || columnIndex < 0) return false;
     TQVPiece* piece = FScore.GetPiece(pieceIndex);
     ColumnLayoutContext& ctx = FContext;
@@ -197,7 +197,8 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
     ctx.PieceIndex = pieceIndex;
     ctx.ColumnIndex = columnIndex;
     const bool scoreView = IsScoreView(FScore.ViewStyle());
-    if (!ColumnInPiece(FScore, *piece, scoreView ? nullptr : ActivePartOf(ctx), columnIndex)) return false;
+    const bool inPiece = ColumnInPiece(FScore, *piece, scoreView ? nullptr : ActivePartOf(ctx), columnIndex);
+    if (!inPiece && !pastPiece) return false;
 
     ctx.Column = nullptr;
     ctx.Part = nullptr;
@@ -241,9 +242,9 @@ bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex) {
     LayoutBarlines(ctx);
 
     FinishColumn(ctx);
-    // The column lies inside the piece (checked above), which is what the
+    // Whether the column lies inside the piece (checked above) is what the
     // column items and part measures report in ColumnExists.
-    ctx.ColumnExists = true;
+    ctx.ColumnExists = inPiece;
     return ctx.ColumnExists;
 }
 

@@ -62,8 +62,10 @@ public:
     // of everything in it. False, and nothing done, for a piece index outside
     // the score, a column index below 0 or past both the piece's measure
     // columns and the measures of the parts laid out, or a column that shows
-    // no staff.
-    bool LayoutColumn(int pieceIndex, int columnIndex);
+    // no staff. With pastPiece a column past the piece is laid out all the
+    // same (an empty measure that pagination adds after the piece) and the
+    // result is still false.
+    bool LayoutColumn(int pieceIndex, int columnIndex, bool pastPiece = false);
     // Lays out a piece's columns from firstColumn (at most the count laid out
     // before, whose records the first column carries on from) until
     // LayoutColumn returns false; the piece's laid-out and play column counts

@@ -123,6 +123,9 @@ void PlaceSystems(PaginationContext& ctx) {
             if (ctx.SystemHeight == 0) MeasureSystemHeight(ctx, false);
         }
 
+        // Empty measures after the piece need a height to fill a page.
+        if (ctx.PieceFinished && ctx.SystemHeight <= 0 && page.SystemCount > 0) break;
+
         // A system that does not fit goes to the next page, unless the page
         // has none yet or the pages may not end.
         const TQVPage* mainPage = score.Page();
@@ -130,7 +133,12 @@ void PlaceSystems(PaginationContext& ctx) {
         const bool overflows = ctx.CurrentY + ctx.SystemHeight > ctx.BottomEdge + ctx.BottomOffset;
         if (page.SystemCount > 0 && overflows) {
             const bool limit = (score.Pages && !(mainPage && mainPage->AutoSize())) || score.AutoMeasure();
-            if (limit && (score.Pages || ctx.PieceFinished)) break;
+            if (limit && (score.Pages || ctx.PieceFinished)) {
+                // The system breaking may have seen the piece's end; the
+                // system waits for the next page, so the piece goes on.
+                ctx.PieceFinished = PieceEnded(ctx);
+                break;
+            }
         }
         // Growing pages: a page sized by its content.
         if (viewPage && ctx.PageHeight8 > 0) {

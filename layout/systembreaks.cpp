@@ -192,7 +192,8 @@ bool BreakSystem(PaginationContext& ctx) {
         if (ScoreViews(ctx) && ctx.LastChangedColumn >= 0 && ctx.ActiveWindow &&
             ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece && ctx.ColumnIndex > ctx.LastChangedColumn)
             break;
-        if (ctx.ColumnIndex >= static_cast<int>(records.size())) break;
+        // Past the piece, empty measures fill the system while they take room.
+        if (ctx.ColumnIndex > piece.FCalcColumnCount && ctx.Column->Width == 0) break;
     }
 
     // A hidden-staff mark in every column of the system hides the staff.

@@ -30,6 +30,10 @@ struct LayoutScore {
 
     explicit LayoutScore(int columns = 1) {
         score.FLayoutLocked = true;
+        // The piece's own columns only: the empty measures that pagination
+        // adds after a piece while the automatic measures are on would count
+        // among the laid-out columns (the tests of pagination turn them on).
+        score.SetAutoMeasure(false);
         piece = new TQVPiece(&score);
         if (columns > 0) piece->EnsureColumn(columns - 1);
     }

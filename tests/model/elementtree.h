@@ -52,6 +52,12 @@ struct ElementTree {
         piece->EnsureColumn(0);
         score.AddView(&view);
         score.SetActiveWindow(&view);
+        // A layout engine that a test installed may have laid the piece out
+        // (and filled a page with empty measures) while the tree was made:
+        // the tree's column record is its own.
+        score.ClearLayoutPages();
+        piece->ColumnLayouts().clear();
+        piece->FCalcColumnCount = 0;
         piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());
         layout = piece->ColumnLayouts().back().get();
         layout->Length = 512;
