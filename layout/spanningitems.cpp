@@ -135,9 +135,12 @@ private:
         const uint8_t type = item.Item->ItemType();
         const double p = FCtx.PieceScale;
 
+        // What remains of the item after column c (a volta counts columns):
+        // an item is handled where it ends, or at the system's last column
+        // when it goes on.
         if (type == itVolta) {
-            const int64_t rest = int64_t{c.Index} + 1 - start.Index - item.Span;
-            if (!lastColumn && rest > 0) return false;
+            const int64_t remaining = int64_t{start.Index} + item.Span - (int64_t{c.Index} + 1);
+            if (!lastColumn && remaining > 0) return false;
             RecordVolta(c, item);
             const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
             if (earlier && mark) {
@@ -155,12 +158,12 @@ private:
             return true;
         }
 
-        const int64_t rest = int64_t{c.StartTick} + c.Length - start.StartTick - item.Span;
-        if (!lastColumn && rest > 0) return false;
+        const int64_t remaining = int64_t{start.StartTick} + item.Span - (int64_t{c.StartTick} + c.Length);
+        if (!lastColumn && remaining > 0) return false;
         const int endTick = static_cast<int>(int64_t{start.StartTick} + item.Span - c.StartTick);
 
         if (type == itLiga) {
-            Curve(c, item, earlier, rest, endTick);
+            Curve(c, item, earlier, remaining > 0, endTick);
             return true;
         }
         if (IsLineMark(type)) {
@@ -187,7 +190,7 @@ private:
         return RoundI32(ClefOffsetAt(FCtx, c, tick) * FCtx.LineDistance / 2 + endY * p * ss / 10000);
     }
 
-    void Curve(TQVColumnLayout& c, TQVCalcItem& item, bool earlier, int64_t rest, int endTick) {
+    void Curve(TQVColumnLayout& c, TQVCalcItem& item, bool earlier, bool goesOn, int endTick) {
         auto* liga = dynamic_cast<TQVLiga*>(item.Item);
         if (!liga) return;
         const TQVViewStyle vs = FCtx.EffectiveViewStyle;
@@ -229,7 +232,7 @@ private:
             const bool up = liga->IsCurveUp(vs);
             const int lines = FCtx.CurrentStaff ? FCtx.CurrentStaff->LineCount() : 5;
             int32_t y1;
-            if (rest > 0) {
+            if (goesOn) {
                 y1 = (lines + 1) * FCtx.LineDistance;
             } else if (FCtx.CurrentStaff && FCtx.CurrentStaff->Tablature()) {
                 if (!(flags & 0x10)) {
@@ -250,7 +253,7 @@ private:
             n->Rect2.Top = y1;
             n->Rect2.Bottom = y1;
             handled = n;
-            if (rest > 0) return; // a piece in the middle keeps its height
+            if (goesOn) return; // a piece in the middle keeps its height
         } else {
             item.EndColumn = &c;
             item.EndTick = ClampU16(endTick);

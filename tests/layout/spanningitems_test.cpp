@@ -1,0 +1,148 @@
+// Items that run across system breaks: ties, slurs and voltas are cut at the
+// end of a system and continued at the start of the next. The spanning
+// layout items are put into the column records by hand, as the column
+// layout's passes list them.
+#include "model/liga.h"
+#include "model/mark.h"
+#include "pagescore.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using namespace qv;
+using qvtest::PageScore;
+
+// One column per system, every system on the first page.
+struct SpanScore : PageScore {
+    TQVPart* part;
+    std::vector<std::unique_ptr<TQVCalcItem>> items;
+
+    explicit SpanScore(int columns) : PageScore(columns) {
+        PageSize(1000, 5000);
+        part = AddPart();
+        Quarters(part);
+        FourFour();
+        for (int c = 0; c + 1 < columns; ++c) SystemBreak(c);
+        Layout();
+    }
+
+    // A spanning layout item of an item, starting in a column at a tick and
+    // ending span ticks after the column's start (for a volta: span
+    // columns), listed in the columns it reaches.
+    TQVCalcItem* Span(TQVItem* item, int column, uint16_t tick, uint16_t span, int lastColumn) {
+        auto c = std::make_unique<TQVCalcItem>();
+        c->Owner = &Record(column);
+        c->Item = item;
+        c->Tick = tick;
+        c->Span = span;
+        c->StaffObject = part->GetStaff(0);
+        c->SizePercent = 100;
+        c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
+        c->Rect = {0, 0, 400, 0};
+        c->Rect2 = {0, 40, 300, 80};
+        for (int k = column; k <= lastColumn; ++k) Record(k).SpanningItems.push_back(c.get());
+        items.push_back(std::move(c));
+        return items.back().get();
+    }
+
+    // The layout items pagination made for an item in a column.
+    std::vector<TQVCalcItem*> Made(int column, const TQVItem* item) {
+        std::vector<TQVCalcItem*> found;
+        TQVColumnLayout& record = Record(column);
+        for (size_t i = record.ItemsDone; i < record.ItemCount; ++i)
+            if (record.Items[i]->Item == item) found.push_back(record.Items[i].get());
+        return found;
+    }
+
+    TQVLiga* Curve(uint8_t flags) {
+        TQVItem* note = part->GetMeasure(0)->GetItem(part->GetMeasure(0)->GetItemCount() - 1);
+        auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
+        liga->Data().SetU8(LigaRec::Flags, flags);
+        return liga;
+    }
+};
+
+TEST(SpanningItems, ATieOverASystemBreakIsDrawnInTwoPieces) {
+    SpanScore s(2);
+    TQVLiga* tie = s.Curve(0x10);
+    // From the last quarter of column 0 to tick 128 of column 1.
+    TQVCalcItem* first = s.Span(tie, 0, 384, 512 + 128, 1);
+    s.Repaginate();
+    ASSERT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0}, {1}}));
+    EXPECT_EQ(s.Made(0, tie).size(), 0u);
+    const auto pieces = s.Made(1, tie);
+    ASSERT_EQ(pieces.size(), 1u);
+    TQVCalcItem* second = pieces[0];
+    // The first piece ends at the end of its system at its start height.
+    EXPECT_EQ(first->Anchor, AnchorX::TickToEnd | AnchorY::SystemTop);
+    EXPECT_EQ(first->EndColumn, &s.Record(0));
+    EXPECT_EQ(first->Rect2.Bottom, first->Rect2.Top);
+    EXPECT_EQ(first->Rect2.Right, 0);
+    // The second starts at the next system's start and ends at its note.
+    EXPECT_EQ(second->Anchor, AnchorX::KeyToEndTick | AnchorY::SystemTop);
+    EXPECT_EQ(second->Prev, first);
+    EXPECT_EQ(second->EndColumn, &s.Record(1));
+    EXPECT_EQ(second->EndTick, 128);
+    EXPECT_EQ(second->Rect2.Right, 300);
+    EXPECT_EQ(second->Rect.Right, 400);
+    EXPECT_EQ(second->Rect2.Bottom, second->Rect2.Top); // a tie keeps its height
+    EXPECT_EQ(tie->FirstLayoutItem, second);
+}
+
+TEST(SpanningItems, ASlurOverThreeSystemsGetsAPieceInEachLaterSystem) {
+    SpanScore s(3);
+    TQVLiga* slur = s.Curve(0x00);
+    TQVCalcItem* first = s.Span(slur, 0, 384, 2 * 512 + 128, 2);
+    s.Repaginate();
+    ASSERT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
+    const auto middle = s.Made(1, slur);
+    const auto last = s.Made(2, slur);
+    ASSERT_EQ(middle.size(), 1u);
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(middle[0]->Prev, first);
+    EXPECT_EQ(last[0]->Prev, middle[0]);
+    EXPECT_EQ(first->EndColumn, &s.Record(0));
+    EXPECT_EQ(middle[0]->EndColumn, &s.Record(1));
+    EXPECT_EQ(last[0]->EndColumn, &s.Record(2));
+    EXPECT_EQ(last[0]->EndTick, 128);
+    // The middle piece runs one staff space below the staff (line count + 1
+    // spaces) at one height; the last takes over the curve's end.
+    const int32_t below = 6 * s.Context().LineDistance;
+    EXPECT_EQ(middle[0]->Rect2.Top, below);
+    EXPECT_EQ(middle[0]->Rect2.Bottom, below);
+    EXPECT_EQ(middle[0]->Rect2.Right, 0);
+    EXPECT_EQ(last[0]->Rect2.Right, 300);
+    EXPECT_EQ(slur->FirstLayoutItem, last[0]);
+}
+
+TEST(SpanningItems, AVoltaContinuesInTheNextSystem) {
+    SpanScore s(3);
+    auto* volta = static_cast<TQVMark*>(CreateItem(itVolta, s.Column(0)));
+    volta->SetValue(1);
+    TQVCalcItem* first = s.Span(volta, 0, 0, 2, 1); // two columns
+    s.Repaginate();
+    EXPECT_EQ(first->EndColumn, &s.Record(0));
+    const auto pieces = s.Made(1, volta);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0]->Anchor, AnchorX::HeaderToEnd | AnchorY::SystemTop);
+    EXPECT_EQ(pieces[0]->Prev, first);
+    EXPECT_EQ(pieces[0]->EndColumn, &s.Record(1));
+    EXPECT_EQ(pieces[0]->Rect, (TQVCalcRect{0, 0, 12, 0}));
+    EXPECT_EQ(s.Made(2, volta).size(), 0u);
+}
+
+TEST(SpanningItems, AnItemWithinOneSystemOnlyGetsItsEnd) {
+    SpanScore s(1);
+    TQVLiga* slur = s.Curve(0x00);
+    TQVCalcItem* item = s.Span(slur, 0, 0, 256, 0);
+    s.Repaginate();
+    EXPECT_EQ(item->EndColumn, &s.Record(0));
+    EXPECT_EQ(item->EndTick, 256);
+    EXPECT_EQ(item->Anchor, AnchorX::AtTick | AnchorY::SystemTop);
+    EXPECT_EQ(s.Made(0, slur).size(), 0u);
+}
+
+} // namespace
