@@ -63,7 +63,8 @@ void BuildScore(TQVScore& score) {
     TQVPage& page = *score.Page();
     page.Data().SetExtended(PageRec::Width, 2100);
     page.Data().SetExtended(PageRec::Height, 2970);
-    for (size_t margin : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
+    for (size_t margin :
+         {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
         page.Data().SetExtended(margin, 200);
     auto* piece = new TQVPiece(&score);
     piece->EnsureColumn(Measures - 1);

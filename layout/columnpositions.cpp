@@ -77,10 +77,12 @@ void PartStartWidths(PaginationContext& ctx) {
     canvas.SetFontStyle(0);
     canvas.SetFontName(score.MusicFontName());
     canvas.SetFontSize(144);
-    int w = KeySignatureWidth(ctx.Items, mark->Data().U8(MarkRec::SymbolSet), mark->Value(), mark->ExtraBlock(), false);
+    int w = KeySignatureWidth(ctx.Items, mark->Data().U8(MarkRec::SymbolSet), mark->Value(),
+                              mark->ExtraBlock(), false);
     if (ctx.PieceScale != 100) {
         const double staffScale = ctx.CurrentStaff ? ctx.CurrentStaff->Scale() : 0;
-        const double s = std::isfinite(staffScale) && staffScale != 0 && staffScale != 100 ? staffScale : ctx.PieceScale;
+        const double s =
+            std::isfinite(staffScale) && staffScale != 0 && staffScale != 100 ? staffScale : ctx.PieceScale;
         w = RoundI32(w * s / 100);
     }
     const int wide = w + score.Settings().U16(ScoreRec::AfterKeySignature);
@@ -153,9 +155,11 @@ void FixColumnPositions(PaginationContext& ctx) {
         }
         if (w == 0 && n != 0) {
             const double step = double(c.BodyWidth) / n;
-            for (int j = 1; j <= n; ++j) p[j] += base + v + RoundI32((j - 1) * step);
+            for (int j = 1; j <= n; ++j)
+                p[j] += base + v + RoundI32((j - 1) * step);
         } else {
-            for (int j = w + 1; j <= n; ++j) p[j] += base + v;
+            for (int j = w + 1; j <= n; ++j)
+                p[j] += base + v;
         }
         return;
     }
@@ -164,7 +168,9 @@ void FixColumnPositions(PaginationContext& ctx) {
     // behind the walk.
     const TQVScore& score = *ctx.Score;
     const double scale = ctx.PieceScale;
-    auto scaled = [&](double e) { return scale != 100 ? RoundI32(e * scale / 100) : static_cast<int32_t>(e); };
+    auto scaled = [&](double e) {
+        return scale != 100 ? RoundI32(e * scale / 100) : static_cast<int32_t>(e);
+    };
     int32_t x = scaled(LeftOf(static_cast<uint32_t>(p[0])) * 8.0) + v;
     int32_t b = 0;
     const bool countMark = ((c.StaffFlags >> 4) & 3) == 2;
@@ -173,7 +179,8 @@ void FixColumnPositions(PaginationContext& ctx) {
     } else {
         const int32_t r = c.Advance - x;
         const int g = r <= 256 ? 32 : r <= 512 ? 16 : 8;
-        for (int j = g; j < n; j += g) p[j] = 1;
+        for (int j = g; j < n; j += g)
+            p[j] = 1;
     }
     const bool positional = score.Align() <= 100;
     bool previousGap = false;
@@ -189,13 +196,16 @@ void FixColumnPositions(PaginationContext& ctx) {
         int32_t gap = scaled(e);
         if (j < ctx.ExtraSpaceCount && ctx.ExtraSpaces && (gap != 0 || ctx.AlignStyle >= 100)) {
             const int32_t g = ctx.ExtraSpaces[j];
-            if (gap + g < 0) gap = 0;
-            else x += g;
+            if (gap + g < 0)
+                gap = 0;
+            else
+                x += g;
         }
         x = std::max(x, 0);
         if (positional && previousGap) {
             if (anchored && j - d > 1)
-                for (int k = d + 1; k < j; ++k) p[k] = cx + RoundI32(double(k - d) * (x - cx) / (j - d));
+                for (int k = d + 1; k < j; ++k)
+                    p[k] = cx + RoundI32(double(k - d) * (x - cx) / (j - d));
             anchored = true;
             d = j;
             cx = x;

@@ -96,10 +96,14 @@ uint8_t StaffVoiceOf(const TQVItem& item) {
     const TQVRecord& data = item.Data();
     switch (item.ItemType()) {
     case itNote:
-    case itAuxNote: return data.U8(NoteRec::VoiceCode);
-    case itRest: return data.U8(RestRec::VoiceCode);
-    case itGraceGroup: return data.U8(GraceRec::VoiceCode) & 0x0F;
-    default: return data.U8(MarkRec::VoiceCode) & 0x0F;
+    case itAuxNote:
+        return data.U8(NoteRec::VoiceCode);
+    case itRest:
+        return data.U8(RestRec::VoiceCode);
+    case itGraceGroup:
+        return data.U8(GraceRec::VoiceCode) & 0x0F;
+    default:
+        return data.U8(MarkRec::VoiceCode) & 0x0F;
     }
 }
 
@@ -181,7 +185,8 @@ private:
         if (minimum && !FStyle.Fixed && FCtx.AlignStyle >= 50 && (!FStyle.NoEndMinimum || end < length - 2) &&
             !(rest && (item.Data().U8(RestRec::ViewFlags) & 0x80))) {
             int unit = DurationUnit(d);
-            if (rest && d > 256 && SingleVoice(c, item) && item.Data().U16(RestRec::Length) == length) unit = 1;
+            if (rest && d > 256 && SingleVoice(c, item) && item.Data().U16(RestRec::Length) == length)
+                unit = 1;
             right = std::max(right, (FCtx.AlignStyle - 49) * unit);
             if (!FStyle.VoicesApart) {
                 for (int p = tick + 1; p <= tick + d && p <= length && right > 4; ++p) {
@@ -262,8 +267,10 @@ private:
             const int tick = item.Data().U16(MarkRec::Position);
             for (TQVVoiceSpacing& voice : FCtx.Voices) {
                 if (!voice.Voice || voice.Voice->Staff() != c.StaffObject) continue;
-                if (FCtx.AlignStyle > 100) Mark(&voice, tick);
-                else Record(&voice, tick, Scaled(c.LeftWeight, c), Scaled(c.RightWeight, c));
+                if (FCtx.AlignStyle > 100)
+                    Mark(&voice, tick);
+                else
+                    Record(&voice, tick, Scaled(c.LeftWeight, c), Scaled(c.RightWeight, c));
             }
             return;
         }
@@ -303,14 +310,17 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
     };
     add(0, 0, before);
     TQVSpacingConstraint end{n, 0, after};
-    if (style.Interpolated) end.Width = std::max<int32_t>(after - (column.EndKeyWidth + column.EndTimeWidth + column.EndClefWidth), 0);
+    if (style.Interpolated)
+        end.Width =
+            std::max<int32_t>(after - (column.EndKeyWidth + column.EndTimeWidth + column.EndClefWidth), 0);
     for (int t = 0; t <= n; ++t) {
         for (TQVVoiceSpacing& voice : ctx.Voices) {
             if (static_cast<size_t>(t) >= voice.Pairs.size()) continue;
             const uint32_t pair = voice.Pairs[static_cast<size_t>(t)];
             if (pair == 0) continue;
-            const int32_t width = t > 0 ? (RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) + LeftOf(pair)) * 8
-                                        : LeftOf(pair) * 8;
+            const int32_t width =
+                t > 0 ? (RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) + LeftOf(pair)) * 8
+                      : LeftOf(pair) * 8;
             add(t, voice.LastTick, width);
             voice.LastTick = t;
             end = {n, t, RightOf(pair) * 8};
@@ -328,14 +338,17 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         int32_t x = c.To == 0 ? c.Width : pos[static_cast<size_t>(c.From)] + c.Width;
         if (spaced && c.To != 0)
             x = std::max(x, pos[static_cast<size_t>(c.From)] + RoundI32((c.To - c.From) * spacing));
-        if (style.Proportional && style.Interpolated && c.To == n && list.size() > 1 && c.Width + before < x - r)
+        if (style.Proportional && style.Interpolated && c.To == n && list.size() > 1 &&
+            c.Width + before < x - r)
             x -= before;
         if (x != 0 && interval > 0) x += interval;
         if (ctx.ExtraSpaces && c.To < ctx.ExtraSpaceCount && (!style.Proportional || x > 0))
             x += ctx.ExtraSpaces[c.To];
         x = std::max(x, 0);
-        if (x > r) r = x;
-        else if (c.To > previousTo && ctx.AlignStyle <= 100) r += ctx.LineDistance;
+        if (x > r)
+            r = x;
+        else if (c.To > previousTo && ctx.AlignStyle <= 100)
+            r += ctx.LineDistance;
         pos[static_cast<size_t>(c.To)] = r;
         previousTo = c.To;
     }
@@ -346,7 +359,8 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
         for (const TQVVoiceSpacing& voice : ctx.Voices) {
             if (!voice.Voice || voice.Voice->SecondStaff()) continue;
             if (static_cast<size_t>(voice.LastTick) < voice.Pairs.size())
-                endWidth = std::max<int32_t>(endWidth, RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) * 8);
+                endWidth = std::max<int32_t>(endWidth,
+                                             RightOf(voice.Pairs[static_cast<size_t>(voice.LastTick)]) * 8);
         }
     }
     return std::max(r, 0) + endWidth;
@@ -357,7 +371,9 @@ int32_t BodyFromPairs(PaginationContext& ctx, TQVColumnLayout& column) {
     const TQVScore& score = *ctx.Score;
     const int n = column.Length;
     auto& work = column.TickWork;
-    auto pairAt = [&](int j) -> uint32_t& { return reinterpret_cast<uint32_t&>(work[static_cast<size_t>(j)]); };
+    auto pairAt = [&](int j) -> uint32_t& {
+        return reinterpret_cast<uint32_t&>(work[static_cast<size_t>(j)]);
+    };
     const int before = score.Settings().I16(ScoreRec::BeforeFirstNote) / 8;
     const int after = score.Settings().I16(ScoreRec::AfterLastNote) / 8;
     pairAt(0) = Pair(std::max(LeftOf(pairAt(0)), before), RightOf(pairAt(0)));
@@ -369,7 +385,8 @@ int32_t BodyFromPairs(PaginationContext& ctx, TQVColumnLayout& column) {
         int32_t w = (RightOf(pairAt(j)) + LeftOf(pairAt(j + 1))) * 8;
         if (w != 0) w += ctx.NoteInterval;
         w = scaled(w);
-        if (ctx.ExtraSpaces && j < ctx.ExtraSpaceCount && (w != 0 || ctx.AlignStyle >= 100)) w += ctx.ExtraSpaces[j];
+        if (ctx.ExtraSpaces && j < ctx.ExtraSpaceCount && (w != 0 || ctx.AlignStyle >= 100))
+            w += ctx.ExtraSpaces[j];
         body += std::max(w, 0);
     }
     body += scaled(RightOf(pairAt(n)) * 8.0);
@@ -404,18 +421,21 @@ void CollectPieceVoices(PaginationContext& ctx) {
         if (ScoreViews(ctx) || ctx.Piece->Separate()) {
             for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {
                 TQVPart* part = ctx.Piece->GetPart(p);
-                for (int s = 0; s < part->GetStaffCount(); ++s) add(part->GetStaff(s));
+                for (int s = 0; s < part->GetStaffCount(); ++s)
+                    add(part->GetStaff(s));
             }
         } else if (TQVPart* part = CursorPart(ctx)) {
             for (int s = 0; s < part->GetStaffCount(); ++s) {
                 TQVStaff* staff = part->GetStaff(s);
-                if (ctx.EffectiveViewStyle == TQVViewStyle::vsVoice && !staff->HasVoiceOf(ctx.ActiveVoice)) continue;
+                if (ctx.EffectiveViewStyle == TQVViewStyle::vsVoice && !staff->HasVoiceOf(ctx.ActiveVoice))
+                    continue;
                 add(staff);
             }
         }
     }
     // Entries past the piece's voices keep their arrays' room.
-    for (size_t i = used; i < ctx.Voices.size(); ++i) ctx.Voices[i].Voice = nullptr;
+    for (size_t i = used; i < ctx.Voices.size(); ++i)
+        ctx.Voices[i].Voice = nullptr;
     ctx.VoicesOf = ctx.Piece;
 }
 
@@ -441,8 +461,9 @@ void RespaceColumn(PaginationContext& ctx) {
     const int index = ctx.ColumnIndex;
     auto& records = piece.ColumnLayouts();
     auto record = [&]() -> TQVColumnLayout* {
-        return index >= 0 && index < static_cast<int>(records.size()) ? records[static_cast<size_t>(index)].get()
-                                                                       : nullptr;
+        return index >= 0 && index < static_cast<int>(records.size())
+                   ? records[static_cast<size_t>(index)].get()
+                   : nullptr;
     };
     ctx.ExtraSpaces = nullptr;
     ctx.ExtraSpaceCount = 0;
@@ -473,7 +494,8 @@ void RespaceColumn(PaginationContext& ctx) {
         c.TickWork[0] = style.VoicesApart ? before : before / 8;
         int64_t total;
         if (style.Fixed && ctx.AlignStyle >= 50 && ctx.AlignStyle <= 100 && c.Length > 1)
-            total = RoundI32(c.Length * ctx.NoteSpacing) + int64_t{c.StartGap} + before + c.ClefWidth + c.KeyWidth + after;
+            total = RoundI32(c.Length * ctx.NoteSpacing) + int64_t{c.StartGap} + before + c.ClefWidth +
+                    c.KeyWidth + after;
         else
             total = int64_t{c.ClefWidth} + c.KeyWidth + empty;
         c.Width = ClampU16(total);
@@ -513,7 +535,8 @@ void RespaceColumn(PaginationContext& ctx) {
         if (voice.Pairs.size() < ticks) voice.Pairs.resize(ticks);
         if (voice.Used.size() < ticks + 1) voice.Used.resize(ticks + 1);
         std::fill(voice.Pairs.begin(), voice.Pairs.begin() + static_cast<std::ptrdiff_t>(ticks), 0u);
-        std::fill(voice.Used.begin(), voice.Used.begin() + static_cast<std::ptrdiff_t>(ticks + 1), uint8_t{0});
+        std::fill(voice.Used.begin(), voice.Used.begin() + static_cast<std::ptrdiff_t>(ticks + 1),
+                  uint8_t{0});
         voice.LastTick = 0;
     }
 
@@ -521,7 +544,8 @@ void RespaceColumn(PaginationContext& ctx) {
     widths.Run();
 
     // The extra space before each tick.
-    if (const TQVColumn* measureColumn = ScoreViews(ctx) || piece.Separate() ? piece.GetColumn(index) : nullptr) {
+    if (const TQVColumn* measureColumn =
+            ScoreViews(ctx) || piece.Separate() ? piece.GetColumn(index) : nullptr) {
         const auto& extra = measureColumn->SpaceBefore();
         if (extra.Count() > 0) {
             ctx.ExtraSpaces = extra.Values().data();
@@ -579,7 +603,8 @@ bool SameVerseBefore(const TQVLyric& earlier, const TQVLyric& later) {
     if (earlier.Data().U8(LyricRec::Verse) != later.Data().U8(LyricRec::Verse)) return false;
     const int ce = LyricColumn(earlier);
     const int cl = LyricColumn(later);
-    return ce < cl || (ce == cl && earlier.Data().U16(LyricRec::Position) < later.Data().U16(LyricRec::Position));
+    return ce < cl ||
+           (ce == cl && earlier.Data().U16(LyricRec::Position) < later.Data().U16(LyricRec::Position));
 }
 
 // The resolved position of the nearest tick at or before a tick that has
@@ -617,7 +642,8 @@ public:
                 d = PositionAtOrBefore(current, lStart) - PositionAtOrBefore(current, eStart);
             } else {
                 d = int64_t{eColumn.Width} - PositionAtOrBefore(eColumn, eStart);
-                for (int k = from + 1; k < to && k < static_cast<int>(records.size()); ++k) d += records[static_cast<size_t>(k)]->Width;
+                for (int k = from + 1; k < to && k < static_cast<int>(records.size()); ++k)
+                    d += records[static_cast<size_t>(k)]->Width;
                 d += PositionAtOrBefore(current, lStart);
             }
         } else {
@@ -649,8 +675,10 @@ public:
         if (u <= 0) return false;
 
         if (FApart) {
-            for (int t = std::max(lStart, 0); t <= current.Length && t < static_cast<int>(current.TickWork.size()); ++t)
-                if (current.TickWork[static_cast<size_t>(t)] != 0) current.TickWork[static_cast<size_t>(t)] += static_cast<int32_t>(u);
+            for (int t = std::max(lStart, 0);
+                 t <= current.Length && t < static_cast<int>(current.TickWork.size()); ++t)
+                if (current.TickWork[static_cast<size_t>(t)] != 0)
+                    current.TickWork[static_cast<size_t>(t)] += static_cast<int32_t>(u);
             current.Width = ClampU16(current.Width + u);
             return false;
         }
@@ -665,9 +693,12 @@ public:
                 Walk(col, k == from ? eStart : 0, lStart, eStart, [&](int t, int) {
                     if (u <= 0) return;
                     uint32_t& pair = reinterpret_cast<uint32_t&>(col.TickWork[static_cast<size_t>(t)]);
-                    if (t == eStart && k == from) pair = Pair(LeftOf(pair), RightOf(pair) + c);
-                    else if (t == lStart) pair = Pair(LeftOf(pair) + c, RightOf(pair));
-                    else pair = Pair(LeftOf(pair) + c / 2, RightOf(pair) + c / 2);
+                    if (t == eStart && k == from)
+                        pair = Pair(LeftOf(pair), RightOf(pair) + c);
+                    else if (t == lStart)
+                        pair = Pair(LeftOf(pair) + c, RightOf(pair));
+                    else
+                        pair = Pair(LeftOf(pair) + c / 2, RightOf(pair) + c / 2);
                     col.Width = ClampU16(col.Width + dd);
                     u -= dd;
                 });
@@ -701,9 +732,12 @@ private:
             const bool counts = (left != 0 && p < end) || (right != 0 && (p > eStart || p == 0));
             if (!counts) continue;
             int add;
-            if (p == eStart) add = right * 8 + ni;
-            else if (p == end) add = left * 8;
-            else add = (left + right) * 8 + ni;
+            if (p == eStart)
+                add = right * 8 + ni;
+            else if (p == end)
+                add = left * 8;
+            else
+                add = (left + right) * 8 + ni;
             visit(p, add);
         }
     }
@@ -735,10 +769,12 @@ void MakeLyricRoom(PaginationContext& ctx) {
         if (!LyricOf(later)) continue;
         for (size_t j = i; j-- > 0;)
             if (lyrics[j] && !room.SpaceSyllablePair(*lyrics[j], *column, *later)) break;
-        for (int k = ctx.ColumnIndex - 1; k >= ctx.SystemFirstColumn && k < static_cast<int>(records.size()); --k) {
+        for (int k = ctx.ColumnIndex - 1; k >= ctx.SystemFirstColumn && k < static_cast<int>(records.size());
+             --k) {
             TQVColumnLayout& earlier = *records[static_cast<size_t>(k)];
             for (size_t j = earlier.LyricItems.size(); j-- > 0;)
-                if (earlier.LyricItems[j] && !room.SpaceSyllablePair(*earlier.LyricItems[j], earlier, *later)) break;
+                if (earlier.LyricItems[j] && !room.SpaceSyllablePair(*earlier.LyricItems[j], earlier, *later))
+                    break;
         }
     }
 }

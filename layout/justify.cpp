@@ -97,7 +97,8 @@ void JustifySystem(PaginationContext& ctx, bool justify) {
                 TQVColumnLayout& c = *columns[i];
                 if (c.Merged || KeepsWidth(ctx, c)) continue;
                 const int n = std::min<int>(c.Length, static_cast<int>(c.TickX.size()));
-                for (int j = 0; j < n; ++j) c.TickX[static_cast<size_t>(j)] += RoundI32(j * step);
+                for (int j = 0; j < n; ++j)
+                    c.TickX[static_cast<size_t>(j)] += RoundI32(j * step);
                 c.Advance = ClampU16(c.Advance + RoundI32(c.Length * step));
             }
         }

@@ -364,9 +364,12 @@ void JoinNoteColumn(ColumnLayoutContext& ctx, TQVCalcItem* item) {
 
 void SelectClefGlyph(ColumnLayoutContext& ctx, int kind, int symbolSet) {
     if (kind >= 13 && kind <= 15) return;
-    if (kind == 2 || kind == 6 || kind == 7) ctx.Glyph = '#';
-    else if (kind == 3 || (kind >= 8 && kind <= 11)) ctx.Glyph = '$';
-    else ctx.Glyph = '"';
+    if (kind == 2 || kind == 6 || kind == 7)
+        ctx.Glyph = '#';
+    else if (kind == 3 || (kind >= 8 && kind <= 11))
+        ctx.Glyph = '$';
+    else
+        ctx.Glyph = '"';
     SelectMusicFont(ctx, symbolSet);
 }
 

@@ -58,16 +58,19 @@ void Interpolate(TQVColumnLayout& c) {
     for (int j = 0; j <= n; ++j) {
         if (p[static_cast<size_t>(j)] == 0) continue;
         for (int k = w + 1; k < j; ++k)
-            p[static_cast<size_t>(k)] = RoundI32(double(k - w) * (p[static_cast<size_t>(j)] - base) / (j - w)) + base + v;
+            p[static_cast<size_t>(k)] =
+                RoundI32(double(k - w) * (p[static_cast<size_t>(j)] - base) / (j - w)) + base + v;
         base = p[static_cast<size_t>(j)];
         p[static_cast<size_t>(j)] += v;
         w = j;
     }
     if (w == 0 && n != 0) {
         const double step = double(c.BodyWidth) / n;
-        for (int j = 1; j <= n; ++j) p[static_cast<size_t>(j)] += base + v + RoundI32((j - 1) * step);
+        for (int j = 1; j <= n; ++j)
+            p[static_cast<size_t>(j)] += base + v + RoundI32((j - 1) * step);
     } else {
-        for (int j = w + 1; j <= n; ++j) p[static_cast<size_t>(j)] += base + v;
+        for (int j = w + 1; j <= n; ++j)
+            p[static_cast<size_t>(j)] += base + v;
     }
 }
 
@@ -125,11 +128,12 @@ void SpreadSystemPositions(PaginationContext& ctx) {
         int32_t advance = c.Advance;
         int32_t shrink = 0; // Z: what the column gave back where its notes needed less
         int w = 0;
-        int32_t shift = 0;  // added to every later occupied tick
+        int32_t shift = 0; // added to every later occupied tick
         for (int j = 0; j < n; ++j) {
             if (j > 0 && p[static_cast<size_t>(j)] == 0) continue;
             p[static_cast<size_t>(j)] += j > 0 ? shift : 0;
-            const int32_t need = RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
+            const int32_t need =
+                RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
             if (need > 0) {
                 p[static_cast<size_t>(j)] += need;
                 shift += need;

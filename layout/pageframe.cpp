@@ -63,7 +63,8 @@ void HandOverPiece(PaginationContext& ctx) {
     if (vs == TQVViewStyle::vsPart || vs == TQVViewStyle::vsPiece || vs == TQVViewStyle::vsVoice) return;
     TQVScore& score = *ctx.Score;
     int n = ctx.PieceIndex + 1;
-    while (n < score.GetPieceCount() && score.GetPiece(n)->Separate()) ++n;
+    while (n < score.GetPieceCount() && score.GetPiece(n)->Separate())
+        ++n;
     if (n >= score.GetPieceCount()) return;
     ctx.NewPieceOnPage = true;
     StorePieceColumnCount(ctx);

@@ -37,7 +37,8 @@ uint16_t ClampU16(int64_t v) {
 // count when there is none.
 int FlowPieceFrom(const TQVScore& score, int index) {
     int i = std::max(index, 0);
-    while (i < score.GetPieceCount() && score.GetPiece(i)->Separate()) ++i;
+    while (i < score.GetPieceCount() && score.GetPiece(i)->Separate())
+        ++i;
     return std::min(i, score.GetPieceCount());
 }
 
@@ -291,15 +292,17 @@ void TQVLayoutEngine::Paginate(int fromPage, int firstColumn, int lastColumn) {
         ctx.RightEdgeX = TenthsToEighths8(ctx.RightEdge);
         if (!page.NoMusic) {
             PlaceSystems(ctx);
-            JustifyPageVertically(ctx, score.Settings().U8(ScoreRec::AlignStaves) != 0 &&
-                                           (!ctx.PieceFinished || score.Settings().U8(ScoreRec::AlignLastPage) != 0));
+            JustifyPageVertically(
+                ctx, score.Settings().U8(ScoreRec::AlignStaves) != 0 &&
+                         (!ctx.PieceFinished || score.Settings().U8(ScoreRec::AlignLastPage) != 0));
             PlaceSystemSeparators(ctx);
         }
         LayoutSeparatePieces(ctx);
         AlignLinkedStaffRows(ctx);
         PlacePageItems(ctx);
         FinishPage(ctx);
-    } while ((!ctx.PieceFinished || FCalcPageCount < ctx.RequestedPageCount) && FCalcPageCount <= LastPageIndex);
+    } while ((!ctx.PieceFinished || FCalcPageCount < ctx.RequestedPageCount) &&
+             FCalcPageCount <= LastPageIndex);
 
     if (ctx.Piece) StorePieceColumnCount(ctx);
     if (FCalcPageCount > 0) {
@@ -367,8 +370,10 @@ void StartPage(PaginationContext& ctx) {
             ctx.PieceFinished = PieceEnded(ctx);
             const double first = FirstSystemDistance(*ctx.Piece);
             const double interval = Finite(ctx.Piece->Data().Extended(PieceRec::SystemInterval));
-            if (first != 0) ctx.CurrentY = ctx.TopMargin + first;
-            else if (interval != 0) ctx.CurrentY = ctx.TopMargin + interval;
+            if (first != 0)
+                ctx.CurrentY = ctx.TopMargin + first;
+            else if (interval != 0)
+                ctx.CurrentY = ctx.TopMargin + interval;
         } else {
             ctx.PieceFinished = true;
             ctx.CurrentY = ctx.TopMargin + pageInterval;
@@ -404,8 +409,10 @@ void StartPage(PaginationContext& ctx) {
         if (TQVPiece* piece = score.GetPiece(idx)) {
             const double first = FirstSystemDistance(*piece);
             const double interval = Finite(piece->Data().Extended(PieceRec::SystemInterval));
-            if (first != 0) ctx.CurrentY = ctx.TopMargin + first;
-            else if (interval != 0) ctx.CurrentY = ctx.TopMargin + interval;
+            if (first != 0)
+                ctx.CurrentY = ctx.TopMargin + first;
+            else if (interval != 0)
+                ctx.CurrentY = ctx.TopMargin + interval;
         }
         idx = FlowPieceFrom(score, idx);
         ctx.PieceIndex = idx;
@@ -434,7 +441,8 @@ void StartPage(PaginationContext& ctx) {
         ctx.RequestedPageCount = ctx.Piece ? ctx.Piece->Data().I32(PieceRec::PageCount) : 0;
     } else if (IsPartViewStyle(ctx.ViewStyle)) {
         if (const TQVPart* part = CursorPart(ctx))
-            ctx.RequestedPageCount = static_cast<int>(std::min<uint32_t>(part->Data().U32(PartRec::PageCount), 1001));
+            ctx.RequestedPageCount =
+                static_cast<int>(std::min<uint32_t>(part->Data().U32(PartRec::PageCount), 1001));
         else
             ctx.RequestedPageCount = ctx.Piece ? ctx.Piece->Data().I32(PieceRec::PageCount) : 0;
     }
@@ -511,10 +519,12 @@ void PlaceColumnInSystem(PaginationContext& ctx) {
         if (p >= column.Parts.size()) return;
         TQVPartLayout& record = column.Parts[p];
         for (int s = 0; s < part->GetStaffCount() && s < static_cast<int>(record.Staves.size()); ++s)
-            record.Staves[static_cast<size_t>(s)].PageStaffRow = part->GetStaff(s)->FRowIndex + system.FirstStaffRow;
+            record.Staves[static_cast<size_t>(s)].PageStaffRow =
+                part->GetStaff(s)->FRowIndex + system.FirstStaffRow;
     };
     if (ScoreViews(ctx)) {
-        for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) rows(ctx.Piece->GetPart(p));
+        for (int p = 0; p < ctx.Piece->GetPartCount(); ++p)
+            rows(ctx.Piece->GetPart(p));
     } else {
         rows(CursorPart(ctx));
     }
@@ -543,7 +553,8 @@ TQVCalcItem* CreateColumnItem(PaginationContext& ctx, TQVItem* item) {
 
 TQVCalcItem* CreatePageItem(PaginationContext& ctx, TQVItem* item, bool select) {
     TQVCalcPage& page = *ctx.Page;
-    while (page.Items.size() <= page.ItemCount) page.Items.push_back(std::make_unique<TQVCalcItem>());
+    while (page.Items.size() <= page.ItemCount)
+        page.Items.push_back(std::make_unique<TQVCalcItem>());
     TQVCalcItem* c = page.Items[page.ItemCount].get();
     page.ItemCount = ClampU16(page.ItemCount + 1);
     c->Owner = &page;

@@ -51,12 +51,12 @@ class TQVVoice;
 // Bits of the score's layout style byte (ScoreRec::StyleFlags) as pagination
 // reads them; model/scoresettings.h lists every reader.
 namespace LayoutStyle {
-constexpr uint8_t VoicesApart = 0x01;      // voices spaced independently (resolved positions)
-constexpr uint8_t NoEndMinimum = 0x04;     // no duration minimum for notes ending in the last two ticks
-constexpr uint8_t Proportional = 0x08;     // proportional resolution; no note interval (system settings)
-constexpr uint8_t FixedSpacing = 0x10;     // spacing by the note spacing; braces take the widest offset
-constexpr uint8_t Interpolated = 0x20;     // hidden marks take no room; positions interpolated
-constexpr uint8_t CountMeasures = 0x40;    // proportional styles count measures per system
+constexpr uint8_t VoicesApart = 0x01;   // voices spaced independently (resolved positions)
+constexpr uint8_t NoEndMinimum = 0x04;  // no duration minimum for notes ending in the last two ticks
+constexpr uint8_t Proportional = 0x08;  // proportional resolution; no note interval (system settings)
+constexpr uint8_t FixedSpacing = 0x10;  // spacing by the note spacing; braces take the widest offset
+constexpr uint8_t Interpolated = 0x20;  // hidden marks take no room; positions interpolated
+constexpr uint8_t CountMeasures = 0x40; // proportional styles count measures per system
 } // namespace LayoutStyle
 
 // The working fields of one voice of the piece for the column spacing: the
@@ -84,62 +84,62 @@ struct PaginationContext {
     TQVVoice* ActiveVoice = nullptr;
     TQVViewStyle EffectiveViewStyle = TQVViewStyle::vsComposition;
     TQVViewStyle ViewStyle = TQVViewStyle::vsComposition; // the score's own
-    int FirstChangedColumn = -1; // the columns an edit changed; -1 none
+    int FirstChangedColumn = -1;                          // the columns an edit changed; -1 none
     int LastChangedColumn = -1;
     TQVMeasureCanvas* Canvas = nullptr;
     // The column steps' helpers (item pool, music fonts, key and clef
     // widths) work on this context; its Column and Staff follow the
     // pagination's current column and staff when items are made.
     ColumnLayoutContext Items;
-    uint8_t Style = 0;                // the score's layout style byte
+    uint8_t Style = 0; // the score's layout style byte
 
-    double Interval = 0;              // of the view page, tenths of a millimetre
+    double Interval = 0; // of the view page, tenths of a millimetre
     double LineSpace = 0;
-    int32_t LineDistance = 0;         // eighths
+    int32_t LineDistance = 0; // eighths
     int32_t TabLineDistance = 0;
     int RequestedPageCount = 0;
 
     TQVCalcPage* Page = nullptr;
     int PieceIndex = 0;
-    TQVPiece* Piece = nullptr;        // nil past the last piece
-    TQVPart* Part = nullptr;          // the part being handled; in part views the cursor's part
-    int ColumnIndex = 0;              // the next column to place
+    TQVPiece* Piece = nullptr; // nil past the last piece
+    TQVPart* Part = nullptr;   // the part being handled; in part views the cursor's part
+    int ColumnIndex = 0;       // the next column to place
     double PieceScale = 100;
     bool NewPieceOnPage = false;
     bool PieceFinished = false;
 
-    double TopMargin = 0;             // the page frame, tenths of a millimetre
+    double TopMargin = 0; // the page frame, tenths of a millimetre
     double LeftMargin = 0;
     double RightEdge = 0;
     double BottomEdge = 0;
-    int32_t PageWidth8 = 0;           // eighths
+    int32_t PageWidth8 = 0; // eighths
     int32_t PageHeight8 = 0;
-    double CurrentY = 0;              // top of the next system
+    double CurrentY = 0; // top of the next system
     double BottomOffset = 0;
     double SystemHeight = 0;
 
     TQVCalcSystem* System = nullptr;
     TQVColumnLayout* Column = nullptr; // the column being placed
     int SystemNumber = 0;
-    int32_t CurrentX = 0;             // eighths
+    int32_t CurrentX = 0; // eighths
     int32_t RightEdgeX = 0;
-    int SystemEndColumn = 0;          // first column after the system
+    int SystemEndColumn = 0; // first column after the system
     int SystemFirstColumn = 0;
 
     // The system's settings.
-    int AlignStyle = 0;               // 10..49 measures per system, 50..99 proportional, 100+ positional
-    double NoteSpacing = 0;           // pixels
-    int MeasuresPerSystem = 10000;    // 10000: no limit
+    int AlignStyle = 0;            // 10..49 measures per system, 50..99 proportional, 100+ positional
+    double NoteSpacing = 0;        // pixels
+    int MeasuresPerSystem = 10000; // 10000: no limit
     bool SystemAlignFlag = false;
-    int32_t NoteInterval = 0;         // eighths
+    int32_t NoteInterval = 0; // eighths
     int32_t NoteInterval23 = 0;
     int ColumnsTried = 0;
     bool SystemInRange = true;
     bool PendingSystemBreak = false;
 
     TQVStaff* CurrentStaff = nullptr;
-    double LastRowBottom = 0;         // eighths: the bottom line of the page's last row laid out
-    TQVCalcStaff* LastRow = nullptr;  // the page's last row laid out
+    double LastRowBottom = 0;             // eighths: the bottom line of the page's last row laid out
+    TQVCalcStaff* LastRow = nullptr;      // the page's last row laid out
     const int16_t* ExtraSpaces = nullptr; // the current column's extra space per tick
     int ExtraSpaceCount = 0;
     uint8_t GlyphChar = 0;
@@ -208,7 +208,8 @@ void CarryInForceItems(PaginationContext& ctx);
 void SystemStartItems(PaginationContext& ctx);
 void MeasureNumbers(PaginationContext& ctx);
 // Each value x the piece scale / 100, rounded (unchanged at 100 %).
-TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom);
+TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom);
 // Each value x the piece scale x sizePercent / 10000, rounded (unchanged
 // when both are 100).
 TQVCalcRect ScaledItemRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
@@ -251,12 +252,12 @@ void ContinueSpanningItems(PaginationContext& ctx);
 int ClefOffsetAt(const PaginationContext& ctx, const TQVColumnLayout& column, int tick);
 
 // --- the steps of the page's items, to be built ----------------------------
-void PageTexts(PaginationContext& ctx);                          // pageobjects.cpp
-void JustifyPageVertically(PaginationContext& ctx, bool justify); // verticaljustify.cpp
-void PlaceSystemSeparators(PaginationContext& ctx);              // verticaljustify.cpp
-void AlignLinkedStaffRows(PaginationContext& ctx);               // verticaljustify.cpp
-void LayoutSeparatePieces(PaginationContext& ctx);               // separatepieces.cpp
-void PlacePageItems(PaginationContext& ctx);                     // pageitems.cpp
+void PageTexts(PaginationContext& ctx);                              // pageobjects.cpp
+void JustifyPageVertically(PaginationContext& ctx, bool justify);    // verticaljustify.cpp
+void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
+void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp
+void LayoutSeparatePieces(PaginationContext& ctx);                   // separatepieces.cpp
+void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system); // autoplacement.cpp
 
 } // namespace qv

@@ -91,7 +91,8 @@ public:
             for (size_t k = c.SpanningItems.size(); k-- > 0;) {
                 TQVCalcItem* item = c.SpanningItems[k];
                 if (!item || !item->Item || !item->Column()) continue;
-                if (std::find(FCtx.HandledSpans.begin(), FCtx.HandledSpans.end(), item) != FCtx.HandledSpans.end())
+                if (std::find(FCtx.HandledSpans.begin(), FCtx.HandledSpans.end(), item) !=
+                    FCtx.HandledSpans.end())
                     continue;
                 if (Item(c, *item)) FCtx.HandledSpans.push_back(item);
             }
@@ -205,7 +206,8 @@ private:
             TQVCalcItem* n = Continuation(item, c, AnchorX::TickToEnd | AnchorY::SystemTop, endTick);
             const int32_t x1 = RoundI32(liga->GetEndX(vs) * p / 100);
             const int32_t y1 =
-                RoundI32((ClefOffsetAt(FCtx, *FFirst, 0) * FCtx.LineDistance / 2.0 + liga->GetEndY(vs)) * p * ss / 10000);
+                RoundI32((ClefOffsetAt(FCtx, *FFirst, 0) * FCtx.LineDistance / 2.0 + liga->GetEndY(vs)) * p *
+                         ss / 10000);
             n->Rect2 = {x1, y1, x1, y1};
             handled = n;
         } else if (earlier) {
@@ -239,11 +241,12 @@ private:
                     y1 = RoundI32(liga->GetEndY(vs) * p * ss / 10000);
                 } else {
                     const int string = note ? note->Data().U8(NoteRec::TabString) : 0;
-                    y1 = (lines - string - 1) * FCtx.TabLineDistance + (up ? -1 : 1) * (FCtx.TabLineDistance / 2);
+                    y1 = (lines - string - 1) * FCtx.TabLineDistance +
+                         (up ? -1 : 1) * (FCtx.TabLineDistance / 2);
                 }
             } else if (!(flags & 0x10)) {
-                y1 = RoundI32((ClefOffsetAt(FCtx, c, endTick) * FCtx.LineDistance / 2.0 + liga->GetEndY(vs)) * p * ss /
-                              10000);
+                y1 = RoundI32((ClefOffsetAt(FCtx, c, endTick) * FCtx.LineDistance / 2.0 + liga->GetEndY(vs)) *
+                              p * ss / 10000);
             } else {
                 const uint8_t pitch = note ? note->Data().U8(NoteRec::Pitch) : 0;
                 const int position = ClefOffsetAt(FCtx, c, endTick) + 45 - 7 * (pitch >> 4) - (pitch & 15);
@@ -261,8 +264,10 @@ private:
 
         // The end of the piece that ends here.
         TQVCalcItem& piece = *handled;
-        if (flags & 0x10) piece.Rect2.Bottom = piece.Rect2.Top;
-        else piece.Rect2.Bottom = EndHeight(c, endTick, *liga, FCtx.CurrentStaff);
+        if (flags & 0x10)
+            piece.Rect2.Bottom = piece.Rect2.Top;
+        else
+            piece.Rect2.Bottom = EndHeight(c, endTick, *liga, FCtx.CurrentStaff);
         piece.DragState = 1;
     }
 
@@ -289,15 +294,20 @@ private:
             const int32_t w = glyph(157, 4);
             return {-w / 2, -48, w, 48};
         }
-        case itBracket: return {-32, -32, 16, 16};
-        case itVibrato: return value != 0 ? TQVCalcRect{-32, -64, 32, 64} : TQVCalcRect{-32, -32, 32, 32};
+        case itBracket:
+            return {-32, -32, 16, 16};
+        case itVibrato:
+            return value != 0 ? TQVCalcRect{-32, -64, 32, 64} : TQVCalcRect{-32, -32, 32, 32};
         case itStringNumber: {
             const int32_t w = glyph(148, 8);
             return {-w / 2, -48, w, 48};
         }
-        case itGuitarLine: return value != 0 ? TQVCalcRect{-32, -64, 24, 64} : TQVCalcRect{-32, -32, 24, 24};
-        case itOctaveLine: return {-32, -32, 32, 32};
-        default: return {-32, -64, 32, 64}; // lyric extensions, barres, harmonic lines
+        case itGuitarLine:
+            return value != 0 ? TQVCalcRect{-32, -64, 24, 64} : TQVCalcRect{-32, -32, 24, 24};
+        case itOctaveLine:
+            return {-32, -32, 32, 32};
+        default:
+            return {-32, -64, 32, 64}; // lyric extensions, barres, harmonic lines
         }
     }
 
@@ -310,10 +320,13 @@ private:
         }
         const TQVItem& score = *item.Item;
         const uint8_t type = score.ItemType();
-        const uint8_t staffVoice = type == itLyric || type == itExpression ? score.Data().U8(LyricRec::VoiceCode)
-                                                                           : score.Data().U8(MarkRec::VoiceCode);
-        if (TQVStaff* staff = NoteStaffOf(score, staffVoice)) FCtx.CurrentStaff = staff;
-        else FCtx.CurrentStaff = item.StaffObject;
+        const uint8_t staffVoice = type == itLyric || type == itExpression
+                                       ? score.Data().U8(LyricRec::VoiceCode)
+                                       : score.Data().U8(MarkRec::VoiceCode);
+        if (TQVStaff* staff = NoteStaffOf(score, staffVoice))
+            FCtx.CurrentStaff = staff;
+        else
+            FCtx.CurrentStaff = item.StaffObject;
         TQVCalcItem*& newest = NewestPiece(FCtx, &item);
         TQVCalcItem& before = *newest;
         TQVCalcItem* n = Continuation(before, c, AnchorX::RegionsToEndTick | AnchorY::SystemTop, endTick);

@@ -21,23 +21,25 @@ namespace {
 
 // The staves the system shows rows for: every staff of the piece in the
 // score views, the cursor part's in the part views.
-template <class Visit>
-void ForEachSystemStaff(PaginationContext& ctx, Visit&& visit) {
+template <class Visit> void ForEachSystemStaff(PaginationContext& ctx, Visit&& visit) {
     if (!ctx.Piece) return;
     if (ScoreViews(ctx)) {
         for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {
             TQVPart* part = ctx.Piece->GetPart(p);
-            for (int s = 0; s < part->GetStaffCount(); ++s) visit(*part, s, *part->GetStaff(s));
+            for (int s = 0; s < part->GetStaffCount(); ++s)
+                visit(*part, s, *part->GetStaff(s));
         }
     } else if (TQVPart* part = CursorPart(ctx)) {
-        for (int s = 0; s < part->GetStaffCount(); ++s) visit(*part, s, *part->GetStaff(s));
+        for (int s = 0; s < part->GetStaffCount(); ++s)
+            visit(*part, s, *part->GetStaff(s));
     }
 }
 
 const TQVStaffLayout* StaffRecord(const TQVColumnLayout* column, const TQVPart& part, int staff) {
     if (!column) return nullptr;
     const size_t p = static_cast<size_t>(std::max(part.PartIndex(), 0));
-    if (p >= column->Parts.size() || static_cast<size_t>(staff) >= column->Parts[p].Staves.size()) return nullptr;
+    if (p >= column->Parts.size() || static_cast<size_t>(staff) >= column->Parts[p].Staves.size())
+        return nullptr;
     return &column->Parts[p].Staves[static_cast<size_t>(staff)];
 }
 
@@ -165,10 +167,12 @@ bool BreakSystem(PaginationContext& ctx) {
         int row = page.StaffNumber + (ctx.NewPieceOnPage ? 0 : 1);
         const TQVColumnLayout* column = ctx.Column;
         ForEachSystemStaff(ctx, [&](TQVPart& part, int s, TQVStaff& staff) {
-            if (rowFlags && hideNewRows && !ctx.PieceFinished && row >= rowFlags->Count()) rowFlags->Set(row, 1);
+            if (rowFlags && hideNewRows && !ctx.PieceFinished && row >= rowFlags->Count())
+                rowFlags->Set(row, 1);
             const TQVStaffLayout* record = StaffRecord(column, part, s);
             const bool content = record && (record->Flags & 1);
-            if (!rowFlags || row >= rowFlags->Count() || !(rowFlags->Get(row) & 1) || content) staff.FVisibility |= 1;
+            if (!rowFlags || row >= rowFlags->Count() || !(rowFlags->Get(row) & 1) || content)
+                staff.FVisibility |= 1;
             ++row;
         });
 
@@ -190,7 +194,8 @@ bool BreakSystem(PaginationContext& ctx) {
             if (ctx.PieceFinished) break;
         }
         if (ScoreViews(ctx) && ctx.LastChangedColumn >= 0 && ctx.ActiveWindow &&
-            ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece && ctx.ColumnIndex > ctx.LastChangedColumn)
+            ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece &&
+            ctx.ColumnIndex > ctx.LastChangedColumn)
             break;
         // Past the piece, empty measures fill the system while they take room.
         if (ctx.ColumnIndex > piece.FCalcColumnCount && ctx.Column->Width == 0) break;

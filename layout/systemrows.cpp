@@ -86,7 +86,8 @@ double PieceScaleOf(const PaginationContext& ctx) {
     const TQVScore& score = *ctx.Score;
     if (ctx.Piece) return ColumnScale(score, *ctx.Piece);
     auto usable = [](double v) { return std::isfinite(v) && Round(v) != 0; };
-    if (IsPartViewStyle(ctx.ViewStyle) && PartViewsOwnScale(score) && usable(score.ScaleP())) return score.ScaleP();
+    if (IsPartViewStyle(ctx.ViewStyle) && PartViewsOwnScale(score) && usable(score.ScaleP()))
+        return score.ScaleP();
     return usable(score.Scale()) ? score.Scale() : 100;
 }
 
@@ -190,12 +191,14 @@ void MeasureSystemHeight(PaginationContext& ctx, bool onlyShown) {
         if (onlyShown && !(staff.FVisibility & 1)) continue;
         if (!ShowsStaff(ctx, staff)) continue;
         const int row = ctx.Page->StaffNumber + staff.FRowIndex + (ctx.NewPieceOnPage ? 0 : 1);
-        if (offsets && row >= 0 && row < offsets->Count()) ctx.SystemHeight += offsets->Get(row) * 254.0 / 96 / 8;
+        if (offsets && row >= 0 && row < offsets->Count())
+            ctx.SystemHeight += offsets->Get(row) * 254.0 / 96 / 8;
         const bool lastStaff = s == part->GetStaffCount() - 1;
         const double d = systemInterval != 0 && lastStaff && lastPart ? systemInterval : staffInterval;
         const double staffScale = StaffScaleOf(staff);
         if (ctx.PieceScale != 100 || staffScale != 100)
-            ctx.SystemHeight += ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000 + d * ctx.PieceScale / 100;
+            ctx.SystemHeight +=
+                ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000 + d * ctx.PieceScale / 100;
         else
             ctx.SystemHeight += d + ctx.LineSpace * 4;
     }
@@ -238,8 +241,9 @@ void AddRows(PaginationContext& ctx, bool separate) {
         }
         const double factor = IsTablature(*staff) ? TabFactor(score) : 1;
         row.LineDistance = static_cast<uint16_t>(std::clamp(
-            RoundI32(ctx.LineSpace * factor * 96 * StaffScaleOf(*staff) * ctx.PieceScale / 2540000 + 0.0001) * 8, 0,
-            0xFFFF));
+            RoundI32(ctx.LineSpace * factor * 96 * StaffScaleOf(*staff) * ctx.PieceScale / 2540000 + 0.0001) *
+                8,
+            0, 0xFFFF));
         if (separate) {
             row.Left = system.Left;
             row.Right = TenthsToEighths8(ctx.RightEdge);
@@ -300,7 +304,8 @@ void LayOutSystemRows(PaginationContext& ctx) {
         allHidden = false;
         const TQVStaff* staff = row.Staff;
         const double staffScale = staff ? StaffScaleOf(*staff) : 100;
-        if (offsets && row.Number < offsets->Count()) ctx.CurrentY += offsets->Get(row.Number) * 254.0 / 96 / 8;
+        if (offsets && row.Number < offsets->Count())
+            ctx.CurrentY += offsets->Get(row.Number) * 254.0 / 96 / 8;
         row.Top = TenthsToEighths8(ctx.CurrentY);
         row.Y = ctx.CurrentY;
         if (previous) {
@@ -331,11 +336,20 @@ void LayOutSystemRows(PaginationContext& ctx) {
                 (lines - 1) * 8;
             int32_t k = 0;
             switch (lines) {
-            case 1: k = tab * 2; break;
-            case 2: k = tab * 3 / 2; break;
-            case 3: k = tab; break;
-            case 4: k = tab / 2; break;
-            default: break;
+            case 1:
+                k = tab * 2;
+                break;
+            case 2:
+                k = tab * 3 / 2;
+                break;
+            case 3:
+                k = tab;
+                break;
+            case 4:
+                k = tab / 2;
+                break;
+            default:
+                break;
             }
             widen(h + 2 * k);
             row.Inner[2] = row.Top + k;
@@ -343,8 +357,8 @@ void LayOutSystemRows(PaginationContext& ctx) {
             row.Inner[0] = lines == 1 ? row.Top + tab : row.Top + k;
             row.Inner[1] = lines == 1 ? row.Bottom - tab : row.Bottom - k;
         } else {
-            const int32_t h =
-                RoundI32(ctx.LineSpace * 96 * ctx.PieceScale * staffScale / 2540000 + 0.0001) * (lines - 1) * 8;
+            const int32_t h = RoundI32(ctx.LineSpace * 96 * ctx.PieceScale * staffScale / 2540000 + 0.0001) *
+                              (lines - 1) * 8;
             const int32_t inset = lines >= 1 && lines <= 3 ? ctx.LineDistance : 0;
             widen(h + 2 * inset);
             row.Inner[2] = row.Top;
@@ -378,8 +392,8 @@ void LayOutSystemRows(PaginationContext& ctx) {
     for (int i = first; i <= last; ++i) {
         TQVCalcStaff& row = *rows[static_cast<size_t>(i)];
         if ((row.Flags & 1) || (noneShown && i == first)) continue;
-        TQVCalcStaff* link =
-            NearestShown(ctx, i, noneShown, [&](const TQVCalcStaff& r) { return r.SystemPart == row.SystemPart; });
+        TQVCalcStaff* link = NearestShown(
+            ctx, i, noneShown, [&](const TQVCalcStaff& r) { return r.SystemPart == row.SystemPart; });
         if (!link && row.Staff)
             link = NearestShown(ctx, i, noneShown, [&](const TQVCalcStaff& r) {
                 return r.Staff && r.Staff->Group() == row.Staff->Group();

@@ -64,8 +64,7 @@ TQVColumnLayout* PreviousColumn(const PaginationContext& ctx) {
 
 // Runs a step for each part the pagination shows: every part in the score
 // views, the cursor's part in the part views.
-template <class Step>
-void ForEachShownPart(PaginationContext& ctx, Step&& step) {
+template <class Step> void ForEachShownPart(PaginationContext& ctx, Step&& step) {
     if (!ctx.Piece) return;
     if (ScoreViews(ctx)) {
         for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {
@@ -156,7 +155,8 @@ void PartStartItems(PaginationContext& ctx) {
             staff.ClefItems[0] = c;
         } else if (previous && static_cast<size_t>(ctx.Part->PartIndex()) < previous->Parts.size()) {
             const TQVPartLayout& before = previous->Parts[static_cast<size_t>(ctx.Part->PartIndex())];
-            if (static_cast<size_t>(s) < before.Staves.size() && !before.Staves[static_cast<size_t>(s)].ClefItems.empty())
+            if (static_cast<size_t>(s) < before.Staves.size() &&
+                !before.Staves[static_cast<size_t>(s)].ClefItems.empty())
                 Link(entry, before.Staves[static_cast<size_t>(s)].ClefItems.back());
             mark->FirstLayoutItem = entry;
         }
@@ -233,8 +233,8 @@ void InstrumentNameItems(PaginationContext& ctx) {
 }
 
 struct TBraceState {
-    int Span = 0;   // parts still under an open brace
-    int32_t X = 0;  // the offset of the current part's braces
+    int Span = 0;  // parts still under an open brace
+    int32_t X = 0; // the offset of the current part's braces
     int32_t Saved = 0;
     int32_t MaxX = 0;
 };
@@ -268,7 +268,8 @@ void PartBraces(PaginationContext& ctx, TBraceState& state) {
             c->Rect.Right += c->Rect.Left;
             state.X += w;
             const int32_t room = RoundI32(state.X * ctx.System->SystemScale / 100);
-            column.BraceRoom = static_cast<uint16_t>(std::clamp<int32_t>(std::max<int32_t>(column.BraceRoom, room), 0, 0xFFFF));
+            column.BraceRoom = static_cast<uint16_t>(
+                std::clamp<int32_t>(std::max<int32_t>(column.BraceRoom, room), 0, 0xFFFF));
             const int joined = mark->ValueWord();
             if (state.Span < joined) {
                 state.Saved = state.X;
@@ -299,7 +300,8 @@ TQVCalcItem* NumberItem(PaginationContext& ctx, TQVMark& mark, TQVCalcItem* entr
     c->Anchor = AnchorX::Start | AnchorY::SystemTop;
     c->Flags |= CalcFlag::StaffUnits;
     const TQVColumn* measureColumn = ctx.Piece->GetColumn(ctx.ColumnIndex);
-    if (measureColumn && (measureColumn->Data().U8(ColumnRec::LayoutFlags) & 0x40)) c->Flags |= CalcFlag::Hidden;
+    if (measureColumn && (measureColumn->Data().U8(ColumnRec::LayoutFlags) & 0x40))
+        c->Flags |= CalcFlag::Hidden;
     c->StaffRow = 0;
     mark.FirstLayoutItem = c;
     ScaleByMark(*c, mark);
@@ -315,10 +317,12 @@ TQVCalcItem* NumberItem(PaginationContext& ctx, TQVMark& mark, TQVCalcItem* entr
 
 } // namespace
 
-TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom) {
+TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
+                       int32_t bottom) {
     const double p = ctx.PieceScale;
     if (p == 100) return {left, top, right, bottom};
-    return {RoundI32(left * p / 100), RoundI32(top * p / 100), RoundI32(right * p / 100), RoundI32(bottom * p / 100)};
+    return {RoundI32(left * p / 100), RoundI32(top * p / 100), RoundI32(right * p / 100),
+            RoundI32(bottom * p / 100)};
 }
 
 TQVCalcRect ScaledItemRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
@@ -355,24 +359,27 @@ void CarryInForceItems(PaginationContext& ctx) {
         for (size_t s = 0; s < staves; ++s) {
             TQVStaffLayout& staff = record.Staves[s];
             const TQVStaffLayout& was = before.Staves[s];
-            if (!staff.Done && !staff.ClefItems.empty() && !was.ClefItems.empty()) staff.ClefItems[0] = was.ClefItems.back();
+            if (!staff.Done && !staff.ClefItems.empty() && !was.ClefItems.empty())
+                staff.ClefItems[0] = was.ClefItems.back();
         }
         if (!record.KeyAtStart && !record.KeyItems.empty() && !before.KeyItems.empty()) {
             record.KeyItems[0] = before.KeyItems.back();
             record.StartKeyItem = record.KeyItems[0];
         }
-        if (!record.PartSignItems.empty() && !record.HasPartSigns) record.PartSignItems = before.PartSignItems;
+        if (!record.PartSignItems.empty() && !record.HasPartSigns)
+            record.PartSignItems = before.PartSignItems;
     }
     for (TQVCalcItem* entry : previous->InstrumentNames) {
         if (!entry || !entry->Item) continue;
         const TQVMeasure* measure = entry->Item->GetMeasure();
         const TQVPart* part = measure ? measure->Part() : nullptr;
         const bool every = EverySystem(*entry->Item);
-        const bool present = std::any_of(column.InstrumentNames.begin(), column.InstrumentNames.end(), [&](TQVCalcItem* e) {
-            if (!e || !e->Item) return false;
-            const TQVMeasure* m = e->Item->GetMeasure();
-            return EverySystem(*e->Item) == every && (m ? m->Part() : nullptr) == part;
-        });
+        const bool present =
+            std::any_of(column.InstrumentNames.begin(), column.InstrumentNames.end(), [&](TQVCalcItem* e) {
+                if (!e || !e->Item) return false;
+                const TQVMeasure* m = e->Item->GetMeasure();
+                return EverySystem(*e->Item) == every && (m ? m->Part() : nullptr) == part;
+            });
         if (!present) column.InstrumentNames.push_back(entry);
     }
 }

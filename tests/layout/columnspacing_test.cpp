@@ -74,7 +74,7 @@ TEST(ColumnSpacing, TicksOfLaterPositionsStandAStaffSpaceApart) {
     };
     weights(a0, 4, 25); // the first part's note needs room after it
     weights(a4, 1, 4);
-    weights(b0, 4, 0);  // the second part's notes need almost none
+    weights(b0, 4, 0); // the second part's notes need almost none
     weights(b5, 1, 4);
     s.Repaginate();
     const auto& p = s.Record(0).TickWork;
@@ -143,7 +143,8 @@ TEST(LyricRoom, ASyllableMakesRoomForTheOneBeforeIt) {
         canvas.SetFontName(s.score.TextFonts()[24].Name);
         canvas.SetFontSize(s.score.TextFonts()[24].Size * 8.0);
         canvas.SetFontStyle(0);
-        const int32_t needed = 300 + 40 + canvas.TextWidth(" ") + s.score.Settings().U16(ScoreRec::AfterSyllables);
+        const int32_t needed =
+            300 + 40 + canvas.TextWidth(" ") + s.score.Settings().U16(ScoreRec::AfterSyllables);
         SCOPED_TRACE(testing::Message() << int(c.verse) << " " << c.top);
         ASSERT_LT(before, needed);
         EXPECT_EQ(p[128] - p[0], c.room ? needed : before);
@@ -171,7 +172,8 @@ TEST(NoteSpacing, ASystemWithoutRoomIsCompressedWithoutDividingByZero) {
         ctx.RightEdgeX = 1000 + room;
         SpreadSystemPositions(ctx);
         for (int c = 0; c < 2; ++c) {
-            for (int32_t x : s.Record(c).TickX) ASSERT_LT(std::abs(x), 100000) << c;
+            for (int32_t x : s.Record(c).TickX)
+                ASSERT_LT(std::abs(x), 100000) << c;
             EXPECT_LT(s.Record(c).Advance, 20000) << c;
         }
     }
@@ -199,9 +201,11 @@ TEST(Justify, ProportionalStretchingLeavesColumnsThatKeepTheirWidth) {
     EXPECT_GE(system.Right - s.Record(2).EndX, -8);
 
     // With every column keeping its width there is nothing to share.
-    for (int c = 0; c < 3; ++c) s.Column(c)->Data().SetU8(ColumnRec::LayoutFlags, 0x20);
+    for (int c = 0; c < 3; ++c)
+        s.Column(c)->Data().SetU8(ColumnRec::LayoutFlags, 0x20);
     s.Layout();
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.Record(c).Advance, s.Record(c).Width) << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(s.Record(c).Advance, s.Record(c).Width) << c;
 }
 
 TEST(Justify, EvenStretchingFillsTheSystem) {
@@ -213,10 +217,12 @@ TEST(Justify, EvenStretchingFillsTheSystem) {
     const TQVCalcSystem& system = s.System(0, 0);
     ASSERT_EQ(system.ColumnCount, 3);
     EXPECT_NEAR(s.Record(2).EndX, system.Right, 2);
-    for (int c = 1; c < 3; ++c) EXPECT_EQ(s.Record(c).StartX, s.Record(c - 1).EndX);
+    for (int c = 1; c < 3; ++c)
+        EXPECT_EQ(s.Record(c).StartX, s.Record(c - 1).EndX);
     // Ticks keep their order.
     for (int c = 0; c < 3; ++c)
-        for (int t = 128; t <= 512; t += 128) EXPECT_LT(s.Record(c).TickX[t - 128], s.Record(c).TickX[t]);
+        for (int t = 128; t <= 512; t += 128)
+            EXPECT_LT(s.Record(c).TickX[t - 128], s.Record(c).TickX[t]);
 }
 
 } // namespace

@@ -193,23 +193,24 @@ inline std::string DumpPages(const qv::TQVLayoutEngine& engine) {
         out << "page " << page.PageIndex << ": first piece " << page.FirstPiece << " piece " << page.Piece
             << " first column " << page.FirstColumn << " last column " << page.LastColumn << " columns "
             << page.ColumnCount << " systems " << page.SystemCount << " (first " << page.FirstSystemNumber
-            << ", last " << page.SystemNumber << ") rows " << page.StaffCount << " (first " << page.FirstStaffNumber
-            << ", last " << page.StaffNumber << ") pending " << page.PendingEmptyPages << " laid "
-            << page.LaidColumnCounter << " placed " << page.PlacedColumnCounter << (page.NoMusic ? " no music" : "")
-            << "\n";
+            << ", last " << page.SystemNumber << ") rows " << page.StaffCount << " (first "
+            << page.FirstStaffNumber << ", last " << page.StaffNumber << ") pending "
+            << page.PendingEmptyPages << " laid " << page.LaidColumnCounter << " placed "
+            << page.PlacedColumnCounter << (page.NoMusic ? " no music" : "") << "\n";
         for (size_t si = 0; si < std::min<size_t>(page.SystemCount, page.Systems.size()); ++si) {
             const qv::TQVCalcSystem& system = *page.Systems[si];
-            out << "  system " << si << ": number " << system.Number << " columns " << system.FirstColumn << "+"
-                << system.ColumnCount << " rows " << system.FirstStaffRow << "-" << system.LastStaffRow << " x "
-                << system.Left << ".." << system.Right << " flags " << int(system.Flags) << " scale "
+            out << "  system " << si << ": number " << system.Number << " columns " << system.FirstColumn
+                << "+" << system.ColumnCount << " rows " << system.FirstStaffRow << "-" << system.LastStaffRow
+                << " x " << system.Left << ".." << system.Right << " flags " << int(system.Flags) << " scale "
                 << system.SystemScale << "\n";
             for (int r = system.FirstStaffRow; r <= system.LastStaffRow && r < page.StaffCount; ++r) {
                 const qv::TQVCalcStaff& row = *page.Staves[static_cast<size_t>(r)];
                 out << "    row " << r << ": number " << row.Number << " staff " << staff(row.Staff) << " y "
-                    << row.Top << ".." << row.Bottom << " gaps " << row.GapAbove << "/" << row.GapBelow << " inner "
-                    << row.Inner[0] << "," << row.Inner[1] << "," << row.Inner[2] << "," << row.Inner[3] << " x "
-                    << row.Left << ".." << row.Right << " line " << row.LineDistance << " flags " << int(row.Flags)
-                    << " link " << (row.Link ? std::to_string(row.Link->IndexOnPage) : std::string("-")) << "\n";
+                    << row.Top << ".." << row.Bottom << " gaps " << row.GapAbove << "/" << row.GapBelow
+                    << " inner " << row.Inner[0] << "," << row.Inner[1] << "," << row.Inner[2] << ","
+                    << row.Inner[3] << " x " << row.Left << ".." << row.Right << " line " << row.LineDistance
+                    << " flags " << int(row.Flags) << " link "
+                    << (row.Link ? std::to_string(row.Link->IndexOnPage) : std::string("-")) << "\n";
             }
             for (size_t ci = 0; ci < std::min<size_t>(system.ColumnCount, system.Columns.size()); ++ci) {
                 const qv::TQVColumnLayout& c = *system.Columns[ci];
@@ -220,10 +221,11 @@ inline std::string DumpPages(const qv::TQVLayoutEngine& engine) {
                 ticks.push_back(c.Length);
                 std::sort(ticks.begin(), ticks.end());
                 ticks.erase(std::unique(ticks.begin(), ticks.end()), ticks.end());
-                out << "    column " << c.Index << ": x " << c.StartX << ".." << c.EndX << " width " << c.Width
-                    << " body " << c.BodyWidth << " advance " << c.Advance << " ticks";
+                out << "    column " << c.Index << ": x " << c.StartX << ".." << c.EndX << " width "
+                    << c.Width << " body " << c.BodyWidth << " advance " << c.Advance << " ticks";
                 for (int t : ticks)
-                    if (static_cast<size_t>(t) < c.TickX.size()) out << " " << t << ":" << c.TickX[static_cast<size_t>(t)];
+                    if (static_cast<size_t>(t) < c.TickX.size())
+                        out << " " << t << ":" << c.TickX[static_cast<size_t>(t)];
                 out << "\n";
             }
         }

@@ -32,21 +32,26 @@ struct PageScore : LayoutScore {
     // Four quarter notes in every measure of a part.
     void Quarters(TQVPart* part) {
         for (int c = 0; c < part->GetMeasureCount(); ++c)
-            for (uint16_t t = 0; t < 512; t += 128) Note(part, c, t);
+            for (uint16_t t = 0; t < 512; t += 128)
+                Note(part, c, t);
     }
     // Every column of the piece in 4/4.
     void FourFour() {
-        for (int c = 0; c < piece->GetColumnCount(); ++c) Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+        for (int c = 0; c < piece->GetColumnCount(); ++c)
+            Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
     }
     void SystemBreak(int column) { Column(column)->Data().SetU8(ColumnRec::SystemBreak, 1); }
-    void PageBreak(int column, int16_t value = 1) { Column(column)->Data().SetI16(ColumnRec::PageBreak, value); }
+    void PageBreak(int column, int16_t value = 1) {
+        Column(column)->Data().SetI16(ColumnRec::PageBreak, value);
+    }
 
     // The main page's size and margins in tenths of a millimetre.
     void PageSize(double width, double height, double margin = 100) {
         TQVRecord& data = score.Page()->Data();
         data.SetExtended(PageRec::Width, width);
         data.SetExtended(PageRec::Height, height);
-        for (size_t offset : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
+        for (size_t offset :
+             {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
             data.SetExtended(offset, margin);
     }
 
@@ -60,7 +65,8 @@ struct PageScore : LayoutScore {
         for (int s = 0; s < p.SystemCount; ++s) {
             std::vector<int> columns;
             const TQVCalcSystem& system = *p.Systems[static_cast<size_t>(s)];
-            for (int c = 0; c < system.ColumnCount; ++c) columns.push_back(system.Columns[static_cast<size_t>(c)]->Index);
+            for (int c = 0; c < system.ColumnCount; ++c)
+                columns.push_back(system.Columns[static_cast<size_t>(c)]->Index);
             out.push_back(columns);
         }
         return out;
@@ -70,7 +76,8 @@ struct PageScore : LayoutScore {
     // column (the columns' positions are not fixed any more), keeping the
     // column records as they are.
     void Repaginate() {
-        for (auto& record : piece->ColumnLayouts()) record->PlacedFlag = 0;
+        for (auto& record : piece->ColumnLayouts())
+            record->PlacedFlag = 0;
         Engine().Paginate(0, -1, -1);
     }
 

@@ -60,7 +60,8 @@ TEST(Pages, RequestedPagesBeyondTheMusicAreEmpty) {
     ASSERT_EQ(s.PageCount(), 5);
     EXPECT_EQ(s.Systems(0), std::vector<std::vector<int>>{{0}});
     EXPECT_EQ(s.Systems(1), std::vector<std::vector<int>>{{1}});
-    for (int p = 0; p < 5; ++p) EXPECT_EQ(s.Page(p).NoMusic, p >= 2) << p;
+    for (int p = 0; p < 5; ++p)
+        EXPECT_EQ(s.Page(p).NoMusic, p >= 2) << p;
     EXPECT_EQ(s.Engine().FLastPageColumns, 2);
 }
 
@@ -89,9 +90,11 @@ TEST(Pages, AutomaticMeasuresFillTheLastPage) {
     const auto systems = s.Systems(0);
     ASSERT_GT(systems.size(), 1u);
     std::vector<int> placed;
-    for (const auto& system : systems) placed.insert(placed.end(), system.begin(), system.end());
+    for (const auto& system : systems)
+        placed.insert(placed.end(), system.begin(), system.end());
     ASSERT_GT(placed.size(), 4u);
-    for (size_t i = 0; i < placed.size(); ++i) EXPECT_EQ(placed[i], static_cast<int>(i));
+    for (size_t i = 0; i < placed.size(); ++i)
+        EXPECT_EQ(placed[i], static_cast<int>(i));
     // The empty measures after the piece are placed, not laid-out columns.
     EXPECT_EQ(s.Page(0).PlacedColumnCounter, placed.size());
     EXPECT_EQ(s.Page(0).LaidColumnCounter, 2);
@@ -119,7 +122,7 @@ TEST(Pages, TheNextPieceStartsOnThePageWhereTheFirstEnds) {
     ASSERT_EQ(page.SystemCount, 2);
     EXPECT_EQ(s.System(0, 0).Piece, s.piece);
     EXPECT_EQ(s.System(0, 1).Piece, second);
-    EXPECT_EQ(s.System(0, 1).Number, 0);                           // numbering restarts with the piece
+    EXPECT_EQ(s.System(0, 1).Number, 0); // numbering restarts with the piece
     EXPECT_EQ(page.Staves[s.System(0, 1).FirstStaffRow]->Number, 0);
     EXPECT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0, 1}, {0, 1, 2}}));
     EXPECT_EQ(page.Piece, 1);
@@ -133,21 +136,26 @@ TEST(Pages, ARelayoutFromPageThreeKeepsTheFirstThreePages) {
     TQVPart* part = s.AddPart();
     s.Quarters(part);
     s.FourFour();
-    for (int c = 0; c < 5; ++c) s.PageBreak(c);
+    for (int c = 0; c < 5; ++c)
+        s.PageBreak(c);
     s.Layout();
     ASSERT_EQ(s.PageCount(), 6);
     std::vector<TQVCalcPage*> pages;
-    for (int p = 0; p < 6; ++p) pages.push_back(&s.Page(p));
+    for (int p = 0; p < 6; ++p)
+        pages.push_back(&s.Page(p));
     const std::string before = qvtest::DumpPages(s.Engine());
     // Columns the relayout does not reach keep what the column layout left.
-    for (int c = 0; c < 3; ++c) s.Record(c).DurationMs = -1;
+    for (int c = 0; c < 3; ++c)
+        s.Record(c).DurationMs = -1;
 
     s.Note(part, 4, 64, 32);
     s.score.Relayout(3, -1, -1);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(s.Record(c).DurationMs, -1) << c;
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(s.Record(c).DurationMs, -1) << c;
     EXPECT_NE(s.Record(3).DurationMs, -1);
     ASSERT_EQ(s.PageCount(), 6);
-    for (int p = 0; p < 6; ++p) EXPECT_EQ(&s.Page(p), pages[static_cast<size_t>(p)]);
+    for (int p = 0; p < 6; ++p)
+        EXPECT_EQ(&s.Page(p), pages[static_cast<size_t>(p)]);
     const std::string after = qvtest::DumpPages(s.Engine());
     const auto upTo = [](const std::string& text) { return text.substr(0, text.find("page 3:")); };
     EXPECT_EQ(upTo(after), upTo(before));
@@ -160,7 +168,8 @@ TEST(Pages, AtMost1001PagesAreMade) {
     PageScore s(1100);
     s.AddPart();
     s.FourFour();
-    for (int c = 0; c < 1100; ++c) s.PageBreak(c);
+    for (int c = 0; c < 1100; ++c)
+        s.PageBreak(c);
     s.Layout();
     EXPECT_EQ(s.PageCount(), 1001);
     // The piece's laid-out count ends at the first column not placed.
@@ -246,7 +255,8 @@ TEST(SystemBreaks, AMeasureCountPerSystemHoldsEvenWhenTheColumnsOverflow) {
     EXPECT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}));
     const TQVCalcSystem& system = s.System(0, 0);
     int64_t widths = 0;
-    for (int c = 0; c < 4; ++c) widths += s.Record(c).Width;
+    for (int c = 0; c < 4; ++c)
+        widths += s.Record(c).Width;
     EXPECT_GT(widths, system.Right - system.Left);
 }
 

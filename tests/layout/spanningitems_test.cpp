@@ -25,7 +25,8 @@ struct SpanScore : PageScore {
         part = AddPart();
         Quarters(part);
         FourFour();
-        for (int c = 0; c + 1 < columns; ++c) SystemBreak(c);
+        for (int c = 0; c + 1 < columns; ++c)
+            SystemBreak(c);
         Layout();
     }
 
@@ -43,7 +44,8 @@ struct SpanScore : PageScore {
         c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
         c->Rect = {0, 0, 400, 0};
         c->Rect2 = {0, 40, 300, 80};
-        for (int k = column; k <= lastColumn; ++k) Record(k).SpanningItems.push_back(c.get());
+        for (int k = column; k <= lastColumn; ++k)
+            Record(k).SpanningItems.push_back(c.get());
         items.push_back(std::move(c));
         return items.back().get();
     }

@@ -9,6 +9,7 @@
 #include "model/chord.h"
 #include "model/graphics.h"
 #include "model/usersymbol.h"
+#include "pagescore.h"
 #include "passtree.h"
 
 #include <gtest/gtest.h>
@@ -232,6 +233,29 @@ TEST(SteadyState, TheMarksTextsAndChordsOfASecondLayoutAllocateNothing) {
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(tree.ctx.Canvas->CanvasCalls(), calls);
+}
+
+TEST(SteadyState, ASecondRelayoutWithPaginationAllocatesNothing) {
+    qvtest::PageScore s(8);
+    s.PageSize(1000, 1500);
+    s.Quarters(s.AddPart(2));
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.SystemBreak(2);
+    s.PageBreak(4);
+    static_cast<TQVMark*>(CreateItem(itMeasureNumber, s.Column(0)))->Data().SetU8(MarkRec::ViewFlags, 1);
+    s.score.SetAutoMeasure(true); // the last page filled with empty measures too
+    s.Layout();
+    s.Layout();
+    const int pages = s.PageCount();
+    const int calls = s.Engine().MeasureCanvas().CanvasCalls();
+    gAllocations = 0;
+    gCounting = true;
+    s.Layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
+    EXPECT_EQ(s.PageCount(), pages);
 }
 
 } // namespace

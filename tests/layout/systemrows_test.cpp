@@ -26,7 +26,8 @@ TEST(SystemRows, AStaffIsFourLineSpacesAndTheLastStaffTakesTheSystemInterval) {
         s.PageSize(1000, 3000);
         s.score.Page()->Data().SetExtended(PageRec::LineSpace, LineSpace);
         TQVPart* part = s.AddPart(2);
-        for (int st = 0; st < 2; ++st) part->GetStaff(st)->SetScale(c.staffScale);
+        for (int st = 0; st < 2; ++st)
+            part->GetStaff(st)->SetScale(c.staffScale);
         s.Quarters(part);
         s.FourFour();
         s.SystemBreak(0);
@@ -58,7 +59,7 @@ TEST(SystemRows, EmptyRowsMarkedHiddenLeaveTheSystem) {
         {false, false, false, 1, 0, -1, 0}, // all empty: the first staff stays
         {false, true, false, 0, 1, 1, -1},
         {true, true, false, 1, 1, -1, -1},
-        {true, true, true, 1, 0, -1, 0},    // a hidden-staff mark in every column
+        {true, true, true, 1, 0, -1, 0}, // a hidden-staff mark in every column
     };
     for (const Case& c : cases) {
         PageScore s(2);
@@ -71,7 +72,8 @@ TEST(SystemRows, EmptyRowsMarkedHiddenLeaveTheSystem) {
         if (!c.hiddenMark1) s.piece->RowFlags().Set(1, 1);
         s.Layout();
         if (c.hiddenMark1) {
-            for (int col = 0; col < 2; ++col) s.Record(col).Parts[1].Staves[0].Hidden = true;
+            for (int col = 0; col < 2; ++col)
+                s.Record(col).Parts[1].Staves[0].Hidden = true;
             s.Repaginate();
         }
         SCOPED_TRACE(testing::Message() << c.notes0 << c.notes1 << c.hiddenMark1);

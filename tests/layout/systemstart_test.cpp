@@ -66,10 +66,10 @@ TEST(SystemStart, ClefRoomAndCopiesByClefKind) {
         int32_t top, bottom;
     };
     const Case cases[] = {
-        {1, '"', 0, -96, 96}, {2, '#', 1, 0, 0},     {3, '$', 3, 0, 0},    {4, '"', 4, -96, 96},
-        {6, '#', 5, 0, 0},    {7, '#', 3, 48, 48},   {8, '$', 3, -48, 48}, {9, '$', 3, 96, 96},
+        {1, '"', 0, -96, 96},   {2, '#', 1, 0, 0},     {3, '$', 3, 0, 0},     {4, '"', 4, -96, 96},
+        {6, '#', 5, 0, 0},      {7, '#', 3, 48, 48},   {8, '$', 3, -48, 48},  {9, '$', 3, 96, 96},
         {11, '$', 3, -96, -96}, {12, '"', 6, -96, 96}, {13, 'B', 0, -24, 24}, {14, 0, 64, 0, 0},
-        {15, 0, 56, 0, 0},    {16, '"', 5, -96, 96}, {18, '#', 6, 0, 0},   {0, 0, 0, 0, 0},
+        {15, 0, 56, 0, 0},      {16, '"', 5, -96, 96}, {18, '#', 6, 0, 0},    {0, 0, 0, 0, 0},
     };
     for (const Case& c : cases) {
         PageScore s(2);
@@ -86,7 +86,8 @@ TEST(SystemStart, ClefRoomAndCopiesByClefKind) {
         s.Repaginate();
 
         Widths w{s.Engine().MeasureCanvas(), s.score};
-        const int width = c.glyph == 'B' ? w.TabLetter() : (c.glyph ? w.Glyph(static_cast<uint8_t>(c.glyph)) : 0) + c.add;
+        const int width =
+            c.glyph == 'B' ? w.TabLetter() : (c.glyph ? w.Glyph(static_cast<uint8_t>(c.glyph)) : 0) + c.add;
         SCOPED_TRACE(int(c.kind));
         EXPECT_EQ(s.Record(0).ClefWidth, width + s.score.Settings().U16(ScoreRec::AfterClef));
         TQVCalcItem* copy = staff.SystemClef;
@@ -133,7 +134,8 @@ TEST(SystemStart, KeyRoomAndACopyPerStandardStaff) {
         s.Layout();
         Entries entries;
         TQVMark* key = Mark(part->GetMeasure(0), itKeySignature, c.code);
-        for (size_t i = 0; i < c.custom.size(); ++i) key->ExtraBlock()[i] = c.custom[i];
+        for (size_t i = 0; i < c.custom.size(); ++i)
+            key->ExtraBlock()[i] = c.custom[i];
         TQVPartLayout& record = s.Record(0).Parts[0];
         TQVCalcItem* entry = entries.Make(s.Record(0), key, part->GetStaff(0));
         record.KeyItems = {entry};
@@ -142,7 +144,8 @@ TEST(SystemStart, KeyRoomAndACopyPerStandardStaff) {
         s.Repaginate();
 
         Widths w{s.Engine().MeasureCanvas(), s.score};
-        const int width = c.sharps * (w.Glyph('B') + 8) + c.flats * (w.Glyph('@') + 8) + c.naturals * (w.Glyph('D') + 8);
+        const int width =
+            c.sharps * (w.Glyph('B') + 8) + c.flats * (w.Glyph('@') + 8) + c.naturals * (w.Glyph('D') + 8);
         SCOPED_TRACE(int(c.code));
         if (c.code == 0) {
             EXPECT_EQ(s.Record(0).KeyWidth, 0);
@@ -166,7 +169,8 @@ TEST(SystemStart, KeyRoomAndACopyPerStandardStaff) {
 TEST(SystemStart, BracesStandLeftOfTheSystemNestedOnesFurtherLeft) {
     PageScore s(2);
     TQVPart* parts[3];
-    for (TQVPart*& part : parts) s.Quarters(part = s.AddPart());
+    for (TQVPart*& part : parts)
+        s.Quarters(part = s.AddPart());
     s.FourFour();
     s.SystemBreak(0);
     s.PageSize(1000, 3000);
@@ -184,7 +188,8 @@ TEST(SystemStart, BracesStandLeftOfTheSystemNestedOnesFurtherLeft) {
     TQVCalcItem* outer = brace(0, 0, 1, 1);
     TQVCalcItem* inner = brace(0, 0, 0, 1);
     TQVCalcItem* second = brace(1, 0, 2, 0);
-    for (int p = 0; p < 2; ++p) s.Record(0).Parts[static_cast<size_t>(p)].HasPartSigns = 1;
+    for (int p = 0; p < 2; ++p)
+        s.Record(0).Parts[static_cast<size_t>(p)].HasPartSigns = 1;
     // Column 1 starts a system with the braces in force: the list the
     // column carries is the previous column's.
     TQVCalcItem* carried = brace(0, 1, 1, 1);
@@ -218,10 +223,7 @@ TEST(MeasureNumbers, EachModeShowsTheNumberWhereItAsks) {
     };
     // Systems of columns 0-3 and 4-7 on the first page, 8-11 on the second.
     const Case cases[] = {
-        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {1, {4, 8}},
-        {2, {8}},
-        {3, {9}}, // measure 10
+        {0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}}, {1, {4, 8}}, {2, {8}}, {3, {9}}, // measure 10
     };
     for (const Case& c : cases) {
         PageScore s(12);
