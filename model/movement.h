@@ -116,10 +116,6 @@ public:
     int32_t MeasureOffset = 0;
     int FPlacedColumnCount = 0;
     int FPlayColumnCount = 0;
-    // Run-time: the measure columns of the pieces before this one in the
-    // flow of the laid-out pages, written by pagination's hand-over from
-    // piece to piece.
-    int32_t MeasureOffset = 0;
     // Nil when nothing is placed; an index at or past the placed count gives
     // the last placed column's record.
     TQVColumnLayout* GetColumnLayout(int index) const;

@@ -13,6 +13,7 @@
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/note.h"
+#include "model/page.h"
 #include "model/rest.h"
 #include "model/text.h"
 #include "platform/base/streams.h"
@@ -199,6 +200,30 @@ void MarksAndTexts(LayoutScore& s) {
     free->Data().SetU8(TextRec::Placement, 0x20);
 }
 
+void Systems(LayoutScore& s) {
+    TQVRecord& page = s.score.Page()->Data();
+    page.SetExtended(PageRec::Width, 1500);
+    page.SetExtended(PageRec::Height, 1500);
+    s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    s.ColumnMark(0, itMeasureNumber)->Data().SetU8(MarkRec::ViewFlags, 1);
+    for (int c = 0; c < 6; ++c) s.Column(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    s.Column(1)->Data().SetU8(ColumnRec::SystemBreak, 1);
+    s.Column(3)->Data().SetI16(ColumnRec::PageBreak, 1);
+    const uint8_t clefs[2] = {1, 8};
+    for (int p = 0; p < 2; ++p) {
+        TQVPart* part = s.AddPart(1);
+        MarkAt(part->GetMeasure(0), itClef, 0, clefs[p]);
+        MarkAt(part->GetMeasure(0), itKeySignature, 0, 2);
+        for (int c = 0; c < 6; ++c)
+            for (uint16_t i = 0; i < 4; ++i)
+                NoteAt(part->GetMeasure(c), static_cast<uint8_t>(0x40 + 16 * p + (c + i) % 7), i * 128, 128);
+    }
+    TQVMeasure* measure = s.piece->GetPart(0)->GetMeasure(1);
+    TQVItem* last = measure->GetItem(measure->GetItemCount() - 1);
+    auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, last));
+    tie->Data().SetU8(LigaRec::Flags, 0x10);
+}
+
 struct TReference {
     const char* name;
     const char* shows;
@@ -236,6 +261,12 @@ const TReference References[] = {
      "between its staves, a hairpin into the next column, a pedal, a chord diagram with its symbol on it and a "
      "text centred on the page.",
      3, MarksAndTexts},
+    {"systems",
+     "Six measures of two parts in three systems on two pages (a system break after the second measure, a "
+     "page break after the fourth): the clef and key in force shown again at each system's start with "
+     "their room, a measure number at each system's start, a tie cut at the system break, the last page "
+     "filled with empty measures.",
+     6, Systems},
 };
 
 std::string DataPath(const std::string& file) {

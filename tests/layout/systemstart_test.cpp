@@ -247,7 +247,9 @@ TEST(MeasureNumbers, EachModeShowsTheNumberWhereItAsks) {
                 EXPECT_EQ(item.Number, col + 1);
                 EXPECT_EQ(item.Anchor, AnchorX::Start | AnchorY::SystemTop);
                 EXPECT_EQ(record.MeasureNumberItem, &item);
-                if (col < 9) EXPECT_EQ(item.Rect, own.Rect) << col; // numbers of one digit
+                if (col < 9) {
+                    EXPECT_EQ(item.Rect, own.Rect) << col; // numbers of one digit
+                }
             }
         }
         EXPECT_EQ(numbered, c.columns) << int(c.flags);
