@@ -141,7 +141,8 @@ void BM_LayoutFromScratch(benchmark::State& state) {
     state.counters["columns"] = piece->FCalcColumnCount;
     const TQVColumnLayout& first = *piece->ColumnLayouts()[0];
     int beams = 0;
-    for (size_t i = 0; i < first.ItemCount; ++i) beams += first.Items[i]->Kind == CalcKind::Beam;
+    for (size_t i = 0; i < first.ItemCount; ++i)
+        beams += first.Items[i]->Kind == CalcKind::Beam;
     state.counters["beams"] = beams;
 }
 
@@ -161,7 +162,12 @@ void BM_PaginateFromTheStart(benchmark::State& state) {
 
 void BM_RelayoutOfTheLastPage(benchmark::State& state) {
     TLaidOutScore s;
-    const int lastPage = s.Engine().FCalcPageCount - 1;
+    // The page that holds the last measure (the empty measures that fill
+    // the last page follow it).
+    TQVLayoutEngine& engine = s.Engine();
+    int lastPage = engine.FCalcPageCount - 1;
+    while (lastPage > 0 && engine.FCalcPages[static_cast<size_t>(lastPage)]->FirstColumn > Measures - 1)
+        --lastPage;
     TQVItem* note = s.score.GetPiece(0)->GetPart(0)->GetMeasure(Measures - 1)->GetItem(0);
     uint8_t pitch = note->Data().U8(NoteRec::Pitch);
     for (auto _ : state) {
@@ -169,6 +175,7 @@ void BM_RelayoutOfTheLastPage(benchmark::State& state) {
         note->Data().SetU8(NoteRec::Pitch, pitch);
         s.score.Relayout(lastPage, -1, -1);
     }
+    state.counters["page"] = lastPage;
 }
 
 } // namespace

@@ -103,12 +103,22 @@ void PlaceSystems(PaginationContext& ctx) {
     ctx.LastRowBottom = 0;
     ctx.LastRow = nullptr;
     for (int systems = 0; systems < MaxSystemsPerPage && ctx.Piece; ++systems) {
+        if (ctx.PieceFinished && ctx.ColumnIndex >= ctx.Piece->FCalcColumnCount + MaxEmptyMeasures) break;
         ctx.SystemHeight = 0;
         if (!ctx.Piece->Separate()) ctx.SystemNumber = page.SystemNumber + (ctx.NewPieceOnPage ? 0 : 1);
         if (!ScoreViews(ctx)) ctx.Part = CursorPart(ctx);
         SystemSettings(ctx);
         IsSystemInChangedRange(ctx);
         if (!BreakSystem(ctx)) break;
+        if (ctx.SystemEndColumn <= ctx.ColumnIndex) {
+            // No column could be taken (a piece whose columns have no record):
+            // the flow goes on with the next piece, else the page's music ends.
+            ctx.PieceFinished = PieceEnded(ctx);
+            const TQVPiece* piece = ctx.Piece;
+            if (ctx.PieceFinished) HandOverPiece(ctx);
+            if (ctx.Piece == piece) break;
+            continue;
+        }
 
         if (ScoreViews(ctx)) {
             for (int p = 0; p < ctx.Piece->GetPartCount(); ++p) {
@@ -170,18 +180,13 @@ void PlaceSystems(PaginationContext& ctx) {
         ctx.CurrentX = system.Left;
         ctx.RightEdgeX = system.Right;
 
-        const int before = ctx.ColumnIndex;
         PlaceSystemColumns(ctx);
-        const bool placedNone = ctx.ColumnIndex == before;
 
         ctx.PieceFinished = PieceEnded(ctx);
         FinishSystem(ctx, score.Settings().U8(ScoreRec::AlignLastSystem) != 0 || !ctx.PieceFinished);
         if (ctx.PieceFinished) HandOverPiece(ctx);
 
         if (page.PendingEmptyPages > 0 && score.Pages) break;
-        // A system that took no column (a column without a record) ends the
-        // page's music.
-        if (placedNone && !ctx.NewPieceOnPage) break;
         if (!(ctx.NewPieceOnPage || score.AutoMeasure() || !ctx.PieceFinished)) break;
     }
 }

@@ -59,6 +59,10 @@ constexpr uint8_t Interpolated = 0x20;  // hidden marks take no room; positions 
 constexpr uint8_t CountMeasures = 0x40; // proportional styles count measures per system
 } // namespace LayoutStyle
 
+// The empty measures a pagination adds after a piece at most (a page of a
+// damaged size never asks for more).
+constexpr int MaxEmptyMeasures = 1000;
+
 // The working fields of one voice of the piece for the column spacing: the
 // last tick at which it had something and, per tick of the column, its
 // left and right widths (units, left in the low half) and used marks.

@@ -197,8 +197,11 @@ bool BreakSystem(PaginationContext& ctx) {
             ctx.Score->GetPiece(ctx.ActiveWindow->FCursorPiece) == &piece &&
             ctx.ColumnIndex > ctx.LastChangedColumn)
             break;
-        // Past the piece, empty measures fill the system while they take room.
-        if (ctx.ColumnIndex > piece.FCalcColumnCount && ctx.Column->Width == 0) break;
+        // Past the piece, empty measures fill the system while they take
+        // room, and never more than a page of a damaged size could ask for.
+        if (ctx.ColumnIndex > piece.FCalcColumnCount &&
+            (ctx.Column->Width == 0 || ctx.ColumnIndex >= piece.FCalcColumnCount + MaxEmptyMeasures))
+            break;
     }
 
     // A hidden-staff mark in every column of the system hides the staff.

@@ -106,6 +106,19 @@ TEST(Pages, AutomaticMeasuresFillTheLastPage) {
     EXPECT_EQ(s.piece->PlacedColumns(), static_cast<int>(placed.size()));
 }
 
+TEST(Pages, AHugePageGetsABoundedNumberOfEmptyMeasures) {
+    PageScore s(2);
+    s.PageSize(1e7, 1e7);
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.score.Settings().SetU16(ScoreRec::EmptyMeasureWidth, 1);
+    s.score.SetAutoMeasure(true);
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 1);
+    EXPECT_GT(s.piece->PlacedColumns(), 2);
+    EXPECT_LE(s.piece->PlacedColumns(), 2 + MaxEmptyMeasures + 1);
+}
+
 TEST(Pages, TheNextPieceStartsOnThePageWhereTheFirstEnds) {
     PageScore s(2);
     s.PageSize(1000, 2500);

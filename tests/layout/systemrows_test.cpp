@@ -83,6 +83,11 @@ TEST(SystemRows, EmptyRowsMarkedHiddenLeaveTheSystem) {
         EXPECT_EQ(rows[1]->Flags, c.shown1);
         EXPECT_EQ(rows[0]->Link, c.link0 < 0 ? nullptr : rows[static_cast<size_t>(c.link0)].get());
         EXPECT_EQ(rows[1]->Link, c.link1 < 0 ? nullptr : rows[static_cast<size_t>(c.link1)].get());
+        // The last row shown takes the system interval below it, also when
+        // the system's last row is hidden.
+        const double height = 4 * 17.5;
+        if (c.shown0) EXPECT_NEAR(rows[0]->Y, height + (c.shown1 ? 120 : 200), 1e-9);
+        if (c.shown1) EXPECT_NEAR(rows[1]->Y, height + 200, 1e-9);
         const TQVCalcSystem& system = s.System(0, 0);
         EXPECT_EQ(system.Parts[0]->Flags & 1, c.shown0 ? 0 : 1);
         EXPECT_EQ(system.Parts[1]->Flags & 1, c.shown1 ? 0 : 1);
