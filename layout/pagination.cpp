@@ -109,6 +109,7 @@ void PlaceSystems(PaginationContext& ctx) {
         if (!ScoreViews(ctx)) ctx.Part = CursorPart(ctx);
         SystemSettings(ctx);
         IsSystemInChangedRange(ctx);
+        const uint16_t pendingBefore = page.PendingEmptyPages;
         if (!BreakSystem(ctx)) break;
         if (ctx.SystemEndColumn <= ctx.ColumnIndex) {
             // No column could be taken (a piece whose columns have no record):
@@ -145,9 +146,11 @@ void PlaceSystems(PaginationContext& ctx) {
         if (page.SystemCount > 0 && overflows) {
             const bool limit = (score.Pages && !(mainPage && mainPage->AutoSize())) || score.AutoMeasure();
             if (limit && (score.Pages || ctx.PieceFinished)) {
-                // The system breaking may have seen the piece's end; the
-                // system waits for the next page, so the piece goes on.
+                // The system waits for the next page: the piece goes on (the
+                // system breaking may have seen its end), and a page break
+                // stored on the system's last column takes effect there.
                 ctx.PieceFinished = PieceEnded(ctx);
+                page.PendingEmptyPages = pendingBefore;
                 break;
             }
         }

@@ -243,6 +243,22 @@ TEST(SystemBreaks, BreaksStoredOnColumnsEndSystemsAndPages) {
     EXPECT_EQ(s.Systems(3), (std::vector<std::vector<int>>{{4, 5}}));
 }
 
+TEST(SystemBreaks, APageBreakOfASystemThatGoesToTheNextPageTakesEffectThere) {
+    // One system a page: the system of column 1 does not fit on the first
+    // page, and its page break (with an empty page) belongs to the second.
+    PageScore s(3);
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.SystemBreak(0);
+    s.PageBreak(1, 2);
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 4);
+    EXPECT_EQ(s.Systems(0), std::vector<std::vector<int>>{{0}});
+    EXPECT_EQ(s.Systems(1), std::vector<std::vector<int>>{{1}});
+    EXPECT_TRUE(s.Page(2).NoMusic);
+    EXPECT_EQ(s.Systems(3), std::vector<std::vector<int>>{{2}});
+}
+
 TEST(SystemBreaks, AColumnWiderThanTheSystemStandsAlone) {
     PageScore s(3);
     s.PageSize(1000, 2500);
