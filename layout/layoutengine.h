@@ -90,10 +90,8 @@ public:
     // The laid-out pages: FCalcPageCount of FCalcPages are valid.
     std::vector<std::unique_ptr<TQVCalcPage>> FCalcPages;
     int FCalcPageCount = 0;
-    // The last page's placed columns and laid-out columns of its piece, and
-    // whether a pagination has run.
-    int FLastPageColumns = 0;
-    int FLastPageLaidColumns = 0;
+    // Whether a pagination has run (the last page's column counters are the
+    // score's: TQVScore::FLastPageColumns, FLastPageLaidColumns).
     bool FLaidOut = false;
 
 private:

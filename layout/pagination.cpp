@@ -315,8 +315,8 @@ void TQVLayoutEngine::Paginate(int fromPage, int firstColumn, int lastColumn) {
     if (ctx.Piece) StorePieceColumnCount(ctx);
     if (FCalcPageCount > 0) {
         const TQVCalcPage& last = *FCalcPages[static_cast<size_t>(FCalcPageCount - 1)];
-        FLastPageColumns = last.PlacedColumnCounter;
-        FLastPageLaidColumns = last.LaidColumnCounter;
+        score.FLastPageColumns = last.PlacedColumnCounter;
+        score.FLastPageLaidColumns = last.LaidColumnCounter;
     }
 }
 

@@ -294,6 +294,9 @@ public:
     // measures are the empty ones at the end of the composition (print,
     // preview and export leave them out). The largest value: none are.
     int32_t FLastPageLaidColumns = std::numeric_limits<int32_t>::max();
+    // Written by pagination: the placed columns of the flow up to the end of
+    // the last page, the empty measures at the end included.
+    int32_t FLastPageColumns = 0;
 
     bool Optimization() const { return FSettings.U8(ScoreRec::Optimization) != 0; }
     void SetOptimization(bool value) { FSettings.SetU8(ScoreRec::Optimization, value ? 1 : 0); }

@@ -13,6 +13,7 @@
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/part.h"
+#include "model/score.h"
 #include "model/staff.h"
 
 #include <algorithm>
@@ -186,8 +187,8 @@ inline std::string DumpPages(const qv::TQVLayoutEngine& engine) {
         return "p" + std::to_string(part) + "s" + std::to_string(st->StaffIndex());
     };
     const int pages = std::min<int>(engine.FCalcPageCount, static_cast<int>(engine.FCalcPages.size()));
-    out << "pages " << pages << " last page columns " << engine.FLastPageColumns << " laid "
-        << engine.FLastPageLaidColumns << "\n";
+    out << "pages " << pages << " last page columns " << engine.Score().FLastPageColumns << " laid "
+        << engine.Score().FLastPageLaidColumns << "\n";
     for (int p = 0; p < pages; ++p) {
         const qv::TQVCalcPage& page = *engine.FCalcPages[static_cast<size_t>(p)];
         out << "page " << page.PageIndex << ": first piece " << page.FirstPiece << " piece " << page.Piece

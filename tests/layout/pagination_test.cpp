@@ -62,7 +62,8 @@ TEST(Pages, RequestedPagesBeyondTheMusicAreEmpty) {
     EXPECT_EQ(s.Systems(1), std::vector<std::vector<int>>{{1}});
     for (int p = 0; p < 5; ++p)
         EXPECT_EQ(s.Page(p).NoMusic, p >= 2) << p;
-    EXPECT_EQ(s.Engine().FLastPageColumns, 2);
+    EXPECT_EQ(s.score.FLastPageColumns, 2);
+    EXPECT_EQ(s.score.FLastPageLaidColumns, 2);
 }
 
 TEST(Pages, LeadingPagesComeBeforeTheFirstSystem) {
@@ -98,7 +99,7 @@ TEST(Pages, AutomaticMeasuresFillTheLastPage) {
     // The empty measures after the piece are placed, not laid-out columns.
     EXPECT_EQ(s.Page(0).PlacedColumnCounter, placed.size());
     EXPECT_EQ(s.Page(0).LaidColumnCounter, 2);
-    EXPECT_EQ(s.Engine().FLastPageLaidColumns, 2);
+    EXPECT_EQ(s.score.FLastPageLaidColumns, 2);
     EXPECT_EQ(s.piece->PlacedColumns(), static_cast<int>(placed.size()));
     // Laid out again, the piece has its own two columns.
     s.Layout();
