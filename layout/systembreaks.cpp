@@ -30,8 +30,11 @@ template <class Visit> void ForEachSystemStaff(PaginationContext& ctx, Visit&& v
                 visit(*part, s, *part->GetStaff(s));
         }
     } else if (TQVPart* part = CursorPart(ctx)) {
+        // The voice view shows the staves that hold the active voice.
+        const bool voiceView = ctx.EffectiveViewStyle == TQVViewStyle::vsVoice;
         for (int s = 0; s < part->GetStaffCount(); ++s)
-            visit(*part, s, *part->GetStaff(s));
+            if (!voiceView || part->GetStaff(s)->HasVoiceOf(ctx.ActiveVoice))
+                visit(*part, s, *part->GetStaff(s));
     }
 }
 

@@ -290,6 +290,30 @@ TEST(SystemBreaks, AMeasureCountPerSystemHoldsEvenWhenTheColumnsOverflow) {
     EXPECT_GT(widths, system.Right - system.Left);
 }
 
+TEST(Pagination, APartViewShowsTheCursorsPart) {
+    PageScore s(4);
+    s.PageSize(1000, 3000);
+    s.Quarters(s.AddPart());
+    TQVPart* shown = s.AddPart(2);
+    s.Quarters(shown);
+    s.FourFour();
+    shown->Data().SetU32(PartRec::PageCount, 3);
+    TQVScoreView view;
+    s.score.AddView(&view);
+    s.score.SetActiveWindow(&view);
+    view.FCursorPart = 1;
+    s.score.SetViewStyle(TQVViewStyle::vsPart);
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 3); // the part's requested page count
+    const TQVCalcPage& page = s.Page(0);
+    ASSERT_GT(page.SystemCount, 0);
+    ASSERT_EQ(page.StaffCount % 2, 0);
+    for (int r = 0; r < page.StaffCount; ++r)
+        EXPECT_EQ(page.Staves[static_cast<size_t>(r)]->Staff, shown->GetStaff(r % 2)) << r;
+    EXPECT_EQ(s.piece->PlacedColumns(), 4);
+    s.score.RemoveView(&view);
+}
+
 TEST(Pagination, ASecondRelayoutGivesTheSamePages) {
     PageScore s(8);
     s.PageSize(1000, 2000);
