@@ -142,7 +142,9 @@ TEST(PartKeys, TheSameKeyAgainInAnOlderFileGivesWayToTheColumns) {
         EXPECT_EQ(own.size(), version < 1096 ? 0u : 1u) << version;
         // An unchanged key cancels nothing.
         EXPECT_TRUE(tree.ItemsOf(again, 0).empty()) << version;
-        if (!own.empty()) EXPECT_TRUE(own[0]->Members.empty());
+        if (!own.empty()) {
+            EXPECT_TRUE(own[0]->Members.empty());
+        }
     }
 }
 

@@ -171,7 +171,9 @@ TEST(RepeatSigns, AMeasureRepeatPlaysTheMeasuresBefore) {
         EXPECT_EQ(items[0]->Rect.Right - items[0]->Rect.Left, w);
         const auto& spanning = tree.Record(2)->SpanningItems;
         EXPECT_EQ(spanning.size(), two ? 1u : 0u);
-        if (two) EXPECT_EQ(items[0]->Span, 1);
+        if (two) {
+            EXPECT_EQ(items[0]->Span, 1);
+        }
         // The repeated column's note plays here again.
         ASSERT_EQ(tree.Record(2)->Positions.size(), 1u);
         EXPECT_EQ(tree.Record(2)->Positions[0]->Item, notes[two ? 0 : 1]);

@@ -86,8 +86,12 @@ TEST(SystemRows, EmptyRowsMarkedHiddenLeaveTheSystem) {
         // The last row shown takes the system interval below it, also when
         // the system's last row is hidden.
         const double height = 4 * 17.5;
-        if (c.shown0) EXPECT_NEAR(rows[0]->Y, height + (c.shown1 ? 120 : 200), 1e-9);
-        if (c.shown1) EXPECT_NEAR(rows[1]->Y, height + 200, 1e-9);
+        if (c.shown0) {
+            EXPECT_NEAR(rows[0]->Y, height + (c.shown1 ? 120 : 200), 1e-9);
+        }
+        if (c.shown1) {
+            EXPECT_NEAR(rows[1]->Y, height + 200, 1e-9);
+        }
         const TQVCalcSystem& system = s.System(0, 0);
         EXPECT_EQ(system.Parts[0]->Flags & 1, c.shown0 ? 0 : 1);
         EXPECT_EQ(system.Parts[1]->Flags & 1, c.shown1 ? 0 : 1);
