@@ -116,6 +116,9 @@ public:
     // column, and the selected page-level items.
     std::vector<std::unique_ptr<TQVSelPiece>> FSelPieces;
     std::vector<TQVCalcItem*> FSelObjects;
+    // The handle being dragged: 1 the whole item, 2 to 9 the handles of a
+    // box, 20 + i the point i of a polyline.
+    int32_t FDragHandle = 0;
     // The selection record of a piece; nil when it has none.
     TQVSelPiece* FindSelPiece(const TQVPiece* piece) const;
 
@@ -157,6 +160,9 @@ public:
     virtual void SetTextEditItem(TQVItem* item) { FTextEditItem = item; }
     TQVItem* TextEditItem() const { return FTextEditItem; }
     int32_t FTextEditValues[6] = {0, 0, 0, 0, 0, 0};
+    // What the six values hold: the caret's line and character, the start
+    // of the selection (character, line) and its end (character, line).
+    enum TTextEditValue { tevCaretLine, tevCaretChar, tevSelStartChar, tevSelStartLine, tevSelEndChar, tevSelEndLine };
     void ReadTextEditValue(int index, TQVStream& s) { FTextEditValues[index] = s.ReadI32(); }
     // The six values in order: caret line and character, selection start
     // character and line, selection end character and line (lines and

@@ -7,7 +7,9 @@
 #include "model/score.h"
 #include "platform/base/units.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace qv {
 
@@ -262,6 +264,49 @@ void TQVPageMark::Assign(const TQVObject& source) {
     FontName = other->FontName;
     FData.SetU16(PageMarkRec::Width, 0);
     FData.SetU16(PageMarkRec::Height, 0);
+}
+
+std::string TQVPageMark::PageNumberText(int pageIndex, int pageCount) const {
+    const uint8_t flags = FData.U8(PageMarkRec::MarkFlags);
+    const int n = std::max(pageIndex, 0) + FData.U16(PageMarkRec::NumberOffset);
+    const std::string total = (flags & 3) == 1 ? "/" + std::to_string(pageCount) : "";
+    switch (flags >> 4) {
+    case 1: return "-" + std::to_string(n + 1) + total + "-";
+    case 2: {
+        std::string letters = IndexToLetters(n);
+        for (char& c : letters) c = static_cast<char>(c - 'A' + 'a');
+        return letters + total;
+    }
+    case 3: return IndexToLetters(n) + total;
+    case 4: return IntToRoman(n + 1);
+    default: return std::to_string(n + 1) + total;
+    }
+}
+
+std::string TQVPageMark::DateText(const std::tm& time) const {
+    const int format = FData.U8(PageMarkRec::MarkFlags) >> 4;
+    if (format > 9) return "";
+    char buffer[64];
+    auto two = [](int v) {
+        const int a = (v % 100 + 100) % 100;
+        return std::string{static_cast<char>('0' + a / 10), static_cast<char>('0' + a % 10)};
+    };
+    const std::string dd = two(time.tm_mday), mm = two(time.tm_mon + 1), hh = two(time.tm_hour),
+                      nn = two(time.tm_min), ss = two(time.tm_sec);
+    std::snprintf(buffer, sizeof buffer, "%04d", std::clamp(time.tm_year + 1900, 0, 9999));
+    const std::string yyyy = buffer;
+    switch (format) {
+    case 0: return dd + "." + mm + "." + yyyy;
+    case 1: return dd + "/" + mm + "/" + yyyy;
+    case 2: return dd + "." + mm + "." + yyyy + " " + hh + ":" + nn;
+    case 3: return dd + "/" + mm + "/" + yyyy + " " + hh + ":" + nn + ":" + ss;
+    case 4: return mm + "/" + dd + "/" + yyyy;
+    case 5: return mm + "." + dd + "." + yyyy;
+    case 6: return mm + "/" + dd + "/" + yyyy + " " + hh + ":" + nn;
+    case 7: return mm + "/" + dd + "/" + yyyy + " " + hh + ":" + nn + ":" + ss;
+    case 8: return hh + ":" + nn;
+    default: return hh + ":" + nn + ":" + ss;
+    }
 }
 
 void TQVPageMark::LoadFromStream(TQVStream& stream) {

@@ -6,6 +6,7 @@
 #include "model/musichelpers.h"
 #include "model/routines.h"
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,17 @@ public:
     void Assign(const TQVObject& source) override;
 
     std::string FontName; // empty: the score's first text font
+
+    // A page number (MarkKind 0) on the page of an index among pageCount
+    // pages: the number page index + NumberOffset + 1 in the style of
+    // MarkFlags bits 4-7 (decimal, between hyphens, lower-case or upper-case
+    // letters going on "aa", "ab" ... past "z", roman), followed by "/" and
+    // the page count when MarkFlags bits 0-1 are 1 (never after a roman
+    // numeral).
+    std::string PageNumberText(int pageIndex, int pageCount) const;
+    // A date and time mark: the time in the format of MarkFlags bits 4-7
+    // (0 to 9); other formats show nothing.
+    std::string DateText(const std::tm& time) const;
 
     void LoadFromStream(TQVStream& stream) override;
     void SaveToStream(TQVStream& stream) const override;

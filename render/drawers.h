@@ -57,9 +57,13 @@ void DrawSeparator(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawRepeatNotes(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawRepeatBar(TPageDrawContext& ctx, const TQVCalcItem& item);
 void DrawMeasureRest(TPageDrawContext& ctx, const TQVCalcItem& item);
-// A free graphic object (texts, pictures, lines, shapes, OLE objects) of a
-// page or a measure, in the pass its layer names.
-void DrawGraphicObjects(TPageDrawContext& ctx, TQVItem* element, const TQVCalcItem* item, int offsetX, int offsetY,
+// A free graphic object (texts, pictures, lines, shapes, OLE objects, page
+// marks, chord frames) of a page or a measure, with its layout item (nil for
+// the objects of a user symbol) and offsets added to its place. A page-level
+// object is drawn in the pass its background bit names (pass 1 behind the
+// music, 0 in front of it); an object in a measure in any pass. A page
+// number writes its text into its layout item.
+void DrawGraphicObjects(TPageDrawContext& ctx, TQVItem* element, TQVCalcItem* item, int offsetX, int offsetY,
                         int pass, bool inMeasure);
 
 // --- what several drawers read of a note -----------------------------------------

@@ -3,6 +3,7 @@
 #include "model/note.h"
 #include "model/score.h"
 #include "render/drawers.h"
+#include "render/markdrawers.h"
 #include "model/itemtypes.h"
 
 #include <algorithm>
@@ -49,10 +50,6 @@ void CloseMark(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRec
     if (ctx.Score->FLessonMode == 1 && (viewFlags & 0x20)) DrawCross(ctx, r);
 }
 
-// Free graphic objects are drawn by their own drawer, which comes with the
-// objects' issue; until then they are not drawn.
-void DrawGraphicObjects(TPageDrawContext&, TQVItem*, const TQVCalcItem*, int, int, int, bool) {}
-
 void DrawMeasureColumn(TPageDrawContext& ctx) {
     TQVColumnLayout* column = ctx.ColumnRec;
     if (!column) return;
@@ -73,8 +70,9 @@ void DrawMeasureColumn(TPageDrawContext& ctx) {
         case CalcKind::Element:
             if (item->Item && item->Item->ItemType() == itNote) DrawLedgerLines(ctx, *item);
             break;
-        // Service marks (190, 191) and measure handles (246) come with
-        // their own drawers.
+        case CalcKind::SystemBreakSign:
+        case CalcKind::PageBreakSign: DrawServiceMark(ctx, *item); break;
+        case CalcKind::MeasureHandle: DrawMeasureHandle(ctx, *item); break;
         default: break;
         }
     }
@@ -117,14 +115,56 @@ void DrawMeasureColumn(TPageDrawContext& ctx) {
         case itFall:
         case itLift: DrawGlissandoMark(ctx, *item); break;
         case itTuplet: DrawTuplet(ctx, *item); break;
+        // Dynamics, ornaments, lines and brackets, guitar marks, note
+        // symbols, navigation and bar-line marks, voltas.
+        case itDynamic: DrawDynamic(ctx, *item); break;
+        case itArpeggio: DrawArpeggio(ctx, *item); break;
+        case itTrill: DrawTrill(ctx, *item); break;
+        case itVibrato: DrawVibrato(ctx, *item); break;
+        case itHang: DrawHang(ctx, *item); break;
+        case itBracket: DrawBracketLine(ctx, *item); break;
+        case itTurn: DrawTurn(ctx, *item); break;
+        case itMordent: DrawMordent(ctx, *item); break;
+        case itFermata: DrawFermata(ctx, *item); break;
+        case itArticulation: DrawArticulation(ctx, *item); break;
+        case itPedal: DrawPedalMark(ctx, *item); break;
+        case itBreath: DrawBreathMark(ctx, *item); break;
+        case itBend: DrawBend(ctx, *item); break;
+        case itFingering: DrawFingering(ctx, *item); break;
+        case itStringNumber: DrawStringNumber(ctx, *item); break;
+        case itLegato: DrawTechniqueLetter(ctx, *item); break;
+        case itGuitarLine:
+        case itOctaveLine:
+        case itBarre:
+        case itHarmonicLine: DrawExtensionLineMark(ctx, *item); break;
+        case itOpenHiHat:
+        case itHalfOpenHiHat:
+        case itStopped: DrawPercussionGlyph(ctx, *item); break;
+        case itBowDirection: DrawBowMark(ctx, *item); break;
+        case itStaccato: DrawStaccatoDot(ctx, *item); break;
+        case itPortamento: DrawPortamentoBar(ctx, *item); break;
+        case itTremolo: DrawTremoloStrokes(ctx, *item); break;
+        case itHandDirection: DrawHandDirection(ctx, *item); break;
+        case itUserSymbol: DrawUserSymbolMark(ctx, *item); break;
+        case itVoiceNumber: DrawVoiceNumber(ctx, *item); break;
+        case itSegno:
+        case itCoda: DrawSegnoCoda(ctx, *item); break;
+        case itDaCapo:
+        case itDalSegno: DrawJumpText(ctx, *item); break;
+        case itRepeatStart:
+        case itRepeatEnd:
+        case itSectionEnd:
+        case itPieceEnd:
+        case itPieceStart: DrawBarlineMark(ctx, *item); break;
+        case itVolta: DrawVolta(ctx, *item); break;
+        case itBarreBracket: DrawBarreBracket(ctx, *item); break;
         case itOleObject:
             DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
             break;
         default:
             if (type >= itText && type <= itCurve)
                 DrawGraphicObjects(ctx, item->Item, item, 0, 0, 0, true);
-            // The drawers of the other element types (tempo marks, slurs,
-            // lyrics, dynamics, ornaments ...) join here with their issues.
+            // Every other type draws nothing.
             break;
         }
     }

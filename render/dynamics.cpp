@@ -1,0 +1,100 @@
+// Dynamics and hairpins: the dynamic letters as one music-font glyph, the
+// crescendo and diminuendo hairpins as two lines from their line base.
+#include "layout/layoutrecords.h"
+#include "model/mark.h"
+#include "model/score.h"
+#include "render/markdrawers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint8_t Crescendo = 50;
+constexpr uint8_t Diminuendo = 51;
+
+// The glyph of a dynamic letter; 0 for values that have none.
+uint8_t DynamicGlyph(int value) {
+    if (value >= 0 && value <= 12) return static_cast<uint8_t>(105 + value);
+    return value == 13 ? 129 : 0;
+}
+
+// Half the opening of a hairpin in pixels. Files before version 1096 keep it
+// in the view-flag byte.
+int HairpinOpening(const TPageDrawContext& ctx, const TQVMark& mark, double scale) {
+    const int version = ctx.Score->FileVersion();
+    const int aux = mark.Data().U8(MarkRec::SecondValue);
+    const int legacy = mark.Data().U8(MarkRec::ViewFlags);
+    if (version >= 1096 && aux != 0) return RoundPx(aux * ctx.ZoomX * scale * ctx.SystemScale / 1000000);
+    if (version < 1096 && legacy != 0) return legacy * ctx.ZoomX / 100;
+    if (scale != 100 || ctx.SystemScale != 100) return RoundPx(4 * ctx.ZoomX * scale * ctx.SystemScale / 1000000);
+    return 4 * ctx.ZoomX / 100;
+}
+
+} // namespace
+
+void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
+    const TQVMark* mark = MarkOf(item);
+    // A dynamic is drawn whether its row is shown or not; without a row it
+    // has no place.
+    if (!mark || !item.Row) return;
+    ctx.StaffSpace = item.Row->PixelLineDistance;
+    const double scale = ItemScale(item);
+    const int R = MarkUnit(ctx, 1, scale);
+    const int G = MarkUnit(ctx, 6, scale);
+    const bool hidden = MarkHidden(ctx, *mark);
+    const bool visible = !hidden || HideShow(ctx);
+    const TQVColor color = MarkColour(ctx, *mark, item, hidden, TMarkColourForm::VoiceScope);
+    const uint8_t value = mark->Value();
+    TQVPixelRect r = MarkRect(ctx, item);
+    const uint8_t scoreFlags = mark->Data().U8(MarkRec::ViewFlags);
+
+    if (value != Crescendo && value != Diminuendo) {
+        // Values without a glyph show nothing but their selection marks.
+        const uint8_t glyph = DynamicGlyph(value);
+        if (visible && glyph != 0) {
+            ctx.GlyphChar = glyph;
+            SetFontSize18(ctx, scale);
+            SelectDrawMusicFont(ctx, mark->Data().U8(MarkRec::SymbolSet), 100);
+            ctx.Font.Color = color;
+            DrawGlyphChar(ctx, r.Left, r.Top + G + ctx.GlyphOffsetY);
+            DrawMarkBracketPair(ctx, *mark, item, r, color);
+        }
+        DrawMarkSelection(ctx, item, r);
+        DrawLessonCross(ctx, scoreFlags, r);
+        return;
+    }
+
+    const int L = HairpinOpening(ctx, *mark, scale);
+    int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
+    int O = LineBaseY(ctx, item);
+    switch (DragCode(item)) {
+    case 1: O += item.Offset.Y; break;
+    case 2: r.Right += item.Offset.X; break;
+    case 3: P += item.Offset.Y; break;
+    default: break;
+    }
+    if (visible) {
+        TQVCanvas& g = ctx.G();
+        const double width = MarkLineWidth(ctx, mark->FontSize(), scale, R);
+        g.SetPen(color, width, static_cast<TQVPenStyle>(mark->Data().U8(MarkRec::LineStyle) % 7));
+        const int W = r.Right - r.Left;
+        // The line on the side the rise lifts is shortened, so that both
+        // ends stay L from the line through the apex and the far end's middle.
+        const int a = P < 0 && W != 0 ? -2 * P * L / W : 0;
+        const int b = P >= 0 && W != 0 ? 2 * P * L / W : 0;
+        if (value == Crescendo) {
+            g.Line(r.Left + R, O, r.Right - R - a, O + P - L);
+            g.Line(r.Left + R, O, r.Right - R - b, O + P + L);
+        } else {
+            g.Line(r.Left + R + b, O - L, r.Right - R, O + P);
+            g.Line(r.Right - R, O + P, r.Left + R + a, O + L);
+        }
+    }
+    if (DrawMarkSelection(ctx, item, r)) {
+        DrawHandle(ctx, r.Right, O + P);
+        DrawHandle(ctx, r.Right - ctx.Px6, O + P);
+    }
+    DrawLessonCross(ctx, scoreFlags, r);
+}
+
+} // namespace qv
