@@ -48,6 +48,19 @@ const char* FormatOf(TQVGraphicKind kind)
     }
 }
 
+// The largest picture decoded: 16,384 pixels a side and 64 MB of pixels (at
+// four bytes a pixel). A larger one stays undecoded, as data that does not
+// decode.
+constexpr int MaxPictureSide = 16384;
+constexpr int64_t MaxPictureBytes = 64LL * 1024 * 1024;
+
+bool WithinDecodeLimits(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && size.width() <= MaxPictureSide &&
+           size.height() <= MaxPictureSide &&
+           int64_t{size.width()} * size.height() * 4 <= MaxPictureBytes;
+}
+
 } // namespace
 
 TQVGraphicKind DetectGraphicKind(const std::vector<uint8_t>& b)
@@ -123,8 +136,13 @@ void TQVGraphic::Decode()
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, format);
     reader.setDecideFormatFromContent(false);
+    reader.setAllocationLimit(static_cast<int>(MaxPictureBytes / (1024 * 1024)));
+    // The size the file states is checked before any pixel is decoded.
+    const QSize stated = reader.size();
+    if (stated.isValid() && !WithinDecodeLimits(stated))
+        return;
     QImage image;
-    if (reader.read(&image)) {
+    if (reader.read(&image) && WithinDecodeLimits(image.size())) {
         FImage = image;
         FWidth = image.width();
         FHeight = image.height();

@@ -33,7 +33,8 @@ public:
 
     bool Empty() const { return FBytes.empty(); }
     const std::vector<uint8_t>& Bytes() const { return FBytes; }
-    // Decoded pixels; null for metafiles and for data that did not decode.
+    // Decoded pixels; null for metafiles, for data that did not decode and
+    // for pictures larger than 16,384 pixels a side or 64 MB of pixels.
     const QImage& Image() const { return FImage; }
     // Size in pixels; for metafiles the frame of the header at 96 ppi.
     int Width() const { return FWidth; }

@@ -106,3 +106,61 @@ TEST(Picture, CopiesAreIndependentAndTransparentBitmapsDropTheirCornerColour)
     EXPECT_EQ(canvas.Pixel(0, 0), clWhite); // the blue of the corner is transparent
     EXPECT_EQ(canvas.Pixel(3, 3), clRed);   // pixel (1, 1) stretched to twice its size
 }
+
+namespace {
+
+uint32_t Crc32(const uint8_t* data, size_t size)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+// A PNG file whose header states another size than its pixels have.
+std::vector<uint8_t> PngStating(int width, int height)
+{
+    std::vector<uint8_t> png = Encode(TwoColours(), "png");
+    // The header chunk: length at 8, "IHDR" at 12, width and height at 16.
+    auto put = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            png[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+    };
+    put(16, static_cast<uint32_t>(width));
+    put(20, static_cast<uint32_t>(height));
+    put(29, Crc32(png.data() + 12, 17));
+    return png;
+}
+
+} // namespace
+
+TEST(Picture, PicturesBeyondTheDecodeLimitsStayUndecoded)
+{
+    struct TCase {
+        std::vector<uint8_t> File;
+        bool Decoded;
+        const char* What;
+    };
+    const TCase cases[] = {
+        {Encode(QImage(16384, 1, QImage::Format_RGB32), "png"), true, "16,384 pixels wide"},
+        {Encode(QImage(16385, 1, QImage::Format_RGB32), "png"), false, "16,385 pixels wide"},
+        {Encode(QImage(1, 16385, QImage::Format_RGB32), "png"), false, "16,385 pixels high"},
+        // 4,097 x 4,097 pixels are more than 64 MB at four bytes a pixel,
+        // however few bits the file gives each.
+        {Encode(QImage(4097, 4097, QImage::Format_Mono), "png"), false, "4,097 x 4,097 in one bit a pixel"},
+        {Encode(QImage(4000, 4000, QImage::Format_Mono), "png"), true, "4,000 x 4,000 in one bit a pixel"},
+        // Refused by the size the file states, before anything is decoded.
+        {PngStating(20000, 20000), false, "stating 20,000 x 20,000"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TQVGraphic graphic(TQVGraphicKind::Png);
+        graphic.LoadFromBytes(c.File);
+        EXPECT_EQ(!graphic.Image().isNull(), c.Decoded);
+        EXPECT_EQ(graphic.Width() != 0, c.Decoded);
+        EXPECT_EQ(graphic.Bytes(), c.File);
+    }
+}
