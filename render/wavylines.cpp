@@ -21,6 +21,11 @@ struct TWaveUnits {
     int R, U, Z, V, G, S, h;
 };
 
+// The plain canvas pen of the waves: its strokes end round.
+void WavePen(TQVCanvas& g, TQVColor color, double width) {
+    g.SetPen(TQVPen{color, width, TQVPenStyle::Solid, TQVLineCap::Round});
+}
+
 TWaveUnits WaveUnits(const TPageDrawContext& ctx, double scale) {
     TWaveUnits u;
     u.R = MarkUnit(ctx, 1, scale);
@@ -79,10 +84,10 @@ void DrawTrill(TPageDrawContext& ctx, const TQVCalcItem& item) {
             auto y = [&](int x, int c) { return O + c + RoundPx((x - x0) * s); };
             const int right = r.Right;
             int x = x0;
-            g.SetPen(color, u.U);
+            WavePen(g, color, u.U);
             for (int n = 0; x < right - u.G && n < MaxStrokes; x += u.G, ++n)
                 g.Line(x, y(x, u.h), x + u.Z, y(x + u.Z, u.U - u.h));
-            g.SetPen(color, u.R);
+            WavePen(g, color, u.R);
             for (int n = 0; x >= x0 && n < MaxStrokes; x -= u.G, ++n) {
                 const int fromX = x <= x0 + u.G ? x - u.Z - u.h : x - u.Z + u.h;
                 const int fromC = x <= x0 + u.G ? u.R : u.U;
@@ -137,9 +142,9 @@ void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
         const int E = value == 1 ? 2 * u.R : u.R;
         const int right = r.Right;
         int x = r.Left + u.U;
-        g.SetPen(color, value == 2 ? u.R : u.U);
+        WavePen(g, color, value == 2 ? u.R : u.U);
         for (int n = 0; x < right - u.G && n < MaxStrokes; x += u.G, ++n) line(x, O + u.h, x + u.Z, O + A - u.h);
-        g.SetPen(color, u.R);
+        WavePen(g, color, u.R);
         for (int n = 0; x >= r.Left && n < MaxStrokes; x -= u.G, ++n) {
             if (value == 2) {
                 if (x < right - u.G) line(x + u.h - u.Z, O + A, x - u.h, O);
@@ -178,20 +183,20 @@ void DrawArpeggio(TPageDrawContext& ctx, const TQVCalcItem& item) {
     if (!hidden || HideShow(ctx)) {
         const TQVColor color = MarkColour(ctx, *mark, item, hidden, TMarkColourForm::Full);
         TQVCanvas& g = ctx.G();
-        g.SetPen(color, u.U);
+        WavePen(g, color, u.U);
         const int half = u.Z / 2;
         if (arrow == 2) {
             // Built from the bottom up.
             int y = r.Bottom - u.G + (drag == 1 || drag == 3 ? dy : 0);
             for (int n = 0; n < periods; ++n, y -= u.S) g.Line(x + u.h, y - u.V, x + u.Z - u.h, y);
-            g.SetPen(color, u.R);
+            WavePen(g, color, u.R);
             for (int j = 0; j <= periods; ++j, y += u.S)
                 g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y + u.V + u.h : y + u.h, j == periods ? x + half : x,
                        y + u.V - u.h);
         } else {
             int y = r.Top + u.G + (drag == 1 ? dy : 0);
             for (int n = 0; n < periods; ++n, y += u.S) g.Line(x + u.h, y + u.V, x + u.Z - u.h, y);
-            g.SetPen(color, u.R);
+            WavePen(g, color, u.R);
             for (int j = 0; j <= periods; ++j, y -= u.S)
                 g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y - u.V - u.h : y - u.h, j == periods ? x + half : x,
                        y + u.h - u.V);

@@ -472,7 +472,7 @@ std::string TQVCanvas::PenText() const
     static const char* styles[] = {"solid", "dash", "dot", "dashdot", "dashdotdot", "clear", "insideframe"};
     const auto& p = FState.Pen;
     std::string s = "pen(" + Hex(p.Color) + "," + FormatCoord(p.Width) + "," +
-                    styles[static_cast<int>(p.Style) % 7] + ")";
+                    styles[static_cast<int>(p.Style) % 7] + (p.Cap == TQVLineCap::Round ? ",round" : "") + ")";
     if (!FState.Antialias)
         s += " noaa";
     return s;
@@ -518,8 +518,8 @@ void TQVCanvas::Stroke(const QPainterPath& path)
         return;
     QPen pen(ToQColor(p.Color));
     pen.setWidthF(p.Width <= 0 ? 1 : p.Width);
-    pen.setCapStyle(Qt::FlatCap);
-    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setCapStyle(p.Cap == TQVLineCap::Round ? Qt::RoundCap : Qt::FlatCap);
+    pen.setJoinStyle(p.Cap == TQVLineCap::Round ? Qt::RoundJoin : Qt::MiterJoin);
     switch (p.Style) {
     case TQVPenStyle::Dash: pen.setDashPattern({3, 1}); break;
     case TQVPenStyle::Dot: pen.setDashPattern({1, 1}); break;

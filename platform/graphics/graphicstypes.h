@@ -55,10 +55,15 @@ enum class TQVBrushStyle : uint8_t {
     Cross = 6, DiagCross = 7
 };
 
+// The ends of a stroke: cut square at the end point, or rounded (as a
+// platform pen wider than one pixel draws them).
+enum class TQVLineCap : uint8_t { Flat, Round };
+
 struct TQVPen {
     TQVColor Color = clBlack;
     double Width = 1;          // device pixels; 0 draws a one-pixel line
     TQVPenStyle Style = TQVPenStyle::Solid;
+    TQVLineCap Cap = TQVLineCap::Flat;
     bool operator==(const TQVPen&) const = default;
 };
 

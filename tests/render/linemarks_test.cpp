@@ -178,8 +178,8 @@ TEST(Arpeggio, PeriodsGrowWithTheEndHandlesDrag) {
         item.DragState = 3;
         item.Offset = {0, c.Dy};
         const Strings calls = Record(s, c.Zoom);
-        const std::string thickPen = c.Zoom == 100 ? "pen($00000000,2,solid)" : "pen($00000000,4,solid)";
-        const std::string thinPen = c.Zoom == 100 ? "pen($00000000,1,solid)" : "pen($00000000,2,solid)";
+        const std::string thickPen = c.Zoom == 100 ? "pen($00000000,2,solid,round)" : "pen($00000000,4,solid,round)";
+        const std::string thinPen = c.Zoom == 100 ? "pen($00000000,1,solid,round)" : "pen($00000000,2,solid,round)";
         EXPECT_EQ(CallsWith(calls, "Line", thickPen).size(), c.Thick) << c.Dy << " at " << c.Zoom;
         EXPECT_EQ(CallsWith(calls, "Line", thinPen).size(), c.Thick + 1) << c.Dy << " at " << c.Zoom;
     }

@@ -319,3 +319,21 @@ TEST(PdfCanvas, WritesAPageFile)
     EXPECT_GT(std::filesystem::file_size(file), 500u);
     std::filesystem::remove(file);
 }
+
+TEST(Canvas, RoundCapsReachHalfTheWidthPastTheEnds)
+{
+    // A 6-pixel line from x = 10 to x = 30: flat ends stop at the end
+    // points, round ones reach 3 pixels beyond them.
+    for (const TQVLineCap cap : {TQVLineCap::Flat, TQVLineCap::Round}) {
+        TQVBitmapCanvas canvas(40, 20);
+        canvas.SetPen(TQVPen{clBlack, 6, TQVPenStyle::Solid, cap});
+        canvas.Line(10, 10, 30, 10);
+        EXPECT_EQ(canvas.Pixel(20, 10), clBlack);
+        EXPECT_EQ(canvas.Pixel(8, 10) == clWhite, cap == TQVLineCap::Flat);
+        EXPECT_EQ(canvas.Pixel(32, 10) == clWhite, cap == TQVLineCap::Flat);
+    }
+    TQVRecordingCanvas recording;
+    recording.SetPen(TQVPen{clBlack, 2, TQVPenStyle::Solid, TQVLineCap::Round});
+    recording.Line(0, 0, 1, 1);
+    EXPECT_EQ(recording.Calls().back(), "Line(0,0,1,1) pen($00000000,2,solid,round)");
+}
