@@ -6,7 +6,11 @@
 #include "model/part.h"
 #include "model/score.h"
 
+#include "platform/base/codepage.h"
+
 #include <algorithm>
+#include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -53,7 +57,127 @@ void TQVOleContainer::SaveToStream(TQVStream& stream) const {
     stream.WriteBuffer(FStorage.data(), FStorage.size());
 }
 
-std::string TQVOleContainer::ObjectName() const { return FHasObject ? "Embedded object" : "Empty object"; }
+namespace {
+
+// The user type of an embedded object ("Microsoft Excel Worksheet"), read
+// from the "\1CompObj" stream of its compound-file storage: a 28-byte
+// header, then the length of the name (with its terminating zero) and the
+// name in the ANSI code page. Every offset, chain and length is checked
+// against the bytes stored; anything out of place gives no name.
+class TCompoundFile {
+public:
+    explicit TCompoundFile(const std::vector<uint8_t>& bytes) : FBytes(bytes) {}
+
+    std::string UserType() {
+        static const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        if (FBytes.size() < 512 || !std::equal(signature, signature + 8, FBytes.begin())) return "";
+        const int shift = U16(0x1E), miniShift = U16(0x20);
+        if (shift < 9 || shift > 12 || miniShift < 1 || miniShift >= shift) return "";
+        FSector = size_t{1} << shift;
+        FMiniSector = size_t{1} << miniShift;
+        if (FBytes.size() < FSector) return "";
+        // The sectors after the header, the last one possibly cut short.
+        FSectors = (FBytes.size() - 1) / FSector;
+        ReadFat();
+        const std::vector<uint8_t> directory = Chain(U32(0x30), false, SIZE_MAX);
+        const uint32_t cutoff = U32(0x38);
+        FMiniFat = ToWords(Chain(U32(0x3C), false, SIZE_MAX));
+        for (size_t at = 0; at + 128 <= directory.size(); at += 128) {
+            const uint8_t type = directory[at + 66];
+            const uint32_t start = Word(directory, at + 116), size = Word(directory, at + 120);
+            if (type == 5 && at == 0) FMiniStream = Chain(start, false, size);
+            if (type == 2 && NameOf(directory, at) == std::u16string(u"\u0001CompObj")) {
+                const std::vector<uint8_t> stream = Chain(start, size < cutoff, size);
+                return UserTypeOf(stream);
+            }
+        }
+        return "";
+    }
+
+private:
+    uint32_t U32(size_t at) const { return Word(FBytes, at); }
+    uint16_t U16(size_t at) const { return static_cast<uint16_t>(FBytes[at] | (FBytes[at + 1] << 8)); }
+    static uint32_t Word(const std::vector<uint8_t>& b, size_t at) {
+        if (at + 4 > b.size()) return 0xFFFFFFFE;
+        return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+    }
+    static std::vector<uint32_t> ToWords(const std::vector<uint8_t>& b) {
+        std::vector<uint32_t> words;
+        for (size_t at = 0; at + 4 <= b.size(); at += 4) words.push_back(Word(b, at));
+        return words;
+    }
+    static std::u16string NameOf(const std::vector<uint8_t>& d, size_t at) {
+        const size_t length = std::min<size_t>(d[at + 64] | (d[at + 65] << 8), 64);
+        std::u16string name;
+        for (size_t i = 0; i + 1 < length; i += 2) {
+            const char16_t c = static_cast<char16_t>(d[at + i] | (d[at + i + 1] << 8));
+            if (c == 0) break;
+            name.push_back(c);
+        }
+        return name;
+    }
+
+    // The FAT from the sectors the header lists and the chain of further
+    // lists after it.
+    void ReadFat() {
+        std::vector<uint32_t> sectors;
+        for (size_t i = 0; i < 109; ++i) sectors.push_back(U32(0x4C + 4 * i));
+        uint32_t next = U32(0x44);
+        for (size_t n = 0; n < FSectors && next < FSectors; ++n) {
+            const size_t at = (static_cast<size_t>(next) + 1) * FSector;
+            for (size_t i = 0; i + 1 < FSector / 4; ++i) sectors.push_back(Word(FBytes, at + 4 * i));
+            next = Word(FBytes, at + FSector - 4);
+        }
+        for (uint32_t sector : sectors) {
+            if (sector >= FSectors) continue;
+            const size_t at = (static_cast<size_t>(sector) + 1) * FSector;
+            for (size_t i = 0; i < FSector / 4; ++i) FFat.push_back(Word(FBytes, at + 4 * i));
+        }
+    }
+
+    // The bytes of a chain of sectors (or of mini sectors of the mini
+    // stream), at most size bytes; a chain that leaves the file or runs in
+    // a circle ends there.
+    std::vector<uint8_t> Chain(uint32_t start, bool mini, size_t size) const {
+        std::vector<uint8_t> out;
+        const std::vector<uint32_t>& table = mini ? FMiniFat : FFat;
+        const size_t unit = mini ? FMiniSector : FSector;
+        const std::vector<uint8_t>& source = mini ? FMiniStream : FBytes;
+        const size_t limit = mini ? source.size() / unit : FSectors;
+        uint32_t sector = start;
+        for (size_t n = 0; n < limit && sector < limit && out.size() < size; ++n) {
+            const size_t at = mini ? sector * unit : (static_cast<size_t>(sector) + 1) * unit;
+            if (at + unit > source.size()) break;
+            out.insert(out.end(), source.begin() + static_cast<std::ptrdiff_t>(at),
+                       source.begin() + static_cast<std::ptrdiff_t>(at + unit));
+            if (sector >= table.size()) break;
+            sector = table[sector];
+        }
+        if (out.size() > size) out.resize(size);
+        return out;
+    }
+
+    static std::string UserTypeOf(const std::vector<uint8_t>& stream) {
+        const uint32_t length = Word(stream, 28);
+        if (length < 2 || length > 256 || 32 + static_cast<size_t>(length) > stream.size()) return "";
+        std::string name(stream.begin() + 32, stream.begin() + 32 + length - 1);
+        name.erase(std::find(name.begin(), name.end(), '\0'), name.end());
+        return AnsiToUtf8(name);
+    }
+
+    const std::vector<uint8_t>& FBytes;
+    size_t FSector = 512, FMiniSector = 64, FSectors = 0;
+    std::vector<uint32_t> FFat, FMiniFat;
+    std::vector<uint8_t> FMiniStream;
+};
+
+} // namespace
+
+std::string TQVOleContainer::ObjectName() const {
+    if (!FHasObject) return "Empty object";
+    const std::string type = TCompoundFile(FStorage).UserType();
+    return type.empty() ? "Embedded object" : type;
+}
 
 bool TQVOleContainer::InsertObjectDialog() { return false; }
 

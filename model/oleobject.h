@@ -57,7 +57,9 @@ public:
     // Raises "Operation not allowed on an empty OLE container" when empty.
     void SaveToStream(TQVStream& stream) const;
 
-    // The name shown in the placeholder box.
+    // The name shown in the placeholder box: the object's type as its stored
+    // data names it ("Microsoft Excel Worksheet"), else "Embedded object";
+    // "Empty object" for an empty container.
     std::string ObjectName() const;
 
     // Inserting and activating need OLE, which this system does not have:

@@ -127,3 +127,92 @@ TEST(OleObject, ClosingTheHostTakesTheSizeAndLaysTheScoreOut) {
     item->GetPropertyIds(ids);
     EXPECT_EQ(ids, (std::vector<int>{piOffsetX, piOffsetY, piWidth, piHeight, piOnEveryPage}));
 }
+
+namespace {
+
+// A compound file of four 512-byte sectors: the FAT, the directory (root
+// entry and the "\1CompObj" stream), the mini stream holding the stream,
+// the mini FAT.
+std::vector<uint8_t> CompoundFile(const std::string& userType) {
+    std::vector<uint8_t> f(512 * 5, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, uint16_t v) {
+        f[at] = static_cast<uint8_t>(v);
+        f[at + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    const uint8_t signature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    std::copy(signature, signature + 8, f.begin());
+    put16(0x18, 0x3E);
+    put16(0x1A, 3);
+    put16(0x1C, 0xFFFE);
+    put16(0x1E, 9);
+    put16(0x20, 6);
+    put32(0x2C, 1);
+    put32(0x30, 1);
+    put32(0x38, 4096);
+    put32(0x3C, 3);
+    put32(0x40, 1);
+    put32(0x44, 0xFFFFFFFE);
+    for (size_t i = 0; i < 109; ++i) put32(0x4C + 4 * i, i == 0 ? 0 : 0xFFFFFFFF);
+    const size_t fat = 512, dir = 1024, mini = 1536, miniFat = 2048;
+    for (size_t i = 0; i < 128; ++i) put32(fat + 4 * i, 0xFFFFFFFF);
+    put32(fat, 0xFFFFFFFD);
+    put32(fat + 4, 0xFFFFFFFE);
+    put32(fat + 8, 0xFFFFFFFE);
+    put32(fat + 12, 0xFFFFFFFE);
+    auto entry = [&](size_t at, const std::u16string& name, uint8_t type, uint32_t start, uint32_t size) {
+        for (size_t i = 0; i < name.size(); ++i) put16(at + 2 * i, name[i]);
+        put16(at + 64, static_cast<uint16_t>(2 * (name.size() + 1)));
+        f[at + 66] = type;
+        put32(at + 116, start);
+        put32(at + 120, size);
+    };
+    // The stream: a header of 28 bytes, the name's length and the name.
+    std::vector<uint8_t> compObj(28, 0);
+    const uint32_t length = static_cast<uint32_t>(userType.size() + 1);
+    for (int i = 0; i < 4; ++i) compObj.push_back(static_cast<uint8_t>(length >> (8 * i)));
+    compObj.insert(compObj.end(), userType.begin(), userType.end());
+    compObj.push_back(0);
+    entry(dir, u"Root Entry", 5, 2, 512);
+    entry(dir + 128, u"\u0001CompObj", 2, 0, static_cast<uint32_t>(compObj.size()));
+    std::copy(compObj.begin(), compObj.end(), f.begin() + mini);
+    // The stream's mini sectors follow each other.
+    const size_t sectors = (compObj.size() + 63) / 64;
+    for (size_t i = 0; i < 128; ++i) put32(miniFat + 4 * i, 0xFFFFFFFF);
+    for (size_t i = 0; i < sectors; ++i) put32(miniFat + 4 * i, i + 1 < sectors ? static_cast<uint32_t>(i + 1) : 0xFFFFFFFE);
+    return f;
+}
+
+} // namespace
+
+TEST(OleObject, ThePlaceholderNamesTheObjectsTypeFromItsStoredBytes) {
+    TQVOleContainer container;
+    EXPECT_EQ(container.ObjectName(), "Empty object");
+    struct TCase {
+        const char* What;
+        std::vector<uint8_t> Bytes;
+        std::string Name;
+    };
+    std::vector<uint8_t> looping = CompoundFile("Microsoft Excel Worksheet");
+    looping[512 + 4] = 1; // the directory's sector leads back to itself
+    std::vector<uint8_t> cut = CompoundFile("Microsoft Excel Worksheet");
+    cut.resize(1536 + 20);
+    std::vector<uint8_t> tooLong = CompoundFile("Paint");
+    tooLong[1536 + 28] = 0xFF; // a name longer than the stream
+    const TCase cases[] = {
+        {"a worksheet", CompoundFile("Microsoft Excel Worksheet"), "Microsoft Excel Worksheet"},
+        {"a name over two mini sectors", CompoundFile(std::string(50, 'W') + " Document"), std::string(50, 'W') + " Document"},
+        {"ANSI characters", CompoundFile("Gr\xE4" "fik"), "Gr\xC3\xA4" "fik"},
+        {"a chain in a circle", looping, "Microsoft Excel Worksheet"},
+        {"cut short", cut, "Embedded object"},
+        {"a name past the stream", tooLong, "Embedded object"},
+        {"not a compound file", Storage, "Embedded object"},
+        {"the signature alone", std::vector<uint8_t>(Storage.begin(), Storage.begin() + 8), "Embedded object"},
+    };
+    for (const TCase& c : cases) {
+        container.SetStorage(c.Bytes);
+        EXPECT_EQ(container.ObjectName(), c.Name) << c.What;
+    }
+}
