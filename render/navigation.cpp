@@ -22,7 +22,8 @@ TQVPixelRect NavigationRect(const TPageDrawContext& ctx, const TQVCalcItem& item
 
 void DrawSegnoCoda(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVMark* mark = MarkOf(item);
-    if (!mark) return;
+    // An anchored mark without a staff row has no place.
+    if (!mark || (item.Anchor != 0 && !item.Row)) return;
     const TQVPixelRect r = NavigationRect(ctx, item);
     if (!MarkHidden(ctx, *mark) || HideShow(ctx)) {
         const double scale = ItemScale(item);
@@ -38,7 +39,7 @@ void DrawSegnoCoda(TPageDrawContext& ctx, const TQVCalcItem& item) {
 
 void DrawJumpText(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVMark* mark = MarkOf(item);
-    if (!mark) return;
+    if (!mark || (item.Anchor != 0 && !item.Row)) return;
     const TQVPixelRect r = NavigationRect(ctx, item);
     // A hidden jump is never drawn, whatever the window shows.
     if (!MarkHidden(ctx, *mark)) {

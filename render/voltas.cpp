@@ -14,7 +14,8 @@ constexpr size_t VoltaFont = 4;
 
 void DrawVolta(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVMark* mark = MarkOf(item);
-    if (!mark) return;
+    // An anchored volta without a staff row has no place.
+    if (!mark || (item.Anchor != 0 && !item.Row)) return;
     const double scale = ItemScale(item);
     TQVPixelRect r = CalcItemRectPx(ctx, item);
     switch (DragCode(item)) {

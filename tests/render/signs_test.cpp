@@ -367,3 +367,21 @@ TEST(ServiceMarks, TheMeasureHandleOfTheCursorsStaff) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Navigation, AnchoredMarksWithoutARowHaveNoPlace) {
+    for (uint8_t type : {itSegno, itDaCapo, itVolta, itDynamic, itRepeatStart}) {
+        OneStaff s;
+        TQVCalcItem& item = MarkAt(s, NewMarkOf(s, type, 1), 150, 90, 170, 110);
+        item.Anchor = AnchorX::AtTick | AnchorY::SystemTop;
+        item.Row = nullptr;
+        SelectItem(s, item);
+        const Strings calls = Record(s);
+        EXPECT_TRUE(Calls(calls, "DrawGlyph").empty()) << int(type);
+        EXPECT_TRUE(Calls(calls, "TextOut").empty()) << int(type);
+        EXPECT_TRUE(Calls(calls, "Polyline").empty()) << int(type);
+    }
+}
+
+} // namespace
