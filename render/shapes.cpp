@@ -66,6 +66,9 @@ void DrawLineObject(TPageDrawContext& ctx, const TQVObjectCall& call) {
     if (SkippedInPass(call, heads & 1)) return;
     const TQVViewStyle vs = ctx.ViewStyle;
     TQVPixelRect ends = ObjectRect(ctx, call, {line->GetX1(vs), line->GetY1(vs), line->GetX2(vs), line->GetY2(vs)});
+    if (!call.InMeasure && call.Item && IsObjectSelected(ctx, *call.Item))
+        FillSelection(ctx, {std::min(ends.Left, ends.Right), std::min(ends.Top, ends.Bottom),
+                            std::max(ends.Left, ends.Right), std::max(ends.Top, ends.Bottom)});
     if (call.Item) {
         const int dx = call.Item->Offset.X, dy = call.Item->Offset.Y;
         switch (DragCode(*call.Item)) {

@@ -244,6 +244,8 @@ TEST(Lines, DirectionAndDragHandles) {
     // points are.
     EXPECT_EQ(CallsWith(calls, "Line", "pen($00000000"), Strings{Line(115, 100, 115, 200)});
     EXPECT_EQ(Handles(calls), (Strings{HandleAt(100, 100), HandleAt(130, 200)}));
+    // The selection colour under the line, over its points before the drag.
+    EXPECT_EQ(CallsWith(calls, "FillRect", "B4FFB4"), Strings{"FillRect(100,100,120,200)"});
 }
 
 // --- arcs and polylines -----------------------------------------------------------------------
