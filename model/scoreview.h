@@ -160,9 +160,6 @@ public:
     virtual void SetTextEditItem(TQVItem* item) { FTextEditItem = item; }
     TQVItem* TextEditItem() const { return FTextEditItem; }
     int32_t FTextEditValues[6] = {0, 0, 0, 0, 0, 0};
-    // What the six values hold: the caret's line and character, the start
-    // of the selection (character, line) and its end (character, line).
-    enum TTextEditValue { tevCaretLine, tevCaretChar, tevSelStartChar, tevSelStartLine, tevSelEndChar, tevSelEndLine };
     void ReadTextEditValue(int index, TQVStream& s) { FTextEditValues[index] = s.ReadI32(); }
     // The six values in order: caret line and character, selection start
     // character and line, selection end character and line (lines and

@@ -51,10 +51,11 @@ TEditSelection EditSelectionOf(const TPageDrawContext& ctx, const TQVObjectCall&
     const TQVScoreView* w = ctx.Window;
     if (!w || !call.Item || w->TextEditItem() != call.Element) return s;
     s.Editing = true;
-    s.StartLine = w->FTextEditValues[TQVScoreView::tevSelStartLine];
-    s.StartChar = w->FTextEditValues[TQVScoreView::tevSelStartChar];
-    s.EndLine = w->FTextEditValues[TQVScoreView::tevSelEndLine];
-    s.EndChar = w->FTextEditValues[TQVScoreView::tevSelEndChar];
+    const TQVScoreView::TTextSelection selection = w->TextSelection();
+    s.StartLine = selection.StartLine;
+    s.StartChar = selection.StartChar;
+    s.EndLine = selection.EndLine;
+    s.EndChar = selection.EndChar;
     return s;
 }
 

@@ -56,17 +56,14 @@ struct MarkPlacer {
 struct PianoWithMarks : PianoPiece {
     PianoWithMarks() {
         MarkPlacer m{*this};
-        // Measure 1: segno, p, a crescendo, an accent, a turn, a fermata, a
-        // staccato dot, pedal down and up, a breath mark.
+        // Measure 1: segno, p, a crescendo, an accent, pedal down and up, a
+        // breath mark.
         m.Use(0);
         m.At(m.Mark(itSegno, 0), 0, 0, 0, {-60, -8 * Space, 40, -5 * Space});
         m.At(m.Mark(itDynamic, 0), 0, 0, 0, {-40, 6 * Space, 40, 8 * Space});
         TQVMark* crescendo = m.Mark(itDynamic, 50);
         m.Span(crescendo, 0, 0, 128, 440, 7 * Space, {0, 6 * Space, 0, 8 * Space});
         m.At(m.Mark(itArticulation, 0), 0, 0, 0, {-36, 4 * Space, 36, 5 * Space});
-        m.At(m.Mark(itTurn, 0), 0, 0, 128, {-40, -3 * Space, 40, -Space});
-        m.At(m.Mark(itFermata, 0), 0, 0, 384, {-60, -6 * Space, 60, -4 * Space});
-        m.At(m.Mark(itStaccato, 0), 0, 0, 256, {-30, -5 * Space, 30, -4 * Space});
         m.At(m.Mark(itPedal, 1, 0, 1), 0, 1, 0, {-40, 5 * Space, 80, 7 * Space});
         m.At(m.Mark(itPedal, 0, 0, 1), 0, 1, 448, {-40, 5 * Space, 80, 7 * Space});
         m.At(m.Mark(itBreath, 0), 0, 0, 320, {0, -2 * Space, 40, 0});
@@ -78,15 +75,16 @@ struct PianoWithMarks : PianoPiece {
         start.EndStaffRow = RowOffset(0, 1);
         TQVMark* trill = m.Mark(itTrill, 1);
         trill->SetValueWord(1);
-        m.Span(trill, 0, 0, 0, 120, -5 * Space, {0, -6 * Space, 0, -4 * Space});
+        m.Span(trill, 0, 0, 0, 120, -6 * Space, {0, -7 * Space, 0, -5 * Space});
         TQVMark* octave = m.Mark(itOctaveLine, 0);
-        m.Span(octave, 0, 0, 128, 440, -3 * Space, {0, -4 * Space, 0, -2 * Space});
-        m.At(m.Mark(itMordent, 0), 0, 0, 256, {-40, -7 * Space, 40, -5 * Space});
+        m.Span(octave, 0, 0, 128, 440, -5 * Space, {0, -6 * Space, 0, -4 * Space});
+        m.At(m.Mark(itMordent, 0), 0, 0, 256, {-40, -9 * Space, 40, -7 * Space});
         TQVCalcItem& end =
             NewItem(m.Mark(itRepeatEnd, 0), 0, 0, 0, AnchorX::End | AnchorY::StaffToStaff, {-68, 0, 12, 0});
         end.EndStaffRow = RowOffset(0, 1);
-        // Measure 3: a first-ending volta and "D.C.".
+        // Measure 3: a first-ending volta, a staccato dot and "D.C.".
         m.Use(2);
+        m.At(m.Mark(itStaccato, 0, 0, 1), 0, 1, 128, {-30, -2 * Space, 30, -Space});
         NewItem(m.Mark(itVolta, 1), 0, 0, 0, AnchorX::HeaderToEnd | AnchorY::SystemTop,
                   {0, -7 * Space, 12, -5 * Space})
             .EndColumn = column;
@@ -109,8 +107,10 @@ struct PianoWithMarks : PianoPiece {
         TQVMark* vibrato = m.Mark(itVibrato, 0);
         m.Span(vibrato, 0, 1, 192, 440, -3 * Space / 2, {0, -2 * Space, 0, -Space});
         m.At(m.Mark(itHandDirection, 0), 0, 0, 320, {20, -3 * Space, 52, 0});
-        // Measure 5: the end of the piece.
+        // Measure 5: a turn, a fermata and the end of the piece.
         m.Use(4);
+        m.At(m.Mark(itTurn, 0), 0, 0, 0, {-40, -2 * Space, 40, 0});
+        m.At(m.Mark(itFermata, 0), 0, 0, 0, {-60, -5 * Space, 60, -3 * Space});
         TQVCalcItem& last =
             NewItem(m.Mark(itPieceEnd, 0), 0, 0, 0, AnchorX::End | AnchorY::StaffToStaff, {-28, 0, 12, 0});
         last.EndStaffRow = RowOffset(0, 1);
@@ -131,10 +131,10 @@ struct GuitarWithMarks : GuitarPart {
         string->Data().SetU8(MarkRec::ViewFlags, 0x40);
         m.Span(string, 0, 0, 192, 440, 8 * Space, {-20, 7 * Space, 0, 9 * Space});
         m.At(m.Mark(itLegato, 0), 0, 1, 160, {-30, -2 * TabSpace, 30, -TabSpace});
-        TQVMark* barre = m.Mark(itBarre, 7);
+        TQVMark* barre = m.Mark(itBarre, 7, 0, 1);
         barre->Data().SetU8(MarkRec::ViewFlags, 0x03 | 0x20 | 0x40);
         barre->SetValueWord(1);
-        m.Span(barre, 0, 0, 0, 440, -4 * Space, {-40, -5 * Space, 0, -3 * Space});
+        m.Span(barre, 0, 1, 0, 440, 15 * TabSpace / 2, {-40, 7 * TabSpace, 0, 8 * TabSpace});
         TQVMark* muting = m.Mark(itGuitarLine, 1, 0, 1);
         muting->SetValueWord(1);
         m.Span(muting, 0, 1, 0, 240, 6 * TabSpace, {-20, 11 * TabSpace / 2, 0, 13 * TabSpace / 2});
@@ -147,11 +147,11 @@ struct GuitarWithMarks : GuitarPart {
         m.At(m.Mark(itBarreBracket, 0, 0, 1), 0, 1, 0, {-72, 0, -40, 5 * TabSpace});
         // Measure 2: a harmonic line and a vibrato over the rest.
         m.Use(1);
-        TQVMark* harmonic = m.Mark(itHarmonicLine, 11);
+        TQVMark* harmonic = m.Mark(itHarmonicLine, 11, 0, 1);
         harmonic->SetValueWord(1);
-        m.Span(harmonic, 0, 0, 0, 440, -3 * Space, {0, -4 * Space, 0, -2 * Space});
+        m.Span(harmonic, 0, 1, 0, 440, 6 * TabSpace, {0, 11 * TabSpace / 2, 0, 13 * TabSpace / 2});
         TQVMark* vibrato = m.Mark(itVibrato, 1);
-        m.Span(vibrato, 0, 0, 0, 440, -11 * Space / 2, {0, -6 * Space, 0, -5 * Space});
+        m.Span(vibrato, 0, 0, 0, 440, -7 * Space, {0, -15 * Space / 2, 0, -13 * Space / 2});
     }
 };
 

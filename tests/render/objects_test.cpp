@@ -457,10 +457,11 @@ TEST(Texts, TheEditedTextShowsItsSelectionUnturnedAndNoMarks) {
     TQVCalcItem& item = PageItem(s, text, {800, 800, 1200, 1200});
     s.view.FSelObjects.push_back(&item);
     s.view.SetTextEditItem(text);
-    s.view.FTextEditValues[TQVScoreView::tevSelStartLine] = 0;
-    s.view.FTextEditValues[TQVScoreView::tevSelStartChar] = 1;
-    s.view.FTextEditValues[TQVScoreView::tevSelEndLine] = 1;
-    s.view.FTextEditValues[TQVScoreView::tevSelEndChar] = 2;
+    // From the second character of the first line to the third of the
+    // second (caret line and character, start character and line, end
+    // character and line).
+    const int32_t values[6] = {1, 2, 1, 0, 2, 1};
+    std::copy(std::begin(values), std::end(values), s.view.FTextEditValues);
     const Strings calls = Record(s);
     EXPECT_TRUE(Calls(calls, "RotateTransform").empty());
     EXPECT_EQ(TextsDrawn(calls), (Strings{"H", "ello", "Wo", "rld"}));

@@ -9,7 +9,9 @@
 #include "tests/render/markscores.h"
 
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <set>
 
 using namespace qv;
 using namespace qvtest;
@@ -44,33 +46,57 @@ TEST(MarkedPages, WritesThePictures) {
     WriteMarkedPage(piano, "piano-marks-system2-300", 300, 250, 220);
     GuitarWithMarks guitar;
     WriteMarkedPage(guitar, "guitar-marks", 100);
-    WriteMarkedPage(guitar, "guitar-marks-300", 300, 40, 260);
+    WriteMarkedPage(guitar, "guitar-marks-300", 300, 30, 300);
     ObjectsPage objects;
     WriteMarkedPage(objects, "objects", 100);
     WriteMarkedPage(objects, "objects-200", 200);
 }
 
+// The texts a page with marks draws beyond the page of the same score
+// without them, sorted.
+Strings AddedTexts(const Strings& marked, const Strings& plain) {
+    std::multiset<std::string> rest(plain.begin(), plain.end());
+    Strings added;
+    for (const auto& t : TextsDrawn(marked)) {
+        const auto it = rest.find(t);
+        if (it != rest.end()) rest.erase(it);
+        else added.push_back(t);
+    }
+    std::sort(added.begin(), added.end());
+    return added;
+}
+
+Strings Sorted(Strings texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
 TEST(MarkedPages, PianoPieceWithMarks) {
+    PianoPiece plain;
     PianoWithMarks piano;
+    const Strings before = Record(plain);
     const Strings calls = Record(piano);
-    const std::map<int, int> counts = GlyphCount(calls);
+    std::map<int, int> counts = GlyphCount(calls);
+    for (const auto& [glyph, n] : GlyphCount(before)) counts[glyph] -= n;
     // Segno, p, accent, turn, fermata, pedal down and up, breath, trill,
     // mordent: each once.
-    for (int glyph : {int('x'), 105, 164, 124, 140, 122, 123, 128, 157, 134}) EXPECT_EQ(counts.at(glyph), 1) << glyph;
-    EXPECT_EQ(TextsDrawn(calls), (Strings{"4", "4", "4", "4", "8va", "1.", "D.C."}));
-    // The repeat signs' dots on both staves.
-    EXPECT_EQ(Calls(calls, "FillEllipse").size(), 1u + 4 + 4);
+    for (int glyph : {int('x'), 105, 164, 124, 140, 122, 123, 128, 157, 134}) EXPECT_EQ(counts[glyph], 1) << glyph;
+    EXPECT_EQ(AddedTexts(calls, TextsDrawn(before)), Sorted({"8va", "1.", "D.C."}));
+    // The staccato dot and the repeat signs' dots on both staves.
+    EXPECT_EQ(Calls(calls, "FillEllipse").size() - Calls(before, "FillEllipse").size(), 1u + 4 + 4);
 }
 
 TEST(MarkedPages, GuitarPartWithMarks) {
+    GuitarPart plain;
     GuitarWithMarks guitar;
+    const Strings before = Record(plain);
     const Strings calls = Record(guitar);
-    EXPECT_EQ(TextsDrawn(calls), (Strings{"8", "T", "A", "B", "4", "4", "4", "4", "0", "4", "2", "3", "2", "m", "3",
-                                          "H", "1", "2", "C", "VII", "P.M.", "1", "2", "FL.XII"}));
+    EXPECT_EQ(AddedTexts(calls, TextsDrawn(before)),
+              Sorted({"2", "m", "3", "H", "1", "2", "C", "VII", "P.M.", "1", "2", "FL.XII"}));
     // The bend's arcs and its amount (a half tone: "1" over "2"), the string
     // number's circle.
-    EXPECT_EQ(Calls(calls, "ArcAngles").size(), 2u);
-    EXPECT_EQ(Calls(calls, "Ellipse").size(), 2u);
+    EXPECT_EQ(Calls(calls, "ArcAngles").size() - Calls(before, "ArcAngles").size(), 2u);
+    EXPECT_EQ(Calls(calls, "Ellipse").size() - Calls(before, "Ellipse").size(), 1u);
 }
 
 TEST(MarkedPages, PageOfObjects) {
