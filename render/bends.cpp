@@ -36,7 +36,9 @@ void DrawBend(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const double scale = ItemScale(item);
     const int drag = DragCode(item);
     const int dx = item.Offset.X, dy = item.Offset.Y;
-    TQVPixelRect r = MarkRect(ctx, item);
+    // The bend's shape is the item's second rectangle: its left and bottom
+    // the note, its top the bend's height; the first one is its outline.
+    TQVPixelRect r = MarkRect(ctx, item, item.Rect2);
     if (drag == 4) {
         r.Right += dx;
         r.Top += dy;

@@ -79,7 +79,10 @@ int MarkEighthsPx(const TPageDrawContext& ctx, int eighths, double itemScale);
 int LineBaseY(const TPageDrawContext& ctx, const TQVCalcItem& item);
 // The item's rectangle, moved while the item is dragged whole by the drag
 // offset turned back into eighths, in pixels.
-TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item);
+TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& rect);
+inline TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item) {
+    return MarkRect(ctx, item, item.Rect);
+}
 // The pen width of a line mark: a line width (layout units) at the item's and
 // the system's scale, or the default width when it is 0.
 double MarkLineWidth(const TPageDrawContext& ctx, double lineWidth, double itemScale, double defaultWidth);

@@ -49,8 +49,8 @@ int LineBaseY(const TPageDrawContext& ctx, const TQVCalcItem& item) {
     return line + static_cast<int>(static_cast<int64_t>(reference) * ctx.ZoomX / 100 / 8);
 }
 
-TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item) {
-    TQVCalcRect rect = item.Rect;
+TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& shape) {
+    TQVCalcRect rect = shape;
     if (DragCode(item) == 1 && ctx.ZoomX != 0) {
         const int32_t dx = item.Offset.X * 800 / ctx.ZoomX;
         const int32_t dy = item.Offset.Y * 800 / ctx.ZoomX;

@@ -373,11 +373,18 @@ TEST(Bends, TheTopRightHandleSharesItsDragOutAmongTheSegments) {
         auto* bend = static_cast<TQVBend*>(CreateItem(itBend, s.Measure(0)));
         bend->Data().SetU8(BendRec::Kind, c.Kind);
         bend->SetDefaultShape();
-        TQVCalcItem& item = MarkAt(s, bend, 150, 60, 170, 100);
+        TQVCalcItem& item = MarkAt(s, bend, 146, 52, 182, 100);
+        item.Rect2 = {150 * 8, 60 * 8, 170 * 8, 100 * 8};
         item.DragState = 4;
         item.Offset = {30, 0};
         SelectItem(s, item);
-        EXPECT_EQ(Handles(Record(s)), c.Handles) << int(c.Kind);
+        const Strings calls = Record(s);
+        EXPECT_EQ(Handles(calls), c.Handles) << int(c.Kind);
+        // The corners go round the outline, its right end dragged too.
+        const Strings corners = CallsWith(calls, "Polyline", "pen($000000FF");
+        ASSERT_EQ(corners.size(), 4u);
+        EXPECT_EQ(corners[0], "Polyline((148,52) (146,52) (146,54))");
+        EXPECT_EQ(corners[1], "Polyline((210,52) (212,52) (212,54))");
     }
 }
 
@@ -386,7 +393,7 @@ TEST(Bends, RiseReleaseAndHoldByKind) {
     auto* bend = static_cast<TQVBend*>(CreateItem(itBend, s.Measure(0)));
     bend->Data().SetU8(BendRec::Kind, 0);
     bend->SetDefaultShape();
-    MarkAt(s, bend, 150, 60, 170, 100);
+    MarkAt(s, bend, 146, 52, 182, 100).Rect2 = {150 * 8, 60 * 8, 170 * 8, 100 * 8};
     // A pre-bend rises straight up to 2 units below its top, the arrow head
     // at the top.
     Strings calls = Record(s);

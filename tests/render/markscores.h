@@ -143,7 +143,8 @@ struct GuitarWithMarks : GuitarPart {
         bend->Data().SetU8(BendRec::Kind, 3);
         bend->SetDefaultShape();
         SetVoice(bend, 0, 1);
-        m.At(bend, 0, 1, 256, {20, -TabSpace, 40, 2 * TabSpace});
+        // The layout's shape and its outline with room for the arrows.
+        m.At(bend, 0, 1, 256, {-12, -TabSpace, 220, 5 * TabSpace / 2}).Rect2 = {20, -TabSpace, 180, 2 * TabSpace};
         m.At(m.Mark(itBarreBracket, 0, 0, 1), 0, 1, 0, {-72, 0, -40, 5 * TabSpace});
         // Measure 2: a harmonic line and a vibrato over the rest.
         m.Use(1);
