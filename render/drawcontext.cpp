@@ -128,22 +128,25 @@ TQVPixelRect PageObjectRect(const TPageDrawContext& ctx, const TQVCalcItem* item
     TQVPixelRect r{RoundPx(rect.Left * kx), RoundPx(rect.Top * ky), RoundPx(rect.Right * kx), RoundPx(rect.Bottom * ky)};
     const TQVPage* page = ctx.Score ? ctx.Score->GetViewPage(0) : nullptr;
     if (!item || !page) return r;
-    const double zoom = (ctx.Window ? ctx.Window->FZoom : 100) / 100.0;
+    // The margins scale with the drawing (the window's zoom on screen, the
+    // printer's or the picture's size otherwise), like the object itself.
+    const double zoomX = ctx.ZoomX / 100.0;
+    const double zoomY = ctx.ZoomY / 100.0;
     int dx = 0, dy = 0;
     switch (AnchorYOf(item->Anchor)) {
-    case '0': dy = RoundPx(page->GetPixelTopMargin() * zoom); break;
+    case '0': dy = RoundPx(page->GetPixelTopMargin() * zoomY); break;
     case '@':
-        dy = RoundPx((page->GetPixelHeight() + page->GetPixelTopMargin() - page->GetPixelBottomMargin()) * zoom / 2);
+        dy = RoundPx((page->GetPixelHeight() + page->GetPixelTopMargin() - page->GetPixelBottomMargin()) * zoomY / 2);
         break;
-    case 'P': dy = RoundPx((page->GetPixelHeight() - page->GetPixelBottomMargin()) * zoom); break;
+    case 'P': dy = RoundPx((page->GetPixelHeight() - page->GetPixelBottomMargin()) * zoomY); break;
     default: break;
     }
     switch (AnchorXOf(item->Anchor) >> 8) {
-    case '0': dx = RoundPx(page->GetPixelLeftMargin() * zoom); break;
+    case '0': dx = RoundPx(page->GetPixelLeftMargin() * zoomX); break;
     case '@':
-        dx = RoundPx((page->GetPixelWidth() + page->GetPixelLeftMargin() - page->GetPixelRightMargin()) * zoom / 2);
+        dx = RoundPx((page->GetPixelWidth() + page->GetPixelLeftMargin() - page->GetPixelRightMargin()) * zoomX / 2);
         break;
-    case 'P': dx = RoundPx((page->GetPixelWidth() - page->GetPixelRightMargin()) * zoom); break;
+    case 'P': dx = RoundPx((page->GetPixelWidth() - page->GetPixelRightMargin()) * zoomX); break;
     default: break;
     }
     return {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};

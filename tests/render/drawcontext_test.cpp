@@ -222,6 +222,12 @@ TEST(DrawContext, PageObjectRectangles) {
     EXPECT_EQ(PageObjectRect(k.ctx, &item, {800, 800, 1600, 1600}), (TQVPixelRect{157, 157, 257, 257}));
     k.ctx.ObjectScale = 50;
     EXPECT_EQ(PageObjectRect(k.ctx, nullptr, {800, 800, 1600, 1600}), (TQVPixelRect{50, 50, 100, 100}));
+
+    // Drawn at twice the size (a printer, an export) while the window shows
+    // 100 %: the margins grow with the drawing, not with the window.
+    Context large(200);
+    large.s.view.FZoom = 100;
+    EXPECT_EQ(PageObjectRect(large.ctx, &item, {800, 800, 1600, 1600}), (TQVPixelRect{314, 314, 514, 514}));
 }
 
 TEST(DrawContext, BracketsAndBraces) {
