@@ -4,6 +4,7 @@
 // the note column of its tick at 70 %. Every clef's layout item goes into the
 // staff's record, where the notes find the clef in force (ClefLineAt).
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/partmeasure.h"
@@ -21,10 +22,6 @@ namespace qv {
 namespace {
 
 constexpr int HighestClefKind = 18;
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 double StaffPercent(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;

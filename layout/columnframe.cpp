@@ -1,4 +1,5 @@
 #include "layout/columnframe.h"
+#include "layout/layoutnumbers.h"
 
 #include "layout/columnhelpers.h"
 #include "model/column.h"
@@ -32,10 +33,6 @@ constexpr int MaxChain = 4096;
 int32_t SafeRound(double v) {
     if (!std::isfinite(v)) return 0;
     return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
 }
 
 // A staff's size percent; a damaged value counts as 100.

@@ -7,6 +7,7 @@
 // widen the column's regions; time signatures get their symbols from the
 // bar-line step.
 #include "layout/columnpasses.h"
+#include "layout/layoutnumbers.h"
 
 #include "layout/columnhelpers.h"
 #include "layout/layoutscale.h"
@@ -50,8 +51,6 @@ const TQVTextFont* TextFontAt(const TQVScore& score, size_t index) {
 bool IsProgramChange(const std::vector<uint8_t>& message) {
     return !message.empty() && message[0] >= 0xC0 && message[0] <= 0xCF;
 }
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 // The step that lays out the items of one measure column.
 class TColumnItems {

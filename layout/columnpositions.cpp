@@ -4,6 +4,7 @@
 // system (FixColumnPositions). A fixed column keeps its positions until it
 // is laid out again.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
@@ -22,22 +23,6 @@
 namespace qv {
 
 namespace {
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
-
-int LeftOf(uint32_t pair) {
-    return static_cast<int>(pair & 0xFFFF);
-}
-int RightOf(uint32_t pair) {
-    return static_cast<int>(pair >> 16);
-}
 
 // The room before the notes area: width parts 1 to 5.
 int32_t StartRoom(const TQVColumnLayout& c) {

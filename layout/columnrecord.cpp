@@ -1,4 +1,5 @@
 #include "layout/columnrecord.h"
+#include "layout/layoutnumbers.h"
 
 #include "layout/columnframe.h"
 #include "model/column.h"
@@ -19,10 +20,6 @@
 namespace qv {
 
 namespace {
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 // The piece's tempo as the layout counts with it.
 uint16_t PieceTempo(const TQVPiece& piece) {

@@ -4,6 +4,7 @@
 // positions (voices apart) or width pairs, its body and total widths. Then
 // the room that consecutive lyric syllables of a verse need (MakeLyricRoom).
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
@@ -29,21 +30,6 @@ namespace qv {
 
 namespace {
 
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
-
-int LeftOf(uint32_t pair) {
-    return static_cast<int>(pair & 0xFFFF);
-}
-int RightOf(uint32_t pair) {
-    return static_cast<int>(pair >> 16);
-}
 uint32_t Pair(int left, int right) {
     return uint32_t{ClampU16(left)} | (uint32_t{ClampU16(right)} << 16);
 }

@@ -5,6 +5,7 @@
 // accidentals (or right of the note column for a group that follows its
 // note). Grace notes get their play attributes as the measure's notes do.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr uint8_t DrumChannel = 9;
 constexpr size_t FretFont = 11;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 uint16_t DeviceWord(int device, int instrument) {
     return static_cast<uint16_t>((device & 0xFF) | ((instrument & 0xFF) << 8));

@@ -3,6 +3,7 @@
 // proportion to the columns' lengths), the items that run past its end cut,
 // and the system counted on its page.
 #include "layout/layoutengine.h"
+#include "layout/layoutnumbers.h"
 #include "layout/pagination.h"
 #include "model/column.h"
 #include "model/movement.h"
@@ -15,15 +16,6 @@
 namespace qv {
 
 namespace {
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 // A measure column whose layout flag bit 5 keeps its width when the system
 // is stretched in proportion.

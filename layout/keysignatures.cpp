@@ -4,6 +4,7 @@
 // it. A key change inside the measure is visited again per staff, where it
 // stands in the note column of its tick and sets the alterations in force.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
@@ -26,10 +27,6 @@ namespace {
 // Files before these versions laid out their part keys in other ways.
 constexpr int KeysRestatedVersion = 1096;
 constexpr int KeyOffsetVersion = 1072;
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 // The signs of one part's measure that belong to the whole part.
 class TPartSign {

@@ -3,6 +3,7 @@
 // where the score asks for it), placed by its alignment. Syllables join the
 // column's lyric list for the lyric lines, blocks its block list.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/partmeasure.h"
 #include "layout/textboxes.h"
@@ -26,8 +27,6 @@ namespace {
 constexpr size_t BlockFont = 23;
 constexpr size_t SyllableFont = 24;
 constexpr size_t ExpressionFont = 28;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 class TLyricLayout {
 public:

@@ -4,6 +4,7 @@
 // the text), turned texts get the box of their turned corners, and texts
 // aligned to the page hang from its margins instead of the tick.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/partmeasure.h"
 #include "layout/textboxes.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr int32_t Margin = 24;
 // A line's box grows further, so that its ends can be taken.
 constexpr int32_t LineRoom = 64;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 int ObjectTick(const TQVItem& item) {
     switch (item.ItemType()) {

@@ -4,6 +4,7 @@
 // accidentals in force, transposition, drum map), channel, program and
 // device, the tie into the note and its position entry.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
@@ -28,8 +29,6 @@ namespace {
 
 constexpr uint8_t DrumChannel = 9;
 constexpr uint8_t TremoloEffect = 0x8F;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 // Device in the low byte, instrument above (what fits a word).
 uint16_t DeviceWord(int device, int instrument) {

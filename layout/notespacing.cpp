@@ -5,6 +5,7 @@
 // proportion to their lengths, positions that need more room keep it and the
 // rest of the system shrinks to make up for it.
 #include "layout/layoutengine.h"
+#include "layout/layoutnumbers.h"
 #include "layout/pagination.h"
 #include "model/column.h"
 #include "model/movement.h"
@@ -16,15 +17,6 @@
 namespace qv {
 
 namespace {
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 int32_t StartRoom(const TQVColumnLayout& c) {
     return int32_t{c.ClefWidth} + c.KeyWidth + c.TimeWidth + c.StartGap + c.RepeatStartWidth;

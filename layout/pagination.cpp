@@ -1,4 +1,5 @@
 #include "layout/pagination.h"
+#include "layout/layoutnumbers.h"
 
 #include "layout/columnhelpers.h"
 #include "layout/layoutengine.h"
@@ -27,10 +28,6 @@ constexpr int MaxSystemsPerPage = 10000;
 
 double Finite(double v) {
     return std::isfinite(v) ? v : 0;
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
 }
 
 // The first piece at or after an index that is not placed apart; the piece

@@ -3,6 +3,7 @@
 // is longer than the measure) and the spacing weights of its value; the
 // repeat signs also repeat the play positions of the music they stand for.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/columntiming.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
@@ -25,10 +26,6 @@
 namespace qv {
 
 namespace {
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 double StaffPercent(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;

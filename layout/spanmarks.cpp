@@ -8,6 +8,7 @@
 // describes the start part only: Left, the width in Right, the opening and
 // the extent (the vertical difference of the end) in Top and Bottom.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/markplacement.h"
 #include "layout/measurecanvas.h"
@@ -25,8 +26,6 @@
 namespace qv {
 
 namespace {
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 // --- the shapes (left, top, width, bottom at 100 %; d the extent) -----------------
 

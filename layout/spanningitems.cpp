@@ -5,6 +5,7 @@
 // began in this system gets the last column of the system in which it is
 // still active.
 #include "layout/layoutengine.h"
+#include "layout/layoutnumbers.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
 #include "model/itemtypes.h"
@@ -25,15 +26,6 @@
 namespace qv {
 
 namespace {
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 double StaffScaleOf(const TQVStaff* staff) {
     const double s = staff ? staff->Scale() : 100;

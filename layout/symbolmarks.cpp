@@ -8,6 +8,7 @@
 //
 // A value byte without a glyph in the tables below lays out nothing.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/markplacement.h"
 #include "layout/measurecanvas.h"
@@ -96,8 +97,6 @@ constexpr uint8_t DynamicGlyph(uint8_t value) {
 
 constexpr uint8_t Crescendo = 50;
 constexpr uint8_t Diminuendo = 51;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 class TSymbolMark {
 public:

@@ -4,6 +4,7 @@
 // final vertical layout (which rows are shown, and the shown row a hidden
 // row stands with).
 #include "layout/columnframe.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/pagination.h"
 #include "model/movement.h"
@@ -24,11 +25,6 @@ namespace {
 
 double Finite(double v) {
     return std::isfinite(v) ? v : 0;
-}
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
 }
 
 bool PartViewsOwnScale(const TQVScore& score) {

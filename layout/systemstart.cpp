@@ -5,6 +5,7 @@
 // entries in force carried from column to column; and the measure numbers
 // the numbering mode asks for.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
@@ -28,11 +29,6 @@
 namespace qv {
 
 namespace {
-
-int32_t RoundI32(double v) {
-    if (!std::isfinite(v)) return 0;
-    return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
-}
 
 TQVMark* MarkOf(const TQVCalcItem* c) {
     return c ? dynamic_cast<TQVMark*>(c->Item) : nullptr;

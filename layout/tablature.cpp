@@ -4,6 +4,7 @@
 // that is not synchronized the tablature staff holds notes of its own, whose
 // accidentals this step works out.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/partmeasure.h"
@@ -23,10 +24,6 @@ namespace qv {
 namespace {
 
 constexpr size_t FretFont = 11;
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 int NaturalKey(uint8_t pitch) {
     return StepSemitone(pitch & 15) + 12 * (pitch >> 4);

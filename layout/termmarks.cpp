@@ -9,6 +9,7 @@
 // and the value + 100 as a signed 16-bit value, which is how the play order
 // reads it back.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/columntiming.h"
 #include "layout/layoutscale.h"
 #include "layout/markplacement.h"
@@ -37,8 +38,6 @@ namespace {
 constexpr size_t DefaultTextFont = 0;
 constexpr size_t TempoFont = 5;
 constexpr size_t JumpFont = 14;
-
-uint16_t ClampU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF)); }
 
 // The value of a tempo entry: value + 100 kept as a signed 16-bit value.
 uint16_t TempoEntryValue(int64_t value) {

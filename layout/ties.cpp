@@ -5,6 +5,7 @@
 // pending ties for the note it ends on; a curve that ends in a later column
 // joins the column's spanning items.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurelookups.h"
 #include "layout/partmeasure.h"
@@ -23,10 +24,6 @@ namespace {
 
 constexpr uint8_t SplitBit = 0x02;
 constexpr uint8_t TieBit = 0x10;
-
-uint16_t ClampU16(int64_t v) {
-    return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 0xFFFF));
-}
 
 // The diatonic steps of a transposition in semitones, spelled with sharps
 // (0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 in an octave), for any sign.
