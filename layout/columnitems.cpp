@@ -630,32 +630,13 @@ void TColumnItems::Text(TQVText& text) {
     TQVCalcItem* c = StandardItem(&text, static_cast<uint16_t>(std::max<int16_t>(text.Data().I16(TextRec::Tick), 0)),
                                   false);
     c->Rect2.Top = 0;
-    const int x = text.GetX(FView);
-    const int y = text.GetY(FView);
-    int width = text.Data().U16(TextRec::Width);
-    int height = text.Data().U16(TextRec::Height);
-    TQVCalcRect r;
-    if (width != 0 && height != 0) {
-        r = {x, y, width, y + height};
-    } else {
-        TQVTextMeasure m;
-        m.FontName = &text.FontName;
-        m.FontEntry = 0;
-        m.Size = text.FontSize();
-        m.Style = text.Data().U8(TextRec::FontStyle);
-        m.Lines = &text.Lines;
-        m.Angle = text.Data().U16(TextRec::Angle);
-        const TQVTextSize size = MeasureTextLines(FCtx, m);
-        width = size.Width;
-        height = size.Height != 0 ? size.Height : 128;
-        r = {x, y, width, y + height};
-        if (m.Angle != 0) {
-            FCtx.TextAngle = m.Angle;
-            r = RotatedBox(FCtx, r);
-            c->Rect2.Top = r.Top - y;
-            width = r.Right;
-            height = r.Bottom - r.Top;
-        }
+    const TQVFreeTextBox box = FreeTextBox(FCtx, text, text.GetX(FView), text.GetY(FView));
+    TQVCalcRect r = box.Box;
+    const int width = box.Width;
+    if (box.Measured) {
+        // A column's text keeps its measured size, turned or not.
+        c->Rect2.Top = box.TopOffset;
+        const int height = box.Turned ? r.Bottom - r.Top : box.Height;
         text.Data().SetU16(TextRec::Width, ClampU16(width));
         text.Data().SetU16(TextRec::Height, ClampU16(height));
     }

@@ -57,34 +57,15 @@ void Include(TQVCalcRect& r, int x, int y) {
 // by its angle and placed by its alignment.
 void TextBox(ColumnLayoutContext& ctx, TQVText& text, TQVCalcItem* c) {
     const TQVViewStyle view = ctx.EffectiveViewStyle;
-    const int x = text.GetX(view);
-    const int y = text.GetY(view);
-    int width = text.Data().U16(TextRec::Width);
-    int height = text.Data().U16(TextRec::Height);
-    TQVCalcRect r; // left, top, width, bottom
-    if (width != 0 && height != 0) {
-        r = {x, y, width, y + height};
-    } else {
-        TQVTextMeasure m;
-        m.FontName = &text.FontName;
-        m.FontEntry = 0;
-        m.Size = text.FontSize();
-        m.Style = text.Data().U8(TextRec::FontStyle);
-        m.Lines = &text.Lines;
-        m.Angle = text.Data().U16(TextRec::Angle);
-        const TQVTextSize size = MeasureTextLines(ctx, m);
-        width = size.Width;
-        height = size.Height != 0 ? size.Height : 128;
-        r = {x, y, width, y + height};
-        if (m.Angle != 0) {
-            ctx.TextAngle = m.Angle;
-            r = RotatedBox(ctx, r);
-            c->Rect2.Top = r.Top - y;
-            width = r.Right;
-        } else {
-            text.Data().SetU16(TextRec::Width, ClampU16(width));
-            text.Data().SetU16(TextRec::Height, ClampU16(height));
-        }
+    const TQVFreeTextBox box = FreeTextBox(ctx, text, text.GetX(view), text.GetY(view));
+    TQVCalcRect r = box.Box; // left, top, width, bottom
+    const int width = box.Width;
+    if (box.Turned) {
+        c->Rect2.Top = box.TopOffset;
+    } else if (box.Measured) {
+        // A measured text keeps its size, unless it is turned.
+        text.Data().SetU16(TextRec::Width, ClampU16(width));
+        text.Data().SetU16(TextRec::Height, ClampU16(box.Height));
     }
     switch (text.Data().U8(TextRec::Placement) >> 4) {
     case 1:

@@ -23,7 +23,7 @@
 //   spanningitems.cpp   ContinueSpanningItems, ClefOffsetAt
 // and the steps still to be built, empty for now: PageTexts (pageobjects.cpp),
 // JustifyPageVertically, PlaceSystemSeparators, AlignLinkedStaffRows
-// (verticaljustify.cpp), LayoutSeparatePieces (separatepieces.cpp),
+// (verticaljustify.cpp), LayoutSeparatePieces (separatemovements.cpp),
 // PlacePageItems (pageitems.cpp) with AutoPlaceSystem (autoplacement.cpp).
 //
 // Units: paper values and the vertical cursor are tenths of a millimetre;
@@ -260,7 +260,7 @@ void PageTexts(PaginationContext& ctx);                              // pageobje
 void JustifyPageVertically(PaginationContext& ctx, bool justify);    // verticaljustify.cpp
 void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
 void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp
-void LayoutSeparatePieces(PaginationContext& ctx);                   // separatepieces.cpp
+void LayoutSeparatePieces(PaginationContext& ctx);                   // separatemovements.cpp
 void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system); // autoplacement.cpp
 

@@ -1,5 +1,7 @@
 #include "layout/textboxes.h"
 
+#include "model/text.h"
+
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
@@ -80,6 +82,36 @@ TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box) {
     r.Right = maxX - minX;
     r.Bottom = r.Top + (maxY - minY);
     return r;
+}
+
+TQVFreeTextBox FreeTextBox(ColumnLayoutContext& ctx, const TQVText& text, int x, int y) {
+    TQVFreeTextBox b;
+    b.Width = text.Data().U16(TextRec::Width);
+    b.Height = text.Data().U16(TextRec::Height);
+    if (b.Width != 0 && b.Height != 0) {
+        b.Box = {x, y, b.Width, y + b.Height};
+        return b;
+    }
+    TQVTextMeasure m;
+    m.FontName = &text.FontName;
+    m.FontEntry = 0;
+    m.Size = text.FontSize();
+    m.Style = text.Data().U8(TextRec::FontStyle);
+    m.Lines = &text.Lines;
+    m.Angle = text.Data().U16(TextRec::Angle);
+    const TQVTextSize size = MeasureTextLines(ctx, m);
+    b.Measured = true;
+    b.Width = size.Width;
+    b.Height = size.Height != 0 ? size.Height : 128;
+    b.Box = {x, y, b.Width, y + b.Height};
+    if (m.Angle != 0) {
+        ctx.TextAngle = m.Angle;
+        b.Box = RotatedBox(ctx, b.Box);
+        b.Turned = true;
+        b.TopOffset = b.Box.Top - y;
+        b.Width = b.Box.Right;
+    }
+    return b;
 }
 
 } // namespace qv

@@ -36,4 +36,21 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
 // top-left corner: the bounding box of its corners, the width kept as a width.
 TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box);
 
+class TQVText;
+
+// The box of a free text at (x, y): left, top, width and bottom. A text
+// with a kept size (both not 0) takes it; otherwise it is measured (with
+// its own font, an empty text 128 high) and, when turned, turned by its
+// angle: then Turned is set and TopOffset is the distance from y to the
+// turned box's top.
+struct TQVFreeTextBox {
+    TQVCalcRect Box;
+    int Width = 0;
+    int Height = 0;
+    bool Measured = false;
+    bool Turned = false;
+    int TopOffset = 0;
+};
+TQVFreeTextBox FreeTextBox(ColumnLayoutContext& ctx, const TQVText& text, int x, int y);
+
 } // namespace qv

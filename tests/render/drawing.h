@@ -54,7 +54,7 @@ inline std::vector<std::string> Drawn(const std::vector<std::string>& calls, con
 // 0: rectangles in page eighths). The staff's top line is at y = 100, its
 // lines 7 pixels apart; the column runs from x = 100 to x = 300.
 struct OneStaff : PageBuilder {
-    explicit OneStaff(TStaffSpec spec = {}) : PageBuilder({{spec}}) {
+    explicit OneStaff(TStaffShape shape = {}) : PageBuilder({{shape}}) {
         AddSystem(800);
         AddColumn(1600);
         column->StartX = 800;

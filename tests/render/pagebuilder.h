@@ -40,7 +40,7 @@ constexpr int32_t Space = 56;     // a staff space
 constexpr int32_t TabSpace = 72;  // a tablature string distance (1.39 spaces, rounded to pixels)
 constexpr int32_t StemExtent = 20 * Space / 6;
 
-struct TStaffSpec {
+struct TStaffShape {
     int Lines = 5;
     int Kind = 0; // 0 standard, 1 tablature
 };
@@ -84,13 +84,13 @@ public:
     TQVColumnLayout* column = nullptr;
 
     // Parts with the given staves, on A4 pages.
-    explicit PageBuilder(const std::vector<std::vector<TStaffSpec>>& partStaves) {
+    explicit PageBuilder(const std::vector<std::vector<TStaffShape>>& partStaves) {
         for (const auto& staves : partStaves) {
             TQVPart* part = new TQVPart(piece);
-            for (const TStaffSpec& spec : staves) {
+            for (const TStaffShape& shape : staves) {
                 TQVStaff* staff = part->AddNewStaff();
-                staff->Data().SetU8(StaffRec::LineCount, static_cast<uint8_t>(spec.Lines));
-                staff->Data().SetU8(StaffRec::Kind, static_cast<uint8_t>(spec.Kind));
+                staff->Data().SetU8(StaffRec::LineCount, static_cast<uint8_t>(shape.Lines));
+                staff->Data().SetU8(StaffRec::Kind, static_cast<uint8_t>(shape.Kind));
                 staff->AddNewVoice();
             }
             part->RebuildVoiceList(false);
