@@ -215,6 +215,16 @@ struct TQVDynamicEntry {
     uint8_t Skip = 0; // set for entries that carry no dynamics
 };
 
+// One played column of a piece's play order (TQVPiece::FPlayEntries).
+struct TQVPlayEntry {
+    int32_t Column = 0;     // index of the measure column
+    uint16_t Playback1 = 0; // two fields of the playback; 0 when appended
+    uint16_t Playback2 = 0;
+    uint16_t Tempo = 0;     // quarter notes per minute to switch to here; 0 none
+    uint8_t Pass = 0;       // low byte of the repeat pass in force
+    double StartTime = 0;   // ms from the start of the score (of the piece when separate)
+};
+
 // --- per-voice, per-staff and per-part records ---------------------------------
 
 struct TQVVoiceSlot {

@@ -29,7 +29,7 @@ constexpr size_t Size = 72;
 constexpr size_t Tempo = 4;            // u16, quarter notes per minute
 constexpr size_t Pickup = 6;           // u16, beats << 8 | note value; 0 = none
 constexpr size_t Separate = 12;
-constexpr size_t StartPage = 14;       // u16
+constexpr size_t StartPage = 14;       // u16: page (1-based) of a separate piece; 0 every page
 constexpr size_t X = 16;               // i16
 constexpr size_t Y = 18;               // i16
 constexpr size_t PageCount = 20;       // i32
@@ -116,6 +116,13 @@ public:
     int32_t MeasureOffset = 0;
     int FPlacedColumnCount = 0;
     int FPlayColumnCount = 0;
+    // The play order: the columns in the order they are played. The list
+    // only grows; FPlayEntryCount entries are valid.
+    std::vector<TQVPlayEntry> FPlayEntries;
+    int FPlayEntryCount = 0;
+    // The piece's running time in ms (its start time before the play order
+    // walks it).
+    double FStartTime = 0;
     // Nil when nothing is placed; an index at or past the placed count gives
     // the last placed column's record.
     TQVColumnLayout* GetColumnLayout(int index) const;

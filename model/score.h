@@ -238,6 +238,17 @@ public:
     // A one-shot request (the MIDI import sets it): pagination marks the
     // staff rows it adds as hidden when empty, and clears the request.
     bool FHideNewRows = false;
+    // A one-shot request (the MIDI and Guitar Pro imports set it): the next
+    // pagination respaces the staff rows of every page so that the notes of
+    // neighbouring rows do not collide, stores the shifts in the pieces and
+    // clears the request.
+    bool FRespaceRows = false;
+    // The gap, in eighths, that automatic placement keeps between an item
+    // and what it is moved past.
+    int32_t FPlacementGap = 8;
+    // The running play time over the pieces that are not separate, in
+    // milliseconds; written by the play order.
+    double FPlayTime = 0;
     // The layout item that shows an item on a laid-out page (pageIndex
     // outside the laid-out pages: on any page); nil when none shows it or
     // without a layout engine.
