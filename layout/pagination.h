@@ -21,7 +21,8 @@
 //   notespacing.cpp     SpreadSystemPositions
 //   justify.cpp         FinishSystem, JustifySystem
 //   spanningitems.cpp   ContinueSpanningItems, ClefOffsetAt
-// and the steps still to be built, empty for now: PageTexts (pageobjects.cpp),
+//   pageobjects.cpp     PageTexts, PlaceRepeatedObject, PageObjectGeometry
+// and the steps still to be built, empty for now:
 // JustifyPageVertically, PlaceSystemSeparators, AlignLinkedStaffRows
 // (verticaljustify.cpp), LayoutSeparatePieces (separatemovements.cpp),
 // PlacePageItems (pageitems.cpp) with AutoPlaceSystem (autoplacement.cpp).
@@ -35,6 +36,8 @@
 #include "model/types.h"
 
 #include <cstdint>
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace qv {
@@ -157,6 +160,7 @@ struct PaginationContext {
     // newest piece.
     std::vector<std::pair<TQVCalcItem*, TQVCalcItem*>> Continued;
     std::vector<TQVCalcItem*> HandledSpans; // of the system being finished
+    std::string TextScratch;                // a part of a text being measured
 };
 
 // --- pagination.cpp ----------------------------------------------------------
@@ -255,8 +259,24 @@ void JustifySystem(PaginationContext& ctx, bool justify);
 void ContinueSpanningItems(PaginationContext& ctx);
 int ClefOffsetAt(const PaginationContext& ctx, const TQVColumnLayout& column, int tick);
 
+// --- pageobjects.cpp -------------------------------------------------------
+// The page's layout items of the free objects of the view (the score's, the
+// active piece's or the active part's): those shown on every page, then
+// those bound to this page.
+void PageTexts(PaginationContext& ctx);
+// The layout item of an object shown on every page, linked to the object's
+// item on the previous page.
+TQVCalcItem* PlaceRepeatedObject(PaginationContext& ctx, TQVItem* object);
+// The rectangle of a free object's page-level item (for a page mark its text
+// too). Objects are kept where they can be reached on the page, and what the
+// layout measures or moves is stored in the object.
+void PageObjectGeometry(PaginationContext& ctx, TQVCalcItem& item);
+// The local time that date marks show: the system's clock, or another one
+// (nil sets the system's again).
+using TQVDateClock = std::tm (*)();
+void SetDateClock(TQVDateClock clock);
+
 // --- the steps of the page's items, to be built ----------------------------
-void PageTexts(PaginationContext& ctx);                              // pageobjects.cpp
 void JustifyPageVertically(PaginationContext& ctx, bool justify);    // verticaljustify.cpp
 void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
 void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp

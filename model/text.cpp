@@ -267,46 +267,75 @@ void TQVPageMark::Assign(const TQVObject& source) {
 }
 
 std::string TQVPageMark::PageNumberText(int pageIndex, int pageCount) const {
+    std::string out;
+    PageNumberText(pageIndex, std::to_string(pageCount).c_str(), out);
+    return out;
+}
+
+void TQVPageMark::PageNumberText(int pageIndex, const char* total, std::string& out) const {
     const uint8_t flags = FData.U8(PageMarkRec::MarkFlags);
     const int n = std::max(pageIndex, 0) + FData.U16(PageMarkRec::NumberOffset);
-    const std::string total = (flags & 3) == 1 ? "/" + std::to_string(pageCount) : "";
+    const bool withTotal = (flags & 3) == 1;
+    char number[16];
+    std::snprintf(number, sizeof number, "%d", n + 1);
+    auto addTotal = [&] {
+        if (!withTotal) return;
+        out += '/';
+        out += total;
+    };
+    out.clear();
     switch (flags >> 4) {
-    case 1: return "-" + std::to_string(n + 1) + total + "-";
-    case 2: {
-        std::string letters = IndexToLetters(n);
-        for (char& c : letters) c = static_cast<char>(c - 'A' + 'a');
-        return letters + total;
-    }
-    case 3: return IndexToLetters(n) + total;
-    case 4: return IntToRoman(n + 1);
-    default: return std::to_string(n + 1) + total;
+    case 1:
+        out += '-';
+        out += number;
+        addTotal();
+        out += '-';
+        break;
+    case 2:
+        out += IndexToLetters(n);
+        for (char& c : out) c = static_cast<char>(c - 'A' + 'a');
+        addTotal();
+        break;
+    case 3:
+        out += IndexToLetters(n);
+        addTotal();
+        break;
+    case 4: out += IntToRoman(n + 1); break;
+    default:
+        out += number;
+        addTotal();
+        break;
     }
 }
 
 std::string TQVPageMark::DateText(const std::tm& time) const {
+    std::string out;
+    DateText(time, out);
+    return out;
+}
+
+void TQVPageMark::DateText(const std::tm& time, std::string& out) const {
+    out.clear();
     const int format = FData.U8(PageMarkRec::MarkFlags) >> 4;
-    if (format > 9) return "";
+    if (format > 9) return;
+    auto two = [](int v) { return (v % 100 + 100) % 100; };
+    const int dd = two(time.tm_mday), mm = two(time.tm_mon + 1), hh = two(time.tm_hour), nn = two(time.tm_min),
+              ss = two(time.tm_sec);
+    const int yyyy = std::clamp(time.tm_year + 1900, 0, 9999);
     char buffer[64];
-    auto two = [](int v) {
-        const int a = (v % 100 + 100) % 100;
-        return std::string{static_cast<char>('0' + a / 10), static_cast<char>('0' + a % 10)};
-    };
-    const std::string dd = two(time.tm_mday), mm = two(time.tm_mon + 1), hh = two(time.tm_hour),
-                      nn = two(time.tm_min), ss = two(time.tm_sec);
-    std::snprintf(buffer, sizeof buffer, "%04d", std::clamp(time.tm_year + 1900, 0, 9999));
-    const std::string yyyy = buffer;
     switch (format) {
-    case 0: return dd + "." + mm + "." + yyyy;
-    case 1: return dd + "/" + mm + "/" + yyyy;
-    case 2: return dd + "." + mm + "." + yyyy + " " + hh + ":" + nn;
-    case 3: return dd + "/" + mm + "/" + yyyy + " " + hh + ":" + nn + ":" + ss;
-    case 4: return mm + "/" + dd + "/" + yyyy;
-    case 5: return mm + "." + dd + "." + yyyy;
-    case 6: return mm + "/" + dd + "/" + yyyy + " " + hh + ":" + nn;
-    case 7: return mm + "/" + dd + "/" + yyyy + " " + hh + ":" + nn + ":" + ss;
-    case 8: return hh + ":" + nn;
-    default: return hh + ":" + nn + ":" + ss;
+    case 0: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", dd, mm, yyyy); break;
+    case 1: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", dd, mm, yyyy); break;
+    case 2: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d", dd, mm, yyyy, hh, nn); break;
+    case 3: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", dd, mm, yyyy, hh, nn, ss); break;
+    case 4: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", mm, dd, yyyy); break;
+    case 5: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", mm, dd, yyyy); break;
+    case 6: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d", mm, dd, yyyy, hh, nn); break;
+    case 7: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", mm, dd, yyyy, hh, nn, ss); break;
+    case 8: std::snprintf(buffer, sizeof buffer, "%02d:%02d", hh, nn); break;
+    default: std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", hh, nn, ss); break;
     }
+    out += buffer;
 }
 
 void TQVPageMark::LoadFromStream(TQVStream& stream) {

@@ -37,7 +37,9 @@ constexpr size_t FontSize = 36;    // f32 points; 0 in old records
 } // namespace TextRec
 
 // One run of formatted text: a text token drawn with one font, size, colour
-// and style. The measured fields are the renderer's.
+// and style. The page layout measures it: OffsetX and OffsetY are the run's
+// start and its line's top from the text's top-left corner, Width its
+// advance and Height its line's height (eighths).
 struct TQVTextRun {
     uint8_t Kind = 0;        // 0 text run
     uint16_t TokenIndex = 0;
@@ -75,6 +77,7 @@ public:
     // The run cache: one run list per line; empty until built.
     bool HasRuns() const { return FHasRuns; }
     const std::vector<TQVTextRunLine>& Runs() const { return FRuns; }
+    std::vector<TQVTextRunLine>& Runs() { return FRuns; }
     const std::vector<TQVTextToken>& Tokens() const { return FTokens; }
     int TokenCount() const { return static_cast<int>(FTokens.size()); }
 
@@ -127,9 +130,14 @@ public:
     // the page count when MarkFlags bits 0-1 are 1 (never after a roman
     // numeral).
     std::string PageNumberText(int pageIndex, int pageCount) const;
+    // The same with the page count given as a text (the layout writes "00"
+    // in its place, which the drawing fills in), written into out so that
+    // its room is reused.
+    void PageNumberText(int pageIndex, const char* total, std::string& out) const;
     // A date and time mark: the time in the format of MarkFlags bits 4-7
     // (0 to 9); other formats show nothing.
     std::string DateText(const std::tm& time) const;
+    void DateText(const std::tm& time, std::string& out) const;
 
     void LoadFromStream(TQVStream& stream) override;
     void SaveToStream(TQVStream& stream) const override;

@@ -351,6 +351,7 @@ TEST(FindCalcItem, TheLayoutItemOnAPageOrAnyPage) {
     TQVMark* first = s.ColumnMark(0, itTimeSignature, 0, 0x0404);
     TQVMark* second = s.ColumnMark(1, itTimeSignature, 0, 0x0304);
     auto* text = static_cast<TQVText*>(CreateItem(itText, &s.score));
+    text->Data().SetU16(TextRec::Page, 3); // on no laid-out page: the layout makes no item for it
     s.Layout();
     TQVLayoutEngine& engine = s.Engine();
 
