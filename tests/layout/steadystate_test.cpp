@@ -8,6 +8,7 @@
 #include "model/bend.h"
 #include "model/chord.h"
 #include "model/graphics.h"
+#include "model/text.h"
 #include "model/usersymbol.h"
 #include "pagescore.h"
 #include "passtree.h"
@@ -256,6 +257,62 @@ TEST(SteadyState, ASecondRelayoutWithPaginationAllocatesNothing) {
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
     EXPECT_EQ(s.PageCount(), pages);
+}
+
+std::tm FixedTime() {
+    std::tm t{};
+    t.tm_year = 124;
+    t.tm_mday = 1;
+    return t;
+}
+
+// Page objects: their items are reused, their texts (page numbers, a long
+// date, formatted runs) measured from the cache.
+TEST(SteadyState, ASecondRelayoutWithPageObjectsAllocatesNothing) {
+    qvtest::PageScore s(4);
+    s.PageSize(1000, 1500);
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.PageBreak(1);
+    SetDateClock(&FixedTime);
+    auto text = [&](uint16_t page, std::vector<std::string> lines) {
+        auto* t = static_cast<TQVText*>(CreateItem(itText, &s.score));
+        t->Data().SetU16(TextRec::Page, page);
+        t->Lines = std::move(lines);
+        t->SecondText = "a link long enough to be kept on the heap";
+        return t;
+    };
+    text(0, {"Every page", "a second line"})->Data().SetU8(TextRec::Placement, 0x20);
+    text(2, {"Turned"})->Data().SetU16(TextRec::Angle, 30);
+    TQVText* formatted = text(0, {"<b>Bold</b> and plain<br>a second line of the formatted text"});
+    formatted->Tokenize();
+    formatted->BuildRuns();
+    auto mark = [&](uint8_t kind, uint8_t flags) {
+        auto* m = static_cast<TQVPageMark*>(CreateItem(itPageMark, &s.score));
+        m->Data().SetU8(PageMarkRec::MarkKind, kind);
+        m->Data().SetU8(PageMarkRec::MarkFlags, flags);
+        m->Data().SetU8(PageMarkRec::FontSize, 10);
+        m->Data().SetU8(PageMarkRec::Placement, 2 | 3 << 2);
+    };
+    mark(0, 0x11);
+    mark(1, 0x70); // a date and time past the short-text room
+    auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, &s.score));
+    frame->SetStringCount(6);
+    frame->Data().SetU8(FrameRec::FirstFret, 4);
+    for (uint8_t type : {itImage, itRectangle, itArc, itPolyline, itLine})
+        CreateItem(type, &s.score)->Data().SetU16(type == itArc ? ArcRec::Page : RectRec::Page, 2);
+    s.Layout();
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 2);
+    ASSERT_GE(s.Page(1).ItemCount, 9);
+    const int calls = s.Engine().MeasureCanvas().CanvasCalls();
+    gAllocations = 0;
+    gCounting = true;
+    s.Layout();
+    gCounting = false;
+    SetDateClock(nullptr);
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
 }
 
 } // namespace
