@@ -55,10 +55,13 @@ std::tm Now() {
     return local;
 }
 
-int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t ClampI16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
 
 bool IsPageObject(uint8_t type) {
-    return type == itOleObject || type == itChordFrame || type == itPageMark || (type >= itText && type <= itCurve);
+    return type == itOleObject || type == itChordFrame || type == itPageMark ||
+           (type >= itText && type <= itCurve);
 }
 
 // The free objects of the view: the score's in the composition, the active
@@ -83,9 +86,12 @@ struct TObjectList {
 TObjectList ViewObjects(const PaginationContext& ctx) {
     TObjectList list;
     TQVScore& score = *ctx.Score;
-    if (ctx.ViewStyle == TQVViewStyle::vsComposition) list.Score = &score;
-    else if (ctx.ViewStyle == TQVViewStyle::vsPiece) list.Piece = score.GetActivePiece();
-    else if (IsPartViewStyle(ctx.ViewStyle)) list.Part = score.GetActivePart();
+    if (ctx.ViewStyle == TQVViewStyle::vsComposition)
+        list.Score = &score;
+    else if (ctx.ViewStyle == TQVViewStyle::vsPiece)
+        list.Piece = score.GetActivePiece();
+    else if (IsPartViewStyle(ctx.ViewStyle))
+        list.Part = score.GetActivePart();
     return list;
 }
 
@@ -100,8 +106,7 @@ int64_t KeepOnPage(int64_t position, int64_t size, int64_t page) {
 
 // Moves an object with a position per view to (x, y), held to 16 bits; the
 // move made.
-template <class T>
-TQVCalcPoint MoveObject(T& object, TQVViewStyle view, int64_t x, int64_t y) {
+template <class T> TQVCalcPoint MoveObject(T& object, TQVViewStyle view, int64_t x, int64_t y) {
     const int16_t oldX = object.GetX(view), oldY = object.GetY(view);
     const int16_t newX = ClampI16(x), newY = ClampI16(y);
     if (newX != oldX) object.SetX(view, newX);
@@ -135,8 +140,10 @@ void OleGeometry(PaginationContext& ctx, TQVOleObject& ole, TQVCalcItem& item) {
     const TQVViewStyle view = ctx.EffectiveViewStyle;
     const int32_t width = ole.Data().U16(OleRec::Width), height = ole.Data().U16(OleRec::Height);
     // Wholly on the page; one larger than the page starts at its top-left.
-    const int64_t x = std::max<int64_t>(std::min<int64_t>(ole.GetX(view), int64_t{ctx.PageWidth8} - width), 0);
-    const int64_t y = std::max<int64_t>(std::min<int64_t>(ole.GetY(view), int64_t{ctx.PageHeight8} - height), 0);
+    const int64_t x =
+        std::max<int64_t>(std::min<int64_t>(ole.GetX(view), int64_t{ctx.PageWidth8} - width), 0);
+    const int64_t y =
+        std::max<int64_t>(std::min<int64_t>(ole.GetY(view), int64_t{ctx.PageHeight8} - height), 0);
     MoveObject(ole, view, x, y);
     item.Rect = FigureBox(ole.GetX(view), ole.GetY(view), width, height);
 }
@@ -184,10 +191,14 @@ void ArcGeometry(PaginationContext& ctx, TQVArc& arc, TQVCalcItem& item) {
 // text's kind (title, composer, lyricist), as the drawing takes it.
 size_t RunFontEntry(uint8_t textKind) {
     switch (textKind) {
-    case 1: return 25;
-    case 3: return 26;
-    case 4: return 27;
-    default: return TextFont;
+    case 1:
+        return 25;
+    case 3:
+        return 26;
+    case 4:
+        return 27;
+    default:
+        return TextFont;
     }
 }
 
@@ -207,8 +218,10 @@ TQVTextSize MeasureRuns(PaginationContext& ctx, TQVText& text) {
         int32_t x = 0;
         int lineHeight = 0;
         for (TQVTextRun& run : line) {
-            if (!run.FontName.empty()) canvas.SetFontName(run.FontName);
-            else if (entry < fonts.size()) canvas.SetFontName(fonts[entry].Name);
+            if (!run.FontName.empty())
+                canvas.SetFontName(run.FontName);
+            else if (entry < fonts.size())
+                canvas.SetFontName(fonts[entry].Name);
             canvas.SetFontSize(run.Size != 0 ? run.Size * 8.0 : 64);
             canvas.SetFontStyle(run.Style & 15);
             std::string& piece = ctx.TextScratch;
@@ -217,8 +230,10 @@ TQVTextSize MeasureRuns(PaginationContext& ctx, TQVText& text) {
                 const TQVTextToken& token = tokens[run.TokenIndex];
                 if (token.Line >= 0 && static_cast<size_t>(token.Line) < text.Lines.size()) {
                     const std::string& source = text.Lines[static_cast<size_t>(token.Line)];
-                    const size_t first = std::min(static_cast<size_t>(std::max(token.First, 0)), source.size());
-                    const size_t end = std::min(static_cast<size_t>(std::max(token.Last + 1, 0)), source.size());
+                    const size_t first =
+                        std::min(static_cast<size_t>(std::max(token.First, 0)), source.size());
+                    const size_t end =
+                        std::min(static_cast<size_t>(std::max(token.Last + 1, 0)), source.size());
                     if (end > first) piece.assign(source, first, end - first);
                 }
             }
@@ -229,7 +244,8 @@ TQVTextSize MeasureRuns(PaginationContext& ctx, TQVText& text) {
             x += width;
             lineHeight = std::max(lineHeight, canvas.TextHeight());
         }
-        for (TQVTextRun& run : line) run.Height = lineHeight;
+        for (TQVTextRun& run : line)
+            run.Height = lineHeight;
         size.Width = std::max(size.Width, x);
         top += lineHeight;
     }
@@ -290,8 +306,10 @@ void TextGeometry(PaginationContext& ctx, TQVText& text, TQVCalcItem& item) {
     }
     item.Rect = box;
     // The text to show for the link: what the score's link handler makes of it.
-    if (ctx.Score->OnParceLink) item.Text = ctx.Score->OnParceLink(ctx.Score, text.SecondText);
-    else item.Text = text.SecondText;
+    if (ctx.Score->OnParceLink)
+        item.Text = ctx.Score->OnParceLink(ctx.Score, text.SecondText);
+    else
+        item.Text = text.SecondText;
 }
 
 // A chord frame measured as it is drawn: upright (the nut at the top, also
@@ -310,8 +328,10 @@ void ChordFrameGeometry(PaginationContext& ctx, TQVFrame& frame, TQVCalcItem& it
 
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const auto& fonts = ctx.Score->TextFonts();
-    if (!frame.Text.empty()) canvas.SetFontName(frame.Text);
-    else if (FrameFont < fonts.size()) canvas.SetFontName(fonts[FrameFont].Name);
+    if (!frame.Text.empty())
+        canvas.SetFontName(frame.Text);
+    else if (FrameFont < fonts.size())
+        canvas.SetFontName(fonts[FrameFont].Name);
     canvas.SetFontStyle(ctx.Score->ChordFontStyle & 15);
     canvas.SetFontSize(8);
     const int32_t strings = data.U8(FrameRec::StringCount);
@@ -338,13 +358,17 @@ void ChordFrameGeometry(PaginationContext& ctx, TQVFrame& frame, TQVCalcItem& it
 void PageMarkGeometry(PaginationContext& ctx, TQVPageMark& mark, TQVCalcItem& item) {
     TQVRecord& data = mark.Data();
     const int pageIndex = ctx.Page->PageIndex;
-    if (data.U8(PageMarkRec::MarkKind) == 0) mark.PageNumberText(pageIndex, "00", item.Text);
-    else mark.DateText(Now(), item.Text);
+    if (data.U8(PageMarkRec::MarkKind) == 0)
+        mark.PageNumberText(pageIndex, "00", item.Text);
+    else
+        mark.DateText(Now(), item.Text);
 
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const auto& fonts = ctx.Score->TextFonts();
-    if (!mark.FontName.empty()) canvas.SetFontName(mark.FontName);
-    else if (TextFont < fonts.size()) canvas.SetFontName(fonts[TextFont].Name);
+    if (!mark.FontName.empty())
+        canvas.SetFontName(mark.FontName);
+    else if (TextFont < fonts.size())
+        canvas.SetFontName(fonts[TextFont].Name);
     const int points = data.U8(PageMarkRec::FontSize);
     canvas.SetFontSize(points != 0 ? points * 8.0 : 64);
     canvas.SetFontStyle(data.U8(PageMarkRec::FontStyle) & 15);
@@ -374,19 +398,33 @@ void PageMarkGeometry(PaginationContext& ctx, TQVPageMark& mark, TQVCalcItem& it
         int64_t x = data.I16(PageMarkRec::X);
         int64_t y = data.I16(PageMarkRec::Y);
         switch (horizontal) {
-        case 1: x = sideSwapped ? atRight : left; break;
-        case 2: x = book || !swapped ? centred : atRight; break;
-        case 3:
-            if (book) x = sideSwapped ? left : atRight;
-            else x = swapped ? centred : atRight;
+        case 1:
+            x = sideSwapped ? atRight : left;
             break;
-        default: break;
+        case 2:
+            x = book || !swapped ? centred : atRight;
+            break;
+        case 3:
+            if (book)
+                x = sideSwapped ? left : atRight;
+            else
+                x = swapped ? centred : atRight;
+            break;
+        default:
+            break;
         }
         switch (vertical) {
-        case 1: y = top; break;
-        case 2: y = (pageHeight - height) / 2; break;
-        case 3: y = pageHeight - bottom - height; break;
-        default: break;
+        case 1:
+            y = top;
+            break;
+        case 2:
+            y = (pageHeight - height) / 2;
+            break;
+        case 3:
+            y = pageHeight - bottom - height;
+            break;
+        default:
+            break;
         }
         x = std::min(x, pageWidth - width);
         y = std::min(y, pageHeight - height);
@@ -410,7 +448,9 @@ void PageMarkGeometry(PaginationContext& ctx, TQVPageMark& mark, TQVCalcItem& it
 
 } // namespace
 
-void SetDateClock(TQVDateClock clock) { gDateClock = clock; }
+void SetDateClock(TQVDateClock clock) {
+    gDateClock = clock;
+}
 
 void PageTexts(PaginationContext& ctx) {
     TQVCalcPage& page = *ctx.Page;
@@ -422,8 +462,10 @@ void PageTexts(PaginationContext& ctx) {
     for (int i = 0; i < count; ++i) {
         TQVItem* object = objects.Get(i);
         if (!object || !IsPageObject(object->ItemType())) continue;
-        if (GetItemPage(object) == 0) PlaceRepeatedObject(ctx, object);
-        else if (ctx.ViewStyle != TQVViewStyle::vsComposition) break;
+        if (GetItemPage(object) == 0)
+            PlaceRepeatedObject(ctx, object);
+        else if (ctx.ViewStyle != TQVViewStyle::vsComposition)
+            break;
     }
     const int number = page.PageIndex + 1;
     for (int i = page.ObjectIndex; i < count; ++i) {
@@ -503,7 +545,8 @@ void PageObjectGeometry(PaginationContext& ctx, TQVCalcItem& item) {
     case itPageMark:
         if (auto* mark = dynamic_cast<TQVPageMark*>(object)) PageMarkGeometry(ctx, *mark, item);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

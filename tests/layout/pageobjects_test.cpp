@@ -35,7 +35,8 @@ void PagesOfOneMeasure(PageScore& s) {
     s.PageSize(1000, 1500);
     s.Quarters(s.AddPart());
     s.FourFour();
-    for (int c = 0; c + 1 < s.piece->GetColumnCount(); ++c) s.PageBreak(c);
+    for (int c = 0; c + 1 < s.piece->GetColumnCount(); ++c)
+        s.PageBreak(c);
 }
 
 TQVText* NewText(TQVObject* owner, uint16_t page, std::vector<std::string> lines = {"Text"}) {
@@ -156,9 +157,9 @@ TEST(PageMarks, PageNumberTextsLeaveTheCountToTheDrawing) {
         std::string Text;
     };
     const Case cases[] = {
-        {0x11, 0, 2, "-3/00-"}, {0x20, 0, 0, "a"},    {0x40, 0, 13, "XIV"}, {0x41, 0, 3, "IV"},
-        {0x01, 0, 0, "1/00"},   {0x02, 0, 0, "1"},    {0x00, 4, 1, "6"},    {0x30, 0, 1, "B"},
-        {0x21, 0, 25, "z/00"},  {0x20, 0, 26, "aa"},  {0x30, 2, 25, "AB"},  {0x70, 0, 8, "9"},
+        {0x11, 0, 2, "-3/00-"},       {0x20, 0, 0, "a"},   {0x40, 0, 13, "XIV"}, {0x41, 0, 3, "IV"},
+        {0x01, 0, 0, "1/00"},         {0x02, 0, 0, "1"},   {0x00, 4, 1, "6"},    {0x30, 0, 1, "B"},
+        {0x21, 0, 25, "z/00"},        {0x20, 0, 26, "aa"}, {0x30, 2, 25, "AB"},  {0x70, 0, 8, "9"},
         {0x10, 0xFFFF, 0, "-65536-"},
     };
     for (const Case& c : cases) {
@@ -181,8 +182,9 @@ TEST(PageMarks, PageNumberTextsLeaveTheCountToTheDrawing) {
 TEST(PageMarks, DateTextsInTheirFormats) {
     const TFixedClock clock;
     const std::pair<int, std::string> cases[] = {
-        {0, "07.03.2024"}, {1, "07/03/2024"}, {3, "07/03/2024 09:05:02"}, {5, "03.07.2024"},
-        {8, "09:05"},      {9, "09:05:02"},   {10, ""},                   {15, ""},
+        {0, "07.03.2024"}, {1, "07/03/2024"}, {3, "07/03/2024 09:05:02"},
+        {5, "03.07.2024"}, {8, "09:05"},      {9, "09:05:02"},
+        {10, ""},          {15, ""},
     };
     for (const auto& [format, expected] : cases) {
         PageScore s;
@@ -196,8 +198,10 @@ TEST(PageMarks, DateTextsInTheirFormats) {
         const TQVCalcItem& item = one.Place(mark);
         EXPECT_EQ(item.Text, expected) << format;
         // No text takes no width.
-        if (expected.empty()) EXPECT_EQ(mark->Data().U16(PageMarkRec::Width), 0);
-        else EXPECT_GT(mark->Data().U16(PageMarkRec::Width), 0);
+        if (expected.empty())
+            EXPECT_EQ(mark->Data().U16(PageMarkRec::Width), 0);
+        else
+            EXPECT_GT(mark->Data().U16(PageMarkRec::Width), 0);
     }
 }
 
@@ -233,8 +237,9 @@ TEST(PageMarks, PlacedAtTheMarginsInBooksOldFilesAndTurnedPages) {
         {1096, false, true, true, 1, 1 | 1 << 2, Left, Top, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "version " << c.Version << " book " << c.Book << " turn " << c.Turn
-                                        << c.TurnFirst << " page " << c.Page << " placement " << int(c.Placement));
+        SCOPED_TRACE(testing::Message()
+                     << "version " << c.Version << " book " << c.Book << " turn " << c.Turn << c.TurnFirst
+                     << " page " << c.Page << " placement " << int(c.Placement));
         PageScore s;
         s.AddPart();
         s.PageSize(2100, 2970);
@@ -258,10 +263,10 @@ TEST(PageMarks, PlacedAtTheMarginsInBooksOldFilesAndTurnedPages) {
         const int32_t w = mark->Data().U16(PageMarkRec::Width), h = mark->Data().U16(PageMarkRec::Height);
         ASSERT_GT(w, 0);
         ASSERT_GT(h, 0);
-        const int32_t x = c.X == Left ? page.GetPixelLeftMargin() * 8
+        const int32_t x = c.X == Left     ? page.GetPixelLeftMargin() * 8
                           : c.X == Centre ? (W - w) / 2
                                           : W - page.GetPixelRightMargin() * 8 - w;
-        const int32_t y = c.Y == Top ? page.GetPixelTopMargin() * 8
+        const int32_t y = c.Y == Top      ? page.GetPixelTopMargin() * 8
                           : c.Y == Middle ? (H - h) / 2
                                           : H - page.GetPixelBottomMargin() * 8 - h;
         const TQVCalcRect expected = c.Mirrored ? TQVCalcRect{W - x - w - 24, y - 24, W - x + 24, y + h + 24}
@@ -346,12 +351,9 @@ TEST(PageTexts, AlignedTextsHangFromAMargin) {
         TQVCalcRect Rect;
     };
     const Case cases[] = {
-        {1, 800, 0x3001, {0, 300, 800, 500}},
-        {2, 800, 0x4001, {-400, 300, 400, 500}},
-        {2, 801, 0x4001, {-400, 300, 400, 500}},
-        {3, 800, 0x5001, {-800, 300, 0, 500}},
-        {0, 800, 0x0A01, {1000, 300, 1800, 500}},
-        {5, 800, 0x0A01, {1000, 300, 1800, 500}},
+        {1, 800, 0x3001, {0, 300, 800, 500}},     {2, 800, 0x4001, {-400, 300, 400, 500}},
+        {2, 801, 0x4001, {-400, 300, 400, 500}},  {3, 800, 0x5001, {-800, 300, 0, 500}},
+        {0, 800, 0x0A01, {1000, 300, 1800, 500}}, {5, 800, 0x0A01, {1000, 300, 1800, 500}},
     };
     for (const Case& c : cases) {
         PageScore s;
@@ -561,8 +563,8 @@ TEST(PageObjectGeometry, AnArcsRadialPointsMoveWithItsBox) {
     arc->SetX(TQVViewStyle::vsComposition, -1000);
     arc->SetY(TQVViewStyle::vsComposition, 100);
     d.SetI16(ArcRec::StartX, -1000);
-    d.SetI16(ArcRec::StartY, 0);   // above the box
-    d.SetI16(ArcRec::EndX, -500);  // right of the box
+    d.SetI16(ArcRec::StartY, 0);  // above the box
+    d.SetI16(ArcRec::EndX, -500); // right of the box
     d.SetI16(ArcRec::EndY, 150);
     const TQVCalcItem& item = one.Place(arc);
     EXPECT_EQ(arc->GetX(TQVViewStyle::vsComposition), -400);
@@ -620,8 +622,8 @@ TEST(PageObjectGeometry, ChordFramesAreMeasuredAsTheyAreDrawn) {
         {TQVFrameOrientation::foLeft, 0, 5, 1, 0, false, 100},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "orientation " << int(c.Orientation) << " strings " << int(c.Strings)
-                                        << " first fret " << int(c.FirstFret));
+        SCOPED_TRACE(testing::Message() << "orientation " << int(c.Orientation) << " strings "
+                                        << int(c.Strings) << " first fret " << int(c.FirstFret));
         PageScore s;
         s.AddPart();
         s.score.FrameOrientation = c.Orientation;
@@ -644,7 +646,8 @@ TEST(PageObjectGeometry, ChordFramesAreMeasuredAsTheyAreDrawn) {
         const int32_t across = c.Rows * 48 + (numbered ? 80 : 96);
         int32_t width = 0, height = 0;
         if (c.Upright) {
-            width = numbered ? (canvas.TextWidth(IntToRoman(c.FirstFret + 1)) + c.Strings * 6) * 8 : c.Strings * 48;
+            width = numbered ? (canvas.TextWidth(IntToRoman(c.FirstFret + 1)) + c.Strings * 6) * 8
+                             : c.Strings * 48;
             height = across;
         } else {
             width = across;
