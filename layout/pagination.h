@@ -281,6 +281,9 @@ void JustifyPageVertically(PaginationContext& ctx, bool justify);    // vertical
 void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
 void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp
 void LayoutSeparatePieces(PaginationContext& ctx);                   // separatemovements.cpp
+// The columns of a separate piece's system in a measures-per-system style
+// spread over the room such a system gives them; the distance its end moved.
+int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece);
 void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system); // autoplacement.cpp
 

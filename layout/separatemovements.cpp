@@ -67,12 +67,16 @@ void Spread(std::vector<int32_t>& p, int w, int j) {
             p[static_cast<size_t>(k)] = Clamp32(from + RoundI32(double(k - w) * double(to - from) / (j - w)));
 }
 
-// The columns of a separate piece in a measures-per-system style spaced
-// across the room such a system would give them: equal durations get equal
-// room, a position that needs more keeps it, and when the columns overflow
-// the room only the last one is compressed. Returns how far the system's
-// end moved.
-int64_t StretchColumns(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece) {
+// The room per tick; never below 0, so that positions never run backwards
+// when the columns' start and end widths alone fill the room.
+double ShareOf(double room, double total) {
+    const double share = room / total;
+    return std::isfinite(share) && share > 0 ? share : 0;
+}
+
+} // namespace
+
+int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece) {
     const int s = ctx.AlignStyle;
     if (!(ctx.Style & LayoutStyle::Proportional) || s <= 10 || s >= 50) return 0;
     const size_t count = std::min<size_t>(system.ColumnCount, system.Columns.size());
@@ -103,7 +107,7 @@ int64_t StretchColumns(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& 
         room -= double(c.TickX[0]) + EndRoom(c);
     }
     if (total <= 0) return 0;
-    double share = room / total;
+    double share = ShareOf(room, total);
 
     int64_t shift = 0; // D
     length = DefaultLength;
@@ -156,7 +160,7 @@ int64_t StretchColumns(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& 
         if (total > units) {
             room -= double(e);
             total -= units;
-            share = room / total;
+            share = ShareOf(room, total);
         }
         left -= double(advance);
     }
@@ -168,11 +172,14 @@ int64_t StretchColumns(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& 
         const double span = double(c.Advance) - p[0];
         const int n = c.Length;
         if (span > 0 && n > 1) {
+            // At most the column's own room is taken back: its positions
+            // close up, they never pass its first one.
+            const double overflow = std::min(-left, span);
             double a = 0;
             int64_t previous = p[0];
             for (int j = 1; j < n; ++j) {
                 const int64_t here = p[static_cast<size_t>(j)];
-                a += double(here - previous) * -left / span;
+                a += double(here - previous) * overflow / span;
                 previous = here;
                 p[static_cast<size_t>(j)] = Clamp32(here - RoundI32(a));
             }
@@ -184,6 +191,8 @@ int64_t StretchColumns(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& 
     }
     return shift;
 }
+
+namespace {
 
 // One separate piece laid out as a system of the current page.
 void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
@@ -258,7 +267,7 @@ void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
         page.Staves[static_cast<size_t>(r)]->Right = ctx.CurrentX;
 
     if (ctx.SystemInRange) {
-        const int64_t shift = StretchColumns(ctx, system, piece);
+        const int64_t shift = StretchSeparateSystem(ctx, system, piece);
         if (shift != 0) {
             system.Right = Clamp32(system.Right + shift);
             for (int r = system.FirstStaffRow; r < page.StaffCount; ++r) {
