@@ -37,7 +37,8 @@ int32_t EndRoom(const TQVColumnLayout& c) {
 
 // Separate pieces are shown in the views of the whole score only.
 bool ShowsSeparatePieces(TQVViewStyle style) {
-    return style == TQVViewStyle::vsComposition || style == TQVViewStyle::vsAll || style == TQVViewStyle::vsTab;
+    return style == TQVViewStyle::vsComposition || style == TQVViewStyle::vsAll ||
+           style == TQVViewStyle::vsTab;
 }
 
 // Whether a piece is placed apart and stands on the page: the page it names
@@ -85,7 +86,8 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
     for (size_t i = 0; i < count; ++i)
         if (!columns[i]) return 0;
     for (size_t i = 0; i < count; ++i)
-        if (columns[i]->TickX.size() <= columns[i]->Length) columns[i]->TickX.resize(size_t{columns[i]->Length} + 1);
+        if (columns[i]->TickX.size() <= columns[i]->Length)
+            columns[i]->TickX.resize(size_t{columns[i]->Length} + 1);
 
     const double width = double(TenthsToEighths8(ctx.RightEdge)) - TenthsToEighths8(ctx.LeftMargin);
     double room = width * double(count) / (s - 10);
@@ -127,14 +129,14 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
                 share += double(measureColumn->Data().I16(ColumnRec::SpaceAfter)) / n;
         const double g = share;
 
-        int64_t z = 0;    // what the column's notes took beyond their share
+        int64_t z = 0;     // what the column's notes took beyond their share
         int64_t moved = 0; // added to every later occupied position
         int w = 0;
         for (int j = 1; j < n; ++j) {
             if (p[static_cast<size_t>(j)] == 0) continue;
             p[static_cast<size_t>(j)] = Clamp32(p[static_cast<size_t>(j)] + moved);
-            const int64_t need =
-                int64_t{RoundI32((j - w) * g)} - (int64_t{p[static_cast<size_t>(j)]} - p[static_cast<size_t>(w)]);
+            const int64_t need = int64_t{RoundI32((j - w) * g)} -
+                                 (int64_t{p[static_cast<size_t>(j)]} - p[static_cast<size_t>(w)]);
             if (need > 0) {
                 p[static_cast<size_t>(j)] = Clamp32(p[static_cast<size_t>(j)] + need);
                 moved += need;
@@ -248,7 +250,8 @@ void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
         FixColumnPositions(ctx);
         column.StartX = ctx.CurrentX;
         column.EndX = Clamp32(int64_t{ctx.CurrentX} + column.Width);
-        if (ctx.Style & LayoutStyle::Proportional) ctx.CurrentX = Clamp32(int64_t{ctx.CurrentX} + ExtraSpaceAfter(ctx, c));
+        if (ctx.Style & LayoutStyle::Proportional)
+            ctx.CurrentX = Clamp32(int64_t{ctx.CurrentX} + ExtraSpaceAfter(ctx, c));
         system.ColumnCount = ClampU16(system.ColumnCount + 1);
         ctx.ColumnIndex = c + 1;
         piece.SetPlacedColumns(ctx.ColumnIndex);

@@ -87,7 +87,8 @@ bool EarlierSeparator(const PaginationContext& ctx, const TQVCalcItem& item, con
 
     const TQVCalcSystem& system = *column->System;
     const TQVCalcPage* page = system.Page;
-    if (!page || system.ColumnCount == 0 || system.Columns.empty() || system.Columns[0] != column) return false;
+    if (!page || system.ColumnCount == 0 || system.Columns.empty() || system.Columns[0] != column)
+        return false;
     const auto& pages = ctx.Engine->FCalcPages;
     const size_t index = page->PageIndex;
     if (index >= pages.size() || pages[index].get() != page) return false;
@@ -107,7 +108,8 @@ bool EarlierSeparator(const PaginationContext& ctx, const TQVCalcItem& item, con
 // on a page it keeps; nil when there is none. Items of an earlier layout
 // that the mark still links to are passed over, so that a reused item never
 // links to itself.
-TQVCalcItem* PreviousSeparator(const PaginationContext& ctx, const TQVItem& mark, const TQVCalcSystem& system) {
+TQVCalcItem* PreviousSeparator(const PaginationContext& ctx, const TQVItem& mark,
+                               const TQVCalcSystem& system) {
     TQVCalcItem* c = mark.FirstLayoutItem;
     for (int steps = 0; c && steps < MaxSeparatorChain; ++steps, c = c->Prev)
         if (EarlierSeparator(ctx, *c, mark, system)) return c;

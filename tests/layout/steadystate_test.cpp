@@ -10,6 +10,7 @@
 #include "model/graphics.h"
 #include "model/text.h"
 #include "model/usersymbol.h"
+#include "layoutdump.h"
 #include "pagescore.h"
 #include "passtree.h"
 
@@ -313,6 +314,47 @@ TEST(SteadyState, ASecondRelayoutWithPageObjectsAllocatesNothing) {
     SetDateClock(nullptr);
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
+}
+
+TEST(SteadyState, SpreadPagesSeparatorsAndASeparatePieceAllocateNothingTheSecondTime) {
+    qvtest::PageScore s(8);
+    s.PageSize(1000, 1500);
+    s.Quarters(s.AddPart(2));
+    s.FourFour();
+    s.SystemBreak(1);
+    s.PageBreak(3);
+    s.ColumnMark(0, itBlockSeparator);
+    s.score.PageFlags() = {1, 1};
+    s.score.Settings().SetU8(ScoreRec::AlignStaves, 1);
+    auto* separate = new TQVPiece(&s.score);
+    separate->EnsureColumn(1);
+    auto* part = new TQVPart(separate);
+    new TQVVoice(new TQVStaff(part));
+    part->EnsureMeasure(1);
+    for (int c = 0; c < 2; ++c) {
+        separate->GetColumn(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+        s.Note(part, c, 0, 512);
+    }
+    separate->Data().SetU8(PieceRec::Separate, 1);
+    separate->Data().SetU16(PieceRec::StartPage, 0); // on every page
+    separate->Data().SetI16(PieceRec::Y, 4000);
+    s.Layout();
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 2);
+    for (int page = 0; page < 2; ++page) {
+        const TQVCalcPage& p = s.Page(page);
+        ASSERT_GE(p.SystemCount, 2);
+        EXPECT_EQ(p.Systems[p.SystemCount - 1u]->Piece, separate);
+    }
+    const std::string pages = qvtest::DumpPages(s.Engine());
+    const int calls = s.Engine().MeasureCanvas().CanvasCalls();
+    gAllocations = 0;
+    gCounting = true;
+    s.Layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
+    EXPECT_EQ(qvtest::DumpPages(s.Engine()), pages);
 }
 
 } // namespace

@@ -74,8 +74,8 @@ TEST(JustifyPage, WhichPagesAreSpreadAndByHowMuch) {
         {false, true, true, {}, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "align " << c.alignStaves << " last " << c.alignLastPage << " auto "
-                                        << c.autoMeasure << " flags " << c.flags.size());
+        SCOPED_TRACE(testing::Message() << "align " << c.alignStaves << " last " << c.alignLastPage
+                                        << " auto " << c.autoMeasure << " flags " << c.flags.size());
         TwoPages s;
         s.score.SetAutoMeasure(c.autoMeasure);
         s.Justify(false, false, {});
@@ -154,7 +154,8 @@ struct HandPage {
         row.Bottom = top + 224;
         row.GapAbove = top - 100;
         row.GapBelow = top + 300;
-        for (int i = 0; i < 4; ++i) row.Inner[i] = top + i;
+        for (int i = 0; i < 4; ++i)
+            row.Inner[i] = top + i;
         row.Flags = shown ? 1 : 0;
         row.Link = link;
         return row;
@@ -193,8 +194,10 @@ TEST(JustifyPage, EmptyOverfullAndDamagedPagesMoveNothing) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {"no rows", 700, 0, 0},          {"filled past the bottom", 700, 5000, 2},
-        {"bottom not a number", nan, 1024, 2}, {"bottom infinitely low", inf, 1024, 2},
+        {"no rows", 700, 0, 0},
+        {"filled past the bottom", 700, 5000, 2},
+        {"bottom not a number", nan, 1024, 2},
+        {"bottom infinitely low", inf, 1024, 2},
         {"bottom infinitely high", -inf, 1024, 2},
     };
     for (const Case& c : cases) {
@@ -202,9 +205,11 @@ TEST(JustifyPage, EmptyOverfullAndDamagedPagesMoveNothing) {
         HandPage h;
         h.ctx.BottomEdge = c.bottomEdge;
         h.ctx.LastRowBottom = c.lastRowBottom;
-        for (int r = 0; r < c.rows; ++r) h.Row(100 + 600 * r, true);
+        for (int r = 0; r < c.rows; ++r)
+            h.Row(100 + 600 * r, true);
         JustifyPageVertically(h.ctx, true);
-        for (int r = 0; r < c.rows; ++r) EXPECT_EQ(h.page.Staves[static_cast<size_t>(r)]->Top, 100 + 600 * r);
+        for (int r = 0; r < c.rows; ++r)
+            EXPECT_EQ(h.page.Staves[static_cast<size_t>(r)]->Top, 100 + 600 * r);
     }
 }
 
@@ -252,7 +257,8 @@ struct Separated : PageScore {
         PageSize(2100, 2970);
         Quarters(AddPart(2));
         FourFour();
-        for (int c = 1; c + 1 < columns; c += 2) SystemBreak(c);
+        for (int c = 1; c + 1 < columns; c += 2)
+            SystemBreak(c);
         mark = ColumnMark(0, itBlockSeparator);
         mark->Data().SetI16(MarkRec::OffsetX, 10);
         mark->Data().SetI16(MarkRec::OffsetY, -4);
