@@ -22,9 +22,10 @@
 //   justify.cpp         FinishSystem, JustifySystem
 //   spanningitems.cpp   ContinueSpanningItems, ClefOffsetAt
 //   pageobjects.cpp     PageTexts, PlaceRepeatedObject, PageObjectGeometry
+//   verticaljustify.cpp JustifyPageVertically, PlaceSystemSeparators,
+//                       AlignLinkedStaffRows
+//   separatemovements.cpp LayoutSeparatePieces, StretchSeparateSystem
 // and the steps still to be built, empty for now:
-// JustifyPageVertically, PlaceSystemSeparators, AlignLinkedStaffRows
-// (verticaljustify.cpp), LayoutSeparatePieces (separatemovements.cpp),
 // PlacePageItems (pageitems.cpp) with AutoPlaceSystem (autoplacement.cpp).
 //
 // Units: paper values and the vertical cursor are tenths of a millimetre;

@@ -127,7 +127,7 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
         if (n > 0)
             if (const TQVColumn* measureColumn = piece.GetColumn(c.Index))
                 share += double(measureColumn->Data().I16(ColumnRec::SpaceAfter)) / n;
-        const double g = share;
+        const double g = std::max(share, 0.0);
 
         int64_t z = 0;     // what the column's notes took beyond their share
         int64_t moved = 0; // added to every later occupied position
@@ -247,6 +247,12 @@ void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
         MakeLyricRoom(ctx);
         PlaceColumnInSystem(ctx);
         MeasureNumbers(ctx);
+        if (ctx.Style & LayoutStyle::Interpolated) {
+            // Interpolated positions are not fixed column by column: the
+            // column's own are spread as a flowing system's are.
+            ctx.SystemEndColumn = c + 1;
+            SpreadSystemPositions(ctx);
+        }
         FixColumnPositions(ctx);
         column.StartX = ctx.CurrentX;
         column.EndX = Clamp32(int64_t{ctx.CurrentX} + column.Width);

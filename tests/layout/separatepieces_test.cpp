@@ -169,6 +169,21 @@ TEST(SeparatePieces, WhenTheColumnsOverflowOnlyTheLastIsCompressed) {
     EXPECT_EQ(s.SeparateRecord(2).EndX, system.Right);
 }
 
+TEST(SeparatePieces, InterpolatedPositionsAreSpreadToo) {
+    WithSeparate s(1);
+    s.score.Settings().SetU8(ScoreRec::StyleFlags, LayoutStyle::VoicesApart | LayoutStyle::Interpolated |
+                                                       LayoutStyle::FixedSpacing);
+    s.Layout();
+    ASSERT_EQ(s.SeparateSystems(0).size(), 1u);
+    for (int c = 0; c < 2; ++c) {
+        const TQVColumnLayout& r = s.SeparateRecord(c);
+        EXPECT_EQ(r.Advance, r.Width) << c;
+        for (int t = 128; t <= 384; t += 128)
+            EXPECT_GT(r.TickX[static_cast<size_t>(t)], r.TickX[static_cast<size_t>(t) - 128])
+                << c << " " << t;
+    }
+}
+
 TEST(SeparatePieces, PartAndPieceViewsShowNone) {
     struct Case {
         TQVViewStyle style;
