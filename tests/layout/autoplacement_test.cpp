@@ -748,9 +748,15 @@ TEST(AutoPlacementOnAPage, ATripletUnderABeamGetsABracketAlongTheBeam) {
         const int32_t lineDistance = bracket->Row->LineDistance;
         const double parallel = beamSlope * (line.Right - line.Left);
         EXPECT_NEAR(line.Bottom - line.Top, std::max<double>(parallel, -lineDistance), 1) << int(step);
-        if (step == 0) EXPECT_EQ(line.Bottom, line.Top);
-        if (step == 1) EXPECT_GT(line.Bottom - line.Top, -lineDistance);
-        if (step == 4) EXPECT_EQ(line.Bottom - line.Top, -lineDistance);
+        // Level notes give a level bracket; a rise of a step is followed, one
+        // of four steps flattened.
+        const int32_t expected[5] = {0, 0, 0, 0, -lineDistance};
+        if (step == 1) {
+            EXPECT_GT(line.Bottom - line.Top, -lineDistance);
+            EXPECT_LT(line.Bottom, line.Top);
+        } else {
+            EXPECT_EQ(line.Bottom - line.Top, expected[step]);
+        }
         // The box covers the line and the hooks under it.
         EXPECT_EQ(bracket->Rect.Top, std::min(bracket->Rect2.Top, bracket->Rect2.Bottom));
         EXPECT_EQ(bracket->Rect.Bottom, std::max(bracket->Rect2.Top, bracket->Rect2.Bottom) + 32);
