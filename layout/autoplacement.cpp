@@ -339,9 +339,12 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
         const double factor = score.Settings().Double(ScoreRec::TabLineDistance);
         lineSpace *= std::isfinite(factor) && factor > 0 ? factor : 1;
     }
-    const int64_t f = int64_t{RoundI32(lineSpace * Percent(score.Scale()) * 96 * s / 2540000 + 0.0001)} * 8;
+    // Held to lengths a page can have, so that no product below overflows.
+    constexpr int64_t MaxLength = 1 << 24;
+    const int64_t f = std::clamp<int64_t>(
+        int64_t{RoundI32(lineSpace * Percent(score.Scale()) * 96 * s / 2540000 + 0.0001)} * 8, -MaxLength, MaxLength);
     const int64_t stemExtension = score.Settings().I16(ScoreRec::StemLengthOffset);
-    const int64_t scoreStem = score.StemLength();
+    const int64_t scoreStem = std::clamp<int64_t>(score.StemLength(), INT16_MIN, INT16_MAX);
 
     // Where the bracket must clear the stems (Y) and the heads (Z): one entry
     // per note, chord or rest of the tuplet's voice in its range.
@@ -399,7 +402,7 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
     const std::vector<TQVBeamGroup>& groups = measure->BeamGroups();
     const TQVCalcItem* beamItem =
         beam > 0 && beam < static_cast<int>(groups.size()) ? groups[static_cast<size_t>(beam)].BeamItem : nullptr;
-    if (beamItem && !beamItem->Members.empty()) {
+    if (beamItem && !beamItem->Members.empty() && beamItem->Members.front() && beamItem->Members.back()) {
         t = o + heads.front();
         if (tab) {
             b = t;
