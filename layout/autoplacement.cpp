@@ -1,11 +1,541 @@
 // Automatic placement: items marked for it are moved clear of their
 // neighbours once, and tuplet brackets slope along their notes.
+//
+// Coordinates are eighths of a layout unit on the page (the items' rectangles
+// through their anchors, layout/anchors.h); offsets written to the model are
+// in its units, eighths at 100 %.
+#include "layout/anchors.h"
+#include "layout/layoutnumbers.h"
 #include "layout/pagination.h"
+#include "model/chord.h"
+#include "model/liga.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/musichelpers.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/rest.h"
+#include "model/score.h"
+#include "model/scoresettings.h"
+#include "model/staff.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace qv {
 
-// The automatic placement of one system's items; not built yet (page item
-// placement runs it for every system).
-void AutoPlaceSystem(PaginationContext&, TQVCalcSystem&) {}
+namespace {
+
+constexpr uint8_t HiddenBit = 0x80;
+constexpr int PointRoom = 24;  // half the box round a curve's end point
+constexpr int CrossOverlap = 8; // how far an obstacle must reach across the search
+constexpr int HookHeight = 32;  // the hooks at a tuplet bracket's ends
+
+// Passes a collision search makes beyond one per obstacle box (a slur or tie
+// gives two). Each pass that moves the box leaves at least one box behind for
+// good (the box moves one way only, and touching is no overlap), so one pass
+// per box and one that moves nothing suffice.
+constexpr size_t ExtraPasses = 2;
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
+
+// The marks that automatic placement moves up or down.
+bool IsPlacedMark(uint8_t t) {
+    switch (t) {
+    case itTempo: case itSwing: case itRehearsal: case itHarmonicHead:
+    case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn: case itMordent: case itFermata:
+    case itArticulation: case itBracket: case itVibrato: case itPedal: case itFingering: case itLegato:
+    case itBreath: case itGuitarLine: case itOpenHiHat: case itHalfOpenHiHat: case itBowDirection:
+    case itStopped: case itStaccato: case itPortamento: case itTremolo: case itHandDirection: case itSegno:
+    case itCoda: case itDaCapo: case itDalSegno: case itUserSymbol: case itMark162: case itOctaveLine:
+    case itBarre: case itBarreBracket: case itVoiceNumber:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The marks that a placed item keeps clear of.
+bool IsObstacleMark(uint8_t t) {
+    switch (t) {
+    case itSwing: case itMeasureNumber: case itRehearsal: case itBlockSeparator: case itBeatRepeat:
+    case itMeasureRepeat: case itMultiRest: case itDots: case itAccidental: case itGlissando: case itFall:
+    case itLift: case itTuplet: case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn:
+    case itMordent: case itFermata: case itArticulation: case itBracket: case itVibrato: case itPedal:
+    case itFingering: case itStringNumber: case itLegato: case itBreath: case itGuitarLine: case itOpenHiHat:
+    case itHalfOpenHiHat: case itBowDirection: case itStopped: case itStaccato: case itPortamento:
+    case itTremolo: case itHandDirection: case itSegno: case itCoda: case itDaCapo: case itDalSegno:
+    case itUserSymbol: case itMark162: case itOctaveLine: case itBarre: case itHarmonicLine:
+    case itBarreBracket: case itVoiceNumber: case itHideStaff:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The view flags of the item classes that can be obstacles (bit 7 hidden).
+uint8_t ViewFlagsOf(const TQVItem& item, TQVViewStyle vs) {
+    if (const auto* m = dynamic_cast<const TQVMark*>(&item)) return m->GetViewFlags(vs);
+    if (const auto* n = dynamic_cast<const TQVNote*>(&item)) return n->GetViewFlags(vs);
+    if (const auto* r = dynamic_cast<const TQVPause*>(&item)) return r->GetViewFlags(vs);
+    if (const auto* l = dynamic_cast<const TQVLiga*>(&item)) return l->GetViewFlags(vs);
+    if (const auto* c = dynamic_cast<const TQVChord*>(&item)) return c->GetViewFlags(vs);
+    if (const auto* f = dynamic_cast<const TQVFrame*>(&item)) return f->GetViewFlags(vs);
+    if (const auto* y = dynamic_cast<const TQVLyric*>(&item)) return y->GetViewFlags(vs);
+    return 0;
+}
+
+// Whether an item of type `candidate` is an obstacle for a placed item of
+// type `placed`.
+bool KeepsClearOf(const TQVItem& placed, const TQVItem& candidate) {
+    const uint8_t p = placed.ItemType();
+    const uint8_t t = candidate.ItemType();
+    switch (t) {
+    case itNote:
+    case itRest: return p != itLiga;
+    case itLiga: return p != itLiga;
+    case itChordSymbol:
+    case itChordFrame:
+    case itExpression: return true;
+    case itLyric:
+        return p != itLyric || placed.Data().U8(LyricRec::Verse) != candidate.Data().U8(LyricRec::Verse);
+    default: return IsMarkType(t) && IsObstacleMark(t);
+    }
+}
+
+TQVAnchorPage AnchorPageOf(const PaginationContext& ctx) {
+    const int32_t left = TenthsToEighths8(ctx.LeftMargin);
+    const int32_t right = TenthsToEighths8(ctx.RightEdge);
+    return {left, static_cast<int32_t>((int64_t{left} + right) / 2), right};
+}
+
+// The box of PointRoom round a point.
+TQVCalcRect PointBox(int32_t x, int32_t y) {
+    return {Clamp32(int64_t{x} - PointRoom), Clamp32(int64_t{y} - PointRoom), Clamp32(int64_t{x} + PointRoom),
+            Clamp32(int64_t{y} + PointRoom)};
+}
+
+// The boxes round a curve's start point and end point.
+TQVCalcRect StartPointBox(const TQVCalcRect& ends) { return PointBox(ends.Left, ends.Top); }
+TQVCalcRect EndPointBox(const TQVCalcRect& ends) { return PointBox(ends.Right, ends.Bottom); }
+
+void MoveBox(TQVCalcRect& r, bool horizontal, int64_t d) {
+    if (horizontal) {
+        r.Left = Clamp32(r.Left + d);
+        r.Right = Clamp32(r.Right + d);
+    } else {
+        r.Top = Clamp32(r.Top + d);
+        r.Bottom = Clamp32(r.Bottom + d);
+    }
+}
+
+double SystemScaleOf(const TQVCalcSystem& system) {
+    const double s = system.SystemScale;
+    return std::isfinite(s) && s > 0 ? s : 100;
+}
+
+// The staff row before and after a row on its page.
+const TQVCalcStaff* PageRow(const TQVCalcPage* page, int index) {
+    if (!page || index < 0) return nullptr;
+    const int count = std::min<int>(page->StaffCount, static_cast<int>(page->Staves.size()));
+    return index < count ? page->Staves[static_cast<size_t>(index)].get() : nullptr;
+}
+
+// The room between the neighbouring rows of the item's row: from the
+// previous row's bottom line (0 on the page's first row) to the next row's
+// top line (the page's bottom edge under its last row).
+void SetLimits(const PaginationContext& ctx, const TQVCalcStaff& row, TQVClearSearch& search) {
+    const TQVCalcPage* page = row.Page ? row.Page : ctx.Page;
+    const int index = row.IndexOnPage;
+    const TQVCalcStaff* previous = PageRow(page, index - 1);
+    search.Upper = previous ? previous->Bottom : 0;
+    const TQVCalcStaff* next = PageRow(page, index + 1);
+    search.Lower = next ? next->Top : TenthsToEighths8(ctx.BottomEdge + ctx.BottomOffset);
+}
+
+bool Overlaps(const TQVCalcRect& a, const TQVCalcRect& b) {
+    return a.Left < b.Right && a.Right > b.Left && a.Top < b.Bottom && a.Bottom > b.Top;
+}
+
+// --- tuplet brackets ---------------------------------------------------------------
+
+// The x of a tick in a column's positions, the tick held to the column.
+int64_t PositionAt(const TQVColumnLayout& column, int tick) {
+    if (column.TickX.empty()) return 0;
+    const int last = std::min<int>(column.Length, static_cast<int>(column.TickX.size()) - 1);
+    return column.TickX[static_cast<size_t>(std::clamp(tick, 0, last))];
+}
+
+double Percent(double v) { return std::isfinite(v) && v > 0 ? v : 100; }
+
+// The top (or bottom) of a layout item's first rectangle on the page.
+int64_t AbsoluteTop(const TQVCalcItem& item, const TQVCalcStaff* fallback) {
+    const TQVCalcStaff* row = item.Row ? item.Row : fallback;
+    return int64_t{item.Rect.Top} + (row ? row->Top : 0);
+}
+int64_t AbsoluteBottom(const TQVCalcItem& item, const TQVCalcStaff* fallback) {
+    const TQVCalcStaff* row = item.Row ? item.Row : fallback;
+    return int64_t{item.Rect.Bottom} + (row ? row->Top : 0);
+}
+
+bool StemUpOf(const TQVCalcItem& item, TQVViewStyle vs) {
+    const auto* note = dynamic_cast<const TQVNote*>(item.Item);
+    return note ? note->IsStemUp(vs) : true;
+}
+
+} // namespace
+
+// --- the collision search -------------------------------------------------------------
+
+void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle) {
+    TQVCalcRect& box = search.Box;
+    if (!Overlaps(box, obstacle)) return;
+    const int64_t gap = search.Gap;
+    int64_t d;
+    if (search.Horizontal)
+        d = search.Mode == 2 ? int64_t{obstacle.Left} - box.Right - gap : int64_t{obstacle.Right} - box.Left + gap;
+    else
+        d = search.Upward ? int64_t{obstacle.Top} - box.Bottom - gap : int64_t{obstacle.Bottom} - box.Top + gap;
+    search.Done = false;
+    MoveBox(box, search.Horizontal, d);
+    search.Shift = Clamp32(search.Shift + d);
+    if (box.Top < search.Upper || box.Bottom > search.Lower) {
+        // Out of the room between the rows: the item stays where it was;
+        // the rest of the pass may still move it, and the pass is the last.
+        box = search.Start;
+        search.Shift = 0;
+        search.Done = true;
+        search.GivenUp = true;
+    }
+}
+
+void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcItem& candidate,
+                     const TQVClearSearch& search) {
+    if (&candidate == &item || candidate.Kind != CalcKind::Element || !candidate.Item || !item.Item) return;
+    if (candidate.Row != item.Row || !KeepsClearOf(*item.Item, *candidate.Item)) return;
+    if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
+    const TQVCalcRect r = AnchoredRect(candidate, candidate.Rect, AnchorPageOf(ctx));
+    const TQVCalcRect& box = search.Box;
+    const bool across = search.Horizontal
+                            ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap &&
+                                  int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
+                            : int64_t{r.Left} <= int64_t{box.Right} - CrossOverlap &&
+                                  int64_t{r.Right} >= int64_t{box.Left} + CrossOverlap;
+    if (across) ctx.Obstacles.push_back(&candidate);
+}
+
+int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVCalcItem& item, int mode,
+                       bool horizontal) {
+    // An item without a staff row has no place among the others.
+    const TQVCalcStaff* row = item.Row;
+    if (!row || !item.Item) return 0;
+    const TQVAnchorPage page = AnchorPageOf(ctx);
+    TQVClearSearch search;
+    search.Mode = static_cast<uint8_t>(mode);
+    search.Horizontal = horizontal;
+    search.Gap = std::max<int32_t>(ctx.Score ? ctx.Score->FPlacementGap : 8, 0);
+    if (mode > 0) {
+        const TQVCalcRect ends = AnchoredRect(item, item.Rect2, page);
+        search.Box = mode == 1 ? StartPointBox(ends) : EndPointBox(ends);
+    } else {
+        search.Box = AnchoredRect(item, item.Rect, page);
+    }
+    search.Start = search.Box;
+
+    // Breathing and bowing marks stand above the staff: one reaching into it
+    // is lifted until its bottom is on the top line.
+    const uint8_t type = item.Item->ItemType();
+    if ((type == itBreath || type == itBowDirection) && !horizontal && row->Bottom > search.Box.Top &&
+        row->Top < search.Box.Bottom) {
+        const int64_t lift = int64_t{row->Top} - search.Box.Bottom;
+        MoveBox(search.Box, false, lift);
+        search.Shift = Clamp32(lift);
+    }
+
+    ctx.Obstacles.clear();
+    const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
+    for (size_t c = 0; c < columns; ++c) {
+        TQVColumnLayout* column = system.Columns[c];
+        if (!column) continue;
+        const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+        for (size_t i = 0; i < count; ++i)
+            if (TQVCalcItem* candidate = column->Items[i].get()) CollectObstacle(ctx, item, *candidate, search);
+    }
+    if (ctx.Obstacles.empty()) return search.Shift;
+    SetLimits(ctx, *row, search);
+
+    const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
+    const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses;
+    for (size_t pass = 0; pass < passes; ++pass) {
+        search.Done = true;
+        search.Upward = liga ? liga->IsCurveUp(ctx.EffectiveViewStyle)
+                             : (int64_t{row->Top} + row->Bottom) / 2 >=
+                                   (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+        for (TQVCalcItem* obstacle : ctx.Obstacles) {
+            if (obstacle->Item->ItemType() == itLiga) {
+                const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
+                MovePastObstacle(search, StartPointBox(ends));
+                MovePastObstacle(search, EndPointBox(ends));
+            } else {
+                MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
+            }
+        }
+        if (search.Done || search.GivenUp) break;
+    }
+    return search.Shift;
+}
+
+int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode, bool horizontal) {
+    TQVItem* element = item.Item;
+    if (!element || !(element->FRunFlags & RunFlag::AutoPlace)) return 0;
+    const int32_t d = FindClearShift(ctx, system, item, mode, horizontal);
+    if (d != 0) {
+        if (mode == 0) {
+            MoveBox(item.Rect, horizontal, d);
+            MoveBox(item.Rect2, horizontal, d);
+        } else {
+            // The first rectangle grows on the side of the move; the moved
+            // end of the curve follows.
+            int32_t& side = horizontal ? (d < 0 ? item.Rect.Left : item.Rect.Right)
+                                       : (d < 0 ? item.Rect.Top : item.Rect.Bottom);
+            side = Clamp32(int64_t{side} + d);
+            int32_t& end = horizontal ? (mode == 1 ? item.Rect2.Left : item.Rect2.Right)
+                                      : (mode == 1 ? item.Rect2.Top : item.Rect2.Bottom);
+            end = Clamp32(int64_t{end} + d);
+        }
+    }
+    if (mode != 1) element->FRunFlags = 0;
+    return d == 0 ? 0 : RoundI32(d * 100.0 / SystemScaleOf(system));
+}
+
+// --- tuplet brackets ----------------------------------------------------------------------
+
+void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item) {
+    auto* tuplet = dynamic_cast<TQVMark*>(item.Item);
+    TQVColumnLayout* column = item.Column();
+    if (!tuplet || !column || !ctx.Score) return;
+    TQVMeasure* measure = tuplet->GetMeasure();
+    const TQVStaff* staff = item.StaffObject ? item.StaffObject : (item.Row ? item.Row->Staff : nullptr);
+    if (!measure || !staff) return;
+    const TQVScore& score = *ctx.Score;
+    const TQVViewStyle vs = ctx.EffectiveViewStyle;
+    const TQVViewStyle stemView = TQVScore::AdjustViewStyleForStaff(vs, staff);
+    const bool above = tuplet->IsAbove(vs);
+    const bool tab = staff->Tablature();
+    const double s = Percent(staff->Scale());
+
+    const int64_t g = tuplet->Position();
+    const int64_t n = ScaleTupletDuration(tuplet->Value(), tuplet->Data().U8(MarkRec::SecondValue),
+                                          tuplet->ValueWord());
+    if (n <= 0) return;
+
+    // The line distance of the staff at the score's scale.
+    const TQVPage* page = score.GetViewPage(0);
+    double lineSpace = page ? page->TenthsMM(PageDim::LineSpace) : 0;
+    if (tab) {
+        const double factor = score.Settings().Double(ScoreRec::TabLineDistance);
+        lineSpace *= std::isfinite(factor) && factor > 0 ? factor : 1;
+    }
+    // Held to lengths a page can have, so that no product below overflows.
+    constexpr int64_t MaxLength = 1 << 24;
+    const int64_t f = std::clamp<int64_t>(
+        int64_t{RoundI32(lineSpace * Percent(score.Scale()) * 96 * s / 2540000 + 0.0001)} * 8, -MaxLength, MaxLength);
+    const int64_t stemExtension = score.Settings().I16(ScoreRec::StemLengthOffset);
+    const int64_t scoreStem = std::clamp<int64_t>(score.StemLength(), INT16_MIN, INT16_MAX);
+
+    // Where the bracket must clear the stems (Y) and the heads (Z): one entry
+    // per note, chord or rest of the tuplet's voice in its range.
+    std::vector<int32_t>& stems = ctx.BracketStems;
+    std::vector<int32_t>& heads = ctx.BracketHeads;
+    stems.clear();
+    heads.clear();
+    int64_t l = g;
+    int beam = 0;
+    const uint8_t voice = tuplet->VoiceCode();
+    for (int i = 0; i < measure->GetItemCount(); ++i) {
+        TQVItem* entry = measure->GetItem(i);
+        if (!entry) continue;
+        if (auto* note = dynamic_cast<TQVNote*>(entry)) {
+            const int64_t start = note->Position();
+            if (note->VoiceCode() != voice || start + note->Length() <= g || start >= g + n || start < l) continue;
+            l = start;
+            if (note->FBeamGroup != 0) beam = note->FBeamGroup;
+            int64_t c = tab ? f * (int64_t{staff->LineCount()} - note->Data().U8(NoteRec::TabString) - 1) - f / 4
+                            : note->FLine * f / 2 - f / 4;
+            const int64_t r = note->Duration() <= 256 && note->IsStemUp(stemView) == above
+                                  ? note->GetStemLength(stemView) * f / 6 + stemExtension
+                                  : RoundI32(static_cast<double>(scoreStem * f / 6) / 3);
+            c = above ? c - r - f : c + r + f;
+            const bool chord = (note->GetViewFlags(vs) & (1 << NoteFlag::Chord)) != 0;
+            if (chord && !stems.empty()) {
+                int32_t& last = stems.back();
+                last = Clamp32(above ? std::min<int64_t>(last, c) : std::max<int64_t>(last, c));
+                heads.back() = last;
+            } else {
+                stems.push_back(Clamp32(c));
+                heads.push_back(Clamp32(c));
+            }
+        } else if (auto* rest = dynamic_cast<TQVPause*>(entry)) {
+            const int64_t start = rest->Data().U16(RestRec::Position);
+            const int64_t length = rest->Data().U16(RestRec::Length);
+            if (rest->Data().U8(RestRec::VoiceCode) != voice || start + length <= g || start >= g + n || start < l)
+                continue;
+            l = start;
+            const int64_t z = RoundI32(rest->GetOffsetY(vs) * s / 100) + 2 * f;
+            const int64_t w = scoreStem * f / 6 + stemExtension;
+            stems.push_back(Clamp32(above ? z - f - w : z + f + w));
+            heads.push_back(Clamp32(above ? z - 3 * f : z + 3 * f));
+        }
+    }
+    // Without notes or rests the bracket keeps what the column layout gave it.
+    if (stems.empty()) return;
+    const int64_t j = static_cast<int64_t>(stems.size());
+    item.EndTick = ClampU16(l == g ? g + n - 1 : l);
+
+    // The bracket line from (left, t) to (right, b).
+    int64_t t = item.Rect2.Top;
+    int64_t b = item.Rect2.Bottom;
+    const int64_t o = RoundI32(tuplet->GetOffsetY(vs) * s / 100);
+    const std::vector<TQVBeamGroup>& groups = measure->BeamGroups();
+    const TQVCalcItem* beamItem =
+        beam > 0 && beam < static_cast<int>(groups.size()) ? groups[static_cast<size_t>(beam)].BeamItem : nullptr;
+    if (beamItem && !beamItem->Members.empty() && beamItem->Members.front() && beamItem->Members.back()) {
+        t = o + heads.front();
+        if (tab) {
+            b = t;
+        } else {
+            // Parallel to the group's beam.
+            const TQVCalcItem& first = *beamItem->Members.front();
+            const TQVCalcItem& last = *beamItem->Members.back();
+            const bool up0 = StemUpOf(first, stemView);
+            const bool upK = StemUpOf(last, stemView);
+            int64_t rise;
+            if (up0 == upK) {
+                rise = above ? AbsoluteTop(last, item.Row) - AbsoluteTop(first, item.Row)
+                             : AbsoluteBottom(last, item.Row) - AbsoluteBottom(first, item.Row);
+            } else {
+                rise = up0 ? AbsoluteBottom(last, item.Row) - AbsoluteTop(first, item.Row)
+                           : AbsoluteTop(last, item.Row) - AbsoluteBottom(first, item.Row);
+                const int thickness = score.Settings().U16(ScoreRec::BeamEighths);
+                const int64_t T = thickness == 0 ? 24
+                                                 : RoundI32(thickness * SystemScaleOf(system) *
+                                                            Percent(item.SizePercent) / 10000);
+                rise += up0 ? -T : T;
+            }
+            const int64_t span = PositionAt(*column, item.EndTick) + item.Rect2.Right -
+                                 PositionAt(*column, item.Tick) - item.Rect2.Left;
+            const int64_t beamSpan = PositionAt(*column, last.Tick) + last.Rect.Right -
+                                     PositionAt(*column, first.Tick) - first.Rect.Left;
+            // A beam whose ends stand one above the other gives no slope.
+            b = t + (beamSpan == 0 ? 0 : RoundI32(static_cast<double>(rise) * span / beamSpan));
+        }
+    } else {
+        if (stems.front() < stems.back()) {
+            t = o + stems.front();
+            b += stems.back();
+        } else {
+            t = o + heads.front();
+            b += heads.back();
+        }
+        if (tab) b = t;
+    }
+
+    // The inner notes and rests: the line moves out until it clears them.
+    int64_t a = 0;
+    for (int64_t k = 1; k + 1 < j; ++k) {
+        const int64_t u = k * (b - t) / j + t - o - heads[static_cast<size_t>(k)];
+        if (above ? u > a : u < a) a = u;
+    }
+    t -= a;
+    b -= a;
+
+    // No steeper than one line distance.
+    if (above) {
+        if (b > t + f) b = t + f;
+        else if (b < t - f) t = b + f;
+    } else {
+        if (b < t - f) b = t - f;
+        else if (t < b - f) t = b - f;
+    }
+
+    item.Rect2.Top = Clamp32(t);
+    item.Rect2.Bottom = Clamp32(b);
+    item.Rect = item.Rect2;
+    const int16_t rise = tuplet->GetExtent(vs);
+    if (rise != 0) {
+        b += rise;
+        item.Rect2.Bottom = Clamp32(b);
+    }
+    // The first rectangle covers the hooks too.
+    if (b < t) {
+        item.Rect.Top = Clamp32(above ? b : b - HookHeight);
+        item.Rect.Bottom = Clamp32(above ? t + HookHeight : t);
+    } else {
+        item.Rect.Top = Clamp32(above ? t : t - HookHeight);
+        item.Rect.Bottom = Clamp32(above ? b + HookHeight : b);
+    }
+}
+
+// --- the pass -----------------------------------------------------------------------------
+
+void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
+    if (!ctx.Score) return;
+    const TQVViewStyle vs = ctx.EffectiveViewStyle;
+    const size_t columns = std::min<size_t>(system.ColumnCount, system.Columns.size());
+    for (size_t c = 0; c < columns; ++c) {
+        TQVColumnLayout* column = system.Columns[c];
+        if (!column) continue;
+        const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+        for (size_t i = 0; i < count; ++i) {
+            TQVCalcItem* item = column->Items[i].get();
+            if (!item || item->Kind != CalcKind::Element || !item->Item) continue;
+            TQVItem* element = item->Item;
+            const uint8_t type = element->ItemType();
+            if (IsMarkType(type)) {
+                auto* mark = dynamic_cast<TQVMark*>(element);
+                if (mark && IsPlacedMark(type)) {
+                    const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
+                    if (d != 0) mark->SetOffsetY(vs, Clamp16(int64_t{mark->GetOffsetY(vs)} + d));
+                } else if (mark && type == itTuplet && !dynamic_cast<TQVMark*>(mark->Owner())) {
+                    SlopeTupletBracket(ctx, system, *item);
+                }
+            } else if (auto* liga = dynamic_cast<TQVLiga*>(element)) {
+                const uint8_t flags = liga->Data().U8(LigaRec::Flags);
+                const int kind = flags & 0x0C;
+                if (kind == 0 || kind == 0x0C) {
+                    const int32_t startY = item->Rect2.Top;
+                    const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, false);
+                    if (d1 != 0) liga->SetStartY(vs, Clamp16(int64_t{liga->GetStartY(vs)} + d1));
+                    if (flags & 0x10) {
+                        // Level ends: the end follows the start.
+                        if (d1 != 0) liga->SetEndY(vs, Clamp16(int64_t{liga->GetEndY(vs)} + d1));
+                        item->Rect2.Bottom = Clamp32(int64_t{item->Rect2.Bottom} + item->Rect2.Top - startY);
+                    } else {
+                        const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, false);
+                        if (d2 != 0) liga->SetEndY(vs, Clamp16(int64_t{liga->GetEndY(vs)} + d2));
+                    }
+                } else {
+                    const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, true);
+                    if (d1 != 0) liga->SetStartX(vs, Clamp16(int64_t{liga->GetStartX(vs)} + d1));
+                    const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, true);
+                    if (d2 != 0) liga->SetEndX(vs, Clamp16(int64_t{liga->GetEndX(vs)} + d2));
+                }
+            } else if (auto* chord = dynamic_cast<TQVChord*>(element)) {
+                const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
+                if (d != 0) chord->SetOffsetY(vs, Clamp16(int64_t{chord->GetOffsetY(vs)} + d));
+            } else if (auto* lyric = dynamic_cast<TQVLyric*>(element)) {
+                const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
+                if (d != 0) lyric->SetOffsetY(vs, Clamp16(int64_t{lyric->GetOffsetY(vs)} + d));
+            } else if (auto* frame = dynamic_cast<TQVFrame*>(element)) {
+                const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
+                if (d != 0) frame->SetOffsetY(vs, Clamp16(int64_t{frame->GetOffsetY(vs)} + d));
+            }
+            element->FRunFlags = 0;
+        }
+    }
+}
 
 } // namespace qv

@@ -25,8 +25,8 @@
 //   verticaljustify.cpp JustifyPageVertically, PlaceSystemSeparators,
 //                       AlignLinkedStaffRows
 //   separatemovements.cpp LayoutSeparatePieces, StretchSeparateSystem
-// and the steps still to be built, empty for now:
-// PlacePageItems (pageitems.cpp) with AutoPlaceSystem (autoplacement.cpp).
+//   autoplacement.cpp   AutoPlaceSystem (run by PlacePageItems)
+// and the step still to be built, empty for now: PlacePageItems (pageitems.cpp).
 //
 // Units: paper values and the vertical cursor are tenths of a millimetre;
 // x positions, widths and the rows' y are eighths of a layout unit.
@@ -162,6 +162,30 @@ struct PaginationContext {
     std::vector<std::pair<TQVCalcItem*, TQVCalcItem*>> Continued;
     std::vector<TQVCalcItem*> HandledSpans; // of the system being finished
     std::string TextScratch;                // a part of a text being measured
+    // Automatic placement's working lists, kept for their room: the
+    // obstacles of one collision search, and where a tuplet's bracket must
+    // clear the stems and the heads of its notes (one entry per note, chord
+    // or rest).
+    std::vector<TQVCalcItem*> Obstacles;
+    std::vector<int32_t> BracketStems;
+    std::vector<int32_t> BracketHeads;
+};
+
+// The working records of one collision search of automatic placement: the
+// box being moved (page eighths), the shift it has been moved by, the
+// direction of the search and the room between the neighbouring rows.
+struct TQVClearSearch {
+    TQVCalcRect Box;
+    TQVCalcRect Start; // the box before any move
+    int32_t Shift = 0;
+    int32_t Gap = 8;
+    int32_t Upper = INT32_MIN; // the room the box must stay in
+    int32_t Lower = INT32_MAX;
+    uint8_t Mode = 0; // 0 the whole item, 1 a curve's start point, 2 its end point
+    bool Horizontal = false;
+    bool Upward = false;  // a vertical search moves up
+    bool Done = true;     // the pass moved nothing
+    bool GivenUp = false; // the box would have left the room: back at its start
 };
 
 // --- pagination.cpp ----------------------------------------------------------
@@ -286,6 +310,38 @@ void LayoutSeparatePieces(PaginationContext& ctx);                   // separate
 // spread over the room such a system gives them; the distance its end moved.
 int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece);
 void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
-void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system); // autoplacement.cpp
+
+// --- autoplacement.cpp -------------------------------------------------------
+// The items of a system's columns marked for automatic placement (bit 5 of
+// the score item's run-time flags) are moved clear of what they collide with
+// on their staff row, once: the move goes into the item's own offsets and
+// every item's run-time flags are cleared. Every tuplet bracket of the system
+// is sloped along its notes. Runs once per system after its items have their
+// staff rows and rectangles.
+void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system);
+// The shift in the model's offset units (0 when the item is not marked)
+// that moves an item clear: mode 0 the whole item, 1 a curve's start point,
+// 2 its end point; vertically or horizontally. The item's rectangles follow
+// the move; the mark is cleared unless the curve's end is still to come.
+int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode, bool horizontal);
+// The collision search: the shift in eighths that moves the item's box (or
+// the box round a curve's end point) past the obstacles of its row keeping
+// the score's placement gap; 0 when that would take the box past the
+// neighbouring rows (or the page's bottom).
+int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVCalcItem& item, int mode,
+                       bool horizontal);
+// Adds a candidate to ctx.Obstacles when it can collide with the item (same
+// row, a kind of symbol the item keeps clear of, shown) and its box overlaps
+// the search's box by at least 8 across the direction of the search.
+void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcItem& candidate,
+                     const TQVClearSearch& search);
+// Moves the search's box past one obstacle's box when the two overlap
+// (touching is no overlap), keeping the gap; a move out of the room gives
+// the search up.
+void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle);
+// Slopes the bracket of a tuplet's layout item along the notes of its group
+// (parallel to their beam when they have one), clear of their stems and
+// heads and no steeper than one line distance.
+void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item);
 
 } // namespace qv

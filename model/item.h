@@ -26,6 +26,9 @@ using TQVItemList = TQVOwnedList<TQVItem>;
 // Bits of an item's run-time flag byte.
 namespace RunFlag {
 constexpr uint8_t Selected = 0x10; // selected before a relayout: the new layout item is selected again
+// Inserted and not placed yet: the next pagination that reaches the item's
+// page moves it clear of its neighbours once (layout/autoplacement.cpp).
+constexpr uint8_t AutoPlace = 0x20;
 } // namespace RunFlag
 
 // A container that holds items in one of its lists. While its list lock is
