@@ -34,14 +34,46 @@ void Spread(std::vector<int32_t>& p, int w, int j, int32_t to) {
             p[static_cast<size_t>(k)] = from + RoundI32(double(k - w) * (to - from) / (j - w));
 }
 
+// The positions of the occupied ticks from the width pairs the column
+// spacing leaves when all voices share their ticks (left width in the low
+// half, right in the high half, in units): each occupied tick lies its left
+// width after the previous one's right width; empty ticks stay 0, the
+// column's end is always occupied.
+void PositionsFromPairs(const TQVColumnLayout& c, std::vector<int32_t>& p, double scale) {
+    const int n = c.Length;
+    auto scaled = [&](double e) { return scale != 100 ? RoundI32(e * scale / 100) : RoundI32(e); };
+    int64_t x = 0;
+    uint32_t right = 0;
+    bool seen = false;
+    for (int j = 0; j <= n; ++j) {
+        const uint32_t pair = static_cast<uint32_t>(c.TickWork[static_cast<size_t>(j)]);
+        if (pair == 0 && j < n) {
+            p[static_cast<size_t>(j)] = 0;
+            continue;
+        }
+        x += scaled((seen ? RightOf(right) : 0) * 8.0 + LeftOf(pair) * 8.0);
+        x = std::clamp<int64_t>(x, 0, INT32_MAX / 2);
+        p[static_cast<size_t>(j)] = static_cast<int32_t>(x);
+        right = pair;
+        seen = true;
+    }
+    // The end lies past the last note's right width, never on the last
+    // occupied tick.
+    if (n > 0 && p[static_cast<size_t>(n)] == 0) p[static_cast<size_t>(n)] = 1;
+}
+
 // Interpolated positions: the empty ticks of each column between its
 // occupied ones, past its start widths. The final positions start from the
-// spacing's positions, and the column advances by its total width.
-void Interpolate(TQVColumnLayout& c) {
+// spacing's positions (from its width pairs when the voices share their
+// ticks), and the column advances by its total width.
+void Interpolate(TQVColumnLayout& c, bool resolved, double scale) {
     const int n = c.Length;
     if (c.TickX.size() <= static_cast<size_t>(n)) c.TickX.resize(static_cast<size_t>(n) + 1);
     if (c.TickWork.size() <= static_cast<size_t>(n)) c.TickWork.resize(static_cast<size_t>(n) + 1);
-    std::copy(c.TickWork.begin(), c.TickWork.begin() + n + 1, c.TickX.begin());
+    if (resolved)
+        std::copy(c.TickWork.begin(), c.TickWork.begin() + n + 1, c.TickX.begin());
+    else
+        PositionsFromPairs(c, c.TickX, scale);
     c.Advance = c.Width;
     auto& p = c.TickX;
     const int32_t v = StartRoom(c);
@@ -84,7 +116,8 @@ void SpreadSystemPositions(PaginationContext& ctx) {
     };
 
     if (ctx.Style & LayoutStyle::Interpolated) {
-        columns([&](int, TQVColumnLayout& c) { Interpolate(c); });
+        const bool resolved = (ctx.Style & LayoutStyle::VoicesApart) != 0;
+        columns([&](int, TQVColumnLayout& c) { Interpolate(c, resolved, ctx.PieceScale); });
         return;
     }
     if (!(ctx.Style & LayoutStyle::Proportional) || ctx.AlignStyle >= 50) return;

@@ -179,6 +179,31 @@ TEST(NoteSpacing, ASystemWithoutRoomIsCompressedWithoutDividingByZero) {
     }
 }
 
+TEST(NoteSpacing, InterpolatedPositionsOfSharedTicksComeFromTheirWidths) {
+    // Interpolated positions with the voices sharing their ticks (width
+    // pairs in the working array) and with voices spaced apart (resolved
+    // positions): either way the quarters stand in order inside the column.
+    for (uint8_t style :
+         {uint8_t(LayoutStyle::Interpolated), uint8_t(LayoutStyle::Interpolated | LayoutStyle::VoicesApart)}) {
+        SCOPED_TRACE(int{style});
+        PageScore s(2);
+        s.Quarters(s.AddPart());
+        s.FourFour();
+        s.score.Settings().SetU8(ScoreRec::StyleFlags, style);
+        s.Layout();
+        for (int c = 0; c < 2; ++c) {
+            const TQVColumnLayout& r = s.Record(c);
+            const auto& x = r.TickX;
+            for (int t = 128; t <= 384; t += 128)
+                EXPECT_GT(x[static_cast<size_t>(t)], x[static_cast<size_t>(t) - 128]) << c << " " << t;
+            EXPECT_GT(x[64], x[0]) << c;
+            EXPECT_LT(x[64], x[128]) << c;
+            EXPECT_GE(x[512], x[384]) << c;
+            EXPECT_LE(x[512], r.Width) << c;
+        }
+    }
+}
+
 TEST(Justify, ProportionalStretchingLeavesColumnsThatKeepTheirWidth) {
     PageScore s(3);
     s.PageSize(2000, 2000);
