@@ -85,18 +85,41 @@ bool IsLiveItem(const TQVCalcItem& item) {
     return false;
 }
 
+// A note at the start of a column that the play order may tie from the
+// column played before it (not a grace note).
+TQVNote* StartingNote(const TQVCalcItem* c) {
+    if (!c || c->Kind != CalcKind::Element || !c->Item || c->Item->ItemType() != itNote) return nullptr;
+    auto* note = dynamic_cast<TQVNote*>(c->Item);
+    if (!note || dynamic_cast<const TQVVorschlag*>(note->Owner())) return nullptr;
+    return note;
+}
+
+// Clears the ties an earlier play order carried into the notes at a
+// column's start (a tie the note's own layout found stays).
+void ClearCarriedTies(TQVColumnLayout& column) {
+    const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
+    for (size_t i = 0; i < count; ++i)
+        if (TQVNote* note = StartingNote(column.Items[i].get()); note && note->Position() == 0 && !note->FTiedIn)
+            note->FPlayFlags &= static_cast<uint8_t>(~TiedFromBefore);
+}
+
 // Takes back the tie continuations an earlier play order appended to a
 // column (they follow every item of the column's layout and pagination).
-// A tie whose own item is still live shows it again.
-void TakeBackContinuations(TQVColumnLayout& column) {
+// A tie still shown by its own item, and still naming the continuation as
+// its last layout item, names again what it named before.
+void TakeBackContinuations(TQVColumnLayout& column,
+                           const std::vector<std::pair<const TQVCalcItem*, TQVCalcItem*>>& made) {
     while (column.ItemCount > 0 && column.ItemCount <= column.Items.size()) {
         TQVCalcItem* c = column.Items[column.ItemCount - 1u].get();
         if (!c || !(c->Flags & CalcFlag::PlayOrderItem)) break;
         --column.ItemCount;
         c->Flags = 0;
-        if (c->Item && c->Prev && c->Prev->Item == c->Item && IsLiveItem(*c->Prev) &&
-            c->Item->FirstLayoutItem == c)
-            c->Item->FirstLayoutItem = c->Prev;
+        if (!c->Item || !c->Prev || c->Prev->Item != c->Item || !IsLiveItem(*c->Prev)) continue;
+        if (c->Item->FirstLayoutItem != c) continue;
+        TQVCalcItem* before = c->Prev;
+        for (const auto& [item, last] : made)
+            if (item == c) before = last;
+        c->Item->FirstLayoutItem = before;
     }
 }
 
@@ -109,6 +132,7 @@ private:
     TQVScore& FScore;
     PlayOrderScratch& FScratch;
     TQVPiece* FPiece = nullptr;
+    int FPieceIndex = 0;
     bool FSeparate = false;
     int FColumns = 0; // column records of the piece
     // The pass state of the piece.
@@ -156,12 +180,24 @@ private:
 
 void TPlayOrder::Run() {
     FScore.FPlayTime = 0;
+    // What the last pass carried across its jumps may be carried no more.
     for (int p = 0; p < FScore.GetPieceCount(); ++p)
         if (TQVPiece* piece = FScore.GetPiece(p))
             for (auto& record : piece->ColumnLayouts())
-                if (record) TakeBackContinuations(*record);
-    for (int p = 0; p < FScore.GetPieceCount(); ++p)
+                if (record) TakeBackContinuations(*record, FScratch.Continuations);
+    FScratch.Continuations.clear();
+    for (const uint64_t target : FScratch.JumpTargets) {
+        const int p = static_cast<int>(target >> 32);
+        const size_t c = target & 0xFFFFFFFFu;
+        TQVPiece* piece = p < FScore.GetPieceCount() ? FScore.GetPiece(p) : nullptr;
+        if (piece && c < piece->ColumnLayouts().size() && piece->ColumnLayouts()[c])
+            ClearCarriedTies(*piece->ColumnLayouts()[c]);
+    }
+    FScratch.JumpTargets.clear();
+    for (int p = 0; p < FScore.GetPieceCount(); ++p) {
+        FPieceIndex = p;
         if (TQVPiece* piece = FScore.GetPiece(p)) OrderPiece(*piece);
+    }
 }
 
 void TPlayOrder::OrderPiece(TQVPiece& piece) {
@@ -497,8 +533,14 @@ void TPlayOrder::CarryTies() {
     }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    for (const uint64_t pair : pairs)
-        CarryTiesAcrossJump(static_cast<int>(pair >> 32), static_cast<int>(pair & 0xFFFFFFFFu));
+    for (const uint64_t pair : pairs) {
+        const int previous = static_cast<int>(pair >> 32);
+        const int next = static_cast<int>(pair & 0xFFFFFFFFu);
+        if (next != previous + 1)
+            FScratch.JumpTargets.push_back(uint64_t{static_cast<uint32_t>(FPieceIndex)} << 32 |
+                                           static_cast<uint32_t>(next));
+        CarryTiesAcrossJump(previous, next);
+    }
 }
 
 // The notes at the start of column `next` that continue a tie running past
@@ -508,10 +550,8 @@ void TPlayOrder::CarryTiesAcrossJump(int previous, int next) {
     TQVColumnLayout& n = *Record(next);
     const size_t count = std::min<size_t>(n.ItemCount, n.Items.size());
     for (size_t i = 0; i < count; ++i) {
-        const TQVCalcItem* c = n.Items[i].get();
-        if (!c || c->Kind != CalcKind::Element || !c->Item || c->Item->ItemType() != itNote) continue;
-        auto* note = dynamic_cast<TQVNote*>(c->Item);
-        if (!note || dynamic_cast<const TQVVorschlag*>(note->Owner())) continue;
+        TQVNote* note = StartingNote(n.Items[i].get());
+        if (!note) continue;
         if ((note->FPlayFlags & TiedFromBefore) && note->FTiedIn) {
             if (const TQVNote* start = StartNote(note->FTiedIn)) note->FTieLink = start->FTieLink;
             continue;
@@ -597,6 +637,7 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
     const int32_t leftReach = std::max(tie.Rect2.Left - tie.Rect.Left, 0);
     const int32_t rightReach = std::max(tie.Rect.Right - tie.Rect2.Right, 0);
     c.Rect = {-leftReach, tie.Rect.Top, endX + rightReach, tie.Rect.Bottom};
+    FScratch.Continuations.emplace_back(&c, tie.Item->FirstLayoutItem);
     tie.Item->FirstLayoutItem = &c;
 }
 

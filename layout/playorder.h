@@ -12,9 +12,12 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
+
+struct TQVCalcItem;
 
 namespace PlayOrderLimit {
 // Play entries of all pieces of the score together.
@@ -39,6 +42,12 @@ struct PlayOrderScratch {
     // The consecutive entries (previous column << 32 | next column) whose
     // ties are carried, each pair once.
     std::vector<uint64_t> Pairs;
+    // The columns (piece index << 32 | column) that a jump led to in the
+    // last pass: the next pass clears the ties it carried into them.
+    std::vector<uint64_t> JumpTargets;
+    // The tie continuations of the last pass, each with the layout item its
+    // tie named as its last before (given back when it is taken back).
+    std::vector<std::pair<const TQVCalcItem*, TQVCalcItem*>> Continuations;
     // The data text of a term.
     std::string TermText;
 };
