@@ -161,7 +161,7 @@ private:
     void OrderPiece(TQVPiece& piece);
     TQVPlayEntry* Append(int c, const TQVColumnLayout& column);
     void FollowTempo(const TQVColumnLayout& column);
-    uint16_t TempoAtColumn(int c);
+    uint16_t TempoAtColumn(int c) const;
     bool VoltaPlays(const TQVColumnLayout& column) const;
     bool AddPlayColumn(int c);
     bool FollowColumnMarks(int c, const TQVColumnLayout& column);
@@ -273,24 +273,11 @@ void TPlayOrder::FollowTempo(const TQVColumnLayout& column) {
     }
 }
 
-// The tempo in force at the first entry of a column; for a column without an
-// entry, at the entry of its index (the last entry when there are fewer).
-uint16_t TPlayOrder::TempoAtColumn(int c) {
-    if (c >= 0 && c < FColumns)
-        if (const uint16_t first = FScratch.FirstTempo[static_cast<size_t>(c)]) return first;
-    const int count = FPiece->FPlayEntryCount;
-    if (count <= 0) return LimitTempo(FPiece->Tempo());
-    const int last = c >= 0 && c < count ? c : count - 1;
-    const int64_t kept = FTempo;
-    FTempo = LimitTempo(FPiece->Tempo());
-    for (int k = 0; k <= last; ++k) {
-        const int column = FPiece->FPlayEntries[static_cast<size_t>(k)].Column;
-        if (column >= FPiece->PlacedColumns()) continue;
-        if (const TQVColumnLayout* record = Record(column)) FollowTempo(*record);
-    }
-    const uint16_t tempo = LimitTempo(FTempo);
-    FTempo = kept;
-    return tempo;
+// The tempo in force at the first entry of a column: along the entries up to
+// it, from the piece's tempo (the column's own tempo changes included).
+uint16_t TPlayOrder::TempoAtColumn(int c) const {
+    const uint16_t first = c >= 0 && c < FColumns ? FScratch.FirstTempo[static_cast<size_t>(c)] : 0;
+    return first != 0 ? first : LimitTempo(FPiece->Tempo());
 }
 
 bool TPlayOrder::VoltaPlays(const TQVColumnLayout& column) const {
