@@ -1,5 +1,6 @@
 #include "layout/columnhelpers.h"
 
+#include "layout/columntiming.h"
 #include "layout/measurecanvas.h"
 #include "model/column.h"
 #include "model/lyric.h"
@@ -92,6 +93,11 @@ TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top,
     if (ctx.Scale == 100 && sizePercent == 100) return {left, top, right, bottom};
     const double factor = ctx.Scale * sizePercent / 10000;
     return {ScaleValue(left, factor), ScaleValue(top, factor), ScaleValue(right, factor), ScaleValue(bottom, factor)};
+}
+
+int64_t TempoOfMark(const TQVMark& mark) {
+    const int dots = (mark.Data().U8(MarkRec::ViewFlags) >> 4) & 3;
+    return BeatTempo(mark.Value(), mark.ValueWord(), dots);
 }
 
 TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSystem, bool select) {

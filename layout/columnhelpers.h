@@ -14,6 +14,12 @@
 namespace qv {
 
 class TQVItem;
+class TQVMark;
+
+// The tempo a metronome mark (type 6) sets, not yet limited (BeatTempo): the
+// beat note in its value byte, the count in its value word, the dots in bits
+// 4-5 of its view flags. The column layout and the play order both read it.
+int64_t TempoOfMark(const TQVMark& mark);
 
 // Round(v x Scale x sizePercent / 10000) for each value (half to even);
 // the values as given when Scale and sizePercent are both exactly 100.

@@ -436,14 +436,16 @@ void TColumnItems::TempoMark(TQVMark& mark) {
     PlaceBox(c, mark, 0, -96, width, 96);
 
     AddPositionEntry(FCtx, &mark, tick, 1);
-    // The beat note lasts 512 >> kind ticks; the tempo counts quarters.
-    const int64_t tempo = kind <= 9 ? (int64_t{512} >> kind) * mark.ValueWord() / 128 : 0;
-    ChangeTempo(tick, tempo);
+    ChangeTempo(tick, TempoOfMark(mark));
 }
 
 void TColumnItems::BarLine(TQVMark& mark) {
     const uint8_t type = mark.ItemType();
     const uint16_t tick = mark.Position();
+    // The play order follows repeat signs and the final bar line wherever
+    // they stand; the key cancellation of the next column looks for the
+    // repeat end and the final bar line.
+    if (type == itRepeatStart || type == itRepeatEnd || type == itPieceEnd) FRecord.Navigation.push_back(&mark);
     const bool atStart = (type == itRepeatStart || type == itPieceStart) && tick == 0;
     const bool atEnd = (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) &&
                        tick + 1 >= FRecord.Length;
@@ -454,8 +456,6 @@ void TColumnItems::BarLine(TQVMark& mark) {
     if (tick != 0) FRecord.EndBarWidth = ClampU16(FRecord.EndBarWidth + width);
     else if (type == itPieceStart) FRecord.StartGap = ClampU16(FRecord.StartGap + width);
     else FRecord.RepeatStartWidth = ClampU16(FRecord.RepeatStartWidth + width);
-    // The key cancellation of the next column looks for these.
-    if (type == itRepeatEnd || type == itPieceEnd) FRecord.Navigation.push_back(&mark);
 }
 
 // --- signs and numbers ----------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "layout/layoutrecords.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
+#include "layout/playorder.h"
 #include "model/services.h"
 
 #include <memory>
@@ -77,11 +78,13 @@ public:
     // their records. The column range (-1: none) is the one an edit changed:
     // systems outside it keep their extent. At most 1001 pages are made.
     void Paginate(int fromPage, int firstColumn, int lastColumn);
-    // The play order of the pieces (layout/playorder.cpp); not built yet:
-    // the play column counts the column layout set stand.
+    // The play order of every piece (layout/playorder.cpp): the entries of
+    // TQVPiece::FPlayEntries (repeats, voltas, jumps, multi-measure rests),
+    // the start times of the columns, the score's play time, and the ties
+    // carried across a jump. Bounded by layout/playorder.h.
     void ComputePlayOrder();
-    // The dynamic levels of every piece from its laid-out columns
-    // (layout/playorder.cpp); not built yet.
+    // The dynamic levels of every piece from its laid-out columns, piece by
+    // piece (TQVPiece::ComputeDynamics).
     void UpdateDynamicLevels();
 
     // The measuring canvas every column's layout measures on.
@@ -108,6 +111,8 @@ private:
     ColumnLayoutContext FContext;
     // The state of pagination, kept from pass to pass for its lists' room.
     PaginationContext FPagination;
+    // The play order's working lists, kept for their room.
+    PlayOrderScratch FPlayOrder;
     bool FRunning = false;
 };
 

@@ -323,7 +323,14 @@ void TNoteHead::PlayAttributes() {
     if (FNote.PlayChannel >= 16) FNote.PlayChannel = 0;
 
     const uint16_t tick = FNote.Position();
-    if (tick != 0 || FCtx.ColumnIndex == 0) TieIn();
+    if (tick != 0 || FCtx.ColumnIndex == 0) {
+        TieIn();
+    } else {
+        // A tie from the previous column is the play order's to find, after
+        // pagination: nothing stays from an earlier layout.
+        FNote.FTiedIn = nullptr;
+        FNote.FPlayFlags &= ~0x80;
+    }
 
     TQVPositionEntry* entry = AddPositionEntry(FCtx, &FNote, tick + FNote.Data().I16(NoteRec::PlayShift), 1);
     entry->Word = 0;

@@ -122,7 +122,8 @@ void LayoutTermMark(ColumnLayoutContext& ctx, TQVItem* item);
 void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, const TQVTermAction& term,
                         const std::string& data);
 // The term of an expression text: its own record, else what the score's
-// term table says of its lines; carried out at the tick.
+// term table says of its lines; carried out at the tick. A text with a go-to
+// or end action (its link action or its term) joins the column's Navigation.
 void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick);
 // A fermata's position entry and the pause it adds to the column (once per
 // tick of the column).

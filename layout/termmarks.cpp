@@ -88,6 +88,9 @@ void LayoutUserSymbol(ColumnLayoutContext& ctx, TQVMark& mark) {
         AddLateItem(ctx, &mark);
         return;
     }
+    // The play order follows a user symbol's go-to action.
+    if (const TQVMarkAction* action = mark.Action(); action && action->Kind == 4)
+        ctx.Column->Navigation.push_back(&mark);
     const uint8_t staffVoice = RepairStaffVoice(ctx, &mark);
     TQVStaff* staff = StaffOfVoiceCode(ctx, staffVoice);
     SetVoiceAddress(ctx, &mark, staffVoice & 0xF0);
@@ -154,9 +157,7 @@ void LayoutMetronome(ColumnLayoutContext& ctx, TQVMark& mark) {
     c->Rect = r;
 
     AddPositionEntry(ctx, &mark, tick, 1);
-    // The beat note lasts 512 >> code ticks; the tempo counts quarters.
-    const int64_t tempo = code <= 9 ? (int64_t{1} << (9 - code)) * mark.ValueWord() >> 7 : 0;
-    ChangeTempo(ctx, tick, tempo);
+    ChangeTempo(ctx, tick, TempoOfMark(mark));
 }
 
 // --- navigation marks of the part views -------------------------------------------
@@ -235,7 +236,10 @@ void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, 
         break;
     }
     case 4:
-    case 5: column.Navigation.push_back(item); break;
+    case 5:
+        // A text joins the list once, when it is laid out (LayoutTextTerm).
+        if (column.Navigation.empty() || column.Navigation.back() != item) column.Navigation.push_back(item);
+        break;
     case 6: AddPositionEntry(ctx, item, tick, 1)->Kind = PositionKind::TermMark; break;
     case 7: {
         TQVPositionEntry* entry = AddPositionEntry(ctx, item, tick, 1);
@@ -248,6 +252,8 @@ void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, 
 }
 
 void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick) {
+    // The play order follows a text's go-to or end action.
+    if (text.Action && (text.Action->Kind == 4 || text.Action->Kind == 5)) ctx.Column->Navigation.push_back(&text);
     if (text.TermData) {
         CarryOutTermAction(ctx, &text, tick, text.TermData->Action(), text.TermData->Text);
         return;

@@ -123,6 +123,9 @@ constexpr uint8_t Ledger = 0x02;      // a ledger line through a rest off the st
 constexpr uint8_t StaffUnits = 0x10;
 constexpr uint8_t ClefFromBottom = 0x20; // a clef measured from the row's bottom
 constexpr uint8_t PageItem = 0x40;       // a page-level item: Owner is a page record
+// A tie's continuation at the target of a jump, appended by the play order
+// after pagination; the next play order takes it back.
+constexpr uint8_t PlayOrderItem = 0x80;
 } // namespace CalcFlag
 
 // One layout item: one drawn symbol of a score item, or a symbol the layout

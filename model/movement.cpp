@@ -624,7 +624,8 @@ void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
 }
 
 void TQVPiece::ComputeDynamics() {
-    std::vector<int> levels(std::max(FParts.Count(), 1), 64);
+    std::vector<int>& levels = FDynamicLevels;
+    levels.assign(static_cast<size_t>(std::max(FParts.Count(), 1)), 64);
     auto level = [&](const TQVDynamicEntry& e) -> int& {
         if (e.PartIndex >= levels.size()) levels.resize(e.PartIndex + 1, 64);
         return levels[e.PartIndex];
@@ -639,7 +640,8 @@ void TQVPiece::ComputeDynamics() {
     };
     for (int c = 0; c < FPlacedColumnCount && c < static_cast<int>(FColumnLayouts.size()); ++c) {
         TQVColumnLayout& layout = *FColumnLayouts[c];
-        std::vector<std::pair<TQVDynamicEntry*, std::pair<int, int>>> deferred;
+        auto& deferred = FDeferredDynamics;
+        deferred.clear();
         const int count = std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
         for (int i = 0; i < count; ++i) {
             TQVDynamicEntry& e = layout.DynamicEntries[i];

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -184,6 +185,9 @@ public:
     // Writes the column's key (negative: every placed column) into each
     // part's measure, moved against the part's transposition.
     void ApplyKeySignature(int column, TQVUndoRecord* undoRecord);
+    // The start and end velocities of the dynamics entries of the placed
+    // columns, part by part from level 64. Its working lists are kept, so
+    // that a second pass takes nothing from the heap.
     void ComputeDynamics();
     int GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const;
     int PrevEventTick(int column, int tick) const;
@@ -220,6 +224,10 @@ private:
     TQVSystemAlignment FSystemAlignment;
     TQVLayoutArray<uint8_t> FRowFlags;
     std::vector<std::unique_ptr<TQVColumnLayout>> FColumnLayouts;
+    // ComputeDynamics: the level of each part, and the gradual changes of a
+    // column worked out after its other entries.
+    std::vector<int> FDynamicLevels;
+    std::vector<std::pair<TQVDynamicEntry*, std::pair<int, int>>> FDeferredDynamics;
 };
 
 } // namespace qv

@@ -134,7 +134,8 @@ public:
     // the head's staff line in half spaces (1 the staff's top line), the
     // alteration (bit 0 raised, bit 1 lowered), channel, program and device
     // word (device in the low byte, instrument above), play flags (bit 3 the
-    // note starts no tie, bit 7 a tie ends here) and the tie that ends here.
+    // note starts no tie, bit 7 a tie ends here, also one the play order
+    // carries across a jump) and the tie that ends here.
     int16_t FLine = 0;
     uint8_t FAlteration = 0;
     uint8_t PlayChannel = 0;
@@ -142,6 +143,9 @@ public:
     uint16_t PlayDevice = 0;
     uint8_t FPlayFlags = 0;
     TQVCalcItem* FTiedIn = nullptr;
+    // The tie link byte playback joins tied notes by: a note tied from the
+    // column played before it takes its tie's start note's (the play order).
+    uint8_t FTieLink = 0;
     // Set by the play thread while the note sounds.
     std::atomic<bool> FSounding{false};
     // What the notes palette asked for: bit 0 make a grace note, bits 1-3

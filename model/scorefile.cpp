@@ -447,6 +447,9 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         throw;
     }
     EndUpdate();
+    // The batch's end laid the score out: the dynamic levels of what was
+    // read (also when pagination does not work them out).
+    for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
 }
 
 // A MusicXML file is read from the file itself inside one update batch; the

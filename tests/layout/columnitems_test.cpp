@@ -255,6 +255,8 @@ TEST(ColumnItemsKeySignature, SameKeyNoKeyAndTablature) {
     EXPECT_EQ(key->FirstLayoutItem, items[0]);
 }
 
+// The play order follows repeat signs and the final bar line (the pass
+// reset) wherever they stand.
 TEST(ColumnItemsBarLines, OnlyWidenTheirRegions) {
     struct Case {
         uint8_t type;
@@ -263,10 +265,10 @@ TEST(ColumnItemsBarLines, OnlyWidenTheirRegions) {
         bool navigation;
     };
     const Case cases[] = {
-        {itRepeatStart, 0, 0, 80, 0, false},   {itPieceStart, 0, 40, 0, 0, false},
+        {itRepeatStart, 0, 0, 80, 0, true},    {itPieceStart, 0, 40, 0, 0, false},
         {itRepeatEnd, 511, 0, 0, 80, true},    {itSectionEnd, 512, 0, 0, 40, false},
-        {itPieceEnd, 511, 0, 0, 40, true},     {itRepeatEnd, 256, 0, 0, 0, false},
-        {itRepeatStart, 128, 0, 0, 0, false},
+        {itPieceEnd, 511, 0, 0, 40, true},     {itRepeatEnd, 256, 0, 0, 0, true},
+        {itRepeatStart, 128, 0, 0, 0, true},   {itPieceEnd, 128, 0, 0, 0, true},
     };
     for (const Case& c : cases) {
         PassTree tree;

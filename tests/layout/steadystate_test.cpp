@@ -8,6 +8,7 @@
 #include "model/bend.h"
 #include "model/chord.h"
 #include "model/graphics.h"
+#include "model/liga.h"
 #include "model/text.h"
 #include "model/usersymbol.h"
 #include "layoutdump.h"
@@ -355,6 +356,35 @@ TEST(SteadyState, SpreadPagesSeparatorsAndASeparatePieceAllocateNothingTheSecond
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
     EXPECT_EQ(qvtest::DumpPages(s.Engine()), pages);
+}
+
+// The play order of a score with repeats, voltas and a tie carried over a
+// D.C.: its entries, its working lists and the tie's continuation reuse
+// what the first order took.
+TEST(SteadyState, ASecondPlayOrderAllocatesNothing) {
+    qvtest::PageScore s(4);
+    TQVPart* part = s.AddPart();
+    s.Quarters(part);
+    s.FourFour();
+    s.ColumnMark(1, itRepeatStart, 0);
+    s.ColumnMark(2, itRepeatEnd, 512);
+    s.ColumnMark(2, itVolta, 0, 1)->SetValue(1);
+    s.ColumnMark(3, itVolta, 0, 1)->SetValue(2);
+    s.ColumnMark(3, itDaCapo, 512);
+    TQVMeasure* last = part->GetMeasure(3);
+    auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, last->GetItem(last->GetItemCount() - 1)));
+    tie->Data().SetU8(LigaRec::Flags, 0x10);
+    s.Layout();
+    s.Layout();
+    const int entries = s.piece->FPlayEntryCount;
+    ASSERT_GT(entries, 4);
+    ASSERT_EQ(s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; }).size(), 1u);
+    gAllocations = 0;
+    gCounting = true;
+    s.Layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(s.piece->FPlayEntryCount, entries);
 }
 
 } // namespace
