@@ -286,6 +286,11 @@ void PrepareColumnLayout(ColumnLayoutContext& ctx) {
 
     c.RehearsalMark = nullptr;
     c.VoltaMark = nullptr;
+    // An ending over several measures holds every one of them: the play
+    // order takes each in the passes of the ending only (a volta of the
+    // column's own replaces it).
+    for (const TQVCalcItem* item : c.SpanningItems)
+        if (item->Item && item->Item->ItemType() == itVolta) c.VoltaMark = item->Item;
     c.CodaMark = nullptr;
     c.HasKeySignature = 0;
     c.PlacedFlag = 0;

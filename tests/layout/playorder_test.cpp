@@ -594,6 +594,25 @@ TEST(PlayOrderRelayout, ALaidOutScoreWithRepeatsAndVoltasPlaysInOrder) {
     }
 }
 
+// A first ending over two measures (1 and 2) whose second holds the repeat
+// end, a second ending over measure 3: both measures of the first ending
+// play in the first pass only.
+TEST(PlayOrderRelayout, AnEndingOverSeveralMeasuresHoldsEachOfThem) {
+    PageScore s(5);
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.ColumnMark(2, itRepeatEnd, 512);
+    s.ColumnMark(1, itVolta, 0, 2)->SetValue(1);
+    s.ColumnMark(3, itVolta, 0, 1)->SetValue(2);
+    for (int layout = 0; layout < 2; ++layout) {
+        s.Layout();
+        const TQVPiece& piece = *s.piece;
+        std::vector<int> order;
+        for (int k = 0; k < piece.FPlayEntryCount; ++k) order.push_back(piece.FPlayEntries[k].Column);
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0, 3, 4})) << layout;
+    }
+}
+
 // A tie from the last note into the first after a D.C., laid out whole: the
 // continuation item stands in the first column's system once, however
 // often the score is laid out, also from the D.C.'s page on (the first
