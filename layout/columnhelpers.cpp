@@ -135,6 +135,7 @@ TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* it
     }
     c->Offset = {};
     c->Span = 0;
+    c->Placed = false;
     if (select && item && (item->FRunFlags & RunFlag::Selected)) {
         item->LayoutItem = c;
         if (ctx.View) ctx.View->SelectItem(c, false);

@@ -232,6 +232,7 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
     int key = StepSemitone(pitch & 15) + 12 * ((pitch >> 4) - 5) + 60 + alteration + state.Transposition;
     note->FAlteration = alteration < 0 ? 2 : alteration > 0 ? 1 : 0;
     note->PlayKey = PlayableKey(key);
+    note->OctaveShift = 0;
 
     // Vertical place and width.
     int y = 0;

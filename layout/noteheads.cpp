@@ -130,6 +130,7 @@ void TNoteHead::Run() {
         FNote.FAlteration = alteration < 0 ? 2 : alteration > 0 ? 1 : 0;
         if (FNote.Data().U8(NoteRec::HeadStyle) == 3) key += 12;
         FNote.PlayKey = PlayableKey(key);
+        FNote.OctaveShift = 0;
     }
     if (tablature && FCtx.Staff->Data().U8(StaffRec::Kind) == 1) LayoutTabNote(FCtx, &FNote);
     PlayAttributes();

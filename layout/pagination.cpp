@@ -205,6 +205,7 @@ public:
         if (score.AutoVelocity) FEngine.UpdateDynamicLevels();
         FEngine.FLaidOut = true;
         score.FHideNewRows = false;
+        score.FRespaceRows = false;
     }
     TPaginationEnd(const TPaginationEnd&) = delete;
     TPaginationEnd& operator=(const TPaginationEnd&) = delete;

@@ -169,6 +169,9 @@ struct PaginationContext {
     std::vector<TQVCalcItem*> Obstacles;
     std::vector<int32_t> BracketStems;
     std::vector<int32_t> BracketHeads;
+    // The beams of three or more stems that page item placement lines up
+    // (pageitems.cpp); kept so that it keeps its room.
+    std::vector<TQVCalcItem*> LongBeams;
 };
 
 // The working records of one collision search of automatic placement: the
@@ -310,6 +313,10 @@ void LayoutSeparatePieces(PaginationContext& ctx);                   // separate
 // spread over the room such a system gives them; the distance its end moved.
 int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece);
 void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
+// The page's staff rows moved apart where the items of neighbouring rows
+// overlap, the room between them shared out; the shifts added to the rows'
+// offsets of their pieces (pageitems.cpp, after an import).
+void RespaceStaffRows(PaginationContext& ctx);
 
 // --- autoplacement.cpp -------------------------------------------------------
 // The items of a system's columns marked for automatic placement (bit 5 of

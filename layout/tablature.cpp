@@ -83,6 +83,7 @@ void TTabNote::Alterations() {
     }
     if (FNote.Data().U8(NoteRec::HeadStyle) == 3) key += 12;
     FNote.PlayKey = PlayableKey(key);
+    FNote.OctaveShift = 0;
     FNote.FAlteration = alteration < 0 ? 2 : alteration > 0 ? 1 : 0;
 }
 

@@ -163,6 +163,10 @@ struct TQVCalcItem {
     TQVStaff* StaffObject = nullptr;
     uint8_t LeftCorrection = 0;    // stems: one-pixel corrections the renderer writes
     uint8_t RightCorrection = 0;
+    // Page item placement has given the item its place on the page; cleared
+    // when the column layout makes the item anew. A pagination over items
+    // that were not laid out again moves nothing a second time.
+    bool Placed = false;
 
     bool IsPageItem() const { return (Flags & CalcFlag::PageItem) != 0; }
     // The owning column record; nil for a page-level item.

@@ -34,6 +34,13 @@ constexpr size_t TabEndY = 58;
 constexpr size_t Part(size_t scoreOffset) { return scoreOffset + (PartStartX - StartX); }
 } // namespace LigaRec
 
+// Bits of a slur's run-time shape byte (TQVLiga::FShape).
+namespace LigaShape {
+// The next pagination computes the control offsets anew even when they are
+// set, and clears the byte.
+constexpr uint8_t Pending = 0x10;
+} // namespace LigaShape
+
 // What a slur needs to know of its start note: the note class implements it.
 class TQVStemSource {
 public:
@@ -84,6 +91,9 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Run-time requests to the next pagination (LigaShape); not stored.
+    uint8_t FShape = 0;
 
 private:
     int16_t GetWithTab(TQVViewStyle style, size_t scoreOffset, size_t tabOffset) const;

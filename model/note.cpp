@@ -160,6 +160,16 @@ uint8_t TQVNote::GetVelocity() const {
     return own != 0 ? own : FData.U8(NoteRec::Velocity);
 }
 
+int TQVNote::ExtraFlags() const {
+    switch (Duration()) {
+    case 32: return 1;
+    case 16: return 2;
+    case 8: return 3;
+    case 4: return 4;
+    default: return 0;
+    }
+}
+
 int TQVNote::GetPlayKey() const {
     const uint8_t override = FData.U8(NoteRec::PlayKeyOverride);
     return override != 0 ? override - 1 : PlayKey;

@@ -121,6 +121,9 @@ public:
     uint16_t Duration() const { return FData.U16(NoteRec::Duration); }
     uint16_t Length() const { return FData.U16(NoteRec::Length); }
     uint8_t VoiceCode() const { return FData.U8(NoteRec::VoiceCode); }
+    // The flags or beams beyond the first that the note's value has: 1 for a
+    // 1/32, up to 4 for a 1/128; 0 for longer values.
+    int ExtraFlags() const;
 
     std::string Text;
     // Run-time values the beaming, the accidental bookkeeping and the layout
@@ -130,6 +133,10 @@ public:
     uint8_t FConcertAccidental = 0;
     uint8_t FWrittenAccidental = 0;
     uint8_t PlayKey = 0;
+    // The semitones by which pagination moved PlayKey for the octave lines
+    // over the note; the column layout sets it to 0 with every new PlayKey,
+    // so a further pagination replaces the shift instead of adding to it.
+    int8_t OctaveShift = 0;
     // What the layout computes for playing and drawing the note; not stored:
     // the head's staff line in half spaces (1 the staff's top line), the
     // alteration (bit 0 raised, bit 1 lowered), channel, program and device

@@ -161,7 +161,8 @@ private:
             const qv::TQVCalcItem& it = *c.Items[i];
             FOut << "    :" << i << " kind " << int(it.Kind) << " " << ItemName(it.Item) << " anchor "
                  << Hex(it.Anchor, 4) << " flags " << Hex(it.Flags, 2) << " tick " << it.Tick << ".."
-                 << it.EndTick << " rows " << it.StaffRow << "-" << it.EndStaffRow << " staff "
+                 << it.EndTick << " rows " << it.StaffRow << "-" << it.EndStaffRow << " row "
+                 << (it.Row ? std::to_string(it.Row->IndexOnPage) : std::string("-")) << " staff "
                  << StaffName(it.StaffObject) << " rect " << Rect(it.Rect) << " rect2 " << Rect(it.Rect2)
                  << " size " << Num(it.SizePercent) << " prev " << CalcName(it.Prev) << " end "
                  << ColumnName(it.EndColumn) << " span " << it.Span << " weights " << it.LeftWeight << "/"

@@ -89,7 +89,7 @@ TEST(SpanningItems, ATieOverASystemBreakIsDrawnInTwoPieces) {
     EXPECT_EQ(second->EndColumn, &s.Record(1));
     EXPECT_EQ(second->EndTick, 128);
     EXPECT_EQ(second->Rect2.Right, 300);
-    EXPECT_EQ(second->Rect.Right, 400);
+    EXPECT_EQ(second->Rect.Right, 300); // the box of the curve, which ends at its end point
     EXPECT_EQ(second->Rect2.Bottom, second->Rect2.Top); // a tie keeps its height
     EXPECT_EQ(tie->FirstLayoutItem, second);
 }
