@@ -421,7 +421,8 @@ int TPageItems::OctaveLineShift(int partIndex, uint8_t voiceByte, int start, int
     return sum;
 }
 
-// A whole-measure rest alone on its staff is centred in its column, except
+// A whole-measure rest alone on its staff (no other note or rest of its
+// voice or of another voice of its staff) is centred in its column, except
 // in the first measure of a piece with a pick-up.
 void TPageItems::Rest(TQVCalcItem& c) {
     c.Row = Row(c.StaffRow);
@@ -436,7 +437,15 @@ void TPageItems::Rest(TQVCalcItem& c) {
                 const int voice = other && other != rest ? NoteOrRestVoice(*other) : -1;
                 if (voice >= 0 && (voice >> 4) == staff) alone = false;
             }
-        if (alone) c.Anchor = CentredRest;
+        if (alone && c.Anchor != CentredRest) {
+            // The column layout centred the rest on its tick; the centred
+            // anchor takes the rectangle's left as an offset from the
+            // centred place.
+            c.Anchor = CentredRest;
+            const int32_t half = static_cast<int32_t>((int64_t{c.Rect.Right} - c.Rect.Left) / 2);
+            c.Rect.Left += half;
+            c.Rect.Right += half;
+        }
     }
     if (c.Row) {
         const int32_t a = c.Row->LineDistance;
