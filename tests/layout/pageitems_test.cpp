@@ -484,6 +484,43 @@ TEST(PageItems, AnItemWithoutAnchorIsKeptOnThePage) {
     }
 }
 
+TEST(PageItems, ASeparatorStandsBetweenItsSystemAndTheNext) {
+    PageScore s(2);
+    s.PageSize(2000, 3000);
+    s.Quarters(s.AddPart());
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.SystemBreak(0);
+    s.Layout();
+    ASSERT_EQ(s.Page(0).SystemCount, 2);
+    // A separator's item in each system's column, as the separators step
+    // makes them.
+    TQVItem* mark = CreateItem(itBlockSeparator, s.Column(0));
+    TQVCalcItem* items[2];
+    for (int c = 0; c < 2; ++c) {
+        TQVColumnLayout& column = s.Record(c);
+        column.Items.push_back(std::make_unique<TQVCalcItem>());
+        std::swap(column.Items[column.ItemCount], column.Items.back());
+        items[c] = column.Items[column.ItemCount++].get();
+        items[c]->Owner = &column;
+        items[c]->Item = mark;
+        items[c]->Anchor = AnchorX::Start | AnchorY::SystemTop;
+        items[c]->Rect = {0, 0, 64, 64};
+    }
+    PlaceAgain(s);
+    const auto& rows = s.Page(0).Staves;
+    // Half-way between the first system's last row and the next row.
+    EXPECT_EQ(items[0]->Row, rows[1].get());
+    EXPECT_EQ(items[0]->Rect.Top, (rows[2]->Top + rows[1]->Bottom) / 2);
+    EXPECT_EQ(items[0]->Rect.Bottom, items[0]->Rect.Top + 64);
+    // The page's last system has no row below it.
+    EXPECT_EQ(items[1]->Row, rows[3].get());
+    EXPECT_EQ(items[1]->Rect, (TQVCalcRect{0, 0, 64, 64}));
+    // Once placed, it stays.
+    PlaceAgain(s);
+    EXPECT_EQ(items[0]->Rect.Top, (rows[2]->Top + rows[1]->Bottom) / 2);
+}
+
 TEST(PageItems, AMeasureNumberIsAsWideAsItsTextAtThePiecesScale) {
     PageScore s(2);
     s.Quarters(s.AddPart());

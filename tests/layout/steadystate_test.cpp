@@ -9,6 +9,8 @@
 #include "model/chord.h"
 #include "model/graphics.h"
 #include "model/liga.h"
+#include "model/lyric.h"
+#include "model/rest.h"
 #include "model/text.h"
 #include "model/usersymbol.h"
 #include "layoutdump.h"
@@ -385,6 +387,46 @@ TEST(SteadyState, ASecondPlayOrderAllocatesNothing) {
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_EQ(s.piece->FPlayEntryCount, entries);
+}
+
+// Page item placement: long beams, slurs, hyphens, centred rests, octave
+// lines and measure numbers placed again.
+TEST(SteadyState, PageItemPlacementAllocatesNothingTheSecondTime) {
+    qvtest::PageScore s(3);
+    s.PageSize(1500, 2000);
+    TQVPart* part = s.AddPart();
+    s.FourFour();
+    s.SystemBreak(1);
+    for (int column = 0; column < 2; ++column) {
+        TQVMeasure* m = part->GetMeasure(column);
+        for (uint16_t i = 0; i < 8; ++i) {
+            TQVNote* note = s.Note(part, column, static_cast<uint16_t>(i * 64), 64, static_cast<uint8_t>(0x50 + i % 5));
+            if (i % 4 != 3) note->Data().SetU8(NoteRec::BeamFlags, 1);
+            if (i == 0) static_cast<TQVLiga*>(CreateItem(itLiga, note))->Data().SetU16(LigaRec::Span, 256);
+        }
+        m->Rebeam(0, -1, false, nullptr, true);
+        for (uint16_t i = 0; i < 2; ++i) {
+            auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, m));
+            lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(i * 128));
+            lyric->Data().SetU8(LyricRec::ViewFlags, 0x01);
+            lyric->Lines = {"la"};
+        }
+    }
+    auto* rest = static_cast<TQVPause*>(CreateItem(itRest, part->GetMeasure(2)));
+    rest->Data().SetU16(RestRec::Duration, 512);
+    rest->Data().SetU16(RestRec::Length, 512);
+    auto* octave = static_cast<TQVMark*>(CreateItem(itOctaveLine, part->GetMeasure(0)));
+    octave->SetValueWord(1024);
+    static_cast<TQVMark*>(CreateItem(itMeasureNumber, s.Column(0)))->Data().SetU8(MarkRec::ViewFlags, 0x41);
+    s.Layout();
+    s.Layout();
+    const int calls = s.Engine().MeasureCanvas().CanvasCalls();
+    gAllocations = 0;
+    gCounting = true;
+    s.Layout();
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(s.Engine().MeasureCanvas().CanvasCalls(), calls);
 }
 
 } // namespace
