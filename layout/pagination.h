@@ -25,8 +25,9 @@
 //   verticaljustify.cpp JustifyPageVertically, PlaceSystemSeparators,
 //                       AlignLinkedStaffRows
 //   separatemovements.cpp LayoutSeparatePieces, StretchSeparateSystem
+//   pageitems.cpp       PlacePageItems (the staff rows and final places of the
+//                       page's items), RespaceStaffRows
 //   autoplacement.cpp   AutoPlaceSystem (run by PlacePageItems)
-// and the step still to be built, empty for now: PlacePageItems (pageitems.cpp).
 //
 // Units: paper values and the vertical cursor are tenths of a millimetre;
 // x positions, widths and the rows' y are eighths of a layout unit.
@@ -304,7 +305,7 @@ void PageObjectGeometry(PaginationContext& ctx, TQVCalcItem& item);
 using TQVDateClock = std::tm (*)();
 void SetDateClock(TQVDateClock clock);
 
-// --- the steps of the page's items, to be built ----------------------------
+// --- verticaljustify.cpp, separatemovements.cpp ---------------------------
 void JustifyPageVertically(PaginationContext& ctx, bool justify);    // verticaljustify.cpp
 void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
 void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp
@@ -312,11 +313,6 @@ void LayoutSeparatePieces(PaginationContext& ctx);                   // separate
 // The columns of a separate piece's system in a measures-per-system style
 // spread over the room such a system gives them; the distance its end moved.
 int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece);
-void PlacePageItems(PaginationContext& ctx);                         // pageitems.cpp
-// The page's staff rows moved apart where the items of neighbouring rows
-// overlap, the room between them shared out; the shifts added to the rows'
-// offsets of their pieces (pageitems.cpp, after an import).
-void RespaceStaffRows(PaginationContext& ctx);
 
 // --- autoplacement.cpp -------------------------------------------------------
 // The items of a system's columns marked for automatic placement (bit 5 of
@@ -350,5 +346,14 @@ void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle);
 // (parallel to their beam when they have one), clear of their stems and
 // heads and no steeper than one line distance.
 void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item);
+
+// --- pageitems.cpp ---------------------------------------------------------
+// The last step of a page: every layout item of the page's systems gets its
+// staff row and its final place; AutoPlaceSystem runs once per system.
+void PlacePageItems(PaginationContext& ctx);
+// The page's staff rows moved apart where the items of neighbouring rows
+// overlap, the room between them shared out; the shifts are added to the
+// per-row offsets of the rows' pieces (after an import).
+void RespaceStaffRows(PaginationContext& ctx);
 
 } // namespace qv
