@@ -158,7 +158,9 @@ TQVCalcStaff* TPageItems::Row(int32_t offset) const {
 }
 
 // The system's, its parts' and its columns' top and bottom from its rows. A
-// row that is not laid out stands with the shown row it is linked to.
+// row that is not laid out stands with the shown row it is linked to. A
+// separately placed piece keeps the extent its placement gave its system
+// (half the system interval above and below its rows).
 void TPageItems::SystemExtents(TQVCalcSystem& system) {
     auto top = [&](int index, int32_t& out) {
         if (const TQVCalcStaff* row = PageRow(index)) out = (row->Link ? row->Link : row)->Top;
@@ -166,8 +168,10 @@ void TPageItems::SystemExtents(TQVCalcSystem& system) {
     auto bottom = [&](int index, int32_t& out) {
         if (const TQVCalcStaff* row = PageRow(index)) out = (row->Link ? row->Link : row)->Bottom;
     };
-    top(system.FirstStaffRow, system.Top);
-    bottom(system.LastStaffRow, system.Bottom);
+    if (!system.Piece || !system.Piece->Separate()) {
+        top(system.FirstStaffRow, system.Top);
+        bottom(system.LastStaffRow, system.Bottom);
+    }
     const size_t parts = system.Piece ? std::min<size_t>(system.Parts.size(), system.Piece->GetPartCount()) : 0;
     for (size_t p = 0; p < parts; ++p) {
         TQVCalcSystemPart& part = *system.Parts[p];
