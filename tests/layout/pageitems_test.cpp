@@ -214,6 +214,53 @@ TEST(PageItems, OctaveLinesMoveTheNotesUnderThemOnce) {
     }
 }
 
+// A piece placed apart on every page: its items are placed once per page,
+// and neither its notes nor its hyphens move twice.
+TEST(PageItems, APiecePlacedOnEveryPageIsPlacedTheSameEachTime) {
+    PageScore s(6);
+    s.PageSize(2100, 2970);
+    s.Quarters(s.AddPart());
+    s.FourFour();
+    s.PageBreak(1);
+    s.PageBreak(3);
+    auto* separate = new TQVPiece(&s.score);
+    separate->EnsureColumn(1);
+    auto* part = new TQVPart(separate);
+    new TQVVoice(new TQVStaff(part));
+    part->EnsureMeasure(1);
+    for (int c = 0; c < 2; ++c) separate->GetColumn(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    TQVNote* note = s.Note(part, 0, 0);
+    s.Note(part, 0, 128);
+    auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, part->GetMeasure(0)));
+    lyric->Data().SetU8(LyricRec::ViewFlags, 0x01);
+    lyric->Lines = {"la"};
+    separate->Data().SetU8(PieceRec::Separate, 1);
+    separate->Data().SetU16(PieceRec::StartPage, 0); // every page
+    separate->Data().SetI16(PieceRec::X, 400);
+    separate->Data().SetI16(PieceRec::Y, 6000);
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 3);
+    for (int page = 0; page < 3; ++page) {
+        int placed = 0;
+        for (int k = 0; k < s.Page(page).SystemCount; ++k)
+            placed += s.Page(page).Systems[static_cast<size_t>(k)]->Piece == separate;
+        ASSERT_EQ(placed, 1) << page;
+    }
+    const int key = note->PlayKey;
+    auto* mark = static_cast<TQVMark*>(CreateItem(itOctaveLine, part->GetMeasure(0)));
+    mark->SetValueWord(512);
+    s.Layout();
+    EXPECT_EQ(note->PlayKey, key + 12);
+    const TQVCalcItem* item = separate->ColumnLayouts()[0]->LyricItems.at(0);
+    TQVMeasureCanvas& canvas = s.Engine().MeasureCanvas();
+    canvas.SetFontName(s.score.TextFonts()[0].Name);
+    canvas.SetFontSize(64);
+    canvas.SetFontStyle(0);
+    // The syllable's box is centred on its note, its hyphen just before it.
+    EXPECT_EQ(item->Rect2.Left, -((item->Rect2.Right - item->Rect2.Left) / 2));
+    EXPECT_EQ(item->Rect.Left, item->Rect2.Left - canvas.TextWidth("-"));
+}
+
 TEST(PageItems, AnOctaveShiftKeepsTheKeyInTheMidiRange) {
     PageScore s(1);
     TQVPart* part = s.AddPart();
