@@ -109,12 +109,9 @@ private:
     TQVCalcSystem* FSystem = nullptr;
     TQVColumnLayout* FColumn = nullptr;
     TQVPiece* FPiece = nullptr;
-    int FSystemIndex = 0;
     double FScale = 100; // the system's piece scale
 
-    int RowCount() const {
-        return std::min<int>(FPage.StaffCount, static_cast<int>(FPage.Staves.size()));
-    }
+    int RowCount() const { return std::min<int>(FPage.StaffCount, static_cast<int>(FPage.Staves.size())); }
     TQVCalcStaff* PageRow(int index) const {
         return index >= 0 && index < RowCount() ? FPage.Staves[static_cast<size_t>(index)].get() : nullptr;
     }
@@ -172,7 +169,8 @@ void TPageItems::SystemExtents(TQVCalcSystem& system) {
         top(system.FirstStaffRow, system.Top);
         bottom(system.LastStaffRow, system.Bottom);
     }
-    const size_t parts = system.Piece ? std::min<size_t>(system.Parts.size(), system.Piece->GetPartCount()) : 0;
+    const size_t parts =
+        system.Piece ? std::min<size_t>(system.Parts.size(), system.Piece->GetPartCount()) : 0;
     for (size_t p = 0; p < parts; ++p) {
         TQVCalcSystemPart& part = *system.Parts[p];
         if (!part.Part) continue;
@@ -213,8 +211,8 @@ void TPageItems::Run() {
     if (FScore.FRespaceRows) ResetItemExtents();
 
     const int systems = std::min<int>(FPage.SystemCount, static_cast<int>(FPage.Systems.size()));
-    for (FSystemIndex = 0; FSystemIndex < systems; ++FSystemIndex) {
-        TQVCalcSystem& system = *FPage.Systems[static_cast<size_t>(FSystemIndex)];
+    for (int s = 0; s < systems; ++s) {
+        TQVCalcSystem& system = *FPage.Systems[static_cast<size_t>(s)];
         FSystem = &system;
         FPiece = system.Piece;
         FCtx.Piece = FPiece;
@@ -237,20 +235,23 @@ void TPageItems::Run() {
         AutoPlaceSystem(FCtx, system);
     }
 
-    for (TQVCalcItem* beam : FCtx.LongBeams) LongBeam(*beam);
+    for (TQVCalcItem* beam : FCtx.LongBeams)
+        LongBeam(*beam);
     FCtx.LongBeams.clear();
 
     if (FScore.FRespaceRows && RowCount() > 0) {
         RespaceStaffRows(FCtx);
-        for (int s = 0; s < systems; ++s) SystemExtents(*FPage.Systems[static_cast<size_t>(s)]);
+        for (int s = 0; s < systems; ++s)
+            SystemExtents(*FPage.Systems[static_cast<size_t>(s)]);
     }
 
     const size_t pageItems = std::min<size_t>(FPage.ItemCount, FPage.Items.size());
     for (size_t i = 0; i < pageItems; ++i)
         if (TQVItem* item = FPage.Items[i] ? FPage.Items[i]->Item : nullptr) item->FRunFlags = 0;
 
-    FCtx.Piece = FCtx.PieceIndex >= 0 && FCtx.PieceIndex < FScore.GetPieceCount() ? FScore.GetPiece(FCtx.PieceIndex)
-                                                                                  : nullptr;
+    FCtx.Piece = FCtx.PieceIndex >= 0 && FCtx.PieceIndex < FScore.GetPieceCount()
+                     ? FScore.GetPiece(FCtx.PieceIndex)
+                     : nullptr;
     FCtx.System = savedSystem;
     FCtx.Column = savedColumn;
     FCtx.PieceScale = savedScale;
@@ -261,21 +262,28 @@ void TPageItems::Run() {
 void TPageItems::Item(TQVCalcItem& c) {
     const bool placed = c.Placed;
     switch (c.Kind) {
-    case CalcKind::BarLine: Barline(c); break;
+    case CalcKind::BarLine:
+        Barline(c);
+        break;
     case CalcKind::Stem:
         c.Row = Row(c.StaffRow);
         ExtendRowItemExtent(c);
         break;
-    case CalcKind::Beam: Beam(c, placed); break;
+    case CalcKind::Beam:
+        Beam(c, placed);
+        break;
     case CalcKind::RestCount:
     case CalcKind::SystemBreakSign:
     case CalcKind::PageBreakSign:
     case CalcKind::MeasureHandle:
-    case CalcKind::Accidental: c.Row = Row(c.StaffRow); break;
+    case CalcKind::Accidental:
+        c.Row = Row(c.StaffRow);
+        break;
     case CalcKind::Element:
         if (c.Item) Element(c, placed);
         break;
-    default: break;
+    default:
+        break;
     }
     c.DragState = 0;
     if (c.Anchor == 0) KeepOnPage(c);
@@ -285,16 +293,30 @@ void TPageItems::Item(TQVCalcItem& c) {
 void TPageItems::Element(TQVCalcItem& c, bool placed) {
     const uint8_t type = c.Item->ItemType();
     switch (type) {
-    case itAccolade: Brace(c); break;
+    case itAccolade:
+        Brace(c);
+        break;
     case itNote:
-    case itAuxNote: Note(c); break;
-    case itRest: Rest(c); break;
-    case itMeasureNumber: MeasureNumber(c); break;
-    case itLiga: Slur(c); break;
+    case itAuxNote:
+        Note(c);
+        break;
+    case itRest:
+        Rest(c);
+        break;
+    case itMeasureNumber:
+        MeasureNumber(c);
+        break;
+    case itLiga:
+        Slur(c);
+        break;
     case itLyric:
     case itExpression:
-    case itPartName: Text(c, placed); break;
-    case itBlockSeparator: Separator(c, placed); break;
+    case itPartName:
+        Text(c, placed);
+        break;
+    case itBlockSeparator:
+        Separator(c, placed);
+        break;
     default:
         if (TakesRowOnly(type)) c.Row = Row(c.StaffRow);
         break;
@@ -306,7 +328,8 @@ void TPageItems::Element(TQVCalcItem& c, bool placed) {
 void TPageItems::Barline(TQVCalcItem& c) {
     c.Row = Row(c.StaffRow);
     const TQVColumn* measureColumn = FPiece ? FPiece->GetColumn(FColumn->Index) : nullptr;
-    c.Flags = measureColumn && (measureColumn->Data().U8(ColumnRec::LayoutFlags) & 0x80) ? CalcFlag::Hidden : 0;
+    c.Flags =
+        measureColumn && (measureColumn->Data().U8(ColumnRec::LayoutFlags) & 0x80) ? CalcFlag::Hidden : 0;
     const int first = FSystem->FirstStaffRow;
     bool shown = false;
     for (int64_t i = int64_t{first} + c.StaffRow; i <= int64_t{first} + c.EndStaffRow && !shown; ++i)
@@ -355,8 +378,7 @@ void TPageItems::Brace(TQVCalcItem& c) {
     int shown = 0;
     for (int64_t i = int64_t{FSystem->FirstStaffRow} + c.StaffRow; i <= last && shown < 2; ++i)
         if (Shown(static_cast<int>(i))) ++shown;
-    if (shown < 2 &&
-        (!(FCtx.Style & LayoutStyle::FixedSpacing) || span != 0 || part->GetStaffCount() > 1))
+    if (shown < 2 && (!(FCtx.Style & LayoutStyle::FixedSpacing) || span != 0 || part->GetStaffCount() > 1))
         c.Flags |= CalcFlag::Hidden;
 }
 
@@ -456,8 +478,10 @@ void TPageItems::Rest(TQVCalcItem& c) {
         const int32_t h = c.Row->Bottom - c.Row->Top;
         const bool ledger = (c.Span == 512 && (c.Rect.Top <= -2 * a || c.Rect.Top >= h)) ||
                             (c.Span == 256 && (c.Rect.Bottom <= a || c.Rect.Bottom >= h + 3 * a));
-        if (ledger) c.Flags |= CalcFlag::Ledger;
-        else c.Flags &= static_cast<uint8_t>(~CalcFlag::Ledger);
+        if (ledger)
+            c.Flags |= CalcFlag::Ledger;
+        else
+            c.Flags &= static_cast<uint8_t>(~CalcFlag::Ledger);
     }
     ExtendRowItemExtent(c);
 }
@@ -615,7 +639,8 @@ void TPageItems::Hyphen(TQVCalcItem& c, const TQVLyric& lyric) {
     const TQVColumnLayout* beforeColumn = nullptr;
     const size_t columns = std::min<size_t>(FSystem->ColumnCount, FSystem->Columns.size());
     size_t at = 0;
-    while (at < columns && FSystem->Columns[at] != FColumn) ++at;
+    while (at < columns && FSystem->Columns[at] != FColumn)
+        ++at;
     for (size_t k = std::min(at + 1, columns); k-- > 0 && !before;) {
         const TQVColumnLayout* column = FSystem->Columns[k];
         if (!column) continue;
@@ -635,8 +660,8 @@ void TPageItems::Hyphen(TQVCalcItem& c, const TQVLyric& lyric) {
         }
     }
     if (before) {
-        const int64_t sum = int64_t{ColumnTickX(*beforeColumn, before->Tick)} + before->Rect.Right + c.Rect.Left -
-                            ColumnTickX(*FColumn, c.Tick) - w;
+        const int64_t sum = int64_t{ColumnTickX(*beforeColumn, before->Tick)} + before->Rect.Right +
+                            c.Rect.Left - ColumnTickX(*FColumn, c.Tick) - w;
         c.Rect.Left = static_cast<int32_t>(std::clamp<int64_t>(sum / 2, INT32_MIN, INT32_MAX));
     } else {
         c.Rect.Left -= w;
@@ -690,7 +715,9 @@ void TPageItems::LongBeam(TQVCalcItem& beam) {
         return note.IsStemUp(TQVScore::AdjustViewStyleForStaff(vs, n.StaffObject));
     };
     auto position = [](const TQVCalcItem& n) { return int64_t{ColumnTickX(*n.Column(), n.Tick)}; };
-    auto endY = [&](const TQVCalcItem& n) { return int64_t{n.Row->Top} + (up(n) ? n.Rect.Top : n.Rect.Bottom); };
+    auto endY = [&](const TQVCalcItem& n) {
+        return int64_t{n.Row->Top} + (up(n) ? n.Rect.Top : n.Rect.Bottom);
+    };
 
     const bool up0 = up(n0);
     const bool upm = up(nm);
@@ -714,10 +741,14 @@ void TPageItems::LongBeam(TQVCalcItem& beam) {
         auto set = [](int32_t& field, int64_t v) {
             field = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
         };
-        if (up0 && upn) set(n.Rect.Top, r0 + n0.Rect.Top - top - r);
-        else if (up0) set(n.Rect.Bottom, r0 + n0.Rect.Top + 24 - top - r);
-        else if (upn) set(n.Rect.Top, r0 + n0.Rect.Bottom - 24 - top - r);
-        else set(n.Rect.Bottom, r0 + n0.Rect.Bottom - top - r);
+        if (up0 && upn)
+            set(n.Rect.Top, r0 + n0.Rect.Top - top - r);
+        else if (up0)
+            set(n.Rect.Bottom, r0 + n0.Rect.Top + 24 - top - r);
+        else if (upn)
+            set(n.Rect.Top, r0 + n0.Rect.Bottom - 24 - top - r);
+        else
+            set(n.Rect.Bottom, r0 + n0.Rect.Bottom - top - r);
     }
 }
 
@@ -737,7 +768,8 @@ void RespaceStaffRows(PaginationContext& ctx) {
     auto row = [&](int i) -> TQVCalcStaff& { return *page.Staves[static_cast<size_t>(i)]; };
     auto shown = [&](int i) { return (row(i).Flags & 1) != 0; };
     int m = 0;
-    while (m < count && !shown(m)) ++m;
+    while (m < count && !shown(m))
+        ++m;
     if (m >= count) return;
 
     // The overlap and the room between neighbouring shown rows, with the
@@ -751,8 +783,10 @@ void RespaceStaffRows(PaginationContext& ctx) {
         if (!shown(i)) continue;
         if (previous >= 0) {
             const int64_t difference = int64_t{r.ItemTop} - row(previous).ItemBottom;
-            if (difference < 0) over -= difference;
-            else free += difference;
+            if (difference < 0)
+                over -= difference;
+            else
+                free += difference;
         }
         previous = i;
     }
@@ -767,8 +801,10 @@ void RespaceStaffRows(PaginationContext& ctx) {
         int64_t t = 0;
         if (i > m && shown(i)) {
             const int64_t e = int64_t{row(previous).ItemBottom} - r.ItemTop;
-            if (free < over) t = e > 0 ? e * free / over : e;
-            else t = e > 0 ? e : e * over / free;
+            if (free < over)
+                t = e > 0 ? e * free / over : e;
+            else
+                t = e > 0 ? e : e * over / free;
             previous = i;
         }
         shift += t;
@@ -783,7 +819,8 @@ void RespaceStaffRows(PaginationContext& ctx) {
         r.Bottom += d;
         r.GapAbove += d;
         r.GapBelow += d;
-        for (int32_t& inner : r.Inner) inner += d;
+        for (int32_t& inner : r.Inner)
+            inner += d;
         if (TQVCalcSystemPart* part = r.SystemPart) {
             if (part->FirstStaffRow == i) part->Top += d;
             if (part->LastStaffRow == i) part->Bottom += d;

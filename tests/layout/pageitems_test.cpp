@@ -104,13 +104,15 @@ TEST(PageItems, AWholeMeasureRestAloneOnItsStaffIsCentred) {
         s.FourFour();
         s.piece->Data().SetU16(PieceRec::Pickup, c.pickup);
         const int other = 1 - c.column;
-        for (uint16_t t = 0; t < 384; t += 128) s.Note(part, other, t);
+        for (uint16_t t = 0; t < 384; t += 128)
+            s.Note(part, other, t);
         TQVPause* rest = WholeRest(part->GetMeasure(c.column));
         if (c.otherNote != 0xFF) s.Note(part, c.column, 0, 128, 0x50, c.otherNote);
         s.Layout();
         const TQVCalcItem* item = ItemOf(s, c.column, rest);
         ASSERT_NE(item, nullptr);
-        EXPECT_EQ(item->Anchor, c.centred ? AnchorX::Centre | AnchorY::SystemTop : AnchorX::AtTick | AnchorY::SystemTop);
+        EXPECT_EQ(item->Anchor,
+                  c.centred ? AnchorX::Centre | AnchorY::SystemTop : AnchorX::AtTick | AnchorY::SystemTop);
         if (!c.centred) continue;
         // In the middle of its column, also after a second pagination.
         const TQVColumnLayout& column = s.Record(c.column);
@@ -151,7 +153,8 @@ TEST(PageItems, ABraceOverFewerThanTwoShownRowsIsHidden) {
         s.Layout();
         const auto items = s.ItemsOf(0, brace);
         ASSERT_FALSE(items.empty());
-        for (const TQVCalcItem* item : items) EXPECT_EQ((item->Flags & CalcFlag::Hidden) != 0, c.hidden);
+        for (const TQVCalcItem* item : items)
+            EXPECT_EQ((item->Flags & CalcFlag::Hidden) != 0, c.hidden);
     }
 }
 
@@ -228,7 +231,8 @@ TEST(PageItems, APiecePlacedOnEveryPageIsPlacedTheSameEachTime) {
     auto* part = new TQVPart(separate);
     new TQVVoice(new TQVStaff(part));
     part->EnsureMeasure(1);
-    for (int c = 0; c < 2; ++c) separate->GetColumn(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    for (int c = 0; c < 2; ++c)
+        separate->GetColumn(c)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
     TQVNote* note = s.Note(part, 0, 0);
     s.Note(part, 0, 128);
     auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, part->GetMeasure(0)));
@@ -308,7 +312,8 @@ struct SlurScore : PageScore {
     }
     std::vector<int> Shape() const {
         const TQVViewStyle vs = TQVViewStyle::vsComposition;
-        return {slur->GetControl1X(vs), slur->GetControl1Y(vs), slur->GetControl2X(vs), slur->GetControl2Y(vs)};
+        return {slur->GetControl1X(vs), slur->GetControl1Y(vs), slur->GetControl2X(vs),
+                slur->GetControl2Y(vs)};
     }
 };
 
@@ -331,7 +336,14 @@ TEST(PageItems, ASlurWithoutAShapeOfItsOwnGetsOneFromItsLengthAndSlope) {
         // f = 2, l = 2, W = 6, angle 0: no division by zero.
         {"both ends at one x", 0, 0, false, {}, false, 0, {24, -48, -24, -48}},
         {"a shape of its own", 400, 0, false, {8, -16, -8, -16}, false, 0, {8, -16, -8, -16}},
-        {"a shape of its own to be made again", 400, 0, false, {8, -16, -8, -16}, true, 0, {48, -88, -48, -88}},
+        {"a shape of its own to be made again",
+         400,
+         0,
+         false,
+         {8, -16, -8, -16},
+         true,
+         0,
+         {48, -88, -48, -88}},
         {"a straight line", 400, 0, false, {}, false, 8, {0, 0, 0, 0}},
         {"a wavy line", 400, 0, false, {}, false, 4, {0, 0, 0, 0}},
     };
@@ -340,8 +352,10 @@ TEST(PageItems, ASlurWithoutAShapeOfItsOwnGetsOneFromItsLengthAndSlope) {
         SlurScore s;
         ASSERT_NE(s.item, nullptr);
         s.slur->Data().SetU8(LigaRec::Flags, static_cast<uint8_t>(c.lineKind | (c.down ? 1 : 0)));
-        if (c.own.empty()) s.Controls(0, 0, 0, 0);
-        else s.Controls(c.own[0], c.own[1], c.own[2], c.own[3]);
+        if (c.own.empty())
+            s.Controls(0, 0, 0, 0);
+        else
+            s.Controls(c.own[0], c.own[1], c.own[2], c.own[3]);
         s.slur->FShape = c.pending ? LigaShape::Pending : 0;
         s.Ends(c.dx, c.h);
         PlaceAgain(s);
@@ -373,7 +387,7 @@ TEST(PageItems, AnInstrumentNameOfAnOlderFileStandsLeftOfTheSystem) {
     };
     // The name is 200 wide: its right edge is at x + 200.
     const Case cases[] = {
-        {"version 1025", 1025, 40, 0, -256},               // -Round(240 x 100 / 100) - 16
+        {"version 1025", 1025, 40, 0, -256},                       // -Round(240 x 100 / 100) - 16
         {"version 1025 with a system offset", 1025, 40, 24, -256}, // the offset taken off first
         {"version 1025, converted already", 1025, -100, 24, -100},
         {"version 1028", 1028, 40, 0, -256},
@@ -441,12 +455,14 @@ TEST(PageItems, AHyphenStandsBetweenTwoSyllablesOrBeforeTheFirst) {
     // Centred between the end of the syllable before and its own start.
     const int32_t end = ColumnTickX(column, items[0]->Tick) + items[0]->Rect2.Right;
     const int32_t start = ColumnTickX(column, items[1]->Tick) + items[1]->Rect2.Left;
-    EXPECT_NEAR(ColumnTickX(column, items[1]->Tick) + items[1]->Rect.Left + w / 2.0, (end + start) / 2.0, 1.0);
+    EXPECT_NEAR(ColumnTickX(column, items[1]->Tick) + items[1]->Rect.Left + w / 2.0, (end + start) / 2.0,
+                1.0);
 
     // Paginated again over the same items, the hyphens stay.
     const TQVCalcRect before[3] = {items[0]->Rect, items[1]->Rect, items[2]->Rect};
     s.Repaginate();
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(items[i]->Rect, before[i]) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(items[i]->Rect, before[i]) << i;
 }
 
 TEST(PageItems, TheInnerStemsOfALongBeamEndOnItsLine) {
@@ -492,7 +508,8 @@ TEST(PageItems, TheInnerStemsOfALongBeamEndOnItsLine) {
         n->Rect.Right = 0;
     }
     PlaceAgain(s);
-    for (size_t i = 1; i + 1 < beam.Members.size(); ++i) EXPECT_EQ(y(*beam.Members[i]), ya) << i;
+    for (size_t i = 1; i + 1 < beam.Members.size(); ++i)
+        EXPECT_EQ(y(*beam.Members[i]), ya) << i;
 }
 
 TEST(PageItems, AnItemWithoutAnchorIsKeptOnThePage) {
@@ -596,7 +613,7 @@ TEST(RespaceStaffRows, AnOverlapIsOpenedByTheRoomBelowIt) {
     TQVCalcSystem& system = s.System(0, 0);
     page.StaffCount = 3;
     const int32_t tops[3] = {1000, 1400, 1800};
-    const int32_t itemTops[3] = {-40, 0, 0};     // relative to each row's top
+    const int32_t itemTops[3] = {-40, 0, 0}; // relative to each row's top
     const int32_t itemBottoms[3] = {440, 300, 256};
     for (int i = 0; i < 3; ++i) {
         TQVCalcStaff& row = RecordAt(page.Staves, static_cast<size_t>(i));
@@ -670,4 +687,3 @@ TEST(RespaceStaffRows, AnImportedScoreGetsRoomWhereItsNotesCollide) {
 }
 
 } // namespace
-
