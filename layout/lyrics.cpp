@@ -63,8 +63,11 @@ void TLyricLayout::Run() {
         if (TQVPartLayout* part = PartLayoutOf(FCtx); part && (staffVoice >> 4) < part->Staves.size())
             part->Staves[staffVoice >> 4].Flags |= 1;
 
-    // The layout item.
-    const bool raised = FLyric.Data().U8(LyricRec::ViewFlags) & 0x0F;
+    // The layout item. The low nibble of the view flags measures the text
+    // from the staff's bottom line; a syllable's bit 0 is its hyphen, which
+    // leaves the syllable on the row with the others of its verse.
+    const uint8_t placement = FType == itLyric ? 0x0F & ~LyricFlag::Hyphen : 0x0F;
+    const bool fromBottom = (FLyric.Data().U8(LyricRec::ViewFlags) & placement) != 0;
     const uint16_t extender = FType == itPartName ? 0 : FLyric.Data().U16(LyricRec::Extender);
     TQVCalcItem* c = nullptr;
     if (FType == itPartName) {
@@ -76,12 +79,12 @@ void TLyricLayout::Run() {
         c->Rect2 = {};
         c->EndColumn = &FColumn;
         if (extender != 0) {
-            c->Anchor = AnchorX::TickToEndTick | (raised ? AnchorY::SystemSecond : AnchorY::SystemTop);
+            c->Anchor = AnchorX::TickToEndTick | (fromBottom ? AnchorY::SystemSecond : AnchorY::SystemTop);
             c->Span = ClampU16(int{tick} + extender);
             if (c->Span < FColumn.Length) c->EndTick = c->Span;
             else FColumn.SpanningItems.push_back(c);
         } else {
-            c->Anchor = AnchorX::AtTick | (raised ? AnchorY::SystemSecond : AnchorY::SystemTop);
+            c->Anchor = AnchorX::AtTick | (fromBottom ? AnchorY::SystemSecond : AnchorY::SystemTop);
         }
     }
     c->Flags |= CalcFlag::StaffUnits;

@@ -19,8 +19,8 @@ namespace LyricRec {
 constexpr size_t Size = 52;
 constexpr size_t Position = 0;     // u16 time units from the measure start
 constexpr size_t VoiceCode = 2;    // staff << 4 | voice
-constexpr size_t ViewFlags = 3;    // bit 0 short part name (a block's own layout item), bit 3 kept
-                                   // without visible text, bits 4-5, bit 7 hidden
+constexpr size_t ViewFlags = 3;    // bit 0 a syllable's hyphen, a short part name (a block's own layout
+                                   // item); bit 3 kept without visible text, bits 4-5, bit 7 hidden
 constexpr size_t OffsetX = 4;
 constexpr size_t OffsetY = 6;
 constexpr size_t FontSizeByte = 8; // the rounded FontSize
@@ -45,6 +45,7 @@ constexpr size_t FontSize = 48;    // f32 points
 // Bits of the lyric's score view flags (LyricRec::ViewFlags).
 namespace LyricFlag {
 constexpr uint8_t OwnBlockItem = 0x01; // a lyric block (part name) keeps a layout item of its own
+constexpr uint8_t Hyphen = 0x01;       // a syllable: a hyphen joins it to the syllable before
 constexpr uint8_t KeepEmpty = 0x08;    // laid out even without visible text
 } // namespace LyricFlag
 

@@ -1,5 +1,7 @@
 // Lyric syllables, expression texts and lyric blocks: measuring, verse
 // numbers, placement by alignment, extenders, and the column's lists.
+#include "layout/anchors.h"
+#include "pagescore.h"
 #include "passtree.h"
 
 #include <gtest/gtest.h>
@@ -96,6 +98,62 @@ TEST(Lyrics, PlacementByKindAndAlignment) {
         EXPECT_EQ(lyric->LayoutItem->Anchor, c.anchor) << int{c.type} << " " << c.alignment;
         EXPECT_EQ(lyric->LayoutItem->Rect, (TQVCalcRect{c.left, 16, c.left + 100, 56}))
             << int{c.type} << " " << c.alignment;
+    }
+}
+
+// Bit 0 of a syllable's view flags is its hyphen: a hyphenated syllable
+// stands on the row as the others do. The other bits of the low nibble, and
+// bit 0 of an expression text, measure it from the staff's bottom line.
+TEST(Lyrics, AHyphenDoesNotMoveASyllableToTheBottomLine) {
+    struct Case {
+        uint8_t type;
+        uint8_t flags;
+        uint16_t extender;
+        uint16_t anchor;
+    };
+    const Case cases[] = {
+        {itLyric, 0x00, 0, AnchorX::AtTick | AnchorY::SystemTop},
+        {itLyric, 0x01, 0, AnchorX::AtTick | AnchorY::SystemTop},
+        {itLyric, 0x01, 128, AnchorX::TickToEndTick | AnchorY::SystemTop},
+        {itLyric, 0x04, 0, AnchorX::AtTick | AnchorY::SystemSecond},
+        {itLyric, 0x05, 128, AnchorX::TickToEndTick | AnchorY::SystemSecond},
+        {itExpression, 0x01, 0, AnchorX::AtTick | AnchorY::SystemSecond},
+    };
+    for (const Case& c : cases) {
+        PassTree tree;
+        TQVLyric* lyric = Lyric(tree, c.type, 64, {"la"});
+        lyric->Data().SetU8(LyricRec::ViewFlags, c.flags);
+        lyric->Data().SetU16(LyricRec::Extender, c.extender);
+        tree.LayoutColumn(0);
+        ASSERT_TRUE(lyric->LayoutItem);
+        EXPECT_EQ(lyric->LayoutItem->Anchor, c.anchor)
+            << int{c.type} << " flags " << int{c.flags} << " extender " << c.extender;
+    }
+
+    // On a page, the syllables of a word stand on one line under the staff.
+    qvtest::PageScore s(1);
+    TQVPart* part = s.AddPart();
+    s.Quarters(part);
+    s.FourFour();
+    const char* texts[3] = {"Ky", "ri", "e"};
+    TQVLyric* syllables[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, part->GetMeasure(0)));
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(i * 128));
+        lyric->Data().SetU8(LyricRec::ViewFlags, i == 0 ? 0x00 : 0x01);
+        lyric->SetOffsetY(TQVViewStyle::vsAll, 400);
+        lyric->Lines = {texts[i]};
+        syllables[i] = lyric;
+    }
+    s.Layout();
+    const TQVCalcItem* first = syllables[0]->LayoutItem;
+    ASSERT_TRUE(first && first->Row);
+    const int32_t top = AnchoredRect(*first, first->Rect2, {}).Top;
+    EXPECT_EQ(top, first->Row->Top + 400);
+    for (int i = 1; i < 3; ++i) {
+        const TQVCalcItem* item = syllables[i]->LayoutItem;
+        ASSERT_TRUE(item && item->Row) << i;
+        EXPECT_EQ(AnchoredRect(*item, item->Rect2, {}).Top, top) << texts[i];
     }
 }
 
