@@ -395,9 +395,11 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
     const int64_t j = static_cast<int64_t>(stems.size());
     item.EndTick = ClampU16(l == g ? g + n - 1 : l);
 
-    // The bracket line from (left, t) to (right, b).
+    // The bracket line from (left, t) to (right, b). Its end starts from the
+    // end the column layout gave it, not from what an earlier pass left in
+    // the second rectangle.
     int64_t t = item.Rect2.Top;
-    int64_t b = item.Rect2.Bottom;
+    int64_t b = item.BracketEnd;
     const int64_t o = RoundI32(tuplet->GetOffsetY(vs) * s / 100);
     const std::vector<TQVBeamGroup>& groups = measure->BeamGroups();
     const TQVCalcItem* beamItem =

@@ -214,6 +214,7 @@ void TupletItem(ColumnLayoutContext& ctx, TQVMark& tuplet, TQVCalcItem* c, int t
     MoveDown(r, OffsetYOf(ctx, tuplet));
     r.Left += OffsetXOf(ctx, tuplet);
     c->Rect2 = r;
+    c->BracketEnd = r.Bottom;
     tuplet.LayoutItem = c;
 }
 

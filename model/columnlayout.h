@@ -167,6 +167,10 @@ struct TQVCalcItem {
     // when the column layout makes the item anew. A pagination over items
     // that were not laid out again moves nothing a second time.
     bool Placed = false;
+    // A tuplet bracket's end as the column layout gave it (Rect2.Bottom
+    // then). Pagination slopes the bracket from it on every pass, so that a
+    // pass over items that were not laid out again gives the same bracket.
+    int32_t BracketEnd = 0;
 
     bool IsPageItem() const { return (Flags & CalcFlag::PageItem) != 0; }
     // The owning column record; nil for a page-level item.

@@ -3,6 +3,7 @@
 // the whole score only, stretched in the measures-per-system styles.
 #include "pagescore.h"
 
+#include "model/mark.h"
 #include "model/scoreview.h"
 
 #include <gtest/gtest.h>
@@ -215,6 +216,32 @@ TEST(SeparatePieces, APieceWithoutLaidOutColumnsIsLeftOut) {
     s.Repaginate();
     EXPECT_TRUE(s.SeparateSystems(1).empty());
     EXPECT_EQ(s.FlowSystems(1), FlowPages[1]);
+}
+
+// A triplet of the piece's first two quarter notes. Placed on every page, or
+// paginated again over the same column records, its bracket is sloped each
+// time from the end the column layout gave it: the same bracket as on the
+// one page that names the piece.
+TEST(SeparatePieces, ATupletBracketIsTheSameOnEveryPageAndEveryPass) {
+    auto bracket = [](uint16_t page, bool again) {
+        WithSeparate s(page);
+        s.Note(s.separatePart, 0, 0, 128, 0x52);
+        auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.separatePart->GetMeasure(0)));
+        tuplet->SetValue(3);
+        tuplet->SetValueWord(128);
+        s.Layout();
+        if (again) s.Repaginate();
+        const TQVCalcItem* item = tuplet->LayoutItem;
+        EXPECT_TRUE(item && item->Row) << page;
+        return item ? std::vector<TQVCalcRect>{item->Rect, item->Rect2} : std::vector<TQVCalcRect>{};
+    };
+    const std::vector<TQVCalcRect> once = bracket(2, false);
+    ASSERT_EQ(once.size(), 2u);
+    EXPECT_NE(once[1].Top, 0);
+    EXPECT_NE(once[1].Bottom, 0);
+    EXPECT_EQ(bracket(0, false), once); // on each of three pages
+    EXPECT_EQ(bracket(2, true), once);  // paginated twice
+    EXPECT_EQ(bracket(0, true), once);
 }
 
 // A system of two columns made by hand, on a line 768 eighths wide.
