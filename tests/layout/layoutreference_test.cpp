@@ -6,6 +6,7 @@
 // After an intended change of the layout, run the test program with
 // QV_UPDATE_LAYOUT_REFERENCES=1 to write the scores and references again,
 // and read the difference before committing it.
+#include "editing/editing.h"
 #include "layoutdump.h"
 #include "layoutscore.h"
 #include "model/chord.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -134,6 +136,11 @@ void Notation(LayoutScore& s) {
     rest->Data().SetU16(RestRec::Position, 256);
     rest->Data().SetU16(RestRec::Duration, 256);
     rest->Data().SetU16(RestRec::Length, 256);
+    // The slur ends on the rest: fitted as the editor fits the slurs it
+    // makes, it ends at the height of the nearest note of its voice.
+    if (!s.score.Editing()) s.score.SetEditing(std::make_unique<TQVEditing>(s.score));
+    for (const TQVViewStyle view : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+        s.score.FitLiga(slur, view);
 
     TQVPart* guitar = s.AddPart(1);
     TQVStaff* tab = guitar->GetStaff(0);
@@ -253,7 +260,7 @@ const TReference References[] = {
     {"notation",
      "A voice with a clef and a key, beamed eighths with a natural and a flat, a tied chord into the next "
      "column, a clef change inside the measure, a key change cancelled at the previous column's end, a dotted "
-     "note with a slur and a rest; a guitar part on a tablature staff: strings, frets, stems.",
+     "note with a slur that ends on a rest; a guitar part on a tablature staff: strings, frets, stems.",
      2, Notation},
     {"marks-and-texts",
      "A voice with lyrics of two verses, an expression text, a staccato and an accent at their notes, a "

@@ -1,9 +1,12 @@
 // Ties and slurs: their end points, the tie that waits for the note it ends
 // on, curves that reach into the next column, split curves, and what a
 // damaged curve stores back.
+#include "editing/editing.h"
 #include "passtree.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -101,6 +104,31 @@ TEST(Ties, StartAndEndPoints) {
         EXPECT_EQ(item->Rect2.Bottom, c.endY) << c.name;
         EXPECT_EQ(item->Rect2.Left, 10) << c.name;
         EXPECT_EQ(item->Rect2.Right, -10) << c.name;
+    }
+}
+
+// The end of a slur is its stored end offset from the clef's reference line,
+// whatever item stands at its end tick. A slur that ends on a rest is
+// fitted, as every slur the editor makes, to the nearest note of its voice:
+// here the note it starts from, so it ends level with its start. Unfitted
+// (offset 0), it would end on the clef's reference line far above the staff.
+TEST(Ties, ASlurFittedToEndOnARestEndsLevelWithItsNote) {
+    for (const uint8_t flags : {0x00, 0x01}) { // bending up, down
+        PassTree tree;
+        tree.score.SetEditing(std::make_unique<TQVEditing>(tree.score));
+        tree.score.Page()->Data().SetExtended(PageRec::LineSpace, 17.5);
+        tree.piece->SetPlacedColumns(0);
+        tree.CarryClef(0, 0, 0, 1);
+        TQVNote* note = tree.PitchNote(tree.Measure(0, 0), 0x46, 128, 128);
+        auto* rest = tree.Rest(tree.Measure(0, 0), 256, 0);
+        rest->Data().SetU16(RestRec::Duration, 256);
+        rest->Data().SetU16(RestRec::Length, 256);
+        TQVLiga* slur = Curve(note, 128, flags);
+        tree.score.FitLiga(slur, TQVViewStyle::vsComposition);
+        tree.LayoutColumn(0);
+        ASSERT_EQ(tree.ctx.PartMeasure.StaffSpace, 56);
+        const TQVCalcItem* c = tree.ItemsOf(slur).at(0);
+        EXPECT_EQ(c->Rect2.Bottom, c->Rect2.Top) << int{flags};
     }
 }
 
