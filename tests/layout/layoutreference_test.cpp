@@ -168,10 +168,13 @@ void MarksAndTexts(LayoutScore& s) {
     Quarters(voice, 4);
     Quarters(piano, 4);
     s.ColumnMark(0, itTimeSignature, 0, 0x0404);
+    // Ky-ri-e e under the staff: the second and third syllables hyphenated.
     const char* syllables[] = {"Ky", "ri", "e", "e"};
     for (int i = 0; i < 4; ++i) {
         auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, voice->GetMeasure(0)));
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(i * 128));
+        lyric->Data().SetU8(LyricRec::ViewFlags, i == 1 || i == 2 ? LyricFlag::Hyphen : 0);
+        lyric->SetOffsetY(TQVViewStyle::vsAll, 320);
         lyric->Lines = {syllables[i], "Glo"};
     }
     auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, voice->GetMeasure(0)));
@@ -263,7 +266,7 @@ const TReference References[] = {
      "note with a slur that ends on a rest; a guitar part on a tablature staff: strings, frets, stems.",
      2, Notation},
     {"marks-and-texts",
-     "A voice with lyrics of two verses, an expression text, a staccato and an accent at their notes, a "
+     "A voice with lyrics of two verses under the staff, hyphens between the syllables of a word, an expression text, a staccato and an accent at their notes, a "
      "fermata, a trill, a volta over two columns, a tempo mark and a tuplet; a piano part with dynamics "
      "between its staves, a hairpin into the next column, a pedal, a chord diagram with its symbol on it and a "
      "text centred on the page.",
