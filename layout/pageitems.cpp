@@ -545,7 +545,7 @@ void TPageItems::ShapeSlur(TQVCalcItem& c, TQVLiga& liga) {
     // Flatness, height and width of the arch, and the angle of its chord.
     const long double f = dx == 0 ? 2.0L : std::fabs(h / 24 / static_cast<long double>(dx)) + 1;
     const int32_t l = dx <= 8 ? RoundL(f) : RoundL(std::log(static_cast<long double>(dx / 8)) * f);
-    const int32_t w = 3 * l;
+    const int64_t w = int64_t{3} * l;
     const long double a = dx == 0 ? 0.0L : std::atan(h / static_cast<long double>(dx));
 
     const bool up = liga.IsCurveUp(FCtx.EffectiveViewStyle);
