@@ -122,7 +122,7 @@ public:
     uint16_t Length() const { return FData.U16(NoteRec::Length); }
     uint8_t VoiceCode() const { return FData.U8(NoteRec::VoiceCode); }
     // The flags or beams beyond the first that the note's value has: 1 for a
-    // 1/32, up to 4 for a 1/128; 0 for longer values.
+    // 1/16, up to 4 for a 1/128; 0 for longer values.
     int ExtraFlags() const;
 
     std::string Text;

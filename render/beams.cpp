@@ -22,7 +22,7 @@ const TQVVorschlag* GraceGroupOf(const TQVNote& note) {
 }
 
 // The beam levels of a note's value beyond the primary beam.
-int BeamLevels(const TQVNote& note) { return ExtraFlags(note); }
+int BeamLevels(const TQVNote& note) { return note.ExtraFlags(); }
 
 struct TStem {
     TQVCalcItem* Item;
@@ -133,9 +133,9 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
         canvas.SetBrush(override ? overrideColor : note.Data().U32(NoteRec::StemColor));
         TQVPixelRect r = CalcItemRectPx(ctx, *st.Item, stemRect(st));
         if (j > 0 && stems[j - 1].Up != st.Up)
-            h = st.Up == s0.Up ? 0 : std::min(ExtraFlags(note), ExtraFlags(*stems[j - 1].Note));
+            h = st.Up == s0.Up ? 0 : std::min(note.ExtraFlags(), stems[j - 1].Note->ExtraFlags());
         else
-            h = std::min(h, ExtraFlags(note));
+            h = std::min(h, note.ExtraFlags());
         const int reach = h > 0 ? p * h + g : 0;
         TQuad quad;
         if (st.Up) {
@@ -196,7 +196,7 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
         canvas.SetAntialias(true);
         canvas.SetBrush(k);
         const bool opensRight = feather == 1;
-        const int count = opensRight ? ExtraFlags(*s1.Note) : ExtraFlags(first);
+        const int count = opensRight ? s1.Note->ExtraFlags() : first.ExtraFlags();
         for (int i = 1; i <= count; ++i) {
             const int nearLeft = opensRight ? (i - 1) * g : i * p;
             const int nearRight = opensRight ? i * p : (i - 1) * g;
@@ -239,7 +239,7 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
                         // or back towards the previous one after a note of
                         // fewer beams.
                         E = std::min((E + rightX(st)) / 2, S + ctx.Px6);
-                        if (j >= 2 && ExtraFlags(*stems[j - 2].Note) < ExtraFlags(*stems[j - 1].Note)) {
+                        if (j >= 2 && stems[j - 2].Note->ExtraFlags() < stems[j - 1].Note->ExtraFlags()) {
                             E = S + 1 + d;
                             S = E - ctx.Px6;
                             F = j - 1;
@@ -247,7 +247,7 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
                     }
                     c = 0;
                 }
-                if (!open || !(v < level || ExtraFlags(*st.Note) < level || last)) continue;
+                if (!open || !(v < level || st.Note->ExtraFlags() < level || last)) continue;
 
                 // Close the segment and draw it.
                 const TStem& fs = stems[F];
@@ -258,7 +258,7 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
                     if (s0.Up) offset = (level - 1) * p + g;
                 }
                 if (Q >= 0 && stems[Q].Up != fs.Up) {
-                    offset -= ExtraFlags(*stems[Q].Note) * p;
+                    offset -= stems[Q].Note->ExtraFlags() * p;
                     if (fs.Up != s0.Up) offset -= t;
                 }
                 if (fs.Up) {

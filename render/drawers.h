@@ -68,9 +68,6 @@ void DrawGraphicObjects(TPageDrawContext& ctx, TQVItem* element, TQVCalcItem* it
 
 // --- what several drawers read of a note -----------------------------------------
 
-// Flags (or beams) a note of its value shows beyond the first: 1 for a 1/16
-// up to 4 for a 1/128.
-int ExtraFlags(const TQVNote& note);
 // The note belongs to a grace-note group.
 bool IsGraceNote(const TQVItem& item);
 // The note's stem points up in the view style of the item's staff.

@@ -10,16 +10,6 @@
 
 namespace qv {
 
-int ExtraFlags(const TQVNote& note) {
-    switch (note.Duration()) {
-    case 32: return 1;
-    case 16: return 2;
-    case 8: return 3;
-    case 4: return 4;
-    default: return 0;
-    }
-}
-
 bool IsGraceNote(const TQVItem& item) {
     const auto* owner = dynamic_cast<const TQVItem*>(item.Owner());
     return owner && owner->ItemType() == itGraceGroup;

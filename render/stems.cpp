@@ -102,7 +102,7 @@ void DrawStem(TPageDrawContext& ctx, TQVCalcItem& item) {
             if (note->FBeamGroup != 0) return; // the beam group draws it
             fillStem();
             const bool grace = GraceGroupOf(*note) != nullptr;
-            const int n = ExtraFlags(*note);
+            const int n = note->ExtraFlags();
             if (!standard) {
                 // Rectangular flags.
                 const int d = grace ? ctx.Px4 : ctx.Px5;
