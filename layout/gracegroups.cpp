@@ -498,7 +498,7 @@ void LayoutGraceRest(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVPause* res
     if (const uint8_t size = rest->Data().U8(RestRec::SizePercent)) c->SizePercent = c->SizePercent * size / 100;
     rest->LayoutItem = c;
     const int value = rest->Data().U16(RestRec::Duration);
-    c->Span = static_cast<uint16_t>(value);
+    c->Number = static_cast<uint16_t>(value);
 
     canvas.SetFontSize(112);
     canvas.SetFontStyle(0);

@@ -476,8 +476,8 @@ void TPageItems::Rest(TQVCalcItem& c) {
     if (c.Row) {
         const int32_t a = c.Row->LineDistance;
         const int32_t h = c.Row->Bottom - c.Row->Top;
-        const bool ledger = (c.Span == 512 && (c.Rect.Top <= -2 * a || c.Rect.Top >= h)) ||
-                            (c.Span == 256 && (c.Rect.Bottom <= a || c.Rect.Bottom >= h + 3 * a));
+        const bool ledger = (c.Number == 512 && (c.Rect.Top <= -2 * a || c.Rect.Top >= h)) ||
+                            (c.Number == 256 && (c.Rect.Bottom <= a || c.Rect.Bottom >= h + 3 * a));
         if (ledger)
             c.Flags |= CalcFlag::Ledger;
         else

@@ -197,9 +197,9 @@ void LayoutRestItem(ColumnLayoutContext& ctx, TQVPause& rest) {
     TRestGlyph glyph{'K', 0};
     if (value <= column.Length || longPickup) {
         glyph = RestGlyphOf(value);
-        c->Span = ClampU16(value);
+        c->Number = ClampU16(value);
     } else {
-        c->Span = 512;
+        c->Number = 512;
     }
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     canvas.SetFontSize(hidden ? 112 : 144);

@@ -34,7 +34,7 @@ TEST(Rests, GlyphAndBoxByValue) {
         uint16_t length; // of the column
         uint8_t glyph;
         int raise; // staff spaces
-        uint16_t span;
+        uint16_t drawn; // the value whose glyph is drawn
     };
     const Case cases[] = {
         {512, 512, 'K', 0, 512},  {256, 512, 'L', 0, 256}, {128, 512, 'M', 0, 128}, {64, 512, 'N', 0, 64},
@@ -52,7 +52,7 @@ TEST(Rests, GlyphAndBoxByValue) {
         const TQVCalcItem* item = items[0];
         const int s = tree.ctx.PartMeasure.StaffSpace;
         const int w = Glyph(tree, c.glyph);
-        EXPECT_EQ(item->Span, c.span) << c.value;
+        EXPECT_EQ(item->Number, c.drawn) << c.value;
         EXPECT_EQ(item->Anchor, AnchorX::AtTick | AnchorY::SystemTop);
         EXPECT_EQ(item->EndTick, c.value) << c.value;
         EXPECT_EQ(item->Rect, (TQVCalcRect{-w / 2, -c.raise * s, -w / 2 + w, 4 * s - c.raise * s}))
@@ -70,7 +70,7 @@ TEST(Rests, APickUpKeepsItsRestsValues) {
         if (pickup) tree.piece->Data().SetU16(PieceRec::Pickup, 0x0304);
         TQVPause* rest = RestOf(tree, 0, 1024);
         tree.LayoutColumn(0);
-        EXPECT_EQ(tree.ItemsOf(rest)[0]->Span, pickup ? 1024 : 512);
+        EXPECT_EQ(tree.ItemsOf(rest)[0]->Number, pickup ? 1024 : 512);
     }
 }
 
