@@ -60,9 +60,12 @@ void ShiftVertical(const TQVCalcItem& item, const TQVCalcRect& rect, TQVAnchorSh
         s.BottomRow = &row;
         break;
     case AnchorY::PartRows:
+        // From the top of the item's part to the bottom of the part of its
+        // last row (a brace joins the parts below its own).
         if (row.SystemPart) {
+            const TQVCalcSystemPart* last = SystemRowAt(row, item.EndStaffRow)->SystemPart;
             s.Top += row.SystemPart->Top;
-            s.Bottom += row.SystemPart->Bottom;
+            s.Bottom += (last ? last : row.SystemPart)->Bottom;
         }
         break;
     case AnchorY::StaffToStaff:

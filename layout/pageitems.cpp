@@ -358,10 +358,12 @@ void TPageItems::Beam(TQVCalcItem& c, bool placed) {
     c.Row = Row(c.StaffRow);
 }
 
-// A brace over fewer than two shown rows is hidden; with fixed spacing the
-// brace of a one-staff part that joins no other part stays.
+// A brace reaches down to the last row of the last part it joins. It is
+// hidden over fewer than two shown rows; with fixed spacing the brace of a
+// one-staff part that joins no other part stays.
 void TPageItems::Brace(TQVCalcItem& c) {
     c.Row = Row(c.StaffRow);
+    c.EndStaffRow = c.StaffRow;
     c.Flags &= static_cast<uint8_t>(~CalcFlag::Hidden);
     const auto* mark = dynamic_cast<const TQVMark*>(c.Item);
     const TQVMeasure* measure = c.Item->GetMeasure();
@@ -375,6 +377,7 @@ void TPageItems::Brace(TQVCalcItem& c) {
     }
     if (index < 0 || static_cast<size_t>(index) >= FSystem->Parts.size()) return;
     const int last = FSystem->Parts[static_cast<size_t>(index)]->LastStaffRow;
+    c.EndStaffRow = std::max<int32_t>(c.StaffRow, last - int32_t{FSystem->FirstStaffRow});
     int shown = 0;
     for (int64_t i = int64_t{FSystem->FirstStaffRow} + c.StaffRow; i <= last && shown < 2; ++i)
         if (Shown(static_cast<int>(i))) ++shown;

@@ -89,7 +89,7 @@ namespace AnchorY {
 constexpr uint16_t SystemTop = 0x01;    // the system's top row
 constexpr uint16_t SystemSecond = 0x02; // the system's second reference row
 constexpr uint16_t Staff = 0x03;        // the staff's top and bottom lines
-constexpr uint16_t PartRows = 0x05;     // a part's rows
+constexpr uint16_t PartRows = 0x05;     // a part's top to the bottom of the part of the last row
 constexpr uint16_t StaffToStaff = 0x06; // a staff's top to a further staff's line
 constexpr uint16_t StaffToStaff2 = 0x07;
 constexpr uint16_t BetweenRows = 0x08;  // centred between two staff rows

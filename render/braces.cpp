@@ -23,12 +23,12 @@ void DrawBrace(TPageDrawContext& ctx, const TQVCalcItem& item) {
         rect = {rect.Left + dx, rect.Top + dy, rect.Right + dx, rect.Bottom + dy};
     }
     TQVPixelRect r = CalcItemRectPx(ctx, item, rect);
-    if (DragCode(item) == 3) r.Bottom += item.Offset.Y;
-    // The last joined row; past the page's rows its last one.
+    // Down to the last joined row; past the page's rows its last one.
     const TQVCalcStaff* joined = JoinedRow(ctx, item.EndStaffRow);
     if (!joined) return;
     ctx.StaffRow = joined;
-    r.Bottom += joined->PixelBottom;
+    r.Bottom = JoinedBottomPx(ctx, item, rect, *joined);
+    if (DragCode(item) == 3) r.Bottom += item.Offset.Y;
 
     // Kinds 0 and 3 are the two braces, 1 and 2 the brackets; 255 (none)
     // and kinds without a shape draw nothing.
@@ -72,7 +72,7 @@ void DrawMeasureLine(TPageDrawContext& ctx, const TQVCalcItem& item) {
             g.SetPen(LineColor(ctx), width, DashStyleOf(style));
             g.SetAntialias(false);
             const double x = (r.Left + r.Right) / 2;
-            g.Line(x, r.Bottom + joined->PixelBottom, x, r.Top);
+            g.Line(x, JoinedBottomPx(ctx, item, item.Rect, *joined), x, r.Top);
             g.SetAntialias(true);
         }
     }
@@ -95,7 +95,7 @@ void DrawStaffLineCountMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
         }
         g.SetPen(pen);
         const int x = (r.Left + r.Right) / 2;
-        g.Line(x, r.Top, x, r.Bottom + item.Row->PixelBottom);
+        g.Line(x, r.Top, x, JoinedBottomPx(ctx, item, item.Rect, *item.Row));
         for (int j = 0; j < 3; ++j) g.Line(r.Left, r.Top + j * ctx.Px3, r.Right, r.Top + j * ctx.Px3);
     }
     if (IsItemSelected(ctx, item)) {

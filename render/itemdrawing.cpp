@@ -113,6 +113,16 @@ const TQVCalcStaff* JoinedRow(const TPageDrawContext& ctx, int32_t offset) {
     return page->Staves[static_cast<size_t>(index)].get();
 }
 
+int JoinedBottomPx(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& rect,
+                   const TQVCalcStaff& joined) {
+    // Scaled as CalcItemRectPx scales the rectangle's own values.
+    const TQVCalcStaff* row = item.Row;
+    const double ry = (item.Flags & CalcFlag::StaffUnits) && row && row->LineDistance != 0
+                          ? static_cast<double>(row->PixelLineDistance) / row->LineDistance
+                          : ctx.ZoomY / 800.0;
+    return RoundPx(rect.Bottom * ry) + joined.PixelBottom;
+}
+
 TQVColumn* ModelColumnOf(const TPageDrawContext& ctx) {
     const TQVPiece* piece = ctx.SystemRec ? ctx.SystemRec->Piece : nullptr;
     if (!piece || !ctx.ColumnRec || ctx.ColumnRec->Index >= piece->GetColumnCount()) return nullptr;

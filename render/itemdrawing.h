@@ -60,6 +60,14 @@ inline TQVPixelRect MovedItemRect(const TPageDrawContext& ctx, const TQVCalcItem
 // row plus an offset; the page's last row past the page's rows.
 const TQVCalcStaff* JoinedRow(const TPageDrawContext& ctx, int32_t offset);
 
+// The bottom in pixels of an item that reaches down to a staff row (a
+// brace, a measure line, the mark of a line-count change): that row's bottom
+// line as the page drew it, lowered by the rectangle's own bottom. The row
+// takes the place of the bottom reference of the item's anchor, which is not
+// added again.
+int JoinedBottomPx(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& rect,
+                   const TQVCalcStaff& joined);
+
 // The model's measure column of the column being drawn; nil past the piece.
 class TQVColumn;
 TQVColumn* ModelColumnOf(const TPageDrawContext& ctx);

@@ -158,6 +158,39 @@ TEST(PageItems, ABraceOverFewerThanTwoShownRowsIsHidden) {
     }
 }
 
+TEST(PageItems, ABraceReachesTheLastRowOfTheLastPartItJoins) {
+    struct Case {
+        const char* name;
+        uint16_t furtherParts;
+        int lastRow;
+    };
+    const Case cases[] = {
+        {"the staves of its part", 0, 1},
+        {"its part and the next", 1, 2},
+        {"more parts than follow: its own part", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageScore s(1);
+        TQVPart* piano = s.AddPart(2);
+        s.Quarters(piano);
+        s.Quarters(s.AddPart());
+        s.FourFour();
+        auto* brace = static_cast<TQVMark*>(CreateItem(itAccolade, piano->GetMeasure(0)));
+        brace->SetValueWord(c.furtherParts);
+        s.Layout();
+        const auto items = s.ItemsOf(0, brace);
+        ASSERT_EQ(items.size(), 1u);
+        const TQVCalcItem& item = *items[0];
+        EXPECT_EQ(item.EndStaffRow, c.lastRow);
+        const TQVCalcSystem& system = s.System(0, 0);
+        const TQVCalcStaff& last = *system.Page->Staves[system.FirstStaffRow + c.lastRow];
+        const TQVCalcRect r = AnchoredRect(item, item.Rect, {});
+        EXPECT_EQ(r.Top, system.Parts[0]->Top + item.Rect.Top);
+        EXPECT_EQ(r.Bottom, last.Bottom + item.Rect.Bottom);
+    }
+}
+
 TEST(PageItems, ABarLineOfRowsNoneOfWhichIsShownIsHidden) {
     PageScore s(1);
     s.Quarters(s.AddPart(1, {0}));

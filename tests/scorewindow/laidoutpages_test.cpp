@@ -10,6 +10,7 @@
 #include "tests/render/drawing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <sstream>
 
@@ -133,6 +134,113 @@ TEST(LaidOutPages, AWholeOrHalfRestOffTheStaffHasItsLedgerLine) {
         EXPECT_EQ(line[1], top + c.lineBelowTop * row.PixelLineDistance);
         EXPECT_EQ(line[1], line[3]);
     }
+}
+
+// The vertical lines drawn: x, top, bottom.
+struct TVertical {
+    double X, Top, Bottom;
+};
+std::vector<TVertical> Verticals(const Strings& calls) {
+    std::vector<TVertical> found;
+    for (const auto& l : Calls(calls, "Line")) {
+        const std::vector<double> v = Numbers(l);
+        if (v.size() >= 4 && v[0] == v[2]) found.push_back({v[0], std::min(v[1], v[3]), std::max(v[1], v[3])});
+    }
+    return found;
+}
+
+TEST(LaidOutPages, AMeasureLineRunsDownToTheBottomLineOfTheLastRowItJoins) {
+    struct Case {
+        const char* name;
+        bool ofTheColumn; // a measure line through every staff, else one of a part
+        int lastRow;
+    };
+    const Case cases[] = {
+        {"through the column's staves", true, 1},
+        {"of the first part", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaidOutScore s(1);
+        s.Quarters(s.AddPart());
+        s.Quarters(s.AddPart());
+        s.FourFour();
+        if (c.ofTheColumn) {
+            s.ColumnMark(0, itBarLine, 256);
+        } else {
+            auto* line = static_cast<TQVMark*>(CreateItem(itBarLine, s.piece->GetPart(0)->GetMeasure(0)));
+            line->SetPosition(256);
+        }
+        s.Layout();
+        const Strings calls = s.Draw();
+        const TQVColumnLayout& column = s.Record(0);
+        const int top = RoundPx(s.Row(0).Top / 8.0);
+        // Every vertical line stays within the system; the measure line is the
+        // one inside the column.
+        std::vector<TVertical> inside;
+        for (const TVertical& v : Verticals(calls)) {
+            EXPECT_GE(v.Top, top);
+            EXPECT_LE(v.Bottom, s.Row(1).PixelBottom);
+            if (v.X > column.StartX / 8.0 + 10 && v.X < column.EndX / 8.0 - 10) inside.push_back(v);
+        }
+        ASSERT_EQ(inside.size(), 1u);
+        EXPECT_EQ(inside[0].Top, top);
+        EXPECT_EQ(inside[0].Bottom, s.Row(c.lastRow).PixelBottom);
+    }
+}
+
+TEST(LaidOutPages, ABracketReachesFromItsPartsTopToTheLastRowItJoins) {
+    struct Case {
+        const char* name;
+        uint16_t furtherParts;
+        int lastRow;
+    };
+    const Case cases[] = {
+        {"the staves of its part", 0, 1},
+        {"its part and the next", 1, 2},
+        {"more parts than follow: its own part", 5, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LaidOutScore s(1);
+        TQVPart* piano = s.AddPart(2);
+        s.Quarters(piano);
+        s.Quarters(s.AddPart());
+        s.FourFour();
+        auto* bracket = static_cast<TQVMark*>(CreateItem(itAccolade, piano->GetMeasure(0)));
+        bracket->SetValue(2);
+        bracket->SetValueWord(c.furtherParts);
+        s.Layout();
+        const Strings polygons = Drawn(s.Draw(), "Polygon");
+        ASSERT_EQ(polygons.size(), 1u);
+        std::vector<double> ys;
+        const std::vector<double> v = Numbers(polygons[0]);
+        for (size_t i = 1; i < v.size(); i += 2) ys.push_back(v[i]);
+        const double top = RoundPx(s.Row(0).Top / 8.0);
+        const double bottom = s.Row(c.lastRow).PixelBottom;
+        EXPECT_NE(std::find(ys.begin(), ys.end(), top), ys.end()) << polygons[0];
+        EXPECT_NE(std::find(ys.begin(), ys.end(), bottom), ys.end()) << polygons[0];
+        EXPECT_LE(*std::max_element(ys.begin(), ys.end()), bottom + 1) << polygons[0];
+    }
+}
+
+TEST(LaidOutPages, TheServiceMarkOfALineCountChangeRunsDownToItsRowsBottomLine) {
+    LaidOutScore s(1);
+    TQVPart* part = s.AddPart();
+    s.Quarters(part);
+    s.FourFour();
+    auto* change = static_cast<TQVMark*>(CreateItem(itStaffLines, part->GetMeasure(0)));
+    change->SetPosition(256);
+    change->SetValue(5);
+    s.view.FSpecialShow = true;
+    s.Layout();
+    std::vector<TVertical> blue;
+    for (const auto& l : Calls(s.Draw(), "Line"))
+        if (l.find("pen($00FF0000") != std::string::npos)
+            for (const TVertical& v : Verticals({l})) blue.push_back(v);
+    ASSERT_EQ(blue.size(), 1u);
+    EXPECT_EQ(blue[0].Top, RoundPx(s.Row(0).Top / 8.0));
+    EXPECT_EQ(blue[0].Bottom, s.Row(0).PixelBottom);
 }
 
 } // namespace
