@@ -22,7 +22,7 @@ namespace qv {
 namespace {
 
 // Room for the handles round an object's box.
-constexpr int32_t Margin = 24;
+constexpr int32_t Margin = FigureMargin;
 // A line's box grows further, so that its ends can be taken.
 constexpr int32_t LineRoom = 64;
 
@@ -39,18 +39,6 @@ int ObjectTick(const TQVItem& item) {
     case itArcChord: return item.Data().I16(ArcRec::Tick);
     default: return item.Data().I16(PolylineRec::Tick);
     }
-}
-
-// The box of a figure at (x, y) of a width and height with the margin.
-TQVCalcRect FigureBox(int x, int y, int width, int height) {
-    return {x - Margin, y - Margin, x + width + Margin, y + height + Margin};
-}
-
-void Include(TQVCalcRect& r, int x, int y) {
-    r.Left = std::min(r.Left, x - Margin);
-    r.Top = std::min(r.Top, y - Margin);
-    r.Right = std::max(r.Right, x + Margin);
-    r.Bottom = std::max(r.Bottom, y + Margin);
 }
 
 // A text's box: its kept size, or measured (and kept unless turned); turned
@@ -155,8 +143,8 @@ void LayoutMeasureObject(ColumnLayoutContext& ctx, TQVItem* item) {
             c->Rect = FigureBox(x, y, data.U16(ArcRec::Width), data.U16(ArcRec::Height));
             c->Rect2 = c->Rect;
             // The radial points may lie outside the ellipse's box.
-            Include(c->Rect, data.I16(ArcRec::StartX), data.I16(ArcRec::StartY));
-            Include(c->Rect, data.I16(ArcRec::EndX), data.I16(ArcRec::EndY));
+            IncludeInBox(c->Rect, data.I16(ArcRec::StartX), data.I16(ArcRec::StartY));
+            IncludeInBox(c->Rect, data.I16(ArcRec::EndX), data.I16(ArcRec::EndY));
         }
         break;
     case itPolyline:

@@ -35,7 +35,7 @@ namespace qv {
 namespace {
 
 // Room for the handles round an object's box.
-constexpr int32_t Margin = 24;
+constexpr int32_t Margin = FigureMargin;
 // A line's box grows further, so that its ends can be taken.
 constexpr int32_t LineRoom = 64;
 // Scores of this file version and older swap the meanings of centred and
@@ -114,18 +114,6 @@ template <class T> TQVCalcPoint MoveObject(T& object, TQVViewStyle view, int64_t
     return {newX - oldX, newY - oldY};
 }
 
-// The box of a figure at (x, y) of a width and height with the margin.
-TQVCalcRect FigureBox(int32_t x, int32_t y, int32_t width, int32_t height) {
-    return {x - Margin, y - Margin, x + width + Margin, y + height + Margin};
-}
-
-void Include(TQVCalcRect& r, int32_t x, int32_t y) {
-    r.Left = std::min(r.Left, x - Margin);
-    r.Top = std::min(r.Top, y - Margin);
-    r.Right = std::max(r.Right, x + Margin);
-    r.Bottom = std::max(r.Bottom, y + Margin);
-}
-
 // A figure with a position and a size: kept on the page, its box with the
 // margin.
 template <class T>
@@ -183,8 +171,8 @@ void ArcGeometry(PaginationContext& ctx, TQVArc& arc, TQVCalcItem& item) {
     }
     item.Rect2 = FigureBox(arc.GetX(view), arc.GetY(view), width, height);
     item.Rect = item.Rect2;
-    Include(item.Rect, data.I16(ArcRec::StartX), data.I16(ArcRec::StartY));
-    Include(item.Rect, data.I16(ArcRec::EndX), data.I16(ArcRec::EndY));
+    IncludeInBox(item.Rect, data.I16(ArcRec::StartX), data.I16(ArcRec::StartY));
+    IncludeInBox(item.Rect, data.I16(ArcRec::EndX), data.I16(ArcRec::EndY));
 }
 
 // The text font entry of the runs without a font of their own, by the

@@ -4,7 +4,9 @@
 
 #include "layout/columnlayoutcontext.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,22 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
 // The box (left, top, width, bottom) turned by ctx.TextAngle around its
 // top-left corner: the bounding box of its corners, the width kept as a width.
 TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box);
+
+// The margin around the box of a graphic object (eighths).
+constexpr int32_t FigureMargin = 24;
+
+// The box of a figure at (x, y) of a width and height, with the margin.
+inline TQVCalcRect FigureBox(int32_t x, int32_t y, int32_t width, int32_t height) {
+    return {x - FigureMargin, y - FigureMargin, x + width + FigureMargin, y + height + FigureMargin};
+}
+
+// Widens a box to hold a point with the margin around it.
+inline void IncludeInBox(TQVCalcRect& r, int32_t x, int32_t y) {
+    r.Left = std::min(r.Left, x - FigureMargin);
+    r.Top = std::min(r.Top, y - FigureMargin);
+    r.Right = std::max(r.Right, x + FigureMargin);
+    r.Bottom = std::max(r.Bottom, y + FigureMargin);
+}
 
 class TQVText;
 
