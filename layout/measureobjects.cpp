@@ -28,16 +28,23 @@ constexpr int32_t LineRoom = 64;
 
 int ObjectTick(const TQVItem& item) {
     switch (item.ItemType()) {
-    case itText: return item.Data().I16(TextRec::Tick);
-    case itImage: return item.Data().I16(ImageRec::Tick);
-    case itOleObject: return item.Data().I16(OleRec::Tick);
-    case itLine: return item.Data().I16(LineRec::Tick);
+    case itText:
+        return item.Data().I16(TextRec::Tick);
+    case itImage:
+        return item.Data().I16(ImageRec::Tick);
+    case itOleObject:
+        return item.Data().I16(OleRec::Tick);
+    case itLine:
+        return item.Data().I16(LineRec::Tick);
     case itRectangle:
-    case itEllipse: return item.Data().I16(RectRec::Tick);
+    case itEllipse:
+        return item.Data().I16(RectRec::Tick);
     case itArc:
     case itPie:
-    case itArcChord: return item.Data().I16(ArcRec::Tick);
-    default: return item.Data().I16(PolylineRec::Tick);
+    case itArcChord:
+        return item.Data().I16(ArcRec::Tick);
+    default:
+        return item.Data().I16(PolylineRec::Tick);
     }
 }
 
@@ -71,12 +78,16 @@ void TextBox(ColumnLayoutContext& ctx, TQVText& text, TQVCalcItem* c) {
         r.Left = -width;
         r.Right = 0;
         break;
-    default: r.Right = r.Left + r.Right; break;
+    default:
+        r.Right = r.Left + r.Right;
+        break;
     }
     c->Rect = r;
     // The text to draw: what the score's link handler makes of it.
-    if (ctx.Score->OnParceLink) c->Text = ctx.Score->OnParceLink(ctx.Score, text.SecondText);
-    else c->Text = text.SecondText;
+    if (ctx.Score->OnParceLink)
+        c->Text = ctx.Score->OnParceLink(ctx.Score, text.SecondText);
+    else
+        c->Text = text.SecondText;
 }
 
 } // namespace
@@ -153,7 +164,8 @@ void LayoutMeasureObject(ColumnLayoutContext& ctx, TQVItem* item) {
             c->Rect = FigureBox(polyline->GetX(view), polyline->GetY(view), polyline->GetWidth(view),
                                 polyline->GetHeight(view));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -100,6 +100,26 @@ void Interpolate(TQVColumnLayout& c, bool resolved, double scale) {
 
 } // namespace
 
+int32_t CompressColumn(TQVColumnLayout& c, double amount) {
+    const int n = c.Length;
+    auto& p = c.TickX;
+    if (n < 2 || p.size() < static_cast<size_t>(n)) return 0;
+    const double span = double(c.Advance) - p[0];
+    if (span <= 0) return 0;
+    double a = 0;
+    int64_t previous = p[0];
+    for (int j = 1; j < n; ++j) {
+        const int64_t here = p[static_cast<size_t>(j)];
+        a += double(here - previous) * amount / span;
+        previous = here;
+        p[static_cast<size_t>(j)] =
+            static_cast<int32_t>(std::clamp<int64_t>(here - RoundI32(a), INT32_MIN, INT32_MAX));
+    }
+    const int32_t taken = RoundI32(a);
+    c.Advance = ClampU16(int64_t{c.Advance} - taken);
+    return taken;
+}
+
 void SpreadSystemPositions(PaginationContext& ctx) {
     if (!ctx.Piece) return;
     auto& records = ctx.Piece->ColumnLayouts();
@@ -193,21 +213,7 @@ void SpreadSystemPositions(PaginationContext& ctx) {
     // An overflowing system gives the overflow back evenly from its columns.
     if (left < 0 && count > 0) {
         const double s = -left / count;
-        columns([&](int, TQVColumnLayout& c) {
-            const int n = c.Length;
-            auto& p = c.TickX;
-            const double span = double(c.Advance) - p[0];
-            if (span <= 0 || n < 2) return;
-            double a = 0;
-            int32_t previous = p[0];
-            for (int j = 1; j < n; ++j) {
-                const int32_t here = p[static_cast<size_t>(j)];
-                a += double(here - previous) * s / span;
-                previous = here;
-                p[static_cast<size_t>(j)] = here - RoundI32(a);
-            }
-            c.Advance = ClampU16(c.Advance - RoundI32(a));
-        });
+        columns([&](int, TQVColumnLayout& c) { CompressColumn(c, s); });
     }
 }
 

@@ -279,6 +279,10 @@ bool OutsideChangedRange(const PaginationContext& ctx, int columnIndex);
 
 // --- notespacing.cpp -------------------------------------------------------
 void SpreadSystemPositions(PaginationContext& ctx);
+// Takes an amount (eighths) back from a column: its positions after the
+// first close up in proportion to their distances, its advance shrinks.
+// Returns what was taken.
+int32_t CompressColumn(TQVColumnLayout& column, double amount);
 
 // --- justify.cpp -----------------------------------------------------------
 void FinishSystem(PaginationContext& ctx, bool justify);
@@ -306,10 +310,10 @@ using TQVDateClock = std::tm (*)();
 void SetDateClock(TQVDateClock clock);
 
 // --- verticaljustify.cpp, separatemovements.cpp ---------------------------
-void JustifyPageVertically(PaginationContext& ctx, bool justify);    // verticaljustify.cpp
-void PlaceSystemSeparators(PaginationContext& ctx);                  // verticaljustify.cpp
-void AlignLinkedStaffRows(PaginationContext& ctx);                   // verticaljustify.cpp
-void LayoutSeparatePieces(PaginationContext& ctx);                   // separatemovements.cpp
+void JustifyPageVertically(PaginationContext& ctx, bool justify); // verticaljustify.cpp
+void PlaceSystemSeparators(PaginationContext& ctx);               // verticaljustify.cpp
+void AlignLinkedStaffRows(PaginationContext& ctx);                // verticaljustify.cpp
+void LayoutSeparatePieces(PaginationContext& ctx);                // separatemovements.cpp
 // The columns of a separate piece's system in a measures-per-system style
 // spread over the room such a system gives them; the distance its end moved.
 int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQVPiece& piece);
@@ -326,7 +330,8 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system);
 // that moves an item clear: mode 0 the whole item, 1 a curve's start point,
 // 2 its end point; vertically or horizontally. The item's rectangles follow
 // the move; the mark is cleared unless the curve's end is still to come.
-int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode, bool horizontal);
+int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode,
+                      bool horizontal);
 // The collision search: the shift in eighths that moves the item's box (or
 // the box round a curve's end point) past the obstacles of its row keeping
 // the score's placement gap; 0 when that would take the box past the

@@ -170,23 +170,11 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
     // An overflow is taken back from the last column alone.
     if (left < 0 && lastColumn) {
         TQVColumnLayout& c = *lastColumn;
-        auto& p = c.TickX;
-        const double span = double(c.Advance) - p[0];
-        const int n = c.Length;
-        if (span > 0 && n > 1) {
+        const double span = c.TickX.empty() ? 0 : double(c.Advance) - c.TickX[0];
+        if (span > 0) {
             // At most the column's own room is taken back: its positions
             // close up, they never pass its first one.
-            const double overflow = std::min(-left, span);
-            double a = 0;
-            int64_t previous = p[0];
-            for (int j = 1; j < n; ++j) {
-                const int64_t here = p[static_cast<size_t>(j)];
-                a += double(here - previous) * overflow / span;
-                previous = here;
-                p[static_cast<size_t>(j)] = Clamp32(here - RoundI32(a));
-            }
-            const int32_t r = RoundI32(a);
-            c.Advance = ClampU16(int64_t{c.Advance} - r);
+            const int32_t r = CompressColumn(c, std::min(-left, span));
             c.EndX = Clamp32(int64_t{c.EndX} - r);
             shift -= r;
         }

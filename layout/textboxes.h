@@ -16,13 +16,13 @@ namespace qv {
 struct TQVTextMeasure {
     const std::string* FontName = nullptr; // nil or empty: the text font list's entry
     size_t FontEntry = 0;
-    double Size = 0;                   // points; 0: 8 points
-    int Style = 0;                     // bits 0-3 bold, italic, underline, strike-out
+    double Size = 0; // points; 0: 8 points
+    int Style = 0;   // bits 0-3 bold, italic, underline, strike-out
     const std::vector<std::string>* Lines = nullptr;
-    int Angle = 0;                     // degrees; a turned text is measured on the canvas
+    int Angle = 0; // degrees; a turned text is measured on the canvas
     // Term texts: an empty text is as wide as "T", and 24 is added to the height.
     bool TermRules = false;
-    std::string FirstLinePrefix;       // the verse number before the first line
+    std::string FirstLinePrefix; // the verse number before the first line
 };
 
 struct TQVTextSize {

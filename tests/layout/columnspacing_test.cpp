@@ -183,8 +183,8 @@ TEST(NoteSpacing, InterpolatedPositionsOfSharedTicksComeFromTheirWidths) {
     // Interpolated positions with the voices sharing their ticks (width
     // pairs in the working array) and with voices spaced apart (resolved
     // positions): either way the quarters stand in order inside the column.
-    for (uint8_t style :
-         {uint8_t(LayoutStyle::Interpolated), uint8_t(LayoutStyle::Interpolated | LayoutStyle::VoicesApart)}) {
+    for (uint8_t style : {uint8_t(LayoutStyle::Interpolated),
+                          uint8_t(LayoutStyle::Interpolated | LayoutStyle::VoicesApart)}) {
         SCOPED_TRACE(int{style});
         PageScore s(2);
         s.Quarters(s.AddPart());

@@ -76,7 +76,8 @@ struct OrderTree : LayoutTree {
     // A layout item of the column showing an item.
     TQVCalcItem* Show(int c, TQVItem* item) {
         TQVColumnLayout& r = *Record(c);
-        while (r.Items.size() <= r.ItemCount) r.Items.push_back(std::make_unique<TQVCalcItem>());
+        while (r.Items.size() <= r.ItemCount)
+            r.Items.push_back(std::make_unique<TQVCalcItem>());
         TQVCalcItem* shown = r.Items[r.ItemCount++].get();
         *shown = TQVCalcItem{};
         shown->Owner = &r;
@@ -88,27 +89,32 @@ struct OrderTree : LayoutTree {
     std::vector<int> Order() {
         Engine().ComputePlayOrder();
         std::vector<int> order;
-        for (int k = 0; k < piece->FPlayEntryCount; ++k) order.push_back(piece->FPlayEntries[k].Column);
+        for (int k = 0; k < piece->FPlayEntryCount; ++k)
+            order.push_back(piece->FPlayEntries[k].Column);
         return order;
     }
 };
 
 std::vector<int> Columns(int from, int to) {
     std::vector<int> out;
-    for (int c = from; c <= to; ++c) out.push_back(c);
+    for (int c = from; c <= to; ++c)
+        out.push_back(c);
     return out;
 }
 
 std::vector<int> Join(std::initializer_list<std::vector<int>> parts) {
     std::vector<int> out;
-    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    for (const auto& part : parts)
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 TQVLyricAction GoTo(uint16_t mode, int32_t number = 0, const std::string& name = "") {
     return {4, mode, number, name};
 }
-TQVLyricAction End(int32_t number) { return {5, 0, number, ""}; }
+TQVLyricAction End(int32_t number) {
+    return {5, 0, number, ""};
+}
 
 // --- the order ------------------------------------------------------------------------
 
@@ -120,30 +126,38 @@ TEST(PlayOrder, RepeatsVoltasJumpsAndRestsGiveTheOrder) {
         std::vector<int> order;
     };
     const Case cases[] = {
-        {"repeat", 4, [](OrderTree& t) { t.Sign(1, itRepeatStart), t.Sign(3, itRepeatEnd); },
+        {"repeat",
+         4,
+         [](OrderTree& t) { t.Sign(1, itRepeatStart), t.Sign(3, itRepeatEnd); },
          {0, 1, 2, 3, 1, 2, 3}},
         {"repeat count 2", 3, [](OrderTree& t) { t.Sign(1, itRepeatEnd, 2); }, {0, 1, 0, 1, 0, 1, 0, 1, 2}},
-        {"voltas", 3,
+        {"voltas",
+         3,
          [](OrderTree& t) {
              t.Volta(1, 1);
              t.Sign(1, itRepeatEnd);
              t.Volta(2, 2);
          },
          {0, 1, 0, 2}},
-        {"volta of passes 1-2", 3,
+        {"volta of passes 1-2",
+         3,
          [](OrderTree& t) {
              t.Volta(1, 0, "1-2");
              t.Sign(1, itRepeatEnd, 1);
              t.Volta(2, 3);
          },
          {0, 1, 0, 1, 0, 2}},
-        {"nested repeats", 4,
+        {"nested repeats",
+         4,
          [](OrderTree& t) {
              t.Sign(0, itRepeatStart), t.Sign(1, itRepeatStart);
              t.Sign(2, itRepeatEnd), t.Sign(3, itRepeatEnd);
          },
          {0, 1, 2, 1, 2, 3, 0, 1, 2, 1, 2, 3}},
-        {"multi-measure rest", 7, [](OrderTree& t) { t.Sign(5, itMultiRest, 4); }, {0, 1, 2, 3, 4, 5, 5, 5, 5, 6}},
+        {"multi-measure rest",
+         7,
+         [](OrderTree& t) { t.Sign(5, itMultiRest, 4); },
+         {0, 1, 2, 3, 4, 5, 5, 5, 5, 6}},
         {"D.C. with codas", 8,
          [](OrderTree& t) {
              t.Sign(2, itCoda), t.Sign(5, itCoda);
@@ -152,28 +166,42 @@ TEST(PlayOrder, RepeatsVoltasJumpsAndRestsGiveTheOrder) {
          Join({Columns(0, 7), {0, 1, 5, 6, 7}})},
         {"D.S. to its segno", 10, [](OrderTree& t) { t.Sign(4, itSegno), t.Sign(9, itDalSegno); },
          Join({Columns(0, 9), Columns(4, 9)})},
-        {"D.S. without segno", 10, [](OrderTree& t) { t.Sign(9, itDalSegno); }, Join({Columns(0, 9), Columns(0, 9)})},
-        {"second segno", 5, [](OrderTree& t) { t.Sign(1, itSegno), t.Sign(3, itSegno); }, {0, 1, 2, 3, 1, 2, 3, 4}},
+        {"D.S. without segno", 10, [](OrderTree& t) { t.Sign(9, itDalSegno); },
+         Join({Columns(0, 9), Columns(0, 9)})},
+        {"second segno",
+         5,
+         [](OrderTree& t) { t.Sign(1, itSegno), t.Sign(3, itSegno); },
+         {0, 1, 2, 3, 1, 2, 3, 4}},
         {"end action 1", 5, [](OrderTree& t) { t.Text(2, "Fine", End(1)); }, {0, 1, 2}},
-        {"end action 2 after a D.C.", 5,
+        {"end action 2 after a D.C.",
+         5,
          [](OrderTree& t) {
              t.Text(2, "Fine", End(2));
              t.Sign(4, itDaCapo);
          },
          {0, 1, 2, 3, 4, 0, 1, 2}},
-        {"go-to by name", 7,
+        {"go-to by name",
+         7,
          [](OrderTree& t) {
              t.Text(1, "CODA");
              t.Text(3, "coda");
              t.Text(5, "to coda", GoTo(2, 0, "Coda"));
          },
          {0, 1, 2, 3, 4, 5, 3, 4, 5, 6}},
-        {"go-to of a missing name", 4, [](OrderTree& t) { t.Text(2, "jump", GoTo(2, 0, "Nowhere")); },
+        {"go-to of a missing name",
+         4,
+         [](OrderTree& t) { t.Text(2, "jump", GoTo(2, 0, "Nowhere")); },
          {0, 1, 2, 0, 1, 2, 3}},
-        {"go-to a measure", 6, [](OrderTree& t) { t.Text(4, "jump", GoTo(1, 3)); }, {0, 1, 2, 3, 4, 2, 3, 4, 5}},
-        {"go-to a measure past the column", 4, [](OrderTree& t) { t.Text(2, "jump", GoTo(1, 40)); },
+        {"go-to a measure",
+         6,
+         [](OrderTree& t) { t.Text(4, "jump", GoTo(1, 3)); },
+         {0, 1, 2, 3, 4, 2, 3, 4, 5}},
+        {"go-to a measure past the column",
+         4,
+         [](OrderTree& t) { t.Text(2, "jump", GoTo(1, 40)); },
          {0, 1, 2, 2, 3}},
-        {"user symbol go-to; its end action is not followed", 4,
+        {"user symbol go-to; its end action is not followed",
+         4,
          [](OrderTree& t) {
              const TQVMarkAction end{5, 0, 1, ""};
              t.Sign(1, itUserSymbol)->SetAction(&end);
@@ -181,7 +209,8 @@ TEST(PlayOrder, RepeatsVoltasJumpsAndRestsGiveTheOrder) {
              t.Sign(2, itUserSymbol)->SetAction(&jump);
          },
          {0, 1, 2, 0, 1, 2, 3}},
-        {"terms of the score's table and of a text's own", 5,
+        {"terms of the score's table and of a text's own",
+         5,
          [](OrderTree& t) {
              t.score.SetEditing(std::make_unique<TQVEditing>(t.score));
              auto dc = std::make_unique<TQVTermData>();
@@ -195,7 +224,8 @@ TEST(PlayOrder, RepeatsVoltasJumpsAndRestsGiveTheOrder) {
          },
          // A term's end is not followed inside a replay.
          {0, 1, 2, 3, 0, 1, 2, 3, 4}},
-        {"pass reset", 4,
+        {"pass reset",
+         4,
          [](OrderTree& t) {
              t.Volta(1, 1);
              t.Sign(1, itRepeatEnd);
@@ -220,7 +250,8 @@ TEST(PlayOrder, EntriesStartWhereThePlayingBeforeEnded) {
     tree.piece->FPlayColumnCount = 2; // column 2 is laid out but not played
     EXPECT_EQ(tree.Order(), (std::vector<int>{0, 1, 0, 1}));
     std::vector<double> starts;
-    for (int k = 0; k < 4; ++k) starts.push_back(tree.piece->FPlayEntries[k].StartTime);
+    for (int k = 0; k < 4; ++k)
+        starts.push_back(tree.piece->FPlayEntries[k].StartTime);
     EXPECT_EQ(starts, (std::vector<double>{0, 1000, 3000, 4000}));
     EXPECT_EQ(tree.score.FPlayTime, 6000);
     EXPECT_EQ(tree.Record(0)->StartTime, 0);
@@ -285,10 +316,12 @@ TEST(PlayOrder, TheFirstEntryOfAReplayCarriesTheTempoInForce) {
         {"an absolute term", [](OrderTree& t) { TempoTermEntry(t, 1, 50, false); }, 50},
         {"a relative term", [](OrderTree& t) { TempoTermEntry(t, 1, -20, true); }, 80},
         {"a relative term below 1", [](OrderTree& t) { TempoTermEntry(t, 1, -300, true); }, 1},
-        {"mark, then term", [](OrderTree& t) {
+        {"mark, then term",
+         [](OrderTree& t) {
              TempoMarkEntry(t, 0, 2, 60, 1);
              TempoTermEntry(t, 1, 30, true);
-         }, 120},
+         },
+         120},
         {"a later column's tempo does not count", [](OrderTree& t) { TempoMarkEntry(t, 2, 2, 200, 0); }, 100},
     };
     for (const Case& c : cases) {
@@ -298,7 +331,8 @@ TEST(PlayOrder, TheFirstEntryOfAReplayCarriesTheTempoInForce) {
         tree.Sign(2, itRepeatEnd);
         ASSERT_EQ(tree.Order(), (std::vector<int>{0, 1, 2, 1, 2})) << c.name;
         std::vector<uint16_t> tempos;
-        for (int k = 0; k < 5; ++k) tempos.push_back(tree.piece->FPlayEntries[k].Tempo);
+        for (int k = 0; k < 5; ++k)
+            tempos.push_back(tree.piece->FPlayEntries[k].Tempo);
         EXPECT_EQ(tempos, (std::vector<uint16_t>{0, 0, 0, c.expected, 0})) << c.name;
     }
 }
@@ -308,7 +342,8 @@ TEST(PlayOrder, ReusedEntriesAreClearedWhenAppended) {
     TQVMark* repeat = tree.Sign(1, itRepeatEnd);
     ASSERT_EQ(tree.Order(), (std::vector<int>{0, 1, 0, 1, 2}));
     ASSERT_NE(tree.piece->FPlayEntries[2].Tempo, 0);
-    for (TQVPlayEntry& entry : tree.piece->FPlayEntries) entry.Playback1 = entry.Playback2 = 7;
+    for (TQVPlayEntry& entry : tree.piece->FPlayEntries)
+        entry.Playback1 = entry.Playback2 = 7;
     tree.Record(1)->Navigation.clear();
     EXPECT_EQ(tree.Order(), (std::vector<int>{0, 1, 2}));
     for (int k = 0; k < 3; ++k) {
@@ -370,7 +405,8 @@ struct TieTree : OrderTree {
         target->Data().SetU8(NoteRec::Pitch, 0x45);
         Show(0, target);
         jump = Sign(3, itDaCapo);
-        for (int r = 0; r < 2; ++r) page.Staves.push_back(std::make_unique<TQVCalcStaff>());
+        for (int r = 0; r < 2; ++r)
+            page.Staves.push_back(std::make_unique<TQVCalcStaff>());
         page.StaffCount = 2;
         page.Staves[1]->Staff = parts[1]->GetStaff(0);
         system.Page = &page;
@@ -380,7 +416,8 @@ struct TieTree : OrderTree {
     std::vector<TQVCalcItem*> Continuations(int c) {
         std::vector<TQVCalcItem*> found;
         for (size_t i = 0; i < Record(c)->ItemCount; ++i)
-            if (Record(c)->Items[i]->Flags & CalcFlag::PlayOrderItem) found.push_back(Record(c)->Items[i].get());
+            if (Record(c)->Items[i]->Flags & CalcFlag::PlayOrderItem)
+                found.push_back(Record(c)->Items[i].get());
         return found;
     }
 };
@@ -431,20 +468,26 @@ TEST(PlayOrderTies, OnlyTheSameVoiceAndPitchEndingAtTheColumnsEndContinues) {
         {"a tie that ends before the column's end", [](TieTree& t) { t.start->SetPosition(256); }, false},
         {"a start note whose tie is not carried", [](TieTree& t) { t.start->FPlayFlags |= 0x08; }, false},
         {"a note after the measure's start", [](TieTree& t) { t.target->SetPosition(128); }, false},
-        {"another part", [](TieTree& t) {
+        {"another part",
+         [](TieTree& t) {
              TQVNote* other = t.Note(t.Measure(1, 0), 0, 0x00, 0, 128);
              other->Data().SetU8(NoteRec::Pitch, 0x45);
              t.Record(0)->Items[t.Record(0)->ItemCount - 1]->Item = other;
              t.target = other;
-         }, false},
-        {"another string", [](TieTree& t) {
+         },
+         false},
+        {"another string",
+         [](TieTree& t) {
              t.target->Data().SetU8(NoteRec::TabString, 2);
              t.start->Data().SetU8(NoteRec::TabString, 3);
-         }, false},
-        {"the same string", [](TieTree& t) {
+         },
+         false},
+        {"the same string",
+         [](TieTree& t) {
              t.target->Data().SetU8(NoteRec::TabString, 2);
              t.start->Data().SetU8(NoteRec::TabString, 2);
-         }, true},
+         },
+         true},
         {"a note without string", [](TieTree& t) { t.start->Data().SetU8(NoteRec::TabString, 3); }, true},
     };
     for (const Case& c : cases) {
@@ -579,7 +622,8 @@ TEST(PlayOrderRelayout, ALaidOutScoreWithRepeatsAndVoltasPlaysInOrder) {
         s.Layout();
         const TQVPiece& piece = *s.piece;
         std::vector<int> order;
-        for (int k = 0; k < piece.FPlayEntryCount; ++k) order.push_back(piece.FPlayEntries[k].Column);
+        for (int k = 0; k < piece.FPlayEntryCount; ++k)
+            order.push_back(piece.FPlayEntries[k].Column);
         ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 1, 3})) << layout;
         double time = 0;
         for (int k = 0; k < piece.FPlayEntryCount; ++k) {
@@ -590,7 +634,8 @@ TEST(PlayOrderRelayout, ALaidOutScoreWithRepeatsAndVoltasPlaysInOrder) {
         }
         EXPECT_DOUBLE_EQ(s.Record(0).DurationMs, 2000);
         EXPECT_DOUBLE_EQ(s.score.FPlayTime, 10000);
-        for (int c = 0; c < 4; ++c) EXPECT_DOUBLE_EQ(s.Record(c).StartTime, c == 3 ? 8000 : 2000 * c) << c;
+        for (int c = 0; c < 4; ++c)
+            EXPECT_DOUBLE_EQ(s.Record(c).StartTime, c == 3 ? 8000 : 2000 * c) << c;
     }
 }
 
@@ -608,7 +653,8 @@ TEST(PlayOrderRelayout, AnEndingOverSeveralMeasuresHoldsEachOfThem) {
         s.Layout();
         const TQVPiece& piece = *s.piece;
         std::vector<int> order;
-        for (int k = 0; k < piece.FPlayEntryCount; ++k) order.push_back(piece.FPlayEntries[k].Column);
+        for (int k = 0; k < piece.FPlayEntryCount; ++k)
+            order.push_back(piece.FPlayEntries[k].Column);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0, 3, 4})) << layout;
     }
 }
@@ -624,13 +670,15 @@ TEST(PlayOrderRelayout, ATieOverADaCapoGetsOneContinuation) {
     s.FourFour();
     s.PageBreak(0);
     TQVMark* jump = s.ColumnMark(2, itDaCapo, 512);
-    TQVNote* last = static_cast<TQVNote*>(part->GetMeasure(2)->GetItem(part->GetMeasure(2)->GetItemCount() - 1));
+    TQVNote* last =
+        static_cast<TQVNote*>(part->GetMeasure(2)->GetItem(part->GetMeasure(2)->GetItemCount() - 1));
     auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, last));
     tie->Data().SetU8(LigaRec::Flags, 0x10);
     for (int layout = 0; layout < 3; ++layout) {
         s.Layout(layout == 0 ? 0 : 1);
         ASSERT_EQ(s.PageCount(), 2);
-        const auto made = s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; });
+        const auto made =
+            s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; });
         ASSERT_EQ(made.size(), 1u) << layout;
         EXPECT_EQ(made[0]->Item, tie);
         EXPECT_TRUE(made[0]->Row);
@@ -640,7 +688,8 @@ TEST(PlayOrderRelayout, ATieOverADaCapoGetsOneContinuation) {
     // The D.C. taken away on its page: the first page keeps nothing of it.
     delete jump;
     s.Layout(1);
-    EXPECT_TRUE(s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; }).empty());
+    EXPECT_TRUE(
+        s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; }).empty());
     EXPECT_FALSE(static_cast<const TQVNote*>(part->GetMeasure(0)->GetItem(0))->FPlayFlags & 0x80);
     EXPECT_EQ(tie->FirstLayoutItem, nullptr); // as the tie's layout left it
 }
