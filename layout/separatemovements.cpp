@@ -30,7 +30,7 @@ int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
 }
 
-// Width parts 6 to 8: the end bar line, key and time signature.
+// The room after the notes: the end bar line, key and time signature.
 int32_t EndRoom(const TQVColumnLayout& c) {
     return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth;
 }
