@@ -31,6 +31,14 @@ using qvtest::LayoutTree;
 using qvtest::PageScore;
 using qvtest::PassTree;
 
+// The columns of a piece's play order, in the order they play.
+std::vector<int> PlayedColumns(const TQVPiece& piece) {
+    std::vector<int> order;
+    for (int k = 0; k < piece.FPlayEntryCount; ++k)
+        order.push_back(piece.FPlayEntries[k].Column);
+    return order;
+}
+
 // A piece whose column records a test fills by hand: every column lasts a
 // second and shows the measure number of its index + 1.
 struct OrderTree : LayoutTree {
@@ -88,10 +96,7 @@ struct OrderTree : LayoutTree {
 
     std::vector<int> Order() {
         Engine().ComputePlayOrder();
-        std::vector<int> order;
-        for (int k = 0; k < piece->FPlayEntryCount; ++k)
-            order.push_back(piece->FPlayEntries[k].Column);
-        return order;
+        return PlayedColumns(*piece);
     }
 };
 
@@ -621,9 +626,7 @@ TEST(PlayOrderRelayout, ALaidOutScoreWithRepeatsAndVoltasPlaysInOrder) {
     for (int layout = 0; layout < 2; ++layout) {
         s.Layout();
         const TQVPiece& piece = *s.piece;
-        std::vector<int> order;
-        for (int k = 0; k < piece.FPlayEntryCount; ++k)
-            order.push_back(piece.FPlayEntries[k].Column);
+        const std::vector<int> order = PlayedColumns(piece);
         ASSERT_EQ(order, (std::vector<int>{0, 1, 2, 1, 3})) << layout;
         double time = 0;
         for (int k = 0; k < piece.FPlayEntryCount; ++k) {
@@ -652,9 +655,7 @@ TEST(PlayOrderRelayout, AnEndingOverSeveralMeasuresHoldsEachOfThem) {
     for (int layout = 0; layout < 2; ++layout) {
         s.Layout();
         const TQVPiece& piece = *s.piece;
-        std::vector<int> order;
-        for (int k = 0; k < piece.FPlayEntryCount; ++k)
-            order.push_back(piece.FPlayEntries[k].Column);
+        const std::vector<int> order = PlayedColumns(piece);
         EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 0, 3, 4})) << layout;
     }
 }
