@@ -10,12 +10,12 @@
 #include "layout/layoutnumbers.h"
 
 #include "layout/columnhelpers.h"
-#include "layout/layoutscale.h"
-#include "layout/textboxes.h"
 #include "layout/columnlayoutcontext.h"
 #include "layout/columntiming.h"
+#include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/partmeasure.h"
+#include "layout/textboxes.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
@@ -71,11 +71,13 @@ private:
     TQVStaff* FirstStaff() const;
     int Scaled(int offset) const { return ScaledOffset(FCtx, offset); }
     TQVCalcItem* StandardItem(TQVItem* item, uint16_t tick, bool selectable);
-    void PlaceBox(TQVCalcItem* c, const TQVMark& mark, int32_t left, int32_t top, int32_t width, int32_t bottom);
+    void PlaceBox(TQVCalcItem* c, const TQVMark& mark, int32_t left, int32_t top, int32_t width,
+                  int32_t bottom);
     void UseMarkFont(const TQVMark& mark, size_t entry, bool italic = false);
 
     void KeySignature(TQVMark& mark);
-    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd, TQVColumnLayout* record);
+    void MakeNaturals(TQVMark& mark, TQVCalcItem* previousKey, int width, bool atEnd,
+                      TQVColumnLayout* record);
     void TimeSignature(TQVMark& mark);
     void TempoMark(TQVMark& mark);
     void BarLine(TQVMark& mark);
@@ -125,8 +127,10 @@ void TColumnItems::PlaceBox(TQVCalcItem* c, const TQVMark& mark, int32_t left, i
 void TColumnItems::UseMarkFont(const TQVMark& mark, size_t entry, bool italic) {
     const TQVTextFont* font = TextFontAt(FScore, entry);
     TQVMeasureCanvas& canvas = *FCtx.Canvas;
-    if (!mark.Text.empty()) canvas.SetFontName(mark.Text);
-    else if (font) canvas.SetFontName(font->Name);
+    if (!mark.Text.empty())
+        canvas.SetFontName(mark.Text);
+    else if (font)
+        canvas.SetFontName(font->Name);
     const int own = mark.Data().I16(MarkRec::SymbolFontSize);
     canvas.SetFontSize((own != 0 ? own : (font ? font->Size : 8)) * 8.0);
     canvas.SetFontStyle((mark.Data().U8(MarkRec::SymbolSet) & 15) | (italic ? 2 : 0));
@@ -161,33 +165,56 @@ void TColumnItems::Run() {
         if (!item) continue;
         auto* mark = dynamic_cast<TQVMark*>(item);
         switch (item->ItemType()) {
-        case itKeySignature: if (mark) KeySignature(*mark); break;
-        case itTimeSignature: if (mark) TimeSignature(*mark); break;
-        case itTempo: if (mark) TempoMark(*mark); break;
+        case itKeySignature:
+            if (mark) KeySignature(*mark);
+            break;
+        case itTimeSignature:
+            if (mark) TimeSignature(*mark);
+            break;
+        case itTempo:
+            if (mark) TempoMark(*mark);
+            break;
         case itRepeatStart:
         case itRepeatEnd:
         case itSectionEnd:
         case itPieceEnd:
-        case itPieceStart: if (mark) BarLine(*mark); break;
-        case itSwing: if (mark) Swing(*mark); break;
-        case itMeasureNumber: if (mark) MeasureNumber(*mark); break;
-        case itRehearsal: if (mark) Rehearsal(*mark); break;
+        case itPieceStart:
+            if (mark) BarLine(*mark);
+            break;
+        case itSwing:
+            if (mark) Swing(*mark);
+            break;
+        case itMeasureNumber:
+            if (mark) MeasureNumber(*mark);
+            break;
+        case itRehearsal:
+            if (mark) Rehearsal(*mark);
+            break;
         case itExpression:
             if (auto* text = dynamic_cast<TQVLyric*>(item)) TermText(*text);
             break;
-        case itBlockSeparator: FRecord.Type37Mark = item; break;
+        case itBlockSeparator:
+            FRecord.Type37Mark = item;
+            break;
         case itMultiRest:
             if (mark) {
                 FRecord.Navigation.push_back(item);
-                FRecord.ExtraMeasures = ClampU16(FRecord.ExtraMeasures + std::max<int>(mark->ValueWord(), 1) - 1);
+                FRecord.ExtraMeasures =
+                    ClampU16(FRecord.ExtraMeasures + std::max<int>(mark->ValueWord(), 1) - 1);
                 FRecord.StaffFlags |= ColumnStaffFlag::MultiRest;
             }
             break;
         case itSegno:
-        case itCoda: if (mark) SegnoOrCoda(*mark); break;
+        case itCoda:
+            if (mark) SegnoOrCoda(*mark);
+            break;
         case itDaCapo:
-        case itDalSegno: if (mark) Jump(*mark); break;
-        case itVolta: if (mark) Volta(*mark); break;
+        case itDalSegno:
+            if (mark) Jump(*mark);
+            break;
+        case itVolta:
+            if (mark) Volta(*mark);
+            break;
         case itText:
             if (auto* text = dynamic_cast<TQVText*>(item)) Text(*text);
             break;
@@ -197,8 +224,11 @@ void TColumnItems::Run() {
                 if (IsProgramChange(event->MidiMessage())) FRecord.PlayFlags |= ColumnPlayFlag::ProgramChange;
             break;
         }
-        case itSound: AddPositionEntry(FCtx, item, item->Data().I16(2), 1); break;
-        default: break;
+        case itSound:
+            AddPositionEntry(FCtx, item, item->Data().I16(2), 1);
+            break;
+        default:
+            break;
         }
     }
 }
@@ -445,17 +475,22 @@ void TColumnItems::BarLine(TQVMark& mark) {
     // The play order follows repeat signs and the final bar line wherever
     // they stand; the key cancellation of the next column looks for the
     // repeat end and the final bar line.
-    if (type == itRepeatStart || type == itRepeatEnd || type == itPieceEnd) FRecord.Navigation.push_back(&mark);
+    if (type == itRepeatStart || type == itRepeatEnd || type == itPieceEnd)
+        FRecord.Navigation.push_back(&mark);
     const bool atStart = (type == itRepeatStart || type == itPieceStart) && tick == 0;
-    const bool atEnd = (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) &&
-                       tick + 1 >= FRecord.Length;
+    const bool atEnd =
+        (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) && tick + 1 >= FRecord.Length;
     if (!atStart && !atEnd) return;
     int width = type == itRepeatStart || type == itRepeatEnd ? 80 : 40;
     const double staffSize = FCtx.Staff ? FCtx.Staff->Scale() : 100;
-    if (FCtx.Scale != 100 || staffSize != 100) width = static_cast<int>(Round(staffSize * FCtx.Scale * width / 10000));
-    if (tick != 0) FRecord.EndBarWidth = ClampU16(FRecord.EndBarWidth + width);
-    else if (type == itPieceStart) FRecord.StartGap = ClampU16(FRecord.StartGap + width);
-    else FRecord.RepeatStartWidth = ClampU16(FRecord.RepeatStartWidth + width);
+    if (FCtx.Scale != 100 || staffSize != 100)
+        width = static_cast<int>(Round(staffSize * FCtx.Scale * width / 10000));
+    if (tick != 0)
+        FRecord.EndBarWidth = ClampU16(FRecord.EndBarWidth + width);
+    else if (type == itPieceStart)
+        FRecord.StartGap = ClampU16(FRecord.StartGap + width);
+    else
+        FRecord.RepeatStartWidth = ClampU16(FRecord.RepeatStartWidth + width);
 }
 
 // --- signs and numbers ----------------------------------------------------------------
@@ -504,12 +539,16 @@ void TColumnItems::Rehearsal(TQVMark& mark) {
     c->Anchor = AnchorX::AfterTime | AnchorY::SystemTop;
     UseMarkFont(mark, RehearsalFont);
     FRecord.RehearsalMark = &mark;
-    if (mark.ValueWord() != 0) FRecord.RehearsalNumber = mark.ValueWord();
-    else FRecord.RehearsalNumber = ClampU16(FRecord.RehearsalNumber + 1);
+    if (mark.ValueWord() != 0)
+        FRecord.RehearsalNumber = mark.ValueWord();
+    else
+        FRecord.RehearsalNumber = ClampU16(FRecord.RehearsalNumber + 1);
     int width = FCtx.Canvas->TextWidth("W");
     const int border = mark.Data().U8(MarkRec::ViewFlags) & 0x0C;
-    if (border == 8) width += 64;
-    else if (border == 4 || border == 12) width += 32;
+    if (border == 8)
+        width += 64;
+    else if (border == 4 || border == 12)
+        width += 32;
     PlaceBox(c, mark, -width / 2, -80, width, 80);
 }
 
@@ -549,8 +588,10 @@ void TColumnItems::Volta(TQVMark& mark) {
     if (count > 1) FRecord.SpanningItems.push_back(c);
     const int x = Scaled(mark.GetOffsetX(FView));
     const int y = Scaled(mark.GetOffsetY(FView));
-    if (mark.Data().I16(MarkRec::OffsetY) < 1) c->Rect = {x, y, x + 12, 0};
-    else c->Rect = {x, 0, x + 12, y};
+    if (mark.Data().I16(MarkRec::OffsetY) < 1)
+        c->Rect = {x, y, x + 12, 0};
+    else
+        c->Rect = {x, 0, x + 12, y};
     FRecord.Navigation.push_back(&mark);
 }
 
@@ -563,8 +604,10 @@ void TColumnItems::TermText(TQVLyric& text) {
         c->Anchor = AnchorX::TickToEndTick | AnchorY::SystemTop;
         c->EndColumn = &FRecord;
         c->Span = ClampU16(tick + extender);
-        if (c->Span < FRecord.Length) c->EndTick = c->Span;
-        else FRecord.SpanningItems.push_back(c);
+        if (c->Span < FRecord.Length)
+            c->EndTick = c->Span;
+        else
+            FRecord.SpanningItems.push_back(c);
     } else {
         c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
     }
@@ -627,8 +670,8 @@ void TColumnItems::TermText(TQVLyric& text) {
 
 void TColumnItems::Text(TQVText& text) {
     text.FirstLayoutItem = nullptr;
-    TQVCalcItem* c = StandardItem(&text, static_cast<uint16_t>(std::max<int16_t>(text.Data().I16(TextRec::Tick), 0)),
-                                  false);
+    TQVCalcItem* c = StandardItem(
+        &text, static_cast<uint16_t>(std::max<int16_t>(text.Data().I16(TextRec::Tick), 0)), false);
     c->Rect2.Top = 0;
     const TQVFreeTextBox box = FreeTextBox(FCtx, text, text.GetX(FView), text.GetY(FView));
     TQVCalcRect r = box.Box;
@@ -640,27 +683,8 @@ void TColumnItems::Text(TQVText& text) {
         text.Data().SetU16(TextRec::Width, ClampU16(width));
         text.Data().SetU16(TextRec::Height, ClampU16(height));
     }
-    switch (text.Data().U8(TextRec::Placement) >> 4) {
-    case 1:
-        c->Anchor = AnchorX::PageLeft | AnchorY::SystemTop;
-        r.Left = 0;
-        r.Right = width;
-        break;
-    case 2:
-        c->Anchor = AnchorX::PageCentre | AnchorY::SystemTop;
-        r.Left = -width / 2;
-        r.Right = width / 2;
-        break;
-    case 3:
-        c->Anchor = AnchorX::PageRight | AnchorY::SystemTop;
-        r.Left = -width;
-        r.Right = 0;
-        break;
-    default:
+    if (!AlignFreeText(*c, r, width, text.Data().U8(TextRec::Placement) >> 4))
         c->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
-        r.Right = r.Right + r.Left;
-        break;
-    }
     c->Rect = r;
     c->Text = FScore.OnParceLink ? FScore.OnParceLink(&FScore, text.SecondText) : text.SecondText;
 }

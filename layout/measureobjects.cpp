@@ -62,26 +62,7 @@ void TextBox(ColumnLayoutContext& ctx, TQVText& text, TQVCalcItem* c) {
         text.Data().SetU16(TextRec::Width, ClampU16(width));
         text.Data().SetU16(TextRec::Height, ClampU16(box.Height));
     }
-    switch (text.Data().U8(TextRec::Placement) >> 4) {
-    case 1:
-        c->Anchor = AnchorX::PageLeft | AnchorY::SystemTop;
-        r.Left = 0;
-        r.Right = width;
-        break;
-    case 2:
-        c->Anchor = AnchorX::PageCentre | AnchorY::SystemTop;
-        r.Left = -width / 2;
-        r.Right = width / 2;
-        break;
-    case 3:
-        c->Anchor = AnchorX::PageRight | AnchorY::SystemTop;
-        r.Left = -width;
-        r.Right = 0;
-        break;
-    default:
-        r.Right = r.Left + r.Right;
-        break;
-    }
+    AlignFreeText(*c, r, width, text.Data().U8(TextRec::Placement) >> 4);
     c->Rect = r;
     // The text to draw: what the score's link handler makes of it.
     if (ctx.Score->OnParceLink)

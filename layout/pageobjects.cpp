@@ -271,27 +271,8 @@ void TextGeometry(PaginationContext& ctx, TQVText& text, TQVCalcItem& item) {
     box.Top += moved.Y;
     box.Bottom += moved.Y;
 
-    switch (data.U8(TextRec::Placement) >> 4) {
-    case 1:
-        item.Anchor = AnchorX::PageLeft | AnchorY::SystemTop;
-        box.Left = 0;
-        box.Right = width;
-        break;
-    case 2:
-        item.Anchor = AnchorX::PageCentre | AnchorY::SystemTop;
-        box.Left = -(width / 2);
-        box.Right = width >> 1;
-        break;
-    case 3:
-        item.Anchor = AnchorX::PageRight | AnchorY::SystemTop;
-        box.Left = -width;
-        box.Right = 0;
-        break;
-    default:
+    if (!AlignFreeText(item, box, width, data.U8(TextRec::Placement) >> 4))
         item.Anchor = AnchorX::AtTick | AnchorY::SystemTop;
-        box.Right = box.Right + box.Left;
-        break;
-    }
     item.Rect = box;
     // The text to show for the link: what the score's link handler makes of it.
     if (ctx.Score->OnParceLink)

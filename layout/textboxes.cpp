@@ -14,7 +14,9 @@ namespace qv {
 
 namespace {
 
-bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+bool IsBlank(const std::string& line) {
+    return line.find_first_not_of(" \t") == std::string::npos;
+}
 
 } // namespace
 
@@ -22,10 +24,13 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
     TQVTextSize size;
     if (!ctx.Canvas) return size;
     TQVMeasureCanvas& canvas = *ctx.Canvas;
-    const TQVTextFont* entry =
-        ctx.Score && text.FontEntry < ctx.Score->TextFonts().size() ? &ctx.Score->TextFonts()[text.FontEntry] : nullptr;
-    if (text.FontName && !text.FontName->empty()) canvas.SetFontName(*text.FontName);
-    else if (entry) canvas.SetFontName(entry->Name);
+    const TQVTextFont* entry = ctx.Score && text.FontEntry < ctx.Score->TextFonts().size()
+                                   ? &ctx.Score->TextFonts()[text.FontEntry]
+                                   : nullptr;
+    if (text.FontName && !text.FontName->empty())
+        canvas.SetFontName(*text.FontName);
+    else if (entry)
+        canvas.SetFontName(entry->Name);
     const double points = std::isfinite(text.Size) && text.Size > 0 ? text.Size * 8 : 64;
     canvas.SetFontStyle(text.Style & 15);
     static const std::vector<std::string> NoLines;
@@ -45,8 +50,10 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
             }
         }
         const int lineHeight = canvas.TextHeight();
-        if (text.TermRules) size.Height = lineHeight * static_cast<int>(std::max<size_t>(lines.size(), 1)) + 24;
-        else size.Height = lineHeight * static_cast<int>(lines.size());
+        if (text.TermRules)
+            size.Height = lineHeight * static_cast<int>(std::max<size_t>(lines.size(), 1)) + 24;
+        else
+            size.Height = lineHeight * static_cast<int>(lines.size());
         return size;
     }
 
@@ -55,9 +62,8 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
     canvas.SetFontSize(points);
     size.Width = 64;
     for (size_t i = 0; i < lines.size(); ++i) {
-        const TQVRectF box = ctx.Graphics->MeasureString(i == 0 && !text.FirstLinePrefix.empty()
-                                                             ? text.FirstLinePrefix + lines[i]
-                                                             : lines[i]);
+        const TQVRectF box = ctx.Graphics->MeasureString(
+            i == 0 && !text.FirstLinePrefix.empty() ? text.FirstLinePrefix + lines[i] : lines[i]);
         size.Width = std::max(size.Width, RoundToI32(box.Width()));
         size.Height += RoundToI32(box.Height());
     }
@@ -68,7 +74,8 @@ TQVTextSize MeasureTextLines(ColumnLayoutContext& ctx, const TQVTextMeasure& tex
 TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box) {
     const int32_t w = box.Right;
     const int32_t h = box.Bottom - box.Top;
-    const TQVCalcPoint corners[3] = {RotatePoint(ctx, {0, h}), RotatePoint(ctx, {w, 0}), RotatePoint(ctx, {w, h})};
+    const TQVCalcPoint corners[3] = {RotatePoint(ctx, {0, h}), RotatePoint(ctx, {w, 0}),
+                                     RotatePoint(ctx, {w, h})};
     int32_t minX = 0, minY = 0, maxX = 0, maxY = 0;
     for (const TQVCalcPoint& p : corners) {
         minX = std::min(minX, p.X);
@@ -82,6 +89,29 @@ TQVCalcRect RotatedBox(const ColumnLayoutContext& ctx, const TQVCalcRect& box) {
     r.Right = maxX - minX;
     r.Bottom = r.Top + (maxY - minY);
     return r;
+}
+
+bool AlignFreeText(TQVCalcItem& item, TQVCalcRect& box, int32_t width, int alignment) {
+    switch (alignment) {
+    case 1:
+        item.Anchor = AnchorX::PageLeft | AnchorY::SystemTop;
+        box.Left = 0;
+        box.Right = width;
+        return true;
+    case 2:
+        item.Anchor = AnchorX::PageCentre | AnchorY::SystemTop;
+        box.Left = -(width / 2);
+        box.Right = width / 2;
+        return true;
+    case 3:
+        item.Anchor = AnchorX::PageRight | AnchorY::SystemTop;
+        box.Left = -width;
+        box.Right = 0;
+        return true;
+    default:
+        box.Right = box.Right + box.Left;
+        return false;
+    }
 }
 
 TQVFreeTextBox FreeTextBox(ColumnLayoutContext& ctx, const TQVText& text, int x, int y) {

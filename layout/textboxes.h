@@ -71,4 +71,11 @@ struct TQVFreeTextBox {
 };
 TQVFreeTextBox FreeTextBox(ColumnLayoutContext& ctx, const TQVText& text, int x, int y);
 
+// Places a free text's box (left, top, width, bottom) by its alignment
+// nibble: 1, 2 and 3 stand at the left margin, the middle and the right
+// margin of the page at the system's top (the item's anchor is set); any
+// other keeps the box where it is, its width turned into its right edge,
+// and returns false (the caller sets the anchor).
+bool AlignFreeText(TQVCalcItem& item, TQVCalcRect& box, int32_t width, int alignment);
+
 } // namespace qv

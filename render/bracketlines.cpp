@@ -34,10 +34,17 @@ void DrawBracketLine(TPageDrawContext& ctx, const TQVCalcItem& item) {
     int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
     int O = LineBaseY(ctx, item);
     switch (DragCode(item)) {
-    case 1: O += item.Offset.Y; break;
-    case 2: r.Right += item.Offset.X; break;
-    case 3: P += item.Offset.Y; break;
-    default: break;
+    case 1:
+        O += item.Offset.Y;
+        break;
+    case 2:
+        r.Right += item.Offset.X;
+        break;
+    case 3:
+        P += item.Offset.Y;
+        break;
+    default:
+        break;
     }
     const bool hidden = MarkHidden(ctx, *mark);
     if (!hidden || HideShow(ctx)) {
@@ -79,15 +86,14 @@ void DrawBracketLine(TPageDrawContext& ctx, const TQVCalcItem& item) {
                 const int x = RoundPx(ColumnTickX(*c, t) / 100.0 / 8 * ctx.ZoomX);
                 if (x >= r.Right) break;
                 const double tx = x + width / 2;
-                if (above) g.Line(tx, O + L - ctx.Px1, tx, O);
-                else g.Line(tx, O + ctx.Px1, tx, O + L);
+                if (above)
+                    g.Line(tx, O + L - ctx.Px1, tx, O);
+                else
+                    g.Line(tx, O + ctx.Px1, tx, O + L);
             }
         }
     }
-    if (DrawMarkSelection(ctx, item, r)) {
-        DrawHandle(ctx, r.Right, O + P);
-        DrawHandle(ctx, r.Right - ctx.Px6, O + P);
-    }
+    if (DrawMarkSelection(ctx, item, r)) DrawEndHandles(ctx, r.Right, O + P);
     DrawLessonCross(ctx, mark->Data().U8(MarkRec::ViewFlags), r);
 }
 
@@ -105,8 +111,10 @@ void DrawHang(TPageDrawContext& ctx, const TQVCalcItem& item) {
         TQVCanvas& g = ctx.G();
         g.SetPen(color, R);
         const double L = r.Left, T = r.Top, B = r.Bottom;
-        if (mark->Value() != 0) g.Polyline({{L + Z, B - R}, {L + R, B - R}, {L + R, T}});
-        else g.Polyline({{L + Z, T + R}, {L + R, T + R}, {L + R, B}});
+        if (mark->Value() != 0)
+            g.Polyline({{L + Z, B - R}, {L + R, B - R}, {L + R, T}});
+        else
+            g.Polyline({{L + Z, T + R}, {L + R, T + R}, {L + R, B}});
         DrawMarkBracketPair(ctx, *mark, item, r, color);
     }
     if (DrawMarkSelection(ctx, item, r)) DrawHandle(ctx, (r.Left + r.Right) / 2, r.Bottom);

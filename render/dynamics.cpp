@@ -26,7 +26,8 @@ int HairpinOpening(const TPageDrawContext& ctx, const TQVMark& mark, double scal
     const int legacy = mark.Data().U8(MarkRec::ViewFlags);
     if (version >= 1096 && aux != 0) return RoundPx(aux * ctx.ZoomX * scale * ctx.SystemScale / 1000000);
     if (version < 1096 && legacy != 0) return legacy * ctx.ZoomX / 100;
-    if (scale != 100 || ctx.SystemScale != 100) return RoundPx(4 * ctx.ZoomX * scale * ctx.SystemScale / 1000000);
+    if (scale != 100 || ctx.SystemScale != 100)
+        return RoundPx(4 * ctx.ZoomX * scale * ctx.SystemScale / 1000000);
     return 4 * ctx.ZoomX / 100;
 }
 
@@ -68,10 +69,17 @@ void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
     int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
     int O = LineBaseY(ctx, item);
     switch (DragCode(item)) {
-    case 1: O += item.Offset.Y; break;
-    case 2: r.Right += item.Offset.X; break;
-    case 3: P += item.Offset.Y; break;
-    default: break;
+    case 1:
+        O += item.Offset.Y;
+        break;
+    case 2:
+        r.Right += item.Offset.X;
+        break;
+    case 3:
+        P += item.Offset.Y;
+        break;
+    default:
+        break;
     }
     if (visible) {
         TQVCanvas& g = ctx.G();
@@ -90,10 +98,7 @@ void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
             g.Line(r.Right - R, O + P, r.Left + R + a, O + L);
         }
     }
-    if (DrawMarkSelection(ctx, item, r)) {
-        DrawHandle(ctx, r.Right, O + P);
-        DrawHandle(ctx, r.Right - ctx.Px6, O + P);
-    }
+    if (DrawMarkSelection(ctx, item, r)) DrawEndHandles(ctx, r.Right, O + P);
     DrawLessonCross(ctx, scoreFlags, r);
 }
 

@@ -67,6 +67,9 @@ void DrawVoiceNumber(TPageDrawContext& ctx, const TQVCalcItem& item);       // 1
 
 // k units at the item's size percent: Px<k> at 100 %, else
 // round(k x ZoomX x SystemScale x size / 1e6).
+// The two handles at the right end of a selected line mark: at its end and
+// six units before it.
+void DrawEndHandles(TPageDrawContext& ctx, int right, int y);
 int MarkUnit(const TPageDrawContext& ctx, int k, double itemScale);
 // Half a unit: PxHalf at 100 %.
 int MarkHalfUnit(const TPageDrawContext& ctx, double itemScale);

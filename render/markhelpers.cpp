@@ -7,32 +7,24 @@
 #include "model/score.h"
 #include "model/scoresettings.h"
 #include "model/staff.h"
+#include "render/itemdrawing.h"
 #include "render/markdrawers.h"
 
 #include <cmath>
 
 namespace qv {
 
+void DrawEndHandles(TPageDrawContext& ctx, int right, int y) {
+    DrawHandle(ctx, right, y);
+    DrawHandle(ctx, right - ctx.Px6, y);
+}
+
 int MarkUnit(const TPageDrawContext& ctx, int k, double itemScale) {
-    if (itemScale == 100) {
-        switch (k) {
-        case 1: return ctx.Px1;
-        case 2: return ctx.Px2;
-        case 3: return ctx.Px3;
-        case 4: return ctx.Px4;
-        case 5: return ctx.Px5;
-        case 6: return ctx.Px6;
-        case 7: return ctx.Px7;
-        case 8: return ctx.Px8;
-        case 10: return ctx.Px10;
-        default: break;
-        }
-    }
-    return RoundPx(k * ctx.ZoomX * ctx.SystemScale * itemScale / 1000000);
+    return UnitPx(ctx, k, itemScale);
 }
 
 int MarkHalfUnit(const TPageDrawContext& ctx, double itemScale) {
-    return itemScale == 100 ? ctx.PxHalf : RoundPx(itemScale * ctx.ZoomX * ctx.SystemScale / 2000000);
+    return UnitPx(ctx, 0.5, itemScale);
 }
 
 int MarkEighthsPx(const TPageDrawContext& ctx, int eighths, double itemScale) {
@@ -43,9 +35,10 @@ int LineBaseY(const TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVCalcStaff* row = item.Row;
     if (!row) return 0;
     const int32_t reference = AnchorYOf(item.Anchor) == AnchorY::SystemTop ? row->Top : row->Bottom;
-    const int line = row->LineDistance != 0
-                         ? RoundPx(static_cast<double>(item.Rect2.Top) * row->PixelLineDistance / row->LineDistance)
-                         : 0;
+    const int line =
+        row->LineDistance != 0
+            ? RoundPx(static_cast<double>(item.Rect2.Top) * row->PixelLineDistance / row->LineDistance)
+            : 0;
     return line + static_cast<int>(static_cast<int64_t>(reference) * ctx.ZoomX / 100 / 8);
 }
 
@@ -70,7 +63,9 @@ bool MarkHidden(const TPageDrawContext& ctx, const TQVMark& mark) {
     return (mark.GetViewFlags(ctx.ViewStyle) & 0x80) != 0;
 }
 
-bool HideShow(const TPageDrawContext& ctx) { return ctx.Window && ctx.Window->FHideShow; }
+bool HideShow(const TPageDrawContext& ctx) {
+    return ctx.Window && ctx.Window->FHideShow;
+}
 
 bool InCursorPart(const TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVStaff* staff = item.Row ? item.Row->Staff : nullptr;
@@ -87,7 +82,8 @@ TQVColor MarkColour(const TPageDrawContext& ctx, const TQVMark& mark, const TQVC
     if (form != TMarkColourForm::NoVoiceColours && UseVoiceColors(ctx))
         return voiceScoped ? VoiceColor(ctx, mark.VoiceRef.VoiceId) : own;
     if (ctx.DataStyle() == TQVDataStyle::dsActiveVoice) {
-        const bool voice = !voiceScoped || (ctx.Window && (mark.VoiceCode() & 0x0F) == ctx.Window->FCursorVoice);
+        const bool voice =
+            !voiceScoped || (ctx.Window && (mark.VoiceCode() & 0x0F) == ctx.Window->FCursorVoice);
         return voice && InCursorPart(ctx, item) ? own : clGray;
     }
     return own;
@@ -118,7 +114,8 @@ void DrawMarkBracketPair(TPageDrawContext& ctx, const TQVMark& mark, const TQVCa
     ctx.Font.Name = mark.Text.empty() ? RoleFont(ctx, 0).Name : mark.Text;
     SetFontSize8(ctx, ItemScale(item));
     const double y = (r.Top + r.Bottom + ctx.StaffSpace) / 2.0;
-    DrawBracketPair(ctx, kind, {double(r.Left - ctx.Px4), y}, {double(r.Right + ctx.Px1), y}, ItemScale(item), color);
+    DrawBracketPair(ctx, kind, {double(r.Left - ctx.Px4), y}, {double(r.Right + ctx.Px1), y}, ItemScale(item),
+                    color);
 }
 
 bool DrawMarkSelection(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRect& r) {
@@ -131,6 +128,8 @@ void DrawLessonCross(TPageDrawContext& ctx, uint8_t scoreViewFlags, const TQVPix
     if (ctx.Score->FLessonMode == 1 && (scoreViewFlags & 0x20)) DrawCross(ctx, r);
 }
 
-const TQVMark* MarkOf(const TQVCalcItem& item) { return dynamic_cast<const TQVMark*>(item.Item); }
+const TQVMark* MarkOf(const TQVCalcItem& item) {
+    return dynamic_cast<const TQVMark*>(item.Item);
+}
 
 } // namespace qv

@@ -78,7 +78,8 @@ void DrawTrill(TPageDrawContext& ctx, const TQVCalcItem& item) {
             DrawGlyphChar(ctx, r.Left + 2 * u.G, O + ctx.GlyphOffsetY);
         }
         if (value == 10 || mark->ValueWord() != 0 || (drag == 2 && item.Offset.X > 0)) {
-            double D = mark->GetExtent(ctx.ViewStyle) * ctx.ZoomX / 100.0 / 8 * ctx.SystemScale * scale / 10000;
+            double D =
+                mark->GetExtent(ctx.ViewStyle) * ctx.ZoomX / 100.0 / 8 * ctx.SystemScale * scale / 10000;
             if (drag == 3) D += item.Offset.Y;
             const double s = r.Right == x0 ? 0 : D / (r.Right - x0);
             auto y = [&](int x, int c) { return O + c + RoundPx((x - x0) * s); };
@@ -98,10 +99,7 @@ void DrawTrill(TPageDrawContext& ctx, const TQVCalcItem& item) {
         }
         DrawMarkBracketPair(ctx, *mark, item, r, color);
     }
-    if (DrawMarkSelection(ctx, item, r)) {
-        DrawHandle(ctx, r.Right, O + P);
-        DrawHandle(ctx, r.Right - ctx.Px6, O + P);
-    }
+    if (DrawMarkSelection(ctx, item, r)) DrawEndHandles(ctx, r.Right, O + P);
 }
 
 void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
@@ -114,10 +112,17 @@ void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
     int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
     int O = LineBaseY(ctx, item);
     switch (DragCode(item)) {
-    case 1: O += item.Offset.Y; break;
-    case 2: r.Right += item.Offset.X; break;
-    case 3: P += item.Offset.Y; break;
-    default: break;
+    case 1:
+        O += item.Offset.Y;
+        break;
+    case 2:
+        r.Right += item.Offset.X;
+        break;
+    case 3:
+        P += item.Offset.Y;
+        break;
+    default:
+        break;
     }
     const bool hidden = MarkHidden(ctx, *mark);
     if (!hidden || HideShow(ctx)) {
@@ -143,7 +148,8 @@ void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
         const int right = r.Right;
         int x = r.Left + u.U;
         WavePen(g, color, value == 2 ? u.R : u.U);
-        for (int n = 0; x < right - u.G && n < MaxStrokes; x += u.G, ++n) line(x, O + u.h, x + u.Z, O + A - u.h);
+        for (int n = 0; x < right - u.G && n < MaxStrokes; x += u.G, ++n)
+            line(x, O + u.h, x + u.Z, O + A - u.h);
         WavePen(g, color, u.R);
         for (int n = 0; x >= r.Left && n < MaxStrokes; x -= u.G, ++n) {
             if (value == 2) {
@@ -155,10 +161,7 @@ void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
                  last ? O + E : O);
         }
     }
-    if (DrawMarkSelection(ctx, item, r)) {
-        DrawHandle(ctx, r.Right, O + P);
-        DrawHandle(ctx, r.Right - ctx.Px6, O + P);
-    }
+    if (DrawMarkSelection(ctx, item, r)) DrawEndHandles(ctx, r.Right, O + P);
     DrawLessonCross(ctx, mark->Data().U8(MarkRec::ViewFlags), r);
 }
 
@@ -188,28 +191,34 @@ void DrawArpeggio(TPageDrawContext& ctx, const TQVCalcItem& item) {
         if (arrow == 2) {
             // Built from the bottom up.
             int y = r.Bottom - u.G + (drag == 1 || drag == 3 ? dy : 0);
-            for (int n = 0; n < periods; ++n, y -= u.S) g.Line(x + u.h, y - u.V, x + u.Z - u.h, y);
+            for (int n = 0; n < periods; ++n, y -= u.S)
+                g.Line(x + u.h, y - u.V, x + u.Z - u.h, y);
             WavePen(g, color, u.R);
             for (int j = 0; j <= periods; ++j, y += u.S)
-                g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y + u.V + u.h : y + u.h, j == periods ? x + half : x,
-                       y + u.V - u.h);
+                g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y + u.V + u.h : y + u.h,
+                       j == periods ? x + half : x, y + u.V - u.h);
         } else {
             int y = r.Top + u.G + (drag == 1 ? dy : 0);
-            for (int n = 0; n < periods; ++n, y += u.S) g.Line(x + u.h, y + u.V, x + u.Z - u.h, y);
+            for (int n = 0; n < periods; ++n, y += u.S)
+                g.Line(x + u.h, y + u.V, x + u.Z - u.h, y);
             WavePen(g, color, u.R);
             for (int j = 0; j <= periods; ++j, y -= u.S)
-                g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y - u.V - u.h : y - u.h, j == periods ? x + half : x,
-                       y + u.h - u.V);
+                g.Line(j == 0 ? x + half : x + u.Z, j == 0 ? y - u.V - u.h : y - u.h,
+                       j == periods ? x + half : x, y + u.h - u.V);
         }
         if (arrow != 0 || mark->Value() != 0) {
             g.SetPen(color, 1);
             g.SetBrush(color);
             if (arrow == 1 || mark->Value() == 1) {
                 const int t = r.Top + (drag == 1 ? dy : 0);
-                g.Polygon({{double(x + u.U), double(t)}, {double(x + u.V), double(t + u.V)}, {double(x), double(t + u.V)}});
+                g.Polygon({{double(x + u.U), double(t)},
+                           {double(x + u.V), double(t + u.V)},
+                           {double(x), double(t + u.V)}});
             } else {
                 const int t = r.Bottom + (drag == 1 || drag == 3 ? dy : 0);
-                g.Polygon({{double(x + u.U), double(t)}, {double(x + u.V), double(t - u.V)}, {double(x), double(t - u.V)}});
+                g.Polygon({{double(x + u.U), double(t)},
+                           {double(x + u.V), double(t - u.V)},
+                           {double(x), double(t - u.V)}});
             }
         }
     }
