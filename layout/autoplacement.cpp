@@ -29,7 +29,7 @@ namespace qv {
 namespace {
 
 constexpr uint8_t HiddenBit = 0x80;
-constexpr int PointRoom = 24;  // half the box round a curve's end point
+constexpr int PointRoom = 24;   // half the box round a curve's end point
 constexpr int CrossOverlap = 8; // how far an obstacle must reach across the search
 constexpr int HookHeight = 32;  // the hooks at a tuplet bracket's ends
 
@@ -39,19 +39,46 @@ constexpr int HookHeight = 32;  // the hooks at a tuplet bracket's ends
 // per box and one that moves nothing suffice.
 constexpr size_t ExtraPasses = 2;
 
-int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-int16_t Clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX)); }
-
 // The marks that automatic placement moves up or down.
 bool IsPlacedMark(uint8_t t) {
     switch (t) {
-    case itTempo: case itSwing: case itRehearsal: case itHarmonicHead:
-    case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn: case itMordent: case itFermata:
-    case itArticulation: case itBracket: case itVibrato: case itPedal: case itFingering: case itLegato:
-    case itBreath: case itGuitarLine: case itOpenHiHat: case itHalfOpenHiHat: case itBowDirection:
-    case itStopped: case itStaccato: case itPortamento: case itTremolo: case itHandDirection: case itSegno:
-    case itCoda: case itDaCapo: case itDalSegno: case itUserSymbol: case itMark162: case itOctaveLine:
-    case itBarre: case itBarreBracket: case itVoiceNumber:
+    case itTempo:
+    case itSwing:
+    case itRehearsal:
+    case itHarmonicHead:
+    case itDynamic:
+    case itArpeggio:
+    case itHang:
+    case itTrill:
+    case itTurn:
+    case itMordent:
+    case itFermata:
+    case itArticulation:
+    case itBracket:
+    case itVibrato:
+    case itPedal:
+    case itFingering:
+    case itLegato:
+    case itBreath:
+    case itGuitarLine:
+    case itOpenHiHat:
+    case itHalfOpenHiHat:
+    case itBowDirection:
+    case itStopped:
+    case itStaccato:
+    case itPortamento:
+    case itTremolo:
+    case itHandDirection:
+    case itSegno:
+    case itCoda:
+    case itDaCapo:
+    case itDalSegno:
+    case itUserSymbol:
+    case itMark162:
+    case itOctaveLine:
+    case itBarre:
+    case itBarreBracket:
+    case itVoiceNumber:
         return true;
     default:
         return false;
@@ -61,15 +88,55 @@ bool IsPlacedMark(uint8_t t) {
 // The marks that a placed item keeps clear of.
 bool IsObstacleMark(uint8_t t) {
     switch (t) {
-    case itSwing: case itMeasureNumber: case itRehearsal: case itBlockSeparator: case itBeatRepeat:
-    case itMeasureRepeat: case itMultiRest: case itDots: case itAccidental: case itGlissando: case itFall:
-    case itLift: case itTuplet: case itDynamic: case itArpeggio: case itHang: case itTrill: case itTurn:
-    case itMordent: case itFermata: case itArticulation: case itBracket: case itVibrato: case itPedal:
-    case itFingering: case itStringNumber: case itLegato: case itBreath: case itGuitarLine: case itOpenHiHat:
-    case itHalfOpenHiHat: case itBowDirection: case itStopped: case itStaccato: case itPortamento:
-    case itTremolo: case itHandDirection: case itSegno: case itCoda: case itDaCapo: case itDalSegno:
-    case itUserSymbol: case itMark162: case itOctaveLine: case itBarre: case itHarmonicLine:
-    case itBarreBracket: case itVoiceNumber: case itHideStaff:
+    case itSwing:
+    case itMeasureNumber:
+    case itRehearsal:
+    case itBlockSeparator:
+    case itBeatRepeat:
+    case itMeasureRepeat:
+    case itMultiRest:
+    case itDots:
+    case itAccidental:
+    case itGlissando:
+    case itFall:
+    case itLift:
+    case itTuplet:
+    case itDynamic:
+    case itArpeggio:
+    case itHang:
+    case itTrill:
+    case itTurn:
+    case itMordent:
+    case itFermata:
+    case itArticulation:
+    case itBracket:
+    case itVibrato:
+    case itPedal:
+    case itFingering:
+    case itStringNumber:
+    case itLegato:
+    case itBreath:
+    case itGuitarLine:
+    case itOpenHiHat:
+    case itHalfOpenHiHat:
+    case itBowDirection:
+    case itStopped:
+    case itStaccato:
+    case itPortamento:
+    case itTremolo:
+    case itHandDirection:
+    case itSegno:
+    case itCoda:
+    case itDaCapo:
+    case itDalSegno:
+    case itUserSymbol:
+    case itMark162:
+    case itOctaveLine:
+    case itBarre:
+    case itHarmonicLine:
+    case itBarreBracket:
+    case itVoiceNumber:
+    case itHideStaff:
         return true;
     default:
         return false;
@@ -95,14 +162,18 @@ bool KeepsClearOf(const TQVItem& placed, const TQVItem& candidate) {
     const uint8_t t = candidate.ItemType();
     switch (t) {
     case itNote:
-    case itRest: return p != itLiga;
-    case itLiga: return p != itLiga;
+    case itRest:
+        return p != itLiga;
+    case itLiga:
+        return p != itLiga;
     case itChordSymbol:
     case itChordFrame:
-    case itExpression: return true;
+    case itExpression:
+        return true;
     case itLyric:
         return p != itLyric || placed.Data().U8(LyricRec::Verse) != candidate.Data().U8(LyricRec::Verse);
-    default: return IsMarkType(t) && IsObstacleMark(t);
+    default:
+        return IsMarkType(t) && IsObstacleMark(t);
     }
 }
 
@@ -114,21 +185,25 @@ TQVAnchorPage AnchorPageOf(const PaginationContext& ctx) {
 
 // The box of PointRoom round a point.
 TQVCalcRect PointBox(int32_t x, int32_t y) {
-    return {Clamp32(int64_t{x} - PointRoom), Clamp32(int64_t{y} - PointRoom), Clamp32(int64_t{x} + PointRoom),
-            Clamp32(int64_t{y} + PointRoom)};
+    return {ClampI32(int64_t{x} - PointRoom), ClampI32(int64_t{y} - PointRoom),
+            ClampI32(int64_t{x} + PointRoom), ClampI32(int64_t{y} + PointRoom)};
 }
 
 // The boxes round a curve's start point and end point.
-TQVCalcRect StartPointBox(const TQVCalcRect& ends) { return PointBox(ends.Left, ends.Top); }
-TQVCalcRect EndPointBox(const TQVCalcRect& ends) { return PointBox(ends.Right, ends.Bottom); }
+TQVCalcRect StartPointBox(const TQVCalcRect& ends) {
+    return PointBox(ends.Left, ends.Top);
+}
+TQVCalcRect EndPointBox(const TQVCalcRect& ends) {
+    return PointBox(ends.Right, ends.Bottom);
+}
 
 void MoveBox(TQVCalcRect& r, bool horizontal, int64_t d) {
     if (horizontal) {
-        r.Left = Clamp32(r.Left + d);
-        r.Right = Clamp32(r.Right + d);
+        r.Left = ClampI32(r.Left + d);
+        r.Right = ClampI32(r.Right + d);
     } else {
-        r.Top = Clamp32(r.Top + d);
-        r.Bottom = Clamp32(r.Bottom + d);
+        r.Top = ClampI32(r.Top + d);
+        r.Bottom = ClampI32(r.Bottom + d);
     }
 }
 
@@ -169,7 +244,9 @@ int64_t PositionAt(const TQVColumnLayout& column, int tick) {
     return column.TickX[static_cast<size_t>(std::clamp(tick, 0, last))];
 }
 
-double Percent(double v) { return std::isfinite(v) && v > 0 ? v : 100; }
+double Percent(double v) {
+    return std::isfinite(v) && v > 0 ? v : 100;
+}
 
 // The top (or bottom) of a layout item's first rectangle on the page.
 int64_t AbsoluteTop(const TQVCalcItem& item, const TQVCalcStaff* fallback) {
@@ -196,12 +273,14 @@ void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle) {
     const int64_t gap = search.Gap;
     int64_t d;
     if (search.Horizontal)
-        d = search.Mode == 2 ? int64_t{obstacle.Left} - box.Right - gap : int64_t{obstacle.Right} - box.Left + gap;
+        d = search.Mode == 2 ? int64_t{obstacle.Left} - box.Right - gap
+                             : int64_t{obstacle.Right} - box.Left + gap;
     else
-        d = search.Upward ? int64_t{obstacle.Top} - box.Bottom - gap : int64_t{obstacle.Bottom} - box.Top + gap;
+        d = search.Upward ? int64_t{obstacle.Top} - box.Bottom - gap
+                          : int64_t{obstacle.Bottom} - box.Top + gap;
     search.Done = false;
     MoveBox(box, search.Horizontal, d);
-    search.Shift = Clamp32(search.Shift + d);
+    search.Shift = ClampI32(search.Shift + d);
     if (box.Top < search.Upper || box.Bottom > search.Lower) {
         // Out of the room between the rows: the item stays where it was;
         // the rest of the pass may still move it, and the pass is the last.
@@ -219,11 +298,10 @@ void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcIte
     if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
     const TQVCalcRect r = AnchoredRect(candidate, candidate.Rect, AnchorPageOf(ctx));
     const TQVCalcRect& box = search.Box;
-    const bool across = search.Horizontal
-                            ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap &&
-                                  int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
-                            : int64_t{r.Left} <= int64_t{box.Right} - CrossOverlap &&
-                                  int64_t{r.Right} >= int64_t{box.Left} + CrossOverlap;
+    const bool across = search.Horizontal ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap &&
+                                                int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
+                                          : int64_t{r.Left} <= int64_t{box.Right} - CrossOverlap &&
+                                                int64_t{r.Right} >= int64_t{box.Left} + CrossOverlap;
     if (across) ctx.Obstacles.push_back(&candidate);
 }
 
@@ -252,7 +330,7 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
         row->Top < search.Box.Bottom) {
         const int64_t lift = int64_t{row->Top} - search.Box.Bottom;
         MoveBox(search.Box, false, lift);
-        search.Shift = Clamp32(lift);
+        search.Shift = ClampI32(lift);
     }
 
     ctx.Obstacles.clear();
@@ -262,7 +340,8 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
         if (!column) continue;
         const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
         for (size_t i = 0; i < count; ++i)
-            if (TQVCalcItem* candidate = column->Items[i].get()) CollectObstacle(ctx, item, *candidate, search);
+            if (TQVCalcItem* candidate = column->Items[i].get())
+                CollectObstacle(ctx, item, *candidate, search);
     }
     if (ctx.Obstacles.empty()) return search.Shift;
     SetLimits(ctx, *row, search);
@@ -271,9 +350,9 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
     const size_t passes = 2 * ctx.Obstacles.size() + ExtraPasses;
     for (size_t pass = 0; pass < passes; ++pass) {
         search.Done = true;
-        search.Upward = liga ? liga->IsCurveUp(ctx.EffectiveViewStyle)
-                             : (int64_t{row->Top} + row->Bottom) / 2 >=
-                                   (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
+        search.Upward =
+            liga ? liga->IsCurveUp(ctx.EffectiveViewStyle)
+                 : (int64_t{row->Top} + row->Bottom) / 2 >= (int64_t{search.Box.Top} + search.Box.Bottom) / 2;
         for (TQVCalcItem* obstacle : ctx.Obstacles) {
             if (obstacle->Item->ItemType() == itLiga) {
                 const TQVCalcRect ends = AnchoredRect(*obstacle, obstacle->Rect2, page);
@@ -288,7 +367,8 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
     return search.Shift;
 }
 
-int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode, bool horizontal) {
+int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem& item, int mode,
+                      bool horizontal) {
     TQVItem* element = item.Item;
     if (!element || !(element->FRunFlags & RunFlag::AutoPlace)) return 0;
     const int32_t d = FindClearShift(ctx, system, item, mode, horizontal);
@@ -301,10 +381,10 @@ int32_t AutoPlaceItem(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcItem
             // end of the curve follows.
             int32_t& side = horizontal ? (d < 0 ? item.Rect.Left : item.Rect.Right)
                                        : (d < 0 ? item.Rect.Top : item.Rect.Bottom);
-            side = Clamp32(int64_t{side} + d);
+            side = ClampI32(int64_t{side} + d);
             int32_t& end = horizontal ? (mode == 1 ? item.Rect2.Left : item.Rect2.Right)
                                       : (mode == 1 ? item.Rect2.Top : item.Rect2.Bottom);
-            end = Clamp32(int64_t{end} + d);
+            end = ClampI32(int64_t{end} + d);
         }
     }
     if (mode != 1) element->FRunFlags = 0;
@@ -328,8 +408,8 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
     const double s = Percent(staff->Scale());
 
     const int64_t g = tuplet->Position();
-    const int64_t n = ScaleTupletDuration(tuplet->Value(), tuplet->Data().U8(MarkRec::SecondValue),
-                                          tuplet->ValueWord());
+    const int64_t n =
+        ScaleTupletDuration(tuplet->Value(), tuplet->Data().U8(MarkRec::SecondValue), tuplet->ValueWord());
     if (n <= 0) return;
 
     // The line distance of the staff at the score's scale.
@@ -342,7 +422,8 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
     // Held to lengths a page can have, so that no product below overflows.
     constexpr int64_t MaxLength = 1 << 24;
     const int64_t f = std::clamp<int64_t>(
-        int64_t{RoundI32(lineSpace * Percent(score.Scale()) * 96 * s / 2540000 + 0.0001)} * 8, -MaxLength, MaxLength);
+        int64_t{RoundI32(lineSpace * Percent(score.Scale()) * 96 * s / 2540000 + 0.0001)} * 8, -MaxLength,
+        MaxLength);
     const int64_t stemExtension = score.Settings().I16(ScoreRec::StemLengthOffset);
     const int64_t scoreStem = std::clamp<int64_t>(score.StemLength(), INT16_MIN, INT16_MAX);
 
@@ -360,11 +441,13 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
         if (!entry) continue;
         if (auto* note = dynamic_cast<TQVNote*>(entry)) {
             const int64_t start = note->Position();
-            if (note->VoiceCode() != voice || start + note->Length() <= g || start >= g + n || start < l) continue;
+            if (note->VoiceCode() != voice || start + note->Length() <= g || start >= g + n || start < l)
+                continue;
             l = start;
             if (note->FBeamGroup != 0) beam = note->FBeamGroup;
-            int64_t c = tab ? f * (int64_t{staff->LineCount()} - note->Data().U8(NoteRec::TabString) - 1) - f / 4
-                            : note->FLine * f / 2 - f / 4;
+            int64_t c =
+                tab ? f * (int64_t{staff->LineCount()} - note->Data().U8(NoteRec::TabString) - 1) - f / 4
+                    : note->FLine * f / 2 - f / 4;
             const int64_t r = note->Duration() <= 256 && note->IsStemUp(stemView) == above
                                   ? note->GetStemLength(stemView) * f / 6 + stemExtension
                                   : RoundI32(static_cast<double>(scoreStem * f / 6) / 3);
@@ -372,22 +455,23 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
             const bool chord = (note->GetViewFlags(vs) & (1 << NoteFlag::Chord)) != 0;
             if (chord && !stems.empty()) {
                 int32_t& last = stems.back();
-                last = Clamp32(above ? std::min<int64_t>(last, c) : std::max<int64_t>(last, c));
+                last = ClampI32(above ? std::min<int64_t>(last, c) : std::max<int64_t>(last, c));
                 heads.back() = last;
             } else {
-                stems.push_back(Clamp32(c));
-                heads.push_back(Clamp32(c));
+                stems.push_back(ClampI32(c));
+                heads.push_back(ClampI32(c));
             }
         } else if (auto* rest = dynamic_cast<TQVPause*>(entry)) {
             const int64_t start = rest->Data().U16(RestRec::Position);
             const int64_t length = rest->Data().U16(RestRec::Length);
-            if (rest->Data().U8(RestRec::VoiceCode) != voice || start + length <= g || start >= g + n || start < l)
+            if (rest->Data().U8(RestRec::VoiceCode) != voice || start + length <= g || start >= g + n ||
+                start < l)
                 continue;
             l = start;
             const int64_t z = RoundI32(rest->GetOffsetY(vs) * s / 100) + 2 * f;
             const int64_t w = scoreStem * f / 6 + stemExtension;
-            stems.push_back(Clamp32(above ? z - f - w : z + f + w));
-            heads.push_back(Clamp32(above ? z - 3 * f : z + 3 * f));
+            stems.push_back(ClampI32(above ? z - f - w : z + f + w));
+            heads.push_back(ClampI32(above ? z - 3 * f : z + 3 * f));
         }
     }
     // Without notes or rests the bracket keeps what the column layout gave it.
@@ -402,8 +486,9 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
     int64_t b = item.BracketEnd;
     const int64_t o = RoundI32(tuplet->GetOffsetY(vs) * s / 100);
     const std::vector<TQVBeamGroup>& groups = measure->BeamGroups();
-    const TQVCalcItem* beamItem =
-        beam > 0 && beam < static_cast<int>(groups.size()) ? groups[static_cast<size_t>(beam)].BeamItem : nullptr;
+    const TQVCalcItem* beamItem = beam > 0 && beam < static_cast<int>(groups.size())
+                                      ? groups[static_cast<size_t>(beam)].BeamItem
+                                      : nullptr;
     if (beamItem && !beamItem->Members.empty() && beamItem->Members.front() && beamItem->Members.back()) {
         t = o + heads.front();
         if (tab) {
@@ -422,9 +507,10 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
                 rise = up0 ? AbsoluteBottom(last, item.Row) - AbsoluteTop(first, item.Row)
                            : AbsoluteTop(last, item.Row) - AbsoluteBottom(first, item.Row);
                 const int thickness = score.Settings().U16(ScoreRec::BeamEighths);
-                const int64_t T = thickness == 0 ? 24
-                                                 : RoundI32(thickness * SystemScaleOf(system) *
-                                                            Percent(item.SizePercent) / 10000);
+                const int64_t T =
+                    thickness == 0
+                        ? 24
+                        : RoundI32(thickness * SystemScaleOf(system) * Percent(item.SizePercent) / 10000);
                 rise += up0 ? -T : T;
             }
             const int64_t span = PositionAt(*column, item.EndTick) + item.Rect2.Right -
@@ -456,28 +542,32 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
 
     // No steeper than one line distance.
     if (above) {
-        if (b > t + f) b = t + f;
-        else if (b < t - f) t = b + f;
+        if (b > t + f)
+            b = t + f;
+        else if (b < t - f)
+            t = b + f;
     } else {
-        if (b < t - f) b = t - f;
-        else if (t < b - f) t = b - f;
+        if (b < t - f)
+            b = t - f;
+        else if (t < b - f)
+            t = b - f;
     }
 
-    item.Rect2.Top = Clamp32(t);
-    item.Rect2.Bottom = Clamp32(b);
+    item.Rect2.Top = ClampI32(t);
+    item.Rect2.Bottom = ClampI32(b);
     item.Rect = item.Rect2;
     const int16_t rise = tuplet->GetExtent(vs);
     if (rise != 0) {
         b += rise;
-        item.Rect2.Bottom = Clamp32(b);
+        item.Rect2.Bottom = ClampI32(b);
     }
     // The first rectangle covers the hooks too.
     if (b < t) {
-        item.Rect.Top = Clamp32(above ? b : b - HookHeight);
-        item.Rect.Bottom = Clamp32(above ? t + HookHeight : t);
+        item.Rect.Top = ClampI32(above ? b : b - HookHeight);
+        item.Rect.Bottom = ClampI32(above ? t + HookHeight : t);
     } else {
-        item.Rect.Top = Clamp32(above ? t : t - HookHeight);
-        item.Rect.Bottom = Clamp32(above ? b + HookHeight : b);
+        item.Rect.Top = ClampI32(above ? t : t - HookHeight);
+        item.Rect.Bottom = ClampI32(above ? b + HookHeight : b);
     }
 }
 
@@ -500,7 +590,7 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                 auto* mark = dynamic_cast<TQVMark*>(element);
                 if (mark && IsPlacedMark(type)) {
                     const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
-                    if (d != 0) mark->SetOffsetY(vs, Clamp16(int64_t{mark->GetOffsetY(vs)} + d));
+                    if (d != 0) mark->SetOffsetY(vs, ClampI16(int64_t{mark->GetOffsetY(vs)} + d));
                 } else if (mark && type == itTuplet && !dynamic_cast<TQVMark*>(mark->Owner())) {
                     SlopeTupletBracket(ctx, system, *item);
                 }
@@ -510,30 +600,30 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                 if (kind == 0 || kind == 0x0C) {
                     const int32_t startY = item->Rect2.Top;
                     const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, false);
-                    if (d1 != 0) liga->SetStartY(vs, Clamp16(int64_t{liga->GetStartY(vs)} + d1));
+                    if (d1 != 0) liga->SetStartY(vs, ClampI16(int64_t{liga->GetStartY(vs)} + d1));
                     if (flags & 0x10) {
                         // Level ends: the end follows the start.
-                        if (d1 != 0) liga->SetEndY(vs, Clamp16(int64_t{liga->GetEndY(vs)} + d1));
-                        item->Rect2.Bottom = Clamp32(int64_t{item->Rect2.Bottom} + item->Rect2.Top - startY);
+                        if (d1 != 0) liga->SetEndY(vs, ClampI16(int64_t{liga->GetEndY(vs)} + d1));
+                        item->Rect2.Bottom = ClampI32(int64_t{item->Rect2.Bottom} + item->Rect2.Top - startY);
                     } else {
                         const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, false);
-                        if (d2 != 0) liga->SetEndY(vs, Clamp16(int64_t{liga->GetEndY(vs)} + d2));
+                        if (d2 != 0) liga->SetEndY(vs, ClampI16(int64_t{liga->GetEndY(vs)} + d2));
                     }
                 } else {
                     const int32_t d1 = AutoPlaceItem(ctx, system, *item, 1, true);
-                    if (d1 != 0) liga->SetStartX(vs, Clamp16(int64_t{liga->GetStartX(vs)} + d1));
+                    if (d1 != 0) liga->SetStartX(vs, ClampI16(int64_t{liga->GetStartX(vs)} + d1));
                     const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, true);
-                    if (d2 != 0) liga->SetEndX(vs, Clamp16(int64_t{liga->GetEndX(vs)} + d2));
+                    if (d2 != 0) liga->SetEndX(vs, ClampI16(int64_t{liga->GetEndX(vs)} + d2));
                 }
             } else if (auto* chord = dynamic_cast<TQVChord*>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
-                if (d != 0) chord->SetOffsetY(vs, Clamp16(int64_t{chord->GetOffsetY(vs)} + d));
+                if (d != 0) chord->SetOffsetY(vs, ClampI16(int64_t{chord->GetOffsetY(vs)} + d));
             } else if (auto* lyric = dynamic_cast<TQVLyric*>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
-                if (d != 0) lyric->SetOffsetY(vs, Clamp16(int64_t{lyric->GetOffsetY(vs)} + d));
+                if (d != 0) lyric->SetOffsetY(vs, ClampI16(int64_t{lyric->GetOffsetY(vs)} + d));
             } else if (auto* frame = dynamic_cast<TQVFrame*>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
-                if (d != 0) frame->SetOffsetY(vs, Clamp16(int64_t{frame->GetOffsetY(vs)} + d));
+                if (d != 0) frame->SetOffsetY(vs, ClampI16(int64_t{frame->GetOffsetY(vs)} + d));
             }
             element->FRunFlags = 0;
         }

@@ -5,6 +5,7 @@
 // the segments for the renderer. A symbol that follows a diagram stands on
 // the diagram's box.
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/markplacement.h"
 #include "layout/measurecanvas.h"
@@ -26,8 +27,6 @@ constexpr size_t SymbolFont = 0;
 constexpr size_t DiagramFont = 12;
 constexpr int LevelStep = 32; // eighths between two levels
 constexpr int BracketRoom = 6;
-
-int16_t ClampI16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
 
 // What both kinds share: the late rule, the repaired staff-voice byte, the
 // address and a layout item at the tick on the item's staff.
@@ -63,14 +62,16 @@ TQVCalcItem* StartChordItem(ColumnLayoutContext& ctx, TQVItem& item, uint16_t ti
 void LayoutDiagram(ColumnLayoutContext& ctx, TQVFrame& frame) {
     const TQVRecord& data = frame.Data();
     uint8_t staffVoice = 0;
-    TQVCalcItem* c = StartChordItem(ctx, frame, data.U16(FrameRec::Position), data.U8(FrameRec::SizePercent),
-                                    staffVoice);
+    TQVCalcItem* c =
+        StartChordItem(ctx, frame, data.U16(FrameRec::Position), data.U8(FrameRec::SizePercent), staffVoice);
     if (!c) return;
     // The diagram's font, at its size in points; the measures are times 8.
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const TQVTextFont* font = TextFontEntry(ctx, DiagramFont);
-    if (!frame.Text.empty()) canvas.SetFontName(frame.Text);
-    else if (font) canvas.SetFontName(font->Name);
+    if (!frame.Text.empty())
+        canvas.SetFontName(frame.Text);
+    else if (font)
+        canvas.SetFontName(font->Name);
     canvas.SetFontStyle(ctx.Score->ChordFontStyle & 15);
     const float size = ctx.Score->ChordFontSize;
     canvas.SetFontSize(size > 0 ? size : (font ? font->Size : 8));
@@ -98,16 +99,18 @@ void LayoutDiagram(ColumnLayoutContext& ctx, TQVFrame& frame) {
 void LayoutSymbol(ColumnLayoutContext& ctx, TQVChord& chord) {
     const TQVRecord& data = chord.Data();
     uint8_t staffVoice = 0;
-    TQVCalcItem* c = StartChordItem(ctx, chord, data.U16(ChordRec::Position), data.U8(ChordRec::SizePercent),
-                                    staffVoice);
+    TQVCalcItem* c =
+        StartChordItem(ctx, chord, data.U16(ChordRec::Position), data.U8(ChordRec::SizePercent), staffVoice);
     if (!c) return;
     if (data.U8(ChordRec::Alignment) & 15) c->Anchor = AnchorX::AtTick | AnchorY::SystemSecond;
 
     // The segments one after another.
     TQVMeasureCanvas& canvas = *ctx.Canvas;
     const TQVTextFont* font = TextFontEntry(ctx, SymbolFont);
-    if (!chord.FontName.empty()) canvas.SetFontName(chord.FontName);
-    else if (font) canvas.SetFontName(font->Name);
+    if (!chord.FontName.empty())
+        canvas.SetFontName(chord.FontName);
+    else if (font)
+        canvas.SetFontName(font->Name);
     const int points = data.U8(ChordRec::FontSize);
     const double size = points != 0 ? points * 8.0 : 64;
     const int style = data.U8(ChordRec::FontStyle) & 15;
@@ -142,11 +145,13 @@ void LayoutSymbol(ColumnLayoutContext& ctx, TQVChord& chord) {
         bottom = std::max(bottom, level + height);
     }
     if (data.U8(ChordRec::ViewFlags) & 0x0C) width += BracketRoom;
-    for (TQVChordToken& segment : segments) segment.Y = ClampI16(segment.Level * LevelStep - top);
+    for (TQVChordToken& segment : segments)
+        segment.Y = ClampI16(segment.Level * LevelStep - top);
 
     // On the diagram it follows, or free.
-    const TQVCalcItem* diagram =
-        (data.U8(ChordRec::ViewFlags) & 0x10) ? FindChordFrameItem(ctx, ctx.Part, staffVoice, c->Tick) : nullptr;
+    const TQVCalcItem* diagram = (data.U8(ChordRec::ViewFlags) & 0x10)
+                                     ? FindChordFrameItem(ctx, ctx.Part, staffVoice, c->Tick)
+                                     : nullptr;
     const int f = diagram ? diagram->Rect.Top : 0;
     TQVCalcRect r = ScaleRect(ctx, -width / 2, f + top - 48, width, bottom + f - 48, c->SizePercent);
     const TQVViewStyle view = ctx.EffectiveViewStyle;
@@ -160,8 +165,10 @@ void LayoutSymbol(ColumnLayoutContext& ctx, TQVChord& chord) {
 
 void LayoutChordItem(ColumnLayoutContext& ctx, TQVItem* item) {
     if (!ctx.Part) return;
-    if (auto* frame = dynamic_cast<TQVFrame*>(item)) LayoutDiagram(ctx, *frame);
-    else if (auto* chord = dynamic_cast<TQVChord*>(item)) LayoutSymbol(ctx, *chord);
+    if (auto* frame = dynamic_cast<TQVFrame*>(item))
+        LayoutDiagram(ctx, *frame);
+    else if (auto* chord = dynamic_cast<TQVChord*>(item))
+        LayoutSymbol(ctx, *chord);
 }
 
 } // namespace qv

@@ -23,11 +23,6 @@ namespace {
 
 constexpr int HighestClefKind = 18;
 
-double StaffPercent(const TQVStaff* staff) {
-    const double s = staff ? staff->Scale() : 100;
-    return std::isfinite(s) && s > 0 ? s : 100;
-}
-
 // The glyph of a clef kind (the tablature and percussion clefs have none).
 uint8_t ClefGlyph(int kind) {
     if (kind == 2 || kind == 6 || kind == 7) return '#';

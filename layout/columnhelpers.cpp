@@ -1,4 +1,5 @@
 #include "layout/columnhelpers.h"
+#include "layout/layoutnumbers.h"
 
 #include "layout/columntiming.h"
 #include "layout/measurecanvas.h"
@@ -24,21 +25,10 @@ namespace qv {
 
 namespace {
 
-// A staff's size percent as the layout uses it; a damaged value counts as 100.
-double StaffSizePercent(const TQVStaff* staff) {
-    const double s = staff ? staff->Scale() : 100;
-    return std::isfinite(s) && s > 0 ? s : 100;
-}
-
-int32_t ClampToI32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
-}
-
 int32_t ScaleValue(int32_t v, double factor) {
     const double x = v * factor;
     if (!std::isfinite(x)) return 0;
-    return ClampToI32(Round(std::clamp(x, -1e15, 1e15)));
+    return ClampI32(Round(std::clamp(x, -1e15, 1e15)));
 }
 
 int PartIndexOf(const ColumnLayoutContext& ctx, const TQVPart* part) {
@@ -71,7 +61,8 @@ TQVColumnLayout* RecordAt(const ColumnLayoutContext& ctx, int index) {
 // Keeps the canvas font through a measurement that changes it.
 class TFontKeeper {
 public:
-    explicit TFontKeeper(TQVMeasureCanvas* canvas) : FCanvas(canvas), FFont(canvas ? canvas->Font() : TQVFont{}) {}
+    explicit TFontKeeper(TQVMeasureCanvas* canvas)
+        : FCanvas(canvas), FFont(canvas ? canvas->Font() : TQVFont{}) {}
     ~TFontKeeper() {
         if (FCanvas) FCanvas->SetFont(FFont);
     }
@@ -88,11 +79,12 @@ const TQVTextFont* TextFontAt(const TQVScore* score, size_t index) {
 
 } // namespace
 
-TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                      double sizePercent) {
+TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom, double sizePercent) {
     if (ctx.Scale == 100 && sizePercent == 100) return {left, top, right, bottom};
     const double factor = ctx.Scale * sizePercent / 10000;
-    return {ScaleValue(left, factor), ScaleValue(top, factor), ScaleValue(right, factor), ScaleValue(bottom, factor)};
+    return {ScaleValue(left, factor), ScaleValue(top, factor), ScaleValue(right, factor),
+            ScaleValue(bottom, factor)};
 }
 
 int64_t TempoOfMark(const TQVMark& mark) {
@@ -103,13 +95,15 @@ int64_t TempoOfMark(const TQVMark& mark) {
 TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSystem, bool select) {
     TQVColumnLayout& column = *ctx.Column;
     auto& pool = column.Items;
-    while (pool.size() <= column.ItemCount) pool.push_back(std::make_unique<TQVCalcItem>());
+    while (pool.size() <= column.ItemCount)
+        pool.push_back(std::make_unique<TQVCalcItem>());
     TQVCalcItem* c = pool[column.ItemCount].get();
     ++column.ItemCount;
     return ReuseCalcItem(ctx, c, item, clearSystem, select);
 }
 
-TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem, bool select) {
+TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem,
+                           bool select) {
     c->Owner = ctx.Column;
     c->Item = item;
     c->Flags = 0;
@@ -125,7 +119,7 @@ TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* it
     c->Number = 0;
     if (clearSystem) c->System = nullptr;
     if (ctx.Staff) {
-        c->SizePercent = StaffSizePercent(ctx.Staff);
+        c->SizePercent = StaffPercent(ctx.Staff);
         c->StaffRow = ctx.Staff->FRowIndex;
         c->StaffObject = ctx.Staff;
     } else {
@@ -153,7 +147,8 @@ uint16_t AddGroupMember(TQVCalcItem* group, TQVCalcItem* member) {
     return group->EndTick;
 }
 
-void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uint16_t duration, uint8_t value) {
+void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uint16_t duration,
+                     uint8_t value) {
     TQVColumnLayout& column = *ctx.Column;
     auto& entries = column.DynamicEntries;
     const uint16_t part = static_cast<uint16_t>(PartIndexOf(ctx, ctx.Part));
@@ -177,6 +172,21 @@ void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uin
     column.DynamicEntryCount = static_cast<uint16_t>(count + 1);
 }
 
+double StaffPercent(const TQVStaff* staff) {
+    const double s = staff ? staff->Scale() : 100;
+    return std::isfinite(s) && s > 0 ? s : 100;
+}
+
+void ChangeColumnTempo(ColumnLayoutContext& ctx, uint16_t tick, int64_t tempo) {
+    TQVColumnLayout& column = *ctx.Column;
+    column.DurationMs += (tick - ctx.TempoTick) * column.TickMs;
+    column.Tempo = LimitTempo(tempo);
+    column.TempoChanges.push_back({tick, 0, column.TickMs});
+    column.TickMs = TickMsAt(column.Tempo);
+    column.PlayFlags |= ColumnPlayFlag::TempoChanges;
+    ctx.TempoTick = tick;
+}
+
 TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int tick, int order) {
     TQVColumnLayout* target = ctx.Column;
     int k = ItemColumnIndex(ctx, item);
@@ -195,8 +205,8 @@ TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int 
             break;
         }
         if (list[i]->Tick == tick) {
-            at = static_cast<size_t>(std::clamp<int64_t>(static_cast<int64_t>(i) + order, 0,
-                                                         static_cast<int64_t>(list.size())));
+            at = static_cast<size_t>(
+                std::clamp<int64_t>(static_cast<int64_t>(i) + order, 0, static_cast<int64_t>(list.size())));
             break;
         }
     }
@@ -210,8 +220,8 @@ TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int 
     return result;
 }
 
-void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count, uint8_t voiceCode,
-                         int shift, int endTick, int startTick) {
+void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count,
+                         uint8_t voiceCode, int shift, int endTick, int startTick) {
     auto& repeats = ctx.RepeatedPositions;
     repeats.clear();
     const int n = std::min<int>(count, static_cast<int>(record.Positions.size()));
@@ -227,7 +237,8 @@ void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record
             repeats.push_back(repeat);
         }
     }
-    for (const TQVPositionEntry& r : repeats) AddPositionEntry(ctx, r.Item, r.Tick, 1);
+    for (const TQVPositionEntry& r : repeats)
+        AddPositionEntry(ctx, r.Item, r.Tick, 1);
 }
 
 void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partIndex, uint8_t voiceCode) {
@@ -245,24 +256,31 @@ void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partI
             switch (item->ItemType()) {
             case itTempo:
             case itMidiEvent:
-            case itSound: take = false; break;
+            case itSound:
+                take = false;
+                break;
             case itNote:
                 take = data.U8(NoteRec::VoiceCode) == voiceCode && ItemPartIndex(ctx, item) == partIndex;
                 break;
             case itRest:
                 take = data.U8(RestRec::VoiceCode) == voiceCode && ItemPartIndex(ctx, item) == partIndex;
                 break;
-            case itEffect: take = ItemPartIndex(ctx, item) == partIndex; break;
+            case itEffect:
+                take = ItemPartIndex(ctx, item) == partIndex;
+                break;
             case itLyric:
             case itExpression:
-                take = (data.U8(LyricRec::VoiceCode) >> 4) == staffNibble && ItemPartIndex(ctx, item) == partIndex;
+                take = (data.U8(LyricRec::VoiceCode) >> 4) == staffNibble &&
+                       ItemPartIndex(ctx, item) == partIndex;
                 break;
             case 116:
             case 121:
             case 142:
-                take = (data.U8(MarkRec::VoiceCode) >> 4) == staffNibble && ItemPartIndex(ctx, item) == partIndex;
+                take = (data.U8(MarkRec::VoiceCode) >> 4) == staffNibble &&
+                       ItemPartIndex(ctx, item) == partIndex;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
         if (take) {
@@ -273,7 +291,8 @@ void RepeatMeasurePositions(ColumnLayoutContext& ctx, int columnIndex, int partI
             repeats.push_back(repeat);
         }
     }
-    for (const TQVPositionEntry& r : repeats) AddPositionEntry(ctx, r.Item, r.Tick, 1)->Value = r.Value;
+    for (const TQVPositionEntry& r : repeats)
+        AddPositionEntry(ctx, r.Item, r.Tick, 1)->Value = r.Value;
 }
 
 void RepeatSpanningMeasures(ColumnLayoutContext& ctx) {
@@ -286,7 +305,8 @@ void RepeatSpanningMeasures(ColumnLayoutContext& ctx) {
         const TQVCalcItem* spanning = spanningItems[i];
         TQVItem* item = spanning ? spanning->Item : nullptr;
         if (!item || item->ItemType() != itMeasureRepeat) continue;
-        RepeatMeasurePositions(ctx, ctx.ColumnIndex - 2, ItemPartIndex(ctx, item), item->Data().U8(MarkRec::VoiceCode));
+        RepeatMeasurePositions(ctx, ctx.ColumnIndex - 2, ItemPartIndex(ctx, item),
+                               item->Data().U8(MarkRec::VoiceCode));
     }
 }
 
@@ -306,7 +326,8 @@ void SelectMusicFont(ColumnLayoutContext& ctx, int fontIndex) {
     }
     const auto& names = ctx.Score->MusicFontNames();
     if (names.empty()) return;
-    canvas.SetFontName(fontIndex >= 0 && fontIndex < static_cast<int>(names.size()) ? names[fontIndex] : names[0]);
+    canvas.SetFontName(fontIndex >= 0 && fontIndex < static_cast<int>(names.size()) ? names[fontIndex]
+                                                                                    : names[0]);
 }
 
 namespace {
@@ -323,12 +344,18 @@ int KeyGlyphWidth(ColumnLayoutContext& ctx, int fontIndex, uint8_t glyph) {
 // The glyph of a custom key's accidental kind; 0 for a kind without one.
 uint8_t CustomAccidentalGlyph(int kind) {
     switch (kind) {
-    case 1: return 64;
-    case 2: return 'A';
-    case 3: return 'B';
-    case 4: return 'C';
-    case 5: return 'D';
-    default: break;
+    case 1:
+        return 64;
+    case 2:
+        return 'A';
+    case 3:
+        return 'B';
+    case 4:
+        return 'C';
+    case 5:
+        return 'D';
+    default:
+        break;
     }
     if (kind >= 102 && kind <= 105) return static_cast<uint8_t>(230 + kind - 102);
     if (kind >= 134 && kind <= 139) return static_cast<uint8_t>(234 + kind - 134);

@@ -23,8 +23,8 @@ int64_t TempoOfMark(const TQVMark& mark);
 
 // Round(v x Scale x sizePercent / 10000) for each value (half to even);
 // the values as given when Scale and sizePercent are both exactly 100.
-TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                      double sizePercent);
+TQVCalcRect ScaleRect(const ColumnLayoutContext& ctx, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom, double sizePercent);
 
 // The next layout item of the column's pool (a new zeroed one when the pool
 // has none left), set up for Item: owner the column, the context staff's size
@@ -37,7 +37,8 @@ TQVCalcItem* NewCalcItem(ColumnLayoutContext& ctx, TQVItem* item, bool clearSyst
 // Sets up a layout item of the context column's pool that is in use as
 // NewCalcItem sets up the next one (for an item that a step makes again in a
 // column laid out before this one); ItemCount stays.
-TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem, bool select);
+TQVCalcItem* ReuseCalcItem(ColumnLayoutContext& ctx, TQVCalcItem* c, TQVItem* item, bool clearSystem,
+                           bool select);
 
 // Puts member into group's Members after the members whose Tick is not
 // above its own; the group's Tick and EndTick become the first and last
@@ -48,7 +49,8 @@ uint16_t AddGroupMember(TQVCalcItem* group, TQVCalcItem* member);
 // entry (duration > 0) is dropped when the part already has one at the tick;
 // an untimed entry that follows an entry of the part at the same tick goes
 // before it.
-void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uint16_t duration, uint8_t value);
+void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uint16_t duration,
+                     uint8_t value);
 
 // A new position entry of Item at Tick. A negative tick reaches back into the
 // earlier columns of the item's measure (the entry goes into that column's
@@ -57,12 +59,17 @@ void AddDynamicEntry(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, uin
 // goes at the last such entry's index + order (1: after it, 0: before it).
 // Item's PositionEntry becomes the entry.
 TQVPositionEntry* AddPositionEntry(ColumnLayoutContext& ctx, TQVItem* item, int tick, int order);
+// A staff's size percent as the layout uses it; a damaged value counts as 100.
+double StaffPercent(const TQVStaff* staff);
+// A tempo change of the column at a tick: the time up to it at the old
+// tempo, then the new tempo from it (never below 1).
+void ChangeColumnTempo(ColumnLayoutContext& ctx, uint16_t tick, int64_t tempo);
 
 // Re-adds the notes of a voice code from the first count position entries of
 // an earlier column's record, for a beat repeat: those with startTick <= tick
 // and tick + length <= endTick go to tick + shift - startTick.
-void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count, uint8_t voiceCode,
-                         int shift, int endTick, int startTick);
+void RepeatBeatPositions(ColumnLayoutContext& ctx, const TQVColumnLayout& record, int count,
+                         uint8_t voiceCode, int shift, int endTick, int startTick);
 
 // Re-adds into the current column the position entries of an earlier placed
 // column that belong to a part and voice code (a measure repeat).

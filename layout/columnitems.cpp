@@ -89,7 +89,6 @@ private:
     void Volta(TQVMark& mark);
     void TermText(TQVLyric& text);
     void Text(TQVText& text);
-    void ChangeTempo(uint16_t tick, int64_t tempo);
     uint16_t AnchorOfSign(uint16_t tick) const;
 };
 
@@ -421,15 +420,6 @@ void TColumnItems::TimeSignature(TQVMark& mark) {
 
 // A tempo change at a tick: the time up to it at the old tempo, then the new
 // tempo (never below 1) from it.
-void TColumnItems::ChangeTempo(uint16_t tick, int64_t tempo) {
-    FRecord.DurationMs += (tick - FCtx.TempoTick) * FRecord.TickMs;
-    FRecord.Tempo = LimitTempo(tempo);
-    FRecord.TempoChanges.push_back({tick, 0, FRecord.TickMs});
-    FRecord.TickMs = TickMsAt(FRecord.Tempo);
-    FRecord.PlayFlags |= ColumnPlayFlag::TempoChanges;
-    FCtx.TempoTick = tick;
-}
-
 void TColumnItems::TempoMark(TQVMark& mark) {
     mark.LayoutTempo = mark.Data().U16(MarkRec::Extent);
     const uint16_t tick = mark.Position();
@@ -466,7 +456,7 @@ void TColumnItems::TempoMark(TQVMark& mark) {
     PlaceBox(c, mark, 0, -96, width, 96);
 
     AddPositionEntry(FCtx, &mark, tick, 1);
-    ChangeTempo(tick, TempoOfMark(mark));
+    ChangeColumnTempo(FCtx, tick, TempoOfMark(mark));
 }
 
 void TColumnItems::BarLine(TQVMark& mark) {

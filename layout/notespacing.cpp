@@ -112,8 +112,7 @@ int32_t CompressColumn(TQVColumnLayout& c, double amount) {
         const int64_t here = p[static_cast<size_t>(j)];
         a += double(here - previous) * amount / span;
         previous = here;
-        p[static_cast<size_t>(j)] =
-            static_cast<int32_t>(std::clamp<int64_t>(here - RoundI32(a), INT32_MIN, INT32_MAX));
+        p[static_cast<size_t>(j)] = ClampI32(here - RoundI32(a));
     }
     const int32_t taken = RoundI32(a);
     c.Advance = ClampU16(int64_t{c.Advance} - taken);

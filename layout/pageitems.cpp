@@ -10,6 +10,7 @@
 // Placed mark from its first pass until the column layout makes it anew,
 // and the moves that would add up are made only once.
 #include "layout/anchors.h"
+#include "layout/columnhelpers.h"
 #include "layout/layoutnumbers.h"
 #include "layout/measurecanvas.h"
 #include "layout/pagination.h"
@@ -48,14 +49,6 @@ constexpr long double QuarterPi = 0.78539816339744830963L;
 
 double ScaleOr100(double s) {
     return std::isfinite(s) && s > 0 ? s : 100;
-}
-
-double StaffScale(const TQVStaff* staff) {
-    return staff ? ScaleOr100(staff->Scale()) : 100;
-}
-
-int16_t ClampI16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, INT16_MIN, INT16_MAX));
 }
 
 int32_t RoundL(long double v) {
@@ -346,7 +339,7 @@ void TPageItems::Beam(TQVCalcItem& c, bool placed) {
         c.StaffRow = first.StaffRow;
         const auto* note = dynamic_cast<const TQVNote*>(first.Item);
         if (note && !placed) {
-            const double s = StaffScale(first.StaffObject);
+            const double s = StaffPercent(first.StaffObject);
             const int32_t t = RoundI32((note->ExtraFlags() + 1) * 24 * FScale * s / 10000);
             const bool up =
                 note->IsStemUp(TQVScore::AdjustViewStyleForStaff(FCtx.EffectiveViewStyle, first.StaffObject));
@@ -511,7 +504,7 @@ void TPageItems::MeasureNumber(TQVCalcItem& c) {
     if (const uint8_t second = mark->Value())
         w += canvas.TextWidth(" (" + std::to_string(number + second) + ")");
     const int64_t width = c.SizePercent != 0 ? RoundI32(c.SizePercent * FScale * w / 10000) : w;
-    c.Rect.Right = static_cast<int32_t>(std::clamp<int64_t>(c.Rect.Left + width, INT32_MIN, INT32_MAX));
+    c.Rect.Right = ClampI32(c.Rect.Left + width);
 }
 
 // A slur or tie without a shape of its own gets one from its length and
@@ -529,11 +522,10 @@ void TPageItems::Slur(TQVCalcItem& c) {
     const int64_t sx = c.Rect2.Left, sy = c.Rect2.Top, ex = c.Rect2.Right, ey = c.Rect2.Bottom;
     const int64_t c1x = liga->GetControl1X(vs), c1y = liga->GetControl1Y(vs);
     const int64_t c2x = liga->GetControl2X(vs), c2y = liga->GetControl2Y(vs);
-    auto fit = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
-    c.Rect.Left = fit(std::min({sx, sx + c1x, ex + c2x, ex}));
-    c.Rect.Right = fit(std::max({ex, ex + c2x, sx + c1x, sx}));
-    c.Rect.Top = fit(std::min({sy, sy + c1y, ey + c2y, ey}));
-    c.Rect.Bottom = fit(std::max({ey, ey + c2y, sy + c1y, sy}));
+    c.Rect.Left = ClampI32(std::min({sx, sx + c1x, ex + c2x, ex}));
+    c.Rect.Right = ClampI32(std::max({ex, ex + c2x, sx + c1x, sx}));
+    c.Rect.Top = ClampI32(std::min({sy, sy + c1y, ey + c2y, ey}));
+    c.Rect.Bottom = ClampI32(std::max({ey, ey + c2y, sy + c1y, sy}));
     if (c.Prev) c.CurveWidth = c.Prev->CurveWidth;
 }
 
@@ -587,7 +579,7 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
     const TQVViewStyle vs = FCtx.EffectiveViewStyle;
     const int version = FScore.FileVersion();
     const double p = FScale;
-    const double s = StaffScale(c.Row ? c.Row->Staff : c.StaffObject);
+    const double s = StaffPercent(c.Row ? c.Row->Staff : c.StaffObject);
     const bool aligned = (name.Data().U8(LyricRec::Nibbles) >> 4) != 0;
     const int32_t wd = name.Data().U16(LyricRec::WidthCache);
     const int32_t ht = name.Data().U16(LyricRec::HeightCache);
@@ -665,7 +657,7 @@ void TPageItems::Hyphen(TQVCalcItem& c, const TQVLyric& lyric) {
     if (before) {
         const int64_t sum = int64_t{ColumnTickX(*beforeColumn, before->Tick)} + before->Rect.Right +
                             c.Rect.Left - ColumnTickX(*FColumn, c.Tick) - w;
-        c.Rect.Left = static_cast<int32_t>(std::clamp<int64_t>(sum / 2, INT32_MIN, INT32_MAX));
+        c.Rect.Left = ClampI32(sum / 2);
     } else {
         c.Rect.Left -= w;
     }
@@ -741,9 +733,7 @@ void TPageItems::LongBeam(TQVCalcItem& beam) {
         const int64_t r = RoundI32(static_cast<double>(position(n) + n.Rect.Left - xa) * g);
         const int64_t top = n.Row->Top;
         const bool upn = up(n);
-        auto set = [](int32_t& field, int64_t v) {
-            field = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-        };
+        auto set = [](int32_t& field, int64_t v) { field = ClampI32(v); };
         if (up0 && upn)
             set(n.Rect.Top, r0 + n0.Rect.Top - top - r);
         else if (up0)

@@ -55,10 +55,6 @@ std::tm Now() {
     return local;
 }
 
-int16_t ClampI16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
-
 bool IsPageObject(uint8_t type) {
     return type == itOleObject || type == itChordFrame || type == itPageMark ||
            (type >= itText && type <= itCurve);

@@ -46,9 +46,9 @@ constexpr uint8_t StartsNoTie = 0x08;    // FPlayFlags: the note's tie is not ca
 // A go-to or end action: a text's or a user symbol's link action, or the
 // term a text's first line names.
 struct TJump {
-    int Kind = 0;         // 4 go to, 5 end
-    int64_t Mode = 0;     // 0 the first column, 1 a measure number, else a named text
-    int64_t Number = 0;   // the measure (go to), the jumps after which playing ends (end)
+    int Kind = 0;       // 4 go to, 5 end
+    int64_t Mode = 0;   // 0 the first column, 1 a measure number, else a named text
+    int64_t Number = 0; // the measure (go to), the jumps after which playing ends (end)
     const std::string* Name = nullptr;
 };
 
@@ -99,7 +99,8 @@ TQVNote* StartingNote(const TQVCalcItem* c) {
 void ClearCarriedTies(TQVColumnLayout& column) {
     const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
     for (size_t i = 0; i < count; ++i)
-        if (TQVNote* note = StartingNote(column.Items[i].get()); note && note->Position() == 0 && !note->FTiedIn)
+        if (TQVNote* note = StartingNote(column.Items[i].get());
+            note && note->Position() == 0 && !note->FTiedIn)
             note->FPlayFlags &= static_cast<uint8_t>(~TiedFromBefore);
 }
 
@@ -203,7 +204,8 @@ void TPlayOrder::Run() {
 void TPlayOrder::OrderPiece(TQVPiece& piece) {
     FPiece = &piece;
     FSeparate = piece.Separate();
-    FColumns = static_cast<int>(std::min<size_t>(piece.ColumnLayouts().size(), std::numeric_limits<int>::max()));
+    FColumns =
+        static_cast<int>(std::min<size_t>(piece.ColumnLayouts().size(), std::numeric_limits<int>::max()));
     FPass = 0;
     FJumpCount = 0;
     FSegnoSeen = false;
@@ -264,7 +266,8 @@ void TPlayOrder::FollowTempo(const TQVColumnLayout& column) {
     for (const auto& entry : column.Positions) {
         if (!entry || !entry->Item) continue;
         if (entry->Item->ItemType() == itTempo) {
-            if (const auto* mark = dynamic_cast<const TQVMark*>(entry->Item)) FTempo = LimitTempo(TempoOfMark(*mark));
+            if (const auto* mark = dynamic_cast<const TQVMark*>(entry->Item))
+                FTempo = LimitTempo(TempoOfMark(*mark));
         } else if (entry->Kind == PositionKind::Tempo) {
             const int64_t value = static_cast<int16_t>(entry->Value);
             const int64_t tempo = entry->Extra != 0 ? FTempo + value - 100 : value - 100;
@@ -314,10 +317,13 @@ bool TPlayOrder::FollowColumnMarks(int c, const TQVColumnLayout& column) {
             break;
         case itRepeatEnd: {
             const int replays = std::min<int>(item->Data().U16(MarkRec::ValueWord), MaxRepeatCount) + 1;
-            for (int k = 0; k < replays && result; ++k) result = PlayRange(item, FindRepeatStart(c), c);
+            for (int k = 0; k < replays && result; ++k)
+                result = PlayRange(item, FindRepeatStart(c), c);
             break;
         }
-        case itPieceEnd: FPass = 0; break;
+        case itPieceEnd:
+            FPass = 0;
+            break;
         case itDaCapo:
             FPass = 0;
             ++FJumpCount;
@@ -355,7 +361,8 @@ bool TPlayOrder::FollowColumnMarks(int c, const TQVColumnLayout& column) {
         case itMultiRest:
             if (!AppendRestMeasures(c, column, *item)) return false;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     return result && !FHalted;
@@ -383,7 +390,8 @@ bool TPlayOrder::JumpOf(const TQVItem& item, bool terms, TJump& jump) {
     }
     if (const auto* mark = dynamic_cast<const TQVMark*>(&item)) {
         const TQVMarkAction* a = mark->Action();
-        return a && ReadAction(a->Kind, static_cast<int16_t>(a->TargetKind), a->PassCount, a->TargetName, jump);
+        return a &&
+               ReadAction(a->Kind, static_cast<int16_t>(a->TargetKind), a->PassCount, a->TargetName, jump);
     }
     return false;
 }
@@ -393,7 +401,8 @@ int TPlayOrder::GoToTarget(const TJump& jump, int c) {
     if (jump.Mode == 1) {
         for (int i = 0; i < c; ++i) {
             if (!Step()) return 0;
-            if (const TQVColumnLayout* column = Record(i); column && column->MeasureNumber >= jump.Number) return i;
+            if (const TQVColumnLayout* column = Record(i); column && column->MeasureNumber >= jump.Number)
+                return i;
         }
         return c;
     }
@@ -496,7 +505,8 @@ int TPlayOrder::FindNamedColumn(int c, const std::string& name) {
         const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
         for (size_t k = 0; k < count; ++k) {
             const TQVItem* item = column->Items[k] ? column->Items[k]->Item : nullptr;
-            const auto* text = item && item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item) : nullptr;
+            const auto* text =
+                item && item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item) : nullptr;
             if (text && !text->Lines.empty() && SameText(text->Lines.front(), name)) return i;
         }
     }
@@ -548,7 +558,8 @@ void TPlayOrder::CarryTiesAcrossJump(int previous, int next) {
         const TQVPart* part = PartOf(*note);
         for (TQVCalcItem* tie : p.PendingTies) {
             const TQVNote* start = StartNote(tie);
-            if (!start || (start->FPlayFlags & StartsNoTie) || start->VoiceCode() != note->VoiceCode()) continue;
+            if (!start || (start->FPlayFlags & StartsNoTie) || start->VoiceCode() != note->VoiceCode())
+                continue;
             if (Semitones(*start) != Semitones(*note)) continue;
             if (string != 0 && start->Data().U8(NoteRec::TabString) != string) continue;
             if (int{start->Position()} + start->Length() != p.Length) continue;
@@ -571,7 +582,8 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
         if (made->Prev == &tie) return;
     }
     if (column.ItemCount >= std::numeric_limits<uint16_t>::max()) return;
-    while (column.Items.size() <= column.ItemCount) column.Items.push_back(std::make_unique<TQVCalcItem>());
+    while (column.Items.size() <= column.ItemCount)
+        column.Items.push_back(std::make_unique<TQVCalcItem>());
     TQVCalcItem& c = *column.Items[column.ItemCount];
     ++column.ItemCount;
 
@@ -585,7 +597,6 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
         if (index < page->Staves.size()) row = page->Staves[index].get();
     }
     const TQVStaff* staff = row ? row->Staff : nullptr;
-    const double scale = staff ? staff->Scale() : 100;
 
     c.Owner = &column;
     c.Item = tie.Item;
@@ -595,7 +606,7 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
     c.StaffRow = 0;
     c.EndStaffRow = 0;
     c.StaffObject = row ? row->Staff : nullptr;
-    c.SizePercent = std::isfinite(scale) && scale > 0 ? scale : 100;
+    c.SizePercent = StaffPercent(staff);
     c.Kind = CalcKind::Element;
     c.Members.clear();
     c.Text.clear();

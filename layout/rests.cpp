@@ -3,8 +3,8 @@
 // is longer than the measure) and the spacing weights of its value; the
 // repeat signs also repeat the play positions of the music they stand for.
 #include "layout/columnhelpers.h"
-#include "layout/layoutnumbers.h"
 #include "layout/columntiming.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/measurecanvas.h"
 #include "layout/measurelookups.h"
@@ -26,11 +26,6 @@
 namespace qv {
 
 namespace {
-
-double StaffPercent(const TQVStaff* staff) {
-    const double s = staff ? staff->Scale() : 100;
-    return std::isfinite(s) && s > 0 ? s : 100;
-}
 
 int PartIndexOf(const ColumnLayoutContext& ctx) {
     if (!ctx.Part) return 0;

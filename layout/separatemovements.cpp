@@ -26,10 +26,6 @@ double Finite(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
-int32_t Clamp32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-}
-
 // The room after the notes: the end bar line, key and time signature.
 int32_t EndRoom(const TQVColumnLayout& c) {
     return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth;
@@ -65,7 +61,8 @@ void Spread(std::vector<int32_t>& p, int w, int j) {
     const int64_t to = p[static_cast<size_t>(j)];
     for (int k = w + 1; k < j; ++k)
         if (p[static_cast<size_t>(k)] == 0)
-            p[static_cast<size_t>(k)] = Clamp32(from + RoundI32(double(k - w) * double(to - from) / (j - w)));
+            p[static_cast<size_t>(k)] =
+                ClampI32(from + RoundI32(double(k - w) * double(to - from) / (j - w)));
 }
 
 // The room per tick; never below 0, so that positions never run backwards
@@ -116,9 +113,9 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
     TQVColumnLayout* lastColumn = nullptr;
     for (size_t i = 0; i < count; ++i) {
         TQVColumnLayout& c = *columns[i];
-        c.StartX = Clamp32(c.StartX + shift);
+        c.StartX = ClampI32(c.StartX + shift);
         if (c.Merged) {
-            c.EndX = Clamp32(c.EndX + shift);
+            c.EndX = ClampI32(c.EndX + shift);
             continue;
         }
         lastColumn = &c;
@@ -134,11 +131,11 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
         int w = 0;
         for (int j = 1; j < n; ++j) {
             if (p[static_cast<size_t>(j)] == 0) continue;
-            p[static_cast<size_t>(j)] = Clamp32(p[static_cast<size_t>(j)] + moved);
+            p[static_cast<size_t>(j)] = ClampI32(p[static_cast<size_t>(j)] + moved);
             const int64_t need = int64_t{RoundI32((j - w) * g)} -
                                  (int64_t{p[static_cast<size_t>(j)]} - p[static_cast<size_t>(w)]);
             if (need > 0) {
-                p[static_cast<size_t>(j)] = Clamp32(p[static_cast<size_t>(j)] + need);
+                p[static_cast<size_t>(j)] = ClampI32(p[static_cast<size_t>(j)] + need);
                 moved += need;
             } else {
                 z -= need;
@@ -147,7 +144,7 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
             w = j;
         }
         for (int k = w + 1; k <= n; ++k)
-            p[static_cast<size_t>(k)] = Clamp32(int64_t{RoundI32(k * g)} + p[0] + z);
+            p[static_cast<size_t>(k)] = ClampI32(int64_t{RoundI32(k * g)} + p[0] + z);
 
         int units = n;
         if (n > 1)
@@ -158,7 +155,7 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
         const int64_t advance = int64_t{p[0]} + e + EndRoom(c);
         shift += advance - c.Width;
         c.Advance = ClampU16(advance);
-        c.EndX = Clamp32(c.EndX + shift);
+        c.EndX = ClampI32(c.EndX + shift);
         if (total > units) {
             room -= double(e);
             total -= units;
@@ -175,7 +172,7 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
             // At most the column's own room is taken back: its positions
             // close up, they never pass its first one.
             const int32_t r = CompressColumn(c, std::min(-left, span));
-            c.EndX = Clamp32(int64_t{c.EndX} - r);
+            c.EndX = ClampI32(int64_t{c.EndX} - r);
             shift -= r;
         }
     }
@@ -243,22 +240,22 @@ void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
         }
         FixColumnPositions(ctx);
         column.StartX = ctx.CurrentX;
-        column.EndX = Clamp32(int64_t{ctx.CurrentX} + column.Width);
+        column.EndX = ClampI32(int64_t{ctx.CurrentX} + column.Width);
         if (ctx.Style & LayoutStyle::Proportional)
-            ctx.CurrentX = Clamp32(int64_t{ctx.CurrentX} + ExtraSpaceAfter(ctx, c));
+            ctx.CurrentX = ClampI32(int64_t{ctx.CurrentX} + ExtraSpaceAfter(ctx, c));
         system.ColumnCount = ClampU16(system.ColumnCount + 1);
         ctx.ColumnIndex = c + 1;
         piece.SetPlacedColumns(ctx.ColumnIndex);
-        ctx.CurrentX = Clamp32(int64_t{ctx.CurrentX} + column.Advance);
+        ctx.CurrentX = ClampI32(int64_t{ctx.CurrentX} + column.Advance);
     }
     piece.FCalcColumnCount = ctx.ColumnIndex;
 
     ctx.LastRowBottom = y;
     LayOutSystemRows(ctx);
     const int32_t half = RoundI32(Finite(ctx.Interval) * 8 * 96 / 254 / 2 + 0.0001);
-    system.Top = Clamp32(int64_t{y} - half);
-    system.Height = Clamp32(int64_t{RoundI32(ctx.LastRowBottom)} - y);
-    system.Bottom = Clamp32(int64_t{y} + system.Height + half);
+    system.Top = ClampI32(int64_t{y} - half);
+    system.Height = ClampI32(int64_t{RoundI32(ctx.LastRowBottom)} - y);
+    system.Bottom = ClampI32(int64_t{y} + system.Height + half);
     system.Right = ctx.CurrentX;
     for (int r = system.FirstStaffRow; r < page.StaffCount; ++r)
         page.Staves[static_cast<size_t>(r)]->Right = ctx.CurrentX;
@@ -266,10 +263,10 @@ void LayOutPiece(PaginationContext& ctx, int index, TQVPiece& piece) {
     if (ctx.SystemInRange) {
         const int64_t shift = StretchSeparateSystem(ctx, system, piece);
         if (shift != 0) {
-            system.Right = Clamp32(system.Right + shift);
+            system.Right = ClampI32(system.Right + shift);
             for (int r = system.FirstStaffRow; r < page.StaffCount; ++r) {
                 TQVCalcStaff& row = *page.Staves[static_cast<size_t>(r)];
-                row.Right = Clamp32(row.Right + shift);
+                row.Right = ClampI32(row.Right + shift);
             }
         }
     }

@@ -4,6 +4,7 @@
 // of this one, so that the renderer draws one piece per system; an item that
 // began in this system gets the last column of the system in which it is
 // still active.
+#include "layout/columnhelpers.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutnumbers.h"
 #include "layout/measurecanvas.h"
@@ -26,11 +27,6 @@
 namespace qv {
 
 namespace {
-
-double StaffScaleOf(const TQVStaff* staff) {
-    const double s = staff ? staff->Scale() : 100;
-    return std::isfinite(s) && s > 0 ? s : 100;
-}
 
 bool IsLineMark(uint8_t type) {
     switch (type) {
@@ -177,7 +173,7 @@ private:
     // The height of a curve's end in the staff, from the clef in force.
     int32_t EndHeight(const TQVColumnLayout& c, int tick, const TQVLiga& liga, const TQVStaff* staff) const {
         const double p = FCtx.PieceScale;
-        const double ss = StaffScaleOf(staff);
+        const double ss = StaffPercent(staff);
         const int32_t endY = liga.GetEndY(FCtx.EffectiveViewStyle);
         if (staff && staff->Tablature()) return RoundI32(endY * p * ss / 10000);
         return RoundI32(ClefOffsetAt(FCtx, c, tick) * FCtx.LineDistance / 2 + endY * p * ss / 10000);
@@ -194,7 +190,7 @@ private:
 
         if (flags & 0x02) {
             // A split curve: its second half starts at the next system.
-            const double ss = StaffScaleOf(FCtx.CurrentStaff);
+            const double ss = StaffPercent(FCtx.CurrentStaff);
             TQVCalcItem* n = Continuation(item, c, AnchorX::TickToEnd | AnchorY::SystemTop, endTick);
             const int32_t x1 = RoundI32(liga->GetEndX(vs) * p / 100);
             const int32_t y1 =
@@ -222,7 +218,7 @@ private:
             const uint8_t staffVoice = note ? note->Data().U8(NoteRec::VoiceCode) : 0;
             TQVStaff* staff = note ? NoteStaffOf(*note, staffVoice) : FCtx.CurrentStaff;
             if (staff) FCtx.CurrentStaff = staff;
-            const double ss = StaffScaleOf(FCtx.CurrentStaff);
+            const double ss = StaffPercent(FCtx.CurrentStaff);
             const bool up = liga->IsCurveUp(vs);
             const int lines = FCtx.CurrentStaff ? FCtx.CurrentStaff->LineCount() : 5;
             int32_t y1;
@@ -322,7 +318,7 @@ private:
         TQVCalcItem*& newest = NewestPiece(FCtx, &item);
         TQVCalcItem& before = *newest;
         TQVCalcItem* n = Continuation(before, c, AnchorX::RegionsToEndTick | AnchorY::SystemTop, endTick);
-        const double ss = StaffScaleOf(FCtx.CurrentStaff);
+        const double ss = StaffPercent(FCtx.CurrentStaff);
         const TQVCalcRect t = Template(score);
         n->Rect = ScaledItemRect(FCtx, t.Left, t.Top, t.Right, t.Bottom, ss);
         const TQVViewStyle vs = FCtx.EffectiveViewStyle;

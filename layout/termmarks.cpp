@@ -9,8 +9,8 @@
 // and the value + 100 as a signed 16-bit value, which is how the play order
 // reads it back.
 #include "layout/columnhelpers.h"
-#include "layout/layoutnumbers.h"
 #include "layout/columntiming.h"
+#include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
 #include "layout/markplacement.h"
 #include "layout/measurecanvas.h"
@@ -58,18 +58,6 @@ std::vector<uint8_t>* MidiBufferOf(TQVItem* item) {
     if (auto* mark = dynamic_cast<TQVMark*>(item)) return &mark->MidiBuffer;
     if (auto* lyric = dynamic_cast<TQVLyric*>(item)) return &lyric->MidiBuffer;
     return nullptr;
-}
-
-// A tempo change at a tick: the time up to it at the old tempo, then the new
-// tempo from it (never below 1).
-void ChangeTempo(ColumnLayoutContext& ctx, uint16_t tick, int64_t tempo) {
-    TQVColumnLayout& column = *ctx.Column;
-    column.DurationMs += (tick - ctx.TempoTick) * column.TickMs;
-    column.Tempo = LimitTempo(tempo);
-    column.TempoChanges.push_back({tick, 0, column.TickMs});
-    column.TickMs = TickMsAt(column.Tempo);
-    column.PlayFlags |= ColumnPlayFlag::TempoChanges;
-    ctx.TempoTick = tick;
 }
 
 bool ShowsNoText(const TQVLyric& text) {
@@ -157,7 +145,7 @@ void LayoutMetronome(ColumnLayoutContext& ctx, TQVMark& mark) {
     c->Rect = r;
 
     AddPositionEntry(ctx, &mark, tick, 1);
-    ChangeTempo(ctx, tick, TempoOfMark(mark));
+    ChangeColumnTempo(ctx, tick, TempoOfMark(mark));
 }
 
 // --- navigation marks of the part views -------------------------------------------
@@ -171,7 +159,8 @@ void LayoutNavigationSign(ColumnLayoutContext& ctx, TQVMark& mark) {
     if (type == itSegno || type == itCoda || type == itDaCapo || type == itDalSegno) {
         int width = 0;
         if (type == itSegno || type == itCoda) {
-            width = MusicGlyphWidth(ctx, type == itSegno ? 'x' : 'y', mark.Data().U8(MarkRec::SymbolSet), 144);
+            width =
+                MusicGlyphWidth(ctx, type == itSegno ? 'x' : 'y', mark.Data().U8(MarkRec::SymbolSet), 144);
         } else {
             UseMarkTextFont(ctx, mark, JumpFont, JumpFont);
             ctx.Canvas->SetFontStyle((mark.Data().U8(MarkRec::SymbolSet) & 15) | 2);
@@ -195,14 +184,18 @@ void LayoutNavigationSign(ColumnLayoutContext& ctx, TQVMark& mark) {
     column.Navigation.push_back(&mark);
     const uint16_t tick = mark.Position();
     const bool atStart = (type == itRepeatStart || type == itPieceStart) && tick == 0;
-    const bool atEnd = (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) && tick >= column.Length;
+    const bool atEnd =
+        (type == itRepeatEnd || type == itSectionEnd || type == itPieceEnd) && tick >= column.Length;
     if (!atStart && !atEnd) return;
     int width = type == itRepeatStart || type == itRepeatEnd ? 80 : 40;
     const double staffSize = staff ? staff->Scale() : 100;
     if (ctx.Scale != 100 || staffSize != 100) width = RoundToI32(width * ctx.Scale * staffSize / 10000);
-    if (atEnd) column.EndBarWidth = ClampU16(column.EndBarWidth + width / 2);
-    else if (type == itPieceStart) column.StartGap = ClampU16(column.StartGap + width);
-    else column.RepeatStartWidth = ClampU16(column.RepeatStartWidth + width);
+    if (atEnd)
+        column.EndBarWidth = ClampU16(column.EndBarWidth + width / 2);
+    else if (type == itPieceStart)
+        column.StartGap = ClampU16(column.StartGap + width);
+    else
+        column.RepeatStartWidth = ClampU16(column.RepeatStartWidth + width);
 }
 
 } // namespace
@@ -214,13 +207,16 @@ void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, 
     TQVColumnLayout& column = *ctx.Column;
     const TQVPart* part = PartOfItem(item);
     switch (term.Kind) {
-    case 1: AddDynamicEntry(ctx, item, tick, 0, 0); break;
+    case 1:
+        AddDynamicEntry(ctx, item, tick, 0, 0);
+        break;
     case 2: {
         TQVPositionEntry* entry = AddPositionEntry(ctx, item, tick, 1);
         entry->Kind = PositionKind::Tempo;
         entry->Value = TempoEntryValue(term.Value);
         entry->Extra = term.Relative ? 1 : 0;
-        ChangeTempo(ctx, tick, term.Relative ? int64_t{column.Tempo} + term.Value : int64_t{term.Value});
+        ChangeColumnTempo(ctx, tick,
+                          term.Relative ? int64_t{column.Tempo} + term.Value : int64_t{term.Value});
         break;
     }
     case 3: {
@@ -229,7 +225,8 @@ void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, 
         if (!message) break;
         message->clear();
         for (size_t i = 0; i + 1 < data.size(); i += 2)
-            message->push_back(static_cast<uint8_t>(HexDigitValue(data[i]) * 16 + HexDigitValue(data[i + 1])));
+            message->push_back(
+                static_cast<uint8_t>(HexDigitValue(data[i]) * 16 + HexDigitValue(data[i + 1])));
         if (term.Relative && part && !message->empty())
             (*message)[0] = static_cast<uint8_t>(((*message)[0] & 0xF0) | (part->Channel() & 0x0F));
         if (IsProgramChange(*message)) column.PlayFlags |= ColumnPlayFlag::ProgramChange;
@@ -240,20 +237,24 @@ void CarryOutTermAction(ColumnLayoutContext& ctx, TQVItem* item, uint16_t tick, 
         // A text joins the list once, when it is laid out (LayoutTextTerm).
         if (column.Navigation.empty() || column.Navigation.back() != item) column.Navigation.push_back(item);
         break;
-    case 6: AddPositionEntry(ctx, item, tick, 1)->Kind = PositionKind::TermMark; break;
+    case 6:
+        AddPositionEntry(ctx, item, tick, 1)->Kind = PositionKind::TermMark;
+        break;
     case 7: {
         TQVPositionEntry* entry = AddPositionEntry(ctx, item, tick, 1);
         entry->Kind = PositionKind::TermAction;
         entry->Extra = part ? part->Channel() : 0;
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
 void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick) {
     // The play order follows a text's go-to or end action.
-    if (text.Action && (text.Action->Kind == 4 || text.Action->Kind == 5)) ctx.Column->Navigation.push_back(&text);
+    if (text.Action && (text.Action->Kind == 4 || text.Action->Kind == 5))
+        ctx.Column->Navigation.push_back(&text);
     if (text.TermData) {
         CarryOutTermAction(ctx, &text, tick, text.TermData->Action(), text.TermData->Text);
         return;
@@ -274,8 +275,8 @@ void AddFermataPause(ColumnLayoutContext& ctx, TQVItem* fermata, uint16_t tick) 
     const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
     for (size_t i = 0; i < count; ++i) {
         const TQVCalcItem* c = column.Items[i].get();
-        if (c->Kind == CalcKind::Element && c->Item && c->Item != fermata && c->Item->ItemType() == itFermata &&
-            c->Tick == tick)
+        if (c->Kind == CalcKind::Element && c->Item && c->Item != fermata &&
+            c->Item->ItemType() == itFermata && c->Tick == tick)
             return;
     }
     column.DurationMs += hold * column.TickMs;
