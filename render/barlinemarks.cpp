@@ -27,10 +27,7 @@ void DrawBarlineMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
     if (type == itSectionEnd && !StaffGuard(ctx, item)) return;
     const double scale = ItemScale(item);
     TQVPixelRect r = CalcItemRectPx(ctx, item);
-    if (DragCode(item) == 1) {
-        r.Left += item.Offset.X;
-        r.Right += item.Offset.X;
-    }
+    ApplyHorizontalDrag(item, r);
     // The lines reach down to the bottom staff line of the last row.
     const TQVCalcStaff* end = SystemRowOf(ctx, item.EndStaffRow);
     if (!end) end = item.Row;

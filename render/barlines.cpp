@@ -28,10 +28,7 @@ TQVColumn* ModelColumn(const TPageDrawContext& ctx) {
 void DrawBarline(TPageDrawContext& ctx, const TQVCalcItem& item) {
     if ((item.Flags & CalcFlag::Hidden) || !item.Row) return;
     TQVPixelRect r = CalcItemRectPx(ctx, item);
-    if (DragCode(item) == 1) {
-        r.Left += item.Offset.X;
-        r.Right += item.Offset.X;
-    }
+    ApplyHorizontalDrag(item, r);
     // The row the bar line reaches down to.
     const TQVCalcStaff* end = SystemRowOf(ctx, item.EndStaffRow);
     if (!end) end = item.Row;

@@ -50,10 +50,7 @@ void DrawMeasureLine(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
     if (!mark || !StaffGuard(ctx, item)) return;
     TQVPixelRect r = CalcItemRectPx(ctx, item);
-    if (DragCode(item) == 1) {
-        r.Left += item.Offset.X;
-        r.Right += item.Offset.X;
-    }
+    ApplyHorizontalDrag(item, r);
     const bool hidden = (mark->GetViewFlags(ctx.ViewStyle) & 0x80) != 0;
     if (!hidden || ShowsHidden(ctx)) {
         const double scale = ItemScale(item);
@@ -100,10 +97,7 @@ void DrawStaffLineCountMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
     }
     if (IsItemSelected(ctx, item)) {
         TQVPixelRect r = CalcItemRectPx(ctx, item);
-        if (DragCode(item) == 1) {
-            r.Left += item.Offset.X;
-            r.Right += item.Offset.X;
-        }
+        ApplyHorizontalDrag(item, r);
         DrawSelectionCorners(ctx, r);
         DrawHandle(ctx, (r.Left + r.Right) / 2, r.Bottom);
     }

@@ -45,10 +45,7 @@ void DrawClef(TPageDrawContext& ctx, const TQVCalcItem& item) {
     if (kind == 0 || !StaffGuard(ctx, item)) return;
     const TQVCalcStaff& row = *item.Row;
     TQVPixelRect r = CalcItemRectPx(ctx, item);
-    if (DragCode(item) == 1) {
-        r.Left += item.Offset.X;
-        r.Right += item.Offset.X;
-    }
+    ApplyHorizontalDrag(item, r);
     const uint8_t viewFlags = mark->GetViewFlags(ctx.ViewStyle);
     const bool hidden = (viewFlags & 0x80) != 0;
     const bool hideShow = ctx.Window && ctx.Window->FHideShow;

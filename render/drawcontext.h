@@ -146,6 +146,13 @@ TQVPixelRect PageObjectRect(const TPageDrawContext& ctx, const TQVCalcItem* item
 void OffsetByAnchor(const TQVCalcItem& item, TQVPixelRect& rect);
 // The drag code: the low four bits of the drag byte (1 the item is moved).
 inline int DragCode(const TQVCalcItem& item) { return item.DragState & 0x0F; }
+// A rectangle moved sideways by the item's drag offset while the whole item
+// is dragged (drag code 1); items that only move across keep their height.
+inline void ApplyHorizontalDrag(const TQVCalcItem& item, TQVPixelRect& r) {
+    if (DragCode(item) != 1) return;
+    r.Left += item.Offset.X;
+    r.Right += item.Offset.X;
+}
 
 // --- selection marks and handles (never in picture export) --------------------
 

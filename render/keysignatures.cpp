@@ -70,10 +70,7 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
     default: break;
     }
     TQVPixelRect r = CalcItemRectPx(ctx, item);
-    if (DragCode(item) == 1) {
-        r.Left += item.Offset.X;
-        r.Right += item.Offset.X;
-    }
+    ApplyHorizontalDrag(item, r);
     const uint8_t scoreFlags = mark->Data().U8(MarkRec::ViewFlags);
     const bool hidden = (mark->GetViewFlags(ctx.ViewStyle) & 0x80) != 0;
     if (hidden && !(ctx.Window && ctx.Window->FHideShow)) {
