@@ -31,21 +31,8 @@ void DrawBracketLine(TPageDrawContext& ctx, const TQVCalcItem& item) {
     ctx.StaffSpace = item.Row->PixelLineDistance;
     const double scale = ItemScale(item);
     TQVPixelRect r = MarkRect(ctx, item);
-    int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
-    int O = LineBaseY(ctx, item);
-    switch (DragCode(item)) {
-    case 1:
-        O += item.Offset.Y;
-        break;
-    case 2:
-        r.Right += item.Offset.X;
-        break;
-    case 3:
-        P += item.Offset.Y;
-        break;
-    default:
-        break;
-    }
+    const TLineMarkLine line = DraggedLineMark(ctx, item, *mark, scale, r);
+    const int O = line.Base, P = line.Rise;
     const bool hidden = MarkHidden(ctx, *mark);
     if (!hidden || HideShow(ctx)) {
         const int R = MarkUnit(ctx, 1, scale);

@@ -66,21 +66,8 @@ void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
     }
 
     const int L = HairpinOpening(ctx, *mark, scale);
-    int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
-    int O = LineBaseY(ctx, item);
-    switch (DragCode(item)) {
-    case 1:
-        O += item.Offset.Y;
-        break;
-    case 2:
-        r.Right += item.Offset.X;
-        break;
-    case 3:
-        P += item.Offset.Y;
-        break;
-    default:
-        break;
-    }
+    const TLineMarkLine line = DraggedLineMark(ctx, item, *mark, scale, r);
+    const int O = line.Base, P = line.Rise;
     if (visible) {
         TQVCanvas& g = ctx.G();
         const double width = MarkLineWidth(ctx, mark->FontSize(), scale, R);

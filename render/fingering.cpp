@@ -18,12 +18,18 @@ constexpr size_t TechniqueFont = 19;
 std::string FingeringText(int value) {
     if (value >= 0 && value <= 5) return std::string(1, static_cast<char>('0' + value));
     switch (value) {
-    case 11: return "p";
-    case 12: return "i";
-    case 13: return "m";
-    case 14: return "a";
-    case 15: return "e";
-    default: return "";
+    case 11:
+        return "p";
+    case 12:
+        return "i";
+    case 13:
+        return "m";
+    case 14:
+        return "a";
+    case 15:
+        return "e";
+    default:
+        return "";
     }
 }
 
@@ -64,15 +70,9 @@ void DrawStringNumber(TPageDrawContext& ctx, const TQVCalcItem& item) {
     ctx.StaffSpace = item.Row->PixelLineDistance;
     const double scale = ItemScale(item);
     TQVPixelRect r = MarkRect(ctx, item);
-    int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
-    int O = LineBaseY(ctx, item);
     const int drag = DragCode(item);
-    switch (drag) {
-    case 1: O += item.Offset.Y; break;
-    case 2: r.Right += item.Offset.X; break;
-    case 3: P += item.Offset.Y; break;
-    default: break;
-    }
+    const TLineMarkLine line = DraggedLineMark(ctx, item, *mark, scale, r);
+    const int O = line.Base, P = line.Rise;
     const bool hidden = MarkHidden(ctx, *mark);
     const int value = mark->Value();
     // String numbers outside 1 to 8 show nothing but their selection marks.
@@ -118,7 +118,8 @@ void DrawTechniqueLetter(TPageDrawContext& ctx, const TQVCalcItem& item) {
         UseMarkTextFont(ctx, *mark, TechniqueFont, scale);
         const TQVFont font = MarkTextFont(ctx, mark->Data().U8(MarkRec::FontStyle), color);
         const TQVRectF box = MeasureStringPx(ctx, text, font);
-        DrawStringAt(ctx, text, font, (r.Left + r.Right - box.Width()) / 2, (r.Top + r.Bottom - box.Height()) / 2);
+        DrawStringAt(ctx, text, font, (r.Left + r.Right - box.Width()) / 2,
+                     (r.Top + r.Bottom - box.Height()) / 2);
     }
     DrawMarkSelection(ctx, item, r);
     DrawLessonCross(ctx, mark->Data().U8(MarkRec::ViewFlags), r);

@@ -80,6 +80,15 @@ int MarkEighthsPx(const TPageDrawContext& ctx, int eighths, double itemScale);
 // drawn line distance, from the row's top line (vertical anchor 1) or its
 // bottom line (any other anchor).
 int LineBaseY(const TPageDrawContext& ctx, const TQVCalcItem& item);
+// The base line y and the rise of the right end (pixels) of a line mark,
+// with its drag applied: the whole mark up or down (drag code 1), its right
+// end sideways (2, on the rectangle) or, when riseDrags, its rise (3).
+struct TLineMarkLine {
+    int Base = 0;
+    int Rise = 0;
+};
+TLineMarkLine DraggedLineMark(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVMark& mark,
+                              double itemScale, TQVPixelRect& r, bool riseDrags = true);
 // The item's rectangle, moved while the item is dragged whole by the drag
 // offset turned back into eighths, in pixels.
 TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& rect);

@@ -42,6 +42,25 @@ int LineBaseY(const TPageDrawContext& ctx, const TQVCalcItem& item) {
     return line + static_cast<int>(static_cast<int64_t>(reference) * ctx.ZoomX / 100 / 8);
 }
 
+TLineMarkLine DraggedLineMark(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVMark& mark,
+                              double itemScale, TQVPixelRect& r, bool riseDrags) {
+    TLineMarkLine line{LineBaseY(ctx, item), MarkEighthsPx(ctx, mark.GetExtent(ctx.ViewStyle), itemScale)};
+    switch (DragCode(item)) {
+    case 1:
+        line.Base += item.Offset.Y;
+        break;
+    case 2:
+        r.Right += item.Offset.X;
+        break;
+    case 3:
+        if (riseDrags) line.Rise += item.Offset.Y;
+        break;
+    default:
+        break;
+    }
+    return line;
+}
+
 TQVPixelRect MarkRect(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& shape) {
     TQVCalcRect rect = shape;
     if (DragCode(item) == 1 && ctx.ZoomX != 0) {

@@ -49,11 +49,11 @@ void DrawTrill(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const double scale = ItemScale(item);
     const TWaveUnits u = WaveUnits(ctx, scale);
     TQVPixelRect r = MarkRect(ctx, item);
-    const int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
-    int O = LineBaseY(ctx, item);
     const int drag = DragCode(item);
-    if (drag == 1) O += item.Offset.Y;
-    if (drag == 2) r.Right += item.Offset.X;
+    // The wave works out its own rise, with drag code 3; the handles stay
+    // at the undragged rise.
+    const TLineMarkLine line = DraggedLineMark(ctx, item, *mark, scale, r, false);
+    const int O = line.Base, P = line.Rise;
     const bool hidden = MarkHidden(ctx, *mark);
     if (!hidden || HideShow(ctx)) {
         const TQVColor color = MarkColour(ctx, *mark, item, hidden, TMarkColourForm::VoiceScope);
@@ -109,21 +109,8 @@ void DrawVibrato(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const double scale = ItemScale(item);
     const TWaveUnits u = WaveUnits(ctx, scale);
     TQVPixelRect r = MarkRect(ctx, item);
-    int P = MarkEighthsPx(ctx, mark->GetExtent(ctx.ViewStyle), scale);
-    int O = LineBaseY(ctx, item);
-    switch (DragCode(item)) {
-    case 1:
-        O += item.Offset.Y;
-        break;
-    case 2:
-        r.Right += item.Offset.X;
-        break;
-    case 3:
-        P += item.Offset.Y;
-        break;
-    default:
-        break;
-    }
+    const TLineMarkLine line = DraggedLineMark(ctx, item, *mark, scale, r);
+    const int O = line.Base, P = line.Rise;
     const bool hidden = MarkHidden(ctx, *mark);
     if (!hidden || HideShow(ctx)) {
         // A rise turns the whole wave about its start.
