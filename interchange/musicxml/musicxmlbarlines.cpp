@@ -44,7 +44,7 @@ void TQVMusicXMLReader::ApplyBarStyle(std::string_view style) {
 
 void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Barline:
@@ -119,7 +119,7 @@ void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
 
 void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     switch (tag.Id) {
     case Lyric: {
         if (parent != Note || !FMeasure) return;
@@ -212,7 +212,7 @@ void TQVMusicXMLReader::FlushChords() {
 
 void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Harmony:

@@ -244,7 +244,7 @@ void TQVMusicXMLReader::Break(bool page) {
 
 void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     switch (tag.Id) {
     case Defaults: SetContext(tag.Id); return;
     case Scaling: case PageLayout:
@@ -341,7 +341,7 @@ void TQVMusicXMLReader::AddScorePart() {
 
 void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case ScorePart:

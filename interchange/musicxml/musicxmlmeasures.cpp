@@ -134,7 +134,7 @@ void TQVMusicXMLReader::StartMeasure() {
 
 void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     switch (tag.Id) {
     case Measure:
         if (parent == XmlId::Part) StartMeasure();
@@ -182,7 +182,7 @@ TQVStaff* TQVMusicXMLReader::TuningStaff() {
 
 void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Staves: {
@@ -287,7 +287,7 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
 
 void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Key:
@@ -464,7 +464,7 @@ void TQVMusicXMLReader::ReadBeatType(const TQVTag& tag) {
 
 void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const bool firstPart = FPart && FPiece->IndexOfPart(FPart) == 0;
     switch (tag.Id) {
     case Time:

@@ -68,7 +68,7 @@ double Scaled(std::string_view text) {
     return TryFloat(text, value) ? value * 32 / 5 : 0;
 }
 
-uint8_t DynamicKind(uint8_t id) {
+uint8_t DynamicKind(uint16_t id) {
     using namespace XmlId;
     switch (id) {
     case Fff: return 8;
@@ -199,7 +199,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
 
 void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Tie:
@@ -465,7 +465,7 @@ TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
 
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
     case Direction:

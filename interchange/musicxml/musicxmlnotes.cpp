@@ -98,7 +98,7 @@ TQVPause* TQVMusicXMLReader::AddRest(int start, int duration) {
 // tuplets set the played lengths, the time cursor moves on, and an octave
 // line in force moves the note.
 void TQVMusicXMLReader::FinishNote() {
-    const uint8_t id = Context(FLevel);
+    const uint16_t id = Context(FLevel);
     if (id == XmlId::Note && FNote) {
         TQVNote* note = FNote;
         const auto info = FNoteInfo.find(note);
@@ -212,7 +212,7 @@ void TQVMusicXMLReader::ApplyOctaveShift(TQVNote* note) {
 
 void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     const bool skipping = FRestCountdown != 0;
     const bool onNote = parent == Note && FNote;
@@ -266,7 +266,7 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         }
         return;
     case DisplayStep: case DisplayOctave: {
-        const uint8_t grandparent = Grandparent();
+        const uint16_t grandparent = Grandparent();
         uint8_t* target = nullptr;
         uint8_t restDisplay = 0;
         if (grandparent == Rest && FRest) {

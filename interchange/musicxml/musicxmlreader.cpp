@@ -64,11 +64,11 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     Complete();
 }
 
-uint8_t TQVMusicXMLReader::Context(int level) const {
+uint16_t TQVMusicXMLReader::Context(int level) const {
     return level >= 0 && level < static_cast<int>(FContext.size()) ? FContext[level] : 0;
 }
 
-void TQVMusicXMLReader::SetContext(uint8_t id) {
+void TQVMusicXMLReader::SetContext(uint16_t id) {
     if (FLevel >= 0 && FLevel < static_cast<int>(FContext.size())) FContext[FLevel] = id;
 }
 
@@ -92,7 +92,7 @@ void TQVMusicXMLReader::Dispatch() {
 void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
     for (int level = std::min(fromLevel, static_cast<int>(FContext.size()) - 1); level >= std::max(toLevel, 0);
          --level) {
-        const uint8_t id = FContext[level];
+        const uint16_t id = FContext[level];
         if (id == XmlId::Note || id == XmlId::Rest) {
             FLevel = level;
             FinishNote();
@@ -101,7 +101,7 @@ void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
     }
 }
 
-std::string_view TQVMusicXMLReader::AttributeText(int index, uint8_t id, bool& found) const {
+std::string_view TQVMusicXMLReader::AttributeText(int index, uint16_t id, bool& found) const {
     found = false;
     std::string_view text;
     ForEachAttribute(index, [&](int, const TQVTag& tag) {
@@ -118,7 +118,7 @@ void TQVMusicXMLReader::Handle(int index) {
     FIndex = index;
     FLevel = tag.Level;
     using namespace XmlId;
-    const uint8_t parent = Parent();
+    const uint16_t parent = Parent();
     switch (tag.Id) {
     case 0:
     case DoubleDot:

@@ -66,14 +66,14 @@ private:
     void Handle(int index);
     void CloseContexts(int fromLevel, int toLevel);
     void FinishNote();
-    uint8_t Context(int level) const;
-    uint8_t Parent() const { return Context(FLevel - 1); }
-    uint8_t Grandparent() const { return Context(FLevel - 2); }
-    void SetContext(uint8_t id);
+    uint16_t Context(int level) const;
+    uint16_t Parent() const { return Context(FLevel - 1); }
+    uint16_t Grandparent() const { return Context(FLevel - 2); }
+    void SetContext(uint16_t id);
     // The attribute records of the element record at Index, in order.
     template <class Visit>
     void ForEachAttribute(int index, Visit&& visit) const;
-    std::string_view AttributeText(int index, uint8_t id, bool& found) const;
+    std::string_view AttributeText(int index, uint16_t id, bool& found) const;
 
     // --- handlers -----------------------------------------------------------------
     void HandleHeader(const TQVTag& tag);        // musicxmlheader.cpp
@@ -157,7 +157,7 @@ private:
     TQVMeasureCanvas* FCanvas;
     TQVTagList FTagList;
     const std::vector<TQVTag>* FTags = nullptr;
-    std::vector<uint8_t> FContext;
+    std::vector<uint16_t> FContext;
     int FIndex = 0;
     int FLevel = 0;
     bool FStop = false;

@@ -16,12 +16,83 @@ namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 
-// The table's names in lower case, by name.
-const std::unordered_map<std::string_view, uint8_t>& NameIds() {
+// Names the reader reads beyond the table, with ids from 245 on in this
+// order (XmlId).
+constexpr std::array<std::string_view, 64> ExtraElementNames = {
+    "transpose",
+    "chromatic",
+    "octave-change",
+    "diatonic",
+    "cancel",
+    "rehearsal",
+    "ffff",
+    "fffff",
+    "ffffff",
+    "pppp",
+    "ppppp",
+    "pppppp",
+    "sfp",
+    "sfpp",
+    "rf",
+    "rfz",
+    "sffz",
+    "sfzp",
+    "pf",
+    "n",
+    "other-dynamics",
+    "staccatissimo",
+    "spiccato",
+    "stress",
+    "unstress",
+    "soft-accent",
+    "breath-mark",
+    "caesura",
+    "inverted-turn",
+    "delayed-inverted-turn",
+    "vertical-turn",
+    "shake",
+    "schleifer",
+    "scoop",
+    "plop",
+    "doit",
+    "falloff",
+    "haydn",
+    "credit-type",
+    "tuplet-actual",
+    "tuplet-normal",
+    "tuplet-number",
+    "tuplet-type",
+    "tuplet-dot",
+    "normal-dot",
+    "staff-size",
+    "staff-type",
+    "time-only",
+    "other-articulation",
+    "other-ornament",
+    "for-part",
+    "elision",
+    "key-accidental",
+    "measure-numbering",
+    "group-name",
+    "group-name-display",
+    "group-abbreviation",
+    "instrument-sound",
+    "virtual-instrument",
+    "measure-repeat",
+    "beat-repeat",
+    "part-symbol",
+    "level",
+    "footnote",
+};
+
+// The names in lower case, by name.
+const std::unordered_map<std::string_view, uint16_t>& NameIds() {
     static const auto ids = [] {
-        std::unordered_map<std::string_view, uint8_t> map;
+        std::unordered_map<std::string_view, uint16_t> map;
         for (size_t i = 0; i < MusicXMLElementNames.size(); ++i)
-            map.emplace(MusicXMLElementNames[i], static_cast<uint8_t>(i + 1));
+            map.emplace(MusicXMLElementNames[i], static_cast<uint16_t>(i + 1));
+        for (size_t i = 0; i < ExtraElementNames.size(); ++i)
+            map.emplace(ExtraElementNames[i], static_cast<uint16_t>(MusicXMLElementNames.size() + 1 + i));
         return map;
     }();
     return ids;
@@ -37,7 +108,7 @@ bool IsElement(const pugi::xml_node& node) { return node.type() == pugi::node_el
 
 } // namespace
 
-uint8_t LookupTagId(std::string_view name) {
+uint16_t LookupTagId(std::string_view name) {
     name = TrimBlanks(name);
     // Every name of the table is shorter than this.
     constexpr size_t MaxName = 32;

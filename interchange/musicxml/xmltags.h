@@ -15,9 +15,10 @@
 namespace qv {
 
 // The ids of the MusicXML element and attribute names (the table of
-// MusicXMLElementNames, counted from 1); 0 is a name not in the table.
+// MusicXMLElementNames, counted from 1, then the reader's further names);
+// 0 is a name not known.
 namespace XmlId {
-enum : uint8_t {
+enum : uint16_t {
     Work = 1, Identification = 2, PartList = 3, Part = 4, WorkNumber = 5, WorkTitle = 6, Creator = 7,
     Rights = 8, Encoding = 9, ScorePart = 10, Id = 11, Measure = 12, Type = 13, Software = 14,
     EncodingDate = 15, PartName = 16, ScoreInstrument = 17, MidiInstrument = 18, MidiChannel = 19,
@@ -57,11 +58,22 @@ enum : uint8_t {
     HammerOn = 232, PullOff = 233, Harmonic = 234, Fingering = 235, UpBow = 236, DownBow = 237,
     PartGroup = 238, GroupSymbol = 239, GroupBarline = 240, Frame = 241, FrameStrings = 242, FrameFrets = 243,
     FrameNote = 244,
+    // Names the reader knows beyond the table, from 245 on (ExtraElementNames).
+    Transpose = 245, Chromatic = 246, OctaveChange = 247, Diatonic = 248, Cancel = 249, Rehearsal = 250, Ffff = 251,
+    Fffff = 252, Ffffff = 253, Pppp = 254, Ppppp = 255, Pppppp = 256, Sfp = 257, Sfpp = 258, Rf = 259, Rfz = 260,
+    Sffz = 261, Sfzp = 262, Pf = 263, N = 264, OtherDynamics = 265, Staccatissimo = 266, Spiccato = 267, Stress =
+    268, Unstress = 269, SoftAccent = 270, BreathMark = 271, Caesura = 272, InvertedTurn = 273, DelayedInvertedTurn
+    = 274, VerticalTurn = 275, Shake = 276, Schleifer = 277, Scoop = 278, Plop = 279, Doit = 280, Falloff = 281,
+    Haydn = 282, CreditType = 283, TupletActual = 284, TupletNormal = 285, TupletNumber = 286, TupletType = 287,
+    TupletDot = 288, NormalDot = 289, StaffSize = 290, StaffType = 291, TimeOnly = 292, OtherArticulation = 293,
+    OtherOrnament = 294, ForPart = 295, Elision = 296, KeyAccidental = 297, MeasureNumbering = 298, GroupName = 299,
+    GroupNameDisplay = 300, GroupAbbreviation = 301, InstrumentSound = 302, VirtualInstrument = 303, MeasureRepeat =
+    304, BeatRepeat = 305, PartSymbol = 306, Level = 307, Footnote = 308,
 };
 } // namespace XmlId
 
 // The id of a name: blanks trimmed, letters compared without regard to case.
-uint8_t LookupTagId(std::string_view name);
+uint16_t LookupTagId(std::string_view name);
 
 struct TQVTag {
     std::string_view Name;
@@ -75,7 +87,7 @@ struct TQVTag {
     std::string_view RawText;
     int32_t Level = 0;
     bool IsAttribute = false;
-    uint8_t Id = 0;
+    uint16_t Id = 0;
 };
 
 class TQVTagList {
