@@ -12,9 +12,16 @@
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/page.h"
+#include "model/part.h"
 #include "model/qvtypes.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "platform/base/units.h"
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <optional>
 
 namespace qv {
 
@@ -129,6 +136,8 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
         if (FNote) lyric->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
         FLyric = lyric;
+        FSyllabicRead = false;
+        FElision.reset();
         return;
     }
     case Number: {
@@ -140,17 +149,104 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
         return;
     }
     case Syllabic: {
-        if (parent != Lyric || !FLyric) return;
+        // The first syllable of the lyric joins the syllable before it; the
+        // syllabic of one elided into it does not.
+        if (parent != Lyric || !FLyric || FSyllabicRead) return;
+        FSyllabicRead = true;
         const std::string_view value = Trim(tag.Text);
         if (Same(value, "middle") || Same(value, "end"))
             FLyric->SetViewFlags(TQVViewStyle::vsAll, FLyric->GetViewFlags(TQVViewStyle::vsComposition) | 1);
         return;
     }
+    case Elision:
+        // The mark between two syllables sung on one note: the file's own, or
+        // an undertie.
+        if (parent == Lyric && FLyric) FElision = tag.Text.empty() ? std::string("\u203F") : std::string(tag.Text);
+        return;
+    case Extend: {
+        // An extender starts at a syllable; its length is set once the notes
+        // of the melisma are known (SetExtenders).
+        if (parent != Lyric || !FLyric) return;
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        if (!found || type.empty() || Same(type, "start")) FLyric->Data().SetU16(LyricRec::Extender, 1);
+        return;
+    }
     case Text:
-        if (parent == Lyric && FLyric) FLyric->Lines.push_back(std::string(tag.Text));
+        if (parent != Lyric || !FLyric) return;
+        if (FElision && !FLyric->Lines.empty()) FLyric->Lines.back() += *FElision + std::string(tag.Text);
+        else FLyric->Lines.push_back(std::string(tag.Text));
+        FElision.reset();
         return;
     default: return;
     }
+}
+
+// The extender of a syllable reaches to the end of the last note of its
+// melisma: the notes of its voice from the syllable on, up to the next
+// syllable of its verse in that voice or the next rest. Runs when the
+// lengths of the measures are final and the voices mapped.
+void TQVMusicXMLReader::SetPartExtenders(TQVPart* part) {
+    struct TEvent {
+        int64_t Start = 0, End = 0;
+        bool Rest = false;
+    };
+    struct TSyllable {
+        TQVLyric* Lyric = nullptr;
+        int64_t Start = 0;
+    };
+    std::map<uint8_t, std::vector<TEvent>> events; // by staff-voice byte
+    std::map<std::pair<uint8_t, uint8_t>, std::vector<TSyllable>> syllables; // by voice and verse
+    bool any = false;
+    int64_t offset = 0;
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        const TQVMeasure* measure = part->GetMeasure(m);
+        for (TQVItem* item : measure->Items()) {
+            const uint8_t type = item->ItemType();
+            if (type == itNote || type == itRest) {
+                const bool rest = type == itRest;
+                const int64_t start = offset + item->Data().U16(rest ? RestRec::Position : NoteRec::Position);
+                const int64_t end = start + item->Data().U16(rest ? RestRec::Length : NoteRec::Length);
+                events[item->Data().U8(rest ? RestRec::VoiceCode : NoteRec::VoiceCode)].push_back({start, end, rest});
+            } else if (type == itLyric) {
+                // A lyric without text (the end of an extender) is no syllable.
+                auto* lyric = static_cast<TQVLyric*>(item);
+                if (std::all_of(lyric->Lines.begin(), lyric->Lines.end(), [](const std::string& l) { return l.empty(); }))
+                    continue;
+                const uint8_t voice = lyric->Data().U8(LyricRec::VoiceCode);
+                syllables[{voice, lyric->Data().U8(LyricRec::Verse)}].push_back(
+                    {lyric, offset + lyric->Data().U16(LyricRec::Position)});
+                any = any || lyric->Data().U16(LyricRec::Extender) != 0;
+            }
+        }
+        offset += MeasureLength(measure);
+    }
+    if (!any) return;
+    const auto earlier = [](const auto& a, const auto& b) { return a.Start < b.Start; };
+    for (auto& [voice, list] : events) std::stable_sort(list.begin(), list.end(), earlier);
+    for (auto& [key, list] : syllables) {
+        std::stable_sort(list.begin(), list.end(), earlier);
+        const std::vector<TEvent>& voice = events[key.first];
+        for (size_t i = 0; i < list.size(); ++i) {
+            TQVLyric& lyric = *list[i].Lyric;
+            if (lyric.Data().U16(LyricRec::Extender) == 0) continue;
+            const int64_t start = list[i].Start;
+            int64_t next = std::numeric_limits<int64_t>::max();
+            for (size_t k = i + 1; k < list.size() && next == std::numeric_limits<int64_t>::max(); ++k)
+                if (list[k].Start > start) next = list[k].Start;
+            int64_t end = start;
+            auto e = std::lower_bound(voice.begin(), voice.end(), TEvent{start}, earlier);
+            for (; e != voice.end() && e->Start < next && !(e->Rest && e->Start > start); ++e)
+                if (!e->Rest) end = std::max(end, e->End);
+            // A syllable whose note is gone keeps no extender.
+            lyric.Data().SetU16(LyricRec::Extender, Clamped<uint16_t>(end - start, 0, 0xFFFF));
+        }
+    }
+}
+
+void TQVMusicXMLReader::SetExtenders() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) SetPartExtenders(FPiece->GetPart(p));
 }
 
 // --- chord symbols and frames ------------------------------------------------------------
@@ -161,22 +257,24 @@ std::vector<uint8_t>* TQVMusicXMLReader::CurrentChordBytes() {
 }
 
 // The chord string of a harmony kind: its quality where the chord string
-// has tokens for it, the root alone for a kind it cannot name.
+// has tokens for it, the root alone for a kind it cannot name. A major
+// triad is its root alone: the major token reads "maj", which stands for
+// the major seventh; it names the major seventh, ninth, 11th and 13th.
 void TQVMusicXMLReader::ApplyHarmonyKind(std::string_view kind) {
     std::vector<uint8_t>* bytes = CurrentChordBytes();
     if (!bytes) return;
     static const std::array<std::vector<uint8_t>, 21> Tokens = {{
-        {48, 16},                 // major
+        {},                       // major
         {32, 16},                 // minor
         {0xF0},                   // augmented: "aug"
         {0x98},                   // diminished: "dim"
         {18},                     // dominant
-        {18, 48},                 // major-seventh
+        {48, 18},                 // major-seventh: "maj7"
         {32, 18},                 // minor-seventh
         {0xB8},                   // diminished-seventh: "dim7"
         {0x20, 0x12, 0x96},       // half-diminished: "m7b5"
         {0x20, 0x70, 0x30, 0x12}, // major-minor: "m(maj7)"
-        {48, 17},                 // major-sixth
+        {17},                     // major-sixth: "6"
         {32, 17},                 // minor-sixth
         {19},                     // dominant-ninth
         {48, 19},                 // major-ninth
@@ -196,6 +294,38 @@ void TQVMusicXMLReader::ApplyHarmonyKind(std::string_view kind) {
     *bytes = std::move(result);
 }
 
+// The name of a chord whose kind is spelled by the file: its root, the
+// kind's text in place of the kind's tokens, and its bass.
+void TQVMusicXMLReader::SpellChordKind(TQVChord& chord, const std::vector<uint8_t>& bytes, const std::string& text) {
+    TQVChordTokenList& segments = chord.Segments;
+    segments.clear();
+    if (!FScore.GetChordText || bytes.size() < 3 || bytes[0] == 0) {
+        if (!text.empty()) segments.push_back({.Text = text});
+        return;
+    }
+    // The root's tokens, then those of the root with its bass.
+    FScore.GetChordText(&chord, {1, 0, bytes[2]}, segments);
+    const size_t root = segments.size();
+    TQVChordTokenList withBass;
+    const size_t bass = static_cast<size_t>(bytes[0]) + 2;
+    if (bytes[1] != 0 && bass < bytes.size()) FScore.GetChordText(&chord, {1, 1, bytes[2], bytes[bass]}, withBass);
+    if (!text.empty()) {
+        TQVChordToken& kind = segments.emplace_back();
+        kind.Text = text;
+        kind.Level = 1;
+        kind.Anchor = static_cast<uint8_t>(root - 1);
+    }
+    // The bass tokens move behind the text: a token that followed the one
+    // before it still does, the others keep their anchor's token.
+    const size_t shift = segments.size() - root;
+    for (size_t i = root; i < withBass.size(); ++i) {
+        TQVChordToken token = withBass[i];
+        if (token.Anchor + size_t{1} == i) token.Anchor = static_cast<uint8_t>(i + shift - 1);
+        else if (token.Anchor >= root) token.Anchor = static_cast<uint8_t>(token.Anchor + shift);
+        segments.push_back(std::move(token));
+    }
+}
+
 // The chord strings are given to the chord symbols once they are whole, so
 // that the chords subsystem names each chord once.
 void TQVMusicXMLReader::FlushChords() {
@@ -203,8 +333,9 @@ void TQVMusicXMLReader::FlushChords() {
         if (!state.Chord) continue;
         state.Chord->SetChordData(state.Bytes);
         if (!state.Texts.empty()) {
-            state.Chord->Segments.clear();
-            for (const std::string& text : state.Texts) state.Chord->Segments.push_back({.Text = text});
+            std::string text;
+            for (const std::string& part : state.Texts) text += part;
+            SpellChordKind(*state.Chord, state.Bytes, text);
         }
     }
     FChords.clear();

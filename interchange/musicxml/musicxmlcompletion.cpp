@@ -145,6 +145,7 @@ void TQVMusicXMLReader::Complete() {
         CompleteGraceGroups();
         ApplyPendingOffsets();
         SetPickup();
+        SetExtenders();
         if (!FExplicitBreak) AddSystemBreaks();
         LayoutColumns();
         FinishMeasures();

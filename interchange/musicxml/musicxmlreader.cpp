@@ -193,8 +193,12 @@ void TQVMusicXMLReader::Handle(int index) {
     case MusicFont: case WordFont: case LyricFont: case Appearance: case LineWidth: case NoteSize:
     case FontFamily: case Supports: case Attribute: case Element: case Value: case Version:
     case ScorePartwise: case Implicit: case Cue: case Filled: case DelayedTurn: case Harmonic: case Spread:
-    case Dashes: case Extend: case EndLine: case EndParagraph:
+    case Dashes: case EndLine: case EndParagraph:
         SetContext(tag.Id);
+        return;
+    case Extend:
+        if (parent == Lyric) HandleLyrics(tag);
+        else SetContext(tag.Id);
         return;
     case Defaults: case Scaling: case Millimeters: case Tenths: case PageLayout: case PageHeight: case PageWidth:
     case PageMargins: case LeftMargin: case TopMargin: case RightMargin: case BottomMargin: case SystemLayout:
@@ -245,7 +249,7 @@ void TQVMusicXMLReader::Handle(int index) {
 
     // Barlines, lyrics, chord symbols and frames.
     case Barline: case Location: case BarStyle: case Repeat: case Ending: HandleBarlines(tag); return;
-    case Lyric: case Syllabic: HandleLyrics(tag); return;
+    case Lyric: case Syllabic: case Elision: HandleLyrics(tag); return;
     case Harmony: case Root: case RootStep: case RootAlter: case Kind: case Bass: case BassStep: case BassAlter:
     case Frame: case FrameStrings: case FrameFrets: case FrameNote:
         HandleHarmony(tag);

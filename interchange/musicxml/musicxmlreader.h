@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -133,6 +134,9 @@ private:
     TQVMark* AddColumnMarkOnce(uint8_t type, int tick);
     void ApplyHarmonyKind(std::string_view kind);
     void FlushChords();
+    void SpellChordKind(TQVChord& chord, const std::vector<uint8_t>& bytes, const std::string& text);
+    void SetExtenders();
+    void SetPartExtenders(TQVPart* part);
 
     // --- the completion pass (musicxmlcompletion.cpp) -----------------------------
     void Complete();
@@ -256,6 +260,8 @@ private:
         std::vector<std::string> Texts;
     };
     std::vector<TChordState> FChords;
+    bool FSyllabicRead = false;          // the current lyric's first syllabic was read
+    std::optional<std::string> FElision; // the mark joining the next text to the lyric's last line
     std::vector<uint8_t>* CurrentChordBytes();
 
     // The header and page layout.

@@ -346,8 +346,8 @@ TEST(MusicXMLSuiteFiles, ChordSymbols) {
     auto score = ReadSuiteFile("71a-Chordnames.xml");
     const auto first = ItemsOf<qv::TQVChord>(Measure(*score, 0, 0), 31);
     ASSERT_EQ(first.size(), 4u);
-    EXPECT_EQ(*first[0]->ChordData(), (std::vector<uint8_t>{3, 0, 0, 48, 16})); // C major
-    EXPECT_EQ(ChordName(first[3]), "Ebmaj");
+    EXPECT_EQ(*first[0]->ChordData(), (std::vector<uint8_t>{1, 0, 0})); // C major: the root alone
+    EXPECT_EQ(ChordName(first[3]), "Eb");
     const auto second = ItemsOf<qv::TQVChord>(Measure(*score, 0, qv::itAccolade), 31);
     EXPECT_EQ(ChordName(second[0]), "Gm");
     EXPECT_EQ(ChordName(second[2]), "Adim7");
@@ -360,8 +360,8 @@ TEST(MusicXMLSuiteFiles, ChordSymbols) {
     for (int m = 0; m < 6; ++m)
         for (const auto* chord : ItemsOf<qv::TQVChord>(Measure(*all, 0, m), qv::itChordSymbol)) names.push_back(ChordName(chord));
     const std::vector<std::string> expected = {
-        "Cmaj", "Cm",   "Caug", "Cdim",    "C7",     "C7maj",   "Cm7",  "Cdim7", "C",   "Cm7b5", "Cm(maj7)",
-        "Cmaj6", "Cm6", "C9",   "Cmaj9",   "Cm9",    "C11",     "Cmaj11", "Cm11", "C13", "Cmaj13", "Cm13",
+        "C",  "Cm",  "Caug", "Cdim",  "C7",  "Cmaj7", "Cm7",    "Cdim7", "C",   "Cm7b5",  "Cm(maj7)",
+        "C6", "Cm6", "C9",   "Cmaj9", "Cm9", "C11",   "Cmaj11", "Cm11",  "C13", "Cmaj13", "Cm13",
         "C",    "C"};
     names.resize(std::min(names.size(), expected.size()));
     EXPECT_EQ(names, expected);
@@ -381,7 +381,7 @@ TEST(MusicXMLSuiteFiles, ChordFrames) {
         EXPECT_EQ(c->GetStringEntry(s)[2], cells[s]) << "string " << s + 1;
         EXPECT_EQ(c->GetStringEntry(s)[1], cells[s] == 0 ? 0 : 6) << "string " << s + 1;
     }
-    EXPECT_EQ(*c->ChordData(), (std::vector<uint8_t>{3, 0, 0, 48, 16}));
+    EXPECT_EQ(*c->ChordData(), (std::vector<uint8_t>{1, 0, 0}));
 }
 
 TEST(MusicXMLSuiteFiles, TablatureStaves) {
