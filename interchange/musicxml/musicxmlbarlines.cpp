@@ -124,6 +124,13 @@ void TQVMusicXMLReader::HandleBarlines(const TQVTag& tag) {
 
 // --- lyrics --------------------------------------------------------------------------
 
+// The current lyric's verse and its place below the staff.
+void TQVMusicXMLReader::SetLyricLine(int line) {
+    const double space = FScore.GetViewPage(1)->TenthsMM(PageDim::LineSpace);
+    FLyric->SetOffsetY(TQVViewStyle::vsAll, ToI16(static_cast<double>(Round(space * (line + 2) * 2 * 96 / 254)) * 8));
+    FLyric->Data().SetU8(LyricRec::Verse, static_cast<uint8_t>(line - 1));
+}
+
 void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -138,16 +145,13 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
         FLyric = lyric;
         FSyllabicRead = false;
         FElision.reset();
+        // A lyric without a number is on the first line.
+        SetLyricLine(1);
         return;
     }
-    case Number: {
-        if (!FLyric) return;
-        const int line = std::clamp(ToInt(tag.Text, 1), 1, 64);
-        const double space = FScore.GetViewPage(1)->TenthsMM(PageDim::LineSpace);
-        FLyric->SetOffsetY(TQVViewStyle::vsAll, ToI16(static_cast<double>(Round(space * (line + 2) * 2 * 96 / 254)) * 8));
-        FLyric->Data().SetU8(LyricRec::Verse, static_cast<uint8_t>(line - 1));
+    case Number:
+        if (FLyric) SetLyricLine(std::clamp(ToInt(tag.Text, 1), 1, 64));
         return;
-    }
     case Syllabic: {
         // The first syllable of the lyric joins the syllable before it; the
         // syllabic of one elided into it does not.
@@ -183,13 +187,15 @@ void TQVMusicXMLReader::HandleLyrics(const TQVTag& tag) {
     }
 }
 
-// The extender of a syllable reaches to the end of the last note of its
-// melisma: the notes of its voice from the syllable on, up to the next
-// syllable of its verse in that voice or the next rest. Runs when the
-// lengths of the measures are final and the voices mapped.
+// The extender of a syllable reaches to the last note of its melisma: the
+// notes of its voice from the syllable on, up to the next syllable of its
+// verse in that voice or the next rest. Its length counts to that note's
+// start, where the layout ends the line on the note's right (a melisma of
+// the syllable's own note alone has none). Runs when the lengths of the
+// measures are final and the voices mapped.
 void TQVMusicXMLReader::SetPartExtenders(TQVPart* part) {
     struct TEvent {
-        int64_t Start = 0, End = 0;
+        int64_t Start = 0;
         bool Rest = false;
     };
     struct TSyllable {
@@ -207,8 +213,7 @@ void TQVMusicXMLReader::SetPartExtenders(TQVPart* part) {
             if (type == itNote || type == itRest) {
                 const bool rest = type == itRest;
                 const int64_t start = offset + item->Data().U16(rest ? RestRec::Position : NoteRec::Position);
-                const int64_t end = start + item->Data().U16(rest ? RestRec::Length : NoteRec::Length);
-                events[item->Data().U8(rest ? RestRec::VoiceCode : NoteRec::VoiceCode)].push_back({start, end, rest});
+                events[item->Data().U8(rest ? RestRec::VoiceCode : NoteRec::VoiceCode)].push_back({start, rest});
             } else if (type == itLyric) {
                 // A lyric without text (the end of an extender) is no syllable.
                 auto* lyric = static_cast<TQVLyric*>(item);
@@ -235,12 +240,11 @@ void TQVMusicXMLReader::SetPartExtenders(TQVPart* part) {
             int64_t next = std::numeric_limits<int64_t>::max();
             for (size_t k = i + 1; k < list.size() && next == std::numeric_limits<int64_t>::max(); ++k)
                 if (list[k].Start > start) next = list[k].Start;
-            int64_t end = start;
+            int64_t last = start;
             auto e = std::lower_bound(voice.begin(), voice.end(), TEvent{start}, earlier);
-            for (; e != voice.end() && e->Start < next && !(e->Rest && e->Start > start); ++e)
-                if (!e->Rest) end = std::max(end, e->End);
-            // A syllable whose note is gone keeps no extender.
-            lyric.Data().SetU16(LyricRec::Extender, Clamped<uint16_t>(end - start, 0, 0xFFFF));
+            for (; e != voice.end() && e->Start < next && !e->Rest; ++e)
+                last = e->Start;
+            lyric.Data().SetU16(LyricRec::Extender, Clamped<uint16_t>(last - start, 0, 0xFFFF));
         }
     }
 }

@@ -135,6 +135,7 @@ private:
     void ApplyHarmonyKind(std::string_view kind);
     void FlushChords();
     void SpellChordKind(TQVChord& chord, const std::vector<uint8_t>& bytes, const std::string& text);
+    void SetLyricLine(int line);
     void SetExtenders();
     void SetPartExtenders(TQVPart* part);
 

@@ -102,6 +102,9 @@ TEST(MusicXMLBarlines, LyricsInVerses) {
     EXPECT_EQ(lyrics[1]->GetOffsetY(qv::TQVViewStyle::vsComposition), qv::Round(space * 8 * 96 / 254) * 8);
     EXPECT_EQ(lyrics[2]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1, 1) << "ends a word";
     EXPECT_EQ(qv::ItemTick(lyrics[2]), 256);
+    // Without a number, on the first line below the staff.
+    EXPECT_EQ(lyrics[2]->Data().U8(qv::LyricRec::Verse), 0);
+    EXPECT_EQ(lyrics[2]->GetOffsetY(qv::TQVViewStyle::vsComposition), qv::Round(space * 6 * 96 / 254) * 8);
 }
 
 // A syllable that goes on a word (middle or end) has a hyphen before it; the
@@ -175,13 +178,13 @@ TEST(MusicXMLBarlines, HyphensStandBetweenTheSyllablesOfAWord) {
     }
 }
 
-// An extender reaches from its syllable to the end of the last note of the
-// melisma: the notes of the voice up to the next syllable of the verse, or
-// up to a rest.
+// An extender reaches from its syllable to the last note of the melisma: the
+// notes of the voice up to the next syllable of the verse, or up to a rest.
+// It counts the time to that note's start: the layout ends the line half a
+// space after it, on the note's right.
 TEST(MusicXMLBarlines, ExtendersCoverTheMelisma) {
-    auto sung = [](const std::string& text, const std::string& more = "", int verse = 1, int duration = 1,
-                   const std::string& type = "quarter") {
-        return NoteXml("C5", duration, type,
+    auto sung = [](const std::string& text, const std::string& more = "", int verse = 1) {
+        return NoteXml("C5", 1, "quarter",
                        "<lyric number=\"" + std::to_string(verse) + "\"><text>" + text + "</text>" + more + "</lyric>");
     };
     const std::string plain = NoteXml("C5", 1, "quarter");
@@ -191,26 +194,26 @@ TEST(MusicXMLBarlines, ExtendersCoverTheMelisma) {
         int Extender;
     };
     const TCase cases[] = {
-        {"up to the next syllable", FirstMeasure(sung("Ah", "<extend/>") + plain + plain + sung("men")), 384},
+        {"up to the next syllable", FirstMeasure(sung("Ah", "<extend/>") + plain + plain + sung("men")), 256},
         {"across the bar line",
          FirstMeasure(sung("Quem") + plain + plain + sung("Ah", "<extend/>")) +
-             MeasureXml(2, plain + sung("men") + RestXml(2, "half")),
+             MeasureXml(2, plain + plain + sung("men") + RestXml(1, "quarter")),
          256},
-        {"up to a rest", FirstMeasure(sung("Ah", "<extend/>") + plain + RestXml(1, "quarter") + plain), 256},
-        {"to the end of its own note", FirstMeasure(RestXml(3, "half", "<dot/>") + sung("Ah", "<extend/>")), 128},
+        {"up to a rest", FirstMeasure(sung("Ah", "<extend/>") + plain + RestXml(1, "quarter") + plain), 128},
         {"other verses do not end it",
-         FirstMeasure(sung("Ah", "<extend/>") + sung("Oh", "", 2) + sung("men") + plain), 256},
+         FirstMeasure(sung("Ah", "<extend/>") + sung("Oh", "", 2) + sung("men") + plain), 128},
         {"the end of an extender is no syllable",
          FirstMeasure(sung("Ah", "<extend type=\"start\"/>") +
                       NoteXml("C5", 1, "quarter", "<lyric number=\"1\"><extend type=\"stop\"/></lyric>") +
                       sung("men") + plain),
-         256},
-        {"the notes of its own voice",
-         FirstMeasure(NoteXml("C5", 2, "half",
-                              "<voice>1</voice><lyric number=\"1\"><text>Ah</text><extend/></lyric>") +
+         128},
+        {"only the notes of its own voice",
+         FirstMeasure(NoteXml("C5", 2, "half", "<voice>1</voice><lyric number=\"1\"><text>Ah</text><extend/></lyric>") +
                       NoteXml("C5", 2, "half", "<voice>1</voice><lyric number=\"1\"><text>men</text></lyric>") +
-                      "<backup><duration>4</duration></backup>" + NoteXml("E4", 4, "whole", "<voice>2</voice>")),
-         256},
+                      "<backup><duration>4</duration></backup>" + NoteXml("E4", 1, "quarter", "<voice>2</voice>") +
+                      NoteXml("E4", 1, "quarter", "<voice>2</voice>") + NoteXml("E4", 2, "half", "<voice>2</voice>")),
+         0},
+        {"its own note alone", FirstMeasure(RestXml(3, "half", "<dot/>") + sung("Ah", "<extend/>")), 0},
         {"no extend, no extender", FirstMeasure(sung("Ah") + plain + plain + sung("men")), 0},
     };
     for (const TCase& c : cases) {
@@ -234,10 +237,10 @@ TEST(MusicXMLBarlines, SuiteExtenders) {
     const TCase cases[] = {
         {"61b-MultipleLyrics.xml",
          {{"1.Tra", 0}, {"2.tra", 0}, {"3.TRA", 0}, {"la", 0}, {"la", 0}, {"LA", 0}, {"la,", 0}, {"la,", 0},
-          {"LA,", 0}, {"ja!", 256}, {"ja!", 256}, {"JA!", 256}, {"Tra", 0}, {"Tra", 0}, {"TRA", 0}, {"ra...", 0},
+          {"LA,", 0}, {"ja!", 128}, {"ja!", 128}, {"JA!", 128}, {"Tra", 0}, {"Tra", 0}, {"TRA", 0}, {"ra...", 0},
           {"ra.", 0}, {"RA...", 0}}},
         // Over notes without lyrics, across a bar line, and up to a rest.
-        {"61k-Lyrics-SpannersExtenders.xml", {{"A", 256}, {"long", 0}, {"er", 384}, {"Text", 384}}},
+        {"61k-Lyrics-SpannersExtenders.xml", {{"A", 128}, {"long", 0}, {"er", 256}, {"Text", 256}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.File);
