@@ -217,8 +217,8 @@ void TQVMusicXMLReader::SetPartExtenders(TQVPart* part) {
             } else if (type == itLyric) {
                 // A lyric without text (the end of an extender) is no syllable.
                 auto* lyric = static_cast<TQVLyric*>(item);
-                if (std::all_of(lyric->Lines.begin(), lyric->Lines.end(), [](const std::string& l) { return l.empty(); }))
-                    continue;
+                const auto empty = [](const std::string& line) { return line.empty(); };
+                if (std::all_of(lyric->Lines.begin(), lyric->Lines.end(), empty)) continue;
                 const uint8_t voice = lyric->Data().U8(LyricRec::VoiceCode);
                 syllables[{voice, lyric->Data().U8(LyricRec::Verse)}].push_back(
                     {lyric, offset + lyric->Data().U16(LyricRec::Position)});
@@ -317,7 +317,7 @@ void TQVMusicXMLReader::SpellChordKind(TQVChord& chord, const std::vector<uint8_
         TQVChordToken& kind = segments.emplace_back();
         kind.Text = text;
         kind.Level = 1;
-        kind.Anchor = static_cast<uint8_t>(root - 1);
+        kind.Anchor = static_cast<uint8_t>(root > 0 ? root - 1 : 0);
     }
     // The bass tokens move behind the text: a token that followed the one
     // before it still does, the others keep their anchor's token.
