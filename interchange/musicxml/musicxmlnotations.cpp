@@ -314,7 +314,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         // After its note: where the note ends, while that lies in the measure.
         TQVMark* mark = AddMark(itBreath);
         const int end = FNoteStart + FNote->Length();
-        mark->SetPosition(static_cast<uint16_t>(end < MeasureLength(FMeasure) ? end : FNoteStart));
+        mark->SetPosition(static_cast<uint16_t>(std::max(std::min(end, MeasureLength(FMeasure) - 1), FNoteStart)));
         mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
         mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, false)));
         FMark = mark;
@@ -421,8 +421,11 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         bool found = false;
         const std::string_view type = Trim(AttributeText(FIndex, Type, found));
         const bool placed = Same(type, "upright") || Same(type, "inverted");
-        TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (Same(type, "inverted") ? 1 : 0));
+        const bool inverted = Same(type, "inverted");
+        TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (inverted ? 1 : 0));
         if (placed) mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
+        // An inverted fermata stands below the staff.
+        if (inverted) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(Spaces(4, true) + 48));
         SetContext(tag.Id);
         return;
     }
@@ -556,19 +559,22 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         mark->SetValue(static_cast<uint8_t>(kind));
         return;
     }
-    // The text's box stands where the mark's does: its top half a glyph up.
-    constexpr int Half = 48;
+    // A text's lines stand on the mark's base line: its top lies a line's
+    // ascent above it (the music font's at 18 points is 33 units).
+    constexpr int MusicRise = 33 * 8;
+    constexpr int TextRise = 48;
+    const bool musicText = text && text->Text == FScore.MusicFontName();
     const uint16_t position = mark ? mark->Position() : text->Data().U16(LyricRec::Position);
     const uint8_t voice = mark ? mark->Data().U8(MarkRec::VoiceCode) : text->Data().U8(LyricRec::VoiceCode);
     const double x = OffsetX(FMark);
-    const double y = mark ? OffsetY(mark) - Half : OffsetY(text);
+    const double y = mark ? OffsetY(mark) : OffsetY(text) + (musicText ? MusicRise : TextRise);
     TQVItem* made = nullptr;
     if (kind >= 0) {
         TQVMark* dynamic = AddMark(itDynamic);
         dynamic->SetValue(static_cast<uint8_t>(kind));
         dynamic->SetPosition(position);
         dynamic->Data().SetU8(MarkRec::VoiceCode, voice);
-        SetOffsetY(dynamic, y + Half);
+        SetOffsetY(dynamic, y);
         made = dynamic;
     } else {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
@@ -584,7 +590,7 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
             words->Data().SetU8(LyricRec::FontStyle, words->Data().U8(LyricRec::FontStyle) | 3);
             words->Lines.push_back(std::string(letters));
         }
-        SetOffsetY(words, y);
+        SetOffsetY(words, y - (glyphs.empty() ? TextRise : MusicRise));
         made = words;
     }
     SetOffsetX(made, x);
