@@ -181,7 +181,8 @@ bool TQVMusicXMLReader::PlacedBelow() const {
     const std::string_view placement = Trim(AttributeText(FIndex, XmlId::Placement, found));
     if (found) return Same(placement, "below");
     const auto info = FNoteInfo.find(FNote);
-    return FNote && info != FNoteInfo.end() && info->second.StemGiven && FNote->IsStemUp(TQVViewStyle::vsComposition);
+    return FNote && info != FNoteInfo.end() && info->second.StemGiven &&
+           FNote->IsStemUp(TQVViewStyle::vsComposition);
 }
 
 // A slur element is read whole, its attributes in any order: a stop closes
@@ -314,7 +315,8 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         // After its note: where the note ends, while that lies in the measure.
         TQVMark* mark = AddMark(itBreath);
         const int end = FNoteStart + FNote->Length();
-        mark->SetPosition(static_cast<uint16_t>(std::max(std::min(end, MeasureLength(FMeasure) - 1), FNoteStart)));
+        mark->SetPosition(
+            static_cast<uint16_t>(std::max(std::min(end, MeasureLength(FMeasure) - 1), FNoteStart)));
         mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
         mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, false)));
         FMark = mark;
@@ -423,7 +425,8 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         const bool placed = Same(type, "upright") || Same(type, "inverted");
         const bool inverted = Same(type, "inverted");
         TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (inverted ? 1 : 0));
-        if (placed) mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
+        if (placed)
+            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
         // An inverted fermata stands below the staff.
         if (inverted) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(Spaces(4, true) + 48));
         SetContext(tag.Id);
@@ -580,7 +583,8 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         words->Data().SetU16(LyricRec::Position, position);
         words->Data().SetU8(LyricRec::VoiceCode, voice);
-        words->Data().SetU8(LyricRec::Nibbles, static_cast<uint8_t>((words->Data().U8(LyricRec::Nibbles) & 0x0F) | 2 << 4));
+        words->Data().SetU8(LyricRec::Nibbles,
+                            static_cast<uint8_t>((words->Data().U8(LyricRec::Nibbles) & 0x0F) | 2 << 4));
         const std::string glyphs = DynamicGlyphs(letters);
         if (!glyphs.empty()) {
             words->Text = FScore.MusicFontName();
@@ -608,7 +612,8 @@ void TQVMusicXMLReader::AddRehearsal(std::string_view text, std::string_view enc
     if (std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         number = label.size() <= 4 ? ToInt(label, 0) : 0;
         digits = true;
-    } else if (label.size() <= 2 && std::all_of(label.begin(), label.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+    } else if (label.size() <= 2 &&
+               std::all_of(label.begin(), label.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
         // A, B, ... Z, AA, AB, ...: the letters count from 1.
         for (const char c : label)
             number = number * 26 + (c - 'A' + 1);
@@ -816,7 +821,9 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     case Segno: case Coda: {
         if (parent != DirectionType || !FMeasure) return;
-        TQVMark* mark = AddColumnMarkOnce(tag.Id == Segno ? 150 : 151, std::min(FTime, std::max(MeasureLength(FMeasure) - 1, 0)));
+        // At the time cursor: before the note that follows.
+        const int tick = std::min(FTime, std::max(MeasureLength(FMeasure) - 1, 0));
+        TQVMark* mark = AddColumnMarkOnce(tag.Id == Segno ? 150 : 151, tick);
         mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, true) - 48));
         FMark = mark;
         return;

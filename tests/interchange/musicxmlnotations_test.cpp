@@ -388,8 +388,9 @@ TEST(MusicXMLNotations, ArticulationsAndOrnamentsAsTheirMarks) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Notation);
-        auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 2, "half", "<stem>down</stem>" + Notations(c.Notation)) +
-                                                   NoteXml("E5", 2, "half", "<stem>down</stem>"))));
+        auto score = ReadText(OnePart(FirstMeasure(
+            NoteXml("C5", 2, "half", "<stem>down</stem>" + Notations(c.Notation)) +
+            NoteXml("E5", 2, "half", "<stem>down</stem>"))));
         const qv::TQVMeasure* measure = Measure(*score, 0, 0);
         const auto marks = MarksOf(measure);
         if (c.Kind < 0) {
@@ -568,9 +569,9 @@ TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
 
     auto ornaments = ReadSuite("32aa-Notations2_Ornaments.xml");
     EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 0)), (P{{113, 1}, {114, 0}, {114, 0}, {114, 1}}));
-    EXPECT_GT(ItemsOf<qv::TQVMark>(Measure(*ornaments, 0, 0), qv::itTurn)[1]->GetOffsetX(qv::TQVViewStyle::vsComposition),
-              0)
-        << "the delayed turn after its note";
+    const auto turns = ItemsOf<qv::TQVMark>(Measure(*ornaments, 0, 0), qv::itTurn);
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_GT(turns[1]->GetOffsetX(qv::TQVViewStyle::vsComposition), 0) << "the delayed turn after its note";
     EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 1))[0], std::make_pair(115, 2)) << "shake";
     EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 2)), (P{{115, 1}, {115, 0}, {143, 0}})) << "no schleifer";
 }
@@ -580,7 +581,8 @@ TEST(MusicXMLNotationsSuite, FermatasOf32e) {
     auto score = ReadSuite("32e-Fermatas.musicxml");
     std::vector<int> kinds;
     for (int m = 0; m < Part(*score, 0)->GetMeasureCount(); ++m)
-        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata)) kinds.push_back(mark->Value());
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata))
+            kinds.push_back(mark->Value());
     // normal, angled, square, double-dot, half-curve, double-square, double-angled
     EXPECT_EQ(kinds, (std::vector<int>{0, 5, 7, 0, 0, 7, 5}));
 }
