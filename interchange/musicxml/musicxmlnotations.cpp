@@ -562,6 +562,12 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         mark->SetValue(static_cast<uint8_t>(kind));
         return;
     }
+    if (kind < 0 && Trim(letters).empty()) {
+        // An empty other-dynamics element stands for nothing.
+        DeleteItem(FMark);
+        FMark = nullptr;
+        return;
+    }
     // A text's lines stand on the mark's base line: its top lies a line's
     // ascent above it (the music font's at 18 points is 33 units).
     constexpr int MusicRise = 33 * 8;

@@ -295,7 +295,7 @@ std::vector<const qv::TQVMark*> MarksOf(const qv::TQVMeasure* measure) {
 TEST(MusicXMLNotations, EveryDynamicAsWritten) {
     struct TCase {
         std::string Dynamic;
-        int Kind;           // the mark's kind, or -1 for a text
+        int Kind;           // the mark's kind, -1 for a text, -2 for nothing
         std::string Glyphs; // the text's line in the music font
         std::string Letters; // the text's line in bold italics
     };
@@ -311,6 +311,7 @@ TEST(MusicXMLNotations, EveryDynamicAsWritten) {
         {"<rfz/>", -1, "", "rfz"},     {"<n/>", -1, "", "n"},
         {"<other-dynamics>mfp</other-dynamics>", -1, "ni", ""},
         {"<other-dynamics>abc-ffz</other-dynamics>", -1, "", "abc-ffz"},
+        {"<other-dynamics> </other-dynamics>", -2, "", ""},
         // The last child wins, also over a text.
         {"<ffff/><f/>", 6, "", ""},
         {"<f/><ffff/>", -1, "qo", ""},
@@ -334,6 +335,10 @@ TEST(MusicXMLNotations, EveryDynamicAsWritten) {
             continue;
         }
         EXPECT_TRUE(marks.empty()) << "no mark stands for it";
+        if (c.Kind == -2) {
+            EXPECT_TRUE(texts.empty());
+            continue;
+        }
         ASSERT_EQ(texts.size(), 1u);
         const qv::TQVLyric* text = texts[0];
         EXPECT_EQ(text->Data().U16(qv::LyricRec::Position), 128);
