@@ -418,15 +418,12 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     }
     case Fermata: {
         if (parent != Notations || !FMeasure || (!FNote && !FRest)) return;
-        // The shape picks the pair, the type its upright or inverted form. A
-        // fermata without a type is turned with its note's stem.
+        // The shape picks the pair, the type its upright (also without a type)
+        // or inverted form; the file places it, so the stems do not turn it.
         bool found = false;
-        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
-        const bool placed = Same(type, "upright") || Same(type, "inverted");
-        const bool inverted = Same(type, "inverted");
+        const bool inverted = Same(Trim(AttributeText(FIndex, Type, found)), "inverted");
         TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (inverted ? 1 : 0));
-        if (placed)
-            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
+        mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
         // An inverted fermata stands below the staff.
         if (inverted) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(Spaces(4, true) + 48));
         SetContext(tag.Id);

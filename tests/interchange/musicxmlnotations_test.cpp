@@ -85,8 +85,6 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
         {"<technical><fingering>3</fingering></technical>", 122, 3},
         {"<technical><up-bow/></technical>", 133, 0},
         {"<technical><down-bow/></technical>", 133, 1},
-        // A fermata without a type takes the form of its pair that its note's
-        // stem asks for.
         {"<fermata>angled</fermata>", 116, 5},
     };
     for (const TCase& c : cases) {
@@ -95,13 +93,11 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
                                                    NoteXml("E4", 2, "half", Notations(c.Notation)))));
         const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), c.Type);
         ASSERT_EQ(marks.size(), 1u);
-        if (c.Type == qv::itFermata) {
-            EXPECT_TRUE(marks[0]->Value() == c.Kind || marks[0]->Value() == c.Kind + 1) << int(marks[0]->Value());
-        } else {
-            EXPECT_EQ(marks[0]->Value(), c.Kind);
-        }
+        EXPECT_EQ(marks[0]->Value(), c.Kind);
         EXPECT_EQ(marks[0]->Position(), 256);
-        EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 16, 16) << "placed at its note";
+        // A fermata keeps the form the file gives it.
+        EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 16, c.Type == qv::itFermata ? 0 : 16)
+            << "placed at its note";
     }
 }
 
@@ -420,28 +416,26 @@ TEST(MusicXMLNotations, ArticulationsAndOrnamentsAsTheirMarks) {
     }
 }
 
-// A fermata's shape picks its pair and its type the form; a fermata the file
-// placed keeps it whatever its note's stem, one without a type follows the
-// stem.
+// A fermata's shape picks its pair and its type the form (upright without
+// one); it keeps the form whatever its note's stem.
 TEST(MusicXMLNotations, FermataFormsAsPlaced) {
     struct TCase {
         std::string Fermata;
-        int Kind;      // placed by the file, or -1
-        int Pair;      // the pair's first kind
+        int Kind;
     };
     const TCase cases[] = {
-        {"<fermata type=\"upright\"/>", 0, 0},
-        {"<fermata type=\"inverted\"/>", 1, 0},
-        {"<fermata type=\"upright\">normal</fermata>", 0, 0},
-        {"<fermata type=\"upright\">angled</fermata>", 5, 5},
-        {"<fermata type=\"inverted\">angled</fermata>", 6, 5},
-        {"<fermata type=\"upright\">square</fermata>", 7, 7},
-        {"<fermata type=\"inverted\">square</fermata>", 8, 7},
-        {"<fermata type=\"inverted\">double-angled</fermata>", 6, 5},
-        {"<fermata type=\"upright\">double-square</fermata>", 7, 7},
-        {"<fermata type=\"upright\">half-curve</fermata>", 0, 0},
-        {"<fermata/>", -1, 0},
-        {"<fermata>square</fermata>", -1, 7},
+        {"<fermata type=\"upright\"/>", 0},
+        {"<fermata type=\"inverted\"/>", 1},
+        {"<fermata type=\"upright\">normal</fermata>", 0},
+        {"<fermata type=\"upright\">angled</fermata>", 5},
+        {"<fermata type=\"inverted\">angled</fermata>", 6},
+        {"<fermata type=\"upright\">square</fermata>", 7},
+        {"<fermata type=\"inverted\">square</fermata>", 8},
+        {"<fermata type=\"inverted\">double-angled</fermata>", 6},
+        {"<fermata type=\"upright\">double-square</fermata>", 7},
+        {"<fermata type=\"upright\">half-curve</fermata>", 0},
+        {"<fermata/>", 0},
+        {"<fermata>square</fermata>", 7},
     };
     for (const TCase& c : cases) {
         for (const std::string pitch : {"C4", "C6"}) {
@@ -449,13 +443,7 @@ TEST(MusicXMLNotations, FermataFormsAsPlaced) {
             auto score = ReadText(OnePart(FirstMeasure(NoteXml(pitch, 4, "whole", Notations(c.Fermata)))));
             const auto fermatas = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itFermata);
             ASSERT_EQ(fermatas.size(), 1u);
-            const int kind = fermatas[0]->Value();
-            if (c.Kind >= 0) {
-                EXPECT_EQ(kind, c.Kind);
-            } else {
-                const bool down = !Notes(Measure(*score, 0, 0))[0]->IsStemUp(qv::TQVViewStyle::vsComposition);
-                EXPECT_EQ(kind, c.Pair + (down ? 1 : 0)) << "turned with the stem";
-            }
+            EXPECT_EQ(fermatas[0]->Value(), c.Kind);
         }
     }
 }
@@ -568,9 +556,12 @@ TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
     EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 3)), (P{{117, 10}, {117, 20}, {117, 22}, {72, 0}}));
     EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 4)), (P{{70, 0}, {71, 1}, {125, 0}})) << "no plop";
     EXPECT_TRUE(TypesAndKinds(Measure(*score, 0, 5)).empty()) << "caesura, stress, unstress, soft accent";
-    // The fermatas with a type keep their form.
-    EXPECT_EQ(ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itFermata)[0]->Value(), 0);
-    EXPECT_EQ(ItemsOf<qv::TQVMark>(Measure(*score, 0, 1), qv::itFermata)[0]->Value(), 1);
+    // The fermatas keep the forms of their shapes, upright but the inverted one.
+    std::vector<int> fermatas;
+    for (const int m : {0, 1})
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata))
+            fermatas.push_back(mark->Value());
+    EXPECT_EQ(fermatas, (std::vector<int>{0, 0, 5, 7, 1}));
 
     auto ornaments = ReadSuite("32aa-Notations2_Ornaments.xml");
     EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 0)), (P{{113, 1}, {114, 0}, {114, 0}, {114, 1}}));
