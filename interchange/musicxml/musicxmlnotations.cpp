@@ -550,7 +550,7 @@ TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
 // dynamic glyphs where they spell it, else in bold italics. The last child of
 // a dynamics element wins.
 void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
-    if (!FMark) return;
+    if (!FMark || !FMeasure) return;
     auto* mark = FMark->ItemType() == itDynamic ? static_cast<TQVMark*>(FMark) : nullptr;
     auto* text = FMark->ItemType() == itExpression ? static_cast<TQVLyric*>(FMark) : nullptr;
     if (mark && (mark->Value() == 50 || mark->Value() == 51)) return;
