@@ -428,6 +428,8 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
             }
             break;
         case itFermata: {
+            // A fermata placed by hand (or by an imported file) keeps its form.
+            if (!((mark->GetViewFlags(vs) >> 4) & 1)) break;
             const uint8_t kind = mark->Value();
             const uint8_t pairBase = kind <= 1                ? 0
                                      : kind <= 6 && kind >= 5 ? 5

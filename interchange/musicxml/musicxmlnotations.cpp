@@ -68,23 +68,57 @@ double Scaled(std::string_view text) {
     return TryFloat(text, value) ? value * 32 / 5 : 0;
 }
 
-uint8_t DynamicKind(uint16_t id) {
+// Kinds of the accent marks: the marcato, and the above forms of the wedge
+// and stroke pairs (the below form is one more).
+constexpr int ArticulationMarcato = 8;
+constexpr int ArticulationWedge = 20;
+constexpr int ArticulationStroke = 22;
+constexpr int MordentDouble = 2;
+
+// The above form of a fermata's pair by its shape; the shapes the marks do
+// not have take the nearest one.
+int FermataPair(std::string_view shape) {
+    if (Same(shape, "angled") || Same(shape, "double-angled")) return 5;
+    if (Same(shape, "square") || Same(shape, "double-square")) return 7;
+    return 0;
+}
+
+// The dynamic marks' kinds of the elements that have one; -1 for the others.
+int DynamicKind(uint16_t id) {
     using namespace XmlId;
     switch (id) {
-    case Fff: return 8;
-    case Ff: return 7;
-    case F: return 6;
-    case Fp: return 4;
     case P: return 0;
     case Pp: return 1;
     case Ppp: return 2;
     case Mp: return 3;
+    case Fp: return 4;
     case Mf: return 5;
-    case Sf: return 9;
-    case Esf: return 10;
+    case F: return 6;
+    case Ff: return 7;
+    case Fff: return 8;
+    case Sfz: return 9;
+    case Sffz: return 10;
     case Fz: return 11;
-    default: return 12; // sfz
+    case Sf: return 12;
+    default: return -1;
     }
+}
+
+// The letters of a dynamic spelt with the music font's dynamic glyphs,
+// empty when some letters have none.
+std::string DynamicGlyphs(std::string_view letters) {
+    static constexpr std::pair<std::string_view, char> Glyphs[] = {
+        {"sffz", 's'}, {"sfz", 'r'}, {"fff", 'q'}, {"ppp", 'k'}, {"ff", 'p'}, {"pp", 'j'}, {"mp", 'l'},
+        {"mf", 'n'},   {"fp", 'm'},  {"fz", 't'},  {"sf", 'u'},  {"f", 'o'},  {"p", 'i'},
+    };
+    if (letters.empty()) return {};
+    for (const auto& [name, glyph] : Glyphs) {
+        if (!letters.starts_with(name)) continue;
+        if (letters.size() == name.size()) return std::string(1, glyph);
+        const std::string rest = DynamicGlyphs(letters.substr(name.size()));
+        if (!rest.empty()) return glyph + rest;
+    }
+    return {};
 }
 
 int AccidentalKindOfName(std::string_view value) {
@@ -138,6 +172,17 @@ TQVMark* TQVMusicXMLReader::AddNoteMark(uint8_t type, int kind) {
     mark->Data().SetU8(MarkRec::VoiceCode, voice);
     FMark = mark;
     return mark;
+}
+
+// Whether a mark of a pair takes its below form: by its placement, else
+// opposite to a stem the file gave, else above.
+bool TQVMusicXMLReader::PlacedBelow() const {
+    bool found = false;
+    const std::string_view placement = Trim(AttributeText(FIndex, XmlId::Placement, found));
+    if (found) return Same(placement, "below");
+    const auto info = FNoteInfo.find(FNote);
+    return FNote && info != FNoteInfo.end() && info->second.StemGiven &&
+           FNote->IsStemUp(TQVViewStyle::vsComposition);
 }
 
 // A slur element is read whole, its attributes in any order: a stop closes
@@ -224,12 +269,7 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
             tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
             return;
         }
-        case Fermata:
-            if (FMark && FMark->ItemType() == itFermata) {
-                if (Same(value, "upright")) static_cast<TQVMark*>(FMark)->SetValue(0);
-                else if (Same(value, "inverted")) static_cast<TQVMark*>(FMark)->SetValue(1);
-            }
-            return;
+        case Fermata: return; // read with its element
         case Glissando:
             if (FNote && Same(value, "start")) FMark = AddMark(itGlissando, FNote);
             return;
@@ -255,22 +295,60 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         if (parent == Notations) SetContext(tag.Id);
         return;
     case Staccato: case Portamento: case Accent: case StrongAccent: case Tenuto: case DetachedLegato:
+    case Staccatissimo: case Spiccato:
         if (parent != Articulations || !FNote) return;
         switch (tag.Id) {
         case Staccato: AddNoteMark(itStaccato, 0); break;
         case Portamento: AddNoteMark(itPortamento, 0); break;
         case Accent: AddNoteMark(itArticulation, 3); break;
-        case StrongAccent: AddNoteMark(itArticulation, 1); break;
+        case StrongAccent: AddNoteMark(itArticulation, ArticulationMarcato); break;
         case Tenuto: AddNoteMark(itArticulation, 9); break;
+        case Staccatissimo: AddNoteMark(itArticulation, ArticulationWedge + (PlacedBelow() ? 1 : 0)); break;
+        case Spiccato: AddNoteMark(itArticulation, ArticulationStroke + (PlacedBelow() ? 1 : 0)); break;
         default: AddNoteMark(itArticulation, 10); break;
         }
         // Accents take a placement of their own.
         if (tag.Id == Accent || tag.Id == StrongAccent) SetContext(Accent);
         return;
-    case Turn: case Mordent: case InvertedMordent: case Tremolo: case TrillMark: case WavyLine:
+    case BreathMark: {
+        if (parent != Articulations || !FNote || !FMeasure) return;
+        // After its note: where the note ends, while that lies in the measure.
+        TQVMark* mark = AddMark(itBreath);
+        const int end = FNoteStart + FNote->Length();
+        mark->SetPosition(
+            static_cast<uint16_t>(std::max(std::min(end, MeasureLength(FMeasure) - 1), FNoteStart)));
+        mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
+        mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, false)));
+        FMark = mark;
+        return;
+    }
+    case Scoop: case Doit: case Falloff: {
+        // The jazz signs hang on their note: a scoop before it, a doit and a
+        // fall after it.
+        if (parent != Articulations || !FNote) return;
+        TQVMark* mark = AddMark(tag.Id == Scoop ? itLift : tag.Id == Doit ? itGlissando : itFall, FNote);
+        mark->SetValue(tag.Id == Falloff ? 1 : 0);
+        FMark = mark;
+        return;
+    }
+    case Turn: case InvertedTurn: case DelayedTurn: case DelayedInvertedTurn: case Shake:
+        if (parent != Ornaments || !FNote) return;
+        if (tag.Id == Shake) {
+            AddNoteMark(itMordent, MordentDouble);
+        } else {
+            // The two turns, each with its slashed form; a delayed turn
+            // stands after its note.
+            bool found = false;
+            const bool slash = Same(Trim(AttributeText(FIndex, Slash, found)), "yes");
+            const bool inverted = tag.Id == InvertedTurn || tag.Id == DelayedInvertedTurn;
+            TQVMark* mark = AddNoteMark(itTurn, (slash ? 2 : 0) + (inverted ? 1 : 0));
+            if (tag.Id == DelayedTurn || tag.Id == DelayedInvertedTurn)
+                mark->SetOffsetX(TQVViewStyle::vsAll, ToI16(Spaces(1.5, false)));
+        }
+        return;
+    case Mordent: case InvertedMordent: case Tremolo: case TrillMark: case WavyLine:
         if (parent != Ornaments || !FNote) return;
         switch (tag.Id) {
-        case Turn: AddNoteMark(itTurn, 0); break;
         case Mordent: AddNoteMark(itMordent, 1); SetContext(Mordent); break;
         case InvertedMordent: AddNoteMark(itMordent, 0); SetContext(Mordent); break;
         case Tremolo:
@@ -340,10 +418,14 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     }
     case Fermata: {
         if (parent != Notations || !FMeasure || (!FNote && !FRest)) return;
-        int kind = 0;
-        if (Same(value, "angled")) kind = 5;
-        else if (Same(value, "square")) kind = 7;
-        AddNoteMark(itFermata, kind);
+        // The shape picks the pair, the type its upright (also without a type)
+        // or inverted form; the file places it, so the stems do not turn it.
+        bool found = false;
+        const bool inverted = Same(Trim(AttributeText(FIndex, Type, found)), "inverted");
+        TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (inverted ? 1 : 0));
+        mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
+        // An inverted fermata stands below the staff.
+        if (inverted) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(Spaces(4, true) + 48));
         SetContext(tag.Id);
         return;
     }
@@ -463,6 +545,111 @@ TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
     return mark;
 }
 
+// A dynamic is a mark of its kind, or, for the dynamics the marks do not
+// have, its letters as a text in the dynamic's place: in the music font's
+// dynamic glyphs where they spell it, else in bold italics. The last child of
+// a dynamics element wins.
+void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
+    if (!FMark || !FMeasure) return;
+    auto* mark = FMark->ItemType() == itDynamic ? static_cast<TQVMark*>(FMark) : nullptr;
+    auto* text = FMark->ItemType() == itExpression ? static_cast<TQVLyric*>(FMark) : nullptr;
+    if (mark && (mark->Value() == 50 || mark->Value() == 51)) return;
+    if (!mark && !text) return;
+    if (mark && kind >= 0) {
+        mark->SetValue(static_cast<uint8_t>(kind));
+        return;
+    }
+    if (kind < 0 && Trim(letters).empty()) {
+        // An empty other-dynamics element stands for nothing.
+        DeleteItem(FMark);
+        FMark = nullptr;
+        return;
+    }
+    // A text's lines stand on the mark's base line: its top lies a line's
+    // ascent above it (the music font's at 18 points is 33 units).
+    constexpr int MusicRise = 33 * 8;
+    constexpr int TextRise = 48;
+    const bool musicText = text && text->Text == FScore.MusicFontName();
+    const uint16_t position = mark ? mark->Position() : text->Data().U16(LyricRec::Position);
+    const uint8_t voice = mark ? mark->Data().U8(MarkRec::VoiceCode) : text->Data().U8(LyricRec::VoiceCode);
+    const double x = OffsetX(FMark);
+    const double y = mark ? OffsetY(mark) : OffsetY(text) + (musicText ? MusicRise : TextRise);
+    TQVItem* made = nullptr;
+    if (kind >= 0) {
+        TQVMark* dynamic = AddMark(itDynamic);
+        dynamic->SetValue(static_cast<uint8_t>(kind));
+        dynamic->SetPosition(position);
+        dynamic->Data().SetU8(MarkRec::VoiceCode, voice);
+        SetOffsetY(dynamic, y);
+        made = dynamic;
+    } else {
+        auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
+        words->Data().SetU16(LyricRec::Position, position);
+        words->Data().SetU8(LyricRec::VoiceCode, voice);
+        words->Data().SetU8(LyricRec::Nibbles,
+                            static_cast<uint8_t>((words->Data().U8(LyricRec::Nibbles) & 0x0F) | 2 << 4));
+        const std::string glyphs = DynamicGlyphs(letters);
+        if (!glyphs.empty()) {
+            words->Text = FScore.MusicFontName();
+            words->SetFontSize(18);
+            words->Lines.push_back(glyphs);
+        } else {
+            words->Data().SetU8(LyricRec::FontStyle, words->Data().U8(LyricRec::FontStyle) | 3);
+            words->Lines.push_back(std::string(letters));
+        }
+        SetOffsetY(words, y - (glyphs.empty() ? TextRise : MusicRise));
+        made = words;
+    }
+    SetOffsetX(made, x);
+    DeleteItem(FMark);
+    FMark = made;
+}
+
+// A rehearsal mark of letters or digits numbers itself as the file does; any
+// other rehearsal text stands as a bold text over the column.
+void TQVMusicXMLReader::AddRehearsal(std::string_view text, std::string_view enclosure) {
+    const std::string label(Trim(text));
+    if (label.empty()) return;
+    int number = 0;
+    bool digits = false;
+    if (std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        number = label.size() <= 4 ? ToInt(label, 0) : 0;
+        digits = true;
+    } else if (label.size() <= 2 &&
+               std::all_of(label.begin(), label.end(), [](char c) { return c >= 'A' && c <= 'Z'; })) {
+        // A, B, ... Z, AA, AB, ...: the letters count from 1.
+        for (const char c : label)
+            number = number * 26 + (c - 'A' + 1);
+    }
+    const int tick = std::min(FTime, std::max(MeasureLength(FMeasure) - 1, 0));
+    if (number > 0 && number <= 0xFFFF) {
+        TQVMark* mark = AddColumnMarkOnce(itRehearsal, tick);
+        if (!mark) return;
+        // Border: a rectangle unless the file asks for a circle or none.
+        int border = 1;
+        if (Same(enclosure, "none")) border = 0;
+        else if (Same(enclosure, "circle") || Same(enclosure, "oval")) border = 2;
+        uint8_t flags = static_cast<uint8_t>(border != 0 ? 1 | border << 2 : 0);
+        if (digits) flags |= 0x40;
+        mark->SetViewFlags(TQVViewStyle::vsAll, flags);
+        mark->SetValueWord(static_cast<uint16_t>(number));
+        FMark = mark;
+        return;
+    }
+    TQVColumn* column = CurrentColumn();
+    if (!column) return;
+    for (const TQVItem* item : column->Items())
+        if (item->ItemType() == itExpression && item->Data().U16(LyricRec::Position) == tick &&
+            static_cast<const TQVLyric*>(item)->Lines == std::vector<std::string>{label})
+            return; // the other parts' copy
+    auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, column));
+    words->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(tick));
+    words->Data().SetU8(LyricRec::FontStyle, words->Data().U8(LyricRec::FontStyle) | 1);
+    words->Lines.push_back(label);
+    words->SetOffsetY(TQVViewStyle::vsAll, -140);
+    FMark = nullptr;
+}
+
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -509,10 +696,19 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     }
     case Fff: case Ff: case F: case Fp: case P: case Pp: case Ppp: case Mp: case Mf: case Sf: case Esf: case Fz:
-    case Sfz:
-        if (parent == Dynamics && FMark && FMark->ItemType() == itDynamic)
-            static_cast<TQVMark*>(FMark)->SetValue(DynamicKind(tag.Id));
+    case Sfz: case Ffff: case Fffff: case Ffffff: case Pppp: case Ppppp: case Pppppp: case Sfp: case Sfpp: case Rf:
+    case Rfz: case Sffz: case Sfzp: case Pf: case N: case OtherDynamics:
+        if (parent == Dynamics) SetDynamic(DynamicKind(tag.Id), tag.Id == OtherDynamics ? value : Trim(tag.Name));
         return;
+    case Rehearsal: {
+        if (parent != DirectionType || !FMeasure) return;
+        std::string_view enclosure;
+        ForEachAttribute(FIndex, [&](int, const TQVTag& attribute) {
+            if (Same(Trim(attribute.Name), "enclosure")) enclosure = Trim(attribute.Text);
+        });
+        AddRehearsal(value, enclosure);
+        return;
+    }
     case Wedge: {
         if (parent != DirectionType) return;
         SetContext(tag.Id);
@@ -534,7 +730,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     }
     case Words: {
-        if (parent != DirectionType || !FMeasure || FPiece->IndexOfPart(FPart) != 0) return;
+        if (parent != DirectionType || !FMeasure) return;
         SetContext(tag.Id);
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         words->Lines.push_back(std::string(value));
@@ -628,7 +824,9 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     case Segno: case Coda: {
         if (parent != DirectionType || !FMeasure) return;
-        TQVMark* mark = AddColumnMarkOnce(tag.Id == Segno ? 150 : 151, FNoteStart);
+        // At the time cursor: before the note that follows.
+        const int tick = std::min(FTime, std::max(MeasureLength(FMeasure) - 1, 0));
+        TQVMark* mark = AddColumnMarkOnce(tag.Id == Segno ? 150 : 151, tick);
         mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(-Spaces(1, true) - 48));
         FMark = mark;
         return;

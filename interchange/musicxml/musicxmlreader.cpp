@@ -192,7 +192,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Credit: case Page: case CreditWords: case Justify: case Valign: case Halign: case XmlLang:
     case MusicFont: case WordFont: case LyricFont: case Appearance: case LineWidth: case NoteSize:
     case FontFamily: case Supports: case Attribute: case Element: case Value: case Version:
-    case ScorePartwise: case Implicit: case Cue: case Filled: case DelayedTurn: case Harmonic: case Spread:
+    case ScorePartwise: case Implicit: case Cue: case Filled: case Harmonic: case Spread:
     case Dashes: case EndLine: case EndParagraph:
         SetContext(tag.Id);
         return;
@@ -235,7 +235,8 @@ void TQVMusicXMLReader::Handle(int index) {
     case StrongAccent: case Tenuto: case DetachedLegato: case Turn: case Mordent: case InvertedMordent:
     case Tremolo: case UpBow: case DownBow: case Fermata: case TrillMark: case Arpeggiate: case Accidental:
     case Cautionary: case Editorial: case AccidentalMark: case WavyLine: case HammerOn: case PullOff:
-    case Glissando: case Slide:
+    case Glissando: case Slide: case Staccatissimo: case Spiccato: case BreathMark: case Scoop: case Doit:
+    case Falloff: case InvertedTurn: case DelayedTurn: case DelayedInvertedTurn: case Shake:
         HandleNotations(tag);
         return;
 
@@ -243,7 +244,9 @@ void TQVMusicXMLReader::Handle(int index) {
     case DirectionType: case Dynamics: case Fff: case Ff: case F: case Fp: case P: case Pp: case Ppp: case Mp:
     case Mf: case Sf: case Esf: case Fz: case Sfz: case Wedge: case Words: case FontStyle: case FontWeight:
     case Color: case Directive: case Pedal: case OctaveShift: case Size: case Segno: case Coda: case Metronome:
-    case BeatUnit: case BeatUnitDot: case PerMinute: case Sound: case Tempo:
+    case BeatUnit: case BeatUnitDot: case PerMinute: case Sound: case Tempo: case Ffff: case Fffff: case Ffffff:
+    case Pppp: case Ppppp: case Pppppp: case Sfp: case Sfpp: case Rf: case Rfz: case Sffz: case Sfzp: case Pf: case N:
+    case OtherDynamics: case Rehearsal:
         HandleDirections(tag);
         return;
 

@@ -124,6 +124,9 @@ private:
     // --- notations and directions (musicxmlnotations.cpp) ------------------------
     TQVMark* AddMark(uint8_t type, TQVItem* owner = nullptr);
     TQVMark* AddNoteMark(uint8_t type, int kind);
+    bool PlacedBelow() const;
+    void SetDynamic(int kind, std::string_view letters);
+    void AddRehearsal(std::string_view text, std::string_view enclosure);
     void ReadSlur(int index);
     void ApplyQueue(TQVItem* item, bool below, int index);
     int SpanLength(const TQVMeasure* startMeasure, int startTick, const TQVMeasure* endMeasure, int endTick) const;

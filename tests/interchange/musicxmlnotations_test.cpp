@@ -2,6 +2,9 @@
 // lines that span measures, dynamics, words, tempo.
 #include "musicxmltest.h"
 
+#include <fstream>
+#include <iterator>
+
 using namespace qvtest;
 
 namespace {
@@ -72,7 +75,7 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
     const TCase cases[] = {
         {"<articulations><staccato/></articulations>", 141, 0},
         {"<articulations><accent/></articulations>", 117, 3},
-        {"<articulations><strong-accent/></articulations>", 117, 1},
+        {"<articulations><strong-accent/></articulations>", 117, 8},
         {"<articulations><tenuto/></articulations>", 117, 9},
         {"<articulations><detached-legato/></articulations>", 117, 10},
         {"<ornaments><turn/></ornaments>", 114, 0},
@@ -82,8 +85,6 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
         {"<technical><fingering>3</fingering></technical>", 122, 3},
         {"<technical><up-bow/></technical>", 133, 0},
         {"<technical><down-bow/></technical>", 133, 1},
-        // A fermata takes the form of its pair that its note's stem asks for.
-        {"<fermata type=\"inverted\"/>", 116, 0},
         {"<fermata>angled</fermata>", 116, 5},
     };
     for (const TCase& c : cases) {
@@ -92,13 +93,11 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
                                                    NoteXml("E4", 2, "half", Notations(c.Notation)))));
         const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), c.Type);
         ASSERT_EQ(marks.size(), 1u);
-        if (c.Type == qv::itFermata) {
-            EXPECT_TRUE(marks[0]->Value() == c.Kind || marks[0]->Value() == c.Kind + 1) << int(marks[0]->Value());
-        } else {
-            EXPECT_EQ(marks[0]->Value(), c.Kind);
-        }
+        EXPECT_EQ(marks[0]->Value(), c.Kind);
         EXPECT_EQ(marks[0]->Position(), 256);
-        EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 16, 16) << "placed at its note";
+        // A fermata keeps the form the file gives it.
+        EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 16, c.Type == qv::itFermata ? 0 : 16)
+            << "placed at its note";
     }
 }
 
@@ -209,7 +208,7 @@ TEST(MusicXMLNotations, Dynamics) {
     const auto dynamics = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itDynamic);
     ASSERT_EQ(dynamics.size(), 3u);
     EXPECT_EQ(dynamics[0]->Value(), 0) << "the last of two";
-    EXPECT_EQ(dynamics[1]->Value(), 12);
+    EXPECT_EQ(dynamics[1]->Value(), 9) << "sfz";
     EXPECT_EQ(dynamics[1]->Position(), 128);
     EXPECT_EQ(dynamics[1]->VoiceCode() >> 4, 1) << "on the second staff";
     EXPECT_EQ(dynamics[2]->Value(), 5);
@@ -240,8 +239,9 @@ TEST(MusicXMLNotations, WordsAndTempo) {
     EXPECT_EQ(words[1]->Action->Kind, 2);
     EXPECT_EQ(words[1]->Action->PassCount, 140);
     EXPECT_EQ(words[1]->Data().U16(qv::LyricRec::Position), 256);
-    EXPECT_TRUE(ItemsOf<qv::TQVLyric>(Measure(*score, 1, 0), qv::itExpression).empty())
-        << "words are read in the first part";
+    const auto second = ItemsOf<qv::TQVLyric>(Measure(*score, 1, 0), qv::itExpression);
+    ASSERT_EQ(second.size(), 1u) << "words are read in every part";
+    EXPECT_EQ(second[0]->Lines, std::vector<std::string>{"second part"});
     // The metronome mark, the piece's tempo from the first sound, a tempo
     // mark from a later one.
     const auto metronome = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itTempo);
@@ -264,4 +264,335 @@ TEST(MusicXMLNotations, PedalAndSegno) {
     EXPECT_EQ(pedals[1]->Value(), 0);
     EXPECT_EQ(pedals[1]->Position(), 511) << "a pedal at the measure's end stays in it";
     EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itSegno).size(), 1u);
+}
+
+namespace {
+
+// The marks made at a note: those in its measure and those hanging on it.
+std::vector<const qv::TQVMark*> MarksOf(const qv::TQVMeasure* measure) {
+    std::vector<const qv::TQVMark*> marks;
+    for (const qv::TQVItem* item : measure->Items()) {
+        if (const auto* mark = dynamic_cast<const qv::TQVMark*>(item)) marks.push_back(mark);
+        if (const auto* note = dynamic_cast<const qv::TQVNote*>(item))
+            for (const qv::TQVItem* child : note->Children())
+                if (const auto* mark = dynamic_cast<const qv::TQVMark*>(child)) marks.push_back(mark);
+    }
+    std::erase_if(marks, [](const qv::TQVMark* mark) {
+        return mark->ItemType() == qv::itClef || mark->ItemType() == qv::itKeySignature;
+    });
+    return marks;
+}
+
+} // namespace
+
+// Every dynamic the marks have becomes that mark; the others are their
+// letters as a text in the dynamic's place, in the music font's dynamic
+// glyphs where those spell them, never a "p".
+TEST(MusicXMLNotations, EveryDynamicAsWritten) {
+    struct TCase {
+        std::string Dynamic;
+        int Kind;           // the mark's kind, -1 for a text, -2 for nothing
+        std::string Glyphs; // the text's line in the music font
+        std::string Letters; // the text's line in bold italics
+    };
+    const TCase cases[] = {
+        {"<p/>", 0, "", ""},           {"<pp/>", 1, "", ""},         {"<ppp/>", 2, "", ""},
+        {"<mp/>", 3, "", ""},          {"<fp/>", 4, "", ""},         {"<mf/>", 5, "", ""},
+        {"<f/>", 6, "", ""},           {"<ff/>", 7, "", ""},         {"<fff/>", 8, "", ""},
+        {"<sfz/>", 9, "", ""},         {"<sffz/>", 10, "", ""},      {"<fz/>", 11, "", ""},
+        {"<sf/>", 12, "", ""},         {"<ffff/>", -1, "qo", ""},    {"<fffff/>", -1, "qp", ""},
+        {"<ffffff/>", -1, "qq", ""},   {"<pppp/>", -1, "ki", ""},    {"<ppppp/>", -1, "kj", ""},
+        {"<pppppp/>", -1, "kk", ""},   {"<sfp/>", -1, "ui", ""},     {"<sfpp/>", -1, "uj", ""},
+        {"<sfzp/>", -1, "ri", ""},     {"<pf/>", -1, "io", ""},      {"<rf/>", -1, "", "rf"},
+        {"<rfz/>", -1, "", "rfz"},     {"<n/>", -1, "", "n"},
+        {"<other-dynamics>mfp</other-dynamics>", -1, "ni", ""},
+        {"<other-dynamics>abc-ffz</other-dynamics>", -1, "", "abc-ffz"},
+        {"<other-dynamics> </other-dynamics>", -2, "", ""},
+        // The last child wins, also over a text.
+        {"<ffff/><f/>", 6, "", ""},
+        {"<f/><ffff/>", -1, "qo", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Dynamic);
+        auto score = ReadText(OnePart(FirstMeasure(
+            NoteXml("C4", 1, "quarter") +
+                Direction("<dynamics>" + c.Dynamic + "</dynamics>", "<staff>2</staff>", " placement=\"below\"") +
+                NoteXml("D4", 3, "half", "<dot/>"),
+            "<staves>2</staves>")));
+        const qv::TQVMeasure* measure = Measure(*score, 0, 0);
+        const auto marks = ItemsOf<qv::TQVMark>(measure, qv::itDynamic);
+        const auto texts = ItemsOf<qv::TQVLyric>(measure, qv::itExpression);
+        if (c.Kind >= 0) {
+            ASSERT_EQ(marks.size(), 1u);
+            EXPECT_TRUE(texts.empty());
+            EXPECT_EQ(marks[0]->Value(), c.Kind);
+            EXPECT_EQ(marks[0]->Position(), 128);
+            EXPECT_EQ(marks[0]->VoiceCode() >> 4, 1) << "on the second staff";
+            continue;
+        }
+        EXPECT_TRUE(marks.empty()) << "no mark stands for it";
+        if (c.Kind == -2) {
+            EXPECT_TRUE(texts.empty());
+            continue;
+        }
+        ASSERT_EQ(texts.size(), 1u);
+        const qv::TQVLyric* text = texts[0];
+        EXPECT_EQ(text->Data().U16(qv::LyricRec::Position), 128);
+        EXPECT_EQ(text->Data().U8(qv::LyricRec::VoiceCode) >> 4, 1) << "on the second staff";
+        EXPECT_EQ(text->Data().U8(qv::LyricRec::Nibbles) >> 4, 2) << "centred as a dynamic";
+        EXPECT_GT(text->GetOffsetY(qv::TQVViewStyle::vsComposition), 0) << "below the staff";
+        if (!c.Glyphs.empty()) {
+            EXPECT_EQ(text->Lines, std::vector<std::string>{c.Glyphs});
+            EXPECT_EQ(text->Text, score->MusicFontName());
+        } else {
+            EXPECT_EQ(text->Lines, std::vector<std::string>{c.Letters});
+            EXPECT_EQ(text->Data().U8(qv::LyricRec::FontStyle) & 3, 3) << "bold italics";
+        }
+    }
+}
+
+// Articulations and ornaments become the marks drawn as them; those the
+// marks do not have are left out.
+TEST(MusicXMLNotations, ArticulationsAndOrnamentsAsTheirMarks) {
+    struct TCase {
+        std::string Notation;
+        uint8_t Type;
+        int Kind;       // -1: nothing is made
+        bool OnTheNote; // hangs on its note rather than in the measure
+    };
+    const TCase cases[] = {
+        {"<articulations><strong-accent/></articulations>", 117, 8, false},
+        {"<articulations><strong-accent type=\"down\"/></articulations>", 117, 8, false},
+        {"<articulations><staccatissimo/></articulations>", 117, 20, false},
+        {"<articulations><staccatissimo placement=\"below\"/></articulations>", 117, 21, false},
+        {"<articulations><spiccato/></articulations>", 117, 22, false},
+        {"<articulations><spiccato placement=\"below\"/></articulations>", 117, 23, false},
+        {"<articulations><breath-mark/></articulations>", 125, 0, false},
+        {"<articulations><scoop/></articulations>", 72, 0, true},
+        {"<articulations><doit/></articulations>", 70, 0, true},
+        {"<articulations><falloff/></articulations>", 71, 1, true},
+        {"<ornaments><turn/></ornaments>", 114, 0, false},
+        {"<ornaments><inverted-turn/></ornaments>", 114, 1, false},
+        {"<ornaments><turn slash=\"yes\"/></ornaments>", 114, 2, false},
+        {"<ornaments><inverted-turn slash=\"yes\"/></ornaments>", 114, 3, false},
+        {"<ornaments><delayed-turn/></ornaments>", 114, 0, false},
+        {"<ornaments><delayed-inverted-turn/></ornaments>", 114, 1, false},
+        {"<ornaments><shake/></ornaments>", 115, 2, false},
+        {"<articulations><stress/></articulations>", 0, -1, false},
+        {"<articulations><unstress/></articulations>", 0, -1, false},
+        {"<articulations><soft-accent/></articulations>", 0, -1, false},
+        {"<articulations><caesura/></articulations>", 0, -1, false},
+        {"<articulations><plop/></articulations>", 0, -1, false},
+        {"<ornaments><schleifer/></ornaments>", 0, -1, false},
+        {"<ornaments><haydn/></ornaments>", 0, -1, false},
+        {"<ornaments><vertical-turn/></ornaments>", 0, -1, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Notation);
+        auto score = ReadText(OnePart(FirstMeasure(
+            NoteXml("C5", 2, "half", "<stem>down</stem>" + Notations(c.Notation)) +
+            NoteXml("E5", 2, "half", "<stem>down</stem>"))));
+        const qv::TQVMeasure* measure = Measure(*score, 0, 0);
+        const auto marks = MarksOf(measure);
+        if (c.Kind < 0) {
+            EXPECT_TRUE(marks.empty()) << int(marks.empty() ? 0 : marks[0]->ItemType());
+            continue;
+        }
+        ASSERT_EQ(marks.size(), 1u);
+        const qv::TQVMark* mark = marks[0];
+        EXPECT_EQ(mark->ItemType(), c.Type);
+        EXPECT_EQ(mark->Value(), c.Kind);
+        const qv::TQVNote* note = Notes(measure)[0];
+        if (c.OnTheNote) {
+            EXPECT_EQ(mark->Owner(), note);
+            continue;
+        }
+        EXPECT_EQ(mark->Owner(), measure);
+        EXPECT_EQ(mark->VoiceCode(), note->VoiceCode());
+        // A breath mark stands where its note ends, a delayed turn after it.
+        EXPECT_EQ(mark->Position(), c.Type == qv::itBreath ? 256 : 0);
+        if (c.Notation.find("delayed") != std::string::npos)
+            EXPECT_GT(mark->GetOffsetX(qv::TQVViewStyle::vsComposition), 0);
+    }
+}
+
+// A fermata's shape picks its pair and its type the form (upright without
+// one); it keeps the form whatever its note's stem.
+TEST(MusicXMLNotations, FermataFormsAsPlaced) {
+    struct TCase {
+        std::string Fermata;
+        int Kind;
+    };
+    const TCase cases[] = {
+        {"<fermata type=\"upright\"/>", 0},
+        {"<fermata type=\"inverted\"/>", 1},
+        {"<fermata type=\"upright\">normal</fermata>", 0},
+        {"<fermata type=\"upright\">angled</fermata>", 5},
+        {"<fermata type=\"inverted\">angled</fermata>", 6},
+        {"<fermata type=\"upright\">square</fermata>", 7},
+        {"<fermata type=\"inverted\">square</fermata>", 8},
+        {"<fermata type=\"inverted\">double-angled</fermata>", 6},
+        {"<fermata type=\"upright\">double-square</fermata>", 7},
+        {"<fermata type=\"upright\">half-curve</fermata>", 0},
+        {"<fermata/>", 0},
+        {"<fermata>square</fermata>", 7},
+    };
+    for (const TCase& c : cases) {
+        for (const std::string pitch : {"C4", "C6"}) {
+            SCOPED_TRACE(c.Fermata + " on " + pitch);
+            auto score = ReadText(OnePart(FirstMeasure(NoteXml(pitch, 4, "whole", Notations(c.Fermata)))));
+            const auto fermatas = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itFermata);
+            ASSERT_EQ(fermatas.size(), 1u);
+            EXPECT_EQ(fermatas[0]->Value(), c.Kind);
+        }
+    }
+}
+
+// Rehearsal marks number themselves as the file does, once for all parts;
+// words and rehearsal texts in any part.
+TEST(MusicXMLNotations, RehearsalMarksAndWordsInEveryPart) {
+    const std::string part1 = FirstMeasure(Direction("<rehearsal>B</rehearsal>") + NoteXml("C4", 4, "whole")) +
+                              MeasureXml(2, Direction("<rehearsal enclosure=\"circle\">12</rehearsal>") +
+                                                NoteXml("C4", 2, "half") + Direction("<rehearsal>Intro</rehearsal>") +
+                                                Direction("<rehearsal enclosure=\"none\">AA</rehearsal>") +
+                                                NoteXml("C4", 2, "half"));
+    const std::string part2 = FirstMeasure(Direction("<rehearsal>B</rehearsal>") +
+                                           Direction("<words>Ob.</words>", "", " placement=\"above\"") +
+                                           NoteXml("E4", 4, "whole")) +
+                              MeasureXml(2, Direction("<rehearsal enclosure=\"circle\">12</rehearsal>") +
+                                                NoteXml("E4", 2, "half") + Direction("<rehearsal>Intro</rehearsal>") +
+                                                NoteXml("E4", 2, "half"));
+    auto score = ReadText(R"(<score-partwise><part-list><score-part id="P1"><part-name>Fl</part-name></score-part>
+<score-part id="P2"><part-name>Ob</part-name></score-part></part-list><part id="P1">)" +
+                          part1 + "</part><part id=\"P2\">" + part2 + "</part></score-partwise>");
+    const auto first = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itRehearsal);
+    ASSERT_EQ(first.size(), 1u) << "one mark for both parts";
+    EXPECT_EQ(first[0]->ValueWord(), 2) << "B";
+    EXPECT_EQ(first[0]->GetViewFlags(qv::TQVViewStyle::vsComposition), 1 | 1 << 2) << "in a rectangle";
+    const auto second = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itRehearsal);
+    ASSERT_EQ(second.size(), 2u);
+    EXPECT_EQ(second[0]->ValueWord(), 12);
+    EXPECT_EQ(second[0]->GetViewFlags(qv::TQVViewStyle::vsComposition), 1 | 2 << 2 | 0x40) << "digits in a circle";
+    EXPECT_EQ(second[1]->ValueWord(), 27) << "AA";
+    EXPECT_EQ(second[1]->GetViewFlags(qv::TQVViewStyle::vsComposition), 0);
+    // A rehearsal text of other letters stands once, as a text.
+    const auto intro = ItemsOf<qv::TQVLyric>(Piece(*score)->GetColumn(1), qv::itExpression);
+    ASSERT_EQ(intro.size(), 1u);
+    EXPECT_EQ(intro[0]->Lines, std::vector<std::string>{"Intro"});
+    EXPECT_EQ(intro[0]->Data().U16(qv::LyricRec::Position), 256);
+    const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 1, 0), qv::itExpression);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0]->Lines, std::vector<std::string>{"Ob."});
+}
+
+// --- files of the MusicXML test suite -----------------------------------------------
+
+namespace {
+
+std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+    std::ifstream file(SuiteFolder() / name, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    return ReadText(text);
+}
+
+// The type and kind of each mark of a measure, in list order.
+std::vector<std::pair<int, int>> TypesAndKinds(const qv::TQVMeasure* measure) {
+    std::vector<std::pair<int, int>> list;
+    for (const qv::TQVMark* mark : MarksOf(measure))
+        if (mark->ItemType() != qv::itTimeSignature) list.emplace_back(mark->ItemType(), mark->Value());
+    return list;
+}
+
+} // namespace
+
+#define QV_NEEDS_SUITE()                                \
+    do {                                                \
+        if (!HasSuite()) GTEST_SKIP() << SkipMessage(); \
+    } while (0)
+
+TEST(MusicXMLNotationsSuite, DirectionsOf31a) {
+    QV_NEEDS_SUITE();
+    auto score = ReadSuite("31a-Directions.xml");
+    // Rehearsal marks A and B number themselves; "Test" and "Crc" are texts.
+    const auto rehearsals = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itRehearsal);
+    ASSERT_EQ(rehearsals.size(), 2u);
+    EXPECT_EQ(rehearsals[0]->ValueWord(), 1);
+    EXPECT_EQ(rehearsals[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x0C, 4) << "square by default";
+    EXPECT_EQ(rehearsals[1]->ValueWord(), 2);
+    EXPECT_EQ(rehearsals[1]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x0C, 0) << "enclosure none";
+    std::vector<std::vector<std::string>> texts;
+    for (const auto* text : ItemsOf<qv::TQVLyric>(Piece(*score)->GetColumn(0), qv::itExpression))
+        texts.push_back(text->Lines);
+    EXPECT_EQ(texts, (std::vector<std::vector<std::string>>{{"Test"}, {"Crc"}}));
+    // Segno and coda at the notes they stand before.
+    const auto segno = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itSegno);
+    const auto coda = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itCoda);
+    ASSERT_EQ(segno.size(), 1u);
+    ASSERT_EQ(coda.size(), 1u);
+    EXPECT_EQ(segno[0]->Position(), 0);
+    EXPECT_EQ(coda[0]->Position(), 128);
+    // The dynamics the marks do not have are their letters.
+    auto lines = [&](int m) {
+        std::vector<std::string> all;
+        for (const auto* text : ItemsOf<qv::TQVLyric>(Measure(*score, 0, m), qv::itExpression))
+            for (const std::string& line : text->Lines) all.push_back(line);
+        return all;
+    };
+    EXPECT_EQ(lines(2), std::vector<std::string>{"ki"}) << "pppp";
+    EXPECT_EQ(lines(4), (std::vector<std::string>{"qo", "qp", "qq"})) << "ffff, fffff, ffffff";
+    EXPECT_EQ(lines(5), std::vector<std::string>{"ui"}) << "sfp";
+    EXPECT_EQ(lines(6), (std::vector<std::string>{"uj", "rf", "rfz"})) << "sfpp, rf, rfz";
+    std::vector<int> kinds;
+    for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, 7), qv::itDynamic)) kinds.push_back(mark->Value());
+    EXPECT_EQ(kinds, (std::vector<int>{9, 10, 11})) << "sfz, sffz, fz";
+    EXPECT_EQ(lines(7)[0], "abc-ffz");
+}
+
+TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
+    QV_NEEDS_SUITE();
+    auto score = ReadSuite("32a-Notations.xml");
+    using P = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 2)), (P{{117, 3}, {117, 8}, {141, 0}, {117, 9}}));
+    EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 3)), (P{{117, 10}, {117, 20}, {117, 22}, {72, 0}}));
+    EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 4)), (P{{70, 0}, {71, 1}, {125, 0}})) << "no plop";
+    EXPECT_TRUE(TypesAndKinds(Measure(*score, 0, 5)).empty()) << "caesura, stress, unstress, soft accent";
+    // The fermatas keep the forms of their shapes, upright but the inverted one.
+    std::vector<int> fermatas;
+    for (const int m : {0, 1})
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata))
+            fermatas.push_back(mark->Value());
+    EXPECT_EQ(fermatas, (std::vector<int>{0, 0, 5, 7, 1}));
+
+    auto ornaments = ReadSuite("32aa-Notations2_Ornaments.xml");
+    EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 0)), (P{{113, 1}, {114, 0}, {114, 0}, {114, 1}}));
+    const auto turns = ItemsOf<qv::TQVMark>(Measure(*ornaments, 0, 0), qv::itTurn);
+    ASSERT_EQ(turns.size(), 3u);
+    EXPECT_GT(turns[1]->GetOffsetX(qv::TQVViewStyle::vsComposition), 0) << "the delayed turn after its note";
+    EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 1))[0], std::make_pair(115, 2)) << "shake";
+    EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 2)), (P{{115, 1}, {115, 0}, {143, 0}})) << "no schleifer";
+}
+
+TEST(MusicXMLNotationsSuite, FermatasOf32e) {
+    QV_NEEDS_SUITE();
+    auto score = ReadSuite("32e-Fermatas.musicxml");
+    std::vector<int> kinds;
+    for (int m = 0; m < Part(*score, 0)->GetMeasureCount(); ++m)
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata))
+            kinds.push_back(mark->Value());
+    // normal, angled, square, double-dot, half-curve, double-square, double-angled
+    EXPECT_EQ(kinds, (std::vector<int>{0, 5, 7, 0, 0, 7, 5}));
+}
+
+TEST(MusicXMLNotationsSuite, DynamicsOfAStaffIn43e) {
+    QV_NEEDS_SUITE();
+    auto score = ReadSuite("43e-Multistaff-ClefDynamics.xml");
+    const qv::TQVMeasure* measure = Measure(*score, 0, 0);
+    const auto texts = ItemsOf<qv::TQVLyric>(measure, qv::itExpression);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0]->Lines, std::vector<std::string>{"qo"}) << "ffff";
+    EXPECT_EQ(texts[0]->Data().U8(qv::LyricRec::VoiceCode) >> 4, 0) << "on the upper staff";
+    std::vector<int> kinds;
+    for (const auto* mark : ItemsOf<qv::TQVMark>(measure, qv::itDynamic))
+        if (mark->Value() < 50) kinds.push_back(mark->Value());
+    EXPECT_EQ(kinds, std::vector<int>{0}) << "the p";
 }

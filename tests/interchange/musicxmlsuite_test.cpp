@@ -265,17 +265,18 @@ TEST(MusicXMLSuiteFiles, DirectionsAndDynamics) {
     const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, qv::itAccolade), qv::itExpression);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(words[0]->Lines, std::vector<std::string>{"words"});
-    // p, pp, ppp ... f, ff, fff ... mp, mf, sf: the kinds of the dynamics.
+    // p, pp, ppp ... f, ff, fff ... mp, mf, sf: the kinds of the dynamics
+    // (pppp, ffff, sfp and the like are texts).
     auto kinds = [&](int m) {
         std::vector<int> values;
         for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itDynamic))
             values.push_back(mark->Value());
         return values;
     };
-    EXPECT_EQ(kinds(2), (std::vector<int>{0, 1, 2, 0}));
-    EXPECT_EQ(kinds(3)[2], 6);
+    EXPECT_EQ(kinds(2), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(kinds(3), (std::vector<int>{6, 7}));
     EXPECT_EQ(kinds(4)[0], 8);
-    EXPECT_EQ(kinds(5), (std::vector<int>{3, 5, 9, 0}));
+    EXPECT_EQ(kinds(5), (std::vector<int>{3, 5, 12}));
 }
 
 TEST(MusicXMLSuiteFiles, TiesAndSlurs) {
