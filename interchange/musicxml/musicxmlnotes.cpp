@@ -56,6 +56,9 @@ int WrittenValue(std::string_view type) {
 constexpr int MaxDots = 3;
 constexpr int MaxCountedDots = 6;
 
+// A tuplet mark holds the tuplets nested in it; those hold none.
+constexpr int MaxTupletDepth = 2;
+
 // A value with dots in 64ths of a tick: v (2 - 1 / 2^n).
 int64_t DottedValue(int value, int dots) {
     dots = std::clamp(dots, 0, MaxCountedDots);
@@ -321,16 +324,8 @@ void TQVMusicXMLReader::FinishNote() {
             OpenTuplet(&notation, item, voiceCode, start, {});
         }
         FinishTuplets(item, voiceCode, FChordMember, start, end, normal);
-        for (const TTupletNotation& notation : tuplets) {
-            if (!notation.Stop) continue;
-            // A tuplet ends with the tuplets opened inside it.
-            for (size_t i = 0; i < FOpenTuplets.size(); ++i) {
-                if (FOpenTuplets[i].Number == notation.Number && FOpenTuplets[i].VoiceCode == voiceCode) {
-                    FOpenTuplets.erase(FOpenTuplets.begin() + static_cast<std::ptrdiff_t>(i), FOpenTuplets.end());
-                    break;
-                }
-            }
-        }
+        for (const TTupletNotation& notation : tuplets)
+            if (notation.Stop) CloseTuplet(notation.Number, voiceCode);
     } else if (!FChordMember) {
         // A note outside a tuplet ends the tuplets of its voice.
         std::erase_if(FOpenTuplets, [&](const TOpenTuplet& open) { return open.VoiceCode == voiceCode; });
@@ -341,24 +336,35 @@ void TQVMusicXMLReader::FinishNote() {
     }
 }
 
+// A tuplet of the voice ends, and so do the tuplets opened inside it.
+void TQVMusicXMLReader::CloseTuplet(int number, uint8_t voiceCode) {
+    const auto open = std::find_if(FOpenTuplets.begin(), FOpenTuplets.end(), [&](const TOpenTuplet& tuplet) {
+        return tuplet.Number == number && tuplet.VoiceCode == voiceCode;
+    });
+    if (open == FOpenTuplets.end()) return;
+    FOpenTuplets.erase(std::remove_if(open, FOpenTuplets.end(),
+                                      [&](const TOpenTuplet& tuplet) { return tuplet.VoiceCode == voiceCode; }),
+                       FOpenTuplets.end());
+}
+
 // Makes the tuplet mark of a tuplet that starts: in the measure, or inside
 // the innermost tuplet open in the voice. Its ratio is the time
 // modification's, or for a nested tuplet the part of it that the tuplets
 // around it leave (the tuplet element's own numbers when it gives them).
-TQVMark* TQVMusicXMLReader::OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode,
+void TQVMusicXMLReader::OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode,
                                        const TTime& start, const TTime& nominalEnd) {
-    if (notation) {
-        // A start of a number still open ends that tuplet.
-        for (size_t i = 0; i < FOpenTuplets.size(); ++i) {
-            if (FOpenTuplets[i].Number == notation->Number && FOpenTuplets[i].VoiceCode == voiceCode) {
-                FOpenTuplets.erase(FOpenTuplets.begin() + static_cast<std::ptrdiff_t>(i), FOpenTuplets.end());
-                break;
-            }
-        }
-    }
+    // A start of a number still open ends that tuplet.
+    if (notation) CloseTuplet(notation->Number, voiceCode);
     const TOpenTuplet* outer = nullptr;
-    for (const TOpenTuplet& open : FOpenTuplets)
-        if (open.VoiceCode == voiceCode) outer = &open;
+    int depth = 0;
+    for (const TOpenTuplet& open : FOpenTuplets) {
+        if (open.VoiceCode != voiceCode) continue;
+        outer = &open;
+        ++depth;
+    }
+    // A tuplet shows the tuplets inside it, not those inside them: a tuplet
+    // deeper than that gets no mark (its notes keep their times).
+    if (depth >= MaxTupletDepth) return;
     TOpenTuplet tuplet;
     tuplet.Number = notation ? notation->Number : 0;
     tuplet.VoiceCode = voiceCode;
@@ -406,7 +412,6 @@ TQVMark* TQVMusicXMLReader::OpenTuplet(const TTupletNotation* notation, TQVItem*
     }
     FOpenTuplets.push_back(tuplet);
     UpdateTupletMark(FOpenTuplets.back());
-    return mark;
 }
 
 // The note joins the tuplets open in its voice, and they reach to its end. A
@@ -455,10 +460,7 @@ void TQVMusicXMLReader::UpdateTupletMark(const TOpenTuplet& tuplet) {
 // the note itself is the first of them and keeps its marks.
 void TQVMusicXMLReader::SplitLongNote(TQVNote* note) {
     FNoteParts.assign(1, note);
-    if (FNoteType <= 0) {
-        if (FDots > 0) SetDots(note, note, FDots);
-        return;
-    }
+    if (FNoteType <= 0) return;
     std::vector<std::pair<int, int>> parts;
     NoteParts(FNoteType, FDots, parts);
     note->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(parts[0].first));
@@ -643,7 +645,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         const int duration = value == 0 ? 64 : onRest ? std::min(value, 1024) : value;
         TQVItem* item = onNote ? static_cast<TQVItem*>(FNote) : FRest;
         item->Data().SetU16(onNote ? NoteRec::Duration : RestRec::Duration, static_cast<uint16_t>(duration));
-        if (!FHasDuration) item->Data().SetU16(onNote ? NoteRec::Length : RestRec::Length, static_cast<uint16_t>(duration));
+        if (!FHasDuration)
+            item->Data().SetU16(onNote ? NoteRec::Length : RestRec::Length, static_cast<uint16_t>(duration));
         if (onNote) {
             int flags = 0;
             switch (duration) {

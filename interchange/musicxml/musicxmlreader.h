@@ -144,8 +144,8 @@ private:
         TQVMark* Mark = nullptr;
         TQVMark* Outer = nullptr;
         TQVMeasure* Measure = nullptr;
-        TTime Start, End, Nominal; // Nominal: where an unmarked tuplet is full
-        int Actual = 0, Normal = 0;     // its own ratio
+        TTime Start, End, Nominal;            // Nominal: where an unmarked tuplet is full
+        int Actual = 0, Normal = 0;           // its own ratio
         int64_t AllActual = 0, AllNormal = 0; // with the tuplets around it
     };
     TTime Quarters(const std::string_view& text) const;
@@ -153,9 +153,10 @@ private:
     void ReadNoteTimeMarks(std::vector<TTupletNotation>& tuplets, int& normalValue, bool& tremoloPair) const;
     void FinishTuplets(TQVItem* item, uint8_t voiceCode, bool chordMember, const TTime& start, const TTime& end,
                        int written);
-    TQVMark* OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode, const TTime& start,
-                        const TTime& nominalEnd);
+    void OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode, const TTime& start,
+                    const TTime& nominalEnd);
     void UpdateTupletMark(const TOpenTuplet& tuplet);
+    void CloseTuplet(int number, uint8_t voiceCode);
     void SplitLongNote(TQVNote* note);
     void ApplyOctaveShift(TQVNote* note);
     TQVPause* AddRest(int start, int duration);

@@ -356,25 +356,27 @@ TEST(MusicXMLNotes, LongValuesAndManyDotsOfTheSuite) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
     auto score = ReadSuite("03ab-Rhythm-Durations.xml");
     // A long, a dotted long and a doubly dotted long fill their measures.
-    EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), (std::vector<TPart>{{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, false}}));
-    EXPECT_EQ(PartsOf(Measure(*score, 0, 2)), (std::vector<TPart>{{1024, 1, 0, 1536, true}, {1024, 1, 1536, 1536, false}}));
-    EXPECT_EQ(PartsOf(Measure(*score, 0, 4)), (std::vector<TPart>{{1024, 2, 0, 1792, true}, {1024, 2, 1792, 1792, false}}));
+    using TParts = std::vector<TPart>;
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), (TParts{{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, false}}));
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 2)), (TParts{{1024, 1, 0, 1536, true}, {1024, 1, 1536, 1536, false}}));
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 4)), (TParts{{1024, 2, 0, 1792, true}, {1024, 2, 1792, 1792, false}}));
     // Doubly dotted short values down to the 64th.
     EXPECT_EQ(Positions(Measure(*score, 0, 5)), (std::vector<int>{0, 56, 84, 98}));
     auto factors = ReadSuite("03d-Rhythm-DottedDurations-Factors.xml");
     // A breve with four dots: 31 eighths.
-    EXPECT_EQ(PartsOf(Measure(*factors, 0, 14)), (std::vector<TPart>{{1024, 3, 0, 1920, true}, {64, 0, 1920, 64, false}}));
+    EXPECT_EQ(PartsOf(Measure(*factors, 0, 14)), (TParts{{1024, 3, 0, 1920, true}, {64, 0, 1920, 64, false}}));
 }
 
 TEST(MusicXMLNotes, TremolosAndTuplets) {
     // The two notes of a tremolo pair share the time of one of them: their
     // time modification is no tuplet.
-    auto pair = ReadText(OnePart(FirstMeasure(
-        NoteXml("C4", 2, "half", TimeModification(2, 1, "<normal-type>half</normal-type>") +
-                                     "<notations><ornaments><tremolo type=\"start\">3</tremolo></ornaments></notations>") +
-            NoteXml("E4", 2, "half", TimeModification(2, 1, "<normal-type>half</normal-type>") +
-                                         "<notations><ornaments><tremolo type=\"stop\">3</tremolo></ornaments></notations>"),
-        "", "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>")));
+    auto tremolo = [](const std::string& type) {
+        return TimeModification(2, 1, "<normal-type>half</normal-type>") + "<notations><ornaments><tremolo type=\"" +
+               type + "\">3</tremolo></ornaments></notations>";
+    };
+    auto pair = ReadText(OnePart(
+        FirstMeasure(NoteXml("C4", 2, "half", tremolo("start")) + NoteXml("E4", 2, "half", tremolo("stop")), "",
+                     "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>")));
     EXPECT_EQ(PartsOf(Measure(*pair, 0, 0)), (std::vector<TPart>{{256, 0, 0, 128, false}, {256, 0, 128, 128, false}}));
     EXPECT_TRUE(TupletsOf(Measure(*pair, 0, 0)).empty());
 
@@ -423,18 +425,18 @@ TEST(MusicXMLNotes, NestedTuplets) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         // A quintuplet of eighths inside a triplet of quarters.
-        std::string notes = NoteXml("C5", 10, "eighth", TimeModification(3, 2, "<normal-type>quarter</normal-type>") +
-                                                            "<notations><tuplet number=\"1\" type=\"start\"/></notations>") +
-                            NoteXml("D5", 10, "eighth", TimeModification(3, 2, "<normal-type>quarter</normal-type>"));
+        const std::string outer = TimeModification(3, 2, "<normal-type>quarter</normal-type>");
+        std::string notes =
+            NoteXml("C5", 10, "eighth", outer + "<notations><tuplet number=\"1\" type=\"start\"/></notations>") +
+            NoteXml("D5", 10, "eighth", outer);
         for (int i = 0; i < 5; ++i) {
             std::string tuplet;
             if (i == 0) tuplet = "<notations><tuplet number=\"2\" type=\"start\">" + c.Numbers + "</tuplet></notations>";
             if (i == 4) tuplet = "<notations><tuplet number=\"2\" type=\"stop\"/></notations>";
             notes += NoteXml("E5", 4, "eighth", TimeModification(15, 4) + tuplet);
         }
-        notes += NoteXml("F5", 10, "eighth", TimeModification(3, 2, "<normal-type>quarter</normal-type>")) +
-                 NoteXml("G5", 10, "eighth", TimeModification(3, 2, "<normal-type>quarter</normal-type>") +
-                                                 "<notations><tuplet number=\"1\" type=\"stop\"/></notations>");
+        notes += NoteXml("F5", 10, "eighth", outer) +
+                 NoteXml("G5", 10, "eighth", outer + "<notations><tuplet number=\"1\" type=\"stop\"/></notations>");
         auto score = ReadText(OnePart(FirstMeasure(notes, "", "<divisions>30</divisions><time><beats>2</beats>"
                                                               "<beat-type>4</beat-type></time>")));
         const qv::TQVMeasure* measure = Measure(*score, 0, 0);
@@ -449,6 +451,20 @@ TEST(MusicXMLNotes, NestedTuplets) {
         ASSERT_NE(inner, nullptr);
         EXPECT_EQ(TupletOf(inner), (TTupletMark{85, 5, 2, 84}));
     }
+    // Tuplets nested deeper than a tuplet mark shows get no marks; their
+    // notes keep their times.
+    std::string starts;
+    for (int i = 1; i <= 100; ++i) starts += "<tuplet number=\"" + std::to_string(i) + "\" type=\"start\"/>";
+    auto deep = ReadText(OnePart(FirstMeasure(
+        NoteXml("C5", 1, "eighth", Triplet("<notations>" + starts + "</notations>")) +
+            NoteXml("D5", 1, "eighth", Triplet()) + NoteXml("E5", 1, "eighth", Triplet()),
+        "", "<divisions>3</divisions>")));
+    const auto marks = ItemsOf<qv::TQVMark>(Measure(*deep, 0, 0), qv::itTuplet);
+    ASSERT_EQ(marks.size(), 1u);
+    ASSERT_EQ(marks[0]->GetChildCount(), 1);
+    EXPECT_EQ(static_cast<const qv::TQVMark*>(marks[0]->GetChild(0))->GetChildCount(), 0);
+    EXPECT_EQ(Positions(Measure(*deep, 0, 0)), (std::vector<int>{0, 42, 85}));
+
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
     auto score = ReadSuite("23d-Tuplets-Nested.xml");
     EXPECT_EQ(Positions(Measure(*score, 0, 0)), (std::vector<int>{0, 42, 85, 102, 119, 136, 153, 170, 213}));
@@ -494,11 +510,16 @@ TEST(MusicXMLNotes, TimeChangeWithinAMultiMeasureRest) {
             SCOPED_TRACE(m);
             const auto multi = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itMultiRest);
             ASSERT_EQ(multi.size(), c.Counts[m] ? 1u : 0u);
-            if (c.Counts[m]) EXPECT_EQ(multi[0]->ValueWord(), c.Counts[m]);
+            if (c.Counts[m]) {
+                EXPECT_EQ(multi[0]->ValueWord(), c.Counts[m]);
+            }
             const auto times = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itTimeSignature);
             ASSERT_EQ(times.size(), c.Times[m] ? 1u : 0u);
-            if (c.Times[m]) EXPECT_EQ(times[0]->ValueWord(), c.Times[m]);
-            for (int p = 0; p < 2; ++p) EXPECT_EQ(static_cast<int>(Rests(Measure(*score, p, m)).size()), c.WholeRests[m]);
+            if (c.Times[m]) {
+                EXPECT_EQ(times[0]->ValueWord(), c.Times[m]);
+            }
+            for (int p = 0; p < 2; ++p)
+                EXPECT_EQ(static_cast<int>(Rests(Measure(*score, p, m)).size()), c.WholeRests[m]) << "part " << p;
         }
         // The music after the rest keeps its time.
         EXPECT_EQ(Notes(Measure(*score, 1, 2))[0]->Length(), 384);
