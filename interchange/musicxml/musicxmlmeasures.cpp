@@ -150,7 +150,7 @@ void TQVMusicXMLReader::BreakMultiRest() {
     TQVMark* rest = FindColumnMark(CurrentColumn(), itMultiRest);
     if (before >= 2) {
         if (rest) rest->SetValueWord(static_cast<uint16_t>(before));
-    } else {
+    } else if (before == 1) {
         delete rest;
         const auto length = static_cast<uint16_t>(std::min(MeasureLength(restMeasure), 0xFFFF));
         auto* whole = static_cast<TQVPause*>(CreateItem(itRest, restMeasure));
