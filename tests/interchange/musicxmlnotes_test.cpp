@@ -350,6 +350,16 @@ TEST(MusicXMLNotes, LongValuesAndManyDotsKeepTheirLength) {
                    "</divisions><time><beats>24</beats><beat-type>4</beat-type></time></attributes>" + c.Note)));
         EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), c.Parts);
     }
+    // A chord of longs: both breves of each note are chord notes.
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 16, "long") + NoteXml("E4", 16, "long", "", "<chord/>"),
+                                               "", "<time><beats>16</beats><beat-type>4</beat-type></time>")));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), 4u);
+    for (const qv::TQVNote* note : notes) {
+        EXPECT_EQ(note->Data().U8(qv::NoteRec::ViewFlags) & 1, 1);
+        EXPECT_EQ(note->Position() % 1024, 0);
+        EXPECT_EQ(Tied(note), note->Position() == 0);
+    }
 }
 
 TEST(MusicXMLNotes, LongValuesAndManyDotsOfTheSuite) {
