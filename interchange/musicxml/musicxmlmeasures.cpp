@@ -10,6 +10,7 @@
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/qvtypes.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "model/staff.h"
 
@@ -110,7 +111,9 @@ void TQVMusicXMLReader::StartMeasure() {
     if (FRestCountdown > 1) {
         // Within a multi-measure rest: the rest's measure stays current.
         --FRestCountdown;
+        FRestMeasureSkipped = true;
     } else {
+        FRestMeasureSkipped = false;
         if (!FPart) {
             FStop = true;
             return;
@@ -128,8 +131,45 @@ void TQVMusicXMLReader::StartMeasure() {
     }
     FTime = 0;
     FNoteStart = 0;
+    FCursor = {};
+    FNoteStartTime = {};
     FBeamState = 0;
     SetMeasureLength(FMeasureLength);
+}
+
+// A time signature within a multi-measure rest ends the rest before it: the
+// measure that changes the time becomes a model measure of its own, which
+// begins a multi-measure rest of the measures left (or, when it is the last
+// one, a measure read as any other). A rest left with one measure is a
+// whole-measure rest.
+void TQVMusicXMLReader::BreakMultiRest() {
+    if (!FRestMeasureSkipped || !FPart || !FMeasure) return;
+    const int left = FRestCountdown; // this measure and the ones after it
+    const int before = FRestRun - left;
+    TQVMeasure* restMeasure = FMeasure;
+    TQVMark* rest = FindColumnMark(CurrentColumn(), itMultiRest);
+    if (before >= 2) {
+        if (rest) rest->SetValueWord(static_cast<uint16_t>(before));
+    } else if (before == 1) {
+        delete rest;
+        const auto length = static_cast<uint16_t>(std::min(MeasureLength(restMeasure), 0xFFFF));
+        auto* whole = static_cast<TQVPause*>(CreateItem(itRest, restMeasure));
+        whole->Data().SetU16(RestRec::Duration, length);
+        whole->Data().SetU16(RestRec::Length, length);
+    }
+    FRestMeasureSkipped = false;
+    FMeasure = FPart->AddNewMeasure();
+    TQVColumn* column = CurrentColumn();
+    SetMeasureLength(FMeasureLength);
+    FRestCountdown = left >= 2 ? left : 0;
+    FRestRun = FRestCountdown;
+    if (left < 2) return;
+    TQVMark* mark = FindColumnMark(column, itMultiRest);
+    if (!mark) {
+        mark = static_cast<TQVMark*>(CreateItem(itMultiRest, column));
+        mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FMeasureRestStyle);
+    }
+    mark->SetValueWord(static_cast<uint16_t>(left));
 }
 
 void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
@@ -157,11 +197,16 @@ void TQVMusicXMLReader::HandleMeasures(const TQVTag& tag) {
         int count = ToInt(tag.Text, 0);
         if (count < 2) count = 0;
         FRestCountdown = count;
+        FRestRun = count;
         if (count == 0) return;
+        // The column's one mark serves every part.
         if (TQVColumn* column = CurrentColumn()) {
-            auto* mark = static_cast<TQVMark*>(CreateItem(itMultiRest, column));
+            TQVMark* mark = FindColumnMark(column, itMultiRest);
+            if (!mark) {
+                mark = static_cast<TQVMark*>(CreateItem(itMultiRest, column));
+                mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FMeasureRestStyle);
+            }
             mark->SetValueWord(Clamped<uint16_t>(count, 0, 0xFFFF));
-            mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FMeasureRestStyle);
         }
         return;
     }
@@ -469,6 +514,7 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
     switch (tag.Id) {
     case Time:
         if (parent != Attributes || !FMeasure) return;
+        BreakMultiRest();
         SetContext(tag.Id);
         FTimeMark = nullptr;
         FOtherBeats = 4;

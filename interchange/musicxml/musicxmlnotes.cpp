@@ -5,6 +5,7 @@
 
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/itemtypes.h"
+#include "model/liga.h"
 #include "model/mark.h"
 #include "model/marktypes.h"
 #include "model/measure.h"
@@ -13,6 +14,7 @@
 #include "model/qvtypes.h"
 #include "model/rest.h"
 #include "platform/base/units.h"
+
 
 namespace qv {
 
@@ -23,16 +25,6 @@ namespace {
 // Head styles of the notehead values, in the order of NoteheadValues.
 constexpr std::array<uint8_t, 22> NoteheadCodes = {0, 4, 8, 0, 6, 0, 25, 26, 17, 0, 0,
                                                    0, 0, 0, 0, 8, 24, 20, 12, 0, 6, 22};
-
-// The duration of a note type: breve 1024 down to 128th 4, else 64.
-int TypeDuration(std::string_view type) {
-    type = Trim(type);
-    for (size_t i = 0; i + 1 < NoteTypes.size(); ++i)
-        if (Same(type, NoteTypes[i])) return 1024 >> i;
-    return 64;
-}
-
-uint8_t NoteViewFlags(const TQVNote* note) { return note->Data().U8(NoteRec::ViewFlags); }
 
 void SetNoteFlag(TQVNote* note, int bit, bool on) {
     for (const size_t offset : {NoteRec::ViewFlags, NoteRec::PartViewFlags}) {
@@ -48,27 +40,149 @@ TQVMark* FindDots(TQVAttachedItems* owner) {
     return nullptr;
 }
 
-// The tuplet of a measure for a staff-and-voice byte whose span holds Tick.
-TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
-    if (!measure) return nullptr;
-    for (TQVItem* item : measure->Items()) {
-        if (item->ItemType() != itTuplet) continue;
-        auto* tuplet = static_cast<TQVMark*>(item);
-        if (tuplet->VoiceCode() != voiceCode) continue;
-        const int64_t span = static_cast<int64_t>(ScaleTupletDuration(tuplet->Value(),
-                                                                      tuplet->Data().U8(MarkRec::SecondValue),
-                                                                      tuplet->ValueWord()));
-        if (tick >= tuplet->Position() && tick < tuplet->Position() + span) return tuplet;
+// The written value of a note type in ticks: a long 2048 (a maxima 4096), a
+// breve 1024 down to a 128th 4; 0 for a type not known.
+int WrittenValue(std::string_view type) {
+    type = Trim(type);
+    if (Same(type, "maxima")) return 4096;
+    if (Same(type, "long")) return 2048;
+    for (size_t i = 0; i + 1 < NoteTypes.size(); ++i)
+        if (Same(type, NoteTypes[i])) return 1024 >> i;
+    return 0;
+}
+
+// The most dots a note keeps (its dots mark counts one to three), and the
+// most the reader counts at all.
+constexpr int MaxDots = 3;
+constexpr int MaxCountedDots = 6;
+
+// A tuplet mark holds the tuplets nested in it; those hold none.
+constexpr int MaxTupletDepth = 2;
+
+// A value with dots in 64ths of a tick: v (2 - 1 / 2^n).
+int64_t DottedValue(int value, int dots) {
+    dots = std::clamp(dots, 0, MaxCountedDots);
+    return int64_t{value} * (128 - (64 >> dots));
+}
+
+// The tied notes that show a written value the model's notes cannot: a long
+// or maxima is two or four tied breves with the same dots, and a note of more
+// than three dots keeps three and is tied to a note of a sixteenth of its
+// value with the dots left over (v with n dots = v with 3 dots + v/16 with
+// n - 4 dots).
+void NoteParts(int value, int dots, std::vector<std::pair<int, int>>& parts) {
+    if (value > 1024) {
+        for (int i = 0; i < value / 1024; ++i) NoteParts(1024, dots, parts);
+        return;
     }
-    return nullptr;
+    if (dots > MaxDots && value / 16 >= 4) {
+        parts.emplace_back(value, MaxDots);
+        NoteParts(value / 16, dots - MaxDots - 1, parts);
+        return;
+    }
+    parts.emplace_back(value, std::min(dots, MaxDots));
+}
+
+void SetDots(TQVItem* item, TQVAttachedItems* owner, int dots) {
+    TQVMark* mark = FindDots(owner);
+    if (dots <= 0) {
+        delete mark;
+        return;
+    }
+    if (!mark) {
+        mark = static_cast<TQVMark*>(CreateItem(itDots, item));
+        mark->SetValue(1);
+    }
+    mark->SetValueWord(static_cast<uint16_t>(std::min(dots, MaxDots) - 1));
+}
+
+bool HasTie(const TQVNote* note) {
+    for (const TQVItem* child : note->Children())
+        if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) return true;
+    return false;
+}
+
+void AddTie(TQVNote* note) {
+    auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, note));
+    tie->SetViewFlags(TQVViewStyle::vsComposition, note->IsStemUp(TQVViewStyle::vsPart) ? 17 : 16);
+    tie->SetViewFlags(TQVViewStyle::vsPart, note->IsStemUp(TQVViewStyle::vsVoice) ? 17 : 16);
+    tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
 }
 
 } // namespace
 
-// A MusicXML duration in ticks (128 to the quarter note).
-int TQVMusicXMLReader::Ticks(const std::string_view& text, int defaultDuration) const {
-    const int64_t duration = ToInt(text, defaultDuration);
-    return Clamped<int>(duration * 128 / FDivisions, 0, MaxTick);
+// --- exact times ----------------------------------------------------------------------
+
+namespace {
+
+using Wide = __int128;
+
+Wide WideGcd(Wide a, Wide b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        const Wide r = a % b;
+        a = b;
+        b = r;
+    }
+    return a;
+}
+
+// Times stay within what a measure holds, and their denominators within 2^32
+// (finer ones, which only a file of several huge divisions gives, are
+// rounded to that grid): a numerator and a denominator, reduced.
+std::pair<int64_t, int64_t> Bounded(Wide num, Wide den) {
+    constexpr Wide MaxDenominator = Wide{1} << 32;
+    if (den == 0) return {0, 1};
+    if (den < 0) num = -num, den = -den;
+    if (const Wide g = WideGcd(num, den); g > 1) num /= g, den /= g;
+    if (den > MaxDenominator) {
+        num = num * MaxDenominator / den;
+        den = MaxDenominator;
+        if (const Wide g = WideGcd(num, den); g > 1) num /= g, den /= g;
+    }
+    constexpr int64_t Limit = TQVMusicXMLReader::MaxTick;
+    if (num * 128 > Wide{Limit} * den) return {Limit, 128};
+    if (-num * 128 > Wide{Limit} * den) return {-Limit, 128};
+    return {static_cast<int64_t>(num), static_cast<int64_t>(den)};
+}
+
+} // namespace
+
+TQVMusicXMLReader::TTime TQVMusicXMLReader::TTime::Of(int64_t num, int64_t den) {
+    const auto [n, d] = Bounded(num, den);
+    return {n, d};
+}
+
+TQVMusicXMLReader::TTime TQVMusicXMLReader::TTime::operator+(const TTime& other) const {
+    const auto [n, d] = Bounded(Wide{Num} * other.Den + Wide{other.Num} * Den, Wide{Den} * other.Den);
+    return {n, d};
+}
+
+TQVMusicXMLReader::TTime TQVMusicXMLReader::TTime::operator-(const TTime& other) const {
+    return *this + TTime{-other.Num, other.Den};
+}
+
+TQVMusicXMLReader::TTime TQVMusicXMLReader::TTime::Scaled(int64_t multiplier, int64_t divisor) const {
+    if (divisor == 0) return *this;
+    const auto [n, d] = Bounded(Wide{Num} * multiplier, Wide{Den} * divisor);
+    return {n, d};
+}
+
+bool TQVMusicXMLReader::TTime::operator<(const TTime& other) const {
+    return Wide{Num} * other.Den < Wide{other.Num} * Den;
+}
+
+int TQVMusicXMLReader::TTime::Ticks() const {
+    if (Num <= 0) return 0;
+    const Wide ticks = Wide{Num} * 128 / Den;
+    return ticks > MaxTick ? MaxTick : static_cast<int>(ticks);
+}
+
+// A MusicXML duration (128 divisions when it is no number) in quarter notes,
+// within what a measure can hold.
+TQVMusicXMLReader::TTime TQVMusicXMLReader::Quarters(const std::string_view& text) const {
+    return TTime::Of(std::max(ToInt(text, 128), 0), FDivisions);
 }
 
 void TQVMusicXMLReader::StartNote() {
@@ -80,10 +194,14 @@ void TQVMusicXMLReader::StartNote() {
     FSlur = nullptr;
     FActual = 0;
     FNormal = 0;
-    FBracket = true;
-    FTupletPlacement = 0;
-    FTupletType = 0;
-    FShowNumber = 1;
+    FNoteDuration = {};
+    FHasDuration = false;
+    FChordMember = false;
+    FNoteIndex = FIndex;
+    FNoteType = 0;
+    FDots = 0;
+    FPreviousParts = std::move(FNoteParts);
+    FNoteParts.clear();
 }
 
 TQVPause* TQVMusicXMLReader::AddRest(int start, int duration) {
@@ -94,101 +212,289 @@ TQVPause* TQVMusicXMLReader::AddRest(int start, int duration) {
     return rest;
 }
 
-// A note or rest whose element ended: chord members share the chord's start,
-// tuplets set the played lengths, the time cursor moves on, and an octave
-// line in force moves the note.
-void TQVMusicXMLReader::FinishNote() {
-    const uint16_t id = Context(FLevel);
-    if (id == XmlId::Note && FNote) {
-        TQVNote* note = FNote;
-        const auto info = FNoteInfo.find(note);
-        // A grace note takes no time: it keeps its place and the cursor.
-        const bool grace = info != FNoteInfo.end() && info->second.Grace;
-        if (!grace) {
-            note->SetPosition(static_cast<uint16_t>(FNoteStart));
-            if (FActual != 0) FinishTuplet(note, note->Duration(), FNoteStart, note->VoiceCode());
-            FTime = std::min(FNoteStart + note->Length(), MaxTick);
-        }
-        if (FOctaveShift) ApplyOctaveShift(note);
-    } else if (id == XmlId::Rest && FRest) {
-        TQVPause* rest = FRest;
-        rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(FNoteStart));
-        if (FActual != 0)
-            FinishTuplet(rest, rest->Data().U16(RestRec::Duration), FNoteStart, rest->VoiceCode());
-        FTime = std::min(FNoteStart + rest->Length(), MaxTick);
-    }
-}
-
-void TQVMusicXMLReader::FinishTuplet(TQVItem* item, int notated, int start, uint8_t voiceCode) {
-    TQVMark* tuplet = FindTupletAt(FMeasure, voiceCode, start);
-    if (!tuplet) {
-        // A tuplet longer than a measure can hold is not made.
-        if (notated <= 0 || static_cast<int64_t>(notated) * GetTupletBase(FActual, FNormal) > MaxTick) return;
-        tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, FMeasure));
-        tuplet->SetValue(static_cast<uint8_t>(FActual));
-        tuplet->Data().SetU8(MarkRec::SecondValue, static_cast<uint8_t>(FNormal));
-        tuplet->SetValueWord(static_cast<uint16_t>(notated));
-        tuplet->Data().SetU8(MarkRec::VoiceCode, voiceCode);
-        tuplet->SetPosition(static_cast<uint16_t>(start));
-        if (FTupletType == 1) {
-            uint8_t flags = 0;
-            if (FShowNumber == 0) flags |= 6;
-            else if (FShowNumber == 2) flags |= 2;
-            if (!FBracket) flags |= 1;
-            uint8_t partFlags = flags;
-            auto* note = dynamic_cast<TQVNote*>(item);
-            if (FTupletPlacement == 2) {
-                flags |= 0x10;
-                partFlags |= 0x10;
-            } else if (FTupletPlacement == 0 && note) {
-                if (!note->IsStemUp(TQVViewStyle::vsPart)) flags |= 0x10;
-                if (!note->IsStemUp(TQVViewStyle::vsVoice)) partFlags |= 0x10;
-            }
-            tuplet->SetViewFlags(TQVViewStyle::vsComposition, flags);
-            tuplet->SetViewFlags(TQVViewStyle::vsPart, partFlags);
-        }
-        tuplet->Slots() = TupletSlots(FActual, notated, FNormal);
-    }
-    ApplyTuplet(item, tuplet, notated, start);
-}
-
-// The played length of a note in its tuplet: the length of the tuplet's slot
-// that holds its start, split or joined when its value differs from the
-// tuplet's unit.
-void TQVMusicXMLReader::ApplyTuplet(TQVItem* item, TQVMark* tuplet, int u, int s) {
-    const std::vector<uint16_t>& slots = tuplet->Slots();
-    const int t0 = tuplet->Position();
-    const int unit = tuplet->ValueWord();
-    int64_t total = 0;
-    for (uint16_t slot : slots) total += slot;
-    int64_t c = 0;
-    int i = -1;
-    for (size_t k = 0; k < slots.size(); ++k) {
-        c += slots[k];
-        if (s - t0 < c) {
-            i = static_cast<int>(k);
+// The tuplet elements, the normal note of the time modification (its value
+// with dots in ticks, 0 when not given) and whether the note is one of a
+// tremolo pair, from the records of the current note element.
+void TQVMusicXMLReader::ReadNoteTimeMarks(std::vector<TTupletNotation>& tuplets, int& normalValue,
+                                          bool& tremoloPair) const {
+    using namespace XmlId;
+    const std::vector<TQVTag>& tags = *FTags;
+    if (FNoteIndex < 0 || FNoteIndex >= static_cast<int>(tags.size())) return;
+    const int level = tags[FNoteIndex].Level;
+    int normalType = 0, normalDots = 0;
+    bool inActual = false;
+    for (int i = FNoteIndex + 1; i < static_cast<int>(tags.size()) && tags[i].Level > level; ++i) {
+        const TQVTag& tag = tags[i];
+        if (tag.IsAttribute) continue;
+        bool found = false;
+        switch (tag.Id) {
+        case NormalType: normalType = WrittenValue(tag.Text); break;
+        case NormalDot: ++normalDots; break;
+        case Tremolo: {
+            const std::string_view type = Trim(AttributeText(i, Type, found));
+            if (Same(type, "start") || Same(type, "stop")) tremoloPair = true;
             break;
         }
+        case Tuplet: {
+            TTupletNotation notation;
+            const std::string_view number = AttributeText(i, Number, found);
+            if (found) notation.Number = std::max(ToInt(number, 1), 1);
+            const std::string_view type = Trim(AttributeText(i, Type, found));
+            if (Same(type, "stop")) notation.Stop = true;
+            else notation.Start = true;
+            const std::string_view placement = Trim(AttributeText(i, Placement, found));
+            if (found) notation.Placement = Same(placement, "above") ? 1 : 2;
+            const std::string_view bracket = Trim(AttributeText(i, Bracket, found));
+            if (found) notation.Bracket = Same(bracket, "yes");
+            const std::string_view show = Trim(AttributeText(i, ShowNumber, found));
+            if (found) notation.ShowNumber = Same(show, "none") ? 0 : Same(show, "both") ? 2 : 1;
+            tuplets.push_back(notation);
+            break;
+        }
+        case TupletActual: inActual = true; break;
+        case TupletNormal: inActual = false; break;
+        case TupletNumber:
+            if (!tuplets.empty())
+                (inActual ? tuplets.back().Actual : tuplets.back().Normal) = std::clamp(ToInt(tag.Text, 0), 0, 255);
+            break;
+        default: break;
+        }
     }
-    if (i < 0) return;
-    int64_t d = slots[i];
-    if (unit > u) {
-        int k = 0;
-        for (int j = 8; j >= 0; --j)
-            if ((unit >> j) > u) {
-                k = j;
-                break;
-            }
-        d = slots[i] >> (k + 1);
-        if (t0 + total - 1 == s + d) ++d;
-        if (s + d + 1 == c) ++d;
-    } else if (unit < u && i + 1 < static_cast<int>(slots.size())) {
-        d = slots[i] + slots[i + 1];
+    if (normalType > 0) normalValue = static_cast<int>(DottedValue(normalType, normalDots) / 64);
+}
+
+// A note or rest whose element ended: it takes its place and length from the
+// exact time of its duration (chord members share the start of the chord's
+// first note), joins its tuplets, and a note is moved by an octave line in
+// force and shown as tied notes when the model cannot show its value.
+void TQVMusicXMLReader::FinishNote() {
+    const uint16_t id = Context(FLevel);
+    TQVNote* note = id == XmlId::Note ? FNote : nullptr;
+    TQVPause* rest = id == XmlId::Rest ? FRest : nullptr;
+    if (!note && !rest) return;
+    TQVItem* item = note ? static_cast<TQVItem*>(note) : rest;
+    if (note) {
+        // A grace note takes no time: it keeps its place and the cursor.
+        const auto info = FNoteInfo.find(note);
+        if (info != FNoteInfo.end() && info->second.Grace) {
+            if (FOctaveShift) ApplyOctaveShift(note);
+            return;
+        }
     }
-    const uint16_t played = Clamped<uint16_t>(d, 0, MaxTick);
-    if (item->ItemType() == itRest) item->Data().SetU16(RestRec::Length, played);
-    else item->Data().SetU16(NoteRec::Length, played);
-    FTime = std::min(FNoteStart + played, MaxTick);
+    std::vector<TTupletNotation> tuplets;
+    int normalValue = 0;
+    bool tremoloPair = false;
+    ReadNoteTimeMarks(tuplets, normalValue, tremoloPair);
+    const bool ratio = FActual > 0 && FNormal > 0 && FActual != FNormal;
+    // The written value with its dots, in ticks.
+    const int written = FNoteType > 0 ? static_cast<int>(DottedValue(FNoteType, FDots) / 64) : 0;
+    if (!FHasDuration) {
+        // Without a duration the time follows the written value and the time
+        // modification.
+        TTime duration = TTime{written, 128};
+        if (FActual > 0 && FNormal > 0) duration = duration.Scaled(FNormal, FActual);
+        FNoteDuration = duration;
+        if (!FChordMember) {
+            FNoteStartTime = FCursor;
+            FNoteStart = FCursor.Ticks();
+            FCursor = FCursor + duration;
+            FTime = FCursor.Ticks();
+        }
+    }
+    const TTime start = FNoteStartTime;
+    const TTime end = start + FNoteDuration;
+    const int position = start.Ticks();
+    const auto length = static_cast<uint16_t>(end.Ticks() - position);
+    if (note) {
+        note->SetPosition(static_cast<uint16_t>(position));
+        note->Data().SetU16(NoteRec::Length, length);
+    } else {
+        rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(position));
+        rest->Data().SetU16(RestRec::Length, length);
+    }
+    FTime = FCursor.Ticks();
+    const uint8_t voiceCode = note ? note->VoiceCode() : rest->VoiceCode();
+    if (ratio && !tremoloPair) {
+        // The nominal length of one normal note: the time modification's
+        // normal type, else the note's own value.
+        const int normal = normalValue > 0 ? normalValue : written;
+        std::erase_if(FOpenTuplets, [&](const TOpenTuplet& open) { return open.Measure != FMeasure; });
+        for (const TTupletNotation& notation : tuplets) {
+            if (!notation.Start || FChordMember) continue;
+            OpenTuplet(&notation, item, voiceCode, start, {});
+        }
+        FinishTuplets(item, voiceCode, FChordMember, start, end, normal);
+        for (const TTupletNotation& notation : tuplets)
+            if (notation.Stop) CloseTuplet(notation.Number, voiceCode);
+    } else if (!FChordMember) {
+        // A note outside a tuplet ends the tuplets of its voice.
+        std::erase_if(FOpenTuplets, [&](const TOpenTuplet& open) { return open.VoiceCode == voiceCode; });
+    }
+    if (note) {
+        if (FOctaveShift) ApplyOctaveShift(note);
+        SplitLongNote(note);
+    }
+}
+
+// A tuplet of the voice ends, and so do the tuplets opened inside it.
+void TQVMusicXMLReader::CloseTuplet(int number, uint8_t voiceCode) {
+    const auto open = std::find_if(FOpenTuplets.begin(), FOpenTuplets.end(), [&](const TOpenTuplet& tuplet) {
+        return tuplet.Number == number && tuplet.VoiceCode == voiceCode;
+    });
+    if (open == FOpenTuplets.end()) return;
+    FOpenTuplets.erase(std::remove_if(open, FOpenTuplets.end(),
+                                      [&](const TOpenTuplet& tuplet) { return tuplet.VoiceCode == voiceCode; }),
+                       FOpenTuplets.end());
+}
+
+// Makes the tuplet mark of a tuplet that starts: in the measure, or inside
+// the innermost tuplet open in the voice. Its ratio is the time
+// modification's, or for a nested tuplet the part of it that the tuplets
+// around it leave (the tuplet element's own numbers when it gives them).
+void TQVMusicXMLReader::OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode,
+                                       const TTime& start, const TTime& nominalEnd) {
+    // A start of a number still open ends that tuplet.
+    if (notation) CloseTuplet(notation->Number, voiceCode);
+    const TOpenTuplet* outer = nullptr;
+    int depth = 0;
+    for (const TOpenTuplet& open : FOpenTuplets) {
+        if (open.VoiceCode != voiceCode) continue;
+        outer = &open;
+        ++depth;
+    }
+    // A tuplet shows the tuplets inside it, not those inside them: a tuplet
+    // deeper than that gets no mark (its notes keep their times).
+    if (depth >= MaxTupletDepth) return;
+    TOpenTuplet tuplet;
+    tuplet.Number = notation ? notation->Number : 0;
+    tuplet.VoiceCode = voiceCode;
+    tuplet.Measure = FMeasure;
+    tuplet.Start = tuplet.End = start;
+    tuplet.Nominal = nominalEnd;
+    tuplet.Actual = FActual;
+    tuplet.Normal = FNormal;
+    if (outer) {
+        if (notation && notation->Actual > 0 && notation->Normal > 0) {
+            tuplet.Actual = notation->Actual;
+            tuplet.Normal = notation->Normal;
+        } else if (FActual % outer->AllActual == 0 && FNormal % outer->AllNormal == 0) {
+            tuplet.Actual = static_cast<int>(FActual / outer->AllActual);
+            tuplet.Normal = static_cast<int>(FNormal / outer->AllNormal);
+        }
+        tuplet.AllActual = outer->AllActual * tuplet.Actual;
+        tuplet.AllNormal = outer->AllNormal * tuplet.Normal;
+        tuplet.Outer = outer->Mark;
+        tuplet.Mark = static_cast<TQVMark*>(CreateItem(itTuplet, outer->Mark));
+        outer->Mark->AddChildItem(tuplet.Mark);
+    } else {
+        tuplet.AllActual = tuplet.Actual;
+        tuplet.AllNormal = tuplet.Normal;
+        tuplet.Mark = static_cast<TQVMark*>(CreateItem(itTuplet, FMeasure));
+    }
+    TQVMark* mark = tuplet.Mark;
+    mark->Data().SetU8(MarkRec::VoiceCode, voiceCode);
+    if (notation) {
+        uint8_t flags = 0;
+        if (notation->ShowNumber == 0) flags |= 6;
+        else if (notation->ShowNumber == 2) flags |= 2;
+        if (!notation->Bracket) flags |= 1;
+        uint8_t partFlags = flags;
+        auto* note = dynamic_cast<TQVNote*>(item);
+        if (notation->Placement == 2) {
+            flags |= 0x10;
+            partFlags |= 0x10;
+        } else if (notation->Placement == 0 && note) {
+            if (!note->IsStemUp(TQVViewStyle::vsPart)) flags |= 0x10;
+            if (!note->IsStemUp(TQVViewStyle::vsVoice)) partFlags |= 0x10;
+        }
+        mark->SetViewFlags(TQVViewStyle::vsComposition, flags);
+        mark->SetViewFlags(TQVViewStyle::vsPart, partFlags);
+    }
+    FOpenTuplets.push_back(tuplet);
+    UpdateTupletMark(FOpenTuplets.back());
+}
+
+// The note joins the tuplets open in its voice, and they reach to its end. A
+// note of a tuplet the file does not mark joins the unmarked tuplet of its
+// voice until that tuplet holds its nominal length (its actual notes' worth
+// of written time), then begins the next.
+void TQVMusicXMLReader::FinishTuplets(TQVItem* item, uint8_t voiceCode, bool chordMember, const TTime& start,
+                                      const TTime& end, int written) {
+    bool open = false;
+    for (const TOpenTuplet& tuplet : FOpenTuplets)
+        if (tuplet.VoiceCode == voiceCode) open = true;
+    if (!open && !chordMember) {
+        // The nominal length: normal notes of the normal value.
+        TTime nominal = written > 0 ? TTime{int64_t{written} * FNormal, 128} : (end - start).Scaled(FActual, 1);
+        OpenTuplet(nullptr, item, voiceCode, start, start + nominal);
+    }
+    for (TOpenTuplet& tuplet : FOpenTuplets) {
+        if (tuplet.VoiceCode != voiceCode) continue;
+        if (tuplet.End < end) tuplet.End = end;
+        UpdateTupletMark(tuplet);
+    }
+    // A full unmarked tuplet ends.
+    std::erase_if(FOpenTuplets, [&](const TOpenTuplet& tuplet) {
+        return tuplet.VoiceCode == voiceCode && tuplet.Number == 0 && !(tuplet.End < tuplet.Nominal);
+    });
+}
+
+// The tuplet mark spans the time its notes took so far: its start (inside an
+// outer tuplet, from the outer tuplet's start), its unit (the span shared by
+// its normal notes) and its slots.
+void TQVMusicXMLReader::UpdateTupletMark(const TOpenTuplet& tuplet) {
+    TQVMark* mark = tuplet.Mark;
+    const int start = tuplet.Start.Ticks();
+    const int span = std::max(tuplet.End.Ticks() - start, 0);
+    const int normal = std::max(tuplet.Normal, 1);
+    const int unit = std::max(span / normal, 1);
+    mark->SetPosition(static_cast<uint16_t>(tuplet.Outer ? std::max(start - tuplet.Outer->Position(), 0) : start));
+    mark->SetValue(static_cast<uint8_t>(std::clamp(tuplet.Actual, 1, 255)));
+    mark->Data().SetU8(MarkRec::SecondValue, static_cast<uint8_t>(std::clamp(tuplet.Normal, 0, 255)));
+    mark->SetValueWord(static_cast<uint16_t>(std::min(unit, MaxTick)));
+    mark->Slots() = TupletSlots(mark->Value(), mark->ValueWord(), mark->Data().U8(MarkRec::SecondValue));
+}
+
+// A written value the model's notes cannot show (longer than a breve, or more
+// than three dots) becomes tied notes that together last the note's length;
+// the note itself is the first of them and keeps its marks.
+void TQVMusicXMLReader::SplitLongNote(TQVNote* note) {
+    FNoteParts.assign(1, note);
+    if (FNoteType <= 0) return;
+    std::vector<std::pair<int, int>> parts;
+    NoteParts(FNoteType, FDots, parts);
+    note->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(parts[0].first));
+    SetDots(note, note, parts[0].second);
+    if (parts.size() < 2) return;
+    int64_t whole = 0;
+    for (const auto& [value, dots] : parts) whole += DottedValue(value, dots);
+    const int start = note->Position();
+    const int64_t length = note->Length();
+    const bool tiedOn = HasTie(note);
+    const auto info = FNoteInfo.find(note);
+    const TNoteInfo noteInfo = info != FNoteInfo.end() ? info->second : TNoteInfo{};
+    int64_t sum = DottedValue(parts[0].first, parts[0].second);
+    int offset = static_cast<int>(length * sum / whole);
+    note->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(offset));
+    TQVNote* previous = note;
+    for (size_t i = 1; i < parts.size(); ++i) {
+        sum += DottedValue(parts[i].first, parts[i].second);
+        const int next = static_cast<int>(length * sum / whole);
+        auto* part = static_cast<TQVNote*>(CreateItem(itNote, FMeasure));
+        part->CopyRecord(*note);
+        part->FConcertAccidental = note->FConcertAccidental;
+        part->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(parts[i].first));
+        part->SetPosition(static_cast<uint16_t>(std::min(start + offset, MaxTick)));
+        part->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(next - offset));
+        SetDots(part, part, parts[i].second);
+        FNoteInfo[part] = noteInfo;
+        if (!(previous == note && tiedOn)) AddTie(previous);
+        previous = part;
+        offset = next;
+        FNoteParts.push_back(part);
+    }
+    // A tie the note had leads on from its last part.
+    if (tiedOn) AddTie(previous);
 }
 
 // Under an octave line the note is kept where it is written.
@@ -243,7 +549,11 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     case Chord:
         if (!onNote) return;
         SetNoteFlag(FNote, NoteFlag::Chord, true);
+        FChordMember = true;
         if (FPreviousNote) SetNoteFlag(FPreviousNote, NoteFlag::Chord, true);
+        // The tied notes a long chord note became are chord notes too.
+        for (TQVNote* part : FPreviousParts)
+            if (part != FPreviousNote) SetNoteFlag(part, NoteFlag::Chord, true);
         return;
     case Pitch: case Unpitched:
         if (parent == Note) SetContext(tag.Id);
@@ -287,50 +597,57 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     }
     case Duration: {
         if (parent == Backup) {
-            FTime = std::max(FTime - Ticks(value, 128), 0);
+            const TTime back = Quarters(value);
+            FCursor = FCursor < back ? TTime{} : FCursor - back;
+            FTime = FCursor.Ticks();
             return;
         }
         if (skipping) return;
         if (parent == Forward) {
-            const int ticks = Ticks(value, 128);
-            FRest = AddRest(FTime, ticks);
+            const TTime ahead = Quarters(value);
+            const int start = FCursor.Ticks();
+            FNoteStartTime = FCursor;
+            FCursor = FCursor + ahead;
+            FTime = FCursor.Ticks();
+            FRest = AddRest(start, ahead.Ticks());
+            FRest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(FTime - start));
             FRest->SetViewFlags(TQVViewStyle::vsAll, FRest->GetViewFlags(TQVViewStyle::vsComposition) | 0x80);
-            FNoteStart = FTime;
-            FTime = std::min(FTime + ticks, MaxTick);
+            FNoteStart = start;
             return;
         }
+        if (!onNote && !onRest) return;
+        const TTime duration = Quarters(value);
+        const auto ticks = static_cast<uint16_t>(duration.Ticks());
+        TQVItem* item = onNote ? static_cast<TQVItem*>(FNote) : FRest;
+        item->Data().SetU16(onNote ? NoteRec::Duration : RestRec::Duration, ticks);
+        item->Data().SetU16(onNote ? NoteRec::Length : RestRec::Length, ticks);
         if (onNote) {
-            const int ticks = Ticks(value, 128);
-            FNote->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(ticks));
-            FNote->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(ticks));
             const auto info = FNoteInfo.find(FNote);
             if (info != FNoteInfo.end() && info->second.Grace) return;
-            if (NoteViewFlags(FNote) & 1) {
-                FNote->SetPosition(static_cast<uint16_t>(std::max(FTime - ticks, 0)));
-            } else {
-                FNote->SetPosition(static_cast<uint16_t>(FTime));
-                FNoteStart = FTime;
-                FTime = std::min(FTime + ticks, MaxTick);
-            }
-        } else if (onRest) {
-            const int ticks = Ticks(value, 128);
-            FRest->Data().SetU16(RestRec::Duration, static_cast<uint16_t>(ticks));
-            FRest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(ticks));
-            FRest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(FTime));
-            FNoteStart = FTime;
-            FTime = std::min(FTime + ticks, MaxTick);
         }
+        FNoteDuration = duration;
+        FHasDuration = true;
+        // A chord note starts with the chord; the others move the cursor on.
+        if (!FChordMember) {
+            FNoteStartTime = FCursor;
+            FNoteStart = FCursor.Ticks();
+            FCursor = FCursor + duration;
+            FTime = FCursor.Ticks();
+        }
+        item->Data().SetU16(onNote ? NoteRec::Position : RestRec::Position, static_cast<uint16_t>(FNoteStart));
         return;
     }
-    case Type:
-        if (tag.IsAttribute) {
-            if (parent == Tuplet) FTupletType = Same(value, "stop") ? 2 : 1;
-            return;
-        }
+    case Type: {
+        if (tag.IsAttribute || (!onNote && !onRest)) return; // a tuplet's type is read with its note
+        const int value = WrittenValue(tag.Text);
+        FNoteType = value;
+        // An unknown type shows as an eighth; a rest is at most a breve rest.
+        const int duration = value == 0 ? 64 : onRest ? std::min(value, 1024) : value;
+        TQVItem* item = onNote ? static_cast<TQVItem*>(FNote) : FRest;
+        item->Data().SetU16(onNote ? NoteRec::Duration : RestRec::Duration, static_cast<uint16_t>(duration));
+        if (!FHasDuration)
+            item->Data().SetU16(onNote ? NoteRec::Length : RestRec::Length, static_cast<uint16_t>(duration));
         if (onNote) {
-            const int duration = TypeDuration(value);
-            FNote->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(duration));
-            FNote->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(duration));
             int flags = 0;
             switch (duration) {
             case 4: flags = 0x40; break;
@@ -342,29 +659,15 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
             if (flags)
                 FNote->Data().SetU8(NoteRec::BeamFlags,
                                     static_cast<uint8_t>((FNote->Data().U8(NoteRec::BeamFlags) & 0x8F) | flags));
-        } else if (onRest) {
-            const int duration = TypeDuration(value);
-            FRest->Data().SetU16(RestRec::Duration, static_cast<uint16_t>(duration));
-            FRest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(duration));
         }
         return;
+    }
     case Dot: {
-        TQVAttachedItems* owner = onNote ? static_cast<TQVAttachedItems*>(FNote)
-                                         : onRest ? static_cast<TQVAttachedItems*>(FRest) : nullptr;
-        if (!owner) return;
+        if (!onNote && !onRest) return;
+        // The length comes from the duration when the note or rest ends.
+        ++FDots;
         TQVItem* item = onNote ? static_cast<TQVItem*>(FNote) : FRest;
-        const size_t durationOffset = onNote ? NoteRec::Duration : RestRec::Duration;
-        const size_t lengthOffset = onNote ? NoteRec::Length : RestRec::Length;
-        const int notated = item->Data().U16(durationOffset);
-        int played = notated + notated / 2;
-        if (TQVMark* dots = FindDots(owner)) {
-            dots->SetValueWord(static_cast<uint16_t>(std::min(dots->ValueWord() + 1, 2)));
-            played += notated / 4;
-        } else {
-            auto* mark = static_cast<TQVMark*>(CreateItem(itDots, item));
-            mark->SetValue(1);
-        }
-        item->Data().SetU16(lengthOffset, Clamped<uint16_t>(played, 0, MaxTick));
+        SetDots(item, onNote ? static_cast<TQVAttachedItems*>(FNote) : FRest, FDots);
         return;
     }
     case Voice: {
@@ -449,16 +752,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         if ((parent == Note || parent == Rest) && (FNote || FRest)) SetContext(tag.Id);
         return;
     case Tuplet:
+        // Read with its attributes and numbers when the note ends.
         if (parent == Notations) SetContext(tag.Id);
-        return;
-    case Placement:
-        FTupletPlacement = Same(value, "above") ? 1 : 2;
-        return;
-    case Bracket:
-        FBracket = Same(value, "yes");
-        return;
-    case ShowNumber:
-        if (parent == Tuplet) FShowNumber = Same(value, "none") ? 0 : Same(value, "both") ? 2 : 1;
         return;
     default: return;
     }

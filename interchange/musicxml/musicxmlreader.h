@@ -104,6 +104,7 @@ private:
 
     // --- measures (musicxmlmeasures.cpp) -----------------------------------------
     void StartMeasure();
+    void BreakMultiRest();
     TQVColumn* CurrentColumn();
     void SetMeasureLength(int length);
     int MeasureLength(const TQVMeasure* measure) const;
@@ -114,10 +115,50 @@ private:
     TQVMark* FindColumnMark(TQVColumn* column, uint8_t type) const;
 
     // --- notes (musicxmlnotes.cpp) -------------------------------------------------
-    int Ticks(const std::string_view& text, int defaultDuration) const;
+    // A time in quarter notes, kept as a fraction so that the durations of
+    // tuplets of any kind add up exactly; ticks are taken from it rounded down.
+    struct TTime {
+        int64_t Num = 0;
+        int64_t Den = 1;
+        static TTime Of(int64_t num, int64_t den); // reduced
+        TTime operator+(const TTime& other) const;
+        TTime operator-(const TTime& other) const;
+        TTime Scaled(int64_t multiplier, int64_t divisor) const;
+        bool operator<(const TTime& other) const;
+        int Ticks() const; // clamped to 0..MaxTick
+    };
+    // What a tuplet element of a note asks for.
+    struct TTupletNotation {
+        int Number = 1;
+        bool Start = false;
+        bool Stop = false;
+        int Placement = 0; // 0 none, 1 above, 2 below
+        bool Bracket = true;
+        int ShowNumber = 1; // 0 none, 1 actual, 2 both
+        int Actual = 0;     // the numbers of tuplet-actual and tuplet-normal, 0 when absent
+        int Normal = 0;
+    };
+    // A tuplet whose notes are still coming (per voice, nested ones inside).
+    struct TOpenTuplet {
+        int Number = 0; // the tuplet element's number; 0 for a tuplet the file left unmarked
+        uint8_t VoiceCode = 0;
+        TQVMark* Mark = nullptr;
+        TQVMark* Outer = nullptr;
+        TQVMeasure* Measure = nullptr;
+        TTime Start, End, Nominal;            // Nominal: where an unmarked tuplet is full
+        int Actual = 0, Normal = 0;           // its own ratio
+        int64_t AllActual = 0, AllNormal = 0; // with the tuplets around it
+    };
+    TTime Quarters(const std::string_view& text) const;
     void StartNote();
-    void FinishTuplet(TQVItem* item, int notated, int start, uint8_t voiceCode);
-    void ApplyTuplet(TQVItem* item, TQVMark* tuplet, int notated, int start);
+    void ReadNoteTimeMarks(std::vector<TTupletNotation>& tuplets, int& normalValue, bool& tremoloPair) const;
+    void FinishTuplets(TQVItem* item, uint8_t voiceCode, bool chordMember, const TTime& start, const TTime& end,
+                       int written);
+    void OpenTuplet(const TTupletNotation* notation, TQVItem* item, uint8_t voiceCode, const TTime& start,
+                    const TTime& nominalEnd);
+    void UpdateTupletMark(const TOpenTuplet& tuplet);
+    void CloseTuplet(int number, uint8_t voiceCode);
+    void SplitLongNote(TQVNote* note);
     void ApplyOctaveShift(TQVNote* note);
     TQVPause* AddRest(int start, int duration);
 
@@ -209,9 +250,20 @@ private:
     int FDivisions = 1;
     uint16_t FFirstTime = 0x0404;
     int FBeamState = 0;
-    int FActual = 0, FNormal = 0, FTupletType = 0, FShowNumber = 1, FTupletPlacement = 0;
-    bool FBracket = true;
+    int FActual = 0, FNormal = 0;
+    TTime FCursor;           // the time cursor, exact
+    TTime FNoteStartTime;    // the start of the last note or rest, exact
+    TTime FNoteDuration;     // the duration of the current note or rest
+    bool FHasDuration = false;
+    bool FChordMember = false;
+    int FNoteIndex = 0;      // the record of the current note element
+    int FNoteType = 0;       // the written value of its type in ticks (a long is 2048), 0 without type
+    int FDots = 0;
+    std::vector<TQVNote*> FNoteParts, FPreviousParts; // the tied notes a long note became
+    std::vector<TOpenTuplet> FOpenTuplets;
     int FRestCountdown = 0;
+    bool FRestMeasureSkipped = false; // the measure being read is within a multi-measure rest
+    int FRestRun = 0;                 // the measures of the multi-measure rest being read
     int FNumber = 0; // the value of the last number attribute a handler kept
 
     // Attributes.

@@ -241,3 +241,306 @@ TEST(MusicXMLNotes, RestsAndTheirPlaces) {
     EXPECT_EQ(placed->Length(), 384);
     EXPECT_EQ(placed->GetOffsetY(qv::TQVViewStyle::vsComposition), 938 - 14 * 2 - 168 * 5);
 }
+
+// --- long values, tuplets and multi-measure rests ---------------------------------------
+
+namespace {
+
+std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+    auto score = NewScore();
+    score->LoadFromFile((SuiteFolder() / name).string());
+    return score;
+}
+
+// The dots a note or rest shows (its dots mark counts them less one).
+int DotCount(const qv::TQVAttachedItems* item) {
+    for (const qv::TQVItem* child : item->Children())
+        if (child->ItemType() == qv::itDots) return static_cast<const qv::TQVMark*>(child)->ValueWord() + 1;
+    return 0;
+}
+
+bool Tied(const qv::TQVNote* note) {
+    for (const qv::TQVItem* child : note->Children())
+        if (child->ItemType() == qv::itLiga && (child->Data().U8(qv::LigaRec::Flags) & 0x10)) return true;
+    return false;
+}
+
+// A note as the model holds it: value, dots, start, length and a tie on.
+struct TPart {
+    int Value, Dots, Position, Length;
+    bool Tie;
+    bool operator==(const TPart&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TPart& p) {
+    return out << "{" << p.Value << ", " << p.Dots << ", " << p.Position << ", " << p.Length << ", " << p.Tie << "}";
+}
+
+std::vector<TPart> PartsOf(const qv::TQVMeasure* measure) {
+    std::vector<TPart> parts;
+    for (const qv::TQVNote* note : Notes(measure))
+        parts.push_back({note->Duration(), DotCount(note), note->Position(), note->Length(), Tied(note)});
+    return parts;
+}
+
+std::vector<int> Positions(const qv::TQVMeasure* measure) {
+    std::vector<int> positions;
+    for (const qv::TQVNote* note : Notes(measure)) positions.push_back(note->Position());
+    return positions;
+}
+
+std::vector<int> Lengths(const qv::TQVMeasure* measure) {
+    std::vector<int> lengths;
+    for (const qv::TQVNote* note : Notes(measure)) lengths.push_back(note->Length());
+    return lengths;
+}
+
+// A tuplet mark: start, count, base, span (unit x base) and slots.
+struct TTupletMark {
+    int Position, Count, Base, Span;
+    bool operator==(const TTupletMark&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const TTupletMark& t) {
+    return out << "{" << t.Position << ", " << t.Count << ", " << t.Base << ", " << t.Span << "}";
+}
+
+TTupletMark TupletOf(const qv::TQVMark* mark) {
+    const int base = mark->Data().U8(qv::MarkRec::SecondValue);
+    return {mark->Position(), mark->Value(), base, mark->ValueWord() * base};
+}
+
+std::vector<TTupletMark> TupletsOf(const qv::TQVMeasure* measure) {
+    std::vector<TTupletMark> tuplets;
+    for (const qv::TQVMark* mark : ItemsOf<qv::TQVMark>(measure, qv::itTuplet)) tuplets.push_back(TupletOf(mark));
+    return tuplets;
+}
+
+std::string TimeModification(int actual, int normal, const std::string& more = "") {
+    return "<time-modification><actual-notes>" + std::to_string(actual) + "</actual-notes><normal-notes>" +
+           std::to_string(normal) + "</normal-notes>" + more + "</time-modification>";
+}
+
+} // namespace
+
+TEST(MusicXMLNotes, LongValuesAndManyDotsKeepTheirLength) {
+    struct TCase {
+        int Divisions;
+        std::string Note;
+        std::vector<TPart> Parts;
+    };
+    // A long is two tied breves with its dots; a note of more than three
+    // dots keeps three and is tied to a note of a sixteenth of its value with
+    // the dots left over. The parts together last the note's duration.
+    const TCase cases[] = {
+        {1, NoteXml("C4", 16, "long"), {{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, false}}},
+        {1, NoteXml("C4", 24, "long", "<dot/>"), {{1024, 1, 0, 1536, true}, {1024, 1, 1536, 1536, false}}},
+        {8, NoteXml("C4", 15, "quarter", "<dot/><dot/><dot/>"), {{128, 3, 0, 240, false}}},
+        {16, NoteXml("C4", 31, "quarter", "<dot/><dot/><dot/><dot/>"), {{128, 3, 0, 240, true}, {8, 0, 240, 8, false}}},
+        {32, NoteXml("C4", 504, "breve", "<dot/><dot/><dot/><dot/><dot/>"),
+         {{1024, 3, 0, 1920, true}, {64, 1, 1920, 96, false}}},
+        // A tie of the file leads on from the last part.
+        {1, NoteXml("C4", 16, "long", "<tie type=\"start\"/>") + NoteXml("C4", 4, "whole"),
+         {{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, true}, {512, 0, 2048, 512, false}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Note);
+        auto score = ReadText(OnePart(MeasureXml(
+            1, "<attributes><divisions>" + std::to_string(c.Divisions) +
+                   "</divisions><time><beats>24</beats><beat-type>4</beat-type></time></attributes>" + c.Note)));
+        EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), c.Parts);
+    }
+    // A chord of longs: both breves of each note are chord notes.
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 16, "long") + NoteXml("E4", 16, "long", "", "<chord/>"),
+                                               "", "<time><beats>16</beats><beat-type>4</beat-type></time>")));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), 4u);
+    for (const qv::TQVNote* note : notes) {
+        EXPECT_EQ(note->Data().U8(qv::NoteRec::ViewFlags) & 1, 1);
+        EXPECT_EQ(note->Position() % 1024, 0);
+        EXPECT_EQ(Tied(note), note->Position() == 0);
+    }
+}
+
+TEST(MusicXMLNotes, LongValuesAndManyDotsOfTheSuite) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("03ab-Rhythm-Durations.xml");
+    // A long, a dotted long and a doubly dotted long fill their measures.
+    using TParts = std::vector<TPart>;
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), (TParts{{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, false}}));
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 2)), (TParts{{1024, 1, 0, 1536, true}, {1024, 1, 1536, 1536, false}}));
+    EXPECT_EQ(PartsOf(Measure(*score, 0, 4)), (TParts{{1024, 2, 0, 1792, true}, {1024, 2, 1792, 1792, false}}));
+    // Doubly dotted short values down to the 64th.
+    EXPECT_EQ(Positions(Measure(*score, 0, 5)), (std::vector<int>{0, 56, 84, 98}));
+    auto factors = ReadSuite("03d-Rhythm-DottedDurations-Factors.xml");
+    // A breve with four dots: 31 eighths.
+    EXPECT_EQ(PartsOf(Measure(*factors, 0, 14)), (TParts{{1024, 3, 0, 1920, true}, {64, 0, 1920, 64, false}}));
+}
+
+TEST(MusicXMLNotes, TremolosAndTuplets) {
+    // The two notes of a tremolo pair share the time of one of them: their
+    // time modification is no tuplet.
+    auto tremolo = [](const std::string& type) {
+        return TimeModification(2, 1, "<normal-type>half</normal-type>") + "<notations><ornaments><tremolo type=\"" +
+               type + "\">3</tremolo></ornaments></notations>";
+    };
+    auto pair = ReadText(OnePart(
+        FirstMeasure(NoteXml("C4", 2, "half", tremolo("start")) + NoteXml("E4", 2, "half", tremolo("stop")), "",
+                     "<divisions>2</divisions><time><beats>2</beats><beat-type>4</beat-type></time>")));
+    EXPECT_EQ(PartsOf(Measure(*pair, 0, 0)), (std::vector<TPart>{{256, 0, 0, 128, false}, {256, 0, 128, 128, false}}));
+    EXPECT_TRUE(TupletsOf(Measure(*pair, 0, 0)).empty());
+
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    // A tremolo on one note of a tuplet is a tuplet: a dotted quarter in a
+    // triplet of eighths lasts a quarter, a dotted half in a sextuplet a half.
+    auto score = ReadSuite("23e-Tuplets-Tremolo.xml");
+    const qv::TQVMeasure* second = Measure(*score, 0, 1);
+    EXPECT_EQ(Positions(second), (std::vector<int>{0, 128, 256}));
+    EXPECT_EQ(Lengths(second), (std::vector<int>{128, 128, 128}));
+    EXPECT_EQ(TupletsOf(second), (std::vector<TTupletMark>{{0, 3, 2, 128}, {128, 3, 2, 128}, {256, 3, 2, 128}}));
+    const qv::TQVMeasure* third = Measure(*score, 0, 2);
+    EXPECT_EQ(Positions(third), (std::vector<int>{0, 256}));
+    EXPECT_EQ(Lengths(third), (std::vector<int>{256, 128}));
+    EXPECT_EQ(TupletsOf(third), (std::vector<TTupletMark>{{0, 6, 4, 256}, {256, 3, 2, 128}}));
+}
+
+TEST(MusicXMLNotes, NonStandardTuplets) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("23c-Tuplet-Display-NonStandard.xml");
+    // Whatever the normal type or the numbers the file shows, every measure
+    // holds a triplet of eighths and a triplet of dotted quarters, each with
+    // its own tuplet mark.
+    for (int m = 0; m < 5; ++m) {
+        SCOPED_TRACE(m);
+        const qv::TQVMeasure* measure = Measure(*score, 0, m);
+        EXPECT_EQ(Positions(measure), (std::vector<int>{0, 42, 85, 128, 256, 384}));
+        EXPECT_EQ(Lengths(measure), (std::vector<int>{42, 43, 43, 128, 128, 128}));
+        EXPECT_EQ(TupletsOf(measure), (std::vector<TTupletMark>{{0, 3, 2, 128}, {128, 3, 2, 384}}));
+    }
+    // show-number="both": the full n:m form.
+    const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, 0, 2), qv::itTuplet);
+    EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 6, 2);
+}
+
+TEST(MusicXMLNotes, NestedTuplets) {
+    struct TCase {
+        std::string Name;
+        std::string Numbers; // the inner tuplet's own numbers, when the file gives them
+    };
+    const TCase cases[] = {
+        {"numbers given", "<tuplet-actual><tuplet-number>5</tuplet-number></tuplet-actual>"
+                          "<tuplet-normal><tuplet-number>2</tuplet-number></tuplet-normal>"},
+        {"numbers from the time modification", ""},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        // A quintuplet of eighths inside a triplet of quarters.
+        const std::string outer = TimeModification(3, 2, "<normal-type>quarter</normal-type>");
+        std::string notes =
+            NoteXml("C5", 10, "eighth", outer + "<notations><tuplet number=\"1\" type=\"start\"/></notations>") +
+            NoteXml("D5", 10, "eighth", outer);
+        for (int i = 0; i < 5; ++i) {
+            std::string tuplet;
+            if (i == 0) tuplet = "<notations><tuplet number=\"2\" type=\"start\">" + c.Numbers + "</tuplet></notations>";
+            if (i == 4) tuplet = "<notations><tuplet number=\"2\" type=\"stop\"/></notations>";
+            notes += NoteXml("E5", 4, "eighth", TimeModification(15, 4) + tuplet);
+        }
+        notes += NoteXml("F5", 10, "eighth", outer) +
+                 NoteXml("G5", 10, "eighth", outer + "<notations><tuplet number=\"1\" type=\"stop\"/></notations>");
+        auto score = ReadText(OnePart(FirstMeasure(notes, "", "<divisions>30</divisions><time><beats>2</beats>"
+                                                              "<beat-type>4</beat-type></time>")));
+        const qv::TQVMeasure* measure = Measure(*score, 0, 0);
+        EXPECT_EQ(Positions(measure), (std::vector<int>{0, 42, 85, 102, 119, 136, 153, 170, 213}));
+        EXPECT_EQ(Lengths(measure), (std::vector<int>{42, 43, 17, 17, 17, 17, 17, 43, 43}));
+        const auto marks = ItemsOf<qv::TQVMark>(measure, qv::itTuplet);
+        ASSERT_EQ(marks.size(), 1u);
+        EXPECT_EQ(TupletOf(marks[0]), (TTupletMark{0, 3, 2, 256}));
+        // The inner tuplet hangs on the outer one, placed from its start.
+        ASSERT_EQ(marks[0]->GetChildCount(), 1);
+        const auto* inner = dynamic_cast<const qv::TQVMark*>(marks[0]->GetChild(0));
+        ASSERT_NE(inner, nullptr);
+        EXPECT_EQ(TupletOf(inner), (TTupletMark{85, 5, 2, 84}));
+    }
+    // Tuplets nested deeper than a tuplet mark shows get no marks; their
+    // notes keep their times.
+    std::string starts;
+    for (int i = 1; i <= 100; ++i) starts += "<tuplet number=\"" + std::to_string(i) + "\" type=\"start\"/>";
+    auto deep = ReadText(OnePart(FirstMeasure(
+        NoteXml("C5", 1, "eighth", Triplet("<notations>" + starts + "</notations>")) +
+            NoteXml("D5", 1, "eighth", Triplet()) + NoteXml("E5", 1, "eighth", Triplet()),
+        "", "<divisions>3</divisions>")));
+    const auto marks = ItemsOf<qv::TQVMark>(Measure(*deep, 0, 0), qv::itTuplet);
+    ASSERT_EQ(marks.size(), 1u);
+    ASSERT_EQ(marks[0]->GetChildCount(), 1);
+    EXPECT_EQ(static_cast<const qv::TQVMark*>(marks[0]->GetChild(0))->GetChildCount(), 0);
+    EXPECT_EQ(Positions(Measure(*deep, 0, 0)), (std::vector<int>{0, 42, 85}));
+
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("23d-Tuplets-Nested.xml");
+    EXPECT_EQ(Positions(Measure(*score, 0, 0)), (std::vector<int>{0, 42, 85, 102, 119, 136, 153, 170, 213}));
+}
+
+TEST(MusicXMLNotes, TimeChangeWithinAMultiMeasureRest) {
+    struct TCase {
+        std::string Name;
+        int ChangeAt;                 // the measure of the run (from 1) whose time is 3/4
+        std::vector<int> Counts;      // the multi-measure rest of each model measure, 0 for none
+        std::vector<uint16_t> Times;  // the time signature of each model measure, 0 for none
+        std::vector<int> WholeRests;  // the whole-measure rests of each model measure
+    };
+    // A rest of five measures in two parts; the file changes the time in
+    // its third or second measure, then plays a 3/4 measure.
+    const TCase cases[] = {
+        {"third", 3, {2, 3, 0}, {0x0404, 0x0304, 0}, {0, 0, 0}},
+        {"second", 2, {0, 4, 0}, {0x0404, 0x0304, 0}, {1, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::string measures;
+        for (int m = 1; m <= 5; ++m) {
+            std::string attributes;
+            if (m == 1)
+                attributes = "<divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                             "<measure-style><multiple-rest>5</multiple-rest></measure-style>";
+            if (m == c.ChangeAt) attributes = "<time><beats>3</beats><beat-type>4</beat-type></time>";
+            const int beats = m < c.ChangeAt ? 4 : 3;
+            measures += MeasureXml(m, (attributes.empty() ? "" : "<attributes>" + attributes + "</attributes>") +
+                                          RestXml(beats, ""));
+        }
+        measures += MeasureXml(6, NoteXml("C4", 3, "half", "<dot/>"));
+        const std::string part = measures;
+        const std::string document =
+            R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)"
+            R"(<score-part id="P1"><part-name>A</part-name></score-part>)"
+            R"(<score-part id="P2"><part-name>B</part-name></score-part></part-list>)"
+            R"(<part id="P1">)" + part + R"(</part><part id="P2">)" + part + "</part></score-partwise>";
+        auto score = ReadText(document);
+        for (int p = 0; p < 2; ++p) ASSERT_EQ(Part(*score, p)->GetMeasureCount(), 3) << p;
+        for (int m = 0; m < 3; ++m) {
+            SCOPED_TRACE(m);
+            const auto multi = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itMultiRest);
+            ASSERT_EQ(multi.size(), c.Counts[m] ? 1u : 0u);
+            if (c.Counts[m]) {
+                EXPECT_EQ(multi[0]->ValueWord(), c.Counts[m]);
+            }
+            const auto times = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itTimeSignature);
+            ASSERT_EQ(times.size(), c.Times[m] ? 1u : 0u);
+            if (c.Times[m]) {
+                EXPECT_EQ(times[0]->ValueWord(), c.Times[m]);
+            }
+            for (int p = 0; p < 2; ++p)
+                EXPECT_EQ(static_cast<int>(Rests(Measure(*score, p, m)).size()), c.WholeRests[m]) << "part " << p;
+        }
+        // The music after the rest keeps its time.
+        EXPECT_EQ(Notes(Measure(*score, 1, 2))[0]->Length(), 384);
+    }
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("02d-Rests-Multimeasure-TimeSignatures.xml");
+    const std::vector<int> counts = {2, 3, 2, 2};
+    const std::vector<uint16_t> times = {0x0404, 0x0304, 0x0204, 0x0404};
+    ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 5);
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itMultiRest)[0]->ValueWord(), counts[m]);
+        EXPECT_EQ(ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(m), qv::itTimeSignature)[0]->ValueWord(), times[m]);
+    }
+}
