@@ -463,6 +463,27 @@ TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
     return mark;
 }
 
+// The staff (0 for the first) a direction names in its staff element, for
+// the element at Index within the direction.
+int TQVMusicXMLReader::DirectionStaff(int index) const {
+    const std::vector<TQVTag>& tags = *FTags;
+    int direction = -1;
+    for (int i = index, level = tags[index].Level; i >= 0; --i) {
+        if (tags[i].IsAttribute || tags[i].Level >= level) continue;
+        level = tags[i].Level;
+        if (tags[i].Id == XmlId::Direction) {
+            direction = i;
+            break;
+        }
+    }
+    if (direction < 0) return 0;
+    const int level = tags[direction].Level;
+    for (int i = direction + 1; i < static_cast<int>(tags.size()) && tags[i].Level > level; ++i)
+        if (!tags[i].IsAttribute && tags[i].Level == level + 1 && tags[i].Id == XmlId::Staff)
+            return std::clamp(ToInt(Trim(tags[i].Text), 1) - 1, 0, MaxStaves - 1);
+    return 0;
+}
+
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -589,6 +610,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         const std::string_view type = Trim(AttributeText(FIndex, Type, found));
         const std::string_view sizeText = AttributeText(FIndex, Size, found);
         const int size = found ? ToInt(sizeText, 0) : 8;
+        // Each staff has its own octave line: a new one ends the one open on
+        // its staff, a stop ends the line of its staff.
+        const int staff = DirectionStaff(FIndex);
+        auto onStaff = [&](const TOctaveShift& open) { return open.Part == FPart && open.Staff == staff; };
         if (Same(type, "up") || Same(type, "down")) {
             const bool down = Same(type, "down");
             TQVMark* mark = AddMark(itOctaveLine);
@@ -596,13 +621,17 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
-            FOctaveShiftSize = size == 15 || size == 8 ? 0 : std::clamp(size, 0, 255);
-            FOctaveShift = mark;
+            std::erase_if(FOctaveShifts, onStaff);
+            FOctaveShifts.push_back({mark, size == 15 || size == 8 ? 0 : std::clamp(size, 0, 255), staff, FPart});
             FMark = mark;
-        } else if (Same(type, "stop") && FOctaveShift) {
-            FOctaveShift->SetValueWord(
-                static_cast<uint16_t>(SpanLength(FOctaveShift->GetMeasure(), FOctaveShift->Position(), FMeasure, FTime)));
-            FOctaveShift = nullptr;
+        } else if (Same(type, "stop")) {
+            const auto open = std::find_if(FOctaveShifts.rbegin(), FOctaveShifts.rend(), onStaff);
+            if (open != FOctaveShifts.rend()) {
+                TQVMark* mark = open->Mark;
+                mark->SetValueWord(
+                    static_cast<uint16_t>(SpanLength(mark->GetMeasure(), mark->Position(), FMeasure, FTime)));
+                FOctaveShifts.erase(std::next(open).base());
+            }
         }
         return;
     }

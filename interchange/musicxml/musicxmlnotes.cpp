@@ -109,7 +109,7 @@ void TQVMusicXMLReader::FinishNote() {
             if (FActual != 0) FinishTuplet(note, note->Duration(), FNoteStart, note->VoiceCode());
             FTime = std::min(FNoteStart + note->Length(), MaxTick);
         }
-        if (FOctaveShift) ApplyOctaveShift(note);
+        if (!FOctaveShifts.empty()) ApplyOctaveShift(note);
     } else if (id == XmlId::Rest && FRest) {
         TQVPause* rest = FRest;
         rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(FNoteStart));
@@ -191,12 +191,16 @@ void TQVMusicXMLReader::ApplyTuplet(TQVItem* item, TQVMark* tuplet, int u, int s
     FTime = std::min(FNoteStart + played, MaxTick);
 }
 
-// Under an octave line the note is kept where it is written.
+// Under an octave line of its staff the note is kept where it is written.
 void TQVMusicXMLReader::ApplyOctaveShift(TQVNote* note) {
-    const int size = FOctaveShiftSize;
+    const TOctaveShift* line = nullptr;
+    for (const TOctaveShift& open : FOctaveShifts)
+        if (open.Part == FPart && open.Staff == (note->VoiceCode() >> 4)) line = &open;
+    if (!line) return;
+    const int size = line->Size;
     auto sized = [&] { return 12 * (size / 7) + MajorScaleSemitones(size % 7 - 1); };
     int shift = 0;
-    switch (FOctaveShift->Value()) {
+    switch (line->Mark->Value()) {
     case 0: shift = size != 0 ? -sized() : -12; break;
     case 1: shift = size != 0 ? sized() : 12; break;
     case 2: shift = -24; break;

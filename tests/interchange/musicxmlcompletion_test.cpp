@@ -169,3 +169,186 @@ TEST(MusicXMLCompletion, TextsAfterTheLastNoteStayInTheMeasure) {
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(qv::ItemTick(words[0]), 384);
 }
+
+namespace {
+
+// The MIDI keys the notes of a part sound, measure by measure in list order.
+std::vector<int> PlayKeys(qv::TQVScore& score, int part) {
+    std::vector<int> keys;
+    for (int m = 0; m < Part(score, part)->GetMeasureCount(); ++m)
+        for (const qv::TQVNote* note : Notes(Measure(score, part, m))) keys.push_back(note->GetPlayKey());
+    return keys;
+}
+
+std::string TwoParts(const std::string& first, const std::string& second) {
+    return R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/></part-list><part id="P1">)" + first +
+           R"(</part><part id="P2">)" + second + "</part></score-partwise>";
+}
+
+std::string Key(int fifths, const std::string& more = "") {
+    return "<key" + more + "><fifths>" + std::to_string(fifths) + "</fifths></key>";
+}
+
+std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+    auto score = NewScore();
+    score->LoadFromFile((SuiteFolder() / name).string());
+    return score;
+}
+
+} // namespace
+
+// A note sounds the pitch the file gives it, whatever the key: a pitch the
+// key would alter is written with its accidental, a natural too.
+TEST(MusicXMLCompletion, NotesSoundTheirPitchesInEveryKey) {
+    struct TCase {
+        const char* Name;
+        std::string Measures;
+        std::vector<int> Keys;
+        std::vector<std::vector<int>> Kinds; // the accidental marks per note
+    };
+    const TCase cases[] = {
+        {"a C in C-flat major",
+         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("Cb5", 2, "half"), Key(-7)), {72, 71}, {{4}, {0}}},
+        {"a C in G-flat major", FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("C5", 2, "half"), Key(-6)),
+         {72, 72}, {{4}, {}}},
+        {"an F in G major", FirstMeasure(NoteXml("F4", 2, "half") + NoteXml("F#4", 2, "half"), Key(1)), {65, 66},
+         {{4}, {2}}},
+        {"the key again after the bar line",
+         FirstMeasure(NoteXml("B4", 4, "whole"), Key(-1)) + MeasureXml(2, NoteXml("Bb4", 4, "whole")), {71, 70},
+         {{4}, {}}},
+        // The key changes within the measure: the accidentals start anew.
+        {"a key change within a measure",
+         FirstMeasure(NoteXml("F#4", 1, "quarter") + "<attributes>" + Key(-2) + "</attributes>" +
+                          NoteXml("F#4", 1, "quarter") + NoteXml("B4", 1, "quarter") + NoteXml("Eb4", 1, "quarter"),
+                      Key(2)),
+         {66, 66, 71, 63},
+         {{}, {2}, {4}, {}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(OnePart(c.Measures));
+        EXPECT_EQ(PlayKeys(*score, 0), c.Keys);
+        std::vector<std::vector<int>> kinds;
+        for (int m = 0; m < Part(*score, 0)->GetMeasureCount(); ++m)
+            for (const qv::TQVNote* note : Notes(Measure(*score, 0, m))) kinds.push_back(AccidentalKinds(note));
+        EXPECT_EQ(kinds, c.Kinds);
+    }
+}
+
+// Each part reads its notes in its own key: a part whose key differs from
+// the column's has a key mark of its own.
+TEST(MusicXMLCompletion, EveryPartKeepsItsKey) {
+    auto score = ReadText(TwoParts(
+        FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("F4", 2, "half"), Key(0)),
+        FirstMeasure(NoteXml("Bb3", 2, "half") + NoteXml("B3", 2, "half"), Key(-1))));
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 0);
+    const auto own = ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itKeySignature);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0]->Value(), 11);
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{72, 65}));
+    EXPECT_EQ(PlayKeys(*score, 1), (std::vector<int>{58, 59}));
+    // The B flat is in the part's key; the B natural is not.
+    const auto notes = Notes(Measure(*score, 1, 0));
+    EXPECT_TRUE(AccidentalKinds(notes[0]).empty());
+    EXPECT_EQ(AccidentalKinds(notes[1]), std::vector<int>{4});
+}
+
+// A key for a staff other than the first leaves the part's key; the notes of
+// that staff keep their pitches through their accidentals.
+TEST(MusicXMLCompletion, AKeyOfTheSecondStaffLeavesThePartsKey) {
+    auto score = ReadText(OnePart(FirstMeasure(
+        NoteXml("F4", 4, "whole", "<staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+            NoteXml("C#3", 2, "half", "<staff>2</staff>") + NoteXml("F#2", 2, "half", "<staff>2</staff>"),
+        "<staves>2</staves>" + Key(0, " number=\"1\"") + Key(2, " number=\"2\""))));
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 0);
+    for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0))) {
+        if ((note->VoiceCode() >> 4) == 0) {
+            EXPECT_EQ(note->GetPlayKey(), 65);
+            EXPECT_TRUE(AccidentalKinds(note).empty());
+        } else {
+            EXPECT_EQ(note->GetPlayKey(), note->Position() == 0 ? 49 : 42);
+            EXPECT_EQ(AccidentalKinds(note), std::vector<int>{2});
+        }
+    }
+}
+
+// A transposing part shows what its players read and sounds its
+// transposition away; its sounding pitches are spelled in the concert key.
+TEST(MusicXMLCompletion, TransposingPartsSoundTheirConcertPitch) {
+    // A clarinet in A written in C major (its B sounds G sharp) beside strings
+    // in A major; a bass clarinet sounds a ninth below.
+    auto score = ReadText(TwoParts(
+        FirstMeasure(NoteXml("G#4", 2, "half") + NoteXml("A4", 2, "half"), Key(3)),
+        FirstMeasure(NoteXml("B4", 2, "half") + NoteXml("C5", 2, "half"),
+                     Key(0) + "<transpose><diatonic>-2</diatonic><chromatic>-3</chromatic></transpose>")));
+    EXPECT_EQ(Part(*score, 1)->GetTransposition(-1), -3);
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 3);
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{68, 69}));
+    EXPECT_EQ(PlayKeys(*score, 1), (std::vector<int>{68, 69}));
+    const auto clarinet = Notes(Measure(*score, 1, 0));
+    // Written B4 and C5; sounding G sharp and A, in A major without a sign.
+    EXPECT_EQ(clarinet[0]->Data().U8(qv::NoteRec::Pitch), 0x56);
+    EXPECT_EQ(clarinet[1]->Data().U8(qv::NoteRec::Pitch), 0x60);
+    EXPECT_EQ(clarinet[0]->Data().U8(qv::NoteRec::WrittenPitch), 0x54);
+    EXPECT_EQ(clarinet[1]->Data().U8(qv::NoteRec::WrittenPitch), 0x55);
+    EXPECT_EQ(clarinet[0]->FWrittenAccidental, 0);
+    for (const qv::TQVNote* note : clarinet) EXPECT_TRUE(AccidentalKinds(note).empty());
+
+    auto bass = ReadText(OnePart(FirstMeasure(
+        NoteXml("E4", 4, "whole"), "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                                   "<octave-change>-1</octave-change></transpose>")));
+    EXPECT_EQ(Part(*bass, 0)->GetTransposition(-1), -14);
+    EXPECT_EQ(PlayKeys(*bass, 0), std::vector<int>{50});
+}
+
+TEST(MusicXMLCompletion, SuiteTransposingInstruments) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    // A trumpet in B flat, a horn in E flat and a piano play the same scale.
+    auto score = ReadSuite("72a-TransposingInstruments.xml");
+    const std::vector<int> scale = {60, 62, 64, 65, 67, 69, 71, 72};
+    const int transpositions[] = {-2, -9, 0};
+    const int keys[] = {2, 3, 0};
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(Part(*score, p)->GetTransposition(-1), transpositions[p]);
+        EXPECT_EQ(PlayKeys(*score, p), scale);
+        const auto own = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0]->Value(), keys[p]);
+        if (transpositions[p] == 0) continue;
+        // The sounding pitches read C major: no signs.
+        std::vector<int> written;
+        for (int m = 0; m < 2; ++m)
+            for (const qv::TQVNote* note : Notes(Measure(*score, p, m))) {
+                written.push_back(note->Data().U8(qv::NoteRec::WrittenPitch));
+                EXPECT_EQ(note->FWrittenAccidental, 0);
+            }
+        EXPECT_EQ(written, (std::vector<int>{0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x60}));
+    }
+}
+
+// An octave line moves the notes of its own staff only.
+TEST(MusicXMLCompletion, OctaveLinesBelongToTheirStaff) {
+    auto score = ReadText(OnePart(FirstMeasure(
+        "<direction><direction-type><octave-shift type=\"down\" size=\"8\"/></direction-type><staff>1</staff>"
+        "</direction>" +
+            NoteXml("C6", 4, "whole", "<staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+            NoteXml("C3", 4, "whole", "<staff>2</staff>") +
+            "<direction><direction-type><octave-shift type=\"stop\" size=\"8\"/></direction-type><staff>1</staff>"
+            "</direction>",
+        "<staves>2</staves>") +
+        MeasureXml(2, NoteXml("C6", 4, "whole", "<staff>1</staff>"))));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), 2u);
+    for (const qv::TQVNote* note : notes) {
+        if ((note->VoiceCode() >> 4) == 0) EXPECT_EQ(Octave(note), 6) << "written an octave below its sound";
+        else EXPECT_EQ(Octave(note), 4) << "the other staff's note stays";
+    }
+    EXPECT_EQ(Octave(Notes(Measure(*score, 0, 1))[0]), 7) << "after the line's end";
+}
