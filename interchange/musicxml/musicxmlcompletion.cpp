@@ -641,7 +641,8 @@ void TQVMusicXMLReader::PlaceKeys() {
         if (cancelHere) flags |= 0x20;
         return static_cast<uint8_t>(flags);
     };
-    std::vector<TInForce> partKeys(static_cast<size_t>(partCount));
+    // A part reads C major until it states a key.
+    std::vector<TInForce> partKeys(static_cast<size_t>(partCount), TInForce{true});
     std::vector<size_t> next(static_cast<size_t>(partCount), 0);
     TInForce columnKey;
     for (const auto& [m, tick] : places) {
@@ -653,8 +654,7 @@ void TQVMusicXMLReader::PlaceKeys() {
                 here[p] = &list[next[p]++];
             if (!here[p]) continue;
             TInForce& inForce = partKeys[p];
-            changed[p] = !inForce.Set || inForce.Kind != here[p]->Kind || inForce.Minor != here[p]->Minor ||
-                         inForce.Mark != here[p]->Mark;
+            changed[p] = inForce.Kind != here[p]->Kind || inForce.Minor != here[p]->Minor || inForce.Mark != here[p]->Mark;
             inForce = {true, here[p]->Kind, here[p]->Minor, here[p]->Mark};
         }
         int chosen = -1;
@@ -677,7 +677,7 @@ void TQVMusicXMLReader::PlaceKeys() {
         }
         for (int p = 0; p < partCount; ++p) {
             const TInForce& inForce = partKeys[p];
-            if (!inForce.Set || !(columnMark || changed[p])) continue;
+            if (!columnMark && !changed[p]) continue;
             const bool cancel = here[p] ? here[p]->CancelHere : cancelHere;
             if (inForce.Mark) {
                 // A key of its own has its mark from the reading.

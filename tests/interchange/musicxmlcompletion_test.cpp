@@ -253,6 +253,22 @@ TEST(MusicXMLCompletion, EveryPartKeepsItsKey) {
     const auto notes = Notes(Measure(*score, 1, 0));
     EXPECT_TRUE(AccidentalKinds(notes[0]).empty());
     EXPECT_EQ(AccidentalKinds(notes[1]), std::vector<int>{4});
+
+    // A part in C major beside one in F major, and a part that states no key,
+    // read their B naturals in C major in every measure.
+    const std::string second = MeasureXml(2, NoteXml("B4", 4, "whole"));
+    score = ReadText(R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/><score-part id="P3"/>
+</part-list><part id="P1">)" + FirstMeasure(NoteXml("Bb4", 4, "whole"), Key(-1)) + second +
+                     R"(</part><part id="P2">)" + FirstMeasure(NoteXml("B4", 4, "whole"), Key(0)) + second +
+                     R"(</part><part id="P3">)" + FirstMeasure(NoteXml("B4", 4, "whole")) + second +
+                     "</part></score-partwise>");
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{70, 71}));
+    for (int p = 1; p < 3; ++p) {
+        EXPECT_EQ(PlayKeys(*score, p), (std::vector<int>{71, 71})) << p;
+        const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(marks.size(), 1u) << p;
+        EXPECT_EQ(marks[0]->Value(), 0) << p;
+    }
 }
 
 // A key for a staff other than the first leaves the part's key; the notes of
