@@ -622,14 +622,16 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
             std::erase_if(FOctaveShifts, onStaff);
-            FOctaveShifts.push_back({mark, size == 15 || size == 8 ? 0 : std::clamp(size, 0, 255), staff, FPart});
+            FOctaveShifts.push_back({mark, staff, FPart});
             FMark = mark;
         } else if (Same(type, "stop")) {
             const auto open = std::find_if(FOctaveShifts.rbegin(), FOctaveShifts.rend(), onStaff);
             if (open != FOctaveShifts.rend()) {
+                // The line reaches the notes that start before the stop; the
+                // note that starts where it stops is not under it.
                 TQVMark* mark = open->Mark;
-                mark->SetValueWord(
-                    static_cast<uint16_t>(SpanLength(mark->GetMeasure(), mark->Position(), FMeasure, FTime)));
+                const int span = SpanLength(mark->GetMeasure(), mark->Position(), FMeasure, FTime);
+                mark->SetValueWord(static_cast<uint16_t>(std::max(span - 1, 0)));
                 FOctaveShifts.erase(std::next(open).base());
             }
         }

@@ -249,7 +249,6 @@ private:
     // The octave lines open on each staff of the current part.
     struct TOctaveShift {
         TQVMark* Mark = nullptr;
-        int Size = 0; // 0: an octave or two, else the interval's size
         int Staff = 0;
         const TQVPart* Part = nullptr;
     };

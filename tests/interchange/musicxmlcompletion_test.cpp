@@ -367,4 +367,39 @@ TEST(MusicXMLCompletion, OctaveLinesBelongToTheirStaff) {
         else EXPECT_EQ(Octave(note), 4) << "the other staff's note stays";
     }
     EXPECT_EQ(Octave(Notes(Measure(*score, 0, 1))[0]), 7) << "after the line's end";
+    EXPECT_EQ(PlayKeys(*score, 0)[2], 84) << "the note where the line stops sounds as written";
+}
+
+// Under an octave line a note sounds the pitch the file gives it, also where
+// the line stops before the next note or has a size the model draws as an
+// octave.
+TEST(MusicXMLCompletion, NotesUnderOctaveLinesSoundTheirPitches) {
+    auto line = [](const std::string& type, const std::string& size) {
+        return "<direction><direction-type><octave-shift type=\"" + type + "\" size=\"" + size +
+               "\"/></direction-type></direction>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::vector<int> Keys;
+    };
+    const TCase cases[] = {
+        {"an octave up", line("down", "8") + NoteXml("A5", 1, "quarter") + line("stop", "8") + NoteXml("C5", 3, "half", "<dot/>"),
+         {81, 72}},
+        {"two octaves down", NoteXml("C5", 1, "quarter") + line("up", "15") + NoteXml("C3", 1, "quarter") +
+                                 NoteXml("B2", 1, "quarter") + line("stop", "15") + NoteXml("C4", 1, "quarter"),
+         {72, 48, 47, 60}},
+        {"a size of its own", line("down", "22") + NoteXml("A7", 2, "half") + line("stop", "22") +
+                                  NoteXml("A4", 2, "half"),
+         {105, 69}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(OnePart(FirstMeasure(c.Content)));
+        std::vector<int> keys;
+        auto notes = Notes(Measure(*score, 0, 0));
+        std::sort(notes.begin(), notes.end(), [](auto* a, auto* b) { return a->Position() < b->Position(); });
+        for (const qv::TQVNote* note : notes) keys.push_back(note->GetPlayKey());
+        EXPECT_EQ(keys, c.Keys);
+    }
 }
