@@ -347,6 +347,9 @@ TEST(MusicXMLCompletion, SuiteTransposingInstruments) {
             }
         EXPECT_EQ(written, (std::vector<int>{0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x60}));
     }
+    // Shown at their sounding pitches, the parts sound the same.
+    score->SetTransposedDisplay(true);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(PlayKeys(*score, p), scale) << "transposed display, part " << p;
 }
 
 // An octave line moves the notes of its own staff only.
