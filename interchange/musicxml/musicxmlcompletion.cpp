@@ -594,10 +594,11 @@ void TQVMusicXMLReader::PlaceColumnBarLines() {
 }
 
 // The parts' transpositions, the columns' keys and the parts' key marks.
-// A column's key is the concert key, from the first part that changes its key
-// there (or, for the first key, states one). Every part has a key mark of the
-// key it reads wherever its column has a key, and where it changes its key on
-// its own; a key stated again unchanged makes no mark.
+// A column's key is the concert key of the first part that changes its key
+// there (the parts start in C major); while the piece has no key yet, of the
+// first part that states one. Every part has a key mark of the key it reads
+// wherever its column has a key, and where it changes its key on its own; a
+// key stated again unchanged makes no mark.
 void TQVMusicXMLReader::PlaceKeys() {
     const int partCount = FPiece->GetPartCount();
     std::vector<std::vector<TKeyStatement>> keys(static_cast<size_t>(partCount));
@@ -654,12 +655,15 @@ void TQVMusicXMLReader::PlaceKeys() {
                 here[p] = &list[next[p]++];
             if (!here[p]) continue;
             TInForce& inForce = partKeys[p];
-            changed[p] = inForce.Kind != here[p]->Kind || inForce.Minor != here[p]->Minor || inForce.Mark != here[p]->Mark;
+            changed[p] =
+                inForce.Kind != here[p]->Kind || inForce.Minor != here[p]->Minor || inForce.Mark != here[p]->Mark;
             inForce = {true, here[p]->Kind, here[p]->Minor, here[p]->Mark};
         }
         int chosen = -1;
         for (int p = 0; p < partCount && chosen < 0; ++p)
-            if (here[p] && here[p]->Kind != FreeKey && (changed[p] || !columnKey.Set)) chosen = p;
+            if (here[p] && here[p]->Kind != FreeKey && changed[p]) chosen = p;
+        for (int p = 0; p < partCount && chosen < 0 && !columnKey.Set; ++p)
+            if (here[p] && here[p]->Kind != FreeKey) chosen = p;
         bool columnMark = false;
         bool cancelHere = false;
         if (chosen >= 0) {

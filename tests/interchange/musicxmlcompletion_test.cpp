@@ -241,12 +241,16 @@ TEST(MusicXMLCompletion, EveryPartKeepsItsKey) {
     auto score = ReadText(TwoParts(
         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("F4", 2, "half"), Key(0)),
         FirstMeasure(NoteXml("Bb3", 2, "half") + NoteXml("B3", 2, "half"), Key(-1))));
+    // The column takes the key of the first part whose key is not C major
+    // (a part in C, such as drums, leads no key); each part has its own mark.
     const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
     ASSERT_EQ(column.size(), 1u);
-    EXPECT_EQ(column[0]->Value(), 0);
-    const auto own = ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itKeySignature);
-    ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0]->Value(), 11);
+    EXPECT_EQ(column[0]->Value(), 11);
+    for (int p = 0; p < 2; ++p) {
+        const auto own = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0]->Value(), p == 0 ? 0 : 11);
+    }
     EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{72, 65}));
     EXPECT_EQ(PlayKeys(*score, 1), (std::vector<int>{58, 59}));
     // The B flat is in the part's key; the B natural is not.
@@ -387,7 +391,8 @@ TEST(MusicXMLCompletion, NotesUnderOctaveLinesSoundTheirPitches) {
         std::vector<int> Keys;
     };
     const TCase cases[] = {
-        {"an octave up", line("down", "8") + NoteXml("A5", 1, "quarter") + line("stop", "8") + NoteXml("C5", 3, "half", "<dot/>"),
+        {"an octave up",
+         line("down", "8") + NoteXml("A5", 1, "quarter") + line("stop", "8") + NoteXml("C5", 3, "half", "<dot/>"),
          {81, 72}},
         {"two octaves down", NoteXml("C5", 1, "quarter") + line("up", "15") + NoteXml("C3", 1, "quarter") +
                                  NoteXml("B2", 1, "quarter") + line("stop", "15") + NoteXml("C4", 1, "quarter"),
