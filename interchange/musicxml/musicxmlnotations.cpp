@@ -611,9 +611,26 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         const std::string_view sizeText = AttributeText(FIndex, Size, found);
         const int size = found ? ToInt(sizeText, 0) : 8;
         // Each staff has its own octave line: a new one ends the one open on
-        // its staff, a stop ends the line of its staff.
+        // its staff, a stop ends the line of its staff. Lines that ended stay
+        // known for the notes of other voices read after them.
         const int staff = DirectionStaff(FIndex);
-        auto onStaff = [&](const TOctaveShift& open) { return open.Part == FPart && open.Staff == staff; };
+        const int measure = FMeasure->Index();
+        std::erase_if(FOctaveShifts, [&](const TOctaveShift& line) {
+            return line.Part != FPart || (line.EndMeasure >= 0 && line.EndMeasure < measure);
+        });
+        auto openOn = [&](int onStaff) {
+            for (auto line = FOctaveShifts.rbegin(); line != FOctaveShifts.rend(); ++line)
+                if (line->EndMeasure < 0 && (onStaff < 0 || line->Staff == onStaff)) return &*line;
+            return static_cast<TOctaveShift*>(nullptr);
+        };
+        auto stop = [&](TOctaveShift* line) {
+            // The line reaches the notes that start before the stop; the note
+            // that starts where it stops is not under it.
+            const int span = SpanLength(line->Mark->GetMeasure(), line->Mark->Position(), FMeasure, FTime);
+            line->Mark->SetValueWord(static_cast<uint16_t>(std::max(span - 1, 0)));
+            line->EndMeasure = measure;
+            line->EndTick = FTime;
+        };
         if (Same(type, "up") || Same(type, "down")) {
             const bool down = Same(type, "down");
             TQVMark* mark = AddMark(itOctaveLine);
@@ -621,19 +638,14 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
-            std::erase_if(FOctaveShifts, onStaff);
-            FOctaveShifts.push_back({mark, staff, FPart});
+            if (TOctaveShift* open = openOn(staff)) stop(open);
+            FOctaveShifts.push_back({mark, staff, FPart, measure, FTime});
             FMark = mark;
         } else if (Same(type, "stop")) {
-            const auto open = std::find_if(FOctaveShifts.rbegin(), FOctaveShifts.rend(), onStaff);
-            if (open != FOctaveShifts.rend()) {
-                // The line reaches the notes that start before the stop; the
-                // note that starts where it stops is not under it.
-                TQVMark* mark = open->Mark;
-                const int span = SpanLength(mark->GetMeasure(), mark->Position(), FMeasure, FTime);
-                mark->SetValueWord(static_cast<uint16_t>(std::max(span - 1, 0)));
-                FOctaveShifts.erase(std::next(open).base());
-            }
+            // A stop that names no staff of an open line ends the part's last one.
+            TOctaveShift* open = openOn(staff);
+            if (!open) open = openOn(-1);
+            if (open) stop(open);
         }
         return;
     }

@@ -194,9 +194,14 @@ void TQVMusicXMLReader::ApplyTuplet(TQVItem* item, TQVMark* tuplet, int u, int s
 // Under an octave line of its staff the note is kept where it is written:
 // moved by the octaves the line gives back when it sounds.
 void TQVMusicXMLReader::ApplyOctaveShift(TQVNote* note) {
+    if (!FMeasure) return;
+    const auto place = std::make_pair(FMeasure->Index(), FNoteStart);
     const TOctaveShift* line = nullptr;
-    for (const TOctaveShift& open : FOctaveShifts)
-        if (open.Part == FPart && open.Staff == (note->VoiceCode() >> 4)) line = &open;
+    for (const TOctaveShift& candidate : FOctaveShifts)
+        if (candidate.Part == FPart && candidate.Staff == (note->VoiceCode() >> 4) &&
+            place >= std::make_pair(candidate.StartMeasure, candidate.StartTick) &&
+            (candidate.EndMeasure < 0 || place < std::make_pair(candidate.EndMeasure, candidate.EndTick)))
+            line = &candidate;
     if (!line) return;
     int octaves = 0;
     switch (line->Mark->Value()) {

@@ -246,11 +246,14 @@ private:
     TQVLyric* FLyric = nullptr;    // the current lyric or display text
     TQVLiga* FSlur = nullptr;
     TQVMark* FHairpin = nullptr;
-    // The octave lines open on each staff of the current part.
+    // The octave lines of the part being read, each on its staff, from where
+    // it starts to where it stops (EndMeasure -1 while it is open).
     struct TOctaveShift {
         TQVMark* Mark = nullptr;
         int Staff = 0;
         const TQVPart* Part = nullptr;
+        int StartMeasure = 0, StartTick = 0;
+        int EndMeasure = -1, EndTick = 0;
     };
     std::vector<TOctaveShift> FOctaveShifts;
     int DirectionStaff(int index) const;

@@ -400,14 +400,26 @@ TEST(MusicXMLCompletion, NotesUnderOctaveLinesSoundTheirPitches) {
         {"a size of its own", line("down", "22") + NoteXml("A7", 2, "half") + line("stop", "22") +
                                   NoteXml("A4", 2, "half"),
          {105, 69}},
+        {"another voice read after the stop",
+         line("down", "8") + NoteXml("A5", 2, "half") + line("stop", "8") + "<backup><duration>2</duration></backup>" +
+             NoteXml("C5", 2, "half", "<voice>2</voice>") + NoteXml("A5", 2, "half", "<voice>2</voice>"),
+         {72, 81, 81}},
+        {"a stop that names no staff",
+         "<direction><direction-type><octave-shift type=\"down\"/></direction-type><staff>2</staff></direction>" +
+             NoteXml("A5", 2, "half", "<staff>2</staff>") + line("stop", "8") +
+             NoteXml("A5", 2, "half", "<staff>2</staff>"),
+         {81, 81}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        auto score = ReadText(OnePart(FirstMeasure(c.Content)));
+        auto score = ReadText(OnePart(FirstMeasure(c.Content, "<staves>2</staves>")));
+        // By start, and by key among notes of one start.
+        std::vector<std::pair<int, int>> notes;
+        for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0)))
+            notes.push_back({note->Position(), note->GetPlayKey()});
+        std::sort(notes.begin(), notes.end());
         std::vector<int> keys;
-        auto notes = Notes(Measure(*score, 0, 0));
-        std::sort(notes.begin(), notes.end(), [](auto* a, auto* b) { return a->Position() < b->Position(); });
-        for (const qv::TQVNote* note : notes) keys.push_back(note->GetPlayKey());
+        for (const auto& note : notes) keys.push_back(note.second);
         EXPECT_EQ(keys, c.Keys);
     }
 }
