@@ -2,6 +2,12 @@
 // groups, the pick-up measure, system breaks and the places of texts.
 #include "musicxmltest.h"
 
+#include "interchange/musicxml/xmltags.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace qvtest;
 
 namespace {
@@ -421,5 +427,105 @@ TEST(MusicXMLCompletion, NotesUnderOctaveLinesSoundTheirPitches) {
         std::vector<int> keys;
         for (const auto& note : notes) keys.push_back(note.second);
         EXPECT_EQ(keys, c.Keys);
+    }
+}
+
+namespace {
+
+// The MIDI keys the pitched notes (not grace notes) of a document sound, by
+// part and measure and in ascending order, read from the document itself: its
+// pitches and, for a transposing part, its first transpose element.
+std::vector<std::vector<std::vector<int>>> SoundingKeysOfFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    qv::TQVTagList list;
+    list.Parse(std::move(bytes));
+    constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    std::vector<std::vector<std::vector<int>>> parts;
+    int transposition = 0;
+    bool transposed = false, inTranspose = false;
+    struct TNote {
+        bool Open = false, Grace = false, Pitched = false, Whole = true;
+        int Step = 0, Alter = 0, Octave = 0;
+    } note;
+    auto finish = [&] {
+        if (note.Open && !note.Grace && note.Pitched && note.Whole && !parts.empty() && !parts.back().empty())
+            parts.back().back().push_back(Semitones[note.Step] + note.Alter + 12 * (note.Octave + 1) + transposition);
+        note = {};
+    };
+    for (const qv::TQVTag& tag : list.Tags()) {
+        if (tag.IsAttribute) continue;
+        const std::string text(tag.Text);
+        switch (tag.Id) {
+        case qv::XmlId::Part:
+            if (tag.Level != 2) break;
+            finish();
+            parts.emplace_back();
+            transposition = 0;
+            transposed = false;
+            break;
+        case qv::XmlId::Measure:
+            finish();
+            if (!parts.empty()) parts.back().emplace_back();
+            break;
+        case qv::XmlId::Note:
+            finish();
+            note.Open = true;
+            break;
+        case qv::XmlId::Grace: note.Grace = true; break;
+        case qv::XmlId::Pitch: note.Pitched = true; break;
+        case qv::XmlId::Step: note.Step = std::string("CDEFGAB").find(text.empty() ? 'C' : text[0]) % 7; break;
+        case qv::XmlId::Alter: {
+            const double alter = std::stod(text);
+            note.Whole = alter == static_cast<int>(alter);
+            note.Alter = static_cast<int>(alter);
+            break;
+        }
+        case qv::XmlId::Octave: note.Octave = std::stoi(text); break;
+        case qv::XmlId::Transpose:
+            inTranspose = !transposed;
+            transposed = true;
+            break;
+        case qv::XmlId::Chromatic:
+            if (inTranspose) transposition += std::stoi(text);
+            break;
+        case qv::XmlId::OctaveChange:
+            if (inTranspose) transposition += 12 * std::stoi(text);
+            break;
+        case qv::XmlId::Attributes: inTranspose = false; break;
+        default: break;
+        }
+    }
+    finish();
+    for (auto& part : parts)
+        for (auto& keys : part) std::sort(keys.begin(), keys.end());
+    return parts;
+}
+
+} // namespace
+
+// Every pitched note of these files sounds the pitch the file gives it: in
+// every key, with naturals and accidentals, under octave lines, in
+// transposing parts and in parts whose staves have different keys.
+TEST(MusicXMLCompletion, SuiteNotesSoundTheFilesPitches) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    for (const char* name : {"01a-Pitches-Pitches.xml", "01b-Pitches-Intervals.xml", "01c-Pitches-NoVoiceElement.xml",
+                             "01e-Pitches-EditorialCautionaryAccidentals.xml", "13a-KeySignatures.xml",
+                             "13b-KeySignatures-ChurchModes.xml", "13e-KeySignatures-MidMeasure-Change.xml",
+                             "31a-Directions.xml", "33d-Spanners-OctaveShifts.xml", "43b-MultiStaff-DifferentKeys.xml",
+                             "72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml"}) {
+        SCOPED_TRACE(name);
+        const auto expected = SoundingKeysOfFile(SuiteFolder() / name);
+        auto score = ReadSuite(name);
+        ASSERT_EQ(Piece(*score)->GetPartCount(), static_cast<int>(expected.size()));
+        for (int p = 0; p < Piece(*score)->GetPartCount(); ++p) {
+            ASSERT_EQ(Part(*score, p)->GetMeasureCount(), static_cast<int>(expected[p].size()));
+            for (int m = 0; m < Part(*score, p)->GetMeasureCount(); ++m) {
+                std::vector<int> keys;
+                for (const qv::TQVNote* note : Notes(Measure(*score, p, m))) keys.push_back(note->GetPlayKey());
+                std::sort(keys.begin(), keys.end());
+                EXPECT_EQ(keys, expected[p][m]) << "part " << p << ", measure " << m;
+            }
+        }
     }
 }
