@@ -123,10 +123,11 @@ void TNoteHead::Run() {
     // The sounding key (a synchronized part's tablature staff keeps what the
     // standard staff computed).
     if (!(tablature && FPart.IsSynchronized())) {
+        // The transposed display shows the sounding pitch itself.
         const uint8_t pitch = FNote.GetPitchByte(FState.TransposedDisplay);
         const int alteration = FState.TransposedDisplay ? FState.WrittenAlteration : FState.Alteration;
-        int key = FState.HarmonicKey >= 0 ? FState.HarmonicKey
-                                           : NaturalKey(pitch) + alteration + FState.Transposition;
+        const int transposition = FState.TransposedDisplay ? 0 : FState.Transposition;
+        int key = FState.HarmonicKey >= 0 ? FState.HarmonicKey : NaturalKey(pitch) + alteration + transposition;
         FNote.FAlteration = alteration < 0 ? 2 : alteration > 0 ? 1 : 0;
         if (FNote.Data().U8(NoteRec::HeadStyle) == 3) key += 12;
         FNote.PlayKey = PlayableKey(key);

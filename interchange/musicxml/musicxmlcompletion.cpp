@@ -86,6 +86,7 @@ struct TAlterations {
 // The accidental kind that writes an alteration of -4..4 quarter tones.
 int AccidentalCode(int alteration) {
     switch (alteration) {
+    case 0: return 4;
     case 1: return 102;
     case 2: return 2;
     case 3: return 104;
@@ -100,6 +101,7 @@ int AccidentalCode(int alteration) {
 
 bool StatesAlteration(int kind, int alteration) {
     switch (alteration) {
+    case 0: return kind == 4;
     case -4: return kind == 1;
     case -3: return kind == 103;
     case -2: return kind == 0 || kind == 5;
@@ -129,6 +131,25 @@ int LengthOf(uint16_t value) {
     return denominator == 0 ? 512 : (value >> 8) * 512 / denominator;
 }
 
+// The key a part transposed by Semitones reads for a key: the fifths move
+// against the transposition, so that a part at -2 reads 2 sharps as 4; the
+// concert key of a part's key is its key moved by -Semitones.
+uint8_t TransposedKey(uint8_t key, int semitones) {
+    if (key >= FreeKey) return key;
+    const int f = semitones % 12;
+    if (f == 0) return key;
+    int n;
+    if (semitones % 2 != 0) n = f > 0 ? 6 - f : -6 - f;
+    else if (f < -6) n = -(f + 12);
+    else if (f > 6) n = -(f - 12);
+    else n = -f;
+    int sharps = key <= 10 ? key : -(key - 10);
+    sharps += n;
+    if (sharps > 7) sharps -= 12;
+    if (sharps < -7) sharps += 12;
+    return static_cast<uint8_t>(sharps >= 0 ? sharps : 10 - sharps);
+}
+
 } // namespace
 
 void TQVMusicXMLReader::Complete() {
@@ -141,6 +162,7 @@ void TQVMusicXMLReader::Complete() {
         start->SetValueWord(1);
         start->SetOffsetY(TQVViewStyle::vsAll, -140);
 
+        PlaceKeys();
         for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
         CompleteGraceGroups();
         ApplyPendingOffsets();
@@ -149,7 +171,8 @@ void TQVMusicXMLReader::Complete() {
         if (!FExplicitBreak) AddSystemBreaks();
         LayoutColumns();
         FinishMeasures();
-        ApplyColumnKeys();
+        PlaceColumnBarLines();
+        SpellTransposedPitches();
     } catch (...) {
         // What the pass did so far stays; the piece is read.
     }
@@ -197,26 +220,30 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
     TPartState* state = PartState(part);
     FPart = part;
     TAlterations alterations;
-    uint8_t key = 0;
-    const TQVMark* freeKey = nullptr;
     const bool drums = part->Channel() == 9;
+
+    // The keys the part reads, in the order of their places.
+    std::vector<TKeyStatement> keys = state->Keys;
+    std::stable_sort(keys.begin(), keys.end(), [](const TKeyStatement& a, const TKeyStatement& b) {
+        return std::tie(a.Measure, a.Tick) < std::tie(b.Measure, b.Tick);
+    });
+    auto keyAt = [&](int measure, int tick) -> const TKeyStatement* {
+        const auto after = std::upper_bound(keys.begin(), keys.end(), std::make_pair(measure, tick),
+                                            [](const std::pair<int, int>& place, const TKeyStatement& key) {
+                                                return place < std::make_pair(key.Measure, key.Tick);
+                                            });
+        return after == keys.begin() ? nullptr : &*std::prev(after);
+    };
+    const TKeyStatement* key = nullptr;
+    auto resetTo = [&](const TKeyStatement* inForce) {
+        key = inForce;
+        alterations.Reset(key ? key->Kind : 0, key ? key->Mark : nullptr);
+    };
 
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
-        // The key in force: the part's own in this measure, else the column's.
-        if (const auto own = state->OwnKeys.find(m); own != state->OwnKeys.end()) {
-            key = own->second.first;
-            freeKey = own->second.second;
-        } else if (const TQVColumn* column = FPiece->GetColumn(m)) {
-            for (const TQVItem* item : column->Items())
-                if (item->ItemType() == itKeySignature) {
-                    key = static_cast<const TQVMark*>(item)->Value();
-                    freeKey = key == FreeKey ? static_cast<const TQVMark*>(item) : nullptr;
-                    break;
-                }
-        }
         // Accidentals hold until the bar line.
-        alterations.Reset(key, freeKey);
+        resetTo(keyAt(m, 0));
         const int measureLength = MeasureLength(measure);
 
         for (int i = 0; i < measure->GetItemCount();) {
@@ -231,13 +258,10 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 item->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
                 break;
             }
-            case itKeySignature:
-                key = static_cast<TQVMark*>(item)->Value();
-                freeKey = static_cast<TQVMark*>(item);
-                alterations.Reset(key, freeKey);
-                break;
             case itNote: {
                 auto* note = static_cast<TQVNote*>(item);
+                // A key change within the measure starts the accidentals anew.
+                if (const TKeyStatement* inForce = keyAt(m, note->Position()); inForce != key) resetTo(inForce);
                 TQVMark* tuplet = FindTupletAt(measure, note->VoiceCode(), note->Position());
                 if (note->Duration() == 0) {
                     DeleteItem(note);
@@ -259,10 +283,12 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 const int index = (pitch >> 4) * 16 + (pitch & 15);
                 const uint8_t written = note->FConcertAccidental;
                 int alteration = (written & 0x3F) * ((written & 0x40) ? -1 : 1);
-                if ((pitch & 15) > 6 || index >= static_cast<int>(alterations.Steps.size())) alteration = 0;
-                else if (alteration == alterations.Steps[index]) alteration = 0;
-                else if (alteration == 0) alterations.Steps[index] = 0; // a natural cancels what was in force
-                if (alteration != 0) {
+                // A pitch that differs from what the key and the accidentals
+                // before it give is written with its accidental, a natural too.
+                bool needed = false;
+                if ((pitch & 15) <= 6 && index < static_cast<int>(alterations.Steps.size()))
+                    needed = alteration != alterations.Steps[index];
+                if (needed) {
                     bool stated = false;
                     for (const TQVItem* child : note->Children())
                         if (child->ItemType() == itAccidental &&
@@ -272,6 +298,8 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     if (!stated && code4 >= 0)
                         static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(code4));
                     alterations.Steps[index] = static_cast<int8_t>(std::clamp(alteration, -63, 63));
+                } else {
+                    alteration = 0;
                 }
                 note->FConcertAccidental =
                     static_cast<uint8_t>(alteration >= 0 ? alteration : (std::min(-alteration, 63) | 0x40));
@@ -553,19 +581,132 @@ void TQVMusicXMLReader::FinishMeasures() {
     }
 }
 
-void TQVMusicXMLReader::ApplyColumnKeys() {
+// The bar-line marks of a column stand at the end of its measure.
+void TQVMusicXMLReader::PlaceColumnBarLines() {
     const TQVPart* first = FPiece->GetPart(0);
     if (!first) return;
     for (int i = 0; i < first->GetMeasureCount(); ++i) {
         TQVColumn* column = FPiece->GetColumn(i);
         if (!column) continue;
-        bool hasKey = false;
-        for (TQVItem* item : column->Items()) {
-            if (item->ItemType() == itKeySignature) hasKey = true;
+        for (TQVItem* item : column->Items())
             if (item->ItemType() >= itRepeatEnd && item->ItemType() <= itPieceEnd)
                 static_cast<TQVMark*>(item)->SetPosition(static_cast<uint16_t>(MeasureLength(first->GetMeasure(i))));
+    }
+}
+
+// The parts' transpositions, the columns' keys and the parts' key marks.
+// A column's key is the concert key of the first part that changes its key
+// there (the parts start in C major); while the piece has no key yet, of the
+// first part that states one. Every part has a key mark of the key it reads
+// wherever its column has a key, and where it changes its key on its own; a
+// key stated again unchanged makes no mark.
+void TQVMusicXMLReader::PlaceKeys() {
+    const int partCount = FPiece->GetPartCount();
+    std::vector<std::vector<TKeyStatement>> keys(static_cast<size_t>(partCount));
+    std::vector<int> transpositions(static_cast<size_t>(partCount), 0);
+    std::set<std::pair<int, int>> places;
+    for (int p = 0; p < partCount; ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        TPartState* state = PartState(part);
+        if (!state) continue;
+        keys[p] = state->Keys;
+        std::stable_sort(keys[p].begin(), keys[p].end(), [](const TKeyStatement& a, const TKeyStatement& b) {
+            return std::tie(a.Measure, a.Tick) < std::tie(b.Measure, b.Tick);
+        });
+        for (const TKeyStatement& key : keys[p]) places.insert({key.Measure, key.Tick});
+        const int semitones = state->Chromatic + 12 * state->OctaveChange;
+        transpositions[p] = semitones;
+        if (semitones == 0) continue;
+        // The model re-applies the keys of the columns to a transposed part;
+        // the keys of its own the reader made stay as they were read.
+        std::vector<std::pair<uint8_t, uint8_t>> own;
+        for (const TKeyStatement& key : keys[p])
+            if (key.Mark) own.push_back({key.Mark->Value(), key.Mark->GetViewFlags(TQVViewStyle::vsComposition)});
+        part->SetTransposition({TQVTransposeEntry{0, static_cast<int16_t>(std::clamp(semitones, -127, 127))}}, nullptr);
+        size_t k = 0;
+        for (const TKeyStatement& key : keys[p]) {
+            if (!key.Mark) continue;
+            key.Mark->SetValue(own[k].first);
+            key.Mark->SetViewFlags(TQVViewStyle::vsAll, own[k].second);
+            ++k;
         }
-        if (hasKey) FPiece->ApplyKeySignature(i, nullptr);
+    }
+
+    struct TInForce {
+        bool Set = false;
+        uint8_t Kind = 0;
+        bool Minor = false;
+        const TQVMark* Mark = nullptr;
+    };
+    auto flagsOf = [&](bool minor, bool cancelHere) {
+        uint8_t flags = minor ? (FScore.FKeyFlags | 1) : (FScore.FKeyFlags & ~1);
+        if (cancelHere) flags |= 0x20;
+        return static_cast<uint8_t>(flags);
+    };
+    // A part reads C major until it states a key.
+    std::vector<TInForce> partKeys(static_cast<size_t>(partCount), TInForce{true});
+    std::vector<size_t> next(static_cast<size_t>(partCount), 0);
+    TInForce columnKey;
+    for (const auto& [m, tick] : places) {
+        std::vector<const TKeyStatement*> here(static_cast<size_t>(partCount), nullptr);
+        std::vector<bool> changed(static_cast<size_t>(partCount), false);
+        for (int p = 0; p < partCount; ++p) {
+            std::vector<TKeyStatement>& list = keys[p];
+            while (next[p] < list.size() && list[next[p]].Measure == m && list[next[p]].Tick == tick)
+                here[p] = &list[next[p]++];
+            if (!here[p]) continue;
+            TInForce& inForce = partKeys[p];
+            changed[p] =
+                inForce.Kind != here[p]->Kind || inForce.Minor != here[p]->Minor || inForce.Mark != here[p]->Mark;
+            inForce = {true, here[p]->Kind, here[p]->Minor, here[p]->Mark};
+        }
+        int chosen = -1;
+        for (int p = 0; p < partCount && chosen < 0; ++p)
+            if (here[p] && here[p]->Kind != FreeKey && changed[p]) chosen = p;
+        for (int p = 0; p < partCount && chosen < 0 && !columnKey.Set; ++p)
+            if (here[p] && here[p]->Kind != FreeKey) chosen = p;
+        bool columnMark = false;
+        bool cancelHere = false;
+        if (chosen >= 0) {
+            const uint8_t concert = TransposedKey(here[chosen]->Kind, -transpositions[chosen]);
+            const bool minor = here[chosen]->Minor;
+            cancelHere = here[chosen]->CancelHere;
+            if (!columnKey.Set || columnKey.Kind != concert || columnKey.Minor != minor) {
+                auto* mark = static_cast<TQVMark*>(CreateItem(itKeySignature, FPiece->EnsureColumn(m)));
+                mark->SetViewFlags(TQVViewStyle::vsAll, flagsOf(minor, cancelHere));
+                mark->SetValue(concert);
+                mark->SetPosition(static_cast<uint16_t>(tick));
+                columnKey = {true, concert, minor, nullptr};
+                columnMark = true;
+            }
+        }
+        for (int p = 0; p < partCount; ++p) {
+            const TInForce& inForce = partKeys[p];
+            if (!columnMark && !changed[p]) continue;
+            const bool cancel = here[p] ? here[p]->CancelHere : cancelHere;
+            if (inForce.Mark) {
+                // A key of its own has its mark from the reading.
+                if (here[p] && here[p]->Mark)
+                    here[p]->Mark->SetViewFlags(TQVViewStyle::vsAll, flagsOf(inForce.Minor, cancel));
+                continue;
+            }
+            TQVPart* part = FPiece->GetPart(p);
+            if (m >= part->GetMeasureCount()) continue;
+            auto* mark = static_cast<TQVMark*>(CreateItem(itKeySignature, part->GetMeasure(m)));
+            mark->SetViewFlags(TQVViewStyle::vsAll, flagsOf(inForce.Minor, cancel));
+            mark->SetValue(inForce.Kind);
+            mark->SetPosition(static_cast<uint16_t>(tick));
+        }
+    }
+}
+
+// A transposed part's notes keep the pitches its players read; their
+// sounding pitches, for the transposed display, are spelled in the columns'
+// keys.
+void TQVMusicXMLReader::SpellTransposedPitches() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        if (part->GetTransposition(-1) != 0) part->UpdateTransposedPitches(nullptr, 0);
     }
 }
 

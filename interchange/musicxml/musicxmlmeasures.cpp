@@ -257,10 +257,19 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
     case StaffLines: {
         if (parent != StaffDetails || !FMeasure) return;
         MapVoiceToStaff(0);
+        const auto lines = Clamped<uint8_t>(ToInt(value, 5), 0, 12);
+        const int staffIndex = std::clamp(FNumber - 1, 0, MaxStaves - 1);
+        if (FMeasure->Index() == 0 && FTime == 0) {
+            // The lines a staff starts with are the staff's own.
+            if (TQVStaff* staff = FPart ? FPart->GetStaff(staffIndex) : nullptr) staff->SetLineCount(lines);
+            return;
+        }
+        // A change later on is a line-count mark, which stands for every
+        // staff of the part.
         auto* mark = static_cast<TQVMark*>(CreateItem(itStaffLines, FMeasure));
         mark->SetPosition(static_cast<uint16_t>(FTime));
-        mark->SetValueWord(Clamped<uint16_t>(ToInt(value, 5), 0, 12));
-        mark->Data().SetU8(MarkRec::VoiceCode, Clamped<uint8_t>(FNumber - 1, 0, MaxStaves - 1) << 4);
+        mark->SetValueWord(lines);
+        mark->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staffIndex << 4));
         return;
     }
     case StaffTuning:
@@ -330,57 +339,84 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
 
 // --- key signatures ------------------------------------------------------------------
 
+// Every key a part states is noted with its measure and tick; the completion
+// pass makes the column's keys and the part's own key marks from them. A key
+// of its own (key-step) gets its mark in the part's measure at once, since
+// its entries are written into it.
+TQVMusicXMLReader::TKeyStatement* TQVMusicXMLReader::CurrentKeyStatement() {
+    TPartState* state = PartState(FPart);
+    if (!state || state->Keys.empty() || FKeyIgnored || !FKeyStated) return nullptr;
+    return &state->Keys.back();
+}
+
 void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
     const std::string_view value = Trim(tag.Text);
     switch (tag.Id) {
-    case Key:
+    case Key: {
         if (parent != Attributes) return;
         SetContext(tag.Id);
         FKeyMark = nullptr;
-        FKeyMarkOwn = false;
         FKeySteps = 0;
         FKeyOctave = 5;
+        FKeyStated = false;
+        FKeyCancelHere = false;
+        // The model keeps one key per part: a key for a staff other than the
+        // first leaves the part's key as it is (its notes keep their pitches
+        // through their accidentals).
+        bool found = false;
+        const std::string_view number = AttributeText(FIndex, Number, found);
+        FKeyIgnored = found && ToInt(number, 1) > 1;
         return;
+    }
+    case Cancel: {
+        if (parent != Key) return;
+        // The naturals stand before the new key, unless they go before the
+        // bar line (at the end of the measure before).
+        bool found = false;
+        const std::string_view location = Trim(AttributeText(FIndex, Location, found));
+        FKeyCancelHere = !Same(location, "before-barline");
+        return;
+    }
     case Fifths: {
-        if (parent != Key || !FMeasure) return;
+        if (parent != Key || !FMeasure || FKeyIgnored) return;
+        TPartState* state = PartState(FPart);
+        if (!state) return;
         const int fifths = std::clamp(ToInt(value, 1), -7, 7);
-        const uint8_t kind = static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths);
-        // The column keeps one key signature at a time; every part notes the
-        // key it states itself for its accidentals.
-        TQVColumn* column = CurrentColumn();
-        TQVMark* mark = nullptr;
-        for (TQVItem* item : column->Items())
-            if (item->ItemType() == itKeySignature && static_cast<TQVMark*>(item)->Position() == FNoteStart)
-                mark = static_cast<TQVMark*>(item);
-        FKeyMarkOwn = !mark;
-        if (!mark) {
-            mark = static_cast<TQVMark*>(CreateItem(itKeySignature, column));
-            mark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
-            mark->SetValue(kind);
-            mark->SetPosition(static_cast<uint16_t>(FNoteStart));
-        }
-        FKeyMark = mark;
-        PartState(FPart)->OwnKeys[FMeasure->Index()] = {kind, nullptr};
+        TKeyStatement statement;
+        statement.Measure = FMeasure->Index();
+        statement.Tick = FTime;
+        statement.Kind = static_cast<uint8_t>(fifths >= 0 ? fifths : 10 - fifths);
+        statement.Minor = (FScore.FKeyFlags & 1) != 0;
+        statement.CancelHere = FKeyCancelHere;
+        state->Keys.push_back(statement);
+        FKeyStated = true;
         return;
     }
-    case Mode: {
-        if (parent != Key || !FKeyMark || !FKeyMarkOwn) return;
-        const uint8_t flags = FKeyMark->GetViewFlags(TQVViewStyle::vsComposition);
-        FKeyMark->SetViewFlags(TQVViewStyle::vsAll, Same(value, "minor") ? (flags | 1) : (flags & ~1));
+    case Mode:
+        if (parent != Key) return;
+        if (TKeyStatement* statement = CurrentKeyStatement()) statement->Minor = Same(value, "minor");
         return;
-    }
     case KeyStep: {
-        if (parent != Key || !FMeasure) return;
+        if (parent != Key || !FMeasure || FKeyIgnored) return;
         if (++FKeySteps > 7) return;
         if (!FKeyMark) {
+            TPartState* state = PartState(FPart);
+            if (!state) return;
             FKeyMark = static_cast<TQVMark*>(CreateItem(itKeySignature, FMeasure));
             FKeyMark->SetViewFlags(TQVViewStyle::vsAll, FScore.FKeyFlags);
             FKeyMark->SetValue(FreeKey);
-            FKeyMark->SetPosition(static_cast<uint16_t>(FNoteStart));
-            FKeyMarkOwn = true;
-            PartState(FPart)->OwnKeys[FMeasure->Index()] = {FreeKey, FKeyMark};
+            FKeyMark->SetPosition(static_cast<uint16_t>(FTime));
+            TKeyStatement statement;
+            statement.Measure = FMeasure->Index();
+            statement.Tick = FTime;
+            statement.Kind = FreeKey;
+            statement.Minor = (FScore.FKeyFlags & 1) != 0;
+            statement.CancelHere = FKeyCancelHere;
+            statement.Mark = FKeyMark;
+            state->Keys.push_back(statement);
+            FKeyStated = true;
         }
         std::vector<uint16_t>& entries = FKeyMark->ExtraBlock();
         if (entries.size() < 7) entries.resize(7, 0);
@@ -409,6 +445,41 @@ void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
         entries[n - 1] = static_cast<uint16_t>((entries[n - 1] & 0x0FFF) | ((FKeyOctave + 1) & 15) << 12);
         return;
     }
+    default: return;
+    }
+}
+
+// --- transposing parts ---------------------------------------------------------------
+
+// The part's transposition is the first transpose element it states for its
+// first staff: chromatic steps and octaves, in semitones from the written
+// pitch to the sounding one. The diatonic steps are not kept: the written
+// pitches are spelled by the key.
+void TQVMusicXMLReader::HandleTranspose(const TQVTag& tag) {
+    using namespace XmlId;
+    const uint16_t parent = Parent();
+    TPartState* state = PartState(FPart);
+    switch (tag.Id) {
+    case Transpose: {
+        if (parent != Attributes) return;
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view number = AttributeText(FIndex, Number, found);
+        FTransposeRead = state && !state->Transposed && !(found && ToInt(number, 1) > 1);
+        if (FTransposeRead) state->Transposed = true;
+        return;
+    }
+    case Chromatic: {
+        // Semitones, possibly with a fraction the model cannot hold.
+        double chromatic = 0;
+        if (parent == Transpose && FTransposeRead && state && TryFloat(tag.Text, chromatic))
+            state->Chromatic = static_cast<int>(std::lround(std::clamp(chromatic, -127.0, 127.0)));
+        return;
+    }
+    case OctaveChange:
+        if (parent == Transpose && FTransposeRead && state)
+            state->OctaveChange = std::clamp(ToInt(Trim(tag.Text), 0), -10, 10);
+        return;
     default: return;
     }
 }

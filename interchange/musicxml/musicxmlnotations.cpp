@@ -650,6 +650,27 @@ void TQVMusicXMLReader::AddRehearsal(std::string_view text, std::string_view enc
     FMark = nullptr;
 }
 
+// The staff (0 for the first) a direction names in its staff element, for
+// the element at Index within the direction.
+int TQVMusicXMLReader::DirectionStaff(int index) const {
+    const std::vector<TQVTag>& tags = *FTags;
+    int direction = -1;
+    for (int i = index, level = tags[index].Level; i >= 0; --i) {
+        if (tags[i].IsAttribute || tags[i].Level >= level) continue;
+        level = tags[i].Level;
+        if (tags[i].Id == XmlId::Direction) {
+            direction = i;
+            break;
+        }
+    }
+    if (direction < 0) return 0;
+    const int level = tags[direction].Level;
+    for (int i = direction + 1; i < static_cast<int>(tags.size()) && tags[i].Level > level; ++i)
+        if (!tags[i].IsAttribute && tags[i].Level == level + 1 && tags[i].Id == XmlId::Staff)
+            return std::clamp(ToInt(Trim(tags[i].Text), 1) - 1, 0, MaxStaves - 1);
+    return 0;
+}
+
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -785,6 +806,27 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         const std::string_view type = Trim(AttributeText(FIndex, Type, found));
         const std::string_view sizeText = AttributeText(FIndex, Size, found);
         const int size = found ? ToInt(sizeText, 0) : 8;
+        // Each staff has its own octave line: a new one ends the one open on
+        // its staff, a stop ends the line of its staff. Lines that ended stay
+        // known for the notes of other voices read after them.
+        const int staff = DirectionStaff(FIndex);
+        const int measure = FMeasure->Index();
+        std::erase_if(FOctaveShifts, [&](const TOctaveShift& line) {
+            return line.Part != FPart || (line.EndMeasure >= 0 && line.EndMeasure < measure);
+        });
+        auto openOn = [&](int onStaff) {
+            for (auto line = FOctaveShifts.rbegin(); line != FOctaveShifts.rend(); ++line)
+                if (line->EndMeasure < 0 && (onStaff < 0 || line->Staff == onStaff)) return &*line;
+            return static_cast<TOctaveShift*>(nullptr);
+        };
+        auto stop = [&](TOctaveShift* line) {
+            // The line reaches the notes that start before the stop; the note
+            // that starts where it stops is not under it.
+            const int span = SpanLength(line->Mark->GetMeasure(), line->Mark->Position(), FMeasure, FTime);
+            line->Mark->SetValueWord(static_cast<uint16_t>(std::max(span - 1, 0)));
+            line->EndMeasure = measure;
+            line->EndTick = FTime;
+        };
         if (Same(type, "up") || Same(type, "down")) {
             const bool down = Same(type, "down");
             TQVMark* mark = AddMark(itOctaveLine);
@@ -792,13 +834,14 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
-            FOctaveShiftSize = size == 15 || size == 8 ? 0 : std::clamp(size, 0, 255);
-            FOctaveShift = mark;
+            if (TOctaveShift* open = openOn(staff)) stop(open);
+            FOctaveShifts.push_back({mark, staff, FPart, measure, FTime});
             FMark = mark;
-        } else if (Same(type, "stop") && FOctaveShift) {
-            FOctaveShift->SetValueWord(
-                static_cast<uint16_t>(SpanLength(FOctaveShift->GetMeasure(), FOctaveShift->Position(), FMeasure, FTime)));
-            FOctaveShift = nullptr;
+        } else if (Same(type, "stop")) {
+            // A stop that names no staff of an open line ends the part's last one.
+            TOctaveShift* open = openOn(staff);
+            if (!open) open = openOn(-1);
+            if (open) stop(open);
         }
         return;
     }

@@ -277,7 +277,7 @@ void TQVMusicXMLReader::FinishNote() {
         // A grace note takes no time: it keeps its place and the cursor.
         const auto info = FNoteInfo.find(note);
         if (info != FNoteInfo.end() && info->second.Grace) {
-            if (FOctaveShift) ApplyOctaveShift(note);
+            if (!FOctaveShifts.empty()) ApplyOctaveShift(note);
             return;
         }
     }
@@ -331,7 +331,7 @@ void TQVMusicXMLReader::FinishNote() {
         std::erase_if(FOpenTuplets, [&](const TOpenTuplet& open) { return open.VoiceCode == voiceCode; });
     }
     if (note) {
-        if (FOctaveShift) ApplyOctaveShift(note);
+        if (!FOctaveShifts.empty()) ApplyOctaveShift(note);
         SplitLongNote(note);
     }
 }
@@ -497,23 +497,29 @@ void TQVMusicXMLReader::SplitLongNote(TQVNote* note) {
     if (tiedOn) AddTie(previous);
 }
 
-// Under an octave line the note is kept where it is written.
+// Under an octave line of its staff the note is kept where it is written:
+// moved by the octaves the line gives back when it sounds.
 void TQVMusicXMLReader::ApplyOctaveShift(TQVNote* note) {
-    const int size = FOctaveShiftSize;
-    auto sized = [&] { return 12 * (size / 7) + MajorScaleSemitones(size % 7 - 1); };
-    int shift = 0;
-    switch (FOctaveShift->Value()) {
-    case 0: shift = size != 0 ? -sized() : -12; break;
-    case 1: shift = size != 0 ? sized() : 12; break;
-    case 2: shift = -24; break;
-    case 3: shift = 24; break;
+    if (!FMeasure) return;
+    const auto place = std::make_pair(FMeasure->Index(), FNoteStart);
+    const TOctaveShift* line = nullptr;
+    for (const TOctaveShift& candidate : FOctaveShifts)
+        if (candidate.Part == FPart && candidate.Staff == (note->VoiceCode() >> 4) &&
+            place >= std::make_pair(candidate.StartMeasure, candidate.StartTick) &&
+            (candidate.EndMeasure < 0 || place < std::make_pair(candidate.EndMeasure, candidate.EndTick)))
+            line = &candidate;
+    if (!line) return;
+    int octaves = 0;
+    switch (line->Mark->Value()) {
+    case 0: octaves = -1; break;
+    case 1: octaves = 1; break;
+    case 2: octaves = -2; break;
+    case 3: octaves = 2; break;
     default: return;
     }
-    static constexpr std::array<uint8_t, 12> SemitoneSteps = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
     const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
-    const int step = std::min(pitch & 15, 6);
-    const int n = std::clamp(12 * (pitch >> 4) + StepSemitones[step] + shift, 0, 119);
-    note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((n / 12) << 4 | SemitoneSteps[n % 12]));
+    const int octave = std::clamp((pitch >> 4) + octaves, 0, 9);
+    note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(octave << 4 | (pitch & 15)));
 }
 
 void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {

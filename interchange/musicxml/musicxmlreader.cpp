@@ -218,7 +218,8 @@ void TQVMusicXMLReader::Handle(int index) {
     case Clef: case Sign: case ClefOctaveChange:
         HandleAttributes(tag);
         return;
-    case Key: case Fifths: case Mode: case KeyStep: case KeyAlter: case KeyOctave: HandleKey(tag); return;
+    case Key: case Fifths: case Mode: case KeyStep: case KeyAlter: case KeyOctave: case Cancel: HandleKey(tag); return;
+    case Transpose: case Chromatic: case OctaveChange: HandleTranspose(tag); return;
     case Time: case Symbol: case Beats: case BeatType: case SenzaMisura: HandleTime(tag); return;
 
     // Notes.
@@ -298,7 +299,7 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
     ForgetPointer(FLyric, item);
     ForgetPointer(FSlur, item);
     ForgetPointer(FHairpin, item);
-    ForgetPointer(FOctaveShift, item);
+    std::erase_if(FOctaveShifts, [&](const TOctaveShift& shift) { return WithinItem(shift.Mark, item); });
     ForgetPointer(FBracketMark, item);
     ForgetPointer(FTrill, item);
     ForgetPointer(FHammerOn, item);

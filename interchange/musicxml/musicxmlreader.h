@@ -83,6 +83,7 @@ private:
     void HandleMeasures(const TQVTag& tag);      // musicxmlmeasures.cpp
     void HandleAttributes(const TQVTag& tag);
     void HandleKey(const TQVTag& tag);
+    void HandleTranspose(const TQVTag& tag);
     void HandleTime(const TQVTag& tag);
     void HandleNotes(const TQVTag& tag);         // musicxmlnotes.cpp
     void HandleNotations(const TQVTag& tag);     // musicxmlnotations.cpp
@@ -113,6 +114,8 @@ private:
     void ReadBeats(const TQVTag& tag);
     void ReadBeatType(const TQVTag& tag);
     TQVMark* FindColumnMark(TQVColumn* column, uint8_t type) const;
+    struct TKeyStatement;
+    TKeyStatement* CurrentKeyStatement();
 
     // --- notes (musicxmlnotes.cpp) -------------------------------------------------
     // A time in quarter notes, kept as a fraction so that the durations of
@@ -192,7 +195,9 @@ private:
     void AddSystemBreaks();
     void LayoutColumns();
     void FinishMeasures();
-    void ApplyColumnKeys();
+    void PlaceColumnBarLines();
+    void PlaceKeys();
+    void SpellTransposedPitches();
     void SetSlurGeometry(TQVNote* note, int start);
     uint8_t MapVoiceToStaff(uint8_t code);
 
@@ -217,8 +222,19 @@ private:
     TQVMeasure* FMeasure = nullptr;
     int FPartElements = 0;
 
+    // A key a part states: where, its kind (and for a key of its own the
+    // mark that holds its entries), its mode and where its naturals go.
+    struct TKeyStatement {
+        int Measure = 0;
+        int Tick = 0;
+        uint8_t Kind = 0;
+        bool Minor = false;
+        bool CancelHere = false; // naturals before the new key, not at the previous bar line
+        TQVMark* Mark = nullptr;
+    };
     // Per part: its identifier, its measure lengths and their running sums,
-    // the voices by MusicXML voice number, and the keys it stated itself.
+    // the voices by MusicXML voice number, the keys it stated in reading
+    // order and its transposition.
     struct TPartState {
         std::string Id;
         bool FirstMeasureMade = false;
@@ -226,9 +242,10 @@ private:
         std::vector<int64_t> Sums; // Sums[i]: the lengths of measures 0..i-1, valid up to SumsValid
         int SumsValid = 0;
         std::array<TQVVoice*, 16> Voices{};
-        // The key the part stated in a measure: its key value and, for a
-        // free key, the mark that holds its entries.
-        std::unordered_map<int, std::pair<uint8_t, TQVMark*>> OwnKeys;
+        std::vector<TKeyStatement> Keys;
+        bool Transposed = false;
+        int Chromatic = 0;
+        int OctaveChange = 0;
     };
     mutable std::vector<TPartState> FParts;
     TPartState* PartState(const TQVPart* part);
@@ -267,8 +284,11 @@ private:
     int FNumber = 0; // the value of the last number attribute a handler kept
 
     // Attributes.
-    TQVMark* FKeyMark = nullptr;
-    bool FKeyMarkOwn = false; // the key mark was made for the current part
+    TQVMark* FKeyMark = nullptr; // the mark of a key of its own being read
+    bool FKeyStated = false;     // the key element being read made a statement
+    bool FKeyIgnored = false;    // the key element is for a staff other than the first
+    bool FKeyCancelHere = false;
+    bool FTransposeRead = false; // the transpose element being read is the part's
     int FKeySteps = 0;
     int FKeyOctave = 5;
     TQVMark* FTimeMark = nullptr;
@@ -286,8 +306,17 @@ private:
     TQVLyric* FLyric = nullptr;    // the current lyric or display text
     TQVLiga* FSlur = nullptr;
     TQVMark* FHairpin = nullptr;
-    TQVMark* FOctaveShift = nullptr;
-    int FOctaveShiftSize = 0;
+    // The octave lines of the part being read, each on its staff, from where
+    // it starts to where it stops (EndMeasure -1 while it is open).
+    struct TOctaveShift {
+        TQVMark* Mark = nullptr;
+        int Staff = 0;
+        const TQVPart* Part = nullptr;
+        int StartMeasure = 0, StartTick = 0;
+        int EndMeasure = -1, EndTick = 0;
+    };
+    std::vector<TOctaveShift> FOctaveShifts;
+    int DirectionStaff(int index) const;
     TQVMark* FBracketMark = nullptr;
     TQVMark* FTrill = nullptr;
     TQVMark* FHammerOn = nullptr;

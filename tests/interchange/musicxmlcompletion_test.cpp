@@ -2,6 +2,12 @@
 // groups, the pick-up measure, system breaks and the places of texts.
 #include "musicxmltest.h"
 
+#include "interchange/musicxml/xmltags.h"
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
 using namespace qvtest;
 
 namespace {
@@ -168,4 +174,358 @@ TEST(MusicXMLCompletion, TextsAfterTheLastNoteStayInTheMeasure) {
     const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itExpression);
     ASSERT_EQ(words.size(), 1u);
     EXPECT_EQ(qv::ItemTick(words[0]), 384);
+}
+
+namespace {
+
+// The MIDI keys the notes of a part sound, measure by measure in list order.
+std::vector<int> PlayKeys(qv::TQVScore& score, int part) {
+    std::vector<int> keys;
+    for (int m = 0; m < Part(score, part)->GetMeasureCount(); ++m)
+        for (const qv::TQVNote* note : Notes(Measure(score, part, m))) keys.push_back(note->GetPlayKey());
+    return keys;
+}
+
+std::string TwoParts(const std::string& first, const std::string& second) {
+    return R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/></part-list><part id="P1">)" + first +
+           R"(</part><part id="P2">)" + second + "</part></score-partwise>";
+}
+
+std::string Key(int fifths, const std::string& more = "") {
+    return "<key" + more + "><fifths>" + std::to_string(fifths) + "</fifths></key>";
+}
+
+std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+    auto score = NewScore();
+    score->LoadFromFile((SuiteFolder() / name).string());
+    return score;
+}
+
+} // namespace
+
+// A note sounds the pitch the file gives it, whatever the key: a pitch the
+// key would alter is written with its accidental, a natural too.
+TEST(MusicXMLCompletion, NotesSoundTheirPitchesInEveryKey) {
+    struct TCase {
+        const char* Name;
+        std::string Measures;
+        std::vector<int> Keys;
+        std::vector<std::vector<int>> Kinds; // the accidental marks per note
+    };
+    const TCase cases[] = {
+        {"a C in C-flat major",
+         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("Cb5", 2, "half"), Key(-7)), {72, 71}, {{4}, {0}}},
+        {"a C in G-flat major", FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("C5", 2, "half"), Key(-6)),
+         {72, 72}, {{4}, {}}},
+        {"an F in G major", FirstMeasure(NoteXml("F4", 2, "half") + NoteXml("F#4", 2, "half"), Key(1)), {65, 66},
+         {{4}, {2}}},
+        {"the key again after the bar line",
+         FirstMeasure(NoteXml("B4", 4, "whole"), Key(-1)) + MeasureXml(2, NoteXml("Bb4", 4, "whole")), {71, 70},
+         {{4}, {}}},
+        // The key changes within the measure: the accidentals start anew.
+        {"a key change within a measure",
+         FirstMeasure(NoteXml("F#4", 1, "quarter") + "<attributes>" + Key(-2) + "</attributes>" +
+                          NoteXml("F#4", 1, "quarter") + NoteXml("B4", 1, "quarter") + NoteXml("Eb4", 1, "quarter"),
+                      Key(2)),
+         {66, 66, 71, 63},
+         {{}, {2}, {4}, {}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(OnePart(c.Measures));
+        EXPECT_EQ(PlayKeys(*score, 0), c.Keys);
+        std::vector<std::vector<int>> kinds;
+        for (int m = 0; m < Part(*score, 0)->GetMeasureCount(); ++m)
+            for (const qv::TQVNote* note : Notes(Measure(*score, 0, m))) kinds.push_back(AccidentalKinds(note));
+        EXPECT_EQ(kinds, c.Kinds);
+    }
+}
+
+// Each part reads its notes in its own key: a part whose key differs from
+// the column's has a key mark of its own.
+TEST(MusicXMLCompletion, EveryPartKeepsItsKey) {
+    auto score = ReadText(TwoParts(
+        FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("F4", 2, "half"), Key(0)),
+        FirstMeasure(NoteXml("Bb3", 2, "half") + NoteXml("B3", 2, "half"), Key(-1))));
+    // The column takes the key of the first part whose key is not C major
+    // (a part in C, such as drums, leads no key); each part has its own mark.
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 11);
+    for (int p = 0; p < 2; ++p) {
+        const auto own = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0]->Value(), p == 0 ? 0 : 11);
+    }
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{72, 65}));
+    EXPECT_EQ(PlayKeys(*score, 1), (std::vector<int>{58, 59}));
+    // The B flat is in the part's key; the B natural is not.
+    const auto notes = Notes(Measure(*score, 1, 0));
+    EXPECT_TRUE(AccidentalKinds(notes[0]).empty());
+    EXPECT_EQ(AccidentalKinds(notes[1]), std::vector<int>{4});
+
+    // A part in C major beside one in F major, and a part that states no key,
+    // read their B naturals in C major in every measure.
+    const std::string second = MeasureXml(2, NoteXml("B4", 4, "whole"));
+    score = ReadText(R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/><score-part id="P3"/>
+</part-list><part id="P1">)" + FirstMeasure(NoteXml("Bb4", 4, "whole"), Key(-1)) + second +
+                     R"(</part><part id="P2">)" + FirstMeasure(NoteXml("B4", 4, "whole"), Key(0)) + second +
+                     R"(</part><part id="P3">)" + FirstMeasure(NoteXml("B4", 4, "whole")) + second +
+                     "</part></score-partwise>");
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{70, 71}));
+    for (int p = 1; p < 3; ++p) {
+        EXPECT_EQ(PlayKeys(*score, p), (std::vector<int>{71, 71})) << p;
+        const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(marks.size(), 1u) << p;
+        EXPECT_EQ(marks[0]->Value(), 0) << p;
+    }
+}
+
+// A key for a staff other than the first leaves the part's key; the notes of
+// that staff keep their pitches through their accidentals.
+TEST(MusicXMLCompletion, AKeyOfTheSecondStaffLeavesThePartsKey) {
+    auto score = ReadText(OnePart(FirstMeasure(
+        NoteXml("F4", 4, "whole", "<staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+            NoteXml("C#3", 2, "half", "<staff>2</staff>") + NoteXml("F#2", 2, "half", "<staff>2</staff>"),
+        "<staves>2</staves>" + Key(0, " number=\"1\"") + Key(2, " number=\"2\""))));
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 0);
+    for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0))) {
+        if ((note->VoiceCode() >> 4) == 0) {
+            EXPECT_EQ(note->GetPlayKey(), 65);
+            EXPECT_TRUE(AccidentalKinds(note).empty());
+        } else {
+            EXPECT_EQ(note->GetPlayKey(), note->Position() == 0 ? 49 : 42);
+            EXPECT_EQ(AccidentalKinds(note), std::vector<int>{2});
+        }
+    }
+}
+
+// A transposing part shows what its players read and sounds its
+// transposition away; its sounding pitches are spelled in the concert key.
+TEST(MusicXMLCompletion, TransposingPartsSoundTheirConcertPitch) {
+    // A clarinet in A written in C major (its B sounds G sharp) beside strings
+    // in A major; a bass clarinet sounds a ninth below.
+    auto score = ReadText(TwoParts(
+        FirstMeasure(NoteXml("G#4", 2, "half") + NoteXml("A4", 2, "half"), Key(3)),
+        FirstMeasure(NoteXml("B4", 2, "half") + NoteXml("C5", 2, "half"),
+                     Key(0) + "<transpose><diatonic>-2</diatonic><chromatic>-3</chromatic></transpose>")));
+    EXPECT_EQ(Part(*score, 1)->GetTransposition(-1), -3);
+    const auto column = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itKeySignature);
+    ASSERT_EQ(column.size(), 1u);
+    EXPECT_EQ(column[0]->Value(), 3);
+    EXPECT_EQ(PlayKeys(*score, 0), (std::vector<int>{68, 69}));
+    EXPECT_EQ(PlayKeys(*score, 1), (std::vector<int>{68, 69}));
+    const auto clarinet = Notes(Measure(*score, 1, 0));
+    // Written B4 and C5; sounding G sharp and A, in A major without a sign.
+    EXPECT_EQ(clarinet[0]->Data().U8(qv::NoteRec::Pitch), 0x56);
+    EXPECT_EQ(clarinet[1]->Data().U8(qv::NoteRec::Pitch), 0x60);
+    EXPECT_EQ(clarinet[0]->Data().U8(qv::NoteRec::WrittenPitch), 0x54);
+    EXPECT_EQ(clarinet[1]->Data().U8(qv::NoteRec::WrittenPitch), 0x55);
+    EXPECT_EQ(clarinet[0]->FWrittenAccidental, 0);
+    for (const qv::TQVNote* note : clarinet) EXPECT_TRUE(AccidentalKinds(note).empty());
+
+    auto bass = ReadText(OnePart(FirstMeasure(
+        NoteXml("E4", 4, "whole"), "<transpose><diatonic>-1</diatonic><chromatic>-2</chromatic>"
+                                   "<octave-change>-1</octave-change></transpose>")));
+    EXPECT_EQ(Part(*bass, 0)->GetTransposition(-1), -14);
+    EXPECT_EQ(PlayKeys(*bass, 0), std::vector<int>{50});
+}
+
+TEST(MusicXMLCompletion, SuiteTransposingInstruments) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    // A trumpet in B flat, a horn in E flat and a piano play the same scale.
+    auto score = ReadSuite("72a-TransposingInstruments.xml");
+    const std::vector<int> scale = {60, 62, 64, 65, 67, 69, 71, 72};
+    const int transpositions[] = {-2, -9, 0};
+    const int keys[] = {2, 3, 0};
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(Part(*score, p)->GetTransposition(-1), transpositions[p]);
+        EXPECT_EQ(PlayKeys(*score, p), scale);
+        const auto own = ItemsOf<qv::TQVMark>(Measure(*score, p, 0), qv::itKeySignature);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0]->Value(), keys[p]);
+        if (transpositions[p] == 0) continue;
+        // The sounding pitches read C major: no signs.
+        std::vector<int> written;
+        for (int m = 0; m < 2; ++m)
+            for (const qv::TQVNote* note : Notes(Measure(*score, p, m))) {
+                written.push_back(note->Data().U8(qv::NoteRec::WrittenPitch));
+                EXPECT_EQ(note->FWrittenAccidental, 0);
+            }
+        EXPECT_EQ(written, (std::vector<int>{0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x60}));
+    }
+    // Shown at their sounding pitches, the parts sound the same.
+    score->SetTransposedDisplay(true);
+    for (int p = 0; p < 3; ++p) EXPECT_EQ(PlayKeys(*score, p), scale) << "transposed display, part " << p;
+}
+
+// An octave line moves the notes of its own staff only.
+TEST(MusicXMLCompletion, OctaveLinesBelongToTheirStaff) {
+    auto score = ReadText(OnePart(FirstMeasure(
+        "<direction><direction-type><octave-shift type=\"down\" size=\"8\"/></direction-type><staff>1</staff>"
+        "</direction>" +
+            NoteXml("C6", 4, "whole", "<staff>1</staff>") + "<backup><duration>4</duration></backup>" +
+            NoteXml("C3", 4, "whole", "<staff>2</staff>") +
+            "<direction><direction-type><octave-shift type=\"stop\" size=\"8\"/></direction-type><staff>1</staff>"
+            "</direction>",
+        "<staves>2</staves>") +
+        MeasureXml(2, NoteXml("C6", 4, "whole", "<staff>1</staff>"))));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), 2u);
+    for (const qv::TQVNote* note : notes) {
+        if ((note->VoiceCode() >> 4) == 0) EXPECT_EQ(Octave(note), 6) << "written an octave below its sound";
+        else EXPECT_EQ(Octave(note), 4) << "the other staff's note stays";
+    }
+    EXPECT_EQ(Octave(Notes(Measure(*score, 0, 1))[0]), 7) << "after the line's end";
+    EXPECT_EQ(PlayKeys(*score, 0)[2], 84) << "the note where the line stops sounds as written";
+}
+
+// Under an octave line a note sounds the pitch the file gives it, also where
+// the line stops before the next note or has a size the model draws as an
+// octave.
+TEST(MusicXMLCompletion, NotesUnderOctaveLinesSoundTheirPitches) {
+    auto line = [](const std::string& type, const std::string& size) {
+        return "<direction><direction-type><octave-shift type=\"" + type + "\" size=\"" + size +
+               "\"/></direction-type></direction>";
+    };
+    struct TCase {
+        const char* Name;
+        std::string Content;
+        std::vector<int> Keys;
+    };
+    const TCase cases[] = {
+        {"an octave up",
+         line("down", "8") + NoteXml("A5", 1, "quarter") + line("stop", "8") + NoteXml("C5", 3, "half", "<dot/>"),
+         {81, 72}},
+        {"two octaves down", NoteXml("C5", 1, "quarter") + line("up", "15") + NoteXml("C3", 1, "quarter") +
+                                 NoteXml("B2", 1, "quarter") + line("stop", "15") + NoteXml("C4", 1, "quarter"),
+         {72, 48, 47, 60}},
+        {"a size of its own", line("down", "22") + NoteXml("A7", 2, "half") + line("stop", "22") +
+                                  NoteXml("A4", 2, "half"),
+         {105, 69}},
+        {"another voice read after the stop",
+         line("down", "8") + NoteXml("A5", 2, "half") + line("stop", "8") + "<backup><duration>2</duration></backup>" +
+             NoteXml("C5", 2, "half", "<voice>2</voice>") + NoteXml("A5", 2, "half", "<voice>2</voice>"),
+         {72, 81, 81}},
+        {"a stop that names no staff",
+         "<direction><direction-type><octave-shift type=\"down\"/></direction-type><staff>2</staff></direction>" +
+             NoteXml("A5", 2, "half", "<staff>2</staff>") + line("stop", "8") +
+             NoteXml("A5", 2, "half", "<staff>2</staff>"),
+         {81, 81}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(OnePart(FirstMeasure(c.Content, "<staves>2</staves>")));
+        // By start, and by key among notes of one start.
+        std::vector<std::pair<int, int>> notes;
+        for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0)))
+            notes.push_back({note->Position(), note->GetPlayKey()});
+        std::sort(notes.begin(), notes.end());
+        std::vector<int> keys;
+        for (const auto& note : notes) keys.push_back(note.second);
+        EXPECT_EQ(keys, c.Keys);
+    }
+}
+
+namespace {
+
+// The MIDI keys the pitched notes (not grace notes) of a document sound, by
+// part and measure and in ascending order, read from the document itself: its
+// pitches and, for a transposing part, its first transpose element.
+std::vector<std::vector<std::vector<int>>> SoundingKeysOfFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    qv::TQVTagList list;
+    list.Parse(std::move(bytes));
+    constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    std::vector<std::vector<std::vector<int>>> parts;
+    int transposition = 0;
+    bool transposed = false, inTranspose = false;
+    struct TNote {
+        bool Open = false, Grace = false, Pitched = false, Whole = true;
+        int Step = 0, Alter = 0, Octave = 0;
+    } note;
+    auto finish = [&] {
+        if (note.Open && !note.Grace && note.Pitched && note.Whole && !parts.empty() && !parts.back().empty())
+            parts.back().back().push_back(Semitones[note.Step] + note.Alter + 12 * (note.Octave + 1) + transposition);
+        note = {};
+    };
+    for (const qv::TQVTag& tag : list.Tags()) {
+        if (tag.IsAttribute) continue;
+        const std::string text(tag.Text);
+        switch (tag.Id) {
+        case qv::XmlId::Part:
+            if (tag.Level != 2) break;
+            finish();
+            parts.emplace_back();
+            transposition = 0;
+            transposed = false;
+            break;
+        case qv::XmlId::Measure:
+            finish();
+            if (!parts.empty()) parts.back().emplace_back();
+            break;
+        case qv::XmlId::Note:
+            finish();
+            note.Open = true;
+            break;
+        case qv::XmlId::Grace: note.Grace = true; break;
+        case qv::XmlId::Pitch: note.Pitched = true; break;
+        case qv::XmlId::Step: note.Step = std::string("CDEFGAB").find(text.empty() ? 'C' : text[0]) % 7; break;
+        case qv::XmlId::Alter: {
+            const double alter = std::stod(text);
+            note.Whole = alter == static_cast<int>(alter);
+            note.Alter = static_cast<int>(alter);
+            break;
+        }
+        case qv::XmlId::Octave: note.Octave = std::stoi(text); break;
+        case qv::XmlId::Transpose:
+            inTranspose = !transposed;
+            transposed = true;
+            break;
+        case qv::XmlId::Chromatic:
+            if (inTranspose) transposition += std::stoi(text);
+            break;
+        case qv::XmlId::OctaveChange:
+            if (inTranspose) transposition += 12 * std::stoi(text);
+            break;
+        case qv::XmlId::Attributes: inTranspose = false; break;
+        default: break;
+        }
+    }
+    finish();
+    for (auto& part : parts)
+        for (auto& keys : part) std::sort(keys.begin(), keys.end());
+    return parts;
+}
+
+} // namespace
+
+// Every pitched note of these files sounds the pitch the file gives it: in
+// every key, with naturals and accidentals, under octave lines, in
+// transposing parts and in parts whose staves have different keys.
+TEST(MusicXMLCompletion, SuiteNotesSoundTheFilesPitches) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    for (const char* name : {"01a-Pitches-Pitches.xml", "01b-Pitches-Intervals.xml", "01c-Pitches-NoVoiceElement.xml",
+                             "01e-Pitches-EditorialCautionaryAccidentals.xml", "13a-KeySignatures.xml",
+                             "13b-KeySignatures-ChurchModes.xml", "13e-KeySignatures-MidMeasure-Change.xml",
+                             "31a-Directions.xml", "33d-Spanners-OctaveShifts.xml", "43b-MultiStaff-DifferentKeys.xml",
+                             "72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml"}) {
+        SCOPED_TRACE(name);
+        const auto expected = SoundingKeysOfFile(SuiteFolder() / name);
+        auto score = ReadSuite(name);
+        ASSERT_EQ(Piece(*score)->GetPartCount(), static_cast<int>(expected.size()));
+        for (int p = 0; p < Piece(*score)->GetPartCount(); ++p) {
+            ASSERT_EQ(Part(*score, p)->GetMeasureCount(), static_cast<int>(expected[p].size()));
+            for (int m = 0; m < Part(*score, p)->GetMeasureCount(); ++m) {
+                std::vector<int> keys;
+                for (const qv::TQVNote* note : Notes(Measure(*score, p, m))) keys.push_back(note->GetPlayKey());
+                std::sort(keys.begin(), keys.end());
+                EXPECT_EQ(keys, expected[p][m]) << "part " << p << ", measure " << m;
+            }
+        }
+    }
 }

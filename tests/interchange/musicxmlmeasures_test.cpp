@@ -196,10 +196,11 @@ TEST(MusicXMLMeasures, StaffDetails) {
     EXPECT_EQ(tab->GetStringTuning(0), 40);
     EXPECT_EQ(tab->GetStringTuning(1), 45);
     EXPECT_EQ(tab->GetStringTuning(5), 62);
+    // The lines it starts with are the staff's own; the first staff keeps five.
+    EXPECT_EQ(tab->LineCount(), 6);
+    EXPECT_EQ(part->GetStaff(0)->LineCount(), 5);
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
-    const auto lines = ItemsOf<qv::TQVMark>(measure, qv::itStaffLines);
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0]->ValueWord(), 6);
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(measure, qv::itStaffLines).empty());
     const auto hidden = ItemsOf<qv::TQVMark>(measure, qv::itHideStaff);
     ASSERT_EQ(hidden.size(), 1u);
     EXPECT_EQ(hidden[0]->Value(), 1);
@@ -228,4 +229,89 @@ TEST(MusicXMLMeasures, EveryMeasureHasItsColumn) {
     auto score = ReadText(OnePart(measures));
     EXPECT_EQ(Piece(*score)->GetColumnCount(), 9);
     EXPECT_EQ(Part(*score, 0)->GetMeasureCount(), 9);
+}
+
+namespace {
+
+std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+    auto score = qvtest::NewScore();
+    score->LoadFromFile((SuiteFolder() / name).string());
+    return score;
+}
+
+std::vector<std::pair<int, int>> KeysAndTicks(const std::vector<qv::TQVMark*>& marks) {
+    std::vector<std::pair<int, int>> keys;
+    for (const qv::TQVMark* mark : marks) keys.push_back({mark->Value(), mark->Position()});
+    return keys;
+}
+
+} // namespace
+
+// A key stated again unchanged makes no mark; a change within a measure
+// keeps its place.
+TEST(MusicXMLMeasures, KeyChanges) {
+    const std::string d = "<key><fifths>2</fifths></key>";
+    auto score = ReadText(OnePart(
+        FirstMeasure(NoteXml("D4", 4, "whole"), d) + MeasureXml(2, "<attributes>" + d + "</attributes>" +
+                                                                       NoteXml("D4", 4, "whole")) +
+        MeasureXml(3, NoteXml("D4", 2, "half") + "<attributes><key><fifths>-1</fifths></key></attributes>" +
+                          NoteXml("D4", 2, "half"))));
+    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 0, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{2, 0}}));
+    EXPECT_TRUE(ColumnMarks(*score, 1, qv::itKeySignature).empty());
+    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 2, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{11, 256}}));
+    // The part's key marks stand where the column's do.
+    EXPECT_EQ(ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itKeySignature).size(), 1u);
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 0, 1), qv::itKeySignature).empty());
+    EXPECT_EQ(KeysAndTicks(ItemsOf<qv::TQVMark>(Measure(*score, 0, 2), qv::itKeySignature)),
+              (std::vector<std::pair<int, int>>{{11, 256}}));
+}
+
+TEST(MusicXMLMeasures, SuiteKeyChangesWithinAMeasure) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("13e-KeySignatures-MidMeasure-Change.xml");
+    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 0, qv::itKeySignature)),
+              (std::vector<std::pair<int, int>>{{2, 0}, {12, 128}, {0, 256}, {7, 384}}));
+    // Every G of the file is a G natural.
+    for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0))) EXPECT_EQ(note->GetPlayKey(), 67);
+}
+
+// Naturals of a cancel element stand before the new key (the key mark's
+// bit 5) unless the file puts them before the bar line, at the end of the
+// measure before, where they go without a cancel element too.
+TEST(MusicXMLMeasures, SuiteCancellingNaturals) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("13ab-KeySignatures-Cancel.xml");
+    const std::vector<int> keys = {3, 12, 7, 13, 2};
+    const std::vector<int> here = {0, 0x20, 0x20, 0, 0x20};
+    for (int m = 0; m < 5; ++m) {
+        SCOPED_TRACE(m);
+        const auto column = ColumnMarks(*score, m, qv::itKeySignature);
+        ASSERT_EQ(column.size(), 1u);
+        EXPECT_EQ(column[0]->Value(), keys[m]);
+        if (m == 0) continue;
+        EXPECT_EQ(column[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x20, here[m]);
+        const auto own = ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itKeySignature);
+        ASSERT_EQ(own.size(), 1u);
+        EXPECT_EQ(own[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x20, here[m]);
+    }
+}
+
+// A staff keeps the line count it starts with; a change later is a
+// line-count mark at its place.
+TEST(MusicXMLMeasures, SuiteStaffLines) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    auto score = ReadSuite("14a-StaffDetails-LineChanges.xml");
+    EXPECT_EQ(Part(*score, 0)->GetStaff(0)->LineCount(), 1);
+    EXPECT_EQ(Part(*score, 1)->GetStaff(0)->LineCount(), 5);
+    for (int m = 0; m < 3; ++m) EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itStaffLines).empty());
+    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itStaffLines).empty());
+    std::vector<std::pair<int, int>> changes;
+    for (int m = 1; m < 3; ++m)
+        for (const qv::TQVMark* mark : ItemsOf<qv::TQVMark>(Measure(*score, 1, m), qv::itStaffLines))
+            changes.push_back({mark->ValueWord(), m * 1000 + mark->Position()});
+    EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{4, 1000}, {2, 2256}}));
+
+    auto percussion = ReadSuite("73a-Percussion.xml");
+    const qv::TQVPart* last = Part(*percussion, Piece(*percussion)->GetPartCount() - 1);
+    EXPECT_EQ(last->GetStaff(0)->LineCount(), 1);
 }

@@ -168,7 +168,8 @@ TEST(MusicXMLNotations, LinesAcrossMeasures) {
     ASSERT_EQ(shifts.size(), 1u);
     EXPECT_EQ(shifts[0]->Value(), 2);
     EXPECT_EQ(shifts[0]->Position(), 256);
-    EXPECT_EQ(shifts[0]->ValueWord(), 256 + 512 + 256);
+    // Up to the stop, less 1: the F that starts there is not under it.
+    EXPECT_EQ(shifts[0]->ValueWord(), 256 + 512 + 256 - 1);
     const auto brackets = ItemsOf<qv::TQVMark>(first, qv::itBracket);
     ASSERT_EQ(brackets.size(), 1u);
     EXPECT_EQ(brackets[0]->ValueWord(), 512 + 256);

@@ -410,8 +410,8 @@ TEST(MusicXMLSuiteFiles, TransposingInstruments) {
     ASSERT_EQ(Piece(*score)->GetPartCount(), 3);
     EXPECT_EQ(Part(*score, 0)->Name(), "Trumpet in Bb");
     // The horn is written in A major: its F, C and G sharps are in its key
-    // and need no accidental, while the column holds the first key read.
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::itKeySignature)[0]->Value(), 2);
+    // and need no accidental, while the column holds the concert key.
+    EXPECT_EQ(ColumnMarks(*score, 0, qv::itKeySignature)[0]->Value(), 0);
     for (int m = 0; m < 2; ++m)
         for (const qv::TQVNote* note : Notes(Measure(*score, 1, m))) EXPECT_TRUE(AccidentalKinds(note).empty());
 }
