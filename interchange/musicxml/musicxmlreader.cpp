@@ -35,6 +35,7 @@ TQVMusicXMLReader::~TQVMusicXMLReader() = default;
 void TQVMusicXMLReader::Load(TQVStream& stream) {
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
+    SetNewScorePage();
 
     std::vector<char> bytes;
     const int64_t left = stream.Size() - stream.Position();

@@ -98,6 +98,7 @@ private:
     int ConvertLength(double tenths) const;
     void SetPageLength(int dimension, double tenths);
     void AddPendingOffset(int staff, double tenths);
+    void SetNewScorePage();
     void AddScorePart();
     void Break(bool page);
 
@@ -140,7 +141,6 @@ private:
     void CompleteGraceGroups();
     void ApplyPendingOffsets();
     void SetPickup();
-    void AddSystemBreaks();
     void LayoutColumns();
     void FinishMeasures();
     void ApplyColumnKeys();
@@ -271,7 +271,6 @@ private:
     double FTenths = 10.0;
     int FSystem = 0;
     int FLastBreakColumn = -1;
-    bool FExplicitBreak = false;
     bool FTempoSeen = false;
     int FStaffSpace = 0; // the staff space in eighths of a layout unit
     struct TOpenGroup {
