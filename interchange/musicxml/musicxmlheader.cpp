@@ -553,8 +553,8 @@ TQVMusicXMLReader::TPartNames* TQVMusicXMLReader::PartNames(const TQVPart* part)
 }
 
 // The labels of the part names, in each part's first measure: the full name
-// shown on the first system, the short name on every later one. A carriage
-// return in a name breaks its line.
+// shown on the first system, the short name on every later one (the label
+// marked for every system). A carriage return in a name breaks its line.
 void TQVMusicXMLReader::AddPartNameLabels() {
     if (FPartNamesMade) return;
     FPartNamesMade = true;
@@ -592,28 +592,25 @@ void TQVMusicXMLReader::AddPartNameLabels() {
             label->Text = TitleFont;
             label->SetFontSize(10);
             label->Lines = lines;
-            if (everySystem) label->SetViewFlags(TQVViewStyle::vsAll, 1);
-            int& widest = everySystem ? FShortNameWidth : FFullNameWidth;
-            for (const std::string& l : lines) widest = std::max(widest, TitleWidth(l, TitleFont, 10, 0));
+            if (everySystem) {
+                label->SetViewFlags(TQVViewStyle::vsAll, 1);
+                return;
+            }
+            for (const std::string& l : lines)
+                FFullNameWidth = std::max(FFullNameWidth, TitleWidth(l, TitleFont, 10, 0));
         };
         if (!names.FullHidden) add(names.Full, false);
         if (!names.ShortHidden) add(names.Short, true);
     }
 }
 
-// The part names stand left of their systems, within the page: the systems
-// they would not fit before move right by what they lack (systems after the
-// first by what the short names lack).
+// The part names stand left of their systems, within the page: a first
+// system whose full names would not fit moves right by what they lack.
 void TQVMusicXMLReader::MakeRoomForPartNames() {
     const int left = FineUnits(FScore.GetViewPage(0)->TenthsMM(PageDim::LeftMargin));
-    auto room = [&](int width) { return width > 0 ? std::max(width + 96 - left, 0) : 0; };
+    const int room = FFullNameWidth > 0 ? std::max(FFullNameWidth + 96 - left, 0) : 0;
     TQVLayoutArray<int16_t>& offsets = FPiece->SystemLeftOffsets();
-    auto widen = [&](int system, int value) {
-        if (value > offsets.Get(system)) offsets.Set(system, ToI16(value));
-    };
-    if (const int first = room(FFullNameWidth)) widen(0, first);
-    if (const int later = room(FShortNameWidth))
-        for (int system = 1; system < std::min(FPiece->GetColumnCount(), MaxLayoutIndex); ++system) widen(system, later);
+    if (room > offsets.Get(0)) offsets.Set(0, ToI16(room));
 }
 
 void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
@@ -650,7 +647,8 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
     case PrintObject:
         // A name not to be printed.
         if (Same(value, "no"))
-            if (TPartNames* names = PartNames(FPart)) (parent == PartName ? names->FullHidden : names->ShortHidden) = true;
+            if (TPartNames* names = PartNames(FPart))
+                (parent == PartName ? names->FullHidden : names->ShortHidden) = true;
         return;
     case PartAbbreviation:
         if (parent != ScorePart || !FPart) return;
@@ -669,7 +667,8 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
-        if (TPartNames* names = PartNames(FPart)) (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
+        if (TPartNames* names = PartNames(FPart))
+            (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
         return;
     }
     case InstrumentName:

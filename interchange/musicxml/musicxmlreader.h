@@ -307,7 +307,7 @@ private:
     std::vector<std::pair<TQVPart*, TPartNames>> FPartNames;
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
-    int FFullNameWidth = 0, FShortNameWidth = 0; // the widest labels, in fine units
+    int FFullNameWidth = 0; // the widest full name, in fine units
     void MakeRoomForPartNames();
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;
