@@ -126,7 +126,8 @@ int CreditKind(std::string_view type) {
 
 // A header text is not shown twice: it goes when a credit of the first page
 // shows its text, or gives the text of its kind (the title, the composer,
-// the lyricist or the rights).
+// the lyricist or the rights), and a title goes when the header gave the
+// same title before (a movement titled as its work).
 void TQVMusicXMLReader::RemoveRepeatedTitles() {
     std::vector<std::string> shown;
     std::vector<int> kinds;
@@ -135,7 +136,7 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
         for (const std::string& line : credit.Text->Lines) shown.push_back(Lower(line));
         kinds.push_back(credit.Kind);
     }
-    if (shown.empty()) return;
+    std::vector<std::string> titles;
     for (const TTitleText& header : FHeaderTexts) {
         TQVText* text = header.Text;
         const std::string line = Lower(Trim(text->Lines.empty() ? std::string() : text->Lines[0]));
@@ -144,8 +145,13 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
         });
         const bool sameKind = header.Kind != TextKind::Free && header.Kind != TextKind::Subtitle &&
                               std::find(kinds.begin(), kinds.end(), header.Kind) != kinds.end();
-        if (!sameText && !sameKind) continue;
-        std::erase_if(FTitles, [&](const TTitle& title) { return title.Text == text; });
+        const bool title = header.Kind == TextKind::Title;
+        const bool again = title && std::find(titles.begin(), titles.end(), line) != titles.end();
+        if (!sameText && !sameKind && !again) {
+            if (title) titles.push_back(line);
+            continue;
+        }
+        std::erase_if(FTitles, [&](const TTitle& t) { return t.Text == text; });
         if (FMovementText == text) FMovementText = nullptr;
         DeleteItem(text);
     }

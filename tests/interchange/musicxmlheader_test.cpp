@@ -310,15 +310,16 @@ TEST(MusicXMLHeader, ATitleIsShownOnce) {
     EXPECT_EQ(Count(*score, "2"), 1);
     EXPECT_EQ(score->Composer, "Telemann") << "the score's composer is the header's";
 
-    // Without credits the header's texts show the title and the creators.
+    // Without credits the header's texts show the title (once, though the
+    // work and the movement give it) and the creators.
     auto plain = ReadText(WithCredits("", header));
-    EXPECT_EQ(Count(*plain, "Sonata in F"), 2) << "the work's title and the movement's";
+    EXPECT_EQ(Count(*plain, "Sonata in F"), 1);
     EXPECT_EQ(Count(*plain, "Telemann"), 1);
     EXPECT_EQ(Count(*plain, "Anon"), 1);
     // A credit on a later page leaves the first page's titles.
     auto later = ReadText(WithCredits(R"(<credit page="2"><credit-type>title</credit-type>
         <credit-words default-x="600" default-y="1520">Sonata in F</credit-words></credit>)", header));
-    EXPECT_EQ(Count(*later, "Sonata in F"), 3);
+    EXPECT_EQ(Count(*later, "Sonata in F"), 2) << "the first page's title, and the credit's on the second";
 }
 
 TEST(MusicXMLHeader, PartNamesLabelTheStartsOfTheSystems) {
