@@ -165,6 +165,7 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
 void TQVMusicXMLReader::RealignTitles() {
     RemoveRepeatedTitles();
     MakeRoomForPartNames();
+    MakeRoomForCredits();
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
     const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
@@ -608,6 +609,28 @@ void TQVMusicXMLReader::AddPartNameLabels() {
         if (!names.FullHidden) add(names.Full, false);
         if (!names.ShortHidden) add(names.Short, true);
     }
+}
+
+// The first system stands below the credits of the top of the first page:
+// the room the titles have above it (down to the composer's line) grows by
+// what the lowest credit there reaches below that.
+void TQVMusicXMLReader::MakeRoomForCredits() {
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
+    const int titlesEnd = FineUnits(page->TenthsMM(PageDim::TopMargin)) + 400 + TitleHeight(TitleFont, 10, 0);
+    int lowest = titlesEnd;
+    for (const TTitleText& credit : FCreditTexts) {
+        const TQVText* text = credit.Text;
+        const int top = text->GetY(TQVViewStyle::vsComposition);
+        if (text->Data().U16(TextRec::Page) != 1 || top >= pageHeight / 2) continue;
+        const int style = text->Data().U8(TextRec::FontStyle) & 15;
+        const int height = TitleHeight(text->FontName, text->FontSize(), style) * static_cast<int>(text->Lines.size());
+        lowest = std::max(lowest, top + height);
+    }
+    if (lowest == titlesEnd) return;
+    TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
+    rows.EnsureCount(1);
+    rows.Set(0, ToI16(rows.Get(0) + lowest - titlesEnd));
 }
 
 // The part names stand left of their systems, within the page: a first

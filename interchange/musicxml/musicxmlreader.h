@@ -309,6 +309,7 @@ private:
     bool FPartNamesMade = false;
     int FFullNameWidth = 0; // the widest full name, in fine units
     void MakeRoomForPartNames();
+    void MakeRoomForCredits();
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;
         int System = 0;

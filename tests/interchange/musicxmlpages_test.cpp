@@ -39,6 +39,13 @@ struct TOpenedScore {
         Score->LoadFromFile(file.string());
         if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
     }
+    // A score read from a document.
+    explicit TOpenedScore(const std::string& document) {
+        View.SetScore(Score.get());
+        View.Style = qv::TQVWindowStyle::wsExport;
+        ReadInto(*Score, document);
+        if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
+    }
     ~TOpenedScore() { View.SetScore(nullptr); }
 
     int Pages() const { return qv::LaidOutPageCount(*Score); }
@@ -147,5 +154,29 @@ TEST(MusicXMLPages, SystemsFitThePage) {
         const qv::TQVPiece* piece = Piece(*opened.Score);
         for (int c = 0; c < piece->GetColumnCount(); ++c)
             EXPECT_EQ(piece->GetColumn(c)->Data().U8(qv::ColumnRec::SystemBreak), 0) << "column " << c;
+    }
+}
+
+// The credits at the top of the first page stand above the music.
+TEST(MusicXMLPages, TheFirstSystemStandsBelowTheCredits) {
+    for (int y : {1620, 1450, 1300}) {
+        SCOPED_TRACE(y);
+        TOpenedScore opened(R"(<?xml version="1.0"?><score-partwise version="3.1">
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1700</page-height><page-width>1200</page-width></page-layout></defaults>
+<credit><credit-words default-x="600" default-y="1650" justify="center" valign="top" font-size="24">Sonata
+</credit-words></credit>
+<credit><credit-words default-x="1100" default-y=")" + std::to_string(y) +
+                            R"(" justify="right" valign="top" font-size="12">Telemann</credit-words></credit>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>
+<octave>5</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)");
+        int lowest = 0;
+        for (int i = 0; i < opened.Score->GetItemCount(); ++i)
+            if (const auto* text = dynamic_cast<const qv::TQVText*>(opened.Score->GetItem(i)))
+                lowest = std::max(lowest, text->GetY(qv::TQVViewStyle::vsComposition) + 8 * 16);
+        const auto systems = opened.Systems();
+        ASSERT_FALSE(systems.empty());
+        EXPECT_GT(systems[0]->Top, lowest);
     }
 }
