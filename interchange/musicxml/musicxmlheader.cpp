@@ -112,6 +112,21 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
+// The lines of a text: a carriage return breaks the line; blanks around a
+// line and empty lines go.
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\r', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = Trim(text.substr(start, end - start));
+        if (!line.empty()) lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
 // The text kind of a credit type.
 int CreditKind(std::string_view type) {
     if (Same(type, "title")) return TextKind::Title;
@@ -208,21 +223,7 @@ void TQVMusicXMLReader::RealignTitles() {
 // credit without a position of their own go on the line of the words
 // before them.
 void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
-    std::vector<std::string> lines;
-    {
-        // A carriage return breaks the line.
-        std::string line;
-        for (char c : tag.RawText) {
-            if (c == '\r') {
-                lines.push_back(std::string(Trim(line)));
-                line.clear();
-            } else {
-                line += c;
-            }
-        }
-        lines.push_back(std::string(Trim(line)));
-        std::erase_if(lines, [](const std::string& l) { return l.empty(); });
-    }
+    const std::vector<std::string> lines = TextLines(tag.RawText);
     if (lines.empty()) return;
     std::string_view justify, halign, valign;
     double size = 12;
@@ -363,10 +364,8 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         if (Parent() != Identification) return;
         FScore.Rights = text;
         if (text.empty()) return;
-        TQVText* title = AddTitleText(text, 10, 5, true, TextKind::Footer);
-        centred(title, 10);
-        title->SetY(TQVViewStyle::vsAll,
-                    ToI16(FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80));
+        // Placed at the page's foot with the other titles at the end.
+        centred(AddTitleText(text, 10, 5, true, TextKind::Footer), 10);
         return;
     }
     case Creator:
@@ -556,7 +555,7 @@ TQVMusicXMLReader::TPartNames* TQVMusicXMLReader::PartNames(const TQVPart* part)
     if (!part) return nullptr;
     for (auto& [owner, names] : FPartNames)
         if (owner == part) return &names;
-    return &FPartNames.emplace_back(const_cast<TQVPart*>(part), TPartNames{}).second;
+    return &FPartNames.emplace_back(part, TPartNames{}).second;
 }
 
 // The labels of the part names, in each part's first measure: the full name
@@ -565,20 +564,12 @@ TQVMusicXMLReader::TPartNames* TQVMusicXMLReader::PartNames(const TQVPart* part)
 void TQVMusicXMLReader::AddPartNameLabels() {
     if (FPartNamesMade) return;
     FPartNamesMade = true;
-    for (auto& [part, names] : FPartNames) {
-        if (FPiece->IndexOfPart(part) < 0) continue;
+    for (const auto& [owner, names] : FPartNames) {
+        TQVPart* part = FPiece->GetPart(FPiece->IndexOfPart(owner));
+        if (!part) continue;
         TPartState* state = PartState(part);
         auto add = [&](const std::string& name, bool everySystem) {
-            std::vector<std::string> lines;
-            std::string line;
-            for (char c : name + '\r') {
-                if (c != '\r') {
-                    line += c;
-                    continue;
-                }
-                if (!Trim(line).empty()) lines.push_back(std::string(Trim(line)));
-                line.clear();
-            }
+            const std::vector<std::string> lines = TextLines(name);
             if (lines.empty()) return;
             if (part->GetMeasureCount() == 0) {
                 part->AddNewMeasure();

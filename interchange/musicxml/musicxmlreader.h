@@ -304,7 +304,7 @@ private:
         std::string Full, Short;
         bool FullHidden = false, ShortHidden = false;
     };
-    std::vector<std::pair<TQVPart*, TPartNames>> FPartNames;
+    std::vector<std::pair<const TQVPart*, TPartNames>> FPartNames;
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
     int FFullNameWidth = 0; // the widest full name, in fine units
