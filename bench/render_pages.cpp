@@ -1,11 +1,14 @@
 // render-pages: a developer's look at the pages of a score and the time they
-// take. Loads a score file, lays it out, draws every page into a 96 ppi
-// bitmap and writes it as OUTDIR/page-NNN.png (with --pdf also all pages
-// into one PDF), then prints the page count and the milliseconds spent
-// loading, laying out and drawing.
+// take. Loads a score file (whatever the score opens: its own files and
+// MusicXML), lays it out, draws every page into a 96 ppi bitmap and writes it
+// as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF), then
+// prints the page count and the milliseconds spent loading, laying out and
+// drawing.
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+#include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
+#include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "model/page.h"
 #include "model/score.h"
@@ -87,6 +90,8 @@ int main(int argc, char** argv) {
     }
     InstallLayoutEngine();
     InstallChordTokens();
+    InstallEditing();
+    InstallInterchange();
 
     TQVScore score;
     TQVScoreView view;
@@ -94,11 +99,6 @@ int main(int argc, char** argv) {
     view.Style = TQVWindowStyle::wsExport;
 
     const auto loadStart = Clock::now();
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(options.Score, error)) {
-        std::fprintf(stderr, "Cannot open file %s\n", options.Score.c_str());
-        return 1;
-    }
     try {
         score.LoadFromFile(options.Score);
     } catch (const std::exception& e) {
@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
     const TQVPage& page = *score.GetViewPage(0);
     const int width = std::max(1, page.GetPixelWidth() * options.Zoom / 100);
     const int height = std::max(1, page.GetPixelHeight() * options.Zoom / 100);
+    std::error_code error;
     if (options.Write) std::filesystem::create_directories(options.OutDir, error);
 
     const auto drawStart = Clock::now();

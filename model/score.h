@@ -588,7 +588,8 @@ public:
     void SaveToStream(TQVStream& stream);
     // Reads a file, replacing the pieces and score-level items.
     void LoadFromStream(TQVStream& stream);
-    // Opens a file by its extension; a missing file changes nothing.
+    // Opens a file by its extension; a missing file is an error and changes
+    // nothing.
     void LoadFromFile(const std::string& fileName);
     // Reads a MusicXML document into the score (cleared, inside an update
     // batch) through the installed importer; without one, "Reading MusicXML

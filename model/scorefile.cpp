@@ -421,12 +421,14 @@ void ReplaceFile(const std::string& fileName, Write&& write) {
 
 void TQVScore::LoadFromFile(const std::string& fileName) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(fileName, error)) return;
+    if (!std::filesystem::is_regular_file(fileName, error))
+        throw EQVFileError("Cannot open file \"" + fileName + "\". There is no such file.");
     const std::string ext = Extension(fileName);
     if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar")
         throw EQVError("Reading MIDI files is not supported yet");
     if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") throw EQVError("Reading Guitar Pro files is not supported yet");
-    if (ext == ".xml") {
+    if (ext == ".mxl") throw EQVError("Reading compressed MusicXML files (.mxl) is not supported yet");
+    if (ext == ".xml" || ext == ".musicxml") {
         // Without a MusicXML reader the score is left as it was.
         if (!FImporter) throw EQVError("Reading MusicXML files is not supported yet");
         LoadMusicXMLFile(fileName);

@@ -1,8 +1,9 @@
 // The completion pass: after the records are read, the piece is made
 // consistent. Staves and voices of the file become the part's staves and
 // voices, written accidentals follow from the pitches and the key, grace
-// notes gather in grace groups, the pick-up measure and the automatic system
-// breaks are found, and the measures get their beams, slur lengths and keys.
+// notes gather in grace groups, the pick-up measure is found, and the
+// measures get their beams, slur lengths and keys. Systems are broken by the
+// layout where the file gives no break.
 #include "interchange/musicxml/musicxmlreader.h"
 
 #include "interchange/musicxml/musicxmlvalues.h"
@@ -168,7 +169,6 @@ void TQVMusicXMLReader::Complete() {
         ApplyPendingOffsets();
         SetPickup();
         SetExtenders();
-        if (!FExplicitBreak) AddSystemBreaks();
         LayoutColumns();
         FinishMeasures();
         PlaceColumnBarLines();
@@ -516,17 +516,6 @@ void TQVMusicXMLReader::SetPickup() {
         else state->Lengths[0] = end;
         state->SumsValid = std::min(state->SumsValid, 1);
     }
-}
-
-// Without breaks from the file, a system break after every Align - 10
-// measures.
-void TQVMusicXMLReader::AddSystemBreaks() {
-    const TQVPart* last = FPiece->GetPart(FPiece->GetPartCount() - 1);
-    if (!last) return;
-    const int align = FScore.Align();
-    const int step = std::max(align - 10, 1);
-    for (int i = std::max(align - 11, 0); i < last->GetMeasureCount() - 1; i += step)
-        if (TQVColumn* column = FPiece->EnsureColumn(i)) column->Data().SetU8(ColumnRec::SystemBreak, 1);
 }
 
 // Every column is laid out before the beams and keys are worked out.

@@ -25,6 +25,11 @@ namespace {
 
 constexpr const char* TitleFont = "Times New Roman";
 
+// The kinds of title texts.
+namespace TextKind {
+constexpr int Free = 0, Title = 1, Subtitle = 2, Composer = 3, Lyricist = 4, Footer = 5;
+}
+
 // A page length in tenths of a millimetre as eighths of a layout unit.
 int FineUnits(double tenths) {
     return static_cast<int>(std::clamp<int64_t>(Round(tenths * 96 / 254 + 0.0001), -4000, 4000)) * 8;
@@ -53,27 +58,38 @@ int TQVMusicXMLReader::TitleWidth(const std::string& text, const std::string& fo
     return FCanvas->TextWidth(text);
 }
 
+// A line's height in fine units; without a canvas, the size in points.
+int TQVMusicXMLReader::TitleHeight(const std::string& fontName, double size, int style) {
+    if (!FCanvas) return static_cast<int>(Round(size * 96 / 72)) * 8;
+    FCanvas->SetFontName(fontName);
+    FCanvas->SetFontSize(8 * size);
+    FCanvas->SetFontStyle(style);
+    return FCanvas->TextHeight();
+}
+
 // A title text of the score, on the first page, in "Times New Roman".
-TQVText* TQVMusicXMLReader::AddTitleText(const std::string& text, int size, int mode, bool listed) {
+TQVText* TQVMusicXMLReader::AddTitleText(const std::string& text, int size, int mode, bool listed, int kind) {
     auto* title = new TQVText(&FScore);
     title->FontName = TitleFont;
     title->SetFontSize(static_cast<float>(size));
     title->Data().SetU16(TextRec::Page, 1);
+    title->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(kind));
     title->Lines.push_back(text);
     if (listed) FTitles.push_back({title, mode});
+    FHeaderTexts.push_back({title, kind});
     return title;
 }
 
 void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
-    TQVText* added = AddTitleText(text, 14, 0, false);
+    TQVText* added = AddTitleText(text, 14, 0, false, isNumber ? TextKind::Free : TextKind::Title);
     added->SetY(TQVViewStyle::vsAll, 256);
     if (!FTitleSeen || !FMovementText) {
-        added->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - TitleWidth(text, TitleFont, 14, 0)) / 2));
+        added->SetX(TQVViewStyle::vsAll, ToI16(std::max((pageWidth - TitleWidth(text, TitleFont, 14, 0)) / 2, 0)));
     } else {
         const std::string previous = FMovementText->Lines.empty() ? std::string() : FMovementText->Lines[0];
-        const int x0 = (pageWidth - TitleWidth(previous + " " + text, TitleFont, 14, 0)) / 2;
+        const int x0 = std::max((pageWidth - TitleWidth(previous + " " + text, TitleFont, 14, 0)) / 2, 0);
         if (isNumber) {
             // The title stays first: "Title 2".
             FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0));
@@ -87,17 +103,94 @@ void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
     FTitleSeen = true;
 }
 
+namespace {
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The lines of a text: a carriage return breaks the line; blanks around a
+// line and empty lines go.
+std::vector<std::string> TextLines(std::string_view text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\r', start);
+        if (end == std::string_view::npos) end = text.size();
+        const std::string_view line = Trim(text.substr(start, end - start));
+        if (!line.empty()) lines.emplace_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The text kind of a credit type.
+int CreditKind(std::string_view type) {
+    if (Same(type, "title")) return TextKind::Title;
+    if (Same(type, "subtitle")) return TextKind::Subtitle;
+    if (Same(type, "composer")) return TextKind::Composer;
+    if (Same(type, "lyricist") || Same(type, "poet")) return TextKind::Lyricist;
+    if (Same(type, "rights")) return TextKind::Footer;
+    return TextKind::Free;
+}
+
+} // namespace
+
+// A header text is not shown twice: it goes when a credit of the first page
+// shows its text, or gives the text of its kind (the title, the composer,
+// the lyricist or the rights), and a title goes when the header gave the
+// same title before (a movement titled as its work).
+void TQVMusicXMLReader::RemoveRepeatedTitles() {
+    std::vector<std::string> shown;
+    std::vector<int> kinds;
+    for (const TTitleText& credit : FCreditTexts) {
+        if (credit.Text->Data().U16(TextRec::Page) != 1) continue;
+        for (const std::string& line : credit.Text->Lines) shown.push_back(Lower(line));
+        kinds.push_back(credit.Kind);
+    }
+    std::vector<std::string> titles;
+    for (const TTitleText& header : FHeaderTexts) {
+        TQVText* text = header.Text;
+        const std::string line = Lower(Trim(text->Lines.empty() ? std::string() : text->Lines[0]));
+        const bool sameText = !line.empty() && std::any_of(shown.begin(), shown.end(), [&](const std::string& s) {
+            return s.find(line) != std::string::npos;
+        });
+        const bool sameKind = header.Kind != TextKind::Free && header.Kind != TextKind::Subtitle &&
+                              std::find(kinds.begin(), kinds.end(), header.Kind) != kinds.end();
+        const bool title = header.Kind == TextKind::Title;
+        const bool again = title && std::find(titles.begin(), titles.end(), line) != titles.end();
+        if (!sameText && !sameKind && !again) {
+            if (title) titles.push_back(line);
+            continue;
+        }
+        std::erase_if(FTitles, [&](const TTitle& t) { return t.Text == text; });
+        if (FMovementText == text) FMovementText = nullptr;
+        DeleteItem(text);
+    }
+    FHeaderTexts.clear();
+}
+
 // The titles are placed again on the page as the whole header set it (the
 // page layout follows the titles in a file): centred, at the right margin or
-// at the left margin, below the top margin or above the bottom margin.
+// at the left margin, below the top margin, or in the bottom margin. The
+// part names get their room first.
 void TQVMusicXMLReader::RealignTitles() {
+    RemoveRepeatedTitles();
+    MakeRoomForPartNames();
+    MakeRoomForCredits();
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
     const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
+    const int bottomMargin = FineUnits(page->TenthsMM(PageDim::BottomMargin));
     for (const TTitle& title : FTitles) {
         TQVText* text = title.Text;
         const std::string line = text->Lines.empty() ? std::string() : text->Lines[0];
-        const int width = TitleWidth(line, text->FontName, text->FontSize(), text->Data().U8(TextRec::FontStyle) & 15);
+        const int style = text->Data().U8(TextRec::FontStyle) & 15;
+        const int width = TitleWidth(line, text->FontName, text->FontSize(), style);
         int x = (pageWidth - width) / 2;
         int y = top;
         switch (title.Mode) {
@@ -110,14 +203,97 @@ void TQVMusicXMLReader::RealignTitles() {
             x = FineUnits(page->TenthsMM(PageDim::LeftMargin));
             y = top + 400;
             break;
-        case 5:
-            y = FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80;
+        case 5: {
+            // At the foot of the page, below the music.
+            const int height = TitleHeight(text->FontName, text->FontSize(), style);
+            y = pageHeight - bottomMargin + std::max((bottomMargin - height) / 2, 0);
+            y = std::min(y, pageHeight - height);
+            break;
+        }
+        default: break;
+        }
+        text->SetX(TQVViewStyle::vsAll, ToI16(std::clamp(x, 0, std::max(pageWidth - width, 0))));
+        text->SetY(TQVViewStyle::vsAll, ToI16(y));
+    }
+}
+
+// A credit's words: a text on the credit's page at the file's position,
+// justified about it (left, centred or right) and aligned vertically to it
+// (top, middle, or bottom and baseline), kept within the page. Words of a
+// credit without a position of their own go on the line of the words
+// before them.
+void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
+    const std::vector<std::string> lines = TextLines(tag.RawText);
+    if (lines.empty()) return;
+    std::string_view justify, halign, valign;
+    double size = 12;
+    int style = 0;
+    bool hasX = false, hasY = false;
+    double x = 0, y = 0;
+    ForEachAttribute(FIndex, [&](int, const TQVTag& attribute) {
+        switch (attribute.Id) {
+        case XmlId::DefaultX: hasX = TryFloat(attribute.Text, x); break;
+        case XmlId::DefaultY: hasY = TryFloat(attribute.Text, y); break;
+        case XmlId::Justify: justify = Trim(attribute.Text); break;
+        case XmlId::Halign: halign = Trim(attribute.Text); break;
+        case XmlId::Valign: valign = Trim(attribute.Text); break;
+        case XmlId::FontSize: {
+            double points = 0;
+            if (TryFloat(attribute.Text, points) && points > 0) size = std::clamp(points, 4.0, 200.0);
+            break;
+        }
+        case XmlId::FontWeight:
+            if (Same(Trim(attribute.Text), "bold")) style |= 1;
+            break;
+        case XmlId::FontStyle:
+            if (Same(Trim(attribute.Text), "italic")) style |= 2;
             break;
         default: break;
         }
-        text->SetX(TQVViewStyle::vsAll, ToI16(x));
-        text->SetY(TQVViewStyle::vsAll, ToI16(y));
+    });
+    if (justify.empty()) justify = halign;
+
+    // Words that follow others of the credit without a position of their own.
+    if (!hasX && !hasY && FCreditTexts.size() > FCreditStart) {
+        TQVText* previous = FCreditTexts.back().Text;
+        if (!previous->Lines.empty()) previous->Lines.back() += " " + lines.front();
+        previous->Lines.insert(previous->Lines.end(), lines.begin() + 1, lines.end());
+        return;
     }
+
+    auto* text = new TQVText(&FScore);
+    text->FontName = TitleFont;
+    text->SetFontSize(static_cast<float>(size));
+    text->Data().SetU8(TextRec::FontStyle, static_cast<uint8_t>(style));
+    text->Data().SetU16(TextRec::Page, static_cast<uint16_t>(FCreditPage));
+    text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(FCreditKind));
+    text->Lines = lines;
+    FCreditTexts.push_back({text, FCreditKind});
+
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
+    const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
+    const int left = FineUnits(page->TenthsMM(PageDim::LeftMargin));
+    const int right = pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin));
+    int width = 0;
+    for (const std::string& line : lines) width = std::max(width, TitleWidth(line, TitleFont, size, style));
+    const int height = TitleHeight(TitleFont, size, style) * static_cast<int>(lines.size());
+
+    int at = 0;
+    if (Same(justify, "center")) {
+        at = hasX ? FineUnits(ConvertLength(x)) : (left + right) / 2;
+        at -= width / 2;
+    } else if (Same(justify, "right")) {
+        at = (hasX ? FineUnits(ConvertLength(x)) : right) - width;
+    } else {
+        at = hasX ? FineUnits(ConvertLength(x)) : left;
+    }
+    // The file's y counts up from the foot of the page.
+    int top = hasY ? pageHeight - FineUnits(ConvertLength(y)) : FineUnits(page->TenthsMM(PageDim::TopMargin));
+    if (Same(valign, "middle")) top -= height / 2;
+    else if (!Same(valign, "top")) top -= height;
+    text->SetX(TQVViewStyle::vsAll, ToI16(std::clamp(at, 0, std::max(pageWidth - width, 0))));
+    text->SetY(TQVViewStyle::vsAll, ToI16(std::clamp(top, 0, std::max(pageHeight - height, 0))));
 }
 
 void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
@@ -133,6 +309,8 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
     case Work: case Identification: case PartList: SetContext(tag.Id); return;
     case XmlId::Part: {
         SetContext(tag.Id);
+        // The part list is read.
+        AddPartNameLabels();
         FSystem = 0;
         FLastBreakColumn = -1;
         FRestCountdown = 0;
@@ -152,24 +330,42 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
     case Encoding:
         if (Parent() == Identification) SetContext(tag.Id);
         return;
+    case Credit: {
+        SetContext(tag.Id);
+        bool found = false;
+        const std::string_view number = AttributeText(FIndex, Page, found);
+        FCreditPage = found ? Clamped<int>(ToInt(number, 1), 1, 65535) : 1;
+        FCreditKind = TextKind::Free;
+        FCreditStart = FCreditTexts.size();
+        return;
+    }
+    case CreditType:
+        if (Parent() != Credit) return;
+        FCreditKind = CreditKind(text);
+        for (size_t i = FCreditStart; i < FCreditTexts.size(); ++i) {
+            FCreditTexts[i].Kind = FCreditKind;
+            FCreditTexts[i].Text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(FCreditKind));
+        }
+        return;
+    case CreditWords:
+        if (Parent() == Credit) AddCreditWords(tag);
+        return;
     case WorkNumber:
         if (text.empty()) return;
-        centred(AddTitleText(text, 12, 2, true), 12);
+        centred(AddTitleText(text, 12, 2, true, TextKind::Free), 12);
         FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top + 288));
         return;
     case WorkTitle:
         if (text.empty()) return;
-        centred(AddTitleText(text, 16, 1, true), 16);
+        centred(AddTitleText(text, 16, 1, true, TextKind::Title), 16);
         FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top));
         return;
     case Rights: {
         if (Parent() != Identification) return;
         FScore.Rights = text;
         if (text.empty()) return;
-        TQVText* title = AddTitleText(text, 10, 5, true);
-        centred(title, 10);
-        title->SetY(TQVViewStyle::vsAll,
-                    ToI16(FineUnits(page->TenthsMM(PageDim::Height) - page->TenthsMM(PageDim::BottomMargin)) - 80));
+        // Placed at the page's foot with the other titles at the end.
+        centred(AddTitleText(text, 10, 5, true, TextKind::Footer), 10);
         return;
     }
     case Creator:
@@ -182,14 +378,14 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         if (FCreator.empty()) return;
         if (Same(Trim(tag.Text), "composer")) {
             FScore.Composer = FCreator;
-            TQVText* title = AddTitleText(FCreator, 10, 3, true);
+            TQVText* title = AddTitleText(FCreator, 10, 3, true, TextKind::Composer);
             title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
             title->SetX(TQVViewStyle::vsAll,
                         ToI16(pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) -
                               TitleWidth(FCreator, TitleFont, 10, 0)));
         } else if (Same(Trim(tag.Text), "poet") || Same(Trim(tag.Text), "lyricist")) {
             FScore.Poet = FCreator;
-            TQVText* title = AddTitleText(FCreator, 10, 4, true);
+            TQVText* title = AddTitleText(FCreator, 10, 4, true, TextKind::Lyricist);
             title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
             title->SetX(TQVViewStyle::vsAll, ToI16(FineUnits(page->TenthsMM(PageDim::LeftMargin))));
         }
@@ -213,8 +409,25 @@ int TQVMusicXMLReader::ConvertLength(double tenths) const {
     return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
 }
 
+// The page a new score has, for a file that gives no page layout (a file's
+// page layout replaces it): A4 portrait, margins of 20 mm left, 18 mm top,
+// 10 mm right and 19 mm bottom.
+void TQVMusicXMLReader::SetNewScorePage() {
+    TQVPage* page = FScore.GetViewPage(0);
+    page->SetOrientation(TQVPrinterOrientation::poPortrait);
+    page->SetPaperSize(TQVPaperSize::A4);
+    page->PushMetrix(TQVMetrix::rmMM);
+    const std::pair<int, double> lengths[] = {{PageDim::Width, 210},     {PageDim::Height, 297},
+                                              {PageDim::LeftMargin, 20}, {PageDim::TopMargin, 18},
+                                              {PageDim::RightMargin, 10}, {PageDim::BottomMargin, 19}};
+    for (const auto& [dimension, mm] : lengths) page->SetDimension(dimension, mm);
+    page->PopMetrix();
+}
+
 void TQVMusicXMLReader::SetPageLength(int dimension, double tenths) {
     TQVPage* page = FScore.GetViewPage(dimension == PageDim::Interval ? 1 : 0);
+    // A page size of the file's own.
+    if (dimension == PageDim::Width || dimension == PageDim::Height) page->SetPaperSize(TQVPaperSize::Custom);
     const double factor = FTenths > 0 ? FMillimeters * 10 / FTenths : 1.0;
     double value = tenths * factor;
     if (!std::isfinite(value) || value < 0) value = 0;
@@ -239,7 +452,6 @@ void TQVMusicXMLReader::Break(bool page) {
         ++FSystem;
         FLastBreakColumn = index - 1;
     }
-    if (!page) FExplicitBreak = true;
 }
 
 void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
@@ -339,6 +551,88 @@ void TQVMusicXMLReader::AddScorePart() {
     }
 }
 
+TQVMusicXMLReader::TPartNames* TQVMusicXMLReader::PartNames(const TQVPart* part) {
+    if (!part) return nullptr;
+    for (auto& [owner, names] : FPartNames)
+        if (owner == part) return &names;
+    return &FPartNames.emplace_back(part, TPartNames{}).second;
+}
+
+// The labels of the part names, in each part's first measure: the full name
+// shown on the first system, the short name on every later one (the label
+// marked for every system). A carriage return in a name breaks its line.
+void TQVMusicXMLReader::AddPartNameLabels() {
+    if (FPartNamesMade) return;
+    FPartNamesMade = true;
+    for (const auto& [owner, names] : FPartNames) {
+        TQVPart* part = FPiece->GetPart(FPiece->IndexOfPart(owner));
+        if (!part) continue;
+        TPartState* state = PartState(part);
+        auto add = [&](const std::string& name, bool everySystem) {
+            const std::vector<std::string> lines = TextLines(name);
+            if (lines.empty()) return;
+            if (part->GetMeasureCount() == 0) {
+                part->AddNewMeasure();
+                state->FirstMeasureMade = true;
+            }
+            TQVMeasure* measure = part->GetMeasure(0);
+            measure->FListLock = true;
+            TQVItem* item = nullptr;
+            try {
+                item = CreateItem(itPartName, measure);
+            } catch (...) {
+                measure->FListLock = false;
+                throw;
+            }
+            measure->FListLock = false;
+            measure->InsertItem(0, item);
+            auto* label = static_cast<TQVLyric*>(item);
+            label->Text = TitleFont;
+            label->SetFontSize(10);
+            label->Lines = lines;
+            if (everySystem) {
+                label->SetViewFlags(TQVViewStyle::vsAll, 1);
+                return;
+            }
+            for (const std::string& l : lines)
+                FFullNameWidth = std::max(FFullNameWidth, TitleWidth(l, TitleFont, 10, 0));
+        };
+        if (!names.FullHidden) add(names.Full, false);
+        if (!names.ShortHidden) add(names.Short, true);
+    }
+}
+
+// The first system stands below the credits of the top of the first page:
+// the room the titles have above it (down to the composer's line) grows by
+// what the lowest credit there reaches below that.
+void TQVMusicXMLReader::MakeRoomForCredits() {
+    const TQVPage* page = FScore.GetViewPage(0);
+    const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
+    const int titlesEnd = FineUnits(page->TenthsMM(PageDim::TopMargin)) + 400 + TitleHeight(TitleFont, 10, 0);
+    int lowest = titlesEnd;
+    for (const TTitleText& credit : FCreditTexts) {
+        const TQVText* text = credit.Text;
+        const int top = text->GetY(TQVViewStyle::vsComposition);
+        if (text->Data().U16(TextRec::Page) != 1 || top >= pageHeight / 2) continue;
+        const int style = text->Data().U8(TextRec::FontStyle) & 15;
+        const int height = TitleHeight(text->FontName, text->FontSize(), style) * static_cast<int>(text->Lines.size());
+        lowest = std::max(lowest, top + height);
+    }
+    if (lowest == titlesEnd) return;
+    TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
+    rows.EnsureCount(1);
+    rows.Set(0, ToI16(rows.Get(0) + lowest - titlesEnd));
+}
+
+// The part names stand left of their systems, within the page: a first
+// system whose full names would not fit moves right by what they lack.
+void TQVMusicXMLReader::MakeRoomForPartNames() {
+    const int left = FineUnits(FScore.GetViewPage(0)->TenthsMM(PageDim::LeftMargin));
+    const int room = FFullNameWidth > 0 ? std::max(FFullNameWidth + 96 - left, 0) : 0;
+    TQVLayoutArray<int16_t>& offsets = FPiece->SystemLeftOffsets();
+    if (room > offsets.Get(0)) offsets.Set(0, ToI16(room));
+}
+
 void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -368,50 +662,38 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         if (parent != ScorePart || !FPart) return;
         SetContext(tag.Id);
         FPart->SetName(PartNameText(Trim(tag.RawText)));
+        if (TPartNames* names = PartNames(FPart)) names->Full = std::string(Trim(tag.RawText));
         return;
     case PrintObject:
-        // A name not to be shown takes the part's display text with it.
-        if (Same(value, "no") && FLyric && FLyric->GetMeasure() && FLyric->GetMeasure()->Part() == FPart) {
-            DeleteItem(FLyric);
-            FLyric = nullptr;
-        }
+        // A name not to be printed.
+        if (Same(value, "no"))
+            if (TPartNames* names = PartNames(FPart))
+                (parent == PartName ? names->FullHidden : names->ShortHidden) = true;
         return;
     case PartAbbreviation:
         if (parent != ScorePart || !FPart) return;
         SetContext(tag.Id);
         FPart->SetAbbreviation(PartNameText(Trim(tag.RawText)));
+        if (TPartNames* names = PartNames(FPart)) names->Short = std::string(Trim(tag.RawText));
         return;
-    case PartNameDisplay: case PartAbbreviationDisplay: case ScoreInstrument: case MidiInstrument:
+    case PartNameDisplay: case PartAbbreviationDisplay:
+        if (parent != ScorePart) return;
+        SetContext(tag.Id);
+        // The display form replaces the name shown.
+        if (TPartNames* names = PartNames(FPart)) (tag.Id == PartNameDisplay ? names->Full : names->Short).clear();
+        return;
+    case ScoreInstrument: case MidiInstrument:
         if (parent == ScorePart) SetContext(tag.Id);
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
-        TPartState* state = PartState(FPart);
-        if (FPart->GetMeasureCount() == 0) {
-            FPart->AddNewMeasure();
-            state->FirstMeasureMade = true;
-        }
-        TQVMeasure* measure = FPart->GetMeasure(0);
-        measure->FListLock = true;
-        TQVItem* item = nullptr;
-        try {
-            item = CreateItem(itPartName, measure);
-        } catch (...) {
-            measure->FListLock = false;
-            throw;
-        }
-        measure->FListLock = false;
-        measure->InsertItem(0, item);
-        auto* label = static_cast<TQVLyric*>(item);
-        label->Text = TitleFont;
-        label->SetFontSize(10);
-        label->Lines.push_back(std::string(value));
-        if (parent == PartAbbreviationDisplay) label->SetViewFlags(TQVViewStyle::vsAll, 1);
-        FLyric = label;
+        if (TPartNames* names = PartNames(FPart))
+            (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
         return;
     }
     case InstrumentName:
-        if (parent == ScoreInstrument && FPart) FPart->SetName(std::string(value));
+        // The sound's name names a part that has no name of its own.
+        if (parent == ScoreInstrument && FPart && FPart->Name().empty()) FPart->SetName(std::string(value));
         return;
     case MidiChannel:
         if (parent == MidiInstrument && FPart) FPart->SetChannel(Clamped<uint8_t>(ToInt(value, 1) - 1, 0, 15));

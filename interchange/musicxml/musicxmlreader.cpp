@@ -35,6 +35,7 @@ TQVMusicXMLReader::~TQVMusicXMLReader() = default;
 void TQVMusicXMLReader::Load(TQVStream& stream) {
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
+    SetNewScorePage();
 
     std::vector<char> bytes;
     const int64_t left = stream.Size() - stream.Position();
@@ -150,7 +151,7 @@ void TQVMusicXMLReader::Handle(int index) {
         default: return; // slurs, slides and wavy lines read theirs with their element
         }
     case Line: case PrintObject:
-        if (parent == PartName) HandlePartList(tag);
+        if (parent == PartName || parent == PartAbbreviation) HandlePartList(tag);
         else HandleAttributes(tag);
         return;
     case Staff:
@@ -186,10 +187,11 @@ void TQVMusicXMLReader::Handle(int index) {
 
     // The header, page layout and part list.
     case Work: case Identification: case PartList: case XmlId::Part: case WorkNumber: case WorkTitle:
-    case Creator: case Rights: case Encoding: case MovementNumber: case MovementTitle:
+    case Creator: case Rights: case Encoding: case MovementNumber: case MovementTitle: case Credit: case CreditType:
+    case CreditWords:
         HandleHeader(tag);
         return;
-    case Credit: case Page: case CreditWords: case Justify: case Valign: case Halign: case XmlLang:
+    case Page: case Justify: case Valign: case Halign: case XmlLang:
     case MusicFont: case WordFont: case LyricFont: case Appearance: case LineWidth: case NoteSize:
     case FontFamily: case Supports: case Attribute: case Element: case Value: case Version:
     case ScorePartwise: case Implicit: case Cue: case Filled: case Harmonic: case Spread:

@@ -93,14 +93,19 @@ private:
     void HandleHarmony(const TQVTag& tag);
 
     // --- the header (musicxmlheader.cpp) ----------------------------------------
-    TQVText* AddTitleText(const std::string& text, int size, int mode, bool listed);
+    TQVText* AddTitleText(const std::string& text, int size, int mode, bool listed, int kind);
     void MovementText(const std::string& text, bool isNumber);
     void RealignTitles();
+    void RemoveRepeatedTitles();
+    void AddCreditWords(const TQVTag& tag);
     int TitleWidth(const std::string& text, const std::string& fontName, double size, int style);
+    int TitleHeight(const std::string& fontName, double size, int style);
     int ConvertLength(double tenths) const;
     void SetPageLength(int dimension, double tenths);
     void AddPendingOffset(int staff, double tenths);
+    void SetNewScorePage();
     void AddScorePart();
+    void AddPartNameLabels();
     void Break(bool page);
 
     // --- measures (musicxmlmeasures.cpp) -----------------------------------------
@@ -192,7 +197,6 @@ private:
     void CompleteGraceGroups();
     void ApplyPendingOffsets();
     void SetPickup();
-    void AddSystemBreaks();
     void LayoutColumns();
     void FinishMeasures();
     void PlaceColumnBarLines();
@@ -355,6 +359,18 @@ private:
         int Mode = 0;
     };
     std::vector<TTitle> FTitles;
+    // The title texts of the header (work, movement, creators and rights)
+    // and those of the credits, each with its text kind; a header text that
+    // a credit of the first page shows too is dropped at the end.
+    struct TTitleText {
+        TQVText* Text = nullptr;
+        int Kind = 0;
+    };
+    std::vector<TTitleText> FHeaderTexts;
+    std::vector<TTitleText> FCreditTexts;
+    size_t FCreditStart = 0; // the first text of the current credit in FCreditTexts
+    int FCreditPage = 1;
+    int FCreditKind = 0;
     TQVText* FMovementText = nullptr;
     bool FTitleSeen = false;
     std::string FCreator;
@@ -362,7 +378,6 @@ private:
     double FTenths = 10.0;
     int FSystem = 0;
     int FLastBreakColumn = -1;
-    bool FExplicitBreak = false;
     bool FTempoSeen = false;
     int FStaffSpace = 0; // the staff space in eighths of a layout unit
     struct TOpenGroup {
@@ -372,6 +387,20 @@ private:
         bool Barline = false;
     };
     std::vector<TOpenGroup> FGroups;
+    // The names a part shows at the start of its systems: the full name on
+    // the first system, the short name on the others; from the part's name
+    // and abbreviation, or from their display forms. Labels are made when
+    // the part list is read.
+    struct TPartNames {
+        std::string Full, Short;
+        bool FullHidden = false, ShortHidden = false;
+    };
+    std::vector<std::pair<const TQVPart*, TPartNames>> FPartNames;
+    TPartNames* PartNames(const TQVPart* part);
+    bool FPartNamesMade = false;
+    int FFullNameWidth = 0; // the widest full name, in fine units
+    void MakeRoomForPartNames();
+    void MakeRoomForCredits();
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;
         int System = 0;

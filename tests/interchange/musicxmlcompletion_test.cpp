@@ -122,31 +122,29 @@ TEST(MusicXMLCompletion, VoicesOfTheFileBecomeThePartsVoices) {
     EXPECT_NE(rest->GetOffsetY(qv::TQVViewStyle::vsComposition), 0);
 }
 
-TEST(MusicXMLCompletion, SystemBreaksEveryAlignMinusTenMeasures) {
-    struct TCase {
-        int Align;
-        std::vector<int> Breaks;
-    };
-    const TCase cases[] = {{14, {3, 7}}, {12, {1, 3, 5, 7}}, {10, {0, 1, 2, 3, 4, 5, 6, 7, 8}},
-                           {3, {0, 1, 2, 3, 4, 5, 6, 7, 8}}};
+TEST(MusicXMLCompletion, SystemBreaksComeOnlyFromTheFile) {
+    // Without breaks in the file the layout fills each system to its width:
+    // no measure count sets breaks.
     std::vector<std::string> measures(10, NoteXml("C5", 4, "whole"));
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Align);
-        auto score = NewScore();
-        score->SetAlign(static_cast<uint8_t>(c.Align));
-        ReadInto(*score, OnePart(Measures(measures)));
+    auto breaksOf = [](qv::TQVScore& score) {
         std::vector<int> breaks;
-        for (int i = 0; i < Piece(*score)->GetColumnCount(); ++i)
-            if (Piece(*score)->GetColumn(i)->Data().U8(qv::ColumnRec::SystemBreak)) breaks.push_back(i);
-        EXPECT_EQ(breaks, c.Breaks);
+        for (int i = 0; i < Piece(score)->GetColumnCount(); ++i)
+            if (Piece(score)->GetColumn(i)->Data().U8(qv::ColumnRec::SystemBreak)) breaks.push_back(i);
+        return breaks;
+    };
+    for (int align : {14, 12, 3}) {
+        SCOPED_TRACE(align);
+        auto score = NewScore();
+        score->SetAlign(static_cast<uint8_t>(align));
+        ReadInto(*score, OnePart(Measures(measures)));
+        EXPECT_EQ(breaksOf(*score), std::vector<int>{});
     }
-    // Breaks of the file replace them.
+    // The file's breaks are kept, and no others are added.
     measures[5] = "<print new-system=\"yes\"/>" + measures[5];
+    measures[8] = "<print new-page=\"yes\"/>" + measures[8];
     auto score = ReadText(OnePart(Measures(measures)));
-    std::vector<int> breaks;
-    for (int i = 0; i < Piece(*score)->GetColumnCount(); ++i)
-        if (Piece(*score)->GetColumn(i)->Data().U8(qv::ColumnRec::SystemBreak)) breaks.push_back(i);
-    EXPECT_EQ(breaks, std::vector<int>{4});
+    EXPECT_EQ(breaksOf(*score), std::vector<int>{4});
+    EXPECT_EQ(Piece(*score)->GetColumn(7)->Data().I16(qv::ColumnRec::PageBreak), 1);
 }
 
 TEST(MusicXMLCompletion, DrumNotesTakeTheirPlaceFromTheDrumMap) {

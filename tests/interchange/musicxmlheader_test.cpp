@@ -12,10 +12,11 @@ namespace {
 // A page length in tenths of a millimetre in eighths of a layout unit.
 int Fine(double tenths) { return static_cast<int>(qv::Round(tenths * 96 / 254 + 0.0001)) * 8; }
 
-int TitleWidth(const std::string& text, double size) {
+int TitleWidth(const std::string& text, double size, int style = 0) {
     qv::TQVMeasureCanvas canvas;
     canvas.SetFontName("Times New Roman");
     canvas.SetFontSize(8 * size);
+    canvas.SetFontStyle(style);
     return canvas.TextWidth(text);
 }
 
@@ -91,10 +92,13 @@ TEST(MusicXMLHeader, TitlesAndCreatorsOnTheFirstPage) {
     const qv::TQVText* lyricist = TextOf(*score, "Anon");
     ASSERT_NE(lyricist, nullptr);
     EXPECT_EQ(lyricist->GetX(qv::TQVViewStyle::vsComposition), Fine(80 * 70.0 / 40));
+    // The rights stand at the foot of the page, below the music.
     const qv::TQVText* rights = TextOf(*score, "Public domain");
     ASSERT_NE(rights, nullptr);
-    EXPECT_EQ(rights->GetY(qv::TQVViewStyle::vsComposition),
-              Fine(page->TenthsMM(qv::PageDim::Height) - page->TenthsMM(qv::PageDim::BottomMargin)) - 80);
+    EXPECT_GE(rights->GetY(qv::TQVViewStyle::vsComposition),
+              Fine(page->TenthsMM(qv::PageDim::Height)) - Fine(page->TenthsMM(qv::PageDim::BottomMargin)));
+    EXPECT_LT(rights->GetY(qv::TQVViewStyle::vsComposition), Fine(page->TenthsMM(qv::PageDim::Height)) - 80);
+    EXPECT_EQ(rights->Data().U8(qv::TextRec::TextKind), 5);
 
     // The movement number follows its title: "Adagio 2".
     const qv::TQVText* movement = TextOf(*score, "Adagio");
@@ -119,7 +123,7 @@ TEST(MusicXMLHeader, PartListNamesChannelsAndPrograms) {
     EXPECT_EQ(flute->Channel(), 2);
     EXPECT_EQ(flute->Timbre(), 73);
     const qv::TQVPart* drums = Part(*score, 1);
-    EXPECT_EQ(drums->Name(), "Snare Drum") << "the instrument name replaces the part name";
+    EXPECT_EQ(drums->Name(), "Drum set") << "the instrument's name does not rename the part";
     EXPECT_EQ(drums->Channel(), 9);
     EXPECT_EQ(drums->Timbre(), 0) << "a program that is no number reads as 1";
 }
@@ -194,4 +198,187 @@ TEST(MusicXMLHeader, BreaksAndTheSystemsOfPrintedDistances) {
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::SystemBreak), 0);
     // Systems 0, 1 and 2 of one staff: the distance is row 2's.
     EXPECT_EQ(Piece(*score)->RowOffsets().Get(2), 50);
+}
+
+namespace {
+
+// A document with a header, a page of 1200 by 1600 tenths (7 mm per 40
+// tenths) and the given credits.
+std::string WithCredits(const std::string& credits, const std::string& header = "") {
+    return R"(<?xml version="1.0"?><score-partwise version="3.1">)" + header +
+           R"(<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1600</page-height><page-width>1200</page-width>
+<page-margins type="both"><left-margin>80</left-margin><right-margin>80</right-margin><top-margin>80</top-margin>
+<bottom-margin>80</bottom-margin></page-margins></page-layout></defaults>)" +
+           credits + R"(<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list>
+<part id="P1"/></score-partwise>)";
+}
+
+// Tenths of the file's page in fine units.
+int FileFine(double tenths) { return Fine(tenths * 70.0 / 40); }
+
+int TitleHeight(double size, int style = 0) {
+    qv::TQVMeasureCanvas canvas;
+    canvas.SetFontName("Times New Roman");
+    canvas.SetFontSize(8 * size);
+    canvas.SetFontStyle(style);
+    return canvas.TextHeight();
+}
+
+int Count(qv::TQVScore& score, const std::string& line) {
+    int count = 0;
+    for (int i = 0; i < score.GetItemCount(); ++i)
+        if (const auto* text = dynamic_cast<const qv::TQVText*>(score.GetItem(i)))
+            for (const std::string& l : text->Lines) count += l == line;
+    return count;
+}
+
+} // namespace
+
+TEST(MusicXMLHeader, CreditWordsAreTitleTextsAtTheirPlace) {
+    struct TCase {
+        std::string Attributes;
+        std::string Words;
+        int X;      // the text's left edge, fine units
+        int Y;      // its top
+        double Size;
+        int Style;
+    };
+    const int pageHeight = FileFine(1600);
+    const TCase cases[] = {
+        // Centred about the page's middle, its top at the given height.
+        {R"(default-x="600" default-y="1520" justify="center" valign="top" font-size="24" font-weight="bold")",
+         "Sonata in F", FileFine(600) - TitleWidth("Sonata in F", 24, 1) / 2, pageHeight - FileFine(1520), 24, 1},
+        // Right-justified at the right margin, standing on the given height.
+        {R"(default-x="1120" default-y="1400" justify="right" font-size="12")", "G. P. Telemann",
+         FileFine(1120) - TitleWidth("G. P. Telemann", 12), pageHeight - FileFine(1400) - TitleHeight(12), 12, 0},
+        // Left-justified (halign alone gives it), italic, middle.
+        {R"(default-x="80" default-y="1400" halign="left" valign="middle" font-style="italic")", "Andante",
+         FileFine(80), pageHeight - FileFine(1400) - TitleHeight(12, 2) / 2, 12, 2},
+        // Centred about a point so far left that it would start off the page:
+        // it starts at the page's edge.
+        {R"(default-x="20" default-y="1500" justify="center" valign="top" font-size="30")",
+         "A very long title of a sonata", 0, pageHeight - FileFine(1500), 30, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Words);
+        auto score = ReadText(WithCredits("<credit page=\"1\"><credit-words " + c.Attributes + ">" + c.Words +
+                                          "</credit-words></credit>"));
+        const qv::TQVText* text = TextOf(*score, c.Words);
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->FontSize(), c.Size);
+        EXPECT_EQ(text->Data().U8(qv::TextRec::FontStyle), c.Style);
+        EXPECT_EQ(text->Data().U16(qv::TextRec::Page), 1);
+        EXPECT_EQ(text->GetX(qv::TQVViewStyle::vsComposition), c.X);
+        EXPECT_EQ(text->GetY(qv::TQVViewStyle::vsComposition), c.Y);
+    }
+
+    // The credit's type is the text's kind, its page the text's page; words
+    // without a place of their own continue the line before them.
+    auto score = ReadText(WithCredits(
+        R"(<credit page="2"><credit-type>composer</credit-type><credit-words default-x="1120" default-y="1400"
+           justify="right">J. S.</credit-words><credit-words>Bach</credit-words></credit>
+           <credit><credit-type>rights</credit-type><credit-words default-x="600" default-y="40" justify="center">
+           (c) 2024</credit-words></credit>)"));
+    const qv::TQVText* composer = TextOf(*score, "J. S. Bach");
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->Data().U8(qv::TextRec::TextKind), 3);
+    EXPECT_EQ(composer->Data().U16(qv::TextRec::Page), 2);
+    const qv::TQVText* rights = TextOf(*score, "(c) 2024");
+    ASSERT_NE(rights, nullptr);
+    EXPECT_EQ(rights->Data().U8(qv::TextRec::TextKind), 5);
+    EXPECT_EQ(rights->Data().U16(qv::TextRec::Page), 1);
+}
+
+TEST(MusicXMLHeader, ATitleIsShownOnce) {
+    const std::string header = R"(<work><work-title>Sonata in F</work-title></work>
+<movement-title>Sonata in F</movement-title><movement-number>2</movement-number>
+<identification><creator type="composer">Telemann</creator><creator type="lyricist">Anon</creator></identification>)";
+    // The credits give the title (with more words) and the composer (spelt
+    // otherwise): the header's texts of them go, the others stay.
+    auto score = ReadText(WithCredits(
+        R"(<credit><credit-words default-x="600" default-y="1520" justify="center" valign="top">Sonata in F major
+           </credit-words></credit>
+           <credit><credit-type>composer</credit-type><credit-words default-x="1120" default-y="1400" justify="right">
+           Georg Philipp Telemann</credit-words></credit>)",
+        header));
+    EXPECT_EQ(Count(*score, "Sonata in F"), 0);
+    EXPECT_EQ(Count(*score, "Sonata in F major"), 1);
+    EXPECT_EQ(Count(*score, "Telemann"), 0);
+    EXPECT_EQ(Count(*score, "Georg Philipp Telemann"), 1);
+    EXPECT_EQ(Count(*score, "Anon"), 1);
+    EXPECT_EQ(Count(*score, "2"), 1);
+    EXPECT_EQ(score->Composer, "Telemann") << "the score's composer is the header's";
+
+    // Without credits the header's texts show the title (once, though the
+    // work and the movement give it) and the creators.
+    auto plain = ReadText(WithCredits("", header));
+    EXPECT_EQ(Count(*plain, "Sonata in F"), 1);
+    EXPECT_EQ(Count(*plain, "Telemann"), 1);
+    EXPECT_EQ(Count(*plain, "Anon"), 1);
+    // A credit on a later page leaves the first page's titles.
+    auto later = ReadText(WithCredits(R"(<credit page="2"><credit-type>title</credit-type>
+        <credit-words default-x="600" default-y="1520">Sonata in F</credit-words></credit>)", header));
+    EXPECT_EQ(Count(*later, "Sonata in F"), 2) << "the first page's title, and the credit's on the second";
+}
+
+TEST(MusicXMLHeader, PartNamesLabelTheStartsOfTheSystems) {
+    struct TCase {
+        std::string ScorePart;
+        std::vector<std::string> Full;  // the lines of the first system's label
+        std::vector<std::string> Short; // of the later systems' label
+    };
+    const TCase cases[] = {
+        {"<part-name>Flute</part-name>", {"Flute"}, {}},
+        {"<part-name>Flute</part-name><part-abbreviation>Fl.</part-abbreviation>", {"Flute"}, {"Fl."}},
+        {R"(<part-name print-object="no">MusicXML Part</part-name><part-abbreviation>Fl.</part-abbreviation>)",
+         {},
+         {"Fl."}},
+        {R"(<part-name>Fl</part-name><part-abbreviation print-object="no">Fl.</part-abbreviation>)", {"Fl"}, {}},
+        {"<part-name></part-name>", {}, {}},
+        {R"(<part-name>Part name</part-name><part-name-display><display-text>Overridden Part Name</display-text>
+           </part-name-display><part-abbreviation>abbrv.</part-abbreviation><part-abbreviation-display>
+           <display-text>Overr.</display-text><display-text>abbrv.</display-text></part-abbreviation-display>)",
+         {"Overridden Part Name"},
+         {"Overr.abbrv."}},
+        {"<part-name>Horn in F&#13;1 and 2</part-name>", {"Horn in F", "1 and 2"}, {}},
+        {"<part-name>Flute</part-name><score-instrument id=\"I1\"><instrument-name>Piccolo</instrument-name>"
+         "</score-instrument>",
+         {"Flute"},
+         {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.ScorePart);
+        auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")),
+                                      "<score-part id=\"P1\">" + c.ScorePart + "</score-part>"));
+        const qv::TQVMeasure* first = Measure(*score, 0, 0);
+        ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 1);
+        std::vector<std::string> full, shortName;
+        for (const qv::TQVLyric* label : ItemsOf<qv::TQVLyric>(first, qv::itPartName)) {
+            const bool everySystem = (label->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1) != 0;
+            EXPECT_TRUE((everySystem ? shortName : full).empty()) << "one label of each";
+            (everySystem ? shortName : full) = label->Lines;
+        }
+        EXPECT_EQ(full, c.Full);
+        EXPECT_EQ(shortName, c.Short);
+        EXPECT_EQ(Notes(first).size(), 1u);
+    }
+}
+
+TEST(MusicXMLHeader, LongPartNamesMoveTheirSystemsRight) {
+    // A name wider than the left margin: its system starts where the name
+    // fits on the page; short names fit the margin and move nothing.
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")) + MeasureXml(2, NoteXml("C5", 4, "whole")),
+                                  R"(<score-part id="P1"><part-name>Violoncello and double bass in unison</part-name>
+<part-abbreviation>Vc.</part-abbreviation></score-part>)"));
+    const int margin = Fine(score->Page()->TenthsMM(qv::PageDim::LeftMargin));
+    const int width = TitleWidth("Violoncello and double bass in unison", 10);
+    ASSERT_GT(width, margin);
+    const auto& offsets = Piece(*score)->SystemLeftOffsets();
+    EXPECT_GE(margin + offsets.Get(0), width + 16);
+    EXPECT_EQ(offsets.Get(1), 0);
+
+    auto plain = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")),
+                                  "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"));
+    EXPECT_EQ(Piece(*plain)->SystemLeftOffsets().Get(0), 0);
 }

@@ -1,6 +1,6 @@
 // Every file of the public MusicXML test suite is read: the MusicXML files
 // give a score that saves and reads back as a native file, and the
-// compressed file gives the native reader's error.
+// compressed file is refused with an error that says what it is.
 #include "musicxmltest.h"
 
 #include "model/scoreview.h"
@@ -48,25 +48,11 @@ TEST(MusicXMLSuite, EveryFileReadsOrGivesTheReadersError) {
         const std::string ext = path.extension().string();
         auto score = NewScore();
         try {
-            if (ext == ".musicxml") {
-                // Not an extension the load routine reads as MusicXML: the
-                // reader is given the file itself.
-                qv::TQVFileStream file(path.string(), qv::TQVFileMode::OpenRead);
-                score->BeginUpdate();
-                try {
-                    score->LoadFromMusicXML(file);
-                } catch (...) {
-                    score->EndUpdate();
-                    throw;
-                }
-                score->EndUpdate();
-            } else {
-                score->LoadFromFile(path.string());
-            }
+            score->LoadFromFile(path.string());
         } catch (const qv::EQVError& error) {
             if (ext == ".mxl") {
-                // A compressed file goes to the native reader, which refuses it.
-                EXPECT_EQ(error.Message(), "This is not Brasvel file");
+                // A compressed file is not read, and the error says so.
+                EXPECT_EQ(error.Message(), "Reading compressed MusicXML files (.mxl) is not supported yet");
             } else {
                 // A file that is not well-formed XML is refused as damaged.
                 EXPECT_EQ(error.Message().rfind("The MusicXML file is damaged: ", 0), 0u) << error.Message();

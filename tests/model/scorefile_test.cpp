@@ -496,13 +496,33 @@ TEST_F(ScoreFile, LoadFromFileByExtension) {
     std::filesystem::create_directories(dir);
     TQVScore score;
     new TQVPiece(&score);
-    // A missing file changes nothing and reports nothing.
-    score.LoadFromFile((dir / "missing.sfd").string());
+    // A missing file is reported and changes nothing.
+    try {
+        score.LoadFromFile((dir / "missing.sfd").string());
+        FAIL();
+    } catch (const EQVError& e) {
+        EXPECT_NE(e.Message().find("missing.sfd"), std::string::npos) << e.Message();
+    }
     EXPECT_EQ(score.GetPieceCount(), 1);
 
-    for (const char* name : {"a.MID", "b.midi", "c.kar", "d.xml", "e.gp4"}) {
+    for (const char* name : {"a.MID", "b.midi", "c.kar", "d.xml", "e.gp4", "f.musicxml", "g.MusicXML"}) {
         std::ofstream((dir / name).string()) << "data";
         EXPECT_THROW(score.LoadFromFile((dir / name).string()), EQVError) << name;
+    }
+    // MusicXML under both its extensions, without a reader installed; a
+    // compressed one names what it is.
+    const std::pair<const char*, const char*> messages[] = {
+        {"d.xml", "Reading MusicXML files is not supported yet"},
+        {"f.musicxml", "Reading MusicXML files is not supported yet"},
+        {"h.mxl", "Reading compressed MusicXML files (.mxl) is not supported yet"}};
+    for (const auto& [name, message] : messages) {
+        std::ofstream((dir / name).string()) << "PK";
+        try {
+            score.LoadFromFile((dir / name).string());
+            ADD_FAILURE() << name;
+        } catch (const EQVError& e) {
+            EXPECT_EQ(e.Message(), message) << name;
+        }
     }
     // Without their readers those formats leave the score as it was.
     EXPECT_EQ(score.GetPieceCount(), 1);

@@ -1,0 +1,182 @@
+// The pages of the MusicXML test suite: every file is opened as the program
+// opens it, laid out and drawn into build/pages/musicxml/<file>/page-NNN.png,
+// where the pages can be looked at; and the pages of chosen files are
+// checked: the page a file without a page layout gets, systems that fit the
+// page, and what stands at the start of the systems.
+#include "musicxmltest.h"
+
+#include "layout/layoutrecords.h"
+#include "model/page.h"
+#include "model/scoreview.h"
+#include "platform/base/units.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace qvtest;
+
+namespace {
+
+std::vector<std::filesystem::path> SuiteFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SuiteFolder()))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A score opened from a file and laid out, with a window that draws it as
+// an export does.
+struct TOpenedScore {
+    std::unique_ptr<qv::TQVScore> Score = NewScore();
+    qv::TQVScoreView View;
+
+    explicit TOpenedScore(const std::filesystem::path& file) {
+        View.SetScore(Score.get());
+        View.Style = qv::TQVWindowStyle::wsExport;
+        Score->LoadFromFile(file.string());
+        if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
+    }
+    // A score read from a document.
+    explicit TOpenedScore(const std::string& document) {
+        View.SetScore(Score.get());
+        View.Style = qv::TQVWindowStyle::wsExport;
+        ReadInto(*Score, document);
+        if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
+    }
+    ~TOpenedScore() { View.SetScore(nullptr); }
+
+    int Pages() const { return qv::LaidOutPageCount(*Score); }
+
+    // Every laid-out system of every page.
+    std::vector<const qv::TQVCalcSystem*> Systems() const {
+        std::vector<const qv::TQVCalcSystem*> systems;
+        for (int p = 0; p < Pages(); ++p)
+            if (const qv::TQVCalcPage* page = qv::LaidOutPage(*Score, p))
+                for (int s = 0; s < page->SystemCount && s < static_cast<int>(page->Systems.size()); ++s)
+                    systems.push_back(page->Systems[s].get());
+        return systems;
+    }
+
+    // Draws the pages into Folder as page-001.png and on.
+    void WritePages(const std::filesystem::path& folder) {
+        const qv::TQVPage& page = *Score->GetViewPage(0);
+        std::filesystem::create_directories(folder);
+        for (int p = 0; p < Pages(); ++p) {
+            qv::TQVBitmapCanvas bitmap(page.GetPixelWidth(), page.GetPixelHeight());
+            qv::DrawPage(View, p, bitmap, bitmap, 100, 100, 0, 0, 0);
+            char name[32];
+            std::snprintf(name, sizeof name, "page-%03d.png", p + 1);
+            ASSERT_TRUE(bitmap.SaveToPng((folder / name).string()));
+        }
+    }
+};
+
+#define QV_REQUIRE_SUITE()                             \
+    do {                                               \
+        if (!HasSuite()) GTEST_SKIP() << SkipMessage(); \
+    } while (0)
+
+// Page lengths in eighths of a pixel, as the layout places systems.
+int Eighths(const qv::TQVPage& page, int dimension) {
+    return static_cast<int>(qv::Round(page.TenthsMM(dimension) * 96 / 254 + 0.0001)) * 8;
+}
+
+} // namespace
+
+TEST(MusicXMLPages, EverySuiteFileOpensAndDrawsItsPages) {
+    QV_REQUIRE_SUITE();
+    const std::filesystem::path out = std::filesystem::path(QV_PAGES_DIR) / "musicxml";
+    for (const std::filesystem::path& path : SuiteFiles()) {
+        const std::string name = path.filename().string();
+        SCOPED_TRACE(name);
+        if (path.extension() == ".mxl") continue; // compressed: its error is the suite reader's test
+        std::unique_ptr<TOpenedScore> opened;
+        try {
+            opened = std::make_unique<TOpenedScore>(path);
+        } catch (const qv::EQVError& error) {
+            // The one file of the suite that is not well-formed XML.
+            EXPECT_EQ(name, "32ad-Notations5.musicxml");
+            EXPECT_EQ(error.Message().rfind("The MusicXML file is damaged: ", 0), 0u) << error.Message();
+            continue;
+        }
+        EXPECT_GE(opened->Pages(), 1);
+        opened->WritePages(out / path.stem());
+    }
+}
+
+TEST(MusicXMLPages, AFileWithoutPageLayoutIsOnTheNewScoresPage) {
+    // The score had another page before: the file's own page replaces it.
+    auto score = NewScore();
+    score->Page()->PushMetrix(qv::TQVMetrix::rmMM);
+    score->Page()->SetDimension(qv::PageDim::Width, 120);
+    score->Page()->SetDimension(qv::PageDim::TopMargin, 5);
+    score->Page()->PopMetrix();
+    ReadInto(*score, OnePart(FirstMeasure(NoteXml("C5", 4, "whole"))));
+    const qv::TQVPage& page = *score->Page();
+    EXPECT_EQ(page.PaperSize(), qv::TQVPaperSize::A4);
+    EXPECT_EQ(page.Orientation(), qv::TQVPrinterOrientation::poPortrait);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::Width), 2100);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::Height), 2970);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::LeftMargin), 200);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::TopMargin), 180);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::RightMargin), 100);
+    EXPECT_DOUBLE_EQ(page.TenthsMM(qv::PageDim::BottomMargin), 190);
+
+    // A page layout of the file is its own paper.
+    auto own = ReadText(R"(<score-partwise><defaults><page-layout><page-width>1800</page-width>
+        <page-height>2400</page-height></page-layout></defaults><part-list/></score-partwise>)");
+    EXPECT_EQ(own->Page()->PaperSize(), qv::TQVPaperSize::Custom);
+    EXPECT_DOUBLE_EQ(own->Page()->TenthsMM(qv::PageDim::Width), 1800);
+    EXPECT_DOUBLE_EQ(own->Page()->TenthsMM(qv::PageDim::LeftMargin), 200);
+}
+
+// Systems take as many measures as fit the width, and keep the breaks of
+// the file; no system reaches past the right margin or the page's foot.
+TEST(MusicXMLPages, SystemsFitThePage) {
+    QV_REQUIRE_SUITE();
+    for (const char* name : {"01a-Pitches-Pitches.xml", "72a-TransposingInstruments.xml", "73a-Percussion.xml",
+                             "03aa-Rhythm-Durations.xml"}) {
+        SCOPED_TRACE(name);
+        TOpenedScore opened(SuiteFolder() / name);
+        const qv::TQVPage& page = *opened.Score->GetViewPage(0);
+        const int right = Eighths(page, qv::PageDim::Width) - Eighths(page, qv::PageDim::RightMargin);
+        const int bottom = Eighths(page, qv::PageDim::Height);
+        const auto systems = opened.Systems();
+        ASSERT_FALSE(systems.empty());
+        for (const qv::TQVCalcSystem* system : systems) {
+            EXPECT_LE(system->Right, right + 8) << "system " << system->Number;
+            EXPECT_LE(system->Bottom, bottom) << "system " << system->Number;
+        }
+        // No piece of the file is broken after every fourth measure.
+        const qv::TQVPiece* piece = Piece(*opened.Score);
+        for (int c = 0; c < piece->GetColumnCount(); ++c)
+            EXPECT_EQ(piece->GetColumn(c)->Data().U8(qv::ColumnRec::SystemBreak), 0) << "column " << c;
+    }
+}
+
+// The credits at the top of the first page stand above the music.
+TEST(MusicXMLPages, TheFirstSystemStandsBelowTheCredits) {
+    for (int y : {1620, 1450, 1300}) {
+        SCOPED_TRACE(y);
+        TOpenedScore opened(R"(<?xml version="1.0"?><score-partwise version="3.1">
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1700</page-height><page-width>1200</page-width></page-layout></defaults>
+<credit><credit-words default-x="600" default-y="1650" justify="center" valign="top" font-size="24">Sonata
+</credit-words></credit>
+<credit><credit-words default-x="1100" default-y=")" + std::to_string(y) +
+                            R"(" justify="right" valign="top" font-size="12">Telemann</credit-words></credit>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>C</step>
+<octave>5</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)");
+        int lowest = 0;
+        for (int i = 0; i < opened.Score->GetItemCount(); ++i)
+            if (const auto* text = dynamic_cast<const qv::TQVText*>(opened.Score->GetItem(i)))
+                lowest = std::max(lowest, text->GetY(qv::TQVViewStyle::vsComposition) + 8 * 16);
+        const auto systems = opened.Systems();
+        ASSERT_FALSE(systems.empty());
+        EXPECT_GT(systems[0]->Top, lowest);
+    }
+}
