@@ -147,12 +147,17 @@ private:
             return true;
         }
 
+        // A curve or a lyric extension that ends on the bar line ends on the
+        // next measure's first note: it belongs to the next column (end time
+        // 0), which lists it too.
         const int64_t remaining = int64_t{start.StartTick} + item.Span - (int64_t{c.StartTick} + c.Length);
-        if (!lastColumn && remaining > 0) return false;
+        const bool toNextNote = remaining == 0 && EndsOnANote(type) && NextColumnHolds(c, item);
+        const bool goesOn = remaining > 0 || toNextNote;
+        if (!lastColumn && goesOn) return false;
         const int endTick = static_cast<int>(int64_t{start.StartTick} + item.Span - c.StartTick);
 
         if (type == itLiga) {
-            Curve(c, item, earlier, remaining > 0, endTick);
+            Curve(c, item, earlier, goesOn, endTick);
             return true;
         }
         if (IsLineMark(type)) {
@@ -160,6 +165,17 @@ private:
             return true;
         }
         return false;
+    }
+
+    static bool EndsOnANote(uint8_t type) { return type == itLiga || type == itLyric || type == itExpression; }
+
+    // True when the column after c still lists the item.
+    bool NextColumnHolds(const TQVColumnLayout& c, const TQVCalcItem& item) const {
+        const auto& records = FCtx.Piece->ColumnLayouts();
+        const size_t next = static_cast<size_t>(c.Index) + 1;
+        if (next >= records.size() || !records[next]) return false;
+        const auto& list = records[next]->SpanningItems;
+        return std::find(list.begin(), list.end(), &item) != list.end();
     }
 
     void RecordVolta(TQVColumnLayout& c, TQVCalcItem& item) {

@@ -3,6 +3,7 @@
 // layout items are put into the column records by hand, as the column
 // layout's passes list them.
 #include "model/liga.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "pagescore.h"
 
@@ -20,12 +21,12 @@ struct SpanScore : PageScore {
     TQVPart* part;
     std::vector<std::unique_ptr<TQVCalcItem>> items;
 
-    explicit SpanScore(int columns) : PageScore(columns) {
+    explicit SpanScore(int columns, bool breaks = true) : PageScore(columns) {
         PageSize(1000, 5000);
         part = AddPart();
         Quarters(part);
         FourFour();
-        for (int c = 0; c + 1 < columns; ++c)
+        for (int c = 0; breaks && c + 1 < columns; ++c)
             SystemBreak(c);
         Layout();
     }
@@ -118,6 +119,65 @@ TEST(SpanningItems, ASlurOverThreeSystemsGetsAPieceInEachLaterSystem) {
     EXPECT_EQ(middle[0]->Rect2.Right, 0);
     EXPECT_EQ(last[0]->Rect2.Right, 300);
     EXPECT_EQ(slur->FirstLayoutItem, last[0]);
+}
+
+// A tie between whole notes, a slur to the next measure's first note and a
+// lyric extension whose melisma ends on that note all end on the bar line:
+// they end at the start of the next column, where the note stands, whether
+// or not a system break comes between. At the end of the piece there is no
+// next column, and such an item ends at its own bar line.
+TEST(SpanningItems, ItemsEndingOnTheBarLineReachTheNextMeasuresFirstNote) {
+    enum Kind { Tie, Slur, Extension };
+    struct Case {
+        const char* name;
+        Kind kind;
+        int columns;
+        bool broken;
+    };
+    const Case cases[] = {
+        {"tie in one system", Tie, 2, false},
+        {"tie over a system break", Tie, 2, true},
+        {"slur in one system", Slur, 2, false},
+        {"slur over a system break", Slur, 2, true},
+        {"lyric extension in one system", Extension, 2, false},
+        {"lyric extension over a system break", Extension, 2, true},
+        {"tie at the end of the piece", Tie, 1, false},
+        {"lyric extension at the end of the piece", Extension, 1, false},
+    };
+    for (const Case& c : cases) {
+        SpanScore s(c.columns, c.broken);
+        TQVItem* item;
+        if (c.kind == Extension) {
+            auto* syllable = static_cast<TQVLyric*>(CreateItem(itLyric, s.part->GetMeasure(0)));
+            syllable->Data().SetU16(LyricRec::Extender, 512);
+            item = syllable;
+        } else {
+            item = s.Curve(c.kind == Tie ? 0x10 : 0x00);
+        }
+        // From the first beat to the bar line, listed in the next column as
+        // the column records carry it.
+        TQVCalcItem* first = s.Span(item, 0, 0, 512, c.columns - 1);
+        s.Repaginate();
+        if (c.broken)
+            ASSERT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0}, {1}})) << c.name;
+        else
+            ASSERT_EQ(s.Systems(0).size(), 1u) << c.name;
+        if (c.columns == 1) {
+            EXPECT_EQ(first->EndColumn, &s.Record(0)) << c.name;
+            EXPECT_EQ(first->EndTick, 512) << c.name;
+            continue;
+        }
+        TQVCalcItem* last = first;
+        if (c.broken) {
+            EXPECT_EQ(first->EndColumn, &s.Record(0)) << c.name;
+            const auto pieces = s.Made(1, item);
+            ASSERT_EQ(pieces.size(), 1u) << c.name;
+            EXPECT_EQ(pieces[0]->Prev, first) << c.name;
+            last = pieces[0];
+        }
+        EXPECT_EQ(last->EndColumn, &s.Record(1)) << c.name;
+        EXPECT_EQ(last->EndTick, 0) << c.name;
+    }
 }
 
 TEST(SpanningItems, AVoltaContinuesInTheNextSystem) {
