@@ -32,6 +32,9 @@ namespace {
 
 constexpr uint8_t DrumChannel = 9;
 constexpr size_t FretFont = 11;
+// The music font sizes (eighths of a point) of grace heads and normal heads.
+constexpr int GraceHeadPoints = 112;
+constexpr int NoteHeadPoints = 144;
 
 uint16_t DeviceWord(int device, int instrument) {
     return static_cast<uint16_t>((device & 0xFF) | ((instrument & 0xFF) << 8));
@@ -383,15 +386,26 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
     if (value < 512) {
         if (!((flags & 0x01) && g.ChordStem && g.ChordStem->Item &&
               GraceTickOf(g.ChordStem->Item) == tick)) {
+            // A normal stem at the size of the grace heads, measured in staff
+            // units as they are, at the head's right edge (stem up) or its left.
             TQVCalcItem* stem = NewCalcItem(ctx, note, true, false);
             stem->Kind = CalcKind::Stem;
             stem->Anchor = AnchorX::AtTick | AnchorY::SystemTop;
             stem->Tick = groupTick;
-            const int length =
-                ScaledOffset(ctx, (note->GetStemLength(TQVScore::AdjustViewStyleForStaff(view, staff)) * space / 6 +
-                                   score.Settings().I16(ScoreRec::StemLengthOffset)) * 3);
-            const int x = shift + (stemUp ? width : 0);
-            stem->Rect = stemUp ? TQVCalcRect{x, centre - length, 0, centre} : TQVCalcRect{x, centre, 0, centre + length};
+            stem->Flags |= CalcFlag::StaffUnits;
+            stem->SizePercent = c->SizePercent;
+            const uint8_t size = note->Data().U8(NoteRec::SizePercent);
+            const double graceScale = double{GraceHeadPoints} / NoteHeadPoints * (size ? size / 100.0 : 1.0);
+            const double staffPercent = StaffPercent(staff);
+            const int length = RoundToI32(
+                (note->GetStemLength(TQVScore::AdjustViewStyleForStaff(view, staff)) * space / 6.0 +
+                 score.Settings().I16(ScoreRec::StemLengthOffset) * staffPercent / 100) *
+                graceScale);
+            const int x = stemUp ? shift + width - 8 : shift;
+            TQVCalcRect r = ScaleRect(ctx, x, 0, 8, 0, stem->SizePercent);
+            r.Top = stemUp ? centre - length : centre;
+            r.Bottom = stemUp ? centre : centre + length;
+            stem->Rect = r; // the right edge holds the width until the group is placed
             g.ChordStem = stem;
             if (note->FBeamGroup != 0) {
                 TQVCalcItem* beam = nullptr;
@@ -402,9 +416,11 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
                     beam->Kind = CalcKind::Beam;
                     beam->Anchor = AnchorX::TickToEndTick | AnchorY::StaffToStaff2;
                     beam->EndColumn = ctx.Column;
+                    beam->Flags |= CalcFlag::StaffUnits;
+                    beam->SizePercent = stem->SizePercent;
                     beam->Members.clear();
                     const int end = stemUp ? centre - length : centre + length;
-                    beam->Rect = {x, end, x, end};
+                    beam->Rect = {r.Left, end, r.Left + r.Right, end};
                     g.Beams.emplace_back(note->FBeamGroup, beam);
                 }
                 AddGroupMember(beam, stem);

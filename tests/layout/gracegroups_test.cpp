@@ -112,6 +112,65 @@ TEST(GraceGroups, TheSecondGroupOfAColumnKeepsTheFirstsRoom) {
     EXPECT_EQ(GraceNote(a, 0)->LayoutItem->Rect.Left, GraceNote(b, 0)->LayoutItem->Rect.Left);
 }
 
+// A grace stem is a note's stem at the size of the grace heads: as long as
+// the note's stem length at that size, measured in staff units as the heads
+// are, 8 wide at the head's right edge (stem up) or its left; a beam of the
+// group runs from its first stem to its last at their ends.
+TEST(GraceGroups, StemsAreNoteStemsAtTheGraceHeadsSize) {
+    struct Case {
+        const char* name;
+        bool down;
+        bool beamed;
+    };
+    const Case cases[] = {{"stem up", false, false}, {"stem down", true, false}, {"beamed, stems up", false, true}};
+    for (const Case& c : cases) {
+        PassTree tree;
+        StartStaff(tree);
+        NoteWithSharp(tree, 0x50);
+        TQVVorschlag* group = Group(tree, {{0x53, 0}, {0x54, 64}});
+        for (int i = 0; i < 2; ++i) {
+            if (c.down) GraceNote(group, i)->SetViewFlags(TQVViewStyle::vsComposition, 0x04);
+            if (c.beamed) GraceNote(group, i)->FBeamGroup = 1;
+        }
+        JoinGroup(tree, group);
+        CloseNoteColumn(tree.ctx);
+
+        const int space = tree.ctx.PartMeasure.StaffSpace;
+        std::vector<const TQVCalcItem*> stems;
+        for (int i = 0; i < 2; ++i) {
+            const TQVNote* note = GraceNote(group, i);
+            const auto found = tree.ItemsOf(note, 0, CalcKind::Stem);
+            ASSERT_EQ(found.size(), 1u) << c.name;
+            const TQVCalcItem* stem = found[0];
+            const TQVCalcRect head = note->LayoutItem->Rect;
+            const int normal = note->GetStemLength(TQVViewStyle::vsComposition) * space / 6;
+            EXPECT_TRUE(stem->Flags & CalcFlag::StaffUnits) << c.name;
+            EXPECT_NEAR(stem->Rect.Bottom - stem->Rect.Top, normal * 112.0 / 144, 1) << c.name;
+            EXPECT_EQ(stem->Rect.Right - stem->Rect.Left, 8) << c.name;
+            const int centre = (head.Top + head.Bottom) / 2;
+            if (c.down) {
+                EXPECT_EQ(stem->Rect.Left, head.Left) << c.name;
+                EXPECT_NEAR(stem->Rect.Top, centre, 1) << c.name;
+            } else {
+                EXPECT_EQ(stem->Rect.Right, head.Right) << c.name;
+                EXPECT_NEAR(stem->Rect.Bottom, centre, 1) << c.name;
+            }
+            stems.push_back(stem);
+        }
+        const auto beams = tree.ItemsOfKind(CalcKind::Beam);
+        if (!c.beamed) {
+            EXPECT_TRUE(beams.empty()) << c.name;
+            continue;
+        }
+        ASSERT_EQ(beams.size(), 1u) << c.name;
+        const TQVCalcItem* beam = beams[0];
+        EXPECT_TRUE(beam->Flags & CalcFlag::StaffUnits) << c.name;
+        EXPECT_EQ(beam->Rect.Left, stems[0]->Rect.Left) << c.name;
+        EXPECT_EQ(beam->Rect.Right, stems[1]->Rect.Right) << c.name;
+        EXPECT_EQ(beam->Rect.Top, stems[0]->Rect.Top) << c.name;
+    }
+}
+
 TEST(GraceGroups, PlayKeysFollowTheKeyWhenTheScoreSaysSo) {
     struct Case {
         const char* name;
