@@ -24,6 +24,7 @@
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/note.h"
+#include "model/part.h"
 #include "model/rest.h"
 #include "model/routines.h"
 #include "model/score.h"
@@ -168,7 +169,7 @@ private:
     bool FollowColumnMarks(int c, const TQVColumnLayout& column);
     bool PlayRange(const TQVItem* mark, int from, int to);
     bool AppendRestMeasures(int c, const TQVColumnLayout& column, const TQVItem& rest);
-    bool JumpOf(const TQVItem& item, bool terms, TJump& jump);
+    bool JumpOf(const TQVItem& item, TJump& jump);
     int GoToTarget(const TJump& jump, int c);
     int FindRepeatStart(int c);
     int FindColumnWithMark(int c, uint8_t type);
@@ -347,7 +348,7 @@ bool TPlayOrder::FollowColumnMarks(int c, const TQVColumnLayout& column) {
         case itExpression:
         case itUserSymbol: {
             TJump jump;
-            if (!JumpOf(*item, true, jump)) break;
+            if (!JumpOf(*item, jump)) break;
             if (jump.Kind == 4) {
                 const int target = GoToTarget(jump, c);
                 FPass = -1;
@@ -368,16 +369,16 @@ bool TPlayOrder::FollowColumnMarks(int c, const TQVColumnLayout& column) {
     return result && !FHalted;
 }
 
-// The action a column mark carries: a text's link action, else (terms) the
+// The action a column mark carries: a text's link action, else the
 // term of its first line (its own term record, else the score's table); a
 // user symbol's link action.
-bool TPlayOrder::JumpOf(const TQVItem& item, bool terms, TJump& jump) {
+bool TPlayOrder::JumpOf(const TQVItem& item, TJump& jump) {
     if (const auto* text = dynamic_cast<const TQVLyric*>(&item)) {
         if (text->Action) {
             const TQVLyricAction& a = *text->Action;
             return ReadAction(a.Kind, static_cast<int16_t>(a.TargetKind), a.PassCount, a.TargetName, jump);
         }
-        if (!terms || text->Lines.empty()) return false;
+        if (text->Lines.empty()) return false;
         if (text->TermData) {
             const TQVTermData& term = *text->TermData;
             return ReadAction(term.Code(), term.Value1(), term.Value2(), term.Text, jump);
@@ -437,8 +438,9 @@ bool TPlayOrder::PlayRange(const TQVItem* mark, int from, int to) {
             if (!item) continue;
             const uint8_t type = item->ItemType();
             if (type == itExpression) {
+                // An end, by a link action or by the term the text names.
                 TJump end;
-                if (JumpOf(*item, false, end) && end.Kind == 5 && FJumpCount >= end.Number - 1) {
+                if (JumpOf(*item, end) && end.Kind == 5 && FJumpCount >= end.Number - 1) {
                     result = false;
                     break;
                 }
@@ -587,14 +589,28 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
     TQVCalcItem& c = *column.Items[column.ItemCount];
     ++column.ItemCount;
 
-    // The staff row: the first of the column's system on its page.
+    // The staff row: the row of the tie's own staff in the column's system,
+    // else the system's first.
     const TQVCalcSystem* system = column.System;
+    const TQVStaff* own = tie.StaffObject;
+    if (!own) {
+        const TQVNote* start = StartNote(&tie);
+        const TQVPart* part = start ? PartOf(*start) : nullptr;
+        own = part ? part->GetNoteStaff(start->VoiceCode() >> 4) : nullptr;
+    }
     TQVCalcStaff* row = nullptr;
+    size_t rowIndex = 0;
     if (const TQVCalcPage* page = system->Page) {
         const size_t rows = std::min<size_t>(page->StaffCount, page->Staves.size());
         size_t index = system->FirstStaffRow;
         if (index >= rows) index = 0;
         if (index < page->Staves.size()) row = page->Staves[index].get();
+        for (size_t r = system->FirstStaffRow; own && r <= system->LastStaffRow && r < rows; ++r)
+            if (page->Staves[r] && page->Staves[r]->Staff == own) {
+                row = page->Staves[r].get();
+                rowIndex = r - system->FirstStaffRow;
+                break;
+            }
     }
     const TQVStaff* staff = row ? row->Staff : nullptr;
 
@@ -603,8 +619,8 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
     c.Prev = &tie;
     c.System = column.System;
     c.Row = row;
-    c.StaffRow = 0;
-    c.EndStaffRow = 0;
+    c.StaffRow = static_cast<int32_t>(rowIndex);
+    c.EndStaffRow = c.StaffRow;
     c.StaffObject = row ? row->Staff : nullptr;
     c.SizePercent = StaffPercent(staff);
     c.Kind = CalcKind::Element;

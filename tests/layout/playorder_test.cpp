@@ -227,8 +227,33 @@ TEST(PlayOrder, RepeatsVoltasJumpsAndRestsGiveTheOrder) {
              fine->TermData->SetValues(5, 0, 2);
              t.Record(1)->Navigation.push_back(fine);
          },
-         // A term's end is not followed inside a replay.
-         {0, 1, 2, 3, 0, 1, 2, 3, 4}},
+         // The term's end stops the replay as a link action's would.
+         {0, 1, 2, 3, 0, 1}},
+        {"D.C. al Fine, both terms of the score's table",
+         5,
+         [](OrderTree& t) {
+             t.score.SetEditing(std::make_unique<TQVEditing>(t.score));
+             auto dc = std::make_unique<TQVTermData>();
+             dc->SetValues(4, 0, 0);
+             t.score.Terms().push_back({"D.C. al Fine", std::move(dc)});
+             auto fine = std::make_unique<TQVTermData>();
+             fine->SetValues(5, 0, 2);
+             t.score.Terms().push_back({"Fine", std::move(fine)});
+             t.Record(2)->Navigation.push_back(t.Text(2, "Fine"));
+             t.Record(4)->Navigation.push_back(t.Text(4, "D.C. al Fine"));
+         },
+         {0, 1, 2, 3, 4, 0, 1, 2}},
+        {"D.C. sign with a Fine term",
+         5,
+         [](OrderTree& t) {
+             t.score.SetEditing(std::make_unique<TQVEditing>(t.score));
+             auto fine = std::make_unique<TQVTermData>();
+             fine->SetValues(5, 0, 2);
+             t.score.Terms().push_back({"Fine", std::move(fine)});
+             t.Record(1)->Navigation.push_back(t.Text(1, "fine"));
+             t.Sign(3, itDaCapo);
+         },
+         {0, 1, 2, 3, 0, 1}},
         {"pass reset",
          4,
          [](OrderTree& t) {
@@ -410,12 +435,16 @@ struct TieTree : OrderTree {
         target->Data().SetU8(NoteRec::Pitch, 0x45);
         Show(0, target);
         jump = Sign(3, itDaCapo);
-        for (int r = 0; r < 2; ++r)
+        // The system of column 0 holds the page's rows 1 and 2, the tie's
+        // staff the second of them.
+        for (int r = 0; r < 3; ++r)
             page.Staves.push_back(std::make_unique<TQVCalcStaff>());
-        page.StaffCount = 2;
+        page.StaffCount = 3;
         page.Staves[1]->Staff = parts[1]->GetStaff(0);
+        page.Staves[2]->Staff = parts[0]->GetStaff(0);
         system.Page = &page;
         system.FirstStaffRow = 1;
+        system.LastStaffRow = 2;
         Record(0)->System = &system;
     }
     std::vector<TQVCalcItem*> Continuations(int c) {
@@ -443,8 +472,10 @@ TEST(PlayOrderTies, ATieIsCarriedOverADaCapo) {
         EXPECT_EQ(c.Owner, tree.Record(0));
         EXPECT_EQ(c.Anchor, 0x0C01);
         EXPECT_EQ(c.Kind, CalcKind::Element);
-        EXPECT_EQ(c.Row, tree.page.Staves[1].get());
-        EXPECT_EQ(c.StaffObject, tree.parts[1]->GetStaff(0));
+        // On the row of its own staff, not on the system's first.
+        EXPECT_EQ(c.Row, tree.page.Staves[2].get());
+        EXPECT_EQ(c.StaffObject, tree.parts[0]->GetStaff(0));
+        EXPECT_EQ(c.StaffRow, 1);
         EXPECT_TRUE(c.Flags & CalcFlag::StaffUnits);
         EXPECT_EQ(c.Rect2, (TQVCalcRect{0, 44, 30, 44}));
         EXPECT_EQ(c.Rect, (TQVCalcRect{-6, 30, 36, 50}));
@@ -693,6 +724,29 @@ TEST(PlayOrderRelayout, ATieOverADaCapoGetsOneContinuation) {
         s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; }).empty());
     EXPECT_FALSE(static_cast<const TQVNote*>(part->GetMeasure(0)->GetItem(0))->FPlayFlags & 0x80);
     EXPECT_EQ(tie->FirstLayoutItem, nullptr); // as the tie's layout left it
+}
+
+// A tie in the lower of two parts, carried over a D.C., continues on its own
+// staff's row of the first column's system.
+TEST(PlayOrderRelayout, ATieOverADaCapoContinuesOnItsOwnStaff) {
+    PageScore s(3);
+    TQVPart* upper = s.AddPart();
+    TQVPart* lower = s.AddPart();
+    s.Quarters(upper);
+    s.Quarters(lower);
+    s.FourFour();
+    s.ColumnMark(2, itDaCapo, 512);
+    TQVNote* last =
+        static_cast<TQVNote*>(lower->GetMeasure(2)->GetItem(lower->GetMeasure(2)->GetItemCount() - 1));
+    auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, last));
+    tie->Data().SetU8(LigaRec::Flags, 0x10);
+    s.Layout(0);
+    const auto made = s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; });
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(made[0]->Row);
+    EXPECT_EQ(made[0]->Row->Staff, lower->GetStaff(0));
+    EXPECT_EQ(made[0]->StaffObject, lower->GetStaff(0));
+    EXPECT_EQ(made[0]->StaffRow, 1);
 }
 
 // --- dynamics --------------------------------------------------------------------------------
