@@ -167,7 +167,9 @@ private:
         return false;
     }
 
-    static bool EndsOnANote(uint8_t type) { return type == itLiga || type == itLyric || type == itExpression; }
+    static bool EndsOnANote(uint8_t type) {
+        return type == itLiga || type == itLyric || type == itExpression;
+    }
 
     // True when the column after c still lists the item.
     bool NextColumnHolds(const TQVColumnLayout& c, const TQVCalcItem& item) const {

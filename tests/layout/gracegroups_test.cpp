@@ -122,7 +122,8 @@ TEST(GraceGroups, StemsAreNoteStemsAtTheGraceHeadsSize) {
         bool down;
         bool beamed;
     };
-    const Case cases[] = {{"stem up", false, false}, {"stem down", true, false}, {"beamed, stems up", false, true}};
+    const Case cases[] = {
+        {"stem up", false, false}, {"stem down", true, false}, {"beamed, stems up", false, true}};
     for (const Case& c : cases) {
         PassTree tree;
         StartStaff(tree);

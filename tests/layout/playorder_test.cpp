@@ -741,7 +741,8 @@ TEST(PlayOrderRelayout, ATieOverADaCapoContinuesOnItsOwnStaff) {
     auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, last));
     tie->Data().SetU8(LigaRec::Flags, 0x10);
     s.Layout(0);
-    const auto made = s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; });
+    const auto made =
+        s.Items(0, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; });
     ASSERT_EQ(made.size(), 1u);
     ASSERT_TRUE(made[0]->Row);
     EXPECT_EQ(made[0]->Row->Staff, lower->GetStaff(0));
