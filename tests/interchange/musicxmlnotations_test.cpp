@@ -412,8 +412,9 @@ TEST(MusicXMLNotations, ArticulationsAndOrnamentsAsTheirMarks) {
         EXPECT_EQ(mark->VoiceCode(), note->VoiceCode());
         // A breath mark stands where its note ends, a delayed turn after it.
         EXPECT_EQ(mark->Position(), c.Type == qv::itBreath ? 256 : 0);
-        if (c.Notation.find("delayed") != std::string::npos)
+        if (c.Notation.find("delayed") != std::string::npos) {
             EXPECT_GT(mark->GetOffsetX(qv::TQVViewStyle::vsComposition), 0);
+        }
     }
 }
 
