@@ -108,19 +108,31 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
         }
         bool laidOut = true;
         try {
-            laidOut = LayoutColumns(firstPage);
+            try {
+                laidOut = LayoutColumns(firstPage);
+            } catch (const std::exception&) {
+                // The program's errors (bad data met on the way, no memory) are
+                // discarded: a failed column layout still leads to pagination
+                // and the play order, which draw what was laid out.
+            }
+            if (!laidOut) {
+                // A part view without an active piece: nothing more, and
+                // playback stays stopped.
+                if (view) view->FUpdateLocked = false;
+                return;
+            }
+            try {
+                Paginate(firstPage, firstColumn, lastColumn);
+            } catch (const std::exception&) {
+                // Discarded as well: pagination closes its own steps (views
+                // updated, the pages marked laid out), and the play order and
+                // the event follow whatever pages it made.
+            }
         } catch (...) {
-            // A failed column layout still leads to pagination and the play order.
-        }
-        if (!laidOut) {
-            // A part view without an active piece: nothing more, and playback
-            // stays stopped.
+            // Anything else is not ours to discard: the view is unlocked again
+            // and it goes on to the caller.
             if (view) view->FUpdateLocked = false;
-            return;
-        }
-        try {
-            Paginate(firstPage, firstColumn, lastColumn);
-        } catch (...) {
+            throw;
         }
         if (view) view->FUpdateLocked = false;
         ComputePlayOrder();

@@ -71,6 +71,7 @@ private:
     int FSlash = 0; // slash heads start their stems a staff space off
 
     int Extent() const;
+    int ReachingExtent() const;
     int BeamExtent() const;
     void AutoLength(bool chord);
     void Continue(TQVCalcItem* pending, TQVBeamGroup* group);
@@ -85,6 +86,16 @@ int TStem::Extent() const {
     const int length = FNote.GetStemLength(FView) * FSpace / 6;
     const int offset = FScore.Settings().I16(ScoreRec::StemLengthOffset);
     return FTab ? RoundToI32(length + offset) : RoundToI32(length + offset * StaffPercent(FStaff) / 100);
+}
+
+// The extent of a stem of its own (in no beam group, not on tablature): one that
+// points towards the staff from ledger lines reaches at least the middle
+// line (line 4, two spaces below the top line).
+int TStem::ReachingExtent() const {
+    const int extent = Extent();
+    if (FTab || GroupOf(FCtx, FNote)) return extent;
+    const int middle = 2 * FSpace;
+    return std::max(extent, FUp ? FCentre - middle : middle - FCentre);
 }
 
 // Where the beam meets the stem, measured from the stem's start.
@@ -162,7 +173,7 @@ TQVCalcItem* TStem::BeamOf(TQVBeamGroup* group, bool make) {
 void TStem::Continue(TQVCalcItem* pending, TQVBeamGroup* group) {
     if (FUp) {
         if (FNote.FBeamGroup == 0) AutoLength(true);
-        const int top = FCentre - Extent();
+        const int top = FCentre - ReachingExtent();
         pending->Rect.Top = top;
         if (FTab) return;
         TQVCalcItem* beam = BeamOf(group, false);
@@ -183,7 +194,7 @@ TQVCalcItem* TStem::NewStem(TQVBeamGroup* group) {
     AutoLength(false);
     if (TQVCalcItem* beam = BeamOf(group, true)) AddGroupMember(beam, stem);
 
-    const int extent = Extent();
+    const int extent = ReachingExtent();
     TQVCalcRect r;
     if (FTab) {
         const int half = FSpace / 2;

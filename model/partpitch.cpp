@@ -177,6 +177,19 @@ const TQVItem* KeyBefore(const TQVPart& part, int measure) {
     return nullptr;
 }
 
+// The key signature in force at a tick of a measure: the measure's latest one
+// before the tick, else the part's last one before the measure.
+const TQVItem* KeyInForceAt(const TQVPart& part, int measure, int tick) {
+    const TQVItem* found = nullptr;
+    if (const TQVMeasure* m = part.GetMeasure(measure))
+        for (const TQVItem* item : m->Items()) {
+            if (item->ItemType() != itKeySignature) continue;
+            const int at = MeasureItem::StartOf(item);
+            if (at < tick && (!found || at >= MeasureItem::StartOf(found))) found = item;
+        }
+    return found ? found : KeyBefore(part, measure);
+}
+
 // The grace notes of the measure's grace-note groups.
 std::vector<TQVNote*> GraceNotesOf(const TQVMeasure& measure) {
     std::vector<TQVNote*> notes;
@@ -238,7 +251,9 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
         fromMeasure = window ? window->FCursorMeasure : 0;
     }
     const int transposition = GetTransposition(-1);
-    const TQVItem* keyInForce = KeyBefore(*this, fromMeasure);
+    // Started inside a measure, the walk skips the measure's keys before the
+    // start: the key state begins from the key in force at the start.
+    const TQVItem* keyInForce = KeyInForceAt(*this, fromMeasure, fromTick);
 
     MeasureItem::TKeyAlterations state{};
     auto fill = [&](const TQVItem* key) { MeasureItem::FillKeyAlterations(state, key); };

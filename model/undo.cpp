@@ -122,6 +122,33 @@ bool AlreadySaved(TQVUndoRecord* record, const T* object) {
     return false;
 }
 
+// The index an item entry gives its item. In a record that places items, an
+// item recorded after some of the record's earlier items were freed (objects
+// deleted one at a time) gets its place in the list as it was before they
+// went, so that re-creating from the lowest index up puts every item back
+// where it was.
+int PlacedItemIndex(TQVUndoRecord& record, const TQVItem& item) {
+    const int current = item.IndexInOwner();
+    const auto* list = dynamic_cast<const TQVItemOwner*>(item.Owner());
+    if (current < 0 || !list || !IsItemPlacingKind(record.Kind)) return current;
+    std::vector<const TQVUndoRecord::TSavedItem*> gone;
+    for (const auto& saved : record.SavedItems)
+        if (saved.Owner == item.Owner() && list->IndexOfOwnedItem(saved.Item) < 0) gone.push_back(&saved);
+    std::sort(gone.begin(), gone.end(), [](auto* a, auto* b) { return a->Index < b->Index; });
+    int index = current;
+    const TQVItem* counted = nullptr;
+    int countedIndex = -1;
+    for (const auto* saved : gone) {
+        // An item written twice is counted once.
+        if (saved->Item == counted && saved->Index == countedIndex) continue;
+        counted = saved->Item;
+        countedIndex = saved->Index;
+        if (saved->Index <= index) ++index;
+    }
+    record.SavedItems.push_back({&item, item.Owner(), index});
+    return index;
+}
+
 void WritePartMeasures(TQVStream& s, const TQVPart* part) {
     const int count = part ? std::min(part->GetMeasureCount(), 0xFFFF) : 0;
     s.WriteU16(static_cast<uint16_t>(count));
@@ -155,8 +182,9 @@ void TQVScore::UndoSaveItem(TQVUndoRecord* record, TQVItem* item) {
     if (!record || !item || !view) return;
     int32_t cursor[7];
     ViewCursor(view, cursor);
+    const int index = PlacedItemIndex(*record, *item);
     WriteEntry(record, UndoOp::Stream, ObjectKind::Item, cursor, [&](TQVStream& s) {
-        s.WriteI32(item->IndexInOwner());
+        s.WriteI32(index);
         s.WriteU8(item->ItemType());
         item->SaveToStream(s);
     });

@@ -15,6 +15,7 @@ namespace qv {
 
 class TQVScore;
 class TQVObject;
+class TQVItem;
 
 namespace UndoAction {
 constexpr uint8_t Insert = 80; // a measure or column inserted
@@ -95,7 +96,14 @@ inline bool IsTextItemType(uint8_t type) { return (type >= itLyric && type <= it
 // The item entries of a record of items added (kinds 6, 9, 10, 25) or removed
 // (16, 17) give each item's index in the list holding all of the record's
 // items: an addition records each item once it is in its place and puts no
-// later item before it; a removal records every item before it frees any.
+// later item before it; a removal records each item before it frees it, and
+// the writer counts the record's items already freed back into the index.
+inline bool IsItemPlacingKind(uint8_t kind) {
+    using namespace UndoKind;
+    return kind == AddText || kind == AddPicture || kind == AddPageObject || kind == Paste ||
+           kind == DeleteSelection || kind == Erase;
+}
+
 class TQVUndoRecord {
 public:
     TQVUndoRecord(TQVScore* score, uint8_t kind, std::string caption)
@@ -108,6 +116,14 @@ public:
     int32_t Count = 0;
     // Measures and columns already written into this record.
     std::vector<const TQVObject*> Saved;
+    // The item entries written so far: the item (compared, never followed:
+    // it may be freed since), its owner and the index written for it.
+    struct TSavedItem {
+        const TQVItem* Item;
+        const TQVObject* Owner;
+        int Index;
+    };
+    std::vector<TSavedItem> SavedItems;
     TQVMemoryStream Snapshots;
     int32_t ChangeCount = 0;
     std::unique_ptr<TQVMemoryStream> Changes;

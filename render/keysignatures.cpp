@@ -7,6 +7,7 @@
 #include "render/drawers.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace qv {
@@ -34,6 +35,23 @@ int ClefInForce(const TPageDrawContext& ctx, const TQVStaff* staff) {
     return clef ? clef->Value() : -1;
 }
 
+// The clef in force at a tick of the column on the staff, for a key item
+// drawn away from the column's start: the last clef of the staff's list at or
+// before the tick (the list's first counts from tick 0); -1 without one. A
+// key change inside the measure stands on the lines of the clef in force at
+// its tick, the naturals of the next column's key (tick 0, drawn at this
+// column's end) on those of the clef in force at the end.
+int ClefAtTick(const TPageDrawContext& ctx, const TQVStaff* staff, int tick) {
+    const TQVStaffLayout* record = StaffRecordOf(ctx.ColumnRec, staff);
+    if (!record) return -1;
+    for (size_t i = record->ClefItems.size(); i-- > 0;) {
+        const TQVCalcItem* c = record->ClefItems[i];
+        const auto* clef = c ? dynamic_cast<const TQVMark*>(c->Item) : nullptr;
+        if (clef && (i == 0 || clef->Position() <= tick)) return clef->Value();
+    }
+    return -1;
+}
+
 } // namespace
 
 uint8_t CustomKeyGlyph(int kind) {
@@ -54,7 +72,9 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const auto* mark = dynamic_cast<const TQVMark*>(item.Item);
     if (!mark || (item.Flags & CalcFlag::Hidden) || !StaffGuard(ctx, item)) return;
     const TQVCalcStaff& row = *item.Row;
-    const int clef = ClefInForce(ctx, row.Staff);
+    int clef = ClefInForce(ctx, row.Staff);
+    if (AnchorXOf(item.Anchor) == AnchorX::EndKey)
+        clef = ClefAtTick(ctx, row.Staff, mark->Position() != 0 ? mark->Position() : INT_MAX);
     if (clef == 14 || clef == 15) return;
     const int ss = row.PixelLineDistance;
     ctx.StaffSpace = ss;

@@ -238,6 +238,31 @@ TEST(Relayout, FailuresOfTheColumnLayoutAreDiscardedAndRequestsWhileLayingOutIgn
     EXPECT_FALSE(view.FUpdateLocked);
 }
 
+// A view that fails with something that is not an error of the program
+// (an exception of no standard class) while the layout selects a bar line.
+struct TForeignFailure {};
+class TForeignFailingView : public TQVScoreView {
+public:
+    void SelectItem(TQVCalcItem*, bool) override { throw TForeignFailure{}; }
+};
+
+TEST(Relayout, AForeignExceptionLeavesTheDriverUnlockedAndGoesOn) {
+    LayoutScore s(2);
+    TQVPart* part = s.AddPart();
+    part->GetStaff(0)->FSelectedMeasures = {0};
+    TForeignFailingView view;
+    view.SetScore(&s.score);
+    int recalculated = 0;
+    s.score.OnRecalculate = [&](TQVObject*) { ++recalculated; };
+    EXPECT_THROW(s.Layout(), TForeignFailure);
+    EXPECT_EQ(recalculated, 0);
+    EXPECT_FALSE(view.FUpdateLocked);
+    // The driver is not left running: the next layout runs.
+    part->GetStaff(0)->FSelectedMeasures.clear();
+    s.score.Relayout(0, -1, -1);
+    EXPECT_EQ(recalculated, 1);
+}
+
 TEST(Relayout, ARelayoutAskedForWhenTheLayoutIsCompleteRuns) {
     LayoutScore s(1);
     s.AddPart();

@@ -87,6 +87,44 @@ TEST(Stems, AutomaticLengthsFromTheStaffLine) {
     }
 }
 
+// A note far above or below the staff with its stem towards it: the stem
+// reaches the middle line (line 4), whatever the note's own length (20
+// here); a stem away from the staff, or one already past the middle line,
+// keeps its length.
+TEST(Stems, StemsFromLedgerLinesReachTheMiddleLine) {
+    struct Case {
+        const char* name;
+        std::vector<int> chord; // the lines of one chord, its first note first
+        bool up;
+        bool toMiddle; // the stem's end on the middle line, else the note's own length
+    };
+    const Case cases[] = {
+        {"three ledger lines below, stem up", {14}, true, true},
+        {"two ledger lines below, stem up", {12}, true, true},
+        {"on the bottom line, stem up", {8}, true, false},
+        {"four ledger lines above, stem down", {-8}, false, true},
+        {"a space above the top line, stem down", {-1}, false, false},
+        {"ledger lines above, stem up away from the staff", {-6}, true, false},
+        {"ledger lines below, stem down away from the staff", {14}, false, false},
+        {"a chord below the staff, stem up", {16, 13}, true, true},
+        {"a chord above the staff, stem down", {-5, -9}, false, true},
+    };
+    for (const Case& c : cases) {
+        StemTree tree;
+        std::vector<TQVNote*> notes;
+        const uint8_t flags = (c.chord.size() > 1 ? ChordBit : 0) | (c.up ? 0 : StemDownBit);
+        for (const int line : c.chord) notes.push_back(tree.On(line, 0, 128, flags));
+        tree.LayoutColumn(0);
+        const auto stems = tree.ItemsOfKind(CalcKind::Stem);
+        ASSERT_EQ(stems.size(), 1u) << c.name;
+        // The end the length decides: the last note's going up, the first's going down.
+        const TQVNote* end = c.up ? notes.back() : notes.front();
+        const int middle = 2 * tree.Space();
+        const int expected = c.toMiddle ? middle : tree.StemEnd(end, c.up);
+        EXPECT_EQ(c.up ? stems[0]->Rect.Top : stems[0]->Rect.Bottom, expected) << c.name;
+    }
+}
+
 TEST(Stems, LengthsAreWrittenOnlyWhenAskedFor) {
     StemTree tree;
     TQVNote* asked = tree.On(15);

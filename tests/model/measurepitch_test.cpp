@@ -167,6 +167,37 @@ TEST(PartPitch, RespellAfterAKeyChangeInALaterMeasure) {
     EXPECT_EQ(MeasureTree::Accidentals(before), (Kinds{Sharp, Flat}));
 }
 
+// Respelling from a tick inside a measure starts from the key in force there:
+// a key earlier in that measure counts as much as one of an earlier measure.
+TEST(PartPitch, RespellFromInsideAMeasureStartsFromTheKeyInForceThere) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> keys; // measure 0's key signatures: tick, value
+        int previousKey;                       // the previous measure's key (-1 none)
+        int playKey;                           // of the note at tick 128, respelled from there
+        Kinds accidentals;
+    };
+    const Case cases[] = {
+        {"F in G major from tick 0 of the measure", {{0, 1}}, -1, 65, {Natural}},
+        {"F sharp in G major from tick 0 of the measure", {{0, 1}}, -1, 66, {}},
+        {"F in G major from the previous measure", {}, 1, 65, {Natural}},
+        {"the later of two keys before the start", {{0, 1}, {64, 11}}, -1, 70, {}},
+        {"a key of the measure before the start outweighs the previous measure's", {{0, 0}}, 1, 65, {}},
+    };
+    for (const Case& c : cases) {
+        MeasureTree t;
+        TQVMeasure* m = t.measure;
+        if (c.previousKey >= 0) {
+            t.AddMark(itKeySignature, 0, c.previousKey);
+            m = t.part->AddNewMeasure();
+        }
+        for (const auto& [tick, value] : c.keys) t.AddMark(itKeySignature, tick, value, m);
+        TQVNote* note = Played(t, m, 128, c.playKey);
+        t.part->RespellPitches(m->Index(), 128, nullptr);
+        EXPECT_EQ(MeasureTree::Accidentals(note), c.accidentals) << c.name;
+    }
+}
+
 TEST(PartPitch, TablatureStrings) {
     struct Case {
         const char* name;

@@ -71,7 +71,7 @@ struct PageObjects {
 // Records that add or remove two or more page objects: the paste inserts
 // each object and then records it; the deletion records the selected
 // objects in the order they were selected and then frees them from the last
-// to the first.
+// to the first, or records and frees each in turn.
 TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
     struct Case {
         const char* name;
@@ -79,6 +79,7 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
         int initial;               // objects in the list before
         std::vector<int> insertAt; // additions, in order
         std::vector<int> remove;   // removals: indexes in selection order
+        bool oneByOne = false;     // each removal recorded and freed before the next (indexes as they are then)
     };
     const Case cases[] = {
         {"paste two into one", UndoKind::Paste, 1, {1, 2}, {}},
@@ -88,6 +89,10 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
         {"delete two selected backwards", UndoKind::DeleteSelection, 4, {}, {2, 1}},
         {"delete two apart", UndoKind::DeleteSelection, 5, {}, {3, 1}},
         {"erase three of three", UndoKind::Erase, 3, {}, {0, 1, 2}},
+        {"delete three one by one from the first", UndoKind::DeleteSelection, 4, {}, {1, 1, 1}, true},
+        {"delete three one by one from the last", UndoKind::DeleteSelection, 4, {}, {3, 2, 1}, true},
+        {"delete one by one apart", UndoKind::DeleteSelection, 6, {}, {1, 3, 0}, true},
+        {"erase all one by one", UndoKind::Erase, 3, {}, {0, 0, 0}, true},
     };
     for (bool partView : {false, true}) {
         for (const Case& c : cases) {
@@ -105,7 +110,9 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
             for (int index : c.remove) {
                 doomed.push_back(objects.Get(index));
                 tree.score.UndoSaveItem(record, doomed.back());
+                if (c.oneByOne) delete doomed.back();
             }
+            if (c.oneByOne) doomed.clear();
             for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
             ASSERT_EQ(objects.Count(), c.initial + int(c.insertAt.size()) - int(c.remove.size()));
 

@@ -222,6 +222,53 @@ TEST(KeySignatures, NaturalsThatCancelThePreviousKey) {
                                       Glyph(120 + 2 * natural, 120.5, 'D')}));
 }
 
+// A key item drawn away from the column's start stands on the lines of the
+// clef in force at its place: the naturals of the next column's key (a mark
+// at tick 0 anchored at this column's end) those of the clef at the end, a
+// key change inside the measure those of the clef at its tick. Here the
+// treble clef changes to the bass clef at tick 256; each item is drawn as on
+// a staff with the expected clef alone. A key at the start keeps the clef at
+// the start.
+TEST(KeySignatures, AwayFromTheStartByTheClefInForceThere) {
+    constexpr uint8_t Treble = 1, Bass = 2;
+    struct Case {
+        const char* name;
+        uint8_t code;
+        uint8_t previous; // the previous key, cancelled by naturals (code 0)
+        bool atEnd;       // anchored at the column's end
+        uint16_t tick;    // the key mark's
+        uint8_t clef;     // whose lines it stands on
+    };
+    const Case cases[] = {
+        {"naturals of the next key cancelling two sharps", 0, 2, true, 0, Bass},
+        {"naturals of the next key cancelling three flats", 0, 13, true, 0, Bass},
+        {"a key of two sharps after the clef change", 2, 0, true, 384, Bass},
+        {"a key of three flats at the clef change", 13, 0, true, 256, Bass},
+        {"a key of two sharps before the clef change", 2, 0, true, 128, Treble},
+        {"a key of two sharps at the start", 2, 0, false, 0, Treble},
+    };
+    auto draw = [](const Case& c, std::vector<uint8_t> clefs) {
+        KeyCase s(-1);
+        uint16_t tick = 0;
+        for (const uint8_t kind : clefs) {
+            TQVCalcItem& clef = ClefAt(s, kind);
+            static_cast<TQVMark*>(clef.Item)->SetPosition(tick);
+            s.StaffRecord(0, 0).ClefItems.push_back(&clef);
+            tick += 256;
+        }
+        TQVCalcItem& key = s.Key(c.code, c.previous);
+        static_cast<TQVMark*>(key.Item)->SetPosition(c.tick);
+        if (c.atEnd) key.Anchor = AnchorX::EndKey | AnchorY::Staff;
+        return s.Glyphs();
+    };
+    for (const Case& c : cases) {
+        const Strings changed = draw(c, {Treble, Bass});
+        ASSERT_FALSE(changed.empty()) << c.name;
+        EXPECT_NE(draw(c, {Bass}), draw(c, {Treble})) << c.name;
+        EXPECT_EQ(changed, draw(c, {c.clef})) << c.name;
+    }
+}
+
 TEST(KeySignatures, CustomKeys) {
     const int sharp = GlyphPx('B') + 1;
     KeyCase s(1);
