@@ -2,6 +2,11 @@
 // lines that span measures, dynamics, words, tempo.
 #include "musicxmltest.h"
 
+#include "layout/layoutrecords.h"
+#include "platform/graphics/canvas.h"
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -348,6 +353,66 @@ TEST(MusicXMLNotations, EveryDynamicAsWritten) {
         } else {
             EXPECT_EQ(text->Lines, std::vector<std::string>{c.Letters});
             EXPECT_EQ(text->Data().U8(qv::LyricRec::FontStyle) & 3, 3) << "bold italics";
+        }
+    }
+}
+
+// Laid out, a dynamic's text stands on the line the dynamic marks stand on:
+// the baseline of "ffff" (music-font glyphs) and of "rf" (bold italics), a
+// text's top and its font's ascent, is the baseline of the "fff" and "p"
+// marks, the middle of their boxes; below the staff and, moved there, above
+// it. One dynamic a measure under a whole note leaves the marks nothing to
+// keep clear of.
+TEST(MusicXMLNotations, DynamicTextsStandOnTheMarksLine) {
+    const char* dynamics[] = {"<fff/>", "<ffff/>", "<p/>", "<rf/>"};
+    std::string music;
+    for (int m = 0; m < 8; ++m) {
+        const std::string content =
+            Direction(std::string(m < 4 ? "<dynamics>" : "<dynamics default-y=\"30\">") + dynamics[m % 4] +
+                          "</dynamics>",
+                      "", " placement=\"below\"") +
+            NoteXml("G4", 4, "whole");
+        music += m == 0 ? FirstMeasure(content) : MeasureXml(m + 1, content);
+    }
+    auto score = ReadText(OnePart(music));
+    score->Relayout(0, -1, -1);
+    const qv::TQVTextFont& role = score->TextFonts()[28];
+    qv::TQVCanvas canvas(96);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "below the staff" : "above the staff");
+        std::vector<int32_t> baselines;
+        std::vector<uint16_t> anchors;
+        for (int m = 4 * side; m < 4 * side + 4; ++m) {
+            const qv::TQVMeasure* measure = Measure(*score, 0, m);
+            const auto marks = ItemsOf<qv::TQVMark>(measure, qv::itDynamic);
+            const auto texts = ItemsOf<qv::TQVLyric>(measure, qv::itExpression);
+            ASSERT_EQ(marks.size() + texts.size(), 1u);
+            if (!marks.empty()) {
+                const qv::TQVCalcItem* item = marks[0]->LayoutItem;
+                ASSERT_NE(item, nullptr);
+                baselines.push_back((item->Rect.Top + item->Rect.Bottom) / 2);
+                anchors.push_back(qv::AnchorYOf(item->Anchor));
+                continue;
+            }
+            const qv::TQVLyric* text = texts[0];
+            const qv::TQVCalcItem* item = text->LayoutItem;
+            ASSERT_NE(item, nullptr);
+            qv::TQVFont font;
+            font.Name = text->Text.empty() ? role.Name : text->Text;
+            font.Size = (text->FontSize() > 0 ? text->FontSize() : role.Size) * 8;
+            font.SetStyleBits(text->Data().U8(qv::LyricRec::FontStyle) & 15);
+            canvas.SetFont(font);
+            baselines.push_back(item->Rect.Top + static_cast<int32_t>(std::lround(canvas.TextMetrics().Ascent)));
+            anchors.push_back(qv::AnchorYOf(item->Anchor));
+        }
+        EXPECT_EQ(std::count(anchors.begin(), anchors.end(), anchors[0]), 4) << "measured from the same line";
+        const auto [low, high] = std::minmax_element(baselines.begin(), baselines.end());
+        EXPECT_LE(*high - *low, 4) << "fff " << baselines[0] << ", ffff " << baselines[1] << ", p " << baselines[2]
+                                   << ", rf " << baselines[3];
+        if (side == 0) {
+            EXPECT_GT(baselines[0], 0) << "below the staff";
+        } else {
+            EXPECT_LT(baselines[0], 0) << "above the staff";
         }
     }
 }
