@@ -599,6 +599,8 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         made = dynamic;
     } else {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
+        // Moved clear of the notes and texts round it as the marks are.
+        words->FRunFlags |= AutoFlag;
         words->Data().SetU16(LyricRec::Position, position);
         words->Data().SetU8(LyricRec::VoiceCode, voice);
         words->Data().SetU8(LyricRec::Nibbles,
