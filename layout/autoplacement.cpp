@@ -207,6 +207,20 @@ void MoveBox(TQVCalcRect& r, bool horizontal, int64_t d) {
     }
 }
 
+// The box an item is moved by and others keep clear of: its rectangle; for
+// a line of text in the music font (a dynamic spelt in its glyphs) the band
+// its glyphs take round their base line, as a dynamic mark's box, not the
+// font's cell, which reaches far above the glyphs.
+TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item) {
+    const auto* text =
+        item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
+    if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
+    const double k = (text->FontSize() > 0 ? text->FontSize() : 18) / 18.0;
+    const int64_t base = int64_t{item.Rect.Top} + RoundI32(ctx.Score->MusicFontMetrics().Ascent * k);
+    const int64_t half = RoundI32(48 * k);
+    return {item.Rect.Left, ClampI32(base - half), item.Rect.Right, ClampI32(base + half)};
+}
+
 double SystemScaleOf(const TQVCalcSystem& system) {
     const double s = system.SystemScale;
     return std::isfinite(s) && s > 0 ? s : 100;
@@ -296,7 +310,7 @@ void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcIte
     if (&candidate == &item || candidate.Kind != CalcKind::Element || !candidate.Item || !item.Item) return;
     if (candidate.Row != item.Row || !KeepsClearOf(*item.Item, *candidate.Item)) return;
     if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
-    const TQVCalcRect r = AnchoredRect(candidate, candidate.Rect, AnchorPageOf(ctx));
+    const TQVCalcRect r = AnchoredRect(candidate, CollisionRect(ctx, candidate), AnchorPageOf(ctx));
     const TQVCalcRect& box = search.Box;
     const bool across = search.Horizontal ? int64_t{r.Top} <= int64_t{box.Bottom} - CrossOverlap &&
                                                 int64_t{r.Bottom} >= int64_t{box.Top} + CrossOverlap
@@ -319,7 +333,7 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
         const TQVCalcRect ends = AnchoredRect(item, item.Rect2, page);
         search.Box = mode == 1 ? StartPointBox(ends) : EndPointBox(ends);
     } else {
-        search.Box = AnchoredRect(item, item.Rect, page);
+        search.Box = AnchoredRect(item, CollisionRect(ctx, item), page);
     }
     search.Start = search.Box;
 
@@ -359,7 +373,7 @@ int32_t FindClearShift(PaginationContext& ctx, TQVCalcSystem& system, const TQVC
                 MovePastObstacle(search, StartPointBox(ends));
                 MovePastObstacle(search, EndPointBox(ends));
             } else {
-                MovePastObstacle(search, AnchoredRect(*obstacle, obstacle->Rect, page));
+                MovePastObstacle(search, AnchoredRect(*obstacle, CollisionRect(ctx, *obstacle), page));
             }
         }
         if (search.Done || search.GivenUp) break;

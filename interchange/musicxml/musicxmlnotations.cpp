@@ -21,6 +21,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "platform/base/units.h"
+#include "platform/graphics/canvas.h"
 
 namespace qv {
 
@@ -119,6 +120,24 @@ std::string DynamicGlyphs(std::string_view letters) {
         if (!rest.empty()) return glyph + rest;
     }
     return {};
+}
+
+// How far a text's top stands above the base line of its first line, in the
+// units of the offsets: the ascent of its font (its own, else the expression
+// texts' font) measured as the layout measures texts, at eight times the
+// point size on the 96 ppi canvas. The layout puts a text's top at its
+// offset, and a dynamic mark's base line at its offset.
+int TextAscent(const TQVScore& score, const TQVLyric& text) {
+    constexpr size_t ExpressionFont = 28;
+    const auto& fonts = score.TextFonts();
+    const TQVTextFont role = ExpressionFont < fonts.size() ? fonts[ExpressionFont] : TQVTextFont{};
+    TQVFont font;
+    font.Name = !text.Text.empty() ? text.Text : role.Name;
+    font.Size = (text.FontSize() > 0 ? text.FontSize() : role.Size) * 8.0;
+    font.SetStyleBits(text.Data().U8(LyricRec::FontStyle) & 15);
+    TQVCanvas canvas(96);
+    canvas.SetFont(font);
+    return static_cast<int>(Round(canvas.TextMetrics().Ascent));
 }
 
 int AccidentalKindOfName(std::string_view value) {
@@ -565,15 +584,11 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         FMark = nullptr;
         return;
     }
-    // A text's lines stand on the mark's base line: its top lies a line's
-    // ascent above it (the music font's at 18 points is 33 units).
-    constexpr int MusicRise = 33 * 8;
-    constexpr int TextRise = 48;
-    const bool musicText = text && text->Text == FScore.MusicFontName();
+    // The text's first line stands on the line the mark stands on.
     const uint16_t position = mark ? mark->Position() : text->Data().U16(LyricRec::Position);
     const uint8_t voice = mark ? mark->Data().U8(MarkRec::VoiceCode) : text->Data().U8(LyricRec::VoiceCode);
     const double x = OffsetX(FMark);
-    const double y = mark ? OffsetY(mark) : OffsetY(text) + (musicText ? MusicRise : TextRise);
+    const double y = mark ? OffsetY(mark) : OffsetY(text) + TextAscent(FScore, *text);
     TQVItem* made = nullptr;
     if (kind >= 0) {
         TQVMark* dynamic = AddMark(itDynamic);
@@ -584,6 +599,8 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
         made = dynamic;
     } else {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
+        // Moved clear of the notes and texts round it as the marks are.
+        words->FRunFlags |= AutoFlag;
         words->Data().SetU16(LyricRec::Position, position);
         words->Data().SetU8(LyricRec::VoiceCode, voice);
         words->Data().SetU8(LyricRec::Nibbles,
@@ -597,7 +614,7 @@ void TQVMusicXMLReader::SetDynamic(int kind, std::string_view letters) {
             words->Data().SetU8(LyricRec::FontStyle, words->Data().U8(LyricRec::FontStyle) | 3);
             words->Lines.push_back(std::string(letters));
         }
-        SetOffsetY(words, y - (glyphs.empty() ? TextRise : MusicRise));
+        SetOffsetY(words, y - TextAscent(FScore, *words));
         made = words;
     }
     SetOffsetX(made, x);

@@ -2,6 +2,11 @@
 // lines that span measures, dynamics, words, tempo.
 #include "musicxmltest.h"
 
+#include "layout/layoutrecords.h"
+#include "platform/graphics/canvas.h"
+
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -20,6 +25,48 @@ std::string Notations(const std::string& content) { return "<notations>" + conte
 
 std::string Direction(const std::string& type, const std::string& more = "", const std::string& attributes = "") {
     return "<direction" + attributes + "><direction-type>" + type + "</direction-type>" + more + "</direction>";
+}
+
+// A dynamic as laid out: the line its glyphs stand on (a mark's glyph on the
+// middle of its box; a text's first line its font's ascent below the box's
+// top) and the vertical anchor that line is measured from.
+struct TLaidOutDynamic {
+    int32_t Baseline = 0;
+    uint16_t Anchor = 0;
+};
+
+std::vector<TLaidOutDynamic> LaidOutDynamics(const qv::TQVScore& score, const qv::TQVMeasure* measure) {
+    std::vector<std::pair<int, TLaidOutDynamic>> found; // by position
+    for (const qv::TQVMark* mark : ItemsOf<qv::TQVMark>(measure, qv::itDynamic)) {
+        const qv::TQVCalcItem* item = mark->LayoutItem;
+        if (!item) continue;
+        found.push_back({mark->Position(), {(item->Rect.Top + item->Rect.Bottom) / 2, qv::AnchorYOf(item->Anchor)}});
+    }
+    const qv::TQVTextFont& role = score.TextFonts()[28];
+    qv::TQVCanvas canvas(96);
+    for (const qv::TQVLyric* text : ItemsOf<qv::TQVLyric>(measure, qv::itExpression)) {
+        const qv::TQVCalcItem* item = text->LayoutItem;
+        if (!item) continue;
+        qv::TQVFont font;
+        font.Name = text->Text.empty() ? role.Name : text->Text;
+        font.Size = (text->FontSize() > 0 ? text->FontSize() : role.Size) * 8;
+        font.SetStyleBits(text->Data().U8(qv::LyricRec::FontStyle) & 15);
+        canvas.SetFont(font);
+        found.push_back({text->Data().U16(qv::LyricRec::Position),
+                         {item->Rect.Top + static_cast<int32_t>(std::lround(canvas.TextMetrics().Ascent)),
+                          qv::AnchorYOf(item->Anchor)}});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TLaidOutDynamic> laid;
+    for (const auto& [position, dynamic] : found) laid.push_back(dynamic);
+    return laid;
+}
+
+int32_t Spread(const std::vector<TLaidOutDynamic>& laid) {
+    const auto [low, high] = std::minmax_element(laid.begin(), laid.end(), [](const auto& a, const auto& b) {
+        return a.Baseline < b.Baseline;
+    });
+    return high->Baseline - low->Baseline;
 }
 
 } // namespace
@@ -350,6 +397,65 @@ TEST(MusicXMLNotations, EveryDynamicAsWritten) {
             EXPECT_EQ(text->Data().U8(qv::LyricRec::FontStyle) & 3, 3) << "bold italics";
         }
     }
+}
+
+// Laid out, a dynamic's text stands on the line the dynamic marks stand on:
+// the baseline of "ffff" (music-font glyphs) and of "rf" (bold italics) is
+// the baseline of the "fff" and "p" marks; below the staff and, moved there,
+// above it. One dynamic a measure under a whole note leaves them nothing to
+// keep clear of.
+TEST(MusicXMLNotations, DynamicTextsStandOnTheMarksLine) {
+    const char* dynamics[] = {"<fff/>", "<ffff/>", "<p/>", "<rf/>"};
+    std::string music;
+    for (int m = 0; m < 8; ++m) {
+        const std::string content =
+            Direction(std::string(m < 4 ? "<dynamics>" : "<dynamics default-y=\"30\">") + dynamics[m % 4] +
+                          "</dynamics>",
+                      "", " placement=\"below\"") +
+            NoteXml("G4", 4, "whole");
+        music += m == 0 ? FirstMeasure(content) : MeasureXml(m + 1, content);
+    }
+    auto score = ReadText(OnePart(music));
+    score->Relayout(0, -1, -1);
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side == 0 ? "below the staff" : "above the staff");
+        std::vector<TLaidOutDynamic> laid;
+        for (int m = 4 * side; m < 4 * side + 4; ++m) {
+            const auto found = LaidOutDynamics(*score, Measure(*score, 0, m));
+            ASSERT_EQ(found.size(), 1u);
+            laid.push_back(found[0]);
+        }
+        for (const TLaidOutDynamic& d : laid) EXPECT_EQ(d.Anchor, laid[0].Anchor) << "measured from the same line";
+        EXPECT_LE(Spread(laid), 4) << "fff " << laid[0].Baseline << ", ffff " << laid[1].Baseline << ", p "
+                                   << laid[2].Baseline << ", rf " << laid[3].Baseline;
+        if (side == 0) {
+            EXPECT_GT(laid[0].Baseline, 0) << "below the staff";
+        } else {
+            EXPECT_LT(laid[0].Baseline, 0) << "above the staff";
+        }
+    }
+}
+
+// A dynamic's text is moved clear of the notes and lyrics below the staff as
+// the marks beside it are, and stays on their line.
+TEST(MusicXMLNotations, DynamicTextsKeepClearAsTheMarksDo) {
+    const char* dynamics[] = {"<p/>", "<pppp/>", "<f/>", "<sfp/>"};
+    std::string music;
+    for (int m = 0; m < 4; ++m) {
+        const std::string content = Direction(std::string("<dynamics>") + dynamics[m] + "</dynamics>") +
+                                    NoteXml("C4", 4, "whole", "<lyric number=\"1\"><text>la</text></lyric>");
+        music += m == 0 ? FirstMeasure(content) : MeasureXml(m + 1, content);
+    }
+    auto score = ReadText(OnePart(music));
+    score->Relayout(0, -1, -1);
+    std::vector<TLaidOutDynamic> laid;
+    for (int m = 0; m < 4; ++m) {
+        const auto found = LaidOutDynamics(*score, Measure(*score, 0, m));
+        ASSERT_EQ(found.size(), 1u);
+        laid.push_back(found[0]);
+    }
+    EXPECT_LE(Spread(laid), 4) << "p " << laid[0].Baseline << ", pppp " << laid[1].Baseline << ", f "
+                               << laid[2].Baseline << ", sfp " << laid[3].Baseline;
 }
 
 // Articulations and ornaments become the marks drawn as them; those the
