@@ -31,6 +31,19 @@ namespace {
 // Marks made by the reader itself carry the item flag "auto".
 constexpr uint8_t AutoFlag = 0x20;
 
+// The line kind of a slur, bits 2-3 of its flag byte: 0 (and 12) a curve,
+// 4 a wavy line, 8 a straight line.
+constexpr uint8_t SlurLineKinds = 0x0C;
+constexpr uint8_t SlurWavy = 0x04;
+
+// The pen style of a line-type: 1 dashed, 2 dotted, else 0 (solid; a wavy
+// line has its own shape).
+uint8_t LineStyleOf(std::string_view lineType) {
+    if (Same(lineType, "dashed")) return 1;
+    if (Same(lineType, "dotted")) return 2;
+    return 0;
+}
+
 int16_t OffsetX(const TQVItem* item) {
     if (const auto* mark = dynamic_cast<const TQVMark*>(item)) return mark->GetOffsetX(TQVViewStyle::vsComposition);
     if (const auto* lyric = dynamic_cast<const TQVLyric*>(item)) return lyric->GetOffsetX(TQVViewStyle::vsComposition);
@@ -218,9 +231,20 @@ void TQVMusicXMLReader::ReadSlur(int index) {
         if (!FSlur) return;
         switch (tag.Id) {
         case Placement: {
+            // The side only: the line kind (bits 2-3) stays a curve.
             const uint8_t below = Same(value, "above") ? 0 : 1;
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
-                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~0x0D) | below | 0x08));
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~1) | below));
+            break;
+        }
+        case LineType: {
+            // A wavy slur takes the wavy line kind; dashed and dotted ones
+            // stay curves drawn with that pen.
+            const bool wavy = Same(value, "wavy");
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~SlurLineKinds) |
+                                                             (wavy ? SlurWavy : 0)));
+            FSlur->Data().SetU8(LigaRec::LineStyle, LineStyleOf(value));
             break;
         }
         case DefaultX:

@@ -66,6 +66,44 @@ TEST(MusicXMLNotations, SlursCloseByTheirNumber) {
     EXPECT_EQ(Ligas(notes[1])[0]->Data().U16(qv::LigaRec::Span), 128);
 }
 
+// The flag byte of a slur: bit 0 bends it down, bits 2-3 its line kind (0 a
+// curve, 4 wavy, 8 straight). Placement and orientation choose the side only;
+// every slur stays a curve but a wavy one, and dashed and dotted ones take
+// their pen style.
+TEST(MusicXMLNotations, SlurFlagsFromPlacementOrientationAndLineType) {
+    struct TCase {
+        const char* Start;
+        int Down;
+        int Kind;
+        int PenStyle;
+    };
+    const TCase cases[] = {
+        {R"(<slur number="1" placement="above" type="start"/>)", 0, 0, 0},
+        {R"(<slur number="1" placement="below" type="start"/>)", 1, 0, 0},
+        {R"(<slur type="start" orientation="under"/>)", 1, 0, 0},
+        {R"(<slur type="start" orientation="over" placement="above"/>)", 0, 0, 0},
+        {R"(<slur line-type="wavy" number="1" type="start" placement="above"/>)", 0, 4, 0},
+        {R"(<slur line-type="dashed" number="1" type="start" placement="below"/>)", 1, 0, 1},
+        {R"(<slur type="start" placement="above" line-type="dotted"/>)", 0, 0, 2},
+        {R"(<slur type="start" placement="above" line-type="solid"/>)", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Start);
+        auto score = ReadText(OnePart(FirstMeasure(
+            NoteXml("G4", 2, "half", Notations(c.Start)) +
+            NoteXml("C5", 2, "half", Notations(R"(<slur number="1" type="stop"/>)")))));
+        const auto slurs = Ligas(Notes(Measure(*score, 0, 0))[0]);
+        ASSERT_EQ(slurs.size(), 1u);
+        for (qv::TQVViewStyle vs : {qv::TQVViewStyle::vsComposition, qv::TQVViewStyle::vsPart}) {
+            const uint8_t flags = slurs[0]->GetViewFlags(vs);
+            EXPECT_EQ(flags & 1, c.Down) << "view " << int(vs);
+            EXPECT_EQ(flags & 0x0C, c.Kind) << "view " << int(vs);
+            EXPECT_EQ(flags & 0x10, 0) << "not a tie";
+        }
+        EXPECT_EQ(slurs[0]->Data().U8(qv::LigaRec::LineStyle), c.PenStyle);
+    }
+}
+
 TEST(MusicXMLNotations, MarksAtTheirNotes) {
     struct TCase {
         std::string Notation;
