@@ -858,6 +858,8 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
+            // An octave shift is a dashed line.
+            mark->Data().SetU8(MarkRec::LineStyle, LineStyleOf("dashed"));
             if (TOctaveShift* open = openOn(staff)) stop(open);
             FOctaveShifts.push_back({mark, staff, FPart, measure, FTime});
             FMark = mark;
@@ -869,25 +871,31 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         }
         return;
     }
-    case Bracket:
-        if (parent == DirectionType) SetContext(tag.Id);
-        return;
-    case Type:
-        if (parent == Pedal) {
-            if (FMark && FMark->ItemType() == itPedal) static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
-        } else if (parent == Bracket && FMeasure) {
-            if (Same(value, "start")) {
-                TQVMark* mark = AddMark(itBracket);
-                mark->SetPosition(static_cast<uint16_t>(FTime));
-                mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
-                FBracketMark = mark;
-                FMark = mark;
-            } else if (Same(value, "stop") && FBracketMark) {
-                FBracketMark->SetValueWord(static_cast<uint16_t>(
-                    SpanLength(FBracketMark->GetMeasure(), FBracketMark->Position(), FMeasure, FTime)));
-                FBracketMark = nullptr;
-            }
+    case Bracket: {
+        // A bracket is read whole, so that its line type finds the mark
+        // whatever the order of its attributes.
+        if (parent != DirectionType) return;
+        SetContext(tag.Id);
+        if (!FMeasure) return;
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        if (Same(type, "start")) {
+            TQVMark* mark = AddMark(itBracket);
+            mark->SetPosition(static_cast<uint16_t>(FTime));
+            mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
+            mark->Data().SetU8(MarkRec::LineStyle, LineStyleOf(Trim(AttributeText(FIndex, LineType, found))));
+            FBracketMark = mark;
+            FMark = mark;
+        } else if (Same(type, "stop") && FBracketMark) {
+            FBracketMark->SetValueWord(static_cast<uint16_t>(
+                SpanLength(FBracketMark->GetMeasure(), FBracketMark->Position(), FMeasure, FTime)));
+            FBracketMark = nullptr;
         }
+        return;
+    }
+    case Type:
+        if (parent == Pedal && FMark && FMark->ItemType() == itPedal)
+            static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
         return;
     case Segno: case Coda: {
         if (parent != DirectionType || !FMeasure) return;

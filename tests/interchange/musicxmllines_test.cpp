@@ -1,5 +1,6 @@
-// Slurs of read files as they are drawn: a slur is a curve (a filled
-// crescent, or a Bezier with a dashed or dotted pen), a wavy slur a zigzag.
+// Slurs and lines of read files as they are drawn: a slur is a curve (a
+// filled crescent, or a Bezier with a dashed or dotted pen), a wavy slur a
+// zigzag; dashed brackets and octave lines are drawn with a dashed pen.
 #include "musicxmltest.h"
 
 #include "model/scoreview.h"
@@ -99,9 +100,11 @@ TEST(MusicXMLLinesSuite, TheSlursOf33cAreCurves) {
     EXPECT_EQ(drawn.Crescents(), 5);
 }
 
-// 33a: the dashed slur is a dashed Bezier.
-TEST(MusicXMLLinesSuite, TheDashedSlurOf33a) {
+// 33a: the dashed slur is a dashed Bezier; the two dashed brackets and the
+// two octave lines are drawn with a dashed pen.
+TEST(MusicXMLLinesSuite, TheDashedLinesOf33a) {
     QV_REQUIRE_SUITE();
     const TDrawnScore drawn(SuiteFolder() / "33a-Spanners.xml");
     EXPECT_EQ(drawn.Dashed("PolyBezier"), 1);
+    EXPECT_GE(drawn.Dashed("Line"), 4);
 }

@@ -100,7 +100,7 @@ TEST(MusicXMLNotations, SlurFlagsFromPlacementOrientationAndLineType) {
             EXPECT_EQ(flags & 0x0C, c.Kind) << "view " << int(vs);
             EXPECT_EQ(flags & 0x10, 0) << "not a tie";
         }
-        EXPECT_EQ(slurs[0]->Data().U8(qv::LigaRec::LineStyle), c.PenStyle);
+        EXPECT_EQ(int{slurs[0]->Data().U8(qv::LigaRec::LineStyle)}, c.PenStyle);
     }
 }
 
@@ -214,6 +214,36 @@ TEST(MusicXMLNotations, LinesAcrossMeasures) {
     // The note under the line is kept as written, two octaves down.
     EXPECT_EQ(Octave(Notes(first)[1]), 5);
     EXPECT_EQ(Octave(Notes(Measure(*score, 0, 2))[1]), 5) << "after the line ends";
+}
+
+// Brackets keep the pen of their line type, whatever the order of their
+// attributes; octave lines are dashed.
+TEST(MusicXMLNotations, LineTypesOfBracketsAndOctaveLines) {
+    struct TCase {
+        const char* Bracket;
+        int PenStyle;
+    };
+    const TCase cases[] = {
+        {R"(<bracket line-end="down" line-type="dashed" number="1" type="start"/>)", 1},
+        {R"(<bracket type="start" number="1" line-end="none" line-type="dotted"/>)", 2},
+        {R"(<bracket line-end="down" line-type="solid" number="1" type="start"/>)", 0},
+        {R"(<bracket type="start" line-end="up"/>)", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Bracket);
+        auto score = ReadText(OnePart(FirstMeasure(
+            Direction(c.Bracket) + Direction(R"(<octave-shift type="down" size="8"/>)") + NoteXml("C6", 2, "half") +
+            Direction(R"(<bracket type="stop" line-end="down"/>)") + NoteXml("D6", 2, "half") +
+            Direction(R"(<octave-shift type="stop" size="8"/>)"))));
+        const qv::TQVMeasure* first = Measure(*score, 0, 0);
+        const auto brackets = ItemsOf<qv::TQVMark>(first, qv::itBracket);
+        ASSERT_EQ(brackets.size(), 1u);
+        EXPECT_EQ(int{brackets[0]->Data().U8(qv::MarkRec::LineStyle)}, c.PenStyle);
+        EXPECT_EQ(brackets[0]->ValueWord(), 256);
+        const auto shifts = ItemsOf<qv::TQVMark>(first, qv::itOctaveLine);
+        ASSERT_EQ(shifts.size(), 1u);
+        EXPECT_EQ(int{shifts[0]->Data().U8(qv::MarkRec::LineStyle)}, 1) << "dashed";
+    }
 }
 
 TEST(MusicXMLNotations, GuitarTechniques) {
