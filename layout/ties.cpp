@@ -25,6 +25,16 @@ namespace {
 constexpr uint8_t SplitBit = 0x02;
 constexpr uint8_t TieBit = 0x10;
 
+// The line kind, bits 2-3 of the flag byte: 0 and 12 curves, 4 a wavy line,
+// 8 a straight line. The wavy and straight lines stand where their end
+// offsets put them, from the middle of the head; curves are fitted round
+// the notes.
+constexpr uint8_t LineKindBits = 0x0C;
+bool PlacedByOffsets(uint8_t flags) {
+    const int kind = flags & LineKindBits;
+    return kind == 4 || kind == 8;
+}
+
 // The diatonic steps of a transposition in semitones, spelled with sharps
 // (0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 in an octave), for any sign.
 int TranspositionSteps(int semitones) {
@@ -79,9 +89,8 @@ int TCurves::StartY(const TQVLiga& liga, uint8_t flags, double p) const {
     const int s = FState.StaffSpace;
     const double scale = FCtx.Scale;
     const int start = liga.GetStartY(FView);
-    const int placement = (flags >> 2) & 3;
     const int stemSide = (flags >> 5) & 3;
-    if (placement == 1 || placement == 2) return RoundToI32(start * scale * p / 10000) + s / 2 + head.Top;
+    if (PlacedByOffsets(flags)) return RoundToI32(start * scale * p / 10000) + s / 2 + head.Top;
     if (stemSide != 0 && FNote.Duration() < 512) {
         // From the stem's end.
         const TQVViewStyle stemView = TQVScore::AdjustViewStyleForStaff(FCtx.EffectiveViewStyle, FCtx.Staff);
@@ -170,11 +179,10 @@ void TCurves::Curve(TQVLiga& liga) {
     }
 
     int endY;
-    const int placement = (flags >> 2) & 3;
     if (flags & TieBit) {
-        endY = placement == 1 || placement == 2 ? RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) +
-                                                      FState.StaffSpace / 2 + FState.HeadRect.Top
-                                                : startY;
+        endY = PlacedByOffsets(flags) ? RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) +
+                                            FState.StaffSpace / 2 + FState.HeadRect.Top
+                                      : startY;
         FState.PendingTie = c;
     } else {
         endY = RoundToI32(liga.GetEndY(FView) * FCtx.Scale * p / 10000) + endLine;

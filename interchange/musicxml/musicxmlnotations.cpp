@@ -32,6 +32,19 @@ namespace {
 // Marks made by the reader itself carry the item flag "auto".
 constexpr uint8_t AutoFlag = 0x20;
 
+// The line kind of a slur, bits 2-3 of its flag byte: 0 (and 12) a curve,
+// 4 a wavy line, 8 a straight line.
+constexpr uint8_t SlurLineKinds = 0x0C;
+constexpr uint8_t SlurWavy = 0x04;
+
+// The pen style of a line-type: 1 dashed, 2 dotted, else 0 (solid; a wavy
+// line has its own shape).
+uint8_t LineStyleOf(std::string_view lineType) {
+    if (Same(lineType, "dashed")) return 1;
+    if (Same(lineType, "dotted")) return 2;
+    return 0;
+}
+
 int16_t OffsetX(const TQVItem* item) {
     if (const auto* mark = dynamic_cast<const TQVMark*>(item)) return mark->GetOffsetX(TQVViewStyle::vsComposition);
     if (const auto* lyric = dynamic_cast<const TQVLyric*>(item)) return lyric->GetOffsetX(TQVViewStyle::vsComposition);
@@ -237,9 +250,20 @@ void TQVMusicXMLReader::ReadSlur(int index) {
         if (!FSlur) return;
         switch (tag.Id) {
         case Placement: {
+            // The side only: the line kind (bits 2-3) stays a curve.
             const uint8_t below = Same(value, "above") ? 0 : 1;
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
-                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~0x0D) | below | 0x08));
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~1) | below));
+            break;
+        }
+        case LineType: {
+            // A wavy slur takes the wavy line kind; dashed and dotted ones
+            // stay curves drawn with that pen.
+            const bool wavy = Same(value, "wavy");
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+                FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~SlurLineKinds) |
+                                                             (wavy ? SlurWavy : 0)));
+            FSlur->Data().SetU8(LigaRec::LineStyle, LineStyleOf(value));
             break;
         }
         case DefaultX:
@@ -851,6 +875,8 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             if (size == 15) mark->SetValue(down ? 2 : 3);
             else mark->SetValue(down ? 0 : 1);
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
+            // An octave shift is a dashed line.
+            mark->Data().SetU8(MarkRec::LineStyle, LineStyleOf("dashed"));
             if (TOctaveShift* open = openOn(staff)) stop(open);
             FOctaveShifts.push_back({mark, staff, FPart, measure, FTime});
             FMark = mark;
@@ -862,25 +888,31 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         }
         return;
     }
-    case Bracket:
-        if (parent == DirectionType) SetContext(tag.Id);
-        return;
-    case Type:
-        if (parent == Pedal) {
-            if (FMark && FMark->ItemType() == itPedal) static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
-        } else if (parent == Bracket && FMeasure) {
-            if (Same(value, "start")) {
-                TQVMark* mark = AddMark(itBracket);
-                mark->SetPosition(static_cast<uint16_t>(FTime));
-                mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
-                FBracketMark = mark;
-                FMark = mark;
-            } else if (Same(value, "stop") && FBracketMark) {
-                FBracketMark->SetValueWord(static_cast<uint16_t>(
-                    SpanLength(FBracketMark->GetMeasure(), FBracketMark->Position(), FMeasure, FTime)));
-                FBracketMark = nullptr;
-            }
+    case Bracket: {
+        // A bracket is read whole, so that its line type finds the mark
+        // whatever the order of its attributes.
+        if (parent != DirectionType) return;
+        SetContext(tag.Id);
+        if (!FMeasure) return;
+        bool found = false;
+        const std::string_view type = Trim(AttributeText(FIndex, Type, found));
+        if (Same(type, "start")) {
+            TQVMark* mark = AddMark(itBracket);
+            mark->SetPosition(static_cast<uint16_t>(FTime));
+            mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(48 - Spaces(2, false)));
+            mark->Data().SetU8(MarkRec::LineStyle, LineStyleOf(Trim(AttributeText(FIndex, LineType, found))));
+            FBracketMark = mark;
+            FMark = mark;
+        } else if (Same(type, "stop") && FBracketMark) {
+            FBracketMark->SetValueWord(static_cast<uint16_t>(
+                SpanLength(FBracketMark->GetMeasure(), FBracketMark->Position(), FMeasure, FTime)));
+            FBracketMark = nullptr;
         }
+        return;
+    }
+    case Type:
+        if (parent == Pedal && FMark && FMark->ItemType() == itPedal)
+            static_cast<TQVMark*>(FMark)->SetValue(Same(value, "start") ? 1 : 0);
         return;
     case Segno: case Coda: {
         if (parent != DirectionType || !FMeasure) return;

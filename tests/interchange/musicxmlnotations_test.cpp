@@ -113,6 +113,44 @@ TEST(MusicXMLNotations, SlursCloseByTheirNumber) {
     EXPECT_EQ(Ligas(notes[1])[0]->Data().U16(qv::LigaRec::Span), 128);
 }
 
+// The flag byte of a slur: bit 0 bends it down, bits 2-3 its line kind (0 a
+// curve, 4 wavy, 8 straight). Placement and orientation choose the side only;
+// every slur stays a curve but a wavy one, and dashed and dotted ones take
+// their pen style.
+TEST(MusicXMLNotations, SlurFlagsFromPlacementOrientationAndLineType) {
+    struct TCase {
+        const char* Start;
+        int Down;
+        int Kind;
+        int PenStyle;
+    };
+    const TCase cases[] = {
+        {R"(<slur number="1" placement="above" type="start"/>)", 0, 0, 0},
+        {R"(<slur number="1" placement="below" type="start"/>)", 1, 0, 0},
+        {R"(<slur type="start" orientation="under"/>)", 1, 0, 0},
+        {R"(<slur type="start" orientation="over" placement="above"/>)", 0, 0, 0},
+        {R"(<slur line-type="wavy" number="1" type="start" placement="above"/>)", 0, 4, 0},
+        {R"(<slur line-type="dashed" number="1" type="start" placement="below"/>)", 1, 0, 1},
+        {R"(<slur type="start" placement="above" line-type="dotted"/>)", 0, 0, 2},
+        {R"(<slur type="start" placement="above" line-type="solid"/>)", 0, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Start);
+        auto score = ReadText(OnePart(FirstMeasure(
+            NoteXml("G4", 2, "half", Notations(c.Start)) +
+            NoteXml("C5", 2, "half", Notations(R"(<slur number="1" type="stop"/>)")))));
+        const auto slurs = Ligas(Notes(Measure(*score, 0, 0))[0]);
+        ASSERT_EQ(slurs.size(), 1u);
+        for (qv::TQVViewStyle vs : {qv::TQVViewStyle::vsComposition, qv::TQVViewStyle::vsPart}) {
+            const uint8_t flags = slurs[0]->GetViewFlags(vs);
+            EXPECT_EQ(flags & 1, c.Down) << "view " << int(vs);
+            EXPECT_EQ(flags & 0x0C, c.Kind) << "view " << int(vs);
+            EXPECT_EQ(flags & 0x10, 0) << "not a tie";
+        }
+        EXPECT_EQ(int{slurs[0]->Data().U8(qv::LigaRec::LineStyle)}, c.PenStyle);
+    }
+}
+
 TEST(MusicXMLNotations, MarksAtTheirNotes) {
     struct TCase {
         std::string Notation;
@@ -223,6 +261,36 @@ TEST(MusicXMLNotations, LinesAcrossMeasures) {
     // The note under the line is kept as written, two octaves down.
     EXPECT_EQ(Octave(Notes(first)[1]), 5);
     EXPECT_EQ(Octave(Notes(Measure(*score, 0, 2))[1]), 5) << "after the line ends";
+}
+
+// Brackets keep the pen of their line type, whatever the order of their
+// attributes; octave lines are dashed.
+TEST(MusicXMLNotations, LineTypesOfBracketsAndOctaveLines) {
+    struct TCase {
+        const char* Bracket;
+        int PenStyle;
+    };
+    const TCase cases[] = {
+        {R"(<bracket line-end="down" line-type="dashed" number="1" type="start"/>)", 1},
+        {R"(<bracket type="start" number="1" line-end="none" line-type="dotted"/>)", 2},
+        {R"(<bracket line-end="down" line-type="solid" number="1" type="start"/>)", 0},
+        {R"(<bracket type="start" line-end="up"/>)", 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Bracket);
+        auto score = ReadText(OnePart(FirstMeasure(
+            Direction(c.Bracket) + Direction(R"(<octave-shift type="down" size="8"/>)") + NoteXml("C6", 2, "half") +
+            Direction(R"(<bracket type="stop" line-end="down"/>)") + NoteXml("D6", 2, "half") +
+            Direction(R"(<octave-shift type="stop" size="8"/>)"))));
+        const qv::TQVMeasure* first = Measure(*score, 0, 0);
+        const auto brackets = ItemsOf<qv::TQVMark>(first, qv::itBracket);
+        ASSERT_EQ(brackets.size(), 1u);
+        EXPECT_EQ(int{brackets[0]->Data().U8(qv::MarkRec::LineStyle)}, c.PenStyle);
+        EXPECT_EQ(brackets[0]->ValueWord(), 256);
+        const auto shifts = ItemsOf<qv::TQVMark>(first, qv::itOctaveLine);
+        ASSERT_EQ(shifts.size(), 1u);
+        EXPECT_EQ(int{shifts[0]->Data().U8(qv::MarkRec::LineStyle)}, 1) << "dashed";
+    }
 }
 
 TEST(MusicXMLNotations, GuitarTechniques) {
