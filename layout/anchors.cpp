@@ -146,7 +146,13 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
         s.Right += end.EndX;
         break;
     case AnchorX::End: Move(s, right); break;
-    case AnchorX::Centre: Move(s, (x + right + rect.Left - rect.Right) / 2); break;
+    case AnchorX::Centre: {
+        // Centred in the notes area: from the column's first tick to the
+        // signs at its end, clear of the clef, key and time at its start.
+        const int32_t notesEnd = right - c->EndBarWidth - c->EndKeyWidth - c->EndTimeWidth - c->EndClefWidth;
+        Move(s, (ColumnTickX(*c, 0) + notesEnd + rect.Left - rect.Right) / 2);
+        break;
+    }
     case AnchorX::BeforeEndBar: Move(s, right - c->EndBarWidth); break;
     case AnchorX::Header: Move(s, x - c->HeaderWidth); break;
     case AnchorX::Column:
