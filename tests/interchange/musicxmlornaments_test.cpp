@@ -1,6 +1,7 @@
 // Where the marks the reader adds at a note stand once the score is laid
 // out: fermatas above or below the staff, the accidentals of ornaments over
-// or under their ornament.
+// or under their ornament; and whole-measure rests in the middle of their
+// measure's notes.
 #include "musicxmltest.h"
 
 #include "layout/anchors.h"
@@ -83,6 +84,28 @@ TEST(MusicXMLOrnaments, AnOrnamentsAccidentalStandsOverOrUnderIt) {
         } else {
             EXPECT_LE(text.Bottom, turn.Top);
         }
+    }
+}
+
+// A whole-measure rest stands in the middle of the room between the signs at
+// its measure's start (clef and time in the first) and those at its end.
+TEST(MusicXMLOrnaments, WholeMeasureRestsAreCentredBetweenTheSigns) {
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    TLaidOut s("45a-SimpleRepeat.xml");
+    const auto rests = MeasureItems(*s.Score, qv::itRest);
+    ASSERT_EQ(rests.size(), 2u);
+    for (qv::TQVItem* rest : rests) {
+        const qv::TQVCalcItem* c = rest->LayoutItem;
+        ASSERT_TRUE(c && c->Column());
+        const qv::TQVColumnLayout& column = *c->Column();
+        const int32_t signs = column.ClefWidth + column.KeyWidth + column.TimeWidth + column.RepeatStartWidth;
+        const int32_t start = column.StartX + (signs != 0 ? column.StartGap + signs : 0);
+        const int32_t end =
+            column.EndX - column.EndBarWidth - column.EndKeyWidth - column.EndTimeWidth - column.EndClefWidth;
+        const qv::TQVCalcRect r = Placed(*c);
+        EXPECT_GT(r.Left, start) << column.Index;
+        EXPECT_LT(r.Right, end) << column.Index;
+        EXPECT_NEAR((r.Left + r.Right) / 2.0, (start + end) / 2.0, 1.0) << column.Index;
     }
 }
 
