@@ -146,7 +146,16 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
         s.Right += end.EndX;
         break;
     case AnchorX::End: Move(s, right); break;
-    case AnchorX::Centre: Move(s, (x + right + rect.Left - rect.Right) / 2); break;
+    case AnchorX::Centre: {
+        // Centred in the notes area: from the signs at the column's start
+        // (clef, key, time and repeat start, when there are any) to those at
+        // its end.
+        const bool signs = (c->ClefWidth | c->KeyWidth | c->TimeWidth | c->RepeatStartWidth) != 0;
+        const int32_t notesStart = signs ? AfterRegions(*c, 5) : x;
+        const int32_t notesEnd = right - c->EndBarWidth - c->EndKeyWidth - c->EndTimeWidth - c->EndClefWidth;
+        Move(s, (notesStart + notesEnd + rect.Left - rect.Right) / 2);
+        break;
+    }
     case AnchorX::BeforeEndBar: Move(s, right - c->EndBarWidth); break;
     case AnchorX::Header: Move(s, x - c->HeaderWidth); break;
     case AnchorX::Column:

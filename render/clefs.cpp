@@ -62,7 +62,7 @@ void DrawClef(TPageDrawContext& ctx, const TQVCalcItem& item) {
 
     if (kind != 13 && kind != 14 && kind != 15) {
         ctx.Font.Color = color;
-        SetFontSize18(ctx, 100);
+        SetFontSize18(ctx, scale);
         ctx.GlyphChar = GFamily(kind) || kind == 12 || kind > 18 ? 0x22 : FFamily(kind) ? '#' : '$';
         SelectDrawMusicFont(ctx, fontIndex, 100);
     }

@@ -98,8 +98,8 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         return;
     }
     ctx.Font.Color = MarkColor(ctx, *mark, item, hidden, row.Staff ? row.Staff->StaffIndex() : 0);
-    SetFontSize18(ctx, 100);
     const double scale = ItemScale(item);
+    SetFontSize18(ctx, scale);
     const int g = scale == 100 ? ctx.Px1 : RoundPx(ctx.ZoomX * ctx.SystemScale * scale / 1000000);
     double origin = shift + RoundPx(row.Top * ctx.ZoomX / 800.0);
     const int x0 = r.Left;

@@ -97,8 +97,8 @@ void DrawNoteAccidental(TPageDrawContext& ctx, const TQVCalcItem& item) {
         if (!active) color = clGray;
     }
     ctx.Font.Color = color;
-    if (IsGraceNote(*note)) SetFontSizeGrace(ctx, 100);
-    else SetFontSize18(ctx, 100);
+    if (IsGraceNote(*note)) SetFontSizeGrace(ctx, ItemScale(item));
+    else SetFontSize18(ctx, ItemScale(item));
     SelectDrawMusicFont(ctx, note->Data().U8(NoteRec::SymbolSet), 100);
     // Codes without a glyph show nothing.
     if (ctx.GlyphChar != 0) DrawGlyphChar(ctx, r.Left, (r.Top + r.Bottom) / 2.0 + ctx.GlyphOffsetY);

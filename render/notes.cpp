@@ -176,8 +176,8 @@ void DrawNote(TPageDrawContext& ctx, const TQVCalcItem& item) {
                     color |= 0x7F7F7F;
             }
             ctx.Font.Color = color;
-            if (head == 1 || IsGraceNote(*note)) SetFontSizeGrace(ctx, 100);
-            else SetFontSize18(ctx, 100);
+            if (head == 1 || IsGraceNote(*note)) SetFontSizeGrace(ctx, scale);
+            else SetFontSize18(ctx, scale);
             const bool up = StemUp(ctx, item, *note);
             if (head >= 5 && head <= 254) {
                 const TQVDrumStyle* style = ctx.Score->GetDrumStyle(head - 5);

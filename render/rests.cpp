@@ -70,8 +70,8 @@ void DrawRest(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const bool tabHidden = StaffKind(staff) != 0 && !ctx.Score->TabulatureRests;
     if ((!hidden || hideShow) && !tabHidden) {
         ctx.Font.Color = color;
-        if (IsGraceNote(*rest)) SetFontSizeGrace(ctx, 100);
-        else SetFontSize18(ctx, 100);
+        if (IsGraceNote(*rest)) SetFontSizeGrace(ctx, ItemScale(item));
+        else SetFontSize18(ctx, ItemScale(item));
         const int duration = item.Number;
         ctx.GlyphChar = RestGlyph(duration);
         SelectDrawMusicFont(ctx, rest->Data().U8(RestRec::SymbolSet), 100);

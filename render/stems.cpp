@@ -117,8 +117,8 @@ void DrawStem(TPageDrawContext& ctx, TQVCalcItem& item) {
                     }
                 }
             } else {
-                if (headKind == 1 || grace) SetFontSizeGrace(ctx, 100);
-                else SetFontSize18(ctx, 100);
+                if (headKind == 1 || grace) SetFontSizeGrace(ctx, scale);
+                else SetFontSize18(ctx, scale);
                 ctx.Font.Color = c;
                 const uint8_t font = note->Data().U8(NoteRec::SymbolSet);
                 if (duration == 64) {
@@ -131,7 +131,9 @@ void DrawStem(TPageDrawContext& ctx, TQVCalcItem& item) {
                     ctx.FlagsInGlyph = 0;
                     SelectDrawMusicFont(ctx, font, 100);
                     const int k = ctx.FlagsInGlyph;
-                    const int step = ctx.Px4 + ctx.FlagSpacingAdd;
+                    // The flags stand apart as far as the glyphs are scaled.
+                    const int step = scale == 100 ? ctx.Px4 + ctx.FlagSpacingAdd
+                                                  : RoundPx((ctx.Px4 + ctx.FlagSpacingAdd) * scale / 100);
                     for (int i = 0; i < n - k; ++i)
                         DrawGlyphChar(ctx, r.Left, (up ? r.Top + i * step : r.Bottom - i * step) + ctx.GlyphOffsetY);
                     ctx.GlyphChar = up ? ':' : ';';

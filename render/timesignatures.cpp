@@ -104,7 +104,7 @@ void DrawTimeSignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
         const bool allaBreve = (number == 1028 || number == 516 || number == 514) && symbol == 2;
         if (common || allaBreve) {
             ctx.GlyphChar = common ? 0x27 : 0x28;
-            SetFontSize18(ctx, 100);
+            SetFontSize18(ctx, scale);
             SelectDrawMusicFont(ctx, mark->Data().U8(MarkRec::SymbolSet), 100);
             glyph(ctx.GlyphChar, r.Left + ctx.GlyphOffsetX, midY + ctx.GlyphOffsetY);
             o = RoundPx(GlyphWidthPx(ctx, ctx.GlyphChar));

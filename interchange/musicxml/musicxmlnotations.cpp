@@ -67,6 +67,52 @@ void SetOffsetY(TQVItem* item, double value) {
     else if (auto* lyric = dynamic_cast<TQVLyric*>(item)) lyric->SetOffsetY(TQVViewStyle::vsAll, ToI16(value));
 }
 
+// The accidental of an ornament: a music-font text smaller than a note's
+// accidental, centred over (or under) its ornament. In eighths: an ornament's
+// box is 80 high about its place; a music-font text's box is 352 high at 18
+// points with the glyph's baseline 264 below its top, the accidentals
+// reaching about 48 either side of the baseline.
+constexpr int OrnamentAccidentalSize = 12;
+constexpr int OrnamentHalfHeight = 40;
+constexpr int AccidentalRise = 264 * OrnamentAccidentalSize / 18;
+constexpr int AccidentalBox = 352 * OrnamentAccidentalSize / 18;
+constexpr int AccidentalReach = 48;
+// How far an ornament with an accidental below it rises to make room.
+constexpr int RoomBelowOrnament = 160;
+
+// The last turn or mordent of a note: at its tick and in its voice.
+TQVMark* OrnamentOf(const TQVMeasure& measure, uint16_t position, uint8_t voice) {
+    TQVMark* found = nullptr;
+    for (TQVItem* item : measure.Items()) {
+        auto* mark = dynamic_cast<TQVMark*>(item);
+        if (mark && (mark->ItemType() == itTurn || mark->ItemType() == itMordent) && mark->Position() == position &&
+            mark->Data().U8(MarkRec::VoiceCode) == voice)
+            found = mark;
+    }
+    return found;
+}
+
+// An ornament's accidental above its ornament, with its box clear of the
+// ornament's; or below it, the ornament rising to make room and keeping its
+// place (the accidental's box then covers it).
+void PlaceOrnamentAccidental(TQVLyric& text, TQVMark* ornament, bool below) {
+    // Centred on the ornament.
+    text.Data().SetU8(LyricRec::Nibbles, static_cast<uint8_t>((text.Data().U8(LyricRec::Nibbles) & 0x0F) | 2 << 4));
+    int y = 0;
+    if (ornament) {
+        text.SetOffsetX(TQVViewStyle::vsAll, ornament->GetOffsetX(TQVViewStyle::vsComposition));
+        y = ornament->GetOffsetY(TQVViewStyle::vsComposition);
+        if (below) {
+            y -= RoomBelowOrnament;
+            ornament->SetOffsetY(TQVViewStyle::vsAll, ToI16(y));
+            ornament->FRunFlags &= static_cast<uint8_t>(~AutoFlag);
+        }
+    }
+    const int top = below ? y + OrnamentHalfHeight + 8 + AccidentalReach - AccidentalRise
+                          : y - OrnamentHalfHeight - 4 - AccidentalBox;
+    text.SetOffsetY(TQVViewStyle::vsAll, ToI16(top));
+}
+
 // The staff of a mark or text made by a direction.
 void SetStaff(TQVItem* item, int staff) {
     size_t offset = 0;
@@ -88,6 +134,10 @@ constexpr int ArticulationMarcato = 8;
 constexpr int ArticulationWedge = 20;
 constexpr int ArticulationStroke = 22;
 constexpr int MordentDouble = 2;
+
+// How far a fermata's place stands off the staff's outer line, in eighths:
+// half its box and a gap.
+constexpr int FermataClearance = 72;
 
 // The above form of a fermata's pair by its shape; the shapes the marks do
 // not have take the nearest one.
@@ -467,8 +517,9 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         const bool inverted = Same(Trim(AttributeText(FIndex, Type, found)), "inverted");
         TQVMark* mark = AddNoteMark(itFermata, FermataPair(value) + (inverted ? 1 : 0));
         mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) & ~16);
-        // An inverted fermata stands below the staff.
-        if (inverted) mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(Spaces(4, true) + 48));
+        // Its box (80 high about its place) clear of the staff: an upright
+        // fermata above the top line, an inverted one below the bottom line.
+        mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(inverted ? Spaces(4, true) + FermataClearance : -FermataClearance));
         SetContext(tag.Id);
         return;
     }
@@ -509,15 +560,22 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
     case AccidentalMark: {
         if (parent != Ornaments || !FNote) return;
         SetContext(tag.Id);
+        FMark = nullptr;
+        const char* glyph = Same(value, "natural") ? "D"
+                            : Same(value, "sharp") ? "B"
+                            : Same(value, "flat")  ? "@"
+                                                   : nullptr;
+        if (!glyph) return;
         auto* text = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         text->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FNoteStart));
         text->Data().SetU8(LyricRec::VoiceCode, FNote->VoiceCode());
         text->Text = FScore.MusicFontName();
-        text->SetFontSize(18);
-        text->SetOffsetX(TQVViewStyle::vsAll, ToI16(48 - Spaces(4, false)));
-        if (Same(value, "natural")) text->Lines.push_back("D");
-        else if (Same(value, "sharp")) text->Lines.push_back("B");
-        else if (Same(value, "flat")) text->Lines.push_back("@");
+        text->SetFontSize(OrnamentAccidentalSize);
+        text->Lines.push_back(glyph);
+        bool found = false;
+        const bool below = Same(Trim(AttributeText(FIndex, Placement, found)), "below");
+        PlaceOrnamentAccidental(*text, OrnamentOf(*FMeasure, static_cast<uint16_t>(FNoteStart), FNote->VoiceCode()),
+                                below);
         FMark = text;
         return;
     }
@@ -735,7 +793,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Placement:
         if (parent == Direction) {
             FQueue.push_back(FIndex);
-        } else if ((parent == Dynamics || parent == Pedal || parent == AccidentalMark || parent == Accent) && FMark &&
+        } else if ((parent == Dynamics || parent == Pedal || parent == Accent) && FMark &&
                    Same(value, "below")) {
             SetOffsetY(FMark, OffsetY(FMark) + Spaces(4, true) + 48.0);
         }

@@ -92,7 +92,7 @@ TEST(Anchors, HorizontalReferences) {
         {0xA000, 2950, 2950},
         {0x0E00, 1000, 5000},
         {0x0F00, 3000, 3000},
-        {0x1000, 1980, 1980}, // centred in the column
+        {0x1000, 2069, 2069}, // centred between the signs at the column's start and end
         {0x2000, 2990, 2990},
         {0x3000, 400, 400},   // the page's margins and middle
         {0x4000, 4900, 4900},
@@ -196,8 +196,8 @@ TEST(Anchors, TheReferenceOfAnXValue) {
     r.item.Anchor = 0x0A01;
     EXPECT_EQ(AnchorXShift(r.item, 24, r.margins), 1400);
     r.item.Anchor = 0x1001;
-    EXPECT_EQ(AnchorXShift(r.item, 24, r.margins), 2000);
-    EXPECT_EQ(AnchoredRect(r.item, {-20, 0, 20, 0}, r.margins).Left, 1960);
+    EXPECT_EQ(AnchorXShift(r.item, 24, r.margins), 2089);
+    EXPECT_EQ(AnchoredRect(r.item, {-20, 0, 20, 0}, r.margins).Left, 2049);
 }
 
 } // namespace

@@ -114,11 +114,18 @@ TEST(PageItems, AWholeMeasureRestAloneOnItsStaffIsCentred) {
         EXPECT_EQ(item->Anchor,
                   c.centred ? AnchorX::Centre | AnchorY::SystemTop : AnchorX::AtTick | AnchorY::SystemTop);
         if (!c.centred) continue;
-        // In the middle of its column, also after a second pagination.
+        // In the middle of its column's notes area, between the clef and time
+        // signature at its start (when there are any) and the signs at its
+        // end; also after a second pagination.
         const TQVColumnLayout& column = s.Record(c.column);
         for (int pass = 0; pass < 2; ++pass) {
             const TQVCalcRect r = AnchoredRect(*item, item->Rect, {});
-            EXPECT_NEAR((r.Left + r.Right) / 2.0, (column.StartX + column.EndX) / 2.0, 1.0) << pass;
+            const int32_t signs = column.ClefWidth + column.KeyWidth + column.TimeWidth;
+            const int32_t start = column.StartX + (signs != 0 ? column.StartGap + signs : 0);
+            const int32_t end = column.EndX - column.EndBarWidth - column.EndKeyWidth - column.EndTimeWidth -
+                                column.EndClefWidth;
+            EXPECT_NEAR((r.Left + r.Right) / 2.0, (start + end) / 2.0, 1.0) << pass;
+            EXPECT_GT(r.Left, column.StartX + signs) << pass;
             s.Repaginate();
         }
     }
