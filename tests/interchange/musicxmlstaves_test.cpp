@@ -1,0 +1,165 @@
+// The staff rows of suite files with staves of other than five lines and
+// with tablature, as laid out and drawn: the rows' extent, the staff lines
+// across the system and where the bar lines end.
+#include "musicxmltest.h"
+
+#include "layout/layoutrecords.h"
+#include "model/scoreview.h"
+#include "model/staff.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+
+#include <algorithm>
+#include <map>
+#include <regex>
+
+using namespace qvtest;
+
+namespace {
+
+#define QV_REQUIRE_SUITE()                              \
+    do {                                                \
+        if (!HasSuite()) GTEST_SKIP() << SkipMessage(); \
+    } while (0)
+
+// A suite file opened, laid out and drawn on the recording canvas as an
+// export draws it.
+struct TDrawnFile {
+    std::unique_ptr<qv::TQVScore> Score = NewScore();
+    qv::TQVScoreView View;
+    std::vector<std::string> Calls;
+
+    explicit TDrawnFile(const std::string& name) {
+        View.SetScore(Score.get());
+        View.Style = qv::TQVWindowStyle::wsExport;
+        Score->LoadFromFile((SuiteFolder() / name).string());
+        if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
+        qv::TQVRecordingCanvas canvas;
+        qv::DrawPage(View, 0, canvas, canvas, 100, 100, 0, 0, 0);
+        Calls = canvas.Calls();
+    }
+    ~TDrawnFile() { View.SetScore(nullptr); }
+
+    const qv::TQVCalcSystem& System() const { return *qv::LaidOutPage(*Score, 0)->Systems[0]; }
+    const qv::TQVCalcStaff& Row(int index) const { return *qv::LaidOutPage(*Score, 0)->Staves[index]; }
+
+    struct TLine {
+        int X1, Y1, X2, Y2;
+        bool Sharp; // drawn without antialiasing, as bar and system lines are
+    };
+    std::vector<TLine> Lines() const {
+        static const std::regex line(R"(^Line\((-?\d+),(-?\d+),(-?\d+),(-?\d+)\))");
+        std::vector<TLine> found;
+        std::smatch m;
+        for (const std::string& c : Calls)
+            if (std::regex_search(c, m, line))
+                found.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+                                 c.find(" noaa") != std::string::npos});
+        return found;
+    }
+    // The horizontal lines drawn between two heights, by height: from the
+    // leftmost start to the rightmost end of their pieces.
+    std::map<int, std::pair<int, int>> StaffLines(int top, int bottom) const {
+        std::map<int, std::pair<int, int>> lines;
+        for (const TLine& l : Lines()) {
+            if (l.Y1 != l.Y2 || l.Y1 < top || l.Y1 > bottom || l.X2 - l.X1 < 20) continue;
+            auto [it, fresh] = lines.try_emplace(l.Y1, l.X1, l.X2);
+            if (!fresh) it->second = {std::min(it->second.first, l.X1), std::max(it->second.second, l.X2)};
+        }
+        return lines;
+    }
+    // The bar and system lines that reach between two heights.
+    std::vector<TLine> VerticalLines(int top, int bottom) const {
+        std::vector<TLine> found;
+        for (TLine l : Lines()) {
+            if (l.X1 != l.X2 || !l.Sharp) continue;
+            if (l.Y1 > l.Y2) std::swap(l.Y1, l.Y2);
+            if (l.Y2 >= top && l.Y1 <= bottom) found.push_back(l);
+        }
+        return found;
+    }
+};
+
+} // namespace
+
+// Staves of one to four lines sit inside the frame of a five-line staff and
+// run across the whole system; a change of the line count rules from the
+// start of its measure or from just before its note, and bar lines end at
+// the staff's bottom line (one space below a single line).
+TEST(MusicXMLStaves, LineCountsRunAcrossTheSystem) {
+    QV_REQUIRE_SUITE();
+    TDrawnFile f("14a-StaffDetails-LineChanges.xml");
+    const qv::TQVCalcSystem& system = f.System();
+    const int right = system.Right / 8;
+    const qv::TQVCalcStaff& one = f.Row(0);
+    const qv::TQVCalcStaff& changing = f.Row(1);
+    const int ss = changing.PixelLineDistance;
+    ASSERT_GT(ss, 4);
+
+    // Part 1: a single line where the middle line of five would be.
+    const int top1 = (one.Top + 4) / 8;
+    auto lines = f.StaffLines(top1 - 2, top1 + 4 * ss + 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.begin()->first, top1 + 2 * ss);
+    EXPECT_GE(lines.begin()->second.second, right - 1);
+
+    // Part 2: five lines, four from measure 2 on, two from the middle of
+    // measure 3: lines 2 and 4 reach the system's end.
+    const int top2 = (changing.Top + 4) / 8;
+    lines = f.StaffLines(top2 - 2, top2 + 4 * ss + 2);
+    ASSERT_EQ(lines.size(), 5u);
+    const int start = lines.begin()->second.first; // where the system line stands
+    std::vector<int> bars;                          // the measures' ends
+    for (const auto& l : f.VerticalLines(top2, top2 + 4 * ss))
+        if (l.X1 > start) bars.push_back(l.X1);
+    std::sort(bars.begin(), bars.end());
+    bars.erase(std::unique(bars.begin(), bars.end()), bars.end());
+    ASSERT_EQ(bars.size(), 3u);
+    std::vector<int> ends;
+    for (const auto& [y, span] : lines) ends.push_back(span.second);
+    EXPECT_GE(ends[1], right - 1);
+    EXPECT_GE(ends[3], right - 1);
+    EXPECT_EQ(ends[4], bars[0]);
+    for (int i : {0, 2}) {
+        EXPECT_GT(ends[i], bars[1]) << i;
+        EXPECT_LT(ends[i], bars[2]) << i;
+    }
+    // The bar lines end at the bottom line of their measure's count.
+    std::map<int, int> barBottoms;
+    for (const auto& l : f.VerticalLines(top2, top2 + 4 * ss))
+        if (l.X1 > start) barBottoms[l.X1] = std::max(barBottoms[l.X1], l.Y2);
+    EXPECT_EQ(barBottoms[bars[0]], top2 + 4 * ss);
+    EXPECT_EQ(barBottoms[bars[1]], top2 + 3 * ss);
+    EXPECT_EQ(barBottoms[bars[2]], top2 + 3 * ss);
+}
+
+// A one-line percussion staff: its line across the system, bar lines a
+// space above and below it, the system line ending at it.
+TEST(MusicXMLStaves, OneLinePercussionStaff) {
+    QV_REQUIRE_SUITE();
+    TDrawnFile f("73a-Percussion.xml");
+    const qv::TQVCalcSystem& system = f.System();
+    const qv::TQVCalcStaff& row = f.Row(2);
+    EXPECT_EQ(row.Staff->LineCount(), 1);
+    const int ss = row.PixelLineDistance;
+    const int top = (row.Top + 4) / 8;
+    const int line = top + 2 * ss;
+    const auto lines = f.StaffLines(top - 2, top + 4 * ss + 2);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.begin()->first, line);
+    EXPECT_LE(lines.begin()->second.first, system.Left / 8 + 8);
+    EXPECT_GE(lines.begin()->second.second, system.Right / 8 - 1);
+    int bars = 0, systemLines = 0;
+    for (const auto& l : f.VerticalLines(line - 1, line + 1)) {
+        if (l.Y1 < top - ss) {
+            ++systemLines; // the system line or a bar line from the rows above
+            EXPECT_LE(l.Y2, line + ss + 1) << l.X1;
+            continue;
+        }
+        ++bars;
+        EXPECT_EQ(l.Y1, line - ss) << l.X1;
+        EXPECT_EQ(l.Y2, line + ss) << l.X1;
+    }
+    EXPECT_GE(bars, 1);
+    EXPECT_GE(systemLines, 1);
+}
