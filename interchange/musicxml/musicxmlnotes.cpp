@@ -704,6 +704,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     case Stem:
         if (!onNote) return;
         SetNoteFlag(FNote, NoteFlag::StemDown, !Same(value, "up"));
+        // The same way on a tablature staff: stems down stand below it.
+        FNote->Data().SetBit(NoteRec::StemFlags, 4, Same(value, "down"));
         FNoteInfo[FNote].StemGiven = true;
         return;
     case Notehead: {

@@ -5,6 +5,8 @@
 
 #include "layout/layoutrecords.h"
 #include "model/scoreview.h"
+#include "model/note.h"
+#include "model/part.h"
 #include "model/staff.h"
 #include "platform/graphics/canvas.h"
 #include "scorewindow/drawpage.h"
@@ -162,4 +164,78 @@ TEST(MusicXMLStaves, OneLinePercussionStaff) {
     }
     EXPECT_GE(bars, 1);
     EXPECT_GE(systemLines, 1);
+}
+
+// Fret numbers stand on their strings' lines: the file counts strings from
+// the highest, the top line.
+TEST(MusicXMLStaves, FretNumbersOnTheirStrings) {
+    QV_REQUIRE_SUITE();
+    TDrawnFile f("71e-TabStaves.xml");
+    const qv::TQVCalcStaff& row = f.Row(0);
+    ASSERT_TRUE(row.Staff->Tablature());
+    ASSERT_EQ(row.Staff->LineCount(), 6);
+    const int ss = row.PixelLineDistance;
+    const int top = (row.Inner[2] + 4) / 8;
+    // The first measure's first notes: string 4, fret 5; string 2, fret 17.
+    std::map<std::string, double> tops;
+    static const std::regex text(R"re(^TextOut\(([-\d.]+),([-\d.]+),"(\d+)"\) font\(Arial)re");
+    std::smatch m;
+    for (const std::string& c : f.Calls)
+        if (std::regex_search(c, m, text) && std::stod(m[2]) < top + 6 * ss && !tops.count(m[3]))
+            tops[m[3]] = std::stod(m[2]);
+    ASSERT_TRUE(tops.count("17") && tops.count("5"));
+    // Each number's text stands around its line: its top within the space above.
+    EXPECT_GT(tops["17"], top);
+    EXPECT_LT(tops["17"], top + ss);
+    EXPECT_GT(tops["5"], top + 2 * ss);
+    EXPECT_LT(tops["5"], top + 3 * ss);
+
+    const auto notes = Notes(Measure(*f.Score, 0, 0));
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabString), 2);
+    EXPECT_EQ(notes[1]->Data().U8(qv::NoteRec::TabString), 4);
+}
+
+// A standard staff with a tablature staff below, as in a guitar lead sheet:
+// the strings of the notes counted on the tablature staff, its stems down
+// as the file writes them.
+TEST(MusicXMLStaves, StandardStaffWithTablature) {
+    const std::string tuning = [] {
+        std::string t;
+        const char* steps[] = {"E", "A", "D", "G", "B", "E"};
+        const int octaves[] = {2, 2, 3, 3, 3, 4};
+        for (int i = 0; i < 6; ++i)
+            t += "<staff-tuning line=\"" + std::to_string(i + 1) + "\"><tuning-step>" + steps[i] +
+                 "</tuning-step><tuning-octave>" + std::to_string(octaves[i]) + "</tuning-octave></staff-tuning>";
+        return t;
+    }();
+    auto note = [](const char* step, int octave, int staff, const char* stem, const std::string& technical) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch><duration>2</duration><voice>" + std::to_string(staff * 4 - 3) +
+               "</voice><type>quarter</type><stem>" + stem + "</stem><staff>" + std::to_string(staff) + "</staff>" +
+               technical + "</note>";
+    };
+    auto tab = [&](const char* step, int octave, int string, int fret) {
+        return note(step, octave, 2, "down",
+                    "<notations><technical><string>" + std::to_string(string) + "</string><fret>" +
+                        std::to_string(fret) + "</fret></technical></notations>");
+    };
+    auto score = ReadText(
+        "<score-partwise><part-list><score-part id=\"P1\"><part-name>Guitar</part-name></score-part></part-list>"
+        "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>2</divisions><staves>2</staves>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>TAB</sign></clef>"
+        "<staff-details number=\"2\"><staff-lines>6</staff-lines>" +
+        tuning + "</staff-details></attributes>" + note("E", 4, 1, "up", "") + note("D", 3, 1, "up", "") +
+        "<backup><duration>4</duration></backup>" + tab("E", 4, 1, 0) + tab("D", 3, 4, 0) +
+        "</measure></part></score-partwise>");
+    const qv::TQVPart* part = Piece(*score)->GetPart(0);
+    ASSERT_EQ(part->GetStaffCount(), 2);
+    ASSERT_TRUE(part->GetStaff(1)->Tablature());
+    std::vector<const qv::TQVNote*> tabNotes;
+    for (const qv::TQVNote* n : Notes(Measure(*score, 0, 0)))
+        if (n->Data().U8(qv::NoteRec::TabFret) != 0) tabNotes.push_back(n);
+    ASSERT_EQ(tabNotes.size(), 2u);
+    EXPECT_EQ(tabNotes[0]->Data().U8(qv::NoteRec::TabString), 5); // the top line
+    EXPECT_EQ(tabNotes[1]->Data().U8(qv::NoteRec::TabString), 2);
+    for (const qv::TQVNote* n : tabNotes) EXPECT_FALSE(n->IsStemUp(qv::TQVViewStyle::vsTab));
 }
