@@ -166,6 +166,30 @@ TEST(MusicXMLStaves, OneLinePercussionStaff) {
     EXPECT_GE(systemLines, 1);
 }
 
+// Unpitched notes on a staff of fewer lines: the file counts its lines from
+// the bottom line of five, so they are moved to stand on the lines drawn
+// inside the frame of five: a single line in the middle.
+TEST(MusicXMLStaves, UnpitchedNotesOnTheirLines) {
+    QV_REQUIRE_SUITE();
+    auto score = NewScore();
+    score->LoadFromFile((SuiteFolder() / "73a-Percussion.xml").string());
+    // The cymbals on five lines keep their places: E5 and C5 as written.
+    const auto cymbals = Notes(Measure(*score, 1, 0));
+    ASSERT_GE(cymbals.size(), 1u);
+    EXPECT_EQ(Step(cymbals[0]), 2);
+    EXPECT_EQ(Octave(cymbals[0]), 6);
+    // The triangle's E4 (on the file's one line) on the middle line, B4;
+    // its F4 just above it, C5.
+    const auto first = Notes(Measure(*score, 2, 0));
+    const auto second = Notes(Measure(*score, 2, 1));
+    ASSERT_FALSE(first.empty());
+    ASSERT_FALSE(second.empty());
+    EXPECT_EQ(Step(second[0]), 6);
+    EXPECT_EQ(Octave(second[0]), 5);
+    EXPECT_EQ(Step(first[0]), 0);
+    EXPECT_EQ(Octave(first[0]), 6);
+}
+
 // Fret numbers stand on their strings' lines: the file counts strings from
 // the highest, the top line.
 TEST(MusicXMLStaves, FretNumbersOnTheirStrings) {
