@@ -72,8 +72,46 @@ bool LineDrawn(bool tablature, int q, int i) {
     }
 }
 
+// The width of the staff lines of the page, in pixels, before the staff's scale.
+double StaffLineWidth(const TPageDrawContext& ctx) {
+    return ctx.LineThicknessPx != 0 ? ctx.LineThicknessPx * ctx.ZoomX * ctx.SystemScale / 10000 : ctx.Px1;
+}
+
+// The line count a line-count mark sets; its count is kept in its value word.
+int ChangedLineCount(const TQVCalcItem* change, int q) {
+    const auto* mark = change ? dynamic_cast<const TQVMark*>(change->Item) : nullptr;
+    return mark ? std::min<int>(mark->ValueWord(), 12) : q;
+}
+
+// The line count of a row at the end of the column being drawn: the last
+// change listed for the staff in the column, else the staff's own count.
+int LineCountAtColumnEnd(const TPageDrawContext& ctx, const TQVStaff& staff) {
+    const TQVStaffLayout* record = StaffRecordOf(ctx.ColumnRec, &staff);
+    int q = staff.LineCount();
+    if (record)
+        for (const TQVCalcItem* change : record->LineCountItems)
+            if (change) q = ChangedLineCount(change, q);
+    return q;
+}
+
+// The bottom of a row of q lines, where its bar lines end: the last line of a
+// tablature staff or of a staff of five lines or more; for staves of one to
+// four lines, which sit inside the frame of a five-line staff, the fourth
+// line of that frame (one space below a single line).
+void SetRowBottom(TPageDrawContext& ctx, TQVCalcStaff& row, int q) {
+    const TQVStaff* staff = row.Staff;
+    if (!staff) return;
+    const int ss = row.PixelLineDistance;
+    const double w = StaffLineWidth(ctx);
+    const bool tablature = StaffKind(staff) != 0;
+    const int last = tablature ? q : (q < 5 ? 4 : q);
+    const int32_t top = tablature ? row.Inner[0] : row.Top;
+    row.PixelBottom = last > 1 ? RoundPx(top * ctx.ZoomY / 800.0) + (last - 1) * ss + RoundPx(w / 2) : 0;
+}
+
 // The staff lines of one row in one column, cut into segments where the
-// staff's line count changes.
+// staff's line count changes. A change at the start of the measure rules
+// from the column's left edge, one inside it from a space before its tick.
 void DrawStaffLines(TPageDrawContext& ctx, TQVCalcStaff& row, bool systemFirstRow) {
     const TQVStaff* staff = row.Staff;
     if (!staff) return;
@@ -85,18 +123,15 @@ void DrawStaffLines(TPageDrawContext& ctx, TQVCalcStaff& row, bool systemFirstRo
     ctx.StaffRow = &row;
 
     const bool tablature = StaffKind(staff) != 0;
-    const double w = ctx.LineThicknessPx != 0 ? ctx.LineThicknessPx * ctx.ZoomX * ctx.SystemScale / 10000 : ctx.Px1;
+    const double w = StaffLineWidth(ctx);
     TQVCanvas& g = ctx.G();
     g.SetPen(LineColor(ctx), w * staff->Scale() / 100);
     const TQVColumnLayout& column = *ctx.ColumnRec;
-    auto changeX = [&](const TQVCalcItem* change) {
+    auto changeX = [&](const TQVCalcItem* change, int start) {
+        if (change->Tick == 0) return start;
         if (change->Tick < column.Length && change->Tick < column.TickX.size())
-            return RoundPx((column.StartX + column.TickX[change->Tick]) * ctx.ZoomX / 800.0);
+            return std::max(start, RoundPx((column.StartX + column.TickX[change->Tick]) * ctx.ZoomX / 800.0) - ss);
         return ctx.ColumnRight;
-    };
-    auto changeCount = [](const TQVCalcItem* change, int q) {
-        const auto* mark = change ? dynamic_cast<const TQVMark*>(change->Item) : nullptr;
-        return mark ? mark->Value() : q;
     };
 
     int q = staff->LineCount();
@@ -104,32 +139,35 @@ void DrawStaffLines(TPageDrawContext& ctx, TQVCalcStaff& row, bool systemFirstRo
     const auto& changes = record ? record->LineCountItems : none;
     size_t next = 0;
     if (!changes.empty() && changes[0] && changes[0]->Column() != &column) {
-        q = changeCount(changes[0], q);
+        q = ChangedLineCount(changes[0], q);
         next = 1;
     }
     int start = ctx.ColumnLeft;
     const int32_t top = tablature ? row.Inner[2] : row.Top;
     for (;;) {
         while (next < changes.size() && !changes[next]) ++next;
-        const int end = next < changes.size() ? changeX(changes[next]) : ctx.ColumnRight;
+        const int end = next < changes.size() ? changeX(changes[next], start) : ctx.ColumnRight;
         if (start != end) {
             int y = RoundPx(top * ctx.ZoomY / 800.0);
-            if (ctx.FirstLineY == 0 || systemFirstRow) ctx.FirstLineY = y;
+            bool firstLine = ctx.FirstLineY == 0 || systemFirstRow;
             const int lines = tablature || q >= 5 ? q : 5;
             for (int i = 1; i <= lines; ++i) {
-                if (LineDrawn(tablature, q, i)) g.Line(start, y, end, y);
+                if (LineDrawn(tablature, q, i)) {
+                    g.Line(start, y, end, y);
+                    // The system line runs from the first line drawn to the last.
+                    if (firstLine) ctx.FirstLineY = y;
+                    firstLine = false;
+                    ctx.LineY = y;
+                }
                 if (i < lines) y += ss;
             }
-            ctx.LineY = y;
         }
         if (next >= changes.size()) break;
-        q = changeCount(changes[next], q);
+        q = ChangedLineCount(changes[next], q);
         start = end;
         ++next;
     }
-    // The bottom line of the row's frame: where bar lines end.
-    const int frame = tablature ? q : (q <= 3 ? 3 : std::max(q, 5));
-    row.PixelBottom = frame > 1 ? RoundPx(row.Inner[0] * ctx.ZoomY / 800.0) + (frame - 1) * ss + RoundPx(w / 2) : 0;
+    SetRowBottom(ctx, row, q);
 }
 
 void DrawSystemLine(TPageDrawContext& ctx) {
@@ -252,6 +290,10 @@ void DrawPage(TQVScoreView& window, int pageIndex, TQVCanvas& canvas, TQVCanvas&
             ctx.ColumnLeft = RoundPx(column->StartX * zoomX / 800.0);
             ctx.ColumnRight = RoundPx(column->EndX * zoomX / 800.0);
             ctx.SelList = ctx.SelPiece ? ctx.SelPiece->MeasureList(column->Index) : nullptr;
+            // Bar lines end at the bottom of the line count in force at the column's end.
+            for (int r = firstRow; r <= lastRow; ++r)
+                if (TQVCalcStaff* row = page->Staves[r].get(); row && row->Staff && (row->Flags & 1))
+                    SetRowBottom(ctx, *row, LineCountAtColumnEnd(ctx, *row->Staff));
             DrawMeasureColumn(ctx);
         }
     }

@@ -17,6 +17,8 @@
 #include "model/text.h"
 #include "platform/base/units.h"
 
+#include <map>
+
 namespace qv {
 
 using namespace musicxml;
@@ -186,15 +188,28 @@ void TQVMusicXMLReader::RealignTitles() {
     const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
     const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
     const int bottomMargin = FineUnits(page->TenthsMM(PageDim::BottomMargin));
+    // Titles of one place stand one below another: the footers as one block
+    // in the bottom margin, the others each below the one before.
+    auto heightOf = [&](const TQVText& text) {
+        const int style = text.Data().U8(TextRec::FontStyle) & 15;
+        return TitleHeight(text.FontName, text.FontSize(), style) * std::max<int>(1, text.Lines.size());
+    };
+    int footers = 0;
+    for (const TTitle& title : FTitles)
+        if (title.Mode == 5) footers += heightOf(*title.Text);
+    int footerY = pageHeight - bottomMargin + std::max((bottomMargin - footers) / 2, 0);
+    footerY = std::min(footerY, pageHeight - footers);
+    std::map<int, int> below; // per place, the foot of the last title placed there
     for (const TTitle& title : FTitles) {
         TQVText* text = title.Text;
         const std::string line = text->Lines.empty() ? std::string() : text->Lines[0];
         const int style = text->Data().U8(TextRec::FontStyle) & 15;
         const int width = TitleWidth(line, text->FontName, text->FontSize(), style);
+        const int height = heightOf(*text);
         int x = (pageWidth - width) / 2;
         int y = top;
         switch (title.Mode) {
-        case 2: y = top + 288; break;
+        case 2: y = std::max(top + 288, below.count(1) ? below[1] : 0); break;
         case 3:
             x = pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) - width;
             y = top + 400;
@@ -203,14 +218,16 @@ void TQVMusicXMLReader::RealignTitles() {
             x = FineUnits(page->TenthsMM(PageDim::LeftMargin));
             y = top + 400;
             break;
-        case 5: {
+        case 5:
             // At the foot of the page, below the music.
-            const int height = TitleHeight(text->FontName, text->FontSize(), style);
-            y = pageHeight - bottomMargin + std::max((bottomMargin - height) / 2, 0);
-            y = std::min(y, pageHeight - height);
+            y = std::max(footerY, 0);
+            footerY += height;
             break;
-        }
         default: break;
+        }
+        if (title.Mode != 5) {
+            if (auto it = below.find(title.Mode); it != below.end()) y = std::max(y, it->second);
+            below[title.Mode] = y + height;
         }
         text->SetX(TQVViewStyle::vsAll, ToI16(std::clamp(x, 0, std::max(pageWidth - width, 0))));
         text->SetY(TQVViewStyle::vsAll, ToI16(y));

@@ -498,8 +498,21 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         if (parent == Technical) SetContext(tag.Id);
         return;
     case String: {
-        const int string = ToInt(value, 1) - 1;
-        if (parent == Technical && FNote && string >= 0 && string < TuningSize)
+        // The file counts strings from the highest, the staff's tuning from
+        // the lowest (its bottom line): the note's tablature staff, else the
+        // part's first, else six strings.
+        if (parent != Technical || !FNote) return;
+        int strings = 0;
+        if (FPart) {
+            const TQVStaff* own = FPart->GetStaff(FNote->VoiceCode() >> 4);
+            if (own && own->Tablature()) strings = own->LineCount();
+            for (int s = 0; strings == 0 && s < FPart->GetStaffCount(); ++s)
+                if (FPart->GetStaff(s)->Tablature()) strings = FPart->GetStaff(s)->LineCount();
+        }
+        if (strings == 0) strings = 6;
+        const int number = ToInt(value, 0);
+        const int string = strings - number;
+        if (number >= 1 && string >= 0 && string < TuningSize)
             FNote->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(string));
         return;
     }

@@ -11,8 +11,10 @@
 #include "model/measure.h"
 #include "model/musichelpers.h"
 #include "model/note.h"
+#include "model/part.h"
 #include "model/qvtypes.h"
 #include "model/rest.h"
+#include "model/staff.h"
 #include "platform/base/units.h"
 
 
@@ -274,8 +276,19 @@ void TQVMusicXMLReader::FinishNote() {
     if (!note && !rest) return;
     TQVItem* item = note ? static_cast<TQVItem*>(note) : rest;
     if (note) {
-        // A grace note takes no time: it keeps its place and the cursor.
         const auto info = FNoteInfo.find(note);
+        // The file counts the lines of a staff of one to four from the
+        // bottom line of five; such a staff draws them inside the frame of
+        // five (one line in the middle, three or four from the second line
+        // or the top): an unpitched note keeps its place on the lines.
+        const TQVStaff* staff = FPart ? FPart->GetStaff(note->VoiceCode() >> 4) : nullptr;
+        const int lines = staff && !staff->Tablature() ? staff->LineCount() : 5;
+        if (info != FNoteInfo.end() && info->second.Unpitched && lines >= 1 && lines <= 4) {
+            const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+            const int steps = (pitch & 15) + 7 * (pitch >> 4) + (lines == 1 ? 4 : 2);
+            note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(std::min(steps / 7, 9) << 4 | steps % 7));
+        }
+        // A grace note takes no time: it keeps its place and the cursor.
         if (info != FNoteInfo.end() && info->second.Grace) {
             if (!FOctaveShifts.empty()) ApplyOctaveShift(note);
             return;
@@ -563,6 +576,7 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         return;
     case Pitch: case Unpitched:
         if (parent == Note) SetContext(tag.Id);
+        if (parent == Note && tag.Id == Unpitched && FNote) FNoteInfo[FNote].Unpitched = true;
         return;
     case Step:
         if (parent == Pitch && FNote)
@@ -704,6 +718,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     case Stem:
         if (!onNote) return;
         SetNoteFlag(FNote, NoteFlag::StemDown, !Same(value, "up"));
+        // The same way on a tablature staff: stems down stand below it.
+        FNote->Data().SetBit(NoteRec::StemFlags, 4, Same(value, "down"));
         FNoteInfo[FNote].StemGiven = true;
         return;
     case Notehead: {

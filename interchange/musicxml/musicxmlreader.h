@@ -262,6 +262,7 @@ private:
         bool Grace = false;
         bool Slashed = false;
         bool StemGiven = false;
+        bool Unpitched = false;
     };
     std::unordered_map<const TQVItem*, TNoteInfo> FNoteInfo;
     std::unordered_map<const TQVItem*, uint8_t> FRestDisplay;

@@ -108,6 +108,34 @@ TEST(MusicXMLHeader, TitlesAndCreatorsOnTheFirstPage) {
     EXPECT_LT(movement->GetX(qv::TQVViewStyle::vsComposition), movementNumber->GetX(qv::TQVViewStyle::vsComposition));
 }
 
+// Several texts of one place (two rights, two composers, two lyricists)
+// stand one below another, the rights as one block at the page's foot.
+TEST(MusicXMLHeader, TextsOfOnePlaceDoNotCoverEachOther) {
+    auto score = ReadText(R"(<?xml version="1.0"?><score-partwise version="3.1">
+<work><work-title>Sonata</work-title></work><identification>
+<creator type="composer">Clara Schumann</creator><creator type="composer">Robert Schumann</creator>
+<creator type="lyricist">Anon</creator><creator type="poet">Goethe</creator>
+<rights>Copyright 1850</rights><rights>Released To The Public Domain.</rights></identification>
+<part-list><score-part id="P1"><part-name>Piano</part-name></score-part></part-list><part id="P1"/></score-partwise>)");
+    const qv::TQVPage* page = score->Page();
+    const int height = Fine(page->TenthsMM(qv::PageDim::Height));
+    for (const auto& [first, second] : std::vector<std::pair<std::string, std::string>>{
+             {"Clara Schumann", "Robert Schumann"}, {"Anon", "Goethe"},
+             {"Copyright 1850", "Released To The Public Domain."}}) {
+        SCOPED_TRACE(first);
+        const qv::TQVText* a = TextOf(*score, first);
+        const qv::TQVText* b = TextOf(*score, second);
+        ASSERT_TRUE(a && b);
+        // The second below the first by at least a line of 10 points.
+        EXPECT_GE(b->GetY(qv::TQVViewStyle::vsComposition) - a->GetY(qv::TQVViewStyle::vsComposition), 8 * 10);
+    }
+    // The rights end on the page, below the music's bottom margin line.
+    const qv::TQVText* last = TextOf(*score, "Released To The Public Domain.");
+    EXPECT_GE(TextOf(*score, "Copyright 1850")->GetY(qv::TQVViewStyle::vsComposition),
+              height - Fine(page->TenthsMM(qv::PageDim::BottomMargin)));
+    EXPECT_LE(last->GetY(qv::TQVViewStyle::vsComposition) + 8 * 10, height);
+}
+
 TEST(MusicXMLHeader, PartListNamesChannelsAndPrograms) {
     auto score = ReadText(R"(<score-partwise><part-list>
 <score-part id="Flute"><part-name>Flute</part-name><part-abbreviation>Fl.</part-abbreviation>

@@ -303,7 +303,8 @@ TEST(MusicXMLNotations, GuitarTechniques) {
         NoteXml("G4", 2, "half", Notations("<slide type=\"stop\" number=\"1\"/>")))));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto notes = Notes(measure);
-    EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabString), 0);
+    // String 1, the highest of six, is the top one: the sixth from the bottom.
+    EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabString), 5);
     EXPECT_EQ(notes[0]->Data().U8(qv::NoteRec::TabFret), 1);
     EXPECT_EQ(notes[1]->Data().U8(qv::NoteRec::TabFret), 2);
     const auto legato = ItemsOf<qv::TQVMark>(measure, qv::itLegato);

@@ -34,7 +34,7 @@ TEST(StaffLines, ShortStavesSitInTheFrameOfAFiveLineStaff) {
         {1, {114}, 121},
         {2, {107, 121}, 121},
         {3, {107, 114, 121}, 121},
-        {4, {100, 107, 114, 121}, 128},
+        {4, {100, 107, 114, 121}, 121},
         {6, {100, 107, 114, 121, 128, 135}, 135},
     };
     for (const TCase& c : cases) {
@@ -73,14 +73,20 @@ TEST(StaffLines, CutWhereTheLineCountChanges) {
     OneStaff s;
     s.column->TickX.assign(513, 800); // tick t at x = 200
     TQVMark* mark = static_cast<TQVMark*>(CreateItem(itStaffLines, s.Measure(0)));
-    mark->SetValue(1);
+    mark->SetValueWord(1);
     TQVCalcItem& change = s.NewItem(mark, 0, 0, 0, 0, {}, 256);
     s.StaffRecord(0, 0).LineCountItems.push_back(&change);
-    // The staff lines alone, without the change's service mark.
+    // The staff lines alone, without the change's service mark. The new
+    // count rules from a space before the change's tick.
     s.view.FSpecialShow = false;
     EXPECT_EQ(Drawn(Record(s), "Line"),
-              (Strings{"Line(100,100,200,100)", "Line(100,107,200,107)", "Line(100,114,200,114)",
-                       "Line(100,121,200,121)", "Line(100,128,200,128)", "Line(200,114,300,114)"}));
+              (Strings{"Line(100,100,193,100)", "Line(100,107,193,107)", "Line(100,114,193,114)",
+                       "Line(100,121,193,121)", "Line(100,128,193,128)", "Line(193,114,300,114)"}));
+    EXPECT_EQ(s.Row(0, 0).PixelBottom, 121);
+    // A change at the measure's start rules from the column's left edge.
+    change.Tick = 0;
+    EXPECT_EQ(Drawn(Record(s), "Line"), (Strings{"Line(100,114,300,114)"}));
+    change.Tick = 256;
     // A change made in an earlier column rules from the column's start.
     change.Owner = nullptr;
     change.Flags = CalcFlag::PageItem;
