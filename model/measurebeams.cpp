@@ -14,9 +14,11 @@
 #include "model/voice.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qv {
@@ -208,33 +210,57 @@ void TQVMeasure::UpdateMultiVoiceFlags(int staff, bool updateItems) {
     }
 }
 
+namespace {
+
+// The notes of voice 0 and of the other voices of one staff at one tick: the
+// other voices' heads shift when one lies a second from a head of voice 0.
+struct TCollisionGroup {
+    std::bitset<256> FirstPositions;
+    std::vector<TQVItem*> Others;
+
+    void Add(TQVItem* note, int code) {
+        if ((code & 15) == 0) FirstPositions.set(static_cast<size_t>(StaffPosition(note->Data().U8(NoteRec::Pitch))));
+        else Others.push_back(note);
+    }
+    void Resolve(bool multiVoice) const {
+        bool shift = false;
+        if (multiVoice) {
+            for (const TQVItem* other : Others) {
+                const int position = StaffPosition(other->Data().U8(NoteRec::Pitch));
+                if ((position > 0 && FirstPositions.test(static_cast<size_t>(position - 1))) ||
+                    (position < 255 && FirstPositions.test(static_cast<size_t>(position + 1))))
+                    shift = true;
+            }
+        }
+        for (TQVItem* item : Others) {
+            item->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Shifted, shift);
+            item->Data().SetBit(NoteRec::PartViewFlags, NoteFlag::Shifted, shift);
+        }
+    }
+};
+
+} // namespace
+
 void TQVMeasure::ResolveVoiceCollisions(const TQVVoiceRef& voice, int tick) {
-    std::vector<TQVItem*> first;
-    std::vector<TQVItem*> others;
+    TCollisionGroup group;
     for (TQVItem* item : FItems) {
         if (item->ItemType() != itNote || StartOf(item) != tick) continue;
         const int code = VoiceCodeOf(item);
         if ((code >> 4) != voice.StaffIndex) continue;
-        ((code & 15) == 0 ? first : others).push_back(item);
+        group.Add(item, code);
     }
-    bool shift = false;
-    if (IsMultiVoiceStaff(voice.StaffIndex)) {
-        for (const TQVItem* a : first)
-            for (const TQVItem* b : others)
-                if (std::abs(StaffPosition(a->Data().U8(NoteRec::Pitch)) -
-                             StaffPosition(b->Data().U8(NoteRec::Pitch))) == 1)
-                    shift = true;
-    }
-    for (TQVItem* item : others) {
-        item->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Shifted, shift);
-        item->Data().SetBit(NoteRec::PartViewFlags, NoteFlag::Shifted, shift);
-    }
+    group.Resolve(IsMultiVoiceStaff(voice.StaffIndex));
 }
 
+// Every staff and tick that holds notes, in one pass.
 void TQVMeasure::ResolveAllCollisions() {
-    const std::vector<TQVItem*> items(FItems.begin(), FItems.end());
-    for (const TQVItem* item : items)
-        if (item->ItemType() == itNote) ResolveVoiceCollisions(AddressOf(*this, item), StartOf(item));
+    std::unordered_map<int, TCollisionGroup> groups;
+    for (TQVItem* item : FItems) {
+        const int code = VoiceCodeOf(item);
+        if (item->ItemType() != itNote || code < 0) continue;
+        groups[StartOf(item) << 8 | (code >> 4 & 0xFF)].Add(item, code);
+    }
+    for (const auto& [key, group] : groups) group.Resolve(IsMultiVoiceStaff(key & 0xFF));
 }
 
 // --- clefs ---------------------------------------------------------------------------
@@ -256,18 +282,25 @@ const TQVMark* TQVMeasure::ClefAt(int staff, int tick) const {
             if (found) return found;
         }
     }
-    // Otherwise the last clef of the staff going back through the measures.
-    for (int m = FIndex; FPart && m >= 0; --m) {
-        const TQVMeasure* measure = m == FIndex ? this : FPart->GetMeasure(m);
-        if (!measure) continue;
+    // Otherwise the last clef of the staff up to Tick in this measure, else
+    // going back through the earlier measures that hold clefs.
+    if (!FPart) return nullptr;
+    auto lastClef = [&](const TQVMeasure& measure, bool upToTick) {
         const TQVMark* found = nullptr;
-        for (const TQVItem* item : measure->Items()) {
+        for (const TQVItem* item : measure.Items()) {
             if (item->ItemType() != itClef || (VoiceCodeOf(item) >> 4) != staff) continue;
-            if (m == FIndex && StartOf(item) > tick) continue;
+            if (upToTick && StartOf(item) > tick) continue;
             found = static_cast<const TQVMark*>(item);
         }
-        if (found) return found;
-    }
+        return found;
+    };
+    const std::vector<const TQVMeasure*>& measures = FPart->ClefMeasures();
+    auto before = std::lower_bound(measures.begin(), measures.end(), FIndex,
+                                   [](const TQVMeasure* measure, int index) { return measure->Index() < index; });
+    if (before != measures.end() && *before == this)
+        if (const TQVMark* found = lastClef(*this, true)) return found;
+    while (before != measures.begin())
+        if (const TQVMark* found = lastClef(**--before, false)) return found;
     return nullptr;
 }
 
@@ -289,10 +322,13 @@ void TQVMeasure::SplitChordTies(const std::vector<TQVItem*>& ties) {
 
 void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView, bool ties, int tick) {
     std::vector<TQVNote*> notes;
+    // The cheap tests first: the voice's address is looked up for the
+    // notes of the group or tick only.
     for (TQVItem* item : FItems) {
-        if (item->ItemType() != itNote || AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
+        if (item->ItemType() != itNote) continue;
         auto* note = static_cast<TQVNote*>(item);
         if (group != 0 ? note->FBeamGroup != group : note->Position() != tick) continue;
+        if (AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
         notes.push_back(note);
     }
     if (notes.empty()) return;
@@ -398,9 +434,10 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
     const TQVViewStyle vs = partView ? TQVViewStyle::vsPart : TQVViewStyle::vsComposition;
     for (TQVItem* item : FItems) {
         const uint8_t t = item->ItemType();
-        if (!IsMarkType(t) || AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
+        if (!IsMarkType(t)) continue;
         auto* mark = static_cast<TQVMark*>(item);
         if (mark->Position() < first || mark->Position() > last) continue;
+        if (AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
         if (t == itTuplet) {
             if (down)
                 mark->SetBelow(vs);
