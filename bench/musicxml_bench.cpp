@@ -1,7 +1,7 @@
 // Reading a MusicXML file of 4 parts by 742 measures: about 13,000 notes with
 // chords, beams, ties, dynamics and lyrics, laid out in the file as the
 // common exporters write it (indented, with positions on notes and stems),
-// about 4.9 MB.
+// about 4.7 MB.
 //
 // BM_OpenMusicXML is the figure a user sees: each run is a new process that
 // opens the file once, so nothing is warm from an earlier run (the heap, the

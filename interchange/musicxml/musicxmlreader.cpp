@@ -61,6 +61,9 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FTagList.Parse(std::move(bytes));
     FTags = &FTagList.Tags();
     FContext.assign(static_cast<size_t>(FTagList.MaxLevel()) + 2, 0);
+    // What the reader notes of each note, in one table from the start.
+    FNoteInfo.reserve(static_cast<size_t>(
+        std::count_if(FTags->begin(), FTags->end(), [](const TQVTag& tag) { return tag.Id == XmlId::Note; })));
 
     // Room above the first system for the titles.
     TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
