@@ -43,12 +43,13 @@ std::string Pitch(const char* step, int octave) {
 }
 
 // A note as exporters write it: its position, and the stem's.
-std::string Note(const std::string& pitch, int duration, const char* type, int x, const std::string& more = "",
-                 const std::string& before = "") {
+std::string Note(const std::string& pitch, int duration, const char* type, int x,
+                 const std::string& more = "", const std::string& before = "") {
     return "      <note default-x=\"" + std::to_string(x) + "\" default-y=\"-" + std::to_string(10 + x % 30) +
            "\">\n" + before + pitch + "        <duration>" + std::to_string(duration) +
-           "</duration>\n        <voice>1</voice>\n        <type>" + type + "</type>\n        <stem default-y=\"" +
-           std::to_string(x % 40) + "\">up</stem>\n" + more + "        </note>\n";
+           "</duration>\n        <voice>1</voice>\n        <type>" + type +
+           "</type>\n        <stem default-y=\"" + std::to_string(x % 40) + "\">up</stem>\n" + more +
+           "        </note>\n";
 }
 
 // The melody: a measure of beamed eighths with lyrics, then one of quarters
@@ -57,22 +58,26 @@ std::string Melody(int m) {
     static const char* Steps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::string xml;
     if (m % 4 == 0)
-        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics default-x=\"6\" "
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics "
+               "default-x=\"6\" "
                "default-y=\"-80\">\n            <mf/>\n            </dynamics>\n          </direction-type>\n"
                "        </direction>\n";
     if (m % 2 == 0) {
         for (int i = 0; i < 8; ++i) {
             const char* beam = i % 4 == 0 ? "begin" : i % 4 == 3 ? "end" : "continue";
-            xml += Note(Pitch(Steps[(m + i) % 7], 5), 1, "eighth", 12 + 24 * i,
-                        "        <beam number=\"1\">" + std::string(beam) +
-                            "</beam>\n        <lyric number=\"1\" default-x=\"6\" default-y=\"-55\" relative-x=\"0\">\n"
-                            "          <syllabic>single</syllabic>\n          <text>la</text>\n          </lyric>\n");
+            xml += Note(
+                Pitch(Steps[(m + i) % 7], 5), 1, "eighth", 12 + 24 * i,
+                "        <beam number=\"1\">" + std::string(beam) +
+                    "</beam>\n        <lyric number=\"1\" default-x=\"6\" default-y=\"-55\" "
+                    "relative-x=\"0\">\n"
+                    "          <syllabic>single</syllabic>\n          <text>la</text>\n          </lyric>\n");
         }
     } else {
         for (int i = 0; i < 4; ++i) {
-            const std::string tie = i == 3 ? "        <tie type=\"start\"/>\n        <notations>\n          <tied "
-                                             "type=\"start\"/>\n          </notations>\n"
-                                           : "";
+            const std::string tie =
+                i == 3 ? "        <tie type=\"start\"/>\n        <notations>\n          <tied "
+                         "type=\"start\"/>\n          </notations>\n"
+                       : "";
             xml += Note(Pitch(Steps[(m + i) % 7], 5), 2, "quarter", 12 + 48 * i, tie);
         }
     }
@@ -88,21 +93,24 @@ std::string Chords(int m) {
         xml += Note(Pitch("G", 4), 4, "half", 12 + 96 * h, "", "        <chord/>\n");
     }
     if (m % 8 == 7)
-        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <wedge type=\"crescendo\" "
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <wedge "
+               "type=\"crescendo\" "
                "number=\"1\" default-y=\"-75\"/>\n          </direction-type>\n        </direction>\n";
     return xml;
 }
 
 std::string Inner() {
     std::string xml;
-    for (int i = 0; i < 4; ++i) xml += Note(Pitch(i % 2 ? "A" : "F", 4), 2, "quarter", 12 + 48 * i);
+    for (int i = 0; i < 4; ++i)
+        xml += Note(Pitch(i % 2 ? "A" : "F", 4), 2, "quarter", 12 + 48 * i);
     return xml;
 }
 
 std::string Bass(int m) {
     std::string xml = Note(Pitch("C", 3), 4, "half", 12) + Note(Pitch("G", 2), 4, "half", 108);
     if (m % 4 == 0)
-        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics default-x=\"6\" "
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics "
+               "default-x=\"6\" "
                "default-y=\"-80\">\n            <p/>\n            </dynamics>\n          </direction-type>\n"
                "        </direction>\n";
     return xml;
@@ -119,17 +127,19 @@ std::string GenerateScore() {
     for (int p = 0; p < 4; ++p) {
         xml += "  <part id=\"P" + std::to_string(p + 1) + "\">\n";
         for (int m = 0; m < Measures; ++m) {
-            xml += "    <measure number=\"" + std::to_string(m + 1) + "\" width=\"" + std::to_string(200 + m % 50) +
-                   "\">\n";
+            xml += "    <measure number=\"" + std::to_string(m + 1) + "\" width=\"" +
+                   std::to_string(200 + m % 50) + "\">\n";
             if (m % 4 == 0 && m > 0)
-                xml += "      <print new-system=\"yes\">\n        <system-layout>\n          <system-distance>"
-                       "120</system-distance>\n          </system-layout>\n        </print>\n";
+                xml +=
+                    "      <print new-system=\"yes\">\n        <system-layout>\n          <system-distance>"
+                    "120</system-distance>\n          </system-layout>\n        </print>\n";
             if (m == 0)
-                xml += "      <attributes>\n        <divisions>2</divisions>\n        <key>\n          <fifths>0"
-                       "</fifths>\n          </key>\n        <time>\n          <beats>4</beats>\n          "
-                       "<beat-type>4</beat-type>\n          </time>\n        <clef>\n          <sign>" +
-                       std::string(p == 3 ? "F" : "G") + "</sign>\n          <line>" + std::string(p == 3 ? "4" : "2") +
-                       "</line>\n          </clef>\n        </attributes>\n";
+                xml +=
+                    "      <attributes>\n        <divisions>2</divisions>\n        <key>\n          <fifths>0"
+                    "</fifths>\n          </key>\n        <time>\n          <beats>4</beats>\n          "
+                    "<beat-type>4</beat-type>\n          </time>\n        <clef>\n          <sign>" +
+                    std::string(p == 3 ? "F" : "G") + "</sign>\n          <line>" +
+                    std::string(p == 3 ? "4" : "2") + "</line>\n          </clef>\n        </attributes>\n";
             switch (p) {
             case 0: xml += Melody(m); break;
             case 1: xml += Chords(m); break;
@@ -145,9 +155,10 @@ std::string GenerateScore() {
 
 // One measure of Notes notes of one tick each.
 std::string LongMeasure(int notes) {
-    std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>P"
-                      "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
-                      "<divisions>128</divisions></attributes>\n";
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>P"
+        "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
+        "<divisions>128</divisions></attributes>\n";
     xml.reserve(xml.size() + static_cast<size_t>(notes) * 90);
     for (int i = 0; i < notes; ++i)
         xml += "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>\n";
@@ -159,7 +170,8 @@ int CountNotes(const TQVScore& score) {
     const TQVPiece* piece = score.GetPiece(0);
     for (int p = 0; piece && p < piece->GetPartCount(); ++p)
         for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m)
-            for (const TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items()) notes += item->ItemType() == 20;
+            for (const TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items())
+                notes += item->ItemType() == 20;
     return notes;
 }
 
@@ -188,8 +200,10 @@ long PageFaults() {
 // The child: opens the file once as the program does and prints the time
 // taken, the notes read and the page faults of the opening.
 int OpenOnce(const std::string& file, bool layout) {
-    if (layout) InstallLayoutEngine();
-    else SetLayoutDriverFactory({});
+    if (layout)
+        InstallLayoutEngine();
+    else
+        SetLayoutDriverFactory({});
     TQVScore score;
     const long faults = PageFaults();
     const auto start = std::chrono::steady_clock::now();

@@ -132,16 +132,20 @@ TNoteIndex::TNoteIndex(TQVMeasure& measure) : FMeasure(measure) {
             const int voiceId = address.VoiceId;
             lookup.Staves[i] = address.StaffIndex;
             lookup.ByTick[TNoteLookup::Key(voiceId, note->Position())].push_back(i);
-            if (note->FBeamGroup != 0) lookup.ByGroup[TNoteLookup::Key(voiceId, note->FBeamGroup)].push_back(i);
+            if (note->FBeamGroup != 0)
+                lookup.ByGroup[TNoteLookup::Key(voiceId, note->FBeamGroup)].push_back(i);
         } else if (IsMarkType(t)) {
             lookup.Marks[AddressOf(measure, item).VoiceId].emplace_back(
                 static_cast<const TQVMark*>(item)->Position(), i);
         }
     }
-    for (auto& [voiceId, marks] : lookup.Marks) std::sort(marks.begin(), marks.end());
+    for (auto& [voiceId, marks] : lookup.Marks)
+        std::sort(marks.begin(), marks.end());
 }
 
-TNoteIndex::~TNoteIndex() { NoteLookups().erase(&FMeasure); }
+TNoteIndex::~TNoteIndex() {
+    NoteLookups().erase(&FMeasure);
+}
 
 // --- chords ------------------------------------------------------------------------
 
@@ -157,7 +161,8 @@ bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRu
     } else {
         for (int i = 0; i < GetItemCount(); ++i) {
             const TQVItem* item = GetItem(i);
-            if (item->ItemType() == itNote && StartOf(item) == tick && SameAddress(AddressOf(*this, item), voice))
+            if (item->ItemType() == itNote && StartOf(item) == tick &&
+                SameAddress(AddressOf(*this, item), voice))
                 places.push_back(i);
         }
     }
@@ -203,10 +208,12 @@ bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRu
 void TQVMeasure::ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule) {
     std::vector<TQVItem*> chord;
     if (const TNoteLookup* lookup = LookupOf(this)) {
-        for (const int i : ChordPlaces(*lookup, *this, voice, tick)) chord.push_back(GetItem(i));
+        for (const int i : ChordPlaces(*lookup, *this, voice, tick))
+            chord.push_back(GetItem(i));
     } else {
         for (TQVItem* item : FItems)
-            if (item->ItemType() == itNote && StartOf(item) == tick && SameAddress(AddressOf(*this, item), voice))
+            if (item->ItemType() == itNote && StartOf(item) == tick &&
+                SameAddress(AddressOf(*this, item), voice))
                 chord.push_back(item);
     }
     if (chord.size() < 2) return;
@@ -323,8 +330,10 @@ struct TCollisionGroup {
     std::vector<TQVItem*> Others;
 
     void Add(TQVItem* note, int code) {
-        if ((code & 15) == 0) FirstPositions.set(static_cast<size_t>(StaffPosition(note->Data().U8(NoteRec::Pitch))));
-        else Others.push_back(note);
+        if ((code & 15) == 0)
+            FirstPositions.set(static_cast<size_t>(StaffPosition(note->Data().U8(NoteRec::Pitch))));
+        else
+            Others.push_back(note);
     }
     void Resolve(bool multiVoice) const {
         bool shift = false;
@@ -364,7 +373,8 @@ void TQVMeasure::ResolveAllCollisions() {
         if (item->ItemType() != itNote || code < 0) continue;
         groups[StartOf(item) << 8 | (code >> 4 & 0xFF)].Add(item, code);
     }
-    for (const auto& [key, group] : groups) group.Resolve(IsMultiVoiceStaff(key & 0xFF));
+    for (const auto& [key, group] : groups)
+        group.Resolve(IsMultiVoiceStaff(key & 0xFF));
 }
 
 // --- clefs ---------------------------------------------------------------------------
@@ -399,8 +409,9 @@ const TQVMark* TQVMeasure::ClefAt(int staff, int tick) const {
         return found;
     };
     const std::vector<const TQVMeasure*>& measures = FPart->ClefMeasures();
-    auto before = std::lower_bound(measures.begin(), measures.end(), FIndex,
-                                   [](const TQVMeasure* measure, int index) { return measure->Index() < index; });
+    auto before =
+        std::lower_bound(measures.begin(), measures.end(), FIndex,
+                         [](const TQVMeasure* measure, int index) { return measure->Index() < index; });
     if (before != measures.end() && *before == this)
         if (const TQVMark* found = lastClef(*this, true)) return found;
     while (before != measures.begin())
@@ -429,8 +440,8 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
     TNoteLookup* lookup = const_cast<TNoteLookup*>(LookupOf(this));
     if (lookup) {
         lookup->SortedChords.clear(); // the stems change
-        for (const int i :
-             *lookup->Find(group != 0 ? lookup->ByGroup : lookup->ByTick, voice.VoiceId, group != 0 ? group : tick))
+        for (const int i : *lookup->Find(group != 0 ? lookup->ByGroup : lookup->ByTick, voice.VoiceId,
+                                         group != 0 ? group : tick))
             notes.push_back(static_cast<TQVNote*>(GetItem(i)));
     } else {
         // The cheap tests first: the voice's address is looked up for the
@@ -504,7 +515,8 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
         forMarks(0, tick, [&](TQVMark* tuplet) {
             if (tuplet->ItemType() != itTuplet) return;
             if (tuplet->Position() <= tick && tick < tuplet->Position() + TupletSpan(*tuplet))
-                tuplet->Data().SetBit(MarkRec::ViewFlags, 4, StemDown(notes.front(), TQVViewStyle::vsComposition));
+                tuplet->Data().SetBit(MarkRec::ViewFlags, 4,
+                                      StemDown(notes.front(), TQVViewStyle::vsComposition));
         });
         return;
     }

@@ -654,8 +654,7 @@ void TQVMeasure::SortItems() {
                                   note ? StaffPosition(item->Data().U8(NoteRec::Pitch)) : 0, i),
                              item);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t k = 0; k < slots.size(); ++k)
         FItems.Set(slots[k], entries[k].second);
 }

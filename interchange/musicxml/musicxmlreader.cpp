@@ -62,8 +62,8 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FTags = &FTagList.Tags();
     FContext.assign(static_cast<size_t>(FTagList.MaxLevel()) + 2, 0);
     // What the reader notes of each note, in one table from the start.
-    FNoteInfo.reserve(static_cast<size_t>(
-        std::count_if(FTags->begin(), FTags->end(), [](const TQVTag& tag) { return tag.Id == XmlId::Note; })));
+    FNoteInfo.reserve(static_cast<size_t>(std::count_if(
+        FTags->begin(), FTags->end(), [](const TQVTag& tag) { return tag.Id == XmlId::Note; })));
 
     // Room above the first system for the titles.
     TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
@@ -99,8 +99,8 @@ void TQVMusicXMLReader::CheckItemCount(const TQVMeasure* measure) const {
     if (!measure || measure->GetItemCount() <= TQVMeasure::MaxItems) return;
     const TQVPart* part = measure->Part();
     throw EQVMeasureLimit("Measure " + std::to_string(measure->Index() + 1) + " of part " +
-                          std::to_string(part ? part->PartIndex() + 1 : 0) + " holds too many items (more than " +
-                          std::to_string(TQVMeasure::MaxItems) + ")");
+                          std::to_string(part ? part->PartIndex() + 1 : 0) +
+                          " holds too many items (more than " + std::to_string(TQVMeasure::MaxItems) + ")");
 }
 
 // A note, rest or forward that would end past the last tick of a measure.
@@ -118,7 +118,8 @@ void TQVMusicXMLReader::Discard() {
     FChords.clear();
     delete FPiece;
     FPiece = nullptr;
-    while (FScore.GetItemCount() > FScoreItems) delete FScore.GetItem(FScore.GetItemCount() - 1);
+    while (FScore.GetItemCount() > FScoreItems)
+        delete FScore.GetItem(FScore.GetItemCount() - 1);
 }
 
 uint16_t TQVMusicXMLReader::Context(int level) const {
@@ -155,8 +156,10 @@ void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
             FLevel = level;
             FinishNote();
             // A grace note keeps the place it was given.
-            if (id == XmlId::Note && FNote) CheckEnd(FNote, FNote->Position());
-            else if (id == XmlId::Rest && FRest) CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
+            if (id == XmlId::Note && FNote)
+                CheckEnd(FNote, FNote->Position());
+            else if (id == XmlId::Rest && FRest)
+                CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
         } else if (id == XmlId::Forward && FRest) {
             CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
         }

@@ -153,9 +153,15 @@ void TQVTagList::Parse(std::vector<char> bytes, bool direct) {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+bool IsNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == ':';
+}
+bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 // The reference at P (just after "&") up to End: its length up to and with
 // the ";" and its code point; 0 for a reference the direct reading does not
@@ -177,9 +183,12 @@ size_t ReadReference(const char* p, const char* end, uint32_t& code) {
     for (; i < rest.size() && i < first + 8; ++i) {
         const char c = rest[i];
         int digit = -1;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
         if (digit < 0) break;
         value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
     }
@@ -304,13 +313,15 @@ bool TQVTagList::ParseDirect() {
 
     // Records: at most one per "<" and one per "=".
     size_t records = 1;
-    for (const char* c = p; c < end; ++c) records += (*c == '<') + (*c == '=');
+    for (const char* c = p; c < end; ++c)
+        records += (*c == '<') + (*c == '=');
     ReserveTags(records);
 
     auto readName = [&](char*& q) -> std::string_view {
         char* b = q;
         if (q >= end || !IsNameStart(*q)) return {};
-        while (q < end && IsNameChar(*q)) ++q;
+        while (q < end && IsNameChar(*q))
+            ++q;
         return {b, static_cast<size_t>(q - b)};
     };
     auto skipBlanks = [&](char*& q) {
@@ -380,7 +391,8 @@ bool TQVTagList::ParseDirect() {
                 char* close = find(q + 3, "-->");
                 if (!close) return false;
                 p = close + 3;
-            } else if (std::string_view(q, static_cast<size_t>(std::min<ptrdiff_t>(end - q, 8))) == "![CDATA[") {
+            } else if (std::string_view(q, static_cast<size_t>(std::min<ptrdiff_t>(end - q, 8))) ==
+                       "![CDATA[") {
                 char* close = find(q + 8, "]]>");
                 if (!close || open.empty()) return false;
                 TOpen& top = open.back();
@@ -388,7 +400,8 @@ bool TQVTagList::ParseDirect() {
                 pieces.push_back({q + 8, close, false});
                 ++top.PieceCount;
                 p = close + 3;
-            } else if (std::string_view(q, static_cast<size_t>(std::min<ptrdiff_t>(end - q, 8))) == "!DOCTYPE") {
+            } else if (std::string_view(q, static_cast<size_t>(std::min<ptrdiff_t>(end - q, 8))) ==
+                       "!DOCTYPE") {
                 // Only a declaration without an internal subset, before the root.
                 if (rootSeen) return false;
                 char quote = 0;
@@ -416,7 +429,8 @@ bool TQVTagList::ParseDirect() {
             char* close = find(q, "?>");
             if (target.empty() || !close) return false;
             std::string lower(target);
-            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char& c : lower)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (lower == "xml") {
                 // The declaration: first in the document, and of UTF-8.
                 if (p != start) return false;
@@ -424,15 +438,19 @@ bool TQVTagList::ParseDirect() {
                 const size_t at = declaration.find("encoding");
                 if (at != std::string_view::npos) {
                     size_t i = at + 8;
-                    while (i < declaration.size() && IsBlank(declaration[i])) ++i;
+                    while (i < declaration.size() && IsBlank(declaration[i]))
+                        ++i;
                     if (i >= declaration.size() || declaration[i] != '=') return false;
                     ++i;
-                    while (i < declaration.size() && IsBlank(declaration[i])) ++i;
-                    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return false;
+                    while (i < declaration.size() && IsBlank(declaration[i]))
+                        ++i;
+                    if (i >= declaration.size() || (declaration[i] != '"' && declaration[i] != '\''))
+                        return false;
                     const size_t closing = declaration.find(declaration[i], i + 1);
                     if (closing == std::string_view::npos) return false;
                     std::string encoding(declaration.substr(i + 1, closing - i - 1));
-                    for (char& c : encoding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    for (char& c : encoding)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
                     if (encoding != "utf-8" && encoding != "utf8") return false;
                 }
             } else if (!IsBlank(*q) && q != close) {

@@ -125,9 +125,11 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
     };
     const TCase cases[] = {
         {"divisions 0",
-         OnePart(MeasureXml(1, "<attributes><divisions>0</divisions></attributes>" + NoteXml("C4", 1, "quarter"))),
+         OnePart(MeasureXml(1, "<attributes><divisions>0</divisions></attributes>" +
+                                   NoteXml("C4", 1, "quarter"))),
          [](qv::TQVScore& s) { EXPECT_EQ(Notes(Measure(s, 0, 0))[0]->Length(), 128); }},
-        {"beat-type 0", OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
+        {"beat-type 0",
+         OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
          [](qv::TQVScore& s) {
              const auto marks = ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itTimeSignature);
              ASSERT_EQ(marks.size(), 1u);
@@ -148,8 +150,9 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
              EXPECT_EQ(tuplets[0]->Slots().size(), 255u);
          }},
         {"frame-strings 1000",
-         OnePart(FirstMeasure("<harmony><root><root-step>C</root-step></root><kind>major</kind><frame>"
-                              "<frame-strings>1000</frame-strings><frame-frets>500</frame-frets></frame></harmony>")),
+         OnePart(FirstMeasure(
+             "<harmony><root><root-step>C</root-step></root><kind>major</kind><frame>"
+             "<frame-strings>1000</frame-strings><frame-frets>500</frame-frets></frame></harmony>")),
          [](qv::TQVScore& s) {
              const auto frames = ItemsOf<qv::TQVFrame>(Measure(s, 0, 0), 36);
              ASSERT_EQ(frames.size(), 1u);
@@ -171,7 +174,8 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
          [](qv::TQVScore& s) {
              const qv::TQVStaff* staff = Part(s, 0)->GetStaff(0);
              const std::vector<int> standard = {40, 45, 50, 55, 59, 64};
-             for (int i = 0; i < qv::TuningSize; ++i) EXPECT_EQ(staff->GetStringTuning(i), i < 6 ? standard[i] : 0);
+             for (int i = 0; i < qv::TuningSize; ++i)
+                 EXPECT_EQ(staff->GetStringTuning(i), i < 6 ? standard[i] : 0);
          }},
         {"octaves beyond 0 to 9",
          OnePart(FirstMeasure(NoteXml("C20", 1, "quarter") + NoteXml("C-5", 1, "quarter"))),
@@ -181,16 +185,18 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
              EXPECT_EQ(Octave(notes[1]), 0);
          }},
         {"string 0 and fret -1",
-         OnePart(FirstMeasure(NoteXml("C4", 4, "whole", "<notations><technical><string>0</string><fret>-1</fret>"
-                                                        "</technical></notations>"))),
+         OnePart(FirstMeasure(NoteXml("C4", 4, "whole",
+                                      "<notations><technical><string>0</string><fret>-1</fret>"
+                                      "</technical></notations>"))),
          [](qv::TQVScore& s) {
              const qv::TQVNote* note = Notes(Measure(s, 0, 0))[0];
              EXPECT_EQ(note->Data().U8(qv::NoteRec::TabString), 0);
              EXPECT_EQ(note->Data().U8(qv::NoteRec::TabFret), 0);
          }},
         {"a duration beyond a measure's ticks",
-         OnePart(FirstMeasure("<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
-                              "</note>")),
+         OnePart(FirstMeasure(
+             "<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
+             "</note>")),
          [](qv::TQVScore& s) {
              const auto notes = Notes(Measure(s, 0, 0));
              ASSERT_EQ(notes.size(), 1u);
@@ -233,8 +239,8 @@ std::string LongMeasure(int count, int ticks, bool chord = false, const std::str
         notes += std::string("<note>") + (chord && i > 0 ? "<chord/>" : "") +
                  "<pitch><step>C</step><octave>4</octave></pitch><duration>" + std::to_string(ticks) +
                  "</duration></note>";
-    return OnePart("<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + notes + after +
-                   "</measure>");
+    return OnePart("<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + notes +
+                   after + "</measure>");
 }
 
 } // namespace
@@ -252,13 +258,16 @@ TEST(MusicXMLDocument, AMeasureBeyondWhatTheFileHoldsIsRefused) {
         {"10,001 notes", LongMeasure(10001, 1), "Measure 1 of part 1 holds too many items (more than 10000)"},
         {"10,001 notes of one chord", LongMeasure(10001, 64, true),
          "Measure 1 of part 1 holds too many items (more than 10000)"},
-        {"notes past 65,535 ticks", LongMeasure(1025, 64), "Measure 1 of part 1 is too long (more than 65535 ticks)"},
-        {"a note after a whole measure's ticks",
-         OnePart(FirstMeasure("<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
-                              "</note><note><pitch><step>D</step><octave>4</octave></pitch><duration>1</duration>"
-                              "</note>")),
+        {"notes past 65,535 ticks", LongMeasure(1025, 64),
          "Measure 1 of part 1 is too long (more than 65535 ticks)"},
-        {"a forward past 65,535 ticks", LongMeasure(1, 65000, false, "<forward><duration>1000</duration></forward>"),
+        {"a note after a whole measure's ticks",
+         OnePart(FirstMeasure(
+             "<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
+             "</note><note><pitch><step>D</step><octave>4</octave></pitch><duration>1</duration>"
+             "</note>")),
+         "Measure 1 of part 1 is too long (more than 65535 ticks)"},
+        {"a forward past 65,535 ticks",
+         LongMeasure(1, 65000, false, "<forward><duration>1000</duration></forward>"),
          "Measure 1 of part 1 is too long (more than 65535 ticks)"},
     };
     for (const TCase& c : cases) {
@@ -281,7 +290,8 @@ TEST(MusicXMLDocument, AMeasureBeyondWhatTheFileHoldsIsRefused) {
 TEST(MusicXMLDocument, AMillionNotesInOneMeasureEndWithTheError) {
     std::string notes;
     notes.reserve(7000000);
-    for (int i = 0; i < 1000000; ++i) notes += "<note/>";
+    for (int i = 0; i < 1000000; ++i)
+        notes += "<note/>";
     auto score = NewScore();
     std::string error;
     try {
@@ -296,9 +306,10 @@ TEST(MusicXMLDocument, AMillionNotesInOneMeasureEndWithTheError) {
 // At the limit the measure is read, and stored it reads back whole.
 TEST(MusicXMLDocument, AMeasureAtTheLimitReadsBackWhole) {
     std::string rests;
-    for (int i = 0; i < qv::TQVMeasure::MaxItems; ++i) rests += "<note><rest/><duration>1</duration></note>";
-    auto score = ReadText(OnePart("<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + rests +
-                                  "</measure>"));
+    for (int i = 0; i < qv::TQVMeasure::MaxItems; ++i)
+        rests += "<note><rest/><duration>1</duration></note>";
+    auto score = ReadText(OnePart(
+        "<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + rests + "</measure>"));
     qv::TQVMeasure* measure = Measure(*score, 0, 0);
     ASSERT_EQ(measure->GetItemCount(), qv::TQVMeasure::MaxItems);
     qv::TQVMemoryStream stream;
@@ -349,20 +360,27 @@ TEST(MusicXMLDocument, TheDirectReadingListsWhatTheTreeGives) {
     };
     const TCase cases[] = {
         {"entities, references, quotes and line ends",
-         head + "<score-partwise version='3.1'>\r\n  <work><work-title>Rock &amp; Roll &#8211; l&apos;&#xE9;t&#233;"
-                "</work-title></work>\r\n<part-list><score-part id=\"P1\"><part-name print-object = \"no\" >Fl"
-                "\xC3\xBBte&#xd;\tPiccolo\n</part-name></score-part></part-list>\r\n<part id=\"P1\"/></score-partwise>",
+         head +
+             "<score-partwise version='3.1'>\r\n  <work><work-title>Rock &amp; Roll &#8211; "
+             "l&apos;&#xE9;t&#233;"
+             "</work-title></work>\r\n<part-list><score-part id=\"P1\"><part-name print-object = \"no\" >Fl"
+             "\xC3\xBBte&#xd;\tPiccolo\n</part-name></score-part></part-list>\r\n<part "
+             "id=\"P1\"/></score-partwise>",
          true},
         {"mixed content, comments and character data",
          head + "<score-partwise><!-- a > comment --><credit><credit-words>A<!-- c -->B<![CDATA[<C>\n&amp;]]>"
-                "</credit-words>  tail <x/>  </credit><?pi data?><a>x<b/>y&lt;</a><e/></score-partwise>\n<!-- end -->",
+                "</credit-words>  tail <x/>  </credit><?pi "
+                "data?><a>x<b/>y&lt;</a><e/></score-partwise>\n<!-- end -->",
          true},
-        {"a byte-order mark", "\xEF\xBB\xBF" + head + "<score-partwise><a b=\"&#x1F600;\"/></score-partwise>", true},
+        {"a byte-order mark", "\xEF\xBB\xBF" + head + "<score-partwise><a b=\"&#x1F600;\"/></score-partwise>",
+         true},
         {"no declaration", "<score-partwise><a>1</a></score-partwise>", true},
-        {"Latin-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><score-partwise><a>Fl\xFBte</a></score-partwise>",
+        {"Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><score-partwise><a>Fl\xFBte</a></score-partwise>",
          false},
-        {"an internal subset", "<?xml version=\"1.0\"?><!DOCTYPE score-partwise [<!ENTITY x \"y\">]><score-partwise>"
-                               "<a>&x;</a></score-partwise>",
+        {"an internal subset",
+         "<?xml version=\"1.0\"?><!DOCTYPE score-partwise [<!ENTITY x \"y\">]><score-partwise>"
+         "<a>&x;</a></score-partwise>",
          false},
         {"an unknown entity", "<score-partwise><a>&nbsp;</a></score-partwise>", false},
     };

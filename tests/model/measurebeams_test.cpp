@@ -470,7 +470,8 @@ TEST(MeasureBeams, TheClefInForceFollowsTheClefsOfThePart) {
     MeasureTree t;
     TQVMark* bass = t.AddMark(itClef, 0, 2);
     std::vector<TQVMeasure*> measures{t.measure};
-    for (int i = 0; i < 4; ++i) measures.push_back(t.part->AddNewMeasure());
+    for (int i = 0; i < 4; ++i)
+        measures.push_back(t.part->AddNewMeasure());
     const int bassOffset = GetClefLineOffset(*bass);
     EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), bassOffset);
 
