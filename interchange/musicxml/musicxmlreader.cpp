@@ -47,6 +47,9 @@ TQVMusicXMLReader::~TQVMusicXMLReader() = default;
 
 void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreItems = FScore.GetItemCount();
+    FScoreComposer = FScore.Composer;
+    FScorePoet = FScore.Poet;
+    FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
 
@@ -111,7 +114,8 @@ void TQVMusicXMLReader::CheckEnd(const TQVItem* item, int start) const {
                           std::to_string(MaxTick) + " ticks)");
 }
 
-// The piece and the titles made so far go; the score is as the load found it.
+// The piece, the titles and the texts of the score made so far go; the
+// score is as the load found it.
 void TQVMusicXMLReader::Discard() {
     FNoteInfo.clear();
     FRestDisplay.clear();
@@ -120,6 +124,9 @@ void TQVMusicXMLReader::Discard() {
     FPiece = nullptr;
     while (FScore.GetItemCount() > FScoreItems)
         delete FScore.GetItem(FScore.GetItemCount() - 1);
+    FScore.Composer = FScoreComposer;
+    FScore.Poet = FScorePoet;
+    FScore.Rights = FScoreRights;
 }
 
 uint16_t TQVMusicXMLReader::Context(int level) const {

@@ -168,6 +168,7 @@ private:
     int FLevel = 0;
     bool FStop = false;
     int FScoreItems = 0; // the score's items before the load
+    std::string FScoreComposer, FScorePoet, FScoreRights; // and its texts
 
     TQVPiece* FPiece = nullptr;
     TQVPart* FPart = nullptr;

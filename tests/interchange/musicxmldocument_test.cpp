@@ -243,6 +243,15 @@ std::string LongMeasure(int count, int ticks, bool chord = false, const std::str
                    after + "</measure>");
 }
 
+// The document with a title, a composer and rights before its part list.
+std::string WithTitle(std::string text) {
+    const std::string root = "<score-partwise version=\"3.1\">";
+    return text.insert(
+        text.find(root) + root.size(),
+        "<work><work-title>Title</work-title></work><identification><creator type=\"composer\">"
+        "Composer</creator><rights>Rights</rights></identification>");
+}
+
 } // namespace
 
 // A measure the native file cannot hold (more items than its reader reads
@@ -255,7 +264,8 @@ TEST(MusicXMLDocument, AMeasureBeyondWhatTheFileHoldsIsRefused) {
         const char* Error;
     };
     const TCase cases[] = {
-        {"10,001 notes", LongMeasure(10001, 1), "Measure 1 of part 1 holds too many items (more than 10000)"},
+        {"10,001 notes under a title", WithTitle(LongMeasure(10001, 1)),
+         "Measure 1 of part 1 holds too many items (more than 10000)"},
         {"10,001 notes of one chord", LongMeasure(10001, 64, true),
          "Measure 1 of part 1 holds too many items (more than 10000)"},
         {"notes past 65,535 ticks", LongMeasure(1025, 64),
@@ -282,6 +292,8 @@ TEST(MusicXMLDocument, AMeasureBeyondWhatTheFileHoldsIsRefused) {
         EXPECT_EQ(error, c.Error);
         EXPECT_EQ(score->GetPieceCount(), 0);
         EXPECT_EQ(score->GetItemCount(), 0);
+        EXPECT_EQ(score->Composer, "");
+        EXPECT_EQ(score->Rights, "");
     }
 }
 
