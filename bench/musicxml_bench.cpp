@@ -191,26 +191,35 @@ std::filesystem::path ScoreFile() {
 
 std::string ProgramPath;
 
-long PageFaults() {
+// The page faults and the processor time (user and system) of the process.
+struct TUsage {
+    long Faults = 0;
+    double Seconds = 0;
+};
+
+TUsage Usage() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_minflt + usage.ru_majflt;
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {usage.ru_minflt + usage.ru_majflt, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // The child: opens the file once as the program does and prints the time
-// taken, the notes read and the page faults of the opening.
+// taken, the notes read, the page faults and the processor time of the
+// opening (which a busy machine does not stretch).
 int OpenOnce(const std::string& file, bool layout) {
     if (layout)
         InstallLayoutEngine();
     else
         SetLayoutDriverFactory({});
     TQVScore score;
-    const long faults = PageFaults();
+    const TUsage before = Usage();
     const auto start = std::chrono::steady_clock::now();
     score.LoadFromFile(file);
     const auto end = std::chrono::steady_clock::now();
-    std::printf("%.6f %d %ld\n", std::chrono::duration<double>(end - start).count(), CountNotes(score),
-                PageFaults() - faults);
+    const TUsage after = Usage();
+    std::printf("%.6f %d %ld %.6f\n", std::chrono::duration<double>(end - start).count(), CountNotes(score),
+                after.Faults - before.Faults, after.Seconds - before.Seconds);
     return 0;
 }
 
@@ -218,12 +227,16 @@ void OpenInNewProcess(benchmark::State& state, bool layout) {
     const std::string command =
         "'" + ProgramPath + "' --open-once '" + ScoreFile().string() + "'" + (layout ? " --layout" : "");
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ScoreFile()));
+    double processorTotal = 0;
+    int runs = 0;
     for (auto _ : state) {
         FILE* child = popen(command.c_str(), "r");
         double seconds = 0;
         int notes = 0;
         long faults = 0;
-        const bool read = child && std::fscanf(child, "%lf %d %ld", &seconds, &notes, &faults) == 3;
+        double processor = 0;
+        const bool read =
+            child && std::fscanf(child, "%lf %d %ld %lf", &seconds, &notes, &faults, &processor) == 4;
         if (child) pclose(child);
         if (!read) {
             state.SkipWithError("the child process gave no time");
@@ -232,7 +245,11 @@ void OpenInNewProcess(benchmark::State& state, bool layout) {
         state.SetIterationTime(seconds);
         state.counters["notes"] = notes;
         state.counters["faults"] = static_cast<double>(faults);
+        processorTotal += processor;
+        ++runs;
     }
+    // The mean processor time of a run, beside the mean time the runs took.
+    if (runs > 0) state.counters["cpu_ms"] = processorTotal * 1000 / runs;
 }
 
 void BM_OpenMusicXML(benchmark::State& state) {
