@@ -1,20 +1,35 @@
 // Reading a MusicXML file of 4 parts by 742 measures: about 13,000 notes with
-// chords, beams, ties, dynamics and lyrics. The import alone is timed without
-// a layout engine, so that the score is not laid out; a second run reads it
-// as the program does, laid out at its end.
+// chords, beams, ties, dynamics and lyrics, laid out in the file as the
+// common exporters write it (indented, with positions on notes and stems),
+// about 4.7 MB.
+//
+// BM_OpenMusicXML is the figure a user sees: each run is a new process that
+// opens the file once, so nothing is warm from an earlier run (the heap, the
+// pages it touched, the caches). The other runs repeat the import in one
+// process: the import alone without a layout engine, and as the program
+// reads it, laid out at its end. BM_ImportLongMeasure reads one measure of
+// many notes (past the item limit of a measure, the import ends with its
+// error).
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "platform/base/exception.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/fonts.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace qv;
 
@@ -23,13 +38,18 @@ namespace {
 constexpr int Measures = 742;
 
 std::string Pitch(const char* step, int octave) {
-    return std::string("<pitch><step>") + step + "</step><octave>" + std::to_string(octave) + "</octave></pitch>";
+    return std::string("        <pitch>\n          <step>") + step + "</step>\n          <octave>" +
+           std::to_string(octave) + "</octave>\n          </pitch>\n";
 }
 
-std::string Note(const std::string& pitch, int duration, const char* type, const std::string& more = "",
-                 const std::string& before = "") {
-    return "<note>" + before + pitch + "<duration>" + std::to_string(duration) + "</duration><voice>1</voice><type>" +
-           type + "</type>" + more + "</note>\n";
+// A note as exporters write it: its position, and the stem's.
+std::string Note(const std::string& pitch, int duration, const char* type, int x,
+                 const std::string& more = "", const std::string& before = "") {
+    return "      <note default-x=\"" + std::to_string(x) + "\" default-y=\"-" + std::to_string(10 + x % 30) +
+           "\">\n" + before + pitch + "        <duration>" + std::to_string(duration) +
+           "</duration>\n        <voice>1</voice>\n        <type>" + type +
+           "</type>\n        <stem default-y=\"" + std::to_string(x % 40) + "\">up</stem>\n" + more +
+           "        </note>\n";
 }
 
 // The melody: a measure of beamed eighths with lyrics, then one of quarters
@@ -37,18 +57,28 @@ std::string Note(const std::string& pitch, int duration, const char* type, const
 std::string Melody(int m) {
     static const char* Steps[] = {"C", "D", "E", "F", "G", "A", "B"};
     std::string xml;
-    if (m % 4 == 0) xml += "<direction placement=\"below\"><direction-type><dynamics><mf/></dynamics></direction-type></direction>\n";
+    if (m % 4 == 0)
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics "
+               "default-x=\"6\" "
+               "default-y=\"-80\">\n            <mf/>\n            </dynamics>\n          </direction-type>\n"
+               "        </direction>\n";
     if (m % 2 == 0) {
         for (int i = 0; i < 8; ++i) {
             const char* beam = i % 4 == 0 ? "begin" : i % 4 == 3 ? "end" : "continue";
-            xml += Note(Pitch(Steps[(m + i) % 7], 5), 1, "eighth",
-                        "<beam number=\"1\">" + std::string(beam) + "</beam><lyric number=\"1\"><syllabic>single"
-                        "</syllabic><text>la</text></lyric>");
+            xml += Note(
+                Pitch(Steps[(m + i) % 7], 5), 1, "eighth", 12 + 24 * i,
+                "        <beam number=\"1\">" + std::string(beam) +
+                    "</beam>\n        <lyric number=\"1\" default-x=\"6\" default-y=\"-55\" "
+                    "relative-x=\"0\">\n"
+                    "          <syllabic>single</syllabic>\n          <text>la</text>\n          </lyric>\n");
         }
     } else {
         for (int i = 0; i < 4; ++i) {
-            const std::string tie = i == 3 ? "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>" : "";
-            xml += Note(Pitch(Steps[(m + i) % 7], 5), 2, "quarter", tie);
+            const std::string tie =
+                i == 3 ? "        <tie type=\"start\"/>\n        <notations>\n          <tied "
+                         "type=\"start\"/>\n          </notations>\n"
+                       : "";
+            xml += Note(Pitch(Steps[(m + i) % 7], 5), 2, "quarter", 12 + 48 * i, tie);
         }
     }
     return xml;
@@ -58,52 +88,176 @@ std::string Melody(int m) {
 std::string Chords(int m) {
     std::string xml;
     for (int h = 0; h < 2; ++h) {
-        xml += Note(Pitch("C", 4), 4, "half");
-        xml += Note(Pitch("E", 4), 4, "half", "", "<chord/>");
-        xml += Note(Pitch("G", 4), 4, "half", "", "<chord/>");
+        xml += Note(Pitch("C", 4), 4, "half", 12 + 96 * h);
+        xml += Note(Pitch("E", 4), 4, "half", 12 + 96 * h, "", "        <chord/>\n");
+        xml += Note(Pitch("G", 4), 4, "half", 12 + 96 * h, "", "        <chord/>\n");
     }
-    if (m % 8 == 7) xml += "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>\n";
+    if (m % 8 == 7)
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <wedge "
+               "type=\"crescendo\" "
+               "number=\"1\" default-y=\"-75\"/>\n          </direction-type>\n        </direction>\n";
     return xml;
 }
 
 std::string Inner() {
     std::string xml;
-    for (int i = 0; i < 4; ++i) xml += Note(Pitch(i % 2 ? "A" : "F", 4), 2, "quarter", i == 0 ? "<stem>up</stem>" : "");
+    for (int i = 0; i < 4; ++i)
+        xml += Note(Pitch(i % 2 ? "A" : "F", 4), 2, "quarter", 12 + 48 * i);
     return xml;
 }
 
 std::string Bass(int m) {
-    std::string xml = Note(Pitch("C", 3), 4, "half") + Note(Pitch("G", 2), 4, "half");
-    if (m % 4 == 0) xml += "<direction><direction-type><dynamics><p/></dynamics></direction-type></direction>\n";
+    std::string xml = Note(Pitch("C", 3), 4, "half", 12) + Note(Pitch("G", 2), 4, "half", 108);
+    if (m % 4 == 0)
+        xml += "      <direction placement=\"below\">\n        <direction-type>\n          <dynamics "
+               "default-x=\"6\" "
+               "default-y=\"-80\">\n            <p/>\n            </dynamics>\n          </direction-type>\n"
+               "        </direction>\n";
     return xml;
 }
 
 std::string GenerateScore() {
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<score-partwise version=\"3.1\">\n"
-                      "<work><work-title>Benchmark</work-title></work>\n<part-list>\n";
+                      "  <work>\n    <work-title>Benchmark</work-title>\n    </work>\n  <part-list>\n";
     const char* names[] = {"Melody", "Chords", "Inner", "Bass"};
     for (int p = 0; p < 4; ++p)
-        xml += "<score-part id=\"P" + std::to_string(p + 1) + "\"><part-name>" + names[p] + "</part-name></score-part>\n";
-    xml += "</part-list>\n";
+        xml += "    <score-part id=\"P" + std::to_string(p + 1) + "\">\n      <part-name>" + names[p] +
+               "</part-name>\n      </score-part>\n";
+    xml += "    </part-list>\n";
     for (int p = 0; p < 4; ++p) {
-        xml += "<part id=\"P" + std::to_string(p + 1) + "\">\n";
+        xml += "  <part id=\"P" + std::to_string(p + 1) + "\">\n";
         for (int m = 0; m < Measures; ++m) {
-            xml += "<measure number=\"" + std::to_string(m + 1) + "\">\n";
+            xml += "    <measure number=\"" + std::to_string(m + 1) + "\" width=\"" +
+                   std::to_string(200 + m % 50) + "\">\n";
+            if (m % 4 == 0 && m > 0)
+                xml +=
+                    "      <print new-system=\"yes\">\n        <system-layout>\n          <system-distance>"
+                    "120</system-distance>\n          </system-layout>\n        </print>\n";
             if (m == 0)
-                xml += "<attributes><divisions>2</divisions><key><fifths>0</fifths></key><time><beats>4</beats>"
-                       "<beat-type>4</beat-type></time><clef><sign>" + std::string(p == 3 ? "F" : "G") + "</sign>"
-                       "<line>" + std::string(p == 3 ? "4" : "2") + "</line></clef></attributes>\n";
+                xml +=
+                    "      <attributes>\n        <divisions>2</divisions>\n        <key>\n          <fifths>0"
+                    "</fifths>\n          </key>\n        <time>\n          <beats>4</beats>\n          "
+                    "<beat-type>4</beat-type>\n          </time>\n        <clef>\n          <sign>" +
+                    std::string(p == 3 ? "F" : "G") + "</sign>\n          <line>" +
+                    std::string(p == 3 ? "4" : "2") + "</line>\n          </clef>\n        </attributes>\n";
             switch (p) {
             case 0: xml += Melody(m); break;
             case 1: xml += Chords(m); break;
             case 2: xml += Inner(); break;
             default: xml += Bass(m); break;
             }
-            xml += "</measure>\n";
+            xml += "      </measure>\n";
         }
-        xml += "</part>\n";
+        xml += "    </part>\n";
     }
-    return xml + "</score-partwise>\n";
+    return xml + "  </score-partwise>\n";
+}
+
+// One measure of Notes notes of one tick each.
+std::string LongMeasure(int notes) {
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n<score-partwise><part-list><score-part id=\"P1\"><part-name>P"
+        "</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\"><attributes>"
+        "<divisions>128</divisions></attributes>\n";
+    xml.reserve(xml.size() + static_cast<size_t>(notes) * 90);
+    for (int i = 0; i < notes; ++i)
+        xml += "<note><pitch><step>C</step><octave>4</octave></pitch><duration>1</duration></note>\n";
+    return xml + "</measure></part></score-partwise>\n";
+}
+
+int CountNotes(const TQVScore& score) {
+    int notes = 0;
+    const TQVPiece* piece = score.GetPiece(0);
+    for (int p = 0; piece && p < piece->GetPartCount(); ++p)
+        for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m)
+            for (const TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items())
+                notes += item->ItemType() == 20;
+    return notes;
+}
+
+bool ScoreFileMade = false;
+
+std::filesystem::path ScoreFile() {
+    static const std::filesystem::path path = [] {
+        ScoreFileMade = true;
+        const std::filesystem::path file =
+            std::filesystem::temp_directory_path() / ("qv-bench-" + std::to_string(getpid()) + ".xml");
+        const std::string xml = GenerateScore();
+        TQVMemoryStream(std::vector<uint8_t>(xml.begin(), xml.end())).SaveToFile(file.string());
+        return file;
+    }();
+    return path;
+}
+
+std::string ProgramPath;
+
+// The page faults and the processor time (user and system) of the process.
+struct TUsage {
+    long Faults = 0;
+    double Seconds = 0;
+};
+
+TUsage Usage() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return {usage.ru_minflt + usage.ru_majflt, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+}
+
+// The child: opens the file once as the program does and prints the time
+// taken, the notes read, the page faults and the processor time of the
+// opening (which a busy machine does not stretch).
+int OpenOnce(const std::string& file, bool layout) {
+    if (layout)
+        InstallLayoutEngine();
+    else
+        SetLayoutDriverFactory({});
+    TQVScore score;
+    const TUsage before = Usage();
+    const auto start = std::chrono::steady_clock::now();
+    score.LoadFromFile(file);
+    const auto end = std::chrono::steady_clock::now();
+    const TUsage after = Usage();
+    std::printf("%.6f %d %ld %.6f\n", std::chrono::duration<double>(end - start).count(), CountNotes(score),
+                after.Faults - before.Faults, after.Seconds - before.Seconds);
+    return 0;
+}
+
+void OpenInNewProcess(benchmark::State& state, bool layout) {
+    const std::string command =
+        "'" + ProgramPath + "' --open-once '" + ScoreFile().string() + "'" + (layout ? " --layout" : "");
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ScoreFile()));
+    double processorTotal = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        FILE* child = popen(command.c_str(), "r");
+        double seconds = 0;
+        int notes = 0;
+        long faults = 0;
+        double processor = 0;
+        const bool read =
+            child && std::fscanf(child, "%lf %d %ld %lf", &seconds, &notes, &faults, &processor) == 4;
+        if (child) pclose(child);
+        if (!read) {
+            state.SkipWithError("the child process gave no time");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        state.counters["notes"] = notes;
+        state.counters["faults"] = static_cast<double>(faults);
+        processorTotal += processor;
+        ++runs;
+    }
+    // The mean processor time of a run, beside the mean time the runs took.
+    if (runs > 0) state.counters["cpu_ms"] = processorTotal * 1000 / runs;
+}
+
+void BM_OpenMusicXML(benchmark::State& state) {
+    OpenInNewProcess(state, false);
+}
+
+void BM_OpenMusicXMLAndLayOut(benchmark::State& state) {
+    OpenInNewProcess(state, true);
 }
 
 void Import(benchmark::State& state) {
@@ -116,12 +270,7 @@ void Import(benchmark::State& state) {
         score.BeginUpdate();
         score.LoadFromMusicXML(stream);
         score.EndUpdate();
-        int notes = 0;
-        const TQVPiece* piece = score.GetPiece(0);
-        for (int p = 0; p < piece->GetPartCount(); ++p)
-            for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m)
-                for (const TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items()) notes += item->ItemType() == 20;
-        state.counters["notes"] = notes;
+        state.counters["notes"] = CountNotes(score);
     }
 }
 
@@ -136,10 +285,32 @@ void BM_ImportMusicXMLAndLayOut(benchmark::State& state) {
     SetLayoutDriverFactory({});
 }
 
+void BM_ImportLongMeasure(benchmark::State& state) {
+    SetLayoutDriverFactory({});
+    const std::string xml = LongMeasure(static_cast<int>(state.range(0)));
+    const std::vector<uint8_t> bytes(xml.begin(), xml.end());
+    for (auto _ : state) {
+        TQVScore score;
+        TQVMemoryStream stream(bytes);
+        score.BeginUpdate();
+        try {
+            score.LoadFromMusicXML(stream);
+            state.counters["refused"] = 0;
+        } catch (const EQVError&) {
+            state.counters["refused"] = 1;
+        }
+        score.EndUpdate();
+    }
+}
+
 } // namespace
 
+// The runs in new processes come first, before this process read anything.
+BENCHMARK(BM_OpenMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_OpenMusicXMLAndLayOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ImportMusicXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMusicXMLAndLayOut)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportLongMeasure)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Titles and the layout measure texts without a display.
@@ -147,9 +318,22 @@ int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
     RegisterMusicFonts(QV_PROGRAM_DIR);
     InstallInterchange();
+    if (argc >= 3 && std::strcmp(argv[1], "--open-once") == 0)
+        return OpenOnce(argv[2], argc >= 4 && std::strcmp(argv[3], "--layout") == 0);
+    // The file itself, to look at or to profile the opening with.
+    if (argc >= 3 && std::strcmp(argv[1], "--write-score") == 0) {
+        const std::string xml = GenerateScore();
+        TQVMemoryStream(std::vector<uint8_t>(xml.begin(), xml.end())).SaveToFile(argv[2]);
+        return 0;
+    }
+    ProgramPath = std::filesystem::canonical("/proc/self/exe").string();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (ScoreFileMade) {
+        std::error_code error;
+        std::filesystem::remove(ScoreFile(), error);
+    }
     return 0;
 }

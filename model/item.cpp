@@ -3,6 +3,7 @@
 #include "model/block.h"
 #include "model/itemclasses.h"
 #include "model/measure.h"
+#include "model/part.h"
 #include "platform/base/exception.h"
 
 #include <algorithm>
@@ -37,10 +38,16 @@ void TQVItem::Unregister() {
 void TQVItem::Assign(const TQVObject& source) {
     const auto* item = dynamic_cast<const TQVItem*>(&source);
     if (!item) throw EQVAssignError(source.ClassName(), ClassName());
-    FItemType = item->FItemType;
+    SetType(item->FItemType);
 }
 
-void TQVItem::SetType(uint8_t type) { FItemType = type; }
+void TQVItem::SetType(uint8_t type) {
+    if (type == FItemType) return;
+    FItemType = type;
+    // The part keeps which of its measures hold clefs.
+    if (auto* measure = dynamic_cast<TQVMeasure*>(FOwner); measure && measure->Part())
+        measure->Part()->MeasureItemsChanged();
+}
 
 void TQVItem::LoadFromStream(TQVStream&) {}
 

@@ -12,10 +12,6 @@
 
 namespace qv {
 
-namespace {
-constexpr uint16_t MaxMeasureItems = 10000;
-} // namespace
-
 TQVMeasure::TQVMeasure(TQVPart* part) : TQVItem(part, NoOwnerList{}), FPart(part) {
     if (!part) throw EQVError("Is not owner of the measure");
     SetDataSize(MeasureRec::Size);
@@ -51,11 +47,14 @@ void TQVMeasure::Assign(const TQVObject& source) {
 }
 
 void TQVMeasure::AddItem(TQVItem* item) {
-    if (!FListLock) FItems.Add(item);
+    if (FListLock) return;
+    FItems.Add(item);
+    if (FPart) FPart->MeasureItemsChanged();
 }
 
 void TQVMeasure::RemoveItem(TQVItem* item) {
     FItems.Remove(item);
+    if (FPart) FPart->MeasureItemsChanged();
     if (item->ItemType() != itNote) return;
     std::erase(FBeamedNotes, item);
     if (item->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious) && FPart && FIndex > 0) {
@@ -63,7 +62,10 @@ void TQVMeasure::RemoveItem(TQVItem* item) {
     }
 }
 
-void TQVMeasure::InsertItem(int index, TQVItem* item) { FItems.Insert(index, item); }
+void TQVMeasure::InsertItem(int index, TQVItem* item) {
+    FItems.Insert(index, item);
+    if (FPart) FPart->MeasureItemsChanged();
+}
 
 void TQVMeasure::DeleteItemAt(int index) {
     if (TQVItem* item = FItems.Get(index)) RemoveItem(item);
@@ -73,6 +75,7 @@ void TQVMeasure::ClearItems() {
     FBeamedNotes.clear();
     FBeamGroups.clear();
     FItems.Clear();
+    if (FPart) FPart->MeasureItemsChanged();
 }
 
 void TQVMeasure::FreeItemInList(TQVItem* item, std::vector<TQVItem*>* list) {
@@ -115,7 +118,7 @@ void TQVMeasure::ReadSections(TQVStream& stream, TQVBlockReader& block) {
     if (block.Has(1)) ReadRecordSection(stream, FData);
     if (block.Has(2)) {
         const uint16_t count = stream.ReadU16();
-        if (count > MaxMeasureItems) throw EQVError("Error reading measure items");
+        if (count > MaxItems) throw EQVError("Error reading measure items");
         stream.CheckAvailable(count, 5);
         for (uint16_t i = 0; i < count; ++i) {
             const uint8_t type = stream.ReadU8();

@@ -47,6 +47,9 @@ public:
 
     const char* ClassName() const override { return "TQVMeasure"; }
 
+    // The most items a stored measure holds: reading refuses more.
+    static constexpr int MaxItems = 10000;
+
     void Assign(const TQVObject& source) override;
 
     // The item list.

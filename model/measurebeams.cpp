@@ -14,9 +14,12 @@
 #include "model/voice.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <map>
 #include <set>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace qv {
@@ -68,25 +71,129 @@ TBeats EqualBeats(int count, int length) {
     return beats;
 }
 
+// The note index of a measure (TNoteIndex): list places of the notes by
+// voice and tick and by voice and beam group, in list order, and of the
+// marks by voice, in order of time.
+struct TNoteLookup {
+    std::unordered_map<uint64_t, std::vector<int>> ByTick;
+    std::unordered_map<int, uint8_t> Staves; // the staff of each note's address, by place
+    // The chords sorted and arranged since the stems last changed: sorting
+    // one again changes nothing.
+    std::set<std::tuple<int, int, int, int, bool, bool>> SortedChords;
+    std::unordered_map<uint64_t, std::vector<int>> ByGroup;
+    std::unordered_map<int, std::vector<std::pair<int, int>>> Marks;
+    bool Valid = true;
+
+    static uint64_t Key(int voiceId, int value) {
+        return static_cast<uint64_t>(static_cast<uint32_t>(voiceId)) << 32 | static_cast<uint32_t>(value);
+    }
+    const std::vector<int>* Find(const std::unordered_map<uint64_t, std::vector<int>>& map, int voiceId,
+                                 int value) const {
+        static const std::vector<int> None;
+        const auto it = map.find(Key(voiceId, value));
+        return it == map.end() ? &None : &it->second;
+    }
+};
+
+std::unordered_map<const TQVMeasure*, TNoteLookup>& NoteLookups() {
+    static std::unordered_map<const TQVMeasure*, TNoteLookup> lookups;
+    return lookups;
+}
+
+const TNoteLookup* LookupOf(const TQVMeasure* measure) {
+    auto& lookups = NoteLookups();
+    if (lookups.empty()) return nullptr;
+    const auto it = lookups.find(measure);
+    return it != lookups.end() && it->second.Valid ? &it->second : nullptr;
+}
+
+// The places of the notes of a voice's address at a tick, from the index.
+std::vector<int> ChordPlaces(const TNoteLookup& lookup, const TQVMeasure& measure, const TQVVoiceRef& voice,
+                             int tick) {
+    std::vector<int> places;
+    const TQVPart* part = measure.Part();
+    if (!part || part->PartIndex() != voice.PartIndex) return places;
+    for (const int i : *lookup.Find(lookup.ByTick, voice.VoiceId, tick))
+        if (lookup.Staves.at(i) == voice.StaffIndex) places.push_back(i);
+    return places;
+}
+
 } // namespace
+
+TNoteIndex::TNoteIndex(TQVMeasure& measure) : FMeasure(measure) {
+    TNoteLookup& lookup = NoteLookups()[&measure];
+    lookup = TNoteLookup();
+    for (int i = 0; i < measure.GetItemCount(); ++i) {
+        const TQVItem* item = measure.GetItem(i);
+        const uint8_t t = item->ItemType();
+        if (t == itNote) {
+            const auto* note = static_cast<const TQVNote*>(item);
+            const TQVVoiceRef address = AddressOf(measure, item);
+            const int voiceId = address.VoiceId;
+            lookup.Staves[i] = address.StaffIndex;
+            lookup.ByTick[TNoteLookup::Key(voiceId, note->Position())].push_back(i);
+            if (note->FBeamGroup != 0)
+                lookup.ByGroup[TNoteLookup::Key(voiceId, note->FBeamGroup)].push_back(i);
+        } else if (IsMarkType(t)) {
+            lookup.Marks[AddressOf(measure, item).VoiceId].emplace_back(
+                static_cast<const TQVMark*>(item)->Position(), i);
+        }
+    }
+    for (auto& [voiceId, marks] : lookup.Marks)
+        std::sort(marks.begin(), marks.end());
+}
+
+TNoteIndex::~TNoteIndex() {
+    NoteLookups().erase(&FMeasure);
+}
 
 // --- chords ------------------------------------------------------------------------
 
 bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRule, bool clearLoneFlags) {
     std::vector<int> places;
-    for (int i = 0; i < GetItemCount(); ++i) {
-        const TQVItem* item = GetItem(i);
-        if (item->ItemType() == itNote && StartOf(item) == tick && SameAddress(AddressOf(*this, item), voice))
-            places.push_back(i);
+    TNoteLookup* lookup = const_cast<TNoteLookup*>(LookupOf(this));
+    if (lookup) {
+        if (!lookup->SortedChords
+                 .emplace(voice.PartIndex, voice.VoiceId, voice.StaffIndex, tick, firstRule, clearLoneFlags)
+                 .second)
+            return false;
+        places = ChordPlaces(*lookup, *this, voice, tick);
+    } else {
+        for (int i = 0; i < GetItemCount(); ++i) {
+            const TQVItem* item = GetItem(i);
+            if (item->ItemType() == itNote && StartOf(item) == tick &&
+                SameAddress(AddressOf(*this, item), voice))
+                places.push_back(i);
+        }
+    }
+    // An exchange sort of the chord's places by staff position (equal
+    // positions keep the order it leaves them in). It works on the positions
+    // and puts the items in their places at the end; a chord in order, as
+    // it mostly is, is only looked at.
+    std::vector<std::pair<int, TQVItem*>> chord;
+    chord.reserve(places.size());
+    for (const int place : places) {
+        TQVItem* item = GetItem(place);
+        chord.emplace_back(StaffPosition(item->Data().U8(NoteRec::Pitch)), item);
     }
     bool exchanged = false;
-    for (size_t a = 0; a < places.size(); ++a) {
-        for (size_t b = a + 1; b < places.size(); ++b) {
-            const int low = StaffPosition(GetItem(places[b])->Data().U8(NoteRec::Pitch));
-            if (low >= StaffPosition(GetItem(places[a])->Data().U8(NoteRec::Pitch))) continue;
-            FItems.Move(places[b], places[a]);
-            FItems.Move(places[a] + 1, places[b]);
+    const bool ordered = std::is_sorted(chord.begin(), chord.end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t a = 0; !ordered && a < chord.size(); ++a) {
+        for (size_t b = a + 1; b < chord.size(); ++b) {
+            if (chord[b].first >= chord[a].first) continue;
+            std::swap(chord[a], chord[b]);
             exchanged = true;
+        }
+    }
+    if (exchanged) {
+        for (size_t i = 0; i < places.size(); ++i) {
+            // The index keeps places: the beam groups stay in step while the
+            // exchanged notes share theirs.
+            if (lookup && static_cast<TQVNote*>(GetItem(places[i]))->FBeamGroup !=
+                              static_cast<TQVNote*>(chord[i].second)->FBeamGroup)
+                lookup->Valid = false;
+            FItems.Set(places[i], chord[i].second);
         }
     }
     if (places.size() == 1 && clearLoneFlags) {
@@ -100,9 +207,15 @@ bool TQVMeasure::SortChordNotes(const TQVVoiceRef& voice, int tick, bool firstRu
 
 void TQVMeasure::ArrangeChordHeads(const TQVVoiceRef& voice, int tick, bool firstRule) {
     std::vector<TQVItem*> chord;
-    for (TQVItem* item : FItems)
-        if (item->ItemType() == itNote && StartOf(item) == tick && SameAddress(AddressOf(*this, item), voice))
-            chord.push_back(item);
+    if (const TNoteLookup* lookup = LookupOf(this)) {
+        for (const int i : ChordPlaces(*lookup, *this, voice, tick))
+            chord.push_back(GetItem(i));
+    } else {
+        for (TQVItem* item : FItems)
+            if (item->ItemType() == itNote && StartOf(item) == tick &&
+                SameAddress(AddressOf(*this, item), voice))
+                chord.push_back(item);
+    }
     if (chord.size() < 2) return;
     for (const size_t flags : {NoteRec::ViewFlags, NoteRec::PartViewFlags}) {
         bool alternate = !firstRule;
@@ -208,33 +321,60 @@ void TQVMeasure::UpdateMultiVoiceFlags(int staff, bool updateItems) {
     }
 }
 
+namespace {
+
+// The notes of voice 0 and of the other voices of one staff at one tick: the
+// other voices' heads shift when one lies a second from a head of voice 0.
+struct TCollisionGroup {
+    std::bitset<256> FirstPositions;
+    std::vector<TQVItem*> Others;
+
+    void Add(TQVItem* note, int code) {
+        if ((code & 15) == 0)
+            FirstPositions.set(static_cast<size_t>(StaffPosition(note->Data().U8(NoteRec::Pitch))));
+        else
+            Others.push_back(note);
+    }
+    void Resolve(bool multiVoice) const {
+        bool shift = false;
+        if (multiVoice) {
+            for (const TQVItem* other : Others) {
+                const int position = StaffPosition(other->Data().U8(NoteRec::Pitch));
+                if ((position > 0 && FirstPositions.test(static_cast<size_t>(position - 1))) ||
+                    (position < 255 && FirstPositions.test(static_cast<size_t>(position + 1))))
+                    shift = true;
+            }
+        }
+        for (TQVItem* item : Others) {
+            item->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Shifted, shift);
+            item->Data().SetBit(NoteRec::PartViewFlags, NoteFlag::Shifted, shift);
+        }
+    }
+};
+
+} // namespace
+
 void TQVMeasure::ResolveVoiceCollisions(const TQVVoiceRef& voice, int tick) {
-    std::vector<TQVItem*> first;
-    std::vector<TQVItem*> others;
+    TCollisionGroup group;
     for (TQVItem* item : FItems) {
         if (item->ItemType() != itNote || StartOf(item) != tick) continue;
         const int code = VoiceCodeOf(item);
         if ((code >> 4) != voice.StaffIndex) continue;
-        ((code & 15) == 0 ? first : others).push_back(item);
+        group.Add(item, code);
     }
-    bool shift = false;
-    if (IsMultiVoiceStaff(voice.StaffIndex)) {
-        for (const TQVItem* a : first)
-            for (const TQVItem* b : others)
-                if (std::abs(StaffPosition(a->Data().U8(NoteRec::Pitch)) -
-                             StaffPosition(b->Data().U8(NoteRec::Pitch))) == 1)
-                    shift = true;
-    }
-    for (TQVItem* item : others) {
-        item->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Shifted, shift);
-        item->Data().SetBit(NoteRec::PartViewFlags, NoteFlag::Shifted, shift);
-    }
+    group.Resolve(IsMultiVoiceStaff(voice.StaffIndex));
 }
 
+// Every staff and tick that holds notes, in one pass.
 void TQVMeasure::ResolveAllCollisions() {
-    const std::vector<TQVItem*> items(FItems.begin(), FItems.end());
-    for (const TQVItem* item : items)
-        if (item->ItemType() == itNote) ResolveVoiceCollisions(AddressOf(*this, item), StartOf(item));
+    std::unordered_map<int, TCollisionGroup> groups;
+    for (TQVItem* item : FItems) {
+        const int code = VoiceCodeOf(item);
+        if (item->ItemType() != itNote || code < 0) continue;
+        groups[StartOf(item) << 8 | (code >> 4 & 0xFF)].Add(item, code);
+    }
+    for (const auto& [key, group] : groups)
+        group.Resolve(IsMultiVoiceStaff(key & 0xFF));
 }
 
 // --- clefs ---------------------------------------------------------------------------
@@ -256,18 +396,26 @@ const TQVMark* TQVMeasure::ClefAt(int staff, int tick) const {
             if (found) return found;
         }
     }
-    // Otherwise the last clef of the staff going back through the measures.
-    for (int m = FIndex; FPart && m >= 0; --m) {
-        const TQVMeasure* measure = m == FIndex ? this : FPart->GetMeasure(m);
-        if (!measure) continue;
+    // Otherwise the last clef of the staff up to Tick in this measure, else
+    // going back through the earlier measures that hold clefs.
+    if (!FPart) return nullptr;
+    auto lastClef = [&](const TQVMeasure& measure, bool upToTick) {
         const TQVMark* found = nullptr;
-        for (const TQVItem* item : measure->Items()) {
+        for (const TQVItem* item : measure.Items()) {
             if (item->ItemType() != itClef || (VoiceCodeOf(item) >> 4) != staff) continue;
-            if (m == FIndex && StartOf(item) > tick) continue;
+            if (upToTick && StartOf(item) > tick) continue;
             found = static_cast<const TQVMark*>(item);
         }
-        if (found) return found;
-    }
+        return found;
+    };
+    const std::vector<const TQVMeasure*>& measures = FPart->ClefMeasures();
+    auto before =
+        std::lower_bound(measures.begin(), measures.end(), FIndex,
+                         [](const TQVMeasure* measure, int index) { return measure->Index() < index; });
+    if (before != measures.end() && *before == this)
+        if (const TQVMark* found = lastClef(*this, true)) return found;
+    while (before != measures.begin())
+        if (const TQVMark* found = lastClef(**--before, false)) return found;
     return nullptr;
 }
 
@@ -289,12 +437,43 @@ void TQVMeasure::SplitChordTies(const std::vector<TQVItem*>& ties) {
 
 void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView, bool ties, int tick) {
     std::vector<TQVNote*> notes;
-    for (TQVItem* item : FItems) {
-        if (item->ItemType() != itNote || AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
-        auto* note = static_cast<TQVNote*>(item);
-        if (group != 0 ? note->FBeamGroup != group : note->Position() != tick) continue;
-        notes.push_back(note);
+    TNoteLookup* lookup = const_cast<TNoteLookup*>(LookupOf(this));
+    if (lookup) {
+        lookup->SortedChords.clear(); // the stems change
+        for (const int i : *lookup->Find(group != 0 ? lookup->ByGroup : lookup->ByTick, voice.VoiceId,
+                                         group != 0 ? group : tick))
+            notes.push_back(static_cast<TQVNote*>(GetItem(i)));
+    } else {
+        // The cheap tests first: the voice's address is looked up for the
+        // notes of the group or tick only.
+        for (TQVItem* item : FItems) {
+            if (item->ItemType() != itNote) continue;
+            auto* note = static_cast<TQVNote*>(item);
+            if (group != 0 ? note->FBeamGroup != group : note->Position() != tick) continue;
+            if (AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
+            notes.push_back(note);
+        }
     }
+    // The marks of the voice from From to To, in a pass over the items or
+    // from the index.
+    auto forMarks = [&](int from, int to, auto&& visit) {
+        if (lookup) {
+            const auto it = lookup->Marks.find(voice.VoiceId);
+            if (it == lookup->Marks.end()) return;
+            const auto& marks = it->second;
+            for (auto m = std::lower_bound(marks.begin(), marks.end(), std::make_pair(from, -1));
+                 m != marks.end() && m->first <= to; ++m)
+                visit(static_cast<TQVMark*>(GetItem(m->second)));
+            return;
+        }
+        for (TQVItem* item : FItems) {
+            if (!IsMarkType(item->ItemType())) continue;
+            auto* mark = static_cast<TQVMark*>(item);
+            if (mark->Position() < from || mark->Position() > to) continue;
+            if (AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
+            visit(mark);
+        }
+    };
     if (notes.empty()) return;
     TQVScore* score = FPart ? FPart->Score() : nullptr;
     const uint8_t partMode = FPart ? FPart->ActivePartMode() : 0;
@@ -333,13 +512,12 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
         }
         for (const int t : ticks)
             ArrangeChordHeads(voice, t, true);
-        for (TQVItem* item : FItems) {
-            if (item->ItemType() != itTuplet || AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
-            auto* tuplet = static_cast<TQVMark*>(item);
+        forMarks(0, tick, [&](TQVMark* tuplet) {
+            if (tuplet->ItemType() != itTuplet) return;
             if (tuplet->Position() <= tick && tick < tuplet->Position() + TupletSpan(*tuplet))
                 tuplet->Data().SetBit(MarkRec::ViewFlags, 4,
                                       StemDown(notes.front(), TQVViewStyle::vsComposition));
-        }
+        });
         return;
     }
 
@@ -396,17 +574,14 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
     const int last = notes.back()->Position();
     const bool down = partView ? partDirection : direction;
     const TQVViewStyle vs = partView ? TQVViewStyle::vsPart : TQVViewStyle::vsComposition;
-    for (TQVItem* item : FItems) {
-        const uint8_t t = item->ItemType();
-        if (!IsMarkType(t) || AddressOf(*this, item).VoiceId != voice.VoiceId) continue;
-        auto* mark = static_cast<TQVMark*>(item);
-        if (mark->Position() < first || mark->Position() > last) continue;
+    forMarks(first, last, [&](TQVMark* mark) {
+        const uint8_t t = mark->ItemType();
         if (t == itTuplet) {
             if (down)
                 mark->SetBelow(vs);
             else
                 mark->SetAbove(vs);
-            continue;
+            return;
         }
         bool placed = false;
         switch (t) {
@@ -446,11 +621,11 @@ void TQVMeasure::SetAutoStems(int group, const TQVVoiceRef& voice, bool partView
         default:
             break;
         }
-        if (!placed) continue;
+        if (!placed) return;
         mark->SetOffsetX(vs, 0);
         mark->SetOffsetY(vs, 0);
         mark->FRunFlags |= 0x20;
-    }
+    });
 }
 
 // --- join bits --------------------------------------------------------------------------

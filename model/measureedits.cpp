@@ -637,32 +637,26 @@ int SortTime(const TQVItem* item) {
 } // namespace
 
 void TQVMeasure::SortItems() {
+    // The items with a time keep the places they hold between them and take
+    // them in the order of time, voice, type and (for notes) staff position;
+    // the original place breaks ties, so the order is total.
+    using TKey = std::tuple<int, int, int, int, int>;
     std::vector<int> slots;
-    for (int i = 0; i < GetItemCount(); ++i)
-        if (SortTime(GetItem(i)) >= 0) slots.push_back(i);
-    // The original place breaks ties, so the order is total.
-    auto key = [&](const TQVItem* item, int place) {
+    std::vector<std::pair<TKey, TQVItem*>> entries;
+    for (int i = 0; i < GetItemCount(); ++i) {
+        TQVItem* item = GetItem(i);
+        const int time = SortTime(item);
+        if (time < 0) continue;
         const bool note = item->ItemType() == itNote;
-        return std::make_tuple(SortTime(item), static_cast<int>(AddressOf(*this, item).VoiceId),
-                               static_cast<int>(item->ItemType()),
-                               note ? StaffPosition(item->Data().U8(NoteRec::Pitch)) : 0, place);
-    };
-    std::vector<std::pair<TQVItem*, int>> entries;
-    for (const int slot : slots)
-        entries.emplace_back(GetItem(slot), slot);
-    for (size_t p = 0; p < entries.size(); ++p) {
-        size_t best = p;
-        for (size_t q = p + 1; q < entries.size(); ++q)
-            if (key(entries[q].first, entries[q].second) < key(entries[best].first, entries[best].second))
-                best = q;
-        if (best == p) continue;
-        std::swap(entries[p], entries[best]);
-        // Exchange the two list entries; the items between keep their places.
-        const int a = slots[p];
-        const int b = slots[best];
-        FItems.Move(b, a);
-        FItems.Move(a + 1, b);
+        slots.push_back(i);
+        entries.emplace_back(TKey(time, static_cast<int>(AddressOf(*this, item).VoiceId),
+                                  static_cast<int>(item->ItemType()),
+                                  note ? StaffPosition(item->Data().U8(NoteRec::Pitch)) : 0, i),
+                             item);
     }
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t k = 0; k < slots.size(); ++k)
+        FItems.Set(slots[k], entries[k].second);
 }
 
 } // namespace qv

@@ -73,6 +73,24 @@ int MeasureLengthOf(const TQVMeasure& measure);
 // The time signature (beats << 8 | beat note) in force; 0 without one.
 int TimeSignatureOf(const TQVMeasure& measure);
 
+// While a note index of a measure lives, the stem and chord operations of
+// the measure (SetAutoStems, ArrangeChordHeads, SortChordNotes) find the
+// notes of a voice at a tick or in a beam group, and the marks of a voice,
+// without a pass over all its items: a pass over a measure's notes that
+// calls them for each note stays linear. The owner adds, removes and moves
+// no item of the measure meanwhile and changes no start, voice or beam group
+// (the chord sorts keep the index in step).
+class TNoteIndex {
+public:
+    explicit TNoteIndex(TQVMeasure& measure);
+    ~TNoteIndex();
+    TNoteIndex(const TNoteIndex&) = delete;
+    TNoteIndex& operator=(const TNoteIndex&) = delete;
+
+private:
+    TQVMeasure& FMeasure;
+};
+
 // Powers of two.
 int LargestPowerOfTwoAtMost(int value, int limit);
 

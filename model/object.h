@@ -42,14 +42,18 @@ public:
         if (index < 0 || index > Count()) index = Count();
         FItems.insert(FItems.begin() + index, item);
     }
-    // Takes an entry out without freeing it.
+    // Takes an entry out without freeing it. Entries mostly leave from the
+    // end (an item made and freed again, Clear): the search starts there.
     bool Remove(const T* item) {
         if (item == FFreeing) return false; // already taken out by Clear
-        const int i = IndexOf(item);
-        if (i < 0) return false;
-        FItems.erase(FItems.begin() + i);
+        const auto it = std::find(FItems.rbegin(), FItems.rend(), item);
+        if (it == FItems.rend()) return false;
+        FItems.erase(std::next(it).base());
         return true;
     }
+    // Puts an entry in a place without freeing the one there (for
+    // reordering the list).
+    void Set(int index, T* item) { FItems[index] = item; }
     T* Detach(int index) {
         T* item = Get(index);
         if (item) FItems.erase(FItems.begin() + index);

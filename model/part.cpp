@@ -206,10 +206,12 @@ void TQVPart::AddMeasure(TQVMeasure* measure) {
     if (FListLock) return;
     FMeasures.Add(measure);
     measure->SetIndex(FMeasures.Count() - 1);
+    MeasureItemsChanged();
 }
 
 void TQVPart::RemoveMeasure(TQVMeasure* measure) {
     if (!FMeasures.Remove(measure)) return;
+    MeasureItemsChanged();
     if (!FListLock) RenumberMeasures();
 }
 
@@ -238,6 +240,18 @@ TQVMeasure* TQVPart::EnsureMeasure(int index) {
 
 void TQVPart::RenumberMeasures() {
     for (int i = 0; i < FMeasures.Count(); ++i) FMeasures[i]->SetIndex(i);
+    MeasureItemsChanged();
+}
+
+const std::vector<const TQVMeasure*>& TQVPart::ClefMeasures() const {
+    if (FClefMeasuresVersion == FMeasureItemsVersion) return FClefMeasures;
+    FClefMeasures.clear();
+    for (const TQVMeasure* measure : FMeasures)
+        if (std::any_of(measure->Items().begin(), measure->Items().end(),
+                        [](const TQVItem* item) { return item->ItemType() == itClef; }))
+            FClefMeasures.push_back(measure);
+    FClefMeasuresVersion = FMeasureItemsVersion;
+    return FClefMeasures;
 }
 
 // --- items -----------------------------------------------------------------------

@@ -89,6 +89,12 @@ public:
     int GetMeasureCount() const { return FMeasures.Count(); }
     TQVMeasure* GetMeasure(int index) const { return FMeasures.Get(index); }
     void RenumberMeasures();
+    // Called on every change of the measure list, of a measure's item list
+    // or of a measure item's type: the measures known to hold clefs are
+    // found again when next asked for.
+    void MeasureItemsChanged() { ++FMeasureItemsVersion; }
+    // The measures that hold a clef item, in measure order.
+    const std::vector<const TQVMeasure*>& ClefMeasures() const;
 
     // --- part-level items ---
     void AddItem(TQVItem* item);
@@ -222,6 +228,9 @@ private:
     int16_t FLoadVersion = 0;
     TQVOwnedList<TQVStaff> FStaves;
     TQVOwnedList<TQVMeasure> FMeasures;
+    uint64_t FMeasureItemsVersion = 0;
+    mutable uint64_t FClefMeasuresVersion = ~uint64_t{0};
+    mutable std::vector<const TQVMeasure*> FClefMeasures;
     TQVItemList FItems;
     std::vector<TQVVoice*> FVoices;
     TQVTransposition FTransposition;

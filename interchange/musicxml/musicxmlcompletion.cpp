@@ -17,6 +17,7 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/page.h"
@@ -537,6 +538,7 @@ void TQVMusicXMLReader::FinishMeasures() {
             const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
             // The stems of a beam group, or of a voice's chord, are set once.
             std::set<std::tuple<int, int, int>> stemmed;
+            const MeasureItem::TNoteIndex index(*measure);
             for (TQVItem* item : items) {
                 switch (item->ItemType()) {
                 case itNote: {

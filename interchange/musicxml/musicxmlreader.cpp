@@ -12,6 +12,7 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/page.h"
@@ -19,6 +20,7 @@
 #include "model/rest.h"
 #include "model/score.h"
 #include "model/text.h"
+#include "platform/base/exception.h"
 #include "platform/base/streams.h"
 #include "platform/base/units.h"
 
@@ -28,11 +30,26 @@ namespace qv {
 
 using namespace musicxml;
 
+namespace {
+
+// A measure the native file cannot hold: the load ends, and the piece is
+// taken out again.
+class EQVMeasureLimit : public EQVError {
+public:
+    using EQVError::EQVError;
+};
+
+} // namespace
+
 TQVMusicXMLReader::TQVMusicXMLReader(TQVScore& score, TQVMeasureCanvas* canvas) : FScore(score), FCanvas(canvas) {}
 
 TQVMusicXMLReader::~TQVMusicXMLReader() = default;
 
 void TQVMusicXMLReader::Load(TQVStream& stream) {
+    FScoreItems = FScore.GetItemCount();
+    FScoreComposer = FScore.Composer;
+    FScorePoet = FScore.Poet;
+    FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
     SetNewScorePage();
@@ -40,12 +57,17 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     std::vector<char> bytes;
     const int64_t left = stream.Size() - stream.Position();
     if (left > 0) {
+        bytes.reserve(static_cast<size_t>(left));
+        UseLargePages(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<size_t>(left));
         bytes.resize(stream.Read(bytes.data(), bytes.size()));
     }
     FTagList.Parse(std::move(bytes));
     FTags = &FTagList.Tags();
     FContext.assign(static_cast<size_t>(FTagList.MaxLevel()) + 2, 0);
+    // What the reader notes of each note, in one table from the start.
+    FNoteInfo.reserve(static_cast<size_t>(std::count_if(
+        FTags->begin(), FTags->end(), [](const TQVTag& tag) { return tag.Id == XmlId::Note; })));
 
     // Room above the first system for the titles.
     TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
@@ -57,12 +79,55 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
 
     try {
         Dispatch();
+    } catch (const EQVMeasureLimit&) {
+        Discard();
+        throw;
     } catch (...) {
         FlushChords();
         throw;
     }
     FlushChords();
     Complete();
+    // The completion adds rests and grace groups.
+    try {
+        for (int p = 0; p < FPiece->GetPartCount(); ++p)
+            for (int m = 0; m < FPiece->GetPart(p)->GetMeasureCount(); ++m)
+                CheckItemCount(FPiece->GetPart(p)->GetMeasure(m));
+    } catch (const EQVMeasureLimit&) {
+        Discard();
+        throw;
+    }
+}
+
+void TQVMusicXMLReader::CheckItemCount(const TQVMeasure* measure) const {
+    if (!measure || measure->GetItemCount() <= TQVMeasure::MaxItems) return;
+    const TQVPart* part = measure->Part();
+    throw EQVMeasureLimit("Measure " + std::to_string(measure->Index() + 1) + " of part " +
+                          std::to_string(part ? part->PartIndex() + 1 : 0) +
+                          " holds too many items (more than " + std::to_string(TQVMeasure::MaxItems) + ")");
+}
+
+// A note, rest or forward that would end past the last tick of a measure.
+void TQVMusicXMLReader::CheckEnd(const TQVItem* item, int start) const {
+    if (!item || start + MeasureItem::LengthOf(item) <= MaxTick) return;
+    throw EQVMeasureLimit("Measure " + std::to_string(FMeasure ? FMeasure->Index() + 1 : 0) + " of part " +
+                          std::to_string(FPart ? FPart->PartIndex() + 1 : 0) + " is too long (more than " +
+                          std::to_string(MaxTick) + " ticks)");
+}
+
+// The piece, the titles and the texts of the score made so far go; the
+// score is as the load found it.
+void TQVMusicXMLReader::Discard() {
+    FNoteInfo.clear();
+    FRestDisplay.clear();
+    FChords.clear();
+    delete FPiece;
+    FPiece = nullptr;
+    while (FScore.GetItemCount() > FScoreItems)
+        delete FScore.GetItem(FScore.GetItemCount() - 1);
+    FScore.Composer = FScoreComposer;
+    FScore.Poet = FScorePoet;
+    FScore.Rights = FScoreRights;
 }
 
 uint16_t TQVMusicXMLReader::Context(int level) const {
@@ -84,6 +149,7 @@ void TQVMusicXMLReader::Dispatch() {
         const int level = tags[i].Level;
         if (level <= previous) CloseContexts(previous, level);
         Handle(i);
+        CheckItemCount(FMeasure);
         previous = level;
     }
     // The elements still open at the end: the last note is finished too.
@@ -97,6 +163,13 @@ void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
         if (id == XmlId::Note || id == XmlId::Rest) {
             FLevel = level;
             FinishNote();
+            // A grace note keeps the place it was given.
+            if (id == XmlId::Note && FNote)
+                CheckEnd(FNote, FNote->Position());
+            else if (id == XmlId::Rest && FRest)
+                CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
+        } else if (id == XmlId::Forward && FRest) {
+            CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
         }
         FContext[level] = 0;
     }

@@ -71,6 +71,12 @@ private:
     uint16_t Parent() const { return Context(FLevel - 1); }
     uint16_t Grandparent() const { return Context(FLevel - 2); }
     void SetContext(uint16_t id);
+    // What the native file holds of a measure: at most TQVMeasure::MaxItems
+    // items, and ticks up to MaxTick. Beyond that the load ends with an
+    // error, and Discard takes out what the reader made.
+    void CheckItemCount(const TQVMeasure* measure) const;
+    void CheckEnd(const TQVItem* item, int start) const;
+    void Discard();
     // The attribute records of the element record at Index, in order.
     template <class Visit>
     void ForEachAttribute(int index, Visit&& visit) const;
@@ -219,6 +225,8 @@ private:
     int FIndex = 0;
     int FLevel = 0;
     bool FStop = false;
+    int FScoreItems = 0; // the score's items before the load
+    std::string FScoreComposer, FScorePoet, FScoreRights; // and its texts
 
     TQVPiece* FPiece = nullptr;
     TQVPart* FPart = nullptr;

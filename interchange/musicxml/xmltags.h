@@ -1,8 +1,10 @@
 // The tag list of a MusicXML document: one record per element and one per
 // attribute, in document order, each with its nesting level. An element's
 // attributes follow its record one level deeper, and its children follow
-// them. The document is parsed by pugixml; entities and character references
-// arrive decoded and the text is UTF-8.
+// them. Entities and character references arrive decoded and the text is
+// UTF-8. A plain UTF-8 document is read in one pass over its bytes (texts
+// decoded in place); any other, and any the pass cannot vouch for, is parsed
+// by pugixml, which also names the place of a damage.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,11 @@ enum : uint16_t {
 };
 } // namespace XmlId
 
+// Asks for large pages for a large block about to be written (the first
+// writes then take a few page faults instead of one per 4 KB); nothing where
+// the system has none.
+void UseLargePages(const void* data, size_t size);
+
 // The id of a name: blanks trimmed, letters compared without regard to case.
 uint16_t LookupTagId(std::string_view name);
 
@@ -101,17 +108,28 @@ public:
     // root at level 1). Raises "This is not MusicXML file!" when the root is
     // not a partwise score (or the bytes hold no XML document), and an
     // EQVError naming the place when the XML is damaged.
-    void Parse(std::vector<char> bytes);
+    // Direct false: always by pugixml (to compare the two readings).
+    void Parse(std::vector<char> bytes, bool direct = true);
 
     const std::vector<TQVTag>& Tags() const { return FTags; }
     int MaxLevel() const { return FMaxLevel; }
+    // Whether the last document was read in the direct pass.
+    bool ReadDirectly() const { return FDirect; }
 
 private:
+    // The common document (UTF-8, no internal document type subset) read
+    // straight from the bytes without a document tree; false, with nothing
+    // listed, for what it does not read: pugixml reads that.
+    bool ParseDirect();
+    void ReserveTags(size_t count);
+    void ParseTree();
+
     struct TDocument;
     std::unique_ptr<TDocument> FDocument;
     std::vector<TQVTag> FTags;
     std::deque<std::string> FTexts; // texts that had characters dropped
     int FMaxLevel = 0;
+    bool FDirect = false;
 };
 
 } // namespace qv

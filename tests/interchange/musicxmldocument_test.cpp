@@ -3,7 +3,11 @@
 // ask for more than the model holds.
 #include "musicxmltest.h"
 
+#include "interchange/musicxml/xmltags.h"
+
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 using namespace qvtest;
 
@@ -121,9 +125,11 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
     };
     const TCase cases[] = {
         {"divisions 0",
-         OnePart(MeasureXml(1, "<attributes><divisions>0</divisions></attributes>" + NoteXml("C4", 1, "quarter"))),
+         OnePart(MeasureXml(1, "<attributes><divisions>0</divisions></attributes>" +
+                                   NoteXml("C4", 1, "quarter"))),
          [](qv::TQVScore& s) { EXPECT_EQ(Notes(Measure(s, 0, 0))[0]->Length(), 128); }},
-        {"beat-type 0", OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
+        {"beat-type 0",
+         OnePart(FirstMeasure("", "", "<time><beats>3</beats><beat-type>0</beat-type></time>")),
          [](qv::TQVScore& s) {
              const auto marks = ItemsOf<qv::TQVMark>(Piece(s)->GetColumn(0), qv::itTimeSignature);
              ASSERT_EQ(marks.size(), 1u);
@@ -144,8 +150,9 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
              EXPECT_EQ(tuplets[0]->Slots().size(), 255u);
          }},
         {"frame-strings 1000",
-         OnePart(FirstMeasure("<harmony><root><root-step>C</root-step></root><kind>major</kind><frame>"
-                              "<frame-strings>1000</frame-strings><frame-frets>500</frame-frets></frame></harmony>")),
+         OnePart(FirstMeasure(
+             "<harmony><root><root-step>C</root-step></root><kind>major</kind><frame>"
+             "<frame-strings>1000</frame-strings><frame-frets>500</frame-frets></frame></harmony>")),
          [](qv::TQVScore& s) {
              const auto frames = ItemsOf<qv::TQVFrame>(Measure(s, 0, 0), 36);
              ASSERT_EQ(frames.size(), 1u);
@@ -167,7 +174,8 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
          [](qv::TQVScore& s) {
              const qv::TQVStaff* staff = Part(s, 0)->GetStaff(0);
              const std::vector<int> standard = {40, 45, 50, 55, 59, 64};
-             for (int i = 0; i < qv::TuningSize; ++i) EXPECT_EQ(staff->GetStringTuning(i), i < 6 ? standard[i] : 0);
+             for (int i = 0; i < qv::TuningSize; ++i)
+                 EXPECT_EQ(staff->GetStringTuning(i), i < 6 ? standard[i] : 0);
          }},
         {"octaves beyond 0 to 9",
          OnePart(FirstMeasure(NoteXml("C20", 1, "quarter") + NoteXml("C-5", 1, "quarter"))),
@@ -177,22 +185,22 @@ TEST(MusicXMLDocument, ValuesAreKeptWithinWhatTheModelHolds) {
              EXPECT_EQ(Octave(notes[1]), 0);
          }},
         {"string 0 and fret -1",
-         OnePart(FirstMeasure(NoteXml("C4", 4, "whole", "<notations><technical><string>0</string><fret>-1</fret>"
-                                                        "</technical></notations>"))),
+         OnePart(FirstMeasure(NoteXml("C4", 4, "whole",
+                                      "<notations><technical><string>0</string><fret>-1</fret>"
+                                      "</technical></notations>"))),
          [](qv::TQVScore& s) {
              const qv::TQVNote* note = Notes(Measure(s, 0, 0))[0];
              EXPECT_EQ(note->Data().U8(qv::NoteRec::TabString), 0);
              EXPECT_EQ(note->Data().U8(qv::NoteRec::TabFret), 0);
          }},
         {"a duration beyond a measure's ticks",
-         OnePart(FirstMeasure("<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
-                              "</note><note><pitch><step>D</step><octave>4</octave></pitch><duration>999999999"
-                              "</duration></note>")),
+         OnePart(FirstMeasure(
+             "<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
+             "</note>")),
          [](qv::TQVScore& s) {
              const auto notes = Notes(Measure(s, 0, 0));
-             ASSERT_EQ(notes.size(), 2u);
+             ASSERT_EQ(notes.size(), 1u);
              EXPECT_EQ(notes[0]->Length(), 65535);
-             EXPECT_EQ(notes[1]->Position(), 65535);
          }},
         {"scaling with 0 tenths",
          R"(<score-partwise><defaults><scaling><millimeters>7</millimeters><tenths>0</tenths></scaling>
@@ -218,4 +226,195 @@ TEST(MusicXMLDocument, MalformedDecimalsEndTheReading) {
     EXPECT_EQ(ErrorOf(R"(<score-partwise><defaults><scaling><millimeters>7,5</millimeters></scaling></defaults>
                          <part-list/></score-partwise>)"),
               "'7,5' is not a valid floating point value");
+}
+
+namespace {
+
+// One measure of Count notes of Ticks ticks each (divisions of 128 to the
+// quarter), each note a chord member after the first when Chord is set.
+std::string LongMeasure(int count, int ticks, bool chord = false, const std::string& after = "") {
+    std::string notes;
+    notes.reserve(static_cast<size_t>(count) * 100);
+    for (int i = 0; i < count; ++i)
+        notes += std::string("<note>") + (chord && i > 0 ? "<chord/>" : "") +
+                 "<pitch><step>C</step><octave>4</octave></pitch><duration>" + std::to_string(ticks) +
+                 "</duration></note>";
+    return OnePart("<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + notes +
+                   after + "</measure>");
+}
+
+// The document with a title, a composer and rights before its part list.
+std::string WithTitle(std::string text) {
+    const std::string root = "<score-partwise version=\"3.1\">";
+    return text.insert(
+        text.find(root) + root.size(),
+        "<work><work-title>Title</work-title></work><identification><creator type=\"composer\">"
+        "Composer</creator><rights>Rights</rights></identification>");
+}
+
+} // namespace
+
+// A measure the native file cannot hold (more items than its reader reads
+// back, or notes past the last tick a position holds) ends the load with an
+// error, and the score keeps nothing of the file.
+TEST(MusicXMLDocument, AMeasureBeyondWhatTheFileHoldsIsRefused) {
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        const char* Error;
+    };
+    const TCase cases[] = {
+        {"10,001 notes under a title", WithTitle(LongMeasure(10001, 1)),
+         "Measure 1 of part 1 holds too many items (more than 10000)"},
+        {"10,001 notes of one chord", LongMeasure(10001, 64, true),
+         "Measure 1 of part 1 holds too many items (more than 10000)"},
+        {"notes past 65,535 ticks", LongMeasure(1025, 64),
+         "Measure 1 of part 1 is too long (more than 65535 ticks)"},
+        {"a note after a whole measure's ticks",
+         OnePart(FirstMeasure(
+             "<note><pitch><step>C</step><octave>4</octave></pitch><duration>999999999</duration>"
+             "</note><note><pitch><step>D</step><octave>4</octave></pitch><duration>1</duration>"
+             "</note>")),
+         "Measure 1 of part 1 is too long (more than 65535 ticks)"},
+        {"a forward past 65,535 ticks",
+         LongMeasure(1, 65000, false, "<forward><duration>1000</duration></forward>"),
+         "Measure 1 of part 1 is too long (more than 65535 ticks)"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = NewScore();
+        std::string error;
+        try {
+            ReadInto(*score, c.Text);
+        } catch (const qv::EQVError& e) {
+            error = e.Message();
+        }
+        EXPECT_EQ(error, c.Error);
+        EXPECT_EQ(score->GetPieceCount(), 0);
+        EXPECT_EQ(score->GetItemCount(), 0);
+        EXPECT_EQ(score->Composer, "");
+        EXPECT_EQ(score->Rights, "");
+    }
+}
+
+// A measure of a million notes (each an empty element, so the document stays
+// small) ends with the error, without building them all.
+TEST(MusicXMLDocument, AMillionNotesInOneMeasureEndWithTheError) {
+    std::string notes;
+    notes.reserve(7000000);
+    for (int i = 0; i < 1000000; ++i)
+        notes += "<note/>";
+    auto score = NewScore();
+    std::string error;
+    try {
+        ReadInto(*score, OnePart(MeasureXml(1, notes)));
+    } catch (const qv::EQVError& e) {
+        error = e.Message();
+    }
+    EXPECT_EQ(error, "Measure 1 of part 1 holds too many items (more than 10000)");
+    EXPECT_EQ(score->GetPieceCount(), 0);
+}
+
+// At the limit the measure is read, and stored it reads back whole.
+TEST(MusicXMLDocument, AMeasureAtTheLimitReadsBackWhole) {
+    std::string rests;
+    for (int i = 0; i < qv::TQVMeasure::MaxItems; ++i)
+        rests += "<note><rest/><duration>1</duration></note>";
+    auto score = ReadText(OnePart(
+        "<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + rests + "</measure>"));
+    qv::TQVMeasure* measure = Measure(*score, 0, 0);
+    ASSERT_EQ(measure->GetItemCount(), qv::TQVMeasure::MaxItems);
+    qv::TQVMemoryStream stream;
+    measure->SaveToStream(stream);
+    qv::TQVMeasure* copy = Part(*score, 0)->AddNewMeasure();
+    stream.SetPosition(0);
+    copy->LoadFromStream(stream);
+    EXPECT_EQ(copy->GetItemCount(), qv::TQVMeasure::MaxItems);
+}
+
+namespace {
+
+void ExpectSameRecords(const std::string& text, bool direct) {
+    qv::TQVTagList tree;
+    tree.Parse(std::vector<char>(text.begin(), text.end()), false);
+    qv::TQVTagList list;
+    list.Parse(std::vector<char>(text.begin(), text.end()));
+    EXPECT_EQ(list.ReadDirectly(), direct);
+    ASSERT_EQ(list.Tags().size(), tree.Tags().size());
+    EXPECT_EQ(list.MaxLevel(), tree.MaxLevel());
+    for (size_t i = 0; i < tree.Tags().size(); ++i) {
+        const qv::TQVTag& a = list.Tags()[i];
+        const qv::TQVTag& b = tree.Tags()[i];
+        SCOPED_TRACE("record " + std::to_string(i) + " " + std::string(b.Name));
+        EXPECT_EQ(a.Name, b.Name);
+        EXPECT_EQ(a.Text, b.Text);
+        EXPECT_EQ(a.RawText, b.RawText);
+        EXPECT_EQ(a.Level, b.Level);
+        EXPECT_EQ(a.IsAttribute, b.IsAttribute);
+        EXPECT_EQ(a.Id, b.Id);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+} // namespace
+
+// A plain UTF-8 document is read straight from its bytes; what that reading
+// lists is what the document tree gives, record by record. Documents it does
+// not read (other encodings, a document type with its own entities, damage)
+// go to the tree.
+TEST(MusicXMLDocument, TheDirectReadingListsWhatTheTreeGives) {
+    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!DOCTYPE score-partwise PUBLIC "
+                             "\"-//Recordare//DTD MusicXML 3.1 Partwise//EN\" \"partwise.dtd\">\r\n";
+    struct TCase {
+        const char* Name;
+        std::string Text;
+        bool Direct;
+    };
+    const TCase cases[] = {
+        {"entities, references, quotes and line ends",
+         head +
+             "<score-partwise version='3.1'>\r\n  <work><work-title>Rock &amp; Roll &#8211; "
+             "l&apos;&#xE9;t&#233;"
+             "</work-title></work>\r\n<part-list><score-part id=\"P1\"><part-name print-object = \"no\" >Fl"
+             "\xC3\xBBte&#xd;\tPiccolo\n</part-name></score-part></part-list>\r\n<part "
+             "id=\"P1\"/></score-partwise>",
+         true},
+        {"mixed content, comments and character data",
+         head + "<score-partwise><!-- a > comment --><credit><credit-words>A<!-- c -->B<![CDATA[<C>\n&amp;]]>"
+                "</credit-words>  tail <x/>  </credit><?pi "
+                "data?><a>x<b/>y&lt;</a><e/></score-partwise>\n<!-- end -->",
+         true},
+        {"a byte-order mark", "\xEF\xBB\xBF" + head + "<score-partwise><a b=\"&#x1F600;\"/></score-partwise>",
+         true},
+        {"no declaration", "<score-partwise><a>1</a></score-partwise>", true},
+        {"Latin-1",
+         "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><score-partwise><a>Fl\xFBte</a></score-partwise>",
+         false},
+        {"an internal subset",
+         "<?xml version=\"1.0\"?><!DOCTYPE score-partwise [<!ENTITY x \"y\">]><score-partwise>"
+         "<a>&x;</a></score-partwise>",
+         false},
+        {"an unknown entity", "<score-partwise><a>&nbsp;</a></score-partwise>", false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExpectSameRecords(c.Text, c.Direct);
+    }
+    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
+    int direct = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(SuiteFolder())) {
+        if (entry.path().extension() != ".xml") continue;
+        SCOPED_TRACE(entry.path().filename().string());
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        qv::TQVTagList list;
+        try {
+            list.Parse(std::vector<char>(text.begin(), text.end()));
+        } catch (const qv::EQVError&) {
+            continue; // damaged files are the tree's to name
+        }
+        direct += list.ReadDirectly();
+        ExpectSameRecords(text, list.ReadDirectly());
+    }
+    EXPECT_GE(direct, 100);
 }

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <set>
+#include <tuple>
 
 using namespace qv;
 using namespace qvtest;
@@ -396,4 +399,96 @@ TEST(MeasureBeams, ABeamGoesOnIntoTheNextMeasure) {
     ASSERT_EQ(t.measure->BeamedNotes().size(), 3u);
     delete over;
     EXPECT_EQ(t.measure->BeamedNotes().size(), 2u);
+}
+
+// The stems and chords of a measure set note by note, as a reader finishes a
+// measure: with the note index the items end as the passes over the items
+// leave them.
+TEST(MeasureBeams, TheNoteIndexLeavesWhatThePassesLeave) {
+    using P = MeasureTree;
+    auto build = [](MeasureTree& t) {
+        t.staff->AddNewVoice();
+        auto chord = [&](int tick, std::initializer_list<uint8_t> pitches, int voiceCode, int group) {
+            for (const uint8_t pitch : pitches) {
+                TQVNote* note = t.AddNote(tick, 128, pitch, voiceCode);
+                note->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Chord, pitches.size() > 1);
+                note->FBeamGroup = group;
+            }
+        };
+        chord(0, {P::Pitch(2, 5), P::Pitch(0, 5), P::Pitch(1, 5)}, 0, 0);
+        chord(0, {P::Pitch(6, 4), P::Pitch(5, 4)}, 1, 0);
+        chord(128, {P::Pitch(4, 5)}, 0, 1);
+        chord(192, {P::Pitch(3, 5), P::Pitch(1, 5)}, 0, 1);
+        chord(256, {P::Pitch(4, 6), P::Pitch(2, 6), P::Pitch(3, 6)}, 0, 0);
+        chord(384, {P::Pitch(0, 4)}, 1, 0);
+        for (const int tick : {0, 192, 256}) {
+            TQVMark* mark = t.AddMark(itArticulation, tick, 0);
+            mark->SetViewFlags(TQVViewStyle::vsComposition, 0x10);
+            mark->SetViewFlags(TQVViewStyle::vsPart, 0x10);
+        }
+        t.AddMark(itFermata, 256, 0);
+        t.measure->UpdateMultiVoiceFlags(-1, false);
+    };
+    auto finish = [](MeasureTree& t, bool indexed) {
+        std::optional<MeasureItem::TNoteIndex> index;
+        if (indexed) index.emplace(*t.measure);
+        const std::vector<TQVItem*> items(t.measure->Items().begin(), t.measure->Items().end());
+        std::set<std::tuple<int, int, int>> stemmed;
+        for (TQVItem* item : items) {
+            if (item->ItemType() != itNote) continue;
+            auto* note = static_cast<TQVNote*>(item);
+            const int group = note->FBeamGroup;
+            if (stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) {
+                t.measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+                t.measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
+            }
+            if (note->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord))
+                t.measure->SortChordNotes(note->VoiceRef, note->Position(), true, true);
+        }
+    };
+    MeasureTree passes;
+    build(passes);
+    finish(passes, false);
+    MeasureTree indexed;
+    build(indexed);
+    finish(indexed, true);
+    ASSERT_EQ(indexed.measure->GetItemCount(), passes.measure->GetItemCount());
+    for (int i = 0; i < passes.measure->GetItemCount(); ++i) {
+        SCOPED_TRACE(i);
+        const TQVItem* a = indexed.measure->GetItem(i);
+        const TQVItem* b = passes.measure->GetItem(i);
+        EXPECT_EQ(a->ItemType(), b->ItemType());
+        EXPECT_EQ(a->Data().Bytes(), b->Data().Bytes());
+    }
+    // The chords were put in order, low to high.
+    EXPECT_EQ(static_cast<TQVNote*>(indexed.measure->GetItem(0))->Data().U8(NoteRec::Pitch), P::Pitch(0, 5));
+}
+
+// The clef in force on a staff is the last one before the tick, in the
+// measure or the measures before it, also as clefs come and go.
+TEST(MeasureBeams, TheClefInForceFollowsTheClefsOfThePart) {
+    MeasureTree t;
+    TQVMark* bass = t.AddMark(itClef, 0, 2);
+    std::vector<TQVMeasure*> measures{t.measure};
+    for (int i = 0; i < 4; ++i)
+        measures.push_back(t.part->AddNewMeasure());
+    const int bassOffset = GetClefLineOffset(*bass);
+    EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), bassOffset);
+
+    TQVMark* treble = t.AddMark(itClef, 0, 1, measures[2]);
+    const int trebleOffset = GetClefLineOffset(*treble);
+    ASSERT_NE(trebleOffset, bassOffset);
+    EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), trebleOffset);
+    EXPECT_EQ(measures[1]->ClefOffsetAt(t.Ref(), 0), bassOffset);
+
+    TQVMark* late = t.AddMark(itClef, 256, 2, measures[3]);
+    EXPECT_EQ(measures[3]->ClefOffsetAt(t.Ref(), 128), trebleOffset);
+    EXPECT_EQ(measures[3]->ClefOffsetAt(t.Ref(), 256), bassOffset);
+    EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), bassOffset);
+    delete late;
+    delete treble;
+    EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), bassOffset);
+    // A clef of another staff does not count.
+    t.AddMark(itClef, 0, 1, measures[2], 0x10);
+    EXPECT_EQ(measures[4]->ClefOffsetAt(t.Ref(), 0), bassOffset);
 }
