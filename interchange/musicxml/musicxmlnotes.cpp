@@ -130,7 +130,8 @@ Wide WideGcd(Wide a, Wide b) {
     return a;
 }
 
-// Times stay within what a measure holds, and their denominators within 2^32
+// Times stay within one tick past what a measure holds (so that a time
+// beyond it is seen), and their denominators within 2^32
 // (finer ones, which only a file of several huge divisions gives, are
 // rounded to that grid): a numerator and a denominator, reduced.
 std::pair<int64_t, int64_t> Bounded(Wide num, Wide den) {
@@ -143,7 +144,7 @@ std::pair<int64_t, int64_t> Bounded(Wide num, Wide den) {
         den = MaxDenominator;
         if (const Wide g = WideGcd(num, den); g > 1) num /= g, den /= g;
     }
-    constexpr int64_t Limit = TQVMusicXMLReader::MaxTick;
+    constexpr int64_t Limit = TQVMusicXMLReader::MaxTick + 1;
     if (num * 128 > Wide{Limit} * den) return {Limit, 128};
     if (-num * 128 > Wide{Limit} * den) return {-Limit, 128};
     return {static_cast<int64_t>(num), static_cast<int64_t>(den)};
@@ -173,6 +174,10 @@ TQVMusicXMLReader::TTime TQVMusicXMLReader::TTime::Scaled(int64_t multiplier, in
 
 bool TQVMusicXMLReader::TTime::operator<(const TTime& other) const {
     return Wide{Num} * other.Den < Wide{other.Num} * Den;
+}
+
+bool TQVMusicXMLReader::TTime::Beyond() const {
+    return Wide{Num} * 128 > Wide{MaxTick} * Den;
 }
 
 int TQVMusicXMLReader::TTime::Ticks() const {
@@ -626,8 +631,10 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         if (parent == Forward) {
             const TTime ahead = Quarters(value);
             const int start = FCursor.Ticks();
+            CheckTime(FCursor);
             FNoteStartTime = FCursor;
             FCursor = FCursor + ahead;
+            CheckTime(FCursor);
             FTime = FCursor.Ticks();
             FRest = AddRest(start, ahead.Ticks());
             FRest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(FTime - start));

@@ -107,9 +107,10 @@ void TQVMusicXMLReader::CheckItemCount(const TQVMeasure* measure) const {
                           " holds too many items (more than " + std::to_string(TQVMeasure::MaxItems) + ")");
 }
 
-// A note, rest or forward that would end past the last tick of a measure.
-void TQVMusicXMLReader::CheckEnd(const TQVItem* item, int start) const {
-    if (!item || start + MeasureItem::LengthOf(item) <= MaxTick) return;
+// A time past the last tick of a measure: where a note, rest or forward
+// starts, or where a forward ends.
+void TQVMusicXMLReader::CheckTime(const TTime& time) const {
+    if (!time.Beyond()) return;
     throw EQVMeasureLimit("Measure " + std::to_string(FMeasure ? FMeasure->Index() + 1 : 0) + " of part " +
                           std::to_string(FPart ? FPart->PartIndex() + 1 : 0) + " is too long (more than " +
                           std::to_string(MaxTick) + " ticks)");
@@ -163,13 +164,9 @@ void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
         if (id == XmlId::Note || id == XmlId::Rest) {
             FLevel = level;
             FinishNote();
-            // A grace note keeps the place it was given.
-            if (id == XmlId::Note && FNote)
-                CheckEnd(FNote, FNote->Position());
-            else if (id == XmlId::Rest && FRest)
-                CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
-        } else if (id == XmlId::Forward && FRest) {
-            CheckEnd(FRest, FRest->Data().U16(RestRec::Position));
+            // A note or rest that starts past the last tick (after one
+            // whose end was cut there) cannot be held.
+            CheckTime(FNoteStartTime);
         }
         FContext[level] = 0;
     }

@@ -75,7 +75,8 @@ private:
     // items, and ticks up to MaxTick. Beyond that the load ends with an
     // error, and Discard takes out what the reader made.
     void CheckItemCount(const TQVMeasure* measure) const;
-    void CheckEnd(const TQVItem* item, int start) const;
+    struct TTime;
+    void CheckTime(const TTime& time) const;
     void Discard();
     // The attribute records of the element record at Index, in order.
     template <class Visit>
@@ -139,7 +140,8 @@ private:
         TTime operator-(const TTime& other) const;
         TTime Scaled(int64_t multiplier, int64_t divisor) const;
         bool operator<(const TTime& other) const;
-        int Ticks() const; // clamped to 0..MaxTick
+        int Ticks() const;   // clamped to 0..MaxTick
+        bool Beyond() const; // past MaxTick
     };
     // What a tuplet element of a note asks for.
     struct TTupletNotation {

@@ -317,11 +317,16 @@ TEST(MusicXMLDocument, AMillionNotesInOneMeasureEndWithTheError) {
 
 // At the limit the measure is read, and stored it reads back whole.
 TEST(MusicXMLDocument, AMeasureAtTheLimitReadsBackWhole) {
-    std::string rests;
-    for (int i = 0; i < qv::TQVMeasure::MaxItems; ++i)
-        rests += "<note><rest/><duration>1</duration></note>";
-    auto score = ReadText(OnePart(
-        "<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + rests + "</measure>"));
+    auto document = [](int count) {
+        std::string rests;
+        for (int i = 0; i < count; ++i)
+            rests += "<note><rest/><duration>1</duration></note>";
+        return OnePart("<measure number=\"1\"><attributes><divisions>128</divisions></attributes>" + rests +
+                       "</measure>");
+    };
+    // The part's own items (its name labels) share the measure with the rests.
+    const int own = Measure(*ReadText(document(0)), 0, 0)->GetItemCount();
+    auto score = ReadText(document(qv::TQVMeasure::MaxItems - own));
     qv::TQVMeasure* measure = Measure(*score, 0, 0);
     ASSERT_EQ(measure->GetItemCount(), qv::TQVMeasure::MaxItems);
     qv::TQVMemoryStream stream;
