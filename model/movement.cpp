@@ -51,23 +51,6 @@ bool UsesPartTimbre(const TQVPart* part) {
     return false;
 }
 
-// A key value moved by the fifths that go against a transposition.
-uint8_t TransposeKey(uint8_t key, int semitones) {
-    if (key >= 20) return key;
-    const int f = semitones % 12;
-    if (f == 0) return key;
-    int n;
-    if (semitones % 2 != 0) n = f > 0 ? 6 - f : -6 - f;
-    else if (f < -6) n = -(f + 12);
-    else if (f > 6) n = -(f - 12);
-    else n = -f;
-    int sharps = key <= 10 ? key : -(key - 10);
-    sharps += n;
-    if (sharps > 7) sharps -= 12;
-    if (sharps < -7) sharps += 12;
-    return static_cast<uint8_t>(sharps >= 0 ? sharps : 10 - sharps);
-}
-
 } // namespace
 
 TQVPiece::TQVPiece(TQVScore* score) : FScore(score) {

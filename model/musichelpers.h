@@ -53,6 +53,11 @@ int MajorScaleSemitones(int n);
 using TQVKeyEntries = std::array<uint16_t, 7>;
 constexpr uint8_t FreeKey = 20;
 
+// A key value (0..7 sharps, 11..17 flats) moved by the fifths that go against
+// a transposition of Semitones: a part at -2 reads 2 sharps as 4. Free keys
+// and other values stay.
+uint8_t TransposeKey(uint8_t key, int semitones);
+
 // Whether the key alters the step: a free key when one of its (non-empty)
 // entries names the step, a sharp key (1..7) when the step is among its first
 // Key sharps, a flat key (11..17) when it is among its first Key - 10 flats.

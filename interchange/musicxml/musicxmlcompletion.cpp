@@ -133,24 +133,6 @@ int LengthOf(uint16_t value) {
     return denominator == 0 ? 512 : (value >> 8) * 512 / denominator;
 }
 
-// The key a part transposed by Semitones reads for a key: the fifths move
-// against the transposition, so that a part at -2 reads 2 sharps as 4; the
-// concert key of a part's key is its key moved by -Semitones.
-uint8_t TransposedKey(uint8_t key, int semitones) {
-    if (key >= FreeKey) return key;
-    const int f = semitones % 12;
-    if (f == 0) return key;
-    int n;
-    if (semitones % 2 != 0) n = f > 0 ? 6 - f : -6 - f;
-    else if (f < -6) n = -(f + 12);
-    else if (f > 6) n = -(f - 12);
-    else n = -f;
-    int sharps = key <= 10 ? key : -(key - 10);
-    sharps += n;
-    if (sharps > 7) sharps -= 12;
-    if (sharps < -7) sharps += 12;
-    return static_cast<uint8_t>(sharps >= 0 ? sharps : 10 - sharps);
-}
 
 } // namespace
 
@@ -659,7 +641,7 @@ void TQVMusicXMLReader::PlaceKeys() {
         bool columnMark = false;
         bool cancelHere = false;
         if (chosen >= 0) {
-            const uint8_t concert = TransposedKey(here[chosen]->Kind, -transpositions[chosen]);
+            const uint8_t concert = TransposeKey(here[chosen]->Kind, -transpositions[chosen]);
             const bool minor = here[chosen]->Minor;
             cancelHere = here[chosen]->CancelHere;
             if (!columnKey.Set || columnKey.Kind != concert || columnKey.Minor != minor) {

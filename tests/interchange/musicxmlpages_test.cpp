@@ -19,14 +19,6 @@ using namespace qvtest;
 
 namespace {
 
-std::vector<std::filesystem::path> SuiteFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SuiteFolder()))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // A score opened from a file and laid out, with a window that draws it as
 // an export does.
 struct TOpenedScore {

@@ -14,14 +14,6 @@ using namespace qvtest;
 
 namespace {
 
-std::vector<std::filesystem::path> SuiteFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(SuiteFolder()))
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The score read is whole: it has its piece and parts, and it goes through
 // the native file and back.
 void ExpectWholeScore(qv::TQVScore& score) {

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,6 +57,15 @@ inline std::unique_ptr<qv::TQVScore> NewScore() {
 inline std::filesystem::path SuiteFolder() { return std::filesystem::path(QV_MUSICXML_SUITE_DIR) / "xmlFiles"; }
 
 inline bool HasSuite() { return std::filesystem::is_directory(SuiteFolder()); }
+
+// The suite's files in name order.
+inline std::vector<std::filesystem::path> SuiteFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(SuiteFolder()))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
 
 inline std::string SkipMessage() {
     return "the MusicXML test suite is not at " + SuiteFolder().string() +
