@@ -203,6 +203,14 @@ int TextAscent(const TQVScore& score, const TQVLyric& text) {
     return static_cast<int>(Round(canvas.TextMetrics().Ascent));
 }
 
+// Brackets round an accidental: bits 2-3 of the mark's view flags, 1 round,
+// 2 square. Square brackets win over round ones.
+void SetAccidentalBrackets(TQVMark& mark, int kind) {
+    const uint8_t flags = mark.GetViewFlags(TQVViewStyle::vsComposition);
+    if (((flags >> 2) & 3) == 2) return;
+    mark.SetViewFlags(TQVViewStyle::vsAll, static_cast<uint8_t>((flags & ~0x0C) | (kind << 2)));
+}
+
 int AccidentalKindOfName(std::string_view value) {
     static constexpr std::pair<std::string_view, int> Kinds[] = {
         {"flat", 0},          {"flat-flat", 1},     {"double-flat", 1},          {"sharp", 2},
@@ -559,16 +567,12 @@ void TQVMusicXMLReader::HandleNotations(const TQVTag& tag) {
         return;
     }
     case Cautionary:
-        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
-            auto* mark = static_cast<TQVMark*>(FMark);
-            mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 4);
-        }
-        return;
     case Editorial:
-        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes")) {
-            DeleteItem(FMark);
-            FMark = nullptr;
-        }
+    case Parentheses:
+        // A cautionary accidental stands in round brackets, an editorial one
+        // in square brackets (whatever the order of the attributes).
+        if (parent == Accidental && FMark && FMark->ItemType() == itAccidental && Same(value, "yes"))
+            SetAccidentalBrackets(*static_cast<TQVMark*>(FMark), tag.Id == Editorial ? 2 : 1);
         return;
     case AccidentalMark: {
         if (parent != Ornaments || !FNote) return;
@@ -960,6 +964,11 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         return;
     }
     case Bracket: {
+        if (parent == Accidental) {
+            if (FMark && FMark->ItemType() == itAccidental && Same(value, "yes"))
+                SetAccidentalBrackets(*static_cast<TQVMark*>(FMark), 2);
+            return;
+        }
         // A bracket is read whole, so that its line type finds the mark
         // whatever the order of its attributes.
         if (parent != DirectionType) return;

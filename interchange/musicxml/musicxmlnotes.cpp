@@ -740,6 +740,10 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         return;
     }
     case Parentheses:
+        if (parent == Accidental) {
+            HandleNotations(tag); // round brackets round the accidental
+            return;
+        }
         if (parent != Notehead || !Same(value, "yes")) return;
         if (FNote) {
             FNote->Data().SetU8(NoteRec::BeamFlags,

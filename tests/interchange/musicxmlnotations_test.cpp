@@ -219,7 +219,14 @@ TEST(MusicXMLNotations, Accidentals) {
         {"<accidental>natural-flat</accidental>", {5}, 0},
         {"<accidental>quarter-sharp</accidental>", {102}, 0},
         {"<accidental cautionary=\"yes\">natural</accidental>", {4}, 4},
-        {"<accidental editorial=\"yes\">natural</accidental>", {}, 0},
+        // Brackets round the accidental (view flag bits 2-3): 1 round, 2 square.
+        {"<accidental editorial=\"yes\">natural</accidental>", {4}, 8},
+        {"<accidental editorial=\"yes\" cautionary=\"yes\">natural</accidental>", {4}, 8},
+        {"<accidental cautionary=\"yes\" editorial=\"yes\">natural</accidental>", {4}, 8},
+        {"<accidental parentheses=\"yes\">sharp</accidental>", {2}, 4},
+        {"<accidental bracket=\"yes\">sharp</accidental>", {2}, 8},
+        {"<accidental bracket=\"yes\" parentheses=\"yes\">sharp</accidental>", {2}, 8},
+        {"<accidental editorial=\"no\">sharp</accidental>", {2}, 0},
         {"<accidental>slash-flat</accidental>", {}, 0},
     };
     for (const TCase& c : cases) {
