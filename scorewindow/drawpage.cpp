@@ -259,13 +259,18 @@ void DrawPage(TQVScoreView& window, int pageIndex, TQVCanvas& canvas, TQVCanvas&
         const int firstRow = std::min<int>(system->FirstStaffRow, staffCount);
         const int lastRow = std::min<int>(system->LastStaffRow, staffCount - 1);
 
-        // First pass: highlights, staff lines and system lines.
+        // First pass: highlights, staff lines and system lines. The system
+        // that holds the end of the composition ends at its final bar line
+        // where its empty measures are cut: their staff lines are left out
+        // with them. The empty systems after it keep theirs.
+        const bool cutEmptyColumns = cut && !printEmpty && !pastEnd;
         int previousRight = 0;
         bool first = true;
         for (size_t c = 0; c < columns; ++c) {
             TQVColumnLayout* column = system->Columns[c];
             if (!column) continue;
             if (partView && column->Merged) continue;
+            if (cutEmptyColumns && column->Index + offset >= end) break;
             ctx.ColumnRec = column;
             ctx.ColumnLeft = RoundPx(column->StartX * zoomX / 800.0);
             ctx.ColumnRight = RoundPx(column->EndX * zoomX / 800.0);

@@ -4,6 +4,7 @@
 #include "musicxmltest.h"
 
 #include "layout/layoutrecords.h"
+#include "model/movement.h"
 #include "model/scoreview.h"
 #include "model/note.h"
 #include "model/part.h"
@@ -12,6 +13,7 @@
 #include "scorewindow/drawpage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <regex>
 
@@ -44,6 +46,17 @@ struct TDrawnFile {
 
     const qv::TQVCalcSystem& System() const { return *qv::LaidOutPage(*Score, 0)->Systems[0]; }
     const qv::TQVCalcStaff& Row(int index) const { return *qv::LaidOutPage(*Score, 0)->Staves[index]; }
+    // The x of the final bar line in the first system: the right edge of
+    // its last column before the empty measures that an export leaves out.
+    int FinalBarX() const {
+        const qv::TQVCalcSystem& system = System();
+        const int32_t offset = system.Piece ? system.Piece->MeasureOffset : 0;
+        int x = system.Left / 8;
+        for (size_t i = 0; i < std::min<size_t>(system.ColumnCount, system.Columns.size()); ++i)
+            if (const qv::TQVColumnLayout* c = system.Columns[i]; c && c->Index + offset < Score->FLastPageLaidColumns)
+                x = static_cast<int>(std::lround(c->EndX / 8.0));
+        return x;
+    }
 
     struct TLine {
         int X1, Y1, X2, Y2;
@@ -60,11 +73,16 @@ struct TDrawnFile {
         return found;
     }
     // The horizontal lines drawn between two heights, by height: from the
-    // leftmost start to the rightmost end of their pieces.
+    // leftmost start to the rightmost end of their pieces. A short piece
+    // counts only where it goes on from the end of a longer one.
     std::map<int, std::pair<int, int>> StaffLines(int top, int bottom) const {
         std::map<int, std::pair<int, int>> lines;
         for (const TLine& l : Lines()) {
-            if (l.Y1 != l.Y2 || l.Y1 < top || l.Y1 > bottom || l.X2 - l.X1 < 20) continue;
+            if (l.Y1 != l.Y2 || l.Y1 < top || l.Y1 > bottom) continue;
+            if (l.X2 - l.X1 < 20) {
+                const auto it = lines.find(l.Y1);
+                if (it == lines.end() || it->second.second != l.X1) continue;
+            }
             auto [it, fresh] = lines.try_emplace(l.Y1, l.X1, l.X2);
             if (!fresh) it->second = {std::min(it->second.first, l.X1), std::max(it->second.second, l.X2)};
         }
@@ -85,14 +103,15 @@ struct TDrawnFile {
 } // namespace
 
 // Staves of one to four lines sit inside the frame of a five-line staff and
-// run across the whole system; a change of the line count rules from the
+// run across the whole system to its final bar line; a change of the line count rules from the
 // start of its measure or from just before its note, and bar lines end at
 // the staff's bottom line (one space below a single line).
 TEST(MusicXMLStaves, LineCountsRunAcrossTheSystem) {
     QV_REQUIRE_SUITE();
     TDrawnFile f("14a-StaffDetails-LineChanges.xml");
     const qv::TQVCalcSystem& system = f.System();
-    const int right = system.Right / 8;
+    const int right = f.FinalBarX();
+    EXPECT_LT(right, system.Right / 8 - 8); // the last system, not stretched
     const qv::TQVCalcStaff& one = f.Row(0);
     const qv::TQVCalcStaff& changing = f.Row(1);
     const int ss = changing.PixelLineDistance;
@@ -103,10 +122,10 @@ TEST(MusicXMLStaves, LineCountsRunAcrossTheSystem) {
     auto lines = f.StaffLines(top1 - 2, top1 + 4 * ss + 2);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.begin()->first, top1 + 2 * ss);
-    EXPECT_GE(lines.begin()->second.second, right - 1);
+    EXPECT_NEAR(lines.begin()->second.second, right, 1);
 
     // Part 2: five lines, four from measure 2 on, two from the middle of
-    // measure 3: lines 2 and 4 reach the system's end.
+    // measure 3: lines 2 and 4 reach the final bar line.
     const int top2 = (changing.Top + 4) / 8;
     lines = f.StaffLines(top2 - 2, top2 + 4 * ss + 2);
     ASSERT_EQ(lines.size(), 5u);
@@ -119,8 +138,8 @@ TEST(MusicXMLStaves, LineCountsRunAcrossTheSystem) {
     ASSERT_EQ(bars.size(), 3u);
     std::vector<int> ends;
     for (const auto& [y, span] : lines) ends.push_back(span.second);
-    EXPECT_GE(ends[1], right - 1);
-    EXPECT_GE(ends[3], right - 1);
+    EXPECT_NEAR(ends[1], right, 1);
+    EXPECT_NEAR(ends[3], right, 1);
     EXPECT_EQ(ends[4], bars[0]);
     for (int i : {0, 2}) {
         EXPECT_GT(ends[i], bars[1]) << i;
@@ -135,7 +154,8 @@ TEST(MusicXMLStaves, LineCountsRunAcrossTheSystem) {
     EXPECT_EQ(barBottoms[bars[2]], top2 + 3 * ss);
 }
 
-// A one-line percussion staff: its line across the system, bar lines a
+// A one-line percussion staff: its line across the system to the final bar
+// line, bar lines a
 // space above and below it, the system line ending at it.
 TEST(MusicXMLStaves, OneLinePercussionStaff) {
     QV_REQUIRE_SUITE();
@@ -150,7 +170,7 @@ TEST(MusicXMLStaves, OneLinePercussionStaff) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.begin()->first, line);
     EXPECT_LE(lines.begin()->second.first, system.Left / 8 + 8);
-    EXPECT_GE(lines.begin()->second.second, system.Right / 8 - 1);
+    EXPECT_NEAR(lines.begin()->second.second, f.FinalBarX(), 1);
     int bars = 0, systemLines = 0;
     for (const auto& l : f.VerticalLines(line - 1, line + 1)) {
         if (l.Y1 < top - ss) {

@@ -2,6 +2,11 @@
 // composition, selection highlights, and records it is given.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+
 #include "tests/render/drawing.h"
 #include "tests/render/testscores.h"
 
@@ -111,6 +116,50 @@ TEST(StaffLines, PartViewsSkipTheColumnsAMeasureRestCovers) {
     EXPECT_TRUE(LineYs(Record(s)).empty());
 }
 
+TEST(StaffLines, TheLastSystemEndsAtTheFinalBarLineWhereItsEmptyMeasuresAreCut) {
+    // Two staves in three columns; the composition ends after the second
+    // column, whose right edge is its final bar line.
+    PageBuilder b({{{5, 0}, {5, 0}}});
+    b.AddSystem(800);
+    b.AddColumn(800);
+    b.AddColumn(800);
+    b.AddColumn(800);
+    const int finalBar = static_cast<int>(std::lround(b.system->Columns[1]->EndX / 8.0));
+    const int margin = static_cast<int>(std::lround(b.system->Columns[2]->EndX / 8.0));
+    struct TCase {
+        TQVWindowStyle Style;
+        int32_t End; // the composition's column count
+        bool PrintEmpty;
+        int Right;
+    };
+    const int32_t all = std::numeric_limits<int32_t>::max();
+    const TCase cases[] = {
+        {TQVWindowStyle::wsExport, 2, false, finalBar},
+        {TQVWindowStyle::wsPrint, 2, false, finalBar},
+        {TQVWindowStyle::wsPreview, 2, false, finalBar},
+        {TQVWindowStyle::wsExport, 2, true, margin}, // "Print empty measures" keeps them
+        {TQVWindowStyle::wsNormal, 2, false, margin}, // the editor shows the empty measures
+        {TQVWindowStyle::wsExport, all, false, margin}, // a full system reaches the margin
+    };
+    for (const TCase& c : cases) {
+        b.view.Style = c.Style;
+        b.score.FLastPageLaidColumns = c.End;
+        b.score.Settings().SetU8(ScoreRec::PrintEmptyMeasures, c.PrintEmpty ? 1 : 0);
+        std::map<int, int> rightOfLine; // staff line y -> right end of its last segment
+        int systemLines = 0;
+        for (const auto& l : Calls(Record(b), "Line")) {
+            int x1, y1, x2, y2;
+            ASSERT_EQ(std::sscanf(l.c_str(), "Line(%d,%d,%d,%d)", &x1, &y1, &x2, &y2), 4) << l;
+            if (l.find("noaa") != std::string::npos) ++systemLines;
+            else if (y1 == y2) rightOfLine[y1] = std::max(rightOfLine[y1], x2);
+        }
+        const int row = static_cast<int>(c.Style) * 10 + c.End % 10 + c.PrintEmpty;
+        EXPECT_EQ(rightOfLine.size(), 10u) << row; // every line of both staves
+        for (const auto& [y, right] : rightOfLine) EXPECT_EQ(right, c.Right) << row << " y " << y;
+        EXPECT_EQ(systemLines, 1) << row;
+    }
+}
+
 TEST(SystemLines, JoinTheStavesAtTheStartOfEachBlockOfColumns) {
     PageBuilder b({{{5, 0}, {5, 0}}});
     b.AddSystem(800);
@@ -139,8 +188,8 @@ TEST(EmptyEnd, PrintPreviewPrintAndExportLeaveOutTheEmptyEndOfTheComposition) {
     const auto normal = counts();
     piano.view.Style = TQVWindowStyle::wsPreview;
     const auto cut = counts();
-    // The second system is left out, the third column's items too (its
-    // staff lines stay).
+    // The second system is left out, the third column too: its items and,
+    // the composition ending in this system, its staff lines.
     EXPECT_LT(cut.first, normal.first);
     EXPECT_LT(cut.second, normal.second);
     const Strings calls = Record(piano);
