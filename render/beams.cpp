@@ -247,7 +247,11 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
                     }
                     c = 0;
                 }
-                if (!open || !(v < level || st.Note->ExtraFlags() < level || last)) continue;
+                // A note whose secondary beams break after it closes the
+                // deeper levels; a lone note there gets a stub towards the next.
+                const bool broken = v >= level && ((st.Note->Data().U8(NoteRec::BeamFlags) >> 4) & 7) < level;
+                if (!open || !(v < level || broken || last)) continue;
+                if (broken && !last && c == 1) E = std::min((E + rightX(stems[j + 1])) / 2, S + ctx.Px6);
 
                 // Close the segment and draw it.
                 const TStem& fs = stems[F];

@@ -651,6 +651,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         if (onNote) {
             const auto info = FNoteInfo.find(FNote);
             if (info != FNoteInfo.end() && info->second.Grace) return;
+            // The secondary beam lines of a note without a type.
+            FNote->SetSecondaryBeams(true);
         }
         FNoteDuration = duration;
         FHasDuration = true;
@@ -683,9 +685,8 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
             case 32: flags = 0x10; break;
             default: break;
             }
-            if (flags)
-                FNote->Data().SetU8(NoteRec::BeamFlags,
-                                    static_cast<uint8_t>((FNote->Data().U8(NoteRec::BeamFlags) & 0x8F) | flags));
+            FNote->Data().SetU8(NoteRec::BeamFlags,
+                                static_cast<uint8_t>((FNote->Data().U8(NoteRec::BeamFlags) & 0x8F) | flags));
         }
         return;
     }
@@ -755,11 +756,18 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         return;
     case Beam: {
         if (!onNote) return;
-        // Only the first beam level counts (a beam without number is the first).
+        // The first level (a beam without number is the first) joins the
+        // notes; a deeper level that ends or hooks here breaks the secondary
+        // beams from that level on after this note.
         bool found = false;
         const std::string_view number = AttributeText(FIndex, Number, found);
-        if (found && ToInt(number, 0) != 1) return;
         uint8_t flags = FNote->Data().U8(NoteRec::BeamFlags);
+        if (const int level = found ? ToInt(number, 0) : 1; level != 1) {
+            if (level < 2 || level > 8 || Same(value, "begin") || Same(value, "continue")) return;
+            const int lines = std::min((flags >> 4) & 7, level - 2);
+            FNote->Data().SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((flags & 0x8F) | (lines << 4)));
+            return;
+        }
         if (Same(value, "begin") || Same(value, "continue")) {
             FNote->Data().SetU8(NoteRec::BeamFlags, flags | 1);
             FBeamState = 1;

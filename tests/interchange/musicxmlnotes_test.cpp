@@ -2,6 +2,9 @@
 // backup and forward), dots, tuplets, beams, noteheads, voices and staves.
 #include "musicxmltest.h"
 
+#include <algorithm>
+#include <sstream>
+
 using namespace qvtest;
 
 namespace {
@@ -214,6 +217,67 @@ TEST(MusicXMLNotes, BeamsOfTheFirstLevel) {
     EXPECT_EQ(beamed(3), 1) << "a beam without number is the first";
     EXPECT_EQ(beamed(4), 0);
     EXPECT_EQ(notes[4]->Data().U8(qv::NoteRec::BeamFlags) & 0x70, 0x10) << "a sixteenth's beam";
+}
+
+// Each level ends, hooks or goes on per note; the note keeps the secondary
+// beam lines joined to the next note (bits 4-6 of the beam flags).
+TEST(MusicXMLNotes, SecondaryBeamBreaks) {
+    struct Case {
+        const char* Type;
+        int Duration;
+        const char* Beams; // the levels 1, 2, 3 ("-" none)
+        int Joined;
+        int Lines;
+        const char* What;
+    };
+    const Case cases[] = {
+        {"16th", 2, "begin begin -", 1, 1, "both levels go on"},
+        {"16th", 2, "continue end -", 1, 0, "the second level ends inside the group"},
+        {"16th", 2, "continue begin -", 1, 1, "the second level starts again"},
+        {"16th", 2, "end end -", 0, 0, "the group ends"},
+        {"32nd", 1, "begin begin begin", 1, 2, "all three levels go on"},
+        {"32nd", 1, "continue continue end", 1, 1, "the third level ends"},
+        {"32nd", 1, "continue continue begin", 1, 2, "the third level starts again"},
+        {"32nd", 1, "continue end end", 1, 0, "the second and third levels end"},
+        {"16th", 2, "continue forward-hook -", 1, 0, "a forward hook joins no secondary beam to the next note"},
+        {"16th", 2, "continue backward-hook -", 1, 0, "a backward hook joins no secondary beam to the next note"},
+        {"32nd", 1, "continue continue forward-hook", 1, 1, "a hook of the third level"},
+        {"32nd", 1, "end end end", 0, 0, "the group ends before a rest"},
+        {"16th", 2, "begin - -", 1, 1, "no secondary levels given: the value's full count"},
+        {"16th", 2, "end - -", 0, 1, "the last note keeps its count"},
+    };
+    std::string content;
+    size_t index = 0;
+    for (const Case& c : cases) {
+        std::string beams;
+        std::istringstream levels(c.Beams);
+        std::string value;
+        for (int level = 1; levels >> value; ++level) {
+            if (value == "-") continue;
+            std::replace(value.begin(), value.end(), '-', ' ');
+            beams += "<beam number=\"" + std::to_string(level) + "\">" + value + "</beam>";
+        }
+        content += NoteXml("C5", c.Duration, c.Type, beams);
+        if (++index == 12) content += RestXml(2, "16th");
+    }
+    auto score = ReadText(OnePart(FirstMeasure(content, "<divisions>8</divisions>")));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), std::size(cases));
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int flags = notes[i]->Data().U8(qv::NoteRec::BeamFlags);
+        EXPECT_EQ(flags & 1, cases[i].Joined) << "note " << i << ": " << cases[i].What;
+        EXPECT_EQ((flags >> 4) & 7, cases[i].Lines) << "note " << i << ": " << cases[i].What;
+    }
+    EXPECT_NE(notes[11]->FBeamGroup, notes[12]->FBeamGroup) << "no beam over the rest after the group's end";
+
+    // Without a type the value's lines follow the duration.
+    auto untyped = ReadText(OnePart(FirstMeasure(
+        "<note><pitch><step>C</step><octave>5</octave></pitch><duration>1</duration><beam>begin</beam></note>"
+        "<note><pitch><step>D</step><octave>5</octave></pitch><duration>1</duration><beam>end</beam></note>",
+        "<divisions>4</divisions>")));
+    const auto sixteenths = Notes(Measure(*untyped, 0, 0));
+    ASSERT_EQ(sixteenths.size(), 2u);
+    EXPECT_EQ(sixteenths[0]->Data().U8(qv::NoteRec::BeamFlags), 0x11) << "joined, one secondary line";
 }
 
 TEST(MusicXMLNotes, GraceNotesTakeTheirType) {

@@ -356,6 +356,7 @@ public:
         std::vector<TQVCalcItem*> stems;
         for (TQVNote* note : notes) {
             note->FBeamGroup = group;
+            note->SetSecondaryBeams(true);
             stems.push_back(StemOf(note));
         }
         TQVCalcItem* first = stems.front();

@@ -127,6 +127,7 @@ struct BeamCase : OneStaff {
         for (size_t i = 0; i < values.size(); ++i) {
             TQVNote* note = NewNote(values[i]);
             note->FBeamGroup = 1;
+            note->SetSecondaryBeams(true);
             const int x = 150 + 20 * static_cast<int>(i);
             stems.push_back(&Stem(*this, note, x, tops[i], x + 1, 107));
         }
@@ -165,6 +166,39 @@ TEST(Beams, PartialBeamsPointAwayFromNotesOfFewerBeams) {
         // The stems, the primary beam, then the secondary beams.
         const Strings secondary(polygons.begin() + static_cast<long>(c.Values.size()) + 1, polygons.end());
         EXPECT_EQ(secondary, c.Secondary) << c.Values.size();
+    }
+}
+
+TEST(Beams, SecondaryBeamsBreakAfterNotesThatJoinFewerLines) {
+    struct TCase {
+        std::vector<uint16_t> Values;
+        std::vector<int> Lines; // secondary beam lines joined to the next note
+        Strings Secondary;
+        const char* What;
+    };
+    const TCase cases[] = {
+        {{32, 32, 32, 32}, {1, 0, 1, 0},
+         {"FillPolygon((150,83) (150,86) (171,86) (171,83))", "FillPolygon((190,83) (190,86) (211,86) (211,83))"},
+         "four 16ths broken in the middle"},
+        {{16, 16, 16}, {2, 1, 0},
+         {"FillPolygon((150,83) (150,86) (191,86) (191,83))", "FillPolygon((150,87) (150,90) (171,90) (171,87))",
+          "FillPolygon((185,87) (185,90) (191,90) (191,87))"},
+         "32nds: the third line breaks, the second goes on, the last note's third line a stub back"},
+        {{32, 32, 32}, {0, 0, 0},
+         {"FillPolygon((150,83) (150,86) (156,86) (156,83))", "FillPolygon((170,83) (170,86) (176,86) (176,83))",
+          "FillPolygon((185,83) (185,86) (191,86) (191,83))"},
+         "all broken: a stub towards the next note, the last one back"},
+    };
+    for (const TCase& c : cases) {
+        BeamCase b(c.Values, std::vector<int>(c.Values.size(), 80));
+        for (size_t i = 0; i < c.Lines.size(); ++i) {
+            TQVItem* note = b.stems[i]->Item;
+            note->Data().SetU8(NoteRec::BeamFlags,
+                               static_cast<uint8_t>((note->Data().U8(NoteRec::BeamFlags) & 0x8F) | (c.Lines[i] << 4)));
+        }
+        const Strings polygons = Drawn(Record(b), "FillPolygon");
+        const Strings secondary(polygons.begin() + static_cast<long>(c.Values.size()) + 1, polygons.end());
+        EXPECT_EQ(secondary, c.Secondary) << c.What;
     }
 }
 
