@@ -666,16 +666,7 @@ int TQVLegacyReader::MeasureLength(int column) {
 // --- items of a measure -----------------------------------------------------------
 
 std::unique_ptr<TQVItem> TQVLegacyReader::NewItem(uint8_t type, TQVMeasure* measure) {
-    measure->FListLock = true;
-    std::unique_ptr<TQVItem> item;
-    try {
-        item.reset(CreateItem(type, measure));
-    } catch (...) {
-        measure->FListLock = false;
-        throw;
-    }
-    measure->FListLock = false;
-    return item;
+    return std::unique_ptr<TQVItem>(measure->NewUnlistedItem(type));
 }
 
 void TQVLegacyReader::Place(TQVMeasure* measure, std::unique_ptr<TQVItem> item, bool first) {

@@ -19,6 +19,19 @@ TQVMeasure::TQVMeasure(TQVPart* part) : TQVItem(part, NoOwnerList{}), FPart(part
     part->AddMeasure(this);
 }
 
+TQVItem* TQVMeasure::NewUnlistedItem(uint8_t type) {
+    FListLock = true;
+    TQVItem* item = nullptr;
+    try {
+        item = CreateItem(type, this);
+    } catch (...) {
+        FListLock = false;
+        throw;
+    }
+    FListLock = false;
+    return item;
+}
+
 TQVMeasure::~TQVMeasure() {
     ClearItems();
     if (FPart) FPart->RemoveMeasure(this);

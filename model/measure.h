@@ -68,6 +68,9 @@ public:
     void FreeItemInList(TQVItem* item, std::vector<TQVItem*>* list);
 
     bool FListLock = false;
+    // A new item of the type owned by the measure but not in its list yet,
+    // for the caller to insert where it belongs.
+    TQVItem* NewUnlistedItem(uint8_t type);
 
     // TQVItemOwner
     bool ItemListLocked() const override { return FListLock; }

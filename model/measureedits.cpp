@@ -311,15 +311,7 @@ bool LaterMeasureHasContent(const TQVPart& part, int index, int staff) {
 // A new rest of the measure at the place the score's insertion order gives.
 TQVPause* NewRest(TQVMeasure& measure, TQVScore* score, const TQVVoiceRef& ref, int start, int duration,
                   int length, int& index) {
-    measure.FListLock = true;
-    TQVItem* item = nullptr;
-    try {
-        item = CreateItem(itRest, &measure);
-    } catch (...) {
-        measure.FListLock = false;
-        throw;
-    }
-    measure.FListLock = false;
+    TQVItem* item = measure.NewUnlistedItem(itRest);
     auto* rest = dynamic_cast<TQVPause*>(item);
     if (!rest) {
         delete item;

@@ -587,15 +587,7 @@ void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
             for (TQVItem* item : extra) delete item;
             if (found || !keyItem) continue;
             save();
-            measure->FListLock = true;
-            TQVItem* mark = nullptr;
-            try {
-                mark = CreateItem(itKeySignature, measure);
-            } catch (...) {
-                measure->FListLock = false;
-                throw;
-            }
-            measure->FListLock = false;
+            TQVItem* mark = measure->NewUnlistedItem(itKeySignature);
             if (!mark) continue;
             mark->Data().SetU8(MarkRec::Value, written);
             mark->Data().SetU8(MarkRec::ViewFlags, flags);

@@ -593,15 +593,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
                 state->FirstMeasureMade = true;
             }
             TQVMeasure* measure = part->GetMeasure(0);
-            measure->FListLock = true;
-            TQVItem* item = nullptr;
-            try {
-                item = CreateItem(itPartName, measure);
-            } catch (...) {
-                measure->FListLock = false;
-                throw;
-            }
-            measure->FListLock = false;
+            TQVItem* item = measure->NewUnlistedItem(itPartName);
             measure->InsertItem(0, item);
             auto* label = static_cast<TQVLyric*>(item);
             label->Text = TitleFont;
