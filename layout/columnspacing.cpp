@@ -279,9 +279,80 @@ private:
     }
 };
 
+// What stands drawn at a tick of a column, by band: the notes and rests of
+// a staff with their stems, dots and accidentals (band 0), its chord symbols
+// and chord diagrams (band 1), its dynamics (band 2). Successive ticks of one
+// band on one staff keep their drawn symbols apart; a band's last symbol
+// ends before the column's end.
+struct TDrawnExtent {
+    int Band = 0;
+    const TQVStaff* Staff = nullptr;
+    int Tick = 0;
+    int32_t Left = 0;  // reach left of the tick's x (eighths)
+    int32_t Right = 0; // reach right of it
+};
+
+int DrawnBand(const TQVCalcItem& c) {
+    if (c.Kind == CalcKind::Stem) return 0;
+    if (c.Kind != CalcKind::Element || !c.Item) return -1;
+    switch (c.Item->ItemType()) {
+    case itNote:
+    case itRest:
+        return InGraceGroup(*c.Item) ? -1 : 0;
+    case itDots:
+    case itAccidental: {
+        const auto* owner = dynamic_cast<const TQVItem*>(c.Item->Owner());
+        return owner && !InGraceGroup(*owner) ? 0 : -1;
+    }
+    case itChordSymbol:
+    case itChordFrame:
+        return 1;
+    case itDynamic:
+        return 2;
+    default:
+        return -1;
+    }
+}
+
+// The drawn extents of the column's items anchored at their ticks, merged
+// per band, staff and tick, in tick order (in a list kept from one column to
+// the next: a relayout allocates nothing).
+const std::vector<TDrawnExtent>& DrawnExtents(const TQVColumnLayout& column) {
+    thread_local std::vector<TDrawnExtent> out;
+    out.clear();
+    const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem& c = *column.Items[i];
+        if (AnchorXOf(c.Anchor) != AnchorX::AtTick || c.Tick >= column.Length || (c.Flags & CalcFlag::Hidden))
+            continue;
+        const int band = DrawnBand(c);
+        if (band < 0 || c.Rect.Right <= c.Rect.Left) continue;
+        const int32_t left = std::max(-c.Rect.Left, 0);
+        const int32_t right = std::max(c.Rect.Right, 0);
+        auto same = std::find_if(out.begin(), out.end(), [&](const TDrawnExtent& e) {
+            return e.Band == band && e.Staff == c.StaffObject && e.Tick == c.Tick;
+        });
+        if (same != out.end()) {
+            same->Left = std::max(same->Left, left);
+            same->Right = std::max(same->Right, right);
+        } else {
+            out.push_back({band, c.StaffObject, c.Tick, left, right});
+        }
+    }
+    std::sort(out.begin(), out.end(),
+                     [](const TDrawnExtent& a, const TDrawnExtent& b) { return a.Tick < b.Tick; });
+    return out;
+}
+
+// The room kept between neighbouring symbols of a band: half a staff space.
+int32_t BandGap(const PaginationContext& ctx, int) {
+    return ctx.LineDistance / 2;
+}
+
 // The resolution of independently spaced voices: the constraints in tick
 // order give each tick its position from the notes area's start.
-int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double spacing, int32_t latestRight) {
+int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double spacing, int32_t latestRight,
+                      const std::vector<TDrawnExtent>& drawn) {
     const TQVScore& score = *ctx.Score;
     const TStyle style(ctx.Style);
     const int n = column.Length;
@@ -299,6 +370,16 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
     if (style.Interpolated)
         end.Width =
             std::max<int32_t>(after - (column.EndKeyWidth + column.EndTimeWidth + column.EndClefWidth), 0);
+    // The last drawn symbols of each band and staff.
+    struct TChain {
+        int Band;
+        const TQVStaff* Staff;
+        int Tick;
+        int32_t Right;
+    };
+    thread_local std::vector<TChain> chains;
+    chains.clear();
+    size_t next = 0;
     for (int t = 0; t <= n; ++t) {
         for (TQVVoiceSpacing& voice : ctx.Voices) {
             if (static_cast<size_t>(t) >= voice.Pairs.size()) continue;
@@ -310,6 +391,22 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
             add(t, voice.LastTick, width);
             voice.LastTick = t;
             end = {n, t, RightOf(pair) * 8};
+        }
+        // The symbols drawn at the tick clear those drawn before them.
+        for (; next < drawn.size() && drawn[next].Tick == t; ++next) {
+            const TDrawnExtent& e = drawn[next];
+            const int32_t gap = BandGap(ctx, e.Band);
+            auto chain = std::find_if(chains.begin(), chains.end(), [&](const TChain& k) {
+                return k.Band == e.Band && k.Staff == e.Staff;
+            });
+            if (chain == chains.end()) {
+                if (t == 0 && e.Band == 0) add(0, 0, e.Left + gap);
+                chains.push_back({e.Band, e.Staff, t, e.Right});
+            } else {
+                add(t, chain->Tick, chain->Right + gap + e.Left);
+                chain->Tick = t;
+                chain->Right = e.Right;
+            }
         }
     }
     if (style.Proportional) add(end.To, end.From, end.Width);
@@ -340,6 +437,13 @@ int32_t ResolveVoices(PaginationContext& ctx, TQVColumnLayout& column, double sp
     }
 
     int32_t endWidth = after;
+    // The last symbols of every band end before the column's end: notes and
+    // rests with their room, texts at it.
+    for (const TChain& chain : chains) {
+        const int32_t reach = pos[static_cast<size_t>(chain.Tick)] + chain.Right +
+                              (chain.Band == 0 ? BandGap(ctx, 0) : 0) - std::max(r, 0);
+        endWidth = std::max(endWidth, reach);
+    }
     if (!style.Fixed) {
         endWidth = std::max(endWidth, latestRight * 8);
         for (const TQVVoiceSpacing& voice : ctx.Voices) {
@@ -541,7 +645,7 @@ void RespaceColumn(PaginationContext& ctx) {
 
     int32_t body;
     if (style.VoicesApart) {
-        body = ResolveVoices(ctx, c, spacing, widths.LatestRight());
+        body = ResolveVoices(ctx, c, spacing, widths.LatestRight(), DrawnExtents(c));
     } else {
         body = BodyFromPairs(ctx, c);
     }
@@ -627,10 +731,12 @@ public:
             if (from == to) {
                 d = PositionAtOrBefore(current, lStart) - PositionAtOrBefore(current, eStart);
             } else {
-                d = int64_t{eColumn.Width} - PositionAtOrBefore(eColumn, eStart);
+                // The positions count from the notes area, past the
+                // signs at each column's start.
+                d = int64_t{eColumn.Width} - StartRoom(eColumn) - PositionAtOrBefore(eColumn, eStart);
                 for (int k = from + 1; k < to && k < static_cast<int>(records.size()); ++k)
                     d += records[static_cast<size_t>(k)]->Width;
-                d += PositionAtOrBefore(current, lStart);
+                d += StartRoom(current) + PositionAtOrBefore(current, lStart);
             }
         } else {
             for (int k = from; k <= to && k < static_cast<int>(records.size()); ++k) {

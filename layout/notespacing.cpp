@@ -22,7 +22,30 @@ int32_t StartRoom(const TQVColumnLayout& c) {
     return int32_t{c.ClefWidth} + c.KeyWidth + c.TimeWidth + c.StartGap + c.RepeatStartWidth;
 }
 int32_t EndRoom(const TQVColumnLayout& c) {
-    return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth;
+    return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth + c.EndClefWidth;
+}
+
+// Takes an amount back from a column wider than its system: the distances
+// of its ticks close up in proportion, the signs at its start and end keep
+// their room. Returns what was taken.
+int32_t CloseUpColumn(TQVColumnLayout& c, double amount) {
+    const int n = c.Length;
+    auto& p = c.TickX;
+    if (n < 1 || p.size() <= static_cast<size_t>(n)) return 0;
+    const double span = double(c.Advance) - EndRoom(c) - p[0];
+    if (span <= 0) return 0;
+    amount = std::min(amount, span - 1);
+    double a = 0;
+    int64_t previous = p[0];
+    for (int j = 1; j <= n; ++j) {
+        const int64_t here = p[static_cast<size_t>(j)];
+        a += double(here - previous) * amount / span;
+        previous = here;
+        p[static_cast<size_t>(j)] = ClampI32(here - RoundI32(a));
+    }
+    const int32_t taken = RoundI32(amount);
+    c.Advance = ClampU16(int64_t{c.Advance} - taken);
+    return taken;
 }
 
 // Empty ticks between w and j spread evenly between p(w) and a value.
@@ -157,63 +180,122 @@ void SpreadSystemPositions(PaginationContext& ctx) {
     const int count = end - first;
     if (count < ctx.AlignStyle - 10) total += double(ctx.AlignStyle - 10 - count) * lastLength;
     if (total == 0) return;
-    double share = room / total;
-    double left = double(ctx.RightEdgeX) - ctx.CurrentX;
+    const double firstShare = room / total;
     const bool scoreViews = ScoreViews(ctx);
 
-    columns([&](int i, TQVColumnLayout& c) {
-        const int n = c.Length;
-        auto& p = c.TickX;
-        if (n > 0 && scoreViews) {
-            if (const TQVColumn* measureColumn = ctx.Piece->GetColumn(i))
-                share += double(measureColumn->Data().I16(ColumnRec::SpaceAfter)) / n;
-        }
-        const double g = share;
-        int32_t advance = c.Advance;
-        int32_t shrink = 0; // Z: what the column gave back where its notes needed less
-        int w = 0;
-        int32_t shift = 0; // added to every later occupied tick
-        for (int j = 0; j < n; ++j) {
-            if (j > 0 && p[static_cast<size_t>(j)] == 0) continue;
-            p[static_cast<size_t>(j)] += j > 0 ? shift : 0;
-            const int32_t need =
-                RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
-            if (need > 0) {
-                p[static_cast<size_t>(j)] += need;
-                shift += need;
-                advance += need;
-                Spread(p, w, j, p[static_cast<size_t>(j)]);
-            } else if (w < j) {
-                Spread(p, w, j, p[static_cast<size_t>(j)]);
-                shrink -= need;
-            }
-            w = j;
-        }
-        if (n > 0) {
-            const int32_t need = RoundI32((n - w) * g) - (advance - p[static_cast<size_t>(w)]);
-            if (need < 0) {
-                Spread(p, w, n, advance);
-                shrink -= need;
-            } else {
-                for (int k = w + 1; k <= n; ++k)
-                    p[static_cast<size_t>(k)] = RoundI32(k * g) + p[0] + shrink;
-            }
-        }
-        advance = RoundI32(n * g) + p[0] + shrink + EndRoom(c);
-        c.Advance = ClampU16(advance);
-        if (total > n) {
-            room -= RoundI32(n * g) + shrink;
-            total -= n;
-            share = room / total;
-        }
-        left -= c.Advance;
-    });
-
-    // An overflowing system gives the overflow back evenly from its columns.
-    if (left < 0 && count > 0) {
-        const double s = -left / count;
-        columns([&](int, TQVColumnLayout& c) { CompressColumn(c, s); });
+    // The positions every column had before its share: a share that does
+    // not fit starts again from them.
+    // (Kept from one system to the next: a relayout allocates nothing.)
+    thread_local std::vector<std::vector<int32_t>> minimum;
+    thread_local std::vector<uint16_t> advances;
+    if (minimum.size() < static_cast<size_t>(count)) minimum.resize(static_cast<size_t>(count));
+    if (advances.size() < static_cast<size_t>(count)) advances.resize(static_cast<size_t>(count));
+    {
+        size_t k = 0;
+        columns([&](int, TQVColumnLayout& c) {
+            minimum[k].assign(c.TickX.begin(), c.TickX.end());
+            advances[k] = c.Advance;
+            ++k;
+        });
     }
+    auto restore = [&] {
+        size_t k = 0;
+        columns([&](int, TQVColumnLayout& c) {
+            std::copy(minimum[k].begin(), minimum[k].end(), c.TickX.begin());
+            c.Advance = advances[k];
+            ++k;
+        });
+    };
+
+    // Gives every column its share: g a tick, or with reshare the room the
+    // earlier columns left over the later ones' lengths. Returns the room
+    // left on the system.
+    auto spread = [&](double g0, bool reshare) {
+        double share = g0;
+        double rest = room;
+        double remaining = total;
+        double left = double(ctx.RightEdgeX) - ctx.CurrentX;
+        columns([&](int i, TQVColumnLayout& c) {
+            const int n = c.Length;
+            auto& p = c.TickX;
+            double g = share;
+            if (n > 0 && scoreViews) {
+                if (const TQVColumn* measureColumn = ctx.Piece->GetColumn(i))
+                    g += double(measureColumn->Data().I16(ColumnRec::SpaceAfter)) / n;
+            }
+            if (reshare) share = g;
+            int32_t advance = c.Advance;
+            int32_t shrink = 0; // what the column needs past its share
+            int w = 0;
+            int32_t shift = 0; // added to every later occupied tick
+            for (int j = 0; j < n; ++j) {
+                if (j > 0 && p[static_cast<size_t>(j)] == 0) continue;
+                p[static_cast<size_t>(j)] += j > 0 ? shift : 0;
+                const int32_t need =
+                    RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
+                if (need > 0) {
+                    p[static_cast<size_t>(j)] += need;
+                    shift += need;
+                    advance += need;
+                    Spread(p, w, j, p[static_cast<size_t>(j)]);
+                } else if (w < j) {
+                    Spread(p, w, j, p[static_cast<size_t>(j)]);
+                    shrink -= need;
+                }
+                w = j;
+            }
+            if (n > 0) {
+                const int32_t need =
+                    RoundI32((n - w) * g) - (advance - EndRoom(c) - p[static_cast<size_t>(w)]);
+                if (need < 0) {
+                    Spread(p, w, n, advance - EndRoom(c));
+                    shrink -= need;
+                } else {
+                    for (int k = w + 1; k <= n; ++k)
+                        p[static_cast<size_t>(k)] = RoundI32(k * g) + p[0] + shrink;
+                }
+            }
+            advance = RoundI32(n * g) + p[0] + shrink + EndRoom(c);
+            c.Advance = ClampU16(advance);
+            if (reshare && remaining > n) {
+                rest -= RoundI32(n * g) + shrink;
+                remaining -= n;
+                share = rest / remaining;
+            }
+            left -= c.Advance + ExtraSpaceAfter(ctx, i);
+        });
+        return left;
+    };
+
+    if (spread(firstShare, true) >= 0) return;
+
+    // The columns that need more than their share took it from the later
+    // ones past the system's end: the largest share a tick that lets every
+    // column fit is found again, positions never closer than their own.
+    restore();
+    if (spread(0, false) < 0) {
+        // Not even the columns' own widths fit (a measure wider than the
+        // system stands alone): their room past those widths is given
+        // back first, then what is left evenly from their distances.
+        restore();
+        double over = -spread(0, false);
+        columns([&](int, TQVColumnLayout& c) {
+            if (over > 0) over -= CloseUpColumn(c, over);
+        });
+        return;
+    }
+    double low = 0;
+    double high = std::max(firstShare, 0.0);
+    for (int step = 0; step < 30 && high - low > 1e-4; ++step) {
+        const double g = (low + high) / 2;
+        restore();
+        if (spread(g, false) >= 0)
+            low = g;
+        else
+            high = g;
+    }
+    restore();
+    spread(low, false);
 }
 
 } // namespace qv
