@@ -53,7 +53,9 @@ void JustifySystem(PaginationContext& ctx, bool justify) {
     }
 
     if (s < 50 || s > 100) {
-        const int32_t room = ctx.RightEdgeX - lastColumn.EndX;
+        // The last system of a piece keeps its widths (a lone last measure
+        // is not stretched across the page) unless it is to be aligned too.
+        const int32_t room = justify || ctx.SystemAlignFlag ? ctx.RightEdgeX - lastColumn.EndX : 0;
         if (room > 0) {
             int64_t ticks = 0;
             for (size_t i = 0; i < count; ++i)

@@ -238,6 +238,8 @@ TEST(Justify, EvenStretchingFillsTheSystem) {
     s.PageSize(2000, 2000);
     s.Quarters(s.AddPart());
     s.FourFour();
+    // The piece's only system is its last: aligned as the others.
+    s.score.Settings().SetU8(ScoreRec::AlignLastSystem, 1);
     s.Layout();
     const TQVCalcSystem& system = s.System(0, 0);
     ASSERT_EQ(system.ColumnCount, 3);

@@ -199,3 +199,34 @@ TEST(DrawnSpacing, AMeasureWiderThanItsSystemStandsAloneClosedUpToFit) {
 }
 
 } // namespace
+
+namespace {
+
+// The last system of a piece keeps its columns' widths: a measure that ends
+// the piece is not stretched alone across the whole system, unless the
+// score asks for the last system to be aligned as well. A system before it
+// is filled to its right edge.
+TEST(DrawnSpacing, TheLastSystemOfAPieceIsNotStretched) {
+    for (uint8_t alignLast : {0, 1}) {
+        for (uint8_t align : {14, 112}) {
+            SCOPED_TRACE(testing::Message() << "align " << int(align) << " last " << int(alignLast));
+            PageScore s(3);
+            s.PageSize(2100, 2970);
+            s.Quarters(s.AddPart());
+            s.FourFour();
+            s.SystemBreak(1);
+            s.score.Settings().SetU8(ScoreRec::Align, align);
+            s.score.Settings().SetU8(ScoreRec::AlignLastSystem, alignLast);
+            s.Layout();
+            ASSERT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0, 1}, {2}}));
+            EXPECT_NEAR(s.Record(1).EndX, s.System(0, 0).Right, 8);
+            const TQVColumnLayout& last = s.Record(2);
+            if (alignLast)
+                EXPECT_NEAR(last.EndX, s.System(0, 1).Right, 8);
+            else
+                EXPECT_LT(last.EndX, s.System(0, 1).Right / 2);
+        }
+    }
+}
+
+} // namespace
