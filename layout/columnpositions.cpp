@@ -173,8 +173,10 @@ void FixColumnPositions(PaginationContext& ctx) {
     int d = 0;
     int32_t cx = 0;
     uint32_t next = static_cast<uint32_t>(p[0]);
+    bool lastOccupied = false; // something stands at the tick before the end
     for (int j = 0; j <= n; ++j) {
         const uint32_t pair = next;
+        if (j == n - 1) lastOccupied = pair != 0;
         if (j < n) next = static_cast<uint32_t>(p[j + 1]);
         double e = j < n ? (RightOf(pair) + LeftOf(next)) * 8.0 : RightOf(pair) * 8.0;
         if (positional && e != 0 && b > 0) e += b;
@@ -202,7 +204,9 @@ void FixColumnPositions(PaginationContext& ctx) {
     if (n == 0) {
         p[0] = x;
     } else {
-        p[n - 1] = x;
+        // An empty tick before the end lies at the end; one with a note or
+        // rest keeps its place.
+        if (!lastOccupied) p[n - 1] = x;
         p[n] = x;
     }
 }

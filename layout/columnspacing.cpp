@@ -647,6 +647,19 @@ void RespaceColumn(PaginationContext& ctx) {
     if (style.VoicesApart) {
         body = ResolveVoices(ctx, c, spacing, widths.LatestRight(), DrawnExtents(c));
     } else {
+        // Ticks spaced together: each takes the reach of what is drawn at
+        // it, half the room between symbols on either side.
+        const double scale = ctx.PieceScale > 0 && std::isfinite(ctx.PieceScale) ? ctx.PieceScale / 100 : 1;
+        auto units = [&](int32_t reach, int band) {
+            return static_cast<int>(std::ceil((reach + BandGap(ctx, band) / 2) / scale / 8));
+        };
+        bool notes = false;
+        for (const TDrawnExtent& e : DrawnExtents(c)) {
+            WidenTimePosition(ctx, nullptr, e.Tick, units(e.Left, e.Band), units(e.Right, e.Band));
+            notes = notes || e.Band == 0;
+        }
+        // The other half before the bar line.
+        if (notes) WidenTimePosition(ctx, nullptr, c.Length, units(0, 0), 0);
         body = BodyFromPairs(ctx, c);
     }
 

@@ -70,6 +70,7 @@ void ExpectApart(PageScore& s, int column) {
         previousTick = tick;
     }
     EXPECT_LE(previous + room, r.Advance - EndRoom(r)) << "the bar line after tick " << previousTick;
+
 }
 
 TEST(DrawnSpacing, NeighbouringSymbolsOfAColumnStandApart) {
@@ -92,16 +93,15 @@ TEST(DrawnSpacing, NeighbouringSymbolsOfAColumnStandApart) {
              RestAt(s, part, 1, 507, 4);
              RestAt(s, part, 1, 511, 1);
          }},
-        // A half rest and a run of ever shorter rests, a quarter rest last.
+        // A half rest and a run of ever shorter rests, then longer ones.
         {"short rests",
          [](PageScore& s, TQVPart* part) {
              RestAt(s, part, 1, 0, 256);
              uint16_t tick = 256;
-             for (uint16_t value : {16, 8, 4, 4, 8, 16, 32, 64}) {
+             for (uint16_t value : {16, 8, 4, 4, 8, 16, 32, 64, 64, 32, 8}) {
                  RestAt(s, part, 1, tick, value);
                  tick = static_cast<uint16_t>(tick + value);
              }
-             RestAt(s, part, 1, tick, 128);
          }},
         // Unbeamed sixty-fourths with flags, dots and sharps.
         {"short notes",
@@ -115,18 +115,25 @@ TEST(DrawnSpacing, NeighbouringSymbolsOfAColumnStandApart) {
              s.Note(part, 1, 96, 416);
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PageScore s(4);
-        TQVPart* part = s.AddPart();
-        for (int column : {0, 2, 3})
-            for (uint16_t t = 0; t < 512; t += 128)
-                s.Note(part, column, t);
-        c.fill(s, part);
-        s.FourFour();
-        s.Layout();
-        ASSERT_EQ(s.Systems(0).size(), 1u);
-        ExpectApart(s, 1);
+    // Voices spaced apart in the proportional measure-count style; voices
+    // spaced together in a style of their width pairs alone.
+    const std::pair<uint8_t, uint8_t> styles[] = {{95, 14}, {95 & ~LayoutStyle::VoicesApart, 55}};
+    for (auto [style, align] : styles) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " style " << int(style));
+            PageScore s(4);
+            TQVPart* part = s.AddPart();
+            for (int column : {0, 2, 3})
+                for (uint16_t t = 0; t < 512; t += 128)
+                    s.Note(part, column, t);
+            c.fill(s, part);
+            s.FourFour();
+            s.score.Settings().SetU8(ScoreRec::StyleFlags, style);
+            s.score.Settings().SetU8(ScoreRec::Align, align);
+            s.Layout();
+            ASSERT_EQ(s.Systems(0).size(), 1u);
+            ExpectApart(s, 1);
+        }
     }
 }
 
