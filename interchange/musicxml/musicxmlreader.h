@@ -331,7 +331,10 @@ private:
         int EndMeasure = -1, EndTick = 0;
     };
     std::vector<TOctaveShift> FOctaveShifts;
+    int DirectionOf(int index) const;
     int DirectionStaff(int index) const;
+    bool DirectionAbove(int index) const;
+    int16_t DynamicOffsetY(bool above) const;
     TQVMark* FBracketMark = nullptr;
     TQVMark* FTrill = nullptr;
     TQVMark* FHammerOn = nullptr;

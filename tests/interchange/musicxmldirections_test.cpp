@@ -70,3 +70,58 @@ TEST(MusicXMLDirections, MarksAtTheStartOfASystemKeepInsideItsStaffLines) {
     // The forte of the next measure stands centred at its note.
     EXPECT_NEAR(Centre(Placed(*dynamics[1]->LayoutItem)), Centre(Placed(*notes[1]->LayoutItem)), 8);
 }
+
+// A hairpin runs from the note it starts at to the note it stops at, in its
+// measure or a later one, on the side its direction names: below the staff
+// without a placement, as the dynamics beside it. A dynamic's own placement
+// wins over its direction's.
+TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
+    struct TCase {
+        const char* Name;
+        std::string Placement;    // of the directions
+        std::string OwnPlacement; // of the dynamics element
+        bool Above;        // the dynamic
+        bool HairpinsAbove;
+    };
+    const TCase cases[] = {
+        {"no placement", "", "", false, false},
+        {"below", "below", "", false, false},
+        {"above", "above", "", true, true},
+        {"dynamic's own above", "below", " placement=\"above\"", true, false},
+        {"dynamic's own below", "above", " placement=\"below\"", false, true},
+    };
+    for (const TCase& t : cases) {
+        SCOPED_TRACE(t.Name);
+        const std::string wedge = R"(<wedge type="crescendo"/>)";
+        const std::string stop = R"(<wedge type="stop"/>)";
+        const std::string dynamic = "<dynamics" + t.OwnPlacement + "><mf/></dynamics>";
+        // A crescendo in the first measure from its first note to its third,
+        // one from its fourth note to the third note of the next measure.
+        TLaidOut s(OnePart(FirstMeasure(Direction(dynamic, t.Placement) + Direction(wedge, t.Placement) +
+                                        NoteXml("G4", 1, "quarter") + NoteXml("G4", 1, "quarter") +
+                                        Direction(stop, t.Placement) + NoteXml("G4", 1, "quarter") +
+                                        Direction(wedge, t.Placement) + NoteXml("G4", 1, "quarter")) +
+                           MeasureXml(2, NoteXml("G4", 1, "quarter") + NoteXml("G4", 1, "quarter") +
+                                             Direction(stop, t.Placement) + NoteXml("G4", 2, "half"))));
+        const auto marks = PartItems(*s.Score, qv::itDynamic);
+        const auto notes = PartItems(*s.Score, qv::itNote);
+        ASSERT_EQ(marks.size(), 3u);
+        ASSERT_EQ(notes.size(), 7u);
+        auto noteRect = [&](size_t i) { return Placed(*notes[i]->LayoutItem); };
+        for (size_t m = 0; m < marks.size(); ++m) {
+            SCOPED_TRACE(m);
+            const qv::TQVCalcItem* c = marks[m]->LayoutItem;
+            ASSERT_TRUE(c && c->Row);
+            const qv::TQVCalcRect r = Placed(*c);
+            if (m == 0 ? t.Above : t.HairpinsAbove) EXPECT_LT(r.Bottom, c->Row->Top);
+            else EXPECT_GT(r.Top, c->Row->Bottom);
+        }
+        // The hairpins' ends: from the start note's head to the stop note's.
+        const qv::TQVCalcRect first = Placed(*marks[1]->LayoutItem);
+        EXPECT_NEAR(first.Left, noteRect(0).Left, 16);
+        EXPECT_NEAR(first.Right, noteRect(2).Right, 16);
+        const qv::TQVCalcRect second = Placed(*marks[2]->LayoutItem);
+        EXPECT_NEAR(second.Left, noteRect(3).Left, 16);
+        EXPECT_NEAR(second.Right, noteRect(6).Right, 16);
+    }
+}
