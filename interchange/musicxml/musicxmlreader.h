@@ -203,6 +203,7 @@ private:
     void Complete();
     void CompletePart(int partIndex);
     void CompleteGraceGroups();
+    void AddDefaultClefs();
     void ApplyPendingOffsets();
     void SetPickup();
     void LayoutColumns();
