@@ -893,7 +893,14 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         words->Lines.push_back(std::string(value));
         words->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
-        words->SetOffsetY(TQVViewStyle::vsAll, -140);
+        // Above the staff unless its direction stands below: then its first
+        // line stands on the line of the dynamics below the staff.
+        bool placed = false;
+        const int direction = DirectionOf(FIndex);
+        const bool below =
+            direction >= 0 && Same(Trim(AttributeText(direction, Placement, placed)), "below");
+        if (below) SetOffsetY(words, DynamicOffsetY(false) - TextAscent(FScore, *words));
+        else words->SetOffsetY(TQVViewStyle::vsAll, -140);
         ApplyQueue(words, false, FIndex);
         FMark = nullptr;
         FWords = words;

@@ -125,3 +125,18 @@ TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
         EXPECT_NEAR(second.Right, noteRect(6).Right, 16);
     }
 }
+
+// Words stand above the staff unless their direction stands below it.
+TEST(MusicXMLDirections, WordsStandOnTheSideOfTheirDirection) {
+    for (const std::string placement : {"", "above", "below"}) {
+        SCOPED_TRACE(placement);
+        TLaidOut s(OnePart(FirstMeasure(Direction("<words>dolce</words>", placement) + NoteXml("G4", 4, "whole"))));
+        const auto texts = PartItems(*s.Score, qv::itExpression);
+        ASSERT_EQ(texts.size(), 1u);
+        const qv::TQVCalcItem* c = texts[0]->LayoutItem;
+        ASSERT_TRUE(c && c->Row);
+        const qv::TQVCalcRect r = Placed(*c);
+        if (placement == "below") EXPECT_GT(r.Top, c->Row->Bottom);
+        else EXPECT_LT(r.Bottom, c->Row->Top);
+    }
+}
