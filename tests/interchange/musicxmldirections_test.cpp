@@ -21,7 +21,9 @@ struct TLaidOut {
 };
 
 // The rectangle of a layout item where the anchor puts it on the page.
-qv::TQVCalcRect Placed(const qv::TQVCalcItem& item) { return qv::AnchoredRect(item, item.Rect, {}); }
+qv::TQVCalcRect Placed(const qv::TQVCalcItem& item) {
+    return qv::AnchoredRect(item, item.Rect, {});
+}
 
 std::vector<qv::TQVItem*> PartItems(qv::TQVScore& score, uint8_t type) {
     std::vector<qv::TQVItem*> found;
@@ -32,7 +34,9 @@ std::vector<qv::TQVItem*> PartItems(qv::TQVScore& score, uint8_t type) {
     return found;
 }
 
-int Centre(const qv::TQVCalcRect& r) { return (r.Left + r.Right) / 2; }
+int Centre(const qv::TQVCalcRect& r) {
+    return (r.Left + r.Right) / 2;
+}
 
 std::string Direction(const std::string& types, const std::string& placement = "") {
     return "<direction" + (placement.empty() ? std::string() : " placement=\"" + placement + "\"") +
@@ -50,9 +54,10 @@ TEST(MusicXMLDirections, MarksAtTheStartOfASystemKeepInsideItsStaffLines) {
         R"(<measure number="0" implicit="yes"><attributes><divisions>1</divisions><key><fifths>-3</fifths></key>
 <time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>)" +
         Direction(R"(<dynamics relative-x="-120"><p/></dynamics>)", "below") +
-        Direction(R"(<words relative-x="-120">dolce espressivo</words>)", "above") + NoteXml("G4", 1, "quarter") +
-        "</measure>";
-    TLaidOut s(OnePart(pickup + MeasureXml(1, Direction("<dynamics><f/></dynamics>") + NoteXml("C5", 4, "whole"))));
+        Direction(R"(<words relative-x="-120">dolce espressivo</words>)", "above") +
+        NoteXml("G4", 1, "quarter") + "</measure>";
+    TLaidOut s(
+        OnePart(pickup + MeasureXml(1, Direction("<dynamics><f/></dynamics>") + NoteXml("C5", 4, "whole"))));
     const auto dynamics = PartItems(*s.Score, qv::itDynamic);
     const auto texts = PartItems(*s.Score, qv::itExpression);
     const auto notes = PartItems(*s.Score, qv::itNote);
@@ -80,7 +85,7 @@ TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
         const char* Name;
         std::string Placement;    // of the directions
         std::string OwnPlacement; // of the dynamics element
-        bool Above;        // the dynamic
+        bool Above;               // the dynamic
         bool HairpinsAbove;
     };
     const TCase cases[] = {
@@ -113,8 +118,10 @@ TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
             const qv::TQVCalcItem* c = marks[m]->LayoutItem;
             ASSERT_TRUE(c && c->Row);
             const qv::TQVCalcRect r = Placed(*c);
-            if (m == 0 ? t.Above : t.HairpinsAbove) EXPECT_LT(r.Bottom, c->Row->Top);
-            else EXPECT_GT(r.Top, c->Row->Bottom);
+            if (m == 0 ? t.Above : t.HairpinsAbove)
+                EXPECT_LT(r.Bottom, c->Row->Top);
+            else
+                EXPECT_GT(r.Top, c->Row->Bottom);
         }
         // The hairpins' ends: from the start note's head to the stop note's.
         const qv::TQVCalcRect first = Placed(*marks[1]->LayoutItem);
@@ -130,13 +137,16 @@ TEST(MusicXMLDirections, HairpinsAndDynamicsStandOnTheirSideFromStartToStop) {
 TEST(MusicXMLDirections, WordsStandOnTheSideOfTheirDirection) {
     for (const std::string placement : {"", "above", "below"}) {
         SCOPED_TRACE(placement);
-        TLaidOut s(OnePart(FirstMeasure(Direction("<words>dolce</words>", placement) + NoteXml("G4", 4, "whole"))));
+        TLaidOut s(
+            OnePart(FirstMeasure(Direction("<words>dolce</words>", placement) + NoteXml("G4", 4, "whole"))));
         const auto texts = PartItems(*s.Score, qv::itExpression);
         ASSERT_EQ(texts.size(), 1u);
         const qv::TQVCalcItem* c = texts[0]->LayoutItem;
         ASSERT_TRUE(c && c->Row);
         const qv::TQVCalcRect r = Placed(*c);
-        if (placement == "below") EXPECT_GT(r.Top, c->Row->Bottom);
-        else EXPECT_LT(r.Bottom, c->Row->Top);
+        if (placement == "below")
+            EXPECT_GT(r.Top, c->Row->Bottom);
+        else
+            EXPECT_LT(r.Bottom, c->Row->Top);
     }
 }
