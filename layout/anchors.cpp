@@ -1,6 +1,8 @@
 #include "layout/anchors.h"
 
 #include "layout/layoutrecords.h"
+#include "model/item.h"
+#include "model/itemtypes.h"
 
 #include <algorithm>
 
@@ -175,6 +177,51 @@ void ShiftHorizontal(const TQVCalcItem& item, const TQVCalcRect& rect, const TQV
     }
 }
 
+// The marks and texts that stand at a tick and keep inside their system's
+// staff lines: dynamics, expression and tempo texts, fingerings, pedal
+// marks, the signs over the staff and the symbols at a note.
+bool KeptInsideSystem(const TQVCalcItem& item) {
+    if (AnchorXOf(item.Anchor) != AnchorX::AtTick || !item.Item) return false;
+    switch (item.Item->ItemType()) {
+    case itTempo:
+    case itRehearsal:
+    case itExpression:
+    case itDynamic:
+    case itTurn:
+    case itMordent:
+    case itFermata:
+    case itArticulation:
+    case itPedal:
+    case itFingering:
+    case itStringNumber:
+    case itBreath:
+    case itBowDirection:
+    case itSegno:
+    case itCoda:
+    case itDaCapo:
+    case itDalSegno:
+    case itUserSymbol:
+    case itVoiceNumber: return true;
+    default: return false;
+    }
+}
+
+// A mark of the first or last column of a system whose box (its first
+// rectangle, so that every rectangle of the item moves alike) would reach
+// past the start or the end of the system's staff lines moves inside: an
+// offset to the left of a pickup's first note does not put a dynamic into
+// the page's margin. The start wins when the box is wider than the system.
+void KeepInsideSystem(const TQVCalcItem& item, TQVAnchorShift& s) {
+    const TQVCalcSystem* system = item.Row ? item.Row->System : nullptr;
+    if (!system || system->Right <= system->Left || !KeptInsideSystem(item)) return;
+    const int64_t left = int64_t{item.Rect.Left} + s.Left;
+    const int64_t right = int64_t{item.Rect.Right} + s.Left;
+    int64_t dx = 0;
+    if (right > system->Right) dx = system->Right - right;
+    if (left + dx < system->Left) dx = system->Left - left;
+    if (dx != 0) Move(s, static_cast<int32_t>(dx));
+}
+
 } // namespace
 
 TQVAnchorShift AnchorShift(const TQVCalcItem& item, const TQVCalcRect& rect, const TQVAnchorPage& page) {
@@ -187,6 +234,7 @@ TQVAnchorShift AnchorShift(const TQVCalcItem& item, const TQVCalcRect& rect, con
     if (item.Row->LineDistance == 0) return s;
     ShiftVertical(item, rect, s);
     ShiftHorizontal(item, rect, page, s);
+    KeepInsideSystem(item, s);
     return s;
 }
 

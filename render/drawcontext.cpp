@@ -403,7 +403,130 @@ void DrawStringAt(TPageDrawContext& ctx, const std::string& text, const TQVFont&
     TQVCanvas& g = ctx.G();
     g.SetFont(font);
     g.SetBrush(clWhite, TQVBrushStyle::Clear);
-    g.TextOut(x + g.EmPixels(font) / 6, y, text);
+    DrawTextRun(ctx, text, font, x + g.EmPixels(font) / 6, y);
+}
+
+uint8_t MusicSymbolCode(char32_t c) {
+    struct TSymbol {
+        char32_t Char;
+        uint8_t Code;
+    };
+    // Sorted by character: the music symbols of the Miscellaneous Symbols
+    // block, the Musical Symbols block and the standard music font's
+    // private code points that the music fonts hold.
+    static constexpr TSymbol symbols[] = {
+        {0x2669, 44},   {0x266A, 45},   {0x266D, 64},  {0x266E, 68},   {0x266F, 66},   {0xE047, 120},
+        {0xE048, 121},  {0xE050, 34},   {0xE05C, 36},  {0xE062, 35},   {0xE08A, 39},   {0xE08B, 40},
+        {0xE0A0, 41},   {0xE0A3, 52},   {0xE0A4, 53},  {0xE1D2, 42},   {0xE1D3, 43},   {0xE1D5, 44},
+        {0xE1D7, 45},   {0xE1D9, 46},   {0xE1DB, 47},  {0xE1DD, 48},   {0xE1DF, 49},   {0xE260, 64},
+        {0xE261, 68},   {0xE262, 66},   {0xE263, 67},  {0xE264, 65},   {0xE4A0, 164},  {0xE4A1, 166},
+        {0xE4C0, 140},  {0xE4C1, 141},  {0xE4CE, 128}, {0xE4E3, 75},   {0xE4E4, 76},   {0xE4E5, 77},
+        {0xE4E6, 78},   {0xE4E7, 79},   {0xE4E8, 80},  {0xE4E9, 81},   {0xE4EA, 82},   {0xE520, 105},
+        {0xE522, 111},  {0xE52A, 107},  {0xE52B, 106}, {0xE52C, 108},  {0xE52D, 110},  {0xE52F, 112},
+        {0xE530, 113},  {0xE534, 109},  {0xE535, 116}, {0xE536, 117},  {0xE539, 114},  {0xE53B, 115},
+        {0xE566, 157},  {0xE567, 124},  {0xE568, 125}, {0xE56C, 134},  {0xE56D, 135},  {0xE610, 130},
+        {0xE612, 131},  {0xE650, 122},  {0xE655, 123}, {0x1D10B, 120}, {0x1D10C, 121}, {0x1D110, 140},
+        {0x1D111, 141}, {0x1D11E, 34},  {0x1D121, 36}, {0x1D122, 35},  {0x1D12A, 67},  {0x1D12B, 65},
+        {0x1D13B, 75},  {0x1D13C, 76},  {0x1D13D, 77}, {0x1D13E, 78},  {0x1D13F, 79},  {0x1D140, 80},
+        {0x1D141, 81},  {0x1D142, 82},  {0x1D15D, 42}, {0x1D15E, 43},  {0x1D15F, 44},  {0x1D160, 45},
+        {0x1D161, 46},  {0x1D162, 47},  {0x1D163, 48}, {0x1D164, 49},  {0x1D18F, 105}, {0x1D191, 111},
+        {0x1D1AE, 122}, {0x1D1AF, 123},
+    };
+    const auto* end = std::end(symbols);
+    const auto* found = std::lower_bound(std::begin(symbols), end, c,
+                                         [](const TSymbol& s, char32_t v) { return s.Char < v; });
+    return found != end && found->Char == c ? found->Code : 0;
+}
+
+namespace {
+
+// The next character of a UTF-8 text from At on, and the byte after it; a
+// byte that starts no well-formed character stands for itself.
+char32_t NextChar(const std::string& text, size_t& at) {
+    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
+    const uint8_t b = byte(at);
+    const int length = b < 0x80             ? 1
+                       : (b & 0xE0) == 0xC0 ? 2
+                       : (b & 0xF0) == 0xE0 ? 3
+                       : (b & 0xF8) == 0xF0 ? 4
+                                            : 1;
+    if (length == 1 || at + length > text.size()) return byte(at++);
+    char32_t c = b & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return byte(at++);
+        c = c << 6 | (byte(at + i) & 0x3F);
+    }
+    at += length;
+    return c;
+}
+
+// The music font's size beside a text font: as the beat note of a tempo
+// mark stands beside its 11-point text in the 18-point music font.
+constexpr double SymbolSizeFactor = 18.0 / 11.0;
+// A staff space of the music fonts in ems.
+constexpr double SymbolSpace = 350.0 / 1200.0;
+
+// How a symbol stands in a line of text: its size against a note's and how
+// far (in its spaces) it is raised from the baseline. Accidentals and
+// fermatas, centred on their origin, stand at the height of small letters;
+// clefs shrink to a letter's height.
+void SymbolShape(uint8_t code, double& scale, double& raise) {
+    scale = 1;
+    raise = 0;
+    if (code >= 64 && code <= 70) {
+        scale = 0.75;
+        raise = 0.6;
+    } else if (code == 140 || code == 141) {
+        raise = 0.6;
+    } else if (code >= 34 && code <= 36) {
+        scale = 0.5;
+        raise = 1;
+    }
+}
+
+} // namespace
+
+void DrawTextRun(TPageDrawContext& ctx, const std::string& text, const TQVFont& font, double x, double y) {
+    TQVCanvas& g = ctx.G();
+    g.SetFont(font);
+    const auto& names = ctx.Score ? ctx.Score->MusicFontNames() : std::vector<std::string>{};
+    bool symbols = false;
+    if (!names.empty() && !IsMusicFontName(font.Name) && font.Escapement == 0)
+        for (size_t at = 0; at < text.size() && !symbols;)
+            symbols = MusicSymbolCode(NextChar(text, at)) != 0;
+    if (!symbols) {
+        g.TextOut(x, y, text);
+        return;
+    }
+    TQVFont music = font;
+    music.Name = names[0];
+    music.Size = font.Size * SymbolSizeFactor;
+    music.CellHeight = static_cast<int>(std::lround(font.CellHeight * SymbolSizeFactor));
+    music.Bold = music.Italic = music.Underline = music.StrikeOut = false;
+    const double baseline = y + g.TextMetrics().Ascent;
+    size_t from = 0;
+    for (size_t at = 0; at < text.size();) {
+        const size_t start = at;
+        const uint8_t code = MusicSymbolCode(NextChar(text, at));
+        if (code == 0) continue;
+        if (start > from) {
+            const std::string part = text.substr(from, start - from);
+            g.SetFont(font);
+            g.TextOut(x, y, part);
+            x += g.TextWidthF(part);
+        }
+        double scale = 1, raise = 0;
+        SymbolShape(code, scale, raise);
+        TQVFont shaped = music;
+        shaped.Size = music.Size * scale;
+        shaped.CellHeight = static_cast<int>(std::lround(music.CellHeight * scale));
+        g.SetFont(shaped);
+        g.DrawGlyph(x, baseline - raise * SymbolSpace * g.EmPixels(shaped), code);
+        x += g.GlyphWidthF(code);
+        from = at;
+    }
+    g.SetFont(font);
+    if (from < text.size()) g.TextOut(x, y, text.substr(from));
 }
 
 void DrawBracketPair(TPageDrawContext& ctx, int kind, TQVPointF left, TQVPointF right, double, TQVColor color) {

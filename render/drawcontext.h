@@ -210,6 +210,14 @@ double GlyphWidthPx(TPageDrawContext& ctx, uint8_t code);
 // A text laid out as string drawing lays it out: its box's top-left at
 // (x, y), the ink one sixth of the em further right.
 void DrawStringAt(TPageDrawContext& ctx, const std::string& text, const TQVFont& font, double x, double y);
+// A text (UTF-8) with its box's top-left at (x, y) in a text font. Music
+// symbols in it (the notes, accidentals and signs of the Unicode music
+// blocks and the standard music font's private code points) are drawn as
+// glyphs of the score's first music font on the text's baseline, which text
+// fonts lack; the text after one goes on after its glyph.
+void DrawTextRun(TPageDrawContext& ctx, const std::string& text, const TQVFont& font, double x, double y);
+// The music font code of a character that is a music symbol; 0 for others.
+uint8_t MusicSymbolCode(char32_t c);
 // The box string drawing gives a text in a font.
 TQVRectF MeasureStringPx(TPageDrawContext& ctx, const std::string& text, const TQVFont& font);
 // The canvas font as a string-drawing font: FontSizePt at the canvas font's

@@ -111,8 +111,8 @@ void DrawRuns(TPageDrawContext& ctx, const TQVText& text, const TQVPixelRect& r,
                 } else {
                     g.SetBrush(clWhite, TQVBrushStyle::Clear);
                 }
+                DrawTextRun(ctx, part, f, x, y);
                 g.SetFont(f);
-                g.TextOut(x, y, part);
                 x += g.TextWidth(part);
             };
             const int lineIndex = token.Line;

@@ -148,6 +148,7 @@ void TQVMusicXMLReader::Complete() {
 
         PlaceKeys();
         for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
+        AddDefaultClefs();
         CompleteGraceGroups();
         ApplyPendingOffsets();
         SetPickup();
@@ -196,6 +197,33 @@ uint8_t TQVMusicXMLReader::MapVoiceToStaff(uint8_t code) {
     }
     part->FVoiceListLock = wasBusy;
     return result;
+}
+
+// A staff that the file starts without a clef reads in the treble clef, as
+// a file without clef elements means: it gets one at the start of its first
+// measure. Tablature staves have their own sign, and a staff of one line
+// has no pitches for a clef to name.
+void TQVMusicXMLReader::AddDefaultClefs() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        TQVMeasure* first = part ? part->GetMeasure(0) : nullptr;
+        if (!first) continue;
+        for (int s = 0; s < part->GetStaffCount(); ++s) {
+            const TQVStaff* staff = part->GetStaff(s);
+            if (!staff || staff->Tablature() || staff->LineCount() == 1) continue;
+            const auto& items = first->Items();
+            const bool has = std::any_of(items.begin(), items.end(), [&](const TQVItem* item) {
+                return item->ItemType() == itClef && (item->Data().U8(MarkRec::VoiceCode) >> 4) == s &&
+                       static_cast<const TQVMark*>(item)->Position() == 0;
+            });
+            if (has) continue;
+            auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
+            clef->SetValue(1);
+            clef->SetPosition(0);
+            clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(s << 4));
+            first->MoveItem(first->IndexOfItem(clef), 0);
+        }
+    }
 }
 
 void TQVMusicXMLReader::CompletePart(int partIndex) {

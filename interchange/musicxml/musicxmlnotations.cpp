@@ -766,25 +766,43 @@ void TQVMusicXMLReader::AddRehearsal(std::string_view text, std::string_view enc
     FMark = nullptr;
 }
 
+// The direction element that holds the element at Index; -1 outside one.
+int TQVMusicXMLReader::DirectionOf(int index) const {
+    const std::vector<TQVTag>& tags = *FTags;
+    for (int i = index, level = tags[index].Level; i >= 0; --i) {
+        if (tags[i].IsAttribute || tags[i].Level >= level) continue;
+        level = tags[i].Level;
+        if (tags[i].Id == XmlId::Direction) return i;
+    }
+    return -1;
+}
+
 // The staff (0 for the first) a direction names in its staff element, for
 // the element at Index within the direction.
 int TQVMusicXMLReader::DirectionStaff(int index) const {
     const std::vector<TQVTag>& tags = *FTags;
-    int direction = -1;
-    for (int i = index, level = tags[index].Level; i >= 0; --i) {
-        if (tags[i].IsAttribute || tags[i].Level >= level) continue;
-        level = tags[i].Level;
-        if (tags[i].Id == XmlId::Direction) {
-            direction = i;
-            break;
-        }
-    }
+    const int direction = DirectionOf(index);
     if (direction < 0) return 0;
     const int level = tags[direction].Level;
     for (int i = direction + 1; i < static_cast<int>(tags.size()) && tags[i].Level > level; ++i)
         if (!tags[i].IsAttribute && tags[i].Level == level + 1 && tags[i].Id == XmlId::Staff)
             return std::clamp(ToInt(Trim(tags[i].Text), 1) - 1, 0, MaxStaves - 1);
     return 0;
+}
+
+// True when the direction that holds the element at Index stands above the
+// staff: its placement is "above". Without a placement its dynamics and
+// hairpins stand below.
+bool TQVMusicXMLReader::DirectionAbove(int index) const {
+    const int direction = DirectionOf(index);
+    if (direction < 0) return false;
+    bool found = false;
+    return Same(Trim(AttributeText(direction, XmlId::Placement, found)), "above");
+}
+
+// The vertical offset of a dynamic or hairpin above or below the staff.
+int16_t TQVMusicXMLReader::DynamicOffsetY(bool above) const {
+    return ToI16(above ? -140 : Spaces(4, false) + 140);
 }
 
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
@@ -810,8 +828,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Placement:
         if (parent == Direction) {
             FQueue.push_back(FIndex);
-        } else if ((parent == Dynamics || parent == Pedal || parent == Accent) && FMark &&
-                   Same(value, "below")) {
+        } else if (parent == Dynamics && FMark && FMark->ItemType() == itDynamic) {
+            // The dynamic's own placement wins over its direction's.
+            SetOffsetY(FMark, DynamicOffsetY(Same(value, "above")));
+        } else if ((parent == Pedal || parent == Accent) && FMark && Same(value, "below")) {
             SetOffsetY(FMark, OffsetY(FMark) + Spaces(4, true) + 48.0);
         }
         return;
@@ -827,7 +847,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         TQVMark* mark = AddMark(itDynamic);
         mark->SetPosition(static_cast<uint16_t>(parent == Notations ? FNoteStart : FTime));
         if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
-        mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(FOrientationOver ? -140 : Spaces(4, false) + 140));
+        mark->SetOffsetY(TQVViewStyle::vsAll, DynamicOffsetY(parent == DirectionType && DirectionAbove(FIndex)));
         SetContext(tag.Id);
         FMark = mark;
         return;
@@ -855,7 +875,8 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             TQVMark* mark = AddMark(itDynamic);
             mark->SetValue(Same(type, "crescendo") ? 50 : 51);
             mark->SetPosition(static_cast<uint16_t>(FTime));
-            mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+            // On the side of the direction, as its dynamics.
+            mark->SetOffsetY(TQVViewStyle::vsAll, DynamicOffsetY(DirectionAbove(FIndex)));
             if (FNote) mark->Data().SetU8(MarkRec::VoiceCode, FNote->VoiceCode());
             FHairpin = mark;
             FMark = mark;
@@ -872,7 +893,14 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         auto* words = static_cast<TQVLyric*>(CreateItem(itExpression, FMeasure));
         words->Lines.push_back(std::string(value));
         words->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(FTime));
-        words->SetOffsetY(TQVViewStyle::vsAll, -140);
+        // Above the staff unless its direction stands below: then its first
+        // line stands on the line of the dynamics below the staff.
+        bool placed = false;
+        const int direction = DirectionOf(FIndex);
+        const bool below =
+            direction >= 0 && Same(Trim(AttributeText(direction, Placement, placed)), "below");
+        if (below) SetOffsetY(words, DynamicOffsetY(false) - TextAscent(FScore, *words));
+        else words->SetOffsetY(TQVViewStyle::vsAll, -140);
         ApplyQueue(words, false, FIndex);
         FMark = nullptr;
         FWords = words;

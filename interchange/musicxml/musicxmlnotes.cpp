@@ -725,6 +725,9 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     }
     case Stem:
         if (!onNote) return;
+        // A note without a stem keeps its stem hidden.
+        SetNoteFlag(FNote, NoteFlag::StemHidden, Same(value, "none"));
+        if (Same(value, "none")) return;
         SetNoteFlag(FNote, NoteFlag::StemDown, !Same(value, "up"));
         // The same way on a tablature staff: stems down stand below it.
         FNote->Data().SetBit(NoteRec::StemFlags, 4, Same(value, "down"));

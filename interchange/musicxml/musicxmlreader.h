@@ -203,6 +203,7 @@ private:
     void Complete();
     void CompletePart(int partIndex);
     void CompleteGraceGroups();
+    void AddDefaultClefs();
     void ApplyPendingOffsets();
     void SetPickup();
     void LayoutColumns();
@@ -331,7 +332,10 @@ private:
         int EndMeasure = -1, EndTick = 0;
     };
     std::vector<TOctaveShift> FOctaveShifts;
+    int DirectionOf(int index) const;
     int DirectionStaff(int index) const;
+    bool DirectionAbove(int index) const;
+    int16_t DynamicOffsetY(bool above) const;
     TQVMark* FBracketMark = nullptr;
     TQVMark* FTrill = nullptr;
     TQVMark* FHammerOn = nullptr;

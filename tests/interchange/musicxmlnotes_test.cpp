@@ -202,6 +202,23 @@ TEST(MusicXMLNotes, NoteheadsStemsAndParentheses) {
     EXPECT_TRUE(notes[1]->IsStemUp(qv::TQVViewStyle::vsComposition));
 }
 
+// A stem of "none" hides the note's stem in every view; the notes with a
+// stem keep theirs shown.
+TEST(MusicXMLNotes, AStemOfNoneIsHidden) {
+    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 1, "quarter", "<stem>none</stem>") +
+                                               NoteXml("D4", 1, "quarter", "<stem>up</stem>") +
+                                               NoteXml("E4", 1, "quarter", "<stem>down</stem>") +
+                                               NoteXml("F4", 1, "quarter"))));
+    const auto notes = Notes(Measure(*score, 0, 0));
+    ASSERT_EQ(notes.size(), 4u);
+    const bool hidden[] = {true, false, false, false};
+    for (size_t i = 0; i < notes.size(); ++i)
+        for (qv::TQVViewStyle vs : {qv::TQVViewStyle::vsComposition, qv::TQVViewStyle::vsPart})
+            EXPECT_EQ((notes[i]->GetViewFlags(vs) & 0x40) != 0, hidden[i]) << i;
+    EXPECT_TRUE(notes[1]->IsStemUp(qv::TQVViewStyle::vsComposition));
+    EXPECT_FALSE(notes[2]->IsStemUp(qv::TQVViewStyle::vsComposition));
+}
+
 TEST(MusicXMLNotes, BeamsOfTheFirstLevel) {
     auto score = ReadText(OnePart(FirstMeasure(
         NoteXml("C4", 1, "eighth", "<beam number=\"1\">begin</beam><beam number=\"2\">begin</beam>") +

@@ -283,3 +283,37 @@ TEST(MusicXMLStaves, StandardStaffWithTablature) {
     EXPECT_EQ(tabNotes[1]->Data().U8(qv::NoteRec::TabString), 2);
     for (const qv::TQVNote* n : tabNotes) EXPECT_FALSE(n->IsStemUp(qv::TQVViewStyle::vsTab));
 }
+
+// A staff the file starts without a clef reads in the treble clef: it gets
+// one at the start of its first measure; a staff with its own clef keeps it
+// alone.
+TEST(MusicXMLStaves, AStaffWithoutAClefGetsTheTrebleClef) {
+    struct TCase {
+        const char* Name;
+        std::string Attributes;
+        std::vector<int> Kinds; // the clefs at tick 0 of the first measure, by staff
+    };
+    const TCase cases[] = {
+        {"no clef", "", {1}},
+        {"a bass clef", "<clef><sign>F</sign><line>4</line></clef>", {2}},
+        {"two staves, the second's clef only", "<staves>2</staves><clef number=\"2\"><sign>F</sign><line>4</line></clef>",
+         {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole"), c.Attributes)));
+        std::vector<int> kinds(c.Kinds.size(), 0);
+        int clefs = 0;
+        for (qv::TQVItem* item : Measure(*score, 0, 0)->Items()) {
+            if (item->ItemType() != qv::itClef) continue;
+            ++clefs;
+            const auto* clef = static_cast<qv::TQVMark*>(item);
+            const size_t staff = item->Data().U8(qv::MarkRec::VoiceCode) >> 4;
+            ASSERT_LT(staff, kinds.size());
+            EXPECT_EQ(clef->Position(), 0);
+            kinds[staff] = clef->Value();
+        }
+        EXPECT_EQ(kinds, c.Kinds);
+        EXPECT_EQ(clefs, static_cast<int>(c.Kinds.size()));
+    }
+}

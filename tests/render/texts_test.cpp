@@ -226,6 +226,42 @@ TEST(Lyrics, BackgroundsByFillStyle) {
     }
 }
 
+// Music symbols inside a text, which text fonts lack, are the music font's
+// glyphs on the text's baseline; the text goes on after them.
+TEST(Lyrics, MusicSymbolsInATextAreMusicFontGlyphs) {
+    struct TCase {
+        const char* Name;
+        std::string Line;
+        Strings Texts;  // the pieces in the text font
+        Strings Glyphs; // the music font codes between them
+    };
+    const TCase cases[] = {
+        {"beat note", "Allegro \u2669 = 120", {"Allegro ", " = 120"}, {"44"}},
+        {"flat in a name", "Clarinet in B\u266D", {"Clarinet in B"}, {"64"}},
+        {"G clef of the music block", "\U0001D11E clef", {" clef"}, {"34"}},
+        {"private code point of the music font", "\uE1D5=\uE1D7", {"="}, {"44", "45"}},
+        {"segno and coda", "D.S. \U0001D10B al \U0001D10C", {"D.S. ", " al "}, {"120", "121"}},
+        {"no symbol", "dolce \u00E9", {"dolce \u00E9"}, {}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        LyricCase s(itExpression, {c.Line});
+        const Strings calls = Record(s);
+        EXPECT_EQ(Texts(calls), c.Texts);
+        const Strings glyphs = Calls(calls, "DrawGlyph");
+        Strings codes;
+        for (const auto& g : glyphs) {
+            codes.push_back(FormatCoord(Numbers(g)[2]));
+            EXPECT_NE(g.find("font(" + s.score.MusicFontNames().at(0) + ","), std::string::npos) << g;
+        }
+        EXPECT_EQ(codes, c.Glyphs);
+        // Each piece starts where the one before ends.
+        const Strings texts = Calls(calls, "TextOut");
+        if (!glyphs.empty() && texts.size() >= 2)
+            EXPECT_GT(Numbers(texts[1])[0], Numbers(glyphs[0])[0] + 2);
+    }
+}
+
 // --- chord symbols ----------------------------------------------------------------
 
 struct ChordCase : OneStaff {
