@@ -136,6 +136,7 @@ void PlaceSystems(PaginationContext& ctx) {
         if (ctx.PieceFinished && ctx.SystemHeight <= 0 && page.SystemCount > 0) break;
 
         // The rows get the room their contents need.
+        LowerLyricLines(ctx);
         MeasureRowContents(ctx);
         if (ctx.SystemHeight > 0)
             ctx.SystemHeight = std::max(ctx.SystemHeight + ContentRoom(ctx), SystemRowsHeight(ctx));

@@ -147,7 +147,7 @@ struct PaginationContext {
     bool PendingSystemBreak = false;
 
     TQVStaff* CurrentStaff = nullptr;
-    double LastRowBottom = 0;             // eighths: the bottom line of the page's last row laid out
+    double LastRowBottom = 0; // eighths: the bottom line of the page's last row laid out
     // The room the contents of the system being placed take above each
     // row's top line and below its bottom line (eighths, by the row's offset
     // in the system), and how much of the distances between its rows beyond
@@ -254,6 +254,10 @@ void MeasureSystemHeight(PaginationContext& ctx, bool onlyShown);
 // The room the items of the system's columns (ColumnIndex up to
 // SystemEndColumn) take above and below each staff row: RowAbove, RowBelow.
 void MeasureRowContents(PaginationContext& ctx);
+// The lyric lines of each row of the system move down together below the
+// dynamics, texts, lines and notes under the staff that they would meet
+// (layout/lyrics.cpp).
+void LowerLyricLines(PaginationContext& ctx);
 // The height (tenths of a millimetre) the system needs beyond SystemHeight
 // so that the contents of neighbouring rows, of the page's previous row and
 // of the page's bottom keep clear of each other.

@@ -85,8 +85,9 @@ double RowEighthsToTenths(int64_t v) {
 // staff counts four, whatever its line count.
 double StaffHeight(const PaginationContext& ctx, const TQVStaff* staff) {
     const double staffScale = staff ? StaffScaleOf(*staff) : 100;
-    return ctx.PieceScale != 100 || staffScale != 100 ? ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000
-                                                      : ctx.LineSpace * 4;
+    return ctx.PieceScale != 100 || staffScale != 100
+               ? ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000
+               : ctx.LineSpace * 4;
 }
 
 // The height (eighths) a row's lines need, with the room a staff of few
@@ -102,17 +103,26 @@ TLineHeight LinesHeight(const PaginationContext& ctx, const TQVStaff* staff) {
     const int lines = staff ? staff->LineCount() : 5;
     if (staff && IsTablature(*staff)) {
         const int32_t tab = ctx.TabLineDistance;
-        const int32_t h = RoundI32(staffScale * ctx.PieceScale * ctx.LineSpace * TabFactor(*ctx.Score) * 96 /
-                                       2540000 +
-                                   0.0001) *
-                          (lines - 1) * 8;
+        const int32_t h =
+            RoundI32(staffScale * ctx.PieceScale * ctx.LineSpace * TabFactor(*ctx.Score) * 96 / 2540000 +
+                     0.0001) *
+            (lines - 1) * 8;
         int32_t k = 0;
         switch (lines) {
-        case 1: k = tab * 2; break;
-        case 2: k = tab * 3 / 2; break;
-        case 3: k = tab; break;
-        case 4: k = tab / 2; break;
-        default: break;
+        case 1:
+            k = tab * 2;
+            break;
+        case 2:
+            k = tab * 3 / 2;
+            break;
+        case 3:
+            k = tab;
+            break;
+        case 4:
+            k = tab / 2;
+            break;
+        default:
+            break;
         }
         return {h + 2 * k, k};
     }
@@ -135,7 +145,8 @@ double DistanceBelow(const PaginationContext& ctx, const TQVStaff* staff, bool l
     if (partInterval != 0 && !lastOfPart)
         return ctx.PieceScale != 100 ? partInterval * ctx.PieceScale / 100 : partInterval;
     const double staffInterval = StaffInterval(ctx);
-    if (ctx.PieceScale != 100 || staffScale != 100) return staffInterval * ctx.PieceScale * staffScale / 10000;
+    if (ctx.PieceScale != 100 || staffScale != 100)
+        return staffInterval * ctx.PieceScale * staffScale / 10000;
     return staffInterval;
 }
 
@@ -217,7 +228,8 @@ void SystemGaps(PaginationContext& ctx) {
 // A gap as the system's squeeze leaves it.
 double SqueezedGap(double given, double needed, double squeeze) {
     const double full = std::max(given, needed);
-    return squeeze >= 0 ? needed + (full - needed) * std::min(squeeze, 1.0) : needed * std::max(1 + squeeze, 0.0);
+    return squeeze >= 0 ? needed + (full - needed) * std::min(squeeze, 1.0)
+                        : needed * std::max(1 + squeeze, 0.0);
 }
 
 } // namespace
@@ -251,7 +263,8 @@ void MeasureRowContents(PaginationContext& ctx) {
                 item->Kind == CalcKind::BarLine)
                 continue;
             const uint16_t code = AnchorYOf(item->Anchor);
-            if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff) continue;
+            if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff)
+                continue;
             if (item->StaffRow < 0 || static_cast<size_t>(item->StaffRow) >= heights.size()) continue;
             const size_t row = static_cast<size_t>(item->StaffRow);
             const int64_t h = heights[row];
@@ -265,7 +278,8 @@ void MeasureRowContents(PaginationContext& ctx) {
                 ctx.RowBelow.resize(row + 1, 0);
             }
             ctx.RowAbove[row] = static_cast<int32_t>(std::clamp<int64_t>(-top, ctx.RowAbove[row], MaxReach));
-            ctx.RowBelow[row] = static_cast<int32_t>(std::clamp<int64_t>(bottom - h, ctx.RowBelow[row], MaxReach));
+            ctx.RowBelow[row] =
+                static_cast<int32_t>(std::clamp<int64_t>(bottom - h, ctx.RowBelow[row], MaxReach));
         }
     }
 }
@@ -558,7 +572,8 @@ void LayOutSystemRows(PaginationContext& ctx) {
                 needed = RowEighthsToTenths(int64_t{previousBelow} + above + contentGap);
             }
             const double given = ctx.CurrentY - base;
-            if (given < needed || ctx.RowSqueeze != 1) ctx.CurrentY = base + SqueezedGap(given, needed, ctx.RowSqueeze);
+            if (given < needed || ctx.RowSqueeze != 1)
+                ctx.CurrentY = base + SqueezedGap(given, needed, ctx.RowSqueeze);
         }
         row.Top = TenthsToEighths8(ctx.CurrentY);
         row.Y = ctx.CurrentY;

@@ -131,7 +131,8 @@ TEST(MusicXMLRows, EightVersesKeepClearOfTheStaffBelow) {
                 EXPECT_LE(piano.Bottom, laid.BottomEdge()) << "page " << p << " system " << s;
                 // The next system's first staff clears the piano's notes.
                 if (s + 1 < page.SystemCount)
-                    EXPECT_LT(piano.Bottom, page.Staves[page.Systems[static_cast<size_t>(s) + 1]->FirstStaffRow]->Top);
+                    EXPECT_LT(piano.Bottom,
+                              page.Staves[page.Systems[static_cast<size_t>(s) + 1]->FirstStaffRow]->Top);
                 ++verseRows;
             }
         }
@@ -153,7 +154,8 @@ TEST(MusicXMLRows, ASystemTallerThanThePageStaysOnIt) {
         ASSERT_EQ(page.StaffCount, parts);
         const qv::TQVCalcStaff& last = *page.Staves[static_cast<size_t>(parts) - 1];
         EXPECT_LE(last.Bottom, laid.BottomEdge());
-        for (int r = 1; r < parts; ++r) EXPECT_GT(page.Staves[r]->Top, page.Staves[r - 1]->Bottom) << r;
+        for (int r = 1; r < parts; ++r)
+            EXPECT_GT(page.Staves[r]->Top, page.Staves[r - 1]->Bottom) << r;
         if (parts == 19) {
             // Squeezed, the notes of neighbouring rows still keep clear.
             for (int r = 1; r < parts; ++r)
@@ -174,5 +176,54 @@ TEST(MusicXMLRows, TheSuitesNineteenPartsFitTheirPage) {
         const qv::TQVCalcPage& page = laid.Page(p);
         ASSERT_GT(page.StaffCount, 0);
         EXPECT_LE(page.Staves[page.StaffCount - 1u]->Bottom, laid.BottomEdge()) << "page " << p;
+    }
+}
+
+// Dynamics under some notes of a sung line: they stand nearest the staff, by
+// their notes, and the verse keeps one line below them all, clear of every
+// dynamic; the staff below keeps clear of the verse.
+TEST(MusicXMLRows, TheVerseLineKeepsBelowTheDynamics) {
+    const char* dynamics[4] = {"p", "", "sfz", ""};
+    std::string notes;
+    for (int n = 0; n < 4; ++n) {
+        if (*dynamics[n])
+            notes += std::string("<direction><direction-type><dynamics><") + dynamics[n] +
+                     "/></dynamics></direction-type></direction>";
+        notes += NoteXml(n % 2 ? "C4" : "E4", 1, "quarter",
+                         "<lyric number=\"1\"><syllabic>single</syllabic><text>Syllable</text></lyric>");
+    }
+    const std::string whole = NoteXml("C5", 4, "whole");
+    TLaidOutScore laid(R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list><score-part id="P1"><part-name>Voice</part-name></score-part>
+<score-part id="P2"><part-name>Piano</part-name></score-part></part-list><part id="P1">)" +
+                       FirstMeasure(notes) + R"(</part><part id="P2">)" + FirstMeasure(whole) +
+                       "</part></score-partwise>");
+    ASSERT_GT(laid.Pages(), 0);
+    const qv::TQVCalcPage& page = laid.Page(0);
+    const qv::TQVCalcSystem& system = *page.Systems[0];
+    const qv::TQVCalcStaff& voice = *page.Staves[system.FirstStaffRow];
+    const qv::TQVCalcStaff& piano = *page.Staves[system.FirstStaffRow + 1u];
+    std::vector<qv::TQVCalcRect> syllables;
+    std::vector<qv::TQVCalcRect> marks;
+    for (size_t c = 0; c < system.ColumnCount; ++c) {
+        const qv::TQVColumnLayout& column = *system.Columns[c];
+        for (size_t i = 0; i < column.ItemCount; ++i) {
+            const qv::TQVCalcItem& item = *column.Items[i];
+            if (!item.Item || item.Row != &voice) continue;
+            if (item.Item->ItemType() == qv::itLyric)
+                syllables.push_back(qv::AnchoredRect(item, item.Rect, {}));
+            if (item.Item->ItemType() == qv::itDynamic)
+                marks.push_back(qv::AnchoredRect(item, item.Rect, {}));
+        }
+    }
+    ASSERT_EQ(syllables.size(), 4u);
+    ASSERT_EQ(marks.size(), 2u);
+    for (const qv::TQVCalcRect& s : syllables) {
+        EXPECT_EQ(s.Top, syllables.front().Top);
+        EXPECT_LT(s.Bottom, piano.Top);
+    }
+    for (const qv::TQVCalcRect& m : marks) {
+        EXPECT_GT(m.Top, voice.Bottom);
+        EXPECT_LE(m.Bottom, syllables.front().Top);
     }
 }
