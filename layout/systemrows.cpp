@@ -319,7 +319,8 @@ double SqueezeSystemRows(PaginationContext& ctx, double available) {
     if (!(over > 0) || ctx.GapsGiven.empty()) return height;
     double slack = 0;
     double needed = 0;
-    for (size_t i = 0; i < ctx.GapsGiven.size(); ++i) {
+    // The distance from the top margin stays: the page's titles stand there.
+    for (size_t i = 1; i < ctx.GapsGiven.size(); ++i) {
         slack += std::max(ctx.GapsGiven[i], ctx.GapsNeeded[i]) - ctx.GapsNeeded[i];
         needed += ctx.GapsNeeded[i];
     }
@@ -572,8 +573,10 @@ void LayOutSystemRows(PaginationContext& ctx) {
                 needed = RowEighthsToTenths(int64_t{previousBelow} + above + contentGap);
             }
             const double given = ctx.CurrentY - base;
-            if (given < needed || ctx.RowSqueeze != 1)
-                ctx.CurrentY = base + SqueezedGap(given, needed, ctx.RowSqueeze);
+            // A squeeze closes the gaps between rows, not the one below the
+            // top margin.
+            const double squeeze = previous ? ctx.RowSqueeze : 1;
+            if (given < needed || squeeze != 1) ctx.CurrentY = base + SqueezedGap(given, needed, squeeze);
         }
         row.Top = TenthsToEighths8(ctx.CurrentY);
         row.Y = ctx.CurrentY;
