@@ -5,11 +5,13 @@
 #include "layout/columnhelpers.h"
 #include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
+#include "layout/pagination.h"
 #include "layout/partmeasure.h"
 #include "layout/textboxes.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/measure.h"
+#include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -17,6 +19,7 @@
 #include "model/voice.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 namespace qv {
@@ -220,6 +223,153 @@ void LayoutLyric(ColumnLayoutContext& ctx, TQVItem* item) {
     auto* lyric = dynamic_cast<TQVLyric*>(item);
     if (!lyric || !ctx.Part || !IsLyricType(item->ItemType())) return;
     TLyricLayout(ctx, *lyric).Run();
+}
+
+// --- the verse lines of a system ---------------------------------------------------------
+
+namespace {
+
+bool IsSyllable(const TQVCalcItem& item) {
+    return item.Item && item.Item->ItemType() == itLyric;
+}
+
+// The items of a system's row measured from the row's top line: the lyric
+// lines keep below what else stands under the staff there.
+struct TRowBox {
+    int64_t Left = 0;
+    int64_t Top = 0;
+    int64_t Right = 0;
+    int64_t Bottom = 0;
+};
+
+} // namespace
+
+void LowerLyricLines(PaginationContext& ctx) {
+    if (!ctx.Piece || ctx.Piece->Separate()) return;
+    const auto& records = ctx.Piece->ColumnLayouts();
+    const int end =
+        std::min<int>({ctx.SystemEndColumn, ctx.Piece->FCalcColumnCount, static_cast<int>(records.size())});
+    const int first = std::max(ctx.ColumnIndex, 0);
+    if (first >= end) return;
+    // One staff height serves to tell what stands below a staff: the
+    // distances compared are those of items of one row.
+    const int32_t h = ctx.LineDistance * 4;
+    const int32_t gap = std::max<int32_t>(ctx.Score ? ctx.Score->FPlacementGap : 8, 8);
+    constexpr int64_t MaxShift = 1 << 20;
+
+    // The rows the system's syllables stand on.
+    std::vector<int32_t>& rows = ctx.RowHeights;
+    rows.clear();
+    for (int i = first; i < end; ++i)
+        if (const TQVColumnLayout* column = records[static_cast<size_t>(i)].get())
+            for (const TQVCalcItem* item : column->LyricItems)
+                if (item && std::find(rows.begin(), rows.end(), item->StaffRow) == rows.end())
+                    rows.push_back(item->StaffRow);
+
+    // The x of a tick by the column's own positions; columns follow one
+    // another far apart, the system's positions not being made yet.
+    auto columnX = [&](const TQVColumnLayout& column, int tick) {
+        const size_t at = static_cast<size_t>(std::clamp<int>(tick, 0, column.Length));
+        const int64_t x = at < column.TickX.size() ? column.TickX[at] : 0;
+        return int64_t{column.Index} * (1 << 22) + x;
+    };
+    auto box = [&](const TQVCalcItem& item, const TQVColumnLayout& column) {
+        const uint16_t code = AnchorYOf(item.Anchor);
+        const int64_t x = columnX(column, item.Tick);
+        TRowBox b{x + item.Rect.Left, item.Rect.Top, x + item.Rect.Right, item.Rect.Bottom};
+        // Lines to an end tick or to a column's end.
+        switch (AnchorXOf(item.Anchor)) {
+        case AnchorX::TickToEndTick:
+        case AnchorX::RegionsToEndTick:
+        case AnchorX::KeyToEndTick:
+            if (item.EndColumn) b.Right = columnX(*item.EndColumn, item.EndTick) + item.Rect.Right;
+            break;
+        case AnchorX::TickToEnd:
+        case AnchorX::HeaderToEnd:
+        case AnchorX::StartToEnd:
+            if (item.EndColumn) b.Right = columnX(*item.EndColumn, item.EndColumn->Length) + item.Rect.Right;
+            break;
+        default:
+            break;
+        }
+        if (code == AnchorY::SystemSecond) {
+            b.Top += h;
+            b.Bottom += h;
+        } else if (code == AnchorY::Staff) {
+            b.Bottom += h;
+        }
+        if (b.Top > b.Bottom) std::swap(b.Top, b.Bottom);
+        if (b.Left > b.Right) std::swap(b.Left, b.Right);
+        // A line of text in the music font (a dynamic spelt in its glyphs)
+        // takes the band its glyphs fill round their base line, not the
+        // font's cell, which reaches far above them.
+        const auto* text = item.Item && item.Item->ItemType() == itExpression
+                               ? dynamic_cast<const TQVLyric*>(item.Item)
+                               : nullptr;
+        if (text && ctx.Score && text->Lines.size() == 1 && text->Text == ctx.Score->MusicFontName()) {
+            const double k = (text->FontSize() > 0 ? text->FontSize() : 18) / 18.0;
+            const int64_t base = b.Top + RoundI32(ctx.Score->MusicFontMetrics().Ascent * k);
+            const int64_t half = RoundI32(48 * k);
+            b.Top = base - half;
+            b.Bottom = base + half;
+        }
+        return b;
+    };
+    auto usable = [](const TQVCalcItem& item) {
+        const uint16_t code = AnchorYOf(item.Anchor);
+        return !(item.Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) && item.Kind != CalcKind::BarLine &&
+               (code == AnchorY::SystemTop || code == AnchorY::SystemSecond || code == AnchorY::Staff);
+    };
+
+    for (const int32_t row : rows) {
+        // The shift that takes every syllable of the row below whatever
+        // else under the staff it would meet; found again after each move.
+        int64_t shift = 0;
+        for (bool moved = true; moved && shift < MaxShift;) {
+            moved = false;
+            for (int i = first; i < end; ++i) {
+                const TQVColumnLayout* column = records[static_cast<size_t>(i)].get();
+                if (!column) continue;
+                for (const TQVCalcItem* syllable : column->LyricItems) {
+                    if (!syllable || syllable->StaffRow != row || !usable(*syllable)) continue;
+                    TRowBox s = box(*syllable, *column);
+                    s.Top += shift;
+                    s.Bottom += shift;
+                    for (int j = first; j < end; ++j) {
+                        const TQVColumnLayout* owner = records[static_cast<size_t>(j)].get();
+                        if (!owner) continue;
+                        const size_t count =
+                            std::min<size_t>({owner->ItemCount, owner->ItemsDone, owner->Items.size()});
+                        for (size_t k = 0; k < count; ++k) {
+                            const TQVCalcItem* other = owner->Items[k].get();
+                            if (!other || other->StaffRow != row || IsSyllable(*other) || !usable(*other))
+                                continue;
+                            if (other->Item && other->Item->ItemType() == itPartName) continue;
+                            const TRowBox o = box(*other, *owner);
+                            // Only what stands under the staff.
+                            if (o.Bottom <= h || o.Top < h / 2) continue;
+                            if (o.Left >= s.Right || o.Right <= s.Left || o.Top >= s.Bottom ||
+                                o.Bottom <= s.Top)
+                                continue;
+                            shift += o.Bottom + gap - s.Top;
+                            s.Bottom += o.Bottom + gap - s.Top;
+                            s.Top = o.Bottom + gap;
+                            moved = true;
+                        }
+                    }
+                }
+            }
+        }
+        if (shift <= 0) continue;
+        const int32_t d = static_cast<int32_t>(std::min(shift, MaxShift));
+        for (int i = first; i < end; ++i)
+            if (const TQVColumnLayout* column = records[static_cast<size_t>(i)].get())
+                for (TQVCalcItem* syllable : column->LyricItems)
+                    if (syllable && syllable->StaffRow == row) {
+                        syllable->Rect.Top += d;
+                        syllable->Rect.Bottom += d;
+                    }
+    }
 }
 
 } // namespace qv

@@ -135,13 +135,23 @@ void PlaceSystems(PaginationContext& ctx) {
         // Empty measures after the piece need a height to fill a page.
         if (ctx.PieceFinished && ctx.SystemHeight <= 0 && page.SystemCount > 0) break;
 
+        // The rows get the room their contents need.
+        LowerLyricLines(ctx);
+        MeasureRowContents(ctx);
+        if (ctx.SystemHeight > 0)
+            ctx.SystemHeight = std::max(ctx.SystemHeight + ContentRoom(ctx), SystemRowsHeight(ctx));
+
         // A system that does not fit goes to the next page, unless the page
-        // has none yet or the pages may not end.
+        // has none yet or the pages may not end. Alone on a page it does not
+        // fit, its rows move closer together.
         const TQVPage* mainPage = score.Page();
         TQVPage* viewPage = score.GetViewPage(0);
-        const bool overflows = ctx.CurrentY + ctx.SystemHeight > ctx.BottomEdge + ctx.BottomOffset;
+        const bool limit = (score.Pages && !(mainPage && mainPage->AutoSize())) || score.AutoMeasure();
+        const double room = ctx.BottomEdge + ctx.BottomOffset;
+        if (page.SystemCount == 0 && limit && score.Pages && ctx.CurrentY + ctx.SystemHeight > room)
+            ctx.SystemHeight = SqueezeSystemRows(ctx, room - ctx.CurrentY);
+        const bool overflows = ctx.CurrentY + ctx.SystemHeight > room;
         if (page.SystemCount > 0 && overflows) {
-            const bool limit = (score.Pages && !(mainPage && mainPage->AutoSize())) || score.AutoMeasure();
             if (limit && (score.Pages || ctx.PieceFinished)) {
                 // The system waits for the next page: the piece goes on (the
                 // system breaking may have seen its end), and a page break

@@ -147,7 +147,23 @@ struct PaginationContext {
     bool PendingSystemBreak = false;
 
     TQVStaff* CurrentStaff = nullptr;
-    double LastRowBottom = 0;             // eighths: the bottom line of the page's last row laid out
+    double LastRowBottom = 0; // eighths: the bottom line of the page's last row laid out
+    // The room the contents of the system being placed take above each
+    // row's top line and below its bottom line (eighths, by the row's offset
+    // in the system), and how much of the distances between its rows beyond
+    // that room is kept: 1 all of it; less for a system squeezed onto a page
+    // it alone overfills; below 0 the contents' room itself gives way.
+    std::vector<int32_t> RowAbove;
+    std::vector<int32_t> RowBelow;
+    double RowSqueeze = 1;
+    // Their working lists, kept for their room: the system's staves that get
+    // rows, the height of each row's lines by its offset, and the distance
+    // each gap of the system is given and the one its contents need (tenths
+    // of a millimetre; above each row, then below the last).
+    std::vector<TQVStaff*> RowStaves;
+    std::vector<int32_t> RowHeights;
+    std::vector<double> GapsGiven;
+    std::vector<double> GapsNeeded;
     TQVCalcStaff* LastRow = nullptr;      // the page's last row laid out
     const int16_t* ExtraSpaces = nullptr; // the current column's extra space per tick
     int ExtraSpaceCount = 0;
@@ -235,6 +251,24 @@ double StaffInterval(const PaginationContext& ctx);
 double SystemInterval(const PaginationContext& ctx);
 void SystemSettings(PaginationContext& ctx);
 void MeasureSystemHeight(PaginationContext& ctx, bool onlyShown);
+// The room the items of the system's columns (ColumnIndex up to
+// SystemEndColumn) take above and below each staff row: RowAbove, RowBelow.
+void MeasureRowContents(PaginationContext& ctx);
+// The lyric lines of each row of the system move down together below the
+// dynamics, texts, lines and notes under the staff that they would meet
+// (layout/lyrics.cpp).
+void LowerLyricLines(PaginationContext& ctx);
+// The height (tenths of a millimetre) the system needs beyond SystemHeight
+// so that the contents of neighbouring rows, of the page's previous row and
+// of the page's bottom keep clear of each other.
+double ContentRoom(PaginationContext& ctx);
+// The height (tenths of a millimetre) from CurrentY to the end of the
+// system's distance below, its rows kept clear of each other's contents.
+double SystemRowsHeight(PaginationContext& ctx);
+// Squeezes the distances of a system that alone overfills its page, to fit
+// the height available (tenths of a millimetre): sets RowSqueeze and gives
+// the system's height so squeezed.
+double SqueezeSystemRows(PaginationContext& ctx, double available);
 void AddStaffRows(PaginationContext& ctx);
 void AddSeparateStaffRows(PaginationContext& ctx);
 void LayOutSystemRows(PaginationContext& ctx);

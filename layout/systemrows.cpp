@@ -76,7 +76,267 @@ TQVCalcStaff* NearestShown(const PaginationContext& ctx, int index, bool noneSho
     return nullptr;
 }
 
+// Eighths as tenths of a millimetre.
+double RowEighthsToTenths(int64_t v) {
+    return static_cast<double>(v) * 254 / 96 / 8;
+}
+
+// The height of a staff's four line spaces (tenths of a millimetre): every
+// staff counts four, whatever its line count.
+double StaffHeight(const PaginationContext& ctx, const TQVStaff* staff) {
+    const double staffScale = staff ? StaffScaleOf(*staff) : 100;
+    return ctx.PieceScale != 100 || staffScale != 100
+               ? ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000
+               : ctx.LineSpace * 4;
+}
+
+// The height (eighths) a row's lines need, with the room a staff of few
+// lines keeps round them, and the inset of its outer lines (the room of a
+// tablature staff, the line distance of a standard staff of 1 to 3 lines).
+struct TLineHeight {
+    int32_t Height = 0;
+    int32_t Inset = 0;
+};
+
+TLineHeight LinesHeight(const PaginationContext& ctx, const TQVStaff* staff) {
+    const double staffScale = staff ? StaffScaleOf(*staff) : 100;
+    const int lines = staff ? staff->LineCount() : 5;
+    if (staff && IsTablature(*staff)) {
+        const int32_t tab = ctx.TabLineDistance;
+        const int32_t h =
+            RoundI32(staffScale * ctx.PieceScale * ctx.LineSpace * TabFactor(*ctx.Score) * 96 / 2540000 +
+                     0.0001) *
+            (lines - 1) * 8;
+        int32_t k = 0;
+        switch (lines) {
+        case 1:
+            k = tab * 2;
+            break;
+        case 2:
+            k = tab * 3 / 2;
+            break;
+        case 3:
+            k = tab;
+            break;
+        case 4:
+            k = tab / 2;
+            break;
+        default:
+            break;
+        }
+        return {h + 2 * k, k};
+    }
+    const int32_t h =
+        RoundI32(ctx.LineSpace * 96 * ctx.PieceScale * staffScale / 2540000 + 0.0001) * (lines - 1) * 8;
+    const int32_t inset = lines >= 1 && lines <= 3 ? ctx.LineDistance : 0;
+    return {h + 2 * inset, inset};
+}
+
+// The distance from a row's bottom line to the next row's top line (tenths
+// of a millimetre): below the system's last row the system interval.
+double DistanceBelow(const PaginationContext& ctx, const TQVStaff* staff, bool lastOfSystem) {
+    const double systemInterval = SystemInterval(ctx);
+    const double staffScale = staff ? StaffScaleOf(*staff) : 100;
+    const TQVPart* part = staff ? staff->Part() : nullptr;
+    const double partInterval = part ? Finite(part->Data().Extended(PartRec::StaffInterval)) : 0;
+    const bool lastOfPart = part && staff->StaffIndex() == part->GetStaffCount() - 1;
+    if (lastOfSystem && systemInterval != 0)
+        return ctx.PieceScale != 100 ? systemInterval * ctx.PieceScale / 100 : systemInterval;
+    if (partInterval != 0 && !lastOfPart)
+        return ctx.PieceScale != 100 ? partInterval * ctx.PieceScale / 100 : partInterval;
+    const double staffInterval = StaffInterval(ctx);
+    if (ctx.PieceScale != 100 || staffScale != 100)
+        return staffInterval * ctx.PieceScale * staffScale / 10000;
+    return staffInterval;
+}
+
+// The room kept between the contents of neighbouring rows (eighths).
+int32_t ContentGap(const PaginationContext& ctx) {
+    return std::max<int32_t>(ctx.LineDistance / 2, 8);
+}
+
+int32_t RoomAt(const std::vector<int32_t>& room, int offset) {
+    return offset >= 0 && static_cast<size_t>(offset) < room.size() ? room[static_cast<size_t>(offset)] : 0;
+}
+
+// The staves of the system being placed that get rows of their own, in
+// system order: the shown ones, else the first (RowStaves).
+const std::vector<TQVStaff*>& LaidOutStaves(PaginationContext& ctx) {
+    std::vector<TQVStaff*>& staves = ctx.RowStaves;
+    staves.clear();
+    TQVStaff* first = nullptr;
+    auto add = [&](TQVPart* part) {
+        if (!part) return;
+        for (int s = 0; s < part->GetStaffCount(); ++s) {
+            TQVStaff* staff = part->GetStaff(s);
+            if (!staff || !ShowsStaff(ctx, *staff)) continue;
+            if (!first) first = staff;
+            if (part->Visible() && (staff->FVisibility & 1)) staves.push_back(staff);
+        }
+    };
+    if (ScoreViews(ctx)) {
+        if (ctx.Piece)
+            for (int p = 0; p < ctx.Piece->GetPartCount(); ++p)
+                add(ctx.Piece->GetPart(p));
+    } else {
+        add(CursorPart(ctx));
+    }
+    if (staves.empty() && first) staves.push_back(first);
+    return staves;
+}
+
+// The per-row offset (tenths of a millimetre) a staff's row takes before it.
+double RowShift(const PaginationContext& ctx, const TQVStaff& staff) {
+    const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
+    const int row = ctx.Page->StaffNumber + staff.FRowIndex + (ctx.NewPieceOnPage ? 0 : 1);
+    return offsets && row >= 0 && row < offsets->Count() ? offsets->Get(row) * 254.0 / 96 / 8 : 0;
+}
+
+// The gaps of the system being placed (GapsGiven, GapsNeeded): above each
+// laid-out row (from the page's previous row, or from the top margin for the
+// page's first) and below its last row; the distance its settings give and
+// the distance its contents need.
+void SystemGaps(PaginationContext& ctx) {
+    ctx.GapsGiven.clear();
+    ctx.GapsNeeded.clear();
+    const std::vector<TQVStaff*>& staves = LaidOutStaves(ctx);
+    if (staves.empty() || !ctx.Page) return;
+    auto add = [&](double given, double needed) {
+        ctx.GapsGiven.push_back(given);
+        ctx.GapsNeeded.push_back(needed);
+    };
+    const int32_t g = ContentGap(ctx);
+    const TQVCalcStaff* previous = ctx.LastRow;
+    const int32_t firstAbove = RoomAt(ctx.RowAbove, staves.front()->FRowIndex);
+    if (previous) {
+        const int32_t below = std::max<int32_t>(previous->ItemBottom - (previous->Bottom - previous->Top), 0);
+        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - RowEighthsToTenths(previous->Bottom),
+            RowEighthsToTenths(int64_t{below} + firstAbove + g));
+    } else {
+        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - ctx.TopMargin, RowEighthsToTenths(firstAbove));
+    }
+    for (size_t i = 1; i < staves.size(); ++i) {
+        const int32_t below = RoomAt(ctx.RowBelow, staves[i - 1]->FRowIndex);
+        const int32_t above = RoomAt(ctx.RowAbove, staves[i]->FRowIndex);
+        add(DistanceBelow(ctx, staves[i - 1], false) + RowShift(ctx, *staves[i]),
+            RowEighthsToTenths(int64_t{below} + above + g));
+    }
+    add(DistanceBelow(ctx, staves.back(), true),
+        RowEighthsToTenths(int64_t{RoomAt(ctx.RowBelow, staves.back()->FRowIndex)} + g));
+}
+
+// A gap as the system's squeeze leaves it.
+double SqueezedGap(double given, double needed, double squeeze) {
+    const double full = std::max(given, needed);
+    return squeeze >= 0 ? needed + (full - needed) * std::min(squeeze, 1.0)
+                        : needed * std::max(1 + squeeze, 0.0);
+}
+
 } // namespace
+
+void MeasureRowContents(PaginationContext& ctx) {
+    ctx.RowAbove.clear();
+    ctx.RowBelow.clear();
+    ctx.RowSqueeze = 1;
+    if (!ctx.Piece || ctx.Piece->Separate()) return;
+    // The height of each row's lines by its offset, for the items measured
+    // from the bottom line.
+    std::vector<int32_t>& heights = ctx.RowHeights;
+    heights.clear();
+    for (const TQVStaff* staff : LaidOutStaves(ctx)) {
+        const size_t at = static_cast<size_t>(std::max(staff->FRowIndex, 0));
+        if (at >= heights.size()) heights.resize(at + 1, 0);
+        heights[at] = std::max(TenthsToEighths8(StaffHeight(ctx, staff)), LinesHeight(ctx, staff).Height);
+    }
+    const auto& records = ctx.Piece->ColumnLayouts();
+    const int end =
+        std::min<int>({ctx.SystemEndColumn, ctx.Piece->FCalcColumnCount, static_cast<int>(records.size())});
+    // Beyond what a page can hold: damaged offsets are held to it.
+    constexpr int64_t MaxReach = 1 << 20;
+    for (int i = std::max(ctx.ColumnIndex, 0); i < end; ++i) {
+        const TQVColumnLayout* column = records[static_cast<size_t>(i)].get();
+        if (!column) continue;
+        const size_t count = std::min<size_t>({column->ItemCount, column->ItemsDone, column->Items.size()});
+        for (size_t k = 0; k < count; ++k) {
+            const TQVCalcItem* item = column->Items[k].get();
+            if (!item || (item->Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) ||
+                item->Kind == CalcKind::BarLine)
+                continue;
+            const uint16_t code = AnchorYOf(item->Anchor);
+            if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff)
+                continue;
+            if (item->StaffRow < 0 || static_cast<size_t>(item->StaffRow) >= heights.size()) continue;
+            const size_t row = static_cast<size_t>(item->StaffRow);
+            const int64_t h = heights[row];
+            int64_t top = item->Rect.Top;
+            int64_t bottom = item->Rect.Bottom;
+            if (code == AnchorY::SystemSecond) top += h;
+            if (code != AnchorY::SystemTop) bottom += h;
+            if (top > bottom) std::swap(top, bottom);
+            if (ctx.RowAbove.size() <= row) {
+                ctx.RowAbove.resize(row + 1, 0);
+                ctx.RowBelow.resize(row + 1, 0);
+            }
+            ctx.RowAbove[row] = static_cast<int32_t>(std::clamp<int64_t>(-top, ctx.RowAbove[row], MaxReach));
+            ctx.RowBelow[row] =
+                static_cast<int32_t>(std::clamp<int64_t>(bottom - h, ctx.RowBelow[row], MaxReach));
+        }
+    }
+}
+
+double ContentRoom(PaginationContext& ctx) {
+    SystemGaps(ctx);
+    double extra = 0;
+    for (size_t i = 0; i < ctx.GapsGiven.size(); ++i)
+        extra += std::max(ctx.GapsNeeded[i] - ctx.GapsGiven[i], 0.0);
+    return extra;
+}
+
+double SystemRowsHeight(PaginationContext& ctx) {
+    SystemGaps(ctx);
+    const std::vector<TQVStaff*>& staves = ctx.RowStaves;
+    const std::vector<double>& given = ctx.GapsGiven;
+    const std::vector<double>& needed = ctx.GapsNeeded;
+    if (staves.empty() || given.size() != staves.size() + 1) return 0;
+    // From CurrentY: what the first gap adds to the distance already run.
+    double height = std::max(needed.front(), given.front()) - given.front() + RowShift(ctx, *staves.front());
+    // A row whose lines need more than four line spaces grows round them:
+    // from its top to its bottom, half of what it grows by more.
+    for (const TQVStaff* staff : staves) {
+        const int32_t h = TenthsToEighths8(StaffHeight(ctx, staff));
+        const int32_t lines = LinesHeight(ctx, staff).Height;
+        height += std::max(StaffHeight(ctx, staff), RowEighthsToTenths(lines - (lines - h) / 2));
+    }
+    for (size_t i = 1; i < given.size(); ++i)
+        height += std::max(given[i], needed[i]);
+    return height;
+}
+
+double SqueezeSystemRows(PaginationContext& ctx, double available) {
+    ctx.RowSqueeze = 1;
+    const double height = SystemRowsHeight(ctx);
+    const double over = height - available;
+    if (!(over > 0) || ctx.GapsGiven.empty()) return height;
+    double slack = 0;
+    double needed = 0;
+    // The distance from the top margin stays: the page's titles stand there.
+    for (size_t i = 1; i < ctx.GapsGiven.size(); ++i) {
+        slack += std::max(ctx.GapsGiven[i], ctx.GapsNeeded[i]) - ctx.GapsNeeded[i];
+        needed += ctx.GapsNeeded[i];
+    }
+    if (slack >= over) {
+        ctx.RowSqueeze = 1 - over / slack;
+        return available;
+    }
+    // Closing the gaps to what the contents need is not enough: the
+    // contents' room gives way, the staves stay on the page.
+    if (needed <= 0) {
+        ctx.RowSqueeze = 0;
+        return height - slack;
+    }
+    ctx.RowSqueeze = -std::min((over - slack) / needed, 1.0);
+    return height - slack + ctx.RowSqueeze * needed;
+}
 
 double PieceScaleOf(const PaginationContext& ctx) {
     const TQVScore& score = *ctx.Score;
@@ -274,10 +534,6 @@ void LayOutSystemRows(PaginationContext& ctx) {
     const int first = system.FirstStaffRow;
     const int last = std::min<int>(system.LastStaffRow, page.StaffCount - 1);
     if (first > last) return;
-    const TQVScore& score = *ctx.Score;
-    const double staffInterval = StaffInterval(ctx);
-    const double systemInterval = SystemInterval(ctx);
-    const double tabFactor = TabFactor(score);
     const int32_t interval8 = TenthsToEighths8(ctx.Interval);
     const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
     const bool separate = ctx.Piece && ctx.Piece->Separate();
@@ -294,14 +550,34 @@ void LayOutSystemRows(PaginationContext& ctx) {
     const bool noneShown = allHidden;
 
     TQVCalcStaff* previous = separate ? nullptr : ctx.LastRow;
+    const int32_t contentGap = ContentGap(ctx);
     for (int i = first; i <= last; ++i) {
         TQVCalcStaff& row = *rows[static_cast<size_t>(i)];
         if (!(allHidden || (row.Flags & 1))) continue;
         allHidden = false;
         const TQVStaff* staff = row.Staff;
-        const double staffScale = staff ? StaffScaleOf(*staff) : 100;
         if (offsets && row.Number < offsets->Count())
             ctx.CurrentY += offsets->Get(row.Number) * 254.0 / 96 / 8;
+        // The row keeps clear of the contents of the row above it (the
+        // page's top margin for the page's first row).
+        const int offset = staff ? staff->FRowIndex : 0;
+        const int32_t above = separate ? 0 : RoomAt(ctx.RowAbove, offset);
+        const int32_t below = separate ? 0 : RoomAt(ctx.RowBelow, offset);
+        if (!separate) {
+            double base = ctx.TopMargin;
+            double needed = RowEighthsToTenths(above);
+            if (previous) {
+                const int32_t previousBelow =
+                    std::max<int32_t>(previous->ItemBottom - (previous->Bottom - previous->Top), 0);
+                base = RowEighthsToTenths(previous->Bottom);
+                needed = RowEighthsToTenths(int64_t{previousBelow} + above + contentGap);
+            }
+            const double given = ctx.CurrentY - base;
+            // A squeeze closes the gaps between rows, not the one below the
+            // top margin.
+            const double squeeze = previous ? ctx.RowSqueeze : 1;
+            if (given < needed || squeeze != 1) ctx.CurrentY = base + SqueezedGap(given, needed, squeeze);
+        }
         row.Top = TenthsToEighths8(ctx.CurrentY);
         row.Y = ctx.CurrentY;
         if (previous) {
@@ -311,72 +587,33 @@ void LayOutSystemRows(PaginationContext& ctx) {
         } else {
             row.GapAbove = row.Top - interval8;
         }
-        const double height = ctx.PieceScale != 100 || staffScale != 100
-                                  ? ctx.PieceScale * ctx.LineSpace * staffScale * 4 / 10000
-                                  : ctx.LineSpace * 4;
-        ctx.CurrentY += height;
+        ctx.CurrentY += StaffHeight(ctx, staff);
         row.Bottom = TenthsToEighths8(ctx.CurrentY);
 
-        const int lines = staff ? staff->LineCount() : 5;
-        auto widen = [&](int32_t needed) {
-            if (row.Bottom - row.Top < needed) {
-                const int32_t missing = needed - (row.Bottom - row.Top);
-                row.Top -= missing / 2;
-                row.Bottom = row.Top + needed;
-            }
-        };
+        const TLineHeight lines = LinesHeight(ctx, staff);
+        if (row.Bottom - row.Top < lines.Height) {
+            const int32_t missing = lines.Height - (row.Bottom - row.Top);
+            row.Top -= missing / 2;
+            row.Bottom = row.Top + lines.Height;
+        }
+        const int32_t k = lines.Inset;
         if (staff && IsTablature(*staff)) {
-            const int32_t tab = ctx.TabLineDistance;
-            const int32_t h =
-                RoundI32(staffScale * ctx.PieceScale * ctx.LineSpace * tabFactor * 96 / 2540000 + 0.0001) *
-                (lines - 1) * 8;
-            int32_t k = 0;
-            switch (lines) {
-            case 1:
-                k = tab * 2;
-                break;
-            case 2:
-                k = tab * 3 / 2;
-                break;
-            case 3:
-                k = tab;
-                break;
-            case 4:
-                k = tab / 2;
-                break;
-            default:
-                break;
-            }
-            widen(h + 2 * k);
+            const int count = staff->LineCount();
             row.Inner[2] = row.Top + k;
             row.Inner[3] = row.Bottom - k;
-            row.Inner[0] = lines == 1 ? row.Top + tab : row.Top + k;
-            row.Inner[1] = lines == 1 ? row.Bottom - tab : row.Bottom - k;
+            row.Inner[0] = count == 1 ? row.Top + ctx.TabLineDistance : row.Top + k;
+            row.Inner[1] = count == 1 ? row.Bottom - ctx.TabLineDistance : row.Bottom - k;
         } else {
-            const int32_t h = RoundI32(ctx.LineSpace * 96 * ctx.PieceScale * staffScale / 2540000 + 0.0001) *
-                              (lines - 1) * 8;
-            const int32_t inset = lines >= 1 && lines <= 3 ? ctx.LineDistance : 0;
-            widen(h + 2 * inset);
             row.Inner[2] = row.Top;
             row.Inner[3] = row.Bottom;
-            row.Inner[0] = row.Top + inset;
-            row.Inner[1] = row.Bottom - inset;
+            row.Inner[0] = row.Top + k;
+            row.Inner[1] = row.Bottom - k;
         }
         row.GapBelow = interval8 + row.Bottom;
+        row.ItemTop = -above;
+        row.ItemBottom = row.Bottom - row.Top + below;
 
-        double distance;
-        const TQVPart* part = staff ? staff->Part() : nullptr;
-        const double partInterval = part ? Finite(part->Data().Extended(PartRec::StaffInterval)) : 0;
-        const bool lastOfPart = part && staff->StaffIndex() == part->GetStaffCount() - 1;
-        if (i == lastLaidOut && systemInterval != 0)
-            distance = ctx.PieceScale != 100 ? systemInterval * ctx.PieceScale / 100 : systemInterval;
-        else if (partInterval != 0 && !lastOfPart)
-            distance = ctx.PieceScale != 100 ? partInterval * ctx.PieceScale / 100 : partInterval;
-        else if (ctx.PieceScale != 100 || staffScale != 100)
-            distance = staffInterval * ctx.PieceScale * staffScale / 10000;
-        else
-            distance = staffInterval;
-        ctx.CurrentY += distance;
+        ctx.CurrentY += DistanceBelow(ctx, staff, i == lastLaidOut);
         row.Y = ctx.CurrentY - row.Y;
         ctx.LastRowBottom = row.Bottom;
         previous = &row;

@@ -703,27 +703,36 @@ TEST(RespaceStaffRows, RowsWithRoomEnoughStayWhereTheyAre) {
     EXPECT_TRUE(s.piece->RowOffsets().Empty());
 }
 
-TEST(RespaceStaffRows, AnImportedScoreGetsRoomWhereItsNotesCollide) {
+// Notes far below and above their staves: every layout gives the rows the
+// room their notes take, with no request; the request after an import then
+// finds nothing left to open.
+TEST(RespaceStaffRows, RowsGetRoomWhereTheirNotesCollideOnEveryLayout) {
     PageScore s(1);
+    s.PageSize(2100, 2970);
     TQVPart* parts[3] = {s.AddPart(), s.AddPart(), s.AddPart()};
     s.FourFour();
     s.Note(parts[0], 0, 0, 128, 0x10); // far below its staff
     s.Note(parts[1], 0, 0, 128, 0x90); // far above its staff
     s.Note(parts[2], 0, 0, 128, 0x50);
     s.Layout();
+    auto lowest = [&](int row) {
+        const TQVCalcStaff& r = *s.Page(0).Staves[static_cast<size_t>(row)];
+        return r.Top + r.ItemBottom;
+    };
+    auto highest = [&](int row) {
+        const TQVCalcStaff& r = *s.Page(0).Staves[static_cast<size_t>(row)];
+        return r.Top + r.ItemTop;
+    };
+    EXPECT_GT(lowest(0), s.Page(0).Staves[0]->Bottom + 100);
+    EXPECT_LT(highest(1), s.Page(0).Staves[1]->Top - 100);
+    EXPECT_LT(lowest(0), highest(1));
+    EXPECT_LT(lowest(1), highest(2));
     const int32_t second = s.Page(0).Staves[1]->Top;
-    const int32_t third = s.Page(0).Staves[2]->Top;
     s.score.FRespaceRows = true;
     s.Layout();
     EXPECT_FALSE(s.score.FRespaceRows);
-    const auto& offsets = s.piece->RowOffsets();
-    EXPECT_GT(offsets.Get(1), 0);
-    EXPECT_LT(offsets.Get(2), 0);
-    // The next layout places the rows by the stored shifts: the second lower,
-    // the third where it was (the truncation of the shares aside).
-    s.Layout();
-    EXPECT_GT(s.Page(0).Staves[1]->Top, second);
-    EXPECT_NEAR(s.Page(0).Staves[2]->Top, third, 8);
+    EXPECT_TRUE(s.piece->RowOffsets().Empty());
+    EXPECT_EQ(s.Page(0).Staves[1]->Top, second);
 }
 
 } // namespace
