@@ -6,6 +6,7 @@
 // in its units, eighths at 100 %.
 #include "layout/anchors.h"
 #include "layout/layoutnumbers.h"
+#include "layout/markplacement.h"
 #include "layout/pagination.h"
 #include "model/chord.h"
 #include "model/liga.h"
@@ -207,20 +208,6 @@ void MoveBox(TQVCalcRect& r, bool horizontal, int64_t d) {
     }
 }
 
-// The box an item is moved by and others keep clear of: its rectangle; for
-// a line of text in the music font (a dynamic spelt in its glyphs) the band
-// its glyphs take round their base line, as a dynamic mark's box, not the
-// font's cell, which reaches far above the glyphs.
-TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item) {
-    const auto* text =
-        item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
-    if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
-    const double k = (text->FontSize() > 0 ? text->FontSize() : 18) / 18.0;
-    const int64_t base = int64_t{item.Rect.Top} + RoundI32(ctx.Score->MusicFontMetrics().Ascent * k);
-    const int64_t half = RoundI32(48 * k);
-    return {item.Rect.Left, ClampI32(base - half), item.Rect.Right, ClampI32(base + half)};
-}
-
 double SystemScaleOf(const TQVCalcSystem& system) {
     const double s = system.SystemScale;
     return std::isfinite(s) && s > 0 ? s : 100;
@@ -278,6 +265,18 @@ bool StemUpOf(const TQVCalcItem& item, TQVViewStyle vs) {
 }
 
 } // namespace
+
+TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item) {
+    const auto* text =
+        item.Item && item.Item->ItemType() == itExpression ? dynamic_cast<const TQVLyric*>(item.Item) : nullptr;
+    if (!text || !ctx.Score || text->Lines.size() != 1 || text->Text != ctx.Score->MusicFontName()) return item.Rect;
+    const double k = (text->FontSize() > 0 ? text->FontSize() : 18) / 18.0;
+    const int64_t base = int64_t{item.Rect.Top} + RoundI32(ctx.Score->MusicFontMetrics().Ascent * k);
+    const TQVCalcRect band =
+        ctx.Canvas ? DynamicLettersBand(*ctx.Canvas, ctx.Score->MusicFontName()) : TQVCalcRect{0, -48, 0, 48};
+    return {item.Rect.Left, ClampI32(base + RoundI32(band.Top * k)), item.Rect.Right,
+            ClampI32(base + RoundI32(band.Bottom * k))};
+}
 
 // --- the collision search -------------------------------------------------------------
 

@@ -276,7 +276,8 @@ void LowerLyricLines(PaginationContext& ctx) {
     auto box = [&](const TQVCalcItem& item, const TQVColumnLayout& column) {
         const uint16_t code = AnchorYOf(item.Anchor);
         const int64_t x = columnX(column, item.Tick);
-        TRowBox b{x + item.Rect.Left, item.Rect.Top, x + item.Rect.Right, item.Rect.Bottom};
+        const TQVCalcRect r = CollisionRect(ctx, item);
+        TRowBox b{x + r.Left, r.Top, x + r.Right, r.Bottom};
         // Lines to an end tick or to a column's end.
         switch (AnchorXOf(item.Anchor)) {
         case AnchorX::TickToEndTick:
@@ -300,19 +301,6 @@ void LowerLyricLines(PaginationContext& ctx) {
         }
         if (b.Top > b.Bottom) std::swap(b.Top, b.Bottom);
         if (b.Left > b.Right) std::swap(b.Left, b.Right);
-        // A line of text in the music font (a dynamic spelt in its glyphs)
-        // takes the band its glyphs fill round their base line, not the
-        // font's cell, which reaches far above them.
-        const auto* text = item.Item && item.Item->ItemType() == itExpression
-                               ? dynamic_cast<const TQVLyric*>(item.Item)
-                               : nullptr;
-        if (text && ctx.Score && text->Lines.size() == 1 && text->Text == ctx.Score->MusicFontName()) {
-            const double k = (text->FontSize() > 0 ? text->FontSize() : 18) / 18.0;
-            const int64_t base = b.Top + RoundI32(ctx.Score->MusicFontMetrics().Ascent * k);
-            const int64_t half = RoundI32(48 * k);
-            b.Top = base - half;
-            b.Bottom = base + half;
-        }
         return b;
     };
     auto usable = [](const TQVCalcItem& item) {

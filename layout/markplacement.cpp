@@ -10,7 +10,9 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "platform/graphics/canvas.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -103,6 +105,38 @@ int MusicGlyphWidth(ColumnLayoutContext& ctx, uint8_t glyph, int symbolSet, doub
     ctx.Glyph = glyph;
     SelectMusicFont(ctx, symbolSet);
     return canvas.GlyphWidth(ctx.Glyph);
+}
+
+TQVRectF DynamicLettersInk(const TQVCanvas& canvas) {
+    TQVRectF band;
+    bool any = false;
+    for (int value = 0; value < 14; ++value) {
+        const TQVRectF ink = canvas.GlyphInkF(DynamicGlyph(value));
+        if (ink.Bottom <= ink.Top) continue;
+        band.Top = any ? std::min(band.Top, ink.Top) : ink.Top;
+        band.Bottom = any ? std::max(band.Bottom, ink.Bottom) : ink.Bottom;
+        any = true;
+    }
+    return band;
+}
+
+TQVCalcRect DynamicLettersBand(TQVMeasureCanvas& canvas, const std::string& musicFont) {
+    canvas.SetFontName(musicFont);
+    canvas.SetFontSize(144);
+    canvas.SetFontStyle(0);
+    TQVCalcRect band{0, 0, 0, 0};
+    bool any = false;
+    for (int value = 0; value < 14; ++value) {
+        const TQVRectF ink = canvas.GlyphInk(DynamicGlyph(value));
+        if (ink.Bottom <= ink.Top) continue;
+        const auto top = static_cast<int32_t>(std::floor(ink.Top));
+        const auto bottom = static_cast<int32_t>(std::ceil(ink.Bottom));
+        band.Top = any ? std::min(band.Top, top) : top;
+        band.Bottom = any ? std::max(band.Bottom, bottom) : bottom;
+        any = true;
+    }
+    if (!any) band = {0, -48, 0, 48};
+    return band;
 }
 
 const TQVTextFont* TextFontEntry(const ColumnLayoutContext& ctx, size_t entry) {

@@ -9,13 +9,16 @@
 #pragma once
 
 #include "layout/columnlayoutcontext.h"
+#include "platform/graphics/graphicstypes.h"
 
 #include <cstdint>
 #include <string>
 
 namespace qv {
 
+class TQVCanvas;
 class TQVMark;
+class TQVMeasureCanvas;
 class TQVNote;
 class TQVStaff;
 
@@ -74,6 +77,21 @@ int EndOffsetXOf(const ColumnLayoutContext& ctx, const TQVMark& mark);
 // A new layout item of a mark at its tick on the context staff: anchor
 // AtTick | SystemTop, selectable, the mark's own size applied.
 TQVCalcItem* NewMarkItem(ColumnLayoutContext& ctx, TQVMark& mark);
+
+// The music-font glyph of a dynamic's letters by its value (p ... fff, then
+// the accents sf ... fz); 0 for values without one.
+constexpr uint8_t DynamicGlyph(int value) {
+    constexpr uint8_t glyphs[14] = {'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 0x81};
+    return value >= 0 && value < 14 ? glyphs[value] : 0;
+}
+// The band round their baseline that the dynamic letters of a music font
+// fill (eighths at 100 %; Left and Right 0). Every dynamic's box takes it,
+// so that dynamics side by side stand on one line and keep clear by what is
+// drawn; -48 to 48 for a font without them. Sets the canvas's font.
+TQVCalcRect DynamicLettersBand(TQVMeasureCanvas& canvas, const std::string& musicFont);
+// The same band in the drawing canvas's current font, in its pixels
+// (TQVRectF Top and Bottom); an empty band for a font without the letters.
+TQVRectF DynamicLettersInk(const TQVCanvas& canvas);
 
 // Width of a music-font glyph at a size in a symbol set (eighths).
 int MusicGlyphWidth(ColumnLayoutContext& ctx, uint8_t glyph, int symbolSet, double points);

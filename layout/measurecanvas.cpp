@@ -14,6 +14,7 @@ struct TQVMeasureCanvas::TFontWidths {
     bool HasMetrics = false;
     TQVTextMetrics Metrics;
     std::unordered_map<std::string, double> Texts;
+    std::unordered_map<uint8_t, TQVRectF> Inks;
 
     TFontWidths() {
         for (double& w : Glyphs) w = std::numeric_limits<double>::quiet_NaN();
@@ -81,6 +82,14 @@ double TQVMeasureCanvas::GlyphWidthF(uint8_t code) {
         w = Canvas().GlyphWidthF(code);
     }
     return w;
+}
+
+TQVRectF TQVMeasureCanvas::GlyphInk(uint8_t code) {
+    TFontWidths& widths = Current();
+    auto it = widths.Inks.find(code);
+    if (it != widths.Inks.end()) return it->second;
+    ++FCanvasCalls;
+    return widths.Inks.emplace(code, Canvas().GlyphInkF(code)).first->second;
 }
 
 int TQVMeasureCanvas::GlyphWidth(uint8_t code) { return static_cast<int>(Round(GlyphWidthF(code))); }

@@ -37,6 +37,8 @@ public:
     // Widths in pixels: rounded, as the platform's text extents, and exact.
     int GlyphWidth(uint8_t code);
     double GlyphWidthF(uint8_t code);
+    // The ink of a glyph round its baseline origin, in pixels (y downwards).
+    TQVRectF GlyphInk(uint8_t code);
     int TextWidth(const std::string& text);
     double TextWidthF(const std::string& text);
     // The cell height of the font.

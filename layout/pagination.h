@@ -360,6 +360,11 @@ int64_t StretchSeparateSystem(PaginationContext& ctx, TQVCalcSystem& system, TQV
 // is sloped along its notes. Runs once per system after its items have their
 // staff rows and rectangles.
 void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system);
+// The box an item is moved by and others keep clear of: its rectangle; for
+// a line of text in the music font (a dynamic spelt in its glyphs) the band
+// the dynamic letters fill round their baseline, as a dynamic mark's box,
+// not the font's cell, which reaches far above the glyphs.
+TQVCalcRect CollisionRect(const PaginationContext& ctx, const TQVCalcItem& item);
 // The shift in the model's offset units (0 when the item is not marked)
 // that moves an item clear: mode 0 the whole item, 1 a curve's start point,
 // 2 its end point; vertically or horizontally. The item's rectangles follow

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -90,11 +91,6 @@ bool SymbolGlyph(uint8_t type, uint8_t value, uint8_t& glyph, int& height) {
 }
 
 // The glyphs of the point dynamics by value byte; 0 none.
-constexpr uint8_t DynamicGlyph(uint8_t value) {
-    constexpr uint8_t glyphs[14] = {'i', 'j', 'k', 'l', 'm', 'n', 'o', 'p', 'q', 'r', 's', 't', 'u', 0x81};
-    return value < 14 ? glyphs[value] : 0;
-}
-
 constexpr uint8_t Crescendo = 50;
 constexpr uint8_t Diminuendo = 51;
 
@@ -345,7 +341,11 @@ void TSymbolMark::Dynamic() {
     c->Anchor = anchor;
     AddDynamicEntry(FCtx, &FMark, tick, 0, value >= 9 && value <= 13 ? 1 : 0);
     const int w = MusicGlyphWidth(FCtx, glyph, FMark.Data().U8(MarkRec::SymbolSet), 144);
-    TQVCalcRect r = ScaleRect(FCtx, -w / 2, -48, w, 48, c->SizePercent);
+    // The box spans the band the dynamic letters fill round their baseline,
+    // which stands at the offset: what keeps clear of the notes is what is
+    // drawn, and dynamics side by side keep one line.
+    const TQVCalcRect band = DynamicLettersBand(*FCtx.Canvas, FCtx.Canvas->Font().Name);
+    TQVCalcRect r = ScaleRect(FCtx, -w / 2, band.Top, w, band.Bottom, c->SizePercent);
     MoveDown(r, v);
     r.Left += OffsetXOf(FCtx, FMark);
     FinishBox(r);

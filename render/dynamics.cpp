@@ -1,6 +1,7 @@
 // Dynamics and hairpins: the dynamic letters as one music-font glyph, the
 // crescendo and diminuendo hairpins as two lines from their line base.
 #include "layout/layoutrecords.h"
+#include "layout/markplacement.h"
 #include "model/mark.h"
 #include "model/score.h"
 #include "render/markdrawers.h"
@@ -11,12 +12,6 @@ namespace {
 
 constexpr uint8_t Crescendo = 50;
 constexpr uint8_t Diminuendo = 51;
-
-// The glyph of a dynamic letter; 0 for values that have none.
-uint8_t DynamicGlyph(int value) {
-    if (value >= 0 && value <= 12) return static_cast<uint8_t>(105 + value);
-    return value == 13 ? 129 : 0;
-}
 
 // Half the opening of a hairpin in pixels. Files before version 1096 keep it
 // in the view-flag byte.
@@ -57,7 +52,16 @@ void DrawDynamic(TPageDrawContext& ctx, const TQVCalcItem& item) {
             SetFontSize18(ctx, scale);
             SelectDrawMusicFont(ctx, mark->Data().U8(MarkRec::SymbolSet), 100);
             ctx.Font.Color = color;
-            DrawGlyphChar(ctx, r.Left, r.Top + G + ctx.GlyphOffsetY);
+            // The box spans the band the dynamic letters fill; the baseline
+            // lies the band's ascent below its top.
+            TQVFont font;
+            font.Name = ctx.Font.Name;
+            font.Size = ctx.FontSizePt;
+            font.PixelsPerInch = ctx.Font.PixelsPerInch;
+            ctx.G().SetFont(font);
+            const TQVRectF band = DynamicLettersInk(ctx.G());
+            const double ascent = band.Bottom > band.Top ? -band.Top : G;
+            DrawGlyphChar(ctx, r.Left, r.Top + ascent + ctx.GlyphOffsetY);
             DrawMarkBracketPair(ctx, *mark, item, r, color);
         }
         DrawMarkSelection(ctx, item, r);

@@ -991,6 +991,13 @@ double TQVCanvas::GlyphWidthF(uint8_t code) const
            ReferenceEm;
 }
 
+TQVRectF TQVCanvas::GlyphInkF(uint8_t code) const
+{
+    const QRectF ink = ShapeOf(*this, FState.Font, std::string(1, static_cast<char>(code)), true).Glyphs.boundingRect();
+    const double k = EmPixels(FState.Font) / ReferenceEm;
+    return {ink.left() * k, ink.top() * k, ink.right() * k, ink.bottom() * k};
+}
+
 int TQVCanvas::GlyphWidth(uint8_t code) const
 {
     return static_cast<int>(Round(GlyphWidthF(code)));

@@ -166,6 +166,8 @@ public:
     int TextHeight(const std::string& text) const;  // the cell height, as the platform gives it
     double GlyphWidthF(uint8_t code) const;
     int GlyphWidth(uint8_t code) const;
+    // The ink of a glyph round its baseline origin (y grows downwards).
+    TQVRectF GlyphInkF(uint8_t code) const;
     TQVTextMetrics TextMetrics() const;
     // The box of a string as string measuring gives it: the ink advance plus
     // a padding of 1/6 em on either side, the cell height high.

@@ -3,6 +3,8 @@
 #include "musicxmltest.h"
 
 #include "layout/layoutrecords.h"
+#include "layout/markplacement.h"
+#include "layout/measurecanvas.h"
 #include "platform/graphics/canvas.h"
 
 #include <algorithm>
@@ -37,10 +39,14 @@ struct TLaidOutDynamic {
 
 std::vector<TLaidOutDynamic> LaidOutDynamics(const qv::TQVScore& score, const qv::TQVMeasure* measure) {
     std::vector<std::pair<int, TLaidOutDynamic>> found; // by position
+    // A mark's box spans the band the dynamic letters fill; the baseline lies
+    // the band's ascent below its top.
+    qv::TQVMeasureCanvas letters;
+    const int32_t ascent = -qv::DynamicLettersBand(letters, score.MusicFontName()).Top;
     for (const qv::TQVMark* mark : ItemsOf<qv::TQVMark>(measure, qv::itDynamic)) {
         const qv::TQVCalcItem* item = mark->LayoutItem;
         if (!item) continue;
-        found.push_back({mark->Position(), {(item->Rect.Top + item->Rect.Bottom) / 2, qv::AnchorYOf(item->Anchor)}});
+        found.push_back({mark->Position(), {item->Rect.Top + ascent, qv::AnchorYOf(item->Anchor)}});
     }
     const qv::TQVTextFont& role = score.TextFonts()[28];
     qv::TQVCanvas canvas(96);

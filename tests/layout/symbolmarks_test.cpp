@@ -3,6 +3,8 @@
 // staves of a piano part, hairpin openings and ends, pedals and string
 // numbers.
 #include "passtree.h"
+#include "layout/markplacement.h"
+#include "layout/measurecanvas.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,13 @@ using qvtest::PassTree;
 
 constexpr uint8_t AtNote = 0x10;
 constexpr uint8_t HighC = 0x60; // a head from 56 to 112
+
+// The band the dynamic letters of the score's music font fill round their
+// baseline, in eighths at 100 %.
+TQVCalcRect LettersBand(const PassTree& tree) {
+    TQVMeasureCanvas canvas;
+    return DynamicLettersBand(canvas, tree.score.MusicFontName());
+}
 
 TQVMark* SymbolMark(PassTree& tree, uint8_t type, uint16_t tick, uint8_t value, uint8_t flags = 0,
                     uint8_t voiceCode = 0) {
@@ -174,7 +183,10 @@ TEST(SymbolMarks, DynamicsBetweenTheStavesOfAPianoPart) {
                     EXPECT_EQ(item.Rect2.Top, offset) << label;
                 } else {
                     EXPECT_EQ(AnchorXOf(item.Anchor), AnchorX::AtTick) << label;
-                    EXPECT_EQ((item.Rect.Top + item.Rect.Bottom) / 2, offset) << label;
+                    // The box is the letters' band round the baseline at the offset.
+                    const TQVCalcRect band = LettersBand(tree);
+                    EXPECT_EQ(item.Rect.Top, offset + band.Top) << label;
+                    EXPECT_EQ(item.Rect.Bottom, offset + band.Bottom) << label;
                 }
             }
         }
@@ -246,7 +258,9 @@ TEST(SymbolMarks, PointDynamicsAndPedalsPlay) {
     EXPECT_EQ(r.DynamicEntries[0].Value, 0);
     EXPECT_EQ(r.DynamicEntries[1].Item, sfz);
     EXPECT_EQ(r.DynamicEntries[1].Value, 1);
-    EXPECT_EQ(Height(piano->LayoutItem->Rect), 96);
+    const TQVCalcRect band = LettersBand(tree);
+    EXPECT_GT(band.Bottom - band.Top, 96) << "the letters reach higher than the old fixed box";
+    EXPECT_EQ(Height(piano->LayoutItem->Rect), band.Bottom - band.Top);
     EXPECT_EQ(pedal->LayoutChannel, 6);
     ASSERT_TRUE(pedal->PositionEntry);
     EXPECT_EQ(pedal->PositionEntry->Tick, 256);

@@ -5,6 +5,8 @@
 
 #include "model/bend.h"
 #include "model/scoresettings.h"
+#include "layout/markplacement.h"
+#include "platform/graphics/canvas.h"
 #include "tests/render/markitems.h"
 
 #include <algorithm>
@@ -29,7 +31,14 @@ TEST(Dynamics, OneGlyphByValueAndNothingForValuesWithoutOne) {
         mark->Data().SetU8(MarkRec::ViewFlags, 0x04);
         MarkAt(s, mark, 150, 90, 170, 110);
         const Strings calls = Record(s);
-        const Strings expected = c.Glyph ? Strings{Glyph(150, 96, c.Glyph)} : Strings{};
+        // The box spans the band the letters fill: the baseline lies the band's ascent below its top.
+        TQVCanvas canvas(96);
+        TQVFont music;
+        music.Name = s.score.MusicFontName();
+        music.Size = 18;
+        canvas.SetFont(music);
+        const double baseline = 90 - DynamicLettersInk(canvas).Top;
+        const Strings expected = c.Glyph ? Strings{Glyph(150, baseline, c.Glyph)} : Strings{};
         EXPECT_EQ(Drawn(calls, "DrawGlyph"), expected) << int(c.Value);
         EXPECT_EQ(Calls(calls, "DrawText").size(), c.Glyph ? 2u : 0u) << int(c.Value);
     }
