@@ -46,10 +46,24 @@ public:
     virtual ~TQVRule() = default;
     bool Visible() const { return FVisible; }
     // Shows or hides the window's rulers.
-    virtual void SetVisible(bool visible) { FVisible = visible; }
+    virtual void SetVisible(bool visible) {
+        if (visible == FVisible) return;
+        FVisible = visible;
+        if (OnChange) OnChange();
+    }
+    // The thickness of both ruler strips in pixels.
+    int Width() const { return FWidth; }
+    void SetWidth(int width) {
+        if (width == FWidth) return;
+        FWidth = width;
+        if (OnChange) OnChange();
+    }
+    // Called after a change (the window repaints).
+    std::function<void()> OnChange;
 
 private:
     bool FVisible = true;
+    int FWidth = 24;
 };
 
 class TQVScoreView {
@@ -70,6 +84,9 @@ public:
     int32_t FCursorVoice = 0;
     int32_t FCursorTick = 0;
     int32_t FCursorLine = 60;
+    // Tablature note entry: the fret and the string under the cursor.
+    uint8_t FCursorFret = 0;
+    int32_t FCursorString = 0;
 
     // Set while the score's update count is above 0; cleared by the repaint.
     bool FRepaintPending = false;
@@ -124,7 +141,7 @@ public:
 
     TQVScore* Score() const { return FScore; }
     // Moves the view from its old score to the new one.
-    void SetScore(TQVScore* score);
+    virtual void SetScore(TQVScore* score);
     // Stores the score reference only (used by the score's view registration).
     void StoreScore(TQVScore* score) { FScore = score; }
 
@@ -154,6 +171,9 @@ public:
     // selection; the layout calls it with repaint false to keep a selection
     // through a relayout.
     virtual void SelectItem(TQVCalcItem* item, bool repaint) {}
+    // The layout is about to reuse its layout items: a view drops the
+    // pointers to them it keeps.
+    virtual void LayoutItemsReleased() {}
 
     // In-place text editing: the item being edited (nil ends it) and the six
     // values of the text caret and selection.
@@ -199,8 +219,9 @@ public:
     void ReadCursorStaff(TQVStream& s) { FCursorStaff = s.ReadI32(); }
     void ReadCursorVoice(TQVStream& s) { FCursorVoice = s.ReadI32(); }
     void ReadCursorTick(TQVStream& s) { FCursorTick = s.ReadI32(); }
-    void ReadZoom(TQVStream& s) { FZoom = s.ReadI32(); }
-    void ReadTempoScale(TQVStream& s) { FTempoScale = s.ReadI32(); }
+    // Zoom and tempo scale are kept to 25..975 and 10..1000 percent.
+    void ReadZoom(TQVStream& s);
+    void ReadTempoScale(TQVStream& s);
 
 protected:
     // The actual repaints; a headless view has nothing to paint.

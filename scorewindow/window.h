@@ -1,0 +1,398 @@
+// The score window: the widget that shows one score page by page, scrolled
+// by two scroll bars and scaled by its zoom, with the paper, the selection,
+// a status bar and a blinking caret; and the place where every interactive
+// state of a view lives (cursor, mouse location, selection, tool, in-place
+// text editing, play and record state).
+//
+// Everything is painted into a back buffer (an RGB32 image of the window's
+// size) that paintEvent copies to the screen. Overlays (the caret, the rubber
+// band) are drawn onto the buffer in exclusive-or and erased by drawing them
+// once more at the same state.
+//
+// The model, the layout and the page drawing reach the window through its
+// view base (model/scoreview.h); the window keeps the base's names.
+#pragma once
+
+#include "model/scoreview.h"
+#include "render/drawcontext.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QScrollBar;
+
+namespace qv {
+
+class TQVCanvas;
+class TQVItem;
+class TQVPage;
+class TQVStaff;
+class TQVVoice;
+struct TQVCalcPage;
+struct TQVCalcStaff;
+struct TQVCalcSystem;
+struct TQVColumnLayout;
+
+// The caret over the cursor's staff, or over the whole system (while playing).
+enum class TQVCursorType : uint8_t { ctStaff, ctPiece };
+
+// The scroll codes of the scroll handler: the thumb being dragged, or any
+// other move to a position.
+enum class TQVScrollCode : uint8_t { scTrack, scPosition };
+
+// A millisecond tick counter that may wrap around 2^32.
+using TQVMsClock = std::function<uint32_t()>;
+
+// The place of one laid-out page: its rectangle in document pixels and its
+// margins in page pixels (mirrored on turned pages).
+struct TQVPagePlace {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+};
+
+// A position of the score by piece, measure column and tick.
+struct TQVScorePos {
+    int32_t Piece = 0;
+    int32_t Measure = 0;
+    int32_t Tick = 0;
+};
+
+// The play range: from a measure and tick to a measure and tick (empty when
+// both ends are equal).
+struct TQVPlayRange {
+    int32_t FromMeasure = 0, FromTick = 0, ToMeasure = 0, ToTick = 0;
+};
+
+class TQVWindow : public QWidget, public TQVScoreView {
+public:
+    explicit TQVWindow(QWidget* parent = nullptr);
+    ~TQVWindow() override;
+
+    // --- binding -----------------------------------------------------------
+
+    // Leaves the old score, joins the new one, then places its pages.
+    void SetScore(TQVScore* score) override;
+    // The page count, the placement, the status bar and the cursor after a
+    // pagination.
+    void UpdatePages() override;
+    // The window has somewhere to paint (a parent widget).
+    bool HasParent() const { return parentWidget() != nullptr; }
+
+    // --- simple setters (each does nothing when the value does not change) ----
+    bool ScrollVisible() const;
+    void SetScrollVisible(bool value);
+    void SetDataStyle(TQVDataStyle value);
+    void SetNoteShow(bool value);
+    void SetSpecialShow(bool value);
+    void SetHideShow(bool value);
+    void SetCursorStyle(uint8_t value);
+    void SetCursorType(TQVCursorType value);
+    void SetCursorColor(uint32_t value);
+    void SetQuickInput(bool value);
+    void SetButtonsOffset(int value);
+    void SetVertOffset(int value);
+    void SetPageCursor(int value);
+    void SetToolTarget(uint8_t value);
+    // Replaces the tool's prototype item by a new item of the type (none for 0).
+    TQVItem* SetToolItem(uint8_t itemType);
+
+    // --- repaint requests -----------------------------------------------------
+    void InvalidateView() override;
+    void InvalidateRulers() override;
+    // The status bar's insert/overwrite indicator.
+    void InvalidateAddState() override;
+    // Marks a client rectangle for repainting: the next paint redraws the
+    // back buffer there.
+    void InvalidateClientRect(const TQVPixelRect& rect);
+
+    // --- periodic step ---------------------------------------------------------
+    void TimerStep() override;
+    // Shows a hidden caret and restarts the blink period.
+    void RestartBlink();
+    // The millisecond clock of the blinking (a steady clock unless replaced).
+    void SetClock(TQVMsClock clock);
+    uint32_t TickCount() const;
+
+    // --- units and page placement -------------------------------------------------
+    int UnitsToPixels(double x) const;
+    int PixelsToUnits(double x) const;
+    int EighthUnitsToPixels(double x) const;
+    int PixelsToEighthUnits(double x) const;
+    int GetStaffSpacePixels(const TQVCalcStaff* row) const;
+    // Places the pages at a zoom (0: the current one).
+    void LayoutPages(int zoom = 0);
+    // (0, 0, W, H): one page's size in pixels at a zoom (0: the current one).
+    TQVPixelRect GetPageExtent(int zoom = 0) const;
+    int GetPagesPerRow() const;
+    void UpdateScrollBars() override;
+    void ResetScrollBars(bool fireZoom);
+    void SetZoom(int32_t value) override;
+    int Zoom() const { return FZoom; }
+    void SetPagePerHorz(int value);
+    void ZoomToPageWidth();
+    void ZoomToPageHeight();
+    void UpdateRuleMarkers() override;
+    void SetInsertLevel(int value);
+    // The rubber band from the drag origin.
+    TQVPixelRect GetDragRect(int x, int y) const;
+    static TQVPixelRect NormalizeRect(const TQVPixelRect& r);
+    void DrawRubberBand(int x, int y, bool drawNew);
+    // Client points the tutorial player moves its pointer to.
+    QPoint GetPagePoint(int pageIndex) const;
+    void GetScrollBarPoint(bool horizontal, int which, QPoint& point) const;
+    QPoint GetRuleMarkerPoint(int kind) const;
+
+    // --- coordinates ------------------------------------------------------------
+    QPoint ClientToDocument(QPoint p) const;
+    TQVPixelRect ClientToDocumentRect(const TQVPixelRect& r) const;
+    TQVPixelRect DocumentToClientRect(const TQVPixelRect& r) const;
+    QPoint ClientToPageUnits(QPoint p, int pageIndex) const;
+    TQVPixelRect ClientRectToPageUnits(const TQVPixelRect& r, int pageIndex) const;
+    int UnitsXToClient(int x, int pageIndex) const;
+    int UnitsYToClient(int y, int pageIndex) const;
+    QPoint DocumentToPage(QPoint p) const;
+    QPoint PageToCursorAnchor(QPoint p) const;
+    TQVPixelRect PageToCursorAnchorRect(const TQVPixelRect& r) const;
+    static TQVPixelRect InflateRepaintRect(const TQVPixelRect& r);
+    // The page of a layout item: its own page record, or its system's page;
+    // -1 when it is not on a laid-out page.
+    int ItemPageIndex(const TQVCalcItem& item) const;
+    // A rectangle (eighths) of a layout item in page pixels, or in client
+    // pixels with toClient.
+    TQVPixelRect CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient) const;
+    TQVPixelRect CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect, int pageIndex) const;
+    QPoint CalcItemClientPoint(const TQVCalcItem& item, QPoint point, int pageIndex) const;
+    // The placement of a laid-out page; nil outside them.
+    const TQVPagePlace* PagePlace(int pageIndex) const;
+
+    // --- painting, caret and status bar --------------------------------------------
+    TQVPixelRect GetClientAreaRect() const;
+    TQVPixelRect GetViewRect() const;
+    // Paints the paper of one page at the canvas origin.
+    void DrawPaper(TQVCanvas& canvas);
+    // One step of the caret counter; draws the caret in XOR at a transition.
+    void DrawCaret(bool show);
+    void SetCursorShown(bool show) override;
+    void LayoutStatusButtons();
+    void UpdateStatusButtons() override;
+    void DrawStatusBar(TQVCanvas& canvas);
+    // The scroll handler of both scroll bars (and of every scrolling caller).
+    void ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scrollPos);
+    void InvalidateRuleOnPageTurn(int oldPage);
+    // The back buffer as last painted.
+    const QImage& BackBuffer() const { return FBuffer; }
+    // Brings the back buffer up to date with the invalidated areas (what
+    // paintEvent does before it copies the buffer).
+    void RenderPending();
+    QScrollBar* HorzScrollBar() const { return FHorzScrollBar; }
+    QScrollBar* VertScrollBar() const { return FVertScrollBar; }
+
+    // --- the layout engine reuses its layout items ---------------------------------
+    // Drops every pointer to a layout item but the selection (rebuilt by the
+    // layout) and the edited text (found again from its score item).
+    void LayoutItemsReleased() override;
+
+    // --- seams: filled by later work; they do nothing here --------------------------
+    // Interactive editing.
+    virtual int GetClefOffsetAt(int part, int staff, int tick, int measure);
+    virtual void ExtendSelection(int direction, int oldMeasure, int oldTick);
+    virtual double GetViewScale();
+    void SetTextEditItem(TQVItem* item) override;
+    virtual void TypeChar(char16_t ch, bool ctrl);
+    virtual void TextBackspace();
+    virtual void TextDelete();
+    virtual void TextEnter();
+    virtual void TextHome(bool shift);
+    virtual void TextEnd(bool shift);
+    virtual void TextLeft(bool shift, bool ctrl);
+    virtual void TextRight(bool shift, bool ctrl);
+    virtual void TextUp(bool shift);
+    virtual void TextDown(bool shift);
+    virtual void DeleteAtCursor(bool backwards);
+    virtual void DrawToolFeedback(bool update);
+    virtual void DrawDragFeedback(bool update);
+    virtual void CutToClipboard();
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard(int mode);
+    virtual void MoveSelectionLeftRight(int steps);
+    virtual void MoveSelectionUpDown(int steps);
+    virtual void ResizeSelection(int steps);
+    virtual void ChangeSelectionHeight(int step);
+    virtual void TiltSelection(int step);
+    // Score window, part 2: the text caret, rulers, mouse location, playing.
+    // The text caret's x and top and bottom in page pixels; false when none.
+    virtual bool GetTextCaretGeometry(int& x, int& top, int& bottom);
+    virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
+    virtual void CalcRuleMarkers();
+    virtual void UpdateMouseLocation(int x, int y);
+    void StopPlayRecord(bool stay) override;
+    virtual void DoStopPlay();
+
+    // --- events -------------------------------------------------------------------
+    std::function<void(TQVCalcItem*)> OnItemClick;
+    std::function<void()> OnScoreClick;
+    std::function<void(TQVVoice*)> OnActiveChanged;
+    std::function<void()> OnSelectedChanged;
+    std::function<void()> OnChoosePage;
+    std::function<void()> OnStopPlay;
+    std::function<void()> OnZoomChanged;
+    std::function<void()> OnPasteChanged;
+    std::function<void(bool visible)> OnCursorChanged;
+    std::function<std::string(int button)> OnGetRuleButton;
+    std::function<std::string(int button)> OnRuleButtonClick;
+    std::function<std::string(int button)> OnGetPageButton;
+    std::function<void()> OnAddState;
+    std::function<void()> OnChangeLevel;
+    std::function<void()> OnSetFocus;
+    std::function<void(const std::string& text)> OnGotoLink;
+
+    // --- fields -----------------------------------------------------------------
+    // Owned objects (the rulers are the view base's Rule()).
+    QScrollBar* FHorzScrollBar = nullptr;
+    QScrollBar* FVertScrollBar = nullptr;
+    std::unique_ptr<TQVItem> FToolItem;
+
+    // Cursor (the base holds page, piece, part, measure, staff, voice, tick,
+    // line, fret and string).
+    TQVScorePos FRemembered;
+    TQVScorePos FReturnFromRemembered;
+    bool FRememberLocked = false;
+
+    // Caret: 9999 until the first hide (nothing drawn), 0 shown, below 0
+    // hidden (nesting depth).
+    int32_t FCaretState = 9999;
+    bool FFocused = false;
+    uint32_t FLastBlink = 0;
+    TQVCursorType CursorType = TQVCursorType::ctStaff;
+    uint32_t CursorColor = 0x00FFFF; // yellow
+    uint8_t FCursorStyle = 0;        // 0 line, 1 rectangle, 2 cross
+    bool FCursorBlink = true;
+    bool FQuickInput = false;
+    uint32_t ItemColor = 0x00FFFF;
+    std::string LinkText = "Press Alt and click to link";
+    // The background around the pages.
+    uint32_t Color = 0xFFFFFF;
+
+    // Page placement and scrolling.
+    int FPixelsPerInch;
+    int FPageCount = 0;
+    int FPageRows = 1;
+    std::vector<TQVPagePlace> FPagePlaces;
+    int FPagesLeft = 0;
+    int FPagesTop = 0;
+    int FStatusWidth = 0;
+    int PagePerHorz = 1;
+    int VertOffset = 0;
+    int ButtonsOffset = 0;
+    bool FPlacementPending = false;
+
+    // Ruler markers (document pixels) and the insertion level (eighths).
+    int FRuleMarkers[7] = {0, 0, 0, 0, 0, 0, 0};
+    int FInsertLevel = -140;
+
+    // Tool state.
+    int FPageCursor = 0;
+    uint8_t FToolTarget = 0;
+    bool FFeedbackShown = false;
+
+    // Mouse drag.
+    QPoint FDragOrigin;
+    QPoint FDragPoint;
+    bool FRubberBand = false;
+    TQVPixelRect FRubberRect;
+    int FAutoScrollX = 0;
+    int FAutoScrollY = 0;
+    // Selected items are being dragged with the mouse (Alt copies notes).
+    bool FDraggingItems = false;
+    bool FNoteDrag = false;
+
+    // Mouse location.
+    int16_t FMousePage = 0, FMousePiece = 0, FMousePart = 0, FMouseStaff = 0, FMouseVoice = 0;
+    int16_t FMouseMeasure = 0, FMouseLine = 0, FMouseString = 0, FMouseTick = 0;
+    int32_t FMouseOffsetX = 0, FMouseOffsetY = 0;
+    TQVCalcSystem* FMouseSystem = nullptr;
+    TQVColumnLayout* FMouseColumn = nullptr;
+
+    // Selection (the base holds the selected pieces and page objects).
+    int32_t FSelCount = 0;
+    TQVScorePos FSelFirst{10000, 10000, 10000};
+    TQVScorePos FSelLast{0, -1, 0};
+    TQVPixelRect FSelFrame; // score units on the cursor page
+    bool FItemsSelected = false;
+    bool FMeasuresSelected = false;
+    TQVCalcItem* FLastSelected = nullptr;
+    TQVCalcItem* FNextClickItem = nullptr;
+    int32_t FClickAnchorMeasure = -1;
+    int32_t FClickAnchorTick = -1;
+
+    // Text editing (the base holds the edited item and the six caret and
+    // selection values).
+    TQVCalcItem* FTextEditCalcItem = nullptr;
+    bool FTextTyping = false;
+    bool FTextModified = false;
+    bool FSkipNextChar = false;
+
+    // Play and record.
+    std::atomic<bool> FRecording{false};
+    double FMsPerTick = 0;
+    int32_t FPlayTempo = 0;
+    TQVPlayRange FPlayRange;
+    TQVScorePos FReturnPos{0, -1, 0};
+    int32_t FTone = 0;
+    int32_t FRecordSplitPoint = 60;
+    uint8_t FMetronomeVelocity[2] = {127, 100}; // first beat, other beats
+    uint8_t FMetronomeChannel[2] = {9, 9};
+    uint8_t FMetronomeTembr[2] = {33, 33};
+    std::vector<int> FHeldNotes;
+
+    // Status bar: 0 page text, 1..7 buttons, 8 measure number, 9 the
+    // insert/overwrite indicator.
+    TQVPixelRect FStatusRects[10];
+    bool FStatusEnabled[10] = {false, false, false, false, false, false, false, false, false, false};
+    int FStatusPressed = 0;
+
+    // Set from the destructor on: nothing repaints any more.
+    bool FDestroying = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void RepaintView() override;
+    void RepaintRulers() override;
+
+private:
+    void PlaceScrollBars();
+    void ScrollBarAction(QScrollBar* bar, int action);
+    // Redraws the back buffer inside a client rectangle (clipped to the view).
+    void RenderRect(const TQVPixelRect& clip);
+    void DrawPageInto(TQVCanvas& canvas, int pageIndex, const TQVPixelRect& clip, bool paper);
+    void DrawSpreadPaper(TQVCanvas& canvas, int pageIndex, bool mirrored, const TQVPixelRect& clip);
+    void DrawCaretShape();
+    // Copies an area of the back buffer to the screen.
+    void FlushRect(const TQVPixelRect& rect);
+    TQVPage* ViewPage() const;
+    bool SpreadStyle() const;
+
+    QImage FBuffer;
+    // Client area that the back buffer does not show yet.
+    TQVPixelRect FDirty;
+    TQVMsClock FClock;
+    bool FHintShown = false;
+
+public:
+    // Cursor, navigation, selection and keys
+};
+
+} // namespace qv
