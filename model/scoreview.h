@@ -19,6 +19,7 @@ namespace qv {
 class TQVItem;
 class TQVPiece;
 class TQVScore;
+class TQVVoice;
 struct TQVCalcItem;
 
 // What a window shows pages for: editing, print preview, printing, a
@@ -158,15 +159,18 @@ public:
     // the cursor values.
     virtual void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
                                    int line);
-    virtual void ScrollCursorIntoView(int index, int flag) {}
+    // Scrolls the cursor into view (top >= 1: a document y to show at the top).
+    virtual void ScrollCursorIntoView(int top, bool pageFlip) {}
     virtual void SetCursorShown(bool shown) {}
-    virtual void ValidateCursor(int a, int b) {}
+    // Clamps the cursor into the score and turns to its page (the second
+    // argument has no effect).
+    virtual void ValidateCursor(bool keepPiecePage, bool unused = false) {}
     virtual void UpdateRuleMarkers() {}
     virtual void UpdateStatusButtons() {}
-    virtual void DoActiveChanged(void* voice) {}
+    virtual void DoActiveChanged(TQVVoice* voice) {}
     virtual void ClearMouseLocation() {}
-    // Clears the selection; the play range stays when keepPlayRange is set.
-    virtual void ClearSelection(bool keepPlayRange) {}
+    // Clears the selection; resetRange also empties the play range.
+    virtual void ClearSelection(bool resetRange) {}
     // Adds a layout item (and the layout items chained from it) to the
     // selection; the layout calls it with repaint false to keep a selection
     // through a relayout.

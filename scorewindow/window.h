@@ -15,6 +15,7 @@
 
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
+#include "scorewindow/keymap.h"
 
 #include <QImage>
 #include <QPoint>
@@ -32,7 +33,9 @@ namespace qv {
 
 class TQVCanvas;
 class TQVItem;
+class TQVMeasure;
 class TQVPage;
+class TQVPart;
 class TQVStaff;
 class TQVVoice;
 struct TQVCalcPage;
@@ -393,6 +396,132 @@ private:
 
 public:
     // Cursor, navigation, selection and keys
+
+    // --- the editing cursor (cursor.cpp) --------------------------------------------
+    // Each setter clamps, does nothing for the stored value, and redraws the
+    // caret around the change.
+    void SetCursorPage(int index);
+    void SetCursorPiece(int index);
+    void SetCursorPart(int index);
+    void SetCursorMeasure(int index);
+    void SetCursorStaff(int index);
+    void SetCursorVoice(int index);
+    void SetCursorTick(int tick);
+    void SetCursorLine(int line);
+    void SetCursorString(int index);
+    void SetCursorFret(uint8_t fret);
+    // Clears the rest marks of the measure at the cursor.
+    void LeaveCursorMeasure();
+    // While playing these move the play position instead of the cursor.
+    void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
+                           int line) override;
+    void SetCursorMeasureTick(int piece, int measure, int tick, bool snap);
+    // As SetCursorMeasureTick in the cursor's piece, never the play position.
+    void MoveCursorTo(int measure, int tick, bool snap);
+    // The cursor tick to the nearest note, rest or beat-repeat start.
+    void SnapCursorTick();
+    TQVPiece* GetCurrentPiece() const;
+    TQVPart* GetCurrentPart() const;
+    TQVStaff* GetCurrentStaff() const;
+    TQVVoice* GetCurrentVoice() const;
+    TQVMeasure* GetCurrentMeasure() const;
+    TQVCalcSystem* GetCurrentSystem() const;
+    // Quarter notes per minute of the cursor's piece; 60 without one.
+    int GetPieceTempo() const;
+    TQVStaff* GetMouseStaff() const;
+    // The cursor staff's row index on its page, the number stored for that
+    // row, and the system's index within its piece.
+    int GetCursorSystemRow() const;
+    int GetCursorStaffRow() const;
+    int GetCursorSystemIndex() const override;
+    void GotoBegin();
+    void GotoEnd();
+    // Remembers the cursor, repaints in the active-voice colouring and fires
+    // OnActiveChanged (an exception of the handler is swallowed).
+    void DoActiveChanged(TQVVoice* voice) override;
+    void RememberCursor();
+    void GotoRemembered();
+    void ReturnFromRemembered();
+    void ClearMouseLocation() override;
+    // The text caret and selection values, read straight from a stream.
+    void ReadTextCaretLine(TQVStream& s) { ReadTextEditValue(0, s); }
+    void ReadTextCaretColumn(TQVStream& s) { ReadTextEditValue(1, s); }
+    void ReadTextSelStartColumn(TQVStream& s) { ReadTextEditValue(2, s); }
+    void ReadTextSelStartLine(TQVStream& s) { ReadTextEditValue(3, s); }
+    void ReadTextSelEndColumn(TQVStream& s) { ReadTextEditValue(4, s); }
+    void ReadTextSelEndLine(TQVStream& s) { ReadTextEditValue(5, s); }
+    // The play position's piece (the view base keeps measure and tick).
+    int32_t FPlayPiece = 0;
+
+    // --- navigation (navigation.cpp) --------------------------------------------------
+    // The nearest start of a note (of a note, rest or beat repeat unless
+    // notesOnly) of the cursor's voice; 10000 stands for the measure's end.
+    int SnapTickToVoice(int tick, bool notesOnly);
+    void MoveCursorLeft(bool extend, bool unused = false);
+    void MoveCursorRight(bool extend, bool anyVoice, bool freeMeasureEnd, bool notesOnly);
+    void MoveCursorUp(bool keepSelection);
+    void MoveCursorDown(bool keepSelection);
+    void MoveCursorToSystemStart(bool extend);
+    void MoveCursorToSystemEnd(bool extend);
+    void MoveCursorToPieceStart(bool extend);
+    void MoveCursorToPieceEnd(bool extend);
+    // Clamps the cursor into the score and turns to its page.
+    void ValidateCursor(bool keepPiecePage, bool unused = false) override;
+    // Scrolls the cursor (or the edited text's caret) into view; top >= 1 is
+    // a document y to show at the top.
+    void ScrollCursorIntoView(int top, bool pageFlip) override;
+
+    // --- selection (selection.cpp) ----------------------------------------------------
+    // Adds a layout item and every layout item of its score item; the
+    // result tells whether it was added or was there already.
+    bool SelectLayoutItem(TQVCalcItem* item, bool repaint);
+    void SelectItem(TQVCalcItem* item, bool repaint) override { SelectLayoutItem(item, repaint); }
+    void DeselectItem(TQVCalcItem* item);
+    void ClearSelection(bool resetRange) override;
+    bool IsSelected(const TQVCalcItem* item) const;
+    void StoreSelection();
+    void MarkSelection();
+    void SetItemsSelected(bool value);
+    void SetMeasuresSelected(bool value);
+
+    // --- keys (keydispatch.cpp) ---------------------------------------------------------
+    // A key press through the key map; false when the key is not the map's
+    // (the inherited handling and OnKeyDown then see it).
+    bool KeyDown(int key, TQVKeyShift shift);
+    // Typed text goes to the edited text, one UTF-16 unit at a time.
+    void TypeText(const QString& text, bool ctrl);
+    void ToggleMeasureSelection();
+    void ChangeSystemMeasureAlign(int delta);
+    // Selects the next note of the chord at the cursor (cycling).
+    void SelectNoteAtCursor(int direction);
+    // The keys the window leaves unhandled, their releases, typed characters.
+    std::function<void(int& key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+    std::function<void(int& key, Qt::KeyboardModifiers modifiers)> OnKeyUp;
+    std::function<void(char16_t& ch)> OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    static TQVColumnLayout* ColumnLayoutAt(const TQVPiece* piece, int column);
+    static bool PageHoldsSeparatePiece(const TQVCalcPage& page);
+    TQVStaff* CursorVoiceStaff() const;
+    void MovePlayPosition(int piece, int measure, int tick);
+    void MoveCursorToPosition(int piece, int measure, int tick, bool snap);
+    void FireActiveChanged(TQVVoice* voice);
+    // The frame of a navigation move: caret and tool feedback off, the move,
+    // then scroll, markers, feedback and caret back and the voice notified
+    // (remembered through DoActiveChanged, or OnActiveChanged alone).
+    void MoveFrame(const std::function<void()>& move, bool remember = true);
+    void StoreCursorMeasure(int measure);
+    void TurnCursorPage(int page);
+    void MoveToRow(const TQVCalcStaff& row, int columnX, bool last);
+    TQVSelPiece& SelPieceOf(TQVPiece* piece);
+    void RepaintEntry(const TQVCalcItem& entry, int grow);
+    void AddMeasureEntry(TQVSelPiece& record, TQVCalcItem* entry, bool repaint);
+    void AddPageEntry(TQVCalcItem* entry, bool repaint);
+    void RunKeyCommand(const TQVKeyCommand& command);
 };
 
 } // namespace qv
