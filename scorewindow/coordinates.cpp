@@ -124,9 +124,23 @@ int TQVWindow::ItemPageIndex(const TQVCalcItem& item) const {
     return page->PageIndex;
 }
 
+namespace {
+
+// The rectangle in page pixels. A vertical reference that only moves the
+// item along with a horizontal one (the system's rows) does nothing alone.
+TQVPixelRect PageRect(const TQVWindow& window, const TQVCalcItem& item, const TQVCalcRect& rect) {
+    const TPageDrawContext ctx = AnchorContext(window);
+    if (item.IsPageItem()) return PageObjectRect(ctx, &item, rect);
+    const uint16_t y = AnchorYOf(item.Anchor);
+    if (AnchorXOf(item.Anchor) == 0 && (y == AnchorY::SystemTop || y == AnchorY::SystemSecond))
+        return ScaleRectPx(ctx, rect);
+    return CalcItemRectPx(ctx, item, rect);
+}
+
+} // namespace
+
 TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient) const {
-    const TPageDrawContext ctx = AnchorContext(*this);
-    TQVPixelRect r = item.IsPageItem() ? PageObjectRect(ctx, &item, rect) : CalcItemRectPx(ctx, item, rect);
+    TQVPixelRect r = PageRect(*this, item, rect);
     if (!toClient) return r;
     const TQVPagePlace* place = PagePlace(ItemPageIndex(item));
     TQVPixelRect moved = DocumentToClientRect(r);
@@ -135,8 +149,7 @@ TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect&
 }
 
 TQVPixelRect TQVWindow::CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect, int pageIndex) const {
-    const TPageDrawContext ctx = AnchorContext(*this);
-    const TQVPixelRect r = item.IsPageItem() ? PageObjectRect(ctx, &item, rect) : CalcItemRectPx(ctx, item, rect);
+    const TQVPixelRect r = PageRect(*this, item, rect);
     const TQVPagePlace* place = PagePlace(pageIndex);
     const TQVPixelRect c = DocumentToClientRect(r);
     if (!place) return c;

@@ -258,7 +258,7 @@ void TQVWindow::DrawPaper(TQVCanvas& canvas) {
                         page->Brush().Style() <= 7 ? static_cast<TQVBrushStyle>(page->Brush().Style())
                                                    : TQVBrushStyle::Solid);
         canvas.SetPen(frame, 1);
-        canvas.Rectangle(0, 0, r.Right - 1, r.Bottom - 1);
+        canvas.Rectangle(0, 0, r.Right, r.Bottom);
     }
     canvas.Restore();
 }
