@@ -98,6 +98,7 @@ public:
 
     // The window's rulers; a window with rulers of its own returns them.
     virtual TQVRule& Rule() { return FRule; }
+    const TQVRule& Rule() const { return const_cast<TQVScoreView*>(this)->Rule(); }
 
     // Play state shared with the play thread: the play measure and tick change
     // only under the play lock while playing.

@@ -218,8 +218,8 @@ void TQVWindow::InvalidateRulers() {
     FRulersPending = false;
     if (!HasParent()) return;
     const int w = Rule().Width();
-    InvalidateClientRect({0, 0, width() - (FVertScrollBar->isVisible() ? FVertScrollBar->width() : 0), w});
-    InvalidateClientRect({0, 0, w, height() - (FHorzScrollBar->isVisible() ? FHorzScrollBar->height() : 0)});
+    InvalidateClientRect({0, 0, width() - (!FVertScrollBar->isHidden() ? FVertScrollBar->width() : 0), w});
+    InvalidateClientRect({0, 0, w, height() - (!FHorzScrollBar->isHidden() ? FHorzScrollBar->height() : 0)});
 }
 
 void TQVWindow::RepaintRulers() { InvalidateRulers(); }

@@ -189,6 +189,10 @@ public:
     // The scroll handler of both scroll bars (and of every scrolling caller).
     void ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scrollPos);
     void InvalidateRuleOnPageTurn(int oldPage);
+    // The status bar's page text: the cursor's page and the page count.
+    std::string PageText() const;
+    // The client area waiting to be drawn into the back buffer.
+    const TQVPixelRect& DirtyRect() const { return FDirty; }
     // The back buffer as last painted.
     const QImage& BackBuffer() const { return FBuffer; }
     // Brings the back buffer up to date with the invalidated areas (what
@@ -388,11 +392,41 @@ private:
     TQVPage* ViewPage() const;
     bool SpreadStyle() const;
 
+    // The caret as drawn into the back buffer, so that it is erased where it
+    // was drawn whatever moved since.
+    struct TCaretShape {
+        bool Drawn = false;
+        TQVPixelRect Clip;     // client pixels
+        uint32_t Color = 0;
+        struct TStroke {
+            bool Fill = false; // a filled box, else a line or an outline
+            bool Box = false;
+            int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+            int Width = 1;
+        };
+        std::vector<TStroke> Strokes; // client pixels
+    };
+    // The caret's shape at the current state; no strokes when nothing is drawn.
+    TCaretShape CaretShape();
+    void XorShape(const TCaretShape& shape);
+    // Makes the back buffer the window's size (all of it to be drawn).
+    void EnsureBuffer();
+
     QImage FBuffer;
     // Client area that the back buffer does not show yet.
     TQVPixelRect FDirty;
     TQVMsClock FClock;
-    bool FHintShown = false;
+    TCaretShape FCaret;
+    // The caret was taken off the buffer by a scroll and goes on again with
+    // the next rendering.
+    bool FCaretRestore = false;
+    int FHorzLargeChange = 100;
+    int FVertLargeChange = 100;
+
+public:
+    // What the last rendering drew, in order: 'P' the paper of a page, 'S'
+    // the paper of a spread, 'G' a page's contents, with the page index.
+    std::vector<std::pair<char, int>> FPaintTrace;
 
 public:
     // Cursor, navigation, selection and keys

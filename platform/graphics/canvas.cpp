@@ -365,6 +365,13 @@ void TQVCanvas::SetAntialias(bool on)
         Record(std::string("SetAntialias(") + (on ? "on" : "off") + ")");
 }
 
+void TQVCanvas::SetPenMode(TQVPenMode mode)
+{
+    FState.PenMode = mode;
+    if (Recording())
+        Record(std::string("SetPenMode(") + (mode == TQVPenMode::Xor ? "xor" : "copy") + ")");
+}
+
 void TQVCanvas::SetViewportOrigin(double x, double y)
 {
     FState.Origin = {x, y};
@@ -1100,7 +1107,10 @@ void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fi
         return;
     QPainter& p = *FPainter;
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, antialias);
+    const bool xorMode = State().PenMode == TQVPenMode::Xor;
+    p.setRenderHint(QPainter::Antialiasing, antialias && !xorMode);
+    if (xorMode)
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (State().Clipped) {
         p.resetTransform();
         p.setClipPath(State().Clip.translated(0.5, 0.5));
