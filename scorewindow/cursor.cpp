@@ -265,17 +265,20 @@ void TQVWindow::SetCursorPosition(int page, int piece, int part, int measure, in
     const TQVViewStyle style = score->ViewStyle();
     const bool pieceChanges = piece != FCursorPiece;
     const bool partChanges = part != FCursorPart;
-    bool relayout = true;
+    // The first rule that applies decides: a piece view relayouts for a new
+    // piece, part views for a new piece or part, the voice view also for a
+    // new staff or voice (and only then stores them before the relayout).
+    const bool pieceRule = pieceChanges && style == TQVViewStyle::vsPiece;
+    const bool partRule = !pieceRule && (pieceChanges || partChanges) && PartView(style);
+    const bool voiceRule = !pieceRule && !partRule &&
+                           (pieceChanges || partChanges || staff != FCursorStaff || voice != FCursorVoice) &&
+                           score->GetEffectiveViewStyle() == TQVViewStyle::vsVoice;
+    const bool relayout = pieceRule || partRule || voiceRule;
     FCursorPiece = piece;
     FCursorPart = part;
-    if (pieceChanges && style == TQVViewStyle::vsPiece) {
-    } else if ((pieceChanges || partChanges) && PartView(style)) {
-    } else if ((pieceChanges || partChanges || staff != FCursorStaff || voice != FCursorVoice) &&
-               score->GetEffectiveViewStyle() == TQVViewStyle::vsVoice) {
+    if (voiceRule) {
         FCursorStaff = staff;
         FCursorVoice = voice;
-    } else {
-        relayout = false;
     }
     if (relayout) {
         ValidateCursor(false);

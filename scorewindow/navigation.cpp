@@ -457,11 +457,10 @@ void TQVWindow::ValidateCursor(bool keepPiecePage, bool) {
     const TQVCalcPage* current = LaidOutPage(*score, FCursorPage);
     const bool keep = keepPiecePage && current && PageHoldsSeparatePiece(*current);
     int newPage = FCursorPage;
-    if (keep) {
-    } else if (piece->Separate()) {
+    if (!keep && piece->Separate()) {
         const int n = piece->Data().U16(PieceRec::StartPage);
         if (n > 0) newPage = n - 1;
-    } else {
+    } else if (!keep) {
         for (int p = count - 1; p >= 0; --p) {
             const TQVCalcPage* page = LaidOutPage(*score, p);
             if (!page || PageHoldsSeparatePiece(*page) || page->SystemCount == 0 || page->Systems.empty()) continue;

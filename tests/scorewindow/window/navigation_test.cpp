@@ -146,3 +146,32 @@ TEST(Navigation, ScrollsOnlyOutsideAnUpdateBatch) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Navigation, StepsOverPassedColumnsAndStopsAtAFreeMeasuresEnd) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    auto& columns = f.score.GetPiece(0)->ColumnLayouts();
+    // Columns 1 and 2 are passed over (drawn in an earlier column's place),
+    // column 0 too for the step back; column 3 has no time signature.
+    columns[0]->Merged = columns[1]->Merged = columns[2]->Merged = true;
+    columns[3]->TimeSignature = 0;
+    const auto right = [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); };
+    const std::vector<Move> moves = {
+        {"right over the passed columns", {0, 0, 0, 384}, right, {0, 0, 3, 0}},
+        {"left back over them, stopping at column 0", {0, 0, 3, 0}, [](TQVWindow& w) { w.MoveCursorLeft(false); },
+         {0, 0, 0, 384}},
+        {"right in a free measure: its end first", {0, 0, 3, 384}, right, {0, 0, 3, 512}},
+        {"... then the next measure", {0, 0, 3, 512}, right, {1, 0, 4, 0}},
+    };
+    for (const Move& m : moves) {
+        Place(w, m.from);
+        m.move(w);
+        EXPECT_EQ(Of(w), m.to) << m.name << ": got " << Text(Of(w));
+    }
+    Place(w, {0, 0, 3, 0});
+    EXPECT_EQ(w.SnapTickToVoice(500, false), 512); // a free measure's length is a place too
+}
+
+} // namespace
