@@ -77,8 +77,8 @@ void TQVWindow::ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scroll
             }
             update(area);
         } else {
-            if (horizontal) InvalidateClientRect({0, 0, view.Right, view.Bottom});
-            else InvalidateClientRect({0, 0, view.Right, view.Bottom});
+            // The page area with the ruler along it.
+            InvalidateClientRect({0, 0, view.Right, view.Bottom});
         }
         UpdateMouseLocation(FDragPoint.x(), FDragPoint.y());
         if (!FUpdateLocked) repaint();

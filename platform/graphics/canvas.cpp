@@ -414,6 +414,15 @@ QTransform TQVCanvas::DeviceTransform() const
     return FState.World * QTransform::fromTranslate(FState.Origin.X, FState.Origin.Y);
 }
 
+bool TQVCanvas::ClipBounds(TQVRectF& bounds) const
+{
+    if (!FState.Clipped)
+        return false;
+    const QRectF r = DeviceTransform().inverted().mapRect(FState.Clip.boundingRect());
+    bounds = {r.left(), r.top(), r.right(), r.bottom()};
+    return true;
+}
+
 void TQVCanvas::SetClipRect(const TQVRectF& r)
 {
     QPainterPath path;

@@ -111,6 +111,8 @@ public:
     void IntersectClipRect(const TQVRectF& r);
     void SetClipPath(const TQVPath& path);
     void ResetClip();
+    // The bounds of the clip in the coordinates in force; false without a clip.
+    bool ClipBounds(TQVRectF& bounds) const;
 
     // Save returns the depth of the saved state; Restore(-1) brings back the
     // last saved state, Restore(n) the state saved as n (and drops the later ones).
