@@ -37,6 +37,33 @@ public:
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
     // Structure commands (structure.cpp).
     TQVPart* InsertPart() override;
+    // Flips the system break at the cursor (Alt+Enter); for now it changes
+    // nothing. The argument has no effect.
+    void ToggleStaffBreak(bool unused);
+
+    // The commands the score window's keys reach. Each one refuses on a
+    // protected score; those still to come change nothing yet.
+    // The largest fret count of all staves of all pieces; 255 when no staff
+    // has frets (markinsertion.cpp).
+    int GetMaxFretCount() const;
+    // Selected tablature notes one fret up or down (pitchcommands.cpp).
+    void StepTabFret(bool up);
+    // Stem direction (-1 up, 1 down) and note-head offsets of the selected
+    // notes (stemcommands.cpp).
+    void SetUpDownDirection(int direction);
+    void OffsetNotes();
+    // Placement of the selected symbols (placement.cpp).
+    void StepSelectionToNote(int direction);
+    void ChangeSymbolEndOffset(int step);
+    void ChangeSymbolLength(int step);
+    void CyclePlacement(int direction);
+    void AlignSelectionHorizontally();
+    void AlignSelectionVertically();
+    void AlignSelectionSize();
+    // The measure alignment of the cursor's system: its byte becomes Value
+    // or (Mask and the byte), its value Extra; lays out again from the
+    // cursor's page (layoutvalues.cpp).
+    void SetSystemMeasureAlign(uint8_t value, uint8_t mask, int32_t extra);
 
 private:
     TQVScore& FScore;
@@ -45,5 +72,8 @@ private:
 
 // Every score made after this call gets the editing operations.
 void InstallEditing();
+
+// The editing operations of a score; a score made without them gets them now.
+TQVEditing& EditingOf(TQVScore& score);
 
 } // namespace qv

@@ -84,4 +84,23 @@ void TQVEditing::SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUnd
     FScore.Relayout(0, -1, -1);
 }
 
+void TQVEditing::SetSystemMeasureAlign(uint8_t value, uint8_t mask, int32_t extra) {
+    if (FScore.Protected()) return;
+    TQVScoreView* view = FScore.GetActiveWindow();
+    if (!view) return;
+    TQVSystemAlignment* alignment = nullptr;
+    if (IsPartViewStyle(FScore.ViewStyle())) {
+        if (TQVPart* part = FScore.GetActivePart()) alignment = &part->SystemAlignment();
+    } else if (TQVPiece* piece = FScore.GetActivePiece()) {
+        alignment = &piece->SystemAlignment();
+    }
+    if (!alignment) return;
+    const int system = view->GetCursorSystemIndex();
+    const uint8_t old = system < alignment->Count() ? alignment->GetByte(system) : 0;
+    alignment->Set(system, static_cast<uint8_t>(value | (mask & old)), extra);
+    FScore.Relayout(view->FCursorPage, -1, -1);
+    FScore.InvalidateViews();
+    FScore.Changed();
+}
+
 } // namespace qv

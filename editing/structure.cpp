@@ -81,8 +81,8 @@ TQVPart* TQVEditing::InsertPart() {
         part->AddNewStaff()->AddNewVoice();
         view->SetCursorPosition(view->FCursorPage, view->FCursorPiece, part->PartIndex(), view->FCursorMeasure, 0,
                                 0, view->FCursorTick, view->FCursorLine);
-        view->ValidateCursor(0, 0);
-        view->DoActiveChanged(part);
+        view->ValidateCursor(false);
+        view->DoActiveChanged(score.GetActiveVoice());
     } catch (...) {
         score.EndUpdate();
         throw;
@@ -97,6 +97,10 @@ TQVPart* TQVEditing::InsertPart() {
     } catch (const std::exception&) {
     }
     return part;
+}
+
+void TQVEditing::ToggleStaffBreak(bool) {
+    if (FScore.Protected()) return;
 }
 
 } // namespace qv

@@ -106,6 +106,9 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
                 restart = true;
             }
         }
+        // The layout items are about to be reused: no view may keep pointing at them.
+        for (int i = 0; i < FScore.GetWindowCount(); ++i)
+            if (TQVScoreView* each = FScore.GetWindow(i)) each->LayoutItemsReleased();
         bool laidOut = true;
         try {
             try {

@@ -172,15 +172,15 @@ void TQVScore::SetViewStyle(TQVViewStyle value) {
     FViewStyle = value;
     FSettings.SetU8(ScoreRec::ViewStyle, static_cast<uint8_t>(value));
     TQVScoreView* view = GetActiveWindow();
-    if (view) view->ClearSelection(false);
+    if (view) view->ClearSelection(true);
     Relayout(0, -1, -1);
     InvalidateViews();
     InvalidateRulers();
     if (!view) return;
-    view->ScrollCursorIntoView(-1, 0);
+    view->ScrollCursorIntoView(-1, false);
     view->SetCursorShown(false);
     try {
-        view->ValidateCursor(0, 0);
+        view->ValidateCursor(false);
     } catch (...) {
         view->SetCursorShown(true);
         throw;

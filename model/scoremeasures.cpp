@@ -259,9 +259,9 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
     // 6. The cursor goes to the last new measure, or after the old one.
     view->FCursorMeasure = before ? std::max(0, c + inserted - 1) : c + 1;
     view->FCursorTick = 0;
-    view->ValidateCursor(0, 0);
+    view->ValidateCursor(false);
     view->SetCursorShown(true);
-    view->ScrollCursorIntoView(-1, 0);
+    view->ScrollCursorIntoView(-1, false);
     view->DoActiveChanged(GetActiveVoice());
 }
 
@@ -376,8 +376,8 @@ void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
     // 4. Lay out from the page before the cursor's, and report.
     if (changed) {
         Relayout(std::max(0, view->FCursorPage - 1), -1, -1);
-        view->ValidateCursor(0, 0);
-        view->ScrollCursorIntoView(-1, 0);
+        view->ValidateCursor(false);
+        view->ScrollCursorIntoView(-1, false);
         InvalidateViews();
         Changed();
     }

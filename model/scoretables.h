@@ -61,6 +61,14 @@ public:
     const std::vector<TQVCalcItem*>* MeasureList(int index) const {
         return index >= 0 && index < MeasureCount() ? FMeasures[index].get() : nullptr;
     }
+    // The list of a measure column to change; nil past the end or when none was made.
+    std::vector<TQVCalcItem*>* MeasureList(int index) {
+        return index >= 0 && index < MeasureCount() ? FMeasures[index].get() : nullptr;
+    }
+    // Frees the list of one measure column; its slot stays, empty.
+    void FreeMeasureList(int index) {
+        if (index >= 0 && index < MeasureCount()) FMeasures[index].reset();
+    }
     // Frees the per-measure lists and keeps the record.
     void Clear() { FMeasures.clear(); }
 

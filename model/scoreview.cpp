@@ -66,6 +66,10 @@ void TQVScoreView::GotoBookmark(int index) {
 
 void TQVScoreView::SetZoom(int32_t value) { FZoom = std::clamp(value, 25, 975); }
 
+void TQVScoreView::ReadZoom(TQVStream& s) { FZoom = std::clamp(s.ReadI32(), 25, 975); }
+
+void TQVScoreView::ReadTempoScale(TQVStream& s) { FTempoScale = std::clamp(s.ReadI32(), 10, 1000); }
+
 void TQVScoreView::SetTempoScale(int32_t percent) { FTempoScale = percent; }
 
 } // namespace qv

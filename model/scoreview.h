@@ -19,6 +19,7 @@ namespace qv {
 class TQVItem;
 class TQVPiece;
 class TQVScore;
+class TQVVoice;
 struct TQVCalcItem;
 
 // What a window shows pages for: editing, print preview, printing, a
@@ -46,10 +47,24 @@ public:
     virtual ~TQVRule() = default;
     bool Visible() const { return FVisible; }
     // Shows or hides the window's rulers.
-    virtual void SetVisible(bool visible) { FVisible = visible; }
+    virtual void SetVisible(bool visible) {
+        if (visible == FVisible) return;
+        FVisible = visible;
+        if (OnChange) OnChange();
+    }
+    // The thickness of both ruler strips in pixels.
+    int Width() const { return FWidth; }
+    void SetWidth(int width) {
+        if (width == FWidth) return;
+        FWidth = width;
+        if (OnChange) OnChange();
+    }
+    // Called after a change (the window repaints).
+    std::function<void()> OnChange;
 
 private:
     bool FVisible = true;
+    int FWidth = 24;
 };
 
 class TQVScoreView {
@@ -70,6 +85,9 @@ public:
     int32_t FCursorVoice = 0;
     int32_t FCursorTick = 0;
     int32_t FCursorLine = 60;
+    // Tablature note entry: the fret and the string under the cursor.
+    uint8_t FCursorFret = 0;
+    int32_t FCursorString = 0;
 
     // Set while the score's update count is above 0; cleared by the repaint.
     bool FRepaintPending = false;
@@ -80,6 +98,7 @@ public:
 
     // The window's rulers; a window with rulers of its own returns them.
     virtual TQVRule& Rule() { return FRule; }
+    const TQVRule& Rule() const { return const_cast<TQVScoreView*>(this)->Rule(); }
 
     // Play state shared with the play thread: the play measure and tick change
     // only under the play lock while playing.
@@ -124,7 +143,7 @@ public:
 
     TQVScore* Score() const { return FScore; }
     // Moves the view from its old score to the new one.
-    void SetScore(TQVScore* score);
+    virtual void SetScore(TQVScore* score);
     // Stores the score reference only (used by the score's view registration).
     void StoreScore(TQVScore* score) { FScore = score; }
 
@@ -141,19 +160,25 @@ public:
     // the cursor values.
     virtual void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
                                    int line);
-    virtual void ScrollCursorIntoView(int index, int flag) {}
+    // Scrolls the cursor into view (top >= 1: a document y to show at the top).
+    virtual void ScrollCursorIntoView(int top, bool pageFlip) {}
     virtual void SetCursorShown(bool shown) {}
-    virtual void ValidateCursor(int a, int b) {}
+    // Clamps the cursor into the score and turns to its page (the second
+    // argument has no effect).
+    virtual void ValidateCursor(bool keepPiecePage, bool unused = false) {}
     virtual void UpdateRuleMarkers() {}
     virtual void UpdateStatusButtons() {}
-    virtual void DoActiveChanged(void* voice) {}
+    virtual void DoActiveChanged(TQVVoice* voice) {}
     virtual void ClearMouseLocation() {}
-    // Clears the selection; the play range stays when keepPlayRange is set.
-    virtual void ClearSelection(bool keepPlayRange) {}
+    // Clears the selection; resetRange also empties the play range.
+    virtual void ClearSelection(bool resetRange) {}
     // Adds a layout item (and the layout items chained from it) to the
     // selection; the layout calls it with repaint false to keep a selection
     // through a relayout.
     virtual void SelectItem(TQVCalcItem* item, bool repaint) {}
+    // The layout is about to reuse its layout items: a view drops the
+    // pointers to them it keeps.
+    virtual void LayoutItemsReleased() {}
 
     // In-place text editing: the item being edited (nil ends it) and the six
     // values of the text caret and selection.
@@ -199,8 +224,9 @@ public:
     void ReadCursorStaff(TQVStream& s) { FCursorStaff = s.ReadI32(); }
     void ReadCursorVoice(TQVStream& s) { FCursorVoice = s.ReadI32(); }
     void ReadCursorTick(TQVStream& s) { FCursorTick = s.ReadI32(); }
-    void ReadZoom(TQVStream& s) { FZoom = s.ReadI32(); }
-    void ReadTempoScale(TQVStream& s) { FTempoScale = s.ReadI32(); }
+    // Zoom and tempo scale are kept to 25..975 and 10..1000 percent.
+    void ReadZoom(TQVStream& s);
+    void ReadTempoScale(TQVStream& s);
 
 protected:
     // The actual repaints; a headless view has nothing to paint.

@@ -184,7 +184,7 @@ void ReadPartMeasures(TQVScore& score, TQVStream& s) {
 } // namespace
 
 void TQVScore::ClearSelections() {
-    for (TQVScoreView* view : FViews) view->ClearSelection(true);
+    for (TQVScoreView* view : FViews) view->ClearSelection(false);
 }
 
 void TQVScore::Undo(int count) { Replay(count, true); }
@@ -220,7 +220,7 @@ void TQVScore::Replay(int count, bool undo) {
             }
             Relayout(0, -1, -1);
             InvalidateViews();
-            view->ScrollCursorIntoView(-1, 0);
+            view->ScrollCursorIntoView(-1, false);
             view->SetCursorShown(true);
             Changed();
             if (view->FPlaying) {

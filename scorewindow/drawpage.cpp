@@ -247,9 +247,24 @@ void DrawPage(TQVScoreView& window, int pageIndex, TQVCanvas& canvas, TQVCanvas&
     const int staffCount = std::min<int>(page->StaffCount, static_cast<int>(page->Staves.size()));
     const size_t systems = std::min<size_t>(page->SystemCount, page->Systems.size());
 
+    // A system owns the band from the bottom of the system above to the top
+    // of the one below (what it draws between the systems); one whose band
+    // lies outside the canvas's clip is not drawn.
+    TQVRectF clip;
+    const bool clipped = canvas.ClipBounds(clip);
+    auto outsideClip = [&](size_t s) {
+        if (!clipped) return false;
+        const TQVCalcSystem* above = s > 0 ? page->Systems[s - 1].get() : nullptr;
+        const TQVCalcSystem* below = s + 1 < systems ? page->Systems[s + 1].get() : nullptr;
+        const double top = above ? std::min(above->Bottom, page->Systems[s]->Top) * zoomY / 800.0 : -1e9;
+        const double bottom = below ? std::max(below->Top, page->Systems[s]->Bottom) * zoomY / 800.0 : 1e9;
+        return bottom + 8 < clip.Top || top - 8 > clip.Bottom;
+    };
+
     for (size_t s = 0; s < systems; ++s) {
         TQVCalcSystem* system = page->Systems[s].get();
         if (!system || !(system->Flags & 1)) continue;
+        if (outsideClip(s)) continue;
         const int32_t offset = MeasureOffsetOf(*system);
         const bool pastEnd = system->FirstColumn + offset >= end;
         if (pastEnd && !printLines && cut) continue;

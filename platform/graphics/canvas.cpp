@@ -365,6 +365,13 @@ void TQVCanvas::SetAntialias(bool on)
         Record(std::string("SetAntialias(") + (on ? "on" : "off") + ")");
 }
 
+void TQVCanvas::SetPenMode(TQVPenMode mode)
+{
+    FState.PenMode = mode;
+    if (Recording())
+        Record(std::string("SetPenMode(") + (mode == TQVPenMode::Xor ? "xor" : "copy") + ")");
+}
+
 void TQVCanvas::SetViewportOrigin(double x, double y)
 {
     FState.Origin = {x, y};
@@ -405,6 +412,15 @@ void TQVCanvas::ResetTransform()
 QTransform TQVCanvas::DeviceTransform() const
 {
     return FState.World * QTransform::fromTranslate(FState.Origin.X, FState.Origin.Y);
+}
+
+bool TQVCanvas::ClipBounds(TQVRectF& bounds) const
+{
+    if (!FState.Clipped)
+        return false;
+    const QRectF r = DeviceTransform().inverted().mapRect(FState.Clip.boundingRect());
+    bounds = {r.left(), r.top(), r.right(), r.bottom()};
+    return true;
 }
 
 void TQVCanvas::SetClipRect(const TQVRectF& r)
@@ -1107,7 +1123,10 @@ void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fi
         return;
     QPainter& p = *FPainter;
     p.save();
-    p.setRenderHint(QPainter::Antialiasing, antialias);
+    const bool xorMode = State().PenMode == TQVPenMode::Xor;
+    p.setRenderHint(QPainter::Antialiasing, antialias && !xorMode);
+    if (xorMode)
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (State().Clipped) {
         p.resetTransform();
         p.setClipPath(State().Clip.translated(0.5, 0.5));

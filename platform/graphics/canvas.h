@@ -69,6 +69,11 @@ private:
 // Drawing modes of pictures.
 enum class TQVPictureMode { TopLeft, Stretch, Center };
 
+// How drawing combines with the pixels under it: painting over them, or
+// exclusive-or of the colours (without antialiasing), so that drawing the
+// same shape twice brings every pixel back.
+enum class TQVPenMode : uint8_t { Copy, Xor };
+
 class TQVCanvas {
 public:
     explicit TQVCanvas(int pixelsPerInch = 96);
@@ -89,6 +94,8 @@ public:
     void SetFont(const TQVFont& font);
     void SetAntialias(bool on);
     bool Antialias() const { return FState.Antialias; }
+    void SetPenMode(TQVPenMode mode);
+    TQVPenMode PenMode() const { return FState.PenMode; }
 
     // Coordinate systems: device = world transform of the point, plus the
     // viewport origin.
@@ -104,6 +111,8 @@ public:
     void IntersectClipRect(const TQVRectF& r);
     void SetClipPath(const TQVPath& path);
     void ResetClip();
+    // The bounds of the clip in the coordinates in force; false without a clip.
+    bool ClipBounds(TQVRectF& bounds) const;
 
     // Save returns the depth of the saved state; Restore(-1) brings back the
     // last saved state, Restore(n) the state saved as n (and drops the later ones).
@@ -198,6 +207,7 @@ protected:
         TQVBrush Brush;
         TQVFont Font;
         bool Antialias = true;
+        TQVPenMode PenMode = TQVPenMode::Copy;
         TQVPointF Origin;
         QTransform World;
         bool Clipped = false;

@@ -180,16 +180,16 @@ TEST(ScoreDocument, PageCountFollowsTheViewStyle) {
 TEST(ScoreDocument, ViewStyleChangeClearsTheSelectionWithItsPlayRange) {
     class TSelectionView : public TQVScoreView {
     public:
-        std::vector<bool> KeptPlayRange;
-        void ClearSelection(bool keepPlayRange) override { KeptPlayRange.push_back(keepPlayRange); }
+        std::vector<bool> ResetRange;
+        void ClearSelection(bool resetRange) override { ResetRange.push_back(resetRange); }
     };
     TQVScore score;
     TSelectionView view;
     view.SetScore(&score);
     score.SetViewStyle(TQVViewStyle::vsComposition); // no change
-    EXPECT_TRUE(view.KeptPlayRange.empty());
+    EXPECT_TRUE(view.ResetRange.empty());
     score.SetViewStyle(TQVViewStyle::vsPart);
-    EXPECT_EQ(view.KeptPlayRange, std::vector<bool>{false});
+    EXPECT_EQ(view.ResetRange, std::vector<bool>{true});
 }
 
 TEST(ScoreDocument, LineWidthKeepsItsDerivedEighths) {

@@ -1,0 +1,12 @@
+// Moving, sizing and tilting the selection by keys.
+#include "scorewindow/window.h"
+
+namespace qv {
+
+void TQVWindow::MoveSelectionLeftRight(int) {}
+void TQVWindow::MoveSelectionUpDown(int) {}
+void TQVWindow::ResizeSelection(int) {}
+void TQVWindow::ChangeSelectionHeight(int) {}
+void TQVWindow::TiltSelection(int) {}
+
+} // namespace qv

@@ -1,0 +1,8 @@
+// The score position under the mouse.
+#include "scorewindow/window.h"
+
+namespace qv {
+
+void TQVWindow::UpdateMouseLocation(int, int) {}
+
+} // namespace qv

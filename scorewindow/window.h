@@ -1,0 +1,561 @@
+// The score window: the widget that shows one score page by page, scrolled
+// by two scroll bars and scaled by its zoom, with the paper, the selection,
+// a status bar and a blinking caret; and the place where every interactive
+// state of a view lives (cursor, mouse location, selection, tool, in-place
+// text editing, play and record state).
+//
+// Everything is painted into a back buffer (an RGB32 image of the window's
+// size) that paintEvent copies to the screen. Overlays (the caret, the rubber
+// band) are drawn onto the buffer in exclusive-or and erased by drawing them
+// once more at the same state.
+//
+// The model, the layout and the page drawing reach the window through its
+// view base (model/scoreview.h); the window keeps the base's names.
+#pragma once
+
+#include "model/scoreview.h"
+#include "render/drawcontext.h"
+#include "scorewindow/keymap.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QScrollBar;
+
+namespace qv {
+
+class TQVCanvas;
+class TQVItem;
+class TQVMeasure;
+class TQVPage;
+class TQVPart;
+class TQVStaff;
+class TQVVoice;
+struct TQVCalcPage;
+struct TQVCalcStaff;
+struct TQVCalcSystem;
+struct TQVColumnLayout;
+
+// The caret over the cursor's staff, or over the whole system (while playing).
+enum class TQVCursorType : uint8_t { ctStaff, ctPiece };
+
+// The scroll codes of the scroll handler: the thumb being dragged, or any
+// other move to a position.
+enum class TQVScrollCode : uint8_t { scTrack, scPosition };
+
+// A millisecond tick counter that may wrap around 2^32.
+using TQVMsClock = std::function<uint32_t()>;
+
+// The place of one laid-out page: its rectangle in document pixels and its
+// margins in page pixels (mirrored on turned pages).
+struct TQVPagePlace {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int MarginLeft = 0, MarginTop = 0, MarginRight = 0, MarginBottom = 0;
+};
+
+// A position of the score by piece, measure column and tick.
+struct TQVScorePos {
+    int32_t Piece = 0;
+    int32_t Measure = 0;
+    int32_t Tick = 0;
+};
+
+// The play range: from a measure and tick to a measure and tick (empty when
+// both ends are equal).
+struct TQVPlayRange {
+    int32_t FromMeasure = 0, FromTick = 0, ToMeasure = 0, ToTick = 0;
+};
+
+class TQVWindow : public QWidget, public TQVScoreView {
+public:
+    explicit TQVWindow(QWidget* parent = nullptr);
+    ~TQVWindow() override;
+
+    // --- binding -----------------------------------------------------------
+
+    // Leaves the old score, joins the new one, then places its pages.
+    void SetScore(TQVScore* score) override;
+    // The page count, the placement, the status bar and the cursor after a
+    // pagination.
+    void UpdatePages() override;
+    // The window has somewhere to paint (a parent widget).
+    bool HasParent() const { return parentWidget() != nullptr; }
+
+    // --- simple setters (each does nothing when the value does not change) ----
+    bool ScrollVisible() const;
+    void SetScrollVisible(bool value);
+    void SetDataStyle(TQVDataStyle value);
+    void SetNoteShow(bool value);
+    void SetSpecialShow(bool value);
+    void SetHideShow(bool value);
+    void SetCursorStyle(uint8_t value);
+    void SetCursorType(TQVCursorType value);
+    void SetCursorColor(uint32_t value);
+    void SetQuickInput(bool value);
+    void SetButtonsOffset(int value);
+    void SetVertOffset(int value);
+    void SetPageCursor(int value);
+    void SetToolTarget(uint8_t value);
+    // Replaces the tool's prototype item by a new item of the type (none for 0).
+    TQVItem* SetToolItem(uint8_t itemType);
+
+    // --- repaint requests -----------------------------------------------------
+    void InvalidateView() override;
+    void InvalidateRulers() override;
+    // The status bar's insert/overwrite indicator.
+    void InvalidateAddState() override;
+    // Marks a client rectangle for repainting: the next paint redraws the
+    // back buffer there.
+    void InvalidateClientRect(const TQVPixelRect& rect);
+
+    // --- periodic step ---------------------------------------------------------
+    void TimerStep() override;
+    // Shows a hidden caret and restarts the blink period.
+    void RestartBlink();
+    // The millisecond clock of the blinking (a steady clock unless replaced).
+    void SetClock(TQVMsClock clock);
+    uint32_t TickCount() const;
+
+    // --- units and page placement -------------------------------------------------
+    int UnitsToPixels(double x) const;
+    int PixelsToUnits(double x) const;
+    int EighthUnitsToPixels(double x) const;
+    int PixelsToEighthUnits(double x) const;
+    int GetStaffSpacePixels(const TQVCalcStaff* row) const;
+    // Places the pages at a zoom (0: the current one).
+    void LayoutPages(int zoom = 0);
+    // (0, 0, W, H): one page's size in pixels at a zoom (0: the current one).
+    TQVPixelRect GetPageExtent(int zoom = 0) const;
+    int GetPagesPerRow() const;
+    void UpdateScrollBars() override;
+    void ResetScrollBars(bool fireZoom);
+    void SetZoom(int32_t value) override;
+    int Zoom() const { return FZoom; }
+    void SetPagePerHorz(int value);
+    void ZoomToPageWidth();
+    void ZoomToPageHeight();
+    void UpdateRuleMarkers() override;
+    void SetInsertLevel(int value);
+    // The rubber band from the drag origin.
+    TQVPixelRect GetDragRect(int x, int y) const;
+    static TQVPixelRect NormalizeRect(const TQVPixelRect& r);
+    void DrawRubberBand(int x, int y, bool drawNew);
+    // Client points the tutorial player moves its pointer to.
+    QPoint GetPagePoint(int pageIndex) const;
+    void GetScrollBarPoint(bool horizontal, int which, QPoint& point) const;
+    QPoint GetRuleMarkerPoint(int kind) const;
+
+    // --- coordinates ------------------------------------------------------------
+    QPoint ClientToDocument(QPoint p) const;
+    TQVPixelRect ClientToDocumentRect(const TQVPixelRect& r) const;
+    TQVPixelRect DocumentToClientRect(const TQVPixelRect& r) const;
+    QPoint ClientToPageUnits(QPoint p, int pageIndex) const;
+    TQVPixelRect ClientRectToPageUnits(const TQVPixelRect& r, int pageIndex) const;
+    int UnitsXToClient(int x, int pageIndex) const;
+    int UnitsYToClient(int y, int pageIndex) const;
+    QPoint DocumentToPage(QPoint p) const;
+    QPoint PageToCursorAnchor(QPoint p) const;
+    TQVPixelRect PageToCursorAnchorRect(const TQVPixelRect& r) const;
+    static TQVPixelRect InflateRepaintRect(const TQVPixelRect& r);
+    // The page of a layout item: its own page record, or its system's page;
+    // -1 when it is not on a laid-out page.
+    int ItemPageIndex(const TQVCalcItem& item) const;
+    // A rectangle (eighths) of a layout item in page pixels, or in client
+    // pixels with toClient.
+    TQVPixelRect CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient) const;
+    TQVPixelRect CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect, int pageIndex) const;
+    QPoint CalcItemClientPoint(const TQVCalcItem& item, QPoint point, int pageIndex) const;
+    // The placement of a laid-out page; nil outside them.
+    const TQVPagePlace* PagePlace(int pageIndex) const;
+
+    // --- painting, caret and status bar --------------------------------------------
+    TQVPixelRect GetClientAreaRect() const;
+    TQVPixelRect GetViewRect() const;
+    // Paints the paper of one page at the canvas origin.
+    void DrawPaper(TQVCanvas& canvas);
+    // One step of the caret counter; draws the caret in XOR at a transition.
+    void DrawCaret(bool show);
+    void SetCursorShown(bool show) override;
+    void LayoutStatusButtons();
+    void UpdateStatusButtons() override;
+    void DrawStatusBar(TQVCanvas& canvas);
+    // The scroll handler of both scroll bars (and of every scrolling caller).
+    void ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scrollPos);
+    void InvalidateRuleOnPageTurn(int oldPage);
+    // The status bar's page text: the cursor's page and the page count.
+    std::string PageText() const;
+    // The client area waiting to be drawn into the back buffer.
+    const TQVPixelRect& DirtyRect() const { return FDirty; }
+    // The back buffer as last painted.
+    const QImage& BackBuffer() const { return FBuffer; }
+    // Brings the back buffer up to date with the invalidated areas (what
+    // paintEvent does before it copies the buffer).
+    void RenderPending();
+    QScrollBar* HorzScrollBar() const { return FHorzScrollBar; }
+    QScrollBar* VertScrollBar() const { return FVertScrollBar; }
+
+    // --- the layout engine reuses its layout items ---------------------------------
+    // Drops every pointer to a layout item but the selection (rebuilt by the
+    // layout) and the edited text (found again from its score item).
+    void LayoutItemsReleased() override;
+
+    // --- seams: filled by later work; they do nothing here --------------------------
+    // Interactive editing.
+    virtual int GetClefOffsetAt(int part, int staff, int tick, int measure);
+    virtual void ExtendSelection(int direction, int oldMeasure, int oldTick);
+    virtual double GetViewScale();
+    void SetTextEditItem(TQVItem* item) override;
+    virtual void TypeChar(char16_t ch, bool ctrl);
+    virtual void TextBackspace();
+    virtual void TextDelete();
+    virtual void TextEnter();
+    virtual void TextHome(bool shift);
+    virtual void TextEnd(bool shift);
+    virtual void TextLeft(bool shift, bool ctrl);
+    virtual void TextRight(bool shift, bool ctrl);
+    virtual void TextUp(bool shift);
+    virtual void TextDown(bool shift);
+    virtual void DeleteAtCursor(bool backwards);
+    virtual void DrawToolFeedback(bool update);
+    virtual void DrawDragFeedback(bool update);
+    virtual void CutToClipboard();
+    virtual void CopyToClipboard();
+    virtual void PasteFromClipboard(int mode);
+    virtual void MoveSelectionLeftRight(int steps);
+    virtual void MoveSelectionUpDown(int steps);
+    virtual void ResizeSelection(int steps);
+    virtual void ChangeSelectionHeight(int step);
+    virtual void TiltSelection(int step);
+    // Score window, part 2: the text caret, rulers, mouse location, playing.
+    // The text caret's x and top and bottom in page pixels; false when none.
+    virtual bool GetTextCaretGeometry(int& x, int& top, int& bottom);
+    virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
+    virtual void CalcRuleMarkers();
+    virtual void UpdateMouseLocation(int x, int y);
+    void StopPlayRecord(bool stay) override;
+    virtual void DoStopPlay();
+
+    // --- events -------------------------------------------------------------------
+    std::function<void(TQVCalcItem*)> OnItemClick;
+    std::function<void()> OnScoreClick;
+    std::function<void(TQVVoice*)> OnActiveChanged;
+    std::function<void()> OnSelectedChanged;
+    std::function<void()> OnChoosePage;
+    std::function<void()> OnStopPlay;
+    std::function<void()> OnZoomChanged;
+    std::function<void()> OnPasteChanged;
+    std::function<void(bool visible)> OnCursorChanged;
+    std::function<std::string(int button)> OnGetRuleButton;
+    std::function<std::string(int button)> OnRuleButtonClick;
+    std::function<std::string(int button)> OnGetPageButton;
+    std::function<void()> OnAddState;
+    std::function<void()> OnChangeLevel;
+    std::function<void()> OnSetFocus;
+    std::function<void(const std::string& text)> OnGotoLink;
+
+    // --- fields -----------------------------------------------------------------
+    // Owned objects (the rulers are the view base's Rule()).
+    QScrollBar* FHorzScrollBar = nullptr;
+    QScrollBar* FVertScrollBar = nullptr;
+    std::unique_ptr<TQVItem> FToolItem;
+
+    // Cursor (the base holds page, piece, part, measure, staff, voice, tick,
+    // line, fret and string).
+    TQVScorePos FRemembered;
+    TQVScorePos FReturnFromRemembered;
+    bool FRememberLocked = false;
+
+    // Caret: 9999 until the first hide (nothing drawn), 0 shown, below 0
+    // hidden (nesting depth).
+    int32_t FCaretState = 9999;
+    bool FFocused = false;
+    uint32_t FLastBlink = 0;
+    TQVCursorType CursorType = TQVCursorType::ctStaff;
+    uint32_t CursorColor = 0x00FFFF; // yellow
+    uint8_t FCursorStyle = 0;        // 0 line, 1 rectangle, 2 cross
+    bool FCursorBlink = true;
+    bool FQuickInput = false;
+    uint32_t ItemColor = 0x00FFFF;
+    std::string LinkText = "Press Alt and click to link";
+    // The background around the pages.
+    uint32_t Color = 0xFFFFFF;
+
+    // Page placement and scrolling.
+    int FPixelsPerInch;
+    int FPageCount = 0;
+    int FPageRows = 1;
+    std::vector<TQVPagePlace> FPagePlaces;
+    int FPagesLeft = 0;
+    int FPagesTop = 0;
+    int FStatusWidth = 0;
+    int PagePerHorz = 1;
+    int VertOffset = 0;
+    int ButtonsOffset = 0;
+    bool FPlacementPending = false;
+
+    // Ruler markers (document pixels) and the insertion level (eighths).
+    int FRuleMarkers[7] = {0, 0, 0, 0, 0, 0, 0};
+    int FInsertLevel = -140;
+
+    // Tool state.
+    int FPageCursor = 0;
+    uint8_t FToolTarget = 0;
+    bool FFeedbackShown = false;
+
+    // Mouse drag.
+    QPoint FDragOrigin;
+    QPoint FDragPoint;
+    bool FRubberBand = false;
+    TQVPixelRect FRubberRect;
+    int FAutoScrollX = 0;
+    int FAutoScrollY = 0;
+    // Selected items are being dragged with the mouse (Alt copies notes).
+    bool FDraggingItems = false;
+    bool FNoteDrag = false;
+
+    // Mouse location.
+    int16_t FMousePage = 0, FMousePiece = 0, FMousePart = 0, FMouseStaff = 0, FMouseVoice = 0;
+    int16_t FMouseMeasure = 0, FMouseLine = 0, FMouseString = 0, FMouseTick = 0;
+    int32_t FMouseOffsetX = 0, FMouseOffsetY = 0;
+    TQVCalcSystem* FMouseSystem = nullptr;
+    TQVColumnLayout* FMouseColumn = nullptr;
+
+    // Selection (the base holds the selected pieces and page objects).
+    int32_t FSelCount = 0;
+    TQVScorePos FSelFirst{10000, 10000, 10000};
+    TQVScorePos FSelLast{0, -1, 0};
+    TQVPixelRect FSelFrame; // score units on the cursor page
+    bool FItemsSelected = false;
+    bool FMeasuresSelected = false;
+    TQVCalcItem* FLastSelected = nullptr;
+    TQVCalcItem* FNextClickItem = nullptr;
+    int32_t FClickAnchorMeasure = -1;
+    int32_t FClickAnchorTick = -1;
+
+    // Text editing (the base holds the edited item and the six caret and
+    // selection values).
+    TQVCalcItem* FTextEditCalcItem = nullptr;
+    bool FTextTyping = false;
+    bool FTextModified = false;
+    bool FSkipNextChar = false;
+
+    // Play and record.
+    std::atomic<bool> FRecording{false};
+    double FMsPerTick = 0;
+    int32_t FPlayTempo = 0;
+    TQVPlayRange FPlayRange;
+    TQVScorePos FReturnPos{0, -1, 0};
+    int32_t FTone = 0;
+    int32_t FRecordSplitPoint = 60;
+    uint8_t FMetronomeVelocity[2] = {127, 100}; // first beat, other beats
+    uint8_t FMetronomeChannel[2] = {9, 9};
+    uint8_t FMetronomeTembr[2] = {33, 33};
+    std::vector<int> FHeldNotes;
+
+    // Status bar: 0 page text, 1..7 buttons, 8 measure number, 9 the
+    // insert/overwrite indicator.
+    TQVPixelRect FStatusRects[10];
+    bool FStatusEnabled[10] = {false, false, false, false, false, false, false, false, false, false};
+    int FStatusPressed = 0;
+
+    // Set from the destructor on: nothing repaints any more.
+    bool FDestroying = false;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void leaveEvent(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void RepaintView() override;
+    void RepaintRulers() override;
+
+private:
+    void PlaceScrollBars();
+    void ScrollBarAction(QScrollBar* bar, int action);
+    // Redraws the back buffer inside a client rectangle (clipped to the view).
+    void RenderRect(const TQVPixelRect& clip);
+    void DrawPageInto(TQVCanvas& canvas, int pageIndex, const TQVPixelRect& clip, bool paper);
+    void DrawSpreadPaper(TQVCanvas& canvas, int pageIndex, bool mirrored, const TQVPixelRect& clip);
+    void DrawCaretShape();
+    // Copies an area of the back buffer to the screen.
+    void FlushRect(const TQVPixelRect& rect);
+    TQVPage* ViewPage() const;
+    bool SpreadStyle() const;
+
+    // The caret as drawn into the back buffer, so that it is erased where it
+    // was drawn whatever moved since.
+    struct TCaretShape {
+        bool Drawn = false;
+        TQVPixelRect Clip;     // client pixels
+        uint32_t Color = 0;
+        struct TStroke {
+            bool Fill = false; // a filled box, else a line or an outline
+            bool Box = false;
+            int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+            int Width = 1;
+        };
+        std::vector<TStroke> Strokes; // client pixels
+    };
+    // The caret's shape at the current state; no strokes when nothing is drawn.
+    TCaretShape CaretShape();
+    void XorShape(const TCaretShape& shape);
+    // Makes the back buffer the window's size (all of it to be drawn).
+    void EnsureBuffer();
+
+    QImage FBuffer;
+    // Client area that the back buffer does not show yet.
+    TQVPixelRect FDirty;
+    TQVMsClock FClock;
+    TCaretShape FCaret;
+    // The caret was taken off the buffer by a scroll and goes on again with
+    // the next rendering.
+    bool FCaretRestore = false;
+    int FHorzLargeChange = 100;
+    int FVertLargeChange = 100;
+
+public:
+    // What the last rendering drew, in order: 'P' the paper of a page, 'S'
+    // the paper of a spread, 'G' a page's contents, with the page index.
+    std::vector<std::pair<char, int>> FPaintTrace;
+
+public:
+    // Cursor, navigation, selection and keys
+
+    // --- the editing cursor (cursor.cpp) --------------------------------------------
+    // Each setter clamps, does nothing for the stored value, and redraws the
+    // caret around the change.
+    void SetCursorPage(int index);
+    void SetCursorPiece(int index);
+    void SetCursorPart(int index);
+    void SetCursorMeasure(int index);
+    void SetCursorStaff(int index);
+    void SetCursorVoice(int index);
+    void SetCursorTick(int tick);
+    void SetCursorLine(int line);
+    void SetCursorString(int index);
+    void SetCursorFret(uint8_t fret);
+    // Clears the rest marks of the measure at the cursor.
+    void LeaveCursorMeasure();
+    // While playing these move the play position instead of the cursor.
+    void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
+                           int line) override;
+    void SetCursorMeasureTick(int piece, int measure, int tick, bool snap);
+    // As SetCursorMeasureTick in the cursor's piece, never the play position.
+    void MoveCursorTo(int measure, int tick, bool snap);
+    // The cursor tick to the nearest note, rest or beat-repeat start.
+    void SnapCursorTick();
+    TQVPiece* GetCurrentPiece() const;
+    TQVPart* GetCurrentPart() const;
+    TQVStaff* GetCurrentStaff() const;
+    TQVVoice* GetCurrentVoice() const;
+    TQVMeasure* GetCurrentMeasure() const;
+    TQVCalcSystem* GetCurrentSystem() const;
+    // Quarter notes per minute of the cursor's piece; 60 without one.
+    int GetPieceTempo() const;
+    TQVStaff* GetMouseStaff() const;
+    // The cursor staff's row index on its page, the number stored for that
+    // row, and the system's index within its piece.
+    int GetCursorSystemRow() const;
+    int GetCursorStaffRow() const;
+    int GetCursorSystemIndex() const override;
+    void GotoBegin();
+    void GotoEnd();
+    // Remembers the cursor, repaints in the active-voice colouring and fires
+    // OnActiveChanged (an exception of the handler is swallowed).
+    void DoActiveChanged(TQVVoice* voice) override;
+    void RememberCursor();
+    void GotoRemembered();
+    void ReturnFromRemembered();
+    void ClearMouseLocation() override;
+    // The text caret and selection values, read straight from a stream.
+    void ReadTextCaretLine(TQVStream& s) { ReadTextEditValue(0, s); }
+    void ReadTextCaretColumn(TQVStream& s) { ReadTextEditValue(1, s); }
+    void ReadTextSelStartColumn(TQVStream& s) { ReadTextEditValue(2, s); }
+    void ReadTextSelStartLine(TQVStream& s) { ReadTextEditValue(3, s); }
+    void ReadTextSelEndColumn(TQVStream& s) { ReadTextEditValue(4, s); }
+    void ReadTextSelEndLine(TQVStream& s) { ReadTextEditValue(5, s); }
+    // The play position's piece (the view base keeps measure and tick).
+    int32_t FPlayPiece = 0;
+
+    // --- navigation (navigation.cpp) --------------------------------------------------
+    // The nearest start of a note (of a note, rest or beat repeat unless
+    // notesOnly) of the cursor's voice; 10000 stands for the measure's end.
+    int SnapTickToVoice(int tick, bool notesOnly);
+    void MoveCursorLeft(bool extend, bool unused = false);
+    void MoveCursorRight(bool extend, bool anyVoice, bool freeMeasureEnd, bool notesOnly);
+    void MoveCursorUp(bool keepSelection);
+    void MoveCursorDown(bool keepSelection);
+    void MoveCursorToSystemStart(bool extend);
+    void MoveCursorToSystemEnd(bool extend);
+    void MoveCursorToPieceStart(bool extend);
+    void MoveCursorToPieceEnd(bool extend);
+    // Clamps the cursor into the score and turns to its page.
+    void ValidateCursor(bool keepPiecePage, bool unused = false) override;
+    // Scrolls the cursor (or the edited text's caret) into view; top >= 1 is
+    // a document y to show at the top.
+    void ScrollCursorIntoView(int top, bool pageFlip) override;
+
+    // --- selection (selection.cpp) ----------------------------------------------------
+    // Adds a layout item and every layout item of its score item; the
+    // result tells whether it was added or was there already.
+    bool SelectLayoutItem(TQVCalcItem* item, bool repaint);
+    void SelectItem(TQVCalcItem* item, bool repaint) override { SelectLayoutItem(item, repaint); }
+    void DeselectItem(TQVCalcItem* item);
+    void ClearSelection(bool resetRange) override;
+    bool IsSelected(const TQVCalcItem* item) const;
+    void StoreSelection();
+    void MarkSelection();
+    void SetItemsSelected(bool value);
+    void SetMeasuresSelected(bool value);
+
+    // --- keys (keydispatch.cpp) ---------------------------------------------------------
+    // A key press through the key map; false when the key is not the map's
+    // (the inherited handling and OnKeyDown then see it).
+    bool KeyDown(int key, TQVKeyShift shift);
+    // Typed text goes to the edited text, one UTF-16 unit at a time.
+    void TypeText(const QString& text, bool ctrl);
+    void ToggleMeasureSelection();
+    void ChangeSystemMeasureAlign(int delta);
+    // Selects the next note of the chord at the cursor (cycling).
+    void SelectNoteAtCursor(int direction);
+    // The keys the window leaves unhandled, their releases, typed characters.
+    std::function<void(int& key, Qt::KeyboardModifiers modifiers)> OnKeyDown;
+    std::function<void(int& key, Qt::KeyboardModifiers modifiers)> OnKeyUp;
+    std::function<void(char16_t& ch)> OnKeyPress;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    static TQVColumnLayout* ColumnLayoutAt(const TQVPiece* piece, int column);
+    static bool PageHoldsSeparatePiece(const TQVCalcPage& page);
+    TQVStaff* CursorVoiceStaff() const;
+    void MovePlayPosition(int piece, int measure, int tick);
+    void MoveCursorToPosition(int piece, int measure, int tick, bool snap);
+    void FireActiveChanged(TQVVoice* voice);
+    // The frame of a navigation move: caret and tool feedback off, the move,
+    // then scroll, markers, feedback and caret back and the voice notified
+    // (remembered through DoActiveChanged, or OnActiveChanged alone).
+    void MoveFrame(const std::function<void()>& move, bool remember = true);
+    void StoreCursorMeasure(int measure);
+    void TurnCursorPage(int page);
+    void MoveToRow(const TQVCalcStaff& row, int columnX, bool last);
+    TQVSelPiece& SelPieceOf(TQVPiece* piece);
+    void RepaintEntry(const TQVCalcItem& entry, int grow);
+    void AddMeasureEntry(TQVSelPiece& record, TQVCalcItem* entry, bool repaint);
+    void AddPageEntry(TQVCalcItem* entry, bool repaint);
+    void RunKeyCommand(const TQVKeyCommand& command);
+};
+
+} // namespace qv

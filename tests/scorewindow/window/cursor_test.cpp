@@ -1,0 +1,162 @@
+// The editing cursor's setters, combined setters, jumps and notifications on
+// a laid-out score (two parts, six measures, columns 0-1 and 2-3 on page 0,
+// 4-5 on page 1, which the layout fills up with empty measures).
+#include <gtest/gtest.h>
+
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/staff.h"
+#include "tests/scorewindow/window/windowfixture.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+// The layout engine is installed before any score of these tests is made.
+const bool LayoutInstalled = (InstallLayoutEngine(), true);
+
+// A window whose clef offset at the cursor is set by the test.
+class TClefWindow : public TQVWindow {
+public:
+    using TQVWindow::TQVWindow;
+    int ClefOffset = 0;
+    int GetClefOffsetAt(int, int, int, int) override { return ClefOffset; }
+};
+
+struct SetterCase {
+    std::string name;
+    std::function<void(TQVWindow&)> set;
+    std::function<int(const TQVWindow&)> read;
+    int expected;
+};
+
+TEST(Cursor, SettersClampAsTheyShould) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    const auto measure = [](const TQVWindow& w) { return w.FCursorMeasure; };
+    const auto page = [](const TQVWindow& w) { return w.FCursorPage; };
+    const auto line = [](const TQVWindow& w) { return w.FCursorLine; };
+    const auto fret = [](const TQVWindow& w) { return int{w.FCursorFret}; };
+    const std::vector<SetterCase> cases = {
+        {"measure below 0", [](TQVWindow& w) { w.SetCursorMeasure(-5); }, measure, 0},
+        {"measure past the end is kept", [](TQVWindow& w) { w.SetCursorMeasure(40); }, measure, 40},
+        {"... and corrected by validation", [](TQVWindow& w) { w.ValidateCursor(false); }, measure, 5},
+        {"page past the last", [](TQVWindow& w) { w.SetCursorPage(7); }, page, 1},
+        {"page below 0", [](TQVWindow& w) { w.SetCursorPage(-3); }, page, 0},
+        {"line below the range", [](TQVWindow& w) { w.SetCursorLine(10); }, line, 37},
+        {"line above the range", [](TQVWindow& w) { w.SetCursorLine(95); }, line, 89},
+        {"line in range", [](TQVWindow& w) { w.SetCursorLine(60); }, line, 60},
+        {"fret one below 0 without frets anywhere", [](TQVWindow& w) { w.SetCursorFret(255); }, fret, 254},
+        {"part past the last", [](TQVWindow& w) { w.SetCursorPart(9); },
+         [](const TQVWindow& w) { return w.FCursorPart; }, 1},
+        {"staff past the last", [](TQVWindow& w) { w.SetCursorStaff(3); },
+         [](const TQVWindow& w) { return w.FCursorStaff; }, 0},
+    };
+    // No staff with frets: the largest count is taken as 255.
+    for (int p = 0; p < 2; ++p) f.score.GetPiece(0)->GetPart(p)->GetStaff(0)->SetFretCount(0);
+    for (const SetterCase& c : cases) {
+        c.set(w);
+        EXPECT_EQ(c.read(w), c.expected) << c.name;
+    }
+}
+
+TEST(Cursor, LineAndFretFollowClefAndTablature) {
+    WindowFixture f;
+    auto* w = new TClefWindow(f.host.get());
+    w->SetScore(&f.score);
+    w->ClefOffset = 10;
+    w->SetCursorLine(20);
+    EXPECT_EQ(w->FCursorLine, 27);
+    w->SetCursorLine(85);
+    EXPECT_EQ(w->FCursorLine, 79);
+    f.score.SetActiveWindow(w);
+    for (int p = 0; p < 2; ++p) f.score.GetPiece(0)->GetPart(p)->GetStaff(0)->SetFretCount(p == 1 ? 24 : 12);
+    w->SetCursorFret(255);
+    EXPECT_EQ(w->FCursorFret, 23);
+    w->SetCursorFret(24);
+    EXPECT_EQ(w->FCursorFret, 0);
+    EXPECT_EQ(w->toolTip(), "0");
+}
+
+TEST(Cursor, PageTurnKeepsTheMeasureOffsetInTheSystemOfTheRow) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    // Second system of page 0 (columns 2-3), first part: row 2; on page 1
+    // row 2 is the system of columns 14-25.
+    w.FCursorMeasure = 3;
+    w.SetCursorPage(1);
+    EXPECT_EQ(w.FCursorPage, 1);
+    EXPECT_EQ(w.FCursorMeasure, 15);
+    w.SetCursorPage(0);
+    EXPECT_EQ(w.FCursorMeasure, 3);
+}
+
+TEST(Cursor, CombinedSettersAndJumps) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    std::vector<TQVVoice*> notified;
+    w.OnActiveChanged = [&](TQVVoice* voice) { notified.push_back(voice); };
+
+    w.SetCursorMeasureTick(0, 1, 200, true);
+    EXPECT_EQ(w.FCursorMeasure, 1);
+    EXPECT_EQ(w.FCursorTick, 256);
+    ASSERT_EQ(notified.size(), 1u);
+    EXPECT_EQ(notified[0], w.GetCurrentVoice());
+    // The same measure and tick in another piece: nothing.
+    w.SetCursorMeasureTick(3, 1, 256, false);
+    EXPECT_EQ(w.FCursorPiece, 0);
+    EXPECT_EQ(notified.size(), 1u);
+
+    // While playing only the play position moves.
+    w.FPlaying = true;
+    w.SetCursorPosition(1, 0, 1, 4, 0, 0, 128, 60);
+    w.FPlaying = false;
+    EXPECT_EQ(w.FCursorMeasure, 1);
+    EXPECT_EQ(w.FCursorPart, 0);
+    EXPECT_EQ(w.FPlayMeasure, 4);
+
+    w.SetCursorPosition(1, 0, 1, 4, 0, 0, 128, 60);
+    EXPECT_EQ(w.FCursorPage, 1);
+    EXPECT_EQ(w.FCursorPart, 1);
+    EXPECT_EQ(w.FCursorMeasure, 4);
+    EXPECT_EQ(w.FCursorTick, 128);
+
+    w.GotoBegin();
+    EXPECT_EQ(w.FCursorMeasure, 0);
+    EXPECT_EQ(w.FCursorTick, 0);
+    EXPECT_EQ(w.FCursorPage, 0);
+    w.GotoEnd();
+    EXPECT_EQ(w.FCursorMeasure, 5);
+    EXPECT_EQ(w.FCursorTick, 384);
+    EXPECT_EQ(w.FCursorPage, 1);
+
+    // A handler that throws does not stop the move.
+    w.OnActiveChanged = [](TQVVoice*) { throw 1; };
+    EXPECT_NO_THROW(w.DoActiveChanged(nullptr));
+}
+
+TEST(Cursor, RememberedPositions) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    w.SetCursorMeasureTick(0, 2, 128, false);
+    EXPECT_EQ(w.FRemembered.Measure, 2);
+    w.FRememberLocked = true;
+    w.SetCursorMeasureTick(0, 3, 0, false);
+    EXPECT_EQ(w.FRemembered.Measure, 2);
+    w.FRememberLocked = false;
+    w.GotoRemembered();
+    EXPECT_EQ(w.FCursorMeasure, 2);
+    EXPECT_EQ(w.FCursorTick, 128);
+    EXPECT_EQ(w.FReturnFromRemembered.Measure, 3);
+    EXPECT_EQ(w.FRemembered.Measure, 2);
+    w.ReturnFromRemembered();
+    EXPECT_EQ(w.FCursorMeasure, 3);
+    EXPECT_EQ(w.FCursorTick, 0);
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// Cursor navigation on a laid-out score: two parts of one staff each, six
+// measures of quarter notes in three systems on two pages (columns 0-1 and
+// 2-3 on page 0, 4-5 on page 1, filled up with empty measures).
+#include <gtest/gtest.h>
+
+#include "layout/layoutrecords.h"
+#include "model/movement.h"
+#include "tests/scorewindow/window/windowfixture.h"
+
+#include <QScrollBar>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+// The layout engine is installed before any score of these tests is made.
+const bool LayoutInstalled = (InstallLayoutEngine(), true);
+
+struct Cursor {
+    int page, part, measure, tick;
+    bool operator==(const Cursor&) const = default;
+};
+
+Cursor Of(const TQVWindow& w) {
+    return {w.FCursorPage, w.FCursorPart, w.FCursorMeasure, w.FCursorTick};
+}
+
+std::string Text(const Cursor& c) {
+    return "page " + std::to_string(c.page) + " part " + std::to_string(c.part) + " measure " +
+           std::to_string(c.measure) + " tick " + std::to_string(c.tick);
+}
+
+void Place(TQVWindow& w, Cursor c) {
+    w.FCursorPage = c.page;
+    w.FCursorPart = c.part;
+    w.FCursorStaff = 0;
+    w.FCursorVoice = 0;
+    w.FCursorMeasure = c.measure;
+    w.FCursorTick = c.tick;
+}
+
+struct Move {
+    std::string name;
+    Cursor from;
+    std::function<void(TQVWindow&)> move;
+    Cursor to;
+};
+
+TEST(Navigation, MovesLandWhereTheLayoutSays) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    const auto left = [](TQVWindow& w) { w.MoveCursorLeft(false); };
+    const auto right = [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); };
+    const auto up = [](TQVWindow& w) { w.MoveCursorUp(false); };
+    const auto down = [](TQVWindow& w) { w.MoveCursorDown(false); };
+    const std::vector<Move> moves = {
+        {"left at the very start", {0, 0, 0, 0}, left, {0, 0, 0, 0}},
+        {"extended left at the very start", {0, 0, 0, 0}, [](TQVWindow& w) { w.MoveCursorLeft(true); },
+         {0, 0, 0, 0}},
+        {"right to the next note", {0, 0, 0, 0}, right, {0, 0, 0, 128}},
+        {"right from a note between beats", {0, 0, 0, 200}, right, {0, 0, 0, 256}},
+        {"right after the last note", {0, 0, 0, 384}, right, {0, 0, 1, 0}},
+        {"left to the previous note", {0, 0, 1, 256}, left, {0, 0, 1, 128}},
+        {"left into the previous measure's last note", {0, 0, 1, 0}, left, {0, 0, 0, 384}},
+        {"left across a system: the page stays", {0, 1, 2, 0}, left, {0, 1, 1, 384}},
+        {"right across a page", {0, 0, 3, 384}, right, {1, 0, 4, 0}},
+        {"right at the last note of the piece", {1, 1, 5, 384}, right, {1, 1, 5, 384}},
+        {"down from the first part to the second", {0, 0, 1, 128}, down, {0, 1, 1, 128}},
+        {"up from the second part to the first", {0, 1, 3, 256}, up, {0, 0, 3, 256}},
+        {"up from the top row of the first page", {0, 0, 1, 0}, up, {0, 0, 1, 0}},
+        {"down on the last row of the last page", {1, 1, 16, 0}, down, {1, 1, 16, 0}},
+        {"system end", {0, 0, 0, 128}, [](TQVWindow& w) { w.MoveCursorToSystemEnd(false); }, {0, 0, 1, 384}},
+        {"system start", {0, 0, 3, 256}, [](TQVWindow& w) { w.MoveCursorToSystemStart(false); }, {0, 0, 2, 0}},
+        {"piece start", {0, 0, 3, 256}, [](TQVWindow& w) { w.MoveCursorToPieceStart(false); }, {0, 0, 0, 0}},
+        {"piece end: the last column, on its page", {0, 0, 1, 0}, [](TQVWindow& w) { w.MoveCursorToPieceEnd(false); },
+         {1, 0, 5, 384}},
+        {"validate: a measure past the end", {0, 0, 40, 0}, [](TQVWindow& w) { w.ValidateCursor(false); },
+         {1, 0, 5, 0}},
+        {"validate: the page of the measure", {1, 1, 2, 128}, [](TQVWindow& w) { w.ValidateCursor(false); },
+         {0, 1, 2, 128}},
+    };
+    for (const Move& m : moves) {
+        Place(w, m.from);
+        m.move(w);
+        EXPECT_EQ(Of(w), m.to) << m.name << ": got " << Text(Of(w));
+    }
+}
+
+TEST(Navigation, RowMovesKeepTheColumnAboveAndTheLastPartAndStaff) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    TQVPiece& piece = *f.score.GetPiece(0);
+    // From the second part of the first system down to the next system's
+    // first part, at the column under the cursor's column.
+    Place(w, {0, 1, 1, 0});
+    const int32_t x = piece.ColumnLayouts()[1]->StartX;
+    w.MoveCursorDown(false);
+    EXPECT_EQ(w.FCursorPart, 0);
+    ASSERT_TRUE(w.FCursorMeasure == 2 || w.FCursorMeasure == 3);
+    EXPECT_LE(piece.ColumnLayouts()[static_cast<size_t>(w.FCursorMeasure)]->StartX, x);
+    if (w.FCursorMeasure == 2) EXPECT_GT(piece.ColumnLayouts()[3]->StartX, x);
+    // Back up: the last part of the system above.
+    w.MoveCursorUp(false);
+    EXPECT_EQ(w.FCursorPart, 1);
+    EXPECT_LE(w.FCursorMeasure, 1);
+    // Up from the first row of page 1 turns back to page 0's last row.
+    Place(w, {1, 0, 4, 0});
+    w.MoveCursorUp(false);
+    EXPECT_EQ(w.FCursorPage, 0);
+    EXPECT_EQ(w.FCursorPart, 1);
+    EXPECT_TRUE(w.FCursorMeasure == 2 || w.FCursorMeasure == 3);
+}
+
+TEST(Navigation, SnapsToTheVoicesEvents) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    Place(w, {0, 0, 0, 0});
+    EXPECT_EQ(w.SnapTickToVoice(64, false), 0);     // equally near 0 and 128: the first
+    EXPECT_EQ(w.SnapTickToVoice(200, false), 256);
+    EXPECT_EQ(w.SnapTickToVoice(10000, false), 384); // the measure's end: its last event
+    Place(w, {1, 0, 12, 0});
+    EXPECT_EQ(w.SnapTickToVoice(300, false), 0);    // no measure there
+}
+
+TEST(Navigation, ScrollsOnlyOutsideAnUpdateBatch) {
+    WindowFixture f("systems", 0, 400, 300);
+    TQVWindow& w = *f.window;
+    QScrollBar& v = *w.VertScrollBar();
+    ASSERT_GT(v.maximum(), 0);
+    Place(w, {1, 1, 5, 0});
+    f.score.BeginUpdate();
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_EQ(v.value(), 0);
+    f.score.EndUpdate();
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_GT(v.value(), 0);
+    // Back to the first row of the first page: its top edge.
+    Place(w, {0, 0, 0, 0});
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_LE(v.value() - w.FPagesTop, w.PagePlace(0)->Top);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Navigation, StepsOverPassedColumnsAndStopsAtAFreeMeasuresEnd) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    auto& columns = f.score.GetPiece(0)->ColumnLayouts();
+    // Columns 1 and 2 are passed over (drawn in an earlier column's place),
+    // column 0 too for the step back; column 3 has no time signature.
+    columns[0]->Merged = columns[1]->Merged = columns[2]->Merged = true;
+    columns[3]->TimeSignature = 0;
+    const auto right = [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); };
+    const std::vector<Move> moves = {
+        {"right over the passed columns", {0, 0, 0, 384}, right, {0, 0, 3, 0}},
+        {"left back over them, stopping at column 0", {0, 0, 3, 0}, [](TQVWindow& w) { w.MoveCursorLeft(false); },
+         {0, 0, 0, 384}},
+        {"right in a free measure: its end first", {0, 0, 3, 384}, right, {0, 0, 3, 512}},
+        {"... then the next measure", {0, 0, 3, 512}, right, {1, 0, 4, 0}},
+    };
+    for (const Move& m : moves) {
+        Place(w, m.from);
+        m.move(w);
+        EXPECT_EQ(Of(w), m.to) << m.name << ": got " << Text(Of(w));
+    }
+    Place(w, {0, 0, 3, 0});
+    EXPECT_EQ(w.SnapTickToVoice(500, false), 512); // a free measure's length is a place too
+}
+
+} // namespace

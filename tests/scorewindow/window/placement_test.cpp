@@ -1,0 +1,144 @@
+// Zoom, page placement, scroll ranges and centring of the score window.
+#include <gtest/gtest.h>
+
+#include "tests/scorewindow/window/windowfixture.h"
+
+#include <QScrollBar>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+TEST(WindowZoom, IsKeptTo25To975) {
+    WindowFixture f;
+    struct Case {
+        int set, expected;
+    } cases[] = {{10, 25}, {975, 975}, {976, 975}, {-5, 25}, {100, 100}};
+    for (const Case& c : cases) {
+        f.window->SetZoom(c.set);
+        EXPECT_EQ(f.window->Zoom(), c.expected) << c.set;
+    }
+}
+
+TEST(WindowZoom, KeepsTheFarRightScrollPosition) {
+    WindowFixture f("systems", 0, 500, 400);
+    f.window->SetPagePerHorz(2);
+    QScrollBar* h = f.window->HorzScrollBar();
+    ASSERT_GT(h->maximum(), 0);
+    h->setValue(h->maximum());
+    int zoomChanged = 0;
+    f.window->OnZoomChanged = [&] { ++zoomChanged; };
+    f.window->SetZoom(150);
+    EXPECT_EQ(h->value(), h->maximum());
+    EXPECT_GT(h->maximum(), 0);
+    EXPECT_EQ(zoomChanged, 1);
+    // And at the left edge it stays at the left edge.
+    h->setValue(0);
+    f.window->SetZoom(80);
+    EXPECT_EQ(h->value(), 0);
+}
+
+TEST(WindowPlacement, PutsPagesInRows) {
+    WindowFixture f("systems", 5);
+    ASSERT_EQ(LaidOutPageCount(f.score), 5);
+    f.window->SetPagePerHorz(2);
+    EXPECT_EQ(f.window->GetPagesPerRow(), 2);
+    EXPECT_EQ(f.window->FPageRows, 3);
+    const TQVPixelRect extent = f.window->GetPageExtent();
+    const int w = extent.Right, h = extent.Bottom;
+    const int expected[5][2] = {{0, 0}, {w, 0}, {0, h}, {w, h}, {0, 2 * h}};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(f.window->FPagePlaces[i].Left, expected[i][0]) << i;
+        EXPECT_EQ(f.window->FPagePlaces[i].Top, expected[i][1]) << i;
+        EXPECT_EQ(f.window->FPagePlaces[i].Right - f.window->FPagePlaces[i].Left, w);
+    }
+    // Zero or less pages per row means one.
+    f.window->SetPagePerHorz(0);
+    EXPECT_EQ(f.window->PagePerHorz, 1);
+    EXPECT_EQ(f.window->FPageRows, 5);
+
+    WindowFixture single("staff-groups");
+    ASSERT_EQ(single.window->FPageCount, 1);
+    single.window->SetPagePerHorz(3);
+    EXPECT_EQ(single.window->GetPagesPerRow(), 1);
+}
+
+TEST(WindowPlacement, ImposesBookPagesAsFoldedSheets) {
+    WindowFixture f("systems", 6);
+    ASSERT_EQ(f.window->FPageCount, 6);
+    f.window->Style = TQVWindowStyle::wsPreview;
+    f.Page().SetBook(true);
+    f.Replace();
+    const int w = f.window->GetPageExtent().Right, h = f.window->GetPageExtent().Bottom;
+    // Rows: 4 | 1, 2 | 3, - | 5, 6 | - (page numbers from 1).
+    const int expected[6][2] = {{w, 0}, {0, h}, {w, h}, {0, 0}, {w, 2 * h}, {0, 3 * h}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(f.window->FPagePlaces[i].Left, expected[i][0]) << "page " << i + 1;
+        EXPECT_EQ(f.window->FPagePlaces[i].Top, expected[i][1]) << "page " << i + 1;
+    }
+    EXPECT_EQ(f.window->FPageRows, 4);
+    // Every page of a sheet gets its margins.
+    for (int i = 0; i < 6; ++i) EXPECT_GT(f.window->FPagePlaces[i].MarginTop, 0) << i;
+}
+
+TEST(WindowPlacement, MirrorsTheMarginsOfTurnedPages) {
+    WindowFixture f("systems", 3);
+    TQVPage& page = f.Page();
+    f.SetTenths(PageDim::LeftMargin, 300);
+    f.SetTenths(PageDim::RightMargin, 100);
+    page.SetTurn(true);
+    f.Replace();
+    const auto& p = f.window->FPagePlaces;
+    EXPECT_GT(p[0].MarginLeft, p[0].MarginRight);
+    EXPECT_EQ(p[1].MarginLeft, p[0].MarginRight);
+    EXPECT_EQ(p[1].MarginRight, p[0].MarginLeft);
+    EXPECT_EQ(p[2].MarginLeft, p[0].MarginLeft);
+    // Turned from the first page on, the first page is the mirrored one.
+    page.SetTurnFirst(true);
+    f.Replace();
+    EXPECT_EQ(p[0].MarginLeft, p[1].MarginRight);
+    EXPECT_LT(p[0].MarginLeft, p[0].MarginRight);
+}
+
+TEST(WindowPlacement, ZoomsAnA4PageToTheWindowWidth) {
+    WindowFixture f("systems", 0, 1000, 700);
+    f.SetTenths(PageDim::Width, 2100);
+    f.SetTenths(PageDim::Height, 2970);
+    f.window->SetScrollVisible(false);
+    f.window->ZoomToPageWidth();
+    EXPECT_EQ(f.window->Zoom(), 126);
+    f.window->ZoomToPageHeight();
+    EXPECT_EQ(f.window->Zoom(), static_cast<int>(Round(700 * 100 / (2970 / (254.0 / 96)))));
+}
+
+TEST(WindowPlacement, CentresPagesSmallerThanTheView) {
+    WindowFixture f("staff-groups", 0, 1200, 900);
+    f.window->SetZoom(25);
+    const TQVPixelRect view = f.window->GetViewRect();
+    const TQVPagePlace& p = f.window->FPagePlaces[0];
+    const int freeW = (view.Right - view.Left) - (p.Right - p.Left);
+    const int freeH = (view.Bottom - view.Top) - (p.Bottom - p.Top);
+    ASSERT_GT(freeW, 0);
+    EXPECT_EQ(f.window->FPagesLeft, freeW / 2);
+    EXPECT_EQ(f.window->FPagesTop, freeH / 2);
+    // A page larger than the view is not centred.
+    f.window->SetZoom(400);
+    EXPECT_EQ(f.window->FPagesLeft, 0);
+    EXPECT_EQ(f.window->FPagesTop, 0);
+}
+
+TEST(WindowPlacement, ConvertsUnitsAtTheZoom) {
+    WindowFixture f;
+    f.window->SetZoom(150);
+    EXPECT_EQ(f.window->UnitsToPixels(10), 15);
+    EXPECT_EQ(f.window->EighthUnitsToPixels(80), 15);
+    EXPECT_EQ(f.window->PixelsToUnits(15), 10);
+    EXPECT_EQ(f.window->PixelsToEighthUnits(15), 80);
+    // Halves round to even.
+    f.window->SetZoom(100);
+    EXPECT_EQ(f.window->EighthUnitsToPixels(20), 2);
+    EXPECT_EQ(f.window->EighthUnitsToPixels(28), 4);
+}
+
+} // namespace
