@@ -26,7 +26,6 @@ struct WindowFixture {
     // Loads NAME.sfd with at least the given number of pages, in a window of
     // the given size.
     explicit WindowFixture(const std::string& name = "systems", int pages = 0, int width = 1000, int height = 700) {
-        qv::InstallLayoutEngine();
         qv::TQVMemoryStream file;
         file.LoadFromFile(std::string(QV_TEST_DATA_DIR) + "/layout/" + name + ".sfd");
         score.LoadFromStream(file);
