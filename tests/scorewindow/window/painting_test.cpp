@@ -217,3 +217,26 @@ TEST(WindowScroll, ShiftedBufferEqualsAFreshDrawing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(WindowScroll, PageStepsMoveByTheLargeChange) {
+    PaintedWindow f("systems", 3, 700, 500);
+    QScrollBar* v = f.window->VertScrollBar();
+    QScrollBar* h = f.window->HorzScrollBar();
+    f.window->SetZoom(200);
+    const TQVPagePlace& first = f.window->FPagePlaces[0];
+    const int pageHeight = first.Bottom - first.Top;
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(v->value(), pageHeight - pageHeight / 3);
+    v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v->value(), pageHeight - pageHeight / 3 + 20);
+    v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(v->value(), 20);
+    // The page size stays the visible part of the range.
+    EXPECT_EQ(v->pageStep(), f.window->GetViewRect().Bottom - f.window->GetViewRect().Top);
+    h->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(h->value(), std::min(h->maximum(), first.Right - first.Left));
+}
+
+} // namespace
