@@ -91,7 +91,8 @@ std::vector<TScriptKey> ReadScript(const std::string& fileName) {
     int number = 0;
     while (std::getline(in, line)) {
         ++number;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+            line.pop_back();
         const size_t start = line.find_first_not_of(' ');
         if (start == std::string::npos || line[start] == '#') continue;
         line = line.substr(start);
@@ -100,9 +101,9 @@ std::vector<TScriptKey> ReadScript(const std::string& fileName) {
         std::string name = line.substr(4);
         TScriptKey step;
         step.Text = line;
-        for (const auto& [prefix, modifier] : {std::pair{"Ctrl+", Qt::ControlModifier},
-                                               std::pair{"Shift+", Qt::ShiftModifier},
-                                               std::pair{"Alt+", Qt::AltModifier}}) {
+        for (const auto& [prefix, modifier] :
+             {std::pair{"Ctrl+", Qt::ControlModifier}, std::pair{"Shift+", Qt::ShiftModifier},
+              std::pair{"Alt+", Qt::AltModifier}}) {
             const std::string p = prefix;
             if (name.rfind(p, 0) == 0 && name.size() > p.size()) {
                 step.Modifiers |= modifier;
@@ -120,7 +121,8 @@ std::vector<TScriptKey> ReadScript(const std::string& fileName) {
 
 // How a script's key reaches the window: as the key press and release the
 // window gets from the keyboard.
-std::function<void(TQVWindow&, const TScriptKey&)> DispatchKey = [](TQVWindow& window, const TScriptKey& step) {
+std::function<void(TQVWindow&, const TScriptKey&)> DispatchKey = [](TQVWindow& window,
+                                                                    const TScriptKey& step) {
     QString text;
     if (step.Key >= 0x20 && step.Key < 0x7F && !(step.Modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         const QChar c(step.Key);
@@ -133,11 +135,12 @@ std::function<void(TQVWindow&, const TScriptKey&)> DispatchKey = [](TQVWindow& w
 };
 
 void PrintState(int step, const TQVWindow& w) {
-    std::printf("step %d: cursor page %d piece %d part %d measure %d staff %d voice %d tick %d line %d; zoom %d; "
-                "scroll %d,%d; selection %d\n",
-                step, w.FCursorPage, w.FCursorPiece, w.FCursorPart, w.FCursorMeasure, w.FCursorStaff, w.FCursorVoice,
-                w.FCursorTick, w.FCursorLine, w.Zoom(), w.HorzScrollBar()->value(), w.VertScrollBar()->value(),
-                w.FSelCount);
+    std::printf(
+        "step %d: cursor page %d piece %d part %d measure %d staff %d voice %d tick %d line %d; zoom %d; "
+        "scroll %d,%d; selection %d\n",
+        step, w.FCursorPage, w.FCursorPiece, w.FCursorPart, w.FCursorMeasure, w.FCursorStaff, w.FCursorVoice,
+        w.FCursorTick, w.FCursorLine, w.Zoom(), w.HorzScrollBar()->value(), w.VertScrollBar()->value(),
+        w.FSelCount);
     std::fflush(stdout);
 }
 

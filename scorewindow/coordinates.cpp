@@ -19,9 +19,13 @@ namespace {
 
 // A length in tenths of a millimetre in eighths, rounded as the page
 // drawing rounds its page anchors.
-int32_t TenthsToEighthsRounded(double tenths) { return static_cast<int32_t>(Round(tenths * 8 * 96 / 254 + 0.0001)); }
+int32_t TenthsToEighthsRounded(double tenths) {
+    return static_cast<int32_t>(Round(tenths * 8 * 96 / 254 + 0.0001));
+}
 
-int RulerWidth(const TQVWindow& w) { return w.Rule().Visible() ? w.Rule().Width() : 0; }
+int RulerWidth(const TQVWindow& w) {
+    return w.Rule().Visible() ? w.Rule().Width() : 0;
+}
 
 // The drawing context the renderer scales layout rectangles with.
 TPageDrawContext AnchorContext(const TQVWindow& window) {
@@ -41,13 +45,15 @@ TPageDrawContext AnchorContext(const TQVWindow& window) {
 } // namespace
 
 const TQVPagePlace* TQVWindow::PagePlace(int pageIndex) const {
-    if (pageIndex < 0 || pageIndex >= FPageCount || pageIndex >= static_cast<int>(FPagePlaces.size())) return nullptr;
+    if (pageIndex < 0 || pageIndex >= FPageCount || pageIndex >= static_cast<int>(FPagePlaces.size()))
+        return nullptr;
     return &FPagePlaces[pageIndex];
 }
 
 QPoint TQVWindow::ClientToDocument(QPoint p) const {
     const int r = RulerWidth(*this);
-    return {p.x() + FHorzScrollBar->value() - r - FPagesLeft, p.y() + FVertScrollBar->value() - r - FPagesTop};
+    return {p.x() + FHorzScrollBar->value() - r - FPagesLeft,
+            p.y() + FVertScrollBar->value() - r - FPagesTop};
 }
 
 TQVPixelRect TQVWindow::ClientToDocumentRect(const TQVPixelRect& rc) const {
@@ -64,7 +70,8 @@ TQVPixelRect TQVWindow::DocumentToClientRect(const TQVPixelRect& rc) const {
 QPoint TQVWindow::ClientToPageUnits(QPoint p, int pageIndex) const {
     const QPoint d = ClientToDocument(p);
     const TQVPagePlace* place = PagePlace(pageIndex);
-    return {PixelsToEighthUnits(d.x() - (place ? place->Left : 0)), PixelsToEighthUnits(d.y() - (place ? place->Top : 0))};
+    return {PixelsToEighthUnits(d.x() - (place ? place->Left : 0)),
+            PixelsToEighthUnits(d.y() - (place ? place->Top : 0))};
 }
 
 TQVPixelRect TQVWindow::ClientRectToPageUnits(const TQVPixelRect& rc, int pageIndex) const {
@@ -75,12 +82,14 @@ TQVPixelRect TQVWindow::ClientRectToPageUnits(const TQVPixelRect& rc, int pageIn
 
 int TQVWindow::UnitsXToClient(int x, int pageIndex) const {
     const TQVPagePlace* place = PagePlace(pageIndex);
-    return EighthUnitsToPixels(x) + RulerWidth(*this) + FPagesLeft + (place ? place->Left : 0) - FHorzScrollBar->value();
+    return EighthUnitsToPixels(x) + RulerWidth(*this) + FPagesLeft + (place ? place->Left : 0) -
+           FHorzScrollBar->value();
 }
 
 int TQVWindow::UnitsYToClient(int y, int pageIndex) const {
     const TQVPagePlace* place = PagePlace(pageIndex);
-    return EighthUnitsToPixels(y) + RulerWidth(*this) + FPagesTop + (place ? place->Top : 0) - FVertScrollBar->value();
+    return EighthUnitsToPixels(y) + RulerWidth(*this) + FPagesTop + (place ? place->Top : 0) -
+           FVertScrollBar->value();
 }
 
 QPoint TQVWindow::DocumentToPage(QPoint p) const {
@@ -144,11 +153,14 @@ TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect&
     if (!toClient) return r;
     const TQVPagePlace* place = PagePlace(ItemPageIndex(item));
     TQVPixelRect moved = DocumentToClientRect(r);
-    if (place) moved = {moved.Left + place->Left, moved.Top + place->Top, moved.Right + place->Left, moved.Bottom + place->Top};
+    if (place)
+        moved = {moved.Left + place->Left, moved.Top + place->Top, moved.Right + place->Left,
+                 moved.Bottom + place->Top};
     return moved;
 }
 
-TQVPixelRect TQVWindow::CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect, int pageIndex) const {
+TQVPixelRect TQVWindow::CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect,
+                                           int pageIndex) const {
     const TQVPixelRect r = PageRect(*this, item, rect);
     const TQVPagePlace* place = PagePlace(pageIndex);
     const TQVPixelRect c = DocumentToClientRect(r);

@@ -28,10 +28,13 @@ constexpr TQVColor SelectionFrameFill = 0xF1EEEC;
 constexpr TQVColor UnfocusedCaret = 0x808000; // teal
 constexpr TQVColor ButtonFace = 0xF0F0F0;
 
-bool Empty(const TQVPixelRect& r) { return r.Left >= r.Right || r.Top >= r.Bottom; }
+bool Empty(const TQVPixelRect& r) {
+    return r.Left >= r.Right || r.Top >= r.Bottom;
+}
 
 TQVPixelRect Intersect(const TQVPixelRect& a, const TQVPixelRect& b) {
-    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+    return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
+            std::min(a.Bottom, b.Bottom)};
 }
 
 TQVRectF ToRectF(const TQVPixelRect& r) {
@@ -39,7 +42,9 @@ TQVRectF ToRectF(const TQVPixelRect& r) {
             static_cast<double>(r.Bottom)};
 }
 
-int RoundI(double v) { return static_cast<int>(Round(v)); }
+int RoundI(double v) {
+    return static_cast<int>(Round(v));
+}
 
 // The paper picture: the page's own wins over the score's background.
 struct TPaperPicture {
@@ -51,7 +56,8 @@ const TQVGraphic* PaperGraphic(TPaperPicture& cache, const std::vector<uint8_t>&
     if (bytes.empty()) return nullptr;
     if (!cache.Graphic || cache.Bytes != bytes) {
         cache.Bytes = bytes;
-        cache.Graphic = std::make_unique<TQVGraphic>(kind == TQVGraphicKind::None ? DetectGraphicKind(bytes) : kind);
+        cache.Graphic =
+            std::make_unique<TQVGraphic>(kind == TQVGraphicKind::None ? DetectGraphicKind(bytes) : kind);
         cache.Graphic->LoadFromBytes(bytes);
     }
     return cache.Graphic->Empty() ? nullptr : cache.Graphic.get();
@@ -148,7 +154,8 @@ void TQVWindow::RenderRect(const TQVPixelRect& area) {
                 }
             }
         } else {
-            for (int i = 0; i < count; ++i) DrawPageInto(canvas, i, pageArea, true);
+            for (int i = 0; i < count; ++i)
+                DrawPageInto(canvas, i, pageArea, true);
         }
         canvas.Restore();
     }
@@ -186,7 +193,8 @@ void TQVWindow::DrawPageInto(TQVCanvas& canvas, int pageIndex, const TQVPixelRec
         const TQVPixelRect f = NormalizeRect(FSelFrame);
         canvas.SetPen(SelectionFrameFill, 1, TQVPenStyle::Clear);
         canvas.SetBrush(SelectionFrameFill);
-        canvas.FillRect(UnitsToPixels(f.Left), UnitsToPixels(f.Top), UnitsToPixels(f.Right), UnitsToPixels(f.Bottom));
+        canvas.FillRect(UnitsToPixels(f.Left), UnitsToPixels(f.Top), UnitsToPixels(f.Right),
+                        UnitsToPixels(f.Bottom));
     }
     FPaintTrace.emplace_back('G', pageIndex);
     canvas.SetPen(clBlack);
@@ -248,14 +256,18 @@ void TQVWindow::DrawPaper(TQVCanvas& canvas) {
             canvas.IntersectClipRect(ToRectF(r));
             // A picture without size cannot be tiled: it is not drawn.
             for (int y = 0; y < r.Bottom; y += graphic->Height())
-                for (int x = 0; x < r.Right; x += graphic->Width()) canvas.DrawGraphic(x, y, *graphic);
+                for (int x = 0; x < r.Right; x += graphic->Width())
+                    canvas.DrawGraphic(x, y, *graphic);
         }
         canvas.SetPen(frame, 1);
-        canvas.Polyline({{0, 0}, {double(r.Right - 1), 0}, {double(r.Right - 1), double(r.Bottom - 1)},
-                         {0, double(r.Bottom - 1)}, {0, 0}});
+        canvas.Polyline({{0, 0},
+                         {double(r.Right - 1), 0},
+                         {double(r.Right - 1), double(r.Bottom - 1)},
+                         {0, double(r.Bottom - 1)},
+                         {0, 0}});
     } else {
-        canvas.SetBrush(page->Brush().Color(),
-                        page->Brush().Style() <= 7 ? static_cast<TQVBrushStyle>(page->Brush().Style())
+        canvas.SetBrush(page->Brush().Color(), page->Brush().Style() <= 7
+                                                   ? static_cast<TQVBrushStyle>(page->Brush().Style())
                                                    : TQVBrushStyle::Solid);
         canvas.SetPen(frame, 1);
         canvas.Rectangle(0, 0, r.Right, r.Bottom);
@@ -301,7 +313,8 @@ TQVWindow::TCaretShape TQVWindow::CaretShape() {
     double k = piece ? piece->Scale() : 0;
     if (k == 0) k = score->Scale();
     if (k == 0) k = 100;
-    const int penWidth = std::max(1, k >= 150 ? RoundI(k * UnitsToPixels(1) / 100) : RoundI(k * UnitsToPixels(2) / 100));
+    const int penWidth =
+        std::max(1, k >= 150 ? RoundI(k * UnitsToPixels(1) / 100) : RoundI(k * UnitsToPixels(2) / 100));
     // Page pixels to client pixels on a page.
     auto toClient = [&](int pageIndex, int& dx, int& dy) {
         const TQVPagePlace* place = PagePlace(pageIndex);
@@ -332,7 +345,8 @@ TQVWindow::TCaretShape TQVWindow::CaretShape() {
         row = page->Staves[index].get();
     }
     const int tick = std::clamp(FCursorTick, 0, column->Length - 1);
-    const int x = EighthUnitsToPixels(ColumnTickX(*column, tick)) + dx - RoundI(UnitsToPixels(6) * k / 100 + 0.0001);
+    const int x =
+        EighthUnitsToPixels(ColumnTickX(*column, tick)) + dx - RoundI(UnitsToPixels(6) * k / 100 + 0.0001);
     int top, bottom, d, shift = 0;
     const bool staffCaret = CursorType == TQVCursorType::ctStaff && row;
     const bool tab = staffCaret && row->Staff && row->Staff->Tablature();
@@ -351,20 +365,26 @@ TQVWindow::TCaretShape TQVWindow::CaretShape() {
     const uint8_t style = staffCaret ? FCursorStyle : 0;
     if (style == 1) {
         const int h = UnitsToPixels(3);
-        shape.Strokes.push_back(TStroke{false, true, x - h, noteY + shift - h, x + h, noteY + shift + h, UnitsToPixels(1)});
+        shape.Strokes.push_back(
+            TStroke{false, true, x - h, noteY + shift - h, x + h, noteY + shift + h, UnitsToPixels(1)});
     } else if (style == 2) {
         const int h = UnitsToPixels(6);
-        shape.Strokes.push_back(TStroke{false, false, x - h, noteY + shift, x + h, noteY + shift, UnitsToPixels(2)});
-        shape.Strokes.push_back(TStroke{false, false, x, noteY + shift - h, x, noteY + shift + h, UnitsToPixels(2)});
+        shape.Strokes.push_back(
+            TStroke{false, false, x - h, noteY + shift, x + h, noteY + shift, UnitsToPixels(2)});
+        shape.Strokes.push_back(
+            TStroke{false, false, x, noteY + shift - h, x, noteY + shift + h, UnitsToPixels(2)});
     } else {
         shape.Strokes.push_back(TStroke{false, false, x, top + shift, x, bottom + shift, penWidth});
-        if (staffCaret && FQuickInput && Style != TQVWindowStyle::wsView && Style != TQVWindowStyle::wsSimple) {
+        if (staffCaret && FQuickInput && Style != TQVWindowStyle::wsView &&
+            Style != TQVWindowStyle::wsSimple) {
             const double s = score->Scale() != 0 ? score->Scale() : 100;
             const int q = RoundI(UnitsToPixels(4) * s / 100), r = RoundI(UnitsToPixels(1) * s / 100);
             shape.Strokes.push_back(TStroke{true, true, x - q, noteY - r, x + q, noteY + r + 1, 1});
             if (d > 0) {
-                for (int y = bottom + d; y < noteY; y += d) shape.Strokes.push_back(TStroke{false, false, x - q, y, x + q, y, 1});
-                for (int y = top - d; y > noteY; y -= d) shape.Strokes.push_back(TStroke{false, false, x - q, y, x + q, y, 1});
+                for (int y = bottom + d; y < noteY; y += d)
+                    shape.Strokes.push_back(TStroke{false, false, x - q, y, x + q, y, 1});
+                for (int y = top - d; y > noteY; y -= d)
+                    shape.Strokes.push_back(TStroke{false, false, x - q, y, x + q, y, 1});
             }
         }
     }
@@ -403,7 +423,8 @@ void TQVWindow::XorShape(const TCaretShape& shape) {
 
 void TQVWindow::DrawCaret(bool show) {
     if (!HasParent() || FDestroying) return;
-    if (Style == TQVWindowStyle::wsPreview || Style == TQVWindowStyle::wsPrint || Style == TQVWindowStyle::wsExport)
+    if (Style == TQVWindowStyle::wsPreview || Style == TQVWindowStyle::wsPrint ||
+        Style == TQVWindowStyle::wsExport)
         return;
     if (show) {
         ++FCaretState;
@@ -451,7 +472,8 @@ void TQVWindow::DrawRubberBand(int x, int y, bool drawNew) {
             canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
             canvas.Rectangle(frame.Left, frame.Top, frame.Right, frame.Bottom);
         }
-        update(QRect(frame.Left - 1, frame.Top - 1, frame.Right - frame.Left + 3, frame.Bottom - frame.Top + 3));
+        update(
+            QRect(frame.Left - 1, frame.Top - 1, frame.Right - frame.Left + 3, frame.Bottom - frame.Top + 3));
     };
     // The frame in page-area coordinates.
     auto inPageArea = [&](const TQVPixelRect& r) {

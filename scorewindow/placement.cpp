@@ -16,10 +16,14 @@ namespace qv {
 
 namespace {
 
-int RoundI(double v) { return static_cast<int>(Round(v)); }
+int RoundI(double v) {
+    return static_cast<int>(Round(v));
+}
 
 // The range (maximum plus page size) and the page size of a scroll bar.
-int BarRange(const QScrollBar* bar) { return bar->maximum() + bar->pageStep(); }
+int BarRange(const QScrollBar* bar) {
+    return bar->maximum() + bar->pageStep();
+}
 
 void SetBar(QScrollBar* bar, int range, int pageSize) {
     pageSize = std::max(0, std::min(range, pageSize));
@@ -56,14 +60,18 @@ int TQVWindow::GetStaffSpacePixels(const TQVCalcStaff* row) const {
     const double scale = const_cast<TQVWindow*>(this)->GetViewScale();
     const TQVStaff* staff = row ? row->Staff : nullptr;
     const double size = staff && staff->Scale() != 0 ? staff->Scale() : 100;
-    const double factor = staff && staff->Tablature() ? score->Settings().Double(ScoreRec::TabLineDistance) : 1.0;
+    const double factor =
+        staff && staff->Tablature() ? score->Settings().Double(ScoreRec::TabLineDistance) : 1.0;
     return RoundI(lineSpace * 96 * scale * factor * size * FZoom * FPixelsPerInch / 96 / 2.54e8);
 }
 
-TQVPage* TQVWindow::ViewPage() const { return Score() ? Score()->GetViewPage(0) : nullptr; }
+TQVPage* TQVWindow::ViewPage() const {
+    return Score() ? Score()->GetViewPage(0) : nullptr;
+}
 
 bool TQVWindow::SpreadStyle() const {
-    return Style == TQVWindowStyle::wsPreview || Style == TQVWindowStyle::wsView || Style == TQVWindowStyle::wsSimple;
+    return Style == TQVWindowStyle::wsPreview || Style == TQVWindowStyle::wsView ||
+           Style == TQVWindowStyle::wsSimple;
 }
 
 TQVPixelRect TQVWindow::GetPageExtent(int zoom) const {
@@ -270,7 +278,8 @@ void TQVWindow::SetInsertLevel(int value) {
     if (value == FInsertLevel) return;
     const int w = Rule().Width();
     auto invalidate = [&] {
-        const int y = FRuleMarkers[4] + EighthUnitsToPixels(FInsertLevel) + FPagesTop - FVertScrollBar->value();
+        const int y =
+            FRuleMarkers[4] + EighthUnitsToPixels(FInsertLevel) + FPagesTop - FVertScrollBar->value();
         InvalidateClientRect({2, y - 5, w, y + 5});
     };
     invalidate();
@@ -301,11 +310,15 @@ void TQVWindow::GetScrollBarPoint(bool horizontal, int which, QPoint& point) con
     const QRect g = (horizontal ? FHorzScrollBar : FVertScrollBar)->geometry();
     const int left = g.x(), top = g.y(), w = g.width(), h = g.height();
     if (horizontal) {
-        if (which == 0) point = {left + h / 2, top + h / 2};
-        else if (which == 1) point = {left + w - h / 2, top + h / 2};
+        if (which == 0)
+            point = {left + h / 2, top + h / 2};
+        else if (which == 1)
+            point = {left + w - h / 2, top + h / 2};
     } else {
-        if (which == 0) point = {left + w / 2, top + w / 2};
-        else if (which == 1) point = {left + w / 2, top + h - w / 2};
+        if (which == 0)
+            point = {left + w / 2, top + w / 2};
+        else if (which == 1)
+            point = {left + w / 2, top + h - w / 2};
     }
 }
 
@@ -317,11 +330,20 @@ QPoint TQVWindow::GetRuleMarkerPoint(int kind) const {
     static constexpr int index[9] = {0, 0, 1, 4, 2, 3, 4, 6, 5};
     auto marker = [&](int k) { return FRuleMarkers[index[k]]; };
     switch (kind) {
-    case 1: case 2: case 5: case 7: return {marker(kind) + FPagesLeft - h, w / 3};
-    case 4: return {marker(kind) + FPagesLeft - h, (w / 3) * 2};
-    case 3: case 8: return {w / 3, marker(kind) + FPagesTop - v};
-    case 6: return {(w / 3) * 2, marker(kind) + FPagesTop - v};
-    default: return {0, 0};
+    case 1:
+    case 2:
+    case 5:
+    case 7:
+        return {marker(kind) + FPagesLeft - h, w / 3};
+    case 4:
+        return {marker(kind) + FPagesLeft - h, (w / 3) * 2};
+    case 3:
+    case 8:
+        return {w / 3, marker(kind) + FPagesTop - v};
+    case 6:
+        return {(w / 3) * 2, marker(kind) + FPagesTop - v};
+    default:
+        return {0, 0};
     }
 }
 

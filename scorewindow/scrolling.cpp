@@ -16,17 +16,30 @@ void TQVWindow::ScrollBarAction(QScrollBar* bar, int action) {
     int pos = bar->value();
     TQVScrollCode code = TQVScrollCode::scPosition;
     switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd: pos += bar->singleStep(); break;
-    case QAbstractSlider::SliderSingleStepSub: pos -= bar->singleStep(); break;
-    case QAbstractSlider::SliderPageStepAdd: pos += large; break;
-    case QAbstractSlider::SliderPageStepSub: pos -= large; break;
-    case QAbstractSlider::SliderToMinimum: pos = bar->minimum(); break;
-    case QAbstractSlider::SliderToMaximum: pos = bar->maximum(); break;
+    case QAbstractSlider::SliderSingleStepAdd:
+        pos += bar->singleStep();
+        break;
+    case QAbstractSlider::SliderSingleStepSub:
+        pos -= bar->singleStep();
+        break;
+    case QAbstractSlider::SliderPageStepAdd:
+        pos += large;
+        break;
+    case QAbstractSlider::SliderPageStepSub:
+        pos -= large;
+        break;
+    case QAbstractSlider::SliderToMinimum:
+        pos = bar->minimum();
+        break;
+    case QAbstractSlider::SliderToMaximum:
+        pos = bar->maximum();
+        break;
     case QAbstractSlider::SliderMove:
         pos = bar->sliderPosition();
         code = TQVScrollCode::scTrack;
         break;
-    default: return;
+    default:
+        return;
     }
     ScrollBarScroll(bar, code, pos);
     // The slider takes the position the handler settled on.
@@ -59,21 +72,28 @@ void TQVWindow::ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scroll
             {
                 QPainter painter(&FBuffer);
                 painter.setClipRect(area);
-                painter.drawImage(view.Left - (horizontal ? delta : 0), view.Top - (horizontal ? 0 : delta), moved);
+                painter.drawImage(view.Left - (horizontal ? delta : 0), view.Top - (horizontal ? 0 : delta),
+                                  moved);
             }
             TQVPixelRect strip = view;
             if (horizontal) {
-                if (delta > 0) strip.Left = view.Right - delta;
-                else strip.Right = view.Left - delta;
+                if (delta > 0)
+                    strip.Left = view.Right - delta;
+                else
+                    strip.Right = view.Left - delta;
             } else {
-                if (delta > 0) strip.Top = view.Bottom - delta;
-                else strip.Bottom = view.Top - delta;
+                if (delta > 0)
+                    strip.Top = view.Bottom - delta;
+                else
+                    strip.Bottom = view.Top - delta;
             }
             InvalidateClientRect(strip);
             // The rulers scroll with the pages.
             if (Rule().Visible()) {
-                if (horizontal) InvalidateClientRect({0, 0, view.Right, view.Top});
-                else InvalidateClientRect({0, 0, view.Left, view.Bottom});
+                if (horizontal)
+                    InvalidateClientRect({0, 0, view.Right, view.Top});
+                else
+                    InvalidateClientRect({0, 0, view.Left, view.Bottom});
             }
             update(area);
         } else {

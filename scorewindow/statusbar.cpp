@@ -47,11 +47,17 @@ using TLine = std::vector<TQVPointF>;
 const std::vector<TLine>& ButtonGlyph(int button) {
     static const std::vector<TLine> glyphs[6] = {
         {},
-        {{{5, 5}, {5, 12}}, {{9, 5}, {6, 8}, {10, 12}}, {{9, 6}, {7, 8}, {10, 11}}, {{10, 6}, {8, 8}, {11, 11}}},
+        {{{5, 5}, {5, 12}},
+         {{9, 5}, {6, 8}, {10, 12}},
+         {{9, 6}, {7, 8}, {10, 11}},
+         {{10, 6}, {8, 8}, {11, 11}}},
         {{{8, 5}, {5, 8}, {9, 12}}, {{8, 6}, {6, 8}, {9, 11}}, {{9, 6}, {7, 8}, {10, 11}}},
         {{{5, 8}, {8, 11}, {12, 7}}, {{6, 8}, {8, 10}, {11, 7}}, {{6, 7}, {8, 9}, {11, 6}}},
         {{{7, 5}, {10, 8}, {6, 12}}, {{7, 6}, {9, 8}, {6, 11}}, {{6, 6}, {8, 8}, {5, 11}}},
-        {{{10, 5}, {10, 12}}, {{6, 5}, {9, 8}, {5, 12}}, {{6, 6}, {8, 8}, {5, 11}}, {{5, 6}, {7, 8}, {4, 11}}},
+        {{{10, 5}, {10, 12}},
+         {{6, 5}, {9, 8}, {5, 12}},
+         {{6, 6}, {8, 8}, {5, 11}},
+         {{5, 6}, {7, 8}, {4, 11}}},
     };
     return glyphs[button];
 }
@@ -69,15 +75,19 @@ void TQVWindow::LayoutStatusButtons() {
     const std::string count = std::to_string(FPageCount);
     FStatusRects[0] = rect(FStatusRects[2].Right + 2, TextWidthIn(PageTextFont(), count + "-" + count));
     int x = FStatusRects[0].Right + 2;
-    for (int i = 3; i <= 8; ++i, x += h) FStatusRects[i] = rect(x, h);
-    const std::string& name = score->AddState == TQVAddState::asInsert ? score->InsertName : score->OverwriteName;
+    for (int i = 3; i <= 8; ++i, x += h)
+        FStatusRects[i] = rect(x, h);
+    const std::string& name =
+        score->AddState == TQVAddState::asInsert ? score->InsertName : score->OverwriteName;
     const int left9 = FStatusRects[8].Left + TextWidthIn(StatusFont(), "9999");
     FStatusRects[9] = rect(left9, h + TextWidthIn(StatusFont(), name));
     FStatusWidth = FStatusRects[9].Right;
     PlaceScrollBars();
 }
 
-std::string TQVWindow::PageText() const { return std::to_string(FCursorPage + 1) + "-" + std::to_string(FPageCount); }
+std::string TQVWindow::PageText() const {
+    return std::to_string(FCursorPage + 1) + "-" + std::to_string(FPageCount);
+}
 
 void TQVWindow::UpdateStatusButtons() {
     if (!Score() || !HasParent()) return;
@@ -86,8 +96,10 @@ void TQVWindow::UpdateStatusButtons() {
     FStatusEnabled[1] = FStatusEnabled[2] = notFirst;
     FStatusEnabled[3] = FPageCount > 1;
     FStatusEnabled[4] = FStatusEnabled[5] = notLast;
-    for (int i = 6; i <= 9; ++i) FStatusEnabled[i] = true;
-    InvalidateClientRect({FStatusRects[1].Left, FStatusRects[1].Top, FStatusRects[8].Right + 10, FStatusRects[8].Bottom});
+    for (int i = 6; i <= 9; ++i)
+        FStatusEnabled[i] = true;
+    InvalidateClientRect(
+        {FStatusRects[1].Left, FStatusRects[1].Top, FStatusRects[8].Right + 10, FStatusRects[8].Bottom});
 }
 
 void TQVWindow::DrawStatusBar(TQVCanvas& canvas) {
@@ -122,7 +134,8 @@ void TQVWindow::DrawStatusBar(TQVCanvas& canvas) {
         if (i <= 5) {
             for (const TLine& line : ButtonGlyph(i)) {
                 TLine moved;
-                for (const TQVPointF& p : line) moved.push_back({p.X + r.Left, p.Y + r.Top});
+                for (const TQVPointF& p : line)
+                    moved.push_back({p.X + r.Left, p.Y + r.Top});
                 canvas.Polyline(moved);
             }
         } else {
@@ -142,9 +155,11 @@ void TQVWindow::DrawStatusBar(TQVCanvas& canvas) {
         TQVColumnLayout* column = piece ? piece->GetColumnLayout(FCursorMeasure) : nullptr;
         if (column) {
             const TQVPixelRect& r = FStatusRects[8];
-            canvas.TextOut(r.Left + 2, (r.Top + r.Bottom - textHeight) / 2, std::to_string(column->MeasureNumber));
+            canvas.TextOut(r.Left + 2, (r.Top + r.Bottom - textHeight) / 2,
+                           std::to_string(column->MeasureNumber));
         }
-        const std::string& name = score->AddState == TQVAddState::asInsert ? score->InsertName : score->OverwriteName;
+        const std::string& name =
+            score->AddState == TQVAddState::asInsert ? score->InsertName : score->OverwriteName;
         const TQVPixelRect& r = FStatusRects[9];
         canvas.TextOut(r.Left + 2, (r.Top + r.Bottom - textHeight) / 2, name);
     }
@@ -155,7 +170,8 @@ void TQVWindow::InvalidateRuleOnPageTurn(int oldPage) {
     TQVPage* page = ViewPage();
     if (!Rule().Visible() || !Score() || !page || !page->Turn()) return;
     if ((oldPage - FCursorPage) % 2 == 0) return;
-    InvalidateClientRect({0, 0, width() - (FVertScrollBar->isHidden() ? 0 : FVertScrollBar->width()), Rule().Width()});
+    InvalidateClientRect(
+        {0, 0, width() - (FVertScrollBar->isHidden() ? 0 : FVertScrollBar->width()), Rule().Width()});
 }
 
 } // namespace qv

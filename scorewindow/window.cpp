@@ -26,7 +26,8 @@ constexpr int ScrollBarThickness = 17;
 
 } // namespace
 
-TQVWindow::TQVWindow(QWidget* parent) : QWidget(parent), FPixelsPerInch(PixelsPerInch), FClock(SteadyMilliseconds) {
+TQVWindow::TQVWindow(QWidget* parent)
+    : QWidget(parent), FPixelsPerInch(PixelsPerInch), FClock(SteadyMilliseconds) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -37,7 +38,8 @@ TQVWindow::TQVWindow(QWidget* parent) : QWidget(parent), FPixelsPerInch(PixelsPe
         bar->setSingleStep(20);
         bar->setPageStep(100);
         bar->setRange(0, 0);
-        QObject::connect(bar, &QScrollBar::actionTriggered, this, [this, bar](int action) { ScrollBarAction(bar, action); });
+        QObject::connect(bar, &QScrollBar::actionTriggered, this,
+                         [this, bar](int action) { ScrollBarAction(bar, action); });
         QObject::connect(bar, &QScrollBar::sliderMoved, this, [this, bar](int value) {
             int pos = value;
             ScrollBarScroll(bar, TQVScrollCode::scTrack, pos);
@@ -96,7 +98,9 @@ void TQVWindow::UpdatePages() {
 
 // --- simple setters -----------------------------------------------------------
 
-bool TQVWindow::ScrollVisible() const { return !FHorzScrollBar->isHidden() || !FVertScrollBar->isHidden(); }
+bool TQVWindow::ScrollVisible() const {
+    return !FHorzScrollBar->isHidden() || !FVertScrollBar->isHidden();
+}
 
 void TQVWindow::SetScrollVisible(bool value) {
     if (value == ScrollVisible()) return;
@@ -173,7 +177,9 @@ void TQVWindow::SetVertOffset(int value) {
     InvalidateClientRect({0, 0, width(), height()});
 }
 
-void TQVWindow::SetPageCursor(int value) { FPageCursor = value; }
+void TQVWindow::SetPageCursor(int value) {
+    FPageCursor = value;
+}
 
 void TQVWindow::SetToolTarget(uint8_t value) {
     if (value == FToolTarget) return;
@@ -207,7 +213,9 @@ void TQVWindow::InvalidateView() {
     InvalidateClientRect(GetViewRect());
 }
 
-void TQVWindow::RepaintView() { InvalidateView(); }
+void TQVWindow::RepaintView() {
+    InvalidateView();
+}
 
 void TQVWindow::InvalidateRulers() {
     if (!Score() || !Rule().Visible() || FDestroying) return;
@@ -222,7 +230,9 @@ void TQVWindow::InvalidateRulers() {
     InvalidateClientRect({0, 0, w, height() - (!FHorzScrollBar->isHidden() ? FHorzScrollBar->height() : 0)});
 }
 
-void TQVWindow::RepaintRulers() { InvalidateRulers(); }
+void TQVWindow::RepaintRulers() {
+    InvalidateRulers();
+}
 
 void TQVWindow::InvalidateAddState() {
     if (!HasParent() || FDestroying) return;
@@ -235,7 +245,8 @@ void TQVWindow::InvalidateClientRect(const TQVPixelRect& rect) {
     TQVPixelRect r{std::max(0, rect.Left), std::max(0, rect.Top), std::min(width(), rect.Right),
                    std::min(height(), rect.Bottom)};
     if (r.Left >= r.Right || r.Top >= r.Bottom) return;
-    if (FDirty.Left >= FDirty.Right || FDirty.Top >= FDirty.Bottom) FDirty = r;
+    if (FDirty.Left >= FDirty.Right || FDirty.Top >= FDirty.Bottom)
+        FDirty = r;
     else
         FDirty = {std::min(FDirty.Left, r.Left), std::min(FDirty.Top, r.Top), std::max(FDirty.Right, r.Right),
                   std::max(FDirty.Bottom, r.Bottom)};
@@ -244,9 +255,13 @@ void TQVWindow::InvalidateClientRect(const TQVPixelRect& rect) {
 
 // --- timer step ----------------------------------------------------------------
 
-void TQVWindow::SetClock(TQVMsClock clock) { FClock = clock ? std::move(clock) : TQVMsClock(SteadyMilliseconds); }
+void TQVWindow::SetClock(TQVMsClock clock) {
+    FClock = clock ? std::move(clock) : TQVMsClock(SteadyMilliseconds);
+}
 
-uint32_t TQVWindow::TickCount() const { return FClock(); }
+uint32_t TQVWindow::TickCount() const {
+    return FClock();
+}
 
 void TQVWindow::RestartBlink() {
     if (FCaretState < 0) SetCursorShown(true);
@@ -308,7 +323,9 @@ void TQVWindow::focusOutEvent(QFocusEvent* event) {
 }
 
 // Tab and Shift+Tab are keys of the window, not focus moves.
-bool TQVWindow::focusNextPrevChild(bool) { return false; }
+bool TQVWindow::focusNextPrevChild(bool) {
+    return false;
+}
 
 void TQVWindow::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);

@@ -396,7 +396,7 @@ private:
     // was drawn whatever moved since.
     struct TCaretShape {
         bool Drawn = false;
-        TQVPixelRect Clip;     // client pixels
+        TQVPixelRect Clip; // client pixels
         uint32_t Color = 0;
         struct TStroke {
             bool Fill = false; // a filled box, else a line or an outline

@@ -23,7 +23,8 @@ struct AnchoredItem {
         column.EndX = 4000;
         column.Length = 512;
         column.TickX.assign(513, 0);
-        for (int t = 0; t <= 512; ++t) column.TickX[t] = 400 + t * 4;
+        for (int t = 0; t <= 512; ++t)
+            column.TickX[t] = 400 + t * 4;
         column.StartGap = 48;
         column.ClefWidth = 176;
         column.KeyWidth = 144;
@@ -106,7 +107,8 @@ TEST(WindowCoordinates, ClientAndPagePointsRoundTrip) {
                 const QPoint units = f.window->ClientToPageUnits(client, page);
                 EXPECT_NEAR(f.window->UnitsXToClient(units.x(), page), client.x(), 1) << zoom;
                 EXPECT_NEAR(f.window->UnitsYToClient(units.y(), page), client.y(), 1) << zoom;
-                const TQVPixelRect doc = f.window->ClientToDocumentRect({client.x(), client.y(), client.x() + 5, client.y() + 7});
+                const TQVPixelRect doc =
+                    f.window->ClientToDocumentRect({client.x(), client.y(), client.x() + 5, client.y() + 7});
                 EXPECT_EQ(f.window->DocumentToClientRect(doc),
                           (TQVPixelRect{client.x(), client.y(), client.x() + 5, client.y() + 7}));
             }

@@ -16,7 +16,8 @@ using Trace = std::vector<std::pair<char, int>>;
 
 // A window with its buffer drawn and the cursor on the first note.
 struct PaintedWindow : WindowFixture {
-    explicit PaintedWindow(const std::string& name = "systems", int pages = 0, int width = 900, int height = 700)
+    explicit PaintedWindow(const std::string& name = "systems", int pages = 0, int width = 900,
+                           int height = 700)
         : WindowFixture(name, pages, width, height) {
         window->FFocused = true;
         window->RenderPending();
@@ -25,7 +26,8 @@ struct PaintedWindow : WindowFixture {
         const QImage& now = window->BackBuffer();
         int changed = 0;
         for (int y = 0; y < now.height(); ++y)
-            for (int x = 0; x < now.width(); ++x) changed += now.pixel(x, y) != before.pixel(x, y);
+            for (int x = 0; x < now.width(); ++x)
+                changed += now.pixel(x, y) != before.pixel(x, y);
         return changed;
     }
 };
@@ -60,7 +62,8 @@ TEST(WindowCaret, CountsHidesAndDrawsOnlyAtTransitions) {
 }
 
 TEST(WindowCaret, IsNeverCountedInPrintingAndExportWindows) {
-    for (const TQVWindowStyle style : {TQVWindowStyle::wsPrint, TQVWindowStyle::wsExport, TQVWindowStyle::wsPreview}) {
+    for (const TQVWindowStyle style :
+         {TQVWindowStyle::wsPrint, TQVWindowStyle::wsExport, TQVWindowStyle::wsPreview}) {
         PaintedWindow f;
         f.window->Style = style;
         const QImage clean = f.window->BackBuffer().copy();
@@ -110,9 +113,9 @@ TEST(WindowPaint, DrawsPaperFrameAndBackground) {
     EXPECT_EQ(f.window->FPaintTrace, (Trace{{'P', 0}, {'G', 0}}));
     EXPECT_EQ(QColor(image.pixel(left - 3, top + 10)), QColor(0xC0, 0xC0, 0xC0)); // around the page
     EXPECT_EQ(QColor(image.pixel(right + 3, bottom - 3)), QColor(0xC0, 0xC0, 0xC0));
-    EXPECT_EQ(QColor(image.pixel(left, top + 20)), QColor(Qt::black));             // the frame
+    EXPECT_EQ(QColor(image.pixel(left, top + 20)), QColor(Qt::black)); // the frame
     EXPECT_EQ(QColor(image.pixel(right, bottom - 20)), QColor(Qt::black));
-    EXPECT_EQ(QColor(image.pixel(left + 3, top + 3)), QColor(Qt::white));          // the paper
+    EXPECT_EQ(QColor(image.pixel(left + 3, top + 3)), QColor(Qt::white)); // the paper
 }
 
 TEST(WindowPaint, DrawsBookSpreadsPaperFirst) {
@@ -193,7 +196,8 @@ TEST(WindowScroll, ShiftedBufferEqualsAFreshDrawing) {
     f.window->RenderPending();
     ASSERT_GT(v->maximum(), 200);
     ASSERT_GT(h->maximum(), 0);
-    for (const auto& [bar, delta] : std::vector<std::pair<QScrollBar*, int>>{{v, 20}, {v, 150}, {v, -60}, {h, 20}}) {
+    for (const auto& [bar, delta] :
+         std::vector<std::pair<QScrollBar*, int>>{{v, 20}, {v, 150}, {v, -60}, {h, 20}}) {
         int pos = bar->value() + delta;
         f.window->ScrollBarScroll(bar, TQVScrollCode::scPosition, pos);
         f.window->RenderPending();
@@ -210,6 +214,29 @@ TEST(WindowScroll, ShiftedBufferEqualsAFreshDrawing) {
     f.window->ScrollBarScroll(v, TQVScrollCode::scTrack, pos);
     EXPECT_EQ(f.window->DirtyRect().Right, f.window->DirtyRect().Left);
     EXPECT_EQ(v->toolTip(), "2");
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowScroll, PageStepsMoveByTheLargeChange) {
+    PaintedWindow f("systems", 3, 700, 500);
+    QScrollBar* v = f.window->VertScrollBar();
+    QScrollBar* h = f.window->HorzScrollBar();
+    f.window->SetZoom(200);
+    const TQVPagePlace& first = f.window->FPagePlaces[0];
+    const int pageHeight = first.Bottom - first.Top;
+    v->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(v->value(), pageHeight - pageHeight / 3);
+    v->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(v->value(), pageHeight - pageHeight / 3 + 20);
+    v->triggerAction(QAbstractSlider::SliderPageStepSub);
+    EXPECT_EQ(v->value(), 20);
+    // The page size stays the visible part of the range.
+    EXPECT_EQ(v->pageStep(), f.window->GetViewRect().Bottom - f.window->GetViewRect().Top);
+    h->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(h->value(), std::min(h->maximum(), first.Right - first.Left));
 }
 
 } // namespace

@@ -79,7 +79,8 @@ TEST(WindowPlacement, ImposesBookPagesAsFoldedSheets) {
     }
     EXPECT_EQ(f.window->FPageRows, 4);
     // Every page of a sheet gets its margins.
-    for (int i = 0; i < 6; ++i) EXPECT_GT(f.window->FPagePlaces[i].MarginTop, 0) << i;
+    for (int i = 0; i < 6; ++i)
+        EXPECT_GT(f.window->FPagePlaces[i].MarginTop, 0) << i;
 }
 
 TEST(WindowPlacement, MirrorsTheMarginsOfTurnedPages) {

@@ -1,8 +1,10 @@
-// The widget tests run under a QApplication with the music fonts registered.
+// The widget tests run under a QApplication with the music fonts registered
+// and the layout engine installed.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "layout/layoutengine.h"
 #include "platform/graphics/fonts.h"
 
 namespace {
@@ -15,6 +17,8 @@ public:
         static char* argv[] = {name, nullptr};
         FApplication = new QApplication(argc, argv);
         qv::RegisterMusicFonts(QV_PROGRAM_DIR);
+        // Scores lay themselves out from their construction on.
+        qv::InstallLayoutEngine();
     }
     void TearDown() override { delete FApplication; }
 

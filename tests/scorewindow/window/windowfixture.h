@@ -5,9 +5,9 @@
 #include "layout/layoutengine.h"
 #include "model/page.h"
 #include "model/routines.h"
-#include "platform/base/units.h"
 #include "model/score.h"
 #include "platform/base/streams.h"
+#include "platform/base/units.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
@@ -25,8 +25,8 @@ struct WindowFixture {
 
     // Loads NAME.sfd with at least the given number of pages, in a window of
     // the given size.
-    explicit WindowFixture(const std::string& name = "systems", int pages = 0, int width = 1000, int height = 700) {
-        qv::InstallLayoutEngine();
+    explicit WindowFixture(const std::string& name = "systems", int pages = 0, int width = 1000,
+                           int height = 700) {
         qv::TQVMemoryStream file;
         file.LoadFromFile(std::string(QV_TEST_DATA_DIR) + "/layout/" + name + ".sfd");
         score.LoadFromStream(file);
