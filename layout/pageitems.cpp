@@ -132,6 +132,7 @@ private:
     void ShapeSlur(TQVCalcItem& c, TQVLiga& liga);
     void Text(TQVCalcItem& c, bool placed);
     void InstrumentName(TQVCalcItem& c, TQVLyric& name);
+    int32_t AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) const;
     void Hyphen(TQVCalcItem& c, const TQVLyric& lyric);
     void Separator(TQVCalcItem& c, bool placed);
     void KeepOnPage(TQVCalcItem& c);
@@ -593,7 +594,7 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
     if (version < NameOffsetVersion && FPiece && FPiece->SystemLeftOffsets().Count() > 0 && x >= 0)
         setX(int64_t{x} - FPiece->SystemLeftOffsets().Get(0));
     if (x >= 0 && !aligned) {
-        setX(-int64_t{RoundI32(c.Rect.Right * 100.0 / p)} - 16);
+        setX(-int64_t{RoundI32(c.Rect.Right * 100.0 / p)} - 16 - AccoladeRoom(c, name));
         box(RoundI32(x * p / 100), RoundI32(name.GetOffsetY(vs) * p / 100));
     }
     if (version >= NameScaleVersion) {
@@ -612,6 +613,31 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
         c.Rect.Left = left;
     }
     if (c.Prev) c.Rect = c.Prev->Rect;
+}
+
+// The room (model units) a brace or bracket at the start of the system takes
+// left of the staff lines of the name's part, so that the name ends left of
+// it: two line spaces; 0 when none joins the part.
+int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) const {
+    const TQVMeasure* measure = name.GetMeasure();
+    const TQVPart* part = measure ? measure->Part() : nullptr;
+    if (!part || !FColumn) return 0;
+    const int index = part->PartIndex();
+    const size_t count = std::min<size_t>(FColumn->ItemCount, FColumn->Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem* item = FColumn->Items[i].get();
+        if (!item || !item->Item || item->Item->ItemType() != itAccolade) continue;
+        const auto* mark = dynamic_cast<const TQVMark*>(item->Item);
+        const TQVMeasure* home = mark ? mark->GetMeasure() : nullptr;
+        const TQVPart* first = home ? home->Part() : nullptr;
+        // Kinds above 3 draw nothing.
+        if (!first || mark->Value() > 3 || (mark->GetViewFlags(FCtx.EffectiveViewStyle) & 0x80)) continue;
+        const int from = first->PartIndex();
+        if (index < from || int64_t{index} > int64_t{from} + mark->ValueWord()) continue;
+        const int32_t space = c.Row && c.Row->LineDistance > 0 ? c.Row->LineDistance : 64;
+        return RoundI32(space * 2 * 100.0 / FScale);
+    }
+    return 0;
 }
 
 // A hyphen centred between the syllable and the one before it in the

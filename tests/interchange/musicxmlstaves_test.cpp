@@ -317,3 +317,66 @@ TEST(MusicXMLStaves, AStaffWithoutAClefGetsTheTrebleClef) {
         EXPECT_EQ(clefs, static_cast<int>(c.Kinds.size()));
     }
 }
+
+namespace {
+
+// A part name's layout item on the first system: its right edge relative to
+// the start of the staff lines, and the line space of its row.
+struct TNameEnd {
+    int32_t Right = 0;
+    int32_t Space = 0;
+};
+
+TNameEnd NameEnd(qv::TQVScore& score, int part) {
+    for (qv::TQVLyric* name : ItemsOf<qv::TQVLyric>(Measure(score, part, 0), qv::itPartName))
+        if (const qv::TQVCalcItem* item = name->LayoutItem)
+            return {item->Rect.Right, item->Row ? item->Row->LineDistance : 0};
+    return {};
+}
+
+} // namespace
+
+// A part name ends left of the brace or bracket that joins its part's staves
+// at the system's start, not on top of it; a name no brace joins keeps its
+// small gap to the staff lines.
+TEST(MusicXMLStaves, PartNamesEndLeftOfTheirBracesAndBrackets) {
+    const std::string measure = FirstMeasure(NoteXml("C4", 4, "whole"));
+    const std::string piano =
+        OnePart(FirstMeasure(NoteXml("C4", 4, "whole") + "<backup><duration>4</duration></backup>" +
+                                 NoteXml("C3", 4, "whole", "<staff>2</staff>"),
+                             "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                             "<clef number=\"2\"><sign>F</sign><line>4</line></clef>"),
+                "<score-part id=\"P1\"><part-name>Piano</part-name></score-part>");
+    const std::string group = R"(<?xml version="1.0" encoding="UTF-8"?>
+<score-partwise version="3.1"><part-list>
+<score-part id="P1"><part-name>Timpani</part-name></score-part>
+<part-group number="1" type="start"><group-symbol>bracket</group-symbol></part-group>
+<score-part id="P2"><part-name>Cymbals</part-name></score-part>
+<score-part id="P3"><part-name>Triangle</part-name></score-part>
+<part-group number="1" type="stop"/>
+</part-list><part id="P1">)" + measure + R"(</part><part id="P2">)" + measure +
+                              R"(</part><part id="P3">)" + measure + "</part></score-partwise>";
+    struct TCase {
+        const char* What;
+        const std::string& Document;
+        int Part;
+        bool Joined;
+    };
+    const TCase cases[] = {
+        {"a piano's brace", piano, 0, true},
+        {"a part outside the bracket", group, 0, false},
+        {"the bracket's first part", group, 1, true},
+        {"the bracket's last part", group, 2, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        auto score = ReadText(c.Document);
+        score->Relayout(0, -1, -1);
+        const TNameEnd end = NameEnd(*score, c.Part);
+        ASSERT_GT(end.Space, 0) << "the name is laid out on a row";
+        if (c.Joined)
+            EXPECT_LE(end.Right, -16 - 2 * end.Space) << "left of the brace";
+        else
+            EXPECT_EQ(end.Right, -16);
+    }
+}
