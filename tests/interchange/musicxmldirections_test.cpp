@@ -20,20 +20,6 @@ struct TLaidOut {
     }
 };
 
-// The rectangle of a layout item where the anchor puts it on the page.
-qv::TQVCalcRect Placed(const qv::TQVCalcItem& item) {
-    return qv::AnchoredRect(item, item.Rect, {});
-}
-
-std::vector<qv::TQVItem*> PartItems(qv::TQVScore& score, uint8_t type) {
-    std::vector<qv::TQVItem*> found;
-    qv::TQVPart* part = Part(score, 0);
-    for (int m = 0; m < part->GetMeasureCount(); ++m)
-        for (qv::TQVItem* item : part->GetMeasure(m)->Items())
-            if (item->ItemType() == type) found.push_back(item);
-    return found;
-}
-
 int Centre(const qv::TQVCalcRect& r) {
     return (r.Left + r.Right) / 2;
 }

@@ -23,25 +23,13 @@ struct TLaidOut {
     }
 };
 
-// The rectangle of an item's layout item where the anchor puts it.
-qv::TQVCalcRect Placed(const qv::TQVCalcItem& item) { return qv::AnchoredRect(item, item.Rect, {}); }
-
-std::vector<qv::TQVItem*> MeasureItems(qv::TQVScore& score, uint8_t type) {
-    std::vector<qv::TQVItem*> found;
-    qv::TQVPart* part = Part(score, 0);
-    for (int m = 0; m < part->GetMeasureCount(); ++m)
-        for (qv::TQVItem* item : part->GetMeasure(m)->Items())
-            if (item->ItemType() == type) found.push_back(item);
-    return found;
-}
-
 // Upright fermatas (of every shape) stand above the staff, the inverted one
 // below it, each with its own form.
 TEST(MusicXMLOrnaments, FermatasStandClearOfTheStaff) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
     TLaidOut s("32a-Notations.xml");
     std::vector<int> values;
-    for (qv::TQVItem* item : MeasureItems(*s.Score, qv::itFermata)) {
+    for (qv::TQVItem* item : PartItems(*s.Score, qv::itFermata)) {
         const auto* mark = static_cast<qv::TQVMark*>(item);
         values.push_back(mark->Value());
         const qv::TQVCalcItem* c = mark->LayoutItem;
@@ -68,8 +56,8 @@ TEST(MusicXMLOrnaments, AnOrnamentsAccidentalStandsOverOrUnderIt) {
                                       ">sharp</accidental-mark><accidental-mark>three-quarters-flat"
                                       "</accidental-mark></ornaments></notations>";
         TLaidOut s(OnePart(FirstMeasure(NoteXml("C5", 4, "whole", notations))), true);
-        const auto turns = MeasureItems(*s.Score, qv::itTurn);
-        const auto texts = MeasureItems(*s.Score, qv::itExpression);
+        const auto turns = PartItems(*s.Score, qv::itTurn);
+        const auto texts = PartItems(*s.Score, qv::itExpression);
         ASSERT_EQ(turns.size(), 1u);
         ASSERT_EQ(texts.size(), 1u);
         ASSERT_TRUE(turns[0]->LayoutItem && texts[0]->LayoutItem);
@@ -92,7 +80,7 @@ TEST(MusicXMLOrnaments, AnOrnamentsAccidentalStandsOverOrUnderIt) {
 TEST(MusicXMLOrnaments, WholeMeasureRestsAreCentredBetweenTheSigns) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
     TLaidOut s("45a-SimpleRepeat.xml");
-    const auto rests = MeasureItems(*s.Score, qv::itRest);
+    const auto rests = PartItems(*s.Score, qv::itRest);
     ASSERT_EQ(rests.size(), 2u);
     for (qv::TQVItem* rest : rests) {
         const qv::TQVCalcItem* c = rest->LayoutItem;

@@ -6,6 +6,7 @@
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
+#include "layout/anchors.h"
 #include "layout/layoutengine.h"
 #include "model/chord.h"
 #include "model/column.h"
@@ -137,6 +138,19 @@ inline qv::TQVMeasure* Measure(qv::TQVScore& score, int part, int index) {
     qv::TQVPart* p = Part(score, part);
     return p ? p->GetMeasure(index) : nullptr;
 }
+
+// Every item of a kind in the first part's measures, in measure order.
+inline std::vector<qv::TQVItem*> PartItems(qv::TQVScore& score, uint8_t type) {
+    std::vector<qv::TQVItem*> found;
+    qv::TQVPart* part = Part(score, 0);
+    for (int m = 0; m < part->GetMeasureCount(); ++m)
+        for (qv::TQVItem* item : part->GetMeasure(m)->Items())
+            if (item->ItemType() == type) found.push_back(item);
+    return found;
+}
+
+// The rectangle of a layout item where its anchor puts it on the page.
+inline qv::TQVCalcRect Placed(const qv::TQVCalcItem& item) { return qv::AnchoredRect(item, item.Rect, {}); }
 
 // The items of a type in a measure (or column) in list order.
 template <class T = qv::TQVItem, class Owner>
