@@ -6,6 +6,7 @@
 // drawing.
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+#include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
@@ -82,16 +83,7 @@ int main(int argc, char** argv) {
     // Pictures need no screen.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    // The music fonts beside the program, else in the build's program folder.
-    try {
-        RegisterMusicFonts(QCoreApplication::applicationDirPath().toStdString());
-    } catch (const EQVError&) {
-        RegisterMusicFonts(QV_PROGRAM_DIR);
-    }
-    InstallLayoutEngine();
-    InstallChordTokens();
-    InstallEditing();
-    InstallInterchange();
+    qvbench::InstallProgramServices();
 
     TQVScore score;
     TQVScoreView view;

@@ -11,6 +11,7 @@
 // step the cursor, zoom, scroll positions and selection count are printed.
 // --grab writes the window as OUTDIR/step-NNN.png before the first step and
 // after each (without a script: once, after the window is shown).
+#include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
@@ -156,15 +157,7 @@ int main(int argc, char** argv) {
     TOptions options;
     if (!ParseArguments(argc, argv, options)) return Usage();
     QApplication app(argc, argv);
-    try {
-        RegisterMusicFonts(QCoreApplication::applicationDirPath().toStdString());
-    } catch (const EQVError&) {
-        RegisterMusicFonts(QV_PROGRAM_DIR);
-    }
-    InstallLayoutEngine();
-    InstallChordTokens();
-    InstallEditing();
-    InstallInterchange();
+    qvbench::InstallProgramServices();
 
     std::vector<TScriptKey> steps;
     TQVScore score;
