@@ -2,13 +2,38 @@
 // (keys, wheel, panning, auto-scroll, the cursor) goes through.
 #include "scorewindow/window.h"
 
-#include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv {
+
+namespace {
+
+// Moves the pixels of an area of an image by (dx, dy) within the area, in
+// place; what moves out of the area is lost, what is uncovered keeps its
+// old pixels.
+void ShiftImageArea(QImage& image, const QRect& area, int dx, int dy) {
+    const QRect r = area.intersected(image.rect());
+    if (r.isEmpty() || std::abs(dx) >= r.width() || std::abs(dy) >= r.height()) return;
+    const int bytesPerPixel = image.depth() / 8;
+    const int width = (r.width() - std::abs(dx)) * bytesPerPixel;
+    const int fromX = (r.left() + std::max(0, -dx)) * bytesPerPixel,
+              toX = (r.left() + std::max(0, dx)) * bytesPerPixel;
+    const int rows = r.height() - std::abs(dy);
+    uchar* bits = image.bits();
+    const qsizetype stride = image.bytesPerLine();
+    // Rows are copied in the order that never reads a row already written.
+    for (int i = 0; i < rows; ++i) {
+        const int row = dy > 0 ? rows - 1 - i : i;
+        const int from = r.top() + std::max(0, -dy) + row, to = r.top() + std::max(0, dy) + row;
+        std::memmove(bits + to * stride + toX, bits + from * stride + fromX, width);
+    }
+}
+
+} // namespace
 
 void TQVWindow::ScrollBarAction(QScrollBar* bar, int action) {
     const bool horizontal = bar == FHorzScrollBar;
@@ -68,13 +93,7 @@ void TQVWindow::ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scroll
                 FCaretRestore = true;
             }
             const QRect area(view.Left, view.Top, viewW, viewH);
-            const QImage moved = FBuffer.copy(area);
-            {
-                QPainter painter(&FBuffer);
-                painter.setClipRect(area);
-                painter.drawImage(view.Left - (horizontal ? delta : 0), view.Top - (horizontal ? 0 : delta),
-                                  moved);
-            }
+            ShiftImageArea(FBuffer, area, horizontal ? -delta : 0, horizontal ? 0 : -delta);
             TQVPixelRect strip = view;
             if (horizontal) {
                 if (delta > 0)

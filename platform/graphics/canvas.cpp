@@ -8,6 +8,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRawFont>
@@ -1106,6 +1107,8 @@ TQVPaintDeviceCanvas::TQVPaintDeviceCanvas(QPaintDevice* device, int pixelsPerIn
     : TQVCanvas(pixelsPerInch), FOwned(std::move(owned)), FDevice(device),
       FPainter(std::make_unique<QPainter>(device))
 {
+    FRaster = FPainter->isActive() && FPainter->paintEngine() &&
+              FPainter->paintEngine()->type() == QPaintEngine::Raster;
 }
 
 TQVPaintDeviceCanvas::~TQVPaintDeviceCanvas() { End(); }
@@ -1116,12 +1119,130 @@ void TQVPaintDeviceCanvas::End()
         FPainter->end();
 }
 
+namespace {
+
+// Two paths of the same elements at the same points (a clip copied with the
+// state is the same path).
+bool SamePath(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element ea = a.elementAt(i), eb = b.elementAt(i);
+        if (ea.type != eb.type || ea.x != eb.x || ea.y != eb.y)
+            return false;
+    }
+    return true;
+}
+
+// The pixels a clip path covers as a rectangle, where the path is one
+// rectangle on whole pixel edges: clipping to it covers the same pixels as
+// clipping to the path, and costs far less. Edges a rounding error off a
+// pixel edge (as intersecting clips leaves them) count as on it: the
+// rasterizer takes edges to 1/64 pixel.
+bool PixelRectOf(const QPainterPath& path, QRect& rect)
+{
+    const int n = path.elementCount();
+    if (n < 4)
+        return false;
+    std::vector<QPoint> points;
+    points.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if ((i == 0) != e.isMoveTo() || (i > 0 && !e.isLineTo()))
+            return false;
+        if (std::abs(e.x) > 1e8 || std::abs(e.y) > 1e8)
+            return false;
+        const double x = std::round(e.x), y = std::round(e.y);
+        if (std::abs(e.x - x) > 1e-7 || std::abs(e.y - y) > 1e-7)
+            return false;
+        points.emplace_back(static_cast<int>(x), static_cast<int>(y));
+    }
+    int left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (const QPoint& p : points) {
+        left = std::min(left, p.x());
+        right = std::max(right, p.x());
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    if (left >= right || top >= bottom)
+        return false;
+    // One figure of axis-parallel edges through the corners of the box that
+    // encloses the box's area once.
+    long long area = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPoint e = points[i], f = points[(i + 1) % n];
+        if ((e.x() != left && e.x() != right) || (e.y() != top && e.y() != bottom))
+            return false;
+        if (e.x() != f.x() && e.y() != f.y())
+            return false;
+        area += static_cast<long long>(e.x()) * f.y() - static_cast<long long>(f.x()) * e.y();
+    }
+    if (std::llabs(area) != 2LL * (right - left) * (bottom - top))
+        return false;
+    rect = QRect(left, top, right - left, bottom - top);
+    return true;
+}
+
+} // namespace
+
+void TQVPaintDeviceCanvas::ApplyState(bool antialias, bool xorAllowed)
+{
+    QPainter& p = *FPainter;
+    const bool xorMode = xorAllowed && State().PenMode == TQVPenMode::Xor;
+    const bool aa = antialias && !xorMode;
+    if (!FApplied.Valid || FApplied.Antialias != aa) {
+        p.setRenderHint(QPainter::Antialiasing, aa);
+        FApplied.Antialias = aa;
+    }
+    if (!FApplied.Valid || FApplied.Xor != xorMode) {
+        p.setCompositionMode(xorMode ? QPainter::RasterOp_SourceXorDestination
+                                     : QPainter::CompositionMode_SourceOver);
+        FApplied.Xor = xorMode;
+    }
+    const bool clipped = State().Clipped;
+    bool transformSet = false;
+    if (!FApplied.Valid || FApplied.Clipped != clipped || (clipped && !SamePath(FApplied.Clip, State().Clip))) {
+        if (clipped) {
+            // The clip is in device coordinates.
+            p.resetTransform();
+            transformSet = true;
+            const QPainterPath clip = State().Clip.translated(0.5, 0.5);
+            QRect rect;
+            if (PixelRectOf(clip, rect))
+                p.setClipRect(rect);
+            else
+                p.setClipPath(clip);
+            FApplied.Clip = State().Clip;
+        } else {
+            p.setClipping(false);
+            FApplied.Clip = QPainterPath();
+        }
+        FApplied.Clipped = clipped;
+    }
+    // Integer coordinates are pixel centres.
+    const QTransform transform = DeviceTransform() * QTransform::fromTranslate(0.5, 0.5);
+    if (!FApplied.Valid || transformSet || FApplied.Transform != transform) {
+        p.setTransform(transform);
+        FApplied.Transform = transform;
+    }
+    FApplied.Valid = true;
+}
+
 void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fill, const QPen* stroke,
                                       bool antialias)
 {
     if (!FPainter || !FPainter->isActive())
         return;
     QPainter& p = *FPainter;
+    if (FRaster) {
+        ApplyState(antialias);
+        if (fill)
+            p.fillPath(path, *fill);
+        if (stroke)
+            p.strokePath(path, *stroke);
+        return;
+    }
     p.save();
     const bool xorMode = State().PenMode == TQVPenMode::Xor;
     p.setRenderHint(QPainter::Antialiasing, antialias && !xorMode);
@@ -1145,6 +1266,15 @@ void TQVPaintDeviceCanvas::OutputImage(const TQVRectF& target, const QImage& ima
     if (!FPainter || !FPainter->isActive())
         return;
     QPainter& p = *FPainter;
+    const QRectF box(target.Left - 0.5, target.Top - 0.5, target.Width(), target.Height());
+    if (FRaster) {
+        // Pictures draw without antialiasing and over the pixels whatever
+        // the pen mode; stretched pixels stay whole.
+        ApplyState(false, false);
+        p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        p.drawImage(box, image);
+        return;
+    }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false); // stretched pixels stay whole
     if (State().Clipped) {
@@ -1152,7 +1282,7 @@ void TQVPaintDeviceCanvas::OutputImage(const TQVRectF& target, const QImage& ima
         p.setClipPath(State().Clip.translated(0.5, 0.5));
     }
     p.setTransform(DeviceTransform() * QTransform::fromTranslate(0.5, 0.5));
-    p.drawImage(QRectF(target.Left - 0.5, target.Top - 0.5, target.Width(), target.Height()), image);
+    p.drawImage(box, image);
     p.restore();
 }
 

@@ -264,9 +264,25 @@ protected:
     QPainter* Painter() const { return FPainter.get(); }
 
 private:
+    // On a raster device the painter keeps the clip, transform, antialiasing
+    // and composition of the last output, and each output sets only what
+    // changed (setting a clip is dear); other devices (a PDF writer, a
+    // printer) have them set and restored around each output.
+    struct TApplied {
+        bool Valid = false;
+        bool Antialias = false;
+        bool Xor = false;
+        bool Clipped = false;
+        QPainterPath Clip;
+        QTransform Transform;
+    };
+    void ApplyState(bool antialias, bool xorAllowed = true);
+
     std::unique_ptr<QPaintDevice> FOwned;
     QPaintDevice* FDevice;
     std::unique_ptr<QPainter> FPainter;
+    bool FRaster = false;
+    TApplied FApplied;
 };
 
 // A memory bitmap, white when made, at 96 pixels per inch unless told otherwise.

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <QFont>
 
@@ -336,4 +337,153 @@ TEST(Canvas, RoundCapsReachHalfTheWidthPastTheEnds)
     recording.SetPen(TQVPen{clBlack, 2, TQVPenStyle::Solid, TQVLineCap::Round});
     recording.Line(0, 0, 1, 1);
     EXPECT_EQ(recording.Calls().back(), "Line(0,0,1,1) pen($00000000,2,solid,round)");
+}
+
+namespace {
+
+// A drawing step that sets every piece of state it draws with.
+using TStep = std::function<void(TQVCanvas&)>;
+
+QImage WhiteImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+} // namespace
+
+// A canvas on an image keeps its painter's clip, transform and modes from
+// one output to the next: a run of steps on one canvas draws the pixels the
+// same steps draw each on a canvas of its own, whatever the clip, transform,
+// pen mode and antialiasing before them.
+TEST(BitmapCanvas, StateKeptBetweenOutputsDrawsAsAFreshCanvas)
+{
+    auto reset = [](TQVCanvas& c) {
+        c.ResetClip();
+        c.ResetTransform();
+        c.SetViewportOrigin(0, 0);
+        c.SetPenMode(TQVPenMode::Copy);
+        c.SetAntialias(true);
+        c.SetPen(clBlack, 1);
+        c.SetBrush(clBlack);
+    };
+    TQVPath ellipse;
+    ellipse.AddEllipse({10, 10, 70, 50});
+    const std::vector<TStep> steps = {
+        [&](TQVCanvas& c) { // a clip on pixel edges
+            reset(c);
+            c.SetClipRect({5, 5, 60, 40});
+            c.FillEllipse(0, 0, 80, 60);
+        },
+        [&](TQVCanvas& c) { // a curved clip under a moved origin
+            reset(c);
+            c.SetViewportOrigin(10, 20);
+            c.SetClipPath(ellipse);
+            c.SetPen(0x0000FF, 3.5);
+            c.Line(-5, -5, 90, 70);
+        },
+        [&](TQVCanvas& c) { // a clip between pixel edges, intersected
+            reset(c);
+            c.SetClipRect({10.3, 7.6, 50.2, 30.7});
+            c.IntersectClipRect({12, 9, 70, 70});
+            c.SetBrush(0x00FF00);
+            c.FillRect(0, 0, 100, 100);
+        },
+        [&](TQVCanvas& c) { // no clip, a turned transform
+            reset(c);
+            c.SetViewportOrigin(50, 50);
+            c.RotateTransform(30);
+            c.SetBrush(0x808080);
+            c.FillPolygon({{-20, -10}, {25, -5}, {5, 30}});
+        },
+        [&](TQVCanvas& c) { // a clip set under a turned transform
+            reset(c);
+            c.SetViewportOrigin(40, 40);
+            c.RotateTransform(-20);
+            c.SetClipRect({-30, -10, 30, 10});
+            c.ResetTransform();
+            c.SetBrush(0xFF0000);
+            c.FillRect(-40, -40, 40, 40);
+        },
+        [&](TQVCanvas& c) { // exclusive-or without antialiasing
+            reset(c);
+            c.SetClipRect({0, 0, 90, 70});
+            c.SetPenMode(TQVPenMode::Xor);
+            c.SetAntialias(false);
+            c.SetBrush(0x00FFFF);
+            c.FillRect(20, 20, 60, 50);
+            c.FillRect(30, 10, 70, 40);
+        },
+        [&](TQVCanvas& c) { // back to copying, antialiased, clip saved and restored
+            reset(c);
+            c.Save();
+            c.SetClipRect({0, 0, 30, 30});
+            c.Restore();
+            c.SetPen(clBlack, 2);
+            c.Line(0, 69, 99, 0);
+            c.SetFont(Font("Arial", 14));
+            c.DrawText(5, 65, "Aq");
+        },
+    };
+    QImage run = WhiteImage(100, 80);
+    {
+        TQVPaintDeviceCanvas canvas(&run, 96);
+        for (const TStep& step : steps)
+            step(canvas);
+    }
+    QImage fresh = WhiteImage(100, 80);
+    for (const TStep& step : steps) {
+        TQVPaintDeviceCanvas canvas(&fresh, 96);
+        step(canvas);
+    }
+    EXPECT_EQ(run, fresh);
+}
+
+// A rectangular clip on pixel edges, set or intersected, covers the pixels
+// of the same region given as a figure of more corners, anti-aliased edges
+// included.
+TEST(BitmapCanvas, RectangularClipCutsAsTheSameRegionGivenAsAFigure)
+{
+    struct TCase {
+        TQVRectF Clip;
+        TQVRectF Intersected; // none when empty
+        TQVPointF Origin;
+        TQVRectF Region;
+    };
+    const TQVRectF none{0, 0, 0, 0};
+    for (const TCase& c : {TCase{{3, 4, 37, 29}, none, {0, 0}, {3, 4, 37, 29}},
+                           TCase{{-5, 2, 20, 50}, none, {11, 7}, {-5, 2, 20, 50}},
+                           TCase{{3, 4, 37, 29}, {10, -3, 50, 26}, {0, 0}, {10, 4, 37, 26}}}) {
+        SCOPED_TRACE(FormatCoord(c.Region.Left) + "," + FormatCoord(c.Region.Top));
+        auto draw = [&](TQVCanvas& canvas) {
+            canvas.SetBrush(clBlack);
+            canvas.FillEllipse(0, 0, 45, 55);
+            canvas.SetFont(Font("Arial", 20));
+            canvas.DrawText(2, 30, "Wg");
+        };
+        QImage byRect = WhiteImage(60, 60);
+        {
+            TQVPaintDeviceCanvas canvas(&byRect, 96);
+            canvas.SetViewportOrigin(c.Origin.X, c.Origin.Y);
+            canvas.SetClipRect(c.Clip);
+            if (c.Intersected.Right > c.Intersected.Left)
+                canvas.IntersectClipRect(c.Intersected);
+            draw(canvas);
+        }
+        QImage byFigure = WhiteImage(60, 60);
+        {
+            TQVPaintDeviceCanvas canvas(&byFigure, 96);
+            canvas.SetViewportOrigin(c.Origin.X, c.Origin.Y);
+            // The edges of the region's fill box, with a corner halfway
+            // along the top.
+            const TQVRectF r = c.Region;
+            const double l = r.Left - 0.5, t = r.Top - 0.5, rt = r.Right - 0.5, b = r.Bottom - 0.5;
+            TQVPath figure;
+            figure.AddPolygon({{l, t}, {(l + rt) / 2, t}, {rt, t}, {rt, b}, {l, b}});
+            canvas.SetClipPath(figure);
+            draw(canvas);
+        }
+        EXPECT_EQ(byRect, byFigure);
+    }
 }
