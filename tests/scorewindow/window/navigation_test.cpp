@@ -175,3 +175,48 @@ TEST(Navigation, StepsOverPassedColumnsAndStopsAtAFreeMeasuresEnd) {
 }
 
 } // namespace
+
+namespace {
+
+// While playing or recording the view follows whole systems: the band from
+// above the system's first row to below its last is brought into view, and
+// the cursor's own row when the system is taller than the view.
+TEST(Navigation, ScrollsWholeSystemsWhilePlayingOrRecording) {
+    enum State { Idle, Playing, Recording };
+    struct Case {
+        State state;
+        int height;
+        int part;           // the cursor's part in the second system
+        bool systemShown;   // the band below the system's last row is in view
+    } cases[] = {
+        {Idle, 320, 0, false},     {Playing, 320, 0, true},   {Recording, 320, 0, true},
+        {Idle, 200, 1, false},     {Playing, 200, 1, false},  {Recording, 200, 1, false},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f("systems", 0, 400, c.height);
+        TQVWindow& w = *f.window;
+        const TQVCalcSystem& system = *f.score.GetPiece(0)->GetColumnLayout(2)->System;
+        const TQVCalcPage& page = *system.Page;
+        ASSERT_EQ(page.PageIndex, 0);
+        Place(w, {0, c.part, 2, 0});
+        w.FPlaying = c.state == Playing;
+        w.FRecording = c.state == Recording;
+        w.ScrollCursorIntoView(-1, false);
+        // Document y to client y, and whether it lies in the view.
+        const int view = w.Rule().Visible() ? w.Rule().Width() : 0;
+        const int viewBottom = c.height - w.HorzScrollBar()->height();
+        auto shown = [&](int32_t eighths) {
+            const int y = w.EighthUnitsToPixels(eighths) + w.PagePlace(0)->Top + w.FPagesTop + view -
+                          w.VertScrollBar()->value();
+            return y >= view && y <= viewBottom;
+        };
+        const TQVCalcStaff& row = *page.Staves[system.FirstStaffRow + c.part];
+        const std::string name = "state " + std::to_string(c.state) + " height " + std::to_string(c.height);
+        EXPECT_TRUE(shown(row.Top) && shown(row.Bottom)) << name;
+        EXPECT_EQ(shown(page.Staves[system.LastStaffRow]->GapBelow), c.systemShown) << name;
+        w.FPlaying = false;
+        w.FRecording = false;
+    }
+}
+
+} // namespace
