@@ -159,4 +159,76 @@ TEST(Cursor, RememberedPositions) {
     EXPECT_EQ(w.FCursorTick, 0);
 }
 
+TEST(Cursor, StringsCountOnTheFirstTablatureStaffOfASynchronizedPart) {
+    // The piano part of two staves: its second staff becomes a six-string
+    // tablature, the cursor stands on its first (a five-line staff).
+    WindowFixture f("marks-and-texts");
+    TQVWindow& w = *f.window;
+    f.score.SetActiveWindow(&w);
+    TQVPart& piano = *f.score.GetPiece(0)->GetPart(1);
+    ASSERT_EQ(piano.GetStaffCount(), 2);
+    piano.GetStaff(1)->SetTablature(true);
+    piano.GetStaff(1)->SetLineCount(6);
+    w.FCursorPart = 1;
+    w.FCursorStaff = 0;
+    for (const bool synchronized : {false, true}) {
+        const uint8_t flags = piano.Data().U8(PartRec::StaffFlags);
+        piano.Data().SetU8(PartRec::StaffFlags, synchronized ? flags | 0x10 : flags & ~0x10);
+        ASSERT_EQ(piano.IsSynchronized(), synchronized);
+        w.SetCursorString(9);
+        EXPECT_EQ(w.FCursorString, synchronized ? 5 : 4) << synchronized;
+        w.SetCursorString(-2);
+        EXPECT_EQ(w.FCursorString, 0) << synchronized;
+    }
+}
+
+TEST(Cursor, PiecesPlacedApart) {
+    // The first piece is placed apart on its own pages; a copy follows.
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    f.score.AddPiece()->Assign(*f.score.GetPiece(0));
+    f.score.RenumberPieces();
+    f.score.GetPiece(0)->SetSeparate(true);
+    f.score.Relayout(0, -1, -1);
+    w.UpdatePages();
+    // Page 0 holds the piece apart, page 1 the copy's later measures.
+    ASSERT_EQ(LaidOutPageCount(f.score), 2);
+
+    // From the piece that is not apart: its start, not the first piece's.
+    w.SetCursorPosition(0, 1, 0, 3, 0, 0, 128, 60);
+    w.GotoBegin();
+    EXPECT_EQ(w.FCursorPiece, 1);
+    EXPECT_EQ(w.FCursorMeasure, 0);
+    EXPECT_EQ(w.FCursorTick, 0);
+    // From the piece apart: its own start.
+    w.SetCursorPosition(0, 0, 0, 3, 0, 0, 128, 60);
+    w.GotoBegin();
+    EXPECT_EQ(w.FCursorPiece, 0);
+    EXPECT_EQ(w.FCursorMeasure, 0);
+
+    // Turning to or from a page that holds a piece apart changes the page
+    // alone.
+    w.SetCursorPosition(0, 0, 1, 1, 0, 0, 128, 60);
+    w.SetCursorPage(1);
+    EXPECT_EQ(w.FCursorPage, 1);
+    EXPECT_EQ(w.FCursorPiece, 0);
+    EXPECT_EQ(w.FCursorPart, 1);
+    EXPECT_EQ(w.FCursorMeasure, 1);
+    w.SetCursorPage(0);
+    EXPECT_EQ(w.FCursorPage, 0);
+    EXPECT_EQ(w.FCursorMeasure, 1);
+}
+
+TEST(Cursor, ActiveChangedPassesTheVoiceEvenWhenThereIsNone) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    std::vector<TQVVoice*> notified;
+    w.OnActiveChanged = [&](TQVVoice* voice) { notified.push_back(voice); };
+    w.DoActiveChanged(w.GetCurrentVoice());
+    w.DoActiveChanged(nullptr);
+    ASSERT_EQ(notified.size(), 2u);
+    EXPECT_NE(notified[0], nullptr);
+    EXPECT_EQ(notified[1], nullptr);
+}
+
 } // namespace
