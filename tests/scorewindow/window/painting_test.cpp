@@ -239,4 +239,61 @@ TEST(WindowScroll, PageStepsMoveByTheLargeChange) {
     EXPECT_EQ(h->value(), std::min(h->maximum(), first.Right - first.Left));
 }
 
+// The page's top-left pixels in the back buffer: the frame's corner and the
+// paper inside it.
+struct PageCorner {
+    QColor frame, paper;
+};
+
+PageCorner CornerOf(const PaintedWindow& f) {
+    const QImage& image = f.window->BackBuffer();
+    const TQVPixelRect view = f.window->GetViewRect();
+    const TQVPagePlace& p = f.window->FPagePlaces[0];
+    const int left = view.Left + f.window->FPagesLeft + p.Left, top = view.Top + f.window->FPagesTop + p.Top;
+    return {QColor(image.pixel(left, top + 20)), QColor(image.pixel(left + 3, top + 3))};
+}
+
+TEST(WindowPaint, WithoutRulersThePageAreaStartsAtTheCorner) {
+    PaintedWindow f("staff-groups", 0, 900, 700);
+    f.window->Color = 0xC0C0C0;
+    f.window->Rule().SetVisible(false);
+    f.window->SetZoom(25);
+    f.window->RenderPending();
+    const TQVPixelRect view = f.window->GetViewRect();
+    EXPECT_EQ(view.Left, 0);
+    EXPECT_EQ(view.Top, 0);
+    const PageCorner corner = CornerOf(f);
+    EXPECT_EQ(corner.frame, QColor(Qt::black));
+    EXPECT_EQ(corner.paper, QColor(Qt::white));
+    // The background reaches the client's corner.
+    if (f.window->FPagesLeft > 0 && f.window->FPagesTop > 0)
+        EXPECT_EQ(QColor(f.window->BackBuffer().pixel(0, 0)), QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST(WindowPaint, APictureWithoutSizeIsNotTiled) {
+    // Bytes that decode to no picture: the background picture is there, but
+    // has neither width nor height. The paper is drawn plain.
+    PaintedWindow f("staff-groups", 0, 900, 700);
+    f.score.SetBackgroundPicture({'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    f.window->SetZoom(25);
+    f.window->InvalidateView();
+    f.window->RenderPending();
+    const PageCorner corner = CornerOf(f);
+    EXPECT_EQ(corner.frame, QColor(Qt::black));
+    EXPECT_EQ(corner.paper, QColor(Qt::white));
+}
+
+TEST(WindowStatusBar, ThePageTextKeepsItsWidthWhilePaging) {
+    PaintedWindow f("systems", 3);
+    ASSERT_EQ(f.window->FPageCount, 3);
+    std::vector<int> widths;
+    for (const int page : {0, 1, 2}) {
+        f.window->SetCursorPage(page);
+        EXPECT_EQ(f.window->PageText(), std::to_string(page + 1) + "-3");
+        widths.push_back(f.window->FStatusRects[0].Right - f.window->FStatusRects[0].Left);
+    }
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths, std::vector<int>(3, widths[0]));
+}
+
 } // namespace
