@@ -3,6 +3,7 @@
 // 4-5 on page 1, which the layout fills up with empty measures).
 #include <gtest/gtest.h>
 
+#include "layout/layoutrecords.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/staff.h"
@@ -229,6 +230,56 @@ TEST(Cursor, ActiveChangedPassesTheVoiceEvenWhenThereIsNone) {
     ASSERT_EQ(notified.size(), 2u);
     EXPECT_NE(notified[0], nullptr);
     EXPECT_EQ(notified[1], nullptr);
+}
+
+TEST(Cursor, SnapsAndLooksUpAtTheCursor) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    // Measure 0 of the first part has notes at 0, 128, 256 and 384.
+    struct Snap {
+        int from, to;
+    } snaps[] = {{200, 256}, {64, 0}, {383, 384}, {1300, 384}, {1500, 1500}}; // starts closer than 1000 ticks
+    for (const Snap& c : snaps) {
+        w.FCursorTick = c.from;
+        w.SnapCursorTick();
+        EXPECT_EQ(w.FCursorTick, c.to) << c.from;
+    }
+    w.FCursorMeasure = 400; // no measure: the tick stays
+    w.FCursorTick = 200;
+    w.SnapCursorTick();
+    EXPECT_EQ(w.FCursorTick, 200);
+    w.FCursorMeasure = 0;
+
+    // The setters keep piece and voice to what exists.
+    w.SetCursorPiece(5);
+    EXPECT_EQ(w.FCursorPiece, 0);
+    w.SetCursorVoice(7);
+    EXPECT_EQ(w.FCursorVoice, w.GetCurrentStaff()->GetVoiceCount() - 1);
+    w.SetCursorVoice(-1);
+    EXPECT_EQ(w.FCursorVoice, 0);
+
+    // The row number stored for the cursor's staff row on its page.
+    w.SetCursorPosition(0, 0, 1, 2, 0, 0, 0, 60);
+    const TQVCalcPage& page = *f.score.GetPiece(0)->GetColumnLayout(2)->System->Page;
+    const int row = w.GetCursorSystemRow();
+    EXPECT_EQ(row, 3); // the second part of the second system
+    EXPECT_EQ(w.GetCursorStaffRow(), page.Staves[row]->Number);
+    EXPECT_EQ(w.GetPieceTempo(), f.score.GetPiece(0)->Tempo());
+
+    // The mouse location is reset but for its voice.
+    w.FMousePage = w.FMousePiece = w.FMousePart = w.FMouseStaff = w.FMouseMeasure = 3;
+    w.FMouseLine = w.FMouseString = w.FMouseTick = 3;
+    w.FMouseVoice = 2;
+    w.FMouseOffsetX = w.FMouseOffsetY = 9;
+    w.ClearMouseLocation();
+    EXPECT_EQ(w.FMousePage + w.FMousePiece + w.FMousePart + w.FMouseStaff + w.FMouseMeasure + w.FMouseLine +
+                  w.FMouseString + w.FMouseTick + w.FMouseOffsetX + w.FMouseOffsetY,
+              0);
+    EXPECT_EQ(w.FMouseVoice, 2);
+
+    w.SetScore(nullptr);
+    EXPECT_EQ(w.GetPieceTempo(), 60);
+    EXPECT_EQ(w.GetCursorStaffRow(), 0);
 }
 
 } // namespace
