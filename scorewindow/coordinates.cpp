@@ -53,6 +53,11 @@ const TQVPagePlace* TQVWindow::PagePlace(int pageIndex) const {
     return &FPagePlaces[pageIndex];
 }
 
+int TQVWindow::PartFirstRow(const TQVCalcSystem* system, int part) {
+    if (!system || part < 0 || part >= static_cast<int>(system->Parts.size()) || !system->Parts[part]) return -1;
+    return system->Parts[static_cast<size_t>(part)]->FirstStaffRow;
+}
+
 QPoint TQVWindow::ClientToDocument(QPoint p) const {
     const int r = RulerWidth(*this);
     return {p.x() + FHorzScrollBar->value() - r - FPagesLeft,
@@ -106,11 +111,11 @@ QPoint TQVWindow::PageToCursorAnchor(QPoint p) const {
     TQVCalcPage* page = score ? LaidOutPage(*score, FCursorPage) : nullptr;
     if (!piece || !page) return p;
     TQVColumnLayout* column = piece->GetColumnLayout(FCursorMeasure);
-    if (!column || FCursorPart < 0 || FCursorPart >= static_cast<int>(column->Parts.size())) return p;
-    const int rowIndex = column->Parts[FCursorPart].FirstStaffRow + FCursorStaff;
+    if (!column) return p;
     TQVCalcSystem* system = column->System;
-    if (!system || system->Page != page) return p;
-    const int pageRow = system->FirstStaffRow + rowIndex;
+    const int firstRow = PartFirstRow(system, FCursorPart);
+    if (firstRow < 0 || system->Page != page) return p;
+    const int pageRow = firstRow + FCursorStaff;
     if (pageRow < 0 || pageRow >= static_cast<int>(page->Staves.size()) || !page->Staves[pageRow]) return p;
     const TQVCalcStaff& row = *page->Staves[pageRow];
     return {p.x() - ColumnTickX(*column, FCursorTick), p.y() - row.Top};
@@ -139,11 +144,9 @@ QPoint TQVWindow::GetNotePoint(int piece, int part, int staffOffset, int measure
     QPoint page; // page pixels
     if (noteIndex < 0) {
         const TQVCalcPage* cursorPage = LaidOutPage(*score, FCursorPage);
-        const TQVCalcSystem* system = column->System;
-        if (!cursorPage || !system || part < 0 || part >= static_cast<int>(column->Parts.size()))
-            return {0, 0};
-        const int rowIndex =
-            system->FirstStaffRow + column->Parts[static_cast<size_t>(part)].FirstStaffRow + staffOffset;
+        const int firstRow = PartFirstRow(column->System, part);
+        if (!cursorPage || firstRow < 0) return {0, 0};
+        const int rowIndex = firstRow + staffOffset;
         if (rowIndex < 0 || rowIndex >= cursorPage->StaffCount ||
             rowIndex >= static_cast<int>(cursorPage->Staves.size()))
             return {0, 0};

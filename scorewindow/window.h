@@ -184,6 +184,9 @@ public:
     QPoint CalcItemClientPoint(const TQVCalcItem& item, QPoint point, int pageIndex) const;
     // The placement of a laid-out page; nil outside them.
     const TQVPagePlace* PagePlace(int pageIndex) const;
+    // The index in its page's rows of a part's first staff row in a system;
+    // -1 when the system has no such part.
+    static int PartFirstRow(const TQVCalcSystem* system, int part);
 
     // --- painting, caret and status bar --------------------------------------------
     TQVPixelRect GetClientAreaRect() const;

@@ -159,7 +159,7 @@ TEST(WindowTutorialPoints, NotePointFindsTheStaffAndTheNotes) {
     // A staff position: the tick's x, half staff spaces down from the top
     // line; eight half spaces reach the bottom line of a five-line staff.
     for (const int part : {0, 1}) {
-        const int rowIndex = column->System->FirstStaffRow + column->Parts[part].FirstStaffRow;
+        const int rowIndex = column->System->Parts[part]->FirstStaffRow;
         const TQVCalcStaff& row = *page.Staves[rowIndex];
         for (const int tick : {0, 128, 256}) {
             const QPoint top = f.window->GetNotePoint(0, part, 0, 1, tick, 0, -1);

@@ -2,10 +2,15 @@
 // and scrolling.
 #include <gtest/gtest.h>
 
+#include "layout/layoutrecords.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace qv;
 using namespace qvtest;
@@ -294,6 +299,33 @@ TEST(WindowStatusBar, ThePageTextKeepsItsWidthWhilePaging) {
     }
     EXPECT_GT(widths[0], 0);
     EXPECT_EQ(widths, std::vector<int>(3, widths[0]));
+}
+
+TEST(WindowCaret, StandsOnTheRowOfTheCursorsPartAndStaff) {
+    for (const int part : {0, 1}) {
+        PaintedWindow f("systems", 0, 900, 700);
+        TQVWindow& w = *f.window;
+        w.FCursorPart = part;
+        const QImage clean = w.BackBuffer().copy();
+        w.SetCursorShown(false);
+        w.SetCursorShown(true);
+        // The rows the caret's pixels lie in.
+        const QImage& now = w.BackBuffer();
+        int top = now.height(), bottom = -1;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != clean.pixel(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << part;
+        const TQVCalcSystem& system = *f.score.GetPiece(0)->GetColumnLayout(0)->System;
+        const TQVCalcStaff& row = *system.Page->Staves[system.Parts[part]->FirstStaffRow];
+        const int rowTop = w.UnitsYToClient(row.Top, 0), rowBottom = w.UnitsYToClient(row.Bottom, 0);
+        // Around the staff's lines, not over another part's.
+        EXPECT_LE(std::abs((top + bottom) / 2 - (rowTop + rowBottom) / 2), (rowBottom - rowTop) / 2) << part;
+        EXPECT_EQ(w.PageToCursorAnchor({100, 500}).y(), 500 - row.Top) << part;
+    }
 }
 
 } // namespace

@@ -262,4 +262,38 @@ TEST(WindowTutorialPoints, PagesAndScrollBarArrows) {
     }
 }
 
+TEST(WindowRepaint, RulerStripsAndTheStatusIndicator) {
+    WindowFixture f("systems", 0, 800, 600);
+    TQVWindow& w = *f.window;
+    const int hbar = w.HorzScrollBar()->height(), vbar = w.VertScrollBar()->width();
+    w.RenderPending();
+    w.InvalidateRulers();
+    EXPECT_EQ(w.DirtyRect(), (TQVPixelRect{0, 0, 800 - vbar, 600 - hbar}));
+    w.RenderPending();
+    // Inside an update batch the rulers wait for its end.
+    f.score.BeginUpdate();
+    w.InvalidateRulers();
+    EXPECT_TRUE(w.FRulersPending);
+    EXPECT_TRUE(Empty(w.DirtyRect()));
+    f.score.EndUpdate();
+    EXPECT_FALSE(w.FRulersPending);
+    EXPECT_FALSE(Empty(w.DirtyRect()));
+    w.RenderPending();
+    // The insert and overwrite indicator: the left half of the bottom strip.
+    w.InvalidateAddState();
+    EXPECT_EQ(w.DirtyRect(), (TQVPixelRect{0, 600 - hbar, 400, 600}));
+    w.RenderPending();
+    // Display switches repaint the page area when they change.
+    w.SetDataStyle(TQVDataStyle::dsColorVoices);
+    EXPECT_EQ(w.DirtyRect(), w.GetViewRect());
+    w.RenderPending();
+    w.SetDataStyle(TQVDataStyle::dsColorVoices);
+    EXPECT_TRUE(Empty(w.DirtyRect()));
+    // Hidden rulers are not repainted.
+    w.Rule().SetVisible(false);
+    w.RenderPending();
+    w.InvalidateRulers();
+    EXPECT_TRUE(Empty(w.DirtyRect()));
+}
+
 } // namespace
