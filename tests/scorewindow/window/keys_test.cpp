@@ -239,4 +239,32 @@ TEST(Keys, WithoutAScoreEveryKeyIsDropped) {
     EXPECT_TRUE(reached.empty());
 }
 
+TEST(Keys, CtrlMSelectsAndDeselectsTheMeasureAreasOfTheCursorsColumn) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    w.SetCursorMeasureTick(0, 1, 0, false);
+    std::vector<TQVCalcItem*> areas;
+    TQVColumnLayout& column = *f.score.GetPiece(0)->ColumnLayouts()[1];
+    for (size_t i = 0; i < column.ItemCount; ++i)
+        if (column.Items[i]->Kind == CalcKind::MeasureHandle) areas.push_back(column.Items[i].get());
+    ASSERT_EQ(areas.size(), 2u); // one per part
+    auto selected = [&] {
+        return std::count_if(areas.begin(), areas.end(), [&](const TQVCalcItem* a) { return w.IsSelected(a); });
+    };
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_TRUE(w.FMeasuresSelected);
+    EXPECT_EQ(w.FSelCount, 0); // measure areas are not counted
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+    // One of them selected is enough for the key to take both away.
+    w.SelectItem(areas[1], false);
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+    // Protected: nothing.
+    f.score.SetProtected(true);
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+}
+
 } // namespace
