@@ -230,6 +230,19 @@ TEST(Cursor, ActiveChangedPassesTheVoiceEvenWhenThereIsNone) {
     ASSERT_EQ(notified.size(), 2u);
     EXPECT_NE(notified[0], nullptr);
     EXPECT_EQ(notified[1], nullptr);
+    // It remembers the cursor, and repaints the page area when the active
+    // voice is coloured.
+    w.FCursorMeasure = 2;
+    w.FCursorTick = 128;
+    w.RenderPending();
+    w.DoActiveChanged(w.GetCurrentVoice());
+    EXPECT_EQ(w.FRemembered.Measure, 2);
+    EXPECT_EQ(w.FRemembered.Tick, 128);
+    EXPECT_TRUE(w.DirtyRect().Right <= w.DirtyRect().Left);
+    w.SetDataStyle(TQVDataStyle::dsActiveVoice);
+    w.RenderPending();
+    w.DoActiveChanged(w.GetCurrentVoice());
+    EXPECT_EQ(w.DirtyRect(), w.GetViewRect());
 }
 
 TEST(Cursor, SnapsAndLooksUpAtTheCursor) {
