@@ -57,6 +57,12 @@ TEST(Cursor, SettersClampAsTheyShould) {
          [](const TQVWindow& w) { return w.FCursorPart; }, 1},
         {"staff past the last", [](TQVWindow& w) { w.SetCursorStaff(3); },
          [](const TQVWindow& w) { return w.FCursorStaff; }, 0},
+        {"a page from outside the page records: nothing",
+         [](TQVWindow& w) {
+             w.FCursorPage = 9;
+             w.SetCursorPage(0);
+         },
+         page, 9},
     };
     // No staff with frets: the largest count is taken as 255.
     for (int p = 0; p < 2; ++p) f.score.GetPiece(0)->GetPart(p)->GetStaff(0)->SetFretCount(0);
