@@ -4,6 +4,7 @@
 
 #include "layout/anchors.h"
 #include "layout/layoutrecords.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/page.h"
 #include "model/score.h"
@@ -12,6 +13,8 @@
 #include "scorewindow/drawpage.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -48,6 +51,11 @@ const TQVPagePlace* TQVWindow::PagePlace(int pageIndex) const {
     if (pageIndex < 0 || pageIndex >= FPageCount || pageIndex >= static_cast<int>(FPagePlaces.size()))
         return nullptr;
     return &FPagePlaces[pageIndex];
+}
+
+int TQVWindow::PartFirstRow(const TQVCalcSystem* system, int part) {
+    if (!system || part < 0 || part >= static_cast<int>(system->Parts.size()) || !system->Parts[part]) return -1;
+    return system->Parts[static_cast<size_t>(part)]->FirstStaffRow;
 }
 
 QPoint TQVWindow::ClientToDocument(QPoint p) const {
@@ -103,11 +111,11 @@ QPoint TQVWindow::PageToCursorAnchor(QPoint p) const {
     TQVCalcPage* page = score ? LaidOutPage(*score, FCursorPage) : nullptr;
     if (!piece || !page) return p;
     TQVColumnLayout* column = piece->GetColumnLayout(FCursorMeasure);
-    if (!column || FCursorPart < 0 || FCursorPart >= static_cast<int>(column->Parts.size())) return p;
-    const int rowIndex = column->Parts[FCursorPart].FirstStaffRow + FCursorStaff;
+    if (!column) return p;
     TQVCalcSystem* system = column->System;
-    if (!system || system->Page != page) return p;
-    const int pageRow = system->FirstStaffRow + rowIndex;
+    const int firstRow = PartFirstRow(system, FCursorPart);
+    if (firstRow < 0 || system->Page != page) return p;
+    const int pageRow = firstRow + FCursorStaff;
     if (pageRow < 0 || pageRow >= static_cast<int>(page->Staves.size()) || !page->Staves[pageRow]) return p;
     const TQVCalcStaff& row = *page->Staves[pageRow];
     return {p.x() - ColumnTickX(*column, FCursorTick), p.y() - row.Top};
@@ -120,6 +128,52 @@ TQVPixelRect TQVWindow::PageToCursorAnchorRect(const TQVPixelRect& rc) const {
 
 TQVPixelRect TQVWindow::InflateRepaintRect(const TQVPixelRect& r) {
     return {r.Left - 32, r.Top - 32, r.Right + 32, r.Bottom + 32};
+}
+
+QPoint TQVWindow::RotatePoint(QPoint p) const {
+    return {static_cast<int>(Round(p.x() * FTextCos + p.y() * FTextSin)),
+            static_cast<int>(Round(-p.x() * FTextSin + p.y() * FTextCos))};
+}
+
+QPoint TQVWindow::GetNotePoint(int piece, int part, int staffOffset, int measure, int tick, int halfSpaces,
+                               int noteIndex) const {
+    TQVScore* score = Score();
+    const TQVPiece* p = score ? score->GetPiece(piece) : nullptr;
+    const TQVColumnLayout* column = ColumnLayoutAt(p, measure);
+    if (!column) return {0, 0};
+    QPoint page; // page pixels
+    if (noteIndex < 0) {
+        const TQVCalcPage* cursorPage = LaidOutPage(*score, FCursorPage);
+        const int firstRow = PartFirstRow(column->System, part);
+        if (!cursorPage || firstRow < 0) return {0, 0};
+        const int rowIndex = firstRow + staffOffset;
+        if (rowIndex < 0 || rowIndex >= cursorPage->StaffCount ||
+            rowIndex >= static_cast<int>(cursorPage->Staves.size()))
+            return {0, 0};
+        const TQVCalcStaff* row = cursorPage->Staves[static_cast<size_t>(rowIndex)].get();
+        page = {EighthUnitsToPixels(ColumnTickX(*column, tick)),
+                EighthUnitsToPixels(row->Top) + halfSpaces * GetStaffSpacePixels(row) / 2};
+    } else {
+        // The notes and rests the column shows starting at the tick, in the
+        // column's order.
+        const TQVCalcItem* found = nullptr;
+        const size_t n = std::min<size_t>(column->ItemCount, column->Items.size());
+        int seen = 0;
+        for (size_t i = 0; i < n && !found; ++i) {
+            const TQVCalcItem* c = column->Items[i].get();
+            if (c->Kind != CalcKind::Element || !c->Item) continue;
+            if (!MeasureItem::IsNote(c->Item) && c->Item->ItemType() != itRest) continue;
+            if (MeasureItem::StartOf(c->Item) != tick) continue;
+            if (seen++ == noteIndex) found = c;
+        }
+        if (!found) return {0, 0};
+        const TQVPixelRect r = CalcItemRect(*found, found->Rect, false);
+        page = {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+    const TQVPagePlace* place = PagePlace(FCursorPage);
+    const TQVPixelRect view = GetViewRect();
+    return {page.x() + (place ? place->Left : 0) + view.Left + FPagesLeft - FHorzScrollBar->value(),
+            page.y() + (place ? place->Top : 0) + view.Top + FPagesTop - FVertScrollBar->value()};
 }
 
 int TQVWindow::ItemPageIndex(const TQVCalcItem& item) const {

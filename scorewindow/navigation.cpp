@@ -512,8 +512,16 @@ void TQVWindow::ScrollCursorIntoView(int top, bool pageFlip) {
         const int rowIndex = system.Parts[static_cast<size_t>(FCursorPart)]->FirstStaffRow + FCursorStaff;
         const TQVCalcPage* page = LaidOutPage(*score, FCursorPage);
         const TQVCalcStaff* row = page ? RowOf(*page, rowIndex) : nullptr;
+        // While playing or recording the whole system is shown: from the
+        // band above its first row to the band below its last.
+        const bool following = FPlaying || FRecording;
+        const TQVCalcStaff* firstRow = page ? RowOf(*page, system.FirstStaffRow) : nullptr;
+        const TQVCalcStaff* lastRow = page ? RowOf(*page, system.LastStaffRow) : nullptr;
         int rtop = place->Top, bottom = place->Bottom;
-        if (row) {
+        if (row && following && firstRow && lastRow) {
+            rtop = EighthUnitsToPixels(firstRow->GapAbove) + place->Top;
+            bottom = EighthUnitsToPixels(lastRow->GapBelow) + place->Top;
+        } else if (row) {
             rtop = EighthUnitsToPixels(row->Top) + place->Top;
             bottom = EighthUnitsToPixels(row->Bottom) + place->Top;
         }
@@ -526,18 +534,24 @@ void TQVWindow::ScrollCursorIntoView(int top, bool pageFlip) {
             }
         }
         const int m = UnitsToPixels(20);
-        const bool firstRow = !row || rowIndex == 0;
-        auto topRule = [&] {
-            if (!firstRow) v = m < rtop ? rtop - m : rtop;
+        const bool pageTopRow = !row || rowIndex == 0;
+        auto topRule = [&](int top) {
+            if (!pageTopRow) v = m < top ? top - m : top;
             else v = place->Top;
         };
-        if (rtop < v) {
-            topRule();
-        } else if (height() - hbar - s < bottom - v) {
-            if (pageFlip && FCursorPage < LaidOutPageCount(*score) - 1) v = rtop;
-            else v = m + bottom + hbar + s - height();
-            if (rtop < v) topRule();
-        }
+        auto adjust = [&](int top, int bottom, bool flip) {
+            if (top < v) {
+                topRule(top);
+            } else if (height() - hbar - s < bottom - v) {
+                if (flip && FCursorPage < LaidOutPageCount(*score) - 1) v = top;
+                else v = m + bottom + hbar + s - height();
+                if (top < v) topRule(top);
+            }
+        };
+        adjust(rtop, bottom, pageFlip);
+        // A system taller than the view still shows the cursor's own row.
+        if (row && following)
+            adjust(EighthUnitsToPixels(row->Top) + place->Top, EighthUnitsToPixels(row->Bottom) + place->Top, false);
     }
     const bool moveH = h != curH && FHorzScrollBar;
     const bool moveV = v != curV && FVertScrollBar;

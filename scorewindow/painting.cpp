@@ -339,8 +339,8 @@ TQVWindow::TCaretShape TQVWindow::CaretShape() {
     toClient(page->PageIndex, dx, dy);
     // The staff row of the cursor: the part's first row plus the staff.
     const TQVCalcStaff* row = nullptr;
-    if (FCursorPart >= 0 && FCursorPart < static_cast<int>(column->Parts.size())) {
-        const int index = system->FirstStaffRow + column->Parts[FCursorPart].FirstStaffRow + FCursorStaff;
+    if (const int first = PartFirstRow(system, FCursorPart); first >= 0) {
+        const int index = first + FCursorStaff;
         if (index < 0 || index >= std::min<int>(page->StaffCount, page->Staves.size())) return shape;
         row = page->Staves[index].get();
     }

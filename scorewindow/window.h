@@ -151,6 +151,13 @@ public:
     QPoint GetPagePoint(int pageIndex) const;
     void GetScrollBarPoint(bool horizontal, int which, QPoint& point) const;
     QPoint GetRuleMarkerPoint(int kind) const;
+    // A note's point: with noteIndex below 0 the tick's x on the staff row
+    // (the part's first row in the column plus staffOffset), halfSpaces half
+    // staff spaces below its top line; else the centre of the noteIndex-th
+    // note or rest of the column that starts at the tick. (0, 0) when the
+    // measure is not laid out.
+    QPoint GetNotePoint(int piece, int part, int staffOffset, int measure, int tick, int halfSpaces,
+                        int noteIndex) const;
 
     // --- coordinates ------------------------------------------------------------
     QPoint ClientToDocument(QPoint p) const;
@@ -164,6 +171,9 @@ public:
     QPoint PageToCursorAnchor(QPoint p) const;
     TQVPixelRect PageToCursorAnchorRect(const TQVPixelRect& r) const;
     static TQVPixelRect InflateRepaintRect(const TQVPixelRect& r);
+    // A point turned by the angle of the text being measured (FTextCos,
+    // FTextSin), each coordinate rounded.
+    QPoint RotatePoint(QPoint p) const;
     // The page of a layout item: its own page record, or its system's page;
     // -1 when it is not on a laid-out page.
     int ItemPageIndex(const TQVCalcItem& item) const;
@@ -174,6 +184,9 @@ public:
     QPoint CalcItemClientPoint(const TQVCalcItem& item, QPoint point, int pageIndex) const;
     // The placement of a laid-out page; nil outside them.
     const TQVPagePlace* PagePlace(int pageIndex) const;
+    // The index in its page's rows of a part's first staff row in a system;
+    // -1 when the system has no such part.
+    static int PartFirstRow(const TQVCalcSystem* system, int part);
 
     // --- painting, caret and status bar --------------------------------------------
     TQVPixelRect GetClientAreaRect() const;
@@ -345,6 +358,9 @@ public:
     bool FTextTyping = false;
     bool FTextModified = false;
     bool FSkipNextChar = false;
+    // The cosine and sine of the angle of the text being measured.
+    double FTextCos = 1;
+    double FTextSin = 0;
 
     // Play and record.
     std::atomic<bool> FRecording{false};

@@ -2,10 +2,18 @@
 // and page coordinates.
 #include <gtest/gtest.h>
 
+#include "layout/anchors.h"
 #include "layout/layoutrecords.h"
+#include "model/item.h"
+#include "model/measureitems.h"
+#include "model/movement.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using namespace qv;
 using namespace qvtest;
@@ -117,6 +125,104 @@ TEST(WindowCoordinates, ClientAndPagePointsRoundTrip) {
     // Page terms drop out for a page outside the laid-out ones.
     EXPECT_EQ(f.window->ClientToPageUnits({100, 100}, 99), f.window->ClientToPageUnits({100, 100}, -1));
     EXPECT_EQ(TQVWindow::InflateRepaintRect({10, 10, 20, 20}), (TQVPixelRect{-22, -22, 52, 52}));
+}
+
+TEST(WindowCoordinates, RotatePointTurnsByTheTextAngle) {
+    WindowFixture f;
+    struct Case {
+        double degrees;
+        QPoint in, out;
+    } cases[] = {
+        {0, {7, -3}, {7, -3}},     {90, {10, 4}, {4, -10}},  {180, {10, 4}, {-10, -4}},
+        {30, {100, 0}, {87, -50}}, {-45, {10, 10}, {0, 14}},
+    };
+    for (const Case& c : cases) {
+        const double a = c.degrees * 3.14159265358979 / 180;
+        f.window->FTextCos = std::cos(a);
+        f.window->FTextSin = std::sin(a);
+        EXPECT_EQ(f.window->RotatePoint(c.in), c.out) << c.degrees;
+    }
+}
+
+// The tutorial points: a staff position of a measure, a note's centre.
+TEST(WindowTutorialPoints, NotePointFindsTheStaffAndTheNotes) {
+    WindowFixture f("systems", 0, 900, 600);
+    f.window->Rule().SetVisible(true);
+    f.window->SetZoom(150);
+    f.window->VertScrollBar()->setValue(40);
+    f.window->HorzScrollBar()->setValue(25);
+    TQVPiece* piece = f.score.GetPiece(0);
+    const TQVColumnLayout* column = piece->GetColumnLayout(1);
+    ASSERT_TRUE(column && column->System);
+    const TQVCalcPage& page = *column->System->Page;
+    ASSERT_EQ(f.window->FCursorPage, page.PageIndex);
+    // A staff position: the tick's x, half staff spaces down from the top
+    // line; eight half spaces reach the bottom line of a five-line staff.
+    for (const int part : {0, 1}) {
+        const int rowIndex = column->System->Parts[part]->FirstStaffRow;
+        const TQVCalcStaff& row = *page.Staves[rowIndex];
+        for (const int tick : {0, 128, 256}) {
+            const QPoint top = f.window->GetNotePoint(0, part, 0, 1, tick, 0, -1);
+            EXPECT_EQ(top.x(), f.window->UnitsXToClient(ColumnTickX(*column, tick), page.PageIndex)) << tick;
+            EXPECT_EQ(top.y(), f.window->UnitsYToClient(row.Top, page.PageIndex)) << part;
+            const QPoint bottom = f.window->GetNotePoint(0, part, 0, 1, tick, 8, -1);
+            EXPECT_EQ(bottom.x(), top.x());
+            EXPECT_NEAR(bottom.y(), f.window->UnitsYToClient(row.Bottom, page.PageIndex), 2) << part;
+        }
+    }
+    // The notes and rests starting at tick 0, in the column's order: each
+    // point is the centre of its layout item as drawn.
+    std::vector<const TQVCalcItem*> atStart;
+    for (size_t i = 0; i < column->ItemCount; ++i) {
+        const TQVCalcItem* c = column->Items[i].get();
+        if (c->Kind == CalcKind::Element && c->Item &&
+            (MeasureItem::IsNote(c->Item) || c->Item->ItemType() == itRest) &&
+            MeasureItem::StartOf(c->Item) == 0)
+            atStart.push_back(c);
+    }
+    ASSERT_GE(atStart.size(), 2u);
+    for (size_t k = 0; k < atStart.size(); ++k) {
+        const TQVPixelRect r = f.window->CalcItemClientRect(*atStart[k], atStart[k]->Rect, page.PageIndex);
+        EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, 1, 0, 0, static_cast<int>(k)),
+                  QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2))
+            << k;
+    }
+    // Scrolling moves the points with the pages.
+    const QPoint before = f.window->GetNotePoint(0, 0, 0, 1, 0, 0, 0);
+    f.window->VertScrollBar()->setValue(50);
+    EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, 1, 0, 0, 0), before - QPoint(0, 10));
+    // Nothing to point at: (0, 0).
+    const QPoint none(0, 0);
+    EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, 1, 0, 0, static_cast<int>(atStart.size())), none);
+    EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, piece->PlacedColumns(), 0, 0, -1), none);
+    EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, -1, 0, 0, -1), none);
+    EXPECT_EQ(f.window->GetNotePoint(5, 0, 0, 1, 0, 0, -1), none);
+    EXPECT_EQ(f.window->GetNotePoint(0, 7, 0, 1, 0, 0, -1), none);
+    f.window->SetScore(nullptr);
+    EXPECT_EQ(f.window->GetNotePoint(0, 0, 0, 1, 0, 0, -1), none);
+}
+
+TEST(WindowTutorialPoints, RuleMarkerPointsOnTheirRulers) {
+    WindowFixture f("systems", 0, 900, 600);
+    f.window->Rule().SetWidth(30);
+    f.window->SetZoom(200);
+    f.window->VertScrollBar()->setValue(40);
+    f.window->HorzScrollBar()->setValue(25);
+    ASSERT_EQ(f.window->HorzScrollBar()->value(), 25);
+    // Markers: row left, row right, column end, tick, row top, staves'
+    // bottom, paper's right edge.
+    const int markers[7] = {100, 700, 400, 250, 300, 900, 800};
+    std::copy(markers, markers + 7, f.window->FRuleMarkers);
+    const int h = 25 - f.window->FPagesLeft, v = 40 - f.window->FPagesTop;
+    struct Case {
+        int kind;
+        QPoint point;
+    } cases[] = {
+        {1, {100 - h, 10}}, {2, {700 - h, 10}}, {3, {10, 300 - v}}, {4, {400 - h, 20}}, {5, {250 - h, 10}},
+        {6, {20, 300 - v}}, {7, {800 - h, 10}}, {8, {10, 900 - v}}, {0, {0, 0}},        {9, {0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.window->GetRuleMarkerPoint(c.kind), c.point) << c.kind;
 }
 
 } // namespace

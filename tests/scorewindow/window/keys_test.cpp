@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "layout/layoutrecords.h"
+#include "model/item.h"
 #include "model/movement.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
@@ -11,6 +12,8 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace qv;
@@ -156,6 +159,112 @@ TEST(Keys, AProtectedScoreStaysAsItIs) {
     // Navigation still works.
     Press(w, Qt::Key_Tab);
     EXPECT_EQ(w.FCursorMeasure, 1);
+}
+
+// A window that records what its text editing receives.
+class TTextWindow : public TQVWindow {
+public:
+    using TQVWindow::TQVWindow;
+    std::vector<std::string> Calls;
+    std::u16string Typed;
+    void TypeChar(char16_t ch, bool ctrl) override {
+        Typed.push_back(ch);
+        if (ctrl) Calls.push_back("ctrl char");
+    }
+    void TextLeft(bool shift, bool ctrl) override {
+        Calls.push_back(std::string("left") + (shift ? "+shift" : "") + (ctrl ? "+ctrl" : ""));
+    }
+    void TextHome(bool shift) override { Calls.push_back(shift ? "home+shift" : "home"); }
+    void TextBackspace() override { Calls.push_back("backspace"); }
+    void TextEnter() override { Calls.push_back("enter"); }
+    void TextDelete() override { Calls.push_back("delete"); }
+};
+
+TEST(Keys, WhileATextIsEditedTheTextTakesTheEditingKeys) {
+    WindowFixture f;
+    auto* w = new TTextWindow(f.host.get());
+    w->setGeometry(0, 0, 800, 600);
+    w->SetScore(&f.score);
+    std::vector<int> reached;
+    w->OnKeyDown = [&](int& key, Qt::KeyboardModifiers) { reached.push_back(key); };
+    auto text = std::make_unique<TQVItem>(nullptr);
+    w->SetTextEditItem(text.get());
+
+    Press(*w, Qt::Key_Left, Qt::ShiftModifier | Qt::ControlModifier);
+    Press(*w, Qt::Key_Home, Qt::ShiftModifier);
+    Press(*w, Qt::Key_Backspace);
+    Press(*w, Qt::Key_Return);
+    Press(*w, Qt::Key_Delete, Qt::NoModifier, QString(QChar(0x7F)));
+    EXPECT_EQ(w->Calls, (std::vector<std::string>{"left+shift+ctrl", "home+shift", "backspace", "enter", "delete"}));
+    EXPECT_EQ(w->FCursorMeasure, 0);
+    // Tab and the page keys still move the cursor and the page.
+    Press(*w, Qt::Key_Tab);
+    EXPECT_EQ(w->FCursorMeasure, 1);
+    Press(*w, Qt::Key_PageDown);
+    EXPECT_EQ(w->FCursorPage, 1);
+
+    // Typed text goes to the text one UTF-16 unit at a time; what the key
+    // map types itself (Ctrl+minus) is not typed a second time.
+    w->Calls.clear();
+    w->Typed.clear();
+    Press(*w, Qt::Key_A, Qt::NoModifier, "a");
+    Press(*w, Qt::Key_unknown, Qt::NoModifier, QString::fromUtf16(u"\U0001D11E"));
+    Press(*w, Qt::Key_Minus, Qt::ControlModifier, "-");
+    EXPECT_EQ(w->Typed, std::u16string(u"a\U0001D11E-"));
+    EXPECT_EQ(w->Calls, (std::vector<std::string>{"ctrl char"}));
+    // OnKeyPress may change or drop a character first.
+    w->Typed.clear();
+    w->OnKeyPress = [](char16_t& ch) { ch = ch == u'x' ? 0 : u'y'; };
+    Press(*w, Qt::Key_X, Qt::NoModifier, "x");
+    Press(*w, Qt::Key_B, Qt::NoModifier, "b");
+    EXPECT_EQ(w->Typed, u"y");
+
+    // Esc ends the editing and is not passed on; after it typing goes nowhere.
+    Press(*w, Qt::Key_Escape);
+    EXPECT_EQ(w->TextEditItem(), nullptr);
+    w->Typed.clear();
+    Press(*w, Qt::Key_B, Qt::NoModifier, "b");
+    EXPECT_TRUE(w->Typed.empty());
+    // Keys outside the map went on (X is the map's, for Ctrl+X, and is kept).
+    EXPECT_EQ(reached, (std::vector<int>{Qt::Key_A, Qt::Key_unknown, Qt::Key_B, Qt::Key_B}));
+}
+
+TEST(Keys, WithoutAScoreEveryKeyIsDropped) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    std::vector<int> reached;
+    w.OnKeyDown = [&](int& key, Qt::KeyboardModifiers) { reached.push_back(key); };
+    w.SetScore(nullptr);
+    for (const int key : {Qt::Key_Tab, Qt::Key_Escape, Qt::Key_F5, Qt::Key_Right}) Press(w, key);
+    EXPECT_TRUE(reached.empty());
+}
+
+TEST(Keys, CtrlMSelectsAndDeselectsTheMeasureAreasOfTheCursorsColumn) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    w.SetCursorMeasureTick(0, 1, 0, false);
+    std::vector<TQVCalcItem*> areas;
+    TQVColumnLayout& column = *f.score.GetPiece(0)->ColumnLayouts()[1];
+    for (size_t i = 0; i < column.ItemCount; ++i)
+        if (column.Items[i]->Kind == CalcKind::MeasureHandle) areas.push_back(column.Items[i].get());
+    ASSERT_EQ(areas.size(), 2u); // one per part
+    auto selected = [&] {
+        return std::count_if(areas.begin(), areas.end(), [&](const TQVCalcItem* a) { return w.IsSelected(a); });
+    };
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 2);
+    EXPECT_TRUE(w.FMeasuresSelected);
+    EXPECT_EQ(w.FSelCount, 0); // measure areas are not counted
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+    // One of them selected is enough for the key to take both away.
+    w.SelectItem(areas[1], false);
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
+    // Protected: nothing.
+    f.score.SetProtected(true);
+    Press(w, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(selected(), 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "layout/layoutrecords.h"
 #include "model/movement.h"
+#include "model/part.h"
+#include "model/staff.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
 #include <QScrollBar>
@@ -172,6 +174,211 @@ TEST(Navigation, StepsOverPassedColumnsAndStopsAtAFreeMeasuresEnd) {
     }
     Place(w, {0, 0, 3, 0});
     EXPECT_EQ(w.SnapTickToVoice(500, false), 512); // a free measure's length is a place too
+}
+
+} // namespace
+
+namespace {
+
+// While playing or recording the view follows whole systems: the band from
+// above the system's first row to below its last is brought into view, and
+// the cursor's own row when the system is taller than the view.
+TEST(Navigation, ScrollsWholeSystemsWhilePlayingOrRecording) {
+    enum State { Idle, Playing, Recording };
+    struct Case {
+        State state;
+        int height;
+        int part;           // the cursor's part in the second system
+        bool systemShown;   // the band below the system's last row is in view
+    } cases[] = {
+        {Idle, 320, 0, false},     {Playing, 320, 0, true},   {Recording, 320, 0, true},
+        {Idle, 200, 1, false},     {Playing, 200, 1, false},  {Recording, 200, 1, false},
+    };
+    for (const Case& c : cases) {
+        WindowFixture f("systems", 0, 400, c.height);
+        TQVWindow& w = *f.window;
+        const TQVCalcSystem& system = *f.score.GetPiece(0)->GetColumnLayout(2)->System;
+        const TQVCalcPage& page = *system.Page;
+        ASSERT_EQ(page.PageIndex, 0);
+        Place(w, {0, c.part, 2, 0});
+        w.FPlaying = c.state == Playing;
+        w.FRecording = c.state == Recording;
+        w.ScrollCursorIntoView(-1, false);
+        // Document y to client y, and whether it lies in the view.
+        const int view = w.Rule().Visible() ? w.Rule().Width() : 0;
+        const int viewBottom = c.height - w.HorzScrollBar()->height();
+        auto shown = [&](int32_t eighths) {
+            const int y = w.EighthUnitsToPixels(eighths) + w.PagePlace(0)->Top + w.FPagesTop + view -
+                          w.VertScrollBar()->value();
+            return y >= view && y <= viewBottom;
+        };
+        const TQVCalcStaff& row = *page.Staves[system.FirstStaffRow + c.part];
+        const std::string name = "state " + std::to_string(c.state) + " height " + std::to_string(c.height);
+        EXPECT_TRUE(shown(row.Top) && shown(row.Bottom)) << name;
+        EXPECT_EQ(shown(page.Staves[system.LastStaffRow]->GapBelow), c.systemShown) << name;
+        w.FPlaying = false;
+        w.FRecording = false;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The score of the fixture followed by a copy of its piece.
+void AddSecondPiece(WindowFixture& f) {
+    f.score.AddPiece()->Assign(*f.score.GetPiece(0));
+    f.score.RenumberPieces();
+    f.score.Relayout(0, -1, -1);
+    f.window->UpdatePages();
+}
+
+struct PieceCursor {
+    int piece, measure, tick;
+    bool operator==(const PieceCursor&) const = default;
+};
+
+TEST(Navigation, CrossesPiecesOnlyWithoutExtending) {
+    WindowFixture f;
+    AddSecondPiece(f);
+    TQVWindow& w = *f.window;
+    ASSERT_EQ(f.score.GetPieceCount(), 2);
+    const int last = f.score.GetPiece(0)->GetColumnCount() - 1;
+    struct Case {
+        std::string name;
+        PieceCursor from;
+        std::function<void(TQVWindow&)> move;
+        PieceCursor to;
+    } cases[] = {
+        {"left from a later piece's start: the previous piece's last event", {1, 0, 0},
+         [](TQVWindow& w) { w.MoveCursorLeft(false); }, {0, last, 384}},
+        {"extended left stays in its piece", {1, 0, 0}, [](TQVWindow& w) { w.MoveCursorLeft(true); }, {1, 0, 0}},
+        {"right from a piece's last event: the next piece's start", {0, last, 384},
+         [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); }, {1, 0, 0}},
+        {"extended right stays in its piece", {0, last, 384},
+         [](TQVWindow& w) { w.MoveCursorRight(true, false, true, false); }, {0, last, 384}},
+        {"right at the last piece's end", {1, last, 384},
+         [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); }, {1, last, 384}},
+    };
+    for (const Case& c : cases) {
+        w.FCursorPiece = c.from.piece;
+        w.FCursorPart = w.FCursorStaff = w.FCursorVoice = 0;
+        w.FCursorMeasure = c.from.measure;
+        w.FCursorTick = c.from.tick;
+        w.ValidateCursor(false);
+        c.move(w);
+        const PieceCursor got{w.FCursorPiece, w.FCursorMeasure, w.FCursorTick};
+        EXPECT_EQ(got, c.to) << c.name << ": piece " << got.piece << " measure " << got.measure << " tick "
+                             << got.tick;
+    }
+}
+
+TEST(Navigation, UpAndDownStepThroughVoicesAndStavesFirst) {
+    // The second part is a piano part of two staves; each gets three voices.
+    WindowFixture f("marks-and-texts");
+    TQVWindow& w = *f.window;
+    TQVPart& piano = *f.score.GetPiece(0)->GetPart(1);
+    ASSERT_EQ(piano.GetStaffCount(), 2);
+    for (int s = 0; s < 2; ++s)
+        while (piano.GetStaff(s)->GetVoiceCount() < 3) piano.GetStaff(s)->AddNewVoice();
+    struct Voice {
+        int part, staff, voice;
+        bool operator==(const Voice&) const = default;
+    };
+    struct Case {
+        std::string name;
+        Voice from;
+        bool up;
+        Voice to;
+    } cases[] = {
+        {"up from voice 2 of staff 1", {1, 1, 2}, true, {1, 1, 1}},
+        {"up from voice 0 of staff 1: the last voice of staff 0", {1, 1, 0}, true, {1, 0, 2}},
+        {"up from the piano's first staff: the part above", {1, 0, 0}, true, {0, 0, 0}},
+        {"down from voice 1", {1, 1, 1}, false, {1, 1, 2}},
+        {"down from the last voice of staff 0: staff 1, voice 0", {1, 0, 2}, false, {1, 1, 0}},
+        {"down from the first part: the piano's first staff", {0, 0, 0}, false, {1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        w.FCursorPage = 0;
+        w.FCursorMeasure = 0;
+        w.FCursorTick = 0;
+        w.FCursorPart = c.from.part;
+        w.FCursorStaff = c.from.staff;
+        w.FCursorVoice = c.from.voice;
+        if (c.up) w.MoveCursorUp(false);
+        else w.MoveCursorDown(false);
+        const Voice got{w.FCursorPart, w.FCursorStaff, w.FCursorVoice};
+        EXPECT_EQ(got, c.to) << c.name << ": part " << got.part << " staff " << got.staff << " voice "
+                             << got.voice;
+    }
+}
+
+TEST(Navigation, PartViewsNeverChangeThePart) {
+    for (const TQVViewStyle style : {TQVViewStyle::vsPart, TQVViewStyle::vsVoice}) {
+        WindowFixture f;
+        TQVWindow& w = *f.window;
+        f.score.SetViewStyle(style);
+        w.UpdatePages();
+        for (const int part : {0, 1}) {
+            for (const bool up : {true, false}) {
+                // A measure of the second system: rows above and below.
+                Place(w, {0, part, 8, 0});
+                w.ValidateCursor(false);
+                if (up) w.MoveCursorUp(false);
+                else w.MoveCursorDown(false);
+                EXPECT_EQ(w.FCursorPart, part) << "style " << static_cast<int>(style) << (up ? " up" : " down");
+                // The part shown (the first) moves between its rows.
+                if (part == 0 && up) EXPECT_LT(w.FCursorMeasure, 8);
+                if (part == 0 && !up) EXPECT_GT(w.FCursorMeasure, 8);
+            }
+        }
+    }
+}
+
+// The cursor's row is kept 20 score units inside the view; a row at a
+// page's top shows the page's top edge; the first measure of a system
+// shows the system's left end.
+TEST(Navigation, ScrollingKeepsAMarginAroundTheCursorsRow) {
+    WindowFixture f("systems", 0, 400, 300);
+    TQVWindow& w = *f.window;
+    w.SetZoom(200);
+    QScrollBar& h = *w.HorzScrollBar();
+    QScrollBar& v = *w.VertScrollBar();
+    const int ruler = w.Rule().Visible() ? w.Rule().Width() : 0;
+    const int margin = w.UnitsToPixels(20);
+    const int viewBottom = w.height() - h.height();
+    const TQVCalcSystem& second = *f.score.GetPiece(0)->GetColumnLayout(2)->System;
+    const TQVCalcPage& page = *second.Page;
+    auto clientY = [&](int32_t eighths) {
+        return w.EighthUnitsToPixels(eighths) + w.PagePlace(0)->Top + w.FPagesTop + ruler - v.value();
+    };
+    // Down to the second system's lower row: its bottom line a margin
+    // above the view's bottom.
+    Place(w, {0, 1, 2, 0});
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_EQ(clientY(page.Staves[second.FirstStaffRow + 1]->Bottom), viewBottom - margin);
+    // Back up to its upper row from below: its top line a margin under the
+    // view's top.
+    v.setValue(v.maximum());
+    Place(w, {0, 0, 2, 0});
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_EQ(clientY(page.Staves[second.FirstStaffRow]->Top), ruler + margin);
+    // The page's first row: the page's top edge.
+    Place(w, {0, 0, 0, 0});
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_EQ(v.value() - w.FPagesTop, w.PagePlace(0)->Top);
+    // Horizontally: a measure that is not the first of its system shows its
+    // left edge, the first one the system from the page's left edge.
+    ASSERT_GT(h.maximum(), 0);
+    h.setValue(h.maximum());
+    Place(w, {0, 0, 3, 0});
+    w.ScrollCursorIntoView(-1, false);
+    const int left = w.EighthUnitsToPixels(f.score.GetPiece(0)->GetColumnLayout(3)->StartX) + w.PagePlace(0)->Left;
+    EXPECT_EQ(h.value() - w.FPagesLeft, left);
+    h.setValue(h.maximum());
+    Place(w, {0, 0, 2, 0});
+    w.ScrollCursorIntoView(-1, false);
+    EXPECT_EQ(h.value(), 0);
 }
 
 } // namespace

@@ -2,10 +2,15 @@
 // and scrolling.
 #include <gtest/gtest.h>
 
+#include "layout/layoutrecords.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
 #include <QScrollBar>
+
+#include <algorithm>
+#include <cstdlib>
 
 using namespace qv;
 using namespace qvtest;
@@ -237,6 +242,90 @@ TEST(WindowScroll, PageStepsMoveByTheLargeChange) {
     EXPECT_EQ(v->pageStep(), f.window->GetViewRect().Bottom - f.window->GetViewRect().Top);
     h->triggerAction(QAbstractSlider::SliderPageStepAdd);
     EXPECT_EQ(h->value(), std::min(h->maximum(), first.Right - first.Left));
+}
+
+// The page's top-left pixels in the back buffer: the frame's corner and the
+// paper inside it.
+struct PageCorner {
+    QColor frame, paper;
+};
+
+PageCorner CornerOf(const PaintedWindow& f) {
+    const QImage& image = f.window->BackBuffer();
+    const TQVPixelRect view = f.window->GetViewRect();
+    const TQVPagePlace& p = f.window->FPagePlaces[0];
+    const int left = view.Left + f.window->FPagesLeft + p.Left, top = view.Top + f.window->FPagesTop + p.Top;
+    return {QColor(image.pixel(left, top + 20)), QColor(image.pixel(left + 3, top + 3))};
+}
+
+TEST(WindowPaint, WithoutRulersThePageAreaStartsAtTheCorner) {
+    PaintedWindow f("staff-groups", 0, 900, 700);
+    f.window->Color = 0xC0C0C0;
+    f.window->Rule().SetVisible(false);
+    f.window->SetZoom(25);
+    f.window->RenderPending();
+    const TQVPixelRect view = f.window->GetViewRect();
+    EXPECT_EQ(view.Left, 0);
+    EXPECT_EQ(view.Top, 0);
+    const PageCorner corner = CornerOf(f);
+    EXPECT_EQ(corner.frame, QColor(Qt::black));
+    EXPECT_EQ(corner.paper, QColor(Qt::white));
+    // The background reaches the client's corner.
+    if (f.window->FPagesLeft > 0 && f.window->FPagesTop > 0)
+        EXPECT_EQ(QColor(f.window->BackBuffer().pixel(0, 0)), QColor(0xC0, 0xC0, 0xC0));
+}
+
+TEST(WindowPaint, APictureWithoutSizeIsNotTiled) {
+    // Bytes that decode to no picture: the background picture is there, but
+    // has neither width nor height. The paper is drawn plain.
+    PaintedWindow f("staff-groups", 0, 900, 700);
+    f.score.SetBackgroundPicture({'n', 'o', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'});
+    f.window->SetZoom(25);
+    f.window->InvalidateView();
+    f.window->RenderPending();
+    const PageCorner corner = CornerOf(f);
+    EXPECT_EQ(corner.frame, QColor(Qt::black));
+    EXPECT_EQ(corner.paper, QColor(Qt::white));
+}
+
+TEST(WindowStatusBar, ThePageTextKeepsItsWidthWhilePaging) {
+    PaintedWindow f("systems", 3);
+    ASSERT_EQ(f.window->FPageCount, 3);
+    std::vector<int> widths;
+    for (const int page : {0, 1, 2}) {
+        f.window->SetCursorPage(page);
+        EXPECT_EQ(f.window->PageText(), std::to_string(page + 1) + "-3");
+        widths.push_back(f.window->FStatusRects[0].Right - f.window->FStatusRects[0].Left);
+    }
+    EXPECT_GT(widths[0], 0);
+    EXPECT_EQ(widths, std::vector<int>(3, widths[0]));
+}
+
+TEST(WindowCaret, StandsOnTheRowOfTheCursorsPartAndStaff) {
+    for (const int part : {0, 1}) {
+        PaintedWindow f("systems", 0, 900, 700);
+        TQVWindow& w = *f.window;
+        w.FCursorPart = part;
+        const QImage clean = w.BackBuffer().copy();
+        w.SetCursorShown(false);
+        w.SetCursorShown(true);
+        // The rows the caret's pixels lie in.
+        const QImage& now = w.BackBuffer();
+        int top = now.height(), bottom = -1;
+        for (int y = 0; y < now.height(); ++y)
+            for (int x = 0; x < now.width(); ++x)
+                if (now.pixel(x, y) != clean.pixel(x, y)) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, 0) << part;
+        const TQVCalcSystem& system = *f.score.GetPiece(0)->GetColumnLayout(0)->System;
+        const TQVCalcStaff& row = *system.Page->Staves[system.Parts[part]->FirstStaffRow];
+        const int rowTop = w.UnitsYToClient(row.Top, 0), rowBottom = w.UnitsYToClient(row.Bottom, 0);
+        // Around the staff's lines, not over another part's.
+        EXPECT_LE(std::abs((top + bottom) / 2 - (rowTop + rowBottom) / 2), (rowBottom - rowTop) / 2) << part;
+        EXPECT_EQ(w.PageToCursorAnchor({100, 500}).y(), 500 - row.Top) << part;
+    }
 }
 
 } // namespace

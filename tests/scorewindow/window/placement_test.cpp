@@ -5,6 +5,8 @@
 
 #include <QScrollBar>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -140,6 +142,158 @@ TEST(WindowPlacement, ConvertsUnitsAtTheZoom) {
     f.window->SetZoom(100);
     EXPECT_EQ(f.window->EighthUnitsToPixels(20), 2);
     EXPECT_EQ(f.window->EighthUnitsToPixels(28), 4);
+}
+
+bool Empty(const TQVPixelRect& r) {
+    return r.Right <= r.Left || r.Bottom <= r.Top;
+}
+
+// A window whose ruler markers are given by the test.
+class TMarkerWindow : public TQVWindow {
+public:
+    using TQVWindow::TQVWindow;
+    int Next[7] = {0, 0, 0, 0, 0, 0, 0};
+    void CalcRuleMarkers() override { std::copy(Next, Next + 7, FRuleMarkers); }
+};
+
+TEST(WindowRulers, MovedMarkersRepaintTheirOldAndNewPlaces) {
+    WindowFixture f;
+    auto* w = new TMarkerWindow(f.host.get());
+    w->setGeometry(0, 0, 900, 700);
+    w->SetScore(&f.score);
+    const int ruler = w->Rule().Width();
+    auto clean = [&] {
+        w->RenderPending();
+        ASSERT_TRUE(Empty(w->DirtyRect()));
+    };
+    const int markers[7] = {100, 600, 400, 250, 300, 500, 700};
+    std::copy(markers, markers + 7, w->Next);
+    w->UpdateRuleMarkers();
+    clean();
+    // Nothing moved: nothing to draw.
+    w->UpdateRuleMarkers();
+    EXPECT_TRUE(Empty(w->DirtyRect()));
+    // The tick marker on the horizontal ruler moves from 250 to 320.
+    w->Next[3] = 320;
+    w->UpdateRuleMarkers();
+    const int dx = w->FPagesLeft - w->HorzScrollBar()->value();
+    EXPECT_EQ(w->DirtyRect(), (TQVPixelRect{250 + dx - 5, 2, 320 + dx + 5, ruler}));
+    clean();
+    // The row's top on the vertical ruler: its mark and the insertion level's.
+    w->Next[4] = 360;
+    w->UpdateRuleMarkers();
+    const int dy = w->FPagesTop - w->VertScrollBar()->value();
+    const int level = w->EighthUnitsToPixels(w->FInsertLevel);
+    EXPECT_EQ(w->DirtyRect(), (TQVPixelRect{2, 300 + dy + level - 5, ruler, 360 + dy + 5}));
+    clean();
+    // A new insertion level: the level mark at its old and new height.
+    w->SetInsertLevel(80);
+    EXPECT_EQ(w->DirtyRect(),
+              (TQVPixelRect{2, 360 + dy + level - 5, ruler, 360 + dy + w->EighthUnitsToPixels(80) + 5}));
+    clean();
+    w->SetInsertLevel(80);
+    EXPECT_TRUE(Empty(w->DirtyRect()));
+}
+
+TEST(WindowRubberBand, DrawsAndErasesInExclusiveOr) {
+    WindowFixture f("systems", 0, 800, 600);
+    TQVWindow& w = *f.window;
+    w.RenderPending();
+    const QImage before = w.BackBuffer().copy();
+    w.FDragOrigin = {300, 250};
+    w.FDragPoint = w.FDragOrigin;
+    EXPECT_EQ(w.GetDragRect(200, 400), (TQVPixelRect{200, 250, 300, 400}));
+    // The first frame: the empty old one is taken off (nothing), the new
+    // one drawn.
+    w.DrawRubberBand(200, 400, true);
+    w.FDragPoint = {200, 400};
+    EXPECT_NE(w.BackBuffer(), before);
+    const TQVPixelRect view = w.GetViewRect();
+    const int dx = w.HorzScrollBar()->value() - w.FPagesLeft - view.Left;
+    const int dy = w.VertScrollBar()->value() - w.FPagesTop - view.Top;
+    EXPECT_EQ(w.FRubberRect, (TQVPixelRect{200 + dx, 250 + dy, 300 + dx, 400 + dy}));
+    // Moved to another point and then erased: every pixel is back.
+    w.DrawRubberBand(350, 300, true);
+    w.FDragPoint = {350, 300};
+    EXPECT_EQ(w.FRubberRect, (TQVPixelRect{300 + dx, 250 + dy, 350 + dx, 300 + dy}));
+    w.DrawRubberBand(0, 0, false);
+    EXPECT_EQ(w.FRubberRect, (TQVPixelRect{300 + dx, 250 + dy, 350 + dx, 300 + dy}));
+    w.FDragPoint = w.FDragOrigin;
+    w.DrawRubberBand(0, 0, false);
+    EXPECT_EQ(w.BackBuffer(), before);
+}
+
+TEST(WindowTutorialPoints, PagesAndScrollBarArrows) {
+    WindowFixture f("systems", 3, 700, 500);
+    TQVWindow& w = *f.window;
+    w.SetPagePerHorz(2);
+    w.SetZoom(40);
+    const TQVPixelRect view = w.GetViewRect();
+    for (int page = 0; page < 3; ++page) {
+        const TQVPagePlace& p = w.FPagePlaces[page];
+        const QPoint expected(p.Left + w.FPagesLeft + view.Left, p.Top + w.FPagesTop + view.Top);
+        EXPECT_EQ(w.GetPagePoint(page), expected) << page;
+    }
+    // Not moved by scrolling.
+    if (w.VertScrollBar()->maximum() > 0) {
+        const QPoint before = w.GetPagePoint(2);
+        w.VertScrollBar()->setValue(w.VertScrollBar()->maximum());
+        EXPECT_EQ(w.GetPagePoint(2), before);
+    }
+    for (const int page : {-1, 3, 40}) EXPECT_EQ(w.GetPagePoint(page), QPoint(0, 0)) << page;
+
+    const QRect h = w.HorzScrollBar()->geometry(), v = w.VertScrollBar()->geometry();
+    struct Case {
+        bool horizontal;
+        int which;
+        QPoint expected;
+    } cases[] = {
+        {true, 0, {h.x() + h.height() / 2, h.y() + h.height() / 2}},
+        {true, 1, {h.x() + h.width() - h.height() / 2, h.y() + h.height() / 2}},
+        {false, 0, {v.x() + v.width() / 2, v.y() + v.width() / 2}},
+        {false, 1, {v.x() + v.width() / 2, v.y() + v.height() - v.width() / 2}},
+        {true, 2, {-7, -7}},
+        {false, -1, {-7, -7}},
+    };
+    for (const Case& c : cases) {
+        QPoint point(-7, -7); // other buttons leave the point as it was
+        w.GetScrollBarPoint(c.horizontal, c.which, point);
+        EXPECT_EQ(point, c.expected) << c.horizontal << " " << c.which;
+    }
+}
+
+TEST(WindowRepaint, RulerStripsAndTheStatusIndicator) {
+    WindowFixture f("systems", 0, 800, 600);
+    TQVWindow& w = *f.window;
+    const int hbar = w.HorzScrollBar()->height(), vbar = w.VertScrollBar()->width();
+    w.RenderPending();
+    w.InvalidateRulers();
+    EXPECT_EQ(w.DirtyRect(), (TQVPixelRect{0, 0, 800 - vbar, 600 - hbar}));
+    w.RenderPending();
+    // Inside an update batch the rulers wait for its end.
+    f.score.BeginUpdate();
+    w.InvalidateRulers();
+    EXPECT_TRUE(w.FRulersPending);
+    EXPECT_TRUE(Empty(w.DirtyRect()));
+    f.score.EndUpdate();
+    EXPECT_FALSE(w.FRulersPending);
+    EXPECT_FALSE(Empty(w.DirtyRect()));
+    w.RenderPending();
+    // The insert and overwrite indicator: the left half of the bottom strip.
+    w.InvalidateAddState();
+    EXPECT_EQ(w.DirtyRect(), (TQVPixelRect{0, 600 - hbar, 400, 600}));
+    w.RenderPending();
+    // Display switches repaint the page area when they change.
+    w.SetDataStyle(TQVDataStyle::dsColorVoices);
+    EXPECT_EQ(w.DirtyRect(), w.GetViewRect());
+    w.RenderPending();
+    w.SetDataStyle(TQVDataStyle::dsColorVoices);
+    EXPECT_TRUE(Empty(w.DirtyRect()));
+    // Hidden rulers are not repainted.
+    w.Rule().SetVisible(false);
+    w.RenderPending();
+    w.InvalidateRulers();
+    EXPECT_TRUE(Empty(w.DirtyRect()));
 }
 
 } // namespace

@@ -187,4 +187,45 @@ TEST(Selection, LongChainsStopAtTheLinkLimit) {
     note->Item->FirstLayoutItem = kept;
 }
 
+TEST(Selection, MarkingFlagsTheMeasureItemsAndKeepsTheSelection) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    TQVCalcItem* note = Find(f.score, 1, CalcKind::Element, itNote, 256);
+    ASSERT_NE(note, nullptr);
+    // A page object: selected, never marked.
+    auto object = std::make_unique<TQVItem>(nullptr);
+    TQVCalcPage page;
+    TQVCalcItem shown;
+    shown.Owner = &page;
+    shown.Flags = CalcFlag::PageItem;
+    shown.Item = object.get();
+    object->FirstLayoutItem = &shown;
+    w.SelectItem(note, false);
+    w.SelectItem(&shown, false);
+    const int count = w.FSelCount;
+    w.MarkSelection();
+    EXPECT_NE(note->Item->FRunFlags & RunFlag::Selected, 0);
+    EXPECT_EQ(object->FRunFlags & RunFlag::Selected, 0);
+    EXPECT_TRUE(w.IsSelected(note));
+    EXPECT_TRUE(w.IsSelected(&shown));
+    EXPECT_EQ(w.FSelCount, count);
+    w.ClearSelection(true);
+    note->Item->FRunFlags &= ~RunFlag::Selected;
+    object->FirstLayoutItem = nullptr;
+}
+
+TEST(Selection, ItemsOfAnInactiveRowAreNotSelected) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    TQVCalcItem* note = Find(f.score, 0, CalcKind::Element, itNote, 0);
+    ASSERT_TRUE(note && note->Row);
+    const uint8_t flags = note->Row->Flags;
+    note->Row->Flags &= ~1;
+    EXPECT_FALSE(w.SelectLayoutItem(note, false));
+    EXPECT_FALSE(w.IsSelected(note));
+    EXPECT_EQ(w.FSelCount, 0);
+    note->Row->Flags = flags;
+    EXPECT_TRUE(w.SelectLayoutItem(note, false));
+}
+
 } // namespace

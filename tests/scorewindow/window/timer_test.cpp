@@ -4,7 +4,12 @@
 #include "model/score.h"
 #include "tests/scorewindow/window/windowfixture.h"
 
+#include <QApplication>
+#include <QFocusEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
+
+#include <vector>
 
 using namespace qv;
 using namespace qvtest;
@@ -170,6 +175,92 @@ TEST(WindowLifecycle, ReadsZoomAndTempoScaleInRange) {
         EXPECT_EQ(view.FZoom, c.expectedZoom);
         EXPECT_EQ(view.FTempoScale, c.expectedTempo);
     }
+}
+
+// A window that counts how its tool feedback is drawn.
+class TFeedbackWindow : public TQVWindow {
+public:
+    using TQVWindow::TQVWindow;
+    std::vector<bool> Drawn;
+    void DrawToolFeedback(bool update) override { Drawn.push_back(update); }
+};
+
+TEST(WindowEvents, FocusMakesTheActiveViewAndLeavingErasesTheFeedback) {
+    WindowFixture f;
+    auto* second = new TFeedbackWindow(f.host.get());
+    second->setGeometry(0, 0, 400, 300);
+    second->SetScore(&f.score);
+    // The score's active view is set before OnSetFocus runs.
+    TQVScoreView* activeInHandler = nullptr;
+    second->OnSetFocus = [&] { activeInHandler = f.score.GetActiveWindow(); };
+    f.score.SetActiveWindow(f.window);
+    QFocusEvent in(QEvent::FocusIn);
+    QApplication::sendEvent(second, &in);
+    EXPECT_EQ(activeInHandler, second);
+    EXPECT_TRUE(second->FFocused);
+    // Losing the focus keeps the active view.
+    QFocusEvent out(QEvent::FocusOut);
+    QApplication::sendEvent(second, &out);
+    EXPECT_FALSE(second->FFocused);
+    EXPECT_EQ(f.score.GetActiveWindow(), second);
+
+    // The mouse leaving takes away feedback still drawn, once.
+    second->FFeedbackShown = true;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(second, &leave);
+    QApplication::sendEvent(second, &leave);
+    EXPECT_EQ(second->Drawn, std::vector<bool>{false});
+    EXPECT_FALSE(second->FFeedbackShown);
+    // A tool target change erases and redraws it.
+    second->Drawn.clear();
+    second->SetToolTarget(3);
+    second->SetToolTarget(3);
+    EXPECT_EQ(second->Drawn, (std::vector<bool>{false, true}));
+}
+
+TEST(WindowEvents, ScrollBarsArePlacedByStyleAndOffset) {
+    struct Case {
+        TQVWindowStyle style;
+        bool afterStatus; // the horizontal bar starts after the status bar
+    } cases[] = {{TQVWindowStyle::wsNormal, true},
+                 {TQVWindowStyle::wsView, true},
+                 {TQVWindowStyle::wsPreview, false},
+                 {TQVWindowStyle::wsSimple, false}};
+    for (const Case& c : cases) {
+        WindowFixture f("systems", 0, 800, 600);
+        TQVWindow& w = *f.window;
+        w.Style = c.style;
+        w.SetVertOffset(33);
+        // The widget is not shown: the resize is delivered by hand.
+        w.resize(700, 500);
+        QResizeEvent resized(QSize(700, 500), QSize(800, 600));
+        QApplication::sendEvent(&w, &resized);
+        const QRect h = w.HorzScrollBar()->geometry(), v = w.VertScrollBar()->geometry();
+        const std::string name = "style " + std::to_string(static_cast<int>(c.style));
+        EXPECT_EQ(h.x(), c.afterStatus ? w.FStatusWidth : 0) << name;
+        EXPECT_EQ(h.bottom(), 499) << name;
+        EXPECT_EQ(h.right(), v.left() - 1) << name;
+        EXPECT_EQ(v.right(), 699) << name;
+        EXPECT_EQ(v.top(), 33) << name;
+        EXPECT_EQ(v.height(), 500 - h.height() - 33) << name;
+    }
+}
+
+TEST(WindowLifecycle, LeavingTheScoreKeepsThePagePlacement) {
+    WindowFixture f("systems", 3);
+    const std::vector<TQVPagePlace> places = f.window->FPagePlaces;
+    f.window->SetScore(nullptr);
+    ASSERT_EQ(f.window->FPagePlaces.size(), places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        EXPECT_EQ(f.window->FPagePlaces[i].Left, places[i].Left) << i;
+        EXPECT_EQ(f.window->FPagePlaces[i].Top, places[i].Top) << i;
+        EXPECT_EQ(f.window->FPagePlaces[i].Bottom, places[i].Bottom) << i;
+    }
+    // Resizing a window without a score does not fail.
+    f.window->resize(500, 400);
+    QResizeEvent resized(QSize(500, 400), QSize(1000, 700));
+    QApplication::sendEvent(f.window, &resized);
+    EXPECT_EQ(f.window->GetPagesPerRow(), 0);
 }
 
 } // namespace
