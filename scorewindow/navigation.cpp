@@ -159,6 +159,9 @@ void TQVWindow::MoveCursorLeft(bool extend, bool) {
             const TQVPiece* previous = GetCurrentPiece();
             FCursorMeasure = previous ? std::max(0, previous->GetColumnCount() - 1) : 0;
             FCursorTick = SnapTickToVoice(10000, false);
+            // The previous piece's last column may stand on a later page
+            // than its first.
+            ValidateCursor(false);
         });
     } else {
         MoveFrame([&] {

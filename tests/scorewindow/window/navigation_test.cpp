@@ -270,6 +270,10 @@ TEST(Navigation, CrossesPiecesOnlyWithoutExtending) {
         const PieceCursor got{w.FCursorPiece, w.FCursorMeasure, w.FCursorTick};
         EXPECT_EQ(got, c.to) << c.name << ": piece " << got.piece << " measure " << got.measure << " tick "
                              << got.tick;
+        // The cursor's page is the one that shows where it ended.
+        const int page = w.FCursorPage;
+        w.ValidateCursor(false);
+        EXPECT_EQ(w.FCursorPage, page) << c.name;
     }
 }
 
