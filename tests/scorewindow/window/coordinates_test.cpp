@@ -226,3 +226,31 @@ TEST(WindowTutorialPoints, RuleMarkerPointsOnTheirRulers) {
 }
 
 } // namespace
+
+namespace qv {
+namespace {
+
+// The staff space the window measures its caret and note points by is the
+// space between the staff lines it draws, at every zoom.
+TEST(WindowCoordinates, StaffSpaceIsTheDrawnStaffs) {
+    qvtest::WindowFixture f("notation");
+    TQVWindow& w = *f.window;
+    for (int zoom : {50, 100, 125, 400}) {
+        SCOPED_TRACE(zoom);
+        w.SetZoom(zoom);
+        w.RenderPending();
+        const TQVCalcPage* page = f.score.GetPiece(0)->ColumnLayouts()[0]->System->Page;
+        ASSERT_TRUE(page);
+        int rows = 0;
+        for (int i = 0; i < page->StaffCount; ++i) {
+            const TQVCalcStaff* row = page->Staves[static_cast<size_t>(i)].get();
+            if (!row || !row->Staff || row->PixelLineDistance == 0) continue;
+            EXPECT_EQ(w.GetStaffSpacePixels(row), row->PixelLineDistance) << "row " << i;
+            ++rows;
+        }
+        EXPECT_GT(rows, 0);
+    }
+}
+
+} // namespace
+} // namespace qv
