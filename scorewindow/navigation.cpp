@@ -27,6 +27,11 @@ bool PartView(TQVViewStyle style) {
     return style == TQVViewStyle::vsPart || style == TQVViewStyle::vsVoice;
 }
 
+// A staff's voice by index; nil outside its voices.
+const TQVVoice* VoiceAt(const TQVStaff* staff, int index) {
+    return staff && index >= 0 && index < staff->GetVoiceCount() ? staff->GetVoice(index) : nullptr;
+}
+
 TQVCalcStaff* RowOf(const TQVCalcPage& page, int row) {
     if (row < 0 || row >= page.StaffCount || row >= static_cast<int>(page.Staves.size())) return nullptr;
     return page.Staves[static_cast<size_t>(row)].get();
@@ -133,9 +138,7 @@ void TQVWindow::MoveCursorLeft(bool extend, bool) {
     const int oldTick = FCursorTick;
     const TQVMeasure* measure = GetCurrentMeasure();
     const TQVColumnLayout* column = ColumnLayoutAt(piece, FCursorMeasure);
-    const TQVStaff* staff = CursorVoiceStaff();
-    const TQVVoice* voice =
-        staff && FCursorVoice < staff->GetVoiceCount() && FCursorVoice >= 0 ? staff->GetVoice(FCursorVoice) : nullptr;
+    const TQVVoice* voice = VoiceAt(CursorVoiceStaff(), FCursorVoice);
     if (measure && column && voice) {
         for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
             const TQVItem* item = measure->GetItem(i);
@@ -189,9 +192,7 @@ void TQVWindow::MoveCursorRight(bool extend, bool anyVoice, bool freeMeasureEnd,
     const int oldTick = FCursorTick;
     const TQVMeasure* measure = GetCurrentMeasure();
     const TQVColumnLayout* column = ColumnLayoutAt(piece, FCursorMeasure);
-    const TQVStaff* staff = CursorVoiceStaff();
-    const TQVVoice* voice =
-        staff && FCursorVoice < staff->GetVoiceCount() && FCursorVoice >= 0 ? staff->GetVoice(FCursorVoice) : nullptr;
+    const TQVVoice* voice = VoiceAt(CursorVoiceStaff(), FCursorVoice);
     if (measure && column && (voice || anyVoice)) {
         for (int i = 0; i < measure->GetItemCount(); ++i) {
             const TQVItem* item = measure->GetItem(i);
