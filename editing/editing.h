@@ -35,6 +35,9 @@ public:
     void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) override;
     void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) override;
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
+    // The bottom offset of the staves on the cursor's page (eighths); none
+    // is read yet.
+    virtual int GetStaffBottomOffset() { return 0; }
     // Structure commands (structure.cpp).
     TQVPart* InsertPart() override;
     // Flips the system break at the cursor (Alt+Enter); for now it changes

@@ -39,6 +39,11 @@ using TECOnPlayShortEvent =
 struct TQVBookmark {
     bool Set = false;
     int16_t Page = 0, Piece = 0, Part = 0, Measure = 0, Staff = 0, Voice = 0, Tick = 0;
+    // The bookmark's box on the vertical ruler: x inside the strip, y in
+    // document pixels.
+    struct {
+        int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    } Marker;
 };
 
 // The ruler settings of a window; the window draws its rulers from them.

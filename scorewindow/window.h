@@ -13,6 +13,7 @@
 // view base (model/scoreview.h); the window keeps the base's names.
 #pragma once
 
+#include "model/routines.h"
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
 #include "scorewindow/keymap.h"
@@ -572,6 +573,53 @@ private:
     void AddMeasureEntry(TQVSelPiece& record, TQVCalcItem* entry, bool repaint);
     void AddPageEntry(TQVCalcItem* entry, bool repaint);
     void RunKeyCommand(const TQVKeyCommand& command);
+
+public:
+    // Rulers
+
+    // --- the ruler strips and their markers (rulers.cpp) -------------------------------
+    // The marker kind being dragged (1..8), 0 when none.
+    int FRuleDrag = 0;
+    // The font of the ruler numbers.
+    TQVFont RuleFont = [] {
+        TQVFont font;
+        font.Name = "Times New Roman";
+        font.Size = 7;
+        return font;
+    }();
+    // Draws the strips again inside a client rectangle of the back buffer.
+    void RepaintRuleRect(const TQVPixelRect& rect);
+    // One marker glyph (1 up, 2 down, 3 left, 4 right) with its top-left
+    // corner at a document position, clipped to its strip; outlined grey
+    // and without highlight when dragged.
+    void DrawRuleMarker(TQVCanvas& canvas, int x, int y, TQVColor color, bool dragged, int glyph);
+    // The guide of the dragged marker: erased at the last drag point
+    // (FDragPoint), and with show drawn at the client point (x, y). The line
+    // goes onto the back buffer in exclusive-or, so a second call at the same
+    // point takes it off again.
+    void DrawRuleDragMarker(int x, int y, bool show);
+    // What the last DrawRules drew, in order. 'N' a number of the horizontal
+    // scale and 'n' of the vertical one (Index the page column or row, Value
+    // the number, Pos its place in the strip); 'T' and 't' half-unit ticks;
+    // 'G', 'W' horizontal grey and white bands and 'g', 'w' vertical ones
+    // (Value and Pos their first and last pixel); 'M' a marker (Index its
+    // kind, Value 1 when dragged, Pos its document position); 'B' a bookmark
+    // box (Index its digit).
+    struct TRuleMark {
+        char What = 0;
+        int Index = 0, Value = 0, Pos = 0;
+    };
+    std::vector<TRuleMark> FRuleTrace;
+
+private:
+    // The page measures the rulers need, in pixels at the zoom.
+    struct TRulePage {
+        int Width = 0, Height = 0, TopMargin = 0, BottomEdge = 0, RightEnd = 0;
+        TQVMetrix Metrix = TQVMetrix::rmMM;
+    };
+    bool GetRulePage(TRulePage& page) const;
+    void DrawRuleScale(TQVCanvas& canvas, const TRulePage& page, bool horizontal, int index, int end);
+    void DrawRuleMarkers(TQVCanvas& canvas, bool horizontal);
 };
 
 } // namespace qv
