@@ -179,7 +179,6 @@ int main(int argc, char** argv) {
     top.resize(options.Width, options.Height);
     window->SetScore(&score);
     window->SetZoom(options.Zoom);
-    window->Rule().SetVisible(false);
     top.show();
     window->setFocus();
 
