@@ -1,9 +1,11 @@
 // Playing and recording: starting and stopping the threads, the options they
 // read, and the mapping between ticks and milliseconds.
+#include "layout/layoutrecords.h"
 #include "model/columnlayout.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/score.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
 #include <QMetaObject>
@@ -273,6 +275,101 @@ void TQVWindow::SeekTime(double time) {
             return;
         }
     }
+}
+
+// --- following the play and record position -------------------------------------------------
+
+int TQVWindow::PageStartingBefore(const TQVScore& score, int piece, int measure, int from) {
+    auto starts = [&](int p) {
+        const TQVCalcPage* page = LaidOutPage(score, p);
+        if (!page || PageHoldsSeparatePiece(*page) || page->SystemCount == 0 || page->Systems.empty()) return false;
+        const TQVCalcSystem& first = *page->Systems[0];
+        const int firstPiece = first.Piece ? score.IndexOfPiece(first.Piece) : 0;
+        return firstPiece < piece || (firstPiece == piece && first.FirstColumn <= measure);
+    };
+    const int count = LaidOutPageCount(score);
+    if (from < 0) {
+        for (int p = count - 1; p >= 0; --p)
+            if (starts(p)) return p;
+    } else {
+        for (int p = from; p < count; ++p)
+            if (starts(p)) return p;
+    }
+    return -1;
+}
+
+void TQVWindow::FollowPlayPosition() {
+    TQVScore* score = Score();
+    if (!score) return;
+    auto scrollToCursor = [this] {
+        FFollowing = true;
+        try {
+            ScrollCursorIntoView(-1, true);
+        } catch (...) {
+            FFollowing = false;
+            throw;
+        }
+        FFollowing = false;
+        UpdateRuleMarkers();
+        SetCursorShown(true);
+    };
+    auto turnTo = [this](int page) {
+        if (page < 0 || page == FCursorPage) return;
+        const int old = FCursorPage;
+        FCursorPage = page;
+        LayoutStatusButtons();
+        UpdateStatusButtons();
+        InvalidateRuleOnPageTurn(old);
+    };
+    auto ownPage = [](const TQVPiece& piece) {
+        const int n = piece.Data().U16(PieceRec::StartPage);
+        return n > 0 ? n - 1 : -1;
+    };
+
+    if (FPlaying) {
+        std::unique_lock<std::recursive_mutex> guard(FPlayLock, std::defer_lock);
+        const TQVPiece* piece =
+            FPlayPiece >= 0 && FPlayPiece < score->GetPieceCount() ? score->GetPiece(FPlayPiece) : nullptr;
+        if (piece && FPlayMeasure >= 0 && FPlayMeasure < piece->FPlayEntryCount &&
+            FPlayMeasure < static_cast<int>(piece->FPlayEntries.size())) {
+            guard.lock();
+            const int b = FPlayPiece, d = piece->FPlayEntries[FPlayMeasure].Column, e = FPlayTick;
+            if (b != FCursorPiece || d != FCursorMeasure || e != FCursorTick) {
+                SetCursorShown(false);
+                FCursorMeasure = d;
+                FCursorTick = e;
+                if (b != FCursorPiece) {
+                    FCursorPiece = b;
+                    DoActiveChanged(GetCurrentVoice());
+                }
+                turnTo(piece->Separate() ? ownPage(*piece)
+                                         : PageStartingBefore(*score, b, d, -1));
+                scrollToCursor();
+            }
+        }
+        if (FPlayRepaint && FShowPlayback) {
+            InvalidateView();
+            FPlayRepaint = false;
+        }
+        return;
+    }
+    if (!FRecording) return;
+    std::lock_guard guard(FRecordLock);
+    if (FRecordMeasure == FCursorMeasure && FRecordTick == FCursorTick) return;
+    if (FRecordMeasure != FCursorMeasure)
+        if (TQVMeasure* measure = GetCurrentMeasure()) measure->FillRests(false, 0, false, -1, false);
+    SetCursorShown(false);
+    FCursorMeasure = FRecordMeasure;
+    FCursorTick = FRecordTick;
+    const TQVPiece* piece = GetCurrentPiece();
+    if (piece && piece->Separate()) {
+        turnTo(ownPage(*piece));
+    } else {
+        const TQVCalcPage* current = LaidOutPage(*score, FCursorPage);
+        if (!current || !PageHoldsSeparatePiece(*current))
+            turnTo(PageStartingBefore(*score, FCursorPiece, FCursorMeasure, FCursorPage + 1));
+    }
+    scrollToCursor();
 }
 
 } // namespace qv

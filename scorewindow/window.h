@@ -288,6 +288,10 @@ public:
     void SeekTime(double time);
     // The tempo (quarters per minute) at the cursor; the piece's tempo.
     virtual int GetTempoAtCursor();
+    // The follow timer's step while playing or recording: the cursor goes to
+    // the play (record) position, and the page repaints once after the set of
+    // sounding notes changed.
+    void FollowPlayPosition();
 
     // --- events -------------------------------------------------------------------
     std::function<void(TQVCalcItem*)> OnItemClick;
@@ -587,6 +591,10 @@ protected:
 private:
     static TQVColumnLayout* ColumnLayoutAt(const TQVPiece* piece, int column);
     static bool PageHoldsSeparatePiece(const TQVCalcPage& page);
+    // The page whose first system starts at or before a position, searched
+    // from the last page back (forwards from a page when from >= 0), pages
+    // holding a piece placed apart skipped; -1 when none.
+    static int PageStartingBefore(const TQVScore& score, int piece, int measure, int from);
     TQVStaff* CursorVoiceStaff() const;
     void MovePlayPosition(int piece, int measure, int tick);
     void MoveCursorToPosition(int piece, int measure, int tick, bool snap);

@@ -271,6 +271,45 @@ TEST(WindowPlay, TheEndOfPlaybackStaysSilentWhileTheWindowIsBusy) {
     }
 }
 
+TEST(WindowPlay, FollowingMovesTheCursorOnlyWhenThePlayPositionMovesAndRepaintsOncePerChange) {
+    PlayWindow f;
+    TQVPiece* piece = f.score.GetPiece(0);
+    ASSERT_GE(piece->FPlayEntryCount, 2);
+    f.window->StartPlay();
+    {
+        std::lock_guard lock(f.window->FPlayLock);
+        f.window->FPlayPiece = 0;
+        f.window->FPlayMeasure = 1;
+        f.window->FPlayTick = 64;
+    }
+    f.window->FollowPlayPosition();
+    EXPECT_EQ(f.window->FCursorMeasure, piece->FPlayEntries[1].Column);
+    EXPECT_EQ(f.window->FCursorTick, 64);
+    EXPECT_FALSE(f.window->FPlayRepaint) << "the start's repaint is done";
+
+    // Inside an update batch a repaint only notes itself: count them.
+    f.score.BeginUpdate();
+    struct Step {
+        bool soundingChanged, showPlayback, repaints;
+    } steps[] = {{false, true, false}, {true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Step& s : steps) {
+        f.window->FShowPlayback = s.showPlayback;
+        if (s.soundingChanged) f.window->FPlayRepaint = true;
+        f.window->FRepaintPending = false;
+        f.window->FollowPlayPosition();
+        EXPECT_EQ(f.window->FRepaintPending, s.repaints) << s.soundingChanged << s.showPlayback;
+        EXPECT_EQ(f.window->FPlayRepaint, s.soundingChanged && !s.showPlayback);
+        EXPECT_EQ(f.window->FCursorTick, 64) << "the play position stands still";
+    }
+    f.window->FPlayRepaint = false;
+    f.score.EndUpdate();
+    // A play position outside the play order leaves the cursor.
+    f.window->FPlayMeasure = piece->FPlayEntryCount;
+    f.window->FPlayTick = 0;
+    f.window->FollowPlayPosition();
+    EXPECT_EQ(f.window->FCursorTick, 64);
+}
+
 TEST(WindowPlay, DestroyingAPlayingWindowStopsItsThread) {
     {
         PlayWindow f;
