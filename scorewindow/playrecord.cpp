@@ -24,7 +24,9 @@ double MsPerTick(double tempo, int32_t scale) {
     return 6e6 / std::max(1.0, tempo) / 128 / std::clamp(scale, 10, 1000);
 }
 
-bool RangeEmpty(const TQVPlayRange& r) { return r.FromMeasure == r.ToMeasure && r.FromTick == r.ToTick; }
+bool RangeEmpty(const TQVPlayRange& r) {
+    return r.FromMeasure == r.ToMeasure && r.FromTick == r.ToTick;
+}
 
 // The time from a column's start to a tick in it, its tempo changes taken in.
 double TimeInColumn(const TQVColumnLayout& column, int tick) {
@@ -158,10 +160,13 @@ void TQVWindow::SetTone(int32_t value) {
     // Every later key moves: whatever sounds on any channel is cut.
     if (OnPlayShort)
         for (uint8_t channel = 0; channel < 16; ++channel)
-            OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0xB0 | channel), 120, 0, -1, 0, true);
+            OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0xB0 | channel), 120, 0, -1, 0,
+                        true);
 }
 
-int32_t TQVWindow::GetChannelTone(uint8_t channel) const { return channel == 9 ? 0 : FTone; }
+int32_t TQVWindow::GetChannelTone(uint8_t channel) const {
+    return channel == 9 ? 0 : FTone;
+}
 
 namespace {
 
@@ -178,8 +183,12 @@ void StoreLocked(const std::atomic<bool>& running, std::recursive_mutex& lock, T
 
 } // namespace
 
-void TQVWindow::SetPlayMetronome(bool value) { StoreLocked(FPlaying, FPlayLock, FPlayMetronome, value); }
-void TQVWindow::SetConductor(bool value) { StoreLocked(FPlaying, FPlayLock, FConductor, value); }
+void TQVWindow::SetPlayMetronome(bool value) {
+    StoreLocked(FPlaying, FPlayLock, FPlayMetronome, value);
+}
+void TQVWindow::SetConductor(bool value) {
+    StoreLocked(FPlaying, FPlayLock, FConductor, value);
+}
 
 void TQVWindow::SetMetronomeSize(bool value) {
     if (FRecording)
@@ -188,10 +197,18 @@ void TQVWindow::SetMetronomeSize(bool value) {
         StoreLocked(FPlaying, FPlayLock, FMetronomeSize, value);
 }
 
-void TQVWindow::SetScoreFollowing(bool value) { StoreLocked(FRecording, FRecordLock, FScoreFollowing, value); }
-void TQVWindow::SetRecordTrim(bool value) { StoreLocked(FRecording, FRecordLock, FRecordTrim, value); }
-void TQVWindow::SetRecordSmoothing(bool value) { StoreLocked(FRecording, FRecordLock, FRecordSmoothing, value); }
-void TQVWindow::SetRecordMetronome(bool value) { StoreLocked(FRecording, FRecordLock, FRecordMetronome, value); }
+void TQVWindow::SetScoreFollowing(bool value) {
+    StoreLocked(FRecording, FRecordLock, FScoreFollowing, value);
+}
+void TQVWindow::SetRecordTrim(bool value) {
+    StoreLocked(FRecording, FRecordLock, FRecordTrim, value);
+}
+void TQVWindow::SetRecordSmoothing(bool value) {
+    StoreLocked(FRecording, FRecordLock, FRecordSmoothing, value);
+}
+void TQVWindow::SetRecordMetronome(bool value) {
+    StoreLocked(FRecording, FRecordLock, FRecordMetronome, value);
+}
 void TQVWindow::SetRecordSplitPoint(uint8_t value) {
     StoreLocked(FRecording, FRecordLock, FRecordSplitPoint, value);
 }
@@ -214,8 +231,8 @@ void TQVWindow::SetPlayRecord(bool value) {
     if (!OnPlayShort) return;
     for (auto held = FHeldNotes.rbegin(); held != FHeldNotes.rend(); ++held) {
         if (held->Type != 20 && held->Type != 22) continue;
-        OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0x80 | (held->Channel & 15)), held->Key, 0,
-                    -1, 0, true);
+        OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0x80 | (held->Channel & 15)),
+                    held->Key, 0, -1, 0, true);
     }
 }
 
@@ -223,7 +240,8 @@ void TQVWindow::SetPlayRecord(bool value) {
 
 namespace {
 
-int32_t ReadRecordValue(const std::atomic<bool>& recording, std::recursive_mutex& lock, const int32_t& field) {
+int32_t ReadRecordValue(const std::atomic<bool>& recording, std::recursive_mutex& lock,
+                        const int32_t& field) {
     if (!recording) return 0;
     std::lock_guard guard(lock);
     return field;
@@ -236,9 +254,15 @@ int32_t TQVWindow::GetRecordRealTimeState() {
     std::lock_guard guard(FRecordLock);
     return FRealTimeState;
 }
-int32_t TQVWindow::GetRecordClock() { return ReadRecordValue(FRecording, FRecordLock, FRecordClock); }
-int32_t TQVWindow::GetRecordTick() { return ReadRecordValue(FRecording, FRecordLock, FRecordTick); }
-int32_t TQVWindow::GetRecordMeasure() { return ReadRecordValue(FRecording, FRecordLock, FRecordMeasure); }
+int32_t TQVWindow::GetRecordClock() {
+    return ReadRecordValue(FRecording, FRecordLock, FRecordClock);
+}
+int32_t TQVWindow::GetRecordTick() {
+    return ReadRecordValue(FRecording, FRecordLock, FRecordTick);
+}
+int32_t TQVWindow::GetRecordMeasure() {
+    return ReadRecordValue(FRecording, FRecordLock, FRecordMeasure);
+}
 
 // --- ticks and milliseconds --------------------------------------------------------------
 
@@ -246,7 +270,8 @@ double TQVWindow::GetTimeAt(int piece, int measure, int tick) const {
     const TQVScore* score = Score();
     if (!score || piece < 0 || piece >= score->GetPieceCount()) return 0;
     const TQVPiece* p = score->GetPiece(piece);
-    if (!p || measure < 0 || measure >= p->FCalcColumnCount || measure >= static_cast<int>(p->ColumnLayouts().size()))
+    if (!p || measure < 0 || measure >= p->FCalcColumnCount ||
+        measure >= static_cast<int>(p->ColumnLayouts().size()))
         return 0;
     const TQVColumnLayout* column = p->ColumnLayouts()[measure].get();
     if (!column) return 0;
@@ -268,13 +293,49 @@ void TQVWindow::SeekTime(double time) {
             FPlayPiece = b;
             FPlayMeasure = e;
             const int c = entry.Column;
-            const TQVColumnLayout* column =
-                c >= 0 && c < static_cast<int>(piece->ColumnLayouts().size()) ? piece->ColumnLayouts()[c].get()
-                                                                               : nullptr;
+            const TQVColumnLayout* column = c >= 0 && c < static_cast<int>(piece->ColumnLayouts().size())
+                                                ? piece->ColumnLayouts()[c].get()
+                                                : nullptr;
             FPlayTick = column ? TickAtTime(*column, time - entry.StartTime) : 0;
             return;
         }
     }
+}
+
+double TQVWindow::GetPositionTime() {
+    const TQVScore* score = Score();
+    if (!score) return 0;
+    if (!FPlaying && Style != TQVWindowStyle::wsRealTime)
+        return GetTimeAt(FCursorPiece, FCursorMeasure, FCursorTick);
+    std::unique_lock<std::recursive_mutex> guard(FPlayLock, std::defer_lock);
+    if (FPlaying) guard.lock();
+    if (FPlayPiece < 0 || FPlayPiece >= score->GetPieceCount()) return 0;
+    const TQVPiece* piece = score->GetPiece(FPlayPiece);
+    if (!piece || FPlayMeasure < 0 || FPlayMeasure >= piece->FPlayEntryCount ||
+        FPlayMeasure >= static_cast<int>(piece->FPlayEntries.size()))
+        return 0;
+    const TQVPlayEntry& entry = piece->FPlayEntries[FPlayMeasure];
+    const int c = entry.Column;
+    const TQVColumnLayout* column = c >= 0 && c < static_cast<int>(piece->ColumnLayouts().size())
+                                        ? piece->ColumnLayouts()[c].get()
+                                        : nullptr;
+    return column ? entry.StartTime + TimeInColumn(*column, FPlayTick) : entry.StartTime;
+}
+
+double TQVWindow::GetTotalTime() {
+    const TQVScore* score = Score();
+    if (!score) return 0;
+    std::unique_lock<std::recursive_mutex> guard(FPlayLock, std::defer_lock);
+    if (FPlaying) guard.lock();
+    const int index = FPlaying || Style == TQVWindowStyle::wsRealTime ? FPlayPiece : FCursorPiece;
+    if (index < 0 || index >= score->GetPieceCount()) return 0;
+    const TQVPiece* piece = score->GetPiece(index);
+    if (!piece) return 0;
+    if (!piece->Separate()) return score->FPlayTime;
+    // A piece placed apart runs its own time from its first entry on.
+    const double first =
+        piece->FPlayEntryCount > 0 && !piece->FPlayEntries.empty() ? piece->FPlayEntries[0].StartTime : 0;
+    return piece->FStartTime - first;
 }
 
 // --- following the play and record position -------------------------------------------------
@@ -282,7 +343,8 @@ void TQVWindow::SeekTime(double time) {
 int TQVWindow::PageStartingBefore(const TQVScore& score, int piece, int measure, int from) {
     auto starts = [&](int p) {
         const TQVCalcPage* page = LaidOutPage(score, p);
-        if (!page || PageHoldsSeparatePiece(*page) || page->SystemCount == 0 || page->Systems.empty()) return false;
+        if (!page || PageHoldsSeparatePiece(*page) || page->SystemCount == 0 || page->Systems.empty())
+            return false;
         const TQVCalcSystem& first = *page->Systems[0];
         const int firstPiece = first.Piece ? score.IndexOfPiece(first.Piece) : 0;
         return firstPiece < piece || (firstPiece == piece && first.FirstColumn <= measure);
@@ -342,8 +404,7 @@ void TQVWindow::FollowPlayPosition() {
                     FCursorPiece = b;
                     DoActiveChanged(GetCurrentVoice());
                 }
-                turnTo(piece->Separate() ? ownPage(*piece)
-                                         : PageStartingBefore(*score, b, d, -1));
+                turnTo(piece->Separate() ? ownPage(*piece) : PageStartingBefore(*score, b, d, -1));
                 scrollToCursor();
             }
         }

@@ -27,8 +27,10 @@ public:
     void Start() override {
         if (FThread.joinable() || FFinished) return;
         FThread = std::thread([this] {
-            const std::atomic<bool>& flag = FKind == TQVSequencerKind::skPlay ? FView.FPlaying : FView.FRecording;
-            while (flag) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::atomic<bool>& flag =
+                FKind == TQVSequencerKind::skPlay ? FView.FPlaying : FView.FRecording;
+            while (flag)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             FFinished = true;
         });
     }

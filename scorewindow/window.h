@@ -286,6 +286,13 @@ public:
     double GetTimeAt(int piece, int measure, int tick) const;
     // Moves the play position to a time in milliseconds.
     void SeekTime(double time);
+    // Milliseconds from the start of the score (or of a piece placed apart)
+    // to the play position while playing and in real-time style, else to the
+    // cursor; 0 without a score or for a position out of range.
+    double GetPositionTime();
+    // The total time of the piece of the play position (of the cursor when
+    // not playing): its own when it is placed apart, else the score's.
+    double GetTotalTime();
     // The tempo (quarters per minute) at the cursor; the piece's tempo.
     virtual int GetTempoAtCursor();
     // The follow timer's step while playing or recording: the cursor goes to

@@ -54,7 +54,8 @@ public:
                 FWindow.FPlaying = false;
                 FWindow.DoStopPlay();
             } else {
-                while (FWindow.FPlaying) std::this_thread::yield();
+                while (FWindow.FPlaying)
+                    std::this_thread::yield();
             }
             FFinished = true;
         });
@@ -83,11 +84,12 @@ struct PlayWindow : WindowFixture {
 
     PlayWindow() : WindowFixture("systems", 0, 800, 600) {
         score.GetPiece(0)->SetTempo(120);
-        SetSequencerFactory([this](TQVSequencerKind kind, TQVScoreView& view) -> std::unique_ptr<TQVSequencerThread> {
-            if (kind != TQVSequencerKind::skPlay) return nullptr;
-            ++log.Created;
-            return std::make_unique<FakePlayThread>(dynamic_cast<TQVWindow&>(view), endsItself, log);
-        });
+        SetSequencerFactory(
+            [this](TQVSequencerKind kind, TQVScoreView& view) -> std::unique_ptr<TQVSequencerThread> {
+                if (kind != TQVSequencerKind::skPlay) return nullptr;
+                ++log.Created;
+                return std::make_unique<FakePlayThread>(dynamic_cast<TQVWindow&>(view), endsItself, log);
+            });
         window->OnPlayShort = [this](void*, uint8_t status, uint8_t d1, uint8_t d2, int device, int, bool) {
             sent.push_back({status, d1, d2, device});
         };
@@ -102,7 +104,8 @@ struct PlayWindow : WindowFixture {
         window->FPlayRange = {fromMeasure, fromTick, toMeasure, toTick};
     }
     void WaitUntilFinished() {
-        while (window->FPlayThread && !window->FPlayThread->Finished()) std::this_thread::yield();
+        while (window->FPlayThread && !window->FPlayThread->Finished())
+            std::this_thread::yield();
     }
 };
 
@@ -144,8 +147,10 @@ TEST(WindowPlay, ToneCutsEverySoundingChannelWhilePlaying) {
     EXPECT_EQ(f.window->Tone(), -2);
     ASSERT_EQ(f.sent.size(), 16u);
     for (int channel = 0; channel < 16; ++channel)
-        EXPECT_EQ(f.sent[channel], (MidiMessage{static_cast<uint8_t>(0xB0 | channel), 120, 0, -1})) << channel;
-    for (uint8_t channel : {0, 1, 8, 10, 15}) EXPECT_EQ(f.window->GetChannelTone(channel), -2) << int(channel);
+        EXPECT_EQ(f.sent[channel], (MidiMessage{static_cast<uint8_t>(0xB0 | channel), 120, 0, -1}))
+            << channel;
+    for (uint8_t channel : {0, 1, 8, 10, 15})
+        EXPECT_EQ(f.window->GetChannelTone(channel), -2) << int(channel);
     EXPECT_EQ(f.window->GetChannelTone(9), 0);
 }
 
@@ -169,13 +174,28 @@ TEST(WindowPlay, TimeOfATickAndSeekingBackToIt) {
     struct Case {
         double time;
         int tick;
-    } cases[] = {{start + 100 * 2 * rate, 100}, {start + 192 * 2 * rate, 192}, {start + 192 * 2 * rate + 10 * rate, 202}};
+    } cases[] = {{start + 100 * 2 * rate, 100},
+                 {start + 192 * 2 * rate, 192},
+                 {start + 192 * 2 * rate + 10 * rate, 202}};
     for (const Case& c : cases) {
         f.window->SeekTime(c.time);
         EXPECT_EQ(f.window->FPlayPiece, 0) << c.tick;
         EXPECT_EQ(f.window->FPlayMeasure, 1) << c.tick;
         EXPECT_EQ(f.window->FPlayTick, c.tick);
     }
+    // While playing, the play position's time.
+    f.window->StartPlay();
+    f.window->SeekTime(start + 192 * 2 * rate + 10 * rate);
+    EXPECT_DOUBLE_EQ(f.window->GetPositionTime(), start + 192 * 2 * rate + 10 * rate);
+    EXPECT_DOUBLE_EQ(f.window->GetTotalTime(), f.score.FPlayTime);
+    f.window->FPlayMeasure = piece->FPlayEntryCount;
+    EXPECT_EQ(f.window->GetPositionTime(), 0);
+    f.window->StopPlayRecord(true);
+    // Otherwise the cursor's.
+    f.window->FCursorPiece = 0;
+    f.window->FCursorMeasure = entry.Column;
+    f.window->FCursorTick = 256;
+    EXPECT_DOUBLE_EQ(f.window->GetPositionTime(), start + 192 * 2 * rate + 64 * rate);
     // Positions that do not exist have no time.
     EXPECT_EQ(f.window->GetTimeAt(5, 0, 0), 0);
     EXPECT_EQ(f.window->GetTimeAt(0, 999, 0), 0);
