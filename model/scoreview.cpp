@@ -70,6 +70,6 @@ void TQVScoreView::ReadZoom(TQVStream& s) { FZoom = std::clamp(s.ReadI32(), 25, 
 
 void TQVScoreView::ReadTempoScale(TQVStream& s) { FTempoScale = std::clamp(s.ReadI32(), 10, 1000); }
 
-void TQVScoreView::SetTempoScale(int32_t percent) { FTempoScale = percent; }
+void TQVScoreView::SetTempoScale(int32_t percent) { FTempoScale = std::clamp(percent, 10, 1000); }
 
 } // namespace qv

@@ -105,18 +105,72 @@ public:
     virtual TQVRule& Rule() { return FRule; }
     const TQVRule& Rule() const { return const_cast<TQVScoreView*>(this)->Rule(); }
 
-    // Play state shared with the play thread: the play measure and tick change
-    // only under the play lock while playing.
+    // --- play and record state, shared with the play and record threads ---
+    // The two locks live as long as the view. The play thread holds the play
+    // lock for every tick and while it reports its end, the record thread the
+    // record lock while it writes the record position and the held notes.
+    // The two are never taken together.
+    std::recursive_mutex FPlayLock;
+    std::recursive_mutex FRecordLock;
+    // A play (record) thread runs; the main thread clears the flag to ask it
+    // to end, the play thread clears it itself at the end of the score.
     std::atomic<bool> FPlaying{false};
+    std::atomic<bool> FRecording{false};
+    // Set by the layout while it lays the score out: the window does not
+    // repaint itself at once, and the end of playback stays silent.
+    std::atomic<bool> FUpdateLocked{false};
+    // The play position (piece, play-order entry or measure column, tick in
+    // the measure), under the play lock while playing.
+    int32_t FPlayPiece = 0;
     int32_t FPlayMeasure = 0;
     int32_t FPlayTick = 0;
-    std::mutex FPlayLock;
+    // Milliseconds per tick and the tempo (quarters per minute) they were
+    // taken from; the transposition in semitones.
+    double FMsPerTick = 0;
+    double FPlayTempo = 0;
+    int32_t FTone = 0;
+    bool FPlayMetronome = false;
+    bool FConductor = false;
+    bool FMetronomeSize = false;
+    // Playback starts again at its end (written without the lock).
+    bool FPlayRepeat = false;
+    // The set of sounding notes changed: the window repaints once.
+    std::atomic<bool> FPlayRepaint{false};
+    // The metronome: notes, velocities, channels and programs of the first
+    // and the other beats, and the click duration.
+    uint8_t FFirstNote = 0, FOtherNote = 0;
+    uint8_t FFirstVelocity = 127, FOtherVelocity = 100;
+    uint8_t FFirstChannel = 9, FOtherChannel = 9;
+    uint8_t FFirstProgram = 33, FOtherProgram = 33;
+    uint8_t FMetronomeDuration = 0;
+    // Recording: its milliseconds per tick, the record position and the
+    // ticks counted since recording began (under the record lock).
+    double FRecordMsPerTick = 0;
+    int32_t FRecordMeasure = 0;
+    int32_t FRecordTick = 0;
+    int32_t FRecordClock = 0;
+    // Count-in of real-time recording: while set the record position and
+    // clock stand still.
+    uint8_t FRealTimeState = 0;
+    bool FRecordRealTime = false;
+    bool FRecordTrim = false;
+    bool FRecordSmoothing = false;
+    bool FRecordMetronome = false;
+    uint8_t FRecordSplitPoint = 60;
+    bool FScoreFollowing = false;
+    bool FPlayRecord = false;
+    // A note or effect the record thread holds sounding: the item type (20 a
+    // note, 22 an effect), its playback channel and its sounding key.
+    struct THeldNote {
+        uint8_t Type = 0;
+        uint8_t Channel = 0;
+        uint8_t Key = 0;
+    };
+    std::vector<THeldNote> FHeldNotes;
 
+    // The MIDI output while playing and recording.
     TECOnPlayShortEvent OnPlayShort;
 
-    // Set by the layout while it lays the score out: the window does not
-    // repaint itself at once.
-    bool FUpdateLocked = false;
     // Playback: stopping (the cursor goes back to where playback began unless
     // Stay) and starting it again. The layout stops a playing view before it
     // touches the records the play thread reads and starts it afterwards; a

@@ -233,7 +233,7 @@ void TQVWindow::LeaveCursorMeasure() {
 
 void TQVWindow::MovePlayPosition(int piece, int measure, int tick) {
     const int snapped = SnapTickToVoice(tick, false);
-    std::lock_guard<std::mutex> lock(FPlayLock);
+    std::lock_guard lock(FPlayLock);
     FPlayPiece = piece;
     FPlayMeasure = measure;
     FPlayTick = snapped;

@@ -351,15 +351,4 @@ void TQVWindow::LayoutItemsReleased() {
     FTextEditCalcItem = nullptr;
 }
 
-// --- playing (the play and record threads come later) ----------------------------
-
-void TQVWindow::StopPlayRecord(bool stay) {
-    FPlaying = false;
-    FRecording = false;
-}
-
-void TQVWindow::DoStopPlay() {
-    if (OnStopPlay) OnStopPlay();
-}
-
 } // namespace qv

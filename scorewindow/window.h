@@ -17,6 +17,7 @@
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
 #include "scorewindow/keymap.h"
+#include "scorewindow/sequencer.h"
 
 #include <QImage>
 #include <QPoint>
@@ -253,8 +254,52 @@ public:
     virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
     virtual void CalcRuleMarkers();
     virtual void UpdateMouseLocation(int x, int y);
+    // --- play and record (playrecord.cpp) ---
+    void StartPlay() override;
+    void StartRecord();
     void StopPlayRecord(bool stay) override;
+    // Called by the play thread when playback ends, with the play lock held.
     virtual void DoStopPlay();
+    void SetTempoScale(int32_t percent) override;
+    void SetTone(int32_t value);
+    int32_t Tone() const { return FTone; }
+    // The transposition the play thread adds to a key on a channel (none on
+    // the percussion channel 9).
+    int32_t GetChannelTone(uint8_t channel) const;
+    void SetPlayMetronome(bool value);
+    void SetConductor(bool value);
+    void SetMetronomeSize(bool value);
+    void SetScoreFollowing(bool value);
+    void SetRecordRealTime(bool value);
+    void SetRecordTrim(bool value);
+    void SetRecordSmoothing(bool value);
+    void SetRecordMetronome(bool value);
+    void SetRecordSplitPoint(uint8_t value);
+    // Turning the accompaniment off while recording silences the held notes.
+    void SetPlayRecord(bool value);
+    // The record thread's values; 0 when no record thread runs.
+    int32_t GetRecordRealTimeState();
+    int32_t GetRecordClock();
+    int32_t GetRecordTick();
+    int32_t GetRecordMeasure();
+    // Milliseconds from the score's (or a separate piece's) start to a
+    // position in its first pass; 0 when the piece or column does not exist.
+    double GetTimeAt(int piece, int measure, int tick) const;
+    // Moves the play position to a time in milliseconds.
+    void SeekTime(double time);
+    // Milliseconds from the start of the score (or of a piece placed apart)
+    // to the play position while playing and in real-time style, else to the
+    // cursor; 0 without a score or for a position out of range.
+    double GetPositionTime();
+    // The total time of the piece of the play position (of the cursor when
+    // not playing): its own when it is placed apart, else the score's.
+    double GetTotalTime();
+    // The tempo (quarters per minute) at the cursor; the piece's tempo.
+    virtual int GetTempoAtCursor();
+    // The follow timer's step while playing or recording: the cursor goes to
+    // the play (record) position, and the page repaints once after the set of
+    // sounding notes changed.
+    void FollowPlayPosition();
 
     // --- events -------------------------------------------------------------------
     std::function<void(TQVCalcItem*)> OnItemClick;
@@ -363,18 +408,17 @@ public:
     double FTextCos = 1;
     double FTextSin = 0;
 
-    // Play and record.
-    std::atomic<bool> FRecording{false};
-    double FMsPerTick = 0;
-    int32_t FPlayTempo = 0;
+    // Play and record (the view base holds the state the threads share).
     TQVPlayRange FPlayRange;
+    int32_t FPlayRangePiece = 0;
     TQVScorePos FReturnPos{0, -1, 0};
-    int32_t FTone = 0;
-    int32_t FRecordSplitPoint = 60;
-    uint8_t FMetronomeVelocity[2] = {127, 100}; // first beat, other beats
-    uint8_t FMetronomeChannel[2] = {9, 9};
-    uint8_t FMetronomeTembr[2] = {33, 33};
-    std::vector<int> FHeldNotes;
+    // Set while the window follows the play position or the score is laid
+    // out with it active: the end of playback stays silent.
+    std::atomic<bool> FFollowing{false};
+    bool FShowPlayback = true;
+    uint32_t FColorPlayback = 255;
+    std::unique_ptr<TQVSequencerThread> FPlayThread;
+    std::unique_ptr<TQVSequencerThread> FRecordThread;
 
     // Status bar: 0 page text, 1..7 buttons, 8 measure number, 9 the
     // insert/overwrite indicator.
@@ -501,8 +545,6 @@ public:
     void ReadTextSelStartLine(TQVStream& s) { ReadTextEditValue(3, s); }
     void ReadTextSelEndColumn(TQVStream& s) { ReadTextEditValue(4, s); }
     void ReadTextSelEndLine(TQVStream& s) { ReadTextEditValue(5, s); }
-    // The play position's piece (the view base keeps measure and tick).
-    int32_t FPlayPiece = 0;
 
     // --- navigation (navigation.cpp) --------------------------------------------------
     // The nearest start of a note (of a note, rest or beat repeat unless
@@ -557,6 +599,10 @@ protected:
 private:
     static TQVColumnLayout* ColumnLayoutAt(const TQVPiece* piece, int column);
     static bool PageHoldsSeparatePiece(const TQVCalcPage& page);
+    // The page whose first system starts at or before a position, searched
+    // from the last page back (forwards from a page when from >= 0), pages
+    // holding a piece placed apart skipped; -1 when none.
+    static int PageStartingBefore(const TQVScore& score, int piece, int measure, int from);
     TQVStaff* CursorVoiceStaff() const;
     void MovePlayPosition(int piece, int measure, int tick);
     void MoveCursorToPosition(int piece, int measure, int tick, bool snap);

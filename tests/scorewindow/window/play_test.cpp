@@ -1,0 +1,354 @@
+// Play and record state: the tempo and tone options, the mapping between
+// ticks and milliseconds, starting and stopping with fake sequencer threads.
+#include <gtest/gtest.h>
+
+#include "model/columnlayout.h"
+#include "model/movement.h"
+#include "model/score.h"
+#include "scorewindow/sequencer.h"
+#include "tests/scorewindow/window/windowfixture.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+struct MidiMessage {
+    uint8_t Status, Data1, Data2;
+    int Device;
+    bool operator==(const MidiMessage&) const = default;
+};
+
+// What the fake threads did, kept beyond their lives.
+struct ThreadLog {
+    std::atomic<int> Created{0};
+    std::atomic<int> Joined{0};
+    std::atomic<int> Destroyed{0};
+};
+
+// A play thread that either waits for its stop flag or, when EndsItself,
+// moves the play position, ends playback and reports it as the real thread
+// does: from its own thread, with the play lock held.
+class FakePlayThread : public TQVSequencerThread {
+public:
+    FakePlayThread(TQVWindow& window, bool endsItself, ThreadLog& log)
+        : FWindow(window), FEndsItself(endsItself), FLog(log) {}
+    ~FakePlayThread() override {
+        if (FThread.joinable()) FThread.join();
+        ++FLog.Destroyed;
+    }
+    void Start() override {
+        FThread = std::thread([this] {
+            if (FEndsItself) {
+                std::lock_guard lock(FWindow.FPlayLock);
+                FWindow.FPlayMeasure = 2;
+                FWindow.FPlayTick = 64;
+                FWindow.FPlayRepaint = true;
+                FWindow.FPlaying = false;
+                FWindow.DoStopPlay();
+            } else {
+                while (FWindow.FPlaying)
+                    std::this_thread::yield();
+            }
+            FFinished = true;
+        });
+    }
+    void Join() override {
+        ++FLog.Joined;
+        if (FThread.joinable()) FThread.join();
+    }
+    bool Finished() const override { return FFinished; }
+
+private:
+    TQVWindow& FWindow;
+    bool FEndsItself;
+    ThreadLog& FLog;
+    std::thread FThread;
+    std::atomic<bool> FFinished{false};
+};
+
+// A window at tempo 120 whose play threads are fakes; it records the MIDI
+// messages the window sends.
+struct PlayWindow : WindowFixture {
+    ThreadLog log;
+    bool endsItself = false;
+    std::vector<MidiMessage> sent;
+    std::vector<std::thread::id> stopThreads;
+
+    PlayWindow() : WindowFixture("systems", 0, 800, 600) {
+        score.GetPiece(0)->SetTempo(120);
+        SetSequencerFactory(
+            [this](TQVSequencerKind kind, TQVScoreView& view) -> std::unique_ptr<TQVSequencerThread> {
+                if (kind != TQVSequencerKind::skPlay) return nullptr;
+                ++log.Created;
+                return std::make_unique<FakePlayThread>(dynamic_cast<TQVWindow&>(view), endsItself, log);
+            });
+        window->OnPlayShort = [this](void*, uint8_t status, uint8_t d1, uint8_t d2, int device, int, bool) {
+            sent.push_back({status, d1, d2, device});
+        };
+        window->OnStopPlay = [this] { stopThreads.push_back(std::this_thread::get_id()); };
+    }
+    ~PlayWindow() {
+        host.reset();
+        SetSequencerFactory(nullptr);
+    }
+    void SetRange(int fromMeasure, int fromTick, int toMeasure, int toTick) {
+        window->FPlayRangePiece = 0;
+        window->FPlayRange = {fromMeasure, fromTick, toMeasure, toTick};
+    }
+    void WaitUntilFinished() {
+        while (window->FPlayThread && !window->FPlayThread->Finished())
+            std::this_thread::yield();
+    }
+};
+
+TEST(WindowPlay, TempoScaleSetsTheMillisecondsPerTickWithinItsBounds) {
+    PlayWindow f;
+    f.window->SetTempoScale(50);
+    f.window->StartPlay();
+    ASSERT_TRUE(f.window->FPlaying);
+    EXPECT_DOUBLE_EQ(f.window->FPlayTempo, 120);
+    EXPECT_DOUBLE_EQ(f.window->FMsPerTick, 7.8125);
+    f.window->SetTempoScale(100);
+    EXPECT_DOUBLE_EQ(f.window->FMsPerTick, 3.90625);
+    struct Case {
+        int set, kept;
+    } cases[] = {{5, 10}, {0, 10}, {-40, 10}, {1000, 1000}, {5000, 1000}};
+    for (const Case& c : cases) {
+        f.window->SetTempoScale(c.set);
+        EXPECT_EQ(f.window->FTempoScale, c.kept) << c.set;
+        EXPECT_DOUBLE_EQ(f.window->FMsPerTick, 6e6 / 120 / 128 / c.kept) << c.set;
+    }
+    // The tempo at the cursor never goes below 1.
+    f.window->StopPlayRecord(true);
+    f.score.GetPiece(0)->Data().SetU16(PieceRec::Tempo, 0);
+    f.window->SetTempoScale(100);
+    f.window->StartPlay();
+    EXPECT_DOUBLE_EQ(f.window->FPlayTempo, 1);
+    EXPECT_DOUBLE_EQ(f.window->FMsPerTick, 6e6 / 128 / 100);
+}
+
+TEST(WindowPlay, ToneCutsEverySoundingChannelWhilePlaying) {
+    PlayWindow f;
+    f.window->SetTone(3);
+    EXPECT_EQ(f.window->Tone(), 3);
+    EXPECT_TRUE(f.sent.empty()) << "nothing plays";
+    f.window->StartPlay();
+    f.window->SetTone(3);
+    EXPECT_TRUE(f.sent.empty()) << "unchanged";
+    f.window->SetTone(-2);
+    EXPECT_EQ(f.window->Tone(), -2);
+    ASSERT_EQ(f.sent.size(), 16u);
+    for (int channel = 0; channel < 16; ++channel)
+        EXPECT_EQ(f.sent[channel], (MidiMessage{static_cast<uint8_t>(0xB0 | channel), 120, 0, -1}))
+            << channel;
+    for (uint8_t channel : {0, 1, 8, 10, 15})
+        EXPECT_EQ(f.window->GetChannelTone(channel), -2) << int(channel);
+    EXPECT_EQ(f.window->GetChannelTone(9), 0);
+}
+
+TEST(WindowPlay, TimeOfATickAndSeekingBackToIt) {
+    PlayWindow f;
+    TQVPiece* piece = f.score.GetPiece(0);
+    ASSERT_GE(piece->FPlayEntryCount, 2);
+    const TQVPlayEntry& entry = piece->FPlayEntries[1];
+    TQVColumnLayout* column = piece->ColumnLayouts()[entry.Column].get();
+    ASSERT_NE(column, nullptr);
+    ASSERT_GT(column->Length, 256);
+    ASSERT_GT(column->TickMs, 0);
+    const double start = column->StartTime, rate = column->TickMs;
+    EXPECT_DOUBLE_EQ(entry.StartTime, start);
+
+    column->TempoChanges.clear();
+    EXPECT_DOUBLE_EQ(f.window->GetTimeAt(0, entry.Column, 256), start + 256 * rate);
+    // One change at tick 192: twice as slow before it.
+    column->TempoChanges.push_back({192, 0, 2 * rate});
+    EXPECT_DOUBLE_EQ(f.window->GetTimeAt(0, entry.Column, 256), start + 192 * 2 * rate + 64 * rate);
+    struct Case {
+        double time;
+        int tick;
+    } cases[] = {{start + 100 * 2 * rate, 100},
+                 {start + 192 * 2 * rate, 192},
+                 {start + 192 * 2 * rate + 10 * rate, 202}};
+    for (const Case& c : cases) {
+        f.window->SeekTime(c.time);
+        EXPECT_EQ(f.window->FPlayPiece, 0) << c.tick;
+        EXPECT_EQ(f.window->FPlayMeasure, 1) << c.tick;
+        EXPECT_EQ(f.window->FPlayTick, c.tick);
+    }
+    // While playing, the play position's time.
+    f.window->StartPlay();
+    f.window->SeekTime(start + 192 * 2 * rate + 10 * rate);
+    EXPECT_DOUBLE_EQ(f.window->GetPositionTime(), start + 192 * 2 * rate + 10 * rate);
+    EXPECT_DOUBLE_EQ(f.window->GetTotalTime(), f.score.FPlayTime);
+    f.window->FPlayMeasure = piece->FPlayEntryCount;
+    EXPECT_EQ(f.window->GetPositionTime(), 0);
+    f.window->StopPlayRecord(true);
+    // Otherwise the cursor's.
+    f.window->FCursorPiece = 0;
+    f.window->FCursorMeasure = entry.Column;
+    f.window->FCursorTick = 256;
+    EXPECT_DOUBLE_EQ(f.window->GetPositionTime(), start + 192 * 2 * rate + 64 * rate);
+    // Positions that do not exist have no time.
+    EXPECT_EQ(f.window->GetTimeAt(5, 0, 0), 0);
+    EXPECT_EQ(f.window->GetTimeAt(0, 999, 0), 0);
+    EXPECT_EQ(f.window->GetTimeAt(0, -1, 0), 0);
+}
+
+TEST(WindowPlay, StoppingReturnsToWherePlaybackBeganUnlessStaying) {
+    for (const bool stay : {true, false}) {
+        PlayWindow f;
+        f.SetRange(1, 0, 1, 128);
+        f.window->StartPlay();
+        EXPECT_EQ(f.window->FCursorMeasure, 1) << "starts at the range";
+        EXPECT_EQ(f.window->FReturnPos.Measure, 1);
+        // Where following the play position left the cursor.
+        f.window->FCursorMeasure = 2;
+        f.window->FCursorTick = 64;
+        f.window->StopPlayRecord(stay);
+        EXPECT_FALSE(f.window->FPlaying);
+        EXPECT_EQ(f.window->FPlayThread, nullptr);
+        EXPECT_EQ(f.log.Joined.load(), 1);
+        EXPECT_EQ(f.log.Destroyed.load(), 1);
+        EXPECT_EQ(f.window->FCursorMeasure, stay ? 2 : 1) << stay;
+        EXPECT_EQ(f.window->FCursorTick, stay ? 64 : 0) << stay;
+        EXPECT_EQ(f.window->FReturnPos.Measure, -1);
+    }
+    // With nothing playing only the return position is handled.
+    PlayWindow f;
+    f.window->FReturnPos = {0, 2, 0};
+    f.window->StopPlayRecord(false);
+    EXPECT_EQ(f.window->FCursorMeasure, 2);
+    EXPECT_EQ(f.window->FReturnPos.Measure, -1);
+    EXPECT_EQ(f.log.Created.load(), 0);
+}
+
+TEST(WindowPlay, TurningTheAccompanimentOffSilencesHeldNotesLastToFirst) {
+    PlayWindow f;
+    f.window->FHeldNotes = {{20, 2, 60}, {5, 4, 70}, {22, 0x13, 40}, {20, 0, 62}};
+    f.window->SetPlayRecord(false);
+    EXPECT_TRUE(f.sent.empty()) << "not recording";
+    f.window->StartRecord(); // the stand-in record thread
+    ASSERT_TRUE(f.window->FRecording);
+    f.window->SetPlayRecord(false);
+    EXPECT_FALSE(f.window->FPlayRecord);
+    const std::vector<MidiMessage> expected = {{0x80, 62, 0, -1}, {0x83, 40, 0, -1}, {0x82, 60, 0, -1}};
+    EXPECT_EQ(f.sent, expected);
+    f.window->StopPlayRecord(true);
+    EXPECT_FALSE(f.window->FRecording);
+    EXPECT_EQ(f.window->FRecordThread, nullptr);
+}
+
+TEST(WindowPlay, AThreadThatEndsItselfReportsOnTheMainThreadAndIsJoinedByTheNextStart) {
+    PlayWindow f;
+    f.endsItself = true;
+    f.SetRange(1, 0, 1, 128);
+    f.window->StartPlay();
+    f.WaitUntilFinished();
+    EXPECT_FALSE(f.window->FPlaying);
+    EXPECT_TRUE(f.window->FPlayRepaint);
+    EXPECT_NE(f.window->FPlayThread, nullptr) << "left for the next start";
+    EXPECT_TRUE(f.stopThreads.empty()) << "queued, not run on the play thread";
+    f.window->FCursorMeasure = 3;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(f.stopThreads.size(), 1u);
+    EXPECT_EQ(f.stopThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(f.window->FCursorMeasure, 1) << "back at the range start";
+
+    f.window->StartPlay();
+    EXPECT_EQ(f.log.Created.load(), 2);
+    EXPECT_EQ(f.log.Joined.load(), 1);
+    EXPECT_EQ(f.log.Destroyed.load(), 1);
+    f.WaitUntilFinished();
+    QCoreApplication::processEvents();
+    // StopPlayRecord frees a thread that ended by itself too.
+    f.window->StopPlayRecord(true);
+    EXPECT_EQ(f.window->FPlayThread, nullptr);
+    EXPECT_EQ(f.log.Destroyed.load(), 2);
+}
+
+TEST(WindowPlay, TheEndOfPlaybackStaysSilentWhileTheWindowIsBusy) {
+    for (const bool layout : {true, false}) {
+        PlayWindow f;
+        f.endsItself = true;
+        f.window->StartPlay();
+        if (layout)
+            f.window->FUpdateLocked = true;
+        else
+            f.window->FFollowing = true;
+        f.WaitUntilFinished();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.stopThreads.empty()) << layout;
+        f.window->FUpdateLocked = false;
+        f.window->FFollowing = false;
+    }
+}
+
+TEST(WindowPlay, FollowingMovesTheCursorOnlyWhenThePlayPositionMovesAndRepaintsOncePerChange) {
+    PlayWindow f;
+    TQVPiece* piece = f.score.GetPiece(0);
+    ASSERT_GE(piece->FPlayEntryCount, 2);
+    f.window->StartPlay();
+    {
+        std::lock_guard lock(f.window->FPlayLock);
+        f.window->FPlayPiece = 0;
+        f.window->FPlayMeasure = 1;
+        f.window->FPlayTick = 64;
+    }
+    f.window->FollowPlayPosition();
+    EXPECT_EQ(f.window->FCursorMeasure, piece->FPlayEntries[1].Column);
+    EXPECT_EQ(f.window->FCursorTick, 64);
+    EXPECT_FALSE(f.window->FPlayRepaint) << "the start's repaint is done";
+
+    // Inside an update batch a repaint only notes itself: count them.
+    f.score.BeginUpdate();
+    struct Step {
+        bool soundingChanged, showPlayback, repaints;
+    } steps[] = {{false, true, false}, {true, true, true}, {false, true, false}, {true, false, false}};
+    for (const Step& s : steps) {
+        f.window->FShowPlayback = s.showPlayback;
+        if (s.soundingChanged) f.window->FPlayRepaint = true;
+        f.window->FRepaintPending = false;
+        f.window->FollowPlayPosition();
+        EXPECT_EQ(f.window->FRepaintPending, s.repaints) << s.soundingChanged << s.showPlayback;
+        EXPECT_EQ(f.window->FPlayRepaint, s.soundingChanged && !s.showPlayback);
+        EXPECT_EQ(f.window->FCursorTick, 64) << "the play position stands still";
+    }
+    f.window->FPlayRepaint = false;
+    f.score.EndUpdate();
+    // A play position outside the play order leaves the cursor.
+    f.window->FPlayMeasure = piece->FPlayEntryCount;
+    f.window->FPlayTick = 0;
+    f.window->FollowPlayPosition();
+    EXPECT_EQ(f.window->FCursorTick, 64);
+}
+
+TEST(WindowPlay, DestroyingAPlayingWindowStopsItsThread) {
+    {
+        PlayWindow f;
+        f.window->StartPlay();
+        f.host.reset();
+        EXPECT_EQ(f.log.Joined.load(), 1);
+        EXPECT_EQ(f.log.Destroyed.load(), 1);
+    }
+    {
+        // The end reported just before the window goes is dropped with it.
+        PlayWindow f;
+        f.endsItself = true;
+        f.window->StartPlay();
+        f.WaitUntilFinished();
+        f.host.reset();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(f.stopThreads.empty());
+        EXPECT_EQ(f.log.Destroyed.load(), 1);
+    }
+}
+
+} // namespace
