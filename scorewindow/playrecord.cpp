@@ -302,6 +302,35 @@ void TQVWindow::SeekTime(double time) {
     }
 }
 
+int64_t TQVWindow::TimeOffsetToTicks(int piece, int measure, double offset, int tick) const {
+    const TQVScore* score = Score();
+    if (!score || piece < 0 || piece >= score->GetPieceCount() || !std::isfinite(offset)) return 0;
+    const TQVPiece* p = score->GetPiece(piece);
+    if (!p) return 0;
+    const auto& columns = p->ColumnLayouts();
+    const int count = std::min<int>(p->FCalcColumnCount, static_cast<int>(columns.size()));
+    if (measure < 0 || measure >= count || !columns[measure]) return 0;
+    const TQVColumnLayout& given = *columns[measure];
+    const double end = given.StartTime + TimeInColumn(given, tick) + offset;
+    // The last column whose start the end passes, columns of one start time
+    // (not played) stepping no further.
+    int c = measure;
+    while (c + 1 < count && columns[c + 1] && end > columns[c + 1]->StartTime &&
+           columns[c + 1]->StartTime != columns[c]->StartTime)
+        ++c;
+    const TQVColumnLayout& column = *columns[c];
+    double rest = end - column.StartTime;
+    int64_t ticks = 0;
+    // Whole passes of the column beyond its first (a column the end runs past).
+    if (column.DurationMs > 0 && rest > column.DurationMs) {
+        const double passes = std::min(std::ceil(rest / column.DurationMs) - 1, 1e12);
+        rest -= passes * column.DurationMs;
+        ticks += static_cast<int64_t>(passes) * column.Length;
+    }
+    ticks += TickAtTime(column, rest);
+    return ticks + int64_t{column.StartTick} - int64_t{given.StartTick} - tick;
+}
+
 double TQVWindow::GetPositionTime() {
     const TQVScore* score = Score();
     if (!score) return 0;

@@ -287,6 +287,10 @@ public:
     double GetTimeAt(int piece, int measure, int tick) const;
     // Moves the play position to a time in milliseconds.
     void SeekTime(double time);
+    // The ticks from a position (piece, measure column, tick) to the position
+    // reached Offset milliseconds later, along the columns' start times; 0
+    // when the piece or the column does not exist.
+    int64_t TimeOffsetToTicks(int piece, int measure, double offset, int tick) const;
     // Milliseconds from the start of the score (or of a piece placed apart)
     // to the play position while playing and in real-time style, else to the
     // cursor; 0 without a score or for a position out of range.

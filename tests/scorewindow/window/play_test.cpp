@@ -202,6 +202,41 @@ TEST(WindowPlay, TimeOfATickAndSeekingBackToIt) {
     EXPECT_EQ(f.window->GetTimeAt(0, -1, 0), 0);
 }
 
+// A time offset from a position counts the ticks it reaches along the
+// columns' start times, across bar lines and past the last column.
+TEST(WindowPlay, TimeOffsetsCountTheTicksTheyReach) {
+    PlayWindow f;
+    TQVPiece* piece = f.score.GetPiece(0);
+    const int count = piece->FCalcColumnCount;
+    ASSERT_GE(count, 2);
+    auto& columns = piece->ColumnLayouts();
+    const TQVColumnLayout& first = *columns[0];
+    const TQVColumnLayout& last = *columns[static_cast<size_t>(count - 1)];
+    ASSERT_TRUE(first.TempoChanges.empty());
+    ASSERT_GT(first.TickMs, 0);
+    ASSERT_EQ(columns[1]->TickMs, first.TickMs) << "one tempo throughout";
+    const double rate = first.TickMs;
+    const int length = first.Length;
+    struct Case {
+        const char* What;
+        int Measure, Tick;
+        double Offset;
+        int64_t Ticks;
+    } cases[] = {
+        {"no time", 0, 64, 0, 0},
+        {"inside the column", 0, 0, 128 * rate, 128},
+        {"across the bar line", 0, length - 64, 192 * rate, 192},
+        {"a part of a tick", 0, 0, 10.5 * rate, 10},
+        {"past the last column: its passes repeat", count - 1, 0, 2.5 * last.DurationMs,
+         2 * int64_t{last.Length} + last.Length / 2},
+        {"no such column", count + 5, 0, 100, 0},
+        {"no such column before the first", -1, 0, 100, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(f.window->TimeOffsetToTicks(0, c.Measure, c.Offset, c.Tick), c.Ticks) << c.What;
+    EXPECT_EQ(f.window->TimeOffsetToTicks(7, 0, 100, 0), 0) << "no such piece";
+}
+
 TEST(WindowPlay, StoppingReturnsToWherePlaybackBeganUnlessStaying) {
     for (const bool stay : {true, false}) {
         PlayWindow f;
