@@ -2,8 +2,11 @@
 // read, and the mapping between ticks and milliseconds.
 #include "layout/layoutrecords.h"
 #include "model/columnlayout.h"
+#include "model/bend.h"
 #include "model/measure.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
+#include "model/note.h"
 #include "model/score.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
@@ -329,6 +332,31 @@ int64_t TQVWindow::TimeOffsetToTicks(int piece, int measure, double offset, int 
     }
     ticks += TickAtTime(column, rest);
     return ticks + int64_t{column.StartTick} - int64_t{given.StartTick} - tick;
+}
+
+void TQVWindow::SetPlayRangeToChord() {
+    const TQVPiece* piece = GetCurrentPiece();
+    const TQVColumnLayout* column = piece ? ColumnLayoutAt(piece, FCursorMeasure) : nullptr;
+    if (!column) return;
+    int end = FCursorTick + 1;
+    const size_t count = std::min<size_t>(column->ItemCount, column->Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem* item = column->Items[i].get();
+        const auto* note = item && item->Tick == FCursorTick ? dynamic_cast<const TQVNote*>(item->Item) : nullptr;
+        if (!note || note->ItemType() != itNote) continue;
+        const TQVObject* owner = note->Owner();
+        if (const auto* group = dynamic_cast<const TQVItem*>(owner); group && group->ItemType() == itGraceGroup)
+            continue;
+        // The note's sounding end, dots and tuplets counted.
+        end = std::max(end, MeasureItem::EndOf(note));
+        for (int k = 0; k < note->GetChildCount(); ++k) {
+            const TQVItem* child = note->GetChild(k);
+            if (!child || child->ItemType() != itEffect) continue;
+            end = std::max(end, child->Data().I16(EffectRec::Start) + child->Data().I16(EffectRec::Length));
+        }
+    }
+    FPlayRangePiece = FCursorPiece;
+    FPlayRange = {FCursorMeasure, FCursorTick, FCursorMeasure, end};
 }
 
 double TQVWindow::GetPositionTime() {

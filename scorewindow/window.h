@@ -291,6 +291,11 @@ public:
     // reached Offset milliseconds later, along the columns' start times; 0
     // when the piece or the column does not exist.
     int64_t TimeOffsetToTicks(int piece, int measure, double offset, int tick) const;
+    // The play range becomes the chord at the cursor: from the cursor's tick
+    // to the latest end of the notes (not grace notes) laid out at it and of
+    // their effect segments, at least one tick; nothing without a piece or a
+    // laid-out cursor measure.
+    void SetPlayRangeToChord();
     // Milliseconds from the start of the score (or of a piece placed apart)
     // to the play position while playing and in real-time style, else to the
     // cursor; 0 without a score or for a position out of range.

@@ -2,8 +2,13 @@
 // ticks and milliseconds, starting and stopping with fake sequencer threads.
 #include <gtest/gtest.h>
 
+#include "model/bend.h"
 #include "model/columnlayout.h"
+#include "model/measure.h"
+#include "model/measureitems.h"
 #include "model/movement.h"
+#include "model/note.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "scorewindow/sequencer.h"
 #include "tests/scorewindow/window/windowfixture.h"
@@ -235,6 +240,41 @@ TEST(WindowPlay, TimeOffsetsCountTheTicksTheyReach) {
     for (const Case& c : cases)
         EXPECT_EQ(f.window->TimeOffsetToTicks(0, c.Measure, c.Offset, c.Tick), c.Ticks) << c.What;
     EXPECT_EQ(f.window->TimeOffsetToTicks(7, 0, 100, 0), 0) << "no such piece";
+}
+
+// The chord at the cursor: its notes' latest end, or an effect segment's
+// beyond it; one tick where nothing sounds; nothing off the laid-out columns.
+TEST(WindowPlay, ThePlayRangeOfTheChordAtTheCursor) {
+    PlayWindow f;
+    TQVWindow& w = *f.window;
+    TQVMeasure* measure = f.score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+    TQVNote* note = nullptr;
+    for (int i = 0; i < measure->GetItemCount() && !note; ++i)
+        note = measure->GetItem(i)->ItemType() == itNote ? dynamic_cast<TQVNote*>(measure->GetItem(i)) : nullptr;
+    ASSERT_NE(note, nullptr);
+    const int tick = MeasureItem::StartOf(note);
+    w.FCursorPiece = w.FCursorPart = w.FCursorStaff = w.FCursorVoice = 0;
+    w.FCursorMeasure = 0;
+    auto range = [&](int at) {
+        w.FCursorTick = at;
+        w.FPlayRange = {9, 9, 9, 9};
+        w.SetPlayRangeToChord();
+        return w.FPlayRange;
+    };
+    const TQVPlayRange chord = range(tick);
+    EXPECT_EQ(chord.FromMeasure, 0);
+    EXPECT_EQ(chord.ToMeasure, 0);
+    EXPECT_EQ(chord.FromTick, tick);
+    EXPECT_GE(chord.ToTick, MeasureItem::EndOf(note)) << "the note sounds to its end";
+    EXPECT_EQ(range(tick + 1).ToTick, tick + 2) << "no note starts there";
+
+    auto* effect = static_cast<TQVEffect*>(CreateItem(itEffect, note));
+    effect->Data().SetI16(EffectRec::Start, static_cast<int16_t>(tick));
+    effect->Data().SetI16(EffectRec::Length, static_cast<int16_t>(chord.ToTick - tick + 300));
+    EXPECT_EQ(range(tick).ToTick, chord.ToTick + 300) << "an effect segment sounding longer";
+
+    w.FCursorMeasure = 999;
+    EXPECT_EQ(range(0).FromMeasure, 9) << "a measure not laid out leaves the range";
 }
 
 TEST(WindowPlay, StoppingReturnsToWherePlaybackBeganUnlessStaying) {
