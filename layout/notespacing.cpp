@@ -25,6 +25,21 @@ int32_t EndRoom(const TQVColumnLayout& c) {
     return int32_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth + c.EndClefWidth;
 }
 
+// Moves the ticks 1 to Last of a column left, each by its share of Amount
+// in proportion to its distance from tick 0 over Span. Returns the move of
+// tick Last.
+double CloseUpTicks(std::vector<int32_t>& p, int last, double amount, double span) {
+    double a = 0;
+    int64_t previous = p[0];
+    for (int j = 1; j <= last; ++j) {
+        const int64_t here = p[static_cast<size_t>(j)];
+        a += double(here - previous) * amount / span;
+        previous = here;
+        p[static_cast<size_t>(j)] = ClampI32(here - RoundI32(a));
+    }
+    return a;
+}
+
 // Takes an amount back from a column wider than its system: the distances
 // of its ticks close up in proportion, the signs at its start and end keep
 // their room. Returns what was taken.
@@ -35,14 +50,7 @@ int32_t CloseUpColumn(TQVColumnLayout& c, double amount) {
     const double span = double(c.Advance) - EndRoom(c) - p[0];
     if (span <= 0) return 0;
     amount = std::min(amount, span - 1);
-    double a = 0;
-    int64_t previous = p[0];
-    for (int j = 1; j <= n; ++j) {
-        const int64_t here = p[static_cast<size_t>(j)];
-        a += double(here - previous) * amount / span;
-        previous = here;
-        p[static_cast<size_t>(j)] = ClampI32(here - RoundI32(a));
-    }
+    CloseUpTicks(p, n, amount, span);
     const int32_t taken = RoundI32(amount);
     c.Advance = ClampU16(int64_t{c.Advance} - taken);
     return taken;
@@ -129,15 +137,7 @@ int32_t CompressColumn(TQVColumnLayout& c, double amount) {
     if (n < 2 || p.size() < static_cast<size_t>(n)) return 0;
     const double span = double(c.Advance) - p[0];
     if (span <= 0) return 0;
-    double a = 0;
-    int64_t previous = p[0];
-    for (int j = 1; j < n; ++j) {
-        const int64_t here = p[static_cast<size_t>(j)];
-        a += double(here - previous) * amount / span;
-        previous = here;
-        p[static_cast<size_t>(j)] = ClampI32(here - RoundI32(a));
-    }
-    const int32_t taken = RoundI32(a);
+    const int32_t taken = RoundI32(CloseUpTicks(p, n - 1, amount, span));
     c.Advance = ClampU16(int64_t{c.Advance} - taken);
     return taken;
 }
