@@ -197,6 +197,9 @@ public:
     // The handle being dragged: 1 the whole item, 2 to 9 the handles of a
     // box, 20 + i the point i of a polyline.
     int32_t FDragHandle = 0;
+    // The measure column whose closing bar line lies within 10 units of the
+    // mouse; -1 when none.
+    int32_t FMouseColumnEdge = -1;
     // The selection record of a piece; nil when it has none.
     TQVSelPiece* FindSelPiece(const TQVPiece* piece) const;
 

@@ -510,9 +510,12 @@ void TQVWindow::ReturnFromRemembered() {
 void TQVWindow::ClearMouseLocation() {
     FMousePage = FMousePiece = FMousePart = FMouseStaff = FMouseMeasure = 0;
     FMouseLine = FMouseString = FMouseTick = 0;
-    FMouseOffsetX = FMouseOffsetY = 0;
-    FMouseSystem = nullptr;
-    FMouseColumn = nullptr;
+    FMouseOffsetX = FMouseColumnOffsetX = FMouseContentOffsetX = FMouseEndOffsetX = 0;
+    FMouseOffsetY = FMouseSystemOffsetY = 0;
+    FMouseSystemRowY = FMousePartRowY = FMouseStaffRowY = 0;
+    FMouseColumnEdge = -1;
+    FMouseStaffLayout = nullptr;
+    FMouseColumnLayout = nullptr;
 }
 
 } // namespace qv

@@ -16,4 +16,8 @@ double TQVWindow::GetViewScale() {
     return scale == 0 ? 100 : scale;
 }
 
+// The handles of selected items and linked items are not hit yet.
+int TQVWindow::HandleAtPoint(int, int) { return 0; }
+TQVCalcItem* TQVWindow::LinkedItemAt(QPoint) { return nullptr; }
+
 } // namespace qv

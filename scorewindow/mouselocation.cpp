@@ -3,6 +3,11 @@
 
 namespace qv {
 
-void TQVWindow::UpdateMouseLocation(int, int) {}
+void TQVWindow::UpdateMouseLocation(QPoint, bool) {}
+TQVCalcItem* TQVWindow::FindNearestNote() { return nullptr; }
+TQVCalcItem* TQVWindow::FindNearestNoteOrRest() { return nullptr; }
+TQVCalcItem* TQVWindow::FindNearestTarget() { return nullptr; }
+TQVCalcItem* TQVWindow::FindItemLayout(TQVColumnLayout*, const TQVItem*) { return nullptr; }
+void TQVWindow::DrawTargetArrowHead(TQVCanvas&, QPoint, QPoint) {}
 
 } // namespace qv

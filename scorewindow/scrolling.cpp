@@ -119,7 +119,7 @@ void TQVWindow::ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scroll
             // The page area with the ruler along it.
             InvalidateClientRect({0, 0, view.Right, view.Bottom});
         }
-        UpdateMouseLocation(FDragPoint.x(), FDragPoint.y());
+        UpdateMouseLocation(FDragPoint, FNoteTool);
         if (!FUpdateLocked) repaint();
     }
     if (!horizontal) {

@@ -1,8 +1,10 @@
-// Where the text caret stands in the edited text.
+// Where the characters of the edited text stand.
 #include "scorewindow/window.h"
 
 namespace qv {
 
 bool TQVWindow::GetTextCaretGeometry(int&, int&, int&) { return false; }
+void TQVWindow::MeasureTextItem(TQVCalcItem*, bool, bool) {}
+void TQVWindow::MoveCursorToMouse(QPoint, bool) {}
 
 } // namespace qv

@@ -11,4 +11,8 @@ void TQVWindow::SetTextEditItem(TQVItem* item) {
     if (!item) FTextEditCalcItem = nullptr;
 }
 
+// The text selection's ends; kept by the in-place editing still to come.
+void TQVWindow::SetTextSelStart(int, int) {}
+void TQVWindow::SetTextSelEnd(int, int) {}
+
 } // namespace qv

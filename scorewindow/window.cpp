@@ -291,7 +291,7 @@ void TQVWindow::TimerStep() {
     }
     if (FRubberBand && autoScroll) DrawRubberBand(FDragPoint.x(), FDragPoint.y(), true);
     const bool steady =
-        FPlaying || FRecording || FToolTarget != 0 || FDraggingItems || FDragHandle != 0 || !FCursorBlink;
+        FPlaying || FRecording || FToolTarget != 0 || FDragMoving || FDragHandle != 0 || !FCursorBlink;
     if (steady) {
         if (FCaretState < 0) SetCursorShown(true);
         return;
@@ -346,8 +346,8 @@ void TQVWindow::changeEvent(QEvent* event) {
 void TQVWindow::LayoutItemsReleased() {
     FLastSelected = nullptr;
     FNextClickItem = nullptr;
-    FMouseSystem = nullptr;
-    FMouseColumn = nullptr;
+    FMouseStaffLayout = nullptr;
+    FMouseColumnLayout = nullptr;
     FTextEditCalcItem = nullptr;
 }
 

@@ -253,7 +253,6 @@ public:
     virtual bool GetTextCaretGeometry(int& x, int& top, int& bottom);
     virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
     virtual void CalcRuleMarkers();
-    virtual void UpdateMouseLocation(int x, int y);
     // --- play and record (playrecord.cpp) ---
     void StartPlay() override;
     void StartRecord();
@@ -384,16 +383,51 @@ public:
     TQVPixelRect FRubberRect;
     int FAutoScrollX = 0;
     int FAutoScrollY = 0;
-    // Selected items are being dragged with the mouse (Alt copies notes).
-    bool FDraggingItems = false;
-    bool FNoteDrag = false;
+    // Mouse gestures (mouseinput.cpp).
+    bool FMouseHeld = false;      // left button held for panning or text selection
+    TQVCalcItem* FHandleItem = nullptr; // the item whose handles are shown
+    bool FDragMoving = false;     // a press on the selection armed a selection drag
+    bool FDragWaiting = false;    // ... that has not passed the 2-pixel threshold
+    bool FSelectDrag = false;     // the last press began a selection drag
+    int FDragAxis = 0;            // Shift-drag lock: 0 free, 1 horizontal, 2 vertical
+    uint8_t FDragViewStyle = 0;   // view style a drag changes; 4 every view style
+    bool FDragAltCtrl = false;    // a single item dragged with Alt and Ctrl
+    bool FRubberFirst = false;    // the rubber band is not drawn yet
+    bool FNoteDrag = false;       // Alt-drag of the notes of selected measures
+    bool FDropping = false;       // the dragged notes are being pasted
+    uint8_t FToolKind = 0;        // item type of the insertion tool, 0 none
+    int32_t FToolValue = 0;       // its value
+    bool FLeftDown = false;       // a left press not yet released
+    TQVCalcItem* FLinkHintItem = nullptr;
+    bool FNoteTool = false;       // what the mouse location snaps to
+    bool FNoteHints = true;       // pitch hints follow the note-entry ghost
+    // The clamped end of a selection drag, kept by the drag feedback.
+    QPoint FDragEndPoint;
+    // Connection and drawing tools (toolrelease.cpp).
+    uint8_t FLigaKind = 0;        // 0 slur above, 1 below, 4 glissando, 8 slide
+    uint8_t FLigaStyle = 0;       // 0x10 no end offset, 0x20 at the stem side
+    int32_t FSlurControls[4] = {0, 0, 0, 0}; // pixels, left by the drag outline
+    uint32_t FDrawPenColor = 0;
+    uint8_t FDrawPenStyle = 0;
+    float FDrawPenWidth = 1;
+    int32_t FDrawLineEnds = 0;
+    uint32_t FDrawFillColor = 0xFFFFFF;
+    uint8_t FDrawFillStyle = 0;
 
-    // Mouse location.
-    int16_t FMousePage = 0, FMousePiece = 0, FMousePart = 0, FMouseStaff = 0, FMouseVoice = 0;
-    int16_t FMouseMeasure = 0, FMouseLine = 0, FMouseString = 0, FMouseTick = 0;
-    int32_t FMouseOffsetX = 0, FMouseOffsetY = 0;
-    TQVCalcSystem* FMouseSystem = nullptr;
-    TQVColumnLayout* FMouseColumn = nullptr;
+    // Mouse location (mouselocation.cpp): where in the score the pointer
+    // stands. The column edge is the view base's (FMouseColumnEdge).
+    int32_t FMousePage = 0, FMousePiece = 0, FMousePart = 0, FMouseStaff = 0, FMouseVoice = 0;
+    int32_t FMouseMeasure = 0, FMouseTick = 0, FMouseLine = 0, FMouseString = 0;
+    TQVCalcStaff* FMouseStaffLayout = nullptr;
+    TQVColumnLayout* FMouseColumnLayout = nullptr;
+    // Offsets from the tick's x, the column's left, the end of its leading
+    // signatures and its right (eighths of a unit).
+    int32_t FMouseOffsetX = 0, FMouseColumnOffsetX = 0, FMouseContentOffsetX = 0, FMouseEndOffsetX = 0;
+    // Below the row's span top and below the system's top (eighths of a pixel).
+    int16_t FMouseOffsetY = 0, FMouseSystemOffsetY = 0;
+    // Below the system's first row, the part's first row and the mouse row
+    // (eighths of a unit at scale 100).
+    int32_t FMouseSystemRowY = 0, FMousePartRowY = 0, FMouseStaffRowY = 0;
 
     // Selection (the base holds the selected pieces and page objects).
     int32_t FSelCount = 0;
@@ -628,6 +662,61 @@ private:
     void AddMeasureEntry(TQVSelPiece& record, TQVCalcItem* entry, bool repaint);
     void AddPageEntry(TQVCalcItem* entry, bool repaint);
     void RunKeyCommand(const TQVKeyCommand& command);
+
+public:
+    // Mouse
+
+    // --- the mouse location (mouselocation.cpp) -------------------------------------
+    // Recomputes the mouse location for a client point; noteTool snaps the
+    // tick to the active voice's notes and rests.
+    virtual void UpdateMouseLocation(QPoint point, bool noteTool);
+    // The layout item of the mouse column nearest the last mouse point
+    // (notes; notes and rests; targets of a dragged handle); nil when none.
+    TQVCalcItem* FindNearestNote();
+    TQVCalcItem* FindNearestNoteOrRest();
+    TQVCalcItem* FindNearestTarget();
+    // The first ordinary layout item of a column drawing a score item.
+    TQVCalcItem* FindItemLayout(TQVColumnLayout* column, const TQVItem* item);
+    // The arrow head at finish of a dotted line from start.
+    void DrawTargetArrowHead(TQVCanvas& canvas, QPoint start, QPoint finish);
+
+    // --- text geometry (textgeometry.cpp) ---------------------------------------------
+    // Measures an edited lyric or text again (or, without measure, only
+    // repaints its area).
+    void MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure);
+    // Places the text caret at a point of the edited text, else moves the
+    // cursor (the record or play position) to the mouse location.
+    virtual void MoveCursorToMouse(QPoint point, bool force);
+
+    // --- selection by mouse (clickselect.cpp) --------------------------------------------
+    bool ClickSelect(QPoint point, bool select, bool plain, bool altOnly, bool extend, bool ctrlAlt);
+    // The rubber band (client pixels, normalised).
+    bool SelectInRect(const TQVPixelRect& rect, bool replace);
+    TQVItem* GetItemAtPoint(QPoint point);
+    bool DoubleClickEdit(QPoint point);
+    bool HitTestLine(const TQVCalcItem* item, QPoint point, uint8_t mode);
+    bool HitTestBracket(const TQVCalcItem* item, QPoint point);
+    bool CanSelectBeam() const { return true; }
+
+    // --- mouse input (mouseinput.cpp) ------------------------------------------------------
+    // Follows the link of a text or image layout item.
+    void GotoLink(TQVCalcItem* item);
+    void ShowLinkHint(TQVCalcItem* item);
+    // Seams of the handle, link, text-selection, tool and notes gestures.
+    virtual int HandleAtPoint(int x, int y);
+    virtual TQVCalcItem* LinkedItemAt(QPoint point);
+    virtual void SetTextSelStart(int line, int column);
+    virtual void SetTextSelEnd(int line, int column);
+    virtual void DragHandleBy(int dx, int dy);
+    virtual void SetInsertTool(uint8_t kind, uint8_t value, int x, int y);
+    virtual void MoveSelectionBy(int dx, int dy);
+    virtual void WriteNotesClip(TQVStream& stream, int drag);
+    virtual void ReadNotesClip(TQVStream& stream);
+
+    // --- drag-tool releases (toolrelease.cpp) ------------------------------------------------
+    void ReleaseConnectionTool();
+    void ReleaseLineMarkTool();
+    void ReleaseDrawingTool();
 
 public:
     // Rulers

@@ -59,7 +59,7 @@ TEST(WindowTimer, KeepsTheCaretShownWhileBusy) {
         {"playing", [](TQVWindow& w) { w.FPlaying = true; }},
         {"recording", [](TQVWindow& w) { w.FRecording = true; }},
         {"tool target", [](TQVWindow& w) { w.FToolTarget = 3; }},
-        {"dragging items", [](TQVWindow& w) { w.FDraggingItems = true; }},
+        {"dragging items", [](TQVWindow& w) { w.FDragMoving = true; }},
         {"dragging a handle", [](TQVWindow& w) { w.FDragHandle = 2; }},
         {"blinking off", [](TQVWindow& w) { w.FCursorBlink = false; }},
     };
