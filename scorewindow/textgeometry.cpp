@@ -155,6 +155,7 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
         FTextCos = std::cos(angle * Degrees);
         FTextSin = std::sin(angle * Degrees);
         const int left = r.Left, top = r.Top;
+        r = {left, top, left, top};
         for (const QPoint corner : {QPoint(0, h), QPoint(w, 0), QPoint(w, h)}) {
             const QPoint p = RotatePoint(corner) + QPoint(left, top);
             r.Left = std::min(r.Left, p.x());
@@ -162,7 +163,6 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
             r.Right = std::max(r.Right, p.x());
             r.Bottom = std::max(r.Bottom, p.y());
         }
-        if (r.Right < left) r.Right = left;
     }
     const uint16_t storedW = turned ? 0 : static_cast<uint16_t>(std::clamp(w, 0, 0xFFFF));
     const uint16_t storedH = turned ? 0 : static_cast<uint16_t>(std::clamp(h, 0, 0xFFFF));
