@@ -242,7 +242,8 @@ TQVTextLines EditedLyricLines(TPageDrawContext& ctx, const TQVLyric& lyric, cons
 }
 
 int TQVTextLines::LineLength(int line) const {
-    return line >= 0 && line < static_cast<int>(Lines.size()) ? CodePointCount(Lines[static_cast<size_t>(line)]) : 0;
+    if (line < 0 || line >= static_cast<int>(Lines.size())) return 0;
+    return CodePointCount(Lines[static_cast<size_t>(line)]);
 }
 
 double TQVTextLines::CharX(TQVCanvas& g, int line, int column) const {

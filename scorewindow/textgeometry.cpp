@@ -51,14 +51,17 @@ TPageDrawContext TextContext(TQVWindow& window, TQVCanvas& canvas) {
 // The box an edited lyric or text is drawn in, in page pixels.
 TQVPixelRect EditedTextBox(const TQVWindow& window, const TQVCalcItem& item, bool lyric) {
     TQVPixelRect r = window.CalcItemRect(item, lyric ? item.Rect2 : item.Rect, false);
-    if (lyric) OffsetByAnchor(item, r);
-    else ApplyObjectDrag(&item, r);
+    if (lyric)
+        OffsetByAnchor(item, r);
+    else
+        ApplyObjectDrag(&item, r);
     return r;
 }
 
 // The lines of the edited lyric or text placed as drawn in a page box; false
 // for any other item.
-bool PlaceEditedLines(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRect& box, TQVTextLines& out) {
+bool PlaceEditedLines(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRect& box,
+                      TQVTextLines& out) {
     if (auto* lyric = dynamic_cast<const TQVLyric*>(item.Item); lyric && IsLyricType(lyric->ItemType())) {
         out = EditedLyricLines(ctx, *lyric, item, box);
         return true;
@@ -78,7 +81,9 @@ double ScalePercent(const TQVWindow& window, const TQVScore& score) {
     return k == 0 ? 100 : k;
 }
 
-int RoundInt(double v) { return static_cast<int>(std::lround(v)); }
+int RoundInt(double v) {
+    return static_cast<int>(std::lround(v));
+}
 
 } // namespace
 
@@ -109,7 +114,8 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
     ctx.ZoomX = ctx.ZoomY = 800;
     ctx.Font.PixelsPerInch = 96;
     ctx.Canvas = ctx.Graphics = &canvas;
-    const TQVFont font = lyric ? LyricTextFont(ctx, *lyric, *item, clBlack) : PlainTextFont(ctx, *text, false);
+    const TQVFont font =
+        lyric ? LyricTextFont(ctx, *lyric, *item, clBlack) : PlainTextFont(ctx, *text, false);
     canvas.SetFont(font);
     // Each line is measured with an "A" behind it, so that trailing spaces
     // count; the width of "A" alone is taken off again.
@@ -132,8 +138,12 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
         r.Top = RoundInt(lyric->GetOffsetY(view) * k / 100);
         const int nibble = lyric->Data().U8(LyricRec::Nibbles) >> 4;
         switch (lyric->ItemType()) {
-        case itLyric: r.Left = nibble == 1 ? x : nibble == 2 ? x - w : x - w / 2; break;
-        case itExpression: r.Left = nibble == 2 ? x - w / 2 : nibble == 3 ? x - w : x; break;
+        case itLyric:
+            r.Left = nibble == 1 ? x : nibble == 2 ? x - w : x - w / 2;
+            break;
+        case itExpression:
+            r.Left = nibble == 2 ? x - w / 2 : nibble == 3 ? x - w : x;
+            break;
         default:
             r.Left = nibble == 1 ? 0 : nibble == 2 ? -w / 2 : nibble == 3 ? -w - score->LyricBlockGap : x;
             break;
@@ -177,10 +187,17 @@ void TQVWindow::MeasureTextItem(TQVCalcItem* item, bool rotated, bool measure) {
         // A text anchored on the page keeps its box starting at, centred on
         // or ending at its anchor.
         switch (text->Data().U8(TextRec::Placement) >> 4) {
-        case 1: r.Left = 0, r.Right = storedW; break;
-        case 2: r.Left = -(storedW / 2), r.Right = storedW >> 1; break;
-        case 3: r.Left = -storedW, r.Right = 0; break;
-        default: break;
+        case 1:
+            r.Left = 0, r.Right = storedW;
+            break;
+        case 2:
+            r.Left = -(storedW / 2), r.Right = storedW >> 1;
+            break;
+        case 3:
+            r.Left = -storedW, r.Right = 0;
+            break;
+        default:
+            break;
         }
         item->Rect = r;
     }
@@ -200,8 +217,14 @@ bool TQVWindow::GetTextCaretGeometry(int& x, int& top, int& bottom) {
         return false;
     const int line = std::clamp(FTextEditValues[0], 0, static_cast<int>(lines.Lines.size()) - 1);
     const int column = std::clamp(FTextEditValues[1], 0, lines.LineLength(line));
-    x = RoundPx(lines.CharX(canvas, line, column));
-    top = RoundPx(lines.Top) + lines.LineHeight * line;
+    // The caret is drawn on the cursor's page: a text on another page is
+    // placed by the difference of the two pages' places.
+    const TQVPagePlace* own = PagePlace(ItemPageIndex(*item));
+    const TQVPagePlace* cursor = PagePlace(FCursorPage);
+    const int dx = own && cursor ? own->Left - cursor->Left : 0;
+    const int dy = own && cursor ? own->Top - cursor->Top : 0;
+    x = RoundPx(lines.CharX(canvas, line, column)) + dx;
+    top = RoundPx(lines.Top) + lines.LineHeight * line + dy;
     bottom = top + lines.LineHeight;
     return true;
 }
@@ -216,7 +239,6 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
         bool placed = false;
         TQVPixelRect box;
         if (item) {
-            RestartBlink();
             // The drawn box in client pixels.
             const bool lyric = dynamic_cast<const TQVLyric*>(item->Item) != nullptr;
             const TQVPixelRect page = EditedTextBox(*this, *item, lyric);
@@ -227,6 +249,7 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
             TPageDrawContext ctx = TextContext(*this, canvas);
             placed = PlaceEditedLines(ctx, *item, box, lines);
         }
+        if (placed) RestartBlink();
         const bool inside =
             point.x() >= box.Left && point.x() < box.Right && point.y() >= box.Top && point.y() < box.Bottom;
         if (placed && (inside || force)) {
@@ -302,7 +325,8 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
     const bool lineFollows = FToolTarget == 0 && FQuickInput;
     if (FMousePage == FCursorPage && FMousePiece == FCursorPiece && FMousePart == FCursorPart &&
         FMouseMeasure == FCursorMeasure && FMouseStaff == FCursorStaff && FMouseVoice == FCursorVoice &&
-        FMouseTick == FCursorTick && FMouseString == FCursorString && !(lineFollows && FMouseLine != FCursorLine))
+        FMouseTick == FCursorTick && FMouseString == FCursorString &&
+        !(lineFollows && FMouseLine != FCursorLine))
         return;
     SetCursorShown(false);
     const int oldPage = FCursorPage;
@@ -313,7 +337,8 @@ void TQVWindow::MoveCursorToMouse(QPoint point, bool force) {
     if (FMouseStaff != FCursorStaff && oldVoice && oldVoice->SecondStaff()) {
         if (const TQVStaff* staff = GetMouseStaff())
             for (int v = 0; v < staff->GetVoiceCount(); ++v)
-                if (const TQVVoice* other = staff->GetVoice(v); other && other->VoiceId() == oldVoice->VoiceId()) {
+                if (const TQVVoice* other = staff->GetVoice(v);
+                    other && other->VoiceId() == oldVoice->VoiceId()) {
                     FCursorVoice = v;
                     break;
                 }

@@ -249,7 +249,7 @@ public:
     virtual void ChangeSelectionHeight(int step);
     virtual void TiltSelection(int step);
     // Score window, part 2: the text caret, rulers, mouse location, playing.
-    // The text caret's x and top and bottom in page pixels; false when none.
+    // The text caret's x and top and bottom in pixels of the cursor's page; false when none.
     virtual bool GetTextCaretGeometry(int& x, int& top, int& bottom);
     virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
     virtual void CalcRuleMarkers();

@@ -36,7 +36,7 @@ public:
 // setters.
 struct TextWindow : WindowFixture {
     SelectionSpyWindow* spy = nullptr;
-    TextWindow() : WindowFixture("marks-and-texts") {
+    explicit TextWindow(int pages = 0) : WindowFixture("marks-and-texts", pages) {
         delete window;
         spy = new SelectionSpyWindow(host.get());
         window = spy;
@@ -169,6 +169,28 @@ TEST(TextMeasure, EditingStartsUnturnedAndEndsTurned) {
     EXPECT_EQ(f.window->FTextEditCalcItem, nullptr);
 }
 
+TEST(TextMeasure, WithoutMeasuringOnlyTheAreaRepaints) {
+    TextWindow f;
+    TQVCalcItem* item = f.FirstItemOfType(itLyric);
+    ASSERT_NE(item, nullptr);
+    TQVLyric& lyric = f.LyricOf(item);
+    const TQVCalcRect rect = item->Rect;
+    const uint16_t width = lyric.Data().U16(LyricRec::WidthCache);
+    lyric.Lines = {"a much longer syllable"};
+    ASSERT_TRUE(f.window->DirtyRect().Right <= f.window->DirtyRect().Left);
+    f.window->MeasureTextItem(item, false, false);
+    EXPECT_EQ(item->Rect, rect);
+    EXPECT_EQ(lyric.Data().U16(LyricRec::WidthCache), width);
+    // The item's area grown by 32 pixels waits to be drawn again.
+    const TQVPixelRect area = f.window->CalcItemRect(*item, item->Rect, true);
+    const TQVPixelRect dirty = f.window->DirtyRect();
+    EXPECT_LE(dirty.Left, area.Left - 32);
+    EXPECT_LE(dirty.Top, area.Top - 32);
+    EXPECT_GE(dirty.Right, area.Right + 32);
+    EXPECT_GE(dirty.Bottom, area.Bottom + 32);
+    f.window->MeasureTextItem(nullptr, false, true);
+}
+
 TEST(TextCaret, ARightAlignedLineStartsAtTheBoxRightLessItsWidth) {
     for (const int zoom : {100, 175}) {
         SCOPED_TRACE(zoom);
@@ -200,6 +222,25 @@ TEST(TextCaret, ARightAlignedLineStartsAtTheBoxRightLessItsWidth) {
         EXPECT_EQ(top1, bottom0);
         EXPECT_EQ(bottom1 - top1, bottom0 - top0);
     }
+}
+
+TEST(TextCaret, IsGivenOnTheCursorPageForATextOnAnother) {
+    TextWindow f(3);
+    ASSERT_GE(f.window->FPageCount, 2);
+    TQVCalcItem* item = f.FirstItemOfType(itLyric);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(f.window->ItemPageIndex(*item), 0);
+    f.window->SetTextEditItem(item->Item);
+    int x0 = 0, top0 = 0, bottom0 = 0, x1 = 0, top1 = 0, bottom1 = 0;
+    ASSERT_TRUE(f.window->GetTextCaretGeometry(x0, top0, bottom0));
+    f.window->FCursorPage = 1;
+    ASSERT_TRUE(f.window->GetTextCaretGeometry(x1, top1, bottom1));
+    const TQVPagePlace* first = f.window->PagePlace(0);
+    const TQVPagePlace* second = f.window->PagePlace(1);
+    EXPECT_EQ(x1, x0 + first->Left - second->Left);
+    EXPECT_EQ(top1, top0 + first->Top - second->Top);
+    EXPECT_EQ(bottom1 - top1, bottom0 - top0);
+    EXPECT_NE(top1, top0);
 }
 
 TEST(TextCaret, NoneWithoutAnEditedTextOrWithoutLines) {
@@ -294,7 +335,8 @@ TEST(TextHitTest, APointOnACharacterPutsTheCaretBeforeIt) {
         EXPECT_EQ(f.window->FTextEditValues[0], c.Line);
         EXPECT_EQ(f.window->FTextEditValues[1], c.Column);
         // Without the button held the selection collapses onto the caret.
-        const std::vector<std::tuple<char, int, int>> collapsed = {{'S', c.Line, c.Column}, {'E', c.Line, c.Column}};
+        const std::vector<std::tuple<char, int, int>> collapsed = {{'S', c.Line, c.Column},
+                                                                   {'E', c.Line, c.Column}};
         EXPECT_EQ(f.spy->Calls, collapsed);
         EXPECT_EQ(f.window->TextEditItem(), &lyric);
     }
@@ -321,8 +363,8 @@ TEST(TextHitTest, DraggingExtendsTheSelectionAtTheNearerEnd) {
         std::tuple<char, int, int> Call;
     };
     // The selection is characters 2 to 5 of the first line.
-    for (const Case& c : {Case{on(0, 1), {'S', 0, 1}}, Case{on(0, 6), {'E', 0, 6}}, Case{on(1, 0), {'E', 1, 0}},
-                          Case{on(0, 3), {'S', 0, 3}}}) {
+    for (const Case& c : {Case{on(0, 1), {'S', 0, 1}}, Case{on(0, 6), {'E', 0, 6}},
+                          Case{on(1, 0), {'E', 1, 0}}, Case{on(0, 3), {'S', 0, 3}}}) {
         f.window->FTextEditValues[2] = 2;
         f.window->FTextEditValues[3] = 0;
         f.window->FTextEditValues[4] = 5;
@@ -339,8 +381,8 @@ namespace {
 
 // The mouse location a test sets (the mouse-location code fills it from a
 // point).
-void SetMouse(TQVWindow& w, int page, int piece, int part, int measure, int staff, int voice, int tick, int line,
-              int string) {
+void SetMouse(TQVWindow& w, int page, int piece, int part, int measure, int staff, int voice, int tick,
+              int line, int string) {
     w.FMousePage = page;
     w.FMousePiece = piece;
     w.FMousePart = part;
@@ -412,7 +454,8 @@ TEST(MousePlacement, WhileRecordingTheRecordPositionAndCursorFollowOnTheCursorPa
         f.window->FRecordMeasure = 0;
         f.window->FRecordTick = 0;
         const CursorState before = CursorOf(*f.window);
-        SetMouse(*f.window, f.window->FCursorPage + c.PageShift, f.window->FCursorPiece, 1, 2, 0, 0, 128, 40, 0);
+        SetMouse(*f.window, f.window->FCursorPage + c.PageShift, f.window->FCursorPiece, 1, 2, 0, 0, 128, 40,
+                 0);
         f.window->MoveCursorToMouse(QPoint(300, 300), false);
         if (c.Moves) {
             EXPECT_EQ(f.window->FRecordMeasure, 2);
@@ -446,13 +489,13 @@ TEST(MousePlacement, TheNoteLineFollowsOnlyInQuickInputWithoutAToolTarget) {
         f.window->FToolTarget = c.Target;
         const CursorState before = CursorOf(*f.window);
         // Only the line differs.
-        SetMouse(*f.window, before.Page, before.Piece, before.Part, before.Measure, before.Staff, before.Voice,
-                 before.Tick, before.Line + 3, f.window->FCursorString);
+        SetMouse(*f.window, before.Page, before.Piece, before.Part, before.Measure, before.Staff,
+                 before.Voice, before.Tick, before.Line + 3, f.window->FCursorString);
         f.window->MoveCursorToMouse(QPoint(300, 300), false);
         EXPECT_EQ(f.window->FCursorLine, c.Follows ? before.Line + 3 : before.Line);
         // With the tick as well, the tick moves in every case.
-        SetMouse(*f.window, before.Page, before.Piece, before.Part, before.Measure, before.Staff, before.Voice, 128,
-                 before.Line + 5, f.window->FCursorString);
+        SetMouse(*f.window, before.Page, before.Piece, before.Part, before.Measure, before.Staff,
+                 before.Voice, 128, before.Line + 5, f.window->FCursorString);
         f.window->MoveCursorToMouse(QPoint(300, 300), false);
         EXPECT_EQ(f.window->FCursorTick, 128);
         EXPECT_EQ(f.window->FCursorLine, c.Follows ? before.Line + 5 : before.Line);
