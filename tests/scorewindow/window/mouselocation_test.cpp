@@ -21,11 +21,27 @@
 
 #include <QScrollBar>
 
+#include <atomic>
+#include <new>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace {
+std::atomic<bool> gCounting{false};
+std::atomic<long> gAllocations{0};
+} // namespace
+
+// Counts the allocations of the test program while counting is on.
+void* operator new(std::size_t size) {
+    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 using namespace qv;
 using namespace qvtest;
@@ -536,6 +552,30 @@ TEST(MouseLocation, WithoutAStaffRowOnlyTheColumnIsCleared) {
     w.FMouseColumnEdge = 4;
     w.UpdateMouseLocation(on, false);
     EXPECT_EQ(w.FMouseColumnEdge, 4);
+}
+
+TEST(MouseLocation, AMoveAllocatesNothing) {
+    // Moves over staves, bands, margins, both pages and beside them, with
+    // and without the note tool, a tool target and quick input.
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    f.score.SetActiveWindow(&w);
+    w.SetQuickInput(true);
+    std::vector<QPoint> points;
+    for (int page = 0; page < 2; ++page)
+        for (int x = -20; x < 600; x += 37)
+            for (int y = -20; y < 600; y += 23) points.push_back(ClientAt(w, page, x, y));
+    w.UpdateMouseLocation(points[0], true);
+    gAllocations = 0;
+    gCounting = true;
+    for (const uint8_t target : {0, 2})
+        for (const bool noteTool : {false, true}) {
+            w.FToolTarget = target;
+            for (const QPoint& p : points) w.UpdateMouseLocation(p, noteTool);
+        }
+    gCounting = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_NE(w.FMouseColumnLayout, nullptr);
 }
 
 // --- nearest items ------------------------------------------------------------------------
