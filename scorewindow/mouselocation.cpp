@@ -85,7 +85,8 @@ struct TSnapFilter {
 // The nearest layout item of a column to a client point among the ordinary
 // items whose score item passes the filter; the first one wins a tie.
 template <class Filter>
-TQVCalcItem* NearestItem(const TQVWindow& window, const TQVColumnLayout* column, QPoint point, Filter accept) {
+TQVCalcItem* NearestItem(const TQVWindow& window, const TQVColumnLayout* column, QPoint point,
+                         Filter accept) {
     if (!column) return nullptr;
     TQVCalcItem* best = nullptr;
     int bestDistance = 100000;
@@ -140,8 +141,9 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
         const int rows = page ? RowCount(*page) : 0;
         auto row = [page](int i) { return page->Staves[static_cast<size_t>(i)].get(); };
         auto onRow = [&](const TQVCalcStaff* r) {
-            return RowActive(r) && EighthUnitsToPixels(r->Left) <= px && px <= EighthUnitsToPixels(r->Right) &&
-                   EighthUnitsToPixels(r->Top) <= py && py <= EighthUnitsToPixels(r->Bottom);
+            return RowActive(r) && EighthUnitsToPixels(r->Left) <= px &&
+                   px <= EighthUnitsToPixels(r->Right) && EighthUnitsToPixels(r->Top) <= py &&
+                   py <= EighthUnitsToPixels(r->Bottom);
         };
         bool found = false;
         // On a staff.
@@ -156,9 +158,10 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
         if (!found) {
             for (int i = rows - 1; i >= 0; --i) {
                 TQVCalcStaff* r = row(i);
-                const bool candidate = FToolTarget == 0 ? RowActive(r) && EighthUnitsToPixels(r->GapAbove) <= py &&
-                                                              py <= EighthUnitsToPixels(r->GapBelow)
-                                                        : onRow(r);
+                const bool candidate = FToolTarget == 0
+                                           ? RowActive(r) && EighthUnitsToPixels(r->GapAbove) <= py &&
+                                                 py <= EighthUnitsToPixels(r->GapBelow)
+                                           : onRow(r);
                 if (candidate) {
                     take(r);
                     if (i == 0) found = true;
@@ -209,8 +212,10 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
 
     // The staff space in pixels.
     double scale = 0;
-    if (piece && Round(piece->Scale()) != 0) scale = system->SystemScale;
-    else if (Round(score->GetScale()) != 0) scale = score->GetScale();
+    if (piece && Round(piece->Scale()) != 0)
+        scale = system->SystemScale;
+    else if (Round(score->GetScale()) != 0)
+        scale = score->GetScale();
     const double size = staff.Scale() != 0 ? staff.Scale() : 100;
     double factor = 1;
     if (staff.Data().U8(StaffRec::Kind) > 0) {
@@ -223,8 +228,10 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
     if (FQuickInput && d != 0)
         FMouseLine = RoundI(2.0 * (EighthUnitsToPixels(row->Top) + 5 * d - py) / d) + 60;
     const int clef = GetClefOffsetAt(-1, -1, -1, -1);
-    if (FMouseLine + clef < 37) FMouseLine = 37 - clef;
-    else if (FMouseLine + clef > 89) FMouseLine = 89 - clef;
+    if (FMouseLine + clef < 37)
+        FMouseLine = 37 - clef;
+    else if (FMouseLine + clef > 89)
+        FMouseLine = 89 - clef;
     if (d != 0) {
         const int n = staff.LineCount();
         int string = RoundI(static_cast<double>(EighthUnitsToPixels(TopLineOf(*row)) + (n - 1) * d - py) / d);
@@ -263,8 +270,10 @@ void TQVWindow::UpdateMouseLocation(QPoint point, bool noteTool) {
     const bool firstColumn = column == system->Columns[0];
     const int right = EighthUnitsToPixels(column->EndX), left = EighthUnitsToPixels(column->StartX);
     const int edge = UnitsToPixels(10);
-    if (right - edge < px && px <= right) FMouseColumnEdge = column->Index;
-    else if (!firstColumn && left < px && px <= left + edge) FMouseColumnEdge = column->Index - 1;
+    if (right - edge < px && px <= right)
+        FMouseColumnEdge = column->Index;
+    else if (!firstColumn && left < px && px <= left + edge)
+        FMouseColumnEdge = column->Index - 1;
     int tick = 0;
     const int ticks = std::min<int>(column->Length, static_cast<int>(column->TickX.size()));
     for (int t = ticks - 1; t >= 0; --t)

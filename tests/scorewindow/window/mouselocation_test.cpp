@@ -21,11 +21,11 @@
 
 #include <QScrollBar>
 
-#include <atomic>
-#include <new>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -40,8 +40,12 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 using namespace qv;
 using namespace qvtest;
@@ -88,7 +92,8 @@ int TickPx(const TQVWindow& w, const TQVColumnLayout& c, int tick) {
 // The tick nearest below a wanted one whose x has a pixel of its own.
 int ExactTick(const TQVWindow& w, const TQVColumnLayout& c, int wanted) {
     int t = wanted;
-    while (t > 0 && TickPx(w, c, t) == TickPx(w, c, t + 1)) --t;
+    while (t > 0 && TickPx(w, c, t) == TickPx(w, c, t + 1))
+        --t;
     return t;
 }
 
@@ -126,27 +131,36 @@ TEST(MouseLocation, RowsBandsColumnsAndBarLineEdges) {
         return (E(w, c.StartX) + E(w, c.EndX)) / 2;
     };
     const std::vector<Case> cases = {
-        {"on the staff of row 1", [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), MiddleOf(w, *RowOn(s, 0, 1))); },
-         1, 1, -1},
+        {"on the staff of row 1",
+         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), MiddleOf(w, *RowOn(s, 0, 1))); }, 1, 1, -1},
         {"between rows 0 and 1, in row 1's band",
-         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 1)->GapAbove) + 2); }, 1, 1, -1},
+         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 1)->GapAbove) + 2); }, 1, 1,
+         -1},
         {"between rows 0 and 1, in row 0's band",
-         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 0)->GapBelow) - 2); }, 0, 1, -1},
+         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 0)->GapBelow) - 2); }, 0, 1,
+         -1},
         {"between the bands of rows 1 and 2: the row below",
          [&](auto& w, auto& s) {
-             return QPoint(inColumn1(w, s), (E(w, RowOn(s, 0, 1)->GapBelow) + E(w, RowOn(s, 0, 2)->GapAbove)) / 2);
+             return QPoint(inColumn1(w, s),
+                           (E(w, RowOn(s, 0, 1)->GapBelow) + E(w, RowOn(s, 0, 2)->GapAbove)) / 2);
          },
          2, 3, -1},
-        {"above the band of row 0", [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 0)->GapAbove) - 5); },
-         0, 1, -1},
+        {"above the band of row 0",
+         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 0)->GapAbove) - 5); }, 0, 1,
+         -1},
         {"below all bands: the last row",
-         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 3)->GapBelow) + 5); }, 3, 3, -1},
+         [&](auto& w, auto& s) { return QPoint(inColumn1(w, s), E(w, RowOn(s, 0, 3)->GapBelow) + 5); }, 3, 3,
+         -1},
         {"left of the system's first column",
-         [&](auto& w, auto& s) { return QPoint(E(w, ColumnOf(s, 0)->StartX) - 10, MiddleOf(w, *RowOn(s, 0, 0))); }, 0, 0,
-         -1},
+         [&](auto& w, auto& s) {
+             return QPoint(E(w, ColumnOf(s, 0)->StartX) - 10, MiddleOf(w, *RowOn(s, 0, 0)));
+         },
+         0, 0, -1},
         {"right of the system's last column",
-         [&](auto& w, auto& s) { return QPoint(E(w, ColumnOf(s, 1)->EndX) + 10, MiddleOf(w, *RowOn(s, 0, 0))); }, 0, 1,
-         -1},
+         [&](auto& w, auto& s) {
+             return QPoint(E(w, ColumnOf(s, 1)->EndX) + 10, MiddleOf(w, *RowOn(s, 0, 0)));
+         },
+         0, 1, -1},
         {"5 units before column 0's right edge",
          [&](auto& w, auto& s) {
              return QPoint(E(w, ColumnOf(s, 0)->EndX) - w.UnitsToPixels(5), MiddleOf(w, *RowOn(s, 0, 0)));
@@ -267,7 +281,8 @@ TEST(MouseLocation, APagePlacedApartFindsRowsOnlyInTheirBands) {
     const int x = E(w, first->Left) + 20;
     // Below every band of the page (the rows are not in page order).
     int below = 0;
-    for (int i = 0; i < rows; ++i) below = std::max(below, E(w, apart.Staves[i]->GapBelow) + 3);
+    for (int i = 0; i < rows; ++i)
+        below = std::max(below, E(w, apart.Staves[i]->GapBelow) + 3);
     ASSERT_LT(below, w.PagePlace(0)->Bottom - w.PagePlace(0)->Top);
 
     // Below the last band without a page change: the row stays.
@@ -299,9 +314,9 @@ TEST(MouseLocation, TheTickSnapsToTheNearestEvent) {
     // tick of the column has its own pixel.
     struct Case {
         std::string name;
-        int tick;      // the tick under the pointer
-        bool free;     // the column is a measure of 256 ticks without time signature
-        int voice;     // the cursor's voice
+        int tick;  // the tick under the pointer
+        bool free; // the column is a measure of 256 ticks without time signature
+        int voice; // the cursor's voice
         int expected;
     };
     const Case cases[] = {
@@ -348,7 +363,7 @@ TEST(MouseLocation, TheNoteToolSnapsToTheActiveVoice) {
     struct Case {
         std::string name;
         bool noteTool;
-        int row;       // page row: 1 the first staff, 2 the second
+        int row;  // page row: 1 the first staff, 2 the second
         int tick; // about: the nearest tick below with a pixel of its own
         bool synchronized;
         int expected;
@@ -404,9 +419,9 @@ TEST(MouseLocation, NoteLineFollowsQuickInputAndTheClefRange) {
     struct Case {
         std::string name;
         bool quickInput;
-        int clef;        // the clef offset at the cursor
-        double spaces;   // the pointer's staff spaces below the top line of row 0
-        int before;      // FMouseLine before
+        int clef;      // the clef offset at the cursor
+        double spaces; // the pointer's staff spaces below the top line of row 0
+        int before;    // FMouseLine before
         int expected;
     };
     const Case cases[] = {
@@ -522,7 +537,8 @@ TEST(MouseLocation, NothingChangesWhilePlayingRecordingOrDraggingToATarget) {
         TQVWindow& w = *f.window;
         c.set(w);
         const TQVCalcStaff& row = *RowOn(f.score, 0, 1);
-        w.UpdateMouseLocation(ClientAt(w, 0, E(w, ColumnOf(f.score, 1)->StartX) + 30, MiddleOf(w, row)), false);
+        w.UpdateMouseLocation(ClientAt(w, 0, E(w, ColumnOf(f.score, 1)->StartX) + 30, MiddleOf(w, row)),
+                              false);
         EXPECT_EQ(w.FMouseStaffLayout == &row, c.changes) << c.name;
         EXPECT_EQ(w.FMouseMeasure == 1, c.changes) << c.name;
         w.FPlaying = false;
@@ -564,14 +580,16 @@ TEST(MouseLocation, AMoveAllocatesNothing) {
     std::vector<QPoint> points;
     for (int page = 0; page < 2; ++page)
         for (int x = -20; x < 600; x += 37)
-            for (int y = -20; y < 600; y += 23) points.push_back(ClientAt(w, page, x, y));
+            for (int y = -20; y < 600; y += 23)
+                points.push_back(ClientAt(w, page, x, y));
     w.UpdateMouseLocation(points[0], true);
     gAllocations = 0;
     gCounting = true;
     for (const uint8_t target : {0, 2})
         for (const bool noteTool : {false, true}) {
             w.FToolTarget = target;
-            for (const QPoint& p : points) w.UpdateMouseLocation(p, noteTool);
+            for (const QPoint& p : points)
+                w.UpdateMouseLocation(p, noteTool);
         }
     gCounting = false;
     EXPECT_EQ(gAllocations.load(), 0);
@@ -588,7 +606,8 @@ struct NearestFixture {
     NearestFixture() {
         // Items on the staff are scaled with the staff as last drawn.
         w.RenderPending();
-        w.UpdateMouseLocation(ClientAt(w, 0, E(w, column.StartX) + 30, MiddleOf(w, *RowOn(f.score, 0, 0))), false);
+        w.UpdateMouseLocation(ClientAt(w, 0, E(w, column.StartX) + 30, MiddleOf(w, *RowOn(f.score, 0, 0))),
+                              false);
         EXPECT_EQ(w.FMouseColumnLayout, &column);
     }
     // The ordinary layout items of the column of a type, in list order.
@@ -596,7 +615,8 @@ struct NearestFixture {
         std::vector<TQVCalcItem*> found;
         for (size_t i = 0; i < column.ItemCount; ++i) {
             TQVCalcItem* item = column.Items[i].get();
-            if (item->Kind == CalcKind::Element && item->Item && item->Item->ItemType() == type) found.push_back(item);
+            if (item->Kind == CalcKind::Element && item->Item && item->Item->ItemType() == type)
+                found.push_back(item);
         }
         return found;
     }
@@ -646,7 +666,8 @@ TEST(MouseLocation, NearestNoteRestAndTarget) {
             const QPoint p(x, y);
             if (distance(p, a) != distance(p, b)) continue;
             bool nearest = true;
-            for (const TQVCalcItem* other : notes) nearest = nearest && distance(p, n.Centre(other)) >= distance(p, a);
+            for (const TQVCalcItem* other : notes)
+                nearest = nearest && distance(p, n.Centre(other)) >= distance(p, a);
             if (!nearest) continue;
             tied = true;
             w.FDragPoint = p;
@@ -671,7 +692,8 @@ TEST(MouseLocation, NearestRestAndItemLayout) {
     TQVWindow& w = *f.window;
     w.RenderPending();
     TQVColumnLayout& column = *ColumnOf(f.score, 1);
-    w.UpdateMouseLocation(ClientAt(w, 0, E(w, column.StartX) + 10, MiddleOf(w, *RowOn(f.score, 0, 0))), false);
+    w.UpdateMouseLocation(ClientAt(w, 0, E(w, column.StartX) + 10, MiddleOf(w, *RowOn(f.score, 0, 0))),
+                          false);
     ASSERT_EQ(w.FMouseColumnLayout, &column);
     TQVCalcItem* rest = nullptr;
     for (size_t i = 0; i < column.ItemCount && !rest; ++i) {
