@@ -38,37 +38,56 @@ bool Overlaps(const TQVPixelRect& a, const TQVPixelRect& b) {
     return a.Left <= b.Right && b.Left <= a.Right && a.Top <= b.Bottom && b.Top <= a.Bottom;
 }
 
-bool RowActive(const TQVCalcStaff* row) { return row && (row->Flags & 1); }
+bool RowActive(const TQVCalcStaff* row) {
+    return row && (row->Flags & 1);
+}
 
-uint8_t TypeOf(const TQVCalcItem& c) { return c.Item ? c.Item->ItemType() : 0; }
+uint8_t TypeOf(const TQVCalcItem& c) {
+    return c.Item ? c.Item->ItemType() : 0;
+}
 
 // A score item that lies in a measure whose staff row is not shown.
-bool InInactiveRow(const TQVCalcItem& c) { return c.Item && c.Item->GetMeasure() && !RowActive(c.Row); }
+bool InInactiveRow(const TQVCalcItem& c) {
+    return c.Item && c.Item->GetMeasure() && !RowActive(c.Row);
+}
 
 // The page-level items that are drawn: free objects with their score item.
-bool IsDrawnObject(const TQVCalcItem* c) { return c && c->Kind == CalcKind::Element && c->Item; }
+bool IsDrawnObject(const TQVCalcItem* c) {
+    return c && c->Kind == CalcKind::Element && c->Item;
+}
 
 // The background bit of a free object: drawn behind the music.
 bool BehindMusic(const TQVItem& item) {
     const TQVRecord& d = item.Data();
     switch (item.ItemType()) {
-    case itText: return d.U8(TextRec::DrawFlags) & 1;
-    case itImage: return d.U8(ImageRec::DrawFlags) & 1;
-    case itLine: return d.U8(LineRec::Caps) & 1;
+    case itText:
+        return d.U8(TextRec::DrawFlags) & 1;
+    case itImage:
+        return d.U8(ImageRec::DrawFlags) & 1;
+    case itLine:
+        return d.U8(LineRec::Caps) & 1;
     case itRectangle:
-    case itEllipse: return d.U8(RectRec::DrawFlags) & 1;
+    case itEllipse:
+        return d.U8(RectRec::DrawFlags) & 1;
     case itArc:
     case itPie:
-    case itArcChord: return d.U8(ArcRec::DrawFlags) & 1;
+    case itArcChord:
+        return d.U8(ArcRec::DrawFlags) & 1;
     case itPolyline:
-    case itCurve: return d.U8(PolylineRec::DrawFlags) & 1;
-    case itOleObject: return d.U8(OleRec::DrawFlags) & 1;
-    case itPageMark: return d.U8(PageMarkRec::MarkFlags) & 1;
-    default: return false;
+    case itCurve:
+        return d.U8(PolylineRec::DrawFlags) & 1;
+    case itOleObject:
+        return d.U8(OleRec::DrawFlags) & 1;
+    case itPageMark:
+        return d.U8(PageMarkRec::MarkFlags) & 1;
+    default:
+        return false;
     }
 }
 
-const TQVItem* OwnerItem(const TQVItem& item) { return dynamic_cast<const TQVItem*>(item.Owner()); }
+const TQVItem* OwnerItem(const TQVItem& item) {
+    return dynamic_cast<const TQVItem*>(item.Owner());
+}
 
 bool IsGraceNote(const TQVItem& item) {
     const TQVItem* owner = OwnerItem(item);
@@ -106,11 +125,32 @@ uint8_t ViewFlagsOf(const TQVItem& item, TQVViewStyle vs) {
 // The marks that belong to a voice's range of notes.
 bool IsVoiceMarkType(uint8_t t) {
     switch (t) {
-    case 40: case 41: case 42: case 46: case 85: case 120: case 121: case 125: case 130: case 131: case 132:
-    case 133: case 135: case 141: case 142: case 143: case 149: case 162: case 169: case 170: case 172:
-    case 173: case 175:
+    case 40:
+    case 41:
+    case 42:
+    case 46:
+    case 85:
+    case 120:
+    case 121:
+    case 125:
+    case 130:
+    case 131:
+    case 132:
+    case 133:
+    case 135:
+    case 141:
+    case 142:
+    case 143:
+    case 149:
+    case 162:
+    case 169:
+    case 170:
+    case 172:
+    case 173:
+    case 175:
         return true;
-    default: return t >= 110 && t <= 118;
+    default:
+        return t >= 110 && t <= 118;
     }
 }
 
@@ -139,16 +179,19 @@ bool NearLine(int x1, int y1, int x2, int y2, QPoint p, double limit) {
     return std::fabs(cross) / length < limit;
 }
 
-template <class F>
-void ForEachColumn(const TQVCalcPage& page, F&& f) {
+template <class F> void ForEachColumn(const TQVCalcPage& page, F&& f) {
     const size_t systems = std::min<size_t>(page.SystemCount, page.Systems.size());
     for (size_t s = 0; s < systems; ++s)
         for (TQVColumnLayout* column : page.Systems[s]->Columns)
             if (column) f(*column);
 }
 
-size_t ItemCountOf(const TQVColumnLayout& column) { return std::min<size_t>(column.ItemCount, column.Items.size()); }
-size_t ItemCountOf(const TQVCalcPage& page) { return std::min<size_t>(page.ItemCount, page.Items.size()); }
+size_t ItemCountOf(const TQVColumnLayout& column) {
+    return std::min<size_t>(column.ItemCount, column.Items.size());
+}
+size_t ItemCountOf(const TQVCalcPage& page) {
+    return std::min<size_t>(page.ItemCount, page.Items.size());
+}
 
 // Holds the selection events back while a mouse selection runs, then fires
 // one: also when the selection raised an error.
@@ -170,8 +213,7 @@ private:
     bool FLocked;
 };
 
-template <class F>
-auto HoldingSelection(TQVWindow& w, bool fire, F&& body) {
+template <class F> auto HoldingSelection(TQVWindow& w, bool fire, F&& body) {
     TSelectionHold hold(w);
     try {
         auto result = body();
@@ -249,10 +291,14 @@ bool ShapeHit(TQVWindow& w, const TQVCalcItem& c, const TQVPixelRect& r, QPoint 
     if (c.Kind == CalcKind::Beam) return w.CanSelectBeam();
     if (c.Kind == CalcKind::Stem) return StemHittable(c);
     switch (TypeOf(c)) {
-    case itVolta: return p.y() < r.Top + w.UnitsToPixels(8) || p.x() >= r.Right - w.UnitsToPixels(2);
-    case itLine: return w.HitTestLine(&c, p, 0);
-    case itTuplet: return w.HitTestBracket(&c, p);
-    default: return true;
+    case itVolta:
+        return p.y() < r.Top + w.UnitsToPixels(8) || p.x() >= r.Right - w.UnitsToPixels(2);
+    case itLine:
+        return w.HitTestLine(&c, p, 0);
+    case itTuplet:
+        return w.HitTestBracket(&c, p);
+    default:
+        return true;
     }
 }
 
@@ -270,22 +316,30 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
 
     // The toggle rules and the select step on the entry that was hit.
     auto ruleP = [&](TQVCalcItem* e, bool was) {
-        if (plain && !was) ClearSelection(true);
-        else if (!plain && was) DeselectItem(e);
+        if (plain && !was)
+            ClearSelection(true);
+        else if (!plain && was)
+            DeselectItem(e);
     };
     auto ruleM = [&](TQVCalcItem* e, bool was, bool ctrlAltException) {
         if ((ctrlAltException && ctrlAlt) || altOnly || extend) return;
-        if (plain && !was) ClearSelection(true);
-        else if (!plain && was) DeselectItem(e);
+        if (plain && !was)
+            ClearSelection(true);
+        else if (!plain && was)
+            DeselectItem(e);
     };
-    auto selectStep = [&](TQVCalcItem* e, bool was) { return !select || was ? true : SelectLayoutItem(e, true); };
+    auto selectStep = [&](TQVCalcItem* e, bool was) {
+        return !select || was ? true : SelectLayoutItem(e, true);
+    };
     // Several overlapping items: the one after the first selected one comes
     // next (on release), after the last the first again.
     auto cycle = [&](const std::vector<TQVCalcItem*>& main) {
         for (size_t k = 0; k < main.size(); ++k) {
             if (!IsSelected(main[k])) continue;
-            if (k + 1 < main.size()) FNextClickItem = main[k + 1];
-            else if (k > 0) FNextClickItem = main[0];
+            if (k + 1 < main.size())
+                FNextClickItem = main[k + 1];
+            else if (k > 0)
+                FNextClickItem = main[0];
             return FNextClickItem != nullptr;
         }
         return false;
@@ -294,13 +348,16 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
         FMouseStaffLayout = e.Row;
         TQVColumnLayout* column = e.Column();
         FMouseColumnLayout = column;
-        if (column && column->System && column->System->Piece) FMousePiece = column->System->Piece->PieceIndex();
+        if (column && column->System && column->System->Piece)
+            FMousePiece = column->System->Piece->PieceIndex();
         if (!fromItem || !e.Item) return;
         const TQVItem& item = *e.Item;
         const auto* measure = dynamic_cast<const TQVMeasure*>(&item);
         if (!measure) measure = item.GetMeasure();
-        if (measure && measure->Part()) FMousePart = measure->Part()->PartIndex();
-        else FMousePart = item.VoiceRef.PartIndex;
+        if (measure && measure->Part())
+            FMousePart = measure->Part()->PartIndex();
+        else
+            FMousePart = item.VoiceRef.PartIndex;
         if (column) FMouseMeasure = column->Index;
         const uint8_t t = item.ItemType();
         if (IsMarkType(t) || t == itChordSymbol || t == itChordFrame || IsLyricType(t) || t == itBend)
@@ -311,10 +368,14 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
     };
     auto passesTool = [&](const TQVCalcItem& c) {
         switch (FToolTarget) {
-        case 2: return c.Item && MeasureItem::IsNote(c.Item);
-        case 3: return c.Item && (MeasureItem::IsNote(c.Item) || c.Item->ItemType() == itRest);
-        case 4: return c.Item != nullptr;
-        default: return true;
+        case 2:
+            return c.Item && MeasureItem::IsNote(c.Item);
+        case 3:
+            return c.Item && (MeasureItem::IsNote(c.Item) || c.Item->ItemType() == itRest);
+        case 4:
+            return c.Item != nullptr;
+        default:
+            return true;
         }
     };
 
@@ -326,7 +387,8 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
         for (int i = 0; i < pages && !finished; ++i) {
             const TQVPagePlace* place = PagePlace(i);
             TQVCalcPage* page = LaidOutPage(*score, i);
-            if (!place || !page || !Holds({place->Left, place->Top, place->Right, place->Bottom}, doc)) continue;
+            if (!place || !page || !Holds({place->Left, place->Top, place->Right, place->Bottom}, doc))
+                continue;
             const size_t objects = ItemCountOf(*page);
 
             // Free objects in front of the music.
@@ -339,7 +401,8 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
                         finished = true;
                         break;
                     }
-                    if (TypeOf(*c) == itLine && !HitTestLine(c, point, c->Item->Data().U8(LineRec::Orientation) & 7))
+                    if (TypeOf(*c) == itLine &&
+                        !HitTestLine(c, point, c->Item->Data().U8(LineRec::Orientation) & 7))
                         continue;
                     const bool was = IsSelected(c);
                     ruleP(c, was);
@@ -353,7 +416,8 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
             ForEachColumn(*page, [&](TQVColumnLayout& column) {
                 for (size_t j = ItemCountOf(column); j-- > 0 && !finished;) {
                     TQVCalcItem* c = column.Items[j].get();
-                    if (c->Kind == CalcKind::MeasureHandle || TypeOf(*c) == itLiga || InInactiveRow(*c)) continue;
+                    if (c->Kind == CalcKind::MeasureHandle || TypeOf(*c) == itLiga || InInactiveRow(*c))
+                        continue;
                     if (!passesTool(*c)) continue;
                     const TQVPixelRect r = EntryRect(*this, *c, i);
                     if (!Holds(r, point)) continue;
@@ -481,7 +545,8 @@ void TQVWindow::ClickExtras(TQVCalcItem* e, bool plain, bool altOnly, bool exten
     if (e->Kind == CalcKind::BarLine) {
         if (altOnly || !plain)
             for (size_t j = 0; j < ItemCountOf(*column); ++j)
-                if (column->Items[j]->Kind == CalcKind::MeasureHandle) SelectLayoutItem(column->Items[j].get(), true);
+                if (column->Items[j]->Kind == CalcKind::MeasureHandle)
+                    SelectLayoutItem(column->Items[j].get(), true);
         if (extend) SelectMeasureAreaRange(piece);
         return;
     }
@@ -510,13 +575,13 @@ void TQVWindow::ClickExtras(TQVCalcItem* e, bool plain, bool altOnly, bool exten
                     });
         } else if (t == itPartName) {
             select(*column, [](const TQVItem&) { return true; });
-        } else if (voiceItem || (IsMarkType(t) && item->GetMeasure()) || t == itChordSymbol || t == itChordFrame ||
-                   t == itBend || (t == itExpression && item->GetMeasure())) {
+        } else if (voiceItem || (IsMarkType(t) && item->GetMeasure()) || t == itChordSymbol ||
+                   t == itChordFrame || t == itBend || (t == itExpression && item->GetMeasure())) {
             for (TQVColumnLayout* col : system->Columns)
                 if (col)
                     select(*col, [&](const TQVItem& other) {
-                        return part && MeasurePart(other) == part && MeasureItem::SameAddress(KeyOf(other), key) &&
-                               !IsGraceNote(other);
+                        return part && MeasurePart(other) == part &&
+                               MeasureItem::SameAddress(KeyOf(other), key) && !IsGraceNote(other);
                     });
         }
     }
@@ -541,7 +606,8 @@ void TQVWindow::ClickExtras(TQVCalcItem* e, bool plain, bool altOnly, bool exten
                 const TQVPart* part = MeasurePart(other);
                 if (!part || part->PartIndex() != FCursorPart || KeyOf(other).VoiceId != voiceId) continue;
                 const int tick = TickOf(other);
-                if ((m == firstMeasure && tick < firstTick) || (m == lastMeasure && tick > lastTick)) continue;
+                if ((m == firstMeasure && tick < firstTick) || (m == lastMeasure && tick > lastTick))
+                    continue;
                 SelectLayoutItem(c, true);
             }
         }
@@ -558,8 +624,10 @@ void TQVWindow::SelectMeasureAreaRange(TQVPiece* piece) {
         for (size_t j = 0; j < ItemCountOf(*column); ++j) {
             TQVCalcItem* c = column->Items[j].get();
             if (c->Kind != CalcKind::MeasureHandle) continue;
-            if (inside) SelectLayoutItem(c, true);
-            else if (IsSelected(c)) DeselectItem(c);
+            if (inside)
+                SelectLayoutItem(c, true);
+            else if (IsSelected(c))
+                DeselectItem(c);
         }
     }
 }
@@ -569,7 +637,8 @@ void TQVWindow::RepaintColumnOf(TQVPiece* piece, int measure) {
     if (!column || !HasParent()) return;
     for (size_t j = 0; j < ItemCountOf(*column); ++j) {
         const TQVCalcItem& c = *column->Items[j];
-        if (c.Kind == CalcKind::MeasureHandle) InvalidateClientRect(InflateRepaintRect(CalcItemRect(c, c.Rect, true)));
+        if (c.Kind == CalcKind::MeasureHandle)
+            InvalidateClientRect(InflateRepaintRect(CalcItemRect(c, c.Rect, true)));
     }
 }
 
@@ -601,18 +670,34 @@ bool TQVWindow::SelectInRect(const TQVPixelRect& rect, bool replace) {
                     case CalcKind::Accidental:
                     case CalcKind::SystemBreakSign:
                     case CalcKind::PageBreakSign:
-                    case CalcKind::MeasureHandle: continue;
-                    default: break;
+                    case CalcKind::MeasureHandle:
+                        continue;
+                    default:
+                        break;
                     }
                     if (c->Item) {
                         switch (c->Item->ItemType()) {
-                        case itAccolade: case itKeySignature: case itTimeSignature: case itMeasureNumber:
-                        case itLiga: case itDots: case itAccidental: case itGlissando: case itFall: case itLift:
+                        case itAccolade:
+                        case itKeySignature:
+                        case itTimeSignature:
+                        case itMeasureNumber:
+                        case itLiga:
+                        case itDots:
+                        case itAccidental:
+                        case itGlissando:
+                        case itFall:
+                        case itLift:
                             continue;
-                        case itClef:
-                            if (column.Index == 0 && MeasureItem::StartOf(c->Item) == 0) continue;
+                        case itClef: {
+                            // The clef at the start of the first measure,
+                            // also where a system start shows it again.
+                            const TQVMeasure* measure = c->Item->GetMeasure();
+                            if (measure && measure->Index() == 0 && MeasureItem::StartOf(c->Item) == 0)
+                                continue;
                             break;
-                        default: break;
+                        }
+                        default:
+                            break;
                         }
                     }
                     if (InInactiveRow(*c)) continue;
@@ -643,7 +728,8 @@ TQVItem* TQVWindow::GetItemAtPoint(QPoint point) {
         if (!place || !page || !Holds({place->Left, place->Top, place->Right, place->Bottom}, doc)) continue;
         for (size_t j = ItemCountOf(*page); j-- > 0;) {
             TQVCalcItem* c = page->Items[j].get();
-            if (!IsDrawnObject(c) || BehindMusic(*c->Item) || !Holds(EntryRect(*this, *c, i), point)) continue;
+            if (!IsDrawnObject(c) || BehindMusic(*c->Item) || !Holds(EntryRect(*this, *c, i), point))
+                continue;
             if (TypeOf(*c) == itLine && !HitTestLine(c, point, 0)) continue;
             return c->Item;
         }
@@ -677,7 +763,8 @@ bool TQVWindow::DoubleClickEdit(QPoint point) {
         for (int i = 0; i < pages; ++i) {
             const TQVPagePlace* place = PagePlace(i);
             TQVCalcPage* page = LaidOutPage(*score, i);
-            if (!place || !page || !Holds({place->Left, place->Top, place->Right, place->Bottom}, doc)) continue;
+            if (!place || !page || !Holds({place->Left, place->Top, place->Right, place->Bottom}, doc))
+                continue;
             TQVCalcItem* hit = nullptr;
             ForEachColumn(*page, [&](TQVColumnLayout& column) {
                 for (size_t j = ItemCountOf(column); j-- > 0 && !hit;) {
@@ -696,7 +783,8 @@ bool TQVWindow::DoubleClickEdit(QPoint point) {
             }
             for (size_t j = 0; j < ItemCountOf(*page); ++j) {
                 TQVCalcItem* c = page->Items[j].get();
-                if (!IsDrawnObject(c) || TypeOf(*c) != itText || !Holds(EntryRect(*this, *c, i), point)) continue;
+                if (!IsDrawnObject(c) || TypeOf(*c) != itText || !Holds(EntryRect(*this, *c, i), point))
+                    continue;
                 startEditing(c);
                 return true;
             }

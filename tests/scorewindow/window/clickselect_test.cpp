@@ -7,6 +7,7 @@
 #include "layout/layoutrecords.h"
 #include "model/graphics.h"
 #include "model/item.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/part.h"
@@ -35,7 +36,8 @@ struct Drawn : WindowFixture {
     std::vector<TQVCalcItem*> Items(int column) {
         std::vector<TQVCalcItem*> items;
         TQVColumnLayout& c = *score.GetPiece(0)->GetColumnLayout(column);
-        for (size_t i = 0; i < c.ItemCount; ++i) items.push_back(c.Items[i].get());
+        for (size_t i = 0; i < c.ItemCount; ++i)
+            items.push_back(c.Items[i].get());
         return items;
     }
     static int PartOf(const TQVCalcItem* c) {
@@ -54,10 +56,16 @@ struct Drawn : WindowFixture {
         }
         return nullptr;
     }
-    TQVCalcItem* Note(int column, int tick, int part = 0) { return Find(column, CalcKind::Element, itNote, tick, part); }
-    TQVCalcItem* Area(int column, int part = 0) { return Find(column, CalcKind::MeasureHandle, -1, -1, part); }
+    TQVCalcItem* Note(int column, int tick, int part = 0) {
+        return Find(column, CalcKind::Element, itNote, tick, part);
+    }
+    TQVCalcItem* Area(int column, int part = 0) {
+        return Find(column, CalcKind::MeasureHandle, -1, -1, part);
+    }
 
-    TQVPixelRect Rect(const TQVCalcItem* c) { return TQVWindow::NormalizeRect(w.CalcItemRect(*c, c->Rect, true)); }
+    TQVPixelRect Rect(const TQVCalcItem* c) {
+        return TQVWindow::NormalizeRect(w.CalcItemRect(*c, c->Rect, true));
+    }
     QPoint Centre(const TQVCalcItem* c) {
         const TQVPixelRect r = Rect(c);
         return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
@@ -77,7 +85,8 @@ struct Drawn : WindowFixture {
                 for (TQVCalcItem* c : Items(area->Column()->Index)) {
                     if (c == area || c->Kind == CalcKind::MeasureHandle) continue;
                     const TQVPixelRect r = Rect(c);
-                    if (x >= r.Left - 1 && x <= r.Right + 1 && y >= r.Top - 5 && y <= r.Bottom + 5) free = false;
+                    if (x >= r.Left - 1 && x <= r.Right + 1 && y >= r.Top - 5 && y <= r.Bottom + 5)
+                        free = false;
                 }
                 if (free) return {x, y};
             }
@@ -97,7 +106,8 @@ struct Drawn : WindowFixture {
                 for (int col = 0; col < columns && alone; ++col)
                     if (score.GetPiece(0)->GetColumnLayout(col)->System)
                         for (TQVCalcItem* c : Items(col))
-                            if (c != a && c != b && c->Kind != CalcKind::MeasureHandle && holds(Rect(c), x, y))
+                            if (c != a && c != b && c->Kind != CalcKind::MeasureHandle &&
+                                holds(Rect(c), x, y))
                                 alone = false;
                 if (alone) return {x, y};
             }
@@ -185,8 +195,10 @@ TEST(ClickSelect, EdgeCases) {
              d.w.FCursorTick = 256;
              d.Shift(d.Centre(d.Note(1, 256)));
              EXPECT_FALSE(d.w.IsSelected(d.Note(0, 0)));
-             for (int tick : {128, 256, 384}) EXPECT_TRUE(d.w.IsSelected(d.Note(0, tick))) << tick;
-             for (int tick : {0, 128, 256}) EXPECT_TRUE(d.w.IsSelected(d.Note(1, tick))) << tick;
+             for (int tick : {128, 256, 384})
+                 EXPECT_TRUE(d.w.IsSelected(d.Note(0, tick))) << tick;
+             for (int tick : {0, 128, 256})
+                 EXPECT_TRUE(d.w.IsSelected(d.Note(1, tick))) << tick;
              EXPECT_FALSE(d.w.IsSelected(d.Note(1, 384)));
              EXPECT_FALSE(d.w.IsSelected(d.Note(0, 256, 1)));
              // Without an anchor only the clicked note.
@@ -199,7 +211,8 @@ TEST(ClickSelect, EdgeCases) {
          [](Drawn& d) {
              d.Alt(d.Centre(d.Note(0, 128)));
              for (int col : {0, 1})
-                 for (int tick : {0, 128, 256, 384}) EXPECT_TRUE(d.w.IsSelected(d.Note(col, tick))) << col << tick;
+                 for (int tick : {0, 128, 256, 384})
+                     EXPECT_TRUE(d.w.IsSelected(d.Note(col, tick))) << col << tick;
              EXPECT_FALSE(d.w.IsSelected(d.Note(2, 0)));
              EXPECT_FALSE(d.w.IsSelected(d.Note(0, 0, 1)));
          }},
@@ -210,7 +223,7 @@ TEST(ClickSelect, EdgeCases) {
              TQVCalcItem* frame = d.Find(1, CalcKind::Element, itChordFrame);
              ASSERT_TRUE(symbol && frame);
              const QPoint p = d.OnlyUnder(symbol, frame);
-EXPECT_TRUE(d.Plain(p));
+             EXPECT_TRUE(d.Plain(p));
              EXPECT_TRUE(d.w.IsSelected(symbol));
              EXPECT_EQ(d.w.FNextClickItem, nullptr);
              EXPECT_TRUE(d.Plain(p));
@@ -246,7 +259,8 @@ EXPECT_TRUE(d.Plain(p));
              d.w.FCursorTick = 128;
              EXPECT_TRUE(d.Shift(d.FreeAreaPoint(d.Area(2))));
              for (int col : {0, 1, 2})
-                 for (int part : {0, 1}) EXPECT_TRUE(d.w.IsSelected(d.Area(col, part))) << col << part;
+                 for (int part : {0, 1})
+                     EXPECT_TRUE(d.w.IsSelected(d.Area(col, part))) << col << part;
              EXPECT_FALSE(d.w.IsSelected(d.Area(3)));
              EXPECT_FALSE(d.w.IsSelected(d.Area(4)));
              EXPECT_EQ(d.w.FPlayRangePiece, 0);
@@ -282,6 +296,53 @@ EXPECT_TRUE(d.Plain(p));
              EXPECT_EQ(d.w.FMouseMeasure, 2);
              EXPECT_EQ(d.w.FMouseTick, 256);
              EXPECT_EQ(d.w.FLastSelected, note);
+         }},
+        {"Ctrl+Alt+click neither removes nor clears", "systems",
+         [](Drawn& d) {
+             TQVCalcItem* a = d.Note(0, 128);
+             TQVCalcItem* b = d.Note(0, 256);
+             d.w.SelectItem(a, false);
+             EXPECT_TRUE(d.w.ClickSelect(d.Centre(a), true, false, false, false, true));
+             EXPECT_TRUE(d.w.ClickSelect(d.Centre(b), true, false, false, false, true));
+             EXPECT_TRUE(d.w.IsSelected(a) && d.w.IsSelected(b));
+         }},
+        {"a mark hidden in the view is hit only where nothing else is", "marks-and-texts",
+         [](Drawn& d) {
+             TQVCalcItem* staccato = d.Find(0, CalcKind::Element, itStaccato);
+             TQVCalcItem* note = d.Note(0, 128);
+             ASSERT_TRUE(staccato && note);
+             auto* mark = static_cast<TQVMark*>(staccato->Item);
+             const TQVViewStyle vs = d.score.GetEffectiveViewStyle();
+             mark->SetViewFlags(vs, static_cast<uint8_t>(mark->GetViewFlags(vs) | 0x80));
+             EXPECT_TRUE(d.Plain(d.Centre(staccato)));
+             EXPECT_TRUE(d.w.IsSelected(staccato));
+             // Laid over the note, the note wins.
+             staccato->Rect = note->Rect;
+             staccato->Anchor = note->Anchor;
+             staccato->Tick = note->Tick;
+             EXPECT_TRUE(d.Plain(d.Centre(note)));
+             EXPECT_TRUE(d.w.IsSelected(note));
+             EXPECT_FALSE(d.w.IsSelected(staccato));
+         }},
+        {"a beam selects its first and last notes; a middle stem is not hit", "notation",
+         [](Drawn& d) {
+             TQVCalcItem* beam = d.Find(0, CalcKind::Beam);
+             ASSERT_TRUE(beam && beam->Members.size() == 4);
+             TQVCalcItem* first = beam->Members.front();
+             TQVCalcItem* middle = beam->Members[1];
+             // A point of each stem below the beam and above its head.
+             auto onStem = [&](TQVCalcItem* stem) {
+                 const TQVPixelRect r = d.Rect(stem);
+                 const TQVPixelRect b = d.Rect(beam);
+                 return QPoint{r.Left, (std::max(r.Top, b.Bottom) + r.Bottom) / 2 - 2};
+             };
+             EXPECT_EQ(d.w.GetItemAtPoint(onStem(first)), first->Item);
+             EXPECT_NE(d.w.GetItemAtPoint(onStem(middle)), middle->Item);
+             EXPECT_TRUE(d.Plain(d.OnlyUnder(beam, beam)));
+             EXPECT_TRUE(d.w.IsSelected(beam));
+             EXPECT_TRUE(d.w.IsSelected(first));
+             EXPECT_TRUE(d.w.IsSelected(beam->Members.back()));
+             EXPECT_FALSE(d.w.IsSelected(middle));
          }},
         {"the tool filter leaves out what the tool cannot take", "systems",
          [](Drawn& d) {
@@ -342,9 +403,10 @@ TEST(ClickSelect, PageObjectsInFrontAndBehindTheMusic) {
     (void)doc;
     // A rectangle over the note, in eighths of the page.
     const TQVPagePlace* place = d.w.PagePlace(0);
-    const TQVPixelRect page = d.w.DocumentToClientRect({place->Left, place->Top, place->Right, place->Bottom});
-    const TQVCalcRect over{(n.Left - page.Left - 20) * 8, (n.Top - page.Top - 20) * 8, (n.Right - page.Left + 20) * 8,
-                           (n.Bottom - page.Top + 20) * 8};
+    const TQVPixelRect page =
+        d.w.DocumentToClientRect({place->Left, place->Top, place->Right, place->Bottom});
+    const TQVCalcRect over{(n.Left - page.Left - 20) * 8, (n.Top - page.Top - 20) * 8,
+                           (n.Right - page.Left + 20) * 8, (n.Bottom - page.Top + 20) * 8};
     auto box = std::make_unique<TQVItem>(nullptr);
     PageObject front(d, std::move(box), over);
     // In front: the object wins over the note.
@@ -432,7 +494,8 @@ TEST(SelectInRect, TheBandSelectsWhatItTouchesWithItsExclusions) {
     EXPECT_EQ(events, 1);
     EXPECT_TRUE(d.w.IsSelected(kept));
     for (int part : {0, 1})
-        for (int tick : {0, 128, 256, 384}) EXPECT_TRUE(d.w.IsSelected(d.Note(0, tick, part))) << part << tick;
+        for (int tick : {0, 128, 256, 384})
+            EXPECT_TRUE(d.w.IsSelected(d.Note(0, tick, part))) << part << tick;
     // Never picked up: the clef at the start, key and time signatures, the
     // measure number, bar lines and measure areas.
     for (int type : {itClef, itKeySignature, itTimeSignature, itMeasureNumber})
@@ -441,7 +504,8 @@ TEST(SelectInRect, TheBandSelectsWhatItTouchesWithItsExclusions) {
     EXPECT_FALSE(d.w.IsSelected(d.Area(0)));
 
     // Without Alt it replaces the selection, but an empty band keeps it.
-    EXPECT_FALSE(d.w.SelectInRect({d.Paper().x(), d.Paper().y(), d.Paper().x() + 3, d.Paper().y() + 3}, true));
+    EXPECT_FALSE(
+        d.w.SelectInRect({d.Paper().x(), d.Paper().y(), d.Paper().x() + 3, d.Paper().y() + 3}, true));
     EXPECT_TRUE(d.w.IsSelected(kept));
     EXPECT_TRUE(d.w.SelectInRect(band, true));
     EXPECT_FALSE(d.w.IsSelected(kept));
@@ -457,7 +521,8 @@ TEST(SelectInRect, TheBandSelectsWhatItTouchesWithItsExclusions) {
         for (TQVCalcItem* c : n.Items(col)) {
             if (!c->Item || c->Kind != CalcKind::Element) continue;
             const uint8_t t = c->Item->ItemType();
-            if (t == itLiga || t == itAccidental || t == itDots || t == itKeySignature || t == itTimeSignature) {
+            if (t == itLiga || t == itAccidental || t == itDots || t == itKeySignature ||
+                t == itTimeSignature) {
                 EXPECT_FALSE(n.w.IsSelected(c)) << int(t);
             }
             if (t == itNote) {
