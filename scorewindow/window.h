@@ -697,6 +697,13 @@ public:
     bool HitTestLine(const TQVCalcItem* item, QPoint point, uint8_t mode);
     bool HitTestBracket(const TQVCalcItem* item, QPoint point);
     bool CanSelectBeam() const { return true; }
+    // What a click on a bar line, or an Alt or Shift click on an item, adds:
+    // the column's measure areas, like items of the system, a voice range.
+    void ClickExtras(TQVCalcItem* item, bool plain, bool altOnly, bool extend);
+    // The measure areas of the play range's columns selected, the piece's
+    // others deselected.
+    void SelectMeasureAreaRange(TQVPiece* piece);
+    void RepaintColumnOf(TQVPiece* piece, int measure);
 
     // --- mouse input (mouseinput.cpp) ------------------------------------------------------
     // Follows the link of a text or image layout item.
