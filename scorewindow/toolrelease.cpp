@@ -131,11 +131,11 @@ void TQVWindow::ReleaseConnectionTool() {
     const bool below = (FLigaKind & LigaBelow) != 0;
     const TQVViewStyle viewStyle = score->GetEffectiveViewStyle();
 
-    // 1. The ticks the mouse was dragged over.
+    // The ticks the mouse was dragged over.
     const int dragSpan = CursorToMouseTicks(*this, *piece);
     int span = dragSpan;
 
-    // 2. The mouse's height against the start note's row on the mouse page.
+    // The mouse's height against the start note's row on the mouse page.
     int line = 255;
     int extra = (FLigaStyle & LigaNoEndOffset) ? 16 : 0;
     const TQVCalcStaff* row = FLastSelected->Row;
@@ -151,7 +151,7 @@ void TQVWindow::ReleaseConnectionTool() {
 
     int endX = 0;
     if (span != 0) {
-        // 3. Released elsewhere: the end lies at the mouse, measured from the
+        // Released elsewhere: the end lies at the mouse, measured from the
         // line of the clef in force there.
         endX = FMouseOffsetX;
         const TQVColumnLayout* column = PlacedColumn(*piece, FMouseMeasure);
@@ -170,7 +170,7 @@ void TQVWindow::ReleaseConnectionTool() {
             }
         }
     } else {
-        // 4. Released on the start note: the connection ends on the next
+        // Released on the start note: the connection ends on the next
         // note of the voice.
         const auto* group = dynamic_cast<const TQVVorschlag*>(start->Owner());
         span = group ? 0 : start->Length();
@@ -204,13 +204,13 @@ void TQVWindow::ReleaseConnectionTool() {
         }
     }
 
-    // 5. The end's height from the line in pixels of the page's staff space.
+    // The end's height from the line in pixels of the page's staff space.
     if (line == 255) line = 0;
     const double scale = ToolScale(*score, *piece);
     const int v = line * StaffSpaceUnits(*score, scale) * 8 / 2 + extra;
     if (span > MaxToolSpan) span = 0;
 
-    // 6. and 7. The connection, then its shape.
+    // The connection, then its shape.
     int endY = 0;
     if (!(FLigaStyle & LigaNoEndOffset)) {
         const double size = staff && staff->Scale() != 0 ? staff->Scale() : 100.0;
