@@ -43,8 +43,8 @@ struct ThreadLog {
 // does: from its own thread, with the play lock held.
 class FakePlayThread : public TQVSequencerThread {
 public:
-    FakePlayThread(TQVWindow& window, bool endsItself, ThreadLog& log)
-        : FWindow(window), FEndsItself(endsItself), FLog(log) {}
+    FakePlayThread(TQVWindow& window, bool endsItself, ThreadLog& log, const std::atomic<bool>& mayEnd)
+        : FWindow(window), FEndsItself(endsItself), FLog(log), FMayEnd(mayEnd) {}
     ~FakePlayThread() override {
         if (FThread.joinable()) FThread.join();
         ++FLog.Destroyed;
@@ -52,6 +52,8 @@ public:
     void Start() override {
         FThread = std::thread([this] {
             if (FEndsItself) {
+                while (!FMayEnd)
+                    std::this_thread::yield();
                 std::lock_guard lock(FWindow.FPlayLock);
                 FWindow.FPlayMeasure = 2;
                 FWindow.FPlayTick = 64;
@@ -75,6 +77,7 @@ private:
     TQVWindow& FWindow;
     bool FEndsItself;
     ThreadLog& FLog;
+    const std::atomic<bool>& FMayEnd;
     std::thread FThread;
     std::atomic<bool> FFinished{false};
 };
@@ -84,6 +87,8 @@ private:
 struct PlayWindow : WindowFixture {
     ThreadLog log;
     bool endsItself = false;
+    // A thread that ends by itself waits for this first.
+    std::atomic<bool> mayEnd{true};
     std::vector<MidiMessage> sent;
     std::vector<std::thread::id> stopThreads;
 
@@ -93,7 +98,7 @@ struct PlayWindow : WindowFixture {
             [this](TQVSequencerKind kind, TQVScoreView& view) -> std::unique_ptr<TQVSequencerThread> {
                 if (kind != TQVSequencerKind::skPlay) return nullptr;
                 ++log.Created;
-                return std::make_unique<FakePlayThread>(dynamic_cast<TQVWindow&>(view), endsItself, log);
+                return std::make_unique<FakePlayThread>(dynamic_cast<TQVWindow&>(view), endsItself, log, mayEnd);
             });
         window->OnPlayShort = [this](void*, uint8_t status, uint8_t d1, uint8_t d2, int device, int, bool) {
             sent.push_back({status, d1, d2, device});
@@ -353,11 +358,13 @@ TEST(WindowPlay, TheEndOfPlaybackStaysSilentWhileTheWindowIsBusy) {
     for (const bool layout : {true, false}) {
         PlayWindow f;
         f.endsItself = true;
+        f.mayEnd = false;
         f.window->StartPlay();
         if (layout)
             f.window->FUpdateLocked = true;
         else
             f.window->FFollowing = true;
+        f.mayEnd = true;
         f.WaitUntilFinished();
         QCoreApplication::processEvents();
         EXPECT_TRUE(f.stopThreads.empty()) << layout;
