@@ -346,8 +346,15 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
         score->BeginUndo(90);
         TQVPage* page = ViewPage();
         if (!page) break;
-        TPixelMetrix pixels(*page);
-        page->SetDimension(PageDim::Width, page->Width() + static_cast<double>(at - m) * 100 / FZoom);
+        // The new width in pixels, set in the page's own unit (the setter
+        // measures the page again in pixels itself).
+        double pixels = 0;
+        {
+            TPixelMetrix unit(*page);
+            pixels = page->Width() + static_cast<double>(at - m) * 100 / FZoom;
+        }
+        page->SetDimension(PageDim::Width,
+                           TenthsMMToMetric(page->Metrix(), MetricToTenthsMM(TQVMetrix::rmPixels, pixels)));
         break;
     }
     case 8: score->ChangeStaffBottomOffset(d, -1, score->BeginUndo(90), false); break;
