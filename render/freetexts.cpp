@@ -9,6 +9,7 @@
 #include "model/score.h"
 #include "model/scoresettings.h"
 #include "model/text.h"
+#include "render/editedtext.h"
 #include "render/markdrawers.h"
 #include "render/objectdrawers.h"
 
@@ -131,33 +132,26 @@ void DrawRuns(TPageDrawContext& ctx, const TQVText& text, const TQVPixelRect& r,
 
 // A plain text: one font, lines aligned in the rectangle, turned by its
 // angle unless it is being edited.
+// The left of a line's string in the text's box: aligned by the line's
+// width (1 centred, 2 right), rounded to whole pixels or not.
+double TextAlignOffset(const TQVText& text, const TQVPixelRect& r, double w, bool rounded) {
+    const int align = (text.Data().U8(TextRec::DrawFlags) >> 4) & 3;
+    const int boxWidth = r.Right - r.Left;
+    if (align == 1) return rounded ? RoundPx((boxWidth - w) / 2) : (boxWidth - w) * 0.5;
+    if (align == 2) return rounded ? RoundPx(boxWidth - w) : boxWidth - w;
+    return 0;
+}
+
 void DrawPlainText(TPageDrawContext& ctx, const TQVText& text, const TQVPixelRect& r, const TEditSelection& sel) {
     const TQVRecord& d = text.Data();
-    const float stored = text.FontSize();
-    if (stored != 0) ctx.FontSizePt = Printing(ctx) ? stored : stored * ctx.ZoomY / 100.0;
-    else ctx.FontSizePt = Printing(ctx) ? 8 : 8 * ctx.ZoomY / 100;
-    const uint8_t style = d.U8(TextRec::FontStyle);
-    TQVFont font;
-    font.Name = !text.FontName.empty() ? text.FontName : RoleFont(ctx, 0).Name;
-    font.Size = ctx.FontSizePt;
-    font.PixelsPerInch = ctx.Font.PixelsPerInch;
-    font.SetStyleBits(style & 0x0F);
-    font.Color = d.U32(TextRec::Color);
-    if ((style & 0x10) || sel.Editing) font.Quality = TQVFontQuality::Antialiased;
-    ctx.FontStyleBits = style & 0x0F;
+    const TQVFont font = PlainTextFont(ctx, text, sel.Editing);
 
     TQVCanvas& g = ctx.G();
     g.SetFont(font);
     const double lineHeightA = g.MeasureString("A").Height();
     const int h = RoundPx(lineHeightA);
     const int dA = -RoundPx(g.MeasureCharacterRange("A", 0, 1).Left);
-    const int align = (d.U8(TextRec::DrawFlags) >> 4) & 3;
-    const int boxWidth = r.Right - r.Left;
-    auto alignOffset = [&](double w, bool rounded) -> double {
-        if (align == 1) return rounded ? RoundPx((boxWidth - w) / 2) : (boxWidth - w) * 0.5;
-        if (align == 2) return rounded ? RoundPx(boxWidth - w) : boxWidth - w;
-        return 0;
-    };
+    auto alignOffset = [&](double w, bool rounded) { return TextAlignOffset(text, r, w, rounded); };
     const int angle = d.U16(TextRec::Angle) % 360;
 
     if (angle != 0 && !sel.Editing) {
@@ -220,6 +214,41 @@ void DrawPlainText(TPageDrawContext& ctx, const TQVText& text, const TQVPixelRec
 }
 
 } // namespace
+
+TQVFont PlainTextFont(TPageDrawContext& ctx, const TQVText& text, bool editing) {
+    const TQVRecord& d = text.Data();
+    const float stored = text.FontSize();
+    if (stored != 0) ctx.FontSizePt = Printing(ctx) ? stored : stored * ctx.ZoomY / 100.0;
+    else ctx.FontSizePt = Printing(ctx) ? 8 : 8 * ctx.ZoomY / 100;
+    const uint8_t style = d.U8(TextRec::FontStyle);
+    TQVFont font;
+    font.Name = !text.FontName.empty() ? text.FontName : RoleFont(ctx, 0).Name;
+    font.Size = ctx.FontSizePt;
+    font.PixelsPerInch = ctx.Font.PixelsPerInch;
+    font.SetStyleBits(style & 0x0F);
+    font.Color = d.U32(TextRec::Color);
+    if ((style & 0x10) || editing) font.Quality = TQVFontQuality::Antialiased;
+    ctx.FontStyleBits = style & 0x0F;
+    return font;
+}
+
+TQVTextLines EditedTextLines(TPageDrawContext& ctx, const TQVText& text, const TQVPixelRect& box) {
+    TQVTextLines t;
+    t.Font = PlainTextFont(ctx, text, true);
+    t.RoundedAdvance = true;
+    TQVCanvas& g = ctx.G();
+    g.SetFont(t.Font);
+    t.Pad = g.EmPixels(t.Font) / 6;
+    t.LineHeight = RoundPx(g.MeasureString("A").Height());
+    const int dA = -RoundPx(g.MeasureCharacterRange("A", 0, 1).Left);
+    t.Top = box.Top;
+    for (const std::string& line : text.Lines) {
+        t.Lines.push_back(line);
+        t.LineX.push_back(box.Left + TextAlignOffset(text, box, g.LineWidth(line), true) + dA);
+    }
+    ctx.FontStyleBits = 0;
+    return t;
+}
 
 void DrawTextObject(TPageDrawContext& ctx, const TQVObjectCall& call) {
     auto* text = dynamic_cast<TQVText*>(call.Element);

@@ -10,6 +10,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "render/drawers.h"
+#include "render/editedtext.h"
 #include "render/itemdrawing.h"
 
 #include <algorithm>
@@ -66,6 +67,23 @@ TQVColor LyricColor(const TPageDrawContext& ctx, const TQVLyric& lyric, const TQ
     return own;
 }
 
+// The left of a line's string in its box: aligned by the line's width (1
+// centred, 2 right), each offset rounded to whole pixels.
+double LyricLineLeft(const TQVPixelRect& box, double width, int align) {
+    const double bw = box.Right - box.Left;
+    if (align == 1) return box.Left + RoundPx((bw - width) / 2);
+    if (align == 2) return box.Left + RoundPx(bw - width);
+    return box.Left;
+}
+
+// The width of a line as the edited drawing advances by it.
+double LyricRangeWidth(TQVCanvas& g, const TQVFont& font, const std::string& text) {
+    g.SetFont(font);
+    return g.MeasureCharacterRange(text, 0, CodePointCount(text)).Width();
+}
+
+int LyricAlign(const TQVLyric& lyric) { return (lyric.Data().U8(LyricRec::ViewFlags) >> 4) & 3; }
+
 struct TLyricText {
     TLyricText(TPageDrawContext& ctx, const TQVLyric& lyric, bool edited, TQVColor color)
         : Ctx(ctx), Lyric(lyric), Edited(edited), Color(color) {}
@@ -79,10 +97,7 @@ struct TLyricText {
 
     TQVCanvas& G() { return Ctx.G(); }
     TQVRectF Measure(const std::string& text) { return MeasureStringPx(Ctx, text, Font); }
-    double RangeWidth(const std::string& text) {
-        G().SetFont(Font);
-        return G().MeasureCharacterRange(text, 0, CodePointCount(text)).Width();
-    }
+    double RangeWidth(const std::string& text) { return LyricRangeWidth(G(), Font, text); }
     void Text(const std::string& text, double x, double y, TQVColor color) {
         TQVFont f = Font;
         f.Color = color;
@@ -165,8 +180,7 @@ std::pair<double, double> TLyricText::Draw(const TQVPixelRect& box) {
     if (angle != 0 && !Edited) return {Rotated(box, p, angle), p};
 
     const auto& lines = Lyric.Lines;
-    const int align = (Lyric.Data().U8(LyricRec::ViewFlags) >> 4) & 3;
-    const double bw = box.Right - box.Left;
+    const int align = LyricAlign(Lyric);
     // The background: none (1), solid (0), or a hatch (2 on); hatches this
     // drawing layer has no pattern for draw none.
     const uint8_t fill = Lyric.Data().U8(LyricRec::BackSwitch);
@@ -179,10 +193,7 @@ std::pair<double, double> TLyricText::Draw(const TQVPixelRect& box) {
         std::string text = lines[i];
         if (!Edited && i == 0 && verse) text = std::to_string(Lyric.Data().U8(LyricRec::Verse) + 1) + "." + text;
         const double w = RangeWidth(text);
-        double x = 0;
-        if (align == 1) x = RoundPx((bw - w) / 2);
-        else if (align == 2) x = RoundPx(bw - w);
-        const double left = box.Left + x + Correction;
+        const double left = LyricLineLeft(box, w, align) + Correction;
         if (Edited) {
             last = EditedLine(text, static_cast<int>(i), left, p);
         } else {
@@ -203,6 +214,47 @@ std::pair<double, double> TLyricText::Draw(const TQVPixelRect& box) {
 
 } // namespace
 
+TQVFont LyricTextFont(TPageDrawContext& ctx, const TQVLyric& lyric, const TQVCalcItem& item, TQVColor color) {
+    const TQVTextFont role = RoleTextFont(ctx, LyricRole(lyric.ItemType()));
+    const float own = lyric.FontSize();
+    SetTextFontSize(ctx, own != 0 ? own : role.Size, ItemScale(item));
+    ctx.Font.Name = !lyric.Text.empty() ? lyric.Text : role.Name;
+    return StyledTextFont(ctx, lyric.Data().U8(LyricRec::FontStyle), color);
+}
+
+TQVTextLines EditedLyricLines(TPageDrawContext& ctx, const TQVLyric& lyric, const TQVCalcItem& item,
+                              const TQVPixelRect& box) {
+    TQVTextLines t;
+    t.Font = LyricTextFont(ctx, lyric, item, lyric.Data().U32(LyricRec::Color));
+    t.Font.Quality = TQVFontQuality::Antialiased;
+    TQVCanvas& g = ctx.G();
+    g.SetFont(t.Font);
+    t.Pad = g.EmPixels(t.Font) / 6;
+    t.LineHeight = RoundPx(g.MeasureString("A").Height());
+    const int correction = -RoundPx(g.MeasureCharacterRange("A", 0, 1).Left);
+    t.Top = box.Top;
+    const int align = LyricAlign(lyric);
+    for (const std::string& line : lyric.Lines) {
+        t.Lines.push_back(line);
+        t.LineX.push_back(LyricLineLeft(box, LyricRangeWidth(g, t.Font, line), align) + correction);
+    }
+    return t;
+}
+
+int TQVTextLines::LineLength(int line) const {
+    if (line < 0 || line >= static_cast<int>(Lines.size())) return 0;
+    return CodePointCount(Lines[static_cast<size_t>(line)]);
+}
+
+double TQVTextLines::CharX(TQVCanvas& g, int line, int column) const {
+    if (line < 0 || line >= static_cast<int>(Lines.size())) return 0;
+    const std::string prefix = CodePoints(Lines[static_cast<size_t>(line)], 0, column);
+    const double x = LineX[static_cast<size_t>(line)] + Pad;
+    if (!RoundedAdvance) return x + LyricRangeWidth(g, Font, prefix);
+    g.SetFont(Font);
+    return x + RoundPx(g.MeasureString(prefix + "A").Width()) - RoundPx(g.MeasureString("A").Width());
+}
+
 void DrawLyric(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const auto* lyric = dynamic_cast<const TQVLyric*>(item.Item);
     if (!lyric || !StaffGuard(ctx, item)) return;
@@ -214,13 +266,8 @@ void DrawLyric(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const uint8_t layout = lyric->Data().U8(LyricRec::ViewFlags);
 
     if (!hidden || ShowsHidden(ctx)) {
-        const TQVTextFont role = RoleTextFont(ctx, LyricRole(type));
-        const float own = lyric->FontSize();
-        SetTextFontSize(ctx, own != 0 ? own : role.Size, ItemScale(item));
         TLyricText t(ctx, *lyric, edited, LyricColor(ctx, *lyric, item));
-        const uint8_t fontStyle = lyric->Data().U8(LyricRec::FontStyle);
-        ctx.Font.Name = !lyric->Text.empty() ? lyric->Text : role.Name;
-        t.Font = StyledTextFont(ctx, fontStyle, t.Color);
+        t.Font = LyricTextFont(ctx, *lyric, item, t.Color);
         if (edited) t.Font.Quality = TQVFontQuality::Antialiased;
         TQVCanvas& g = ctx.G();
         g.Save();

@@ -250,7 +250,7 @@ public:
     virtual void ChangeSelectionHeight(int step);
     virtual void TiltSelection(int step);
     // Score window, part 2: the text caret, rulers, mouse location, playing.
-    // The text caret's x and top and bottom in page pixels; false when none.
+    // The text caret's x and top and bottom in pixels of the cursor's page; false when none.
     virtual bool GetTextCaretGeometry(int& x, int& top, int& bottom);
     virtual void DrawRules(TQVCanvas& canvas, const TQVPixelRect& clientArea);
     virtual void CalcRuleMarkers();
@@ -704,6 +704,13 @@ public:
     bool HitTestLine(const TQVCalcItem* item, QPoint point, uint8_t mode);
     bool HitTestBracket(const TQVCalcItem* item, QPoint point);
     bool CanSelectBeam() const { return true; }
+    // What a click on a bar line, or an Alt or Shift click on an item, adds:
+    // the column's measure areas, like items of the system, a voice range.
+    void ClickExtras(TQVCalcItem* item, bool plain, bool altOnly, bool extend);
+    // The measure areas of the play range's columns selected, the piece's
+    // others deselected.
+    void SelectMeasureAreaRange(TQVPiece* piece);
+    void RepaintColumnOf(TQVPiece* piece, int measure);
 
     // --- mouse input (mouseinput.cpp, links.cpp) --------------------------------------------
     // The mouse messages at a client point: a press (doubleClick for the
