@@ -8,6 +8,8 @@
 #include "layout/layoutrecords.h"
 #include "model/graphics.h"
 #include "model/item.h"
+#include "model/measure.h"
+#include "model/part.h"
 #include "model/movement.h"
 #include "model/text.h"
 #include "model/undo.h"
@@ -125,6 +127,9 @@ struct MouseFixture : WindowFixture {
         window->OnGotoLink = [this](const std::string& link) { log.push_back("link " + link); };
         window->OnSelectedChanged = [this] { log.push_back("selected changed"); };
         window->OnChangeLevel = [this] { log.push_back("level changed"); };
+        // The drawing gives the staff rows their pixel sizes.
+        window->InvalidateView();
+        window->RenderPending();
     }
     TQVWindow& W() { return *window; }
     // A client point on the paper of the first page, away from the music.
@@ -174,7 +179,7 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
          }},
         {"a left press on paper moves the cursor, then fires OnScoreClick", TQVWindowStyle::wsNormal,
          Qt::LeftButton, Qt::NoModifier, false, none,
-         {"down", "location", "cursor", "score click", "location"},
+         {"down", "location", "cursor", "selected changed", "score click", "location"},
          [](MouseFixture& f) {
              EXPECT_TRUE(f.W().FLeftDown);
              EXPECT_TRUE(f.W().FRubberBand);
@@ -183,11 +188,11 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
          }},
         {"a drawing tool leaves the cursor and arms no rubber band", TQVWindowStyle::wsNormal, Qt::LeftButton,
          Qt::NoModifier, false, [](MouseFixture& f) { f.W().FToolKind = 202; },
-         {"down", "location", "score click", "location"},
+         {"down", "location", "selected changed", "score click", "location"},
          [](MouseFixture& f) { EXPECT_FALSE(f.W().FRubberBand); }},
         {"an arc tool of 204 still moves the cursor", TQVWindowStyle::wsNormal, Qt::LeftButton, Qt::NoModifier,
          false, [](MouseFixture& f) { f.W().FToolKind = 204; },
-         {"down", "location", "cursor", "score click", "location"}, none},
+         {"down", "location", "cursor", "selected changed", "score click", "location"}, none},
         {"a press on a handle starts a handle drag in every view style", TQVWindowStyle::wsNormal,
          Qt::LeftButton, Qt::NoModifier, false, [](MouseFixture& f) { f.spy->Handle = 3; },
          {"down", "location", "cursor", "score click", "location"},
@@ -210,7 +215,7 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
          {}, [](MouseFixture& f) { EXPECT_EQ(f.W().FDragViewStyle, static_cast<uint8_t>(TQVViewStyle::vsPart)); }},
         {"a double click on a handle drags nothing", TQVWindowStyle::wsNormal, Qt::LeftButton, Qt::NoModifier,
          true, [](MouseFixture& f) { f.spy->Handle = 3; },
-         {"down", "location", "cursor", "score click", "location"},
+         {"down", "location", "cursor", "selected changed", "score click", "location"},
          [](MouseFixture& f) { EXPECT_FALSE(f.W().FRubberBand); }},
         {"Alt on a link follows it and fires nothing else", TQVWindowStyle::wsNormal, Qt::LeftButton,
          Qt::AltModifier, false, [](MouseFixture& f) { f.spy->Linked = &linked; },
@@ -251,6 +256,135 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
         f.Press(f.Paper(), c.modifiers, c.button, c.twice);
         if (!c.expected.empty()) EXPECT_EQ(f.log, c.expected);
         c.check(f);
+    }
+}
+
+// Clicks on the laid-out items, through the hit tests, the mouse location
+// and the cursor placement.
+struct ClickFixture : MouseFixture {
+    explicit ClickFixture(const std::string& name) : MouseFixture(name) {
+        window->OnItemClick = [this](TQVCalcItem* item) {
+            log.push_back("item click");
+            clicked = item;
+            selectedAtClick = item && window->IsSelected(item);
+            cursorAtClick = {window->FCursorPiece, window->FCursorMeasure, window->FCursorTick};
+        };
+    }
+    TQVCalcItem* Find(int column, uint8_t kind, int type, int tick = -1, int part = 0) {
+        TQVColumnLayout& c = *score.GetPiece(0)->GetColumnLayout(column);
+        for (size_t i = 0; i < c.ItemCount; ++i) {
+            TQVCalcItem* item = c.Items[i].get();
+            if (item->Kind != kind || !item->Item || item->Item->ItemType() != type) continue;
+            if (tick >= 0 && item->Tick != tick) continue;
+            const TQVMeasure* m = item->Item->GetMeasure();
+            if (part >= 0 && (!m || !m->Part() || m->Part()->PartIndex() != part)) continue;
+            return item;
+        }
+        return nullptr;
+    }
+    QPoint Centre(const TQVCalcItem* item) {
+        const TQVPixelRect r = TQVWindow::NormalizeRect(window->CalcItemRect(*item, item->Rect, true));
+        return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+    }
+    void Click(QPoint p, Qt::MouseButton b = Qt::LeftButton) {
+        Press(p, Qt::NoModifier, b);
+        Release(p, Qt::NoModifier, b);
+    }
+    Log Events() const {
+        Log events;
+        for (const std::string& e : log)
+            if (e == "down" || e == "item click" || e == "score click") events.push_back(e);
+        return events;
+    }
+    TQVCalcItem* clicked = nullptr;
+    bool selectedAtClick = false;
+    TQVScorePos cursorAtClick{-1, -1, -1};
+};
+
+TEST(MouseInput, ClicksOnTheLaidOutScore) {
+    {
+        SCOPED_TRACE("a left click on a note: OnItemClick after the cursor and the selection");
+        ClickFixture f("systems");
+        TQVCalcItem* note = f.Find(1, CalcKind::Element, itNote, 128);
+        ASSERT_TRUE(note);
+        f.Click(f.Centre(note));
+        EXPECT_EQ(f.Events(), (Log{"down", "item click"}));
+        EXPECT_EQ(f.clicked, note);
+        EXPECT_TRUE(f.selectedAtClick);
+        EXPECT_EQ(f.cursorAtClick.Measure, 1);
+        EXPECT_EQ(f.cursorAtClick.Tick, 128);
+        EXPECT_FALSE(f.W().FDragMoving);
+    }
+    {
+        SCOPED_TRACE("a right click on a note moves the cursor and selects nothing");
+        ClickFixture f("systems");
+        TQVCalcItem* note = f.Find(1, CalcKind::Element, itNote, 256);
+        ASSERT_TRUE(note);
+        f.Click(f.Centre(note), Qt::RightButton);
+        EXPECT_EQ(f.Events(), (Log{"down"}));
+        EXPECT_EQ(f.W().FCursorMeasure, 1);
+        EXPECT_EQ(f.W().FCursorTick, 256);
+        EXPECT_EQ(f.W().FSelCount, 0);
+        EXPECT_FALSE(f.W().IsSelected(note));
+    }
+    {
+        SCOPED_TRACE("a left click on the paper moves the cursor and fires OnScoreClick");
+        ClickFixture f("systems");
+        TQVCalcItem* note = f.Find(0, CalcKind::Element, itNote, 256);
+        ASSERT_TRUE(note);
+        f.W().SetCursorPosition(0, 0, 0, 3, 0, 0, 0, 60);
+        // Under the note, beyond every item of the row.
+        f.Click(f.Centre(note) + QPoint(0, 45));
+        EXPECT_EQ(f.Events(), (Log{"down", "score click"}));
+        EXPECT_EQ(f.W().FCursorMeasure, 0);
+        EXPECT_EQ(f.W().FCursorTick, 256);
+        EXPECT_EQ(f.W().FSelCount, 0);
+    }
+    {
+        SCOPED_TRACE("a double click on a text starts editing and does nothing else");
+        ClickFixture f("marks-and-texts");
+        TQVCalcItem* text = f.Find(2, CalcKind::Element, itText, -1, -1);
+        ASSERT_TRUE(text);
+        const QPoint p = f.Centre(text);
+        f.Click(p);
+        f.log.clear();
+        f.Press(p, Qt::NoModifier, Qt::LeftButton, true);
+        EXPECT_TRUE(f.Events().empty());
+        EXPECT_EQ(f.W().TextEditItem(), text->Item);
+        f.Release(p);
+        EXPECT_EQ(f.W().TextEditItem(), text->Item);
+    }
+    {
+        SCOPED_TRACE("a press and release on two overlapping items picks the second alone");
+        ClickFixture f("marks-and-texts");
+        TQVCalcItem* symbol = f.Find(1, CalcKind::Element, itChordSymbol, -1, -1);
+        TQVCalcItem* frame = f.Find(1, CalcKind::Element, itChordFrame, -1, -1);
+        ASSERT_TRUE(symbol && frame);
+        // A point under the two and under nothing else of their column.
+        auto rect = [&](const TQVCalcItem* c) { return TQVWindow::NormalizeRect(f.W().CalcItemRect(*c, c->Rect, true)); };
+        auto holds = [](const TQVPixelRect& r, int x, int y) {
+            return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+        };
+        const TQVPixelRect a = rect(symbol), b = rect(frame);
+        TQVColumnLayout& column = *f.score.GetPiece(0)->GetColumnLayout(1);
+        QPoint p;
+        for (int x = std::max(a.Left, b.Left); x < std::min(a.Right, b.Right) && p.isNull(); ++x)
+            for (int y = std::max(a.Top, b.Top); y < std::min(a.Bottom, b.Bottom) && p.isNull(); ++y) {
+                bool alone = true;
+                for (size_t i = 0; i < column.ItemCount && alone; ++i) {
+                    const TQVCalcItem* c = column.Items[i].get();
+                    if (c != symbol && c != frame && c->Kind != CalcKind::MeasureHandle && holds(rect(c), x, y))
+                        alone = false;
+                }
+                if (alone) p = {x, y};
+            }
+        ASSERT_FALSE(p.isNull());
+        f.Click(p);
+        ASSERT_TRUE(f.W().IsSelected(symbol));
+        f.Click(p);
+        EXPECT_TRUE(f.W().IsSelected(frame));
+        EXPECT_FALSE(f.W().IsSelected(symbol));
+        EXPECT_EQ(f.W().FNextClickItem, nullptr);
     }
 }
 
@@ -409,11 +543,10 @@ TEST(MouseInput, RubberBandSelectsOnlyWhenItHasASize) {
     TQVWindow& w = f.W();
     f.Render();
     const QPoint p = f.Paper();
-    const TQVPixelRect frame{1, 2, 3, 4};
-    w.FSelFrame = frame;
     // Released where it began: nothing selected, the frame kept.
     f.Press(p);
     ASSERT_TRUE(w.FRubberBand);
+    const TQVPixelRect frame = w.FSelFrame;
     f.log.clear();
     f.Release(p);
     EXPECT_EQ(f.log, (Log{"up"}));
@@ -429,7 +562,8 @@ TEST(MouseInput, RubberBandSelectsOnlyWhenItHasASize) {
     f.Move(p + QPoint(80, 60));
     f.log.clear();
     f.Release(p + QPoint(80, 60));
-    EXPECT_EQ(f.log, (Log{"up", "selected changed"}));
+    // The selection by the band says so, and the window again with the frame.
+    EXPECT_EQ(f.log, (Log{"up", "selected changed", "selected changed"}));
     const QPoint a = w.DocumentToPage(w.ClientToDocument(p));
     const QPoint b = w.DocumentToPage(w.ClientToDocument(p + QPoint(80, 60)));
     EXPECT_EQ(w.FSelFrame, (TQVPixelRect{w.PixelsToUnits(a.x()), w.PixelsToUnits(a.y()), w.PixelsToUnits(b.x()),
@@ -548,6 +682,7 @@ TEST(MouseInput, RulerMarkersCommitTheDraggedDistance) {
         w.FCursorTick = 384;
         w.CalcRuleMarkers();
         const QPoint press = MarkerPoint(w, c.kind);
+        w.InvalidateRulers();
         f.Render();
         const QImage before = w.BackBuffer().copy();
         const int undo = f.score.GetUndoCount();
