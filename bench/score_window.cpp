@@ -24,12 +24,12 @@
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
-#include "model/score.h"
-#include "platform/base/exception.h"
-#include "platform/graphics/fonts.h"
 #include "layout/layoutrecords.h"
 #include "model/item.h"
+#include "model/score.h"
+#include "platform/base/exception.h"
 #include "platform/base/units.h"
+#include "platform/graphics/fonts.h"
 #include "scorewindow/window.h"
 
 #include <QApplication>
@@ -98,11 +98,11 @@ struct TScriptStep {
     Qt::KeyboardModifiers Modifiers;
     bool Right = false;
     bool Double = false;
-    int Page = 0;             // from 0
-    double X1 = 0, Y1 = 0;    // millimetres from the page's corner
+    int Page = 0;          // from 0
+    double X1 = 0, Y1 = 0; // millimetres from the page's corner
     double X2 = 0, Y2 = 0;
     int Notches = 0;
-    std::string Text;         // the step as written
+    std::string Text; // the step as written
 };
 
 // Takes the modifier prefixes off a word.
@@ -160,7 +160,9 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
             continue;
         }
         if (verb != "click" && verb != "drag" && verb != "wheel") throw bad();
-        step.Kind = verb == "click" ? TScriptStep::Click : verb == "drag" ? TScriptStep::Drag : TScriptStep::Wheel;
+        step.Kind = verb == "click"  ? TScriptStep::Click
+                    : verb == "drag" ? TScriptStep::Drag
+                                     : TScriptStep::Wheel;
         // The words after the options and modifiers are numbers.
         std::vector<double> values;
         std::string word;
@@ -242,8 +244,8 @@ public:
     }
     void Send(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers modifiers) {
         const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::MouseButtons(Qt::NoButton)
-                                      : type == QEvent::MouseMove         ? FHeld
-                                                                          : Qt::MouseButtons(button);
+                                      : type == QEvent::MouseMove        ? FHeld
+                                                                         : Qt::MouseButtons(button);
         QMouseEvent event(type, QPointF(p), QPointF(FWindow.mapToGlobal(p)), button, held, modifiers);
         QApplication::sendEvent(&FWindow, &event);
         FHeld = held;
@@ -278,8 +280,8 @@ public:
         auto pixels = [&](double mm) {
             return static_cast<int>(std::lround(mm * PixelsPerInch / 25.4 * FWindow.Zoom() / 100));
         };
-        const TQVPixelRect end = FWindow.DocumentToClientRect(
-            {place->Left + pixels(step.X2), place->Top + pixels(step.Y2), 0, 0});
+        const TQVPixelRect end =
+            FWindow.DocumentToClientRect({place->Left + pixels(step.X2), place->Top + pixels(step.Y2), 0, 0});
         const QPoint to(end.Left, end.Top);
         for (int i = 1; i <= 10; ++i)
             Send(QEvent::MouseMove, Qt::NoButton, from + (to - from) * i / 10, step.Modifiers);

@@ -16,8 +16,8 @@
 #include "bench/benchscore.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
-#include "scorewindow/drawpage.h"
 #include "platform/graphics/fonts.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
 #include <QApplication>
@@ -117,8 +117,8 @@ QPoint MiddlePageNote(TWindowOnScore& s) {
                 if (!item.Item || item.Item->ItemType() != itNote || item.Kind != CalcKind::Element) continue;
                 const TQVPixelRect r = w.CalcItemRect(item, item.Rect, true);
                 const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-                if (centre.x() > view.Left + 20 && centre.x() < view.Right - 20 && centre.y() > view.Top + 20 &&
-                    centre.y() < view.Bottom - 20 && i > 0)
+                if (centre.x() > view.Left + 20 && centre.x() < view.Right - 20 &&
+                    centre.y() > view.Top + 20 && centre.y() < view.Bottom - 20 && i > 0)
                     return centre;
             }
         }

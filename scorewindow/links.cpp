@@ -19,7 +19,8 @@ namespace qv {
 namespace {
 
 std::string Upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     return s;
 }
 
@@ -27,9 +28,12 @@ std::string Upper(std::string s) {
 std::string ItemLink(const TQVCalcItem& item) {
     if (!item.Item) return "";
     switch (item.Item->ItemType()) {
-    case itText: return static_cast<const TQVText*>(item.Item)->SecondText;
-    case itImage: return static_cast<const TQVImage*>(item.Item)->ImageText;
-    default: return "";
+    case itText:
+        return static_cast<const TQVText*>(item.Item)->SecondText;
+    case itImage:
+        return static_cast<const TQVImage*>(item.Item)->ImageText;
+    default:
+        return "";
     }
 }
 
@@ -68,9 +72,12 @@ void TQVWindow::GotoLink(TQVCalcItem* item) {
         const std::string entry = Upper(list[i]);
         switch (state) {
         case 0:
-            if (entry == "PAGE:") state = 1;
-            else if (entry == "SECTION:") state = 2;
-            else if (entry == "MEASURE:") state = 3;
+            if (entry == "PAGE:")
+                state = 1;
+            else if (entry == "SECTION:")
+                state = 2;
+            else if (entry == "MEASURE:")
+                state = 3;
             break;
         case 1:
             page = StrToIntDefault(list[i], 1);
@@ -87,14 +94,15 @@ void TQVWindow::GotoLink(TQVCalcItem* item) {
         case 4:
             if (entry == "MEASURE:") state = 3;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (state == 5)
         SetCursorPage(page - 1);
     else if (state == 4 || state == 6)
-        SetCursorPosition(FCursorPage, section - 1, FCursorPart, measure - 1, FCursorStaff, FCursorVoice, FCursorTick,
-                          FCursorLine);
+        SetCursorPosition(FCursorPage, section - 1, FCursorPart, measure - 1, FCursorStaff, FCursorVoice,
+                          FCursorTick, FCursorLine);
 }
 
 void TQVWindow::ShowLinkHint(TQVCalcItem* item) {

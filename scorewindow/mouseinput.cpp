@@ -61,8 +61,10 @@ bool ToolKeepsCursor(uint8_t kind) {
     case 203:
     case 205:
     case 208:
-    case 209: return true;
-    default: return false;
+    case 209:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -76,8 +78,10 @@ bool LineMarkTool(uint8_t kind) {
     case 130:
     case 169:
     case 170:
-    case 172: return true;
-    default: return false;
+    case 172:
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -181,15 +185,24 @@ void TQVWindow::CancelHint() {
 
 int TQVWindow::RuleMarkerPosition(int kind) const {
     switch (kind) {
-    case 1: return FRuleMarkers[0];
-    case 2: return FRuleMarkers[1];
-    case 3: return FRuleMarkers[4];
-    case 4: return FRuleMarkers[2];
-    case 5: return FRuleMarkers[3];
-    case 6: return FRuleMarkers[4] + EighthUnitsToPixels(FInsertLevel);
-    case 7: return FRuleMarkers[6];
-    case 8: return FRuleMarkers[5];
-    default: return 0;
+    case 1:
+        return FRuleMarkers[0];
+    case 2:
+        return FRuleMarkers[1];
+    case 3:
+        return FRuleMarkers[4];
+    case 4:
+        return FRuleMarkers[2];
+    case 5:
+        return FRuleMarkers[3];
+    case 6:
+        return FRuleMarkers[4] + EighthUnitsToPixels(FInsertLevel);
+    case 7:
+        return FRuleMarkers[6];
+    case 8:
+        return FRuleMarkers[5];
+    default:
+        return 0;
     }
 }
 
@@ -208,16 +221,27 @@ int TQVWindow::RuleMarkerAt(int x, int y, bool hover, int after) const {
         const int m = RuleMarkerPosition(kind);
         bool hit = false;
         switch (kind) {
-        case 1: hit = Contains({m - 4, 2, m + 5, w / 2}, hx, y); break;
+        case 1:
+            hit = Contains({m - 4, 2, m + 5, w / 2}, hx, y);
+            break;
         case 2:
-        case 5: hit = Contains({m - 5, 2, m + 5, w / 2}, hx, y); break;
-        case 4: hit = Contains({m - 5, w / 2, m + 5, w}, hx, y); break;
-        case 7: hit = Contains(hover ? TQVPixelRect{m - 5, 2, m + 5, w / 2} : TQVPixelRect{m - 4, 2, m + 5, w / 2},
-                               hx, y);
+        case 5:
+            hit = Contains({m - 5, 2, m + 5, w / 2}, hx, y);
+            break;
+        case 4:
+            hit = Contains({m - 5, w / 2, m + 5, w}, hx, y);
+            break;
+        case 7:
+            hit = Contains(
+                hover ? TQVPixelRect{m - 5, 2, m + 5, w / 2} : TQVPixelRect{m - 4, 2, m + 5, w / 2}, hx, y);
             break;
         case 3:
-        case 8: hit = Contains({2, m - 5, w / 2, m + 5}, x, vy); break;
-        case 6: hit = Contains({w / 2, m - 5, w, m + 5}, x, vy); break;
+        case 8:
+            hit = Contains({2, m - 5, w / 2, m + 5}, x, vy);
+            break;
+        case 6:
+            hit = Contains({w / 2, m - 5, w, m + 5}, x, vy);
+            break;
         }
         if (hit) return kind;
     }
@@ -239,10 +263,16 @@ std::string TQVWindow::RuleMarkerHint(int kind, int x, int y) const {
     double value = 0;
     switch (kind) {
     case 1:
-    case 7: value = tenths(mx - place->Left); break;
-    case 2: value = page->TenthsMM(PageDim::Width) - tenths(mx - place->Left); break;
+    case 7:
+        value = tenths(mx - place->Left);
+        break;
+    case 2:
+        value = page->TenthsMM(PageDim::Width) - tenths(mx - place->Left);
+        break;
     case 3:
-    case 8: value = tenths(my - place->Top); break;
+    case 8:
+        value = tenths(my - place->Top);
+        break;
     case 4:
     case 5: {
         TQVPiece* piece = GetCurrentPiece();
@@ -257,11 +287,14 @@ std::string TQVWindow::RuleMarkerHint(int kind, int x, int y) const {
         value = tenths(mx - from);
         break;
     }
-    case 6: value = tenths(my - (FRuleMarkers[4] - w)); break;
+    case 6:
+        value = tenths(my - (FRuleMarkers[4] - w));
+        break;
     }
     const TQVMetrix metrix = page->Metrix();
     char text[64];
-    std::snprintf(text, sizeof text, kind == 3 || kind == 8 ? "%8.2f" : "%8.3f", TenthsMMToMetric(metrix, value));
+    std::snprintf(text, sizeof text, kind == 3 || kind == 8 ? "%8.2f" : "%8.3f",
+                  TenthsMMToMetric(metrix, value));
     const char* unit = metrix == TQVMetrix::rmInches ? " in" : metrix == TQVMetrix::rmPixels ? " p" : " mm";
     return std::string(text) + unit;
 }
@@ -327,7 +360,9 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
             score->ChangeStaffLeftOffset(d, -1, score->BeginUndo(90), false);
         }
         break;
-    case 2: score->ChangeStaffRightOffset(d, -1, score->BeginUndo(90), false); break;
+    case 2:
+        score->ChangeStaffRightOffset(d, -1, score->BeginUndo(90), false);
+        break;
     case 3:
         if (separate && FCursorPart == 0 && FCursorStaff == 0) {
             moveSeparate(PieceRec::Y);
@@ -336,8 +371,12 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
             score->ChangeStaffOffset(d, -1, score->BeginUndo(90), false);
         }
         break;
-    case 4: score->ChangeMeasureSpace(d, score->BeginUndo(90), false); break;
-    case 5: score->ChangeSpaceBefore(d, score->BeginUndo(90), false); break;
+    case 4:
+        score->ChangeMeasureSpace(d, score->BeginUndo(90), false);
+        break;
+    case 5:
+        score->ChangeSpaceBefore(d, score->BeginUndo(90), false);
+        break;
     case 6:
         SetInsertLevel(d);
         if (OnChangeLevel) OnChangeLevel();
@@ -357,7 +396,9 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
                            TenthsMMToMetric(page->Metrix(), MetricToTenthsMM(TQVMetrix::rmPixels, pixels)));
         break;
     }
-    case 8: score->ChangeStaffBottomOffset(d, -1, score->BeginUndo(90), false); break;
+    case 8:
+        score->ChangeStaffBottomOffset(d, -1, score->BeginUndo(90), false);
+        break;
     }
 }
 
@@ -366,13 +407,21 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
 void TQVWindow::StatusAction(int index) {
     TQVScore* score = Score();
     switch (index) {
-    case 1: GotoBegin(); break;
-    case 2: SetCursorPage(FCursorPage - 1); break;
+    case 1:
+        GotoBegin();
+        break;
+    case 2:
+        SetCursorPage(FCursorPage - 1);
+        break;
     case 3:
         if (OnChoosePage) OnChoosePage();
         break;
-    case 4: SetCursorPage(FCursorPage + 1); break;
-    case 5: GotoEnd(); break;
+    case 4:
+        SetCursorPage(FCursorPage + 1);
+        break;
+    case 5:
+        GotoEnd();
+        break;
     case 6:
     case 7: {
         // From the pages there are: a score asking for none still has them.
@@ -383,13 +432,15 @@ void TQVWindow::StatusAction(int index) {
     case 9:
         if (OnAddState) OnAddState();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 // --- press ---------------------------------------------------------------------------------
 
-void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y) {
+void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x,
+                          int y) {
     if (!hasFocus()) setFocus(Qt::MouseFocusReason);
     TQVScore* score = Score();
     if (!score) return;
@@ -470,7 +521,8 @@ void TQVWindow::PagePress(Qt::KeyboardModifiers modifiers, bool doubleClick, int
         DrawToolFeedback(false);
     } else if (!isProtected) {
         const bool single = !doubleClick && FToolKind == 0 && FToolTarget == 0;
-        const bool hit = ClickSelect(point, true, !ctrl && !alt, alt && !ctrl, shift || FLeftDown, ctrl && alt);
+        const bool hit =
+            ClickSelect(point, true, !ctrl && !alt, alt && !ctrl, shift || FLeftDown, ctrl && alt);
         if (hit) {
             if (TextEditItem() || !FMeasuresSelected) {
                 MoveCursorToMouse(point, false);
@@ -566,7 +618,8 @@ void TQVWindow::SelectionDragMove(Qt::KeyboardModifiers modifiers, int x, int y)
     if (!proceed) return;
     const bool first = FDragWaiting;
     FNextClickItem = nullptr;
-    if (modifiers.testFlag(Qt::ShiftModifier) && FDragAxis == 0) FDragAxis = std::abs(dx) > std::abs(dy) ? 1 : 2;
+    if (modifiers.testFlag(Qt::ShiftModifier) && FDragAxis == 0)
+        FDragAxis = std::abs(dx) > std::abs(dy) ? 1 : 2;
     if (FLastSelected && FLastSelected->Item) {
         const uint8_t type = FLastSelected->Item->ItemType();
         if (type == 20 || type == 43 || type == 46) {
@@ -612,14 +665,24 @@ void TQVWindow::HoverCursor(int x, int y) {
         return;
     case 1:
     case 5:
-    case 9: shape = Qt::SizeFDiagCursor; break;
+    case 9:
+        shape = Qt::SizeFDiagCursor;
+        break;
     case 2:
-    case 6: shape = Qt::SizeVerCursor; break;
+    case 6:
+        shape = Qt::SizeVerCursor;
+        break;
     case 3:
-    case 7: shape = Qt::SizeBDiagCursor; break;
+    case 7:
+        shape = Qt::SizeBDiagCursor;
+        break;
     case 4:
-    case 8: shape = Qt::SizeHorCursor; break;
-    default: shape = handle >= 10 ? Qt::SizeBDiagCursor : Qt::ArrowCursor; break;
+    case 8:
+        shape = Qt::SizeHorCursor;
+        break;
+    default:
+        shape = handle >= 10 ? Qt::SizeBDiagCursor : Qt::ArrowCursor;
+        break;
     }
     if (cursor().shape() != shape) setCursor(shape);
 }
@@ -713,8 +776,8 @@ void TQVWindow::NoteDrop() {
     TQVMemoryStream stream;
     TFlagScope dropping(FDropping);
     WriteNotesClip(stream, 1);
-    SetCursorPosition(FCursorPage, FMousePiece, FMousePart, FMouseMeasure, FMouseStaff, FMouseVoice, FMouseTick,
-                      FCursorLine);
+    SetCursorPosition(FCursorPage, FMousePiece, FMousePart, FMouseMeasure, FMouseStaff, FMouseVoice,
+                      FMouseTick, FCursorLine);
     stream.SetPosition(0);
     ReadNotesClip(stream);
 }
@@ -728,8 +791,8 @@ void TQVWindow::RubberBandRelease(Qt::KeyboardModifiers modifiers, int x, int y)
     SelectInRect(band, !modifiers.testFlag(Qt::AltModifier));
     const QPoint a = DocumentToPage(ClientToDocument(FDragOrigin));
     const QPoint b = DocumentToPage(ClientToDocument(FDragPoint));
-    FSelFrame = NormalizeRect({PixelsToUnits(a.x()), PixelsToUnits(a.y()), PixelsToUnits(b.x()),
-                               PixelsToUnits(b.y())});
+    FSelFrame = NormalizeRect(
+        {PixelsToUnits(a.x()), PixelsToUnits(a.y()), PixelsToUnits(b.x()), PixelsToUnits(b.y())});
     InvalidateClientRect(InflateRepaintRect(GetDragRect(FDragPoint.x(), FDragPoint.y())));
     if (OnSelectedChanged) OnSelectedChanged();
 }

@@ -9,8 +9,8 @@
 #include "model/graphics.h"
 #include "model/item.h"
 #include "model/measure.h"
-#include "model/part.h"
 #include "model/movement.h"
+#include "model/part.h"
 #include "model/text.h"
 #include "model/undo.h"
 #include "tests/scorewindow/window/windowfixture.h"
@@ -44,11 +44,15 @@ struct SpyEditing : TQVEditing {
                        (record ? " undo" : "") + (absolute ? " absolute" : ""));
     }
     void ChangeStaffLeftOffset(int v, int i, TQVUndoRecord* r, bool a) override { Note("left", v, i, r, a); }
-    void ChangeStaffRightOffset(int v, int i, TQVUndoRecord* r, bool a) override { Note("right", v, i, r, a); }
+    void ChangeStaffRightOffset(int v, int i, TQVUndoRecord* r, bool a) override {
+        Note("right", v, i, r, a);
+    }
     void ChangeStaffOffset(int v, int i, TQVUndoRecord* r, bool a) override { Note("row", v, i, r, a); }
     void ChangeMeasureSpace(int v, TQVUndoRecord* r, bool a) override { Note("after", v, -2, r, a); }
     void ChangeSpaceBefore(int v, TQVUndoRecord* r, bool a) override { Note("before", v, -2, r, a); }
-    void ChangeStaffBottomOffset(int v, int i, TQVUndoRecord* r, bool a) override { Note("bottom", v, i, r, a); }
+    void ChangeStaffBottomOffset(int v, int i, TQVUndoRecord* r, bool a) override {
+        Note("bottom", v, i, r, a);
+    }
     Log& FLog;
 };
 
@@ -109,7 +113,8 @@ struct MouseFixture : WindowFixture {
     Log log;
     SpyWindow* spy = nullptr;
 
-    explicit MouseFixture(const std::string& name = "systems", int pages = 0, int width = 1000, int height = 700)
+    explicit MouseFixture(const std::string& name = "systems", int pages = 0, int width = 1000,
+                          int height = 700)
         : WindowFixture(name, pages, width, height) {
         delete window;
         spy = new SpyWindow(host.get(), log);
@@ -120,7 +125,9 @@ struct MouseFixture : WindowFixture {
         window->UpdateScrollBars();
         window->FCursorBlink = false;
         score.SetEditing(std::make_unique<SpyEditing>(score, log));
-        window->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { log.push_back("down"); };
+        window->OnMouseDown = [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) {
+            log.push_back("down");
+        };
         window->OnMouseUp = [this](Qt::MouseButton, Qt::KeyboardModifiers, int, int) { log.push_back("up"); };
         window->OnScoreClick = [this] { log.push_back("score click"); };
         window->OnItemClick = [this](TQVCalcItem*) { log.push_back("item click"); };
@@ -135,7 +142,8 @@ struct MouseFixture : WindowFixture {
     // A client point on the paper of the first page, away from the music.
     QPoint Paper() const {
         const TQVPagePlace& place = window->FPagePlaces[0];
-        const TQVPixelRect page = window->DocumentToClientRect({place.Left, place.Top, place.Right, place.Bottom});
+        const TQVPixelRect page =
+            window->DocumentToClientRect({place.Left, place.Top, place.Right, place.Bottom});
         return {page.Left + 300, page.Top + 40};
     }
     void Press(QPoint p, Qt::KeyboardModifiers m = Qt::NoModifier, Qt::MouseButton b = Qt::LeftButton,
@@ -170,15 +178,24 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
     linked.Item = &linkedText;
     const auto none = [](MouseFixture&) {};
     const Case cases[] = {
-        {"a right press moves the cursor, then fires OnMouseDown", TQVWindowStyle::wsNormal, Qt::RightButton,
-         Qt::NoModifier, false, none, {"location", "cursor", "down"},
+        {"a right press moves the cursor, then fires OnMouseDown",
+         TQVWindowStyle::wsNormal,
+         Qt::RightButton,
+         Qt::NoModifier,
+         false,
+         none,
+         {"location", "cursor", "down"},
          [](MouseFixture& f) {
              EXPECT_FALSE(f.W().FLeftDown);
              EXPECT_FALSE(f.W().FRubberBand);
              EXPECT_FALSE(f.W().FDragMoving);
          }},
-        {"a left press on paper moves the cursor, then fires OnScoreClick", TQVWindowStyle::wsNormal,
-         Qt::LeftButton, Qt::NoModifier, false, none,
+        {"a left press on paper moves the cursor, then fires OnScoreClick",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         none,
          {"down", "location", "cursor", "selected changed", "score click", "location"},
          [](MouseFixture& f) {
              EXPECT_TRUE(f.W().FLeftDown);
@@ -186,43 +203,79 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
              EXPECT_TRUE(f.W().FRubberFirst);
              EXPECT_EQ(f.W().FDragOrigin, f.Paper());
          }},
-        {"a drawing tool leaves the cursor and arms no rubber band", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::NoModifier, false, [](MouseFixture& f) { f.W().FToolKind = 202; },
+        {"a drawing tool leaves the cursor and arms no rubber band",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         [](MouseFixture& f) { f.W().FToolKind = 202; },
          {"down", "location", "selected changed", "score click", "location"},
          [](MouseFixture& f) { EXPECT_FALSE(f.W().FRubberBand); }},
-        {"an arc tool of 204 still moves the cursor", TQVWindowStyle::wsNormal, Qt::LeftButton, Qt::NoModifier,
-         false, [](MouseFixture& f) { f.W().FToolKind = 204; },
-         {"down", "location", "cursor", "selected changed", "score click", "location"}, none},
-        {"a press on a handle starts a handle drag in every view style", TQVWindowStyle::wsNormal,
-         Qt::LeftButton, Qt::NoModifier, false, [](MouseFixture& f) { f.spy->Handle = 3; },
+        {"an arc tool of 204 still moves the cursor",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         [](MouseFixture& f) { f.W().FToolKind = 204; },
+         {"down", "location", "cursor", "selected changed", "score click", "location"},
+         none},
+        {"a press on a handle starts a handle drag in every view style",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         [](MouseFixture& f) { f.spy->Handle = 3; },
          {"down", "location", "cursor", "score click", "location"},
          [](MouseFixture& f) {
              EXPECT_EQ(f.W().FDragHandle, 3);
              EXPECT_EQ(f.W().FDragViewStyle, 4);
              EXPECT_FALSE(f.W().FRubberBand);
          }},
-        {"Ctrl on a handle drags in the full score alone", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::ControlModifier, false, [](MouseFixture& f) { f.spy->Handle = 2; }, {}, [](MouseFixture& f) {
+        {"Ctrl on a handle drags in the full score alone",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::ControlModifier,
+         false,
+         [](MouseFixture& f) { f.spy->Handle = 2; },
+         {},
+         [](MouseFixture& f) {
              EXPECT_EQ(f.W().FDragHandle, 2);
              EXPECT_EQ(f.W().FDragViewStyle, static_cast<uint8_t>(TQVViewStyle::vsComposition));
          }},
-        {"a part view drags in that view unless Ctrl", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::NoModifier, false,
+        {"a part view drags in that view unless Ctrl",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
          [](MouseFixture& f) {
              f.spy->Handle = 2;
              f.score.SetViewStyle(TQVViewStyle::vsPart);
          },
-         {}, [](MouseFixture& f) { EXPECT_EQ(f.W().FDragViewStyle, static_cast<uint8_t>(TQVViewStyle::vsPart)); }},
-        {"a double click on a handle drags nothing", TQVWindowStyle::wsNormal, Qt::LeftButton, Qt::NoModifier,
-         true, [](MouseFixture& f) { f.spy->Handle = 3; },
+         {},
+         [](MouseFixture& f) {
+             EXPECT_EQ(f.W().FDragViewStyle, static_cast<uint8_t>(TQVViewStyle::vsPart));
+         }},
+        {"a double click on a handle drags nothing",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         true,
+         [](MouseFixture& f) { f.spy->Handle = 3; },
          {"down", "location", "cursor", "selected changed", "score click", "location"},
          [](MouseFixture& f) { EXPECT_FALSE(f.W().FRubberBand); }},
-        {"Alt on a link follows it and fires nothing else", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::AltModifier, false, [](MouseFixture& f) { f.spy->Linked = &linked; },
+        {"Alt on a link follows it and fires nothing else",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::AltModifier,
+         false,
+         [](MouseFixture& f) { f.spy->Linked = &linked; },
          {"down", "location", "cursor", "link http://example.org/a"},
          [](MouseFixture& f) { EXPECT_FALSE(f.W().FLeftDown); }},
-        {"a protected score starts no drag but follows and fires", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::NoModifier, false,
+        {"a protected score starts no drag but follows and fires",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
          [](MouseFixture& f) {
              f.spy->Handle = 3;
              f.score.SetProtected(true);
@@ -234,17 +287,33 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
              EXPECT_FALSE(f.W().FDragMoving);
              EXPECT_TRUE(f.W().FLeftDown);
          }},
-        {"a viewer pans and the cursor follows", TQVWindowStyle::wsView, Qt::LeftButton, Qt::NoModifier, false,
-         none, {"down", "location", "cursor"},
+        {"a viewer pans and the cursor follows",
+         TQVWindowStyle::wsView,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         none,
+         {"down", "location", "cursor"},
          [](MouseFixture& f) {
              EXPECT_TRUE(f.W().FMouseHeld);
              EXPECT_EQ(f.W().cursor().shape(), Qt::PointingHandCursor);
              EXPECT_TRUE(f.W().FLeftDown);
          }},
-        {"the preview pans alone", TQVWindowStyle::wsPreview, Qt::LeftButton, Qt::NoModifier, false, none,
-         {"down"}, [](MouseFixture& f) { EXPECT_TRUE(f.W().FMouseHeld); }},
-        {"Alt and Shift pan in the editor", TQVWindowStyle::wsNormal, Qt::LeftButton,
-         Qt::AltModifier | Qt::ShiftModifier, false, none, {"down"},
+        {"the preview pans alone",
+         TQVWindowStyle::wsPreview,
+         Qt::LeftButton,
+         Qt::NoModifier,
+         false,
+         none,
+         {"down"},
+         [](MouseFixture& f) { EXPECT_TRUE(f.W().FMouseHeld); }},
+        {"Alt and Shift pan in the editor",
+         TQVWindowStyle::wsNormal,
+         Qt::LeftButton,
+         Qt::AltModifier | Qt::ShiftModifier,
+         false,
+         none,
+         {"down"},
          [](MouseFixture& f) { EXPECT_TRUE(f.W().FMouseHeld); }},
     };
     for (const Case& c : cases) {
@@ -361,7 +430,9 @@ TEST(MouseInput, ClicksOnTheLaidOutScore) {
         TQVCalcItem* frame = f.Find(1, CalcKind::Element, itChordFrame, -1, -1);
         ASSERT_TRUE(symbol && frame);
         // A point under the two and under nothing else of their column.
-        auto rect = [&](const TQVCalcItem* c) { return TQVWindow::NormalizeRect(f.W().CalcItemRect(*c, c->Rect, true)); };
+        auto rect = [&](const TQVCalcItem* c) {
+            return TQVWindow::NormalizeRect(f.W().CalcItemRect(*c, c->Rect, true));
+        };
         auto holds = [](const TQVPixelRect& r, int x, int y) {
             return x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
         };
@@ -373,7 +444,8 @@ TEST(MouseInput, ClicksOnTheLaidOutScore) {
                 bool alone = true;
                 for (size_t i = 0; i < column.ItemCount && alone; ++i) {
                     const TQVCalcItem* c = column.Items[i].get();
-                    if (c != symbol && c != frame && c->Kind != CalcKind::MeasureHandle && holds(rect(c), x, y))
+                    if (c != symbol && c != frame && c->Kind != CalcKind::MeasureHandle &&
+                        holds(rect(c), x, y))
                         alone = false;
                 }
                 if (alone) p = {x, y};
@@ -423,9 +495,16 @@ TEST(MouseInput, SelectionDragWaitsForTwoPixelsAndLocksAnAxisWithShift) {
         {"two pixels either way move nothing", Qt::NoModifier, {{2, 2}, {-2, 1}, {0, -2}}, 0, {}},
         {"three pixels start the drag", Qt::NoModifier, {{3, 0}}, 0, {"move by 3,0"}},
         {"after the threshold every pixel counts", Qt::NoModifier, {{0, 3}, {1, 4}}, 0, {"move by 1,4"}},
-        {"Shift: wider than high locks horizontally", Qt::ShiftModifier, {{5, 3}, {9, 8}}, 1, {"move by 9,0"}},
+        {"Shift: wider than high locks horizontally",
+         Qt::ShiftModifier,
+         {{5, 3}, {9, 8}},
+         1,
+         {"move by 9,0"}},
         {"Shift: as wide as high locks vertically", Qt::ShiftModifier, {{4, 4}, {7, 6}}, 2, {"move by 0,6"}},
-        {"Shift: higher than wide locks vertically", Qt::ShiftModifier, {{-1, -6}, {-20, -9}}, 2,
+        {"Shift: higher than wide locks vertically",
+         Qt::ShiftModifier,
+         {{-1, -6}, {-20, -9}},
+         2,
          {"move by 0,-9"}},
     };
     for (const Case& c : cases) {
@@ -463,7 +542,8 @@ TEST(MouseInput, PendingClickItemIsSelectedWhenThePressDidNotMove) {
     std::vector<TQVCalcItem*> notes;
     for (int i = 0; i < column->ItemCount && i < static_cast<int>(column->Items.size()); ++i) {
         TQVCalcItem* item = column->Items[static_cast<size_t>(i)].get();
-        if (item->Item && item->Item->ItemType() == 20 && item->Kind == CalcKind::Element) notes.push_back(item);
+        if (item->Item && item->Item->ItemType() == 20 && item->Kind == CalcKind::Element)
+            notes.push_back(item);
     }
     ASSERT_GE(notes.size(), 2u);
     w.SelectItem(notes[0], false);
@@ -509,9 +589,10 @@ TEST(MouseInput, HoverCursorFollowsTheHandleUnderTheMouse) {
     MouseFixture f;
     TQVWindow& w = f.W();
     const std::pair<int, Qt::CursorShape> cases[] = {
-        {1, Qt::SizeFDiagCursor}, {5, Qt::SizeFDiagCursor}, {9, Qt::SizeFDiagCursor}, {2, Qt::SizeVerCursor},
-        {6, Qt::SizeVerCursor},   {3, Qt::SizeBDiagCursor}, {7, Qt::SizeBDiagCursor}, {12, Qt::SizeBDiagCursor},
-        {4, Qt::SizeHorCursor},   {8, Qt::SizeHorCursor},   {0, Qt::ArrowCursor},
+        {1, Qt::SizeFDiagCursor}, {5, Qt::SizeFDiagCursor},  {9, Qt::SizeFDiagCursor},
+        {2, Qt::SizeVerCursor},   {6, Qt::SizeVerCursor},    {3, Qt::SizeBDiagCursor},
+        {7, Qt::SizeBDiagCursor}, {12, Qt::SizeBDiagCursor}, {4, Qt::SizeHorCursor},
+        {8, Qt::SizeHorCursor},   {0, Qt::ArrowCursor},
     };
     for (const auto& [handle, shape] : cases) {
         f.spy->Handle = handle;
@@ -566,8 +647,8 @@ TEST(MouseInput, RubberBandSelectsOnlyWhenItHasASize) {
     EXPECT_EQ(f.log, (Log{"up", "selected changed", "selected changed"}));
     const QPoint a = w.DocumentToPage(w.ClientToDocument(p));
     const QPoint b = w.DocumentToPage(w.ClientToDocument(p + QPoint(80, 60)));
-    EXPECT_EQ(w.FSelFrame, (TQVPixelRect{w.PixelsToUnits(a.x()), w.PixelsToUnits(a.y()), w.PixelsToUnits(b.x()),
-                                         w.PixelsToUnits(b.y())}));
+    EXPECT_EQ(w.FSelFrame, (TQVPixelRect{w.PixelsToUnits(a.x()), w.PixelsToUnits(a.y()),
+                                         w.PixelsToUnits(b.x()), w.PixelsToUnits(b.y())}));
     f.Render();
     // Dragged up and left: the frame is ordered.
     f.Press(p);
@@ -629,7 +710,8 @@ TEST(MouseInput, NoteDragDropsOnAValidTargetOnly) {
         target = c.target;
         f.Move(f.Paper());
         EXPECT_EQ(w.FScreenCursor, c.drop ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
-        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), c.drop ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(),
+                  c.drop ? Qt::DragMoveCursor : Qt::ForbiddenCursor);
         f.log.clear();
         f.Release(f.Paper());
         Log expected{"up"};
@@ -672,8 +754,8 @@ TEST(MouseInput, RulerMarkersCommitTheDraggedDistance) {
     };
     // 10 pixels at 100 percent are 80 eighths of a unit.
     const Case cases[] = {
-        {1, {"left 80 -1 undo"}},  {2, {"right 80 -1 undo"}}, {4, {"after 80 undo"}}, {5, {"before 80 undo"}},
-        {3, {"row 80 -1 undo"}},   {8, {"bottom 80 -1 undo"}}, {6, {"level changed"}},
+        {1, {"left 80 -1 undo"}}, {2, {"right 80 -1 undo"}},  {4, {"after 80 undo"}}, {5, {"before 80 undo"}},
+        {3, {"row 80 -1 undo"}},  {8, {"bottom 80 -1 undo"}}, {6, {"level changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -770,7 +852,9 @@ TEST(MouseInput, RulerDoubleClickAsksTheHostAndHoverShowsItsHint) {
         clicked.push_back(button);
         return std::string();
     };
-    w.OnGetRuleButton = [](int button) { return button == 5 ? std::string() : "marker " + std::to_string(button); };
+    w.OnGetRuleButton = [](int button) {
+        return button == 5 ? std::string() : "marker " + std::to_string(button);
+    };
     // A double click on the tick marker: the host's, no drag.
     const QPoint tick = MarkerPoint(w, 5);
     f.Press(tick, Qt::NoModifier, Qt::LeftButton, true);
@@ -833,9 +917,9 @@ TEST(MouseInput, MarkerHintGivesTheDistanceInThePageUnit) {
     EXPECT_EQ(w.FHintPause, 0);
     EXPECT_TRUE(w.FFeedbackShown);
     // The vertical markers give two decimals.
-    EXPECT_EQ(w.RuleMarkerHint(3, 6, place.Top + 48 + w.Rule().Width() + w.FPagesTop -
-                                          w.VertScrollBar()->value()),
-              "   10.00 mm");
+    EXPECT_EQ(
+        w.RuleMarkerHint(3, 6, place.Top + 48 + w.Rule().Width() + w.FPagesTop - w.VertScrollBar()->value()),
+        "   10.00 mm");
     f.Release({x, 6});
 }
 
