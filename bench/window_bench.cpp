@@ -12,7 +12,9 @@
 //   the middle page, scrolled into view at 100 %: the cursor goes there and
 //   the note is selected. The drawing of what it invalidated is left out.
 // - BM_MouseMove: the mouse moved over that page (no button), back and forth
-//   between two points: the mouse location, the hover cursor and the hints.
+//   between two points: the hover cursor and the hints; with the argument 1
+//   a note-entry tool target is set, and each move also finds the mouse
+//   location (twice, for the old and the new point).
 #include "bench/benchscore.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
@@ -154,6 +156,7 @@ void BM_MouseMove(benchmark::State& state) {
         return;
     }
     TQVWindow& w = *s.window;
+    w.FToolTarget = static_cast<uint8_t>(state.range(0));
     const QPoint other = note + QPoint(37, 23);
     bool back = false;
     for (auto _ : state) {
@@ -161,7 +164,9 @@ void BM_MouseMove(benchmark::State& state) {
         w.MouseMove(Qt::NoModifier, p.x(), p.y());
         back = !back;
     }
+    w.FToolTarget = 0;
     state.counters["measure"] = w.FMouseMeasure;
+    state.counters["tick"] = w.FMouseTick;
 }
 
 } // namespace
@@ -170,7 +175,7 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollLargeChange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeftClick)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MouseMove)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
