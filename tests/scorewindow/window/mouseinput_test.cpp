@@ -617,6 +617,50 @@ TEST(MouseInput, HoverCursorFollowsTheHandleUnderTheMouse) {
     EXPECT_TRUE(w.toolTip().isEmpty());
 }
 
+TEST(MouseInput, PanningScrollsByTheMouseDelta) {
+    MouseFixture f("systems", 0, 500, 400);
+    TQVWindow& w = f.W();
+    w.Style = TQVWindowStyle::wsView;
+    ASSERT_GT(w.HorzScrollBar()->maximum(), 40);
+    ASSERT_GT(w.VertScrollBar()->maximum(), 60);
+    const QPoint p(250, 200);
+    f.Press(p);
+    ASSERT_TRUE(w.FMouseHeld);
+    f.Move(p - QPoint(30, 40));
+    EXPECT_EQ(w.HorzScrollBar()->value(), 30);
+    EXPECT_EQ(w.VertScrollBar()->value(), 40);
+    EXPECT_FALSE(w.FFollowing);
+    // One axis alone.
+    f.Move(p - QPoint(30, 60));
+    EXPECT_EQ(w.HorzScrollBar()->value(), 30);
+    EXPECT_EQ(w.VertScrollBar()->value(), 60);
+    f.Release(p - QPoint(30, 60));
+    EXPECT_FALSE(w.FMouseHeld);
+    EXPECT_EQ(w.FPageCursor, 0);
+    EXPECT_EQ(w.cursor().shape(), Qt::ArrowCursor);
+    // Without the button held the mouse pans nothing.
+    f.Move(p);
+    EXPECT_EQ(w.HorzScrollBar()->value(), 30);
+}
+
+TEST(MouseInput, ToolDragFollowsTheMouseAndActsOnce) {
+    MouseFixture f;
+    TQVWindow& w = f.W();
+    w.FToolKind = 203;
+    const QPoint p = f.Paper();
+    f.Press(p);
+    EXPECT_FALSE(w.FRubberBand);
+    EXPECT_EQ(w.FDragOrigin, p);
+    f.Move(p + QPoint(20, 10));
+    f.Move(p + QPoint(60, 30));
+    EXPECT_EQ(w.FDragPoint, p + QPoint(60, 30));
+    EXPECT_TRUE(w.FFeedbackShown);
+    f.Release(p + QPoint(60, 30));
+    EXPECT_EQ(w.FToolKind, 0);
+    EXPECT_FALSE(w.FRubberBand);
+    EXPECT_FALSE(w.FSelectDrag);
+}
+
 // --- the rubber band --------------------------------------------------------------------------
 
 TEST(MouseInput, RubberBandSelectsOnlyWhenItHasASize) {
