@@ -299,6 +299,12 @@ std::string TQVWindow::RuleMarkerHint(int kind, int x, int y) const {
     return std::string(text) + unit;
 }
 
+void TQVWindow::RepaintRulerStrips() {
+    const int w = Rule().Width();
+    RepaintRuleRect({0, 0, width(), w});
+    RepaintRuleRect({0, w, w, height()});
+}
+
 void TQVWindow::RulerPress(bool doubleClick, int x, int y) {
     int kind = 0;
     while ((kind = RuleMarkerAt(x, y, false, kind)) != 0) {
@@ -310,8 +316,11 @@ void TQVWindow::RulerPress(bool doubleClick, int x, int y) {
         }
         FRuleDrag = kind;
         FDragPoint = QPoint(x, y);
-        InvalidateRulers();
+        // Whatever waits to be drawn goes first, so that nothing draws over
+        // the guide; the rulers show the dragged marker grey and hide the
+        // other strip's markers.
         RenderPending();
+        RepaintRulerStrips();
         DrawRuleDragMarker(x, y, false);
         return;
     }
@@ -325,7 +334,7 @@ void TQVWindow::RulerDragMove(int x, int y) {
         const int right = width() - (FVertScrollBar->isHidden() ? 0 : FVertScrollBar->width());
         FAutoScrollX = x < w ? -2 : x > right ? 2 : 0;
     } else {
-        const int bottom = height() - FHorzScrollBar->height();
+        const int bottom = height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height());
         FAutoScrollY = y < w ? -2 : y > bottom ? 2 : 0;
     }
     if (horizontal ? x == FDragPoint.x() : y == FDragPoint.y()) return;
@@ -340,7 +349,7 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
     TQVScore* score = Score();
     DrawRuleDragMarker(x, y, false);
     FRuleDrag = 0;
-    InvalidateRulers();
+    RepaintRulerStrips();
     const int m = RuleMarkerPosition(kind == 6 ? 3 : kind);
     const int at = HorizontalMarker(kind) ? x + FHorzScrollBar->value() - FPagesLeft
                                           : y + FVertScrollBar->value() - FPagesTop;
@@ -457,7 +466,7 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
         RulerPress(doubleClick, x, y);
         return;
     }
-    if (y > height() - FHorzScrollBar->height()) {
+    if (y > height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height())) {
         for (int i = 1; i <= 9; ++i) {
             if (FStatusEnabled[i] && Contains(FStatusRects[i], x, y)) {
                 FStatusPressed = i;
@@ -586,7 +595,7 @@ void TQVWindow::SetScreenCursor(int shape) {
 
 void TQVWindow::SetDragAutoScroll(int x, int y) {
     const int w = Rule().Width();
-    const int bottom = height() - FHorzScrollBar->height();
+    const int bottom = height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height());
     const int right = width() - (FVertScrollBar->isHidden() ? 0 : FVertScrollBar->width());
     FAutoScrollY = y < w ? -8 : y > bottom ? 8 : 0;
     FAutoScrollX = x < w ? -8 : x > right ? 8 : 0;
@@ -689,7 +698,7 @@ void TQVWindow::HoverCursor(int x, int y) {
 
 void TQVWindow::MoveHints(int x, int y) {
     const int w = Rule().Width();
-    const int statusTop = height() - FHorzScrollBar->height();
+    const int statusTop = height() - (FHorzScrollBar->isHidden() ? 0 : FHorzScrollBar->height());
     if (Rule().Visible() && OnGetRuleButton && (y <= w || x <= w)) {
         const int kind = RuleMarkerAt(x, y, true);
         const QString text = kind ? QString::fromStdString(OnGetRuleButton(kind)) : QString();

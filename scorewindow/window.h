@@ -774,6 +774,8 @@ private:
     // The position of a marker kind (document pixels plus the ruler width).
     int RuleMarkerPosition(int kind) const;
     void SetScreenCursor(int shape);
+    // Draws both ruler strips again at once.
+    void RepaintRulerStrips();
 
 public:
     // Seams of the handle, link, text-selection, tool and notes gestures.
