@@ -22,8 +22,8 @@ int TQVEditing::GetMaxFretCount() const {
     return most == 0 ? 255 : most;
 }
 
-TQVMark* TQVEditing::InsertMark(const TQVPresentation&, uint8_t, uint8_t, uint16_t, uint8_t, const std::string&,
-                                uint8_t) {
+TQVMark* TQVEditing::InsertMark(const TQVPresentation&, uint8_t, uint8_t, uint16_t, uint8_t,
+                                const std::string&, uint8_t) {
     return nullptr;
 }
 
