@@ -6,9 +6,17 @@
 //
 // With --script the steps of the file run one by one without an event loop
 // (and without blinking), and the program ends after the last. A step per
-// line, "key [Ctrl+][Shift+][Alt+]NAME" (NAME as Qt names keys: Right, PgDown,
-// Tab, A, F5); empty lines and lines starting with # are skipped. After each
-// step the cursor, zoom, scroll positions and selection count are printed.
+// line; empty lines and lines starting with # are skipped:
+//   key [Ctrl+][Shift+][Alt+]NAME               NAME as Qt names keys: Right, PgDown, Tab, A, F5
+//   click [right] [double] [Ctrl+][Shift+][Alt+] PAGE X Y
+//                                               a press and release at X, Y millimetres from the
+//                                               top-left corner of page PAGE (from 1)
+//   drag [Ctrl+][Shift+][Alt+] PAGE X1 Y1 X2 Y2 a left press, ten moves and the release
+//   wheel [Ctrl+][Shift+][Alt+] N               N notches (below 0 towards the user) at the last
+//                                               mouse point
+// A point off the window is scrolled into view first. After each step the
+// cursor, zoom, scroll positions and selection count are printed, then the
+// mouse location and the click and link events the step fired.
 // --grab writes the window as OUTDIR/step-NNN.png before the first step and
 // after each (without a script: once, after the window is shown).
 #include "bench/benchservices.h"
@@ -16,23 +24,30 @@
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
+#include "layout/layoutrecords.h"
+#include "model/item.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
+#include "platform/base/units.h"
 #include "platform/graphics/fonts.h"
 #include "scorewindow/window.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,18 +91,50 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     return !o.Score.empty();
 }
 
-// One step of a script: a key with its modifiers.
-struct TScriptKey {
+// One step of a script: a key, a click, a drag or the wheel.
+struct TScriptStep {
+    enum TKind { KeyStep, Click, Drag, Wheel } Kind = KeyStep;
     int Key = 0;
     Qt::KeyboardModifiers Modifiers;
+    bool Right = false;
+    bool Double = false;
+    int Page = 0;          // from 0
+    double X1 = 0, Y1 = 0; // millimetres from the page's corner
+    double X2 = 0, Y2 = 0;
+    int Notches = 0;
     std::string Text; // the step as written
 };
 
-// Reads the steps; a line that is not a key step raises an error naming it.
-std::vector<TScriptKey> ReadScript(const std::string& fileName) {
+// Takes the modifier prefixes off a word.
+std::string TakeModifiers(std::string word, Qt::KeyboardModifiers& modifiers) {
+    bool found = true;
+    while (found) {
+        found = false;
+        for (const auto& [prefix, modifier] :
+             {std::pair{"Ctrl+", Qt::ControlModifier}, std::pair{"Shift+", Qt::ShiftModifier},
+              std::pair{"Alt+", Qt::AltModifier}}) {
+            const std::string p = prefix;
+            if (word.rfind(p, 0) == 0) {
+                modifiers |= modifier;
+                word = word.substr(p.size());
+                found = true;
+            }
+        }
+    }
+    return word;
+}
+
+bool ReadNumber(const std::string& word, double& value) {
+    char* end = nullptr;
+    value = std::strtod(word.c_str(), &end);
+    return !word.empty() && end && *end == 0 && std::isfinite(value);
+}
+
+// Reads the steps; a line that is not a step raises an error naming it.
+std::vector<TScriptStep> ReadScript(const std::string& fileName) {
     std::ifstream in(fileName);
     if (!in) throw EQVError("Cannot open the script " + fileName);
-    std::vector<TScriptKey> steps;
+    std::vector<TScriptStep> steps;
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -98,23 +145,55 @@ std::vector<TScriptKey> ReadScript(const std::string& fileName) {
         if (start == std::string::npos || line[start] == '#') continue;
         line = line.substr(start);
         const auto bad = [&] { return EQVError("Script line " + std::to_string(number) + ": " + line); };
-        if (line.rfind("key ", 0) != 0) throw bad();
-        std::string name = line.substr(4);
-        TScriptKey step;
+        std::istringstream words(line);
+        std::string verb;
+        words >> verb;
+        TScriptStep step;
         step.Text = line;
-        for (const auto& [prefix, modifier] :
-             {std::pair{"Ctrl+", Qt::ControlModifier}, std::pair{"Shift+", Qt::ShiftModifier},
-              std::pair{"Alt+", Qt::AltModifier}}) {
-            const std::string p = prefix;
-            if (name.rfind(p, 0) == 0 && name.size() > p.size()) {
-                step.Modifiers |= modifier;
-                name = name.substr(p.size());
+        if (verb == "key") {
+            const std::string name = TakeModifiers(line.substr(4), step.Modifiers);
+            const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name));
+            if (name.empty() || sequence.count() != 1) throw bad();
+            step.Key = sequence[0].key();
+            if (step.Key == 0 || step.Key == Qt::Key_unknown) throw bad();
+            steps.push_back(step);
+            continue;
+        }
+        if (verb != "click" && verb != "drag" && verb != "wheel") throw bad();
+        step.Kind = verb == "click"  ? TScriptStep::Click
+                    : verb == "drag" ? TScriptStep::Drag
+                                     : TScriptStep::Wheel;
+        // The words after the options and modifiers are numbers.
+        std::vector<double> values;
+        std::string word;
+        while (words >> word) {
+            if (values.empty() && step.Kind == TScriptStep::Click && word == "right") {
+                step.Right = true;
+            } else if (values.empty() && step.Kind == TScriptStep::Click && word == "double") {
+                step.Double = true;
+            } else {
+                if (values.empty()) word = TakeModifiers(word, step.Modifiers);
+                if (word.empty()) continue;
+                double value = 0;
+                if (!ReadNumber(word, value)) throw bad();
+                values.push_back(value);
             }
         }
-        const QKeySequence sequence = QKeySequence::fromString(QString::fromStdString(name));
-        if (sequence.count() != 1) throw bad();
-        step.Key = sequence[0].key();
-        if (step.Key == 0 || step.Key == Qt::Key_unknown) throw bad();
+        const size_t wanted = step.Kind == TScriptStep::Click ? 3 : step.Kind == TScriptStep::Drag ? 5 : 1;
+        if (values.size() != wanted) throw bad();
+        if (step.Kind == TScriptStep::Wheel) {
+            if (values[0] != std::trunc(values[0]) || std::abs(values[0]) > 100) throw bad();
+            step.Notches = static_cast<int>(values[0]);
+        } else {
+            if (values[0] < 1 || values[0] != std::trunc(values[0]) || values[0] > 100000) throw bad();
+            step.Page = static_cast<int>(values[0]) - 1;
+            step.X1 = values[1];
+            step.Y1 = values[2];
+            if (step.Kind == TScriptStep::Drag) {
+                step.X2 = values[3];
+                step.Y2 = values[4];
+            }
+        }
         steps.push_back(step);
     }
     return steps;
@@ -122,8 +201,8 @@ std::vector<TScriptKey> ReadScript(const std::string& fileName) {
 
 // How a script's key reaches the window: as the key press and release the
 // window gets from the keyboard.
-std::function<void(TQVWindow&, const TScriptKey&)> DispatchKey = [](TQVWindow& window,
-                                                                    const TScriptKey& step) {
+std::function<void(TQVWindow&, const TScriptStep&)> DispatchKey = [](TQVWindow& window,
+                                                                     const TScriptStep& step) {
     QString text;
     if (step.Key >= 0x20 && step.Key < 0x7F && !(step.Modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
         const QChar c(step.Key);
@@ -135,6 +214,86 @@ std::function<void(TQVWindow&, const TScriptKey&)> DispatchKey = [](TQVWindow& w
     QApplication::sendEvent(&window, &release);
 };
 
+// The mouse of the steps, sent as the window's mouse events.
+class TScriptMouse {
+public:
+    explicit TScriptMouse(TQVWindow& window) : FWindow(window) {}
+
+    // The client point of a place on a page (millimetres from its corner),
+    // scrolled into view when it is not; false for a page not laid out.
+    bool PagePoint(int page, double x, double y, QPoint& point) {
+        const TQVPagePlace* place = FWindow.PagePlace(page);
+        if (!place) return false;
+        auto pixels = [&](double mm) {
+            return static_cast<int>(std::lround(mm * PixelsPerInch / 25.4 * FWindow.Zoom() / 100));
+        };
+        const int dx = place->Left + pixels(x), dy = place->Top + pixels(y);
+        const TQVPixelRect client = FWindow.DocumentToClientRect({dx, dy, dx, dy});
+        const TQVPixelRect view = FWindow.GetViewRect();
+        if (client.Left < view.Left || client.Left >= view.Right) {
+            int pos = FWindow.HorzScrollBar()->value() + client.Left - (view.Left + view.Right) / 2;
+            FWindow.ScrollBarScroll(FWindow.HorzScrollBar(), TQVScrollCode::scPosition, pos);
+        }
+        if (client.Top < view.Top || client.Top >= view.Bottom) {
+            int pos = FWindow.VertScrollBar()->value() + client.Top - (view.Top + view.Bottom) / 2;
+            FWindow.ScrollBarScroll(FWindow.VertScrollBar(), TQVScrollCode::scPosition, pos);
+        }
+        const TQVPixelRect moved = FWindow.DocumentToClientRect({dx, dy, dx, dy});
+        point = {moved.Left, moved.Top};
+        return true;
+    }
+    void Send(QEvent::Type type, Qt::MouseButton button, QPoint p, Qt::KeyboardModifiers modifiers) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::MouseButtons(Qt::NoButton)
+                                      : type == QEvent::MouseMove        ? FHeld
+                                                                         : Qt::MouseButtons(button);
+        QMouseEvent event(type, QPointF(p), QPointF(FWindow.mapToGlobal(p)), button, held, modifiers);
+        QApplication::sendEvent(&FWindow, &event);
+        FHeld = held;
+        FLast = p;
+    }
+    void Run(const TScriptStep& step) {
+        if (step.Kind == TScriptStep::Wheel) {
+            for (int i = 0; i < std::abs(step.Notches); ++i) {
+                QWheelEvent event(QPointF(FLast), QPointF(FWindow.mapToGlobal(FLast)), QPoint(),
+                                  QPoint(0, step.Notches > 0 ? 120 : -120), Qt::NoButton, step.Modifiers,
+                                  Qt::NoScrollPhase, false);
+                QApplication::sendEvent(&FWindow, &event);
+            }
+            return;
+        }
+        QPoint from;
+        if (!PagePoint(step.Page, step.X1, step.Y1, from))
+            throw EQVError("No page " + std::to_string(step.Page + 1) + ": " + step.Text);
+        const Qt::MouseButton button = step.Right ? Qt::RightButton : Qt::LeftButton;
+        Send(QEvent::MouseMove, Qt::NoButton, from, step.Modifiers);
+        Send(QEvent::MouseButtonPress, button, from, step.Modifiers);
+        if (step.Kind == TScriptStep::Click) {
+            Send(QEvent::MouseButtonRelease, button, from, step.Modifiers);
+            if (step.Double) {
+                Send(QEvent::MouseButtonDblClick, button, from, step.Modifiers);
+                Send(QEvent::MouseButtonRelease, button, from, step.Modifiers);
+            }
+            return;
+        }
+        // The end point as the scroll stands after the press.
+        const TQVPagePlace* place = FWindow.PagePlace(step.Page);
+        auto pixels = [&](double mm) {
+            return static_cast<int>(std::lround(mm * PixelsPerInch / 25.4 * FWindow.Zoom() / 100));
+        };
+        const TQVPixelRect end =
+            FWindow.DocumentToClientRect({place->Left + pixels(step.X2), place->Top + pixels(step.Y2), 0, 0});
+        const QPoint to(end.Left, end.Top);
+        for (int i = 1; i <= 10; ++i)
+            Send(QEvent::MouseMove, Qt::NoButton, from + (to - from) * i / 10, step.Modifiers);
+        Send(QEvent::MouseButtonRelease, button, to, step.Modifiers);
+    }
+
+private:
+    TQVWindow& FWindow;
+    Qt::MouseButtons FHeld = Qt::NoButton;
+    QPoint FLast;
+};
+
 void PrintState(int step, const TQVWindow& w) {
     std::printf(
         "step %d: cursor page %d piece %d part %d measure %d staff %d voice %d tick %d line %d; zoom %d; "
@@ -142,6 +301,16 @@ void PrintState(int step, const TQVWindow& w) {
         step, w.FCursorPage, w.FCursorPiece, w.FCursorPart, w.FCursorMeasure, w.FCursorStaff, w.FCursorVoice,
         w.FCursorTick, w.FCursorLine, w.Zoom(), w.HorzScrollBar()->value(), w.VertScrollBar()->value(),
         w.FSelCount);
+    std::fflush(stdout);
+}
+
+void PrintMouse(const TQVWindow& w, std::vector<std::string>& events) {
+    std::printf("  mouse page %d piece %d part %d measure %d staff %d voice %d tick %d line %d string %d\n",
+                w.FMousePage, w.FMousePiece, w.FMousePart, w.FMouseMeasure, w.FMouseStaff, w.FMouseVoice,
+                w.FMouseTick, w.FMouseLine, w.FMouseString);
+    for (const std::string& e : events)
+        std::printf("  %s\n", e.c_str());
+    events.clear();
     std::fflush(stdout);
 }
 
@@ -159,7 +328,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     qvbench::InstallProgramServices();
 
-    std::vector<TScriptKey> steps;
+    std::vector<TScriptStep> steps;
     TQVScore score;
     try {
         if (!options.Script.empty()) steps = ReadScript(options.Script);
@@ -192,10 +361,30 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
         PrintState(0, *window);
         if (!options.GrabDir.empty() && !Grab(top, options.GrabDir, 0)) return 1;
+        // The events the steps fire.
+        std::vector<std::string> events;
+        window->OnScoreClick = [&] { events.push_back("score click"); };
+        window->OnItemClick = [&](TQVCalcItem* item) {
+            const int type = item && item->Item ? item->Item->ItemType() : 0;
+            events.push_back("item click: type " + std::to_string(type) + ", kind " +
+                             std::to_string(item ? item->Kind : 0));
+        };
+        window->OnGotoLink = [&](const std::string& link) { events.push_back("link: " + link); };
+        window->OnSelectedChanged = [&] { events.push_back("selection changed"); };
+        TScriptMouse mouse(*window);
         for (size_t i = 0; i < steps.size(); ++i) {
-            DispatchKey(*window, steps[i]);
+            try {
+                if (steps[i].Kind == TScriptStep::KeyStep)
+                    DispatchKey(*window, steps[i]);
+                else
+                    mouse.Run(steps[i]);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return 1;
+            }
             QCoreApplication::processEvents();
             PrintState(static_cast<int>(i + 1), *window);
+            PrintMouse(*window, events);
             if (!options.GrabDir.empty() && !Grab(top, options.GrabDir, static_cast<int>(i + 1))) return 1;
         }
         return 0;

@@ -196,7 +196,8 @@ int TQVScore::GetPageCount() const {
 }
 
 void TQVScore::SetPageCount(int count) {
-    if (count == GetPageCount()) return;
+    // A protected score keeps its pages.
+    if (FProtected || count == GetPageCount()) return;
     switch (FViewStyle) {
     case TQVViewStyle::vsComposition: FSettings.SetI32(ScoreRec::PageCount, count); break;
     case TQVViewStyle::vsPiece:

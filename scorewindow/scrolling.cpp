@@ -120,7 +120,8 @@ void TQVWindow::ScrollBarScroll(QScrollBar* bar, TQVScrollCode code, int& scroll
             InvalidateClientRect({0, 0, view.Right, view.Bottom});
         }
         UpdateMouseLocation(FDragPoint, FNoteTool);
-        if (!FUpdateLocked) repaint();
+        // Two-axis panning holds the first axis's repaint back (FFollowing).
+        if (!FUpdateLocked && !FFollowing) repaint();
     }
     if (!horizontal) {
         // The page at the top of the view.

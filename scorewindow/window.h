@@ -30,6 +30,7 @@
 #include <vector>
 
 class QScrollBar;
+class QTimer;
 
 namespace qv {
 
@@ -638,6 +639,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    // The mouse events go to MouseDown, MouseMove, MouseUp and DoMouseWheel.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     static TQVColumnLayout* ColumnLayoutAt(const TQVPiece* piece, int column);
@@ -705,10 +712,72 @@ public:
     void SelectMeasureAreaRange(TQVPiece* piece);
     void RepaintColumnOf(TQVPiece* piece, int measure);
 
-    // --- mouse input (mouseinput.cpp) ------------------------------------------------------
-    // Follows the link of a text or image layout item.
+    // --- mouse input (mouseinput.cpp, links.cpp) --------------------------------------------
+    // The mouse messages at a client point: a press (doubleClick for the
+    // second press of a double click), a move and a release. The Qt events
+    // come here; OnMouseDown, OnMouseMove and OnMouseUp fire from inside.
+    void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
+    void MouseMove(Qt::KeyboardModifiers modifiers, int x, int y);
+    void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y);
+    // The wheel turned by delta (120 a notch, above 0 away from the user);
+    // true when it was handled. Held buttons count as part of the shift state.
+    bool DoMouseWheel(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons, int delta, QPoint mousePos);
+    // Follows the link of a text or image layout item: a link into the
+    // score moves there, a web, mail or score-file link goes to OnGotoLink,
+    // any other link is refused.
     void GotoLink(TQVCalcItem* item);
+    // A link the host may be asked to open: http, https and mailto, and file
+    // links to the score files the score reads.
+    static bool IsOpenableLink(const std::string& link);
     void ShowLinkHint(TQVCalcItem* item);
+    // The hint of a ruler marker dragged to a client point: the distance in
+    // the page's unit, e.g. "  10.000 mm".
+    std::string RuleMarkerHint(int kind, int x, int y) const;
+    // The window's hint (its tool tip) shown after a pause in milliseconds
+    // (0 at once); an empty text clears it and takes a shown hint away.
+    void ShowHintText(const QString& text, int pause);
+    void CancelHint();
+    // The pause of the last hint shown or waiting; -1 when none.
+    int FHintPause = -1;
+    // What the press, move and release handlers of the host see (the
+    // inherited handlers) and the host's wheel handler (true: handled).
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseDown;
+    std::function<void(Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseMove;
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseUp;
+    std::function<bool(Qt::KeyboardModifiers modifiers, int delta, QPoint mousePos)> OnMouseWheel;
+    // The screen cursor of a note drag (Qt::DragMoveCursor over a valid
+    // target, Qt::ForbiddenCursor elsewhere); -1 when none is set.
+    int FScreenCursor = -1;
+    // Shows a delayed hint when it fires (made with the first one).
+    QTimer* FHintTimer = nullptr;
+
+private:
+    void RulerPress(bool doubleClick, int x, int y);
+    void PanPress(int x, int y);
+    void PagePress(Qt::KeyboardModifiers modifiers, bool doubleClick, int x, int y);
+    // The view style a selection or handle drag changes.
+    uint8_t DragViewStyle(bool ctrl) const;
+    bool PanMove(Qt::KeyboardModifiers modifiers, int x, int y);
+    void RulerDragMove(int x, int y);
+    void SelectionDragMove(Qt::KeyboardModifiers modifiers, int x, int y);
+    void NoteDragMove(int x, int y);
+    void HoverCursor(int x, int y);
+    void MoveHints(int x, int y);
+    void SetDragAutoScroll(int x, int y);
+    void StatusAction(int index);
+    void RulerRelease(int kind, int x, int y);
+    void NoteDrop();
+    void RubberBandRelease(Qt::KeyboardModifiers modifiers, int x, int y);
+    // The marker kind (1..8) whose press or hover rectangle holds a client
+    // point, searching from the marker after `after`; 0 when none.
+    int RuleMarkerAt(int x, int y, bool hover, int after = 0) const;
+    // The position of a marker kind (document pixels plus the ruler width).
+    int RuleMarkerPosition(int kind) const;
+    void SetScreenCursor(int shape);
+    // Draws both ruler strips again at once.
+    void RepaintRulerStrips();
+
+public:
     // Seams of the handle, link, text-selection, tool and notes gestures.
     virtual int HandleAtPoint(int x, int y);
     virtual TQVCalcItem* LinkedItemAt(QPoint point);
