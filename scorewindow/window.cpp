@@ -59,6 +59,8 @@ TQVWindow::~TQVWindow() {
     FDestroying = true;
     try {
         StopPlayRecord(false);
+        // A note drag cut short leaves no drag cursor on the screen.
+        SetScreenCursor(-1);
         if (Score()) Score()->RemoveView(this);
         Rule().OnChange = nullptr;
         FToolItem.reset();

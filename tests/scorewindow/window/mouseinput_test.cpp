@@ -773,6 +773,17 @@ TEST(MouseInput, NoteDragDropsOnAValidTargetOnly) {
     }
 }
 
+TEST(MouseInput, AWindowClosedDuringANoteDragLeavesNoDragCursor) {
+    {
+        MouseFixture f;
+        TQVWindow& w = f.W();
+        w.FNoteDrag = true;
+        f.Move(f.Paper());
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
 // --- ruler markers ------------------------------------------------------------------------------
 
 // The client point of a ruler marker, its bar scrolled to show it.
