@@ -183,4 +183,16 @@ private:
     bool FSizeChanged = false;
 };
 
+// Switches a page to a unit without notification for its lifetime.
+class TQVMetrixScope {
+public:
+    TQVMetrixScope(TQVPage& page, TQVMetrix unit) : FPage(page) { FPage.PushMetrix(unit); }
+    ~TQVMetrixScope() { FPage.PopMetrix(); }
+    TQVMetrixScope(const TQVMetrixScope&) = delete;
+    TQVMetrixScope& operator=(const TQVMetrixScope&) = delete;
+
+private:
+    TQVPage& FPage;
+};
+
 } // namespace qv

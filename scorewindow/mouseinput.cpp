@@ -90,18 +90,6 @@ int16_t Clamp16(int value) {
                                            int(std::numeric_limits<int16_t>::max())));
 }
 
-// Switches a page to pixels without notification for its lifetime.
-class TPixelMetrix {
-public:
-    explicit TPixelMetrix(TQVPage& page) : FPage(page) { FPage.PushMetrix(TQVMetrix::rmPixels); }
-    ~TPixelMetrix() { FPage.PopMetrix(); }
-    TPixelMetrix(const TPixelMetrix&) = delete;
-    TPixelMetrix& operator=(const TPixelMetrix&) = delete;
-
-private:
-    TQVPage& FPage;
-};
-
 // Sets a flag for its lifetime and clears it afterwards, also on an error.
 class TFlagScope {
 public:
@@ -398,7 +386,7 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
         // measures the page again in pixels itself).
         double pixels = 0;
         {
-            TPixelMetrix unit(*page);
+            TQVMetrixScope unit(*page, TQVMetrix::rmPixels);
             pixels = page->Width() + static_cast<double>(at - m) * 100 / FZoom;
         }
         page->SetDimension(PageDim::Width,

@@ -67,18 +67,6 @@ int RoundI(double v) {
     return static_cast<int>(Round(v));
 }
 
-// Switches a page to pixels without notification for its lifetime.
-class TPixelMetrix {
-public:
-    explicit TPixelMetrix(TQVPage& page) : FPage(page) { FPage.PushMetrix(TQVMetrix::rmPixels); }
-    ~TPixelMetrix() { FPage.PopMetrix(); }
-    TPixelMetrix(const TPixelMetrix&) = delete;
-    TPixelMetrix& operator=(const TPixelMetrix&) = delete;
-
-private:
-    TQVPage& FPage;
-};
-
 // Restores a canvas state, also when drawing fails.
 class TSavedState {
 public:
@@ -130,7 +118,7 @@ void TQVWindow::CalcRuleMarkers() {
         if (!view) return;
         double height = 0;
         {
-            TPixelMetrix pixels(*view);
+            TQVMetrixScope pixels(*view, TQVMetrix::rmPixels);
             height = view->Height() - view->BottomMargin();
         }
         bottom = RoundI(height * FZoom / 100) + w + place->Top +
@@ -152,7 +140,7 @@ bool TQVWindow::GetRulePage(TRulePage& r) const {
     if (!page) return false;
     r.Metrix = page->Metrix();
     const double zoom = FZoom / 100.0;
-    TPixelMetrix pixels(*page);
+    TQVMetrixScope pixels(*page, TQVMetrix::rmPixels);
     r.Width = RoundI(page->Width() * zoom);
     r.Height = RoundI(page->Height() * zoom);
     r.TopMargin = RoundI(page->TopMargin() * zoom);

@@ -21,14 +21,6 @@ namespace {
 // The layout engine is installed before any score of these tests is made.
 const bool LayoutInstalled = (InstallLayoutEngine(), true);
 
-// A window whose clef offset at the cursor is set by the test.
-class TClefWindow : public TQVWindow {
-public:
-    using TQVWindow::TQVWindow;
-    int ClefOffset = 0;
-    int GetClefOffsetAt(int, int, int, int) override { return ClefOffset; }
-};
-
 struct SetterCase {
     std::string name;
     std::function<void(TQVWindow&)> set;

@@ -55,14 +55,6 @@ namespace {
 // The layout engine is installed before any score of these tests is made.
 const bool LayoutInstalled = (InstallLayoutEngine(), true);
 
-// A window whose clef offset at the cursor is set by the test.
-class TClefWindow : public TQVWindow {
-public:
-    using TQVWindow::TQVWindow;
-    int ClefOffset = 0;
-    int GetClefOffsetAt(int, int, int, int) override { return ClefOffset; }
-};
-
 // The client point of a point in page pixels.
 QPoint ClientAt(const TQVWindow& w, int page, int px, int py) {
     const TQVPagePlace* place = w.PagePlace(page);

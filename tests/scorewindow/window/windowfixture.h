@@ -18,6 +18,14 @@
 
 namespace qvtest {
 
+// A window whose clef offset at the cursor is set by the test.
+class TClefWindow : public qv::TQVWindow {
+public:
+    using qv::TQVWindow::TQVWindow;
+    int ClefOffset = 0;
+    int GetClefOffsetAt(int, int, int, int) override { return ClefOffset; }
+};
+
 struct WindowFixture {
     qv::TQVScore score;
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
