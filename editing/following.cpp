@@ -22,11 +22,20 @@ int PlayedAlteration(const std::vector<int>& codes) {
     int alteration = 0;
     for (int code : codes) {
         switch (code) {
-        case 50: alteration = -1; break;
-        case 51: alteration = -2; break;
-        case 52: alteration = 1; break;
-        case 53: alteration = 2; break;
-        default: break;
+        case 50:
+            alteration = -1;
+            break;
+        case 51:
+            alteration = -2;
+            break;
+        case 52:
+            alteration = 1;
+            break;
+        case 53:
+            alteration = 2;
+            break;
+        default:
+            break;
         }
     }
     return alteration;

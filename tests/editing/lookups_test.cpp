@@ -69,10 +69,12 @@ struct TSmallScore {
             page.Data().SetExtended(margin, 200);
         piece = new TQVPiece(&score);
         piece->EnsureColumn(measures - 1);
-        for (int m = 0; m < measures; ++m) piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+        for (int m = 0; m < measures; ++m)
+            piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
         static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
         part = new TQVPart(piece);
-        for (int s = 0; s < staves; ++s) new TQVVoice(new TQVStaff(part));
+        for (int s = 0; s < staves; ++s)
+            new TQVVoice(new TQVStaff(part));
         part->EnsureMeasure(measures - 1);
         CreateItem(itClef, part->GetMeasure(0));
         CreateItem(itKeySignature, part->GetMeasure(0));
@@ -95,7 +97,8 @@ struct TSmallScore {
     // Four quarters in every measure of the first staff.
     void FillQuarters() {
         for (int m = 0; m < part->GetMeasureCount(); ++m)
-            for (int i = 0; i < 4; ++i) AddNote(m, i * 128, 128, static_cast<uint8_t>(0x50 + (m + i) % 7));
+            for (int i = 0; i < 4; ++i)
+                AddNote(m, i * 128, 128, static_cast<uint8_t>(0x50 + (m + i) % 7));
     }
 
     void Layout() {
@@ -260,7 +263,7 @@ TEST(Terms, TheTableCachesKnownAnswersByText) {
 // note is never looked at again.
 TEST(ScoreFollowing, NotesTurnRedOrGreen) {
     TSmallScore s(2);
-    TQVNote* f = s.AddNote(0, 0, 128, 0x53);     // F natural
+    TQVNote* f = s.AddNote(0, 0, 128, 0x53); // F natural
     TQVNote* later = s.AddNote(0, 128, 256, 0x54);
     TQVNote* next = s.AddNote(1, 0, 128, 0x53);
     s.Layout();
@@ -328,7 +331,8 @@ TEST(ScoreFollowing, TheStaffOfThePlayedKey) {
     for (const Case& c : cases) {
         TSmallScore s(1, c.staves);
         std::vector<TQVNote*> notes;
-        for (int staff = 0; staff < c.staves; ++staff) notes.push_back(s.AddNote(0, 0, 128, 0x50, staff));
+        for (int staff = 0; staff < c.staves; ++staff)
+            notes.push_back(s.AddNote(0, 0, 128, 0x50, staff));
         if (c.synchronized) s.part->Data().SetU8(PartRec::StaffFlags, 0x10);
         s.Layout();
         s.score.FTwoHands = c.twoHands;
@@ -339,4 +343,182 @@ TEST(ScoreFollowing, TheStaffOfThePlayedKey) {
             EXPECT_EQ(notes[staff]->Data().I32(NoteRec::HeadColor) != 0, staff == c.coloured)
                 << c.name << ", staff " << staff;
     }
+}
+
+namespace {
+
+// Five columns; the part has measures 0 to 3 of quarters in the first of
+// two voices, the second and third quarters of measure 1 tied.
+struct TLyricScore : TSmallScore {
+    TLyricScore() : TSmallScore(5) {
+        new TQVVoice(part->GetStaff(0));
+        delete Measure(4);
+        FillQuarters();
+        TQVMeasure* m1 = Measure(1);
+        m1->GetItem(2)->Data().SetU8(NoteRec::Pitch, m1->GetItem(1)->Data().U8(NoteRec::Pitch));
+        CreateItem(itLiga, m1->GetItem(1))->Data().SetU8(LigaRec::Flags, 0x10);
+    }
+
+    TQVLyric* Lyric(int measure, int tick, uint8_t verse, uint8_t voiceByte) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, Measure(measure)));
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(tick));
+        lyric->Data().SetU8(LyricRec::VoiceCode, voiceByte);
+        lyric->Data().SetU8(LyricRec::Verse, verse);
+        lyric->Lines = {"la"};
+        return lyric;
+    }
+
+    TQVLyric* Slot(bool next, int measure, int tick, TQVUndoRecord*& record, uint8_t verse,
+                   uint8_t voiceByte) {
+        return next ? Editing().GetNextLyricSlot(measure, tick, record, verse, voiceByte)
+                    : Editing().GetPreviousLyricSlot(measure, tick, record, verse, voiceByte);
+    }
+};
+
+} // namespace
+
+// The slot at the next or previous note of a voice: found when a lyric of
+// that verse and voice is there, else made in a kind-17 step that one undo
+// takes back, measures made for it included.
+TEST(LyricSlots, TheNextAndThePreviousNote) {
+    struct Case {
+        const char* name;
+        bool next;
+        int measure, tick;
+        uint8_t verse, voiceByte;
+        int slotMeasure, slotTick; // slotMeasure -1: no slot
+        int existingVerse;         // a lyric already at the slot; -1 none
+    };
+    const Case cases[] = {
+        {"next note of the measure", true, 0, 128, 0, 0, 0, 256, -1},
+        {"next from a tick between notes", true, 0, 200, 2, 0, 0, 256, -1},
+        {"next after the last note: the next measure", true, 0, 384, 0, 0, 1, 0, -1},
+        {"next after the part's last note: a new measure", true, 3, 384, 0, 0, 4, 0, -1},
+        {"next note ends a tie: the next measure", true, 1, 128, 0, 0, 2, 0, -1},
+        {"next in a voice without notes", true, 0, 0, 0, 1, 1, 0, -1},
+        {"previous note of the measure", false, 0, 256, 0, 0, 0, 128, -1},
+        {"previous from the first note of measure 3", false, 3, 0, 0, 0, 2, 384, -1},
+        {"previous from the first note of measure 0", false, 0, 0, 0, 0, -1, 0, -1},
+        {"previous in a voice without notes: Tick in the measure before", false, 2, 200, 0, 1, 1, 200, -1},
+        {"a lyric of the verse is there: taken", true, 0, 128, 0, 0, 0, 256, 0},
+        {"a lyric of another verse is there", true, 0, 128, 0, 0, 0, 256, 1},
+    };
+    for (const Case& c : cases) {
+        TLyricScore s;
+        TQVLyric* existing = c.existingVerse >= 0 ? s.Lyric(c.slotMeasure, c.slotTick,
+                                                            static_cast<uint8_t>(c.existingVerse), 0)
+                                                  : nullptr;
+        s.Layout();
+        const std::vector<uint8_t> before = SavedBytes(s.score);
+        TQVUndoRecord* record = nullptr;
+        TQVLyric* lyric = s.Slot(c.next, c.measure, c.tick, record, c.verse, c.voiceByte);
+        const bool made = c.slotMeasure >= 0 && c.existingVerse != c.verse;
+        if (c.slotMeasure < 0) {
+            EXPECT_EQ(lyric, nullptr) << c.name;
+        } else {
+            ASSERT_NE(lyric, nullptr) << c.name;
+            ASSERT_LT(c.slotMeasure, s.part->GetMeasureCount()) << c.name;
+            EXPECT_EQ(lyric->Owner(), s.Measure(c.slotMeasure)) << c.name;
+            EXPECT_EQ(lyric->ItemType(), itLyric) << c.name;
+            EXPECT_EQ(lyric->Data().U16(LyricRec::Position), c.slotTick) << c.name;
+            EXPECT_EQ(lyric->Data().U8(LyricRec::VoiceCode), c.voiceByte) << c.name;
+            EXPECT_EQ(lyric->Data().U8(LyricRec::Verse), c.verse) << c.name;
+            if (made) {
+                EXPECT_NE(lyric, existing) << c.name;
+                EXPECT_EQ(lyric->Lines, std::vector<std::string>{""}) << c.name;
+            } else {
+                EXPECT_EQ(lyric, existing) << c.name;
+            }
+        }
+        EXPECT_EQ(s.score.GetUndoCount(), made ? 1 : 0) << c.name;
+        EXPECT_EQ(s.score.Modified(), made) << c.name;
+        if (!made) {
+            EXPECT_EQ(record, nullptr) << c.name;
+            EXPECT_EQ(SavedBytes(s.score), before) << c.name;
+            continue;
+        }
+        ASSERT_NE(record, nullptr) << c.name;
+        EXPECT_EQ(record, s.score.GetUndoRecord(0)) << c.name;
+        EXPECT_EQ(record->Kind, UndoKind::Erase) << c.name;
+        s.score.Undo(1);
+        EXPECT_EQ(s.part->GetMeasureCount(), 4) << c.name;
+        EXPECT_EQ(SavedBytes(s.score), before) << c.name;
+    }
+}
+
+// The new lyric stands before the first note after its tick, under the
+// placement key of the cursor's voice.
+TEST(LyricSlots, TheNewLyricGoesInTimeOrder) {
+    TLyricScore s;
+    s.Layout();
+    TQVUndoRecord* record = nullptr;
+    TQVLyric* lyric = s.Editing().GetNextLyricSlot(0, 128, record, 0, 0);
+    ASSERT_NE(lyric, nullptr);
+    TQVMeasure* m0 = s.Measure(0);
+    const TQVItem* after = m0->GetItem(m0->IndexOfItem(lyric) + 1);
+    ASSERT_EQ(after->ItemType(), itNote);
+    EXPECT_EQ(after->Data().U16(NoteRec::Position), 384);
+    EXPECT_EQ(lyric->VoiceRef.VoiceId, s.part->GetStaff(0)->GetVoice(0)->VoiceId());
+}
+
+// Slot calls that share the caller's record make one undo step and save each
+// measure once; one undo takes every slot back.
+TEST(LyricSlots, TwoCallsWithOneRecord) {
+    TLyricScore s;
+    s.Layout();
+    const std::vector<uint8_t> before = SavedBytes(s.score);
+    TQVEditing& e = s.Editing();
+    TQVUndoRecord* record = nullptr;
+    TQVLyric* first = e.GetNextLyricSlot(0, 0, record, 0, 0);
+    TQVLyric* second = e.GetNextLyricSlot(0, 128, record, 0, 0);
+    TQVLyric* third = e.GetNextLyricSlot(0, 384, record, 0, 0);
+    TQVLyric* fourth = e.GetPreviousLyricSlot(1, 0, record, 1, 0);
+    TQVLyric* made = e.GetNextLyricSlot(3, 384, record, 0, 0);
+    TQVLyric* again = e.GetNextLyricSlot(3, 384, record, 0, 0);
+    for (TQVLyric* lyric : {first, second, third, fourth, made})
+        ASSERT_NE(lyric, nullptr);
+    EXPECT_EQ(again, made);
+    EXPECT_EQ(first->Owner(), s.Measure(0));
+    EXPECT_EQ(third->Owner(), s.Measure(1));
+    EXPECT_EQ(fourth->Owner(), s.Measure(0));
+    EXPECT_EQ(made->Owner(), s.Measure(4));
+    ASSERT_EQ(s.score.GetUndoCount(), 1);
+    EXPECT_EQ(record, s.score.GetUndoRecord(0));
+    EXPECT_EQ(record->Count, 2) << "measures 0 and 1 saved once each";
+    EXPECT_EQ(record->ChangeCount, 1) << "measure 4 made";
+    s.score.Undo(1);
+    EXPECT_EQ(s.part->GetMeasureCount(), 4);
+    EXPECT_EQ(SavedBytes(s.score), before);
+}
+
+// On a protected score, without a part at the cursor or without a window no
+// slot is found or made.
+TEST(LyricSlots, RefusedOnAProtectedScoreAndWithoutAWindow) {
+    TLyricScore s;
+    s.Lyric(0, 256, 0, 0);
+    s.Layout();
+    s.score.SetProtected(true);
+    s.score.SetModified(false);
+    const std::vector<uint8_t> before = SavedBytes(s.score);
+    TQVUndoRecord* record = nullptr;
+    for (bool next : {true, false}) {
+        EXPECT_EQ(s.Slot(next, 0, next ? 128 : 384, record, 0, 0), nullptr) << "a lyric is there";
+        EXPECT_EQ(s.Slot(next, 3, next ? 384 : 256, record, 0, 0), nullptr);
+    }
+    EXPECT_EQ(SavedBytes(s.score), before);
+    s.score.SetProtected(false);
+    s.score.SetModified(false);
+    const std::vector<uint8_t> open = SavedBytes(s.score);
+    s.view.FCursorPart = 1;
+    for (bool next : {true, false})
+        EXPECT_EQ(s.Slot(next, 3, next ? 384 : 256, record, 0, 0), nullptr);
+    s.view.FCursorPart = 0;
+    s.view.SetScore(nullptr);
+    for (bool next : {true, false})
+        EXPECT_EQ(s.Slot(next, 3, next ? 384 : 256, record, 0, 0), nullptr);
+    EXPECT_EQ(record, nullptr);
+    EXPECT_EQ(s.score.GetUndoCount(), 0);
+    EXPECT_FALSE(s.score.Modified());
+    EXPECT_EQ(s.part->GetMeasureCount(), 4);
+    EXPECT_EQ(SavedBytes(s.score), open);
 }
