@@ -8,6 +8,7 @@
 #include "model/lyric.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
+#include "model/movement.h"
 #include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -42,7 +43,7 @@ int PageOfMeasure(const TQVMeasure& measure) {
 TQVLyric* TQVEditing::GetNextLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
                                        uint8_t voiceByte) {
     TQVPart* part = FScore.GetActivePart();
-    if (!part || measureIndex < 0) return nullptr;
+    if (!part || measureIndex < 0 || measureIndex > 0xFFFF) return nullptr;
     int target = -1;
     if (const TQVMeasure* measure = part->GetMeasure(measureIndex)) {
         VisitVoiceNotes(*measure, voiceByte, [&](const TQVNote& note) {
@@ -59,7 +60,7 @@ TQVLyric* TQVEditing::GetNextLyricSlot(int measureIndex, int tick, TQVUndoRecord
 TQVLyric* TQVEditing::GetPreviousLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord,
                                            uint8_t verse, uint8_t voiceByte) {
     TQVPart* part = FScore.GetActivePart();
-    if (!part || measureIndex < 0) return nullptr;
+    if (!part || measureIndex < 0 || measureIndex > 0xFFFF) return nullptr;
     int target = -1;
     if (const TQVMeasure* measure = part->GetMeasure(measureIndex)) {
         VisitVoiceNotes(*measure, voiceByte, [&](const TQVNote& note) {
@@ -86,6 +87,9 @@ TQVLyric* TQVEditing::LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undo
     TQVEditFrame frame(FScore, UndoKind::Erase, undoRecord);
     TQVPart* part = FScore.GetActivePart();
     if (frame.Refused() || !part) return nullptr;
+    // No slot past the piece's last column, nor at a tick a lyric cannot hold.
+    const TQVPiece* piece = part->Piece();
+    if (!piece || measureIndex >= piece->GetColumnCount() || tick < 0 || tick > 0xFFFF) return nullptr;
     TQVMeasure* measure = part->GetMeasure(measureIndex);
     if (measure) {
         for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
