@@ -90,8 +90,8 @@ public:
     // The slots made by the calls of one lane operation go into one kind-17
     // record, opened by the first change and kept in UndoRecord; each
     // measure is saved once, measures the slot made are taken away again by
-    // the undo. Nil without an active part, on a protected score, or, going
-    // back, before the first measure.
+    // the undo. Nil without an active part, on a protected score, past the
+    // piece's last column, or, going back, before the first measure.
     TQVLyric* GetNextLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
                                uint8_t voiceByte);
     TQVLyric* GetPreviousLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
