@@ -87,10 +87,10 @@ public:
     // The lyric of verse Verse and staff-and-voice byte VoiceByte at the next
     // (previous) note of that voice after (before) Tick in measure
     // MeasureIndex of the active part, made when missing (lyricslots.cpp).
-    // The slots made by the calls of one lane operation go into one kind-17
-    // record, opened by the first change and kept in UndoRecord; each
-    // measure is saved once, measures the slot made are taken away again by
-    // the undo. Nil without an active part, on a protected score, past the
+    // The slots made by the calls of one lane operation go into one record
+    // (kind 17, or the kind of an operation running around them), opened by
+    // the first change and kept in UndoRecord; each measure is saved once,
+    // measures made for a slot are taken away again by the undo. Nil without an active part, on a protected score, past the
     // piece's last column, or, going back, before the first measure.
     TQVLyric* GetNextLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
                                uint8_t voiceByte);
