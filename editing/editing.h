@@ -10,6 +10,7 @@
 namespace qv {
 
 class TQVLiga;
+class TQVLyric;
 class TQVMark;
 class TQVScore;
 struct TQVPresentation;
@@ -108,9 +109,48 @@ public:
     // cursor's page (layoutvalues.cpp).
     void SetSystemMeasureAlign(uint8_t value, uint8_t mask, int32_t extra);
 
+    // --- lookups, lyric slots and score following ---
+    // The Select symbols commands (lookups.cpp): the score's selection scope
+    // becomes Scope (0..9; others raise EQVError) and the active view
+    // selects by it.
+    void SelectSymbols(int scope);
+    // The active view selects the page objects of every laid-out page
+    // (AllPages) or of the cursor's page.
+    void SelectPageObjects(bool allPages);
+    // The first mark of a type at the cursor's tick in the cursor's measure
+    // of the active part; nil for the types not looked for (notes, rests,
+    // ...), without a view or a measure.
+    TQVItem* FindMarkAtCursor(int itemType);
+    // The index of a term text in the score's term table (any letter case);
+    // -1 when it is not there.
+    int IndexOfTerm(const std::string& text) const;
+    // The lyric of verse Verse and staff-and-voice byte VoiceByte at the next
+    // (previous) note of that voice after (before) Tick in measure
+    // MeasureIndex of the active part, made when missing (lyricslots.cpp).
+    // The slots made by the calls of one lane operation go into one record
+    // (kind 17, or the kind of an operation running around them), opened by
+    // the first change and kept in UndoRecord; each measure is saved once,
+    // measures made for a slot are taken away again by the undo. Nil without an active part, on a protected score, past the
+    // piece's last column, or, going back, before the first measure.
+    TQVLyric* GetNextLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
+                               uint8_t voiceByte);
+    TQVLyric* GetPreviousLyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse,
+                                   uint8_t voiceByte);
+    // Score following (following.cpp): the notes at Tick of measure
+    // MeasureIndex of the active part, on the staff the played pitch belongs
+    // to, turn green when they match the played step, octave and accidental
+    // (the last of the entry codes 50 to 53 in Accidentals) and red when
+    // not; green notes stay. The colours go into the notes without undo and
+    // without Changed. Velocity is not used.
+    void CheckFollowedNote(int measureIndex, int tick, int octave, int step, const std::vector<int>& accidentals,
+                           int velocity);
+
 private:
     TQVScore& FScore;
     void ChangeValue(uint8_t kind, int value, int index, TQVUndoRecord* record, bool absolute);
+    // The lyric of a verse and staff-and-voice byte at a tick of a measure
+    // of the active part, found or made (lyricslots.cpp).
+    TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);
 };
 
 // Every score made after this call gets the editing operations.

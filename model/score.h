@@ -432,6 +432,11 @@ public:
     uint8_t FKeyFlags = 0;
     uint8_t FMeasureRestStyle = 0;
     int SelectionScope = 4;
+    // Run-time entry settings (not stored): the notes played into a part of
+    // two staves go to the lower staff below the window's split point; the
+    // length in ticks of the note last entered or followed.
+    bool FTwoHands = false;
+    int32_t FLastDuration = 0;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
 

@@ -238,6 +238,12 @@ public:
     // selection; the layout calls it with repaint false to keep a selection
     // through a relayout.
     virtual void SelectItem(TQVCalcItem* item, bool repaint) {}
+    // The Select symbols commands: the window clears its selection and
+    // selects the laid-out items of a scope (0..9), or the page objects of
+    // every laid-out page (AllPages) or of the cursor's page. A headless
+    // view selects nothing.
+    virtual void SelectByScope(int scope) {}
+    virtual void SelectAllObjects(bool allPages) {}
     // The layout is about to reuse its layout items: a view drops the
     // pointers to them it keeps.
     virtual void LayoutItemsReleased() {}
