@@ -4,7 +4,6 @@
 #include "editing/editing.h"
 
 #include "editing/editframe.h"
-
 #include "layout/layoutrecords.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -55,47 +54,40 @@ void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff) {
     measure.InsertItem(index, clef.release());
 }
 
-// The breaks are the measure column's in the score views and the active
-// part's measure's in the part views.
-struct TBreakTarget {
-    TQVRecord* Record = nullptr;
-    size_t PageOffset = 0;
-    size_t SystemOffset = 0;
-};
-
-// The column (score views) or the part's measure at an index, appended with
-// the ones before it when missing; each appended one is recorded.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
-                                bool& appended) {
-    const int before = piece.GetColumnCount();
-    appended = index >= before;
-    TQVColumn* column = nullptr;
+// Runs Ensure, which appends columns or measures from Before on, and
+// records each appended one, so that undo takes it away again (also when
+// Ensure fails halfway).
+template <class Get, class Ensure>
+auto EnsureRecorded(TQVEditFrame& frame, int before, Get get, Ensure ensure) {
+    auto record = [&] {
+        for (int i = before; auto* made = get(i); ++i)
+            frame.Inserted(made);
+    };
     try {
-        column = score.EnsureColumn(index, piece.PieceIndex());
+        auto* object = ensure();
+        record();
+        return object;
     } catch (...) {
-        for (int i = before; i < piece.GetColumnCount(); ++i)
-            frame.Inserted(piece.GetColumn(i));
+        record();
         throw;
     }
-    for (int i = before; i < piece.GetColumnCount(); ++i)
-        frame.Inserted(piece.GetColumn(i));
-    return column;
+}
+
+// The piece's column or the part's measure at an index, with the missing
+// ones up to it appended.
+TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
+                                bool& appended) {
+    appended = index >= piece.GetColumnCount();
+    return EnsureRecorded(
+        frame, piece.GetColumnCount(), [&](int i) { return piece.GetColumn(i); },
+        [&] { return score.EnsureColumn(index, piece.PieceIndex()); });
 }
 
 TQVMeasure* EnsureRecordedMeasure(TQVPart& part, int index, TQVEditFrame& frame, bool& appended) {
-    const int before = part.GetMeasureCount();
-    appended = index >= before;
-    TQVMeasure* measure = nullptr;
-    try {
-        measure = part.EnsureMeasure(index);
-    } catch (...) {
-        for (int i = before; i < part.GetMeasureCount(); ++i)
-            frame.Inserted(part.GetMeasure(i));
-        throw;
-    }
-    for (int i = before; i < part.GetMeasureCount(); ++i)
-        frame.Inserted(part.GetMeasure(i));
-    return measure;
+    appended = index >= part.GetMeasureCount();
+    return EnsureRecorded(
+        frame, part.GetMeasureCount(), [&](int i) { return part.GetMeasure(i); },
+        [&] { return part.EnsureMeasure(index); });
 }
 
 // The last measure of the multi-measure rest that the part view shows from

@@ -705,6 +705,20 @@ TEST(MultiRests, FromTheCursorToThePartsEnd) {
     f.ExpectUnchanged(done, "calculated again");
 }
 
+// The layout runs from the page of the first measure given a rest.
+TEST(MultiRests, LaysOutFromThePageOfTheFirstRest) {
+    RestFixture f;
+    f.Part()->GetMeasure(4)->Data().SetU16(MeasureRec::PageBreak, 1);
+    f.Layout();
+    ASSERT_EQ(PageOf(f.piece, 5), 1);
+    f.view.FCursorMeasure = 5;
+    f.view.FCursorPage = 0;
+    f.Editing().CalcMultiRests();
+    EXPECT_EQ(f.Rests(), (std::vector<std::string>{"5:3"}));
+    EXPECT_EQ(f.score.Layouts, std::vector<int>{1});
+    EXPECT_TRUE(f.piece->GetColumnLayout(6)->Merged);
+}
+
 // A time signature (or a rehearsal mark) in a column ends a run: over the
 // selected measures a run of four splits into two of two. From the cursor
 // the walk ends there, after the first run has its rest.
