@@ -301,6 +301,21 @@ TEST(StructureBreaks, PartViewsBreakTheActivePartsMeasures) {
     EXPECT_EQ(part->GetMeasureCount(), 8);
 }
 
+// The piece view lays its systems out from the measure columns as the
+// composition view does, so its breaks are the columns' too.
+TEST(StructureBreaks, ThePieceViewBreaksTheColumn) {
+    Fixture f;
+    f.score.SetViewStyle(TQVViewStyle::vsPiece);
+    f.Layout();
+    const std::vector<uint8_t> before = f.Save();
+    f.view.FCursorMeasure = 2;
+    f.Editing().SetPageBreak(1);
+    EXPECT_EQ(f.piece->GetColumn(2)->Data().U16(ColumnRec::PageBreak), 1);
+    EXPECT_EQ(f.Part()->GetMeasure(2)->Data().U16(MeasureRec::PageBreak), 0);
+    EXPECT_EQ(PageOf(f.piece, 3), 1);
+    f.ExpectOneStepUndoneTo(UndoKind::InsertMark, before, "piece view");
+}
+
 // Alt+Enter twice gives the break back as it was, in two undo steps.
 TEST(StructureBreaks, AltEnterTwiceRestoresTheBreak) {
     Fixture f;
@@ -533,6 +548,9 @@ TEST(StructureDelete, VoiceItemsGoAndLaterVoicesMoveDown) {
     TQVMeasure* m = part->GetMeasure(1);
     for (uint8_t code : {0x00, 0x01, 0x02, 0x10, 0x11})
         f.AddNote(m, code);
+    // A dynamic belongs to the staff, not to the voice it was entered in.
+    auto* dynamic = static_cast<TQVMark*>(CreateItem(itDynamic, m));
+    dynamic->Data().SetU8(MarkRec::VoiceCode, 0x01);
     f.Layout();
     const std::vector<uint8_t> before = f.Save();
     f.view.FCursorStaff = 0;
@@ -541,6 +559,7 @@ TEST(StructureDelete, VoiceItemsGoAndLaterVoicesMoveDown) {
     f.Editing().DeleteVoice();
     EXPECT_EQ(part->GetStaff(0)->GetVoiceCount(), 2);
     EXPECT_EQ(ItemCodes(m, itNote), (std::vector<uint8_t>{0x00, 0x01, 0x10, 0x11}));
+    EXPECT_EQ(ItemCodes(m, itDynamic), std::vector<uint8_t>{0x01});
     EXPECT_EQ(f.view.MouseCleared, 0);
     EXPECT_EQ(f.view.Hidden, 0);
     EXPECT_EQ(f.changes, 1);
