@@ -9,11 +9,15 @@
 
 namespace qv {
 
+class TQVColumn;
+class TQVEditFrame;
 class TQVLiga;
 class TQVLyric;
 class TQVMark;
-class TQVScore;
 struct TQVPresentation;
+class TQVScore;
+class TQVStaff;
+class TQVVoice;
 
 class TQVEditing : public TQVEditingServices {
 public:
@@ -59,9 +63,40 @@ public:
     virtual int GetStaffBottomOffset() { return 0; }
     // Structure commands (structure.cpp).
     TQVPart* InsertPart() override;
-    // Flips the system break at the cursor (Alt+Enter); for now it changes
-    // nothing. The argument has no effect.
+    // Structure commands at the active view's cursor (structurecommands.cpp).
+    // Breaks and titles belong to the measure column in the score views and
+    // to the active part's measure in the part views; each change is one
+    // undo step, laid out again from the cursor's page.
+    // A page break (page count + 1; 0 clears it) and a system break (0 or
+    // 1); set on a multi-measure rest of a part view they go after its last
+    // measure. A missing column or measure is appended first.
+    void SetPageBreak(uint16_t value);
+    void SetStaffBreak(uint8_t value);
+    // Flips the system break at the cursor (Alt+Enter); the argument has no
+    // effect.
     void ToggleStaffBreak(bool unused);
+    // The movement title of the cursor's column (empty clears it); a new
+    // movement after the first column ends the system before it.
+    void SetMovement(const std::string& title);
+    // The column whose title names the movement the cursor is in; nil when
+    // none has one.
+    TQVColumn* FindMovementColumn();
+    // A new last piece in 4/4 with one part of one staff and voice, a new
+    // staff of the cursor's part, a new voice of the cursor's staff; the
+    // cursor moves onto it. Nil without a place for it.
+    TQVPiece* AddDefaultPiece();
+    TQVStaff* AddStaff();
+    TQVVoice* AddVoice();
+    // Delete the cursor's piece, part, staff or voice unless it is the last
+    // of its container.
+    void DeletePiece();
+    void DeletePart();
+    void DeleteStaff();
+    void DeleteVoice();
+    // Multi-measure rests of the part views: every run of at least two
+    // empty measures in the selected measures, else from the cursor's
+    // measure on, gets one in its first measure.
+    void CalcMultiRests();
 
     // The commands the score window's keys reach. Each one refuses on a
     // protected score; those still to come change nothing yet.
@@ -147,6 +182,11 @@ public:
 
 private:
     TQVScore& FScore;
+    void ChangeBreak(bool page, int value, bool toggle);
+    // Lays out from the cursor's page and reports the cursor's voice.
+    void FinishAtCursor(TQVEditFrame& frame);
+    template <class Change>
+    void DeleteAtCursor(TQVEditFrame& frame, bool layoutShown, bool batch, Change change);
     void ChangeValue(uint8_t kind, int value, int index, TQVUndoRecord* record, bool absolute);
     // The lyric of a verse and staff-and-voice byte at a tick of a measure
     // of the active part, found or made (lyricslots.cpp).

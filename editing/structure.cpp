@@ -96,8 +96,4 @@ TQVPart* TQVEditing::InsertPart() {
     return part;
 }
 
-void TQVEditing::ToggleStaffBreak(bool) {
-    if (FScore.Protected()) return;
-}
-
 } // namespace qv

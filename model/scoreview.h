@@ -223,6 +223,14 @@ public:
     virtual void SetCursorPosition(int page, int piece, int part, int measure, int staff, int voice, int tick,
                                    int line);
     // Scrolls the cursor into view (top >= 1: a document y to show at the top).
+    // The cursor's piece, part, staff and voice as the editing operations
+    // move it onto what they made; the window clamps, redraws the caret and
+    // lays out where its view style asks for it. A headless view sets the
+    // field.
+    virtual void SetCursorPiece(int index) { FCursorPiece = index; }
+    virtual void SetCursorPart(int index) { FCursorPart = index; }
+    virtual void SetCursorStaff(int index) { FCursorStaff = index; }
+    virtual void SetCursorVoice(int index) { FCursorVoice = index; }
     virtual void ScrollCursorIntoView(int top, bool pageFlip) {}
     virtual void SetCursorShown(bool shown) {}
     // Clamps the cursor into the score and turns to its page (the second

@@ -13,6 +13,7 @@
 #include "platform/base/exception.h"
 
 #include <algorithm>
+#include <span>
 
 namespace qv {
 
@@ -639,20 +640,35 @@ void TQVScore::InsertPiece(int index, TQVPiece* piece) {
 
 namespace {
 
-// The staff-and-voice byte of an item, or -1 when it belongs to no staff.
-int VoiceCodeField(const TQVItem* item) {
-    const int offset = VoiceCodeOffset(item->ItemType());
+// The staff-and-voice byte of an item of the given types, or -1 for any
+// other item.
+int VoiceCodeField(const TQVItem* item, std::span<const uint8_t> types) {
+    const uint8_t type = item->ItemType();
+    if (std::find(types.begin(), types.end(), type) == types.end()) return -1;
+    const int offset = VoiceCodeOffset(type);
     if (offset >= 0) return offset;
-    return IsMarkType(item->ItemType()) ? static_cast<int>(MarkRec::VoiceCode) : -1;
+    return IsMarkType(type) ? static_cast<int>(MarkRec::VoiceCode) : -1;
 }
 
+// What belongs to a staff: its notes and rests, clefs, grace-note groups,
+// repeats, dynamics and the other staff-bound marks. Key signatures and the
+// marks of other types stay.
+constexpr uint8_t StaffItemTypes[] = {
+    itNote, itRest, itClef, itGraceGroup, itBeatRepeat, itMeasureRepeat, itDynamic,
+    itArpeggio, itHang, itTremolo, itMark162, itBarreBracket};
+// What belongs to a voice: its notes, rests, grace-note groups, repeats,
+// tuplets and the voice-bound marks.
+constexpr uint8_t VoiceItemTypes[] = {
+    itNote, itRest, itGraceGroup, itBeatRepeat, itMeasureRepeat, itTuplet, itArpeggio, itHang, itMark162,
+    itBarreBracket};
+
 template <class Decide>
-void ForStaffItems(TQVPart* part, Decide decide) {
+void ForStaffItems(TQVPart* part, std::span<const uint8_t> types, Decide decide) {
     for (int m = 0; part && m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
         for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
             TQVItem* item = measure->GetItem(i);
-            const int field = VoiceCodeField(item);
+            const int field = VoiceCodeField(item, types);
             if (field < 0) continue;
             decide(item, static_cast<size_t>(field));
         }
@@ -664,7 +680,7 @@ void ForStaffItems(TQVPart* part, Decide decide) {
 void TQVScore::RemoveStaffItems(TQVStaff* staff) {
     if (!staff) return;
     const int index = staff->StaffIndex();
-    ForStaffItems(staff->Part(), [&](TQVItem* item, size_t field) {
+    ForStaffItems(staff->Part(), StaffItemTypes, [&](TQVItem* item, size_t field) {
         const uint8_t code = item->Data().U8(field);
         const int itemStaff = code >> 4;
         if (itemStaff == index) delete item;
@@ -677,7 +693,7 @@ void TQVScore::RemoveVoiceItems(TQVVoice* voice) {
     TQVStaff* staff = voice->Staff();
     const int staffIndex = staff->StaffIndex();
     const int index = staff->IndexOfVoice(voice);
-    ForStaffItems(staff->Part(), [&](TQVItem* item, size_t field) {
+    ForStaffItems(staff->Part(), VoiceItemTypes, [&](TQVItem* item, size_t field) {
         const uint8_t code = item->Data().U8(field);
         if ((code >> 4) != staffIndex) return;
         const int itemVoice = code & 15;

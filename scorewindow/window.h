@@ -540,11 +540,11 @@ public:
     // Each setter clamps, does nothing for the stored value, and redraws the
     // caret around the change.
     void SetCursorPage(int index);
-    void SetCursorPiece(int index);
-    void SetCursorPart(int index);
+    void SetCursorPiece(int index) override;
+    void SetCursorPart(int index) override;
     void SetCursorMeasure(int index);
-    void SetCursorStaff(int index);
-    void SetCursorVoice(int index);
+    void SetCursorStaff(int index) override;
+    void SetCursorVoice(int index) override;
     void SetCursorTick(int tick);
     void SetCursorLine(int line);
     void SetCursorString(int index);
