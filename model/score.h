@@ -409,6 +409,20 @@ public:
     int MaxUndo = 16;
     TQVAddState AddState = TQVAddState::asOverwrite;
     void SetAddState(TQVAddState value);
+    // Note-entry state the entry forms set; run-time only, not stored.
+    // FChordEntry: the palettes' Chord button is down (entry overwrites and
+    // never inserts time); FInsertSession: entered notes and rests are
+    // selected after the relayout; FTwoHands: recorded notes below the split
+    // point go to the lower staff; FLastDuration: the length of the last note
+    // or rest entered; FTupletBracket, FTupletFormat, FTupletNumber: how new
+    // tuplets show (bracket, number format, number).
+    bool FChordEntry = false;
+    bool FInsertSession = false;
+    bool FTwoHands = false;
+    int FLastDuration = 0;
+    bool FTupletBracket = true;
+    bool FTupletFormat = false;
+    bool FTupletNumber = true;
     int SoundInput = 0;
     int SoundOutput = 0;
     bool VSTExists() const { return FVSTExists; }
