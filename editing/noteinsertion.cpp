@@ -5,6 +5,7 @@
 // a relayout from the edited page. Also the helpers the other insert
 // operations share: tuplet marks, whole rests in empty earlier measures, the
 // relayout page and the automatic page growth.
+#include "editing/editframe.h"
 #include "editing/editing.h"
 #include "editing/entrycodes.h"
 #include "layout/layoutengine.h"
@@ -29,50 +30,10 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
-#include <functional>
 
 namespace qv {
 
 using namespace MeasureItem;
-
-// TEMPORARY frame until the shared one lands.
-class TQVEditFrame {
-public:
-    TQVEditFrame(TQVEditing& editing, uint8_t kind) : FScore(editing.Score()), FKind(kind) {}
-    ~TQVEditFrame() {
-        if (FRefused || !FRecord) return;
-        FScore.FSuppressRecalculate = true;
-        FScore.Relayout(FPage, -1, -1);
-        FScore.FSuppressRecalculate = false;
-        if (FEnd) FEnd();
-        if (FScore.OnRecalculate) FScore.OnRecalculate(&FScore);
-        if (FAfter) FAfter();
-        FScore.InvalidateViews();
-        FScore.Changed();
-    }
-    bool Refused() {
-        FRefused = !FScore.GetActiveWindow() || FScore.Protected();
-        return FRefused;
-    }
-    TQVUndoRecord* Record() {
-        if (!FRecord) try { FRecord = FScore.BeginUndo(FKind); } catch (...) {}
-        return FRecord;
-    }
-    void SaveMeasure(TQVMeasure* m) { try { FScore.UndoSaveMeasure(Record(), m, -1); } catch (...) {} }
-    void SaveProperties(uint8_t kind, TQVObject* o) { try { FScore.UndoSaveProperties(Record(), kind, o); } catch (...) {} }
-    void SaveColumn(TQVColumn* c) { try { FScore.UndoSaveColumn(Record(), c, -1); } catch (...) {} }
-    void OnEnd(std::function<void()> f) { FEnd = std::move(f); }
-    void AfterRecalculate(std::function<void()> f) { FAfter = std::move(f); }
-    void SetRelayoutPage(int page) { FPage = page; }
-    void ApplySwing(int a, int b) { FScore.ApplySwing(a, b, Record()); }
-private:
-    TQVScore& FScore;
-    uint8_t FKind;
-    bool FRefused = false;
-    TQVUndoRecord* FRecord = nullptr;
-    int FPage = 0;
-    std::function<void()> FEnd, FAfter;
-};
 
 namespace {
 
@@ -166,11 +127,14 @@ public:
     TQVNote* LastNote = nullptr;
     TQVPause* LastRest = nullptr;
     int LastMeasureIndex = 0;
+    // Where the index of the last measure reached is reported (outlives the
+    // frame's end steps).
+    int* Reached = nullptr;
 
     int MeasureLength() const { return Layout ? LengthInForce(*Layout, MeasureIndex) : 0; }
     bool FreeMeasure() const { return !Layout || SignatureInForce(*Layout, MeasureIndex) == 0; }
 
-    void SaveMeasure(TQVMeasure* measure) { FFrame.SaveMeasure(measure); }
+    void SaveMeasure(TQVMeasure* measure) { FFrame.Save(measure); }
 
     // Cursor, voice key and measure (steps common to notes and rests); false
     // when there is no measure at the cursor.
@@ -256,7 +220,7 @@ void TQVEditing::TEntry::RoundIntoTuplet() {
 void TQVEditing::TEntry::DeleteColumnMultiRests() {
     TQVColumn* column = MeasureIndex < Piece->GetColumnCount() ? Piece->GetColumn(MeasureIndex) : nullptr;
     if (!column) return;
-    FFrame.SaveColumn(column);
+    FFrame.Save(column);
     column->DeleteMultiRests();
 }
 
@@ -434,7 +398,7 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
                         if (!other || other->Position() != Tick || !SameAddress(AddressOf(*Measure, other), Key))
                             continue;
                         if (other->Data().U8(NoteRec::TabString) != View->FCursorString) continue;
-                        FFrame.SaveMeasure(Measure);
+                        FFrame.Save(Measure);
                         other->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(View->FCursorFret + 1));
                         other->SetMidiKey(keyStaff->GetStringTuning(View->FCursorString) + View->FCursorFret);
                         other->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(length));
@@ -598,6 +562,7 @@ bool TQVEditing::TEntry::NextMeasure(bool save) {
     Layout = layout;
     ++MeasureIndex;
     LastMeasureIndex = MeasureIndex;
+    if (Reached) *Reached = MeasureIndex;
     Tick = 0;
     Tuplet = nullptr;
     if (save) SaveMeasure(Measure);
@@ -648,7 +613,8 @@ void TQVEditing::TEntry::NoteTail() {
 TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave, int step, int duration,
                                 const std::vector<int>* codes, uint8_t bracketStyle, uint8_t noteStyle,
                                 bool tabEntry, uint16_t tuplet) {
-    TQVEditFrame frame(*this, UndoKind::InsertNote);
+    int reached = 0; // the last measure the entry reached, for the swing step
+    TQVEditFrame frame(FScore, UndoKind::InsertNote);
     if (frame.Refused()) return nullptr;
     ClampNotePitch(octave, step);
     FScore.ClearSelections();
@@ -656,6 +622,8 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
 
     TEntry e(*this, frame, false);
     if (!e.ReadCursor(true, MidiKeyOf(octave, step))) return nullptr;
+    reached = e.MeasureIndex;
+    e.Reached = &reached;
     e.Octave = octave;
     e.Step = step;
     e.Duration = std::max(1, duration);
@@ -673,18 +641,22 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     FillEmptyMeasures(presentation, e.Part->PartIndex(), frame.Record(), e.View->FCursorPage, e.Key,
                       e.MeasureIndex);
 
-    TQVColumnLayout* firstLayout = e.Layout;
+    // The end steps: relayout without OnRecalculate, the swing of the
+    // columns the entry reached (into the entry's record), OnRecalculate,
+    // the fill marks of the rests before the cursor.
+    frame.Touched(page);
+    frame.HoldRecalculate();
+    const bool swing = !e.Layout->SwingMarks.empty() || e.Piece->JazzSwing();
     TQVMeasure* firstMeasure = e.Measure;
+    const int firstColumn = e.MeasureIndex;
     const int cursorTick = e.Tick;
-    frame.OnEnd([&] {
-        // Swing of the columns the entry reached, into the entry's record.
-        if (!firstLayout->SwingMarks.empty() || e.Piece->JazzSwing()) {
-            FScore.UpdateVelocities(e.View->FCursorMeasure, 0);
-            frame.ApplySwing(e.View->FCursorMeasure, e.LastMeasureIndex);
-        }
+    frame.Then([this, &frame, &reached, swing, firstColumn] {
+        if (!swing) return;
+        FScore.UpdateVelocities(firstColumn, 0);
+        FScore.ApplySwing(firstColumn, reached, frame.Record());
     });
-    frame.AfterRecalculate([&] { firstMeasure->ClearRestMarks(cursorTick); });
-    frame.SetRelayoutPage(page);
+    frame.ThenRecalculate();
+    frame.Then([firstMeasure, cursorTick] { firstMeasure->ClearRestMarks(cursorTick); });
 
     e.Length = EffectiveLength(e.Duration, e.Codes);
     const int count = tuplet >> 8;
@@ -867,7 +839,7 @@ TQVPause* TQVEditing::TEntry::PlaceRest() {
 
 TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int duration, const std::vector<int>* codes,
                                  uint8_t bracketStyle, uint16_t tuplet) {
-    TQVEditFrame frame(*this, UndoKind::InsertRest);
+    TQVEditFrame frame(FScore, UndoKind::InsertRest);
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     const int page = GetEditRelayoutPage();
@@ -885,10 +857,10 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
     e.Layout = e.Piece->GetColumnLayout(e.MeasureIndex);
     if (!e.Layout) return nullptr; // nothing laid out: nothing to enter into
     e.SaveMeasure(e.Measure);
+    frame.Touched(page);
     TQVMeasure* firstMeasure = e.Measure;
     const int cursorTick = e.Tick;
-    frame.AfterRecalculate([&] { firstMeasure->ClearRestMarks(cursorTick); });
-    frame.SetRelayoutPage(page);
+    frame.Then([firstMeasure, cursorTick] { firstMeasure->ClearRestMarks(cursorTick); });
 
     e.Length = EffectiveLength(e.Duration, e.Codes);
     e.Tuplet = e.Measure->FindTupletAt(e.Key, e.Tick);
@@ -996,6 +968,9 @@ int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partI
     TQVPiece* piece = FScore.GetActivePiece();
     TQVPart* part = piece ? piece->GetPart(partIndex) : nullptr;
     if (!part) return page;
+    // Into the caller's record (or the entry's step it runs in).
+    TQVEditFrame frame(FScore, UndoKind::InsertNote, undo);
+    if (frame.Refused()) return page;
     TQVVoiceRef fill = key;
     const TQVStaff* staff = part->GetStaff(key.StaffIndex);
     const TQVVoice* voice = staff ? staff->GetVoice(key.VoiceIndex) : nullptr;
@@ -1022,7 +997,7 @@ int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partI
         for (const TQVItem* item : measure->Items())
             if (IsTimed(item) && (VoiceCodeOf(item) >> 4) == fill.StaffIndex) hasItems = true;
         if (hasItems) continue;
-        FScore.UndoSaveMeasure(undo, measure, -1);
+        frame.Save(measure);
         if (layout && layout->Index == m && layout->System && layout->System->Page)
             page = std::min<int>(page, layout->System->Page->PageIndex);
         TQVItem* item = measure->NewUnlistedItem(itRest);

@@ -265,6 +265,23 @@ TEST(InsertNote, EdgeCases) {
              EXPECT_TRUE(ItemsOf(e.M(0), itNote).empty());
              EXPECT_EQ(Timed(e.M(1)).substr(0, 10), "n0/128/128");
          }},
+        {"a rest at the bar line starts the next measure", 0x0404, [](Entry& e) { e.Cursor(0, 512); },
+         [](Entry& e) { ASSERT_NE(e.Rest(256), nullptr); },
+         [](Entry& e) {
+             EXPECT_TRUE(ItemsOf(e.M(0), itRest).empty());
+             EXPECT_EQ(Timed(e.M(1)).substr(0, 10), "r0/256/256");
+         }},
+        {"swing inside an entry writes into the entry's step", 0x0404,
+         [](Entry& e) {
+             e.piece->SetJazzSwing(true);
+             e.AddNote(0, 64, 64, 64, 0x52);
+             e.Layout();
+         },
+         [](Entry& e) {
+             ASSERT_NE(e.Note({}, 5, 0, 64), nullptr);
+             EXPECT_EQ(e.score.GetUndoCount(), 1);
+         },
+         [](Entry&) {}},
         {"octaves below and above the range are clamped", 0x0404, [](Entry&) {},
          [](Entry& e) {
              e.score.AddState = TQVAddState::asInsert;
