@@ -38,6 +38,9 @@ using namespace MeasureItem;
 namespace {
 
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+// The longest written value entry takes (four whole notes): a longer one is
+// entered as that.
+constexpr int MaxEntryDuration = 2048;
 
 int MidiKeyOf(int octave, int step) {
     return octave * 12 + StepSemitones[std::clamp(step, 0, 6)];
@@ -616,6 +619,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     int reached = 0; // the last measure the entry reached, for the swing step
     TQVEditFrame frame(FScore, UndoKind::InsertNote);
     if (frame.Refused()) return nullptr;
+    step = std::clamp(step, 0, 6);
     ClampNotePitch(octave, step);
     FScore.ClearSelections();
     const int page = GetEditRelayoutPage();
@@ -626,7 +630,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     e.Reached = &reached;
     e.Octave = octave;
     e.Step = step;
-    e.Duration = std::max(1, duration);
+    e.Duration = std::clamp(duration, 1, MaxEntryDuration);
     if (codes) e.Codes = *codes;
     e.Font = static_cast<uint8_t>(presentation.UseMusicStyle ? presentation.MusicFont : FScore.NoteStyle());
     e.Bracket = bracketStyle;
@@ -846,7 +850,7 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
 
     TEntry e(*this, frame, true);
     if (!e.ReadCursor(false, 0)) return nullptr;
-    e.Duration = std::max(1, duration);
+    e.Duration = std::clamp(duration, 1, MaxEntryDuration);
     if (codes)
         for (const int code : *codes)
             if (EntryCode::IsDot(code)) e.Codes.push_back(code);

@@ -143,6 +143,8 @@ TEST(InsertNote, EdgeCases) {
         std::function<void(Entry&)> setup;
         std::function<void(Entry&)> enter;
         std::function<void(Entry&)> check;
+        int staves = 1;
+        int columns = 3;
     };
     const Case cases[] = {
         {"a dotted quarter in an empty measure, insert mode", 0x0404,
@@ -282,6 +284,37 @@ TEST(InsertNote, EdgeCases) {
              EXPECT_EQ(e.score.GetUndoCount(), 1);
          },
          [](Entry&) {}},
+        {"empty earlier measures get whole rests", 0x0404, [](Entry& e) { e.Cursor(2, 0); },
+         [](Entry& e) { ASSERT_NE(e.Note({}), nullptr); },
+         [](Entry& e) {
+             EXPECT_EQ(Timed(e.M(0)), "r0/512/512");
+             EXPECT_EQ(Timed(e.M(1)), "r0/512/512");
+             EXPECT_EQ(Timed(e.M(2)).substr(0, 10), "n0/128/128");
+         }},
+        {"a rest in insert mode moves the voice on", 0x0404,
+         [](Entry& e) {
+             e.score.AddState = TQVAddState::asInsert;
+             e.AddNote(0, 0, 256, 256, 0x54);
+             e.AddNote(0, 256, 256, 256, 0x55);
+             e.Layout();
+         },
+         [](Entry& e) { ASSERT_NE(e.Rest(128), nullptr); },
+         [](Entry& e) { EXPECT_EQ(Timed(e.M(0)), "r0/128/128 n128/256/256 n384/128/128"); }},
+        {"a step or value out of range is entered in range", 0x0404, [](Entry&) {},
+         [](Entry& e) {
+             ASSERT_NE(e.Note({}, 5, 9, 0), nullptr);
+             e.Cursor(1, 0);
+             ASSERT_NE(e.Note({}, 5, -3, 100000), nullptr);
+         },
+         [](Entry& e) {
+             const auto first = ItemsOf(e.M(0), itNote);
+             ASSERT_EQ(first.size(), 1u);
+             EXPECT_EQ(first[0]->Data().U8(NoteRec::Pitch), 0x56);
+             EXPECT_EQ(MeasureItem::LengthOf(first[0]), 1);
+             EXPECT_EQ(ItemsOf(e.M(1), itNote)[0]->Data().U8(NoteRec::Pitch), 0x50);
+             EXPECT_EQ(e.score.FLastDuration, 2048);
+         },
+         1, 6},
         {"octaves below and above the range are clamped", 0x0404, [](Entry&) {},
          [](Entry& e) {
              e.score.AddState = TQVAddState::asInsert;
@@ -312,12 +345,12 @@ TEST(InsertNote, EdgeCases) {
              ASSERT_EQ(notes.size(), 2u);
              EXPECT_EQ(notes[0]->Data().U8(NoteRec::VoiceCode) >> 4, 1);
              EXPECT_EQ(notes[1]->Data().U8(NoteRec::VoiceCode) >> 4, 0);
-         }},
+         },
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const int staves = std::string(c.name).starts_with("two hands") ? 2 : 1;
-        Entry e(c.signature, 3, staves);
+        Entry e(c.signature, c.columns, c.staves);
         c.setup(e);
         const std::vector<uint8_t> before = e.Save();
         const int records = e.score.GetUndoCount();
