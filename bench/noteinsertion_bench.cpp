@@ -40,7 +40,8 @@ struct TEntryScore {
         view.FCursorMeasure = measure;
         view.FCursorTick = 0;
         const TQVColumnLayout* layout = score.GetPiece(0)->GetColumnLayout(measure);
-        view.FCursorPage = layout && layout->System && layout->System->Page ? layout->System->Page->PageIndex : 0;
+        view.FCursorPage =
+            layout && layout->System && layout->System->Page ? layout->System->Page->PageIndex : 0;
     }
 };
 
@@ -52,7 +53,8 @@ void Enter(benchmark::State& state, int measure, bool relayout = true) {
     TQVEditing& editing = EditingOf(s.score);
     TQVPresentation presentation;
     for (auto _ : state) {
-        if (!editing.InsertNote(presentation, 3, 0, 128, nullptr, 0, 0, false, 0)) state.SkipWithError("no note");
+        if (!editing.InsertNote(presentation, 3, 0, 128, nullptr, 0, 0, false, 0))
+            state.SkipWithError("no note");
         state.PauseTiming();
         s.score.Undo(1);
         state.ResumeTiming();
@@ -68,12 +70,24 @@ void Relayout(benchmark::State& state, int measure) {
     state.counters["page"] = s.view.FCursorPage;
 }
 
-void BM_InsertNoteInTheLastMeasure(benchmark::State& state) { Enter(state, Measures - 1); }
-void BM_RelayoutOfTheLastMeasuresPage(benchmark::State& state) { Relayout(state, Measures - 1); }
-void BM_InsertNoteInTheFirstMeasure(benchmark::State& state) { Enter(state, 0); }
-void BM_InsertNoteAloneInTheLastMeasure(benchmark::State& state) { Enter(state, Measures - 1, false); }
-void BM_InsertNoteAloneInTheFirstMeasure(benchmark::State& state) { Enter(state, 0, false); }
-void BM_RelayoutOfTheFirstMeasuresPage(benchmark::State& state) { Relayout(state, 0); }
+void BM_InsertNoteInTheLastMeasure(benchmark::State& state) {
+    Enter(state, Measures - 1);
+}
+void BM_RelayoutOfTheLastMeasuresPage(benchmark::State& state) {
+    Relayout(state, Measures - 1);
+}
+void BM_InsertNoteInTheFirstMeasure(benchmark::State& state) {
+    Enter(state, 0);
+}
+void BM_InsertNoteAloneInTheLastMeasure(benchmark::State& state) {
+    Enter(state, Measures - 1, false);
+}
+void BM_InsertNoteAloneInTheFirstMeasure(benchmark::State& state) {
+    Enter(state, 0, false);
+}
+void BM_RelayoutOfTheFirstMeasuresPage(benchmark::State& state) {
+    Relayout(state, 0);
+}
 
 } // namespace
 

@@ -71,15 +71,24 @@ constexpr int DiminuendoBeam = 246;
 // depend on the stem); -1 for other codes.
 constexpr int LigaKindOf(int code, bool stemDown) {
     switch (code) {
-    case Slur8: return 8;
-    case TieDown: return 17;
-    case Tie: return 16;
-    case SlurDown: return 1;
-    case SlurUp: return 0;
-    case Slur4: return 4;
-    case SlurByStem: return stemDown ? 49 : 48;
-    case TieByStem: return stemDown ? 33 : 32;
-    default: return -1;
+    case Slur8:
+        return 8;
+    case TieDown:
+        return 17;
+    case Tie:
+        return 16;
+    case SlurDown:
+        return 1;
+    case SlurUp:
+        return 0;
+    case Slur4:
+        return 4;
+    case SlurByStem:
+        return stemDown ? 49 : 48;
+    case TieByStem:
+        return stemDown ? 33 : 32;
+    default:
+        return -1;
     }
 }
 
@@ -87,10 +96,14 @@ constexpr int LigaKindOf(int code, bool stemDown) {
 // itself when it is no dot code: the written value).
 constexpr int DottedLength(int duration, int code) {
     switch (code) {
-    case Dot1: return duration + duration / 2;
-    case Dot2: return duration + duration / 2 + duration / 4;
-    case Dot3: return duration + duration / 2 + duration / 4 + duration / 8;
-    default: return duration;
+    case Dot1:
+        return duration + duration / 2;
+    case Dot2:
+        return duration + duration / 2 + duration / 4;
+    case Dot3:
+        return duration + duration / 2 + duration / 4 + duration / 8;
+    default:
+        return duration;
     }
 }
 

@@ -49,11 +49,16 @@ int MidiKeyOf(int octave, int step) {
 // The beam level bits (4..6) of a written value.
 uint8_t BeamLevelBits(int duration) {
     switch (duration) {
-    case 32: return 1 << 4;
-    case 16: return 2 << 4;
-    case 8: return 3 << 4;
-    case 4: return 4 << 4;
-    default: return 0;
+    case 32:
+        return 1 << 4;
+    case 16:
+        return 2 << 4;
+    case 8:
+        return 3 << 4;
+    case 4:
+        return 4 << 4;
+    default:
+        return 0;
     }
 }
 
@@ -66,7 +71,8 @@ int EffectiveLength(int duration, const std::vector<int>& codes) {
 }
 
 void RemoveCodes(std::vector<int>& codes, std::initializer_list<int> remove) {
-    std::erase_if(codes, [&](int code) { return std::find(remove.begin(), remove.end(), code) != remove.end(); });
+    std::erase_if(codes,
+                  [&](int code) { return std::find(remove.begin(), remove.end(), code) != remove.end(); });
 }
 
 bool HasCode(const std::vector<int>& codes, int code) {
@@ -94,13 +100,12 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
 
 class TQVEditing::TEntry {
 public:
-    TEntry(TQVEditing& editing, TQVEditFrame& frame, bool rest)
-        : FEditing(editing), FScore(editing.Score()), FFrame(frame), FRest(rest) {}
+    TEntry(TQVEditing& editing, TQVEditFrame& frame)
+        : FEditing(editing), FScore(editing.Score()), FFrame(frame) {}
 
     TQVEditing& FEditing;
     TQVScore& FScore;
     TQVEditFrame& FFrame;
-    bool FRest;
 
     TQVScoreView* View = nullptr;
     TQVPiece* Piece = nullptr;
@@ -129,7 +134,6 @@ public:
     TQVNote* Worked = nullptr;
     TQVNote* LastNote = nullptr;
     TQVPause* LastRest = nullptr;
-    int LastMeasureIndex = 0;
     // Where the index of the last measure reached is reported (outlives the
     // frame's end steps).
     int* Reached = nullptr;
@@ -146,7 +150,7 @@ public:
     TQVNote* PlaceNote();
     TQVPause* PlaceRest();
     void DeleteColumnMultiRests();
-    void AttachCodes(TQVNote* note, int index);
+    void AttachCodes(TQVNote* note);
     void Beam(TQVNote* note);
     void MeasureEndSteps(TQVNote* note);
     void PieceSteps(TQVNote* note);
@@ -187,7 +191,8 @@ bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {
     if (twoHands && View->FRecording && FScore.FTwoHands && !synchronized && Part->GetStaffCount() == 2)
         staffIndex = midiKey < View->FRecordSplitPoint ? 1 : 0;
     Staff = Part->GetStaff(synchronized ? 0 : View->FCursorStaff);
-    const int voiceIndex = std::max(0, View->FCursorVoice);
+    if (!Staff || !Part->GetStaff(staffIndex)) return false;
+    const int voiceIndex = std::clamp(View->FCursorVoice, 0, 15);
     Key.PartIndex = static_cast<uint8_t>(Part->PartIndex());
     Key.StaffIndex = static_cast<uint8_t>(staffIndex);
     Key.VoiceIndex = static_cast<uint8_t>(voiceIndex);
@@ -197,7 +202,6 @@ bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {
     if (!voice) voice = FScore.GetCurrentVoice();
     Key.VoiceId = static_cast<uint16_t>(voice ? voice->VoiceId() : 0);
     StaffVoice = static_cast<uint8_t>((staffIndex << 4) | (voiceIndex & 15));
-    LastMeasureIndex = MeasureIndex;
     return true;
 }
 
@@ -227,7 +231,7 @@ void TQVEditing::TEntry::DeleteColumnMultiRests() {
     column->DeleteMultiRests();
 }
 
-void TQVEditing::TEntry::AttachCodes(TQVNote* note, int index) {
+void TQVEditing::TEntry::AttachCodes(TQVNote* note) {
     const TQVViewStyle vs = TQVViewStyle::vsComposition;
     const uint8_t size = static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255));
     auto styled = [&](TQVRecord& r) {
@@ -310,7 +314,6 @@ void TQVEditing::TEntry::AttachCodes(TQVNote* note, int index) {
             curve->SetEndY(vs, y);
         }
     };
-    (void)index;
     const bool stemDown = note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown);
     for (const int code : Codes) {
         using namespace EntryCode;
@@ -398,7 +401,8 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
                 if (TabEntry && keyStaff && keyStaff->Tablature()) {
                     for (int j = i; j < count; ++j) {
                         auto* other = dynamic_cast<TQVNote*>(Measure->GetItem(j));
-                        if (!other || other->Position() != Tick || !SameAddress(AddressOf(*Measure, other), Key))
+                        if (!other || other->Position() != Tick ||
+                            !SameAddress(AddressOf(*Measure, other), Key))
                             continue;
                         if (other->Data().U8(NoteRec::TabString) != View->FCursorString) continue;
                         FFrame.Save(Measure);
@@ -510,12 +514,13 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
                 delete copy;
             }
         }
-        AttachCodes(note, index);
+        AttachCodes(note);
     } catch (const std::exception&) {
         // The note stays without the items that failed.
     }
     if (chord)
-        Measure->SortChordNotes(Key, Tick, true, !note->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious));
+        Measure->SortChordNotes(Key, Tick, true,
+                                !note->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious));
     Beam(note);
     if (Insert && Tuplet) Measure->RespaceTuplet(Tuplet);
     UpdateMultiVoiceFlags();
@@ -564,7 +569,6 @@ bool TQVEditing::TEntry::NextMeasure(bool save) {
     Measure = next;
     Layout = layout;
     ++MeasureIndex;
-    LastMeasureIndex = MeasureIndex;
     if (Reached) *Reached = MeasureIndex;
     Tick = 0;
     Tuplet = nullptr;
@@ -601,7 +605,9 @@ void TQVEditing::TEntry::NoteTail() {
                                                  note->VoiceCode());
             }
         }
-        if (Tuplet) Tuplet->Data().SetBit(MarkRec::ViewFlags, 4, note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown));
+        if (Tuplet)
+            Tuplet->Data().SetBit(MarkRec::ViewFlags, 4,
+                                  note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown));
     }
     const TQVStaff* keyStaff = Part->GetStaff(Key.StaffIndex);
     const int mainVoice = keyStaff ? keyStaff->Data().U8(StaffRec::RestVoice) : 255;
@@ -624,7 +630,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     FScore.ClearSelections();
     const int page = GetEditRelayoutPage();
 
-    TEntry e(*this, frame, false);
+    TEntry e(*this, frame);
     if (!e.ReadCursor(true, MidiKeyOf(octave, step))) return nullptr;
     reached = e.MeasureIndex;
     e.Reached = &reached;
@@ -700,7 +706,8 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
 bool TQVEditing::TEntry::SplitNote() {
     TEntry& e = *this;
     int remaining = e.Length;
-    RemoveCodes(e.Codes, {EntryCode::Dot1, EntryCode::Dot2, EntryCode::Dot3, EntryCode::TieDown, EntryCode::Tie});
+    RemoveCodes(e.Codes,
+                {EntryCode::Dot1, EntryCode::Dot2, EntryCode::Dot3, EntryCode::TieDown, EntryCode::Tie});
     const int signature = SignatureInForce(*e.Layout, e.MeasureIndex);
     const int beat = std::max(1, e.MeasureLength() / std::max(1, signature >> 8));
     while (remaining > 0) {
@@ -841,14 +848,14 @@ TQVPause* TQVEditing::TEntry::PlaceRest() {
     return rest;
 }
 
-TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int duration, const std::vector<int>* codes,
-                                 uint8_t bracketStyle, uint16_t tuplet) {
+TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int duration,
+                                 const std::vector<int>* codes, uint8_t bracketStyle, uint16_t tuplet) {
     TQVEditFrame frame(FScore, UndoKind::InsertRest);
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     const int page = GetEditRelayoutPage();
 
-    TEntry e(*this, frame, true);
+    TEntry e(*this, frame);
     if (!e.ReadCursor(false, 0)) return nullptr;
     e.Duration = std::clamp(duration, 1, MaxEntryDuration);
     if (codes)
@@ -967,8 +974,8 @@ TQVMark* TQVEditing::CreateTuplet(TQVMeasure* measure, int count, int base, int 
     return mark;
 }
 
-int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partIndex, TQVUndoRecord* undo, int page,
-                                  const TQVVoiceRef& key, int measureIndex) {
+int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partIndex, TQVUndoRecord* undo,
+                                  int page, const TQVVoiceRef& key, int measureIndex) {
     TQVPiece* piece = FScore.GetActivePiece();
     TQVPart* part = piece ? piece->GetPart(partIndex) : nullptr;
     if (!part) return page;
@@ -986,7 +993,8 @@ int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partI
         if (!single) return page;
         fill = VoiceAddress(*part, *single);
     }
-    const uint8_t font = static_cast<uint8_t>(presentation.UseMusicStyle ? presentation.MusicFont : FScore.NoteStyle());
+    const uint8_t font =
+        static_cast<uint8_t>(presentation.UseMusicStyle ? presentation.MusicFont : FScore.NoteStyle());
     const TQVScoreView* view = FScore.GetActiveWindow();
     const int cursorStaff = view ? view->FCursorStaff : 0;
     for (int m = 0; m < measureIndex && m < part->GetMeasureCount(); ++m) {
@@ -994,8 +1002,9 @@ int TQVEditing::FillEmptyMeasures(const TQVPresentation& presentation, int partI
         const TQVColumnLayout* layout = LayoutOf(*measure);
         if (layout && layout->Index == m && layout->Merged) continue; // hidden under a multi-measure rest
         const std::vector<uint16_t>& content = measure->FStaffCounters;
-        const bool empty = static_cast<size_t>(cursorStaff) >= content.size() ||
-                           (static_cast<size_t>(fill.StaffIndex) < content.size() && content[fill.StaffIndex] == 0);
+        const bool empty =
+            static_cast<size_t>(cursorStaff) >= content.size() ||
+            (static_cast<size_t>(fill.StaffIndex) < content.size() && content[fill.StaffIndex] == 0);
         if (!empty) continue;
         bool hasItems = false;
         for (const TQVItem* item : measure->Items())
@@ -1031,7 +1040,8 @@ int TQVEditing::GetEditRelayoutPage() {
     TQVPart* part = FScore.GetActivePart();
     if (!part || part->GetMeasureCount() == 0) return page;
     const TQVColumnLayout* layout = LayoutOf(*part->GetMeasure(part->GetMeasureCount() - 1));
-    if (layout && layout->System && layout->System->Page) page = std::min<int>(page, layout->System->Page->PageIndex);
+    if (layout && layout->System && layout->System->Page)
+        page = std::min<int>(page, layout->System->Page->PageIndex);
     return page;
 }
 
@@ -1043,7 +1053,8 @@ void TQVEditing::AutoAddPage() {
     if (view->FCursorPage != engine->FCalcPageCount - 1) return;
     const TQVCalcPage* page = engine->FCalcPages[static_cast<size_t>(engine->FCalcPageCount - 1)].get();
     if (!page || page->SystemCount == 0 || page->Systems.empty()) return;
-    const TQVCalcSystem* last = page->Systems[std::min<size_t>(page->SystemCount, page->Systems.size()) - 1].get();
+    const TQVCalcSystem* last =
+        page->Systems[std::min<size_t>(page->SystemCount, page->Systems.size()) - 1].get();
     if (!last || last->Piece != piece) return;
     if (view->FCursorMeasure != piece->PlacedColumns() - 1) return;
     FScore.SetPageCount(FScore.GetPageCount() + 1);

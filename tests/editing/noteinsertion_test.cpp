@@ -71,7 +71,8 @@ struct Entry {
         view.FCursorStaff = staff;
         view.FCursorVoice = voice;
     }
-    TQVNote* AddNote(int measure, int tick, int duration, int length, uint8_t pitch, int staff = 0, int voice = 0) {
+    TQVNote* AddNote(int measure, int tick, int duration, int length, uint8_t pitch, int staff = 0,
+                     int voice = 0) {
         auto* note = static_cast<TQVNote*>(CreateItem(itNote, M(measure)));
         TQVRecord& r = note->Data();
         r.SetU8(NoteRec::Pitch, pitch);
@@ -106,8 +107,9 @@ std::string Timed(TQVMeasure* measure) {
         if (!MeasureItem::IsTimed(item)) continue;
         if (!text.empty()) text += ' ';
         text += item->ItemType() == itRest ? 'r' : 'n';
-        text += std::to_string(MeasureItem::StartOf(item)) + '/' + std::to_string(MeasureItem::DurationOf(item)) +
-                '/' + std::to_string(MeasureItem::LengthOf(item));
+        text += std::to_string(MeasureItem::StartOf(item)) + '/' +
+                std::to_string(MeasureItem::DurationOf(item)) + '/' +
+                std::to_string(MeasureItem::LengthOf(item));
     }
     return text;
 }
@@ -234,7 +236,8 @@ TEST(InsertNote, EdgeCases) {
              EXPECT_TRUE(ItemsOf(e.M(1), itRest).empty());
          }},
         {"a whole rest at the second beat of 3/4 is split without dots", 0x0304,
-         [](Entry& e) { e.Cursor(0, 128); }, [](Entry& e) { ASSERT_NE(e.Rest(512, {EntryCode::Dot1}), nullptr); },
+         [](Entry& e) { e.Cursor(0, 128); },
+         [](Entry& e) { ASSERT_NE(e.Rest(512, {EntryCode::Dot1}), nullptr); },
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "r0/128/128 r128/256/256");
              EXPECT_EQ(Timed(e.M(1)).substr(0, 9), "r0/256/25");
@@ -367,7 +370,8 @@ TEST(InsertNote, EdgeCases) {
         EXPECT_EQ(at, before.size()) << "first difference";
         if (at < before.size()) {
             std::string a, b;
-            for (size_t i = at >= 16 ? at - 16 : 0; i < at + 24 && i < before.size() && i < after.size(); ++i) {
+            for (size_t i = at >= 16 ? at - 16 : 0; i < at + 24 && i < before.size() && i < after.size();
+                 ++i) {
                 a += std::to_string(after[i]) + ' ';
                 b += std::to_string(before[i]) + ' ';
             }
@@ -453,7 +457,8 @@ TEST(InsertNote, TremoloAndFeatheredBeamCodes) {
         e.score.Undo(1);
         EXPECT_EQ(e.Save(), before);
     }
-    for (const auto& [code, feather] : {std::pair{EntryCode::CrescendoBeam, 1}, {EntryCode::DiminuendoBeam, 2}}) {
+    for (const auto& [code, feather] :
+         {std::pair{EntryCode::CrescendoBeam, 1}, {EntryCode::DiminuendoBeam, 2}}) {
         Entry e;
         const std::vector<uint8_t> before = e.Save();
         TQVNote* note = e.Note({code}, 5, 0, 64);
@@ -469,8 +474,8 @@ TEST(InsertNote, TremoloAndFeatheredBeamCodes) {
 TEST(InsertNote, CodeItems) {
     Entry e;
     TQVNote* note = e.Note({EntryCode::Staccato, 12, EntryCode::Articulation3, EntryCode::HandDirection1,
-                            EntryCode::Sharp, EntryCode::CourtesyNatural, 102, EntryCode::Fall1, EntryCode::Lift,
-                            EntryCode::HeadStyle1, EntryCode::SlurUp, EntryCode::TieByStem});
+                            EntryCode::Sharp, EntryCode::CourtesyNatural, 102, EntryCode::Fall1,
+                            EntryCode::Lift, EntryCode::HeadStyle1, EntryCode::SlurUp, EntryCode::TieByStem});
     ASSERT_NE(note, nullptr);
     ASSERT_EQ(ItemsOf(e.M(0), itStaccato).size(), 1u);
     const auto articulations = ItemsOf(e.M(0), itArticulation);
@@ -482,11 +487,16 @@ TEST(InsertNote, CodeItems) {
     // Put first: the lift, then the fall, then the natural; appended: sharp and 102.
     std::vector<std::pair<int, int>> children;
     for (const TQVItem* child : note->Children())
-        children.emplace_back(child->ItemType(), child->ItemType() == itLiga ? child->Data().U8(LigaRec::Flags)
-                                                                             : child->Data().U8(MarkRec::Value));
-    EXPECT_EQ(children, (std::vector<std::pair<int, int>>{
-                            {itLift, 0}, {itFall, 1}, {itAccidental, 4}, {itAccidental, 2}, {itAccidental, 102},
-                            {itLiga, 0}, {itLiga, 32}}));
+        children.emplace_back(child->ItemType(), child->ItemType() == itLiga
+                                                     ? child->Data().U8(LigaRec::Flags)
+                                                     : child->Data().U8(MarkRec::Value));
+    EXPECT_EQ(children, (std::vector<std::pair<int, int>>{{itLift, 0},
+                                                          {itFall, 1},
+                                                          {itAccidental, 4},
+                                                          {itAccidental, 2},
+                                                          {itAccidental, 102},
+                                                          {itLiga, 0},
+                                                          {itLiga, 32}}));
     EXPECT_TRUE(note->Data().Bit(NoteRec::ViewFlags, 7));
 }
 
