@@ -286,7 +286,12 @@ TEST(InsertNote, EdgeCases) {
              ASSERT_NE(e.Note({}, 5, 0, 64), nullptr);
              EXPECT_EQ(e.score.GetUndoCount(), 1);
          },
-         [](Entry&) {}},
+         [](Entry& e) {
+             const auto notes = ItemsOf(e.M(0), itNote);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_NE(notes[0]->Data().U16(NoteRec::PlayLength), 0) << "the pair is swung";
+             EXPECT_NE(notes[1]->Data().I16(NoteRec::PlayShift), 0);
+         }},
         {"empty earlier measures get whole rests", 0x0404, [](Entry& e) { e.Cursor(2, 0); },
          [](Entry& e) { ASSERT_NE(e.Note({}), nullptr); },
          [](Entry& e) {
