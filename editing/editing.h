@@ -3,6 +3,10 @@
 #pragma once
 
 #include "model/services.h"
+#include "model/types.h"
+
+#include <cstdint>
+#include <vector>
 
 #include <cstdint>
 #include <string>
@@ -14,6 +18,9 @@ class TQVEditFrame;
 class TQVLiga;
 class TQVLyric;
 class TQVMark;
+class TQVMeasure;
+class TQVNote;
+class TQVPause;
 struct TQVPresentation;
 class TQVScore;
 class TQVStaff;
@@ -61,6 +68,29 @@ public:
     // The bottom offset of the staves on the cursor's page (eighths); none
     // is read yet.
     virtual int GetStaffBottomOffset() { return 0; }
+    // Note and rest entry at the cursor of the active view, one undo step
+    // each (noteinsertion.cpp). Codes are entry codes (editing/entrycodes.h);
+    // Tuplet holds a new tuplet's count in the high byte and its base count
+    // in the low 4 bits (0: no new tuplet). The result is the last note or
+    // rest made; nil when nothing was made.
+    TQVNote* InsertNote(const TQVPresentation& presentation, int octave, int step, int duration,
+                        const std::vector<int>* codes, uint8_t bracketStyle, uint8_t noteStyle, bool tabEntry,
+                        uint16_t tuplet);
+    TQVPause* InsertRest(const TQVPresentation& presentation, int duration, const std::vector<int>* codes,
+                         uint8_t bracketStyle, uint16_t tuplet);
+    // A tuplet mark of Count notes of NoteValue at Tick of the key's voice,
+    // before the notes at its tick; nil for a count of 0.
+    TQVMark* CreateTuplet(TQVMeasure* measure, int count, int base, int noteValue, int tick, const TQVVoiceRef& key);
+    // Whole rests in the empty measures before MeasureIndex of the voice's
+    // staff, each measure saved into Undo first; the earliest page of a
+    // filled measure (Page when none was filled).
+    int FillEmptyMeasures(const TQVPresentation& presentation, int partIndex, TQVUndoRecord* undo, int page,
+                          const TQVVoiceRef& key, int measureIndex);
+    // The page an edit at the cursor lays out again from.
+    int GetEditRelayoutPage();
+    // One page more when entry reached the last laid-out column of the piece
+    // at the end of the last page.
+    void AutoAddPage();
     // Structure commands (structure.cpp).
     TQVPart* InsertPart() override;
     // Structure commands at the active view's cursor (structurecommands.cpp).
@@ -181,6 +211,7 @@ public:
                            int velocity);
 
 private:
+    class TEntry;
     TQVScore& FScore;
     void ChangeBreak(bool page, int value, bool toggle);
     // Lays out from the cursor's page and reports the cursor's voice.

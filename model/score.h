@@ -416,6 +416,20 @@ public:
     int MaxUndo = 16;
     TQVAddState AddState = TQVAddState::asOverwrite;
     void SetAddState(TQVAddState value);
+    // Note-entry state the entry forms set; run-time only, not stored.
+    // FChordEntry: the palettes' Chord button is down (entry overwrites and
+    // never inserts time); FInsertSession: entered notes and rests are
+    // selected after the relayout; FTwoHands: recorded notes below the split
+    // point go to the lower staff; FLastDuration: the length of the last note
+    // or rest entered (or followed); FTupletBracket, FTupletFormat, FTupletNumber: how new
+    // tuplets show (bracket, number format, number).
+    bool FChordEntry = false;
+    bool FInsertSession = false;
+    bool FTwoHands = false;
+    int FLastDuration = 0;
+    bool FTupletBracket = true;
+    bool FTupletFormat = false;
+    bool FTupletNumber = true;
     int SoundInput = 0;
     int SoundOutput = 0;
     bool VSTExists() const { return FVSTExists; }
@@ -432,11 +446,6 @@ public:
     uint8_t FKeyFlags = 0;
     uint8_t FMeasureRestStyle = 0;
     int SelectionScope = 4;
-    // Run-time entry settings (not stored): the notes played into a part of
-    // two staves go to the lower staff below the window's split point; the
-    // length in ticks of the note last entered or followed.
-    bool FTwoHands = false;
-    int32_t FLastDuration = 0;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
 

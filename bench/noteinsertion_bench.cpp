@@ -1,0 +1,113 @@
+// Note entry on the score of 4 parts by 742 measures (bench/benchscore.h),
+// laid out once: a quarter entered over the bass's first half note, in the
+// last measure and in the first, each with the relayout it triggers (from
+// the page that holds the measure). The entry is undone after each run,
+// outside the timing. The relayout alone from the same page is timed beside
+// it, and the entry alone with the layout locked: its own share.
+#include "bench/benchscore.h"
+#include "editing/editing.h"
+#include "layout/layoutengine.h"
+#include "layout/layoutrecords.h"
+#include "model/columnlayout.h"
+#include "model/measureitems.h"
+#include "model/musichelpers.h"
+#include "model/scoreview.h"
+#include "platform/graphics/fonts.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+using namespace qv;
+
+namespace {
+
+using qvbench::BuildScore;
+using qvbench::Measures;
+
+struct TEntryScore {
+    TQVScore score;
+    TQVScoreView view;
+    TEntryScore() {
+        BuildScore(score);
+        score.FLayoutLocked = false;
+        score.Relayout(0, -1, -1);
+        view.SetScore(&score);
+    }
+    // The cursor at the start of a measure of the bass, on its page.
+    void CursorAt(int measure) {
+        view.FCursorPiece = 0;
+        view.FCursorPart = 3;
+        view.FCursorMeasure = measure;
+        view.FCursorTick = 0;
+        const TQVColumnLayout* layout = score.GetPiece(0)->GetColumnLayout(measure);
+        view.FCursorPage =
+            layout && layout->System && layout->System->Page ? layout->System->Page->PageIndex : 0;
+    }
+};
+
+// Relayout false: the layout is locked, so the entry's own work is timed.
+void Enter(benchmark::State& state, int measure, bool relayout = true) {
+    TEntryScore s;
+    s.CursorAt(measure);
+    s.score.FLayoutLocked = !relayout;
+    TQVEditing& editing = EditingOf(s.score);
+    TQVPresentation presentation;
+    for (auto _ : state) {
+        if (!editing.InsertNote(presentation, 3, 0, 128, nullptr, 0, 0, false, 0))
+            state.SkipWithError("no note");
+        state.PauseTiming();
+        s.score.Undo(1);
+        state.ResumeTiming();
+    }
+    state.counters["page"] = s.view.FCursorPage;
+}
+
+void Relayout(benchmark::State& state, int measure) {
+    TEntryScore s;
+    s.CursorAt(measure);
+    for (auto _ : state)
+        s.score.Relayout(s.view.FCursorPage, -1, -1);
+    state.counters["page"] = s.view.FCursorPage;
+}
+
+void BM_InsertNoteInTheLastMeasure(benchmark::State& state) {
+    Enter(state, Measures - 1);
+}
+void BM_RelayoutOfTheLastMeasuresPage(benchmark::State& state) {
+    Relayout(state, Measures - 1);
+}
+void BM_InsertNoteInTheFirstMeasure(benchmark::State& state) {
+    Enter(state, 0);
+}
+void BM_InsertNoteAloneInTheLastMeasure(benchmark::State& state) {
+    Enter(state, Measures - 1, false);
+}
+void BM_InsertNoteAloneInTheFirstMeasure(benchmark::State& state) {
+    Enter(state, 0, false);
+}
+void BM_RelayoutOfTheFirstMeasuresPage(benchmark::State& state) {
+    Relayout(state, 0);
+}
+
+} // namespace
+
+BENCHMARK(BM_InsertNoteInTheLastMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutOfTheLastMeasuresPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertNoteInTheFirstMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RelayoutOfTheFirstMeasuresPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertNoteAloneInTheLastMeasure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertNoteAloneInTheFirstMeasure)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    // Measuring needs no display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    RegisterMusicFonts(QV_PROGRAM_DIR);
+    InstallLayoutEngine();
+    InstallEditing();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
