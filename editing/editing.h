@@ -4,9 +4,15 @@
 
 #include "model/services.h"
 
+#include <cstdint>
+#include <string>
+
 namespace qv {
 
+class TQVLiga;
+class TQVMark;
 class TQVScore;
+struct TQVPresentation;
 
 class TQVEditing : public TQVEditingServices {
 public:
@@ -63,6 +69,28 @@ public:
     void AlignSelectionHorizontally();
     void AlignSelectionVertically();
     void AlignSelectionSize();
+
+    // The insert operations of the score window's drag tools; none is built
+    // yet: each does nothing (and makes nothing).
+    // A mark of a type at the cursor (markinsertion.cpp).
+    virtual TQVMark* InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value, uint16_t data,
+                                uint8_t flags, const std::string& text, uint8_t base);
+    // Drawn objects in page units (insertseams.cpp): a line from (x1, y1) to
+    // (x2, y2); rectangles (kinds 203, 204), arcs (205..207) and polylines
+    // (208, 209) in a box.
+    virtual void InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint32_t penColor, uint8_t penStyle,
+                            int32_t lineEnds);
+    virtual void InsertRectangle(uint8_t kind, int left, int top, int width, int height, float penWidth,
+                                 uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
+    virtual void InsertArc(uint8_t kind, int left, int top, int width, int height, float penWidth, uint32_t penColor,
+                           uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
+    virtual void InsertPolyline(uint8_t kind, int left, int top, int width, int height, float penWidth,
+                                uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
+    // A slur, tie, glissando or slide from a note (from every selected note
+    // without one): flags, length in ticks, the end's staff/voice byte and
+    // its offsets; the curve made last (insertseams.cpp).
+    virtual TQVLiga* InsertLiga(const TQVPresentation& presentation, TQVItem* item, uint8_t flags, uint16_t length,
+                                uint8_t voiceByte, int16_t endX, int16_t endY);
     // The measure alignment of the cursor's system: its byte becomes Value
     // or (Mask and the byte), its value Extra; lays out again from the
     // cursor's page (layoutvalues.cpp).

@@ -1,4 +1,5 @@
-// Mark insertion: for now the fret-count query of tablature entry.
+// Mark insertion: for now the fret-count query of tablature entry; the
+// insertion of a mark itself is still to come.
 #include "editing/editing.h"
 #include "model/movement.h"
 #include "model/part.h"
@@ -19,6 +20,11 @@ int TQVEditing::GetMaxFretCount() const {
         }
     }
     return most == 0 ? 255 : most;
+}
+
+TQVMark* TQVEditing::InsertMark(const TQVPresentation&, uint8_t, uint8_t, uint16_t, uint8_t, const std::string&,
+                                uint8_t) {
+    return nullptr;
 }
 
 } // namespace qv

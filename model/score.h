@@ -235,6 +235,10 @@ public:
     // In the part views multi-measure rests are marks of the part's own
     // measures (on by default).
     bool FPartMultiRests = true;
+    // Where new drawn objects and texts go: 0 the page, 1 the cursor's
+    // measure (placed from the cursor), 2 the cursor's column for texts and
+    // the measure for other objects.
+    uint8_t FAttachMode = 0;
     // A one-shot request (the MIDI import sets it): pagination marks the
     // staff rows it adds as hidden when empty, and clears the request.
     bool FHideNewRows = false;
