@@ -6,6 +6,8 @@
 #include "editing/editing.h"
 
 #include "editing/editframe.h"
+#include "editing/markinsertion.h"
+#include "layout/layoutrecords.h"
 #include "model/bend.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -29,6 +31,7 @@
 namespace qv {
 
 using namespace MeasureItem;
+using namespace MarkInsertion;
 
 namespace {
 
@@ -124,21 +127,6 @@ int ReusedValue(uint8_t type, int old, int value, uint8_t flags) {
     }
 }
 
-// The cursor's voice as a placement key: part, voice identifier, staff and
-// voice index.
-TQVVoiceRef CursorKey(TQVScore& score, const TQVScoreView& view, const TQVPart& part) {
-    TQVVoiceRef key;
-    key.PartIndex = static_cast<uint8_t>(part.PartIndex());
-    key.StaffIndex = static_cast<uint8_t>(std::max(0, view.FCursorStaff));
-    key.VoiceIndex = static_cast<uint8_t>(std::max(0, view.FCursorVoice));
-    if (const TQVVoice* voice = score.GetCurrentVoice()) key.VoiceId = static_cast<uint16_t>(voice->VoiceId());
-    return key;
-}
-
-uint8_t VoiceByte(const TQVVoiceRef& key) {
-    return static_cast<uint8_t>((key.StaffIndex << 4) | (key.VoiceIndex & 15));
-}
-
 // Whether an item belongs to the key's voice: part, voice identifier and
 // staff (the key's first four bytes).
 bool OfVoice(const TQVMeasure& measure, const TQVItem* item, const TQVVoiceRef& key) {
@@ -167,7 +155,7 @@ void FreeDots(TQVItem* item) {
 }
 
 // Snapshots a measure's column and frees its multi-measure rests.
-void ClearColumnMultiRests(TEditFrame& frame, const TQVMeasure& measure) {
+void ClearColumnMultiRests(TQVEditFrame& frame, const TQVMeasure& measure) {
     const TQVPart* part = measure.Part();
     TQVColumn* column = part && part->Piece() ? part->Piece()->GetColumn(measure.Index()) : nullptr;
     if (!column) return;
@@ -177,6 +165,43 @@ void ClearColumnMultiRests(TEditFrame& frame, const TQVMeasure& measure) {
 
 } // namespace
 
+// --- the cursor's measure and key ---------------------------------------------------
+
+TQVVoiceRef MarkInsertion::CursorKey(TQVScore& score, const TQVScoreView& view, const TQVPart& part) {
+    TQVVoiceRef key;
+    key.PartIndex = static_cast<uint8_t>(part.PartIndex());
+    key.StaffIndex = static_cast<uint8_t>(std::max(0, view.FCursorStaff));
+    key.VoiceIndex = static_cast<uint8_t>(std::max(0, view.FCursorVoice));
+    if (const TQVVoice* voice = score.GetCurrentVoice()) key.VoiceId = static_cast<uint16_t>(voice->VoiceId());
+    return key;
+}
+
+TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column) {
+    TQVScore& score = frame.Score();
+    TQVPart* part = score.GetActivePart();
+    const TQVScoreView* view = frame.View();
+    if (!part || !view) return nullptr;
+    if (column < 0) column = view->FCursorMeasure;
+    if (column < 0) return nullptr;
+    const int before = part->GetMeasureCount();
+    TQVMeasure* measure = score.EnsureMeasure(column, -1, -1);
+    for (int m = before; m < part->GetMeasureCount(); ++m) frame.Inserted(part->GetMeasure(m));
+    return measure;
+}
+
+int MarkInsertion::EditRelayoutPage(TQVScore& score) {
+    const TQVScoreView* view = score.GetActiveWindow();
+    if (!view) return 0;
+    int page = view->FCursorPage;
+    const TQVPart* part = score.GetActivePart();
+    const TQVMeasure* last = part && part->GetMeasureCount() > 0 ? part->GetMeasure(part->GetMeasureCount() - 1)
+                                                                 : nullptr;
+    const TQVColumnLayout* layout = last ? last->FColumnLayout : nullptr;
+    if (page > 0 && layout && layout->System && layout->System->Page)
+        page = std::min<int>(page, layout->System->Page->PageIndex);
+    return page;
+}
+
 // --- InsertMark -------------------------------------------------------------------
 
 namespace {
@@ -185,7 +210,7 @@ namespace {
 // the frame that records and ends it.
 struct TMarkInsertion {
     TQVScore& Score;
-    TEditFrame& Frame;
+    TQVEditFrame& Frame;
     TQVScoreView& View;
     TQVMeasure& Measure;
     TQVPart& Part;
@@ -439,14 +464,14 @@ struct TMarkInsertion {
 
 TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value, uint16_t data,
                                 uint8_t flags, const std::string& text, uint8_t base) {
-    TEditFrame frame(FScore, UndoKind::InsertMark);
-    if (!frame.Open()) return nullptr;
+    TQVEditFrame frame(FScore, UndoKind::InsertMark);
+    if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
-    TQVScoreView& view = *FScore.GetActiveWindow();
+    TQVScoreView& view = *frame.View();
     // A tuplet of no notes is none.
     if (markType == itTuplet && value == 0) return nullptr;
-    const int page = FScore.GetEditRelayoutPage();
-    TQVMeasure* measure = FScore.EnsureMeasure(markType == itMeasureRepeat ? view.FMouseColumnEdge : -1, -1, -1);
+    const int page = EditRelayoutPage(FScore);
+    TQVMeasure* measure = EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
 
@@ -528,11 +553,16 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         measure->UpdateEffects(in.Tick, 0);
     }
 
-    frame.Relayout(page);
+    frame.HoldRecalculate();
+    frame.Touched(page);
     if ((markType == itDynamic || markType == itArticulation) && FScore.AutoVelocity) {
         const bool following = markType == itDynamic && (in.Value < 9 || in.Value > 13);
-        part.UpdateVelocitiesFrom(measure->Index(), in.Tick, following);
+        const int measureIndex = measure->Index();
+        const int tick = in.Tick;
+        TQVPart* owner = &part;
+        frame.Then([owner, measureIndex, tick, following] { owner->UpdateVelocitiesFrom(measureIndex, tick, following); });
     }
+    frame.ThenRecalculate();
     frame.Finish();
     return mark;
 }
@@ -541,13 +571,13 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
 
 TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::vector<int>* codes,
                                          uint8_t bracketStyle, uint8_t noteStyle) {
-    TEditFrame frame(FScore, UndoKind::InsertMark);
-    if (!frame.Open()) return nullptr;
+    TQVEditFrame frame(FScore, UndoKind::InsertMark);
+    if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
-    TQVScoreView& view = *FScore.GetActiveWindow();
-    TQVMeasure* measure = FScore.EnsureMeasure(-1, -1, -1);
+    TQVScoreView& view = *frame.View();
+    TQVMeasure* measure = EnsureCursorMeasure(frame, -1);
     if (!measure || !measure->Part()) return nullptr;
-    const int page = FScore.GetEditRelayoutPage();
+    const int page = EditRelayoutPage(FScore);
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
     frame.Save(measure);
 
@@ -603,18 +633,20 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
                 attach(itAccidental, code, false);
         }
 
-    frame.Relayout(page);
+    frame.HoldRecalculate();
+    frame.Touched(page);
+    frame.ThenRecalculate();
     frame.Finish();
     return note;
 }
 
 TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t bendType, uint8_t kind,
                                 uint8_t semitones) {
-    TEditFrame frame(FScore, UndoKind::InsertMark);
-    if (!frame.Open()) return nullptr;
+    TQVEditFrame frame(FScore, UndoKind::InsertMark);
+    if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
-    TQVScoreView& view = *FScore.GetActiveWindow();
-    TQVMeasure* measure = FScore.EnsureMeasure(-1, -1, -1);
+    TQVScoreView& view = *frame.View();
+    TQVMeasure* measure = EnsureCursorMeasure(frame, -1);
     if (!measure || !measure->Part()) return nullptr;
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
     const int tick = std::max(0, view.FCursorTick);
@@ -645,7 +677,9 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
     if (FScore.FInsertSession) bend->FRunFlags |= RunFlag::Selected;
     bend->SetDefaultShape();
 
-    frame.Relayout(view.FCursorPage);
+    frame.HoldRecalculate();
+    frame.Touched(view.FCursorPage);
+    frame.ThenRecalculate();
     frame.Finish();
     return bend;
 }

@@ -115,6 +115,18 @@ void TQVMeasure::UpdateVelocities(int start, int length) {
     }
 }
 
+void TQVMeasure::UpdateEffects(int start, int length) {
+    TQVScore* score = FPart ? FPart->Score() : nullptr;
+    TQVEditingServices* editing = score ? score->Editing() : nullptr;
+    if (!editing) return;
+    for (const uint8_t type : {uint8_t{itNote}, uint8_t{itGraceGroup}})
+        for (TQVItem* item : FItems) {
+            if (item->ItemType() != type) continue;
+            const int tick = item->Data().U16(type == itNote ? NoteRec::Position : GraceRec::Position);
+            if (tick >= start && tick <= start + length) editing->CalcEffects(item);
+        }
+}
+
 void TQVMeasure::UpdateTabPositions() {
     if (!FPart) return;
     for (TQVItem* item : FItems)

@@ -95,6 +95,9 @@ public:
     // Velocities of the notes and grace-note groups, through the score.
     void RecalcVelocities();
     void UpdateVelocities(int start, int length);
+    // The play effects of the notes, then of the grace-note groups, that
+    // start from Start to Start + Length.
+    void UpdateEffects(int start, int length);
     void UpdateTabPositions();
 
     // --- time edits and rests (measureedits.cpp) ---
@@ -122,6 +125,9 @@ public:
     // puts a whole-measure rest in their staff's first voice. Staff >= 0
     // fills that staff only.
     void FillRests(bool mode, int length, bool adjustOffsets, int staff, bool forceWholeRest);
+    // Fills one gap From..To of a voice with rests, inserting them from
+    // Index on; the index after the last rest made.
+    int FillGap(const TQVVoiceRef& voice, int from, int limit, int index, int to);
     // Shows the voice's rests up to its last shown note or rest.
     void ShowRestsBeforeLastNote(const TQVVoiceRef& voice);
     // Clears the fill mark of the rests before Tick (every rest for Tick < 0).
@@ -197,9 +203,6 @@ public:
 
 private:
     void SetDefaults();
-    // Fills one gap From..To of a voice with rests, inserting them from
-    // Index on; the index after the last rest made.
-    int FillGap(const TQVVoiceRef& voice, int from, int limit, int index, int to);
     // Vertical offsets of the rests of the staves that hold several voices.
     void AdjustRestOffsets();
     // The beam groups of the notes of one voice in item order (measurebeams.cpp).

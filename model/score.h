@@ -413,6 +413,20 @@ public:
     int MaxUndo = 16;
     TQVAddState AddState = TQVAddState::asOverwrite;
     void SetAddState(TQVAddState value);
+    // Note-entry state the entry forms set; run-time only, not stored.
+    // FChordEntry: the palettes' Chord button is down (entry overwrites and
+    // never inserts time); FInsertSession: entered notes and rests are
+    // selected after the relayout; FTwoHands: recorded notes below the split
+    // point go to the lower staff; FLastDuration: the length of the last note
+    // or rest entered; FTupletBracket, FTupletFormat, FTupletNumber: how new
+    // tuplets show (bracket, number format, number).
+    bool FChordEntry = false;
+    bool FInsertSession = false;
+    bool FTwoHands = false;
+    int FLastDuration = 0;
+    bool FTupletBracket = true;
+    bool FTupletFormat = false;
+    bool FTupletNumber = true;
     int SoundInput = 0;
     int SoundOutput = 0;
     bool VSTExists() const { return FVSTExists; }
@@ -427,6 +441,10 @@ public:
     // The flags new key signatures and multi-measure rests are made with
     // (the note-entry settings set them).
     uint8_t FKeyFlags = 0;
+    // What a new key signature does to the notes after it, set by the key
+    // signature dialog (run-time, not stored): 0 nothing, 1 respells them in
+    // the new key, 2 and 3 transpose them by the key's interval up and down.
+    uint8_t FKeyChangeMode = 0;
     uint8_t FMeasureRestStyle = 0;
     int SelectionScope = 4;
     bool RestMarking = true;
