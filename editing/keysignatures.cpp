@@ -190,7 +190,8 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     const TQVScoreView& view = *frame.View();
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1);
+    int firstMade = 0;
+    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
     const int page = EditRelayoutPage(FScore);
@@ -213,7 +214,7 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     }
     const TKey old = KeyOf(mark ? mark : earlier);
 
-    frame.Save(measure);
+    SaveMeasure(frame, measure, firstMade);
     if (!mark) {
         mark = dynamic_cast<TQVMark*>(measure->NewUnlistedItem(itKeySignature));
         if (!mark) return nullptr;

@@ -176,17 +176,21 @@ TQVVoiceRef MarkInsertion::CursorKey(TQVScore& score, const TQVScoreView& view, 
     return key;
 }
 
-TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column) {
+TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column, int& firstMade) {
     TQVScore& score = frame.Score();
     TQVPart* part = score.GetActivePart();
     const TQVScoreView* view = frame.View();
+    firstMade = part ? part->GetMeasureCount() : 0;
     if (!part || !view) return nullptr;
     if (column < 0) column = view->FCursorMeasure;
     if (column < 0) return nullptr;
-    const int before = part->GetMeasureCount();
     TQVMeasure* measure = score.EnsureMeasure(column, -1, -1);
-    for (int m = before; m < part->GetMeasureCount(); ++m) frame.Inserted(part->GetMeasure(m));
+    for (int m = firstMade; m < part->GetMeasureCount(); ++m) frame.Inserted(part->GetMeasure(m));
     return measure;
+}
+
+void MarkInsertion::SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int firstMade) {
+    if (measure && measure->Index() < firstMade) frame.Save(measure);
 }
 
 int MarkInsertion::EditRelayoutPage(TQVScore& score) {
@@ -220,6 +224,7 @@ struct TMarkInsertion {
     int Data;
     uint8_t Flags;
     uint8_t Base;
+    int FirstMade = 0;
     int Tick = 0;
     bool BarLine = false;
 
@@ -286,7 +291,7 @@ struct TMarkInsertion {
         const bool same = first && OfVoice(Measure, first, Key) && StartOf(first) == Tick && LengthOf(first) == length;
         if (same && first->ItemType() == itBeatRepeat) return nullptr;
 
-        Frame.Save(&Measure);
+        SaveMeasure(Frame, &Measure, FirstMade);
         int end = -1;
         if (same) {
             delete first;
@@ -301,6 +306,8 @@ struct TMarkInsertion {
         mark->SetValueWord(static_cast<uint16_t>(length));
         const int index = Score.FindItemInsertIndex(&Measure, Key, false, 0, Tick);
         Measure.InsertItem(index, mark);
+        // The staff remembers the voice its rests show in.
+        Frame.SaveProperties(ObjectKind::Staff, Part.GetStaff(Key.StaffIndex));
         Measure.UpdateMultiVoiceFlags(Key.StaffIndex, true);
         const int measureLength = MeasureLengthOf(Measure);
         if (end <= 0) end = measureLength;
@@ -311,7 +318,7 @@ struct TMarkInsertion {
     // Frees the voice's notes, rests, timed marks and tuplets of a measure,
     // with the multi-measure rests of its column.
     void ClearVoice(TQVMeasure& measure) {
-        Frame.Save(&measure);
+        SaveMeasure(Frame, &measure, FirstMade);
         Score.RemoveVoiceItems(&measure, Key);
         ClearColumnMultiRests(Frame, measure);
     }
@@ -471,13 +478,16 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     // A tuplet of no notes is none.
     if (markType == itTuplet && value == 0) return nullptr;
     const int page = EditRelayoutPage(FScore);
-    TQVMeasure* measure = EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1);
+    int firstMade = 0;
+    TQVMeasure* measure =
+        EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
 
     TMarkInsertion in{FScore, frame, view, *measure, part, CursorKey(FScore, view, part), markType, value, data,
                       flags, base};
     in.BarLine = view.FMouseColumnEdge >= 0;
+    in.FirstMade = firstMade;
     in.Tick = markType == itHideStaff ? 0 : view.FCursorTick;
     const TQVPiece* piece = part.Piece();
     if ((EndOfMeasureMark(markType) || (markType == itClef && in.BarLine)) && piece &&
@@ -491,7 +501,7 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         // Inside a tuplet, or the same mark already there: nothing changes.
         if (!mark) return nullptr;
     } else {
-        frame.Save(measure);
+        SaveMeasure(frame, measure, firstMade);
         if (markType == itTuplet) {
             noteValue = in.Data;
             for (const TQVItem* item : measure->Items())
@@ -575,11 +585,12 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1);
+    int firstMade = 0;
+    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
     const int page = EditRelayoutPage(FScore);
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
-    frame.Save(measure);
+    SaveMeasure(frame, measure, firstMade);
 
     auto* note = dynamic_cast<TQVNote*>(measure->NewUnlistedItem(itAuxNote));
     if (!note) return nullptr;
@@ -646,7 +657,8 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1);
+    int firstMade = 0;
+    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
     const int tick = std::max(0, view.FCursorTick);
@@ -659,7 +671,7 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
         if (bend) break;
     }
     if (bend && bend->Data().U8(BendRec::Kind) == kind) return bend;
-    frame.Save(measure);
+    SaveMeasure(frame, measure, firstMade);
     if (!bend) {
         bend = dynamic_cast<TQVBend*>(measure->NewUnlistedItem(bendType));
         if (!bend) return nullptr;

@@ -25,9 +25,13 @@ inline uint8_t VoiceByte(const TQVVoiceRef& key) {
     return static_cast<uint8_t>((key.StaffIndex << 4) | (key.VoiceIndex & 15));
 }
 // The measure of a column of the cursor's part (the cursor's for -1); the
-// measures appended to reach it go into the frame's undo step. Nil without
-// a piece or part at the cursor.
-TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column);
+// measures appended to reach it go into the frame's undo step as inserted,
+// and FirstMade becomes the index of the first of them (the part's measure
+// count when none was made). Nil without a piece or part at the cursor.
+TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column, int& firstMade);
+// Saves a measure of the cursor's part before its change, unless the step
+// made it (from FirstMade on): undo takes those away whole.
+void SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int firstMade);
 // The cursor's page, or the earlier page that holds the active part's last
 // measure; 0 without a window.
 int EditRelayoutPage(TQVScore& score);
