@@ -173,7 +173,7 @@ TQVMark* TQVEditing::InsertKeySignature(uint8_t key, const uint8_t* keyBlock, ui
     piece->ApplyKeySignature(columnIndex, record);
     if (KeyChanged(old, key, keyBlock)) {
         if (FScore.FKeyChangeMode == 1) {
-            piece->RespellPitches(columnIndex, tick, record);
+            piece->RespellPitches(columnIndex, tick, record, true);
             for (int p = 0; p < piece->GetPartCount(); ++p)
                 piece->GetPart(p)->UpdateTransposedPitches(record, columnIndex);
         } else if (const int direction = TransposeDirection(FScore.FKeyChangeMode)) {
@@ -228,7 +228,7 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     TQVUndoRecord* record = frame.Record();
     if (KeyChanged(old, key, keyBlock)) {
         if (FScore.FKeyChangeMode == 1) {
-            part.RespellPitches(measure->Index(), tick, record);
+            part.RespellPitches(measure->Index(), tick, record, true);
             part.UpdateTransposedPitches(record, measure->Index());
         } else if (const int direction = TransposeDirection(FScore.FKeyChangeMode)) {
             part.UpdateNotesAfterKeyChange(measure->Index(), tick, record, direction, mark);

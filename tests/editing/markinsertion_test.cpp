@@ -604,6 +604,25 @@ TEST(InsertKeySignature, KeyChangeModes) {
         EXPECT_EQ(s.piece->GetColumn(0)->GetItemCount(), 2) << "one key and the time signature";
     }
     {
+        SCOPED_TRACE("mode 1: up to the next key");
+        MarkScore s;
+        build(s);
+        // C major again in the third measure, with a G flat written there.
+        s.Cursor(2, 0);
+        s.Editing().InsertKeySignature(0, nullptr, 0);
+        s.Add(2, 0, 128, 0x54);
+        auto* flat = static_cast<TQVMark*>(
+            CreateItem(itAccidental, s.Measure(2)->GetItem(s.Measure(2)->GetItemCount() - 1)));
+        flat->SetValue(AccidentalKind::Flat);
+        s.Relayout();
+        s.score.FKeyChangeMode = 1;
+        s.Cursor(0, 0);
+        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
+        EXPECT_EQ(accidentals(s, 1), 0) << "respelled in G major";
+        EXPECT_EQ(pitches(s, 2), (std::vector<int>{0x54})) << "the G flat after the next key stays";
+        EXPECT_EQ(accidentals(s, 2), 1);
+    }
+    {
         SCOPED_TRACE("mode 2: transposed up");
         MarkScore s;
         build(s);
@@ -651,6 +670,8 @@ TEST(InsertKeySignature, FreeKeysKeepTheirBlock) {
     ASSERT_EQ(mark->ExtraBlock().size(), 7u);
     EXPECT_EQ(mark->ExtraBlock()[0], 0x0303);
     EXPECT_EQ(mark->ExtraBlock()[1], 0x0003);
+    ASSERT_EQ(s.Marks(1, itKeySignature).size(), 1u);
+    EXPECT_EQ(s.Marks(1, itKeySignature)[0]->ExtraBlock(), mark->ExtraBlock()) << "the part's key has the entries";
     EXPECT_EQ(s.score.GetKeyShift(FreeKey, -1, mark), -10) << "two sharps: D";
     EXPECT_EQ(s.score.GetKeyShift(FreeKey, 1, mark), 2);
     mark->ExtraBlock()[0] = 0x0601; // B flat
