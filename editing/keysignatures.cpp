@@ -39,7 +39,8 @@ TKey KeyOf(const TQVItem* item) {
     if (!mark) return key;
     key.Code = mark->Value();
     const std::vector<uint16_t>& block = mark->ExtraBlock();
-    for (size_t i = 0; i < key.Block.size() && i < block.size(); ++i) key.Block[i] = block[i];
+    for (size_t i = 0; i < key.Block.size() && i < block.size(); ++i)
+        key.Block[i] = block[i];
     return key;
 }
 
@@ -93,11 +94,30 @@ int MarkInsertion::FreeKeyCode(const TQVItem* keyMark) {
     int sharps = 0;
     for (const uint16_t entry : mark->ExtraBlock()) {
         switch (entry & 0xFF) {
-        case 1: case 102: case 104: case 134: case 136: case 138: --sharps; break;
-        case 2: sharps -= 2; break;
-        case 3: case 103: case 105: case 135: case 137: case 139: ++sharps; break;
-        case 4: sharps += 2; break;
-        default: break;
+        case 1:
+        case 102:
+        case 104:
+        case 134:
+        case 136:
+        case 138:
+            --sharps;
+            break;
+        case 2:
+            sharps -= 2;
+            break;
+        case 3:
+        case 103:
+        case 105:
+        case 135:
+        case 137:
+        case 139:
+            ++sharps;
+            break;
+        case 4:
+            sharps += 2;
+            break;
+        default:
+            break;
         }
     }
     sharps = std::clamp(sharps, -7, 7);
@@ -113,7 +133,8 @@ TQVMark* TQVEditing::InsertKeySignature(uint8_t key, const uint8_t* keyBlock, ui
     if (!piece) return nullptr;
     const int before = piece->GetColumnCount();
     TQVColumn* column = FScore.EnsureColumn(-1, -1);
-    for (int c = before; c < piece->GetColumnCount(); ++c) frame.Inserted(piece->GetColumn(c));
+    for (int c = before; c < piece->GetColumnCount(); ++c)
+        frame.Inserted(piece->GetColumn(c));
     if (!column) return nullptr;
     const int columnIndex = column->ColumnIndex();
     frame.HoldRecalculate();

@@ -23,6 +23,7 @@
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "platform/base/exception.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@ namespace {
 
 // Flags bit 6: step an existing mark of the type through its variants.
 constexpr uint8_t CycleFlag = 0x40;
+constexpr int MaxAppendedMeasures = 10000;
 
 bool OneOf(uint8_t type, std::initializer_list<uint8_t> types) {
     return std::find(types.begin(), types.end(), type) != types.end();
@@ -49,12 +51,13 @@ bool EndOfMeasureMark(uint8_t type) {
 
 // The marks of a voice that a new tuplet moves with its notes.
 bool TupletVoiceMark(uint8_t type) {
-    return OneOf(type, {itClef,      itGraceGroup,   itHarmonicHead, itDynamic,  itArpeggio,     itHang,
-                        itTrill,     itTurn,         itMordent,      itFermata,  itArticulation, itBracket,
-                        itVibrato,   itPedal,        itStringNumber, itBreath,   itGuitarLine,   itOpenHiHat,
-                        itHalfOpenHiHat, itBowDirection, itStopped,  itStaccato, itPortamento,   itTremolo,
-                        itHandDirection, itUserSymbol,   itMark162,  itOctaveLine, itBarre,      itHarmonicLine,
-                        itBarreBracket,  itVoiceNumber});
+    return OneOf(type, {itClef,         itGraceGroup, itHarmonicHead, itDynamic,       itArpeggio,
+                        itHang,         itTrill,      itTurn,         itMordent,       itFermata,
+                        itArticulation, itBracket,    itVibrato,      itPedal,         itStringNumber,
+                        itBreath,       itGuitarLine, itOpenHiHat,    itHalfOpenHiHat, itBowDirection,
+                        itStopped,      itStaccato,   itPortamento,   itTremolo,       itHandDirection,
+                        itUserSymbol,   itMark162,    itOctaveLine,   itBarre,         itHarmonicLine,
+                        itBarreBracket, itVoiceNumber});
 }
 
 bool NoteOrRest(const TQVItem* item) {
@@ -172,7 +175,8 @@ TQVVoiceRef MarkInsertion::CursorKey(TQVScore& score, const TQVScoreView& view, 
     key.PartIndex = static_cast<uint8_t>(part.PartIndex());
     key.StaffIndex = static_cast<uint8_t>(std::max(0, view.FCursorStaff));
     key.VoiceIndex = static_cast<uint8_t>(std::max(0, view.FCursorVoice));
-    if (const TQVVoice* voice = score.GetCurrentVoice()) key.VoiceId = static_cast<uint16_t>(voice->VoiceId());
+    if (const TQVVoice* voice = score.GetCurrentVoice())
+        key.VoiceId = static_cast<uint16_t>(voice->VoiceId());
     return key;
 }
 
@@ -184,8 +188,11 @@ TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column, 
     if (!part || !view) return nullptr;
     if (column < 0) column = view->FCursorMeasure;
     if (column < 0) return nullptr;
+    // As for columns, at most so many measures are appended in one step.
+    if (column - firstMade >= MaxAppendedMeasures) throw EQVError("List index out of bounds");
     TQVMeasure* measure = score.EnsureMeasure(column, -1, -1);
-    for (int m = firstMade; m < part->GetMeasureCount(); ++m) frame.Inserted(part->GetMeasure(m));
+    for (int m = firstMade; m < part->GetMeasureCount(); ++m)
+        frame.Inserted(part->GetMeasure(m));
     return measure;
 }
 
@@ -198,8 +205,8 @@ int MarkInsertion::EditRelayoutPage(TQVScore& score) {
     if (!view) return 0;
     int page = view->FCursorPage;
     const TQVPart* part = score.GetActivePart();
-    const TQVMeasure* last = part && part->GetMeasureCount() > 0 ? part->GetMeasure(part->GetMeasureCount() - 1)
-                                                                 : nullptr;
+    const TQVMeasure* last =
+        part && part->GetMeasureCount() > 0 ? part->GetMeasure(part->GetMeasureCount() - 1) : nullptr;
     const TQVColumnLayout* layout = last ? last->FColumnLayout : nullptr;
     if (page > 0 && layout && layout->System && layout->System->Page)
         page = std::min<int>(page, layout->System->Page->PageIndex);
@@ -260,10 +267,18 @@ struct TMarkInsertion {
             bool place = false;
             switch (Type) {
             case itClef:
-            case itHideStaff: place = (VoiceCodeOf(mark) >> 4) == Key.StaffIndex && atTick; break;
-            case itMeasureRepeat: place = OfVoice(Measure, mark, Key); break;
-            case itMultiRest: place = true; break;
-            default: place = OfKey(Measure, mark, Key) && atTick; break;
+            case itHideStaff:
+                place = (VoiceCodeOf(mark) >> 4) == Key.StaffIndex && atTick;
+                break;
+            case itMeasureRepeat:
+                place = OfVoice(Measure, mark, Key);
+                break;
+            case itMultiRest:
+                place = true;
+                break;
+            default:
+                place = OfKey(Measure, mark, Key) && atTick;
+                break;
             }
             if (!place) continue;
             const int value = ReusedValue(Type, mark->Value(), Value, Flags);
@@ -288,7 +303,8 @@ struct TMarkInsertion {
             first = item;
             break;
         }
-        const bool same = first && OfVoice(Measure, first, Key) && StartOf(first) == Tick && LengthOf(first) == length;
+        const bool same =
+            first && OfVoice(Measure, first, Key) && StartOf(first) == Tick && LengthOf(first) == length;
         if (same && first->ItemType() == itBeatRepeat) return nullptr;
 
         SaveMeasure(Frame, &Measure, FirstMade);
@@ -339,7 +355,8 @@ struct TMarkInsertion {
             mark.SetOffsetX(TQVViewStyle::vsAll, static_cast<int16_t>(std::lround(p.OffsetX)));
             mark.SetOffsetY(TQVViewStyle::vsAll, static_cast<int16_t>(std::lround(p.OffsetY)));
         }
-        r.SetU8(MarkRec::SymbolSet, style && p.UseMusicStyle ? style->Data().U8(MarkRec::SymbolSet) : p.MusicFont);
+        r.SetU8(MarkRec::SymbolSet,
+                style && p.UseMusicStyle ? style->Data().U8(MarkRec::SymbolSet) : p.MusicFont);
         if (style && p.UseFontStyle) {
             mark.Text = style->Text;
             mark.SetFontSize(style->FontSize());
@@ -368,7 +385,8 @@ struct TMarkInsertion {
         std::vector<uint16_t>& slots = tuplet.Slots();
         slots.assign(static_cast<size_t>(count), 0);
         for (int i = 1; i <= count; ++i)
-            slots[static_cast<size_t>(i - 1)] = static_cast<uint16_t>(i * span / count - (i - 1) * span / count);
+            slots[static_cast<size_t>(i - 1)] =
+                static_cast<uint16_t>(i * span / count - (i - 1) * span / count);
 
         const bool timed = TimeSignatureOf(Measure) != 0;
         const int measureLength = MeasureLengthOf(Measure);
@@ -469,8 +487,8 @@ struct TMarkInsertion {
 
 } // namespace
 
-TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value, uint16_t data,
-                                uint8_t flags, const std::string& text, uint8_t base) {
+TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value,
+                                uint16_t data, uint8_t flags, const std::string& text, uint8_t base) {
     TQVEditFrame frame(FScore, UndoKind::InsertMark);
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
@@ -484,8 +502,8 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
 
-    TMarkInsertion in{FScore, frame, view, *measure, part, CursorKey(FScore, view, part), markType, value, data,
-                      flags, base};
+    TMarkInsertion in{FScore,   frame, view, *measure, part, CursorKey(FScore, view, part),
+                      markType, value, data, flags,    base};
     in.BarLine = view.FMouseColumnEdge >= 0;
     in.FirstMade = firstMade;
     in.Tick = markType == itHideStaff ? 0 : view.FCursorTick;
@@ -495,6 +513,7 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         in.Tick = std::max(0, MeasureLengthOf(*measure) - 1);
 
     TQVMark* mark = nullptr;
+    bool made = markType == itBeatRepeat;
     int noteValue = 0, span = 0, start = in.Tick, oldSpan = 0;
     if (markType == itBeatRepeat) {
         mark = in.PlaceTimedMark();
@@ -526,14 +545,15 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         if (!mark) {
             mark = in.NewMark(markType);
             if (!mark) return nullptr;
+            made = true;
             mark->SetPosition(static_cast<uint16_t>(markType == itMeasureRepeat ? 0 : in.Tick));
             if (markType == itMeasureRepeat) {
                 in.ClearVoice(*measure);
                 if (in.BarLine)
                     if (TQVMeasure* next = part.GetMeasure(measure->Index() + 1)) in.ClearVoice(*next);
             }
-            const int index = FScore.FindItemInsertIndex(measure, in.Key, markType == itTuplet, 0,
-                                                         mark->Position());
+            const int index =
+                FScore.FindItemInsertIndex(measure, in.Key, markType == itTuplet, 0, mark->Position());
             measure->InsertItem(index, mark);
         }
         if (markType == itHideStaff) in.Value = in.StaffHidden() ? 0 : 1;
@@ -542,11 +562,14 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     in.SetCommonFields(*mark, presentation, text);
     if (markType == itTuplet) mark->Data().SetU8(MarkRec::SecondValue, base);
     int16_t offset = 0;
-    if ((markType == itBeatRepeat || markType == itMeasureRepeat) && mark->Position() == in.Tick &&
+    // A new timed mark or measure repeat stands off the middle of a staff of
+    // two voices, as their rests do.
+    if (made && (markType == itBeatRepeat || markType == itMeasureRepeat) &&
         TwoVoiceOffset(FScore, part, in.Key, offset))
         mark->SetOffsetY(TQVViewStyle::vsAll, offset);
     if (markType == itMeasureRepeat && in.BarLine) mark->Data().SetBit(MarkRec::ViewFlags, 0, true);
-    if ((markType == itStaccato || markType == itPortamento) && measure->IsMultiVoiceStaff(in.Key.StaffIndex)) {
+    if ((markType == itStaccato || markType == itPortamento) &&
+        measure->IsMultiVoiceStaff(in.Key.StaffIndex)) {
         mark->Data().SetBit(MarkRec::ViewFlags, 0, true);
         if (!(part.ActivePartMode() & 1)) mark->Data().SetBit(MarkRec::PartViewFlags, 0, true);
     }
@@ -558,8 +581,8 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
             measure->UpdateEffects(in.Tick, 0);
             measure->UpdateEffects(in.Tick + second, 0);
         }
-    } else if (FScore.AutoEffect && OneOf(markType, {itStaccato, itFermata, itArpeggio, itMark162, itTrill,
-                                                     itMordent, itTurn})) {
+    } else if (FScore.AutoEffect &&
+               OneOf(markType, {itStaccato, itFermata, itArpeggio, itMark162, itTrill, itMordent, itTurn})) {
         measure->UpdateEffects(in.Tick, 0);
     }
 
@@ -570,7 +593,9 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         const int measureIndex = measure->Index();
         const int tick = in.Tick;
         TQVPart* owner = &part;
-        frame.Then([owner, measureIndex, tick, following] { owner->UpdateVelocitiesFrom(measureIndex, tick, following); });
+        frame.Then([owner, measureIndex, tick, following] {
+            owner->UpdateVelocitiesFrom(measureIndex, tick, following);
+        });
     }
     frame.ThenRecalculate();
     frame.Finish();
@@ -598,7 +623,8 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
     r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(((octave & 15) << 4) | (step & 15)));
     r.SetU8(NoteRec::VoiceCode, VoiceByte(key));
     r.SetU16(NoteRec::Position, static_cast<uint16_t>(std::max(0, view.FCursorTick)));
-    r.SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x0C) | ((bracketStyle & 3) << 2)));
+    r.SetU8(NoteRec::BeamFlags,
+            static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x0C) | ((bracketStyle & 3) << 2)));
     r.SetU8(NoteRec::HeadStyle, noteStyle);
     note->VoiceRef = key;
     if (FScore.FInsertSession) note->FRunFlags |= RunFlag::Selected;
@@ -622,7 +648,8 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
         }
         mark->SetValue(static_cast<uint8_t>(value));
         mark->Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(FScore.NoteStyle()));
-        mark->SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
+        mark->SetSizePercent(TQVViewStyle::vsAll,
+                             static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
         mark->Data().SetI32(MarkRec::Color, static_cast<int32_t>(FScore.NewItemColor));
         note->InsertChild(first ? 0 : note->GetChildCount(), mark);
     };
@@ -665,7 +692,8 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
 
     TQVBend* bend = nullptr;
     for (TQVItem* item : measure->Items()) {
-        if (item->ItemType() != bendType || (VoiceCodeOf(item) >> 4) != key.StaffIndex || StartOf(item) != tick)
+        if (item->ItemType() != bendType || (VoiceCodeOf(item) >> 4) != key.StaffIndex ||
+            StartOf(item) != tick)
             continue;
         bend = dynamic_cast<TQVBend*>(item);
         if (bend) break;
@@ -702,7 +730,8 @@ int TQVEditing::GetMaxFretCount() const {
         const TQVPiece& piece = *FScore.GetPiece(p);
         for (int q = 0; q < piece.GetPartCount(); ++q) {
             const TQVPart& part = *piece.GetPart(q);
-            for (int s = 0; s < part.GetStaffCount(); ++s) most = std::max<int>(most, part.GetStaff(s)->FretCount());
+            for (int s = 0; s < part.GetStaffCount(); ++s)
+                most = std::max<int>(most, part.GetStaff(s)->FretCount());
         }
     }
     return most == 0 ? 255 : most;

@@ -19,6 +19,7 @@
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "platform/base/exception.h"
 #include "platform/base/streams.h"
 #include "services.h"
 
@@ -45,7 +46,8 @@ struct MarkScore {
         piece = new TQVPiece(&score);
         part = new TQVPart(piece);
         auto* staff = new TQVStaff(part);
-        while (staff->GetVoiceCount() < voices) staff->AddNewVoice();
+        while (staff->GetVoiceCount() < voices)
+            staff->AddNewVoice();
         part->EnsureMeasure(measures - 1);
         piece->EnsureColumn(measures - 1);
         auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
@@ -118,8 +120,11 @@ struct MarkScore {
             if (!MeasureItem::IsTimed(item)) continue;
             if (!text.empty()) text += " ";
             const uint8_t t = item->ItemType();
-            text += (t == itRest ? "r" : t == itBeatRepeat ? "b" : "n") + std::to_string(MeasureItem::StartOf(item)) +
-                    "/" + std::to_string(MeasureItem::LengthOf(item));
+            text += (t == itRest         ? "r"
+                     : t == itBeatRepeat ? "b"
+                                         : "n") +
+                    std::to_string(MeasureItem::StartOf(item)) + "/" +
+                    std::to_string(MeasureItem::LengthOf(item));
         }
         return text;
     }
@@ -129,7 +134,8 @@ struct MarkScore {
 std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a == b) return "";
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
     std::string around;
     for (size_t k = i >= 24 ? i - 24 : 0; k < i + 24 && k < a.size() && k < b.size(); ++k)
         around += std::to_string(a[k]) + "/" + std::to_string(b[k]) + " ";
@@ -139,7 +145,8 @@ std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 // Runs one edit as one undo step: undoing it gives back the saved score,
 // redoing it the edited one. Changes: the edit changes the saved score.
-void ExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::string& name, bool changes = true) {
+void ExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::string& name,
+                   bool changes = true) {
     const std::vector<uint8_t> before = s.Bytes();
     const int records = s.score.GetUndoCount();
     edit();
@@ -224,7 +231,8 @@ TEST(InsertMark, ReusesAndCyclesTheMarkAtTheCursor) {
         ASSERT_NE(old, nullptr) << c.name;
         old->SetValue(static_cast<uint8_t>(c.existing));
         s.Relayout();
-        ExpectOneStep(s, [&] { s.Insert(c.type, c.value, c.flags); }, c.name, c.expected != c.existing);
+        ExpectOneStep(
+            s, [&] { s.Insert(c.type, c.value, c.flags); }, c.name, c.expected != c.existing);
         const std::vector<TQVMark*> marks = s.Marks(0, c.type);
         if (c.expected < 0) {
             ASSERT_EQ(marks.size(), 2u) << c.name;
@@ -243,7 +251,8 @@ TEST(InsertMark, CyclesOneMarkOnRepeatedInsertion) {
     MarkScore s;
     s.Cursor(0, 256);
     for (const int expected : {0, 1, 5}) {
-        ExpectOneStep(s, [&] { s.Insert(itFermata, 0, 0x40); }, "fermata " + std::to_string(expected));
+        ExpectOneStep(
+            s, [&] { s.Insert(itFermata, 0, 0x40); }, "fermata " + std::to_string(expected));
         const std::vector<TQVMark*> marks = s.Marks(0, itFermata);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0]->Value(), expected);
@@ -255,7 +264,8 @@ TEST(InsertMark, CyclesOneMarkOnRepeatedInsertion) {
         h.Cursor(0, 0);
         std::vector<int> values;
         for (int i = 0; i < 3; ++i) {
-            ExpectOneStep(h, [&] { h.Insert(itHang, 1, flags); }, "hang");
+            ExpectOneStep(
+                h, [&] { h.Insert(itHang, 1, flags); }, "hang");
             ASSERT_EQ(h.Marks(0, itHang).size(), 1u);
             values.push_back(h.Marks(0, itHang)[0]->Value());
         }
@@ -270,7 +280,8 @@ TEST(InsertMark, SomeTypesAreNeverReused) {
         MarkScore s;
         s.Cursor(1, 0);
         s.Insert(type, 1);
-        ExpectOneStep(s, [&] { s.Insert(type, 1); }, "type " + std::to_string(type));
+        ExpectOneStep(
+            s, [&] { s.Insert(type, 1); }, "type " + std::to_string(type));
         EXPECT_EQ(s.Marks(1, type).size(), 2u) << int(type);
     }
     MarkScore s(2);
@@ -290,22 +301,26 @@ TEST(InsertMark, PlacesClefsEndMarksAndHiddenStaves) {
     MarkScore s;
     s.Cursor(0, 128);
     s.view.FMouseColumnEdge = 0;
-    ExpectOneStep(s, [&] { s.Insert(itClef, 3); }, "clef at the bar line");
+    ExpectOneStep(
+        s, [&] { s.Insert(itClef, 3); }, "clef at the bar line");
     std::vector<TQVMark*> clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 2u);
     EXPECT_EQ(clefs[1]->Position(), 511) << "the last tick of the measure before the bar line";
     EXPECT_EQ(clefs[1]->Value(), 3);
-    ExpectOneStep(s, [&] { s.Insert(itClef, 4); }, "the same clef again");
+    ExpectOneStep(
+        s, [&] { s.Insert(itClef, 4); }, "the same clef again");
     clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 2u) << "changed, not added";
     EXPECT_EQ(clefs[1]->Value(), 4);
     s.view.FMouseColumnEdge = -1;
-    ExpectOneStep(s, [&] { s.Insert(itClef, 2); }, "clef at the cursor");
+    ExpectOneStep(
+        s, [&] { s.Insert(itClef, 2); }, "clef at the cursor");
     clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 3u);
     EXPECT_EQ(clefs[1]->Position(), 128);
 
-    ExpectOneStep(s, [&] { s.Insert(itDaCapo, 0); }, "da capo");
+    ExpectOneStep(
+        s, [&] { s.Insert(itDaCapo, 0); }, "da capo");
     ASSERT_EQ(s.Marks(0, itDaCapo).size(), 1u);
     EXPECT_EQ(s.Marks(0, itDaCapo)[0]->Position(), 511);
 
@@ -314,7 +329,8 @@ TEST(InsertMark, PlacesClefsEndMarksAndHiddenStaves) {
     const auto hidden = [&] { return s.piece->GetColumnLayout(1)->Parts[0].Staves[0].Carried != 0; };
     EXPECT_FALSE(hidden());
     for (const int expected : {1, 0, 1}) {
-        ExpectOneStep(s, [&] { s.Insert(itHideStaff, 0); }, "hide staff " + std::to_string(expected));
+        ExpectOneStep(
+            s, [&] { s.Insert(itHideStaff, 0); }, "hide staff " + std::to_string(expected));
         const std::vector<TQVMark*> marks = s.Marks(1, itHideStaff);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0]->Position(), 0);
@@ -380,33 +396,39 @@ TEST(InsertMark, TakesTheLookOfThePresentation) {
 // overwrite mode, and the rest of the measure is filled with rests.
 TEST(InsertMark, TimedVoiceMarksTakeTheirTimeInTheVoice) {
     MarkScore s;
-    for (int tick = 0; tick < 512; tick += 128) s.Add(0, tick, 128);
+    for (int tick = 0; tick < 512; tick += 128)
+        s.Add(0, tick, 128);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(s, [&] { s.Insert(itBeatRepeat, 1); }, "an eighth-beat repeat");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBeatRepeat, 1); }, "an eighth-beat repeat");
     EXPECT_EQ(s.Timeline(0), "b0/128 n128/128 n256/128 n384/128");
 
     // A half-measure repeat over two quarters: the rest of what it cleared
     // becomes rests.
     s.Cursor(0, 128);
-    ExpectOneStep(s, [&] { s.Insert(itBeatRepeat, 3); }, "a half-beat repeat");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBeatRepeat, 3); }, "a half-beat repeat");
     EXPECT_EQ(s.Timeline(0), "b0/128 b128/256 n384/128");
 
     // An empty measure: a quarter repeat and rests to the end.
     s.Cursor(1, 0);
-    ExpectOneStep(s, [&] { s.Insert(itBeatRepeat, 1); }, "in an empty measure");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBeatRepeat, 1); }, "in an empty measure");
     EXPECT_EQ(s.Timeline(1), "b0/128 r128/128 r256/128 r384/128");
     EXPECT_EQ(s.Marks(1, itBeatRepeat)[0]->ValueWord(), 128);
 
     // The same mark again, or one inside a tuplet: nothing happens.
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 1), nullptr); }, "the same mark again");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 1), nullptr); }, "the same mark again");
     auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure(2)));
     tuplet->SetValue(3);
     tuplet->SetValueWord(64);
     tuplet->CalcTupletSlots();
     tuplet->VoiceRef = s.Key();
     s.Cursor(2, 64);
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 2), nullptr); }, "inside a tuplet");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 2), nullptr); }, "inside a tuplet");
 }
 
 // On a staff of two voices the timed mark stands off the middle like a rest.
@@ -414,14 +436,21 @@ TEST(InsertMark, TimedMarksOfTwoVoicesStandOff) {
     MarkScore s(2);
     s.score.SetRestOffset(24);
     s.Cursor(0, 0, 1);
-    ExpectOneStep(s, [&] { s.Insert(itBeatRepeat, 0); }, "second voice");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBeatRepeat, 0); }, "second voice");
     const std::vector<TQVMark*> marks = s.Marks(0, itBeatRepeat);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0]->GetOffsetY(TQVViewStyle::vsComposition), 24);
     EXPECT_EQ(marks[0]->ValueWord(), 256);
     s.Cursor(0, 0, 0);
-    ExpectOneStep(s, [&] { s.Insert(itBeatRepeat, 0); }, "first voice");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBeatRepeat, 0); }, "first voice");
     EXPECT_EQ(s.Marks(0, itBeatRepeat)[0]->GetOffsetY(TQVViewStyle::vsComposition), -24);
+    s.Cursor(1, 256, 1);
+    ExpectOneStep(
+        s, [&] { s.Insert(itMeasureRepeat, 1); }, "measure repeat");
+    ASSERT_EQ(s.Marks(1, itMeasureRepeat).size(), 1u);
+    EXPECT_EQ(s.Marks(1, itMeasureRepeat)[0]->GetOffsetY(TQVViewStyle::vsPart), 24);
 }
 
 // A measure repeat clears the voice of its measure and, at a bar line, of
@@ -429,10 +458,12 @@ TEST(InsertMark, TimedMarksOfTwoVoicesStandOff) {
 TEST(InsertMark, MeasureRepeatsClearTheVoice) {
     MarkScore s;
     for (int m = 0; m < 3; ++m)
-        for (int tick = 0; tick < 512; tick += 256) s.Add(m, tick, 256);
+        for (int tick = 0; tick < 512; tick += 256)
+            s.Add(m, tick, 256);
     s.Relayout();
     s.Cursor(1, 256);
-    ExpectOneStep(s, [&] { s.Insert(itMeasureRepeat, 1); }, "at the cursor");
+    ExpectOneStep(
+        s, [&] { s.Insert(itMeasureRepeat, 1); }, "at the cursor");
     EXPECT_EQ(s.Timeline(1), "");
     EXPECT_EQ(s.Timeline(2), "n0/256 n256/256");
     ASSERT_EQ(s.Marks(1, itMeasureRepeat).size(), 1u);
@@ -441,7 +472,8 @@ TEST(InsertMark, MeasureRepeatsClearTheVoice) {
 
     s.view.FMouseColumnEdge = 0;
     s.Cursor(2, 0);
-    ExpectOneStep(s, [&] { s.Insert(itMeasureRepeat, 2); }, "at a bar line");
+    ExpectOneStep(
+        s, [&] { s.Insert(itMeasureRepeat, 2); }, "at a bar line");
     EXPECT_EQ(s.Timeline(0), "");
     EXPECT_EQ(s.Timeline(1), "");
     ASSERT_EQ(s.Marks(0, itMeasureRepeat).size(), 1u);
@@ -453,10 +485,12 @@ TEST(InsertMark, MeasureRepeatsClearTheVoice) {
 // the note value, their lengths the tuplet's elements; later notes follow.
 TEST(InsertMark, TupletsTakeTheNotesAtTheCursor) {
     MarkScore s;
-    for (int tick = 0; tick < 512; tick += 128) s.Add(0, tick, 128);
+    for (int tick = 0; tick < 512; tick += 128)
+        s.Add(0, tick, 128);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(s, [&] { s.Insert(itTuplet, 3, 0, 64); }, "quarter triplet");
+    ExpectOneStep(
+        s, [&] { s.Insert(itTuplet, 3, 0, 64); }, "quarter triplet");
     const std::vector<TQVMark*> tuplets = s.Marks(0, itTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
     EXPECT_EQ(tuplets[0]->Position(), 0);
@@ -466,11 +500,13 @@ TEST(InsertMark, TupletsTakeTheNotesAtTheCursor) {
 
     // A tuplet of no notes is none.
     s.Cursor(1, 0);
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Insert(itTuplet, 0, 0, 64), nullptr); }, "count 0");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itTuplet, 0, 0, 64), nullptr); }, "count 0");
 
     // A new tuplet over an old one replaces it.
     s.Cursor(0, 0);
-    ExpectOneStep(s, [&] { s.Insert(itTuplet, 2, 0, 64, 3); }, "duplet over the triplet");
+    ExpectOneStep(
+        s, [&] { s.Insert(itTuplet, 2, 0, 64, 3); }, "duplet over the triplet");
     ASSERT_EQ(s.Marks(0, itTuplet).size(), 1u);
     EXPECT_EQ(s.Marks(0, itTuplet)[0]->Value(), 2);
 }
@@ -483,7 +519,8 @@ TEST(InsertMark, TwoNoteTremolosDoubleTheWrittenValues) {
     s.Add(0, 224, 32);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(s, [&] { s.Insert(itTremolo, 0, 0, 2); }, "tremolo");
+    ExpectOneStep(
+        s, [&] { s.Insert(itTremolo, 0, 0, 2); }, "tremolo");
     const TQVMeasure* m = s.Measure(0);
     std::vector<int> written;
     for (const TQVItem* item : m->Items())
@@ -502,7 +539,8 @@ TEST(InsertMark, StaccatoOnASharedStaffTakesTheVoiceSide) {
     s.Measure(0)->UpdateMultiVoiceFlags(0, false);
     ASSERT_TRUE(s.Measure(0)->IsMultiVoiceStaff(0));
     s.Cursor(0, 0, 1);
-    ExpectOneStep(s, [&] { s.Insert(itStaccato, 0); }, "staccato");
+    ExpectOneStep(
+        s, [&] { s.Insert(itStaccato, 0); }, "staccato");
     const TQVMark* mark = s.Marks(0, itStaccato)[0];
     EXPECT_TRUE(mark->Data().Bit(MarkRec::ViewFlags, 0));
     EXPECT_TRUE(mark->Data().Bit(MarkRec::PartViewFlags, 0));
@@ -516,24 +554,71 @@ TEST(InsertMark, RefusesWithoutChange) {
     s.score.SetProtected(true);
     TQVPresentation p;
     const uint8_t block[14] = {};
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "mark, protected");
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertAuxiliaryNote(5, 0, 128, nullptr, 0, 0), nullptr); },
-                 "auxiliary note, protected");
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertKeySignature(2, block, 0), nullptr); }, "key, protected");
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertPartKeySignature(2, nullptr, 0), nullptr); },
-                 "part key, protected");
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, protected");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "mark, protected");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertAuxiliaryNote(5, 0, 128, nullptr, 0, 0), nullptr); },
+        "auxiliary note, protected");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertKeySignature(2, block, 0), nullptr); }, "key, protected");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertPartKeySignature(2, nullptr, 0), nullptr); },
+        "part key, protected");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, protected");
     s.score.SetProtected(false);
 
     s.view.FCursorPart = 3;
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "no part at the cursor");
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, no part");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "no part at the cursor");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, no part");
     s.view.FCursorPart = 0;
 
     TQVScore alone;
     EXPECT_EQ(EditingOf(alone).InsertMark(p, itBreath, 1, 0, 0, "", 0), nullptr);
     EXPECT_EQ(EditingOf(alone).InsertKeySignature(1, nullptr, 0), nullptr);
     EXPECT_FALSE(alone.CanUndo());
+}
+
+// A dynamic mark gives the notes after it their velocities at once. The
+// velocities are recomputed data that undo records nowhere: after the undo
+// they are computed again from the dynamics in force.
+TEST(InsertMark, DynamicsSetTheVelocitiesThatFollow) {
+    for (const bool autoVelocity : {true, false}) {
+        MarkScore s;
+        s.score.AutoVelocity = autoVelocity;
+        s.score.OnGetDynamics = [](TQVObject*, int itemType, int kind, int& value1, int& value2) {
+            if (itemType != itDynamic) return 0;
+            value1 = value2 = 20 + kind;
+            return 1;
+        };
+        for (int m = 0; m < 2; ++m)
+            s.Add(m, 128, 128);
+        s.Relayout();
+        s.part->UpdateVelocitiesFrom(0, 0, true);
+        const std::vector<uint8_t> before = s.Bytes();
+        s.Cursor(0, 0);
+        s.Insert(itDynamic, 3);
+        for (int m = 0; m < 2; ++m) {
+            const TQVItem* note = s.Measure(m)->GetItem(s.Measure(m)->GetItemCount() - 1);
+            ASSERT_EQ(note->ItemType(), itNote);
+            EXPECT_EQ(note->Data().U8(NoteRec::Velocity) == 23, autoVelocity) << m;
+        }
+        ASSERT_EQ(s.score.GetUndoCount(), 1);
+        s.score.Undo(1);
+        s.part->UpdateVelocitiesFrom(0, 0, true);
+        EXPECT_EQ(Difference(s.Bytes(), before), "");
+    }
+}
+
+// A cursor far past the part's measures is refused with an error.
+TEST(InsertMark, ACursorFarPastTheMeasuresIsAnError) {
+    MarkScore s;
+    s.Cursor(50000, 0);
+    EXPECT_THROW(s.Insert(itBreath, 1), EQVError);
+    EXPECT_EQ(s.part->GetMeasureCount(), 3);
+    EXPECT_FALSE(s.score.CanUndo());
 }
 
 // A mark past the part's measures makes the measures it needs; undo takes
@@ -543,7 +628,8 @@ TEST(InsertMark, MakesTheCursorsMeasure) {
     s.piece->EnsureColumn(4);
     s.Relayout();
     s.Cursor(4, 0);
-    ExpectOneStep(s, [&] { s.Insert(itBreath, 1); }, "in a new measure");
+    ExpectOneStep(
+        s, [&] { s.Insert(itBreath, 1); }, "in a new measure");
     EXPECT_EQ(s.part->GetMeasureCount(), 5);
     EXPECT_EQ(s.Marks(4, itBreath).size(), 1u);
 }
@@ -553,11 +639,13 @@ TEST(InsertKeySignature, KeyChangeModes) {
     // F sharp, C and B flat of the treble staff, spelled in C major.
     const auto build = [](MarkScore& s) {
         s.Add(0, 0, 128, 0x53);
-        auto* sharp = static_cast<TQVMark*>(CreateItem(itAccidental, s.Measure(0)->GetItem(s.Measure(0)->GetItemCount() - 1)));
+        auto* sharp = static_cast<TQVMark*>(
+            CreateItem(itAccidental, s.Measure(0)->GetItem(s.Measure(0)->GetItemCount() - 1)));
         sharp->SetValue(AccidentalKind::Sharp);
         s.Add(0, 128, 128, 0x50);
         s.Add(1, 0, 128, 0x53);
-        sharp = static_cast<TQVMark*>(CreateItem(itAccidental, s.Measure(1)->GetItem(s.Measure(1)->GetItemCount() - 1)));
+        sharp = static_cast<TQVMark*>(
+            CreateItem(itAccidental, s.Measure(1)->GetItem(s.Measure(1)->GetItemCount() - 1)));
         sharp->SetValue(AccidentalKind::Sharp);
         s.Relayout();
     };
@@ -571,7 +659,8 @@ TEST(InsertKeySignature, KeyChangeModes) {
         int count = 0;
         for (const TQVItem* item : s.Measure(measure)->Items())
             if (const auto* note = dynamic_cast<const TQVNote*>(item))
-                for (const TQVItem* child : note->Children()) count += child->ItemType() == itAccidental;
+                for (const TQVItem* child : note->Children())
+                    count += child->ItemType() == itAccidental;
         return count;
     };
 
@@ -580,7 +669,8 @@ TEST(InsertKeySignature, KeyChangeModes) {
         MarkScore s;
         build(s);
         s.Cursor(0, 0);
-        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
+        ExpectOneStep(
+            s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         const TQVColumn* column = s.piece->GetColumn(0);
         ASSERT_EQ(column->GetItem(0)->ItemType(), itKeySignature);
         EXPECT_EQ(column->GetItem(0)->Data().U8(MarkRec::Value), 1);
@@ -594,12 +684,14 @@ TEST(InsertKeySignature, KeyChangeModes) {
         build(s);
         s.score.FKeyChangeMode = 1;
         s.Cursor(0, 0);
-        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
+        ExpectOneStep(
+            s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         EXPECT_EQ(accidentals(s, 0), 0) << "the key holds the F sharp";
         EXPECT_EQ(accidentals(s, 1), 0);
         EXPECT_EQ(pitches(s, 0), (std::vector<int>{0x53, 0x50}));
         // The same key again changes nothing but the mark's step.
-        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major again", false);
+        ExpectOneStep(
+            s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major again", false);
         EXPECT_EQ(accidentals(s, 1), 0);
         EXPECT_EQ(s.piece->GetColumn(0)->GetItemCount(), 2) << "one key and the time signature";
     }
@@ -617,7 +709,8 @@ TEST(InsertKeySignature, KeyChangeModes) {
         s.Relayout();
         s.score.FKeyChangeMode = 1;
         s.Cursor(0, 0);
-        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
+        ExpectOneStep(
+            s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         EXPECT_EQ(accidentals(s, 1), 0) << "respelled in G major";
         EXPECT_EQ(pitches(s, 2), (std::vector<int>{0x54})) << "the G flat after the next key stays";
         EXPECT_EQ(accidentals(s, 2), 1);
@@ -628,7 +721,8 @@ TEST(InsertKeySignature, KeyChangeModes) {
         build(s);
         s.score.FKeyChangeMode = 2;
         s.Cursor(0, 0);
-        ExpectOneStep(s, [&] { s.Editing().InsertKeySignature(2, nullptr, 0); }, "D major");
+        ExpectOneStep(
+            s, [&] { s.Editing().InsertKeySignature(2, nullptr, 0); }, "D major");
         EXPECT_EQ(pitches(s, 0)[1], 0x51) << "C goes up a tone to D";
     }
 }
@@ -639,19 +733,22 @@ TEST(InsertKeySignature, KeyChangeModes) {
 TEST(InsertKeySignature, InsideTheMeasureTheKeyBelongsToThePart) {
     MarkScore s;
     s.Add(0, 256, 128, 0x53);
-    auto* sharp = static_cast<TQVMark*>(CreateItem(itAccidental, s.Measure(0)->GetItem(s.Measure(0)->GetItemCount() - 1)));
+    auto* sharp = static_cast<TQVMark*>(
+        CreateItem(itAccidental, s.Measure(0)->GetItem(s.Measure(0)->GetItemCount() - 1)));
     sharp->SetValue(AccidentalKind::Sharp);
     s.Relayout();
     s.score.FKeyChangeMode = 1;
     s.Cursor(0, 256);
     TQVMark* mark = nullptr;
-    ExpectOneStep(s, [&] { mark = s.Editing().InsertKeySignature(1, nullptr, 0x01); }, "part key");
+    ExpectOneStep(
+        s, [&] { mark = s.Editing().InsertKeySignature(1, nullptr, 0x01); }, "part key");
     mark = s.Marks(0, itKeySignature).empty() ? nullptr : s.Marks(0, itKeySignature)[0];
     ASSERT_NE(mark, nullptr);
     EXPECT_EQ(mark->Position(), 256);
     EXPECT_EQ(mark->Data().U8(MarkRec::ViewFlags), 0x01);
     EXPECT_EQ(s.piece->GetColumn(0)->GetItemCount(), 1) << "the column keeps only its time signature";
-    const auto* note = static_cast<const TQVNote*>(s.Measure(0)->Items().Get(s.Measure(0)->GetItemCount() - 1));
+    const auto* note =
+        static_cast<const TQVNote*>(s.Measure(0)->Items().Get(s.Measure(0)->GetItemCount() - 1));
     EXPECT_EQ(note->GetChildCount(), 0);
 }
 
@@ -660,18 +757,20 @@ TEST(InsertKeySignature, FreeKeysKeepTheirBlock) {
     MarkScore s;
     s.Cursor(1, 0);
     uint8_t block[14] = {};
-    block[0] = 3;    // sharp
-    block[1] = 3;    // on F
-    block[2] = 3;    // sharp
-    block[3] = 0;    // on C
+    block[0] = 3; // sharp
+    block[1] = 3; // on F
+    block[2] = 3; // sharp
+    block[3] = 0; // on C
     TQVMark* mark = nullptr;
-    ExpectOneStep(s, [&] { mark = s.Editing().InsertKeySignature(FreeKey, block, 0); }, "free key");
+    ExpectOneStep(
+        s, [&] { mark = s.Editing().InsertKeySignature(FreeKey, block, 0); }, "free key");
     mark = static_cast<TQVMark*>(s.piece->GetColumn(1)->GetItem(0));
     ASSERT_EQ(mark->ExtraBlock().size(), 7u);
     EXPECT_EQ(mark->ExtraBlock()[0], 0x0303);
     EXPECT_EQ(mark->ExtraBlock()[1], 0x0003);
     ASSERT_EQ(s.Marks(1, itKeySignature).size(), 1u);
-    EXPECT_EQ(s.Marks(1, itKeySignature)[0]->ExtraBlock(), mark->ExtraBlock()) << "the part's key has the entries";
+    EXPECT_EQ(s.Marks(1, itKeySignature)[0]->ExtraBlock(), mark->ExtraBlock())
+        << "the part's key has the entries";
     EXPECT_EQ(s.score.GetKeyShift(FreeKey, -1, mark), -10) << "two sharps: D";
     EXPECT_EQ(s.score.GetKeyShift(FreeKey, 1, mark), 2);
     mark->ExtraBlock()[0] = 0x0601; // B flat
@@ -702,7 +801,8 @@ TEST(InsertAuxiliaryNote, MakesAHeadWithItsMarks) {
     s.Cursor(0, 128);
     const std::vector<int> codes = {43, 52, 54, 66, 69, 72, 103, 99};
     TQVNote* note = nullptr;
-    ExpectOneStep(s, [&] { note = s.Editing().InsertAuxiliaryNote(5, 4, 128, &codes, 2, 3); }, "aux note");
+    ExpectOneStep(
+        s, [&] { note = s.Editing().InsertAuxiliaryNote(5, 4, 128, &codes, 2, 3); }, "aux note");
     const TQVMeasure* m = s.Measure(0);
     note = nullptr;
     for (TQVItem* item : m->Items())
@@ -717,8 +817,9 @@ TEST(InsertAuxiliaryNote, MakesAHeadWithItsMarks) {
     std::vector<std::pair<int, int>> children;
     for (const TQVItem* child : note->Children())
         children.emplace_back(child->ItemType(), child->Data().U8(MarkRec::Value));
-    const std::vector<std::pair<int, int>> expected = {
-        {itLift, 0}, {itFall, 1}, {itGlissando, 0}, {itAccidental, 4}, {itAccidental, 2}, {itAccidental, 103}};
+    const std::vector<std::pair<int, int>> expected = {{itLift, 0},       {itFall, 1},
+                                                       {itGlissando, 0},  {itAccidental, 4},
+                                                       {itAccidental, 2}, {itAccidental, 103}};
     EXPECT_EQ(children, expected);
     EXPECT_EQ(note->GetChild(0)->Data().I32(MarkRec::Color), 0x77);
 }
@@ -729,7 +830,8 @@ TEST(InsertBend, MakesOrChangesTheBendAtTheCursor) {
     s.Cursor(0, 256);
     TQVPresentation p;
     p.OffsetY = 30.4f;
-    ExpectOneStep(s, [&] { s.Editing().InsertBend(p, itBend, 1, 2); }, "bend up");
+    ExpectOneStep(
+        s, [&] { s.Editing().InsertBend(p, itBend, 1, 2); }, "bend up");
     const auto bends = [&] {
         std::vector<TQVBend*> list;
         for (TQVItem* item : s.Measure(0)->Items())
@@ -741,8 +843,10 @@ TEST(InsertBend, MakesOrChangesTheBendAtTheCursor) {
     EXPECT_EQ(bends()[0]->Data().U8(BendRec::Semitones), 2);
     EXPECT_EQ(bends()[0]->GetOffsetY(TQVViewStyle::vsPart), 30);
     EXPECT_EQ(bends()[0]->GetSegment(1, TQVViewStyle::vsComposition), 80);
-    ExpectNoStep(s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 5), bends()[0]); }, "same kind");
-    ExpectOneStep(s, [&] { s.Editing().InsertBend(p, itBend, 3, 0); }, "bend and release");
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 5), bends()[0]); }, "same kind");
+    ExpectOneStep(
+        s, [&] { s.Editing().InsertBend(p, itBend, 3, 0); }, "bend and release");
     ASSERT_EQ(bends().size(), 1u);
     EXPECT_EQ(bends()[0]->Data().U8(BendRec::Kind), 3);
 }
