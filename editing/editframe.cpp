@@ -182,6 +182,10 @@ void TQVEditFrame::AfterChanged(std::function<void()> step) {
     if (!FRefused && !Nested() && step) FAfterChanged.push_back(std::move(step));
 }
 
+void TQVEditFrame::NoEndSteps() {
+    FNoEnd = true;
+}
+
 void TQVEditFrame::Finish() {
     if (FFinished) return;
     FFinished = true;
@@ -192,7 +196,7 @@ void TQVEditFrame::Finish() {
             Frame.FRegistered = false;
         }
     } unregister{*this};
-    if (Nested() || !FChanged) return;
+    if (Nested() || !FChanged || FNoEnd) return;
     RunEnd();
 }
 

@@ -109,6 +109,10 @@ public:
     void Then(std::function<void()> step);
     void ThenRecalculate();
     void AfterChanged(std::function<void()> step);
+    // The frame records undo only: its end runs no relayout, repaint, Changed
+    // or steps (recomputed playback data such as swing, whose callers run
+    // their own end).
+    void NoEndSteps();
 
     // Runs the end steps once (see above); later calls do nothing.
     void Finish();
@@ -127,6 +131,7 @@ private:
     bool FOpenTried = false;
     bool FChanged = false;
     bool FHold = false;
+    bool FNoEnd = false;
     int FPage = -1;
     std::vector<const TQVItem*> FSavedItems;
     std::vector<std::function<void()>> FThen;

@@ -29,6 +29,18 @@ public:
     void UpdateVelocities(int column, int position) override;
     int AdjustVelocity(uint8_t noteFlags, int velocity) override;
     int GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) override;
+    void CalcAllVelocities() override;
+    // The Modify palette's "Velocity calculate": the computed velocities of
+    // the active window's selected notes (no undo, no relayout; Changed and
+    // OnRecalculate when any changed).
+    void CalcSelVelocities();
+    // The summed layout lengths of columns First to Last of the active piece
+    // (0 without one).
+    int GetColumnsLength(int first, int last);
+    // The first lines of the expression texts of the measures before the
+    // cursor's, from the nearest measure back, each part in order, each
+    // measure from its last item.
+    void GetPreviousInscriptions(std::vector<std::string>& strings);
     // Musical terms (terms.cpp).
     int GetTerm(int kind, const std::vector<std::string>& lines, int& value1, int& value2,
                 std::string& data) override;

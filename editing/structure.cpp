@@ -1,6 +1,8 @@
 // The commands that change the shape of the score tree: adding a part.
 #include "editing/editing.h"
 
+#include "editing/editframe.h"
+
 #include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -49,15 +51,14 @@ void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
 
 TQVPart* TQVEditing::InsertPart() {
     TQVScore& score = FScore;
-    TQVScoreView* view = score.GetActiveWindow();
-    if (!view) return nullptr;
-    score.BeginUpdate();
+    // Refused without a window and on a protected score (file readers, which
+    // call it while the score loads, pass).
+    TQVEditFrame frame(score, UndoKind::AddPart);
+    if (frame.Refused()) return nullptr;
+    TQVScoreView* view = frame.View();
     TQVPiece* piece = score.GetActivePiece();
-    if (!piece) {
-        score.EndUpdate();
-        score.Changed();
-        return nullptr;
-    }
+    if (!piece) return nullptr;
+    score.BeginUpdate();
     TQVPart* part = nullptr;
     try {
         // Made under the piece's list lock, then put after the cursor's part.
@@ -73,14 +74,15 @@ TQVPart* TQVEditing::InsertPart() {
         const int index = piece->GetPartCount() == 0 ? -1 : view->FCursorPart + 1;
         piece->AddPartToList(made.get(), index);
         part = made.release();
+        frame.MarkChanged();
         if (part->Channel() == 0) {
             part->Data().SetU8(PartRec::Channel, static_cast<uint8_t>(piece->FindFreeChannel(part)));
             score.NotifyItemChanged(part, nullptr);
         }
         FillFirstMeasure(score, *part->EnsureMeasure(0));
         part->AddNewStaff()->AddNewVoice();
-        view->SetCursorPosition(view->FCursorPage, view->FCursorPiece, part->PartIndex(), view->FCursorMeasure, 0,
-                                0, view->FCursorTick, view->FCursorLine);
+        view->SetCursorPosition(view->FCursorPage, view->FCursorPiece, part->PartIndex(),
+                                view->FCursorMeasure, 0, 0, view->FCursorTick, view->FCursorLine);
         view->ValidateCursor(false);
         view->DoActiveChanged(score.GetActiveVoice());
     } catch (...) {
@@ -88,14 +90,9 @@ TQVPart* TQVEditing::InsertPart() {
         throw;
     }
     score.EndUpdate();
-    score.Changed();
-    // Undo takes the part away again. A record that cannot be opened or
-    // written (no memory, a failing OnUndoChanged handler) costs the undo
-    // step only: the part stays.
-    try {
-        score.UndoSavePart(score.BeginUndo(UndoKind::AddPart), part);
-    } catch (const std::exception&) {
-    }
+    // Undo takes the part away again: the entry keeps its place only.
+    frame.Save(part);
+    frame.Finish();
     return part;
 }
 

@@ -4,9 +4,12 @@
 #include "editing/editing.h"
 #include "editing/markinsertion.h"
 
+#include "editing/editframe.h"
+
 #include "model/column.h"
 #include "model/columnlayout.h"
 #include "model/itemtypes.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
@@ -19,6 +22,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 namespace qv {
 
@@ -46,6 +50,40 @@ int ColumnOf(const TQVItem* mark) {
 
 // --- swing --------------------------------------------------------------------------
 
+namespace {
+
+// The notes and rests of a column's own measures, in written tick order
+// (the column's positions hold them at their played tick, with the repeats
+// of earlier measures and the grace notes besides).
+std::vector<TQVItem*> SwingEntries(const TQVColumnLayout& layout, int column) {
+    std::vector<TQVItem*> entries;
+    for (const auto& position : layout.Positions) {
+        TQVItem* item = position ? position->Item : nullptr;
+        if (!item || (item->ItemType() != itNote && item->ItemType() != itRest)) continue;
+        const auto* measure = dynamic_cast<const TQVMeasure*>(item->Owner());
+        if (!measure || measure->Index() != column) continue;
+        if (std::find(entries.begin(), entries.end(), item) == entries.end()) entries.push_back(item);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const TQVItem* a, const TQVItem* b) {
+        return MeasureItem::StartOf(a) < MeasureItem::StartOf(b);
+    });
+    return entries;
+}
+
+TSwing SwingAt(const TQVPiece& piece, const TQVColumnLayout& layout, int column, const TQVItem* a, int u) {
+    if (piece.JazzSwing()) return TSwing::On;
+    for (auto it = layout.SwingMarks.rbegin(); it != layout.SwingMarks.rend(); ++it) {
+        const TQVItem* mark = *it;
+        if (!mark || mark->ItemType() != itSwing) continue;
+        const bool inForce = ColumnOf(mark) < column || MeasureItem::StartOf(mark) <= MeasureItem::StartOf(a);
+        if (!inForce || mark->Data().U16(MarkRec::ValueWord) != u) continue;
+        return mark->Data().U8(MarkRec::Value) != 0 ? TSwing::On : TSwing::Off;
+    }
+    return TSwing::None;
+}
+
+} // namespace
+
 void TQVEditing::ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) {
     TQVPiece* piece = FScore.GetActivePiece();
     if (!piece) return;
@@ -55,66 +93,68 @@ void TQVEditing::ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undo
     if (lastColumn < 0 || lastColumn >= laidOut) lastColumn = laidOut - 1;
     if (firstColumn > lastColumn) return;
 
-    TQVUndoRecord* record = undoRecord;
-    TQVMeasure* saved = nullptr;
+    // Swing is recomputed playback data: no protection test, and the callers
+    // lay out, repaint and raise Changed. Alone it is a step of its own;
+    // inside an operation (or given its record) it writes into that step.
+    TQVEditFrame frame(FScore, SwingUndoKind, undoRecord, false);
+    if (frame.Refused()) return;
+    frame.NoEndSteps();
+    // Each measure is saved into the step before its first change; a value
+    // already right is no change.
+    auto setU16 = [&](TQVItem* item, size_t offset, uint16_t value) {
+        if (item->Data().U16(offset) == value) return;
+        frame.Save(item->GetMeasure());
+        item->Data().SetU16(offset, value);
+    };
+    auto setI16 = [&](TQVItem* item, size_t offset, int16_t value) {
+        if (item->Data().I16(offset) == value) return;
+        frame.Save(item->GetMeasure());
+        item->Data().SetI16(offset, value);
+    };
+    auto setU8 = [&](TQVItem* item, size_t offset, uint8_t value) {
+        if (item->Data().U8(offset) == value) return;
+        frame.Save(item->GetMeasure());
+        item->Data().SetU8(offset, value);
+    };
+
     for (int c = firstColumn; c <= lastColumn; ++c) {
         TQVColumnLayout& layout = *piece->ColumnLayouts()[static_cast<size_t>(c)];
-        const int count =
-            std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
-        // The second items of the pairs swung in this column.
+        const std::vector<TQVItem*> entries = SwingEntries(layout, c);
+        // The second items of the pairs of this column (their run-time bit).
         std::set<const TQVItem*> seconds;
-        for (int i = 0; i < count; ++i) {
-            const TQVDynamicEntry& first = layout.DynamicEntries[static_cast<size_t>(i)];
-            TQVItem* a = first.Item;
-            if (!a || !Plain(a) || seconds.contains(a)) continue;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            TQVItem* a = entries[i];
+            if (!Plain(a) || seconds.contains(a)) continue;
             const int u = MeasureItem::DurationOf(a);
             if (u != 64 && u != 32) continue;
             const int w = 2 * (2 * u / 3);
             const int s = 2 * u - w;
-            TQVMeasure* measure = a->GetMeasure();
-            if (!record) record = FScore.BeginUndo(SwingUndoKind);
-            if (measure && measure != saved) {
-                FScore.UndoSaveMeasure(record, measure, -1);
-                saved = measure;
-            }
             const bool aNote = a->ItemType() == itNote;
+            const TQVPart* part = a->GetMeasure() ? a->GetMeasure()->Part() : nullptr;
             const int velocity = aNote ? a->Data().U8(NoteRec::Velocity) : 0;
+            const TSwing swing = SwingAt(*piece, layout, c, a, u);
+            const bool on = swing == TSwing::On;
 
-            TSwing swing = TSwing::None;
-            if (piece->JazzSwing()) {
-                swing = TSwing::On;
-            } else {
-                for (auto it = layout.SwingMarks.rbegin(); it != layout.SwingMarks.rend(); ++it) {
-                    const TQVItem* mark = *it;
-                    if (!mark || mark->ItemType() != itSwing) continue;
-                    const bool inForce =
-                        ColumnOf(mark) < c || MeasureItem::StartOf(mark) <= MeasureItem::StartOf(a);
-                    if (!inForce || mark->Data().U16(MarkRec::ValueWord) != u) continue;
-                    swing = mark->Data().U8(MarkRec::Value) != 0 ? TSwing::On : TSwing::Off;
-                    break;
-                }
-            }
-
-            for (int j = i + 1; j < count; ++j) {
-                TQVItem* b = layout.DynamicEntries[static_cast<size_t>(j)].Item;
-                if (!b || !Plain(b)) continue;
+            for (size_t j = i + 1; j < entries.size(); ++j) {
+                TQVItem* b = entries[j];
+                if (!Plain(b)) continue;
                 const bool bNote = b->ItemType() == itNote;
                 if (!bNote && !aNote) continue;
-                if (layout.DynamicEntries[static_cast<size_t>(j)].PartIndex != first.PartIndex) continue;
+                if (!b->GetMeasure() || b->GetMeasure()->Part() != part) continue;
                 if (MeasureItem::VoiceCodeOf(b) != MeasureItem::VoiceCodeOf(a) ||
                     MeasureItem::DurationOf(b) != u)
                     continue;
                 if (MeasureItem::StartOf(b) != MeasureItem::StartOf(a) + u) continue;
                 if (aNote) {
-                    a->Data().SetU16(NoteRec::PlayLength, static_cast<uint16_t>(swing == TSwing::On ? w : 0));
-                    if (swing == TSwing::On)
-                        a->Data().SetU8(NoteRec::Velocity,
-                                        static_cast<uint8_t>(std::min(velocity + FScore.SwingAccent, 127)));
+                    setU16(a, NoteRec::PlayLength, static_cast<uint16_t>(on ? w : 0));
+                    // The accent rises from the velocity A had when it was met.
+                    if (on)
+                        setU8(a, NoteRec::Velocity,
+                              static_cast<uint8_t>(std::min(velocity + FScore.SwingAccent, 127)));
                 }
                 if (bNote) {
-                    b->Data().SetI16(NoteRec::PlayShift,
-                                     static_cast<int16_t>(swing == TSwing::On ? u - s : 0));
-                    b->Data().SetU16(NoteRec::PlayLength, static_cast<uint16_t>(swing == TSwing::On ? s : 0));
+                    setI16(b, NoteRec::PlayShift, static_cast<int16_t>(on ? u - s : 0));
+                    setU16(b, NoteRec::PlayLength, static_cast<uint16_t>(on ? s : 0));
                 }
                 if (swing != TSwing::None) seconds.insert(b);
             }
@@ -171,6 +211,68 @@ void TQVEditing::UpdateVelocities(int column, int position) {
     }
     for (int p = 0; p < piece->GetPartCount(); ++p)
         piece->GetPart(p)->UpdateVelocitiesFrom(column, position, true);
+}
+
+void TQVEditing::CalcAllVelocities() {
+    for (int p = 0; p < FScore.GetPieceCount(); ++p) {
+        TQVPiece* piece = FScore.GetPiece(p);
+        for (int q = 0; q < piece->GetPartCount(); ++q) {
+            TQVPart* part = piece->GetPart(q);
+            for (int m = 0; m < part->GetMeasureCount(); ++m)
+                part->GetMeasure(m)->RecalcVelocities();
+        }
+    }
+}
+
+void TQVEditing::CalcSelVelocities() {
+    TQVScoreView* view = FScore.GetActiveWindow();
+    if (!view) return;
+    std::set<TQVItem*> seen;
+    bool changed = false;
+    for (const auto& selPiece : view->FSelPieces) {
+        if (!selPiece) continue;
+        for (int m = 0; m < selPiece->MeasureCount(); ++m) {
+            const std::vector<TQVCalcItem*>* list = std::as_const(*selPiece).MeasureList(m);
+            if (!list) continue;
+            for (const TQVCalcItem* calc : *list) {
+                TQVItem* note = calc ? calc->Item : nullptr;
+                if (!note || note->ItemType() != itNote || !dynamic_cast<TQVMeasure*>(note->Owner()))
+                    continue;
+                if (!seen.insert(note).second) continue;
+                const uint8_t old = note->Data().U8(NoteRec::Velocity);
+                CalcItemVelocity(note);
+                if (note->Data().U8(NoteRec::Velocity) != old) changed = true;
+            }
+        }
+    }
+    if (!changed) return;
+    FScore.Changed();
+    if (FScore.OnRecalculate) FScore.OnRecalculate(&FScore);
+}
+
+// --- helpers ------------------------------------------------------------------------------
+
+int TQVEditing::GetColumnsLength(int first, int last) {
+    const TQVPiece* piece = FScore.GetActivePiece();
+    return piece ? piece->SumColumnLengths(first, last) : 0;
+}
+
+void TQVEditing::GetPreviousInscriptions(std::vector<std::string>& strings) {
+    TQVPiece* piece = FScore.GetActivePiece();
+    const TQVScoreView* view = FScore.GetActiveWindow();
+    if (!piece || !view) return;
+    for (int m = view->FCursorMeasure - 1; m >= 0; --m) {
+        for (int p = 0; p < piece->GetPartCount(); ++p) {
+            const TQVMeasure* measure = piece->GetPart(p)->GetMeasure(m);
+            if (!measure) continue;
+            for (int i = measure->GetItemCount() - 1; i >= 0; --i) {
+                const auto* text = dynamic_cast<const TQVLyric*>(measure->GetItem(i));
+                if (!text || text->ItemType() != itExpression) continue;
+                const std::vector<std::string> lines = text->TermLines();
+                if (!lines.empty()) strings.push_back(lines.front());
+            }
+        }
+    }
 }
 
 // --- key shifts -------------------------------------------------------------------------

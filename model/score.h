@@ -288,6 +288,9 @@ public:
     // The velocities of the active piece's notes from a column and tick on
     // (column < 0: the cursor's).
     void UpdateVelocities(int column, int position);
+    // The computed velocities of every note of the score (nothing without the
+    // editing operations).
+    void CalcAllVelocities();
     // A velocity adjusted for a note's head brackets; without the editing
     // operations the velocity within 0..127.
     int AdjustVelocity(uint8_t noteFlags, int velocity);

@@ -462,13 +462,8 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
     BeginUpdate();
     auto finish = [&] {
         EndUpdate();
-        for (TQVPiece* piece : FPieces) {
-            piece->ComputeDynamics();
-            for (int p = 0; p < piece->GetPartCount(); ++p) {
-                TQVPart* part = piece->GetPart(p);
-                for (int m = 0; m < part->GetMeasureCount(); ++m) part->GetMeasure(m)->RecalcVelocities();
-            }
-        }
+        for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
+        CalcAllVelocities();
     };
     try {
         ClearPieces();

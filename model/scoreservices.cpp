@@ -119,6 +119,10 @@ void TQVScore::UpdateVelocities(int column, int position) {
     if (FEditing) FEditing->UpdateVelocities(column, position);
 }
 
+void TQVScore::CalcAllVelocities() {
+    if (FEditing) FEditing->CalcAllVelocities();
+}
+
 int TQVScore::AdjustVelocity(uint8_t noteFlags, int velocity) {
     return FEditing ? FEditing->AdjustVelocity(noteFlags, velocity) : std::clamp(velocity, 0, 127);
 }

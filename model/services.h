@@ -83,6 +83,9 @@ public:
     // measure holding a key signature and a treble clef, one staff and one
     // voice; the cursor moves to it. Nil when there is no cursor piece.
     virtual TQVPart* InsertPart() = 0;
+    // The computed velocities of every note and grace note of the score from
+    // the dynamics in force (loading calls it).
+    virtual void CalcAllVelocities() = 0;
 };
 
 // The readers of other file formats that the score's load routine hands a

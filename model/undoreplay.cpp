@@ -187,9 +187,14 @@ void TQVScore::ClearSelections() {
     for (TQVScoreView* view : FViews) view->ClearSelection(false);
 }
 
-void TQVScore::Undo(int count) { Replay(count, true); }
+// A protected score is not changed by undo or redo either.
+void TQVScore::Undo(int count) {
+    if (!FProtected) Replay(count, true);
+}
 
-void TQVScore::Redo(int count) { Replay(count, false); }
+void TQVScore::Redo(int count) {
+    if (!FProtected) Replay(count, false);
+}
 
 void TQVScore::Replay(int count, bool undo) {
     TQVScoreView* view = GetActiveWindow();

@@ -1,5 +1,5 @@
 // The editing services the measure operations call: velocities and their
-// adjustment for bracketed heads, swing, key shifts and the notes moved by
+// adjustment for bracketed heads, key shifts (swing: velocity_test.cpp) and the notes moved by
 // a key change, and the fitting of slurs and ties.
 #include "../model/measuretree.h"
 #include "model/column.h"
@@ -22,18 +22,6 @@ struct EditTree {
     MeasureTree t;
     EditTree() { t.score.SetLayoutDriver(nullptr); }
 };
-
-std::vector<uint8_t> MeasureBytes(const TQVMeasure* m) {
-    return MeasureTree::Bytes(m);
-}
-
-void PlayEntry(MeasureTree& t, TQVItem* item) {
-    TQVDynamicEntry entry;
-    entry.Item = item;
-    entry.Tick = static_cast<uint16_t>(MeasureItem::StartOf(item));
-    t.layout->DynamicEntries.push_back(entry);
-    t.layout->DynamicEntryCount = static_cast<uint16_t>(t.layout->DynamicEntries.size());
-}
 
 } // namespace
 
@@ -99,125 +87,6 @@ TEST(EditingVelocity, NotesAndGraceNotesTakeTheDynamicsInForce) {
     t.score.UpdateVelocities(-1, 0);
     EXPECT_EQ(note->Data().U8(NoteRec::Velocity), 40) << "before the cursor";
     EXPECT_EQ(ghost->Data().U8(NoteRec::Velocity), 90);
-}
-
-TEST(EditingSwing, PairsOfEighthsAndSixteenths) {
-    struct Case {
-        const char* name;
-        std::vector<int> items; // durations; a negative one is a rest
-        int shiftB, lengthA, lengthB;
-    };
-    const Case cases[] = {
-        {"two eighths", {64, 64}, 20, 84, 44},         {"two sixteenths", {32, 32}, 10, 42, 22},
-        {"an eighth and a rest", {64, -64}, 0, 84, 0}, {"a rest and an eighth", {-64, 64}, 20, 0, 44},
-        {"two quarters", {128, 128}, 0, 0, 0},
-    };
-    for (const Case& c : cases) {
-        EditTree e;
-        MeasureTree& t = e.t;
-        t.piece->SetJazzSwing(true);
-        t.score.SwingAccent = 10;
-        std::vector<TQVItem*> items;
-        int tick = 0;
-        for (const int d : c.items) {
-            items.push_back(d < 0 ? static_cast<TQVItem*>(t.AddRest(tick, -d)) : t.AddNote(tick, d));
-            PlayEntry(t, items.back());
-            tick += std::abs(d);
-        }
-        t.score.ApplySwing(0, -1, nullptr);
-        TQVItem* a = items[0];
-        TQVItem* b = items[1];
-        if (a->ItemType() == itNote) {
-            EXPECT_EQ(a->Data().U16(NoteRec::PlayLength), c.lengthA) << c.name;
-            EXPECT_EQ(a->Data().U8(NoteRec::Velocity), c.lengthA ? 74 : 64) << c.name << ": the accent";
-        }
-        if (b->ItemType() == itNote) {
-            EXPECT_EQ(b->Data().I16(NoteRec::PlayShift), c.shiftB) << c.name;
-            EXPECT_EQ(b->Data().U16(NoteRec::PlayLength), c.lengthB) << c.name;
-        }
-    }
-}
-
-TEST(EditingSwing, NoPairs) {
-    struct Case {
-        const char* name;
-        std::function<void(MeasureTree&)> setup;
-    };
-    const Case cases[] = {
-        {"a dotted eighth and a sixteenth",
-         [](MeasureTree& t) {
-             t.AddNote(0, 64, P::Pitch(0, 5), 0, 96);
-             t.AddNote(96, 32);
-         }},
-        {"triplet eighths",
-         [](MeasureTree& t) {
-             t.AddNote(0, 64, P::Pitch(0, 5), 0, 42);
-             t.AddNote(42, 64, P::Pitch(0, 5), 0, 43);
-         }},
-        {"eighths of two voices",
-         [](MeasureTree& t) {
-             t.staff->AddNewVoice();
-             t.AddNote(0, 64);
-             t.AddNote(64, 64, P::Pitch(0, 5), 1);
-         }},
-        {"two rests",
-         [](MeasureTree& t) {
-             t.AddRest(0, 64);
-             t.AddRest(64, 64);
-         }},
-    };
-    for (const Case& c : cases) {
-        EditTree e;
-        MeasureTree& t = e.t;
-        t.piece->SetJazzSwing(true);
-        c.setup(t);
-        for (TQVItem* item : t.measure->Items())
-            PlayEntry(t, item);
-        const auto before = MeasureBytes(t.measure);
-        t.score.ApplySwing(0, -1, nullptr);
-        EXPECT_EQ(MeasureBytes(t.measure), before) << c.name;
-    }
-}
-
-TEST(EditingSwing, SwingMarksAnUndoAndUpdateBatches) {
-    EditTree e;
-    MeasureTree& t = e.t;
-    // A swing mark for eighths, switched on: eighths swing, sixteenths not.
-    auto* mark = static_cast<TQVMark*>(CreateItem(itSwing, t.piece->GetColumn(0)));
-    mark->SetValue(1);
-    mark->SetValueWord(64);
-    t.layout->SwingMarks.push_back(mark);
-    TQVNote* a = t.AddNote(0, 64);
-    TQVNote* b = t.AddNote(64, 64);
-    TQVNote* c = t.AddNote(128, 32);
-    TQVNote* d = t.AddNote(160, 32);
-    for (TQVItem* item : {a, b, c, d})
-        PlayEntry(t, item);
-    const auto before = MeasureBytes(t.measure);
-
-    t.score.BeginUpdate();
-    t.score.ApplySwing(0, -1, nullptr);
-    EXPECT_TRUE(t.score.SwingPending());
-    EXPECT_EQ(MeasureBytes(t.measure), before) << "nothing inside a batch";
-    t.score.SetLayoutDriver(nullptr);
-    t.score.EndUpdate(); // swings from column 1: nothing here
-    EXPECT_FALSE(t.score.SwingPending());
-
-    t.score.ApplySwing(0, -1, nullptr);
-    EXPECT_EQ(a->Data().U16(NoteRec::PlayLength), 84);
-    EXPECT_EQ(b->Data().I16(NoteRec::PlayShift), 20);
-    EXPECT_EQ(c->Data().U16(NoteRec::PlayLength), 0);
-    EXPECT_EQ(d->Data().I16(NoteRec::PlayShift), 0);
-    ASSERT_EQ(t.score.GetUndoCount(), 1);
-    EXPECT_EQ(t.score.GetUndoRecord(0)->Kind, UndoKind::ItemProperties);
-    t.score.Undo(1);
-    EXPECT_EQ(MeasureBytes(t.measure), before);
-
-    // Switched off: the pairs play straight.
-    mark->SetValue(0);
-    a->Data().SetU16(NoteRec::PlayLength, 84);
-    t.score.ApplySwing(0, -1, nullptr);
-    EXPECT_EQ(t.measure->GetItem(0)->Data().U16(NoteRec::PlayLength), 0);
 }
 
 TEST(EditingKeys, KeyShifts) {

@@ -96,6 +96,52 @@ TEST(InsertPart, NeedsACursorPieceAndAFreeChannel) {
     EXPECT_EQ(part->Channel(), 0);
 }
 
+// On a protected score, and without a piece at the cursor, Add part changes
+// nothing: no part, no undo step, no Changed, Modified as it was. Undo and
+// redo refuse on a protected score too.
+TEST(InsertPart, RefusedOnAProtectedScore) {
+    qvtest::TInstalledServices services;
+    TQVScore score;
+    TQVScoreView view;
+    view.SetScore(&score);
+    TQVPiece* piece = PieceWithChannels(score, {1});
+    int changed = 0;
+    score.OnChanged = [&](TQVObject*) { ++changed; };
+
+    score.SetProtected(true);
+    score.SetModified(false);
+    changed = 0;
+    EXPECT_EQ(score.InsertPart(), nullptr);
+    EXPECT_EQ(piece->GetPartCount(), 1);
+    EXPECT_FALSE(score.CanUndo());
+    EXPECT_FALSE(score.Modified());
+    EXPECT_EQ(changed, 0);
+
+    view.FCursorPiece = 3;
+    score.SetProtected(false);
+    score.SetModified(false);
+    changed = 0;
+    EXPECT_EQ(score.InsertPart(), nullptr);
+    EXPECT_FALSE(score.CanUndo());
+    EXPECT_FALSE(score.Modified());
+    EXPECT_EQ(changed, 0);
+
+    view.FCursorPiece = 0;
+    ASSERT_NE(score.InsertPart(), nullptr);
+    EXPECT_EQ(changed, 1);
+    ASSERT_EQ(score.GetUndoCount(), 1);
+    score.SetProtected(true);
+    score.Undo(1);
+    EXPECT_EQ(piece->GetPartCount(), 2);
+    score.SetProtected(false);
+    score.Undo(1);
+    EXPECT_EQ(piece->GetPartCount(), 1);
+    score.SetProtected(true);
+    score.Redo(1);
+    EXPECT_FALSE(score.CanUndo());
+    EXPECT_EQ(piece->GetPartCount(), 1);
+}
+
 // A file of the older layouts that gives its piece no part opens with the
 // part of the Add part command, which is not a step the user can undo.
 TEST(InsertPart, AnOlderFileWithoutPartsOpensWithADefaultPart) {
