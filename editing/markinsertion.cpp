@@ -222,7 +222,6 @@ namespace {
 struct TMarkInsertion {
     TQVScore& Score;
     TQVEditFrame& Frame;
-    TQVScoreView& View;
     TQVMeasure& Measure;
     TQVPart& Part;
     TQVVoiceRef Key;
@@ -230,7 +229,6 @@ struct TMarkInsertion {
     int Value;
     int Data;
     uint8_t Flags;
-    uint8_t Base;
     int FirstMade = 0;
     int Tick = 0;
     bool BarLine = false;
@@ -261,8 +259,8 @@ struct TMarkInsertion {
     TQVMark* FindReused() {
         if (OneOf(Type, {itAccolade, itStaffLines, itStringNumber, itLegato, itBeatRepeat})) return nullptr;
         for (TQVItem* item : Measure.Items()) {
-            if (item->ItemType() != Type) continue;
-            auto* mark = static_cast<TQVMark*>(item);
+            auto* mark = item->ItemType() == Type ? dynamic_cast<TQVMark*>(item) : nullptr;
+            if (!mark) continue;
             const bool atTick = StartOf(mark) == Tick;
             bool place = false;
             switch (Type) {
@@ -493,8 +491,8 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    // A tuplet of no notes is none.
-    if (markType == itTuplet && value == 0) return nullptr;
+    // Only marks are made here; a tuplet of no notes is none.
+    if (!IsMarkType(markType) || (markType == itTuplet && value == 0)) return nullptr;
     const int page = EditRelayoutPage(FScore);
     int firstMade = 0;
     TQVMeasure* measure =
@@ -502,8 +500,8 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
 
-    TMarkInsertion in{FScore,   frame, view, *measure, part, CursorKey(FScore, view, part),
-                      markType, value, data, flags,    base};
+    const TQVVoiceRef key = CursorKey(FScore, view, part);
+    TMarkInsertion in{FScore, frame, *measure, part, key, markType, value, data, flags};
     in.BarLine = view.FMouseColumnEdge >= 0;
     in.FirstMade = firstMade;
     in.Tick = markType == itHideStaff ? 0 : view.FCursorTick;

@@ -574,6 +574,8 @@ TEST(InsertMark, RefusesWithoutChange) {
     ExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, no part");
     s.view.FCursorPart = 0;
+    ExpectNoStep(
+        s, [&] { EXPECT_EQ(s.Insert(itNote, 1), nullptr); }, "not a mark type");
 
     TQVScore alone;
     EXPECT_EQ(EditingOf(alone).InsertMark(p, itBreath, 1, 0, 0, "", 0), nullptr);
