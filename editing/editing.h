@@ -90,8 +90,8 @@ public:
     // A mark of a type at the cursor, or the mark of that type already there
     // changed (Flags bit 6 steps it through its variants); the mark, nil when
     // nothing was done.
-    virtual TQVMark* InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value, uint16_t data,
-                                uint8_t flags, const std::string& text, uint8_t base);
+    virtual TQVMark* InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value,
+                                uint16_t data, uint8_t flags, const std::string& text, uint8_t base);
     // A note head without duration (item type 43) at the cursor; Codes are
     // entry codes of its accidentals and attachments. Duration is not used.
     TQVNote* InsertAuxiliaryNote(int octave, int step, int duration, const std::vector<int>* codes,
@@ -111,19 +111,19 @@ public:
     // Drawn objects in page units (insertseams.cpp): a line from (x1, y1) to
     // (x2, y2); rectangles (kinds 203, 204), arcs (205..207) and polylines
     // (208, 209) in a box.
-    virtual void InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint32_t penColor, uint8_t penStyle,
-                            int32_t lineEnds);
+    virtual void InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint32_t penColor,
+                            uint8_t penStyle, int32_t lineEnds);
     virtual void InsertRectangle(uint8_t kind, int left, int top, int width, int height, float penWidth,
                                  uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
-    virtual void InsertArc(uint8_t kind, int left, int top, int width, int height, float penWidth, uint32_t penColor,
-                           uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
+    virtual void InsertArc(uint8_t kind, int left, int top, int width, int height, float penWidth,
+                           uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
     virtual void InsertPolyline(uint8_t kind, int left, int top, int width, int height, float penWidth,
                                 uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
     // A slur, tie, glissando or slide from a note (from every selected note
     // without one): flags, length in ticks, the end's staff/voice byte and
     // its offsets; the curve made last (insertseams.cpp).
-    virtual TQVLiga* InsertLiga(const TQVPresentation& presentation, TQVItem* item, uint8_t flags, uint16_t length,
-                                uint8_t voiceByte, int16_t endX, int16_t endY);
+    virtual TQVLiga* InsertLiga(const TQVPresentation& presentation, TQVItem* item, uint8_t flags,
+                                uint16_t length, uint8_t voiceByte, int16_t endX, int16_t endY);
     // The measure alignment of the cursor's system: its byte becomes Value
     // or (Mask and the byte), its value Extra; lays out again from the
     // cursor's page (layoutvalues.cpp).

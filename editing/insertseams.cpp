@@ -12,7 +12,8 @@ void TQVEditing::InsertArc(uint8_t, int, int, int, int, float, uint32_t, uint8_t
 
 void TQVEditing::InsertPolyline(uint8_t, int, int, int, int, float, uint32_t, uint8_t, uint32_t, uint8_t) {}
 
-TQVLiga* TQVEditing::InsertLiga(const TQVPresentation&, TQVItem*, uint8_t, uint16_t, uint8_t, int16_t, int16_t) {
+TQVLiga* TQVEditing::InsertLiga(const TQVPresentation&, TQVItem*, uint8_t, uint16_t, uint8_t, int16_t,
+                                int16_t) {
     return nullptr;
 }
 

@@ -36,10 +36,13 @@ constexpr uint8_t LigaBelow = 0x01;
 constexpr uint8_t LigaNoEndOffset = 0x10;
 constexpr uint8_t LigaStemSide = 0x20;
 
-int RoundI(double v) { return static_cast<int>(Round(v)); }
+int RoundI(double v) {
+    return static_cast<int>(Round(v));
+}
 
 TQVColumnLayout* PlacedColumn(const TQVPiece& piece, int column) {
-    if (column < 0 || column >= piece.PlacedColumns() || column >= static_cast<int>(piece.ColumnLayouts().size()))
+    if (column < 0 || column >= piece.PlacedColumns() ||
+        column >= static_cast<int>(piece.ColumnLayouts().size()))
         return nullptr;
     return piece.ColumnLayouts()[static_cast<size_t>(column)].get();
 }
@@ -128,11 +131,11 @@ void TQVWindow::ReleaseConnectionTool() {
     const bool below = (FLigaKind & LigaBelow) != 0;
     const TQVViewStyle viewStyle = score->GetEffectiveViewStyle();
 
-    // 1. The ticks the mouse was dragged over.
+    // The ticks the mouse was dragged over.
     const int dragSpan = CursorToMouseTicks(*this, *piece);
     int span = dragSpan;
 
-    // 2. The mouse's height against the start note's row on the mouse page.
+    // The mouse's height against the start note's row on the mouse page.
     int line = 255;
     int extra = (FLigaStyle & LigaNoEndOffset) ? 16 : 0;
     const TQVCalcStaff* row = FLastSelected->Row;
@@ -148,14 +151,15 @@ void TQVWindow::ReleaseConnectionTool() {
 
     int endX = 0;
     if (span != 0) {
-        // 3. Released elsewhere: the end lies at the mouse, measured from the
+        // Released elsewhere: the end lies at the mouse, measured from the
         // line of the clef in force there.
         endX = FMouseOffsetX;
         const TQVColumnLayout* column = PlacedColumn(*piece, FMouseMeasure);
         if (column && partIndex >= 0 && partIndex < static_cast<int>(column->Parts.size())) {
             const TQVPartLayout& partLayout = column->Parts[static_cast<size_t>(partIndex)];
             if (staffIndex < static_cast<int>(partLayout.Staves.size())) {
-                const std::vector<TQVCalcItem*>& clefs = partLayout.Staves[static_cast<size_t>(staffIndex)].ClefItems;
+                const std::vector<TQVCalcItem*>& clefs =
+                    partLayout.Staves[static_cast<size_t>(staffIndex)].ClefItems;
                 const TQVMark* clef = nullptr;
                 for (size_t i = 0; i < clefs.size(); ++i) {
                     const int tick = i == 0 ? 0 : clefs[i]->Tick;
@@ -166,7 +170,7 @@ void TQVWindow::ReleaseConnectionTool() {
             }
         }
     } else {
-        // 4. Released on the start note: the connection ends on the next
+        // Released on the start note: the connection ends on the next
         // note of the voice.
         const auto* group = dynamic_cast<const TQVVorschlag*>(start->Owner());
         span = group ? 0 : start->Length();
@@ -200,13 +204,13 @@ void TQVWindow::ReleaseConnectionTool() {
         }
     }
 
-    // 5. The end's height from the line in pixels of the page's staff space.
+    // The end's height from the line in pixels of the page's staff space.
     if (line == 255) line = 0;
     const double scale = ToolScale(*score, *piece);
     const int v = line * StaffSpaceUnits(*score, scale) * 8 / 2 + extra;
     if (span > MaxToolSpan) span = 0;
 
-    // 6. and 7. The connection, then its shape.
+    // The connection, then its shape.
     int endY = 0;
     if (!(FLigaStyle & LigaNoEndOffset)) {
         const double size = staff && staff->Scale() != 0 ? staff->Scale() : 100.0;
@@ -220,10 +224,14 @@ void TQVWindow::ReleaseConnectionTool() {
             static_cast<uint8_t>(FMouseStaff * 16), static_cast<int16_t>(endX), static_cast<int16_t>(endY));
         if (!liga) return;
         if (dragSpan != 0) {
-            liga->SetControl1X(TQVViewStyle::vsAll, static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[0])));
-            liga->SetControl1Y(TQVViewStyle::vsAll, static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[1])));
-            liga->SetControl2X(TQVViewStyle::vsAll, static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[2])));
-            liga->SetControl2Y(TQVViewStyle::vsAll, static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[3])));
+            liga->SetControl1X(TQVViewStyle::vsAll,
+                               static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[0])));
+            liga->SetControl1Y(TQVViewStyle::vsAll,
+                               static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[1])));
+            liga->SetControl2X(TQVViewStyle::vsAll,
+                               static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[2])));
+            liga->SetControl2Y(TQVViewStyle::vsAll,
+                               static_cast<int16_t>(PixelsToEighthUnits(FSlurControls[3])));
             score->FitLiga(liga, TQVViewStyle::vsTab);
         } else {
             score->FitLiga(liga, TQVViewStyle::vsAll);
@@ -243,19 +251,21 @@ void TQVWindow::ReleaseLineMarkTool() {
     // of the mouse's staff row.
     const TQVPagePlace* cursorPlace = PagePlace(FCursorPage);
     const TQVColumnLayout* column = PlacedColumn(*piece, FCursorMeasure);
-    const int x = PixelsToEighthUnits(ClientToDocument(FDragOrigin).x() - (cursorPlace ? cursorPlace->Left : 0)) -
-                  (column ? ColumnTickX(*column, FCursorTick) : 0);
+    const int x =
+        PixelsToEighthUnits(ClientToDocument(FDragOrigin).x() - (cursorPlace ? cursorPlace->Left : 0)) -
+        (column ? ColumnTickX(*column, FCursorTick) : 0);
     const TQVPagePlace* mousePlace = PagePlace(FMousePage);
     const int rowTop = FMouseStaffLayout ? EighthUnitsToPixels(FMouseStaffLayout->Top) : 0;
     const int y = RoundI(
-        PixelsToEighthUnits(ClientToDocument(FDragPoint).y() - (mousePlace ? mousePlace->Top : 0) - rowTop) * 100.0 /
-        scale);
+        PixelsToEighthUnits(ClientToDocument(FDragPoint).y() - (mousePlace ? mousePlace->Top : 0) - rowTop) *
+        100.0 / scale);
 
     TQVPresentation presentation;
     InitPresentation(0, presentation, static_cast<float>(x), static_cast<float>(y));
     InUpdateBatch(*score, [&] {
-        TQVMark* mark = EditingOf(*score).InsertMark(presentation, FToolKind, static_cast<uint8_t>(FToolValue),
-                                                     static_cast<uint16_t>(span), 0, std::string(), 0);
+        TQVMark* mark =
+            EditingOf(*score).InsertMark(presentation, FToolKind, static_cast<uint8_t>(FToolValue),
+                                         static_cast<uint16_t>(span), 0, std::string(), 0);
         if (mark) mark->SetEndOffsetX(TQVViewStyle::vsAll, static_cast<int16_t>(FMouseOffsetX));
     });
 }
@@ -268,7 +278,8 @@ void TQVWindow::ReleaseDrawingTool() {
                             ? TQVPixelRect{FDragPoint.x(), FDragPoint.y(), FDragOrigin.x(), FDragOrigin.y()}
                             : GetDragRect(FDragPoint.x(), FDragPoint.y());
     if (const TQVPagePlace* place = PagePlace(FCursorPage))
-        rect = {rect.Left - place->Left, rect.Top - place->Top, rect.Right - place->Left, rect.Bottom - place->Top};
+        rect = {rect.Left - place->Left, rect.Top - place->Top, rect.Right - place->Left,
+                rect.Bottom - place->Top};
     rect = ClientRectToPageUnits(rect, -1);
     if (score->FAttachMode == 1) rect = PageToCursorAnchorRect(rect);
 
@@ -276,8 +287,8 @@ void TQVWindow::ReleaseDrawingTool() {
     const int width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
     switch (FToolKind) {
     case itLine:
-        editing.InsertLine(rect.Left, rect.Top, rect.Right, rect.Bottom, FDrawPenWidth, FDrawPenColor, FDrawPenStyle,
-                           FDrawLineEnds);
+        editing.InsertLine(rect.Left, rect.Top, rect.Right, rect.Bottom, FDrawPenWidth, FDrawPenColor,
+                           FDrawPenStyle, FDrawLineEnds);
         break;
     case itRectangle:
     case itEllipse:
@@ -287,8 +298,8 @@ void TQVWindow::ReleaseDrawingTool() {
     case itArc:
     case itPie:
     case itArcChord:
-        editing.InsertArc(FToolKind, rect.Left, rect.Top, width, height, FDrawPenWidth, FDrawPenColor, FDrawPenStyle,
-                          FDrawFillColor, FDrawFillStyle);
+        editing.InsertArc(FToolKind, rect.Left, rect.Top, width, height, FDrawPenWidth, FDrawPenColor,
+                          FDrawPenStyle, FDrawFillColor, FDrawFillStyle);
         break;
     case itPolyline:
     case itCurve:

@@ -24,7 +24,9 @@ using namespace qvtest;
 
 namespace {
 
-int RoundI(double v) { return static_cast<int>(Round(v)); }
+int RoundI(double v) {
+    return static_cast<int>(Round(v));
+}
 
 // Records the insert operations and the fitting of connections, and the
 // update depth of the score at each call; an insert can be made to fail.
@@ -48,7 +50,7 @@ public:
         int Depth;
     };
     struct TDrawCall {
-        uint8_t Kind; // 202 for a line
+        uint8_t Kind;   // 202 for a line
         int A, B, C, D; // x1, y1, x2, y2 of a line; left, top, width, height of a box
         float PenWidth;
         uint32_t PenColor;
@@ -65,15 +67,15 @@ public:
     TQVMark Mark{nullptr};
     bool Fail = false;
 
-    TQVLiga* InsertLiga(const TQVPresentation&, TQVItem* item, uint8_t flags, uint16_t length, uint8_t voiceByte,
-                        int16_t endX, int16_t endY) override {
+    TQVLiga* InsertLiga(const TQVPresentation&, TQVItem* item, uint8_t flags, uint16_t length,
+                        uint8_t voiceByte, int16_t endX, int16_t endY) override {
         Ligas.push_back({item, flags, length, voiceByte, endX, endY, Score().UpdateCount()});
         if (Fail) throw EQVError("insert failed");
         return &Liga;
     }
     void FitLiga(TQVItem* liga, TQVViewStyle vs) override { Fits.emplace_back(liga, vs); }
-    TQVMark* InsertMark(const TQVPresentation& p, uint8_t markType, uint8_t value, uint16_t data, uint8_t flags,
-                        const std::string&, uint8_t) override {
+    TQVMark* InsertMark(const TQVPresentation& p, uint8_t markType, uint8_t value, uint16_t data,
+                        uint8_t flags, const std::string&, uint8_t) override {
         Marks.push_back({p.OffsetX, p.OffsetY, markType, value, data, flags, Score().UpdateCount()});
         if (Fail) throw EQVError("insert failed");
         return &Mark;
@@ -82,17 +84,21 @@ public:
                     int32_t lineEnds) override {
         Draws.push_back({itLine, x1, y1, x2, y2, penWidth, penColor, penStyle, lineEnds, 0, 0});
     }
-    void InsertRectangle(uint8_t kind, int left, int top, int width, int height, float penWidth, uint32_t penColor,
-                         uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle) override {
-        Draws.push_back({kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
+    void InsertRectangle(uint8_t kind, int left, int top, int width, int height, float penWidth,
+                         uint32_t penColor, uint8_t penStyle, uint32_t fillColor,
+                         uint8_t fillStyle) override {
+        Draws.push_back(
+            {kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
     }
     void InsertArc(uint8_t kind, int left, int top, int width, int height, float penWidth, uint32_t penColor,
                    uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle) override {
-        Draws.push_back({kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
+        Draws.push_back(
+            {kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
     }
-    void InsertPolyline(uint8_t kind, int left, int top, int width, int height, float penWidth, uint32_t penColor,
-                        uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle) override {
-        Draws.push_back({kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
+    void InsertPolyline(uint8_t kind, int left, int top, int width, int height, float penWidth,
+                        uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle) override {
+        Draws.push_back(
+            {kind, left, top, width, height, penWidth, penColor, penStyle, 0, fillColor, fillStyle});
     }
     void Clear() {
         Ligas.clear();
@@ -153,7 +159,8 @@ struct ReleaseFixture : WindowFixture {
     }
     // One staff space of the page at the piece's scale, in layout units.
     int StaffSpace() {
-        return RoundI(score.GetViewPage(0)->TenthsMM(PageDim::LineSpace) * 96 / 254.0 / 100 * w.GetViewScale() +
+        return RoundI(score.GetViewPage(0)->TenthsMM(PageDim::LineSpace) * 96 / 254.0 / 100 *
+                          w.GetViewScale() +
                       0.0001);
     }
 };
@@ -167,7 +174,7 @@ int HeadLine(const TQVNote& note, bool below) {
 TEST(ConnectionRelease, OnTheSameNoteEndsOnTheNextNoteOfTheVoice) {
     ReleaseFixture f;
     struct Case {
-        int measure, n;      // the start note
+        int measure, n;       // the start note
         int endMeasure, endN; // the note the connection must end on
         uint8_t kind;
     } cases[] = {
@@ -285,8 +292,11 @@ TEST(ConnectionRelease, PassesTheKindWithTheStyleFlags) {
         ASSERT_EQ(f.spy->Ligas.size(), 1u);
         EXPECT_EQ(f.spy->Ligas[0].Flags, c.flags);
         EXPECT_EQ(f.spy->Ligas[0].Length, 512 + 128);
-        if (c.noEnd) EXPECT_EQ(f.spy->Ligas[0].EndY, 0);
-        else EXPECT_NE(f.spy->Ligas[0].EndY, 0);
+        if (c.noEnd) {
+            EXPECT_EQ(f.spy->Ligas[0].EndY, 0);
+        } else {
+            EXPECT_NE(f.spy->Ligas[0].EndY, 0);
+        }
     }
 }
 
@@ -398,8 +408,8 @@ TEST(DrawingRelease, ALineKeepsItsDirectionABoxIsOrdered) {
     f.w.FDragPoint = {200, 150};
     const QPoint release = f.w.ClientToPageUnits({200, 150}, 0);
     const QPoint press = f.w.ClientToPageUnits({600, 400}, 0);
-    for (uint8_t kind : {uint8_t(202), uint8_t(203), uint8_t(204), uint8_t(205), uint8_t(207), uint8_t(208),
-                         uint8_t(209)}) {
+    for (uint8_t kind :
+         {uint8_t(202), uint8_t(203), uint8_t(204), uint8_t(205), uint8_t(207), uint8_t(208), uint8_t(209)}) {
         f.spy->Clear();
         f.w.FToolKind = kind;
         f.w.ReleaseDrawingTool();
