@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
+class TQVBend;
 class TQVColumn;
 class TQVEditFrame;
 class TQVLiga;
@@ -148,11 +150,29 @@ public:
     void AlignSelectionVertically();
     void AlignSelectionSize();
 
-    // The insert operations of the score window's drag tools; none is built
-    // yet: each does nothing (and makes nothing).
-    // A mark of a type at the cursor (markinsertion.cpp).
+    // Mark insertion at the cursor of the active window, one undo step each
+    // (markinsertion.cpp, keysignatures.cpp).
+    // A mark of a type at the cursor, or the mark of that type already there
+    // changed (Flags bit 6 steps it through its variants); the mark, nil when
+    // nothing was done.
     virtual TQVMark* InsertMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value,
                                 uint16_t data, uint8_t flags, const std::string& text, uint8_t base);
+    // A note head without duration (item type 43) at the cursor; Codes are
+    // entry codes of its accidentals and attachments. Duration is not used.
+    TQVNote* InsertAuxiliaryNote(int octave, int step, int duration, const std::vector<int>* codes,
+                                 uint8_t bracketStyle, uint8_t noteStyle);
+    // A key signature (Key: its key code; KeyBlock: 14 bytes of a free key,
+    // or nil) in the cursor's column, or in the cursor's part when the cursor
+    // is inside the measure; the key change mode of the score treats the
+    // notes after it.
+    TQVMark* InsertKeySignature(uint8_t key, const uint8_t* keyBlock, uint8_t flags);
+    TQVMark* InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock, uint8_t flags);
+    // A bend (item type BendType) of a kind at the cursor's staff and tick;
+    // an existing one of the kind is returned unchanged.
+    TQVBend* InsertBend(const TQVPresentation& presentation, uint8_t bendType, uint8_t kind, uint8_t semitones);
+
+    // The insert operations of the score window's other drag tools; none is
+    // built yet: each does nothing (and makes nothing).
     // Drawn objects in page units (insertseams.cpp): a line from (x1, y1) to
     // (x2, y2); rectangles (kinds 203, 204), arcs (205..207) and polylines
     // (208, 209) in a box.

@@ -2,6 +2,7 @@
 // computed velocities from the dynamics in force, and the semitone shift of a
 // key signature that transposition by key uses.
 #include "editing/editing.h"
+#include "editing/markinsertion.h"
 
 #include "editing/editframe.h"
 
@@ -276,7 +277,9 @@ void TQVEditing::GetPreviousInscriptions(std::vector<std::string>& strings) {
 
 // --- key shifts -------------------------------------------------------------------------
 
-int TQVEditing::GetKeyShift(int keyCode, int direction, const TQVItem*) {
+int TQVEditing::GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) {
+    // A free key moves as the key of as many sharps or flats as it has.
+    if (keyCode == FreeKey) keyCode = MarkInsertion::FreeKeyCode(keyMark);
     // Semitones from C down to the tonic of each key; up is an octave higher.
     int down = 0;
     switch (keyCode) {
@@ -317,9 +320,10 @@ int TQVEditing::GetKeyShift(int keyCode, int direction, const TQVItem*) {
         down = -4;
         break;
     default:
-        return 0; // no key, and free keys, shift nothing
+        return 0; // no key, and free keys that add up to none, shift nothing
     }
-    if (direction == 0) direction = keyCode > 9 ? -1 : 1;
+    // Without a direction the score's key change mode gives it: 2 up, else down.
+    if (direction == 0) direction = FScore.FKeyChangeMode == 2 ? 1 : -1;
     return direction <= 0 ? down : down + 12;
 }
 

@@ -12,6 +12,7 @@ namespace qv {
 namespace BendRec {
 constexpr size_t Size = 44;
 constexpr size_t Kind = 0;      // 0 pre-bend .. 5 bend up release over time
+constexpr size_t Semitones = 1; // the bend's semitones less 1
 constexpr size_t Position = 2;
 constexpr size_t Segment1 = 4;  // lengths of the segments, score views
 constexpr size_t Segment2 = 6;
@@ -22,6 +23,7 @@ constexpr size_t OffsetY = 14;
 constexpr size_t Third = 16;    // third offset value
 constexpr size_t VoiceCode = 18;
 constexpr size_t SizePercent = 19;
+constexpr size_t Color = 20;    // i32
 constexpr size_t ViewFlags = 26;
 constexpr size_t PartOffsetX = 28;
 constexpr size_t PartOffsetY = 30;

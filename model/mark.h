@@ -20,6 +20,7 @@ namespace qv {
 namespace MarkRec {
 constexpr size_t Size = 56;
 constexpr size_t Value = 0;           // kind or value of the symbol
+constexpr size_t Variant = 1;         // the variant byte of the presentation that made the mark
 constexpr size_t Position = 2;        // u16 ticks
 constexpr size_t ValueWord = 4;       // u16
 constexpr size_t ViewFlags = 6;       // score views; bit 7 hidden

@@ -419,8 +419,8 @@ void TQVPiece::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoR
     for (TQVPart* part : FParts) part->UpdateNotesAfterKeyChange(fromMeasure, fromTick, undoRecord, mode, keyMark);
 }
 
-void TQVPiece::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord) {
-    for (TQVPart* part : FParts) part->RespellPitches(fromMeasure, fromTick, undoRecord);
+void TQVPiece::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, bool toNextKey) {
+    for (TQVPart* part : FParts) part->RespellPitches(fromMeasure, fromTick, undoRecord, toNextKey);
 }
 
 int TQVPiece::FindFreeChannel(const TQVPart* part) const {
@@ -554,6 +554,16 @@ void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
         }
         const uint8_t key = keyItem ? keyItem->Data().U8(MarkRec::Value) : 0;
         const uint8_t flags = keyItem ? keyItem->Data().U8(MarkRec::ViewFlags) : 0;
+        // The entries of a free key go with it.
+        const auto* keyMark = dynamic_cast<const TQVMark*>(keyItem);
+        const std::vector<uint16_t> entries = keyMark ? keyMark->ExtraBlock() : std::vector<uint16_t>{};
+        const auto sameEntries = [&](const TQVItem* item) {
+            const auto* mark = dynamic_cast<const TQVMark*>(item);
+            return !mark || !keyMark || mark->ExtraBlock() == entries;
+        };
+        const auto copyEntries = [&](TQVItem* item) {
+            if (auto* mark = dynamic_cast<TQVMark*>(item); mark && keyMark) mark->ExtraBlock() = entries;
+        };
         const int tick = keyItem ? ItemTick(keyItem) : 0;
         for (TQVPart* part : FParts) {
             const int t = part->GetTransposition(-1);
@@ -576,10 +586,12 @@ void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
                     extra.push_back(item);
                     continue;
                 }
-                if (item->Data().U8(MarkRec::Value) != written || item->Data().U8(MarkRec::ViewFlags) != flags) {
+                if (item->Data().U8(MarkRec::Value) != written || item->Data().U8(MarkRec::ViewFlags) != flags ||
+                    !sameEntries(item)) {
                     save();
                     item->Data().SetU8(MarkRec::Value, written);
                     item->Data().SetU8(MarkRec::ViewFlags, flags);
+                    copyEntries(item);
                 }
                 found = true;
             }
@@ -592,6 +604,7 @@ void TQVPiece::ApplyKeySignature(int column, TQVUndoRecord* undoRecord) {
             mark->Data().SetU8(MarkRec::Value, written);
             mark->Data().SetU8(MarkRec::ViewFlags, flags);
             mark->Data().SetU16(2, static_cast<uint16_t>(tick));
+            copyEntries(mark);
             if (tick == 0) measure->InsertItem(0, mark);
             else measure->InsertItem(-1, mark);
         }

@@ -175,7 +175,7 @@ public:
     // --- operations over the parts ---
     void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
                                    TQVItem* keyMark);
-    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord);
+    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, bool toNextKey = false);
     // The first channel 1..15 (9 skipped) that no other part uses; 0 when none.
     int FindFreeChannel(const TQVPart* part) const;
     void AssignChannels();

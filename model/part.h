@@ -196,8 +196,9 @@ public:
     // The free string nearest to the note's key, with its fret.
     void AssignTabPosition(TQVItem* note);
     void UpdateStaffTabPositions(int staff);
-    // Spells the notes from their play keys in the keys in force.
-    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord);
+    // Spells the notes from their play keys in the keys in force (up to the
+    // next key signature after the start, ToNextKey).
+    void RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, bool toNextKey = false);
     // Moves the notes after a key change by the key's shift (Mode: the
     // direction, 1 up, -1 down) up to the next key signature.
     void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,

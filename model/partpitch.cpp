@@ -244,12 +244,26 @@ void TQVPart::UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRe
     }
 }
 
-void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord) {
+void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, bool toNextKey) {
     TQVScore* score = Score();
     if (fromMeasure < 0) {
         const TQVScoreView* window = score ? score->GetActiveWindow() : nullptr;
         fromMeasure = window ? window->FCursorMeasure : 0;
     }
+    // Up to the next key signature after the start: the notes from there on
+    // are spelled in that key already.
+    int lastMeasure = GetMeasureCount() - 1;
+    int stopTick = -1;
+    for (int m = std::max(fromMeasure, 0); toNextKey && m < GetMeasureCount() && stopTick < 0; ++m)
+        for (const TQVItem* item : GetMeasure(m)->Items()) {
+            if (item->ItemType() != itKeySignature) continue;
+            const int tick = MeasureItem::StartOf(item);
+            if (m == fromMeasure && tick <= fromTick) continue;
+            lastMeasure = m;
+            stopTick = tick;
+            break;
+        }
+    const auto stopped = [&](int m, int tick) { return m == lastMeasure && stopTick >= 0 && tick >= stopTick; };
     const int transposition = GetTransposition(-1);
     // Started inside a measure, the walk skips the measure's keys before the
     // start: the key state begins from the key in force at the start.
@@ -293,7 +307,7 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
         UpdateTabPositions(&note, false);
     };
 
-    for (int m = std::max(fromMeasure, 0); m < GetMeasureCount(); ++m) {
+    for (int m = std::max(fromMeasure, 0); m <= lastMeasure; ++m) {
         TQVMeasure* measure = GetMeasure(m);
         if (score) score->UndoSaveMeasure(undoRecord, measure, -1);
         const TQVItem* measureKey = keyInForce;
@@ -313,13 +327,13 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
                 }
                 if (item->ItemType() != itNote || MeasureItem::AddressOf(*measure, item).VoiceId != v)
                     continue;
-                if (m == fromMeasure && tick < fromTick) continue;
+                if ((m == fromMeasure && tick < fromTick) || stopped(m, tick)) continue;
                 respell(*static_cast<TQVNote*>(item), key);
             }
         }
         fill(measureKey);
         for (TQVNote* note : GraceNotesOf(*measure))
-            respell(*note, measureKey);
+            if (!stopped(m, note->Position())) respell(*note, measureKey);
         keyInForce = measureKey;
         for (int i = measure->GetItemCount() - 1; i >= 0; --i)
             if (measure->GetItem(i)->ItemType() == itKeySignature) {

@@ -444,6 +444,10 @@ public:
     // The flags new key signatures and multi-measure rests are made with
     // (the note-entry settings set them).
     uint8_t FKeyFlags = 0;
+    // What a new key signature does to the notes after it, set by the key
+    // signature dialog (run-time, not stored): 0 nothing, 1 respells them in
+    // the new key, 2 and 3 transpose them by the key's interval up and down.
+    uint8_t FKeyChangeMode = 0;
     uint8_t FMeasureRestStyle = 0;
     int SelectionScope = 4;
     bool RestMarking = true;

@@ -101,8 +101,11 @@ TEST(EditingKeys, KeyShifts) {
     }
     EXPECT_EQ(score.GetKeyShift(0, 1, nullptr), 0);
     EXPECT_EQ(score.GetKeyShift(10, -1, nullptr), 0);
-    EXPECT_EQ(score.GetKeyShift(2, 0, nullptr), 2) << "sharp keys go up";
-    EXPECT_EQ(score.GetKeyShift(12, 0, nullptr), -2) << "flat keys go down";
+    // Without a direction the key change mode gives it: 2 up, any other down.
+    EXPECT_EQ(score.GetKeyShift(2, 0, nullptr), -10) << "mode 0 goes down";
+    score.FKeyChangeMode = 2;
+    EXPECT_EQ(score.GetKeyShift(2, 0, nullptr), 2) << "mode 2 goes up";
+    EXPECT_EQ(score.GetKeyShift(12, 0, nullptr), 10) << "mode 2 goes up";
 }
 
 TEST(EditingKeys, AKeyChangeMovesTheNotesUpToTheNextKey) {
