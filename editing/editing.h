@@ -244,6 +244,10 @@ private:
     TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);
 };
 
+// A mark made in a measure takes the score's insertion defaults: music font,
+// size and colour.
+void InsertionStyle(TQVScore& score, TQVMark& mark);
+
 // Every score made after this call gets the editing operations.
 void InstallEditing();
 

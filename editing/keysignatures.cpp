@@ -215,7 +215,7 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
-    const int page = EditRelayoutPage(FScore);
+    const int page = GetEditRelayoutPage();
     const TQVPiece* piece = part.Piece();
     const int tick = KeyTick(view, piece ? piece->GetColumnLayout(measure->Index()) : nullptr);
     const TQVVoiceRef cursor = CursorKey(FScore, view, part);

@@ -200,19 +200,6 @@ void MarkInsertion::SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int fi
     if (measure && measure->Index() < firstMade) frame.Save(measure);
 }
 
-int MarkInsertion::EditRelayoutPage(TQVScore& score) {
-    const TQVScoreView* view = score.GetActiveWindow();
-    if (!view) return 0;
-    int page = view->FCursorPage;
-    const TQVPart* part = score.GetActivePart();
-    const TQVMeasure* last =
-        part && part->GetMeasureCount() > 0 ? part->GetMeasure(part->GetMeasureCount() - 1) : nullptr;
-    const TQVColumnLayout* layout = last ? last->FColumnLayout : nullptr;
-    if (page > 0 && layout && layout->System && layout->System->Page)
-        page = std::min<int>(page, layout->System->Page->PageIndex);
-    return page;
-}
-
 // --- InsertMark -------------------------------------------------------------------
 
 namespace {
@@ -493,7 +480,7 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     TQVScoreView& view = *frame.View();
     // Only marks are made here; a tuplet of no notes is none.
     if (!IsMarkType(markType) || (markType == itTuplet && value == 0)) return nullptr;
-    const int page = EditRelayoutPage(FScore);
+    const int page = GetEditRelayoutPage();
     int firstMade = 0;
     TQVMeasure* measure =
         EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1, firstMade);
@@ -611,7 +598,7 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
     int firstMade = 0;
     TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
     if (!measure || !measure->Part()) return nullptr;
-    const int page = EditRelayoutPage(FScore);
+    const int page = GetEditRelayoutPage();
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
     SaveMeasure(frame, measure, firstMade);
 

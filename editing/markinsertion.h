@@ -32,9 +32,6 @@ TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column, int& firstMade)
 // Saves a measure of the cursor's part before its change, unless the step
 // made it (from FirstMade on): undo takes those away whole.
 void SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int firstMade);
-// The cursor's page, or the earlier page that holds the active part's last
-// measure; 0 without a window.
-int EditRelayoutPage(TQVScore& score);
 
 // The key code of the sharps (1..7) or flats (11..17) a free key's entries
 // add up to (a double accidental counts two); 0 when they cancel out or

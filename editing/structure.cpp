@@ -18,15 +18,13 @@
 
 namespace qv {
 
-namespace {
-
-// A mark made in a measure takes the score's insertion defaults: music font,
-// size and colour.
 void InsertionStyle(TQVScore& score, TQVMark& mark) {
     mark.Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(score.NoteStyle()));
     mark.SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(score.FontScale(), 0, 255)));
     mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
 }
+
+namespace {
 
 // A new part's first measure: a key signature without accidentals and a
 // treble clef at tick 0, placed in the measure's time order.

@@ -25,14 +25,6 @@ namespace qv {
 
 namespace {
 
-// A mark made here takes the score's insertion defaults: music font, size
-// and colour.
-void InsertionStyle(TQVScore& score, TQVMark& mark) {
-    mark.Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(score.NoteStyle()));
-    mark.SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(score.FontScale(), 0, 255)));
-    mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
-}
-
 // A treble clef for a staff of a part's first measure, placed at tick 0 in
 // the measure's time order.
 void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff) {
