@@ -20,6 +20,7 @@ class TQVEditFrame;
 class TQVLiga;
 class TQVLyric;
 class TQVMark;
+class TQVObject;
 class TQVMeasure;
 class TQVNote;
 class TQVPause;
@@ -247,6 +248,11 @@ private:
 // A mark made in a measure takes the score's insertion defaults: music font,
 // size and colour.
 void InsertionStyle(TQVScore& score, TQVMark& mark);
+
+// Makes an item of a type for an owner while one of the owner's locks is
+// held (the list lock keeps it out of the owner's list, the attach lock out
+// of its children); the lock is released also when making it fails.
+TQVItem* CreateLockedItem(uint8_t type, TQVObject* owner, bool& lock);
 
 // Every score made after this call gets the editing operations.
 void InstallEditing();

@@ -167,15 +167,7 @@ TQVMark* TQVEditing::InsertKeySignature(uint8_t key, const uint8_t* keyBlock, ui
     frame.Save(column);
     frame.SaveProperties(ObjectKind::Piece, piece);
     if (!mark) {
-        column->FListLock = true;
-        TQVItem* item = nullptr;
-        try {
-            item = CreateItem(itKeySignature, column);
-        } catch (...) {
-            column->FListLock = false;
-            throw;
-        }
-        column->FListLock = false;
+        TQVItem* item = CreateLockedItem(itKeySignature, column, column->FListLock);
         mark = dynamic_cast<TQVMark*>(item);
         if (!mark) {
             delete item;

@@ -617,15 +617,7 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
 
     // The accidentals and attachments the codes ask for.
     auto attach = [&](uint8_t type, int value, bool first) {
-        note->FAttachLock = true;
-        TQVItem* item = nullptr;
-        try {
-            item = CreateItem(type, note);
-        } catch (...) {
-            note->FAttachLock = false;
-            throw;
-        }
-        note->FAttachLock = false;
+        TQVItem* item = CreateLockedItem(type, note, note->FAttachLock);
         auto* mark = dynamic_cast<TQVMark*>(item);
         if (!mark) {
             delete item;

@@ -241,15 +241,7 @@ void TQVEditing::TEntry::AttachCodes(TQVNote* note) {
     };
     // A mark attached to the note, appended or put first.
     auto attach = [&](uint8_t type, uint8_t value, bool first) {
-        note->FAttachLock = true;
-        TQVItem* item = nullptr;
-        try {
-            item = CreateItem(type, note);
-        } catch (...) {
-            note->FAttachLock = false;
-            throw;
-        }
-        note->FAttachLock = false;
+        TQVItem* item = CreateLockedItem(type, note, note->FAttachLock);
         auto* mark = dynamic_cast<TQVMark*>(item);
         if (!mark) {
             delete item;
@@ -280,15 +272,7 @@ void TQVEditing::TEntry::AttachCodes(TQVNote* note) {
         Measure->InsertItem(at, mark);
     };
     auto liga = [&](int kind) {
-        note->FAttachLock = true;
-        TQVItem* item = nullptr;
-        try {
-            item = CreateItem(itLiga, note);
-        } catch (...) {
-            note->FAttachLock = false;
-            throw;
-        }
-        note->FAttachLock = false;
+        TQVItem* item = CreateLockedItem(itLiga, note, note->FAttachLock);
         auto* curve = dynamic_cast<TQVLiga*>(item);
         if (!curve) {
             delete item;
@@ -503,9 +487,7 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
     Measure->InsertItem(FScore.FindItemInsertIndex(Measure, Key, false, 0, Tick), note);
     try {
         if (partnerDots) {
-            note->FAttachLock = true;
-            TQVItem* copy = CreateItem(itDots, note);
-            note->FAttachLock = false;
+            TQVItem* copy = CreateLockedItem(itDots, note, note->FAttachLock);
             if (auto* dots = dynamic_cast<TQVMark*>(copy)) {
                 dots->SetValue(partnerDots->Value());
                 dots->SetValueWord(partnerDots->ValueWord());
@@ -818,9 +800,7 @@ TQVPause* TQVEditing::TEntry::PlaceRest() {
 
     for (const int code : Codes) {
         if (!EntryCode::IsDot(code)) continue;
-        rest->FAttachLock = true;
-        TQVItem* child = CreateItem(itDots, rest);
-        rest->FAttachLock = false;
+        TQVItem* child = CreateLockedItem(itDots, rest, rest->FAttachLock);
         if (auto* dots = dynamic_cast<TQVMark*>(child)) {
             dots->SetValue(static_cast<uint8_t>(code - EntryCode::Dot1));
             rest->InsertChild(rest->GetChildCount(), dots);

@@ -24,21 +24,25 @@ void InsertionStyle(TQVScore& score, TQVMark& mark) {
     mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
 }
 
+TQVItem* CreateLockedItem(uint8_t type, TQVObject* owner, bool& lock) {
+    lock = true;
+    try {
+        TQVItem* item = CreateItem(type, owner);
+        lock = false;
+        return item;
+    } catch (...) {
+        lock = false;
+        throw;
+    }
+}
+
 namespace {
 
 // A new part's first measure: a key signature without accidentals and a
 // treble clef at tick 0, placed in the measure's time order.
 void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
     if (auto* key = dynamic_cast<TQVMark*>(CreateItem(itKeySignature, &measure))) InsertionStyle(score, *key);
-    measure.FListLock = true;
-    std::unique_ptr<TQVItem> clef;
-    try {
-        clef.reset(CreateItem(itClef, &measure));
-    } catch (...) {
-        measure.FListLock = false;
-        throw;
-    }
-    measure.FListLock = false;
+    std::unique_ptr<TQVItem> clef(CreateLockedItem(itClef, &measure, measure.FListLock));
     if (!clef) return;
     score.InitDefaultClef(clef.get());
     const int index = score.FindItemInsertIndex(&measure, clef->VoiceRef, true, 0, 0);

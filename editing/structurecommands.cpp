@@ -28,15 +28,7 @@ namespace {
 // A treble clef for a staff of a part's first measure, placed at tick 0 in
 // the measure's time order.
 void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff) {
-    measure.FListLock = true;
-    std::unique_ptr<TQVItem> clef;
-    try {
-        clef.reset(CreateItem(itClef, &measure));
-    } catch (...) {
-        measure.FListLock = false;
-        throw;
-    }
-    measure.FListLock = false;
+    std::unique_ptr<TQVItem> clef(CreateLockedItem(itClef, &measure, measure.FListLock));
     if (!clef) return;
     score.InitDefaultClef(clef.get());
     clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>((staff & 15) << 4));
