@@ -209,8 +209,10 @@ void SpreadSystemPositions(PaginationContext& ctx) {
 
     // Gives every column its share: g a tick, or with reshare the room the
     // earlier columns left over the later ones' lengths. Returns the room
-    // left on the system.
-    auto spread = [&](double g0, bool reshare) {
+    // left on the system. Without fill the empty ticks between the occupied
+    // ones keep no position: the room left does not depend on them, and a
+    // search only asks for that.
+    auto spread = [&](double g0, bool reshare, bool fill = true) {
         double share = g0;
         double rest = room;
         double remaining = total;
@@ -237,9 +239,9 @@ void SpreadSystemPositions(PaginationContext& ctx) {
                     p[static_cast<size_t>(j)] += need;
                     shift += need;
                     advance += need;
-                    Spread(p, w, j, p[static_cast<size_t>(j)]);
+                    if (fill) Spread(p, w, j, p[static_cast<size_t>(j)]);
                 } else if (w < j) {
-                    Spread(p, w, j, p[static_cast<size_t>(j)]);
+                    if (fill) Spread(p, w, j, p[static_cast<size_t>(j)]);
                     shrink -= need;
                 }
                 w = j;
@@ -248,9 +250,9 @@ void SpreadSystemPositions(PaginationContext& ctx) {
                 const int32_t need =
                     RoundI32((n - w) * g) - (advance - EndRoom(c) - p[static_cast<size_t>(w)]);
                 if (need < 0) {
-                    Spread(p, w, n, advance - EndRoom(c));
+                    if (fill) Spread(p, w, n, advance - EndRoom(c));
                     shrink -= need;
-                } else {
+                } else if (fill) {
                     for (int k = w + 1; k <= n; ++k)
                         p[static_cast<size_t>(k)] = RoundI32(k * g) + p[0] + shrink;
                 }
@@ -289,7 +291,7 @@ void SpreadSystemPositions(PaginationContext& ctx) {
     for (int step = 0; step < 30 && high - low > 1e-4; ++step) {
         const double g = (low + high) / 2;
         restore();
-        if (spread(g, false) >= 0)
+        if (spread(g, false, false) >= 0)
             low = g;
         else
             high = g;
