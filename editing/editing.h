@@ -249,6 +249,13 @@ private:
 // size and colour.
 void InsertionStyle(TQVScore& score, TQVMark& mark);
 
+// A treble clef for a staff of a part's first measure, placed at tick 0 in
+// the measure's time order.
+void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff);
+// A new part's first measure: a key signature without accidentals and a
+// treble clef for its first staff.
+void FillFirstMeasure(TQVScore& score, TQVMeasure& measure);
+
 // Makes an item of a type for an owner while one of the owner's locks is
 // held (the list lock keeps it out of the owner's list, the attach lock out
 // of its children); the lock is released also when making it fails.

@@ -149,6 +149,9 @@ public:
     void RoundIntoTuplet();
     TQVNote* PlaceNote();
     TQVPause* PlaceRest();
+    // The first note, rest or beat repeat at or after the entry's tick (at
+    // the tick, not one of a lower voice); -1 when none.
+    int FirstTimedItem() const;
     void DeleteColumnMultiRests();
     void AttachCodes(TQVNote* note);
     void Beam(TQVNote* note);
@@ -358,6 +361,17 @@ void TQVEditing::TEntry::Beam(TQVNote* note) {
     }
 }
 
+int TQVEditing::TEntry::FirstTimedItem() const {
+    const int count = Measure->GetItemCount();
+    for (int i = 0; i < count; ++i) {
+        const TQVItem* item = Measure->GetItem(i);
+        if (!IsTimed(item)) continue;
+        const int start = StartOf(item);
+        if (start > Tick || (start == Tick && AddressOf(*Measure, item).VoiceId >= Key.VoiceId)) return i;
+    }
+    return -1;
+}
+
 TQVNote* TQVEditing::TEntry::PlaceNote() {
     int duration = Duration;
     int length = Length;
@@ -372,12 +386,10 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
     } else {
         if (Measure->FindType143MarkAt(Key, Tick)) duration *= 2;
         const int count = Measure->GetItemCount();
-        for (int i = 0; i < count; ++i) {
+        if (const int i = FirstTimedItem(); i >= 0) {
             TQVItem* item = Measure->GetItem(i);
-            if (!IsTimed(item)) continue;
             const int start = StartOf(item);
             const int id = AddressOf(*Measure, item).VoiceId;
-            if (start < Tick || (start == Tick && id < Key.VoiceId)) continue;
             index = i;
             const bool sameVoice = id == Key.VoiceId;
             if (IsNote(item)) {
@@ -429,7 +441,6 @@ TQVNote* TQVEditing::TEntry::PlaceNote() {
                     end = std::max(end, Measure->ClearRange(Key, Tick, nullptr, length));
                 }
             }
-            break;
         }
         if (index < 0) index = Measure->GetItemCount();
     }
@@ -742,39 +753,30 @@ bool TQVEditing::TEntry::SplitNote() {
 
 TQVPause* TQVEditing::TEntry::PlaceRest() {
     int index = -1;
-    int end = 0;
     if (Insert) {
         Measure->InsertTime(Key, Tick, nullptr, Length);
         index = FScore.FindItemInsertIndex(Measure, Key, false, 0, Tick);
     } else {
-        const int count = Measure->GetItemCount();
-        for (int i = 0; i < count; ++i) {
-            TQVItem* item = Measure->GetItem(i);
-            if (!IsTimed(item)) continue;
+        index = FirstTimedItem();
+        if (index >= 0) {
+            TQVItem* item = Measure->GetItem(index);
             const int start = StartOf(item);
-            const int id = AddressOf(*Measure, item).VoiceId;
-            if (start < Tick || (start == Tick && id < Key.VoiceId)) continue;
-            index = i;
-            const bool sameVoice = id == Key.VoiceId;
+            const bool sameVoice = AddressOf(*Measure, item).VoiceId == Key.VoiceId;
             if (IsNote(item)) {
-                end = std::max(end, Measure->ClearRange(Key, Tick, nullptr, Length));
+                Measure->ClearRange(Key, Tick, nullptr, Length);
                 Measure->Rebeam(0, -1, true, nullptr, true);
             } else if (item->ItemType() == itRest) {
-                if (start == Tick && DurationOf(item) == Length && sameVoice) {
+                if (start == Tick && DurationOf(item) == Length && sameVoice)
                     delete item;
-                    end = Tick + Duration;
-                } else {
-                    end = std::max(end, Measure->ClearRange(Key, Tick, nullptr, Length));
-                }
+                else
+                    Measure->ClearRange(Key, Tick, nullptr, Length);
             } else if (sameVoice && start < Tick + Length && Tick < EndOf(item)) {
                 return nullptr; // a beat repeat holds the time
             }
-            break;
         }
         if (index < 0) index = Measure->GetItemCount();
     }
     if (index >= Measure->GetItemCount()) Measure->ClearRange(Key, Tick, nullptr, Length);
-    (void)end;
 
     DeleteColumnMultiRests();
 

@@ -36,20 +36,23 @@ TQVItem* CreateLockedItem(uint8_t type, TQVObject* owner, bool& lock) {
     }
 }
 
-namespace {
-
-// A new part's first measure: a key signature without accidentals and a
-// treble clef at tick 0, placed in the measure's time order.
-void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
-    if (auto* key = dynamic_cast<TQVMark*>(CreateItem(itKeySignature, &measure))) InsertionStyle(score, *key);
+// A treble clef for a staff of a part's first measure, placed at tick 0 in
+// the measure's time order.
+void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff) {
     std::unique_ptr<TQVItem> clef(CreateLockedItem(itClef, &measure, measure.FListLock));
     if (!clef) return;
     score.InitDefaultClef(clef.get());
+    clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>((staff & 15) << 4));
+    if (TQVPart* part = measure.Part()) clef->VoiceRef.PartIndex = static_cast<uint8_t>(part->PartIndex());
+    clef->VoiceRef.StaffIndex = static_cast<uint8_t>(staff);
     const int index = score.FindItemInsertIndex(&measure, clef->VoiceRef, true, 0, 0);
     measure.InsertItem(index, clef.release());
 }
 
-} // namespace
+void FillFirstMeasure(TQVScore& score, TQVMeasure& measure) {
+    if (auto* key = dynamic_cast<TQVMark*>(CreateItem(itKeySignature, &measure))) InsertionStyle(score, *key);
+    InsertStaffClef(score, measure, 0);
+}
 
 TQVPart* TQVEditing::InsertPart() {
     TQVScore& score = FScore;

@@ -25,19 +25,6 @@ namespace qv {
 
 namespace {
 
-// A treble clef for a staff of a part's first measure, placed at tick 0 in
-// the measure's time order.
-void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff) {
-    std::unique_ptr<TQVItem> clef(CreateLockedItem(itClef, &measure, measure.FListLock));
-    if (!clef) return;
-    score.InitDefaultClef(clef.get());
-    clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>((staff & 15) << 4));
-    if (TQVPart* part = measure.Part()) clef->VoiceRef.PartIndex = static_cast<uint8_t>(part->PartIndex());
-    clef->VoiceRef.StaffIndex = static_cast<uint8_t>(staff);
-    const int index = score.FindItemInsertIndex(&measure, clef->VoiceRef, true, 0, 0);
-    measure.InsertItem(index, clef.release());
-}
-
 // Runs Ensure, which appends columns or measures from Before on, and
 // records each appended one, so that undo takes it away again (also when
 // Ensure fails halfway).
@@ -256,10 +243,7 @@ TQVPiece* TQVEditing::AddDefaultPiece() {
             InsertionStyle(score, *number);
         }
         TQVPart* part = piece->AddPart();
-        TQVMeasure* measure = part->EnsureMeasure(0);
-        if (auto* key = dynamic_cast<TQVMark*>(CreateItem(itKeySignature, measure)))
-            InsertionStyle(score, *key);
-        InsertStaffClef(score, *measure, 0);
+        FillFirstMeasure(score, *part->EnsureMeasure(0));
         part->AddNewStaff()->AddNewVoice();
         view->SetCursorPiece(piece->PieceIndex());
         view->ValidateCursor(false);

@@ -151,7 +151,9 @@ void ExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::s
     const int records = s.score.GetUndoCount();
     edit();
     const std::vector<uint8_t> after = s.Bytes();
-    if (changes) EXPECT_NE(after, before) << name << ": the edit changed nothing";
+    if (changes) {
+        EXPECT_NE(after, before) << name << ": the edit changed nothing";
+    }
     ASSERT_EQ(s.score.GetUndoCount(), records + 1) << name;
     EXPECT_EQ(s.score.GetUndoRecord(records)->Kind, UndoKind::InsertMark) << name;
     s.score.Undo(1);

@@ -323,7 +323,9 @@ TEST(MouseInput, PressesBySortOfPressStyleAndState) {
         c.setup(f);
         f.log.clear();
         f.Press(f.Paper(), c.modifiers, c.button, c.twice);
-        if (!c.expected.empty()) EXPECT_EQ(f.log, c.expected);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(f.log, c.expected);
+        }
         c.check(f);
     }
 }
@@ -845,7 +847,9 @@ TEST(MouseInput, RulerMarkersCommitTheDraggedDistance) {
         }
         // The guide is gone: the buffer drawn anew shows the rulers as before.
         f.Render();
-        if (c.kind != 6) EXPECT_EQ(w.BackBuffer(), before);
+        if (c.kind != 6) {
+            EXPECT_EQ(w.BackBuffer(), before);
+        }
     }
 }
 
@@ -1143,7 +1147,9 @@ TEST(MouseInput, LinksMoveInsideTheScoreOrGoToTheHost) {
         for (const std::string& s : f.log)
             if (s != "location") events.push_back(s);
         EXPECT_EQ(events, c.expected);
-        if (c.page >= 0) EXPECT_EQ(w.FCursorPage, c.page);
+        if (c.page >= 0) {
+            EXPECT_EQ(w.FCursorPage, c.page);
+        }
     }
     // An image's own link; items of other types and nil have none.
     TQVImage image(nullptr);
