@@ -5,8 +5,7 @@
 #include "model/services.h"
 #include "model/types.h"
 
-#include <cstdint>
-#include <vector>
+#include "model/routines.h"
 
 #include <cstdint>
 #include <string>
@@ -24,6 +23,8 @@ class TQVObject;
 class TQVMeasure;
 class TQVNote;
 class TQVPause;
+class TQVPicture;
+class TQVStream;
 struct TQVPresentation;
 class TQVScore;
 class TQVStaff;
@@ -172,11 +173,40 @@ public:
     // an existing one of the kind is returned unchanged.
     TQVBend* InsertBend(const TQVPresentation& presentation, uint8_t bendType, uint8_t kind, uint8_t semitones);
 
-    // The insert operations of the score window's other drag tools; none is
-    // built yet: each does nothing (and makes nothing).
-    // Drawn objects in page units (insertseams.cpp): a line from (x1, y1) to
-    // (x2, y2); rectangles (kinds 203, 204), arcs (205..207) and polylines
-    // (208, 209) in a box.
+    // --- column marks and re-barring (columnmarks.cpp) ---
+    // A mark of the whole measure column at the cursor (time signatures,
+    // bar lines, repeats, navigation signs, ...), or the one there changed;
+    // nil when the column cannot be had.
+    TQVMark* InsertColumnMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value, uint16_t data,
+                              uint8_t flags, const std::string& text, uint8_t base);
+    // Lays the contents of every part of the active piece out again onto
+    // measures of TimeSignature (numerator x 256 + denominator) from Column
+    // up to the next column with a time signature.
+    void SetTimeSignatureFrom(TQVUndoRecord* undo, int column, uint16_t timeSignature);
+    // --- end of column marks ---
+
+    // --- objects, texts, sounds and events (objectinsertion.cpp) ---
+    // Made at the cursor of the active view, one undo step each; positions
+    // and sizes in page units. Texts and drawn objects go where the score's
+    // attach mode says.
+    TQVItem* InsertMIDIEvent(int tick, const uint8_t* data, int size);
+    TQVItem* InsertSound(uint8_t format, int tick, uint8_t recorded, TQVStream* stream, uint16_t soundNumber);
+    TQVLyric* InsertLyric(const TQVPresentation& presentation, uint8_t type, const TQVWideStringList& lines,
+                          uint8_t flags, bool edit);
+    void InsertColumnText(const TQVPresentation& presentation, const TQVWideStringList& lines, uint8_t flags,
+                          bool edit);
+    TQVLyric* InsertInstrumentName(const TQVPresentation& presentation, const TQVWideStringList& lines,
+                                   uint8_t abbreviation);
+    void InsertTextObject(const TQVPresentation& presentation, uint8_t kind, const TQVWideStringList& lines,
+                          uint32_t color, uint8_t flags);
+    void InsertImage(int x, int y, int width, int height, const TQVPicture& picture, bool center, bool stretch,
+                     bool transparent);
+    TQVItem* InsertOleObject(int x, int y, int width, int height);
+    void InsertPageMark(const TQVPresentation& presentation, uint8_t kind, uint8_t format, uint8_t alignment,
+                        uint32_t color, int startNumber);
+    void InsertSeparatePiece(int x, int y);
+    // Drawn objects: a line from (x1, y1) to (x2, y2); rectangles (kinds
+    // 203, 204), arcs (205..207) and polylines (208, 209) in a box.
     virtual void InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint32_t penColor,
                             uint8_t penStyle, int32_t lineEnds);
     virtual void InsertRectangle(uint8_t kind, int left, int top, int width, int height, float penWidth,
@@ -185,11 +215,51 @@ public:
                            uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
     virtual void InsertPolyline(uint8_t kind, int left, int top, int width, int height, float penWidth,
                                 uint32_t penColor, uint8_t penStyle, uint32_t fillColor, uint8_t fillStyle);
-    // A slur, tie, glissando or slide from a note (from every selected note
-    // without one): flags, length in ticks, the end's staff/voice byte and
-    // its offsets; the curve made last (insertseams.cpp).
+    // --- end of objects ---
+
+    // --- grace notes (gracenotes.cpp) ---
+    // A note (rest) of the grace-note group at the cursor, the group made on
+    // first use; Spare and the two spare integers are not used.
+    TQVNote* InsertGraceNote(const TQVPresentation& presentation, int octave, int step, int duration, uint8_t flags,
+                             uint8_t spacing, int groupDuration, bool slur, const std::vector<int>* codes, int spare,
+                             uint8_t noteStyle, bool tabEntry);
+    int InsertGraceRest(const TQVPresentation& presentation, int duration, uint8_t flags, uint8_t spacing,
+                        int groupDuration, int spare1, int spare2);
+    // --- end of grace notes ---
+
+    // --- palette elements applied to notes (elements.cpp) ---
+    // Adds, cycles or removes an element (Code, Kind, Value) on Item, on the
+    // selected notes and rests of the active view, or on the note at the
+    // cursor; the element item made last.
+    TQVItem* ApplyElement(const TQVPresentation& presentation, TQVItem* item, uint8_t code, uint8_t kind,
+                          uint16_t value, int flags, int offsetX, int offsetY);
+    // A slur, tie, glissando or slide from a note (from every selected note):
+    // flags, length in ticks, the end's staff/voice byte and its offsets; the
+    // curve made last.
     virtual TQVLiga* InsertLiga(const TQVPresentation& presentation, TQVItem* item, uint8_t flags,
                                 uint16_t length, uint8_t voiceByte, int16_t endX, int16_t endY);
+    // --- end of palette elements ---
+
+    // --- recorded notes (recordednotes.cpp) ---
+    // A note or rest played on a MIDI keyboard, written into measure
+    // MeasureIndex of the active part at Tick.
+    void InsertRecordedNote(const TQVPresentation& presentation, int measureIndex, int tick, int octave, int step,
+                            int duration, const std::vector<int>* codes, int velocity, uint8_t noteStyle,
+                            uint16_t tuplet);
+    void InsertRecordedRest(const TQVPresentation& presentation, int measureIndex, int tick, int duration,
+                            const std::vector<int>* codes, uint16_t tuplet);
+    // --- end of recorded notes ---
+
+    // --- playback effects (effects.cpp) ---
+    // The play offsets and lengths and the effect items of a note or a
+    // grace-note group from its marks; whether anything was set.
+    bool CalcEffects(TQVItem* item) override;
+    void CalcAllEffects() override;
+    // The Modify palette's "Effects calculate" over the selection.
+    void CalcSelEffects();
+    // The effect items of a note follow its pitch by Semitones.
+    void TransposeEffects(TQVItem* note, int semitones);
+    // --- end of playback effects ---
     // The measure alignment of the cursor's system: its byte becomes Value
     // or (Mask and the byte), its value Extra; lays out again from the
     // cursor's page (layoutvalues.cpp).

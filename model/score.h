@@ -35,6 +35,7 @@ class TQVPiece;
 class TQVScoreView;
 class TQVStaff;
 class TQVVoice;
+class TQVNote;
 class TQVGraphic;
 class TQVUndoRecord;
 class TQVStream;
@@ -291,6 +292,7 @@ public:
     // The computed velocities of every note of the score (nothing without the
     // editing operations).
     void CalcAllVelocities();
+    void CalcAllEffects();
     // A velocity adjusted for a note's head brackets; without the editing
     // operations the velocity within 0..127.
     int AdjustVelocity(uint8_t noteFlags, int velocity);
@@ -430,6 +432,13 @@ public:
     bool FTupletBracket = true;
     bool FTupletFormat = false;
     bool FTupletNumber = true;
+    // The note whose accidental an applied element changed last (the
+    // document sounds it and clears the field); the grid recorded notes are
+    // quantized to (ticks); a one-shot request of the piano palette: the
+    // next slur or tie drawn from a note bends away from its stem.
+    TQVNote* FPreviewNote = nullptr;
+    int FRecordQuantize = 32;
+    bool FLigaStemRequest = false;
     int SoundInput = 0;
     int SoundOutput = 0;
     bool VSTExists() const { return FVSTExists; }

@@ -123,6 +123,10 @@ void TQVScore::CalcAllVelocities() {
     if (FEditing) FEditing->CalcAllVelocities();
 }
 
+void TQVScore::CalcAllEffects() {
+    if (FEditing) FEditing->CalcAllEffects();
+}
+
 int TQVScore::AdjustVelocity(uint8_t noteFlags, int velocity) {
     return FEditing ? FEditing->AdjustVelocity(noteFlags, velocity) : std::clamp(velocity, 0, 127);
 }

@@ -67,8 +67,10 @@ public:
     // Recomputes the offsets of a slur or tie for a view style.
     virtual void FitLiga(TQVItem* liga, TQVViewStyle viewStyle) = 0;
     // The play effects (ornaments, articulations) of a note or grace-note
-    // group; none are computed yet.
-    virtual void CalcEffects(TQVItem* item) {}
+    // group; whether a play attribute was set.
+    virtual bool CalcEffects(TQVItem* item) { return false; }
+    // The play effects of every note and grace-note group of the score.
+    virtual void CalcAllEffects() {}
     // The key-signature mark in force at a place of a window's piece.
     virtual TQVItem* GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) = 0;
     // The layout-adjustment commands (values in eighths of a layout unit).
