@@ -186,14 +186,21 @@ void SpreadSystemPositions(PaginationContext& ctx) {
     // The positions every column had before its share: a share that does
     // not fit starts again from them.
     // (Kept from one system to the next: a relayout allocates nothing.)
+    // The occupied ticks (those with a position) past the first of every
+    // column are listed once: a share only moves them.
     thread_local std::vector<std::vector<int32_t>> minimum;
+    thread_local std::vector<std::vector<int>> occupied;
     thread_local std::vector<uint16_t> advances;
     if (minimum.size() < static_cast<size_t>(count)) minimum.resize(static_cast<size_t>(count));
+    if (occupied.size() < static_cast<size_t>(count)) occupied.resize(static_cast<size_t>(count));
     if (advances.size() < static_cast<size_t>(count)) advances.resize(static_cast<size_t>(count));
     {
         size_t k = 0;
         columns([&](int, TQVColumnLayout& c) {
             minimum[k].assign(c.TickX.begin(), c.TickX.end());
+            occupied[k].clear();
+            for (int j = 1; j < c.Length; ++j)
+                if (c.TickX[static_cast<size_t>(j)] != 0) occupied[k].push_back(j);
             advances[k] = c.Advance;
             ++k;
         });
@@ -217,7 +224,9 @@ void SpreadSystemPositions(PaginationContext& ctx) {
         double rest = room;
         double remaining = total;
         double left = double(ctx.RightEdgeX) - ctx.CurrentX;
+        size_t column = 0;
         columns([&](int i, TQVColumnLayout& c) {
+            const std::vector<int>& ticks = occupied[column++];
             const int n = c.Length;
             auto& p = c.TickX;
             double g = share;
@@ -230,9 +239,8 @@ void SpreadSystemPositions(PaginationContext& ctx) {
             int32_t shrink = 0; // what the column needs past its share
             int w = 0;
             int32_t shift = 0; // added to every later occupied tick
-            for (int j = 0; j < n; ++j) {
-                if (j > 0 && p[static_cast<size_t>(j)] == 0) continue;
-                p[static_cast<size_t>(j)] += j > 0 ? shift : 0;
+            for (const int j : ticks) {
+                p[static_cast<size_t>(j)] += shift;
                 const int32_t need =
                     RoundI32((j - w) * g) - (p[static_cast<size_t>(j)] - p[static_cast<size_t>(w)]);
                 if (need > 0) {

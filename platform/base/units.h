@@ -2,6 +2,7 @@
 // expect it, and the one screen resolution every conversion uses.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 namespace qv {
@@ -10,7 +11,9 @@ namespace qv {
 // whatever the real screen is.
 constexpr int PixelsPerInch = 96;
 
-// Rounds to the nearest integer; halves go to the even neighbour (2.5 -> 2, 3.5 -> 4).
-int64_t Round(double value);
+// Rounds to the nearest integer; halves go to the even neighbour (2.5 -> 2,
+// 3.5 -> 4): the default rounding of the floating-point unit, which the
+// program never changes.
+inline int64_t Round(double value) { return static_cast<int64_t>(std::nearbyint(value)); }
 
 } // namespace qv
