@@ -33,9 +33,12 @@ void TQVEditing::FitLiga(TQVItem* item, TQVViewStyle vs) {
 
     if (!(kind & 0x10) && start && piece) {
         // The column (or measure) in which the slur ends, and its tick there.
+        // A span of 0 reaches to the end of a note in the measure, but stays
+        // at the tick of a grace note's group: the slur of a grace note ends
+        // on its main note.
         const auto* group = dynamic_cast<const TQVVorschlag*>(start->Owner());
         const int span = liga->Data().U16(LigaRec::Span);
-        int end = (group ? group->Position() : start->Position()) + (span != 0 ? span : start->Length());
+        int end = group ? group->Position() + span : start->Position() + (span != 0 ? span : start->Length());
         int index = measure->Index();
         const int laidOut =
             std::min<int>(piece->FPlacedColumnCount, static_cast<int>(piece->ColumnLayouts().size()));
