@@ -460,10 +460,11 @@ void TApplication::AttachedToggle(TQVNote& note) {
             delete mark;
             return;
         case itFall:
+            if (mark->Value() > 1) return;
             Save(&note);
             if (mark->Value() == 0)
                 mark->SetValue(1);
-            else if (mark->Value() == 1)
+            else
                 delete mark;
             return;
         case itAccidental:

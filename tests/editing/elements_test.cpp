@@ -431,6 +431,12 @@ TEST(ApplyElement, ClickedNoteHeadsBracketsAndLines) {
             return count;
         };
     };
+    auto attached = [](uint8_t type) {
+        return [type](const TQVNote& n) {
+            const auto marks = ElementScore::Children<TQVMark>(&n, type);
+            return marks.empty() ? -1 : int(marks.size()) * 10 + marks[0]->Value();
+        };
+    };
     const Case cases[] = {
         {"head form 2", 41, 2, style, 2, 0},
         {"head form 3", 42, 0, style, 3, 0},
@@ -440,6 +446,9 @@ TEST(ApplyElement, ClickedNoteHeadsBracketsAndLines) {
         {"brackets of form 2", 79, 1, bracket, 8, 0},
         {"glissando", itGlissando, 1, lines(4), 1, 0},
         {"slide", 29, 0, lines(8), 1, 0},
+        {"harmonic head", itHarmonicHead, 0, attached(itHarmonicHead), 10, -1},
+        {"lift", itLift, 0, attached(itLift), 10, -1},
+        {"fall 0 then 1", itFall, 0, attached(itFall), 10, 11},
     };
     for (const Case& c : cases) {
         ElementScore s;
