@@ -251,13 +251,20 @@ public:
     // --- end of recorded notes ---
 
     // --- playback effects (effects.cpp) ---
-    // The play offsets and lengths and the effect items of a note or a
-    // grace-note group from its marks; whether anything was set.
+    // The play offsets and lengths and the effect items of a note (one held
+    // by a measure) or a grace-note group from the marks of its measure;
+    // whether anything was set. No undo: the caller saves the measure.
     bool CalcEffects(TQVItem* item) override;
+    // Every note of each piece, then every grace-note group; lays the score
+    // out again when what is played changed.
     void CalcAllEffects() override;
-    // The Modify palette's "Effects calculate" over the selection.
+    // The Modify palette's "Effects calculate" over the active window's
+    // selection: the notes first, then the grace-note groups (also those of
+    // selected grace notes). No undo; a change is laid out and raises
+    // OnChanged and OnRecalculate.
     void CalcSelEffects();
-    // The effect items of a note follow its pitch by Semitones.
+    // The effect items of a note follow its pitch by Semitones (keys within
+    // 0..127, black keys spelt as the sharp of the letter below).
     void TransposeEffects(TQVItem* note, int semitones);
     // --- end of playback effects ---
     // The measure alignment of the cursor's system: its byte becomes Value

@@ -450,13 +450,16 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     }
     EndUpdate();
     // The batch's end laid the score out: the dynamic levels of what was
-    // read (also when pagination does not work them out).
+    // read (also when pagination does not work them out), then how its
+    // ornaments and grace notes play.
     for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
+    CalcAllEffects();
 }
 
 // A MusicXML file is read from the file itself inside one update batch; the
 // batch's end lays out what was read, also after a reader's error, and the
-// velocities are then worked out from the dynamics the file gave.
+// velocities are then worked out from the dynamics the file gave, and how
+// its ornaments and grace notes play from its marks.
 void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
     TQVFileStream file(fileName, TQVFileMode::OpenRead);
     BeginUpdate();
@@ -464,6 +467,7 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
         EndUpdate();
         for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
         CalcAllVelocities();
+        CalcAllEffects();
     };
     try {
         ClearPieces();
