@@ -726,8 +726,19 @@ void TQVEditing::CalcAllEffects() {
             }
         if (PlayFields(*piece) != before) altered = true;
     }
-    // The layout places the effect items and gives them their keys.
-    if (altered) FScore.Relayout(0, -1, -1);
+    if (!altered) return;
+    // The layout places the effect items and gives them their keys; swing
+    // then writes its lengths over the straight ones of the active piece
+    // (played data worked out again, as the effects are: no undo step).
+    FScore.Relayout(0, -1, -1);
+    FScore.SuspendUndo(true);
+    try {
+        ApplySwing(0, -1, nullptr);
+    } catch (...) {
+        FScore.SuspendUndo(false);
+        throw;
+    }
+    FScore.SuspendUndo(false);
 }
 
 void TQVEditing::CalcSelEffects() {

@@ -556,3 +556,44 @@ TEST(EditingEffects, AfterLayoutAndAfterReading) {
     EXPECT_EQ(Play(note), "0/64");
     EXPECT_EQ(Effects(note), "D5@64/64 C5@128/384");
 }
+
+// Working the effects out again keeps the swing of a swung piece: the
+// straight lengths they start from are swung again afterwards.
+TEST(EditingEffects, SwingStaysAfterAllEffects) {
+    TInstalledServices services;
+    TQVScore score;
+    TQVScoreView view;
+    auto* piece = new TQVPiece(&score);
+    auto* part = new TQVPart(piece);
+    (new TQVStaff(part))->AddNewVoice();
+    part->EnsureMeasure(0);
+    piece->EnsureColumn(0);
+    static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
+    score.InitDefaultClef(CreateItem(itClef, part->GetMeasure(0)));
+    TQVMeasure* measure = part->GetMeasure(0);
+    auto note = [&](int tick, int length) {
+        auto* n = static_cast<TQVNote*>(CreateItem(itNote, measure));
+        n->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
+        n->Data().SetU16(NoteRec::Duration, static_cast<uint16_t>(length));
+        n->Data().SetU16(NoteRec::Length, static_cast<uint16_t>(length));
+        n->Data().SetU8(NoteRec::Pitch, C5);
+        return n;
+    };
+    TQVNote* first = note(0, 64);
+    TQVNote* second = note(64, 64);
+    note(128, 384);
+    auto* mordent = static_cast<TQVMark*>(CreateItem(itMordent, measure));
+    mordent->SetPosition(128);
+    view.SetScore(&score);
+    piece->SetJazzSwing(true);
+    score.Relayout(0, -1, -1);
+    score.ApplySwing(0, -1, nullptr);
+    ASSERT_EQ(Play(first), "0/84");
+    ASSERT_EQ(Play(second), "20/44");
+    const int undoCount = score.GetUndoCount();
+
+    score.CalcAllEffects();
+    EXPECT_EQ(Play(first), "0/84");
+    EXPECT_EQ(Play(second), "20/44");
+    EXPECT_EQ(score.GetUndoCount(), undoCount) << "played data only: no undo step";
+}
