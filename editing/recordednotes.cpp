@@ -91,7 +91,8 @@ private:
 // One recorded note or rest on its way into the measures.
 class TRecording {
 public:
-    TRecording(TQVScore& score, TQVEditFrame& frame, TQVScoreView& view) : FScore(score), FFrame(frame), View(view) {}
+    TRecording(TQVScore& score, TQVEditFrame& frame, TQVScoreView& view)
+        : FScore(score), FFrame(frame), View(view) {}
 
     TQVScore& FScore;
     TQVEditFrame& FFrame;
@@ -212,7 +213,8 @@ bool TRecording::NextMeasure() {
 void TRecording::NextPiece() {
     const int length = MeasureLength();
     const int signature = TimeSignatureOf(*Measure);
-    const int beat = signature == 0 ? std::max(1, Remaining) : std::max(1, length / std::max(1, signature >> 8));
+    const int beat =
+        signature == 0 ? std::max(1, Remaining) : std::max(1, length / std::max(1, signature >> 8));
     Duration = SplitPieceValue(TickQ, Remaining, length);
     std::erase_if(Codes, EntryCode::IsDot);
     int dot = 0;
@@ -337,7 +339,8 @@ TQVNote* TRecording::PlaceNote() {
                 const int length = note->Length();
                 const int duration = note->Duration();
                 if (length == duration) {
-                    r.SetU16(NoteRec::PlayLength, static_cast<uint16_t>(r.U16(NoteRec::PlayLength) + prevDuration));
+                    r.SetU16(NoteRec::PlayLength,
+                             static_cast<uint16_t>(r.U16(NoteRec::PlayLength) + prevDuration));
                     r.SetU16(NoteRec::Duration, static_cast<uint16_t>(duration * 2));
                     r.SetU16(NoteRec::Length, static_cast<uint16_t>(length * 2));
                 } else {
@@ -521,16 +524,17 @@ void TRecording::NoteTail(TQVNote* note) {
     }
     if (!View.FRecordTrim) {
         const int playLength = note->Length() + DurRest;
-        note->Data().SetU16(NoteRec::PlayLength, static_cast<uint16_t>(playLength < 1 ? 0 : std::min(playLength, 0xFFFF)));
+        note->Data().SetU16(NoteRec::PlayLength,
+                            static_cast<uint16_t>(playLength < 1 ? 0 : std::min(playLength, 0xFFFF)));
     }
     AutoFillRule();
 }
 
 } // namespace
 
-void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int measureIndex, int tick, int octave,
-                                    int step, int duration, const std::vector<int>* codes, int velocity,
-                                    uint8_t noteStyle, uint16_t tuplet) {
+void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int measureIndex, int tick,
+                                    int octave, int step, int duration, const std::vector<int>* codes,
+                                    int velocity, uint8_t noteStyle, uint16_t tuplet) {
     TQVScoreView* view = FScore.GetActiveWindow();
     if (!view || !view->FRecording || measureIndex < 0) return;
     TQVPart* part = FScore.GetActivePart();
@@ -549,7 +553,8 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     const TQVStaff* staff = part->GetStaff(staffIndex);
     if (!staff) return;
     int voiceIndex = 0;
-    if (FScore.FTwoHands && part->GetStaffCount() == 1 && staff->GetVoiceCount() > 1) voiceIndex = lowHand ? 1 : 0;
+    if (FScore.FTwoHands && part->GetStaffCount() == 1 && staff->GetVoiceCount() > 1)
+        voiceIndex = lowHand ? 1 : 0;
 
     std::lock_guard<std::recursive_mutex> lock(view->FRecordLock);
     const bool realTime = view->FRecordRealTime;
@@ -621,7 +626,8 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     if ((tuplet >> 8) != 0 && !tupletMark)
         tupletMark = CreateTuplet(measure, tuplet >> 8, tuplet & 15, e.Length, cursorTick, e.Key);
     if (tupletMark)
-        e.Length = TupletGridLength(*tupletMark, tickQ, e.Length, e.Layout && e.FreeMeasure() ? e.Layout : nullptr);
+        e.Length =
+            TupletGridLength(*tupletMark, tickQ, e.Length, e.Layout && e.FreeMeasure() ? e.Layout : nullptr);
     FScore.FLastDuration = e.Length;
 
     if (e.VoiceCount > 1 && !FScore.FTwoHands && voiceIndex == 0) e.ChoosePolyphonicVoice();
@@ -660,8 +666,8 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     frame.Finish();
 }
 
-void TQVEditing::InsertRecordedRest(const TQVPresentation& presentation, int measureIndex, int tick, int duration,
-                                    const std::vector<int>* codes, uint16_t tuplet) {
+void TQVEditing::InsertRecordedRest(const TQVPresentation& presentation, int measureIndex, int tick,
+                                    int duration, const std::vector<int>* codes, uint16_t tuplet) {
     TQVScoreView* view = FScore.GetActiveWindow();
     if (!view || measureIndex < 0) return;
     TQVPart* part = FScore.GetActivePart();
@@ -729,7 +735,8 @@ void TQVEditing::InsertRecordedRest(const TQVPresentation& presentation, int mea
         }
     }
     if (tupletMark)
-        e.Length = TupletGridLength(*tupletMark, tickQ, e.Length, e.Layout && e.FreeMeasure() ? e.Layout : nullptr);
+        e.Length =
+            TupletGridLength(*tupletMark, tickQ, e.Length, e.Layout && e.FreeMeasure() ? e.Layout : nullptr);
     FScore.FLastDuration = e.Length;
     if (!e.Layout) {
         frame.Finish();
@@ -759,7 +766,8 @@ void TQVEditing::InsertRecordedRest(const TQVPresentation& presentation, int mea
         }
     }
     const bool lastHere = last && last->GetMeasure() == e.Measure;
-    e.Measure->FillRests(false, realTime && lastHere ? last->Position() + last->Length() : 0, false, -1, false);
+    e.Measure->FillRests(false, realTime && lastHere ? last->Position() + last->Length() : 0, false, -1,
+                         false);
     e.AutoFillRule();
     frame.Finish();
 }

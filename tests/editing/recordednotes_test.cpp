@@ -99,8 +99,8 @@ struct Recorder {
     void Note(int measure, int tick, int octave, int step, int duration, const std::vector<int>& codes = {},
               int velocity = 80) {
         TQVPresentation presentation;
-        EditingOf(score).InsertRecordedNote(presentation, measure, tick, octave, step, duration, &codes, velocity,
-                                            0, 0);
+        EditingOf(score).InsertRecordedNote(presentation, measure, tick, octave, step, duration, &codes,
+                                            velocity, 0, 0);
     }
     void Rest(int measure, int tick, int duration, const std::vector<int>& codes = {}) {
         TQVPresentation presentation;
@@ -122,8 +122,9 @@ std::string Timed(TQVMeasure* measure, int staff = -1) {
         if (staff >= 0 && (MeasureItem::VoiceCodeOf(item) >> 4) != staff) continue;
         if (!text.empty()) text += ' ';
         text += item->ItemType() == itRest ? 'r' : 'n';
-        text += std::to_string(MeasureItem::StartOf(item)) + '/' + std::to_string(MeasureItem::DurationOf(item)) +
-                '/' + std::to_string(MeasureItem::LengthOf(item));
+        text += std::to_string(MeasureItem::StartOf(item)) + '/' +
+                std::to_string(MeasureItem::DurationOf(item)) + '/' +
+                std::to_string(MeasureItem::LengthOf(item));
     }
     return text;
 }
@@ -135,8 +136,7 @@ std::vector<TQVNote*> NotesOf(TQVMeasure* measure) {
     return found;
 }
 
-template <class Owner>
-int CountChildren(const Owner* item, uint8_t type) {
+template <class Owner> int CountChildren(const Owner* item, uint8_t type) {
     int count = 0;
     for (const TQVItem* child : item->Children())
         if (child->ItemType() == type) ++count;
@@ -361,8 +361,8 @@ TEST(InsertRecordedNote, PolyphonyOnOneStaff) {
     struct Case {
         const char* name;
         int octave;
-        int newVoice;       // the new note's voice
-        int oldVoice;       // the voice the two short notes end in
+        int newVoice; // the new note's voice
+        int oldVoice; // the voice the two short notes end in
     };
     const Case cases[] = {
         {"below the mean: the next voice", 3, 1, 0},
@@ -419,12 +419,36 @@ TEST(InsertRecordedRest, Cases) {
     const Case cases[] = {
         {"real time: tick 5, length 100", true, true, 32, 0, 5, 100, {}, "r0/96/96", ""},
         {"real time with a dot code", true, true, 32, 0, 0, 64, {EntryCode::Dot1}, "r0/64/96", ""},
-        {"real time across the bar line", true, true, 32, 0, 384, 224, {}, "r0/128/128 r128/128/128 r256/128/128 r384/128/128",
+        {"real time across the bar line",
+         true,
+         true,
+         32,
+         0,
+         384,
+         224,
+         {},
+         "r0/128/128 r128/128/128 r256/128/128 r384/128/128",
          "r0/64/96"},
-        {"not recording: quantised, one step", false, false, 32, 0, 70, 60, {},
-         "r0/64/64 r64/64/64 r128/128/128 r256/128/128 r384/128/128", "r0/512/512"},
-        {"step recording: the caller's tick and the grid's value", true, false, 128, 0, 96, 500, {},
-         "r0/64/64 r64/32/32 r96/128/128 r224/32/32 r256/128/128 r384/128/128", "r0/512/512"},
+        {"not recording: quantised, one step",
+         false,
+         false,
+         32,
+         0,
+         70,
+         60,
+         {},
+         "r0/64/64 r64/64/64 r128/128/128 r256/128/128 r384/128/128",
+         "r0/512/512"},
+        {"step recording: the caller's tick and the grid's value",
+         true,
+         false,
+         128,
+         0,
+         96,
+         500,
+         {},
+         "r0/64/64 r64/32/32 r96/128/128 r224/32/32 r256/128/128 r384/128/128",
+         "r0/512/512"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
