@@ -638,6 +638,13 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     }
     e.Remaining = e.Length;
     TQVNote* last = nullptr;
+    // A note of a tuplet keeps its value and the length on the tuplet's grid
+    // whole, as entered notes do; other lengths become tied pieces of single
+    // (dotted) values.
+    if (tupletMark) {
+        last = e.PlaceNote();
+        e.Remaining = 0;
+    }
     std::erase_if(e.Codes, EntryCode::IsDot);
     while (e.Remaining > 0) {
         if (e.TickQ >= e.MeasureLength() && !e.NextMeasure()) break;

@@ -97,10 +97,10 @@ struct Recorder {
         M(measure)->SortItems();
     }
     void Note(int measure, int tick, int octave, int step, int duration, const std::vector<int>& codes = {},
-              int velocity = 80) {
+              int velocity = 80, uint16_t tuplet = 0) {
         TQVPresentation presentation;
         EditingOf(score).InsertRecordedNote(presentation, measure, tick, octave, step, duration, &codes,
-                                            velocity, 0, 0);
+                                            velocity, 0, tuplet);
     }
     void Rest(int measure, int tick, int duration, const std::vector<int>& codes = {}) {
         TQVPresentation presentation;
@@ -282,6 +282,25 @@ TEST(InsertRecordedNote, EdgeCases) {
              EXPECT_EQ(notes[0]->Duration(), 128);
              EXPECT_EQ(notes[0]->Length(), 128);
              EXPECT_EQ(r.score.FLastDuration, 128);
+         }},
+        {"a new triplet: the note keeps its value on the tuplet's grid, whole",
+         [](Recorder& r) {
+             r.view.FRecordRealTime = false;
+             r.score.FRecordQuantize = 64;
+         },
+         [](Recorder& r) { r.Note(0, 0, 5, 0, 64, {}, 80, (3 << 8) | 2); },
+         [](Recorder& r) {
+             TQVItem* tuplet = nullptr;
+             for (TQVItem* item : r.M(0)->Items())
+                 if (item->ItemType() == itTuplet) tuplet = item;
+             ASSERT_NE(tuplet, nullptr);
+             EXPECT_EQ(tuplet->Data().U8(MarkRec::Value), 3);
+             EXPECT_EQ(MeasureItem::StartOf(tuplet), 0);
+             const auto notes = NotesOf(r.M(0));
+             ASSERT_EQ(notes.size(), 1u);
+             EXPECT_EQ(notes[0]->Duration(), 64);
+             EXPECT_EQ(notes[0]->Length(), 43);
+             EXPECT_EQ(r.score.FLastDuration, 43);
          }},
         {"codes: accidental marks appended and put first, a tremolo before the note", [](Recorder&) {},
          [](Recorder& r) {
