@@ -294,16 +294,15 @@ TQVNote* TRecording::PlaceNote() {
                 prevEnd = start + note->Length();
                 continue;
             }
-            if (start < TickQ + Duration && start + note->Length() > TickQ) {
+            if (start < TickQ + std::max(Duration, Length) && start + note->Length() > TickQ) {
                 if (start > TickQ) {
-                    // A later note of the voice: the piece ends before it
-                    // and is the last one.
-                    while (start - TickQ < Duration && Duration > 4) {
+                    // A later note of the voice: the piece (dots and all)
+                    // is halved until it ends before it, and is the last.
+                    while (start - TickQ < Length && Duration > 4) {
                         Duration /= 2;
                         Length = std::max(1, Length / 2);
                     }
                     Remaining = Length;
-                    std::erase_if(Codes, EntryCode::IsDot);
                 } else {
                     TickRest += TickQ - start;
                     TickQ = start;

@@ -223,6 +223,16 @@ TEST(InsertRecordedNote, EdgeCases) {
          },
          [](Recorder& r) { r.Note(0, 0, 5, 0, 256); },
          [](Recorder& r) { EXPECT_EQ(Timed(r.M(0)), "n0/64/64 n64/64/64"); }},
+        {"a dotted value halved keeps its dot",
+         [](Recorder& r) {
+             r.AddNote(0, 64, 64, 0x54);
+             r.Layout();
+         },
+         [](Recorder& r) { r.Note(0, 0, 5, 0, 96); },
+         [](Recorder& r) {
+             EXPECT_EQ(Timed(r.M(0)), "n0/32/48 n64/64/64");
+             EXPECT_EQ(CountChildren(NotesOf(r.M(0))[0], itDots), 1);
+         }},
         {"halved not below 4 ticks",
          [](Recorder& r) {
              r.score.FRecordQuantize = 1;
