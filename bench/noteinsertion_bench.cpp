@@ -3,15 +3,24 @@
 // last measure and in the first, each with the relayout it triggers (from
 // the page that holds the measure). The entry is undone after each run,
 // outside the timing. The relayout alone from the same page is timed beside
-// it, and the entry alone with the layout locked: its own share.
+// it, and the entry alone with the layout locked: its own share. A note
+// played on a MIDI keyboard is written into the last measure the same way,
+// in step recording (undone after each run) and in real time (which records
+// no undo: the measure is given back from a snapshot taken outside the
+// timing).
 #include "bench/benchscore.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "model/columnlayout.h"
+#include "model/measure.h"
 #include "model/measureitems.h"
+#include "model/movement.h"
 #include "model/musichelpers.h"
+#include "model/part.h"
+#include "model/score.h"
 #include "model/scoreview.h"
+#include "model/undo.h"
 #include "platform/graphics/fonts.h"
 
 #include <QGuiApplication>
@@ -62,6 +71,32 @@ void Enter(benchmark::State& state, int measure, bool relayout = true) {
     state.counters["page"] = s.view.FCursorPage;
 }
 
+// A played note (a dotted eighth played a little late, 100 ticks long) at
+// the start of a measure of the bass.
+void Record(benchmark::State& state, int measure, bool realTime) {
+    TEntryScore s;
+    s.CursorAt(measure);
+    s.view.FRecording = true;
+    s.view.FRecordRealTime = realTime;
+    TQVEditing& editing = EditingOf(s.score);
+    TQVPresentation presentation;
+    TQVMeasure* bass = s.score.GetPiece(0)->GetPart(3)->GetMeasure(measure);
+    for (auto _ : state) {
+        if (realTime) {
+            state.PauseTiming();
+            s.score.UndoSaveMeasure(s.score.BeginUndo(UndoKind::InsertNote), bass, -1);
+            state.ResumeTiming();
+        }
+        s.score.FLastDuration = 0;
+        editing.InsertRecordedNote(presentation, measure, 5, 3, 0, 100, nullptr, 80, 0, 0);
+        if (s.score.FLastDuration == 0) state.SkipWithError("no note");
+        state.PauseTiming();
+        s.score.Undo(1);
+        state.ResumeTiming();
+    }
+    state.counters["page"] = s.view.FCursorPage;
+}
+
 void Relayout(benchmark::State& state, int measure) {
     TEntryScore s;
     s.CursorAt(measure);
@@ -88,6 +123,12 @@ void BM_InsertNoteAloneInTheFirstMeasure(benchmark::State& state) {
 void BM_RelayoutOfTheFirstMeasuresPage(benchmark::State& state) {
     Relayout(state, 0);
 }
+void BM_InsertRecordedNoteInTheLastMeasure(benchmark::State& state) {
+    Record(state, Measures - 1, false);
+}
+void BM_InsertRecordedNoteInRealTimeInTheLastMeasure(benchmark::State& state) {
+    Record(state, Measures - 1, true);
+}
 
 } // namespace
 
@@ -97,6 +138,8 @@ BENCHMARK(BM_InsertNoteInTheFirstMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutOfTheFirstMeasuresPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertNoteAloneInTheLastMeasure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNoteAloneInTheFirstMeasure)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertRecordedNoteInTheLastMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertRecordedNoteInRealTimeInTheLastMeasure)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Measuring needs no display.

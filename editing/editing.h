@@ -15,6 +15,7 @@ namespace qv {
 
 class TQVBend;
 class TQVColumn;
+struct TQVColumnLayout;
 class TQVEditFrame;
 class TQVLiga;
 class TQVLyric;
@@ -337,6 +338,22 @@ void FillFirstMeasure(TQVScore& score, TQVMeasure& measure);
 // held (the list lock keeps it out of the owner's list, the attach lock out
 // of its children); the lock is released also when making it fails.
 TQVItem* CreateLockedItem(uint8_t type, TQVObject* owner, bool& lock);
+
+// How note entry splits a length that is no single written value
+// (noteinsertion.cpp). The piece at Tick: the longest power of two up to 512
+// not above Remaining that ends within a measure of MeasureLength ticks.
+int SplitPieceValue(int tick, int remaining, int measureLength);
+// The piece's length with the most dots (three, two, one) that stays within
+// Remaining, before the bar line and before NextBeat; DotCode gets its entry
+// code (0: no dot). Note entry dots values below a half (one dot below a
+// whole) and judges a one-dotted piece's beat by its double-dotted length;
+// recorded notes (Recorded) dot any value and judge each by its own length.
+int DottedSplitPiece(int tick, int value, int remaining, int measureLength, int nextBeat, bool recorded,
+                     int& dotCode);
+// A length at Tick inside a tuplet rounded onto the tuplet's grid; a free
+// measure's layout record (FreeLayout, nil otherwise) grows to hold the
+// tuplet.
+int TupletGridLength(const TQVMark& tuplet, int tick, int length, TQVColumnLayout* freeLayout);
 
 // Every score made after this call gets the editing operations.
 void InstallEditing();

@@ -211,20 +211,7 @@ bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {
 // Inside a tuplet the length is rounded to the tuplet's grid; a free measure
 // grows to hold the tuplet.
 void TQVEditing::TEntry::RoundIntoTuplet() {
-    if (!Tuplet) return;
-    const int count = Tuplet->Value();
-    const int base = GetTupletBase(*Tuplet);
-    if (count <= 0 || base <= 0) return; // a tuplet of count 0 is none
-    const int start = Tuplet->Position();
-    const int offset = Tick - start;
-    int q = static_cast<int>(std::lround(static_cast<double>(offset) * count / base));
-    q = q / 2 * 2;
-    Length = static_cast<int>(std::lround(static_cast<double>(q + Length) * base / count)) + start - Tick;
-    if (Length < 1) Length = 1;
-    if (Layout && FreeMeasure()) {
-        const int end = start + TupletSpan(*Tuplet);
-        if (end > Layout->Length) Layout->Length = static_cast<uint16_t>(std::min(end, 0xFFFF));
-    }
+    if (Tuplet) Length = TupletGridLength(*Tuplet, Tick, Length, Layout && FreeMeasure() ? Layout : nullptr);
 }
 
 void TQVEditing::TEntry::DeleteColumnMultiRests() {
@@ -707,28 +694,11 @@ bool TQVEditing::TEntry::SplitNote() {
         // A piece never starts at or past the bar line.
         if (e.Tick >= e.MeasureLength() && !e.NextMeasure(true)) return false;
         const int length = e.MeasureLength();
-        int d = 512;
-        for (int i = 0; i <= 9; ++i)
-            if (remaining < (1 << i) || e.Tick + (1 << i) > length) {
-                d = i == 0 ? 1 : 1 << (i - 1);
-                break;
-            }
-        int piece = d;
-        const int nextBeat = (e.Tick / beat + 1) * beat;
-        const int d2 = d + d / 2 + d / 4;
-        const int d3 = d2 + d / 8;
-        const int d1 = d + d / 2;
+        const int d = SplitPieceValue(e.Tick, remaining, length);
         RemoveCodes(e.Codes, {EntryCode::Dot1, EntryCode::Dot2, EntryCode::Dot3});
-        if (d < 256 && remaining >= d3 && e.Tick + d3 < length && e.Tick + d3 < nextBeat) {
-            piece = d3;
-            e.Codes.push_back(EntryCode::Dot3);
-        } else if (d < 256 && remaining >= d2 && e.Tick + d2 < length && e.Tick + d2 < nextBeat) {
-            piece = d2;
-            e.Codes.push_back(EntryCode::Dot2);
-        } else if (d < 512 && remaining >= d1 && e.Tick + d1 < length && e.Tick + d2 < nextBeat) {
-            piece = d1;
-            e.Codes.push_back(EntryCode::Dot1);
-        }
+        int dot = 0;
+        const int piece = DottedSplitPiece(e.Tick, d, remaining, length, (e.Tick / beat + 1) * beat, false, dot);
+        if (dot != 0) e.Codes.push_back(dot);
         if (remaining - piece > 0) {
             if (!HasCode(e.Codes, EntryCode::Tie)) e.Codes.push_back(EntryCode::Tie);
         } else {
@@ -884,11 +854,7 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
         while (remaining > 0) {
             if (e.Tick >= e.MeasureLength() && !e.NextMeasure(true)) return e.LastRest;
             const int length = e.MeasureLength();
-            for (int i = 0; i <= 9; ++i)
-                if (remaining < (1 << i) || e.Tick + (1 << i) > length) {
-                    d = i == 0 ? 1 : 1 << (i - 1);
-                    break;
-                }
+            d = SplitPieceValue(e.Tick, remaining, length);
             e.Duration = d;
             e.Length = d;
             e.PlaceRest();
@@ -1025,6 +991,56 @@ int TQVEditing::GetEditRelayoutPage() {
     if (layout && layout->System && layout->System->Page)
         page = std::min<int>(page, layout->System->Page->PageIndex);
     return page;
+}
+
+int SplitPieceValue(int tick, int remaining, int measureLength) {
+    for (int i = 0; i <= 9; ++i)
+        if (remaining < (1 << i) || tick + (1 << i) > measureLength) return i == 0 ? 1 : 1 << (i - 1);
+    return 512;
+}
+
+int DottedSplitPiece(int tick, int value, int remaining, int measureLength, int nextBeat, bool recorded,
+                     int& dotCode) {
+    const int d1 = value + value / 2;
+    const int d2 = d1 + value / 4;
+    const int d3 = d2 + value / 8;
+    const bool twoDots = recorded || value < 256;
+    const bool oneDot = recorded || value < 512;
+    auto fits = [&](int dotted, int beatEnd) {
+        return remaining >= dotted && tick + dotted < measureLength && tick + beatEnd < nextBeat;
+    };
+    dotCode = 0;
+    if (twoDots && fits(d3, d3)) {
+        dotCode = EntryCode::Dot3;
+        return d3;
+    }
+    if (twoDots && fits(d2, d2)) {
+        dotCode = EntryCode::Dot2;
+        return d2;
+    }
+    // Note entry judges the beat of a one-dotted piece by its double-dotted length.
+    if (oneDot && fits(d1, recorded ? d1 : d2)) {
+        dotCode = EntryCode::Dot1;
+        return d1;
+    }
+    return value;
+}
+
+int TupletGridLength(const TQVMark& tuplet, int tick, int length, TQVColumnLayout* freeLayout) {
+    const int count = tuplet.Value();
+    const int base = GetTupletBase(tuplet);
+    if (count <= 0 || base <= 0) return length; // a tuplet of count 0 is none
+    const int start = tuplet.Position();
+    const int offset = tick - start;
+    int q = static_cast<int>(std::lround(static_cast<double>(offset) * count / base));
+    q = q / 2 * 2;
+    length = static_cast<int>(std::lround(static_cast<double>(q + length) * base / count)) + start - tick;
+    if (length < 1) length = 1;
+    if (freeLayout) {
+        const int end = start + TupletSpan(tuplet);
+        if (end > freeLayout->Length) freeLayout->Length = static_cast<uint16_t>(std::min(end, 0xFFFF));
+    }
+    return length;
 }
 
 void TQVEditing::AutoAddPage() {
