@@ -399,3 +399,79 @@ TEST(ColumnMarks, EndMarksGoToTheLastTick) {
         EXPECT_EQ(s.piece->GetColumn(1)->GetItem(0)->Data().U8(MarkRec::Value), c.value) << name;
     }
 }
+
+// In the part view the end marks of a column that starts a multi-measure
+// rest go to the rest's last column; a column that starts none keeps them,
+// as in the score view.
+TEST(ColumnMarks, PartViewEndMarksFollowMultiMeasureRests) {
+    ColumnScore s(8);
+    s.score.PartViewNavigation = true;
+    auto* rest = static_cast<TQVMark*>(CreateItem(itMultiRest, s.Measure(2)));
+    rest->SetValueWord(3);
+    s.score.SetViewStyle(TQVViewStyle::vsPart);
+    s.Relayout();
+    ASSERT_TRUE(s.piece->GetColumnLayout(4)->Merged);
+    ASSERT_FALSE(s.piece->GetColumnLayout(5)->Merged);
+    struct Case {
+        const char* name;
+        uint8_t type;
+        int cursor;
+        int column;
+    };
+    const Case cases[] = {
+        {"repeat close on the rest", itRepeatEnd, 2, 4},
+        {"D.C. on the rest", itDaCapo, 2, 4},
+        {"repeat open stays", itRepeatStart, 2, 2},
+        {"repeat close off any rest", itRepeatEnd, 6, 6},
+    };
+    for (const Case& c : cases) {
+        s.Cursor(c.cursor, 0);
+        ExpectOneStep(
+            s, [&] { s.Insert(c.type); }, c.name);
+        EXPECT_EQ(s.piece->GetColumn(c.column)->GetItemCount(), 1) << c.name;
+        s.score.Undo(1);
+        s.Relayout();
+    }
+}
+
+// A time signature on the bar line under the mouse ends the measure before
+// it: the mark stands at that measure's last tick, the piece is re-barred
+// from the next column on.
+TEST(ColumnMarks, TimeSignatureOnTheBarLineUnderTheMouse) {
+    ColumnScore s(3);
+    s.Add(1, 0, 512);
+    s.Add(2, 0, 512, 0x52);
+    s.Relayout();
+    s.Cursor(2, 128);
+    s.view.FMouseColumnEdge = 0;
+    ExpectOneStep(
+        s, [&] { s.Insert(itTimeSignature, ThreeFour); }, "3/4 on the first bar line");
+    EXPECT_EQ(s.ColumnMarks(0), "4@0 4@511");
+    EXPECT_EQ(s.ColumnMarks(2), "");
+    ASSERT_EQ(s.Part()->GetMeasureCount(), 4);
+    EXPECT_EQ(s.Notes(1), "0/256~ 256/128~");
+    EXPECT_EQ(s.Notes(2), "0/128 128/256~");
+    EXPECT_EQ(s.Notes(3), "0/256");
+}
+
+// A multi-measure rest clears the cursor's column in every part: notes,
+// rests, timed marks and tuplets go, clefs stay.
+TEST(ColumnMarks, MultiMeasureRestClearsTheColumn) {
+    ColumnScore s(3, 2);
+    for (int part = 0; part < 2; ++part) {
+        s.Add(0, 0, 256, 0x50, 0, part);
+        s.Add(0, 256, 256, -1, 0, part);
+        auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure(0, part)));
+        tuplet->SetValue(3);
+        tuplet->SetValueWord(64);
+    }
+    s.Relayout();
+    s.Cursor(0, 0);
+    ExpectOneStep(
+        s, [&] { s.Insert(itMultiRest, 4); }, "rest of four measures");
+    EXPECT_EQ(s.ColumnMarks(0), "4@0 42@0");
+    for (int part = 0; part < 2; ++part) {
+        ASSERT_EQ(s.Measure(0, part)->GetItemCount(), 1) << part;
+        EXPECT_EQ(s.Measure(0, part)->GetItem(0)->ItemType(), itClef) << part;
+    }
+}
