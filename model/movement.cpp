@@ -154,6 +154,12 @@ TQVColumn* TQVPiece::InsertColumnAt(int index) {
     return column;
 }
 
+void TQVPiece::PlaceColumn(int index, TQVColumn* column) {
+    if (!column || FColumns.IndexOf(column) >= 0) return;
+    FColumns.Insert(index, column);
+    RenumberColumns();
+}
+
 TQVColumn* TQVPiece::AddNewColumn() { return new TQVColumn(this); }
 
 TQVColumn* TQVPiece::EnsureColumn(int index) {

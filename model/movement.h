@@ -79,6 +79,9 @@ public:
     void AddColumn(TQVColumn* column);
     void RemoveColumn(TQVColumn* column);
     TQVColumn* InsertColumnAt(int index);
+    // Puts a column made while the list was locked into the list at Index
+    // (appended past the end) and renumbers the columns.
+    void PlaceColumn(int index, TQVColumn* column);
     TQVColumn* AddNewColumn();
     TQVColumn* EnsureColumn(int index);
     void ClearColumns();

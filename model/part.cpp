@@ -231,6 +231,12 @@ TQVMeasure* TQVPart::InsertMeasureAt(int index) {
     return measure;
 }
 
+void TQVPart::PlaceMeasure(int index, TQVMeasure* measure) {
+    if (!measure || FMeasures.IndexOf(measure) >= 0) return;
+    FMeasures.Insert(index, measure);
+    RenumberMeasures();
+}
+
 TQVMeasure* TQVPart::AddNewMeasure() { return new TQVMeasure(this); }
 
 TQVMeasure* TQVPart::EnsureMeasure(int index) {

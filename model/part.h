@@ -84,6 +84,9 @@ public:
     void AddMeasure(TQVMeasure* measure);
     void RemoveMeasure(TQVMeasure* measure);
     TQVMeasure* InsertMeasureAt(int index);
+    // Puts a measure made while the list was locked into the list at Index
+    // (appended past the end) and renumbers the measures.
+    void PlaceMeasure(int index, TQVMeasure* measure);
     TQVMeasure* AddNewMeasure();
     TQVMeasure* EnsureMeasure(int index);
     int GetMeasureCount() const { return FMeasures.Count(); }
