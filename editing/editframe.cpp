@@ -24,6 +24,18 @@ TQVEditFrame* OpenFrameOf(const TQVScore& score) {
     return nullptr;
 }
 
+// The measure or column that holds an item, directly or through the notes,
+// rests, groups and marks it is attached to; nil for a page object.
+TQVObject* HoldingContainer(const TQVItem& item) {
+    for (TQVObject* owner = item.Owner(); owner;) {
+        if (dynamic_cast<TQVMeasure*>(owner) || dynamic_cast<TQVColumn*>(owner)) return owner;
+        const auto* ownerItem = dynamic_cast<const TQVItem*>(owner);
+        if (!ownerItem) return nullptr;
+        owner = ownerItem->Owner();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 TQVEditFrame::TQVEditFrame(TQVScore& score, uint8_t undoKind, TQVUndoRecord* record, bool guarded)
@@ -102,6 +114,13 @@ void TQVEditFrame::Save(TQVObject* object, int index) {
 
 void TQVEditFrame::SaveItem(TQVItem* item) {
     if (FRefused || !item) return;
+    // The replay applies item entries to the page objects of the view
+    // style: an item of a measure or column is recorded by its holder's
+    // snapshot, never by an item entry.
+    if (TQVObject* holder = HoldingContainer(*item)) {
+        Save(holder);
+        return;
+    }
     Root().FChanged = true;
     // Items are written once per record: the list belongs to the frame that
     // holds the record.

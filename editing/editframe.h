@@ -84,7 +84,10 @@ public:
     // Snapshot writers: call each before the object's first change. Save
     // takes a measure or a column (Index: the index to write, -1 its own), an
     // item, or a voice, staff, part or piece (their stream; for the kinds that
-    // add them, their place only). Each counts as a change.
+    // add them, their place only). Each counts as a change. Only page objects
+    // get item entries: an item held by a measure or column (also through the
+    // note or mark it is attached to) is recorded by that measure's or
+    // column's snapshot.
     void Save(TQVObject* object, int index = -1);
     void SaveItem(TQVItem* item);
     // The settings of a voice, staff, part, piece or the score (ObjectKind).

@@ -189,7 +189,8 @@ public:
     // --- objects, texts, sounds and events (objectinsertion.cpp) ---
     // Made at the cursor of the active view, one undo step each; positions
     // and sizes in page units. Texts and drawn objects go where the score's
-    // attach mode says.
+    // attach mode says. InsertOleObject ends as a cancelled Insert Object
+    // dialog (no system here offers one): nil, nothing made or recorded.
     TQVItem* InsertMIDIEvent(int tick, const uint8_t* data, int size);
     TQVItem* InsertSound(uint8_t format, int tick, uint8_t recorded, TQVStream* stream, uint16_t soundNumber);
     TQVLyric* InsertLyric(const TQVPresentation& presentation, uint8_t type, const TQVWideStringList& lines,

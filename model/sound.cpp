@@ -25,6 +25,7 @@ void TQVSound::Assign(const TQVObject& source) {
     SetType(other->ItemType());
     FData = other->FData;
     if (other->FClip) FClip = *other->FClip;
+    Recorded = other->Recorded;
 }
 
 void TQVSound::SetVolume(uint8_t percent) {

@@ -61,6 +61,10 @@ public:
     static int VolumeToHundredthsDb(uint8_t percent) { return percent * 10000 / 100 - 10000; }
 
     // The own clip: absent until loaded.
+    // Run-time: the clip was recorded from the sound input (1) rather than
+    // read from a file (0); not stored.
+    uint8_t Recorded = 0;
+
     bool HasClip() const { return FClip.has_value(); }
     const std::vector<uint8_t>* Clip() const { return FClip ? &*FClip : nullptr; }
     // Copies the whole stream, from its first byte, into the own clip.

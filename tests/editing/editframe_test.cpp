@@ -178,9 +178,10 @@ TEST(EditFrame, NestedFramesMakeOneStep) {
             TQVEditFrame inner(f.score, UndoKind::ItemProperties);
             EXPECT_TRUE(inner.Nested());
             inner.Save(f.measure);
-            TQVItem* clef = CreateItem(itClef, f.measure);
-            inner.SaveItem(clef);
-            outer.Save(clef); // an item is written once per step
+            CreateItem(itClef, f.measure);
+            TQVItem* text = CreateItem(itText, &f.score);
+            inner.SaveItem(text);
+            outer.Save(text); // an item is written once per step
             inner.Touched(2);
             inner.Then([&] { f.events.push_back("inner"); });
         }
