@@ -296,13 +296,23 @@ TQVNote* TQVGPReader::AddNote(TQVMeasure* measure, int, int string, int position
     return note;
 }
 
-void TQVGPReader::AddTie(TQVNote* from) {
+void TQVGPReader::AddTie(TQVNote* from, const TQVNote* to) {
     for (const TQVItem* child : from->Children())
         if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) return;
+    // The tie reaches the tied note, over the notes of other strings and the
+    // bar lines between them.
+    const TQVMeasure* fromMeasure = from->GetMeasure();
+    const TQVMeasure* toMeasure = to->GetMeasure();
+    int span = from->Length();
+    if (fromMeasure && toMeasure) {
+        int64_t distance = int64_t{to->Position()} - from->Position();
+        for (int m = fromMeasure->Index(); m < toMeasure->Index(); ++m) distance += MeasureLength(m);
+        if (distance > 0) span = static_cast<int>(std::min<int64_t>(distance, MaxTick));
+    }
     auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, from));
     tie->SetViewFlags(TQVViewStyle::vsComposition, from->IsStemUp(TQVViewStyle::vsPart) ? 17 : 16);
     tie->SetViewFlags(TQVViewStyle::vsPart, from->IsStemUp(TQVViewStyle::vsVoice) ? 17 : 16);
-    tie->Data().SetU16(LigaRec::Span, from->Length());
+    tie->Data().SetU16(LigaRec::Span, static_cast<uint16_t>(span));
     tie->SetDefaultOffsets(TQVViewStyle::vsComposition);
 }
 

@@ -332,7 +332,7 @@ void TQVGPReader::ReadNote(TQVNote* note, int track, int string) {
         if (type == 2 && previous) {
             const int previousFret = previous->Data().U8(NoteRec::TabFret);
             if (previousFret > 0) fret = previousFret - 1;
-            AddTie(previous);
+            AddTie(previous, note);
         }
         SetPitch(note, track, string, fret);
         info.LastNotes[string] = note;

@@ -109,7 +109,7 @@ private:
     TQVNote* AddNote(TQVMeasure* measure, int track, int string, int position, int notated, int length,
                      bool dotted, bool chord);
     void AddRest(TQVMeasure* measure, int position, int notated, int length, bool dotted);
-    void AddTie(TQVNote* from);
+    void AddTie(TQVNote* from, const TQVNote* to);
     void AddBend(TQVNote* note, int type);
     void AddGraceNote(TQVNote* note, int track, int string, int fret);
     void SetPitch(TQVNote* note, int track, int string, int fret);

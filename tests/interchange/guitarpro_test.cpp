@@ -286,6 +286,7 @@ const std::vector<Case>& Cases() {
              EXPECT_EQ(second[0]->GetPitchByte(false), first[0]->GetPitchByte(false));
              ASSERT_EQ(ChildCount(first[0], itLiga), 1u);
              EXPECT_TRUE(first[0]->Children()[0]->Data().U8(LigaRec::Flags) & 0x10);
+             EXPECT_EQ(first[0]->Children()[0]->Data().U16(LigaRec::Span), 512);
          }},
         {"a tie inside a chord", [](GPSong& s) {
              s.Beats = {{{Beat(0, {{1, 3}, {2, 5}}), Beat(0, {{1, 0, 2}, {2, 7}})}}};
@@ -300,6 +301,15 @@ const std::vector<Case>& Cases() {
                  EXPECT_EQ(ChildCount(note, itLiga), first && string == 5 ? 1u : 0u) << string;
                  if (!first && string == 5) EXPECT_EQ(note->Data().U8(NoteRec::TabFret), 4);
              }
+         }},
+        {"a tie over another string's note", [](GPSong& s) {
+             s.Beats = {{{Beat(0, {{1, 3}}), Beat(0, {{2, 5}}), Beat(0, {{1, 0, 2}})}}};
+         },
+         [](Reading& r) {
+             auto notes = NotesOf(r.Measure(0, 0));
+             ASSERT_EQ(notes.size(), 3u);
+             ASSERT_EQ(ChildCount(notes[0], itLiga), 1u);
+             EXPECT_EQ(notes[0]->Children()[0]->Data().U16(LigaRec::Span), 256);
          }},
         {"a tied note without an earlier note", [](GPSong& s) { s.Beats = {{{Beat(0, {{1, 0, 2}})}}}; },
          [](Reading& r) {
@@ -660,6 +670,44 @@ EXPECT_EQ(texts[0]->Lines, (std::vector<std::string>{"Title"}));
             EXPECT_EQ(r->Score->Poet, "Tab");
             EXPECT_EQ(r->Score->Rights, "Copyright");
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Writes the fuzz target's seeds (tests/data/fuzz-guitarpro) from the
+// builders: run with --gtest_also_run_disabled_tests after changing them.
+TEST(GuitarProSeeds, DISABLED_Write) {
+    const auto dir = std::filesystem::path(QV_TEST_DATA_DIR) / "fuzz-guitarpro";
+    std::filesystem::create_directories(dir);
+    const auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    };
+    for (const bool v4 : {false, true}) {
+        const std::string ext = v4 ? ".gp4" : ".gp3";
+        GPSong song = Sample(v4);
+        song.Title = "Seed";
+        song.Author = "Composer";
+        song.TabAuthor = "Tabber";
+        song.Key = 2;
+        song.Measures[0] = GPMeasure{0x01 | 0x02 | 0x04 | 0x20, 3, 4, 0, "Intro"};
+        song.Measures[2] = GPMeasure{0x08 | 0x10 | 0x40, 4, 4, 2};
+        GPBeat triplet = Beat(1, {{1, 3}});
+        triplet.Tuplet = 3;
+        GPBeat effects = Beat(0, {{2, 5, 1, 2}, {3, 0, 1, 0, 4}});
+        effects.Chord = effects.Text = effects.Effects = effects.Mix = true;
+        GPBeat dotted = Beat(0, {{1, 0, 2}});
+        dotted.Dotted = true;
+        song.Beats[0][0] = {triplet, triplet, triplet, effects, RestBeat(1)};
+        song.Beats[1][0] = {dotted, Beat(1, {{6, 3}})};
+        write("every-block" + ext, Bytes(song));
+        GPSong drums;
+        drums.V4 = v4;
+        drums.Tracks = {GPTrack{"Drums", {0, 0, 0, 0, 0, 0}, 10}};
+        drums.Beats = {{{Beat(1, {{6, 36}, {1, 42}}), Beat(1, {{1, 42}}), Beat(1, {{5, 38}, {1, 42}}), Beat(1, {{1, 46}})}}};
+        write("drums" + ext, Bytes(drums));
     }
 }
 
