@@ -1,5 +1,6 @@
 #include "interchange/interchange.h"
 
+#include "interchange/guitarpro/gpreader.h"
 #include "interchange/musicxml/musicxmlreader.h"
 #include "layout/measurecanvas.h"
 #include "model/score.h"
@@ -24,6 +25,15 @@ void TQVInterchange::LoadFromMusicXML(TQVStream& stream) {
         FCanvas = std::make_unique<TQVMeasureCanvas>();
     TQVMusicXMLReader reader(FScore, FCanvas.get());
     reader.Load(stream);
+}
+
+void TQVInterchange::ReadGuitarPro(TQVStream& stream) {
+    // The title heights are measured as the MusicXML titles are; without a
+    // graphical application the reader takes fixed heights.
+    if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        FCanvas = std::make_unique<TQVMeasureCanvas>();
+    TQVGPReader reader(FScore, stream, FCanvas.get());
+    reader.Execute();
 }
 
 } // namespace qv

@@ -426,7 +426,24 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     const std::string ext = Extension(fileName);
     if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar")
         throw EQVError("Reading MIDI files is not supported yet");
-    if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") throw EQVError("Reading Guitar Pro files is not supported yet");
+    if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") {
+        if (!FImporter) throw EQVError("Reading Guitar Pro files is not supported yet");
+        // Read inside one update batch, whose end lays out what was read, also
+        // after the reader's error.
+        TQVFileStream file(fileName, TQVFileMode::OpenRead);
+        BeginUpdate();
+        try {
+            ClearPieces();
+            ClearItems();
+            ClearDrumStyles();
+            FImporter->ReadGuitarPro(file);
+        } catch (...) {
+            EndUpdate();
+            throw;
+        }
+        EndUpdate();
+        return;
+    }
     if (ext == ".mxl") throw EQVError("Reading compressed MusicXML files (.mxl) is not supported yet");
     if (ext == ".xml" || ext == ".musicxml") {
         // Without a MusicXML reader the score is left as it was.

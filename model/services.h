@@ -98,6 +98,10 @@ public:
     // Reads a MusicXML document from the stream's position to its end into
     // the score, which the caller has cleared and holds in an update batch.
     virtual void LoadFromMusicXML(TQVStream& stream) = 0;
+    // Reads a Guitar Pro file (versions 1.x to 4.x) from the stream's
+    // position into a new piece of the score, which the caller has cleared
+    // and holds in an update batch.
+    virtual void ReadGuitarPro(TQVStream& stream) = 0;
 };
 
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;
