@@ -1,6 +1,7 @@
 #include "interchange/interchange.h"
 
 #include "interchange/musicxml/musicxmlreader.h"
+#include "interchange/musicxml/musicxmlwriter.h"
 #include "layout/measurecanvas.h"
 #include "model/score.h"
 
@@ -10,6 +11,7 @@ namespace qv {
 
 void InstallInterchange() {
     SetFileImporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchange>(score); });
+    SetFileExporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchangeExporter>(score); });
 }
 
 TQVInterchange::TQVInterchange(TQVScore& score) : FScore(score) {}
@@ -25,5 +27,7 @@ void TQVInterchange::LoadFromMusicXML(TQVStream& stream) {
     TQVMusicXMLReader reader(FScore, FCanvas.get());
     reader.Load(stream);
 }
+
+void TQVInterchangeExporter::SaveToMusicXML(TQVStream& stream) { WriteMusicXML(FScore, stream); }
 
 } // namespace qv
