@@ -292,11 +292,18 @@ void TWriter::WriteHeader(pugi::xml_node root) {
     std::string title;
     bool composer = false, poet = false;
     std::vector<std::pair<const char*, std::string>> creators;
-    if (FPiece->GetColumnCount() > 0) {
-        TQVColumn* column = FPiece->GetColumn(0);
-        for (int i = 0; i < column->GetItemCount(); ++i) {
-            auto* text = dynamic_cast<TQVText*>(column->GetItem(i));
-            if (!text || text->Lines.empty()) continue;
+    // The title texts of the first measure column, and those of the score's
+    // first page, where the program keeps its title texts.
+    std::vector<TQVText*> texts;
+    if (FPiece->GetColumnCount() > 0)
+        for (int i = 0; i < FPiece->GetColumn(0)->GetItemCount(); ++i)
+            if (auto* text = dynamic_cast<TQVText*>(FPiece->GetColumn(0)->GetItem(i))) texts.push_back(text);
+    for (int i = 0; i < FScore.GetItemCount(); ++i)
+        if (auto* text = dynamic_cast<TQVText*>(FScore.GetItem(i)))
+            if (text->Data().U16(TextRec::Page) <= 1) texts.push_back(text);
+    {
+        for (TQVText* text : texts) {
+            if (text->Lines.empty()) continue;
             switch (text->Data().U8(TextRec::TextKind)) {
             case 1:
                 if (title.empty()) title = text->Lines[0];
