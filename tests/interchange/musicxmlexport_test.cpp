@@ -2,6 +2,7 @@
 // their validity against the MusicXML schema, and round trips through the
 // reader (small scores and the files of the public MusicXML test suite).
 #include "interchange/musicxml/xmltags.h"
+#include "model/scoreview.h"
 #include "musicxmltest.h"
 
 #include <pugixml.hpp>
@@ -211,6 +212,19 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(d.select_nodes("//note/dot").size(), 1u);
              EXPECT_EQ(Values(d, "//divisions"), "192");
          }},
+        {"NoteCutAtTheColumnEnd",
+         [] {
+             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C4", 1, "quarter") +
+                            NoteXml("D4", 3, "half", "<dot/>") + "</measure>");
+         },
+         [](TQVScore& s) {
+             // The dotted half sounds 64 ticks into the next measure.
+             TQVMeasure* measure = s.GetPiece(0)->GetPart(0)->GetMeasure(0);
+             for (int i = 0; i < measure->GetItemCount(); ++i)
+                 if (auto* note = dynamic_cast<TQVNote*>(measure->GetItem(i)); note && note->Position() == 128)
+                     note->Data().SetU16(NoteRec::Length, 448);
+         },
+         [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//note/duration"), "192,576"); }},
         {"Tuplets",
          [] {
              std::string notes;
@@ -363,6 +377,27 @@ TEST_P(MusicXMLExportCase, WritesTheDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MusicXMLExportCase, testing::ValuesIn(Cases()),
                          [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+
+TEST(MusicXMLExport, APartViewWritesOnlyTheCursorPart) {
+    std::string parts, list;
+    for (int p = 1; p <= 3; ++p) {
+        const std::string id = "P" + std::to_string(p);
+        list += "<score-part id=\"" + id + "\"><part-name>Part " + std::to_string(p) + "</part-name></score-part>";
+        parts += "<part id=\"" + id + "\"><measure number=\"1\">" + Attributes + NoteXml("C5", 4, "whole") +
+                 "</measure></part>";
+    }
+    auto score = ReadText("<?xml version=\"1.0\"?><score-partwise><part-list>" + list + "</part-list>" + parts +
+                          "</score-partwise>");
+    TQVScoreView view;
+    view.SetScore(score.get());
+    view.SetCursorPart(2);
+    score->SetViewStyle(TQVViewStyle::vsPart);
+    const pugi::xml_document document = Parse(Export(*score));
+    EXPECT_EQ(Values(document, "//score-part/@id"), "P3");
+    EXPECT_EQ(Values(document, "//part/@id"), "P3");
+    EXPECT_EQ(Values(document, "//score-instrument/@id"), "P3-I3");
+    view.SetScore(nullptr);
+}
 
 TEST(MusicXMLExport, RefusesAScoreWithoutPartsOrLayout) {
     auto empty = NewScore();
