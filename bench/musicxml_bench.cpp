@@ -9,7 +9,8 @@
 // process: the import alone without a layout engine, and as the program
 // reads it, laid out at its end. BM_ImportLongMeasure reads one measure of
 // many notes (past the item limit of a measure, the import ends with its
-// error).
+// error). BM_ExportMusicXML writes the imported and laid-out score as
+// MusicXML into memory.
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "model/measure.h"
@@ -303,6 +304,22 @@ void BM_ImportLongMeasure(benchmark::State& state) {
     }
 }
 
+void BM_ExportMusicXML(benchmark::State& state) {
+    InstallLayoutEngine();
+    const std::string xml = GenerateScore();
+    TQVScore score;
+    TQVMemoryStream in(std::vector<uint8_t>(xml.begin(), xml.end()));
+    score.BeginUpdate();
+    score.LoadFromMusicXML(in);
+    score.EndUpdate();
+    for (auto _ : state) {
+        TQVMemoryStream out;
+        score.SaveToMusicXML(out);
+        state.counters["bytes"] = static_cast<double>(out.Data().size());
+    }
+    SetLayoutDriverFactory({});
+}
+
 } // namespace
 
 // The runs in new processes come first, before this process read anything.
@@ -311,6 +328,7 @@ BENCHMARK(BM_OpenMusicXMLAndLayOut)->UseManualTime()->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ImportMusicXML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMusicXMLAndLayOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportLongMeasure)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExportMusicXML)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Titles and the layout measure texts without a display.

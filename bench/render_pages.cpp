@@ -3,9 +3,10 @@
 // MusicXML), lays it out, draws every page into a 96 ppi bitmap and writes it
 // as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF), then
 // prints the page count and the milliseconds spent loading, laying out and
-// drawing.
+// drawing. With --save the laid-out score is also written to FILE (".xml" or
+// ".musicxml": as MusicXML).
 //
-//   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+//   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
@@ -40,13 +41,14 @@ double Ms(Clock::time_point from) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR\n");
+    std::fprintf(stderr, "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR\n");
     return 2;
 }
 
 struct TOptions {
     int Zoom = 100;
     std::string Pdf;
+    std::string Save;
     bool Write = true;
     std::string Score;
     std::string OutDir;
@@ -60,6 +62,10 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
             if (o.Zoom < 25 || o.Zoom > 975) return false;
         } else if (a == "--pdf" && i + 1 < argc) {
             o.Pdf = argv[++i];
+        } else if (a == "--save" && i + 1 < argc) {
+            o.Save = argv[++i];
+            const std::string ext = std::filesystem::path(o.Save).extension().string();
+            if (ext != ".xml" && ext != ".musicxml") return false;
         } else if (a == "--no-write") {
             o.Write = false;
         } else if (!a.empty() && a[0] == '-') {
@@ -102,6 +108,15 @@ int main(int argc, char** argv) {
     const auto layoutStart = Clock::now();
     if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
     const double layoutMs = Ms(layoutStart);
+
+    if (!options.Save.empty()) {
+        try {
+            ReplaceFile(options.Save, [&](TQVStream& file) { score.SaveToMusicXML(file); });
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
 
     const int pages = LaidOutPageCount(score);
     const TQVPage& page = *score.GetViewPage(0);

@@ -2,6 +2,7 @@
 
 #include "interchange/guitarpro/gpreader.h"
 #include "interchange/musicxml/musicxmlreader.h"
+#include "interchange/musicxml/musicxmlwriter.h"
 #include "layout/measurecanvas.h"
 #include "model/score.h"
 
@@ -11,6 +12,7 @@ namespace qv {
 
 void InstallInterchange() {
     SetFileImporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchange>(score); });
+    SetFileExporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchangeExporter>(score); });
 }
 
 TQVInterchange::TQVInterchange(TQVScore& score) : FScore(score) {}
@@ -35,5 +37,7 @@ void TQVInterchange::ReadGuitarPro(TQVStream& stream) {
     TQVGPReader reader(FScore, stream, FCanvas.get());
     reader.Execute();
 }
+
+void TQVInterchangeExporter::SaveToMusicXML(TQVStream& stream) { WriteMusicXML(FScore, stream); }
 
 } // namespace qv

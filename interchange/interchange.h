@@ -26,7 +26,19 @@ private:
     std::unique_ptr<TQVMeasureCanvas> FCanvas;
 };
 
-// Every score made after this call reads MusicXML and Guitar Pro files.
+// The writers of other file formats, as the score's save routines reach
+// them through its file exporter.
+class TQVInterchangeExporter : public TQVFileExporter {
+public:
+    explicit TQVInterchangeExporter(TQVScore& score) : FScore(score) {}
+    void SaveToMusicXML(TQVStream& stream) override;
+
+private:
+    TQVScore& FScore;
+};
+
+// Every score made after this call reads MusicXML and Guitar Pro files and
+// writes MusicXML files.
 void InstallInterchange();
 
 } // namespace qv

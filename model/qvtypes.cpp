@@ -85,7 +85,7 @@ const std::array<std::string_view, 12> FormattedTextTags = std::to_array<std::st
     "br",
 });
 
-const std::array<std::string_view, 244> MusicXMLElementNames = std::to_array<std::string_view>({
+const std::array<std::string_view, 245> MusicXMLElementNames = std::to_array<std::string_view>({
     "work",
     "identification",
     "part-list",
@@ -330,6 +330,7 @@ const std::array<std::string_view, 244> MusicXMLElementNames = std::to_array<std
     "frame-strings",
     "frame-frets",
     "frame-note",
+    "tuning-alter",
 });
 
 namespace {

@@ -33,8 +33,8 @@ extern const std::array<std::string_view, 21> HarmonyKinds;
 // to 12 "br"), 0 for a name not in the table.
 extern const std::array<std::string_view, 12> FormattedTextTags;
 
-// MusicXML element and attribute names, "work" at 0 to "frame-note" at 243.
-extern const std::array<std::string_view, 244> MusicXMLElementNames;
+// MusicXML element and attribute names, "work" at 0 to "tuning-alter" at 244.
+extern const std::array<std::string_view, 245> MusicXMLElementNames;
 
 // Semitones of the diatonic steps C, D, E, F, G, A, B above C.
 inline constexpr std::array<uint8_t, 7> StepSemitones = {0, 2, 4, 5, 7, 9, 11};

@@ -212,6 +212,7 @@ public:
     TQVPart* InsertPart();
     TQVFileImporter* Importer() const { return FImporter.get(); }
     void SetImporter(std::unique_ptr<TQVFileImporter> importer) { FImporter = std::move(importer); }
+    TQVFileExporter* Exporter() const { return FExporter.get(); }
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -629,6 +630,10 @@ public:
     // batch) through the installed importer; without one, "Reading MusicXML
     // files is not supported yet".
     void LoadFromMusicXML(TQVStream& stream);
+    // Writes the active piece (without a window the first) as a MusicXML
+    // document at the stream's position through the installed exporter;
+    // without one, "Writing MusicXML files is not supported yet".
+    void SaveToMusicXML(TQVStream& stream);
     // Write through a temporary file beside the target, which survives any
     // failure; "Error writing file" when the new file cannot take its place.
     void SaveToFile(const std::string& fileName);
@@ -703,6 +708,7 @@ private:
     std::unique_ptr<TQVLayoutDriver> FLayoutDriver;
     std::unique_ptr<TQVEditingServices> FEditing;
     std::unique_ptr<TQVFileImporter> FImporter;
+    std::unique_ptr<TQVFileExporter> FExporter;
     TQVOwnedList<TQVPiece> FPieces;
     TQVItemList FItems;
     std::vector<TQVScoreView*> FViews;
@@ -790,5 +796,9 @@ public:
 private:
     TQVUserSymbolList FUserSymbols;
 };
+
+// Writes a file through a temporary file beside it, which replaces the old
+// file only once it is complete; the old file survives any failure.
+void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream&)>& write);
 
 } // namespace qv

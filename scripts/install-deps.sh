@@ -22,8 +22,10 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # decoding the audio clips of sound items (WAV, MP3)
   libsndfile1-dev
-  # XML: the MusicXML reader
+  # XML: the MusicXML reader and writer
   libpugixml-dev
+  # xmllint: the written MusicXML is validated against its schema
+  libxml2-utils
 )
 
 missing=()

@@ -292,6 +292,14 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
         staff->SetStringTuning(FStringIndex, StepSemitones[StepIndex(value)]);
         return;
     }
+    case TuningAlter: {
+        // Between the step and the octave: semitones, rounded.
+        TQVStaff* staff = TuningStaff();
+        if (parent != StaffTuning || !staff || FStringIndex < 0 || FStringIndex >= TuningSize) return;
+        const int alter = std::clamp(ToInt(value, 0), -2, 2);
+        staff->SetStringTuning(FStringIndex, static_cast<uint8_t>((staff->GetStringTuning(FStringIndex) + 12 + alter) % 12));
+        return;
+    }
     case TuningOctave: {
         TQVStaff* staff = TuningStaff();
         if (parent != StaffTuning || !staff || FStringIndex < 0 || FStringIndex >= TuningSize) return;

@@ -286,7 +286,8 @@ void TQVMusicXMLReader::Handle(int index) {
 
     // Measures and attributes.
     case Measure: case Attributes: case Divisions: case MeasureStyle: case MultipleRest: HandleMeasures(tag); return;
-    case Staves: case StaffDetails: case StaffLines: case StaffTuning: case TuningStep: case TuningOctave:
+    case Staves: case StaffDetails: case StaffLines: case StaffTuning: case TuningStep: case TuningAlter:
+    case TuningOctave:
     case Clef: case Sign: case ClefOctaveChange:
         HandleAttributes(tag);
         return;

@@ -22,7 +22,7 @@ namespace {
 
 constexpr const char* NotMusicXML = "This is not MusicXML file!";
 
-// Names the reader reads beyond the table, with ids from 245 on in this
+// Names the reader reads beyond the table, with ids from 246 on in this
 // order (XmlId).
 constexpr std::array<std::string_view, 64> ExtraElementNames = {
     "transpose",

@@ -59,18 +59,18 @@ enum : uint16_t {
     PartAbbreviationDisplay = 227, DisplayText = 228, Glissando = 229, LineType = 230, Slide = 231,
     HammerOn = 232, PullOff = 233, Harmonic = 234, Fingering = 235, UpBow = 236, DownBow = 237,
     PartGroup = 238, GroupSymbol = 239, GroupBarline = 240, Frame = 241, FrameStrings = 242, FrameFrets = 243,
-    FrameNote = 244,
-    // Names the reader knows beyond the table, from 245 on (ExtraElementNames).
-    Transpose = 245, Chromatic = 246, OctaveChange = 247, Diatonic = 248, Cancel = 249, Rehearsal = 250, Ffff = 251,
-    Fffff = 252, Ffffff = 253, Pppp = 254, Ppppp = 255, Pppppp = 256, Sfp = 257, Sfpp = 258, Rf = 259, Rfz = 260,
-    Sffz = 261, Sfzp = 262, Pf = 263, N = 264, OtherDynamics = 265, Staccatissimo = 266, Spiccato = 267, Stress =
-    268, Unstress = 269, SoftAccent = 270, BreathMark = 271, Caesura = 272, InvertedTurn = 273, DelayedInvertedTurn
-    = 274, VerticalTurn = 275, Shake = 276, Schleifer = 277, Scoop = 278, Plop = 279, Doit = 280, Falloff = 281,
-    Haydn = 282, CreditType = 283, TupletActual = 284, TupletNormal = 285, TupletNumber = 286, TupletType = 287,
-    TupletDot = 288, NormalDot = 289, StaffSize = 290, StaffType = 291, TimeOnly = 292, OtherArticulation = 293,
-    OtherOrnament = 294, ForPart = 295, Elision = 296, KeyAccidental = 297, MeasureNumbering = 298, GroupName = 299,
-    GroupNameDisplay = 300, GroupAbbreviation = 301, InstrumentSound = 302, VirtualInstrument = 303, MeasureRepeat =
-    304, BeatRepeat = 305, PartSymbol = 306, Level = 307, Footnote = 308,
+    FrameNote = 244, TuningAlter = 245,
+    // Names the reader knows beyond the table, from 246 on (ExtraElementNames).
+    Transpose = 246, Chromatic = 247, OctaveChange = 248, Diatonic = 249, Cancel = 250, Rehearsal = 251, Ffff = 252,
+    Fffff = 253, Ffffff = 254, Pppp = 255, Ppppp = 256, Pppppp = 257, Sfp = 258, Sfpp = 259, Rf = 260, Rfz = 261,
+    Sffz = 262, Sfzp = 263, Pf = 264, N = 265, OtherDynamics = 266, Staccatissimo = 267, Spiccato = 268, Stress =
+    269, Unstress = 270, SoftAccent = 271, BreathMark = 272, Caesura = 273, InvertedTurn = 274, DelayedInvertedTurn
+    = 275, VerticalTurn = 276, Shake = 277, Schleifer = 278, Scoop = 279, Plop = 280, Doit = 281, Falloff = 282,
+    Haydn = 283, CreditType = 284, TupletActual = 285, TupletNormal = 286, TupletNumber = 287, TupletType = 288,
+    TupletDot = 289, NormalDot = 290, StaffSize = 291, StaffType = 292, TimeOnly = 293, OtherArticulation = 294,
+    OtherOrnament = 295, ForPart = 296, Elision = 297, KeyAccidental = 298, MeasureNumbering = 299, GroupName = 300,
+    GroupNameDisplay = 301, GroupAbbreviation = 302, InstrumentSound = 303, VirtualInstrument = 304, MeasureRepeat =
+    305, BeatRepeat = 306, PartSymbol = 307, Level = 308, Footnote = 309,
 };
 } // namespace XmlId
 

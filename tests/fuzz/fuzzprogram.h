@@ -4,11 +4,18 @@
 #pragma once
 
 #include "editing/editing.h"
+#include "interchange/interchange.h"
 #include "layout/layoutengine.h"
+#include "model/score.h"
+#include "platform/base/exception.h"
+#include "platform/base/streams.h"
 #include "platform/graphics/fonts.h"
 
 #include <QGuiApplication>
 
+#include <pugixml.hpp>
+
+#include <cstdio>
 #include <cstdlib>
 
 namespace qvfuzz {
@@ -26,6 +33,23 @@ inline void StartProgram(const char* name) {
 #endif
     qv::InstallLayoutEngine();
     qv::InstallEditing();
+    qv::InstallInterchange();
+}
+
+// Writes what was read as MusicXML (a score the writer refuses is left
+// alone) and parses it: the document must always be well-formed.
+inline void WriteMusicXMLAndParse(qv::TQVScore& score) {
+    qv::TQVMemoryStream out;
+    try {
+        score.SaveToMusicXML(out);
+    } catch (const qv::EQVError&) {
+        return;
+    }
+    pugi::xml_document document;
+    if (!document.load_buffer(out.Data().data(), out.Data().size())) {
+        std::fprintf(stderr, "the written MusicXML is not well-formed\n");
+        std::abort();
+    }
 }
 
 } // namespace qvfuzz

@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes to the MusicXML reader. A document that is not a
 // partwise score, or not well-formed XML, is refused with the program's
 // error; anything else is read whatever its values. It must never crash,
-// hang or allocate without bound, and what is read must save and read back.
+// hang or allocate without bound, and what is read must save and read back,
+// and write as well-formed MusicXML.
 #include "fuzzprogram.h"
 #include "interchange/interchange.h"
 #include "model/score.h"
@@ -15,7 +16,6 @@
 // The reader runs as in the programs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     qvfuzz::StartProgram("musicxml_reader_fuzzer");
-    qv::InstallInterchange();
     return 0;
 }
 
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     score.EndUpdate();
+    qvfuzz::WriteMusicXMLAndParse(score);
     qv::TQVMemoryStream out;
     score.SaveToStream(out);
     qv::TQVScore again;

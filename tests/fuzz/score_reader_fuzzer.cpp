@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the native score reader. A damaged file may be
 // refused with the program's error or partly read; it must never crash, hang
-// or allocate without bound. What is read must also lay out and save again.
+// or allocate without bound. What is read must also lay out and save again,
+// and write as well-formed MusicXML.
 #include "fuzzprogram.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -27,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     score.Relayout(0, -1, -1);
+    qvfuzz::WriteMusicXMLAndParse(score);
     qv::TQVMemoryStream out;
     score.SaveToStream(out);
     qv::TQVScore again;

@@ -366,9 +366,9 @@ TEST(MusicXMLSuiteFiles, ChordFrames) {
 TEST(MusicXMLSuiteFiles, TablatureStaves) {
     QV_REQUIRE_SUITE();
     auto score = ReadSuiteFile("71e-TabStaves.xml");
-    // Each part's staff takes its own tuning.
+    // Each part's staff takes its own tuning, with its altered strings.
     const std::vector<std::vector<int>> tunings = {{40, 45, 50, 55, 59, 64}, {40, 45, 50, 55, 59, 64},
-                                                   {38, 45, 50, 53, 57, 64}, {38, 45, 50, 55, 59, 62},
+                                                   {38, 45, 50, 54, 57, 64}, {38, 45, 50, 55, 59, 62},
                                                    {28, 33, 38, 43}};
     for (size_t p = 0; p < tunings.size(); ++p) {
         const qv::TQVStaff* staff = Part(*score, static_cast<int>(p))->GetStaff(0);

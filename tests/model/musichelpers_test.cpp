@@ -388,7 +388,7 @@ TEST(NameTables, EntriesAreDistinctAndFound) {
     EXPECT_EQ(names.size(), MusicXMLElementNames.size());
     EXPECT_EQ(names.count(""), 0u);
     EXPECT_EQ(MusicXMLElementNames.front(), "work");
-    EXPECT_EQ(MusicXMLElementNames.back(), "frame-note");
+    EXPECT_EQ(MusicXMLElementNames.back(), "tuning-alter");
     EXPECT_EQ(IndexOfName(MusicXMLElementNames, "score-partwise"), 150);
     EXPECT_EQ(IndexOfName(MusicXMLElementNames, "xml:lang"), 171);
     EXPECT_EQ(IndexOfName(MusicXMLElementNames, "Score-Partwise"), -1);
