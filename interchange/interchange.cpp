@@ -1,5 +1,6 @@
 #include "interchange/interchange.h"
 
+#include "interchange/midi/midiwriter.h"
 #include "interchange/musicxml/musicxmlreader.h"
 #include "layout/measurecanvas.h"
 #include "model/score.h"
@@ -10,6 +11,7 @@ namespace qv {
 
 void InstallInterchange() {
     SetFileImporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchange>(score); });
+    SetFileExporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchangeExporter>(score); });
 }
 
 TQVInterchange::TQVInterchange(TQVScore& score) : FScore(score) {}
@@ -24,6 +26,10 @@ void TQVInterchange::LoadFromMusicXML(TQVStream& stream) {
         FCanvas = std::make_unique<TQVMeasureCanvas>();
     TQVMusicXMLReader reader(FScore, FCanvas.get());
     reader.Load(stream);
+}
+
+void TQVInterchangeExporter::ExportMIDI(TQVStream& stream) {
+    WriteMidiFile(FScore, stream);
 }
 
 } // namespace qv

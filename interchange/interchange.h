@@ -25,7 +25,19 @@ private:
     std::unique_ptr<TQVMeasureCanvas> FCanvas;
 };
 
-// Every score made after this call reads MusicXML files.
+// The writers of other file formats, as the score's export routines reach
+// them through its file exporter.
+class TQVInterchangeExporter : public TQVFileExporter {
+public:
+    explicit TQVInterchangeExporter(TQVScore& score) : FScore(score) {}
+
+    void ExportMIDI(TQVStream& stream) override;
+
+private:
+    TQVScore& FScore;
+};
+
+// Every score made after this call reads MusicXML files and writes MIDI files.
 void InstallInterchange();
 
 } // namespace qv

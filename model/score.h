@@ -212,6 +212,8 @@ public:
     TQVPart* InsertPart();
     TQVFileImporter* Importer() const { return FImporter.get(); }
     void SetImporter(std::unique_ptr<TQVFileImporter> importer) { FImporter = std::move(importer); }
+    TQVFileExporter* Exporter() const { return FExporter.get(); }
+    void SetExporter(std::unique_ptr<TQVFileExporter> exporter) { FExporter = std::move(exporter); }
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -461,6 +463,8 @@ public:
     int SelectionScope = 4;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
+    // The MIDI export leaves out muted voices, staves and parts.
+    bool ExportSkipMuted = false;
 
     // Fonts: the music font names and the 30 text fonts.
     const TQVStringList& MusicFontNames() const { return FMusicFontNames; }
@@ -629,6 +633,10 @@ public:
     // batch) through the installed importer; without one, "Reading MusicXML
     // files is not supported yet".
     void LoadFromMusicXML(TQVStream& stream);
+    // Writes the laid-out score as a Standard MIDI File at the stream's
+    // position through the installed exporter; without one, "Writing MIDI
+    // files is not supported yet".
+    void ExportMIDI(TQVStream& stream);
     // Write through a temporary file beside the target, which survives any
     // failure; "Error writing file" when the new file cannot take its place.
     void SaveToFile(const std::string& fileName);
@@ -703,6 +711,7 @@ private:
     std::unique_ptr<TQVLayoutDriver> FLayoutDriver;
     std::unique_ptr<TQVEditingServices> FEditing;
     std::unique_ptr<TQVFileImporter> FImporter;
+    std::unique_ptr<TQVFileExporter> FExporter;
     TQVOwnedList<TQVPiece> FPieces;
     TQVItemList FItems;
     std::vector<TQVScoreView*> FViews;
@@ -790,5 +799,10 @@ public:
 private:
     TQVUserSymbolList FUserSymbols;
 };
+
+// Writes a file through a temporary file beside it: the old file is replaced
+// only by a complete new one, and survives any failure of write (which is
+// passed on); "Error writing file" when the new file cannot take its place.
+void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream&)>& write);
 
 } // namespace qv

@@ -384,11 +384,12 @@ void SyncFolder(const std::filesystem::path& folder) {
     ::close(fd);
 }
 
+} // namespace
+
 // Writes a file through a temporary file beside it: the old file is replaced
 // only by a complete new one, and survives any failure. The new file keeps
 // the old one's permissions.
-template <class Write>
-void ReplaceFile(const std::string& fileName, Write&& write) {
+void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream&)>& write) {
     std::filesystem::path target(fileName);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
@@ -416,8 +417,6 @@ void ReplaceFile(const std::string& fileName, Write&& write) {
     }
     SyncFolder(folder);
 }
-
-} // namespace
 
 void TQVScore::LoadFromFile(const std::string& fileName) {
     std::error_code error;

@@ -21,6 +21,7 @@ struct TServiceFactories {
     TQVLayoutDriverFactory Layout;
     TQVEditingServicesFactory Editing;
     TQVFileImporterFactory Importer;
+    TQVFileExporterFactory Exporter;
     TQVGetChordTextEvent ChordText;
 };
 
@@ -46,6 +47,11 @@ void SetFileImporterFactory(TQVFileImporterFactory factory) {
     Factories().Importer = std::move(factory);
 }
 
+void SetFileExporterFactory(TQVFileExporterFactory factory) {
+    std::lock_guard lock(Factories().Lock);
+    Factories().Exporter = std::move(factory);
+}
+
 void SetDefaultChordTextHandler(TQVGetChordTextEvent handler) {
     std::lock_guard lock(Factories().Lock);
     Factories().ChordText = std::move(handler);
@@ -55,16 +61,19 @@ void TQVScore::InstallServices() {
     TQVLayoutDriverFactory layout;
     TQVEditingServicesFactory editing;
     TQVFileImporterFactory importer;
+    TQVFileExporterFactory exporter;
     {
         std::lock_guard lock(Factories().Lock);
         layout = Factories().Layout;
         editing = Factories().Editing;
         importer = Factories().Importer;
+        exporter = Factories().Exporter;
         GetChordText = Factories().ChordText;
     }
     if (layout) FLayoutDriver = layout(*this);
     if (editing) FEditing = editing(*this);
     if (importer) FImporter = importer(*this);
+    if (exporter) FExporter = exporter(*this);
 }
 
 // --- the readers of other formats ---
@@ -72,6 +81,11 @@ void TQVScore::InstallServices() {
 void TQVScore::LoadFromMusicXML(TQVStream& stream) {
     if (!FImporter) throw EQVError("Reading MusicXML files is not supported yet");
     FImporter->LoadFromMusicXML(stream);
+}
+
+void TQVScore::ExportMIDI(TQVStream& stream) {
+    if (!FExporter) throw EQVError("Writing MIDI files is not supported yet");
+    FExporter->ExportMIDI(stream);
 }
 
 // --- the layout driver ---

@@ -100,14 +100,26 @@ public:
     virtual void LoadFromMusicXML(TQVStream& stream) = 0;
 };
 
+// The writers of other file formats that the score's export routines hand a
+// stream to.
+class TQVFileExporter {
+public:
+    virtual ~TQVFileExporter() = default;
+    // Writes the laid-out score as a Standard MIDI File at the stream's
+    // position.
+    virtual void ExportMIDI(TQVStream& stream) = 0;
+};
+
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;
 using TQVEditingServicesFactory = std::function<std::unique_ptr<TQVEditingServices>(TQVScore&)>;
 using TQVFileImporterFactory = std::function<std::unique_ptr<TQVFileImporter>(TQVScore&)>;
+using TQVFileExporterFactory = std::function<std::unique_ptr<TQVFileExporter>(TQVScore&)>;
 
 // Scores made after these calls get their services from the factories (an
 // empty factory: none). The programs install them once at start.
 void SetLayoutDriverFactory(TQVLayoutDriverFactory factory);
 void SetEditingServicesFactory(TQVEditingServicesFactory factory);
 void SetFileImporterFactory(TQVFileImporterFactory factory);
+void SetFileExporterFactory(TQVFileExporterFactory factory);
 
 } // namespace qv
