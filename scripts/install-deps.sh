@@ -24,6 +24,8 @@ PACKAGES=(
   libsndfile1-dev
   # XML: the MusicXML reader
   libpugixml-dev
+  # another reader of the MIDI files the tests write
+  python3-mido
 )
 
 missing=()
