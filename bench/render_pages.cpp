@@ -5,7 +5,10 @@
 // prints the page count and the milliseconds spent loading, laying out and
 // drawing.
 //
-//   render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR
+// With --save FILE the laid-out score is also written by FILE's extension
+// (".mid" and ".kar" a MIDI file, else a score file).
+//
+//   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
@@ -15,6 +18,7 @@
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
+#include "platform/base/streams.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "scorewindow/drawpage.h"
@@ -22,6 +26,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,13 +46,15 @@ double Ms(Clock::time_point from) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--no-write] SCOREFILE OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR\n");
     return 2;
 }
 
 struct TOptions {
     int Zoom = 100;
     std::string Pdf;
+    std::string Save;
     bool Write = true;
     std::string Score;
     std::string OutDir;
@@ -60,6 +68,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
             if (o.Zoom < 25 || o.Zoom > 975) return false;
         } else if (a == "--pdf" && i + 1 < argc) {
             o.Pdf = argv[++i];
+        } else if (a == "--save" && i + 1 < argc) {
+            o.Save = argv[++i];
         } else if (a == "--no-write") {
             o.Write = false;
         } else if (!a.empty() && a[0] == '-') {
@@ -73,6 +83,19 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
         }
     }
     return !o.Score.empty() && !o.OutDir.empty();
+}
+
+// Writes the score by the file's extension.
+void SaveScore(TQVScore& score, const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".mid" || ext == ".kar") {
+        TQVMemoryStream memory;
+        score.ExportMIDI(memory);
+        ReplaceFile(fileName, [&](TQVStream& file) { file.WriteBuffer(memory.Data().data(), memory.Data().size()); });
+    } else {
+        score.SaveToFile(fileName);
+    }
 }
 
 } // namespace
@@ -102,6 +125,15 @@ int main(int argc, char** argv) {
     const auto layoutStart = Clock::now();
     if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
     const double layoutMs = Ms(layoutStart);
+
+    if (!options.Save.empty()) {
+        try {
+            SaveScore(score, options.Save);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
 
     const int pages = LaidOutPageCount(score);
     const TQVPage& page = *score.GetViewPage(0);
