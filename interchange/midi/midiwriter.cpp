@@ -434,7 +434,7 @@ void TMidiExport::Handle(const TQVPositionEntry& entry) {
         if (const auto* effect = dynamic_cast<const TQVEffect*>(item)) HandleEffect(*effect);
         break;
     case itLyric:
-        FSounding.push_back({TSoundKind::Lyric, item, 0, 0, 0});
+        if (dynamic_cast<const TQVLyric*>(item)) FSounding.push_back({TSoundKind::Lyric, item, 0, 0, 0});
         break;
     case itTempo:
         if (const auto* mark = dynamic_cast<const TQVMark*>(item)) {

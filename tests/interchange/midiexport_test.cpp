@@ -4,6 +4,7 @@
 // another reader (python3-mido, tests/interchange/midi_mido_check.py) reads.
 #include "musicxmltest.h"
 
+#include "model/midievent.h"
 #include "model/scoreview.h"
 #include "model/voice.h"
 
@@ -345,6 +346,31 @@ std::vector<TCase> Cases() {
          [](TScore& s) { s.Score->Composer = "Dvořák"; s.Score->Rights = "Müller"; },
          [](const TFile& f) {
              EXPECT_EQ(Metas(f, 0, 0x02), std::vector<std::string>{"M\xFCller"});
+         }},
+        {"RawMessagesAsAFileHoldsThem", OneMeasure(FourQuarters),
+         [](TScore& s) {
+             // A program change in force on the notes' channel holds back
+             // theirs; messages a file has no place for are left out.
+             auto add = [&](std::vector<uint8_t> bytes) {
+                 auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, s.Score->GetPiece(0)->GetColumn(0)));
+                 event->SetData(bytes.data(), bytes.size());
+             };
+             add({0xC0, 0x05});
+             add({0xF0, 0x7E, 0x7F, 0xF7});
+             add({0x90, 0x80, 0x40});
+             add({0xB0, 0x07});
+             add({0xF8});
+             s.Score->Relayout(0, -1, -1);
+         },
+         [](const TFile& f) {
+             const auto programs = f.Events(1, [](const TEvent& e) { return (e.Bytes[0] & 0xF0) == 0xC0; });
+             ASSERT_EQ(programs.size(), 1u);
+             EXPECT_EQ(programs[0].Bytes, (std::vector<uint8_t>{0xC0, 0x05}));
+             const auto sysex = f.Events(0, [](const TEvent& e) { return e.Bytes[0] == 0xF0; });
+             ASSERT_EQ(sysex.size(), 1u);
+             EXPECT_EQ(sysex[0].Bytes, (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0xF7}));
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u);
+             EXPECT_TRUE(f.Events(1, [](const TEvent& e) { return e.Bytes[0] == 0xB0 && e.Bytes.size() == 3 && e.Bytes[1] == 7 && e.Bytes[2] == 0; }).empty());
          }},
         {"MutedPartIsWritten", OneMeasure(FourQuarters), [](TScore& s) { s.Part()->SetMute(true); },
          [](const TFile& f) { EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u); }},
