@@ -322,6 +322,9 @@ void BM_ExportMusicXML(benchmark::State& state) {
 
 } // namespace
 
+// The generated score, for the other benchmarks of this program.
+std::string GenerateBenchmarkScore() { return GenerateScore(); }
+
 // The runs in new processes come first, before this process read anything.
 BENCHMARK(BM_OpenMusicXML)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_OpenMusicXMLAndLayOut)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

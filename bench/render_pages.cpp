@@ -3,8 +3,9 @@
 // MusicXML), lays it out, draws every page into a 96 ppi bitmap and writes it
 // as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF), then
 // prints the page count and the milliseconds spent loading, laying out and
-// drawing. With --save the laid-out score is also written to FILE (".xml" or
-// ".musicxml": as MusicXML).
+// drawing. With --save FILE the laid-out score is also written by FILE's
+// extension (".xml" and ".musicxml" as MusicXML, ".mid" and ".kar" as a MIDI
+// file, else a score file).
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
@@ -16,6 +17,7 @@
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
+#include "platform/base/streams.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "scorewindow/drawpage.h"
@@ -23,6 +25,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +45,8 @@ double Ms(Clock::time_point from) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR\n");
+    std::fprintf(stderr,
+                 "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR\n");
     return 2;
 }
 
@@ -64,8 +69,6 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
             o.Pdf = argv[++i];
         } else if (a == "--save" && i + 1 < argc) {
             o.Save = argv[++i];
-            const std::string ext = std::filesystem::path(o.Save).extension().string();
-            if (ext != ".xml" && ext != ".musicxml") return false;
         } else if (a == "--no-write") {
             o.Write = false;
         } else if (!a.empty() && a[0] == '-') {
@@ -79,6 +82,21 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
         }
     }
     return !o.Score.empty() && !o.OutDir.empty();
+}
+
+// Writes the score by the file's extension.
+void SaveScore(TQVScore& score, const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (ext == ".mid" || ext == ".kar") {
+        TQVMemoryStream memory;
+        score.ExportMIDI(memory);
+        ReplaceFile(fileName, [&](TQVStream& file) { file.WriteBuffer(memory.Data().data(), memory.Data().size()); });
+    } else if (ext == ".xml" || ext == ".musicxml") {
+        ReplaceFile(fileName, [&](TQVStream& file) { score.SaveToMusicXML(file); });
+    } else {
+        score.SaveToFile(fileName);
+    }
 }
 
 } // namespace
@@ -111,7 +129,7 @@ int main(int argc, char** argv) {
 
     if (!options.Save.empty()) {
         try {
-            ReplaceFile(options.Save, [&](TQVStream& file) { score.SaveToMusicXML(file); });
+            SaveScore(score, options.Save);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

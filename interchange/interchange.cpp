@@ -1,6 +1,7 @@
 #include "interchange/interchange.h"
 
 #include "interchange/guitarpro/gpreader.h"
+#include "interchange/midi/midiwriter.h"
 #include "interchange/musicxml/musicxmlreader.h"
 #include "interchange/musicxml/musicxmlwriter.h"
 #include "layout/measurecanvas.h"
@@ -39,5 +40,9 @@ void TQVInterchange::ReadGuitarPro(TQVStream& stream) {
 }
 
 void TQVInterchangeExporter::SaveToMusicXML(TQVStream& stream) { WriteMusicXML(FScore, stream); }
+
+void TQVInterchangeExporter::ExportMIDI(TQVStream& stream) {
+    WriteMidiFile(FScore, stream);
+}
 
 } // namespace qv

@@ -32,13 +32,14 @@ class TQVInterchangeExporter : public TQVFileExporter {
 public:
     explicit TQVInterchangeExporter(TQVScore& score) : FScore(score) {}
     void SaveToMusicXML(TQVStream& stream) override;
+    void ExportMIDI(TQVStream& stream) override;
 
 private:
     TQVScore& FScore;
 };
 
 // Every score made after this call reads MusicXML and Guitar Pro files and
-// writes MusicXML files.
+// writes MusicXML and MIDI files.
 void InstallInterchange();
 
 } // namespace qv

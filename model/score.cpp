@@ -20,6 +20,7 @@ TQVScore::~TQVScore() {
     FLayoutDriver.reset();
     FEditing.reset();
     FImporter.reset();
+    FExporter.reset();
     for (TQVScoreView* view : FViews) view->StoreScore(nullptr);
     FViews.clear();
     OnAddItem = nullptr;

@@ -213,6 +213,7 @@ public:
     TQVFileImporter* Importer() const { return FImporter.get(); }
     void SetImporter(std::unique_ptr<TQVFileImporter> importer) { FImporter = std::move(importer); }
     TQVFileExporter* Exporter() const { return FExporter.get(); }
+    void SetExporter(std::unique_ptr<TQVFileExporter> exporter) { FExporter = std::move(exporter); }
 
     // --- update batches ---
     void BeginUpdate() { ++FUpdateCount; }
@@ -462,6 +463,8 @@ public:
     int SelectionScope = 4;
     bool RestMarking = true;
     TQVMidiImportOptions MidiImport;
+    // The MIDI export leaves out muted voices, staves and parts.
+    bool ExportSkipMuted = false;
 
     // Fonts: the music font names and the 30 text fonts.
     const TQVStringList& MusicFontNames() const { return FMusicFontNames; }
@@ -634,6 +637,10 @@ public:
     // document at the stream's position through the installed exporter;
     // without one, "Writing MusicXML files is not supported yet".
     void SaveToMusicXML(TQVStream& stream);
+    // Writes the laid-out score as a Standard MIDI File at the stream's
+    // position through the installed exporter; without one, "Writing MIDI
+    // files is not supported yet".
+    void ExportMIDI(TQVStream& stream);
     // Write through a temporary file beside the target, which survives any
     // failure; "Error writing file" when the new file cannot take its place.
     void SaveToFile(const std::string& fileName);
@@ -797,8 +804,9 @@ private:
     TQVUserSymbolList FUserSymbols;
 };
 
-// Writes a file through a temporary file beside it, which replaces the old
-// file only once it is complete; the old file survives any failure.
+// Writes a file through a temporary file beside it: the old file is replaced
+// only by a complete new one, and survives any failure of write (which is
+// passed on); "Error writing file" when the new file cannot take its place.
 void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream&)>& write);
 
 } // namespace qv

@@ -88,6 +88,11 @@ void TQVScore::SaveToMusicXML(TQVStream& stream) {
     FExporter->SaveToMusicXML(stream);
 }
 
+void TQVScore::ExportMIDI(TQVStream& stream) {
+    if (!FExporter) throw EQVError("Writing MIDI files is not supported yet");
+    FExporter->ExportMIDI(stream);
+}
+
 // --- the layout driver ---
 
 void TQVScore::RunLayout(int firstPage, int firstColumn, int lastColumn) {

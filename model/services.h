@@ -104,13 +104,16 @@ public:
     virtual void ReadGuitarPro(TQVStream& stream) = 0;
 };
 
-// The writers of other file formats that the score's save routines hand a
-// stream to.
+// The writers of other file formats that the score's save and export
+// routines hand a stream to.
 class TQVFileExporter {
 public:
     virtual ~TQVFileExporter() = default;
     // Writes the active piece as a MusicXML document at the stream's position.
     virtual void SaveToMusicXML(TQVStream& stream) = 0;
+    // Writes the laid-out score as a Standard MIDI File at the stream's
+    // position.
+    virtual void ExportMIDI(TQVStream& stream) = 0;
 };
 
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;

@@ -26,6 +26,8 @@ PACKAGES=(
   libpugixml-dev
   # xmllint: the written MusicXML is validated against its schema
   libxml2-utils
+  # another reader of the MIDI files the tests write
+  python3-mido
 )
 
 missing=()

@@ -1,0 +1,510 @@
+// The MIDI file writer, read back byte by byte by a small reader of its own:
+// the tracks by channel, times, ties, repeats, lyrics, tempo, time and key
+// signatures, texts, muting and velocities; what it refuses; and files that
+// another reader (python3-mido, tests/interchange/midi_mido_check.py) reads.
+#include "musicxmltest.h"
+
+#include "model/midievent.h"
+#include "model/scoreview.h"
+#include "model/voice.h"
+
+#include <cstdlib>
+#include <iterator>
+#include <unistd.h>
+#include <fstream>
+#include <functional>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+// --- a Standard MIDI File reader ---------------------------------------------------
+
+struct TEvent {
+    uint64_t Time = 0;          // absolute, in file ticks
+    std::vector<uint8_t> Bytes; // status first; meta events as 0xFF, type, data
+    bool IsMeta(uint8_t type) const { return Bytes.size() >= 2 && Bytes[0] == 0xFF && Bytes[1] == type; }
+    std::string Text() const { return IsMetaText() ? std::string(Bytes.begin() + 2, Bytes.end()) : ""; }
+    bool IsMetaText() const { return Bytes.size() >= 2 && Bytes[0] == 0xFF; }
+    bool NoteOn() const { return Bytes.size() == 3 && (Bytes[0] & 0xF0) == 0x90 && Bytes[2] != 0; }
+    bool NoteOff() const { return Bytes.size() == 3 && (Bytes[0] & 0xF0) == 0x80; }
+};
+
+struct TFile {
+    int Format = -1;
+    int Division = 0;
+    std::vector<std::vector<TEvent>> Tracks;
+    std::vector<std::vector<uint32_t>> MetaLengthBytes; // bytes of each meta event's length field
+
+    std::vector<TEvent> Events(size_t track, const std::function<bool(const TEvent&)>& test) const {
+        std::vector<TEvent> found;
+        for (const TEvent& e : Tracks.at(track))
+            if (test(e)) found.push_back(e);
+        return found;
+    }
+};
+
+// Reads a whole file strictly: every length exact, each track ends with its
+// end-of-track event and nothing after it; a fault fails the test.
+TFile ParseSmf(const std::vector<uint8_t>& b) {
+    TFile file;
+    size_t at = 0;
+    auto need = [&](size_t n) {
+        if (at + n > b.size()) throw std::runtime_error("cut off at " + std::to_string(at));
+    };
+    auto u32 = [&] {
+        need(4);
+        const uint32_t v = uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
+        at += 4;
+        return v;
+    };
+    auto u16 = [&] {
+        need(2);
+        const uint16_t v = static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
+        at += 2;
+        return v;
+    };
+    auto tag = [&](const char* name) {
+        need(4);
+        if (std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4) != name)
+            throw std::runtime_error(std::string("no ") + name);
+        at += 4;
+    };
+    tag("MThd");
+    if (u32() != 6) throw std::runtime_error("header length");
+    file.Format = u16();
+    const int tracks = u16();
+    file.Division = u16();
+    for (int t = 0; t < tracks; ++t) {
+        tag("MTrk");
+        const size_t end = at + u32();
+        if (end > b.size()) throw std::runtime_error("track past the file");
+        std::vector<TEvent> events;
+        std::vector<uint32_t> lengths;
+        uint64_t time = 0;
+        bool ended = false;
+        auto vlq = [&](uint32_t* bytes = nullptr) {
+            uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) {
+                need(1);
+                const uint8_t c = b[at++];
+                v = v << 7 | (c & 0x7F);
+                if (!(c & 0x80)) {
+                    if (bytes) *bytes = static_cast<uint32_t>(i + 1);
+                    return v;
+                }
+            }
+            throw std::runtime_error("quantity over 4 bytes");
+        };
+        while (at < end) {
+            if (ended) throw std::runtime_error("events after the end of a track");
+            time += vlq();
+            TEvent e;
+            e.Time = time;
+            need(1);
+            const uint8_t status = b[at++];
+            if (status == 0xFF) {
+                need(1);
+                const uint8_t type = b[at++];
+                uint32_t lengthBytes = 0;
+                const uint32_t length = vlq(&lengthBytes);
+                need(length);
+                e.Bytes = {0xFF, type};
+                e.Bytes.insert(e.Bytes.end(), b.begin() + static_cast<long>(at),
+                               b.begin() + static_cast<long>(at + length));
+                at += length;
+                lengths.push_back(lengthBytes);
+                if (type == 0x2F) ended = true;
+            } else if (status == 0xF0) {
+                const uint32_t length = vlq();
+                need(length);
+                e.Bytes = {0xF0};
+                e.Bytes.insert(e.Bytes.end(), b.begin() + static_cast<long>(at),
+                               b.begin() + static_cast<long>(at + length));
+                at += length;
+            } else if (status >= 0x80 && status < 0xF0) {
+                const size_t size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+                need(size);
+                e.Bytes = {status};
+                for (size_t i = 0; i < size; ++i) {
+                    if (b[at] & 0x80) throw std::runtime_error("data byte with the high bit");
+                    e.Bytes.push_back(b[at++]);
+                }
+            } else {
+                throw std::runtime_error("running status or a stray byte");
+            }
+            if (!ended) events.push_back(e);
+        }
+        if (at != end || !ended) throw std::runtime_error("track without its end");
+        file.Tracks.push_back(std::move(events));
+        file.MetaLengthBytes.push_back(std::move(lengths));
+    }
+    if (at != b.size()) throw std::runtime_error("bytes after the last track");
+    return file;
+}
+
+// --- scores -------------------------------------------------------------------------
+
+struct TScore {
+    std::unique_ptr<TQVScore> Score = NewScore();
+    TQVScoreView View;
+    explicit TScore(const std::string& xml) {
+        View.SetScore(Score.get());
+        ReadInto(*Score, xml);
+    }
+    ~TScore() { View.SetScore(nullptr); }
+    TQVPart* Part(int index = 0) { return Score->GetPiece(0)->GetPart(index); }
+    std::vector<uint8_t> Export() {
+        TQVMemoryStream stream;
+        Score->ExportMIDI(stream);
+        return stream.Data();
+    }
+};
+
+std::string Attributes(const std::string& time = "<time><beats>4</beats><beat-type>4</beat-type></time>",
+                       const std::string& key = "<key><fifths>0</fifths></key>") {
+    return "<attributes><divisions>1</divisions>" + key + time + "<clef><sign>G</sign><line>2</line></clef></attributes>";
+}
+
+std::string Quarter(const std::string& pitch, const std::string& more = "") { return NoteXml(pitch, 1, "quarter", more); }
+std::string Rest(int beats) {
+    return "<note><rest/><duration>" + std::to_string(beats) + "</duration></note>";
+}
+
+std::string Part(const std::string& id, const std::string& measures) {
+    return "<part id=\"" + id + "\">" + measures + "</part>";
+}
+
+std::string ScorePart(const std::string& id, const std::string& name, int channel) {
+    return "<score-part id=\"" + id + "\"><part-name>" + name + "</part-name><midi-instrument id=\"" + id +
+           "-I\"><midi-channel>" + std::to_string(channel) + "</midi-channel></midi-instrument></score-part>";
+}
+
+std::string TwoParts(int channel1, int channel2, const std::string& m1, const std::string& m2) {
+    return R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)" +
+           ScorePart("P1", "Flute", channel1) + ScorePart("P2", "Drums", channel2) + "</part-list>" +
+           Part("P1", m1) + Part("P2", m2) + "</score-partwise>";
+}
+
+std::string Measure(int number, const std::string& content) {
+    return "<measure number=\"" + std::to_string(number) + "\">" + content + "</measure>";
+}
+
+// The events of one kind in the first channel track (track 1).
+std::vector<uint64_t> Times(const TFile& f, size_t track, bool (TEvent::*kind)() const) {
+    std::vector<uint64_t> times;
+    for (const TEvent& e : f.Tracks.at(track))
+        if ((e.*kind)()) times.push_back(e.Time);
+    return times;
+}
+
+std::vector<std::string> Metas(const TFile& f, size_t track, uint8_t type) {
+    std::vector<std::string> texts;
+    for (const TEvent& e : f.Tracks.at(track))
+        if (e.IsMeta(type)) texts.push_back(e.Text());
+    return texts;
+}
+
+std::vector<uint8_t> MetaData(const TFile& f, size_t track, uint8_t type, size_t nth = 0) {
+    for (const TEvent& e : f.Tracks.at(track))
+        if (e.IsMeta(type) && nth-- == 0) return std::vector<uint8_t>(e.Bytes.begin() + 2, e.Bytes.end());
+    return {};
+}
+
+uint32_t Microseconds(const std::vector<uint8_t>& d) {
+    return d.size() == 3 ? uint32_t{d[0]} << 16 | uint32_t{d[1]} << 8 | d[2] : 0;
+}
+
+std::string OneMeasure(const std::string& content, const std::string& attributes = Attributes()) {
+    return OnePart(Measure(1, attributes + content));
+}
+
+const std::string FourQuarters = Quarter("C4") + Quarter("D4") + Quarter("E4") + Quarter("F4");
+
+struct TCase {
+    const char* Name;
+    std::string Xml;
+    std::function<void(TScore&)> Prepare;
+    std::function<void(const TFile&)> Check;
+};
+
+std::vector<TCase> Cases() {
+    return {
+        {"TracksOfChannels1And10", TwoParts(1, 10, Measure(1, Attributes() + FourQuarters), Measure(1, Attributes() + Quarter("C4") + Rest(3))),
+         [](TScore& s) {
+             // Voices that take their part's channel.
+             for (int p = 0; p < 2; ++p)
+                 for (int v = 0; v < s.Part(p)->GetVoiceCount(); ++v)
+                     s.Part(p)->GetVoice(v)->Data().SetU8(VoiceRec::Channel, 0xFF);
+             s.Score->Relayout(0, -1, -1);
+         },
+         [](const TFile& f) {
+             ASSERT_EQ(f.Tracks.size(), 3u);
+             EXPECT_EQ(f.Format, 1);
+             EXPECT_EQ(f.Division, 384);
+             for (const TEvent& e : f.Tracks[1])
+                 if (!e.IsMetaText()) EXPECT_EQ(e.Bytes[0] & 0x0F, 0);
+             for (const TEvent& e : f.Tracks[2])
+                 if (!e.IsMetaText()) EXPECT_EQ(e.Bytes[0] & 0x0F, 9);
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u);
+             EXPECT_EQ(Metas(f, 1, 0x04), std::vector<std::string>{"Flute"});
+             EXPECT_EQ(Metas(f, 2, 0x04), std::vector<std::string>{"Drums"});
+         }},
+        {"QuarterAtTickZeroLasts384", OneMeasure(Quarter("C4") + Rest(3)), nullptr,
+         [](const TFile& f) {
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn), std::vector<uint64_t>{0});
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOff), std::vector<uint64_t>{384});
+             const auto on = f.Events(1, [](const TEvent& e) { return e.NoteOn(); });
+             EXPECT_EQ(on[0].Bytes[1], 60);
+         }},
+        {"TiedNotesSoundOnce",
+         OnePart(Measure(1, Attributes() + Rest(2) + NoteXml("G4", 2, "half", "<tie type=\"start\"/>")) +
+                 Measure(2, NoteXml("G4", 2, "half", "<tie type=\"stop\"/>") + Rest(2))),
+         nullptr,
+         [](const TFile& f) {
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn), std::vector<uint64_t>{768});
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOff), std::vector<uint64_t>{768 + 1536});
+         }},
+        {"RepeatIsWrittenTwice",
+         OnePart(Measure(1, Attributes() + FourQuarters +
+                                "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
+                                "direction=\"backward\"/></barline>") +
+                 Measure(2, NoteXml("C5", 4, "whole"))),
+         nullptr,
+         [](const TFile& f) {
+             const auto on = Times(f, 1, &TEvent::NoteOn);
+             ASSERT_EQ(on.size(), 9u);
+             EXPECT_EQ(on[4], 1536u);
+             EXPECT_EQ(on[8], 3072u);
+         }},
+        {"SyllablesOfAWord",
+         OneMeasure(Quarter("C4", "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hel</text></lyric>") +
+                    Quarter("D4", "<lyric number=\"1\"><syllabic>end</syllabic><text>lo</text></lyric>") +
+                    Quarter("E4", "<lyric number=\"1\"><syllabic>single</syllabic><text>you</text></lyric>") +
+                    Rest(1)),
+         nullptr,
+         [](const TFile& f) {
+             std::vector<std::string> lyrics;
+             for (const auto& track : f.Tracks)
+                 for (const TEvent& e : track)
+                     if (e.IsMeta(0x05)) lyrics.push_back(e.Text());
+             EXPECT_EQ(lyrics, (std::vector<std::string>{"/Hel-", "lo", "you"}));
+         }},
+        {"Tempo120Is500000Microseconds", OneMeasure("<sound tempo=\"120\"/>" + FourQuarters), nullptr,
+         [](const TFile& f) {
+             const auto tempo = f.Events(0, [](const TEvent& e) { return e.IsMeta(0x51); });
+             ASSERT_FALSE(tempo.empty());
+             EXPECT_EQ(tempo[0].Time, 0u);
+             EXPECT_EQ(Microseconds(MetaData(f, 0, 0x51)), 500000u);
+         }},
+        {"TempoMarkLaterAndTheSlowestTempoClamped",
+         OnePart(Measure(1, Attributes() + "<sound tempo=\"90\"/>" + FourQuarters) +
+                 Measure(2, "<sound tempo=\"60\"/>" + FourQuarters)),
+         [](TScore& s) { s.Score->GetPiece(0)->SetTempo(1); s.Score->Relayout(0, -1, -1); },
+         [](const TFile& f) {
+             const auto tempo = f.Events(0, [](const TEvent& e) { return e.IsMeta(0x51); });
+             ASSERT_EQ(tempo.size(), 2u);
+             EXPECT_EQ(Microseconds(MetaData(f, 0, 0x51, 0)), 0xFFFFFFu); // 60,000,000 does not fit
+             EXPECT_EQ(tempo[1].Time, 1536u);
+             EXPECT_EQ(Microseconds(MetaData(f, 0, 0x51, 1)), 1000000u);
+         }},
+        {"TimeSignatureAndKey",
+         OneMeasure(Quarter("C4") + Quarter("D4") + Quarter("E4"),
+                    Attributes("<time><beats>3</beats><beat-type>4</beat-type></time>",
+                               "<key><fifths>-3</fifths><mode>minor</mode></key>")),
+         nullptr,
+         [](const TFile& f) {
+             EXPECT_EQ(MetaData(f, 0, 0x58), (std::vector<uint8_t>{3, 2, 96, 8}));
+             const auto key = MetaData(f, 1, 0x59);
+             ASSERT_EQ(key.size(), 2u);
+             EXPECT_EQ(static_cast<int8_t>(key[0]), -3);
+         }},
+        {"CustomKeyWritesNoKeyEvent", OneMeasure(FourQuarters, Attributes("<time><beats>4</beats><beat-type>4</beat-type></time>", "<key><fifths>2</fifths></key>")),
+         [](TScore& s) {
+             for (TQVItem* item : s.Part()->GetMeasure(0)->Items())
+                 if (item->ItemType() == itKeySignature) static_cast<TQVMark*>(item)->SetValue(20);
+             s.Score->Relayout(0, -1, -1);
+         },
+         [](const TFile& f) {
+             for (size_t t = 0; t < f.Tracks.size(); ++t) EXPECT_TRUE(MetaData(f, t, 0x59).empty());
+         }},
+        {"TextOf200CharactersHasATwoByteLength", OneMeasure(FourQuarters),
+         [](TScore& s) {
+             s.Score->Composer = std::string(200, 'c');
+             s.Score->Rights = "(c) Ünïcode ♪";
+         },
+         [](const TFile& f) {
+             const auto texts = Metas(f, 0, 0x01);
+             ASSERT_FALSE(texts.empty());
+             EXPECT_EQ(texts[0], std::string(200, 'c'));
+             EXPECT_EQ(f.MetaLengthBytes[0][0], 2u);
+             // A character the code page lacks: the text stays UTF-8.
+             EXPECT_EQ(Metas(f, 0, 0x02), std::vector<std::string>{"(c) Ünïcode ♪"});
+         }},
+        {"LatinTextIsWrittenInTheCodePage", OneMeasure(FourQuarters),
+         [](TScore& s) { s.Score->Composer = "Dvořák"; s.Score->Rights = "Müller"; },
+         [](const TFile& f) {
+             EXPECT_EQ(Metas(f, 0, 0x02), std::vector<std::string>{"M\xFCller"});
+         }},
+        {"RawMessagesAsAFileHoldsThem", OneMeasure(FourQuarters),
+         [](TScore& s) {
+             // A program change in force on the notes' channel holds back
+             // theirs; messages a file has no place for are left out.
+             auto add = [&](std::vector<uint8_t> bytes) {
+                 auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, s.Score->GetPiece(0)->GetColumn(0)));
+                 event->SetData(bytes.data(), bytes.size());
+             };
+             add({0xC0, 0x05});
+             add({0xF0, 0x7E, 0x7F, 0xF7});
+             add({0x90, 0x80, 0x40});
+             add({0xB0, 0x07});
+             add({0xF8});
+             s.Score->Relayout(0, -1, -1);
+         },
+         [](const TFile& f) {
+             const auto programs = f.Events(1, [](const TEvent& e) { return (e.Bytes[0] & 0xF0) == 0xC0; });
+             ASSERT_EQ(programs.size(), 1u);
+             EXPECT_EQ(programs[0].Bytes, (std::vector<uint8_t>{0xC0, 0x05}));
+             const auto sysex = f.Events(0, [](const TEvent& e) { return e.Bytes[0] == 0xF0; });
+             ASSERT_EQ(sysex.size(), 1u);
+             EXPECT_EQ(sysex[0].Bytes, (std::vector<uint8_t>{0xF0, 0x7E, 0x7F, 0xF7}));
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u);
+             EXPECT_TRUE(f.Events(1, [](const TEvent& e) { return e.Bytes[0] == 0xB0 && e.Bytes.size() == 3 && e.Bytes[1] == 7 && e.Bytes[2] == 0; }).empty());
+         }},
+        {"MutedPartIsWritten", OneMeasure(FourQuarters), [](TScore& s) { s.Part()->SetMute(true); },
+         [](const TFile& f) { EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u); }},
+        {"MutedPartIsLeftOutWhenAsked", OneMeasure(FourQuarters),
+         [](TScore& s) {
+             s.Part()->SetMute(true);
+             s.Score->ExportSkipMuted = true;
+         },
+         [](const TFile& f) {
+             for (size_t t = 1; t < f.Tracks.size(); ++t) EXPECT_TRUE(Times(f, t, &TEvent::NoteOn).empty());
+         }},
+        {"FermataHoldsTheTime",
+         OneMeasure(Quarter("C4", "<notations><fermata/></notations>") + Quarter("D4") + Rest(2)),
+         [](TScore& s) {
+             // The note under the fermata is played twice as long.
+             for (TQVItem* item : s.Part()->GetMeasure(0)->Items())
+                 if (item->ItemType() == itNote && item->Data().U16(NoteRec::Position) == 0)
+                     item->Data().SetU16(NoteRec::PlayLength, 256);
+             s.Score->Relayout(0, -1, -1);
+         },
+         [](const TFile& f) {
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOn), (std::vector<uint64_t>{0, 768}));
+             EXPECT_EQ(Times(f, 1, &TEvent::NoteOff), (std::vector<uint64_t>{768, 1152}));
+         }},
+    };
+}
+
+} // namespace
+
+TEST(MidiExport, EdgeCases) {
+    for (const TCase& c : Cases()) {
+        SCOPED_TRACE(c.Name);
+        TScore score(c.Xml);
+        if (c.Prepare) c.Prepare(score);
+        const std::vector<uint8_t> bytes = score.Export();
+        TFile file;
+        try {
+            file = ParseSmf(bytes);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not a sound MIDI file: " << e.what();
+            continue;
+        }
+        c.Check(file);
+    }
+}
+
+// The user's own velocity of a note is what sounds, as in playback.
+TEST(MidiExport, OwnVelocityOverridesTheComputedOne) {
+    TScore score(OneMeasure(FourQuarters));
+    auto notes = [&] {
+        std::vector<TQVNote*> found;
+        for (TQVItem* item : score.Part()->GetMeasure(0)->Items())
+            if (item->ItemType() == itNote) found.push_back(static_cast<TQVNote*>(item));
+        return found;
+    };
+    ASSERT_EQ(notes().size(), 4u);
+    notes()[0]->Data().SetU8(NoteRec::Velocity, 50);
+    notes()[1]->Data().SetU8(NoteRec::Velocity, 50);
+    notes()[1]->SetVelocity(101);
+    notes()[2]->Data().SetU8(NoteRec::Velocity, 0); // would end the note in a reader
+    const TFile f = ParseSmf(score.Export());
+    const auto on = f.Events(1, [](const TEvent& e) { return (e.Bytes[0] & 0xF0) == 0x90; });
+    ASSERT_EQ(on.size(), 4u);
+    EXPECT_EQ(on[0].Bytes[2], 50);
+    EXPECT_EQ(on[1].Bytes[2], 101);
+    EXPECT_EQ(on[2].Bytes[2], 1);
+}
+
+// Refused: a score nothing lays out (it would be written without notes), and
+// times past what the file holds; a refused export leaves the file there.
+TEST(MidiExport, RefusesWhatItCannotWriteAndLeavesTheOldFile) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("qv-midiexport-" + std::to_string(getpid()) + ".mid");
+    {
+        std::ofstream old(file, std::ios::binary);
+        old << "old";
+    }
+    auto errorOf = [&](TScore& score) {
+        try {
+            ReplaceFile(file.string(), [&](TQVStream& stream) { score.Score->ExportMIDI(stream); });
+        } catch (const EQVError& e) {
+            return e.Message();
+        }
+        return std::string();
+    };
+    auto oldBytes = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+
+    TScore unlaid(OneMeasure(FourQuarters));
+    unlaid.Score->SetLayoutDriver(nullptr);
+    EXPECT_EQ(errorOf(unlaid), "A score that is not laid out cannot be written as a MIDI file");
+    EXPECT_EQ(oldBytes(), "old");
+
+    // A note, then 180,000 empty measures in the play order, then the note
+    // again: its delta would need 5 bytes.
+    TScore longScore(OnePart(Measure(1, Attributes() + FourQuarters) + Measure(2, Rest(4))));
+    TQVPiece& piece = *longScore.Score->GetPiece(0);
+    ASSERT_EQ(piece.FPlayEntryCount, 2);
+    std::vector<TQVPlayEntry> entries(180002, piece.FPlayEntries[1]);
+    entries.front() = piece.FPlayEntries[0];
+    entries.back() = piece.FPlayEntries[0];
+    piece.FPlayEntries = entries;
+    piece.FPlayEntryCount = static_cast<int>(entries.size());
+    EXPECT_EQ(errorOf(longScore), "The score is too long for a MIDI file");
+    EXPECT_EQ(oldBytes(), "old");
+
+    // Without the last note the walk of the long order ends and is written.
+    piece.FPlayEntryCount -= 1;
+    EXPECT_EQ(errorOf(longScore), "");
+    const TFile f = ParseSmf([&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }());
+    EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u);
+    std::filesystem::remove(file);
+}
+
+// With QV_MIDI_EXPORT_DIR set, the files of the edge cases are written there
+// for another reader (tests/interchange/midi_mido_check.py), each with the
+// count of its notes beside it.
+TEST(MidiExport, WritesFilesForAnotherReader) {
+    const char* folder = std::getenv("QV_MIDI_EXPORT_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "QV_MIDI_EXPORT_DIR is not set";
+    for (const TCase& c : Cases()) {
+        TScore score(c.Xml);
+        if (c.Prepare) c.Prepare(score);
+        const std::vector<uint8_t> bytes = score.Export();
+        const TFile f = ParseSmf(bytes);
+        size_t notes = 0;
+        for (size_t t = 0; t < f.Tracks.size(); ++t) notes += Times(f, t, &TEvent::NoteOn).size();
+        const std::filesystem::path base = std::filesystem::path(folder) / c.Name;
+        TQVMemoryStream(bytes).SaveToFile(base.string() + ".mid");
+        std::ofstream(base.string() + ".notes") << notes << "\n";
+    }
+}
