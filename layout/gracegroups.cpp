@@ -453,7 +453,7 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
         const int slot = head < 5 || head - 5 >= styles ? styles : head - 5;
         if (const TQVDrumMapEntry* entry = score.GetDrumMapSlot(note->PlayKey, slot))
             note->PlayKey = PlayableKey(entry->Key);
-    } else if (!voice || voice->Channel() == 0xFF) {
+    } else if (!voice || !voice->HasOwnChannel()) {
         note->PlayChannel = part.Channel();
         note->PlayProgram = part.Timbre();
         note->PlayDevice = partDevice;

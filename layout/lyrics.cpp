@@ -60,7 +60,7 @@ void TLyricLayout::Run() {
 
     TQVStaff* const staff = FCtx.Staff;
     if (FType == itPartName && FCtx.Part->GetStaff(0)) FCtx.Staff = FCtx.Part->GetStaff(0);
-    FLyric.LayoutChannel = voice && voice->Channel() != 0xFF ? voice->Channel() : FCtx.Part->Channel();
+    FLyric.LayoutChannel = voice && voice->HasOwnChannel() ? voice->Channel() : FCtx.Part->Channel();
     SetVoiceAddress(FCtx, &FLyric, staffVoice);
     if (FType == itLyric)
         if (TQVPartLayout* part = PartLayoutOf(FCtx); part && (staffVoice >> 4) < part->Staves.size())

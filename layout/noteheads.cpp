@@ -312,7 +312,7 @@ void TNoteHead::PlayAttributes() {
             FNote.PlayKey = PlayableKey(entry->Key);
     } else {
         stemFlags &= ~0x40;
-        if (!FVoice || FVoice->Channel() == 0xFF) {
+        if (!FVoice || !FVoice->HasOwnChannel()) {
             FNote.PlayChannel = FPart.Channel();
             FNote.PlayProgram = FPart.Timbre();
             FNote.PlayDevice = partDevice;

@@ -290,7 +290,7 @@ void TNoteMark::Dots() {
     // A portamento plays: its voice's channel and program, a position entry.
     SetVoiceAddress(FCtx, &FMark, FStaffVoice);
     const TQVVoice* voice = VoiceOf(FCtx, FStaffVoice);
-    const bool own = voice && voice->Channel() != 0xFF;
+    const bool own = voice && voice->HasOwnChannel();
     FMark.LayoutChannel = own ? voice->Channel() : FCtx.Part->Channel();
     FMark.LayoutProgram = own && voice->HasOwnTimbre() ? voice->Timbre() : FCtx.Part->Timbre();
     TQVPositionEntry* entry = AddPositionEntry(FCtx, &FMark, FMark.Position(), 0);

@@ -283,7 +283,7 @@ void TSymbolMark::Symbol() {
         // A pedal plays on its voice's channel and program.
         SetVoiceAddress(FCtx, &FMark, FStaffVoice);
         const TQVVoice* voice = VoiceOf(FCtx, FStaffVoice);
-        const bool own = voice && voice->Channel() != 0xFF;
+        const bool own = voice && voice->HasOwnChannel();
         FMark.LayoutChannel = own ? voice->Channel() : FCtx.Part->Channel();
         FMark.LayoutProgram = own && voice->HasOwnTimbre() ? voice->Timbre() : FCtx.Part->Timbre();
         AddPositionEntry(FCtx, &FMark, tick, 1);

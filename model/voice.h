@@ -91,6 +91,10 @@ public:
     bool Visible() const { return FData.U8(VoiceRec::Visible) != 0; }
     int16_t PlayDevice() const { return FData.I16(VoiceRec::PlayDevice); }
     bool HasOwnTimbre() const { return Timbre() != OwnTimbreNone; }
+    // The voice plays on its own channel only with a timbre of its own (its
+    // channel byte, 0 by default, means nothing otherwise) and a channel
+    // that is not 0xFF.
+    bool HasOwnChannel() const { return HasOwnTimbre() && Channel() != 0xFF; }
     const std::string& Name() const { return FName; }
     const TQVTransposition& Transposition() const { return FTransposition; }
 
