@@ -1,5 +1,6 @@
 #include "interchange/interchange.h"
 
+#include "interchange/midi/midireader.h"
 #include "interchange/musicxml/musicxmlreader.h"
 #include "layout/measurecanvas.h"
 #include "model/score.h"
@@ -23,6 +24,14 @@ void TQVInterchange::LoadFromMusicXML(TQVStream& stream) {
     if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         FCanvas = std::make_unique<TQVMeasureCanvas>();
     TQVMusicXMLReader reader(FScore, FCanvas.get());
+    reader.Load(stream);
+}
+
+void TQVInterchange::ImportMIDI(TQVStream& stream) {
+    // Track names are measured as the titles are.
+    if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        FCanvas = std::make_unique<TQVMeasureCanvas>();
+    TQVMidiReader reader(FScore, FCanvas.get());
     reader.Load(stream);
 }
 

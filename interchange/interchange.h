@@ -17,6 +17,7 @@ public:
     ~TQVInterchange() override;
 
     void LoadFromMusicXML(TQVStream& stream) override;
+    void ImportMIDI(TQVStream& stream) override;
 
 private:
     TQVScore& FScore;
@@ -25,7 +26,7 @@ private:
     std::unique_ptr<TQVMeasureCanvas> FCanvas;
 };
 
-// Every score made after this call reads MusicXML files.
+// Every score made after this call reads MusicXML and MIDI files.
 void InstallInterchange();
 
 } // namespace qv

@@ -74,6 +74,11 @@ void TQVScore::LoadFromMusicXML(TQVStream& stream) {
     FImporter->LoadFromMusicXML(stream);
 }
 
+void TQVScore::ImportMIDI(TQVStream& stream) {
+    if (!FImporter) throw EQVError("Reading MIDI files is not supported yet");
+    FImporter->ImportMIDI(stream);
+}
+
 // --- the layout driver ---
 
 void TQVScore::RunLayout(int firstPage, int firstColumn, int lastColumn) {

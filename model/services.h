@@ -98,6 +98,9 @@ public:
     // Reads a MusicXML document from the stream's position to its end into
     // the score, which the caller has cleared and holds in an update batch.
     virtual void LoadFromMusicXML(TQVStream& stream) = 0;
+    // Reads a Standard MIDI File (also inside a RIFF "RMID" file) from the
+    // stream's position to its end into the score, under the same terms.
+    virtual void ImportMIDI(TQVStream& stream) = 0;
 };
 
 using TQVLayoutDriverFactory = std::function<std::unique_ptr<TQVLayoutDriver>(TQVScore&)>;
