@@ -69,6 +69,7 @@ struct TImportEvent {
 
 struct TPartData {
     TQVPart* Part = nullptr;
+    int Channel = 255; // 255 while not known (the part's own field holds 0..15)
     std::vector<TImportEvent> Pending;
     std::vector<TImportEvent> Events;
     bool NeedsSecondStaff = false;
@@ -176,7 +177,6 @@ private:
     void NoteOff(int channel, int key, int64_t tick);
     void NoteOn(int channel, int key, int velocity, int64_t tick);
 
-    TPartData* DataOf(TQVPart* part);
     TPartData* NewPart(int channel);
     TPartData* FindByChannel(int channel);
     TPartData* FindOrCreate(int channel);
@@ -327,8 +327,12 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
             break;
         case 0xC: {
             TPartData* part = FCurrent;
-            if (part && part->Part->Channel() == 255) part->Part->SetChannel(static_cast<uint8_t>(channel));
-            else if (part && part->Part->Channel() != channel) part = FindByChannel(channel);
+            if (part && part->Channel == 255) {
+                part->Channel = channel;
+                part->Part->SetChannel(static_cast<uint8_t>(channel));
+            } else if (part && part->Channel != channel) {
+                part = FindByChannel(channel);
+            }
             if (!part) part = NewPart(channel);
             FCurrent = part;
             part->Part->SetTimbre(d1);
@@ -433,29 +437,23 @@ void TMidiImport::TimeSignature(int numerator, int exponent, int64_t tick) {
 
 // --- parts ------------------------------------------------------------------
 
-TPartData* TMidiImport::DataOf(TQVPart* part) {
-    for (auto& data : FParts)
-        if (data->Part == part) return data.get();
-    return nullptr;
-}
-
 TPartData* TMidiImport::NewPart(int channel) {
     auto data = std::make_unique<TPartData>();
     data->Part = FPiece->AddPart();
-    data->Part->SetChannel(static_cast<uint8_t>(channel));
+    data->Channel = channel;
+    if (channel != 255) data->Part->SetChannel(static_cast<uint8_t>(channel));
     FParts.push_back(std::move(data));
     return FParts.back().get();
 }
 
 TPartData* TMidiImport::FindByChannel(int channel) {
-    if (FCurrent && (FCurrent->Part->Channel() == channel || FCurrent->Part->Channel() == 255)) {
-        FCurrent->Part->SetChannel(static_cast<uint8_t>(channel));
+    if (FCurrent && (FCurrent->Channel == channel || FCurrent->Channel == 255)) {
+        if (FCurrent->Channel == 255) FCurrent->Part->SetChannel(static_cast<uint8_t>(channel));
+        FCurrent->Channel = channel;
         return FCurrent;
     }
-    for (int i = 0; i < FPiece->GetPartCount(); ++i)
-        if (FPiece->GetPart(i)->Channel() == channel) {
-            if (TPartData* data = DataOf(FPiece->GetPart(i))) return FCurrent = data;
-        }
+    for (auto& data : FParts)
+        if (data->Channel == channel) return FCurrent = data.get();
     return nullptr;
 }
 
@@ -572,7 +570,7 @@ void TMidiImport::BuildPart(TPartData& data, int firstLength) {
         if (two) CreateItem(itAccolade, first);
         for (int s = 0; s < (two ? 2 : 1); ++s) {
             auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
-            clef->SetValue(part->Channel() == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? 1 : 2);
+            clef->SetValue(data.Channel == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? 1 : 2);
             clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(s << 4));
             TQVStaff* staff = part->AddNewStaff();
             if (!staff) return;
@@ -779,11 +777,11 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
     for (size_t i : group) {
         TImportEvent& event = bucket[i];
         const int playedOffset = static_cast<int>(event.Start) - at;
-        const bool goesOn = event.Remaining > writtenLength - (t - at) && !smoothed;
-        const int playedLength = goesOn ? std::max(0, at + writtenLength - static_cast<int>(event.Start)) : event.Length;
-        const bool tie = goesOn || event.CutAtBar && event.Remaining <= writtenLength;
-        TQVNote* note = WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie);
         const int used = writtenLength - (t - at);
+        const bool goesOn = event.Remaining > used;
+        const int playedLength = goesOn ? std::max(0, at + writtenLength - static_cast<int>(event.Start)) : event.Length;
+        const bool tie = goesOn || event.CutAtBar;
+        TQVNote* note = WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie);
         if (!goesOn) {
             event.Remaining = 0;
         } else {
@@ -823,8 +821,7 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
             if (acc & 0x80) state[step] = 0;
             if (acc & 0x3F) state[step] = (acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F);
         } else if (other->Position() == tick && other->VoiceCode() == voiceCode) {
-            if (other->Data().U8(NoteRec::PlayKeyOverride) == event.Key + 1 || other->GetPlayKey() == event.Key)
-                return other;
+            if (other->GetPlayKey() == event.Key) return other;
             partnerIndex = i;
         }
     }
@@ -863,7 +860,8 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     r.SetU8(NoteRec::Velocity, event.Velocity);
     r.SetU8(NoteRec::VoiceCode, voiceCode);
     r.SetU8(NoteRec::HeadStyle, event.Head);
-    note->SetMidiKey(event.Key);
+    // A drum note stands where the drum map puts it and keeps its own key.
+    if (event.Head != 0) r.SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(event.Key + 1));
     note->FConcertAccidental = accidental;
     note->FWrittenAccidental = accidental;
     if (kind >= 0) static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(kind));
@@ -932,7 +930,7 @@ void TMidiImport::FinishPart(TPartData& data) {
             }
         measure->LayoutBeamGroupAllViews(0, -1);
     }
-    if (part->Channel() == 255) part->SetChannel(0);
+    if (data.Channel == 255) part->SetChannel(0);
     if (FScore.OnItemChanged) {
         try {
             FScore.OnItemChanged(&FScore, part);
