@@ -27,8 +27,10 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace qv {
 
@@ -922,11 +924,15 @@ void TMidiImport::FinishPart(TPartData& data) {
                                                           : MeasureLengthOf(time);
         measure->FillRests(true, length, false, -1, false);
         measure->ResolveAllCollisions();
+        // The stems of a beam group, or of a voice's chord, are set once.
         const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+        std::set<std::tuple<int, int, int>> stemmed;
         for (TQVItem* item : items)
             if (auto* note = dynamic_cast<TQVNote*>(item); note && note->ItemType() == itNote) {
-                measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, false, false, note->Position());
-                measure->SetAutoStems(note->FBeamGroup, note->VoiceRef, true, false, note->Position());
+                const int group = note->FBeamGroup;
+                if (!stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) continue;
+                measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+                measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
             }
         measure->LayoutBeamGroupAllViews(0, -1);
     }
