@@ -700,7 +700,7 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
     for (int v = 1; v <= voiceCount; ++v) FillVoice(measure, bucket, v, length, key);
     // Lyrics.
     for (TImportEvent& event : bucket) {
-        if (event.Kind != TEventKind::Lyric) continue;
+        if (event.Kind != TEventKind::Lyric || measure->GetItemCount() >= TQVMeasure::MaxItems - 8) continue;
         auto* lyric = static_cast<TQVLyric*>(CreateItem(event.LyricType, measure));
         lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(event.Position));
         lyric->Data().SetU8(LyricRec::ViewFlags, event.LyricFlags);
@@ -799,6 +799,8 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
 
 TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                                 int playedOffset, int playedLength, int voice, uint8_t key, bool tie) {
+    // What the native file holds of a measure; notes past it are left out.
+    if (measure->GetItemCount() >= TQVMeasure::MaxItems - 8) return nullptr;
     TQVPart* part = measure->Part();
     const int staffIndex = std::min(event.VoiceCode >> 4, part->GetStaffCount() - 1);
     TQVStaff* staff = part->GetStaff(staffIndex);
@@ -986,7 +988,9 @@ void TMidiImport::Finish() {
         int index = 0;
         const int64_t inMeasure = PlaceByMeasures(raw.Tick, index);
         if (index >= TQVMidiReader::MaxMeasures) continue;
-        auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, FPiece->EnsureColumn(index)));
+        TQVColumn* column = FPiece->EnsureColumn(index);
+        if (column->GetItemCount() >= TQVMeasure::MaxItems) continue;
+        auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, column));
         event->SetData(raw.Bytes, raw.Count);
         event->TQVItem::Data().SetI16(MIDIEventRec::Position, static_cast<int16_t>(inMeasure));
     }
