@@ -100,10 +100,9 @@ bool IsValidUtf8(std::string_view text) {
     size_t i = 0;
     while (i < text.size()) {
         const auto c = static_cast<uint8_t>(text[i]);
-        int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
-        if (more < 0 || (more == 1 && c < 0xC2) || i + more >= text.size() + (more == 0 ? 1 : 0)) return false;
-        if (i + more >= text.size() && more > 0) return false;
-        for (int k = 1; k <= more; ++k)
+        const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (more == 4 || (more == 1 && c < 0xC2) || (more > 0 && more >= text.size() - i)) return false;
+        for (size_t k = 1; k <= more; ++k)
             if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
         i += more + 1;
     }
@@ -212,12 +211,11 @@ void TMidiImport::ReadChunks(const std::vector<uint8_t>& bytes) {
     if (size >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
         if (std::memcmp(bytes.data() + 8, "RMID", 4) != 0) throw EQVError("This is not a MIDI file");
         pos = 12;
+        // Other chunks of the RIFF file (little-endian lengths, padded to even).
         while (pos + 8 <= size && std::memcmp(bytes.data() + pos, "data", 4) != 0) {
-            const uint64_t length = BigEndian32(bytes.data() + pos + 4);
-            const uint32_t little = bytes[pos + 4] | bytes[pos + 5] << 8 | bytes[pos + 6] << 16 |
+            const uint32_t length = bytes[pos + 4] | bytes[pos + 5] << 8 | bytes[pos + 6] << 16 |
                                     static_cast<uint32_t>(bytes[pos + 7]) << 24;
-            (void)length;
-            pos += 8 + static_cast<uint64_t>(little) + (little & 1);
+            pos += 8 + static_cast<uint64_t>(length) + (length & 1);
         }
         if (pos + 8 > size) throw EQVError("This is not a MIDI file");
         pos += 8;
@@ -814,7 +812,6 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
         for (int i = 0; i < key - 10; ++i) state[sharpOrder[6 - i]] = -1;
     const int octave = event.Pitch >> 4;
     int partnerIndex = -1;
-    int insertAt = measure->GetItemCount();
     for (int i = 0; i < measure->GetItemCount(); ++i) {
         auto* other = dynamic_cast<TQVNote*>(measure->GetItem(i));
         if (!other || other->ItemType() != itNote || (other->VoiceCode() >> 4) != staffIndex) continue;
@@ -830,7 +827,6 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
         }
     }
     auto* note = static_cast<TQVNote*>(CreateItem(itNote, measure));
-    (void)insertAt;
     TQVRecord& r = note->Data();
     uint8_t pitch = event.Pitch;
     uint8_t accidental = 0;
@@ -917,7 +913,6 @@ void TMidiImport::FinishPart(TPartData& data) {
             int voiceIndex = std::min(note->VoiceCode() & 15, staff->GetVoiceCount() - 1);
             note->Data().SetU8(NoteRec::VoiceCode, static_cast<uint8_t>(staffIndex << 4 | voiceIndex));
             note->VoiceRef = MeasureItem::VoiceAddress(*part, *staff->GetVoice(voiceIndex));
-            (void)beat;
             measure->JoinByBeats(note, beat == 128);
         }
         measure->UpdateMultiVoiceFlags(-1, false);
@@ -1018,7 +1013,6 @@ void TMidiImport::Run(TQVStream& stream) {
         FScore.RestMarking = restMarking;
         FScore.FRespaceRows = true;
         FScore.FHideNewRows = FOptions.MIDIHideEmpty;
-        FScore.MidiImport.MIDIAutoClefs = FOptions.MIDIAutoClefs;
         if (FPiece && FPiece->GetPartCount() == 0) FScore.InsertPart();
         FScore.Relayout(0, -1, -1);
         FScore.InvalidateViews();
