@@ -2,6 +2,7 @@
 
 #include "interchange/guitarpro/gpreader.h"
 #include "interchange/midi/midiwriter.h"
+#include "interchange/midi/midireader.h"
 #include "interchange/musicxml/musicxmlreader.h"
 #include "interchange/musicxml/musicxmlwriter.h"
 #include "layout/measurecanvas.h"
@@ -43,6 +44,14 @@ void TQVInterchangeExporter::SaveToMusicXML(TQVStream& stream) { WriteMusicXML(F
 
 void TQVInterchangeExporter::ExportMIDI(TQVStream& stream) {
     WriteMidiFile(FScore, stream);
+}
+
+void TQVInterchange::ImportMIDI(TQVStream& stream) {
+    // Track names are measured as the titles are.
+    if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        FCanvas = std::make_unique<TQVMeasureCanvas>();
+    TQVMidiReader reader(FScore, FCanvas.get());
+    reader.Load(stream);
 }
 
 } // namespace qv

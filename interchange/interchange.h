@@ -18,6 +18,7 @@ public:
 
     void LoadFromMusicXML(TQVStream& stream) override;
     void ReadGuitarPro(TQVStream& stream) override;
+    void ImportMIDI(TQVStream& stream) override;
 
 private:
     TQVScore& FScore;
@@ -38,8 +39,8 @@ private:
     TQVScore& FScore;
 };
 
-// Every score made after this call reads MusicXML and Guitar Pro files and
-// writes MusicXML and MIDI files.
+// Every score made after this call reads MusicXML, Guitar Pro and MIDI files
+// and writes MusicXML and MIDI files.
 void InstallInterchange();
 
 } // namespace qv

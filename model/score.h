@@ -62,14 +62,15 @@ enum class TQVAddState : uint8_t { asOverwrite, asInsert };
 
 // Options of the MIDI file reader, set by the import dialog before each import.
 struct TQVMidiImportOptions {
-    int Quantisation = 32;
-    bool Triplets = true;
-    bool AutoClefs = true;
-    bool HideEmptyStaves = true;
-    int Value = 60;
-    int VoiceCount = 2;
-    bool Smoothing = true;
-    bool TrackNames = false;
+    int MIDIQuantize = 32;       // grid in ticks: 128, 64, 32, 16 or 8
+    bool MIDIOneStaff = false;   // never a grand staff
+    bool MIDITrackNames = false; // each part's name before its first measure
+    bool MIDITriplet = true;     // kept for the dialog; the reader makes no tuplets
+    bool MIDIAutoClefs = true;
+    bool MIDIHideEmpty = true;
+    int MIDISplitKey = 60;       // lower staff below this MIDI key
+    int MIDIVoiceCount = 2;      // most voices per staff
+    bool MIDISmoothing = true;   // minimise rests
 };
 
 // Widths of the music font's glyph letters on the 96 ppi measuring canvas,
@@ -633,6 +634,10 @@ public:
     // batch) through the installed importer; without one, "Reading MusicXML
     // files is not supported yet".
     void LoadFromMusicXML(TQVStream& stream);
+    // Reads a Standard MIDI File into the score (cleared, inside an update
+    // batch) with the MIDI import options; without an importer, "Reading MIDI
+    // files is not supported yet".
+    void ImportMIDI(TQVStream& stream);
     // Writes the active piece (without a window the first) as a MusicXML
     // document at the stream's position through the installed exporter;
     // without one, "Writing MusicXML files is not supported yet".
@@ -771,6 +776,7 @@ private:
     };
     std::optional<TQVHeldViewSettings> FHeldViewSettings;
     void LoadMusicXMLFile(const std::string& fileName);
+    void LoadMIDIFile(const std::string& fileName);
     void SaveScopeToFile(const std::string& fileName, int scope);
     // The drum and user-symbol tables in the file.
     void WriteDrumStyles(TQVStream& stream) const;

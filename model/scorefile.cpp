@@ -424,8 +424,11 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     if (!std::filesystem::is_regular_file(fileName, error))
         throw EQVFileError("Cannot open file \"" + fileName + "\". There is no such file.");
     const std::string ext = Extension(fileName);
-    if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar")
-        throw EQVError("Reading MIDI files is not supported yet");
+    if (ext == ".mid" || ext == ".midi" || ext == ".rmi" || ext == ".kar") {
+        if (!FImporter) throw EQVError("Reading MIDI files is not supported yet");
+        LoadMIDIFile(fileName);
+        return;
+    }
     if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") {
         if (!FImporter) throw EQVError("Reading Guitar Pro files is not supported yet");
         // Read inside one update batch, whose end lays out what was read, also
@@ -439,9 +442,12 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
             FImporter->ReadGuitarPro(file);
         } catch (...) {
             EndUpdate();
+            CalcAllEffects();
             throw;
         }
         EndUpdate();
+        // How its grace notes play.
+        CalcAllEffects();
         return;
     }
     if (ext == ".mxl") throw EQVError("Reading compressed MusicXML files (.mxl) is not supported yet");
@@ -491,6 +497,31 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
         ClearItems();
         ClearDrumStyles();
         LoadFromMusicXML(file);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+// A MIDI file is read whole into memory and imported inside one update
+// batch, laid out at its end also after an error, which is passed on.
+void TQVScore::LoadMIDIFile(const std::string& fileName) {
+    TQVMemoryStream memory;
+    memory.LoadFromFile(fileName);
+    memory.SetPosition(0);
+    BeginUpdate();
+    auto finish = [&] {
+        EndUpdate();
+        for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
+        CalcAllVelocities();
+        CalcAllEffects();
+    };
+    try {
+        ClearPieces();
+        ClearItems();
+        ClearDrumStyles();
+        ImportMIDI(memory);
     } catch (...) {
         finish();
         throw;

@@ -83,6 +83,11 @@ void TQVScore::LoadFromMusicXML(TQVStream& stream) {
     FImporter->LoadFromMusicXML(stream);
 }
 
+void TQVScore::ImportMIDI(TQVStream& stream) {
+    if (!FImporter) throw EQVError("Reading MIDI files is not supported yet");
+    FImporter->ImportMIDI(stream);
+}
+
 void TQVScore::SaveToMusicXML(TQVStream& stream) {
     if (!FExporter) throw EQVError("Writing MusicXML files is not supported yet");
     FExporter->SaveToMusicXML(stream);

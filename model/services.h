@@ -98,6 +98,9 @@ public:
     // Reads a MusicXML document from the stream's position to its end into
     // the score, which the caller has cleared and holds in an update batch.
     virtual void LoadFromMusicXML(TQVStream& stream) = 0;
+    // Reads a Standard MIDI File (also inside a RIFF "RMID" file) from the
+    // stream's position to its end into the score, under the same terms.
+    virtual void ImportMIDI(TQVStream& stream) = 0;
     // Reads a Guitar Pro file (versions 1.x to 4.x) from the stream's
     // position into a new piece of the score, which the caller has cleared
     // and holds in an update batch.

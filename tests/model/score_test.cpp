@@ -75,8 +75,9 @@ TEST(ScoreDocument, ConstructorDefaults) {
     EXPECT_EQ(score.FileVersion(), 1096);
     EXPECT_EQ(score.NoteNames, "CDEFGAB");
     EXPECT_EQ(score.GetPieceCount(), 0);
-    EXPECT_EQ(score.MidiImport.Quantisation, 32);
-    EXPECT_EQ(score.MidiImport.VoiceCount, 2);
+    EXPECT_EQ(score.MidiImport.MIDIQuantize, 32);
+    EXPECT_EQ(score.MidiImport.MIDIVoiceCount, 2);
+    EXPECT_EQ(score.MidiImport.MIDISplitKey, 60);
 }
 
 TEST(ScoreDocument, ScaleAndFontScale) {

@@ -1,0 +1,1082 @@
+#include "interchange/midi/midireader.h"
+
+#include "editing/editing.h"
+#include "layout/measurecanvas.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/measureitems.h"
+#include "model/midievent.h"
+#include "model/movement.h"
+#include "model/musichelpers.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "model/scoretables.h"
+#include "model/staff.h"
+#include "model/voice.h"
+#include "platform/base/codepage.h"
+#include "platform/base/exception.h"
+#include "platform/base/streams.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace qv {
+
+namespace {
+
+constexpr int MaxNoteLength = 65535;
+constexpr int MaxDelta = 100000000;
+
+enum class TEventKind : uint8_t { Note, Lyric, KeySignature };
+
+// One note, lyric or key signature read from a track, as it goes through
+// the measures. Model items are made only when the event is written into
+// its measure, so nothing is ever left without an owner.
+struct TImportEvent {
+    TEventKind Kind = TEventKind::Note;
+    int64_t Start = 0;   // tick from the file's start; then within its measure
+    int Length = 0;      // sounding length (notes)
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    uint8_t Pitch = 0;   // octave << 4 | step
+    uint8_t Head = 0;    // drum head byte
+    uint8_t Spelling = 0; // 52 for a black key
+    bool Continuation = false; // made at a bar line for the note it continues
+    bool CutAtBar = false;
+    int VoiceCode = 0;
+    int Position = 0;
+    int Remaining = 0;
+    int VoiceNo = 0;
+    // Lyrics.
+    uint8_t LyricType = itLyric;
+    uint8_t LyricFlags = 0;
+    std::string Text;
+    // Key signatures.
+    uint8_t KeyCode = 0;
+    // The note written last for it; a continuation ties from it.
+    TQVNote* Previous = nullptr;
+};
+
+struct TPartData {
+    TQVPart* Part = nullptr;
+    int Channel = 255; // 255 while not known (the part's own field holds 0..15)
+    std::vector<TImportEvent> Pending;
+    std::vector<TImportEvent> Events;
+    bool NeedsSecondStaff = false;
+};
+
+struct TTempoEvent {
+    int64_t Tick;
+    int Bpm;
+};
+
+struct TRawEvent {
+    int64_t Tick;
+    uint8_t Bytes[3];
+    uint8_t Count;
+};
+
+int StepSemitone(int step) {
+    static constexpr int table[7] = {0, 2, 4, 5, 7, 9, 11};
+    return table[std::clamp(step, 0, 6)];
+}
+
+int PitchSemitones(uint8_t pitch) { return StepSemitone(pitch & 15) + (pitch >> 4) * 12; }
+int PitchSteps(uint8_t pitch) { return (pitch & 15) + 7 * (pitch >> 4); }
+
+bool IsValidUtf8(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<uint8_t>(text[i]);
+        const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (more == 4 || (more == 1 && c < 0xC2) || (more > 0 && more >= text.size() - i)) return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<uint8_t>(text[i + k]) & 0xC0) != 0x80) return false;
+        i += more + 1;
+    }
+    return true;
+}
+
+// An 8-bit text of a file: UTF-8 when it is valid, else the ANSI code page.
+std::string TextOf(const uint8_t* data, size_t count) {
+    std::string_view raw(reinterpret_cast<const char*>(data), count);
+    while (!raw.empty() && raw.back() == '\0') raw.remove_suffix(1);
+    return IsValidUtf8(raw) ? std::string(raw) : AnsiToUtf8(raw);
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+int MeasureLengthOf(uint32_t entry) { return static_cast<int>((entry >> 8) * 512 / std::max<uint32_t>(entry & 0xFF, 1)); }
+
+// The reading and building of one import.
+class TMidiImport {
+public:
+    TMidiImport(TQVScore& score, TQVMeasureCanvas* canvas) : FScore(score), FCanvas(canvas) {}
+
+    void Run(TQVStream& stream);
+
+private:
+    TQVScore& FScore;
+    TQVMeasureCanvas* FCanvas;
+    TQVPiece* FPiece = nullptr;
+    TQVMidiImportOptions FOptions;
+    int FGrid = 32;
+    double FDivision = 0;
+    std::vector<uint32_t> FTimes{0x0404};
+    std::vector<std::unique_ptr<TPartData>> FParts;
+    std::vector<TTempoEvent> FTempos;
+    std::vector<TRawEvent> FRaw;
+    int64_t FEarliest = -1;
+    int64_t FLastTick = 0;
+    int64_t FLimitTick = 0; // the end of the last measure kept
+    bool FTooLong = false;
+    bool FHeaderSeen = false;
+    // Per track.
+    TPartData* FCurrent = nullptr;
+    bool FLyricContinues = false;
+    // Per measure index: the key code in force (first part's key marks).
+    std::vector<uint8_t> FMeasureKeys;
+    std::vector<TQVLyric*> FTrackNames;
+
+    // Starts of the measures of the time-signature list (and of the one
+    // after it); valid up to FStartsValid.
+    std::vector<int64_t> FStarts{0};
+    size_t FStartsValid = 1;
+
+    uint32_t TimeEntry(size_t index) const { return index < FTimes.size() ? FTimes[index] : FTimes.back(); }
+    void SetTimeEntry(size_t index, uint32_t entry);
+    int MeasureOf(int64_t tick, int64_t& start);
+    int64_t ToTick(int64_t fileTime) const {
+        return static_cast<int64_t>(std::nearbyint(static_cast<double>(fileTime) * 128.0 / FDivision + 0.000001));
+    }
+    int64_t RoundToGrid(int64_t tick) const {
+        return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / FGrid + 0.000001)) * FGrid;
+    }
+
+    void ReadChunks(const std::vector<uint8_t>& bytes);
+    void ReadHeader(const uint8_t* data, size_t count);
+    void ReadTrack(const uint8_t* data, size_t count);
+    void Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status);
+    void TimeSignature(int numerator, int exponent, int64_t tick);
+    void NoteOff(int channel, int key, int64_t tick);
+    void NoteOn(int channel, int key, int velocity, int64_t tick);
+
+    TPartData* NewPart(int channel);
+    TPartData* FindByChannel(int channel);
+    TPartData* FindOrCreate(int channel);
+    TPartData* Ensure();
+    static void EndNote(TPartData& part, size_t index, int64_t tick);
+
+    void PlaceColumnMarks();
+    int64_t PlaceByMeasures(int64_t tick, int& index);
+    void BuildPart(TPartData& data, int firstLength);
+    void WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
+                      std::vector<std::vector<TImportEvent>>& buckets, int length);
+    void FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length, uint8_t key);
+    void WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group, int t, int d,
+                    int next, int& written, int length, int voice, uint8_t key);
+    TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
+                       int playedOffset, int playedLength, int voice, uint8_t key, bool tie);
+    void FinishPart(TPartData& data);
+    void Finish();
+};
+
+// --- chunks -----------------------------------------------------------------
+
+uint32_t BigEndian32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+void TMidiImport::ReadChunks(const std::vector<uint8_t>& bytes) {
+    size_t pos = 0;
+    const size_t size = bytes.size();
+    // A RIFF file holds the MIDI file in its "data" chunk.
+    if (size >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0) {
+        if (std::memcmp(bytes.data() + 8, "RMID", 4) != 0) throw EQVError("This is not a MIDI file");
+        pos = 12;
+        // Other chunks of the RIFF file (little-endian lengths, padded to even).
+        while (pos + 8 <= size && std::memcmp(bytes.data() + pos, "data", 4) != 0) {
+            const uint32_t length = bytes[pos + 4] | bytes[pos + 5] << 8 | bytes[pos + 6] << 16 |
+                                    static_cast<uint32_t>(bytes[pos + 7]) << 24;
+            pos += 8 + static_cast<uint64_t>(length) + (length & 1);
+        }
+        if (pos + 8 > size) throw EQVError("This is not a MIDI file");
+        pos += 8;
+    }
+    if (pos + 14 > size || std::memcmp(bytes.data() + pos, "MThd", 4) != 0 || BigEndian32(bytes.data() + pos + 4) < 6)
+        throw EQVError("This is not a MIDI file");
+    while (pos + 8 <= size) {
+        const uint8_t* head = bytes.data() + pos;
+        const uint64_t stated = BigEndian32(head + 4);
+        pos += 8;
+        // A chunk longer than the file is read to its end.
+        const size_t count = static_cast<size_t>(std::min<uint64_t>(stated, size - pos));
+        if (std::memcmp(head, "MThd", 4) == 0) {
+            if (!FHeaderSeen) ReadHeader(bytes.data() + pos, count);
+        } else if (std::memcmp(head, "MTrk", 4) == 0 && FHeaderSeen) {
+            ReadTrack(bytes.data() + pos, count);
+        }
+        pos += count;
+    }
+}
+
+void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
+    if (count < 6) throw EQVError("This is not a MIDI file");
+    const int division = data[4] << 8 | data[5];
+    if (division & 0x8000) {
+        const int fps = -static_cast<int8_t>(data[4]);
+        const int perFrame = data[5];
+        if (fps <= 0 || perFrame == 0) throw EQVError("The MIDI file is damaged: division 0");
+        // Real time at 120 quarter notes per minute.
+        FDivision = (fps == 29 ? 29.97 : fps) * perFrame / 2.0;
+    } else {
+        if (division == 0) throw EQVError("The MIDI file is damaged: division 0");
+        FDivision = division;
+    }
+    FHeaderSeen = true;
+}
+
+// --- tracks -----------------------------------------------------------------
+
+void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
+    size_t pos = 0;
+    int64_t time = 0;
+    uint8_t status = 0;
+    FCurrent = nullptr;
+    FLyricContinues = false;
+    auto readVarLen = [&](uint64_t& value) {
+        value = 0;
+        for (int i = 0; i < 4; ++i) {
+            if (pos >= count) return false;
+            const uint8_t b = data[pos++];
+            value = value << 7 | (b & 0x7F);
+            if (!(b & 0x80)) return true;
+        }
+        return false; // over 4 bytes: the track ends
+    };
+    while (pos < count) {
+        uint64_t delta = 0;
+        if (!readVarLen(delta) || delta > MaxDelta) return;
+        time += static_cast<int64_t>(delta);
+        const int64_t tick = ToTick(time);
+        if (pos >= count) return;
+        const uint8_t first = data[pos];
+        if (first == 0xFF) {
+            if (pos + 1 >= count) return;
+            const uint8_t type = data[pos + 1];
+            pos += 2;
+            uint64_t length = 0;
+            if (!readVarLen(length) || length > count - pos) return;
+            FLastTick = std::max(FLastTick, tick);
+            Meta(type, data + pos, static_cast<size_t>(length), tick, status);
+            pos += static_cast<size_t>(length);
+            continue;
+        }
+        if (first == 0xF0 || first == 0xF7) {
+            ++pos;
+            uint64_t length = 0;
+            if (!readVarLen(length) || length > count - pos) return;
+            pos += static_cast<size_t>(length);
+            continue;
+        }
+        if (first > 0xF0) {
+            // Messages that have no place in a file: skipped with their data.
+            ++pos;
+            pos += first == 0xF2 ? 2 : (first == 0xF1 || first == 0xF3) ? 1 : 0;
+            continue;
+        }
+        if (first & 0x80) {
+            status = first;
+            ++pos;
+        } else if (status == 0) {
+            return;
+        }
+        const int kind = status >> 4;
+        const int channel = status & 15;
+        const size_t needed = (kind == 0xC || kind == 0xD) ? 1 : 2;
+        if (pos + needed > count) return; // cut off
+        const uint8_t d1 = data[pos] & 0x7F;
+        const uint8_t d2 = needed > 1 ? data[pos + 1] & 0x7F : 0;
+        pos += needed;
+        FLastTick = std::max(FLastTick, tick);
+        switch (kind) {
+        case 0x8: NoteOff(channel, d1, tick); break;
+        case 0x9: NoteOn(channel, d1, d2, tick); break;
+        case 0xA: case 0xE: FRaw.push_back({tick, {status, d1, d2}, 3}); break;
+        case 0xB:
+            if (d1 == 7) FindOrCreate(channel)->Part->SetVolume(d2);
+            else if (d1 == 10) FindOrCreate(channel)->Part->SetPan(d2);
+            else FRaw.push_back({tick, {status, d1, d2}, 3});
+            break;
+        case 0xC: {
+            TPartData* part = FCurrent;
+            if (part && part->Channel == 255) {
+                part->Channel = channel;
+                part->Part->SetChannel(static_cast<uint8_t>(channel));
+            } else if (part && part->Channel != channel) {
+                part = FindByChannel(channel);
+            }
+            if (!part) part = NewPart(channel);
+            FCurrent = part;
+            part->Part->SetTimbre(d1);
+            break;
+        }
+        case 0xD: FRaw.push_back({tick, {status, d1, 0}, 2}); break;
+        default: break;
+        }
+    }
+}
+
+void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status) {
+    switch (type) {
+    case 1: case 5: {
+        std::string text = Trimmed(TextOf(data, count));
+        if (text.empty() || text[0] == '@') return;
+        TImportEvent event;
+        event.Kind = TEventKind::Lyric;
+        event.Start = tick;
+        event.LyricType = type == 5 ? itLyric : itExpression;
+        if (text[0] == '/' || text[0] == '\\') {
+            text.erase(0, 1);
+            event.LyricFlags |= 2;
+        }
+        if (FLyricContinues) event.LyricFlags |= 1;
+        FLyricContinues = !text.empty() && text.back() == '-';
+        if (FLyricContinues) text.pop_back();
+        event.Text = text;
+        FindOrCreate(status & 15)->Events.push_back(std::move(event));
+        return;
+    }
+    case 2: {
+        const std::string text = TextOf(data, count);
+        FScore.Rights += FScore.Rights.empty() ? text : "\n" + text;
+        return;
+    }
+    case 3: case 4: Ensure()->Part->SetName(Trimmed(TextOf(data, count))); return;
+    case 0x51: {
+        if (count < 3) return;
+        const uint32_t micro = static_cast<uint32_t>(data[0]) << 16 | data[1] << 8 | data[2];
+        const int bpm = micro == 0 ? 60 : static_cast<int>(std::clamp(std::lround(60000000.0 / micro), 1L, 65535L));
+        FTempos.push_back({tick, bpm});
+        return;
+    }
+    case 0x58:
+        if (count >= 2) TimeSignature(data[0], data[1], tick);
+        return;
+    case 0x59: {
+        if (count < 1) return;
+        const auto sharps = static_cast<int8_t>(data[0]);
+        if (sharps == 0 || sharps > 7 || sharps < -7) return;
+        TImportEvent event;
+        event.Kind = TEventKind::KeySignature;
+        event.Start = tick;
+        event.KeyCode = static_cast<uint8_t>(sharps > 0 ? sharps : 10 - sharps);
+        FindOrCreate(status & 15)->Events.push_back(std::move(event));
+        return;
+    }
+    default: return;
+    }
+}
+
+void TMidiImport::SetTimeEntry(size_t index, uint32_t entry) {
+    if (index < FTimes.size()) FTimes[index] = entry;
+    else {
+        const uint32_t last = FTimes.back();
+        FTimes.resize(index, last);
+        FTimes.push_back(entry);
+    }
+    FStartsValid = std::min(FStartsValid, index + 1);
+}
+
+// The measure (by the time signatures alone, MaxMeasures at most) that holds
+// a tick, and its start.
+int TMidiImport::MeasureOf(int64_t tick, int64_t& start) {
+    const size_t count = FTimes.size();
+    FStarts.resize(count + 1);
+    for (size_t k = FStartsValid; k <= count; ++k) FStarts[k] = FStarts[k - 1] + MeasureLengthOf(FTimes[k - 1]);
+    FStartsValid = count + 1;
+    if (tick >= FStarts[count]) {
+        const int64_t last = MeasureLengthOf(FTimes.back());
+        const int64_t n = std::min<int64_t>((tick - FStarts[count]) / last, TQVMidiReader::MaxMeasures);
+        start = FStarts[count] + n * last;
+        return static_cast<int>(std::min<int64_t>(static_cast<int64_t>(count) + n, TQVMidiReader::MaxMeasures));
+    }
+    const auto at = std::upper_bound(FStarts.begin(), FStarts.end(), tick) - 1;
+    start = *at;
+    return static_cast<int>(at - FStarts.begin());
+}
+
+// A time signature takes effect at the measure that starts at or after it.
+void TMidiImport::TimeSignature(int numerator, int exponent, int64_t tick) {
+    if (numerator == 0 || exponent > 7) return;
+    const uint32_t entry = static_cast<uint32_t>(numerator) << 8 | (1u << exponent);
+    if (MeasureLengthOf(entry) > 65535 || MeasureLengthOf(entry) == 0) return;
+    int64_t start = 0;
+    int k = MeasureOf(tick, start);
+    if (start < tick) ++k;
+    if (k >= TQVMidiReader::MaxMeasures) return;
+    SetTimeEntry(static_cast<size_t>(k), entry);
+}
+
+// --- parts ------------------------------------------------------------------
+
+TPartData* TMidiImport::NewPart(int channel) {
+    auto data = std::make_unique<TPartData>();
+    data->Part = FPiece->AddPart();
+    data->Channel = channel;
+    if (channel != 255) data->Part->SetChannel(static_cast<uint8_t>(channel));
+    FParts.push_back(std::move(data));
+    return FParts.back().get();
+}
+
+TPartData* TMidiImport::FindByChannel(int channel) {
+    if (FCurrent && (FCurrent->Channel == channel || FCurrent->Channel == 255)) {
+        if (FCurrent->Channel == 255) FCurrent->Part->SetChannel(static_cast<uint8_t>(channel));
+        FCurrent->Channel = channel;
+        return FCurrent;
+    }
+    for (auto& data : FParts)
+        if (data->Channel == channel) return FCurrent = data.get();
+    return nullptr;
+}
+
+TPartData* TMidiImport::FindOrCreate(int channel) {
+    if (TPartData* data = FindByChannel(channel)) return data;
+    return FCurrent = NewPart(channel);
+}
+
+TPartData* TMidiImport::Ensure() {
+    if (!FCurrent) FCurrent = NewPart(255);
+    return FCurrent;
+}
+
+void TMidiImport::EndNote(TPartData& part, size_t index, int64_t tick) {
+    TImportEvent& event = part.Pending[index];
+    event.Length = static_cast<int>(std::clamp<int64_t>(tick - event.Start, 0, MaxNoteLength));
+    part.Events.push_back(std::move(event));
+    part.Pending.erase(part.Pending.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void TMidiImport::NoteOff(int channel, int key, int64_t tick) {
+    TPartData* part = FindByChannel(channel);
+    if (!part) return;
+    for (size_t i = 0; i < part->Pending.size(); ++i)
+        if (part->Pending[i].Key == key) {
+            EndNote(*part, i, tick);
+            return;
+        }
+}
+
+void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
+    TPartData* part = FindOrCreate(channel);
+    TImportEvent event;
+    event.Start = tick;
+    event.Key = static_cast<uint8_t>(key);
+    event.Velocity = static_cast<uint8_t>(velocity);
+    int octave = key / 12, step = 0;
+    const TQVDrumMapEntry* drum = channel == 9 ? FScore.GetDrumMapEntry(key) : nullptr;
+    if (drum && drum->Used) {
+        const int index = std::max(drum->Position - 23, 0);
+        octave = index / 7;
+        step = index % 7;
+        event.Head = drum->StyleIndex == 255 ? 255 : static_cast<uint8_t>(drum->StyleIndex + 5);
+    } else {
+        static constexpr int steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+        static constexpr bool black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+        step = steps[key % 12];
+        event.Spelling = black[key % 12] ? 52 : 0;
+    }
+    event.Pitch = static_cast<uint8_t>(std::min(octave, 15) << 4 | step);
+    if (octave * 7 + step <= 35) part->NeedsSecondStaff = true;
+    for (size_t i = 0; i < part->Pending.size(); ++i)
+        if (part->Pending[i].Key == key) {
+            EndNote(*part, i, tick);
+            break;
+        }
+    if (velocity == 0) return;
+    if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
+    part->Pending.push_back(std::move(event));
+}
+
+// --- building ---------------------------------------------------------------
+
+// A tick from the file's start as a measure index and a tick within it, by
+// the time signatures alone.
+int64_t TMidiImport::PlaceByMeasures(int64_t tick, int& index) {
+    int64_t start = 0;
+    index = MeasureOf(std::max<int64_t>(tick, 0), start);
+    if (index >= TQVMidiReader::MaxMeasures) FTooLong = true;
+    return std::max<int64_t>(tick, 0) - start;
+}
+
+void TMidiImport::PlaceColumnMarks() {
+    auto* number = static_cast<TQVMark*>(CreateItem(itMeasureNumber, FPiece->EnsureColumn(0)));
+    number->SetViewFlags(TQVViewStyle::vsAll, 1);
+    number->SetValueWord(1);
+    number->SetOffsetY(TQVViewStyle::vsAll, -140);
+    for (size_t i = 0; i < FTimes.size(); ++i) {
+        if (i > 0 && FTimes[i] == FTimes[i - 1]) continue;
+        TQVColumn* column = FPiece->EnsureColumn(static_cast<int>(i));
+        auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
+        time->SetValueWord(static_cast<uint16_t>(FTimes[i]));
+        time->SetViewFlags(TQVViewStyle::vsAll, 1);
+        CreateItem(itBlockSeparator, column);
+    }
+    for (const TTempoEvent& tempo : FTempos) {
+        int index = 0;
+        const int64_t inMeasure = PlaceByMeasures(RoundToGrid(tempo.Tick), index);
+        if (index >= TQVMidiReader::MaxMeasures) continue;
+        TQVColumn* column = FPiece->EnsureColumn(index);
+        TQVMark* same = nullptr;
+        for (int i = 0; i < column->GetItemCount(); ++i)
+            if (auto* mark = dynamic_cast<TQVMark*>(column->GetItem(i));
+                mark && mark->ItemType() == itTempo && mark->Position() == inMeasure)
+                same = mark;
+        if (same) {
+            same->SetValueWord(static_cast<uint16_t>(tempo.Bpm));
+            continue;
+        }
+        auto* mark = static_cast<TQVMark*>(CreateItem(itTempo, column));
+        mark->SetValue(2);
+        mark->SetValueWord(static_cast<uint16_t>(tempo.Bpm));
+        mark->SetPosition(static_cast<uint16_t>(inMeasure));
+        mark->SetOffsetY(TQVViewStyle::vsAll, -128);
+    }
+}
+
+void TMidiImport::BuildPart(TPartData& data, int firstLength) {
+    TQVPart* part = data.Part;
+    TQVMeasure* first = part->EnsureMeasure(0);
+    if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
+    if (part->GetStaffCount() == 0) {
+        const bool two = !FOptions.MIDIOneStaff && part->Timbre() <= 7 && data.NeedsSecondStaff;
+        if (two) CreateItem(itAccolade, first);
+        for (int s = 0; s < (two ? 2 : 1); ++s) {
+            auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
+            clef->SetValue(data.Channel == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? 1 : 2);
+            clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(s << 4));
+            TQVStaff* staff = part->AddNewStaff();
+            if (!staff) return;
+            staff->AddNewVoice();
+        }
+    }
+    // Measure assignment.
+    std::vector<std::vector<TImportEvent>> buckets;
+    for (TImportEvent& event : data.Events) {
+        int64_t p = RoundToGrid(event.Start);
+        int index = 0;
+        if (p >= firstLength) {
+            // Measures after a pick-up follow the time signatures from the second on.
+            const int64_t shift = MeasureLengthOf(FTimes[0]) - firstLength;
+            int64_t start = 0;
+            index = MeasureOf(p + shift, start);
+            start -= shift;
+            p -= start;
+            event.Start = std::max<int64_t>(event.Start - start, 0);
+        }
+        if (index >= TQVMidiReader::MaxMeasures) {
+            FTooLong = true;
+            continue;
+        }
+        event.Position = static_cast<int>(p);
+        if (event.Kind == TEventKind::Note) {
+            event.Remaining = static_cast<int>(std::max<int64_t>(RoundToGrid(event.Length), FGrid));
+            event.Remaining = std::min(event.Remaining, MaxNoteLength);
+            const bool lower = part->GetStaffCount() > 1 && PitchSemitones(event.Pitch) < FOptions.MIDISplitKey;
+            event.VoiceCode = lower ? 16 : 0;
+        }
+        if (buckets.size() <= static_cast<size_t>(index)) buckets.resize(index + 1);
+        auto& bucket = buckets[index];
+        auto at = std::upper_bound(bucket.begin(), bucket.end(), event.Position,
+                                   [](int position, const TImportEvent& e) { return position < e.Position; });
+        bucket.insert(at, std::move(event));
+    }
+    data.Events.clear();
+    for (size_t m = 0; m < buckets.size(); ++m) {
+        const int length = m == 0 ? firstLength : MeasureLengthOf(TimeEntry(m));
+        std::vector<TImportEvent> bucket = std::move(buckets[m]);
+        WriteMeasure(data, static_cast<int>(m), bucket, buckets, length);
+    }
+    FinishPart(data);
+}
+
+void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
+                               std::vector<std::vector<TImportEvent>>& buckets, int length) {
+    TQVPart* part = data.Part;
+    const bool firstPart = FPiece->IndexOfPart(part) == 0;
+    // Key signatures: the first part's become column marks; the key in force
+    // is kept per measure for the accidentals.
+    if (FMeasureKeys.size() <= static_cast<size_t>(index))
+        FMeasureKeys.resize(index + 1, FMeasureKeys.empty() ? 0 : FMeasureKeys.back());
+    uint8_t key = FMeasureKeys[index];
+    for (auto it = bucket.begin(); it != bucket.end();) {
+        if (it->Kind != TEventKind::KeySignature) {
+            ++it;
+            continue;
+        }
+        if (firstPart && it->KeyCode != key) {
+            auto* mark = static_cast<TQVMark*>(CreateItem(itKeySignature, FPiece->EnsureColumn(index)));
+            mark->SetValue(it->KeyCode);
+            mark->SetPosition(static_cast<uint16_t>(it->Position));
+            key = it->KeyCode;
+            for (size_t k = index; k < FMeasureKeys.size(); ++k) FMeasureKeys[k] = key;
+        }
+        it = bucket.erase(it);
+    }
+    // Chords from the highest pitch down; notes past the bar line are cut
+    // and go on in the next measure.
+    std::stable_sort(bucket.begin(), bucket.end(), [](const TImportEvent& a, const TImportEvent& b) {
+        if (a.Position != b.Position) return a.Position < b.Position;
+        const bool an = a.Kind == TEventKind::Note, bn = b.Kind == TEventKind::Note;
+        if (an && bn) return PitchSteps(a.Pitch) > PitchSteps(b.Pitch);
+        return false;
+    });
+    std::vector<TImportEvent> carried;
+    for (TImportEvent& event : bucket) {
+        if (event.Kind != TEventKind::Note || event.Position + event.Remaining <= length) continue;
+        TImportEvent next = event;
+        next.Continuation = true;
+        next.CutAtBar = false;
+        next.Position = 0;
+        next.Start = 0;
+        next.Remaining = event.Remaining - (length - event.Position);
+        next.Length = std::max(0, event.Length - (length - static_cast<int>(event.Start)));
+        event.Remaining = length - event.Position;
+        event.CutAtBar = true;
+        carried.push_back(std::move(next));
+    }
+    // Voices.
+    int voiceCount = 1;
+    const int most = std::clamp(FOptions.MIDIVoiceCount, 1, 16);
+    if (most >= 2) {
+        int groupPosition = -1, current = 1, refLength = 0;
+        bool refCut = false;
+        for (TImportEvent& event : bucket) {
+            if (event.Kind != TEventKind::Note) {
+                event.VoiceNo = current;
+                continue;
+            }
+            if (event.Position > groupPosition) {
+                groupPosition = event.Position;
+                current = 1;
+                refLength = event.Remaining;
+                refCut = event.CutAtBar;
+                event.VoiceNo = 1;
+                continue;
+            }
+            if ((std::abs(event.Remaining - refLength) > FGrid || event.CutAtBar != refCut) && current < most) {
+                ++current;
+                refLength = event.Remaining;
+                refCut = event.CutAtBar;
+            }
+            event.VoiceNo = current;
+            voiceCount = std::max(voiceCount, current);
+        }
+    }
+    TQVMeasure* measure = part->EnsureMeasure(index);
+    for (int s = 0; s < part->GetStaffCount(); ++s) {
+        TQVStaff* staff = part->GetStaff(s);
+        while (staff->GetVoiceCount() < voiceCount) staff->AddNewVoice();
+    }
+    for (int v = 1; v <= voiceCount; ++v) FillVoice(measure, bucket, v, length, key);
+    // Lyrics.
+    for (TImportEvent& event : bucket) {
+        if (event.Kind != TEventKind::Lyric || measure->GetItemCount() >= TQVMeasure::MaxItems - 8) continue;
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(event.LyricType, measure));
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(event.Position));
+        lyric->Data().SetU8(LyricRec::ViewFlags, event.LyricFlags);
+        lyric->SetOffsetY(TQVViewStyle::vsAll, 256);
+        lyric->Lines.push_back(event.Text);
+    }
+    if (!carried.empty()) {
+        if (buckets.size() <= static_cast<size_t>(index + 1)) buckets.resize(index + 2);
+        auto& next = buckets[index + 1];
+        next.insert(next.begin(), std::make_move_iterator(carried.begin()), std::make_move_iterator(carried.end()));
+    }
+    measure->SortItems();
+}
+
+// Writes the notes of one voice: groups of equal start, each written as
+// the longest note value that fits before the next onset.
+void TMidiImport::FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length,
+                            uint8_t key) {
+    std::vector<size_t> taking;
+    for (size_t i = 0; i < bucket.size(); ++i)
+        if (bucket[i].Kind == TEventKind::Note && (bucket[i].VoiceNo == 0 || bucket[i].VoiceNo == voice))
+            taking.push_back(i);
+    int written = 0;
+    // Bounded: every round writes at least one tick of the measure.
+    for (int guard = 0; !taking.empty() && guard < 4 * 512 + 8; ++guard) {
+        std::sort(taking.begin(), taking.end(), [&](size_t a, size_t b) {
+            return bucket[a].Position != bucket[b].Position ? bucket[a].Position < bucket[b].Position : a < b;
+        });
+        const int t = bucket[taking[0]].Position;
+        if (t >= length) break;
+        int d = bucket[taking[0]].Remaining;
+        std::vector<size_t> group;
+        int next = length;
+        for (size_t i : taking) {
+            if (bucket[i].Position == t) {
+                d = std::min(d, bucket[i].Remaining);
+                group.push_back(i);
+            } else {
+                next = bucket[i].Position;
+                break;
+            }
+        }
+        if (next < t + d) d = next - t;
+        WriteGroup(measure, bucket, group, t, d, next, written, length, voice, key);
+        taking.erase(std::remove_if(taking.begin(), taking.end(), [&](size_t i) { return bucket[i].Remaining <= 0; }),
+                     taking.end());
+    }
+}
+
+void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& bucket, std::vector<size_t>& group,
+                             int t, int d, int next, int& written, int length, int voice, uint8_t key) {
+    int value = 512;
+    for (int k = 9; k >= 0; --k)
+        if ((1 << k) <= d && t + (1 << k) <= length) {
+            value = 1 << k;
+            break;
+        }
+    if (value == 512 && t + 512 > length) value = std::max(1, length - t);
+    int writtenLength = value;
+    int at = t;
+    bool smoothed = false;
+    if (FOptions.MIDISmoothing) {
+        if (t - written >= value && t - value >= 0) {
+            at = t - value;
+            value *= 2;
+            smoothed = true;
+        } else if (t + 2 * value <= next && t + 2 * value <= length) {
+            value *= 2;
+            smoothed = true;
+        }
+        writtenLength = value;
+    }
+    if (!smoothed && at + value + value / 2 <= length && std::abs(value + value / 2 - d) < 4)
+        writtenLength = value + value / 2;
+    written = at + writtenLength;
+    for (size_t i : group) {
+        TImportEvent& event = bucket[i];
+        const int playedOffset = static_cast<int>(event.Start) - at;
+        const int used = writtenLength - (t - at);
+        const bool goesOn = event.Remaining > used;
+        const int playedLength = goesOn ? std::max(0, at + writtenLength - static_cast<int>(event.Start)) : event.Length;
+        const bool tie = goesOn || event.CutAtBar;
+        TQVNote* note = WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie);
+        if (!goesOn) {
+            event.Remaining = 0;
+        } else {
+            event.Remaining -= used;
+            event.Position += used;
+            event.Length = std::max(0, event.Length - used);
+            event.Start = event.Position;
+            event.Continuation = true;
+            event.Previous = note;
+        }
+    }
+}
+
+TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
+                                int playedOffset, int playedLength, int voice, uint8_t key, bool tie) {
+    // What the native file holds of a measure; notes past it are left out.
+    if (measure->GetItemCount() >= TQVMeasure::MaxItems - 8) return nullptr;
+    TQVPart* part = measure->Part();
+    const int staffIndex = std::min(event.VoiceCode >> 4, part->GetStaffCount() - 1);
+    TQVStaff* staff = part->GetStaff(staffIndex);
+    const uint8_t voiceCode = static_cast<uint8_t>(staffIndex << 4 | (voice - 1));
+    // The accidental state from the key and the notes of the staff before.
+    int state[7] = {};
+    static constexpr int sharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+    if (key >= 1 && key <= 7)
+        for (int i = 0; i < key; ++i) state[sharpOrder[i]] = 1;
+    else if (key >= 11 && key <= 17)
+        for (int i = 0; i < key - 10; ++i) state[sharpOrder[6 - i]] = -1;
+    const int octave = event.Pitch >> 4;
+    int partnerIndex = -1;
+    for (int i = 0; i < measure->GetItemCount(); ++i) {
+        auto* other = dynamic_cast<TQVNote*>(measure->GetItem(i));
+        if (!other || other->ItemType() != itNote || (other->VoiceCode() >> 4) != staffIndex) continue;
+        if (other->Position() < tick) {
+            if ((other->GetPitchByte(false) >> 4) != octave) continue;
+            const uint8_t acc = other->FConcertAccidental;
+            const int step = other->GetPitchByte(false) & 15;
+            if (acc & 0x80) state[step] = 0;
+            if (acc & 0x3F) state[step] = (acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F);
+        } else if (other->Position() == tick && other->VoiceCode() == voiceCode) {
+            if (other->GetPlayKey() == event.Key) return other;
+            partnerIndex = i;
+        }
+    }
+    auto* note = static_cast<TQVNote*>(CreateItem(itNote, measure));
+    TQVRecord& r = note->Data();
+    uint8_t pitch = event.Pitch;
+    uint8_t accidental = 0;
+    int kind = -1;
+    if (event.Continuation && event.Previous) {
+        pitch = event.Previous->GetPitchByte(false);
+    } else if (event.Spelling == 52) {
+        const int step = pitch & 15;
+        if (step == 1 || step == 5) {
+            pitch = static_cast<uint8_t>((pitch & 0xF0) | (step + 1));
+            const int s = state[step + 1];
+            if (s != -1) {
+                accidental = s == 0 ? 0x41 : 0xC1;
+                kind = AccidentalKind::Flat;
+            }
+        } else if (state[step] != 1) {
+            accidental = state[step] == 0 ? 0x01 : 0x81;
+            kind = AccidentalKind::Sharp;
+        }
+    } else if (event.Head == 0 && state[pitch & 15] != 0) {
+        accidental = 0x80;
+        kind = AccidentalKind::Natural;
+    }
+    r.SetU8(NoteRec::Pitch, pitch);
+    r.SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
+    r.SetU16(NoteRec::Duration, static_cast<uint16_t>(value));
+    r.SetU16(NoteRec::Length, static_cast<uint16_t>(writtenLength));
+    r.SetI16(NoteRec::PlayShift, static_cast<int16_t>(std::clamp(playedOffset, -32768, 32767)));
+    r.SetU16(NoteRec::PlayLength,
+             static_cast<uint16_t>(playedLength > 10 * 512 ? 0 : std::clamp(playedLength, 0, MaxNoteLength)));
+    r.SetU8(NoteRec::Velocity, event.Velocity);
+    r.SetU8(NoteRec::VoiceCode, voiceCode);
+    r.SetU8(NoteRec::HeadStyle, event.Head);
+    // A drum note stands where the drum map puts it and keeps its own key.
+    if (event.Head != 0) r.SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(event.Key + 1));
+    note->FConcertAccidental = accidental;
+    note->FWrittenAccidental = accidental;
+    if (kind >= 0) static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(kind));
+    if (TQVVoice* v = staff->GetVoice(voice - 1)) note->VoiceRef = MeasureItem::VoiceAddress(*part, *v);
+    const bool stemDown = staff->GetVoiceCount() < 2 ? PitchSteps(pitch) > 40 : voice > 1;
+    if (stemDown) note->SetStemDown(TQVViewStyle::vsAll);
+    if (partnerIndex >= 0) {
+        auto* partner = static_cast<TQVNote*>(measure->GetItem(partnerIndex));
+        partner->Data().SetBit(NoteRec::ViewFlags, NoteFlag::Chord, true);
+        r.SetBit(NoteRec::ViewFlags, NoteFlag::Chord, true);
+        r.SetU16(NoteRec::Duration, partner->Duration());
+        r.SetU16(NoteRec::Length, partner->Length());
+        if (partner->IsStemUp(TQVViewStyle::vsComposition)) note->SetStemUp(TQVViewStyle::vsAll);
+        else note->SetStemDown(TQVViewStyle::vsAll);
+        value = partner->Duration();
+        writtenLength = partner->Length();
+    }
+    if (writtenLength != value) {
+        auto* dots = static_cast<TQVMark*>(CreateItem(itDots, note));
+        dots->SetValue(1);
+        dots->SetValueWord(writtenLength * 4 >= value * 7 ? 1 : 0);
+    }
+    if (tie) {
+        auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
+        const bool up = note->IsStemUp(TQVViewStyle::vsComposition);
+        liga->Data().SetU8(LigaRec::Flags, static_cast<uint8_t>(0x10 | (up ? 1 : 0)));
+        liga->Data().SetU16(LigaRec::Span, static_cast<uint16_t>(writtenLength));
+        liga->Data().SetU8(LigaRec::EndVoice, voiceCode);
+        liga->VoiceRef = note->VoiceRef;
+        liga->SetDefaultOffsets(TQVViewStyle::vsComposition);
+    }
+    if (partnerIndex >= 0) measure->SortChordNotes(note->VoiceRef, tick, true, true);
+    event.Previous = note;
+    return note;
+}
+
+void TMidiImport::FinishPart(TPartData& data) {
+    TQVPart* part = data.Part;
+    uint32_t time = 0x0404;
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part->GetMeasure(m);
+        time = TimeEntry(static_cast<size_t>(m));
+        const int beat = 512 / std::max<int>(time & 0xFF, 1);
+        for (int i = 0; i < measure->GetItemCount(); ++i) {
+            auto* note = dynamic_cast<TQVNote*>(measure->GetItem(i));
+            if (!note || note->ItemType() != itNote) continue;
+            int staffIndex = std::min(note->VoiceCode() >> 4, part->GetStaffCount() - 1);
+            TQVStaff* staff = part->GetStaff(staffIndex);
+            int voiceIndex = std::min(note->VoiceCode() & 15, staff->GetVoiceCount() - 1);
+            note->Data().SetU8(NoteRec::VoiceCode, static_cast<uint8_t>(staffIndex << 4 | voiceIndex));
+            note->VoiceRef = MeasureItem::VoiceAddress(*part, *staff->GetVoice(voiceIndex));
+            measure->JoinByBeats(note, beat == 128);
+        }
+        measure->UpdateMultiVoiceFlags(-1, false);
+        measure->Rebeam(0, -1, true, nullptr, false);
+        const int length = m == 0 && FPiece->Pickup() >> 8 ? (FPiece->Pickup() >> 8) * 512 / std::max(FPiece->Pickup() & 0xFF, 1)
+                                                          : MeasureLengthOf(time);
+        measure->FillRests(true, length, false, -1, false);
+        measure->ResolveAllCollisions();
+        // The stems of a beam group, or of a voice's chord, are set once.
+        const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+        std::set<std::tuple<int, int, int>> stemmed;
+        for (TQVItem* item : items)
+            if (auto* note = dynamic_cast<TQVNote*>(item); note && note->ItemType() == itNote) {
+                const int group = note->FBeamGroup;
+                if (!stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) continue;
+                measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
+                measure->SetAutoStems(group, note->VoiceRef, true, false, note->Position());
+            }
+        measure->LayoutBeamGroupAllViews(0, -1);
+    }
+    if (data.Channel == 255) part->SetChannel(0);
+    if (FScore.OnItemChanged) {
+        try {
+            FScore.OnItemChanged(&FScore, part);
+        } catch (...) {
+        }
+    }
+    if (FOptions.MIDITrackNames && !part->Name().empty() && part->GetMeasureCount() > 0) {
+        TQVMeasure* first = part->GetMeasure(0);
+        auto* name = static_cast<TQVLyric*>(CreateItem(itPartName, first));
+        first->MoveItem(first->IndexOfItem(name), 0);
+        name->SetFontSize(10);
+        name->Lines.push_back(part->Name());
+        FTrackNames.push_back(name);
+    }
+}
+
+void TMidiImport::Finish() {
+    if (!FPiece) return;
+    for (int c = 0; c < FPiece->GetColumnCount(); ++c) {
+        TQVColumn* column = FPiece->GetColumn(c);
+        for (int i = 0; i < column->GetItemCount(); ++i)
+            if (column->GetItem(i)->ItemType() == itKeySignature) {
+                FPiece->ApplyKeySignature(c, nullptr);
+                break;
+            }
+    }
+    // Track names stand left of the first measure, all by the widest.
+    if (!FTrackNames.empty()) {
+        int widest = 0;
+        if (FCanvas) {
+            FCanvas->SetFontName("Times New Roman");
+            FCanvas->SetFontSize(80);
+            FCanvas->SetFontStyle(0);
+            for (TQVLyric* name : FTrackNames)
+                widest = std::max(widest, FCanvas->TextWidth(name->Lines.empty() ? std::string() : name->Lines[0]));
+        }
+        for (TQVLyric* name : FTrackNames) {
+            name->Data().SetU8(LyricRec::Remeasure, 0);
+            name->SetOffsetX(TQVViewStyle::vsComposition, static_cast<int16_t>(-widest));
+        }
+    }
+    for (const TRawEvent& raw : FRaw) {
+        if (raw.Tick >= FLimitTick) {
+            FTooLong = true;
+            continue;
+        }
+        int index = 0;
+        const int64_t inMeasure = PlaceByMeasures(raw.Tick, index);
+        if (index >= TQVMidiReader::MaxMeasures) continue;
+        TQVColumn* column = FPiece->EnsureColumn(index);
+        if (column->GetItemCount() >= TQVMeasure::MaxItems) continue;
+        auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, column));
+        event->SetData(raw.Bytes, raw.Count);
+        event->TQVItem::Data().SetI16(MIDIEventRec::Position, static_cast<int16_t>(inMeasure));
+    }
+    if (FPiece->GetPartCount() > 0) {
+        const TQVPage* page = FScore.Page();
+        TQVPresentation presentation;
+        presentation.OffsetX = static_cast<float>(page->Width() * 8 / 2 - 36);
+        presentation.OffsetY = static_cast<float>((page->Height() - page->GetDimension(PageDim::BottomMargin)) * 8 - 96);
+        EditingOf(FScore).InsertPageMark(presentation, 0, 0, 0, 0, 1);
+    }
+}
+
+void TMidiImport::Run(TQVStream& stream) {
+    FOptions = FScore.MidiImport;
+    const int grid = FOptions.MIDIQuantize;
+    FGrid = grid == 128 || grid == 64 || grid == 32 || grid == 16 || grid == 8 ? grid : 32;
+    FOptions.MIDISplitKey = std::clamp(FOptions.MIDISplitKey, 0, 127);
+    FPiece = FScore.GetActivePiece();
+    if (!FPiece) FPiece = FScore.GetPieceCount() > 0 ? FScore.GetPiece(0) : FScore.AddPiece();
+    const bool restMarking = FScore.RestMarking;
+    FScore.RestMarking = false;
+    FScore.SuspendUndo(true);
+    auto finish = [&] {
+        FScore.SuspendUndo(false);
+        FScore.RestMarking = restMarking;
+        FScore.FRespaceRows = true;
+        FScore.FHideNewRows = FOptions.MIDIHideEmpty;
+        if (FPiece && FPiece->GetPartCount() == 0) FScore.InsertPart();
+        FScore.Relayout(0, -1, -1);
+        FScore.InvalidateViews();
+    };
+    try {
+        const int64_t left = std::max<int64_t>(stream.Size() - stream.Position(), 0);
+        std::vector<uint8_t> bytes(static_cast<size_t>(left));
+        if (left > 0) bytes.resize(stream.Read(bytes.data(), bytes.size()));
+        ReadChunks(bytes);
+        // The measures kept.
+        FLimitTick = 0;
+        if (FTimes.size() > static_cast<size_t>(TQVMidiReader::MaxMeasures)) {
+            FTimes.resize(TQVMidiReader::MaxMeasures);
+            FStartsValid = 1;
+        }
+        MeasureOf(0, FLimitTick);
+        FLimitTick = FStarts[FTimes.size()] +
+                     static_cast<int64_t>(TQVMidiReader::MaxMeasures - FTimes.size()) * MeasureLengthOf(FTimes.back());
+        // Notes never ended end at the file's last event.
+        for (auto& data : FParts) {
+            while (!data->Pending.empty())
+                EndNote(*data, 0, std::max(FLastTick, data->Pending[0].Start + FGrid));
+        }
+        PlaceColumnMarks();
+        int firstLength = MeasureLengthOf(FTimes[0]);
+        if (FEarliest > 0) {
+            const int64_t r = RoundToGrid(FEarliest % firstLength);
+            static constexpr int values[] = {128, 64, 32, 16, 8};
+            static constexpr int grids[] = {4, 8, 16, 32, 64};
+            int v = 16;
+            for (int i = 0; i < 5; ++i)
+                if (grids[i] == FGrid) v = values[i];
+            if (FGrid == 128) v = 4;
+            FPiece->SetPickup(static_cast<uint16_t>((r / FGrid) << 8 | v));
+            if (r > 0 && r < firstLength) firstLength = static_cast<int>(r);
+        }
+        for (size_t i = 0; i < FParts.size();) {
+            TPartData& data = *FParts[i];
+            if (data.Events.empty()) {
+                delete data.Part;
+                FParts.erase(FParts.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            BuildPart(data, firstLength);
+            ++i;
+        }
+        Finish();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (FTooLong) throw EQVError("The MIDI file is longer than 10,000 measures; the rest was left out");
+}
+
+} // namespace
+
+TQVMidiReader::TQVMidiReader(TQVScore& score, TQVMeasureCanvas* canvas) : FScore(score), FCanvas(canvas) {}
+
+TQVMidiReader::~TQVMidiReader() = default;
+
+void TQVMidiReader::Load(TQVStream& stream) {
+    TMidiImport import(FScore, FCanvas);
+    import.Run(stream);
+}
+
+} // namespace qv

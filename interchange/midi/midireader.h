@@ -1,0 +1,39 @@
+// The Standard MIDI File reader: turns a format 0, 1 or 2 file (also inside a
+// RIFF "RMID" file) into the score's piece: parts by channel, measures cut by
+// the file's time signatures, notes quantised to the import grid and spelled
+// into note values, voices and grand staves, keys, tempo marks, karaoke
+// lyrics and the remaining controller traffic as raw MIDI event items.
+//
+// Every file is untrusted: lengths are checked against the bytes there are,
+// times are kept in 64 bits, and the piece is cut after MaxMeasures measures.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+class TQVMeasureCanvas;
+class TQVScore;
+class TQVStream;
+
+class TQVMidiReader {
+public:
+    // Canvas measures the track-name widths (96 ppi); nil leaves them unmeasured.
+    TQVMidiReader(TQVScore& score, TQVMeasureCanvas* canvas);
+    ~TQVMidiReader();
+
+    // Reads the stream from its position to its end into the score's piece
+    // (made when the score has none). Raises "This is not a MIDI file",
+    // "The MIDI file is damaged: division 0" or, after building what fits,
+    // "The MIDI file is longer than 10,000 measures; the rest was left out".
+    void Load(TQVStream& stream);
+
+    static constexpr int MaxMeasures = 10000;
+
+private:
+    TQVScore& FScore;
+    TQVMeasureCanvas* FCanvas;
+};
+
+} // namespace qv

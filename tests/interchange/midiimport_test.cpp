@@ -1,0 +1,646 @@
+// The MIDI file reader: Standard MIDI Files built byte by byte here are
+// opened as the load routine opens them (with a window attached, so that the
+// key signatures and page marks are applied), and the public MIDI test files
+// beside the source tree all load or give their clear error.
+#include "musicxmltest.h"
+
+#include "model/midievent.h"
+#include "model/scoreview.h"
+#include "tests/support/tempdir.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <tuple>
+
+using namespace qvtest;
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+// --- building files ------------------------------------------------------------
+
+void PutVarLen(TBytes& out, uint64_t value) {
+    uint8_t buffer[10];
+    int n = 0;
+    buffer[n++] = value & 0x7F;
+    while (value >>= 7) buffer[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
+    while (n > 0) out.push_back(buffer[--n]);
+}
+
+void Put32(TBytes& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A track: events with their deltas; the end-of-track event is added.
+struct TTrack {
+    TBytes Bytes;
+    TTrack& Event(uint64_t delta, TBytes message) {
+        PutVarLen(Bytes, delta);
+        Bytes.insert(Bytes.end(), message.begin(), message.end());
+        return *this;
+    }
+    TTrack& Meta(uint64_t delta, uint8_t type, const std::string& data) {
+        TBytes message{0xFF, type};
+        PutVarLen(message, data.size());
+        message.insert(message.end(), data.begin(), data.end());
+        return Event(delta, message);
+    }
+    TTrack& Note(uint64_t delta, int key, uint64_t length, int channel = 0, int velocity = 100) {
+        Event(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
+        return Event(length, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0});
+    }
+    TTrack& Raw(TBytes bytes) {
+        Bytes.insert(Bytes.end(), bytes.begin(), bytes.end());
+        return *this;
+    }
+};
+
+TBytes Chunk(const char* type, const TBytes& data) {
+    TBytes out(type, type + 4);
+    Put32(out, static_cast<uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
+// A file of the tracks (division ticks per quarter note), each ended.
+TBytes Smf(std::vector<TTrack> tracks, int division = 96, int format = 1, bool endTracks = true) {
+    TBytes header;
+    header.push_back(0), header.push_back(static_cast<uint8_t>(format));
+    header.push_back(0), header.push_back(static_cast<uint8_t>(tracks.size()));
+    header.push_back(static_cast<uint8_t>(division >> 8)), header.push_back(static_cast<uint8_t>(division));
+    TBytes out = Chunk("MThd", header);
+    for (TTrack& track : tracks) {
+        if (endTracks) track.Event(0, {0xFF, 0x2F, 0x00});
+        const TBytes chunk = Chunk("MTrk", track.Bytes);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+    }
+    return out;
+}
+
+// The same file inside a RIFF "RMID" file (little-endian lengths).
+TBytes Riff(const TBytes& smf) {
+    auto le = [](TBytes& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    TBytes out{'R', 'I', 'F', 'F'};
+    le(out, static_cast<uint32_t>(smf.size() + 12));
+    out.insert(out.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
+    le(out, static_cast<uint32_t>(smf.size()));
+    out.insert(out.end(), smf.begin(), smf.end());
+    return out;
+}
+
+// --- reading --------------------------------------------------------------------
+
+// A score opened from a MIDI file with a window attached.
+struct TImported {
+    std::unique_ptr<qv::TQVScore> Score = NewScore();
+    qv::TQVScoreView View;
+    std::string Error;
+
+    explicit TImported(const TBytes& bytes, const std::function<void(qv::TQVMidiImportOptions&)>& options = {},
+                       const std::string& ext = ".mid") {
+        View.SetScore(Score.get());
+        if (options) options(Score->MidiImport);
+        const std::filesystem::path path = TestTempPath("midiimport").string() + ext;
+        {
+            std::ofstream file(path, std::ios::binary);
+            file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        try {
+            Score->LoadFromFile(path.string());
+        } catch (const qv::EQVError& error) {
+            Error = error.Message();
+        }
+        std::filesystem::remove(path);
+    }
+    ~TImported() { View.SetScore(nullptr); }
+
+    qv::TQVPiece* P() { return Score->GetPiece(0); }
+    qv::TQVPart* Part(int index) { return P()->GetPart(index); }
+
+    // The notes of a part as (measure, tick, value, written length, MIDI key,
+    // voice code, chord, tied) rows.
+    struct TNoteRow {
+        int Measure, Tick, Value, Length, Key, Voice;
+        bool Chord, Tied;
+        bool operator==(const TNoteRow&) const = default;
+    };
+    std::vector<TNoteRow> Notes(int partIndex) {
+        std::vector<TNoteRow> rows;
+        qv::TQVPart* part = Part(partIndex);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            qv::TQVMeasure* measure = part->GetMeasure(m);
+            for (int i = 0; i < measure->GetItemCount(); ++i) {
+                auto* note = dynamic_cast<qv::TQVNote*>(measure->GetItem(i));
+                if (!note || note->ItemType() != qv::itNote) continue;
+                bool tied = false;
+                for (const qv::TQVItem* child : note->Children())
+                    tied |= child->ItemType() == qv::itLiga && (child->Data().U8(qv::LigaRec::Flags) & 0x10);
+                rows.push_back({m, note->Position(), note->Duration(), note->Length(), note->GetPlayKey(),
+                                note->VoiceCode(), (note->Data().U8(qv::NoteRec::ViewFlags) & 1) != 0, tied});
+            }
+        }
+        // Chord notes from the highest down, whatever order the measure keeps.
+        std::stable_sort(rows.begin(), rows.end(), [](const TNoteRow& a, const TNoteRow& b) {
+            return std::tie(a.Measure, a.Tick, a.Voice) < std::tie(b.Measure, b.Tick, b.Voice) ||
+                   (std::tie(a.Measure, a.Tick, a.Voice) == std::tie(b.Measure, b.Tick, b.Voice) && a.Key > b.Key);
+        });
+        return rows;
+    }
+    template <class T> std::vector<T*> Items(int partIndex, int measureIndex, uint8_t type) {
+        std::vector<T*> items;
+        qv::TQVMeasure* measure = Part(partIndex)->GetMeasure(measureIndex);
+        for (int i = 0; i < measure->GetItemCount(); ++i)
+            if (measure->GetItem(i)->ItemType() == type) items.push_back(static_cast<T*>(measure->GetItem(i)));
+        return items;
+    }
+    template <class T> std::vector<T*> ColumnItems(int columnIndex, uint8_t type) {
+        std::vector<T*> items;
+        if (columnIndex >= P()->GetColumnCount()) return items;
+        qv::TQVColumn* column = P()->GetColumn(columnIndex);
+        for (int i = 0; i < column->GetItemCount(); ++i)
+            if (column->GetItem(i)->ItemType() == type) items.push_back(static_cast<T*>(column->GetItem(i)));
+        return items;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const TImported::TNoteRow& r) {
+    return out << "{m" << r.Measure << " t" << r.Tick << " v" << r.Value << " l" << r.Length << " k" << r.Key << " vc"
+               << r.Voice << (r.Chord ? " chord" : "") << (r.Tied ? " tied" : "") << "}";
+}
+
+void NoSmoothing(qv::TQVMidiImportOptions& o) { o.MIDISmoothing = false; }
+
+constexpr int Q = 96; // file ticks per quarter note in these files
+
+} // namespace
+
+// --- the cases of the import ------------------------------------------------------
+
+TEST(MidiImport, EdgeCases) {
+    using Row = TImported::TNoteRow;
+    struct TCase {
+        const char* Name;
+        TBytes File;
+        std::function<void(qv::TQVMidiImportOptions&)> Options;
+        std::function<void(TImported&)> Check;
+    };
+    const std::vector<TCase> cases = {
+        {"a first note three quarters in makes a pick-up", Smf({TTrack().Note(3 * Q, 60, Q).Note(0, 62, Q)}), {},
+         [](TImported& s) {
+             EXPECT_EQ(s.P()->Pickup(), 12 << 8 | 16);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0].Measure, 1);
+             EXPECT_EQ(notes[0].Tick, 0);
+             EXPECT_EQ(notes[1].Tick, 128);
+         }},
+        {"a dotted half before a note on beat 4 stays dotted",
+         Smf({TTrack().Note(0, 60, 3 * Q).Note(0, 62, Q)}), {},
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0], (Row{0, 0, 256, 384, 60, 0, false, false}));
+             EXPECT_EQ(notes[1], (Row{0, 384, 128, 128, 62, 0, false, false}));
+         }},
+        {"a dotted half before silence becomes a whole note with smoothing",
+         Smf({TTrack().Note(0, 60, 3 * Q).Note(Q, 62, 4 * Q)}), {},
+         [](TImported& s) { EXPECT_EQ(s.Notes(0)[0], (Row{0, 0, 512, 512, 60, 0, false, false})); }},
+        {"a dotted half before silence stays dotted without smoothing",
+         Smf({TTrack().Note(0, 60, 3 * Q).Note(Q, 62, 4 * Q)}), NoSmoothing,
+         [](TImported& s) {
+             EXPECT_EQ(s.Notes(0)[0], (Row{0, 0, 256, 384, 60, 0, false, false}));
+             EXPECT_EQ((s.Items<qv::TQVPause>(0, 0, qv::itRest).size()), 1u);
+         }},
+        {"a lone quarter on beat 3 moves back over the rest as a half",
+         Smf({TTrack().Note(0, 60, 4 * Q).Note(2 * Q, 62, Q).Note(Q, 64, 4 * Q)}), {},
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 3u);
+             EXPECT_EQ(notes[1], (Row{1, 128, 256, 256, 62, 0, false, false}));
+         }},
+        {"a whole note on beat 3 is cut at the bar line and tied",
+         Smf({TTrack().Note(0, 64, 2 * Q).Note(0, 60, 4 * Q)}), NoSmoothing,
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 3u);
+             EXPECT_EQ(notes[1], (Row{0, 256, 256, 256, 60, 0, false, true}));
+             EXPECT_EQ(notes[2], (Row{1, 0, 256, 256, 60, 0, false, false}));
+         }},
+        {"a quarter and a half together go into two voices",
+         Smf({TTrack()
+                  .Event(0, {0x90, 72, 100})
+                  .Event(0, {0x90, 67, 100})
+                  .Event(Q, {0x80, 72, 0})
+                  .Event(Q, {0x80, 67, 0})
+                  .Note(2 * Q, 60, 4 * Q)}),
+         NoSmoothing,
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_GE(notes.size(), 2u);
+             EXPECT_EQ(notes[0].Voice, 0);
+             EXPECT_EQ(notes[0].Value, 128);
+             EXPECT_EQ(notes[1].Voice, 1);
+             EXPECT_EQ(notes[1].Value, 256);
+         }},
+        {"with one voice they form a chord of quarters, the longer tied on",
+         Smf({TTrack()
+                  .Event(0, {0x90, 72, 100})
+                  .Event(0, {0x90, 67, 100})
+                  .Event(Q, {0x80, 72, 0})
+                  .Event(Q, {0x80, 67, 0})
+                  .Note(2 * Q, 60, 4 * Q)}),
+         [](qv::TQVMidiImportOptions& o) {
+             o.MIDIVoiceCount = 1;
+             o.MIDISmoothing = false;
+         },
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_GE(notes.size(), 3u);
+             EXPECT_EQ(notes[0], (Row{0, 0, 128, 128, 72, 0, true, false}));
+             EXPECT_EQ(notes[1], (Row{0, 0, 128, 128, 67, 0, true, true}));
+             EXPECT_EQ(notes[2], (Row{0, 128, 128, 128, 67, 0, false, false}));
+         }},
+        {"with one voice and smoothing they form a chord of halves",
+         Smf({TTrack()
+                  .Event(0, {0x90, 72, 100})
+                  .Event(0, {0x90, 67, 100})
+                  .Event(Q, {0x80, 72, 0})
+                  .Event(Q, {0x80, 67, 0})
+                  .Note(2 * Q, 60, 4 * Q)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDIVoiceCount = 1; },
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_GE(notes.size(), 2u);
+             EXPECT_EQ(notes[0], (Row{0, 0, 256, 256, 72, 0, true, false}));
+             EXPECT_EQ(notes[1], (Row{0, 0, 256, 256, 67, 0, true, false}));
+         }},
+        {"a note-on of velocity 0 ends the note",
+         Smf({TTrack().Event(0, {0x90, 60, 90}).Event(Q, {0x90, 60, 0}).Note(0, 62, 3 * Q)}), NoSmoothing,
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0].Value, 128);
+             EXPECT_EQ(notes[1].Tick, 128);
+         }},
+        {"a time signature inside a measure takes effect at the next",
+         Smf({TTrack().Meta(2 * Q, 0x58, std::string("\x03\x02\x18\x08", 4)).Note(0, 60, 6 * Q)}), NoSmoothing,
+         [](TImported& s) {
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(0, qv::itTimeSignature).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(0, qv::itTimeSignature)[0]->ValueWord(), 0x0404);
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(1, qv::itTimeSignature).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(1, qv::itTimeSignature)[0]->ValueWord(), 0x0304);
+         }},
+        {"a key of no sharps makes no mark, two sharps make one",
+         Smf({TTrack().Meta(0, 0x59, std::string("\x00\x00", 2)).Note(0, 60, 4 * Q).Meta(0, 0x59, "\x02").Note(0, 62, 4 * Q)}),
+         {},
+         [](TImported& s) {
+             EXPECT_TRUE((s.ColumnItems<qv::TQVMark>(0, qv::itKeySignature).empty()));
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature)[0]->Value(), 2);
+         }},
+        {"karaoke texts: hyphens, new lines and header lines",
+         Smf({TTrack()
+                  .Meta(0, 1, "@KMIDI KARAOKE FILE")
+                  .Meta(0, 5, "Hel-")
+                  .Note(0, 60, Q)
+                  .Meta(0, 5, "lo")
+                  .Note(0, 62, Q)
+                  .Meta(0, 1, "/World")
+                  .Note(0, 64, 2 * Q)}),
+         NoSmoothing,
+         [](TImported& s) {
+             std::vector<qv::TQVLyric*> texts;
+             for (uint8_t type : {qv::itLyric, qv::itExpression})
+                 for (auto* lyric : s.Items<qv::TQVLyric>(0, 0, type)) texts.push_back(lyric);
+             ASSERT_EQ(texts.size(), 3u);
+             std::sort(texts.begin(), texts.end(), [](auto* a, auto* b) {
+                 return a->Data().U16(qv::LyricRec::Position) < b->Data().U16(qv::LyricRec::Position);
+             });
+             EXPECT_EQ(texts[0]->Lines[0], "Hel");
+             EXPECT_EQ(texts[0]->Data().U8(qv::LyricRec::ViewFlags) & 3, 0);
+             EXPECT_EQ(texts[1]->Lines[0], "lo");
+             EXPECT_EQ(texts[1]->Data().U8(qv::LyricRec::ViewFlags) & 1, 1);
+             EXPECT_EQ(texts[2]->Lines[0], "World");
+             EXPECT_EQ(texts[2]->ItemType(), qv::itExpression);
+             EXPECT_EQ(texts[2]->Data().U8(qv::LyricRec::ViewFlags) & 2, 2);
+         }},
+        {"500,000 microseconds per quarter make a tempo of 120",
+         Smf({TTrack().Meta(0, 0x51, std::string("\x07\xA1\x20", 3)).Note(0, 60, 4 * Q)}), {},
+         [](TImported& s) {
+             const auto tempos = s.ColumnItems<qv::TQVMark>(0, qv::itTempo);
+             ASSERT_EQ(tempos.size(), 1u);
+             EXPECT_EQ(tempos[0]->ValueWord(), 120);
+             EXPECT_EQ(tempos[0]->Value(), 2);
+         }},
+        {"a low piano part gets a grand staff split at middle C",
+         Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 72, 4 * Q).Note(0, 48, 4 * Q)}), {},
+         [](TImported& s) {
+             ASSERT_EQ(s.Part(0)->GetStaffCount(), 2);
+             EXPECT_EQ((s.Items<qv::TQVMark>(0, 0, qv::itAccolade).size()), 1u);
+             const auto clefs = s.Items<qv::TQVMark>(0, 0, qv::itClef);
+             ASSERT_EQ(clefs.size(), 2u);
+             EXPECT_EQ(clefs[0]->Value(), 1);
+             EXPECT_EQ(clefs[1]->Value(), 2);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[0].Voice >> 4, 0);
+             EXPECT_EQ(notes[1].Voice >> 4, 1);
+         }},
+        {"only one staff per track keeps the piano on one staff",
+         Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 72, 4 * Q).Note(0, 48, 4 * Q)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDIOneStaff = true; },
+         [](TImported& s) { EXPECT_EQ(s.Part(0)->GetStaffCount(), 1); }},
+        {"pitch bends under running status keep their own data bytes",
+         Smf({TTrack().Event(0, {0xE0, 0x00, 0x40}).Event(Q, {0x10, 0x20}).Note(0, 60, 4 * Q)}), {},
+         [](TImported& s) {
+             const auto events = s.ColumnItems<qv::TQVMIDIEvent>(0, qv::itMidiEvent);
+             ASSERT_EQ(events.size(), 2u);
+             EXPECT_EQ(events[0]->Data(), (TBytes{0xE0, 0x00, 0x40}));
+             EXPECT_EQ(events[1]->Data(), (TBytes{0xE0, 0x10, 0x20}));
+         }},
+        {"tracks on two channels make two parts, names from the tracks",
+         Smf({TTrack().Meta(0, 3, "Flute").Note(0, 72, 4 * Q), TTrack().Meta(0, 3, "Cello").Note(0, 48, 4 * Q, 1)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDITrackNames = true; },
+         [](TImported& s) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Part(0)->Name(), "Flute");
+             EXPECT_EQ(s.Part(1)->Name(), "Cello");
+             EXPECT_EQ(s.Part(1)->Channel(), 1);
+             EXPECT_EQ((s.Items<qv::TQVLyric>(1, 0, qv::itPartName).size()), 1u);
+         }},
+        {"a black key is spelt as a sharp, D sharp as E flat",
+         Smf({TTrack().Note(0, 61, Q).Note(0, 63, Q).Note(0, 61, 2 * Q)}), NoSmoothing,
+         [](TImported& s) {
+             const auto notes = s.Items<qv::TQVNote>(0, 0, qv::itNote);
+             ASSERT_EQ(notes.size(), 3u);
+             auto signs = [](qv::TQVNote* note) {
+                 std::vector<int> kinds;
+                 for (const qv::TQVItem* child : note->Children())
+                     if (child->ItemType() == qv::itAccidental) kinds.push_back(child->Data().U8(qv::MarkRec::Value));
+                 return kinds;
+             };
+             EXPECT_EQ(notes[0]->GetPitchByte(false), 5 << 4 | 0);
+             EXPECT_EQ(signs(notes[0]), std::vector<int>{qv::AccidentalKind::Sharp});
+             EXPECT_EQ(notes[1]->GetPitchByte(false), 5 << 4 | 2);
+             EXPECT_EQ(signs(notes[1]), std::vector<int>{qv::AccidentalKind::Flat});
+             EXPECT_TRUE(signs(notes[2]).empty()); // the sharp holds in the measure
+             EXPECT_EQ(notes[1]->GetPlayKey(), 63);
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported s(c.File, c.Options);
+        EXPECT_EQ(s.Error, "");
+        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        c.Check(s);
+    }
+}
+
+TEST(MidiImport, ReadsAFileInsideRiffRmid) {
+    const TBytes smf = Smf({TTrack().Note(0, 60, 4 * Q)});
+    for (const char* ext : {".rmi", ".MID"}) {
+        TImported s(Riff(smf), {}, ext);
+        EXPECT_EQ(s.Error, "");
+        ASSERT_EQ(s.Notes(0).size(), 1u);
+        EXPECT_EQ(s.Notes(0)[0].Key, 60);
+    }
+    TBytes other = Riff(smf);
+    std::copy_n("RMIX", 4, other.begin() + 8);
+    EXPECT_EQ(TImported(other).Error, "This is not a MIDI file");
+}
+
+// --- hostile files -----------------------------------------------------------------
+
+TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
+    struct TCase {
+        const char* Name;
+        TBytes File;
+        std::string Error;
+        std::function<void(TImported&)> Check;
+    };
+    auto withTrack = [](TBytes track, int division = Q) {
+        TBytes header{0, 1, 0, 1, static_cast<uint8_t>(division >> 8), static_cast<uint8_t>(division)};
+        TBytes out = Chunk("MThd", header);
+        const TBytes chunk = Chunk("MTrk", track);
+        out.insert(out.end(), chunk.begin(), chunk.end());
+        return out;
+    };
+    TBytes longChunk = Smf({TTrack().Note(0, 60, Q)});
+    longChunk[longChunk.size() - 1 - TTrack().Note(0, 60, Q).Event(0, {0xFF, 0x2F, 0}).Bytes.size() - 4 + 1] = 0x7F;
+    TTrack manyDeltas;
+    for (int i = 0; i < 6; ++i) manyDeltas.Note(100000000, 60, Q);
+    const std::vector<TCase> cases = {
+        {"a chunk longer than the file is read to its end", longChunk, "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"a meta length past its chunk ends the track", withTrack({0x00, 0x90, 60, 90, 0x60, 0x80, 60, 0, 0, 0xFF, 1, 0x7F, 'a'}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"a variable-length quantity over 4 bytes ends the track",
+         withTrack({0x00, 0x90, 60, 90, 0x60, 0x80, 60, 0, 0x81, 0x81, 0x81, 0x81, 0x01, 0x90, 62, 90}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"an event cut off is dropped", withTrack({0x00, 0x90, 60, 90, 0x60, 0x80, 60, 0, 0x00, 0x90, 62}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"no header is not a MIDI file", TBytes{'M', 'T', 'r', 'k', 0, 0, 0, 0}, "This is not a MIDI file", {}},
+        {"an empty file is not a MIDI file", TBytes{}, "This is not a MIDI file", {}},
+        {"a header shorter than 6 bytes", TBytes{'M', 'T', 'h', 'd', 0, 0, 0, 4, 0, 0, 0, 1}, "This is not a MIDI file", {}},
+        {"no tracks is an empty score with the default part", Smf({}), "",
+         [](TImported& s) { EXPECT_EQ(s.P()->GetPartCount(), 1); }},
+        {"division 0", withTrack({}, 0), "The MIDI file is damaged: division 0", {}},
+        {"SMPTE with 0 ticks per frame", withTrack({}, 0xE700), "The MIDI file is damaged: division 0", {}},
+        {"an SMPTE division: 25 frames of 40 ticks are 500 ticks per quarter",
+         withTrack({0x00, 0x90, 60, 90, 0x83, 0x74, 0x80, 60, 0, 0x00, 0x90, 62, 90, 0x83, 0x74, 0x80, 62, 0}, 0xE728), "",
+         [](TImported& s) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 2u);
+             EXPECT_EQ(notes[1].Tick, 128);
+         }},
+        {"running status holds across meta and system-exclusive events",
+         withTrack({0x00, 0x90, 60, 90, 0x00, 0xFF, 0x01, 0x01, 'x', 0x00, 0xF0, 0x01, 0xF7, 0x60, 60, 0, 0x00, 64, 90,
+                    0x81, 0x40, 64, 0}),
+         "", [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 2u); }},
+        {"a data byte without running status ends that track",
+         Smf({TTrack().Raw({0x00, 60, 90}), TTrack().Note(0, 62, 4 * Q)}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"bytes F1 to FE are skipped with their data",
+         withTrack({0x00, 0x90, 60, 90, 0x00, 0xF2, 0x01, 0x02, 0x00, 0xF1, 0x05, 0x00, 0xF8, 0x00, 0xFE, 0x60, 0x80, 60,
+                    0}),
+         "", [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"deltas past 32 bits beyond 10,000 measures are left out", Smf({manyDeltas}),
+         "The MIDI file is longer than 10,000 measures; the rest was left out",
+         [](TImported& s) { EXPECT_LE(s.Part(0)->GetMeasureCount(), 10001); }},
+        {"a delta above 100,000,000 ends the track",
+         Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"a note never ended ends at the last event", withTrack({0x00, 0x90, 60, 90, 0x83, 0x00, 0xFF, 0x01, 1, 'x'}), "",
+         [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
+        {"a note longer than 65,535 ticks is clamped", Smf({TTrack().Note(0, 60, 600 * Q)}), "",
+         [](TImported& s) { EXPECT_LE(s.Part(0)->GetMeasureCount(), 140); }},
+        {"tempo 0 keeps 60, tempo 1 microsecond is clamped",
+         Smf({TTrack().Meta(0, 0x51, std::string(3, '\0')).Note(0, 60, 4 * Q).Meta(0, 0x51, std::string("\0\0\1", 3)).Note(0, 60, 4 * Q)}),
+         "",
+         [](TImported& s) {
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(0, qv::itTempo).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(0, qv::itTempo)[0]->ValueWord(), 60);
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(1, qv::itTempo).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(1, qv::itTempo)[0]->ValueWord(), 65535);
+         }},
+        {"time signatures of numerator 0, exponent 8 or too long are ignored",
+         Smf({TTrack()
+                  .Meta(0, 0x58, std::string("\x00\x02\x18\x08", 4))
+                  .Meta(0, 0x58, std::string("\x03\x08\x18\x08", 4))
+                  .Meta(0, 0x58, std::string("\xFF\x00\x18\x08", 4))
+                  .Note(0, 60, 4 * Q)}),
+         "",
+         [](TImported& s) {
+             ASSERT_EQ((s.ColumnItems<qv::TQVMark>(0, qv::itTimeSignature).size()), 1u);
+             EXPECT_EQ(s.ColumnItems<qv::TQVMark>(0, qv::itTimeSignature)[0]->ValueWord(), 0x0404);
+         }},
+        {"a key of 8 sharps is ignored", Smf({TTrack().Meta(0, 0x59, "\x08").Note(0, 60, 4 * Q)}), "",
+         [](TImported& s) { EXPECT_TRUE((s.ColumnItems<qv::TQVMark>(0, qv::itKeySignature).empty())); }},
+        {"volume and pan go to the part of their channel",
+         Smf({TTrack().Note(0, 60, 4 * Q, 0).Note(0, 64, 4 * Q, 1).Event(0, {0xB0, 7, 33}).Event(0, {0xB1, 10, 44})}, Q, 0),
+         "",
+         [](TImported& s) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Part(0)->Volume(), 33);
+             EXPECT_EQ(s.Part(1)->Pan(), 44);
+         }},
+        {"texts that are not UTF-8 are read in the ANSI code page",
+         Smf({TTrack().Meta(0, 3, "Caf\xE9").Note(0, 60, 4 * Q), TTrack().Meta(0, 3, "Caf\xC3\xA9").Note(0, 62, 4 * Q, 1)}),
+         "",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->Name(), "Caf\xC3\xA9");
+             EXPECT_EQ(s.Part(1)->Name(), "Caf\xC3\xA9");
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported s(c.File);
+        EXPECT_EQ(s.Error, c.Error);
+        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        ASSERT_GE(s.P()->GetPartCount(), 1);
+        if (c.Check) c.Check(s);
+    }
+}
+
+TEST(MidiImport, OptionsOutsideTheirRangeAreClamped) {
+    const TBytes file = Smf({TTrack().Note(0, 60, Q).Note(0, 62, 3 * Q)});
+    TImported s(file, [](qv::TQVMidiImportOptions& o) {
+        o.MIDIQuantize = 7;
+        o.MIDIVoiceCount = 99;
+        o.MIDISplitKey = 300;
+        o.MIDISmoothing = false;
+    });
+    EXPECT_EQ(s.Error, "");
+    const auto notes = s.Notes(0);
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].Value, 128);
+}
+
+TEST(MidiImport, ImportSetsTheLayoutRequestsAndRestoresRestMarking) {
+    TImported s(Smf({TTrack().Note(0, 60, 4 * Q)}), [](qv::TQVMidiImportOptions& o) { o.MIDIHideEmpty = true; });
+    EXPECT_TRUE(s.Score->RestMarking);
+    EXPECT_FALSE(s.Score->IsUndoSuspended());
+}
+
+// --- the public MIDI test files ------------------------------------------------------
+
+namespace {
+
+std::filesystem::path MidiSuite() { return std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi"; }
+
+} // namespace
+
+TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
+    if (!std::filesystem::is_directory(MidiSuite()))
+        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
+                     << " (they belong beside the source tree as ../shared/midi-testfiles)";
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(MidiSuite()))
+        if (entry.path().extension() == ".mid") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    EXPECT_GE(files.size(), 70u);
+    for (const auto& path : files) {
+        SCOPED_TRACE(path.filename().string());
+        auto score = NewScore();
+        qv::TQVScoreView view;
+        view.SetScore(score.get());
+        try {
+            score->LoadFromFile(path.string());
+        } catch (const qv::EQVError& error) {
+            const std::string name = path.stem().string();
+            EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << error.Message();
+            EXPECT_EQ(error.Message(), "This is not a MIDI file");
+        }
+        ASSERT_EQ(score->GetPieceCount(), 1);
+        EXPECT_GE(score->GetPiece(0)->GetPartCount(), 1);
+        view.SetScore(nullptr);
+    }
+}
+
+TEST(MidiSuite, NamedFilesReadAsAMusicianExpects) {
+    if (!std::filesystem::is_directory(MidiSuite()))
+        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string();
+    auto open = [](const char* name, std::unique_ptr<qv::TQVScore>& score, qv::TQVScoreView& view) {
+        score = NewScore();
+        view.SetScore(score.get());
+        score->LoadFromFile((MidiSuite() / name).string());
+    };
+    auto keys = [](qv::TQVPart* part) {
+        std::vector<int> keys;
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
+                if (auto* note = dynamic_cast<qv::TQVNote*>(part->GetMeasure(m)->GetItem(i));
+                    note && note->ItemType() == qv::itNote)
+                    keys.push_back(note->GetPlayKey());
+        return keys;
+    };
+    std::unique_ptr<qv::TQVScore> score;
+    qv::TQVScoreView view;
+    {
+        // The C major scale: eight notes up from middle C.
+        open("test-c-major-scale.mid", score, view);
+        ASSERT_EQ(score->GetPiece(0)->GetPartCount(), 1);
+        EXPECT_EQ(keys(score->GetPiece(0)->GetPart(0)), (std::vector<int>{60, 62, 64, 65, 67, 69, 71, 72}));
+        view.SetScore(nullptr);
+    }
+    for (const char* name : {"test-multichannel-chords-0.mid", "test-multichannel-chords-1.mid"}) {
+        SCOPED_TRACE(name);
+        // Chords on several channels: a part per channel, each with notes.
+        open(name, score, view);
+        EXPECT_GE(score->GetPiece(0)->GetPartCount(), 2);
+        for (int p = 0; p < score->GetPiece(0)->GetPartCount(); ++p)
+            EXPECT_FALSE(keys(score->GetPiece(0)->GetPart(p)).empty());
+        view.SetScore(nullptr);
+    }
+    {
+        // The karaoke file: lyrics under the notes.
+        open("test-karaoke-kar.mid", score, view);
+        int lyrics = 0;
+        for (int p = 0; p < score->GetPiece(0)->GetPartCount(); ++p) {
+            qv::TQVPart* part = score->GetPiece(0)->GetPart(p);
+            for (int m = 0; m < part->GetMeasureCount(); ++m)
+                for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
+                    lyrics += part->GetMeasure(m)->GetItem(i)->ItemType() == qv::itLyric ||
+                              part->GetMeasure(m)->GetItem(i)->ItemType() == qv::itExpression;
+        }
+        EXPECT_GT(lyrics, 5);
+        view.SetScore(nullptr);
+    }
+    for (const char* name : {"test-running-status-metaevent.mid", "test-illegal-message-f2-xx-xx.mid",
+                             "test-corrupt-file-missing-byte.mid"}) {
+        SCOPED_TRACE(name);
+        // Notes on both sides of the odd bytes are read.
+        open(name, score, view);
+        EXPECT_FALSE(keys(score->GetPiece(0)->GetPart(0)).empty());
+        view.SetScore(nullptr);
+    }
+    for (const char* name : {"test-not-a-midi-file.mid", "test-empty-file.mid"}) {
+        SCOPED_TRACE(name);
+        score = NewScore();
+        EXPECT_THROW(score->LoadFromFile((MidiSuite() / name).string()), qv::EQVError);
+    }
+}
