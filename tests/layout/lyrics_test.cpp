@@ -228,6 +228,7 @@ TEST(Lyrics, VoicesChannelsAndVoiceViews) {
     tree.Reprepare();
     tree.parts[0]->Data().SetU8(PartRec::Channel, 4);
     second->Data().SetU8(VoiceRec::Channel, 9);
+    second->Data().SetU8(VoiceRec::Timbre, 40); // a timbre and channel of its own
     tree.parts[0]->GetStaff(0)->GetVoice(0)->Data().SetU8(VoiceRec::Channel, 0xFF); // none of its own
     TQVLyric* partChannel = Lyric(tree, itLyric, 0, {"la"}, 0x00);
     TQVLyric* voiceChannel = Lyric(tree, itLyric, 128, {"la"}, 0x01);

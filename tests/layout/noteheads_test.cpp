@@ -116,7 +116,10 @@ TEST(NotePlayAttributes, ChannelAndProgramFromTheVoiceOrThePart) {
         uint8_t channel;
         uint8_t program;
     };
-    const Case cases[] = {{0xFF, 0xFF, 4, 30}, {3, 0xFF, 3, 30}, {3, 12, 3, 12}, {20, 12, 0, 12}};
+    // A voice's channel counts only with a timbre of its own: new voices
+    // hold channel 0 and play on their part's channel.
+    const Case cases[] = {{0xFF, 0xFF, 4, 30}, {3, 0xFF, 4, 30}, {0, 0xFF, 4, 30}, {0xFF, 12, 4, 30},
+                          {3, 12, 3, 12},      {20, 12, 0, 12}};
     for (const Case& c : cases) {
         PassTree tree;
         tree.parts[0]->Data().SetU8(PartRec::Channel, 4);
