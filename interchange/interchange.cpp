@@ -6,11 +6,24 @@
 #include "interchange/musicxml/musicxmlreader.h"
 #include "interchange/musicxml/musicxmlwriter.h"
 #include "layout/measurecanvas.h"
+#include "model/page.h"
 #include "model/score.h"
 
 #include <QGuiApplication>
 
 namespace qv {
+
+void SetImportedScorePage(TQVScore& score) {
+    TQVPage* page = score.GetViewPage(0);
+    page->SetOrientation(TQVPrinterOrientation::poPortrait);
+    page->SetPaperSize(TQVPaperSize::A4);
+    page->PushMetrix(TQVMetrix::rmMM);
+    const std::pair<int, double> lengths[] = {{PageDim::Width, 210},     {PageDim::Height, 297},
+                                              {PageDim::LeftMargin, 20}, {PageDim::TopMargin, 18},
+                                              {PageDim::RightMargin, 10}, {PageDim::BottomMargin, 19}};
+    for (const auto& [dimension, mm] : lengths) page->SetDimension(dimension, mm);
+    page->PopMetrix();
+}
 
 void InstallInterchange() {
     SetFileImporterFactory([](TQVScore& score) { return std::make_unique<TQVInterchange>(score); });
@@ -36,6 +49,7 @@ void TQVInterchange::ReadGuitarPro(TQVStream& stream) {
     // graphical application the reader takes fixed heights.
     if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         FCanvas = std::make_unique<TQVMeasureCanvas>();
+    SetImportedScorePage(FScore);
     TQVGPReader reader(FScore, stream, FCanvas.get());
     reader.Execute();
 }
@@ -50,6 +64,7 @@ void TQVInterchange::ImportMIDI(TQVStream& stream) {
     // Track names are measured as the titles are.
     if (!FCanvas && qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         FCanvas = std::make_unique<TQVMeasureCanvas>();
+    SetImportedScorePage(FScore);
     TQVMidiReader reader(FScore, FCanvas.get());
     reader.Load(stream);
 }

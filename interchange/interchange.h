@@ -39,6 +39,11 @@ private:
     TQVScore& FScore;
 };
 
+// The page an imported score starts with (a file's own page layout replaces
+// it): A4 portrait, margins of 20 mm left, 18 mm top, 10 mm right and 19 mm
+// bottom.
+void SetImportedScorePage(TQVScore& score);
+
 // Every score made after this call reads MusicXML, Guitar Pro and MIDI files
 // and writes MusicXML and MIDI files.
 void InstallInterchange();

@@ -426,21 +426,6 @@ int TQVMusicXMLReader::ConvertLength(double tenths) const {
     return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
 }
 
-// The page a new score has, for a file that gives no page layout (a file's
-// page layout replaces it): A4 portrait, margins of 20 mm left, 18 mm top,
-// 10 mm right and 19 mm bottom.
-void TQVMusicXMLReader::SetNewScorePage() {
-    TQVPage* page = FScore.GetViewPage(0);
-    page->SetOrientation(TQVPrinterOrientation::poPortrait);
-    page->SetPaperSize(TQVPaperSize::A4);
-    page->PushMetrix(TQVMetrix::rmMM);
-    const std::pair<int, double> lengths[] = {{PageDim::Width, 210},     {PageDim::Height, 297},
-                                              {PageDim::LeftMargin, 20}, {PageDim::TopMargin, 18},
-                                              {PageDim::RightMargin, 10}, {PageDim::BottomMargin, 19}};
-    for (const auto& [dimension, mm] : lengths) page->SetDimension(dimension, mm);
-    page->PopMetrix();
-}
-
 void TQVMusicXMLReader::SetPageLength(int dimension, double tenths) {
     TQVPage* page = FScore.GetViewPage(dimension == PageDim::Interval ? 1 : 0);
     // A page size of the file's own.

@@ -3,6 +3,8 @@
 // bookkeeping of the items the reader points to.
 #include "interchange/musicxml/musicxmlreader.h"
 
+#include "interchange/interchange.h"
+
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/attached.h"
 #include "model/chord.h"
@@ -52,7 +54,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
-    SetNewScorePage();
+    SetImportedScorePage(FScore);
 
     std::vector<char> bytes;
     const int64_t left = stream.Size() - stream.Position();

@@ -110,7 +110,6 @@ private:
     int ConvertLength(double tenths) const;
     void SetPageLength(int dimension, double tenths);
     void AddPendingOffset(int staff, double tenths);
-    void SetNewScorePage();
     void AddScorePart();
     void AddPartNameLabels();
     void Break(bool page);
