@@ -324,6 +324,10 @@ private:
     TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);
 };
 
+// The extra beams of a written value (bits 4..6 of a note's beam byte): 1
+// for a 16th, 2 for a 32nd, 3 for a 64th, 4 for a 128th, none otherwise.
+uint8_t BeamLevelBits(int duration);
+
 // A mark made in a measure takes the score's insertion defaults: music font,
 // size and colour.
 void InsertionStyle(TQVScore& score, TQVMark& mark);

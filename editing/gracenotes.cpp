@@ -35,22 +35,6 @@ constexpr uint8_t GraceShort = 0x10;
 // The longest written value of a grace note or rest (four whole notes).
 constexpr int MaxGraceDuration = 2048;
 
-// The extra beams of a written value (bits 4-6 of the beam byte).
-uint8_t ExtraBeamBits(int duration) {
-    switch (duration) {
-    case 32:
-        return 1 << 4;
-    case 16:
-        return 2 << 4;
-    case 8:
-        return 3 << 4;
-    case 4:
-        return 4 << 4;
-    default:
-        return 0;
-    }
-}
-
 int16_t ClampI16(int value) {
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
@@ -257,7 +241,7 @@ TQVNote* TQVEditing::InsertGraceNote(const TQVPresentation& presentation, int oc
     r.SetU8(NoteRec::Pitch, static_cast<uint8_t>(octave * 16 + step));
     r.SetU8(NoteRec::HeadStyle, noteStyle);
     note->SetStemLength(FScore.GetEffectiveViewStyle(), FScore.StemLength());
-    r.SetU8(NoteRec::BeamFlags, static_cast<uint8_t>(0x01 | ExtraBeamBits(duration)));
+    r.SetU8(NoteRec::BeamFlags, static_cast<uint8_t>(0x01 | BeamLevelBits(duration)));
     r.SetU8(NoteRec::SymbolSet, e.Font);
     r.SetU8(NoteRec::SizePercent, static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
     r.SetI32(NoteRec::HeadColor, static_cast<int32_t>(FScore.NewItemColor));

@@ -46,22 +46,6 @@ int MidiKeyOf(int octave, int step) {
     return octave * 12 + StepSemitones[std::clamp(step, 0, 6)];
 }
 
-// The beam level bits (4..6) of a written value.
-uint8_t BeamLevelBits(int duration) {
-    switch (duration) {
-    case 32:
-        return 1 << 4;
-    case 16:
-        return 2 << 4;
-    case 8:
-        return 3 << 4;
-    case 4:
-        return 4 << 4;
-    default:
-        return 0;
-    }
-}
-
 // The length of the written value with the last dot code of the list.
 int EffectiveLength(int duration, const std::vector<int>& codes) {
     int length = duration;
@@ -95,6 +79,21 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
 }
 
 } // namespace
+
+uint8_t BeamLevelBits(int duration) {
+    switch (duration) {
+    case 32:
+        return 1 << 4;
+    case 16:
+        return 2 << 4;
+    case 8:
+        return 3 << 4;
+    case 4:
+        return 4 << 4;
+    default:
+        return 0;
+    }
+}
 
 // --- the state of one entry ----------------------------------------------------
 

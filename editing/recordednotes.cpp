@@ -48,22 +48,6 @@ int DottedValue(int duration, const std::vector<int>& codes) {
     return length;
 }
 
-// The beam level bits (4..6) of a written value.
-uint8_t BeamLevelBits(int duration) {
-    switch (duration) {
-    case 32:
-        return 1 << 4;
-    case 16:
-        return 2 << 4;
-    case 8:
-        return 3 << 4;
-    case 4:
-        return 4 << 4;
-    default:
-        return 0;
-    }
-}
-
 // The lead position of a pitch byte the polyphony rule compares: octave x 5
 // + step.
 int PolyphonyPitch(uint8_t pitch) {

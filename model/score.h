@@ -775,6 +775,7 @@ private:
         std::optional<bool> RulersVisible;
     };
     std::optional<TQVHeldViewSettings> FHeldViewSettings;
+    void ImportFile(const std::function<void()>& read);
     void LoadMusicXMLFile(const std::string& fileName);
     void LoadMIDIFile(const std::string& fileName);
     void SaveScopeToFile(const std::string& fileName, int scope);

@@ -431,23 +431,8 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     }
     if (ext == ".gp3" || ext == ".gp4" || ext == ".gp5") {
         if (!FImporter) throw EQVError("Reading Guitar Pro files is not supported yet");
-        // Read inside one update batch, whose end lays out what was read, also
-        // after the reader's error.
         TQVFileStream file(fileName, TQVFileMode::OpenRead);
-        BeginUpdate();
-        try {
-            ClearPieces();
-            ClearItems();
-            ClearDrumStyles();
-            FImporter->ReadGuitarPro(file);
-        } catch (...) {
-            EndUpdate();
-            CalcAllEffects();
-            throw;
-        }
-        EndUpdate();
-        // How its grace notes play.
-        CalcAllEffects();
+        ImportFile([&] { FImporter->ReadGuitarPro(file); });
         return;
     }
     if (ext == ".mxl") throw EQVError("Reading compressed MusicXML files (.mxl) is not supported yet");
@@ -479,12 +464,11 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     CalcAllEffects();
 }
 
-// A MusicXML file is read from the file itself inside one update batch; the
-// batch's end lays out what was read, also after a reader's error, and the
-// velocities are then worked out from the dynamics the file gave, and how
-// its ornaments and grace notes play from its marks.
-void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
-    TQVFileStream file(fileName, TQVFileMode::OpenRead);
+// A file of another format is read into the cleared score inside one update
+// batch; the batch's end lays out what was read, also after a reader's error
+// (which is passed on), and the velocities are then worked out from the
+// dynamics the file gave, and how its ornaments and grace notes play.
+void TQVScore::ImportFile(const std::function<void()>& read) {
     BeginUpdate();
     auto finish = [&] {
         EndUpdate();
@@ -496,7 +480,7 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
         ClearPieces();
         ClearItems();
         ClearDrumStyles();
-        LoadFromMusicXML(file);
+        read();
     } catch (...) {
         finish();
         throw;
@@ -504,29 +488,18 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
     finish();
 }
 
-// A MIDI file is read whole into memory and imported inside one update
-// batch, laid out at its end also after an error, which is passed on.
+// A MusicXML file is read from the file itself.
+void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
+    TQVFileStream file(fileName, TQVFileMode::OpenRead);
+    ImportFile([&] { LoadFromMusicXML(file); });
+}
+
+// A MIDI file is read whole into memory first.
 void TQVScore::LoadMIDIFile(const std::string& fileName) {
     TQVMemoryStream memory;
     memory.LoadFromFile(fileName);
     memory.SetPosition(0);
-    BeginUpdate();
-    auto finish = [&] {
-        EndUpdate();
-        for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
-        CalcAllVelocities();
-        CalcAllEffects();
-    };
-    try {
-        ClearPieces();
-        ClearItems();
-        ClearDrumStyles();
-        ImportMIDI(memory);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+    ImportFile([&] { ImportMIDI(memory); });
 }
 
 void TQVScore::SaveToFile(const std::string& fileName) {
