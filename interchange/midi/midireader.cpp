@@ -179,6 +179,7 @@ private:
     void NoteOn(int channel, int key, int velocity, int64_t tick);
 
     TPartData* NewPart(int channel);
+    void MoveLyricsToNotes();
     TPartData* FindByChannel(int channel);
     TPartData* FindOrCreate(int channel);
     TPartData* Ensure();
@@ -998,6 +999,31 @@ void TMidiImport::Finish() {
     }
 }
 
+// Karaoke files keep their words in a track of their own, without notes:
+// the lyrics and texts of a part without notes go to the first part with
+// notes, where they are sung (a part of texts alone would be hidden as empty,
+// and its words with it).
+void TMidiImport::MoveLyricsToNotes() {
+    auto hasNotes = [](const TPartData& data) {
+        return std::any_of(data.Events.begin(), data.Events.end(),
+                           [](const TImportEvent& e) { return e.Kind == TEventKind::Note; });
+    };
+    TPartData* singer = nullptr;
+    for (auto& data : FParts)
+        if (hasNotes(*data)) {
+            singer = data.get();
+            break;
+        }
+    if (!singer) return;
+    for (auto& data : FParts) {
+        if (data.get() == singer || hasNotes(*data)) continue;
+        auto lyric = [](const TImportEvent& e) { return e.Kind == TEventKind::Lyric; };
+        for (TImportEvent& e : data->Events)
+            if (lyric(e)) singer->Events.push_back(std::move(e));
+        data->Events.erase(std::remove_if(data->Events.begin(), data->Events.end(), lyric), data->Events.end());
+    }
+}
+
 void TMidiImport::Run(TQVStream& stream) {
     FOptions = FScore.MidiImport;
     const int grid = FOptions.MIDIQuantize;
@@ -1049,6 +1075,7 @@ void TMidiImport::Run(TQVStream& stream) {
             FPiece->SetPickup(static_cast<uint16_t>((r / FGrid) << 8 | v));
             if (r > 0 && r < firstLength) firstLength = static_cast<int>(r);
         }
+        MoveLyricsToNotes();
         for (size_t i = 0; i < FParts.size();) {
             TPartData& data = *FParts[i];
             if (data.Events.empty()) {

@@ -617,15 +617,21 @@ TEST(MidiSuite, NamedFilesReadAsAMusicianExpects) {
         view.SetScore(nullptr);
     }
     {
-        // The karaoke file: lyrics under the notes.
+        // The karaoke file: lyrics under the notes. Its words are in a
+        // track of their own, without notes; they go to the part that sings.
         open("test-karaoke-kar.mid", score, view);
         int lyrics = 0;
         for (int p = 0; p < score->GetPiece(0)->GetPartCount(); ++p) {
             qv::TQVPart* part = score->GetPiece(0)->GetPart(p);
+            int notes = 0;
+            int words = 0;
             for (int m = 0; m < part->GetMeasureCount(); ++m)
-                for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
-                    lyrics += part->GetMeasure(m)->GetItem(i)->ItemType() == qv::itLyric ||
-                              part->GetMeasure(m)->GetItem(i)->ItemType() == qv::itExpression;
+                for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i) {
+                    const uint8_t type = part->GetMeasure(m)->GetItem(i)->ItemType();
+                    notes += type == qv::itNote;
+                    words += type == qv::itLyric || type == qv::itExpression;
+                }
+            if (notes > 0) lyrics += words;
         }
         EXPECT_GT(lyrics, 5);
         view.SetScore(nullptr);
