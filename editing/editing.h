@@ -324,6 +324,10 @@ private:
     TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);
 };
 
+// The notes after a new note in its measure keep their pitches against the
+// accidentals the note brings.
+void FixNextAccidentals(TQVMeasure& measure, const TQVNote& note);
+
 // The extra beams of a written value (bits 4..6 of a note's beam byte): 1
 // for a 16th, 2 for a 32nd, 3 for a 64th, 4 for a 128th, none otherwise.
 uint8_t BeamLevelBits(int duration);

@@ -80,6 +80,18 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
 
 } // namespace
 
+void FixNextAccidentals(TQVMeasure& measure, const TQVNote& note) {
+    for (int c = note.GetChildCount() - 1; c >= 0; --c) {
+        const TQVItem* child = note.GetChild(c);
+        if (child->ItemType() != itAccidental) continue;
+        const uint8_t kind = child->Data().U8(MarkRec::Value);
+        if (child->Data().Bit(MarkRec::ViewFlags, 4))
+            measure.FixNextAccidentalOnAdd(kind, note.GetPitchByte(true), false, note.Position(), note.VoiceCode());
+        else
+            measure.FixNextAccidentalOnAdd(kind, note.GetPitchByte(false), true, note.Position(), note.VoiceCode());
+    }
+}
+
 uint8_t BeamLevelBits(int duration) {
     switch (duration) {
     case 32:
@@ -572,17 +584,7 @@ void TQVEditing::TEntry::NoteTail() {
     MeasureEndSteps(note && note->GetMeasure() == Measure ? note : nullptr);
     if (note) {
         if (TQVMeasure* home = note->GetMeasure()) {
-            for (int c = note->GetChildCount() - 1; c >= 0; --c) {
-                const TQVItem* child = note->GetChild(c);
-                if (child->ItemType() != itAccidental) continue;
-                const uint8_t kind = child->Data().U8(MarkRec::Value);
-                if (child->Data().Bit(MarkRec::ViewFlags, 4))
-                    home->FixNextAccidentalOnAdd(kind, note->GetPitchByte(true), false, note->Position(),
-                                                 note->VoiceCode());
-                else
-                    home->FixNextAccidentalOnAdd(kind, note->GetPitchByte(false), true, note->Position(),
-                                                 note->VoiceCode());
-            }
+            FixNextAccidentals(*home, *note);
         }
         if (Tuplet)
             Tuplet->Data().SetBit(MarkRec::ViewFlags, 4,

@@ -494,17 +494,7 @@ void TRecording::NoteTail(TQVNote* note) {
     Measure->ResolveVoiceCollisions(Key, note->Position());
     Measure->SetAutoStems(note->FBeamGroup, Key, false, true, note->Position());
     Measure->LayoutBeamGroupAllViews(note->FBeamGroup, Key.StaffIndex);
-    for (int c = note->GetChildCount() - 1; c >= 0; --c) {
-        const TQVItem* child = note->GetChild(c);
-        if (child->ItemType() != itAccidental) continue;
-        const uint8_t kind = child->Data().U8(MarkRec::Value);
-        if (child->Data().Bit(MarkRec::ViewFlags, 4))
-            Measure->FixNextAccidentalOnAdd(kind, note->GetPitchByte(true), false, note->Position(),
-                                            note->VoiceCode());
-        else
-            Measure->FixNextAccidentalOnAdd(kind, note->GetPitchByte(false), true, note->Position(),
-                                            note->VoiceCode());
-    }
+    FixNextAccidentals(*Measure, *note);
     if (!View.FRecordTrim) {
         const int playLength = note->Length() + DurRest;
         note->Data().SetU16(NoteRec::PlayLength,
