@@ -25,6 +25,7 @@ class TQVMeasure;
 class TQVNote;
 class TQVPause;
 class TQVPicture;
+class TQVRecord;
 class TQVStream;
 struct TQVPresentation;
 class TQVScore;
@@ -342,6 +343,14 @@ void InsertStaffClef(TQVScore& score, TQVMeasure& measure, int staff);
 // A new part's first measure: a key signature without accidentals and a
 // treble clef for its first staff.
 void FillFirstMeasure(TQVScore& score, TQVMeasure& measure);
+
+// The look of a mark made by note entry: the music font Font and the score's
+// insertion size (score views) and colour.
+void EntryStyle(TQVScore& score, TQVRecord& record, uint8_t font);
+// A mark of a type attached to a note, first or last among its attachments,
+// with the look of note entry; nil when the type makes no mark.
+TQVMark* AttachNoteMark(TQVScore& score, TQVNote& note, uint8_t type, uint8_t value, uint16_t valueWord,
+                        uint8_t font, bool first);
 
 // Makes an item of a type for an owner while one of the owner's locks is
 // held (the list lock keeps it out of the owner's list, the attach lock out

@@ -172,21 +172,8 @@ struct TGraceEntry {
     // The marks of the palette's codes on a grace note: accidentals,
     // glissandi, falls, lifts and tremolos, put first or appended.
     void AttachMarks(TQVNote* note, const std::vector<int>& codes) {
-        const uint8_t size = static_cast<uint8_t>(std::clamp(Score.FontScale(), 0, 255));
         auto attach = [&](uint8_t type, uint8_t kind, uint16_t value, bool first) {
-            TQVItem* item = CreateLockedItem(type, note, note->FAttachLock);
-            auto* mark = dynamic_cast<TQVMark*>(item);
-            if (!mark) {
-                delete item;
-                return;
-            }
-            mark->SetValue(kind);
-            mark->SetValueWord(value);
-            TQVRecord& r = mark->Data();
-            r.SetU8(MarkRec::SymbolSet, Font);
-            r.SetU8(MarkRec::SizePercent, size);
-            r.SetI32(MarkRec::Color, static_cast<int32_t>(Score.NewItemColor));
-            note->InsertChild(first ? 0 : note->GetChildCount(), mark);
+            AttachNoteMark(Score, *note, type, kind, value, Font, first);
         };
         for (const int code : codes) {
             if (code >= 50 && code <= 53)

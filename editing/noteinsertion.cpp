@@ -234,24 +234,9 @@ void TQVEditing::TEntry::DeleteColumnMultiRests() {
 
 void TQVEditing::TEntry::AttachCodes(TQVNote* note) {
     const TQVViewStyle vs = TQVViewStyle::vsComposition;
-    const uint8_t size = static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255));
-    auto styled = [&](TQVRecord& r) {
-        r.SetU8(MarkRec::SymbolSet, Font);
-        r.SetU8(MarkRec::SizePercent, size);
-        r.SetI32(MarkRec::Color, static_cast<int32_t>(FScore.NewItemColor));
-    };
     // A mark attached to the note, appended or put first.
     auto attach = [&](uint8_t type, uint8_t value, bool first) {
-        TQVItem* item = CreateLockedItem(type, note, note->FAttachLock);
-        auto* mark = dynamic_cast<TQVMark*>(item);
-        if (!mark) {
-            delete item;
-            return;
-        }
-        mark->SetValue(value);
-        mark->SetValueWord(0);
-        styled(mark->Data());
-        note->InsertChild(first ? 0 : note->GetChildCount(), mark);
+        AttachNoteMark(FScore, *note, type, value, 0, Font, first);
     };
     // A mark in the measure just before the note.
     auto measureMark = [&](uint8_t type, uint8_t value, uint16_t data) {
@@ -263,7 +248,7 @@ void TQVEditing::TEntry::AttachCodes(TQVNote* note) {
         }
         mark->SetValue(value);
         mark->SetValueWord(data);
-        styled(mark->Data());
+        EntryStyle(FScore, mark->Data(), Font);
         mark->SetPosition(static_cast<uint16_t>(note->Position()));
         mark->Data().SetU8(MarkRec::VoiceCode, StaffVoice);
         mark->Data().SetU8(MarkRec::ViewFlags, 16);

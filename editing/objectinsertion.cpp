@@ -55,6 +55,24 @@ uint8_t StoredPenStyle(uint8_t penStyle) {
     return penStyle == ClearPen ? 0 : penStyle;
 }
 
+// Where a figure's record keeps its pen and its fill.
+struct TFigureFields {
+    size_t LineColor, PenStyle, FillColor, BrushStyle;
+};
+
+constexpr TFigureFields RectFields{RectRec::LineColor, RectRec::PenStyle, RectRec::FillColor, RectRec::BrushStyle};
+constexpr TFigureFields ArcFields{ArcRec::LineColor, ArcRec::PenStyle, ArcRec::FillColor, ArcRec::BrushStyle};
+constexpr TFigureFields PolylineFields{PolylineRec::LineColor, PolylineRec::PenStyle, PolylineRec::FillColor,
+                                       PolylineRec::BrushStyle};
+
+void SetPenAndFill(TQVRecord& data, const TFigureFields& at, uint32_t penColor, uint8_t penStyle,
+                   uint32_t fillColor, uint8_t fillStyle) {
+    data.SetI32(at.LineColor, static_cast<int32_t>(penColor));
+    data.SetU8(at.PenStyle, StoredPenStyle(penStyle));
+    data.SetI32(at.FillColor, static_cast<int32_t>(fillColor));
+    data.SetU8(at.BrushStyle, fillStyle);
+}
+
 uint8_t VoiceByteOfCursor(const TQVScoreView& view) {
     return static_cast<uint8_t>(((std::max(0, view.FCursorStaff) & 15) << 4) |
                                 (std::max(0, view.FCursorVoice) & 15));
@@ -563,11 +581,8 @@ void TQVEditing::InsertRectangle(uint8_t kind, int left, int top, int width, int
     TQVRecord& data = box->Data();
     data.SetU16(RectRec::Width, ClampU16(width));
     data.SetU16(RectRec::Height, ClampU16(height));
-    data.SetI32(RectRec::LineColor, static_cast<int32_t>(penColor));
-    data.SetU8(RectRec::PenStyle, StoredPenStyle(penStyle));
+    SetPenAndFill(data, RectFields, penColor, penStyle, fillColor, fillStyle);
     box->SetLineWidth(penWidth);
-    data.SetI32(RectRec::FillColor, static_cast<int32_t>(fillColor));
-    data.SetU8(RectRec::BrushStyle, fillStyle);
     frame.SaveItem(box);
     frame.Touched(frame.View()->FCursorPage);
     frame.Finish();
@@ -589,11 +604,8 @@ void TQVEditing::InsertArc(uint8_t kind, int left, int top, int width, int heigh
     data.SetI16(ArcRec::StartY, Clamp16(top));
     data.SetI16(ArcRec::EndX, Clamp16(static_cast<int64_t>(left) + width));
     data.SetI16(ArcRec::EndY, Clamp16(static_cast<int64_t>(top) + height));
-    data.SetI32(ArcRec::LineColor, static_cast<int32_t>(penColor));
-    data.SetU8(ArcRec::PenStyle, StoredPenStyle(penStyle));
+    SetPenAndFill(data, ArcFields, penColor, penStyle, fillColor, fillStyle);
     arc->SetLineWidth(penWidth);
-    data.SetI32(ArcRec::FillColor, static_cast<int32_t>(fillColor));
-    data.SetU8(ArcRec::BrushStyle, fillStyle);
     frame.SaveItem(arc);
     frame.Touched(frame.View()->FCursorPage);
     frame.Finish();
@@ -613,11 +625,8 @@ void TQVEditing::InsertPolyline(uint8_t kind, int left, int top, int width, int 
     polyline->SetWidth(TQVViewStyle::vsAll, boxWidth);
     polyline->SetHeight(TQVViewStyle::vsAll, boxHeight);
     TQVRecord& data = polyline->Data();
-    data.SetI32(PolylineRec::LineColor, static_cast<int32_t>(penColor));
-    data.SetU8(PolylineRec::PenStyle, StoredPenStyle(penStyle));
+    SetPenAndFill(data, PolylineFields, penColor, penStyle, fillColor, fillStyle);
     if (penStyle != ClearPen) polyline->SetLineWidth(penWidth);
-    data.SetI32(PolylineRec::FillColor, static_cast<int32_t>(fillColor));
-    data.SetU8(PolylineRec::BrushStyle, fillStyle);
     polyline->SetPointCount(std::max(3, boxWidth / 80));
     polyline->ArrangePoints(TQVViewStyle::vsComposition, 0);
     polyline->ArrangePoints(TQVViewStyle::vsPart, 0);

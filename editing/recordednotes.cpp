@@ -120,7 +120,6 @@ public:
     void NextPiece();
     TQVNote* PlaceNote();
     TQVPause* PlaceRest();
-    void StyleMark(TQVMark& mark) const;
     void AttachCodes(TQVNote* note);
     void Beam(TQVNote* note);
     void UpdateMultiVoiceFlags();
@@ -206,23 +205,9 @@ void TRecording::NextPiece() {
     if (dot != 0) Codes.push_back(dot);
 }
 
-void TRecording::StyleMark(TQVMark& mark) const {
-    mark.Data().SetU8(MarkRec::SymbolSet, Font);
-    mark.Data().SetU8(MarkRec::SizePercent, static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
-    mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(FScore.NewItemColor));
-}
-
 void TRecording::AttachCodes(TQVNote* note) {
     auto attach = [&](uint8_t type, uint8_t value, bool first) {
-        TQVItem* item = CreateLockedItem(type, note, note->FAttachLock);
-        auto* mark = dynamic_cast<TQVMark*>(item);
-        if (!mark) {
-            delete item;
-            return;
-        }
-        mark->SetValue(value);
-        StyleMark(*mark);
-        note->InsertChild(first ? 0 : note->GetChildCount(), mark);
+        AttachNoteMark(FScore, *note, type, value, 0, Font, first);
     };
     const bool chord = note->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord);
     for (const int code : Codes) {
@@ -242,7 +227,7 @@ void TRecording::AttachCodes(TQVNote* note) {
             }
             mark->SetValue(0);
             mark->SetValueWord(static_cast<uint16_t>(code - TremoloBase));
-            StyleMark(*mark);
+            EntryStyle(FScore, mark->Data(), Font);
             mark->SetPosition(note->Position());
             mark->Data().SetU8(MarkRec::VoiceCode, StaffVoice());
             mark->Data().SetU8(MarkRec::ViewFlags, 16);

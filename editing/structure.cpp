@@ -7,6 +7,7 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
+#include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -22,6 +23,27 @@ void InsertionStyle(TQVScore& score, TQVMark& mark) {
     mark.Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(score.NoteStyle()));
     mark.SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(score.FontScale(), 0, 255)));
     mark.Data().SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
+}
+
+void EntryStyle(TQVScore& score, TQVRecord& record, uint8_t font) {
+    record.SetU8(MarkRec::SymbolSet, font);
+    record.SetU8(MarkRec::SizePercent, static_cast<uint8_t>(std::clamp(score.FontScale(), 0, 255)));
+    record.SetI32(MarkRec::Color, static_cast<int32_t>(score.NewItemColor));
+}
+
+TQVMark* AttachNoteMark(TQVScore& score, TQVNote& note, uint8_t type, uint8_t value, uint16_t valueWord,
+                        uint8_t font, bool first) {
+    TQVItem* item = CreateLockedItem(type, &note, note.FAttachLock);
+    auto* mark = dynamic_cast<TQVMark*>(item);
+    if (!mark) {
+        delete item;
+        return nullptr;
+    }
+    mark->SetValue(value);
+    mark->SetValueWord(valueWord);
+    EntryStyle(score, mark->Data(), font);
+    note.InsertChild(first ? 0 : note.GetChildCount(), mark);
+    return mark;
 }
 
 TQVItem* CreateLockedItem(uint8_t type, TQVObject* owner, bool& lock) {
