@@ -325,6 +325,12 @@ private:
     TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);
 };
 
+// The many-voice flags of a staff's measure brought up to date; when they
+// change the voice whose rests fill the staff, the staff's settings go into
+// the frame's step first.
+void UpdateStaffVoiceFlags(TQVEditFrame& frame, TQVScoreView& view, TQVPart& part, TQVMeasure& measure,
+                           int staffIndex);
+
 // The notes after a new note in its measure keep their pitches against the
 // accidentals the note brings.
 void FixNextAccidentals(TQVMeasure& measure, const TQVNote& note);

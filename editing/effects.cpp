@@ -747,24 +747,16 @@ void TQVEditing::CalcSelEffects() {
     std::vector<TQVItem*> notes;
     std::vector<TQVItem*> groups;
     std::set<const TQVItem*> seen;
-    for (const auto& selPiece : view->FSelPieces) {
-        if (!selPiece) continue;
-        for (int m = 0; m < selPiece->MeasureCount(); ++m) {
-            const std::vector<TQVCalcItem*>* list = std::as_const(*selPiece).MeasureList(m);
-            if (!list) continue;
-            for (const TQVCalcItem* calc : *list) {
-                TQVItem* item = calc ? calc->Item : nullptr;
-                if (!item) continue;
-                if (item->ItemType() == itNote) {
-                    if (auto* group = dynamic_cast<TQVVorschlag*>(item->Owner())) item = group;
-                } else if (item->ItemType() != itGraceGroup) {
-                    continue;
-                }
-                if (!seen.insert(item).second) continue;
-                (item->ItemType() == itNote ? notes : groups).push_back(item);
-            }
+    view->ForEachSelectedMeasureItem([&](const TQVCalcItem& calc) {
+        TQVItem* item = calc.Item;
+        if (item->ItemType() == itNote) {
+            if (auto* group = dynamic_cast<TQVVorschlag*>(item->Owner())) item = group;
+        } else if (item->ItemType() != itGraceGroup) {
+            return;
         }
-    }
+        if (!seen.insert(item).second) return;
+        (item->ItemType() == itNote ? notes : groups).push_back(item);
+    });
     bool changed = false;
     for (TQVItem* note : notes)
         if (CalcEffects(note)) changed = true;

@@ -119,16 +119,9 @@ bool BeamGroupMixesVoices(const TQVMeasure& measure, const TQVNote& note) {
 // The selected layout items of a view, each read once, and the records
 // emptied.
 template <class Visit> void TakeSelection(TQVScoreView& view, Visit&& visit) {
-    for (const auto& record : view.FSelPieces) {
-        if (!record) continue;
-        for (int m = 0; m < record->MeasureCount(); ++m) {
-            const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m);
-            if (!list) continue;
-            for (const TQVCalcItem* calc : *list)
-                if (calc && calc->Item) visit(*calc);
-        }
-        record->Clear();
-    }
+    view.ForEachSelectedMeasureItem(visit);
+    for (const auto& record : view.FSelPieces)
+        if (record) record->Clear();
 }
 
 // One application of an element to its targets.

@@ -153,21 +153,7 @@ struct TGraceEntry {
         return std::min(GroupTick(previous) + WrittenDuration(previous), 0xFFFF);
     }
 
-    // The staff remembers the voice whose rests fill it; when the flags of
-    // the measure change it, the staff's record goes into the step first.
-    void UpdateMultiVoiceFlags() {
-        TQVStaff* staff = Part->GetStaff(Key.StaffIndex);
-        const uint8_t before = staff ? staff->Data().U8(StaffRec::RestVoice) : 0;
-        Measure->UpdateMultiVoiceFlags(Key.StaffIndex, true);
-        if (!staff || staff->Data().U8(StaffRec::RestVoice) == before) return;
-        const uint8_t now = staff->Data().U8(StaffRec::RestVoice);
-        staff->Data().SetU8(StaffRec::RestVoice, before);
-        const int32_t cursorStaff = View->FCursorStaff;
-        View->FCursorStaff = Key.StaffIndex;
-        Frame.SaveProperties(ObjectKind::Staff, staff);
-        View->FCursorStaff = cursorStaff;
-        staff->Data().SetU8(StaffRec::RestVoice, now);
-    }
+    void UpdateMultiVoiceFlags() { UpdateStaffVoiceFlags(Frame, *View, *Part, *Measure, Key.StaffIndex); }
 
     // The marks of the palette's codes on a grace note: accidentals,
     // glissandi, falls, lifts and tremolos, put first or appended.

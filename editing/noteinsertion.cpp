@@ -80,6 +80,21 @@ bool SameVoice(const TQVVoiceRef& a, const TQVVoiceRef& b) {
 
 } // namespace
 
+void UpdateStaffVoiceFlags(TQVEditFrame& frame, TQVScoreView& view, TQVPart& part, TQVMeasure& measure,
+                           int staffIndex) {
+    TQVStaff* staff = part.GetStaff(staffIndex);
+    const uint8_t before = staff ? staff->Data().U8(StaffRec::RestVoice) : 0;
+    measure.UpdateMultiVoiceFlags(staffIndex, true);
+    if (!staff || staff->Data().U8(StaffRec::RestVoice) == before) return;
+    const uint8_t now = staff->Data().U8(StaffRec::RestVoice);
+    staff->Data().SetU8(StaffRec::RestVoice, before);
+    const int32_t cursorStaff = view.FCursorStaff;
+    view.FCursorStaff = staffIndex;
+    frame.SaveProperties(ObjectKind::Staff, staff);
+    view.FCursorStaff = cursorStaff;
+    staff->Data().SetU8(StaffRec::RestVoice, now);
+}
+
 void FixNextAccidentals(TQVMeasure& measure, const TQVNote& note) {
     for (int c = note.GetChildCount() - 1; c >= 0; --c) {
         const TQVItem* child = note.GetChild(c);
@@ -174,20 +189,8 @@ public:
     void UpdateMultiVoiceFlags();
 };
 
-// The staff remembers the voice whose rests fill it; when the flags of the
-// measure change it, the staff's record goes into the entry's record first.
 void TQVEditing::TEntry::UpdateMultiVoiceFlags() {
-    TQVStaff* staff = Part->GetStaff(Key.StaffIndex);
-    const uint8_t before = staff ? staff->Data().U8(StaffRec::RestVoice) : 0;
-    Measure->UpdateMultiVoiceFlags(Key.StaffIndex, true);
-    if (!staff || staff->Data().U8(StaffRec::RestVoice) == before) return;
-    const uint8_t now = staff->Data().U8(StaffRec::RestVoice);
-    staff->Data().SetU8(StaffRec::RestVoice, before);
-    const int32_t cursorStaff = View->FCursorStaff;
-    View->FCursorStaff = Key.StaffIndex;
-    FFrame.SaveProperties(ObjectKind::Staff, staff);
-    View->FCursorStaff = cursorStaff;
-    staff->Data().SetU8(StaffRec::RestVoice, now);
+    UpdateStaffVoiceFlags(FFrame, *View, *Part, *Measure, Key.StaffIndex);
 }
 
 bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {

@@ -445,20 +445,8 @@ TQVPause* TRecording::PlaceRest() {
     return rest;
 }
 
-// The staff remembers the voice whose rests fill it; when the measure's
-// flags change it, the staff's settings go into the step first.
 void TRecording::UpdateMultiVoiceFlags() {
-    TQVStaff* staff = Part->GetStaff(Key.StaffIndex);
-    const uint8_t before = staff ? staff->Data().U8(StaffRec::RestVoice) : 0;
-    Measure->UpdateMultiVoiceFlags(Key.StaffIndex, true);
-    if (!staff || staff->Data().U8(StaffRec::RestVoice) == before) return;
-    const uint8_t now = staff->Data().U8(StaffRec::RestVoice);
-    staff->Data().SetU8(StaffRec::RestVoice, before);
-    const int32_t cursorStaff = View.FCursorStaff;
-    View.FCursorStaff = Key.StaffIndex;
-    FFrame.SaveProperties(ObjectKind::Staff, staff);
-    View.FCursorStaff = cursorStaff;
-    staff->Data().SetU8(StaffRec::RestVoice, now);
+    UpdateStaffVoiceFlags(FFrame, View, *Part, *Measure, Key.StaffIndex);
 }
 
 // Rests before the voice's last note are shown unless the measure fills

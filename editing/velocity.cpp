@@ -229,22 +229,14 @@ void TQVEditing::CalcSelVelocities() {
     if (!view) return;
     std::set<TQVItem*> seen;
     bool changed = false;
-    for (const auto& selPiece : view->FSelPieces) {
-        if (!selPiece) continue;
-        for (int m = 0; m < selPiece->MeasureCount(); ++m) {
-            const std::vector<TQVCalcItem*>* list = std::as_const(*selPiece).MeasureList(m);
-            if (!list) continue;
-            for (const TQVCalcItem* calc : *list) {
-                TQVItem* note = calc ? calc->Item : nullptr;
-                if (!note || note->ItemType() != itNote || !dynamic_cast<TQVMeasure*>(note->Owner()))
-                    continue;
-                if (!seen.insert(note).second) continue;
-                const uint8_t old = note->Data().U8(NoteRec::Velocity);
-                CalcItemVelocity(note);
-                if (note->Data().U8(NoteRec::Velocity) != old) changed = true;
-            }
-        }
-    }
+    view->ForEachSelectedMeasureItem([&](const TQVCalcItem& calc) {
+        TQVItem* note = calc.Item;
+        if (note->ItemType() != itNote || !dynamic_cast<TQVMeasure*>(note->Owner())) return;
+        if (!seen.insert(note).second) return;
+        const uint8_t old = note->Data().U8(NoteRec::Velocity);
+        CalcItemVelocity(note);
+        if (note->Data().U8(NoteRec::Velocity) != old) changed = true;
+    });
     if (!changed) return;
     FScore.Changed();
     if (FScore.OnRecalculate) FScore.OnRecalculate(&FScore);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace qv {
@@ -202,6 +203,20 @@ public:
     int32_t FMouseColumnEdge = -1;
     // The selection record of a piece; nil when it has none.
     TQVSelPiece* FindSelPiece(const TQVPiece* piece) const;
+    // Visits every selected layout item of a measure that shows a score
+    // item, piece by piece and measure by measure.
+    // The layout item is a parameter: this header only declares it.
+    template <class Visit, class Calc = TQVCalcItem> void ForEachSelectedMeasureItem(Visit&& visit) const {
+        for (const auto& record : FSelPieces) {
+            if (!record) continue;
+            for (int m = 0; m < record->MeasureCount(); ++m) {
+                const std::vector<Calc*>* list = std::as_const(*record).MeasureList(m);
+                if (!list) continue;
+                for (const Calc* calc : *list)
+                    if (calc && calc->Item) visit(*calc);
+            }
+        }
+    }
 
     TQVScore* Score() const { return FScore; }
     // Moves the view from its old score to the new one.
