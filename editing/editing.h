@@ -275,6 +275,30 @@ public:
     // cursor's page (layoutvalues.cpp).
     void SetSystemMeasureAlign(uint8_t value, uint8_t mask, int32_t extra);
 
+    // --- chords: chords, chord symbols and chord frames (chordentry.cpp, chordcalc.cpp) ---
+    // --- end of chords ---
+
+    // --- pitch: note pitch and spelling (pitchcommands.cpp) ---
+    // --- end of pitch ---
+
+    // --- stems: stems, beams, note heads and note pairs (stemcommands.cpp, notepairs.cpp) ---
+    // --- end of stems ---
+
+    // --- toolbar properties: toolbar and design-palette properties of the selection (selproperties.cpp) ---
+    // --- end of toolbar properties ---
+
+    // --- dialog properties: dialog properties of the selection and measure properties (dialogproperties.cpp) ---
+    // --- end of dialog properties ---
+
+    // --- placement: symbol placement, hiding and default positions (placement.cpp, hiding.cpp) ---
+    // --- end of placement ---
+
+    // --- layout values: layout offsets (layoutvalues.cpp) ---
+    // --- end of layout values ---
+
+    // --- moves: moving pieces, parts, staves, voices and sounds; erasing; user symbols (trackmoves.cpp, erase.cpp) ---
+    // --- end of moves ---
+
     // --- lookups, lyric slots and score following ---
     // The Select symbols commands (lookups.cpp): the score's selection scope
     // becomes Scope (0..9; others raise EQVError) and the active view

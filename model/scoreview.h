@@ -4,6 +4,7 @@
 // model and its tests use it without any widget.
 #pragma once
 
+#include "model/routines.h"
 #include "model/scoretables.h"
 #include "platform/base/streams.h"
 
@@ -267,6 +268,27 @@ public:
     // view selects nothing.
     virtual void SelectByScope(int scope) {}
     virtual void SelectAllObjects(bool allPages) {}
+    // The selected items of the modify commands by target flags (1 the score
+    // items of the selected measure-level entries, only the notes when a note
+    // is among them; 2 the selected page objects when no note was found; 4
+    // the notes of the cursor's voice in the selected range and 8 those at
+    // the cursor tick, each only while the list is empty), appended to List;
+    // MinPage is lowered to the smallest page showing one. A headless view
+    // finds nothing.
+    virtual void GetSelectedItems(std::vector<TQVItem*>& list, int& minPage, int flags) {}
+    virtual void GetSelectedCalcItems(std::vector<TQVCalcItem*>& list, int& minPage, int flags) {}
+    // The accidental in force at the cursor for a step (0..6) of an octave:
+    // -2..2; 0 in a headless view.
+    virtual int GetAccidentalAtCursor(int octave, int step) { return 0; }
+    // Whether a selected item has a type from TypeFrom to TypeTo.
+    virtual bool SelectionHasType(int typeFrom, int typeTo) { return false; }
+    // Marks the selected items so that the next layout selects them again.
+    virtual void StoreSelection() {}
+    // The staff-row number of the cursor's staff on its page; 0 headless.
+    virtual int GetCursorStaffRow() const { return 0; }
+    // A point of the cursor's page as an offset from the cursor's tick and
+    // staff (the point itself when that is not laid out).
+    virtual TQVPoint PageToCursorAnchor(TQVPoint p) const { return p; }
     // The layout is about to reuse its layout items: a view drops the
     // pointers to them it keeps.
     virtual void LayoutItemsReleased() {}

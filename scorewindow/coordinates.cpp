@@ -105,7 +105,7 @@ QPoint TQVWindow::DocumentToPage(QPoint p) const {
     return place ? QPoint(p.x() - place->Left, p.y() - place->Top) : p;
 }
 
-QPoint TQVWindow::PageToCursorAnchor(QPoint p) const {
+TQVPoint TQVWindow::PageToCursorAnchor(TQVPoint p) const {
     TQVScore* score = Score();
     TQVPiece* piece = score ? score->GetPiece(FCursorPiece) : nullptr;
     TQVCalcPage* page = score ? LaidOutPage(*score, FCursorPage) : nullptr;
@@ -118,12 +118,12 @@ QPoint TQVWindow::PageToCursorAnchor(QPoint p) const {
     const int pageRow = firstRow + FCursorStaff;
     if (pageRow < 0 || pageRow >= static_cast<int>(page->Staves.size()) || !page->Staves[pageRow]) return p;
     const TQVCalcStaff& row = *page->Staves[pageRow];
-    return {p.x() - ColumnTickX(*column, FCursorTick), p.y() - row.Top};
+    return {p.X - ColumnTickX(*column, FCursorTick), p.Y - row.Top};
 }
 
 TQVPixelRect TQVWindow::PageToCursorAnchorRect(const TQVPixelRect& rc) const {
-    const QPoint d = PageToCursorAnchor({0, 0});
-    return {rc.Left + d.x(), rc.Top + d.y(), rc.Right + d.x(), rc.Bottom + d.y()};
+    const TQVPoint d = PageToCursorAnchor({0, 0});
+    return {rc.Left + d.X, rc.Top + d.Y, rc.Right + d.X, rc.Bottom + d.Y};
 }
 
 TQVPixelRect TQVWindow::InflateRepaintRect(const TQVPixelRect& r) {

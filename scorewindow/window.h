@@ -171,7 +171,7 @@ public:
     int UnitsXToClient(int x, int pageIndex) const;
     int UnitsYToClient(int y, int pageIndex) const;
     QPoint DocumentToPage(QPoint p) const;
-    QPoint PageToCursorAnchor(QPoint p) const;
+    TQVPoint PageToCursorAnchor(TQVPoint p) const override;
     TQVPixelRect PageToCursorAnchorRect(const TQVPixelRect& r) const;
     static TQVPixelRect InflateRepaintRect(const TQVPixelRect& r);
     // A point turned by the angle of the text being measured (FTextCos,
@@ -571,7 +571,7 @@ public:
     // The cursor staff's row index on its page, the number stored for that
     // row, and the system's index within its piece.
     int GetCursorSystemRow() const;
-    int GetCursorStaffRow() const;
+    int GetCursorStaffRow() const override;
     int GetCursorSystemIndex() const override;
     void GotoBegin();
     void GotoEnd();
@@ -616,7 +616,7 @@ public:
     void DeselectItem(TQVCalcItem* item);
     void ClearSelection(bool resetRange) override;
     bool IsSelected(const TQVCalcItem* item) const;
-    void StoreSelection();
+    void StoreSelection() override;
     void MarkSelection();
     void SetItemsSelected(bool value);
     void SetMeasuresSelected(bool value);

@@ -324,7 +324,7 @@ TEST(WindowCaret, StandsOnTheRowOfTheCursorsPartAndStaff) {
         const int rowTop = w.UnitsYToClient(row.Top, 0), rowBottom = w.UnitsYToClient(row.Bottom, 0);
         // Around the staff's lines, not over another part's.
         EXPECT_LE(std::abs((top + bottom) / 2 - (rowTop + rowBottom) / 2), (rowBottom - rowTop) / 2) << part;
-        EXPECT_EQ(w.PageToCursorAnchor({100, 500}).y(), 500 - row.Top) << part;
+        EXPECT_EQ(w.PageToCursorAnchor({100, 500}).Y, 500 - row.Top) << part;
     }
 }
 

@@ -439,10 +439,10 @@ TEST(DrawingRelease, ALineKeepsItsDirectionABoxIsOrdered) {
     f.spy->Clear();
     f.w.ReleaseDrawingTool();
     ASSERT_EQ(f.spy->Draws.size(), 1u);
-    const QPoint anchored = f.w.PageToCursorAnchor(release);
-    EXPECT_NE(anchored, release);
-    EXPECT_EQ(f.spy->Draws[0].A, anchored.x());
-    EXPECT_EQ(f.spy->Draws[0].B, anchored.y());
+    const qv::TQVPoint anchored = f.w.PageToCursorAnchor({release.x(), release.y()});
+    EXPECT_NE(anchored, (qv::TQVPoint{release.x(), release.y()}));
+    EXPECT_EQ(f.spy->Draws[0].A, anchored.X);
+    EXPECT_EQ(f.spy->Draws[0].B, anchored.Y);
     // Another tool draws nothing.
     f.spy->Clear();
     f.w.FToolKind = 210;
