@@ -24,6 +24,22 @@ int CalcPageIndex(const TQVCalcItem& calc) {
     return column->System->Page->PageIndex;
 }
 
+void SaveHolder(TQVEditFrame& frame, TQVItem* item) {
+    if (TQVMeasure* measure = item->GetMeasure()) {
+        frame.Save(measure);
+        return;
+    }
+    for (TQVObject* owner = item->Owner(); owner;) {
+        if (auto* column = dynamic_cast<TQVColumn*>(owner)) {
+            frame.Save(column);
+            return;
+        }
+        auto* ownerItem = dynamic_cast<TQVItem*>(owner);
+        owner = ownerItem ? ownerItem->Owner() : nullptr;
+    }
+    frame.SaveItem(item);
+}
+
 std::vector<TQVNote*> ChordPartners(const TQVNote& note, bool always) {
     std::vector<TQVNote*> partners;
     if (!always && !(note.GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::Chord))) return partners;
@@ -138,20 +154,7 @@ std::vector<TQVItem*> TQVCommand::CursorVoiceNotes() {
 
 void TQVCommand::Save(TQVItem* item) {
     FChanged = true;
-    if (!item || Refused()) return;
-    if (TQVMeasure* measure = item->GetMeasure()) {
-        FFrame.Save(measure);
-        return;
-    }
-    for (TQVObject* owner = item->Owner(); owner;) {
-        if (auto* column = dynamic_cast<TQVColumn*>(owner)) {
-            FFrame.Save(column);
-            return;
-        }
-        auto* ownerItem = dynamic_cast<TQVItem*>(owner);
-        owner = ownerItem ? ownerItem->Owner() : nullptr;
-    }
-    FFrame.SaveItem(item);
+    if (item && !Refused()) SaveHolder(FFrame, item);
 }
 
 void TQVCommand::End() {

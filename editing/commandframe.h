@@ -62,6 +62,11 @@ constexpr int NoPage = 100000;
 // when it is not laid out.
 int CalcPageIndex(const TQVCalcItem& calc);
 
+// Saves into a frame's step what holds an item, before the item's first
+// change: its measure, the column of a column item, the item itself for a
+// page object.
+void SaveHolder(TQVEditFrame& frame, TQVItem* item);
+
 // The chord partners of a note: the other notes of its grace-note group at
 // its tick, or of its measure with its staff/voice byte and tick. Empty for a
 // note that is no chord member (view flag bit 0 of the score views clear)

@@ -5,6 +5,7 @@
 // slurs and ties drawn from notes with the mouse.
 #include "editing/editing.h"
 
+#include "editing/commandframe.h"
 #include "editing/editframe.h"
 #include "editing/markinsertion.h"
 #include "layout/layoutrecords.h"
@@ -57,8 +58,6 @@ constexpr uint8_t CurveByStem = 0x20;
 
 constexpr uint8_t BracketMask = 0x0C;
 constexpr uint8_t BeamDynamicsMask = 0x07;
-// The page touched while none is.
-constexpr int NoPage = 99999;
 
 bool OneOf(uint8_t value, std::initializer_list<uint8_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
@@ -93,13 +92,6 @@ void FlipBracket(TQVRecord& r, size_t offset, uint8_t kind) {
     const uint8_t flags = r.U8(offset);
     const uint8_t form = (flags & BracketMask) ? 0 : static_cast<uint8_t>(((kind + 1) & 3) << 2);
     r.SetU8(offset, static_cast<uint8_t>((flags & ~BracketMask) | form));
-}
-
-// The laid-out page that shows a layout item; -1 when unknown.
-int PageOf(const TQVCalcItem* calc) {
-    const TQVColumnLayout* column = calc ? calc->Column() : nullptr;
-    if (!column || !column->System || !column->System->Page) return -1;
-    return column->System->Page->PageIndex;
 }
 
 bool InGraceGroup(const TQVItem* item) {
@@ -160,19 +152,7 @@ struct TApplication {
     // its first change.
     void Save(TQVItem* item) {
         Changed = true;
-        if (TQVMeasure* measure = item->GetMeasure()) {
-            Frame.Save(measure);
-            return;
-        }
-        for (TQVObject* owner = item->Owner(); owner;) {
-            if (auto* column = dynamic_cast<TQVColumn*>(owner)) {
-                Frame.Save(column);
-                return;
-            }
-            auto* ownerItem = dynamic_cast<TQVItem*>(owner);
-            owner = ownerItem ? ownerItem->Owner() : nullptr;
-        }
-        Frame.SaveItem(item);
+        SaveHolder(Frame, item);
     }
 
     // A new element: selected after the relayout during interactive entry
@@ -696,7 +676,7 @@ TQVItem* TQVEditing::ApplyElement(const TQVPresentation& presentation, TQVItem* 
             const uint8_t type = target->ItemType();
             if (!IsNoteType(type) && type != itRest && !(code == BracketCode && SelectedBracketTarget(target)))
                 return;
-            const int shown = PageOf(&calc);
+            const int shown = CalcPageIndex(calc);
             page = std::min(page, shown >= 0 ? shown : view.FCursorPage);
             if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
         });
@@ -754,7 +734,7 @@ TQVLiga* TQVEditing::InsertLiga(const TQVPresentation& presentation, TQVItem* it
         TakeSelection(view, [&](const TQVCalcItem& calc) {
             auto* note = calc.Item->ItemType() == itNote ? dynamic_cast<TQVNote*>(calc.Item) : nullptr;
             if (!note || std::find(notes.begin(), notes.end(), note) != notes.end()) return;
-            if (const int shown = PageOf(&calc); shown >= 0) page = std::min(page, shown);
+            if (const int shown = CalcPageIndex(calc); shown >= 0) page = std::min(page, shown);
             notes.push_back(note);
         });
     }
