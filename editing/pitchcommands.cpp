@@ -35,12 +35,23 @@ int StepValue(int step, int octave) {
 // the alteration in force as it is.
 bool KindAlteration(int kind, int& alteration) {
     switch (kind) {
-    case AccidentalKind::Flat: alteration = -1; return true;
-    case AccidentalKind::DoubleFlat: alteration = -2; return true;
-    case AccidentalKind::Sharp: alteration = 1; return true;
-    case AccidentalKind::DoubleSharp: alteration = 2; return true;
-    case AccidentalKind::Natural: alteration = 0; return true;
-    default: return false;
+    case AccidentalKind::Flat:
+        alteration = -1;
+        return true;
+    case AccidentalKind::DoubleFlat:
+        alteration = -2;
+        return true;
+    case AccidentalKind::Sharp:
+        alteration = 1;
+        return true;
+    case AccidentalKind::DoubleSharp:
+        alteration = 2;
+        return true;
+    case AccidentalKind::Natural:
+        alteration = 0;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -62,7 +73,8 @@ uint8_t AccidentalByteOfKind(int kind) {
 std::vector<TQVItem*> ConcertMarks(const TQVNote& note) {
     std::vector<TQVItem*> marks;
     for (TQVItem* child : note.Children())
-        if (child->ItemType() == itAccidental && !child->Data().Bit(MarkRec::ViewFlags, 4)) marks.push_back(child);
+        if (child->ItemType() == itAccidental && !child->Data().Bit(MarkRec::ViewFlags, 4))
+            marks.push_back(child);
     return marks;
 }
 
@@ -75,15 +87,17 @@ int StaffOf(const TQVItem& item) {
 // key; then, in item order, the accidentals of the earlier notes of that step
 // and octave on the note's staff and the key changes inside the measure
 // before the note.
-int AccidentalInForce(const TQVPart& part, const TQVMeasure& measure, const TQVNote& note, int step, int octave) {
+int AccidentalInForce(const TQVPart& part, const TQVMeasure& measure, const TQVNote& note, int step,
+                      int octave) {
     int alteration = 0;
     bool major = true;
     const TQVPiece* piece = part.Piece();
     if (const TQVColumnLayout* layout = piece ? piece->GetColumnLayout(measure.Index()) : nullptr) {
         const size_t p = static_cast<size_t>(part.PartIndex());
-        const auto* partKey = dynamic_cast<const TQVMark*>(p < layout->Parts.size() ? layout->Parts[p].KeyMark
-                                                                                     : nullptr);
-        const auto* key = partKey && partKey->Value() != 0 ? partKey : dynamic_cast<const TQVMark*>(layout->KeyMark);
+        const auto* partKey =
+            dynamic_cast<const TQVMark*>(p < layout->Parts.size() ? layout->Parts[p].KeyMark : nullptr);
+        const auto* key =
+            partKey && partKey->Value() != 0 ? partKey : dynamic_cast<const TQVMark*>(layout->KeyMark);
         if (key) GetKeyAccidental(*key, step, alteration, major);
     }
     const int tick = note.Position();
@@ -154,8 +168,8 @@ std::optional<TSpelling> NextSpelling(int key, int step, int octave) {
         bool Flats; // taken for an alteration of at least -2 (else at most 2)
     };
     const int pitchClass = ((key % 12) + 12) % 12;
-    const bool sharpSide = pitchClass == 1 || pitchClass == 3 || pitchClass == 5 || pitchClass == 6 ||
-                           pitchClass == 10;
+    const bool sharpSide =
+        pitchClass == 1 || pitchClass == 3 || pitchClass == 5 || pitchClass == 6 || pitchClass == 10;
     const TTry sharpTries[] = {{1, true}, {-2, false}, {-1, false}};
     const TTry otherTries[] = {{-1, false}, {2, true}, {1, true}};
     for (const TTry& t : sharpSide ? sharpTries : otherTries) {
@@ -341,7 +355,8 @@ void TQVEditing::ApplyKeyChangeToActivePart(int measure, int tick, TQVUndoRecord
     // The caller's step takes the snapshots; the frame only refuses.
     TQVEditFrame frame(FScore, UndoKind::InsertMark, undo);
     if (frame.Refused()) return;
-    if (TQVPart* part = FScore.GetActivePart()) part->UpdateNotesAfterKeyChange(measure, tick, undo, 0, keyMark);
+    if (TQVPart* part = FScore.GetActivePart())
+        part->UpdateNotesAfterKeyChange(measure, tick, undo, 0, keyMark);
 }
 
 } // namespace qv

@@ -51,11 +51,16 @@ std::vector<TQVItem*> Notes(TCommandScore& s, int measure = 0) {
 // The accidental kind of an alteration (C major: 0 writes no mark).
 std::vector<int> MarkOf(int alteration) {
     switch (alteration) {
-    case -2: return {AccidentalKind::DoubleFlat};
-    case -1: return {AccidentalKind::Flat};
-    case 1: return {AccidentalKind::Sharp};
-    case 2: return {AccidentalKind::DoubleSharp};
-    default: return {};
+    case -2:
+        return {AccidentalKind::DoubleFlat};
+    case -1:
+        return {AccidentalKind::Flat};
+    case 1:
+        return {AccidentalKind::Sharp};
+    case 2:
+        return {AccidentalKind::DoubleSharp};
+    default:
+        return {};
     }
 }
 
@@ -94,10 +99,12 @@ TEST(EnharmonicFlip, SpellingCycles) {
         for (size_t i = 1; i <= c.cycle.size(); ++i) {
             const Spelling& next = c.cycle[i % c.cycle.size()];
             s.Pick(Notes(s));
-            ExpectOneStep(s, [&] { s.Editing().EnharmonicFlip(); }, c.name, UndoKind::ItemProperties);
+            ExpectOneStep(
+                s, [&] { s.Editing().EnharmonicFlip(); }, c.name, UndoKind::ItemProperties);
             s.Relayout();
             note = Notes(s).at(0);
-            EXPECT_EQ(note->Data().U8(NoteRec::Pitch), Pitch(next.step, next.octave)) << c.name << " flip " << i;
+            EXPECT_EQ(note->Data().U8(NoteRec::Pitch), Pitch(next.step, next.octave))
+                << c.name << " flip " << i;
             EXPECT_EQ(Kinds(note), MarkOf(next.alteration)) << c.name << " flip " << i;
             EXPECT_EQ(KeyOf(note), key) << c.name << " flip " << i << ": the same key";
         }
@@ -114,12 +121,14 @@ TEST(EnharmonicFlip, TheAccidentalInForceWritesNoMark) {
     AddAccidental(note, AccidentalKind::Flat);
     s.Relayout();
     s.Pick(Notes(s));
-    ExpectOneStep(s, [&] { s.Editing().EnharmonicFlip(); }, "G flat", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().EnharmonicFlip(); }, "G flat", UndoKind::ItemProperties);
     EXPECT_EQ(Notes(s).at(0)->Data().U8(NoteRec::Pitch), Pitch(2, 5));
     EXPECT_EQ(Kinds(Notes(s).at(0)), std::vector<int>{AccidentalKind::DoubleSharp});
     s.Relayout();
     s.Pick(Notes(s));
-    ExpectOneStep(s, [&] { s.Editing().EnharmonicFlip(); }, "E double sharp", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().EnharmonicFlip(); }, "E double sharp", UndoKind::ItemProperties);
     EXPECT_EQ(Notes(s).at(0)->Data().U8(NoteRec::Pitch), Pitch(3, 5));
     EXPECT_EQ(Kinds(Notes(s).at(0)), std::vector<int>{}) << "the key's sharp, no mark";
 }
@@ -134,7 +143,8 @@ TEST(EnharmonicFlip, LaterNotesKeepTheirPitches) {
     s.Add(384, 128, Pitch(3, 5));
     s.Relayout();
     s.Pick({first});
-    ExpectOneStep(s, [&] { s.Editing().EnharmonicFlip(); }, "F sharp", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().EnharmonicFlip(); }, "F sharp", UndoKind::ItemProperties);
     const std::vector<TQVItem*> notes = Notes(s);
     ASSERT_EQ(notes.size(), 4u);
     EXPECT_EQ(notes[0]->Data().U8(NoteRec::Pitch), Pitch(4, 5));
@@ -152,7 +162,8 @@ TEST(EnharmonicFlip, LaterNotesKeepTheirPitches) {
     AddAccidental(t.Add(256, 128, Pitch(4, 5)), AccidentalKind::Flat);
     t.Relayout();
     t.Pick({first});
-    ExpectOneStep(t, [&] { t.Editing().EnharmonicFlip(); }, "F sharp, needless marks", UndoKind::ItemProperties);
+    ExpectOneStep(
+        t, [&] { t.Editing().EnharmonicFlip(); }, "F sharp, needless marks", UndoKind::ItemProperties);
     EXPECT_EQ(Kinds(Notes(t)[1]), std::vector<int>{});
     EXPECT_EQ(Kinds(Notes(t)[2]), std::vector<int>{});
 }
@@ -164,7 +175,8 @@ TEST(EnharmonicFlip, CursorNotesOfEveryVoice) {
     AddAccidental(s.Add(128, 128, Pitch(3, 4), 1), AccidentalKind::Sharp);
     s.Relayout();
     s.Cursor(128);
-    ExpectOneStep(s, [&] { s.Editing().EnharmonicFlip(); }, "cursor notes", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().EnharmonicFlip(); }, "cursor notes", UndoKind::ItemProperties);
     const std::vector<TQVItem*> notes = Notes(s);
     EXPECT_EQ(notes[0]->Data().U8(NoteRec::Pitch), Pitch(0, 5)) << "not at the cursor";
     EXPECT_EQ(notes[1]->Data().U8(NoteRec::Pitch), Pitch(1, 5));
@@ -186,8 +198,9 @@ TEST(TransposeSelection, TransposedDisplay) {
         s.score.SetTransposedDisplay(c.transposedDisplay);
         s.Relayout();
         s.Pick(Notes(s));
-        ExpectOneStep(s, [&] { s.Editing().TransposeSelection(c.semitones, nullptr); }, "transpose",
-                      UndoKind::ItemProperties);
+        ExpectOneStep(
+            s, [&] { s.Editing().TransposeSelection(c.semitones, nullptr); }, "transpose",
+            UndoKind::ItemProperties);
         EXPECT_EQ(KeyOf(Notes(s).at(0)), c.key) << c.transposedDisplay << " " << c.semitones;
     }
 }
@@ -201,7 +214,8 @@ TEST(TransposeSelection, OneSnapshotPerMeasure) {
     std::vector<TQVItem*> picked = Notes(s, 0);
     picked.push_back(Notes(s, 1).at(0));
     s.Pick(picked);
-    ExpectOneStep(s, [&] { s.Editing().TransposeSelection(2, nullptr); }, "two measures", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().TransposeSelection(2, nullptr); }, "two measures", UndoKind::ItemProperties);
     EXPECT_EQ(s.score.GetUndoRecord(0)->Count, 2) << "each measure once";
     EXPECT_EQ(KeyOf(Notes(s, 0)[0]), 62);
     EXPECT_EQ(KeyOf(Notes(s, 0)[1]), 66);
@@ -230,14 +244,16 @@ TEST(TransposeSelection, KeysOutsideTheRangeStay) {
         s.Add(0, 128, c.pitch);
         s.Relayout();
         s.Pick(Notes(s));
-        ExpectNoStep(s, [&] { s.Editing().TransposeSelection(c.semitones, nullptr); }, c.name);
+        ExpectNoStep(
+            s, [&] { s.Editing().TransposeSelection(c.semitones, nullptr); }, c.name);
     }
     // Nothing moves by 0 semitones.
     TCommandScore s;
     s.Add(0, 128, Pitch(0, 5));
     s.Relayout();
     s.Pick(Notes(s));
-    ExpectNoStep(s, [&] { s.Editing().TransposeSelection(0, nullptr); }, "0 semitones");
+    ExpectNoStep(
+        s, [&] { s.Editing().TransposeSelection(0, nullptr); }, "0 semitones");
 }
 
 // A score whose staff is a six-string tablature of 24 frets (open strings
@@ -274,7 +290,8 @@ TEST(StepTabFret, WrapsAtBothEnds) {
         s.AddTab(0, 0, c.fret);
         s.Relayout();
         s.Pick(Notes(s));
-        ExpectOneStep(s, [&] { s.Editing().StepTabFret(c.up); }, c.name, UndoKind::ItemProperties);
+        ExpectOneStep(
+            s, [&] { s.Editing().StepTabFret(c.up); }, c.name, UndoKind::ItemProperties);
         TQVItem* note = Notes(s).at(0);
         EXPECT_EQ(note->Data().U8(NoteRec::TabFret), c.expectedFret) << c.name;
         EXPECT_EQ(note->Data().U8(NoteRec::TabString), 0) << c.name;
@@ -288,13 +305,15 @@ TEST(StepTabFret, OnlySelectedTablatureNotes) {
     s.AddTab(0, 0, 3);
     s.Relayout();
     s.Cursor(0);
-    ExpectNoStep(s, [&] { s.Editing().StepTabFret(true); }, "nothing selected");
+    ExpectNoStep(
+        s, [&] { s.Editing().StepTabFret(true); }, "nothing selected");
     // A standard staff's note.
     TCommandScore plain;
     plain.Add(0, 128, Pitch(0, 5));
     plain.Relayout();
     plain.Pick(Notes(plain));
-    ExpectNoStep(plain, [&] { plain.Editing().StepTabFret(true); }, "not a tablature");
+    ExpectNoStep(
+        plain, [&] { plain.Editing().StepTabFret(true); }, "not a tablature");
 }
 
 TEST(ApplyKeyChangeToActivePart, TheMarkGivesTheDirection) {
@@ -324,7 +343,8 @@ TEST(ApplyKeyChangeToActivePart, TheMarkGivesTheDirection) {
 
         // Without an active part nothing moves.
         s.view.FCursorPart = 1;
-        ExpectNoStep(s, [&] { s.Editing().ApplyKeyChangeToActivePart(0, 0, nullptr, key.get()); }, c.name);
+        ExpectNoStep(
+            s, [&] { s.Editing().ApplyKeyChangeToActivePart(0, 0, nullptr, key.get()); }, c.name);
     }
 }
 
@@ -337,10 +357,14 @@ TEST(PitchCommands, ProtectedScoreIsRefused) {
     s.score.SetProtected(true);
     std::unique_ptr<TQVItem> key(CreateItem(itKeySignature, nullptr));
     key->Data().SetU8(MarkRec::Value, 2);
-    ExpectNoStep(s, [&] { s.Editing().TransposeSelection(1, nullptr); }, "transpose");
-    ExpectNoStep(s, [&] { s.Editing().EnharmonicFlip(); }, "flip");
-    ExpectNoStep(s, [&] { s.Editing().StepTabFret(true); }, "fret");
-    ExpectNoStep(s, [&] { s.Editing().ApplyKeyChangeToActivePart(0, 0, nullptr, key.get()); }, "key change");
+    ExpectNoStep(
+        s, [&] { s.Editing().TransposeSelection(1, nullptr); }, "transpose");
+    ExpectNoStep(
+        s, [&] { s.Editing().EnharmonicFlip(); }, "flip");
+    ExpectNoStep(
+        s, [&] { s.Editing().StepTabFret(true); }, "fret");
+    ExpectNoStep(
+        s, [&] { s.Editing().ApplyKeyChangeToActivePart(0, 0, nullptr, key.get()); }, "key change");
 }
 
 } // namespace
