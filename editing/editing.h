@@ -139,7 +139,8 @@ public:
     // The largest fret count of all staves of all pieces; 255 when no staff
     // has frets (markinsertion.cpp).
     int GetMaxFretCount() const;
-    // Selected tablature notes one fret up or down (pitchcommands.cpp).
+    // Selected tablature notes one fret up or down, wrapping between the open
+    // string and the staff's last fret (pitchcommands.cpp).
     void StepTabFret(bool up);
     // Stem direction (-1 up, 1 down) and note-head offsets of the selected
     // notes (stemcommands.cpp).
@@ -279,6 +280,23 @@ public:
     // --- end of chords ---
 
     // --- pitch: note pitch and spelling (pitchcommands.cpp) ---
+    // The selected notes (else the cursor's voice at the cursor) moved by
+    // Semitones and spelt anew in the key in force: from their sounding key
+    // in the transposed display, else from their key before the part's
+    // transposition. A note whose key would leave 0..127 stays. One step of
+    // kind 18 with each measure saved once, or Undo's step when given (the
+    // command still lays out again when no operation is open around it).
+    void TransposeSelection(int semitones, TQVUndoRecord* undo);
+    // The selected notes (else every note at the cursor tick) spelt the next
+    // way round the enharmonic cycle of their key (C sharp, D flat, B double
+    // sharp, ...); the accidental marks of the note and of the next notes of
+    // the old and new letters follow.
+    void EnharmonicFlip();
+    // The notes of the active part from Tick of measure Measure on re-derived
+    // for a new key-signature mark (the direction from the mark: up for a
+    // sharp key, down for a flat one), the measures saved into Undo; nothing
+    // without an active part. The caller lays out and notifies.
+    void ApplyKeyChangeToActivePart(int measure, int tick, TQVUndoRecord* undo, TQVItem* keyMark);
     // --- end of pitch ---
 
     // --- stems: stems, beams, note heads and note pairs (stemcommands.cpp, notepairs.cpp) ---
