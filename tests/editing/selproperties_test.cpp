@@ -494,3 +494,70 @@ TEST(SelProperties, AnchoringMovesPageObjectsIntoTheCursorsMeasure) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(SelProperties, StemsBeamsAndLineMarks) {
+    TCommandScore s;
+    TQVItem* first = s.Add(0, 64);
+    TQVItem* second = s.Add(64, 64);
+    TQVItem* third = s.Add(128, 128);
+    TQVItem* slur = CreateItem(itLiga, third);
+    ASSERT_NE(slur, nullptr);
+    TQVMark* hairpin = AddMark(s, itDynamic, 0, 0);
+    s.Relayout();
+    // A stem of the third note and a beam over the first two.
+    TSelection sel;
+    sel.Select(s, {});
+    TQVCalcItem* stem = sel.Entry(third);
+    stem->Kind = CalcKind::Stem;
+    TQVCalcItem* beam = sel.Entry(nullptr);
+    beam->Kind = CalcKind::Beam;
+    beam->Members = {sel.Entry(first), sel.Entry(second)};
+    auto& list = s.view.FSelPieces[0]->GetMeasureList(0);
+    list = {stem, beam};
+    const int records = s.score.GetUndoCount();
+    EXPECT_TRUE(s.Editing().SetSelColor(0x00FF00));
+    EXPECT_EQ(s.score.GetUndoCount(), records + 1);
+    for (TQVItem* note : {first, second, third}) {
+        EXPECT_EQ(note->Data().U32(NoteRec::StemColor), 0x00FF00u);
+        EXPECT_EQ(note->Data().U32(NoteRec::HeadColor), 0u) << "the head keeps its colour";
+    }
+    EXPECT_FALSE(s.Editing().SetSelColor(0x00FF00));
+
+    // Line marks and slurs are saved and laid out again even when their
+    // style is the one asked for; drawn objects compare.
+    sel.Select(s, {slur, hairpin});
+    slur->Data().SetU8(LigaRec::LineStyle, 2);
+    hairpin->Data().SetU8(MarkRec::LineStyle, 2);
+    const int before = s.score.GetUndoCount();
+    s.Editing().SetSelLineStyle(2);
+    EXPECT_EQ(s.score.GetUndoCount(), before + 1);
+    Reselect(s, sel, {itDynamic});
+    ExpectOneStep(s, [&] { s.Editing().SetSelLineWidth(3); }, "hairpin width", UndoKind::ItemProperties);
+    EXPECT_EQ(static_cast<TQVMark*>(ItemsOf(s, {itDynamic}).at(0))->FontSize(), 3.0f);
+}
+
+TEST(SelProperties, EditedLyricAndPartNames) {
+    TCommandScore s;
+    auto* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, s.Measure()));
+    lyric->Lines = {"la"};
+    auto* name = static_cast<TQVLyric*>(CreateItem(itPartName, s.Measure()));
+    name->Lines = {"Flute"};
+    s.Relayout();
+    s.view.SetTextEditItem(lyric);
+    ExpectOneStep(s, [&] { EXPECT_TRUE(s.Editing().SetSelFontStyle(1)); }, "edited lyric", UndoKind::ItemProperties);
+    const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
+    EXPECT_TRUE(record->SavedItems.empty()) << "saved through its measure";
+    auto lyrics = ItemsOf(s, {itLyric, itPartName});
+    EXPECT_EQ(lyrics.at(0)->Data().U8(LyricRec::FontStyle), 1);
+    EXPECT_EQ(lyrics.at(1)->Data().U8(LyricRec::FontStyle), 0);
+    s.view.SetTextEditItem(nullptr);
+    TSelection sel;
+    sel.Select(s, {lyrics.at(1)});
+    ExpectOneStep(s, [&] { EXPECT_TRUE(s.Editing().SetSelFontSize(20)); }, "part name size", UndoKind::ItemProperties);
+    auto* part = static_cast<TQVLyric*>(ItemsOf(s, {itPartName}).at(0));
+    EXPECT_EQ(part->FontSize(), 20.0f);
+}
+
+} // namespace
