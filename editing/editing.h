@@ -303,6 +303,46 @@ public:
     // --- end of stems ---
 
     // --- toolbar properties: toolbar and design-palette properties of the selection (selproperties.cpp) ---
+    // The text-style toolbar on the active window's selection: while a text
+    // or lyric is edited in place only that item, otherwise the selected
+    // measure-level items, then the selected page objects. The getters give
+    // the value of the last item that has the property (false and the
+    // out-value untouched when none has it; the size percent is then 100).
+    // The setters write into every item whose value differs, one undo step
+    // (kind 18), and tell whether anything changed.
+    bool GetSelColor(uint32_t& color);
+    bool GetSelFontStyle(uint8_t& style);
+    bool GetSelFontName(std::string& name);
+    bool GetSelNoteStyle(uint8_t& musicFont);
+    bool GetSelFontScale(uint8_t& percent);
+    bool GetSelFontSize(float& size);
+    bool SetSelColor(uint32_t color);
+    bool SetSelFontStyle(uint8_t style);
+    bool SetSelFontName(const std::string& name);
+    bool SetSelFontSize(int size);
+    bool SetSelNoteStyle(int musicFont);
+    bool SetSelFontScale(int percent);
+    // The Design palette: fill and pen of drawn objects, line style and
+    // width (of bar lines: their measure column's), the end points of lines,
+    // text alignment (mask 0x30) and orientation (degrees, wrapping).
+    void SetSelBrushColor(uint32_t color);
+    void SetSelBrushStyle(uint8_t style);
+    void SetSelLineColor(uint32_t color);
+    void SetSelLineStyle(uint8_t style);
+    void SetSelLineWidth(int width);
+    void SetSelPointStyle(int style);
+    void SetTextAlign(uint8_t align);
+    void SetSelTextRotation(int angle);
+    // Selected page objects onto every page (AllPages) or, when shown on
+    // every page, onto the cursor's page; their place in the list that holds
+    // them follows the page number. No undo step.
+    void SetSelPageBinding(bool allPages);
+    // Selected page texts and drawn objects become items of the measure at
+    // the cursor, placed relative to the cursor. No undo step.
+    void AnchorSelToCursor();
+    // Whether the active window's selection holds an item of a type from
+    // TypeFrom to TypeTo; false without an active window.
+    bool SelectionHasType(int typeFrom, int typeTo);
     // --- end of toolbar properties ---
 
     // --- dialog properties: dialog properties of the selection and measure properties (dialogproperties.cpp) ---
