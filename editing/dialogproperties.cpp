@@ -44,11 +44,20 @@ int PageObjectPage(const TQVItem& item) {
     const TQVRecord& r = item.Data();
     int number = 0;
     switch (item.ItemType()) {
-    case itText: number = r.U16(TextRec::Page); break;
-    case itImage: number = r.U16(ImageRec::Page); break;
-    case itPageMark: number = r.U16(PageMarkRec::Page); break;
-    case itChordFrame: number = r.U16(FrameRec::Page); break;
-    default: break;
+    case itText:
+        number = r.U16(TextRec::Page);
+        break;
+    case itImage:
+        number = r.U16(ImageRec::Page);
+        break;
+    case itPageMark:
+        number = r.U16(PageMarkRec::Page);
+        break;
+    case itChordFrame:
+        number = r.U16(FrameRec::Page);
+        break;
+    default:
+        break;
     }
     return std::max(number - 1, 0);
 }
@@ -68,8 +77,7 @@ std::vector<TSelected> SelectedEntries(TQVCommand& command) {
 
 // The first (or last) selected item Match accepts; nil when none does. Reads
 // also on a protected score.
-template <class Match>
-TQVItem* FindSelected(TQVScore& score, bool first, Match match) {
+template <class Match> TQVItem* FindSelected(TQVScore& score, bool first, Match match) {
     TQVCommand command(score, UndoKind::ItemProperties);
     if (!command.View()) return nullptr;
     TQVItem* found = nullptr;
@@ -106,11 +114,14 @@ bool IsOneOf(uint8_t type, std::initializer_list<uint8_t> types) {
 auto MarkTypes(std::initializer_list<uint8_t> types) {
     std::vector<uint8_t> list(types);
     return [list](const TQVItem& item, bool) {
-        return dynamic_cast<const TQVMark*>(&item) && std::find(list.begin(), list.end(), item.ItemType()) != list.end();
+        return dynamic_cast<const TQVMark*>(&item) &&
+               std::find(list.begin(), list.end(), item.ItemType()) != list.end();
     };
 }
 
-TQVMark& AsMark(TQVItem& item) { return static_cast<TQVMark&>(item); }
+TQVMark& AsMark(TQVItem& item) {
+    return static_cast<TQVMark&>(item);
+}
 
 // A tablature note and the staff that holds its strings; nil when the note
 // is on no tablature staff.
@@ -134,8 +145,8 @@ void ReadLyricValues(const TQVLyric& lyric, TQVWideStringList& lines, std::strin
     continued = lyric.Data().Bit(LyricRec::ViewFlags, 0);
 }
 
-void WriteLyricValues(TQVLyric& lyric, const TQVWideStringList& lines, const std::string& fontName, float size,
-                      uint8_t style, uint32_t color, bool continued) {
+void WriteLyricValues(TQVLyric& lyric, const TQVWideStringList& lines, const std::string& fontName,
+                      float size, uint8_t style, uint32_t color, bool continued) {
     lyric.Lines = lines;
     lyric.Text = fontName;
     lyric.SetFontSize(size);
@@ -182,7 +193,8 @@ auto EnsureRecorded(TQVEditFrame& frame, int before, Get get, Ensure ensure) {
     }
 }
 
-TQVColumn* EnsureColumnRecorded(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame, bool& appended) {
+TQVColumn* EnsureColumnRecorded(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
+                                bool& appended) {
     appended = index >= piece.GetColumnCount();
     return EnsureRecorded(
         frame, piece.GetColumnCount(), [&](int i) { return piece.GetColumn(i); },
@@ -294,7 +306,9 @@ void TQVEditing::GetSelTupletStyle(uint8_t& flags) {
 void TQVEditing::SetSelTupletStyle(uint8_t flags) {
     WriteSelected(
         FScore, MarkTypes({itTuplet}),
-        [&](TQVItem& item, bool, TQVEditFrame&) { AsMark(item).SetViewFlags(TQVViewStyle::vsComposition, flags); },
+        [&](TQVItem& item, bool, TQVEditFrame&) {
+            AsMark(item).SetViewFlags(TQVViewStyle::vsComposition, flags);
+        },
         false);
 }
 
@@ -407,7 +421,7 @@ void TQVEditing::GetSelText(TQVWideStringList& lines, std::string& fontName, flo
         onPage = page;
         return true;
     });
-    // The flag is of the last item looked at, which is the one found.
+    // Matches are looked at in order: OnPage is the found text's.
     if (!item) return;
     const auto& text = static_cast<const TQVText&>(*item);
     lines = text.Lines;
@@ -419,10 +433,11 @@ void TQVEditing::GetSelText(TQVWideStringList& lines, std::string& fontName, flo
     flags = onPage ? own : static_cast<uint8_t>(own & MeasureTextFlags);
 }
 
-void TQVEditing::SetSelText(const TQVWideStringList& lines, const std::string& fontName, float size, uint8_t style,
-                            uint32_t color, uint8_t flags) {
+void TQVEditing::SetSelText(const TQVWideStringList& lines, const std::string& fontName, float size,
+                            uint8_t style, uint32_t color, uint8_t flags) {
     WriteSelected(
-        FScore, [](const TQVItem& i, bool) { return i.ItemType() == itText && dynamic_cast<const TQVText*>(&i); },
+        FScore,
+        [](const TQVItem& i, bool) { return i.ItemType() == itText && dynamic_cast<const TQVText*>(&i); },
         [&](TQVItem& item, bool onPage, TQVEditFrame&) {
             auto& text = static_cast<TQVText&>(item);
             text.Lines = lines;
@@ -432,9 +447,9 @@ void TQVEditing::SetSelText(const TQVWideStringList& lines, const std::string& f
             r.SetU8(TextRec::FontStyle, style);
             r.SetU32(TextRec::Color, color);
             const uint8_t own = r.U8(TextRec::DrawFlags);
-            r.SetU8(TextRec::DrawFlags, onPage ? flags
-                                               : static_cast<uint8_t>((own & ~MeasureTextFlags) |
-                                                                      (flags & MeasureTextFlags)));
+            r.SetU8(TextRec::DrawFlags,
+                    onPage ? flags
+                           : static_cast<uint8_t>((own & ~MeasureTextFlags) | (flags & MeasureTextFlags)));
             r.SetU16(TextRec::Width, 0);
             text.FreeRuns();
         });
@@ -469,22 +484,25 @@ void TQVEditing::SetSelLink(const std::string& link) {
 
 void TQVEditing::GetSelLyric(TQVWideStringList& lines, std::string& fontName, float& size, uint8_t& style,
                              uint32_t& color, bool& continued) {
-    auto match = [](const TQVItem& i, bool) { return i.ItemType() == itLyric && dynamic_cast<const TQVLyric*>(&i); };
+    auto match = [](const TQVItem& i, bool) {
+        return i.ItemType() == itLyric && dynamic_cast<const TQVLyric*>(&i);
+    };
     if (TQVItem* item = FindSelected(FScore, false, match))
         ReadLyricValues(static_cast<const TQVLyric&>(*item), lines, fontName, size, style, color, continued);
 }
 
-void TQVEditing::SetSelLyric(const TQVWideStringList& lines, const std::string& fontName, float size, uint8_t style,
-                             uint32_t color, bool continued) {
+void TQVEditing::SetSelLyric(const TQVWideStringList& lines, const std::string& fontName, float size,
+                             uint8_t style, uint32_t color, bool continued) {
     WriteSelected(
-        FScore, [](const TQVItem& i, bool) { return i.ItemType() == itLyric && dynamic_cast<const TQVLyric*>(&i); },
+        FScore,
+        [](const TQVItem& i, bool) { return i.ItemType() == itLyric && dynamic_cast<const TQVLyric*>(&i); },
         [&](TQVItem& item, bool, TQVEditFrame&) {
             WriteLyricValues(static_cast<TQVLyric&>(item), lines, fontName, size, style, color, continued);
         });
 }
 
-void TQVEditing::GetSelInscription(TQVWideStringList& lines, std::string& fontName, float& size, uint8_t& style,
-                                   uint32_t& color, bool& continued) {
+void TQVEditing::GetSelInscription(TQVWideStringList& lines, std::string& fontName, float& size,
+                                   uint8_t& style, uint32_t& color, bool& continued) {
     auto match = [](const TQVItem& i, bool) {
         return IsOneOf(i.ItemType(), {itExpression, itPartName}) && dynamic_cast<const TQVLyric*>(&i);
     };
@@ -527,7 +545,9 @@ void TQVEditing::SetSelPageNumber(uint16_t start, uint8_t format, int32_t alignm
 }
 
 void TQVEditing::GetSelImage(uint16_t& width, uint16_t& height, uint8_t& flags, TQVPicture& picture) {
-    auto match = [](const TQVItem& i, bool) { return i.ItemType() == itImage && dynamic_cast<const TQVImage*>(&i); };
+    auto match = [](const TQVItem& i, bool) {
+        return i.ItemType() == itImage && dynamic_cast<const TQVImage*>(&i);
+    };
     if (TQVItem* item = FindSelected(FScore, false, match)) {
         const auto& image = static_cast<const TQVImage&>(*item);
         width = image.Data().U16(ImageRec::Width);
@@ -539,13 +559,15 @@ void TQVEditing::GetSelImage(uint16_t& width, uint16_t& height, uint8_t& flags, 
 
 void TQVEditing::SetSelImage(uint16_t width, uint16_t height, uint8_t flags, const TQVPicture& picture) {
     WriteSelected(
-        FScore, [](const TQVItem& i, bool) { return i.ItemType() == itImage && dynamic_cast<const TQVImage*>(&i); },
+        FScore,
+        [](const TQVItem& i, bool) { return i.ItemType() == itImage && dynamic_cast<const TQVImage*>(&i); },
         [&](TQVItem& item, bool, TQVEditFrame&) {
             auto& image = static_cast<TQVImage&>(item);
             TQVRecord& r = image.Data();
             r.SetU16(ImageRec::Width, width);
             r.SetU16(ImageRec::Height, height);
-            r.SetU8(ImageRec::DrawFlags, static_cast<uint8_t>((r.U8(ImageRec::DrawFlags) & 0x01) | (flags & ~0x01)));
+            r.SetU8(ImageRec::DrawFlags,
+                    static_cast<uint8_t>((r.U8(ImageRec::DrawFlags) & 0x01) | (flags & ~0x01)));
             image.Picture.Assign(picture);
         });
 }
@@ -570,7 +592,9 @@ void TQVEditing::GetSelChordSymbol(TQVChordTokenList& entries) {
 void TQVEditing::SetSelChordSymbol(const TQVChordTokenList& entries) {
     WriteSelected(
         FScore,
-        [](const TQVItem& i, bool) { return i.ItemType() == itChordSymbol && dynamic_cast<const TQVChord*>(&i); },
+        [](const TQVItem& i, bool) {
+            return i.ItemType() == itChordSymbol && dynamic_cast<const TQVChord*>(&i);
+        },
         [&](TQVItem& item, bool, TQVEditFrame&) {
             // The entries there are reused, the missing appended, the surplus
             // dropped; the layout places them again.
@@ -586,7 +610,9 @@ void TQVEditing::SetSelChordSymbol(const TQVChordTokenList& entries) {
 }
 
 void TQVEditing::GetSelChordFrame(TQVGuitarFrame& frame) {
-    auto match = [](const TQVItem& i, bool) { return i.ItemType() == itChordFrame && dynamic_cast<const TQVFrame*>(&i); };
+    auto match = [](const TQVItem& i, bool) {
+        return i.ItemType() == itChordFrame && dynamic_cast<const TQVFrame*>(&i);
+    };
     TQVItem* item = FindSelected(FScore, false, match);
     if (!item) return;
     const auto& own = static_cast<const TQVFrame&>(*item);
@@ -604,7 +630,10 @@ void TQVEditing::GetSelChordFrame(TQVGuitarFrame& frame) {
 
 void TQVEditing::SetSelChordFrame(const TQVGuitarFrame& frame) {
     WriteSelected(
-        FScore, [](const TQVItem& i, bool) { return i.ItemType() == itChordFrame && dynamic_cast<const TQVFrame*>(&i); },
+        FScore,
+        [](const TQVItem& i, bool) {
+            return i.ItemType() == itChordFrame && dynamic_cast<const TQVFrame*>(&i);
+        },
         [&](TQVItem& item, bool, TQVEditFrame&) {
             auto& own = static_cast<TQVFrame&>(item);
             own.AssignGuitarFrame(frame);
@@ -643,7 +672,9 @@ void TQVEditing::SetSelGraceNotes(uint8_t flags, uint16_t duration, uint8_t spac
     TQVScore& score = FScore;
     WriteSelected(
         score,
-        [](const TQVItem& i, bool) { return IsNoteType(i.ItemType()) && dynamic_cast<const TQVVorschlag*>(i.Owner()); },
+        [](const TQVItem& i, bool) {
+            return IsNoteType(i.ItemType()) && dynamic_cast<const TQVVorschlag*>(i.Owner());
+        },
         [&](TQVItem& item, bool, TQVEditFrame&) {
             auto* group = static_cast<TQVVorschlag*>(item.Owner());
             TQVRecord& r = group->Data();
@@ -655,17 +686,20 @@ void TQVEditing::SetSelGraceNotes(uint8_t flags, uint16_t duration, uint8_t spac
                     if (TQVItem* note = group->GetNote(i); note && IsNoteType(note->ItemType()))
                         note->Data().SetI16(NoteRec::PlayShift, 0);
             if (score.AutoEffect)
-                if (TQVMeasure* measure = group->GetMeasure()) measure->UpdateVelocities(group->Position(), 0);
+                if (TQVMeasure* measure = group->GetMeasure())
+                    measure->UpdateVelocities(group->Position(), 0);
         });
 }
 
 int TQVEditing::GetSelFret() {
-    TQVItem* item = FindSelected(FScore, false, [](const TQVItem& i, bool) { return TablatureStaffOf(i) != nullptr; });
+    TQVItem* item =
+        FindSelected(FScore, false, [](const TQVItem& i, bool) { return TablatureStaffOf(i) != nullptr; });
     return item ? item->Data().U8(NoteRec::TabFret) : 0;
 }
 
 void TQVEditing::SetSelFret(int fret) {
-    if (fret < 1 || fret > 255) throw EQVError("The fret " + std::to_string(fret) + " is out of range (1 to 255)");
+    if (fret < 1 || fret > 255)
+        throw EQVError("The fret " + std::to_string(fret) + " is out of range (1 to 255)");
     WriteSelected(
         FScore,
         [fret](const TQVItem& i, bool) {
@@ -704,8 +738,8 @@ void TQVEditing::SetMeasureBeaming(bool active, uint8_t style) {
     frame.Touched(0);
 }
 
-void TQVEditing::GetMeasureProperties(int16_t& timeSignature, int16_t& systemBreak, bool& align, uint8_t& beamStyle,
-                                      uint8_t& beamActive, int16_t& pageBreak) {
+void TQVEditing::GetMeasureProperties(int16_t& timeSignature, int16_t& systemBreak, bool& align,
+                                      uint8_t& beamStyle, uint8_t& beamActive, int16_t& pageBreak) {
     if (!FScore.GetActiveWindow()) return;
     timeSignature = systemBreak = pageBreak = 0;
     beamStyle = beamActive = 0;
@@ -722,12 +756,16 @@ void TQVEditing::GetMeasureProperties(int16_t& timeSignature, int16_t& systemBre
     }
 }
 
-void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak, bool align, uint8_t beamStyle,
-                                      uint8_t beamActive, int pageBreak) {
+void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak, bool align,
+                                      uint8_t beamStyle, uint8_t beamActive, int pageBreak) {
     const auto signature = static_cast<uint16_t>(timeSignature);
     if (signature != 0 && SignatureTicks(signature) == 0)
         throw EQVError("The time signature " + std::to_string((signature >> 8) & 0xFF) + "/" +
                        std::to_string(signature & 0xFF) + " is not valid");
+    if (systemBreak < 0 || systemBreak > 0xFF)
+        throw EQVError("The system break " + std::to_string(systemBreak) + " is out of range (0 to 255)");
+    if (pageBreak < 0 || pageBreak > 0x7FFF)
+        throw EQVError("The page break " + std::to_string(pageBreak) + " is out of range (0 to 32767)");
     TQVEditFrame frame(FScore, UndoKind::MeasureProperties);
     if (frame.Refused()) return;
     TQVPiece* piece = FScore.GetActivePiece();

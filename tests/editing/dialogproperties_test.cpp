@@ -43,16 +43,14 @@ struct TDialogScore : TCommandScore {
             view.FSelObjects.push_back(EntryOf(item, true));
     }
 
-    template <class T = TQVMark>
-    T* Make(uint8_t type, TQVObject* owner = nullptr, int tick = 0) {
+    template <class T = TQVMark> T* Make(uint8_t type, TQVObject* owner = nullptr, int tick = 0) {
         auto* item = static_cast<T*>(CreateItem(type, owner ? owner : Measure()));
         if (auto* mark = dynamic_cast<TQVMark*>(item)) mark->SetPosition(static_cast<uint16_t>(tick));
         return item;
     }
 
     // The Index-th item of a type of measure 0 (undo makes the items anew).
-    template <class T = TQVMark>
-    T* Find(uint8_t type, int index = 0) {
+    template <class T = TQVMark> T* Find(uint8_t type, int index = 0) {
         for (TQVItem* item : Measure()->Items())
             if (item->ItemType() == type && index-- == 0) return static_cast<T*>(item);
         return nullptr;
@@ -89,37 +87,78 @@ TEST(DialogProperties, MarkPairsFirstLastAndWriteAll) {
     const auto readFlags = [](const TQVMark& m) { return int(m.GetViewFlags(TQVViewStyle::vsComposition)); };
     const Case cases[] = {
         {"clef flags", itClef, false, viewFlags,
-         [](TQVEditing& e) { uint8_t f = 99; e.GetSelClefKeyFlags(itClef, itClef, f); return int(f); },
+         [](TQVEditing& e) {
+             uint8_t f = 99;
+             e.GetSelClefKeyFlags(itClef, itClef, f);
+             return int(f);
+         },
          [](TQVEditing& e, int v) { e.SetSelClefKeyFlags(itClef, itClef, uint8_t(v)); }, readFlags},
         {"key flags", itKeySignature, false, viewFlags,
-         [](TQVEditing& e) { uint8_t f = 99; e.GetSelClefKeyFlags(itKeySignature, 0, f); return int(f); },
+         [](TQVEditing& e) {
+             uint8_t f = 99;
+             e.GetSelClefKeyFlags(itKeySignature, 0, f);
+             return int(f);
+         },
          [](TQVEditing& e, int v) { e.SetSelClefKeyFlags(itKeySignature, 0, uint8_t(v)); }, readFlags},
         {"volta", itVolta, false, [](TQVMark& m, int v) { m.SetValueWord(uint16_t(v)); },
-         [](TQVEditing& e) { uint16_t c = 99; std::string n = "x"; e.GetSelVolta(c, n); return int(c); },
+         [](TQVEditing& e) {
+             uint16_t c = 99;
+             std::string n = "x";
+             e.GetSelVolta(c, n);
+             return int(c);
+         },
          [](TQVEditing& e, int v) { e.SetSelVolta(uint16_t(v), "1,2"); },
          [](const TQVMark& m) { return m.SecondText == "1,2" ? int(m.ValueWord()) : -1; }},
         {"accolade", itAccolade, false, [](TQVMark& m, int v) { m.SetValue(uint8_t(v)); },
-         [](TQVEditing& e) { uint8_t k = 99; e.GetSelAccolade(k); return int(k); },
-         [](TQVEditing& e, int v) { e.SetSelAccolade(uint8_t(v)); }, [](const TQVMark& m) { return int(m.Value()); }},
+         [](TQVEditing& e) {
+             uint8_t k = 99;
+             e.GetSelAccolade(k);
+             return int(k);
+         },
+         [](TQVEditing& e, int v) { e.SetSelAccolade(uint8_t(v)); },
+         [](const TQVMark& m) { return int(m.Value()); }},
         {"tempo", itTempo, true, [](TQVMark& m, int v) { m.SetValueWord(uint16_t(v)); },
-         [](TQVEditing& e) { uint8_t b = 9, f = 9; uint16_t t = 99; std::string x; e.GetSelTempo(b, t, f, x); return int(t); },
+         [](TQVEditing& e) {
+             uint8_t b = 9, f = 9;
+             uint16_t t = 99;
+             std::string x;
+             e.GetSelTempo(b, t, f, x);
+             return int(t);
+         },
          [](TQVEditing& e, int v) { e.SetSelTempo(3, uint16_t(v), 0x10, "Allegro"); },
          [](const TQVMark& m) {
-             return m.Value() == 3 && m.Text == "Allegro" && m.GetViewFlags(TQVViewStyle::vsComposition) == 0x10
-                        ? int(m.ValueWord()) : -1;
+             return m.Value() == 3 && m.Text == "Allegro" &&
+                            m.GetViewFlags(TQVViewStyle::vsComposition) == 0x10
+                        ? int(m.ValueWord())
+                        : -1;
          }},
         {"tuplet", itTuplet, true, viewFlags,
-         [](TQVEditing& e) { uint8_t f = 99; e.GetSelTupletStyle(f); return int(f); },
+         [](TQVEditing& e) {
+             uint8_t f = 99;
+             e.GetSelTupletStyle(f);
+             return int(f);
+         },
          [](TQVEditing& e, int v) { e.SetSelTupletStyle(uint8_t(v)); }, readFlags},
         {"barre", itBarre, true, [](TQVMark& m, int v) { m.SetValue(uint8_t(v)); },
-         [](TQVEditing& e) { uint8_t f = 99, s = 9, l = 9; e.GetSelBarre(f, s, l); return int(f); },
+         [](TQVEditing& e) {
+             uint8_t f = 99, s = 9, l = 9;
+             e.GetSelBarre(f, s, l);
+             return int(f);
+         },
          [](TQVEditing& e, int v) { e.SetSelBarre(uint8_t(v), 0x43, 2); },
          [](const TQVMark& m) {
-             return m.GetViewFlags(TQVViewStyle::vsComposition) == 0x43 && m.Data().U8(MarkRec::LineStyle) == 2
-                        ? int(m.Value()) : -1;
+             return m.GetViewFlags(TQVViewStyle::vsComposition) == 0x43 &&
+                            m.Data().U8(MarkRec::LineStyle) == 2
+                        ? int(m.Value())
+                        : -1;
          }},
         {"harmonic", itHarmonicLine, true, [](TQVMark& m, int v) { m.SetValue(uint8_t(v)); },
-         [](TQVEditing& e) { uint8_t f = 99, g = 9; int32_t l = 9; e.GetSelHarmonic(f, g, l); return int(f); },
+         [](TQVEditing& e) {
+             uint8_t f = 99, g = 9;
+             int32_t l = 9;
+             e.GetSelHarmonic(f, g, l);
+             return int(f);
+         },
          [](TQVEditing& e, int v) { e.SetSelHarmonic(uint8_t(v), 1, 3); },
          [](const TQVMark& m) { return m.Data().U8(MarkRec::LineStyle) == 3 ? int(m.Value()) : -1; }},
     };
@@ -134,13 +173,19 @@ TEST(DialogProperties, MarkPairsFirstLastAndWriteAll) {
         // Nothing of the type selected: the out-value stays.
         s.SelectAll({});
         EXPECT_EQ(c.get(s.Editing()), 99) << c.name;
-        ExpectNoStep(s, [&] { c.set(s.Editing(), 10); }, c.name + std::string(": nothing selected"));
+        ExpectNoStep(
+            s, [&] { c.set(s.Editing(), 10); }, c.name + std::string(": nothing selected"));
         s.SelectAll({a, b});
         EXPECT_EQ(c.get(s.Editing()), c.first ? 4 : 6) << c.name;
-        ExpectOneStep(s, [&] { c.set(s.Editing(), 10); }, c.name, UndoKind::ItemProperties);
+        ExpectOneStep(
+            s, [&] { c.set(s.Editing(), 10); }, c.name, UndoKind::ItemProperties);
         const int offset = c.type == itClef ? 1 : 0; // the fixture's own clef comes first
         EXPECT_EQ(c.read(*s.Find(c.type, offset)), 10) << c.name;
         EXPECT_EQ(c.read(*s.Find(c.type, offset + 1)), 10) << c.name;
+        // Written again without comparing.
+        s.SelectAll({s.Find(c.type, offset), s.Find(c.type, offset + 1)});
+        ExpectStepWithoutChange(
+            s, [&] { c.set(s.Editing(), 10); }, c.name + std::string(": the same again"));
     }
 }
 
@@ -156,7 +201,8 @@ TEST(DialogProperties, RepeatSignsSaveTheirColumn) {
     uint16_t count = 0;
     s.Editing().GetSelRepeat(flags, count);
     EXPECT_EQ(count, 2);
-    ExpectOneStep(s, [&] { s.Editing().SetSelRepeat(0x10, 3); }, "repeat", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelRepeat(0x10, 3); }, "repeat", UndoKind::ItemProperties);
     const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
     EXPECT_EQ(record->Saved, std::vector<const TQVObject*>{s.piece->GetColumn(0)});
     EXPECT_TRUE(record->SavedItems.empty());
@@ -173,7 +219,8 @@ TEST(DialogProperties, SettersWriteEqualValuesExceptFret) {
     tempo->Text = "Andante";
     s.Relayout();
     s.SelectAll({tempo});
-    ExpectStepWithoutChange(s, [&] { s.Editing().SetSelTempo(2, 96, 0, "Andante"); }, "tempo");
+    ExpectStepWithoutChange(
+        s, [&] { s.Editing().SetSelTempo(2, 96, 0, "Andante"); }, "tempo");
 }
 
 TEST(DialogProperties, FretOfTablatureNotes) {
@@ -195,10 +242,12 @@ TEST(DialogProperties, FretOfTablatureNotes) {
     // Both frets as they are: nothing.
     for (TQVNote* note : {high, low})
         note->Data().SetU8(NoteRec::TabFret, 3);
-    ExpectNoStep(s, [&] { s.Editing().SetSelFret(3); }, "equal frets");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetSelFret(3); }, "equal frets");
     low->Data().SetU8(NoteRec::TabFret, 2);
     const std::vector<uint8_t> before = s.Bytes();
-    ExpectOneStep(s, [&] { s.Editing().SetSelFret(3); }, "one fret", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelFret(3); }, "one fret", UndoKind::ItemProperties);
     auto* changed = static_cast<TQVNote*>(s.Find<TQVItem>(itNote, 1));
     EXPECT_EQ(changed->Data().U8(NoteRec::TabFret), 3);
     // String 1 is tuned to 59: fret field 3 is two semitones up.
@@ -237,8 +286,11 @@ TEST(DialogProperties, TextFlagsRightToLeftAndOwners) {
     EXPECT_EQ(lines, TQVWideStringList{"dolce"});
     EXPECT_EQ(flags, 0x09);
     ExpectOneStep(
-        s, [&] { s.Editing().SetSelText({"forte", "piano"}, "Arial", 14.5f, 2, 0xFF, 0x00); }, "measure text",
-        UndoKind::ItemProperties);
+        s,
+        [&] {
+            s.Editing().SetSelText({"forte", "piano"}, "Arial", 14.5f, 2, 0xFF, 0x00);
+        },
+        "measure text", UndoKind::ItemProperties);
     const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
     EXPECT_EQ(record->Saved, std::vector<const TQVObject*>{s.Measure()});
     EXPECT_TRUE(record->SavedItems.empty());
@@ -254,8 +306,9 @@ TEST(DialogProperties, TextFlagsRightToLeftAndOwners) {
     s.SelectAll({}, {onPage});
     s.Editing().GetSelText(lines, font, size, style, color, flags);
     EXPECT_EQ(flags, 0x10);
-    ExpectOneStep(s, [&] { s.Editing().SetSelText({"Title"}, "", 20, 1, 0, 0x08); }, "page text",
-                  UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelText({"Title"}, "", 20, 1, 0, 0x08); }, "page text",
+        UndoKind::ItemProperties);
     record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
     EXPECT_TRUE(record->Saved.empty());
     EXPECT_EQ(static_cast<TQVText*>(s.score.GetItem(0))->Data().U8(TextRec::DrawFlags), 0x08);
@@ -273,7 +326,8 @@ TEST(DialogProperties, PageObjects) {
     s.Relayout();
     s.SelectAll({}, {text, image, number});
 
-    ExpectOneStep(s, [&] { s.Editing().SetSelLink("doc://page:3"); }, "link", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelLink("doc://page:3"); }, "link", UndoKind::ItemProperties);
     std::string link;
     s.SelectAll({}, {s.score.GetItem(0)});
     s.Editing().GetSelLink(link);
@@ -282,7 +336,8 @@ TEST(DialogProperties, PageObjects) {
     s.Editing().GetSelLink(link);
     EXPECT_EQ(static_cast<TQVImage*>(s.score.GetItem(1))->ImageText, "doc://page:3");
 
-    ExpectOneStep(s, [&] { s.Editing().SetSelPageNumber(4, 0x2F, 0x06); }, "page number", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelPageNumber(4, 0x2F, 0x06); }, "page number", UndoKind::ItemProperties);
     const TQVRecord& mark = s.score.GetItem(2)->Data();
     EXPECT_EQ(mark.U16(PageMarkRec::NumberOffset), 4);
     // Bit 3 cleared: the page layout places the mark again (and sets it).
@@ -296,8 +351,8 @@ TEST(DialogProperties, PageObjects) {
     EXPECT_EQ(std::vector<int>({start, format & ~0x08, alignment}), std::vector<int>({4, 0x27, 6}));
 
     s.SelectAll({}, {s.score.GetItem(0), s.score.GetItem(1), s.score.GetItem(2)});
-    ExpectOneStep(s, [&] { s.Editing().SetSelImage(800, 400, 0xC0, TQVPicture()); }, "image",
-                  UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelImage(800, 400, 0xC0, TQVPicture()); }, "image", UndoKind::ItemProperties);
     const TQVRecord& picture = s.score.GetItem(1)->Data();
     EXPECT_EQ(picture.U16(ImageRec::Width), 800);
     EXPECT_EQ(picture.U16(ImageRec::Height), 400);
@@ -329,7 +384,8 @@ TEST(DialogProperties, LyricsAndInscriptions) {
     EXPECT_EQ(lines, TQVWideStringList{"lo"});
     EXPECT_FALSE(continued);
     ExpectOneStep(
-        s, [&] { s.Editing().SetSelLyric({"li"}, "Times", 11, 1, 0x80, true); }, "lyric", UndoKind::ItemProperties);
+        s, [&] { s.Editing().SetSelLyric({"li"}, "Times", 11, 1, 0x80, true); }, "lyric",
+        UndoKind::ItemProperties);
     for (int i = 0; i < 2; ++i) {
         auto* l = s.Find<TQVLyric>(itLyric, i);
         EXPECT_EQ(l->Lines, TQVWideStringList{"li"});
@@ -340,8 +396,9 @@ TEST(DialogProperties, LyricsAndInscriptions) {
     s.SelectAll({s.Find<TQVItem>(itLyric), s.Find<TQVItem>(itExpression)});
     s.Editing().GetSelInscription(lines, font, size, style, color, continued);
     EXPECT_EQ(lines, TQVWideStringList{"dolce"});
-    ExpectOneStep(s, [&] { s.Editing().SetSelInscription({"cresc."}, "", 9, 2, 0, false); }, "inscription",
-                  UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelInscription({"cresc."}, "", 9, 2, 0, false); }, "inscription",
+        UndoKind::ItemProperties);
     EXPECT_EQ(s.Find<TQVLyric>(itExpression)->Lines, TQVWideStringList{"cresc."});
     EXPECT_EQ(s.Find<TQVLyric>(itLyric)->Lines, TQVWideStringList{"li"});
 }
@@ -361,17 +418,33 @@ TEST(DialogProperties, Actions) {
     uint16_t value = 0, second = 0;
     std::string text;
     s.Editing().GetSelAction(kind, value, second, text);
-    EXPECT_EQ(std::make_tuple(kind, value, second, text), std::make_tuple(uint8_t(4), uint16_t(1), uint16_t(3),
-                                                                         std::string("Fine")));
-    ExpectOneStep(s, [&] { s.Editing().SetSelAction(5, 0, 2, "End"); }, "action", UndoKind::ItemProperties);
+    EXPECT_EQ(std::make_tuple(kind, value, second, text),
+              std::make_tuple(uint8_t(4), uint16_t(1), uint16_t(3), std::string("Fine")));
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelAction(5, 0, 2, "End"); }, "action", UndoKind::ItemProperties);
     const TQVMarkAction* action = s.Find(itUserSymbol)->Action();
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(*action, (TQVMarkAction{5, 0, 2, "End"}));
     EXPECT_EQ(s.Find<TQVLyric>(itExpression)->Action, (TQVLyricAction{5, 0, 2, "End"}));
     s.SelectAll({s.Find<TQVItem>(itExpression), s.Find<TQVItem>(itUserSymbol)});
-    ExpectOneStep(s, [&] { s.Editing().SetSelAction(0, 0, 0, ""); }, "no action", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelAction(0, 0, 0, ""); }, "no action", UndoKind::ItemProperties);
     EXPECT_EQ(s.Find(itUserSymbol)->Action(), nullptr);
     EXPECT_FALSE(s.Find<TQVLyric>(itExpression)->Action.has_value());
+    // A dynamics action (kind 1) with AutoVelocity: the velocities follow,
+    // then one OnRecalculate more than the relayout's.
+    int recalculated = 0;
+    s.score.OnRecalculate = [&](TQVObject*) { ++recalculated; };
+    auto count = [&](uint8_t kind) {
+        s.SelectAll({s.Find<TQVItem>(itExpression)});
+        recalculated = 0;
+        s.Editing().SetSelAction(kind, 80, 0, "");
+        return recalculated;
+    };
+    const int relayout = count(5);
+    EXPECT_EQ(count(1), relayout + 1);
+    s.score.AutoVelocity = false;
+    EXPECT_EQ(count(1), relayout);
 }
 
 // The grace-note group of a selected grace note: a spacing other than 0
@@ -414,8 +487,9 @@ TEST(DialogProperties, GraceNotesResetPlayShifts) {
         }
         t.Relayout();
         t.SelectAll({g->GetNote(0)});
-        ExpectOneStep(t, [&] { t.Editing().SetSelGraceNotes(0x03, 32, c.spacing); }, "grace notes",
-                      UndoKind::ItemProperties);
+        ExpectOneStep(
+            t, [&] { t.Editing().SetSelGraceNotes(0x03, 32, c.spacing); }, "grace notes",
+            UndoKind::ItemProperties);
         auto* edited = t.Find<TQVVorschlag>(itGraceGroup);
         EXPECT_EQ(edited->Data().U8(GraceRec::Flags), 0x03);
         EXPECT_EQ(edited->Data().U16(GraceRec::Duration), 32);
@@ -436,7 +510,7 @@ TEST(DialogProperties, ChordSymbolsAndFrames) {
         list[0].Text = "chord" + std::to_string(data.size());
     };
     s.Add(0, 512);
-    auto* frame = s.Make<TQVFrame>(itChordFrame);
+    s.Make<TQVFrame>(itChordFrame);
     auto* linked = s.Make<TQVChord>(itChordSymbol);
     linked->Data().SetBit(ChordRec::ViewFlags, 4, true);
     auto* alone = s.Make<TQVChord>(itChordSymbol);
@@ -449,7 +523,8 @@ TEST(DialogProperties, ChordSymbolsAndFrames) {
     entries[1].Level = -1;
     entries[1].Style = 2;
     s.SelectAll({linked, alone});
-    ExpectOneStep(s, [&] { s.Editing().SetSelChordSymbol(entries); }, "chord symbol", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelChordSymbol(entries); }, "chord symbol", UndoKind::ItemProperties);
     TQVChordTokenList read;
     s.SelectAll({s.Find<TQVItem>(itChordSymbol, 1), s.Find<TQVItem>(itChordSymbol)});
     s.Editing().GetSelChordSymbol(read);
@@ -467,7 +542,8 @@ TEST(DialogProperties, ChordSymbolsAndFrames) {
     guitar.FretFlags = {1, 0, 1};
     s.SelectAll({s.Find<TQVItem>(itChordFrame)});
     named = 0;
-    ExpectOneStep(s, [&] { s.Editing().SetSelChordFrame(guitar); }, "chord frame", UndoKind::ItemProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetSelChordFrame(guitar); }, "chord frame", UndoKind::ItemProperties);
     EXPECT_GE(named, 1);
     auto* follower = s.Find<TQVChord>(itChordSymbol, 0);
     ASSERT_TRUE(follower->ChordData().has_value());
@@ -501,12 +577,15 @@ TEST(MeasureProperties, UnchangedValuesRecordNothing) {
     s.Editing().GetMeasureProperties(time, staffBreak, align, style, active, pageBreak);
     EXPECT_EQ(std::vector<int>({time, staffBreak, pageBreak, style, active}), std::vector<int>(5, 0));
     EXPECT_TRUE(align);
-    ExpectNoStep(s, [&] { s.Editing().SetMeasureProperties(time, staffBreak, align, style, active, pageBreak); },
-                 "measure properties as they are");
-    ExpectNoStep(s, [&] { s.Editing().SetMeasureBeaming(false, 0); }, "beaming as it is");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetMeasureProperties(time, staffBreak, align, style, active, pageBreak); },
+        "measure properties as they are");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetMeasureBeaming(false, 0); }, "beaming as it is");
     // Past the last column nothing is made for values that are the defaults.
     s.Cursor(0, 5);
-    ExpectNoStep(s, [&] { s.Editing().SetMeasureProperties(0, 0, true, 0, 0, 0); }, "no column");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetMeasureProperties(0, 0, true, 0, 0, 0); }, "no column");
     EXPECT_EQ(s.piece->GetColumnCount(), 2);
     EXPECT_EQ(s.part->GetMeasureCount(), 2);
 }
@@ -517,8 +596,9 @@ TEST(MeasureProperties, ColumnValuesAndBeaming) {
     s.Add(64, 64);
     s.Relayout();
     s.Cursor(0, 1);
-    ExpectOneStep(s, [&] { s.Editing().SetMeasureProperties(0, 1, false, 0, 0, 3); }, "breaks and align",
-                  UndoKind::MeasureProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0, 1, false, 0, 0, 3); }, "breaks and align",
+        UndoKind::MeasureProperties);
     const TQVRecord& column = s.piece->GetColumn(1)->Data();
     EXPECT_EQ(column.U8(ColumnRec::SystemBreak), 1);
     EXPECT_EQ(column.I16(ColumnRec::PageBreak), 3);
@@ -531,16 +611,25 @@ TEST(MeasureProperties, ColumnValuesAndBeaming) {
     EXPECT_FALSE(align);
 
     s.Cursor(0, 0);
-    ExpectOneStep(s, [&] { s.Editing().SetMeasureBeaming(true, 1); }, "beaming", UndoKind::MeasureBeaming);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureBeaming(true, 1); }, "beaming", UndoKind::MeasureBeaming);
     uint8_t beaming = 9;
     EXPECT_TRUE(s.Editing().GetMeasureBeaming(beaming));
     EXPECT_EQ(beaming, 1);
     // All notes in one group: the second eighth joins the first.
     EXPECT_TRUE(s.Find<TQVItem>(itNote, 1)->Data().Bit(NoteRec::BeamFlags, 0));
-    ExpectOneStep(s, [&] { s.Editing().SetMeasureProperties(0, 0, true, 0, 1, 0); }, "beaming of the dialog",
-                  UndoKind::MeasureProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0, 0, true, 0, 1, 0); }, "beaming of the dialog",
+        UndoKind::MeasureProperties);
     EXPECT_FALSE(s.Find<TQVItem>(itNote, 1)->Data().Bit(NoteRec::BeamFlags, 0));
-    EXPECT_THROW(s.Editing().SetMeasureProperties(0x0300, 0, true, 0, 1, 0), EQVError);
+    // Bad values are refused before anything changes.
+    ExpectNoStep(
+        s,
+        [&] {
+            EXPECT_THROW(s.Editing().SetMeasureProperties(0x0300, 0, true, 0, 1, 0), EQVError);
+            EXPECT_THROW(s.Editing().SetMeasureProperties(0, 0, true, 0, 1, -1), EQVError);
+        },
+        "bad values");
     // No measure at the cursor: false and style 0.
     s.Cursor(0, 7);
     beaming = 9;
@@ -572,8 +661,9 @@ TEST(MeasureProperties, TimeSignatureMovesTheNotesOfEveryPart) {
             count += item->ItemType() == itNote;
         return count;
     };
-    ExpectOneStep(s, [&] { s.Editing().SetMeasureProperties(0x0204, 0, true, 0, 0, 0); }, "2/4",
-                  UndoKind::MeasureProperties);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0x0204, 0, true, 0, 0, 0); }, "2/4",
+        UndoKind::MeasureProperties);
     EXPECT_EQ(s.piece->GetColumn(0)->TimeSignature(), 0x0204);
     EXPECT_EQ(notesOf(s.Measure()), 2);
     EXPECT_EQ(notesOf(second->GetMeasure(0)), 0);
