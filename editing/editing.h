@@ -6,6 +6,7 @@
 #include "model/types.h"
 
 #include "model/routines.h"
+#include "model/chordrecord.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,7 @@ class TQVMeasure;
 class TQVNote;
 class TQVPause;
 class TQVPicture;
+struct TQVGuitarFrame;
 class TQVRecord;
 class TQVStream;
 struct TQVPresentation;
@@ -346,6 +348,108 @@ public:
     // --- end of toolbar properties ---
 
     // --- dialog properties: dialog properties of the selection and measure properties (dialogproperties.cpp) ---
+    // The item dialogs' pairs over the active window's selection (measure
+    // items, then page objects). A getter fills its out-values from the last
+    // matching item (from the first where said) and leaves them as they were
+    // when none matches. A setter writes every selected item of its types
+    // without comparing (one undo step of kind 18, each measure, column or
+    // page object saved once), then lays out again from the lowest page met,
+    // repaints and marks the score changed; nothing matched, nothing done.
+    // Marks of TypeA or TypeB (clefs 2, key signatures 3, repeats 155, 156):
+    // the flag byte of the score views.
+    void GetSelClefKeyFlags(uint8_t typeA, uint8_t typeB, uint8_t& flags);
+    void SetSelClefKeyFlags(uint8_t typeA, uint8_t typeB, uint8_t flags);
+    // Tablature notes: the fret field (fret + 1; 0 when no selected note is
+    // on a tablature staff). The setter skips notes that have the fret and
+    // gives the others the pitch of their string's tuning + Fret - 1.
+    int GetSelFret();
+    void SetSelFret(int fret);
+    // Repeat signs: flag byte (bit 4 bracket) and the stored count of
+    // repeats (played count - 1).
+    void GetSelRepeat(uint8_t& flags, uint16_t& count);
+    void SetSelRepeat(uint8_t flags, uint16_t count);
+    // Voltas: measure count and number text.
+    void GetSelVolta(uint16_t& count, std::string& numbers);
+    void SetSelVolta(uint16_t count, const std::string& numbers);
+    // Accolades: the bracket kind.
+    void GetSelAccolade(uint8_t& kind);
+    void SetSelAccolade(uint8_t kind);
+    // Page marks among the page objects: start number (added to the page
+    // index), format byte (the setter clears bit 3, so the page layout
+    // places the mark again) and alignment.
+    void GetSelPageNumber(uint16_t& start, uint8_t& format, int32_t& alignment);
+    void SetSelPageNumber(uint16_t start, uint8_t format, int32_t alignment);
+    // Texts (200) in measures and on pages: lines, font, size, style,
+    // colour and flag byte (bit 3 right to left). Texts in measures read and
+    // write bits 0 and 3 only, keeping the others; page texts the whole byte.
+    void GetSelText(TQVWideStringList& lines, std::string& fontName, float& size, uint8_t& style, uint32_t& color,
+                    uint8_t& flags);
+    void SetSelText(const TQVWideStringList& lines, const std::string& fontName, float size, uint8_t style,
+                    uint32_t color, uint8_t flags);
+    // Texts and pictures: the link text.
+    void GetSelLink(std::string& link);
+    void SetSelLink(const std::string& link);
+    // Lyrics (33), and expression texts and part names (34, 35): lines,
+    // font, size, style, colour and flag bit 0 (Continue).
+    void GetSelLyric(TQVWideStringList& lines, std::string& fontName, float& size, uint8_t& style, uint32_t& color,
+                     bool& continued);
+    void SetSelLyric(const TQVWideStringList& lines, const std::string& fontName, float size, uint8_t style,
+                     uint32_t color, bool continued);
+    void GetSelInscription(TQVWideStringList& lines, std::string& fontName, float& size, uint8_t& style,
+                           uint32_t& color, bool& continued);
+    void SetSelInscription(const TQVWideStringList& lines, const std::string& fontName, float size, uint8_t style,
+                           uint32_t color, bool continued);
+    // Expression texts (34) and user-symbol marks (160), first: the action
+    // (kind 0 none, which the setter removes), its value, second value and
+    // text. Kind 1 with AutoVelocity refreshes the velocities of each changed
+    // item's part from its measure and the cursor tick on.
+    void GetSelAction(uint8_t& kind, uint16_t& value, uint16_t& secondValue, std::string& text);
+    void SetSelAction(uint8_t kind, uint16_t value, uint16_t secondValue, const std::string& text);
+    // Pictures: width and height (eighths), flags (bit 7 centre, bit 6
+    // stretch, bit 5 transparent; the setter keeps bit 0) and the picture.
+    void GetSelImage(uint16_t& width, uint16_t& height, uint8_t& flags, TQVPicture& picture);
+    void SetSelImage(uint16_t width, uint16_t height, uint8_t flags, const TQVPicture& picture);
+    // Chord symbols, first: the display entries, copied.
+    void GetSelChordSymbol(TQVChordTokenList& entries);
+    void SetSelChordSymbol(const TQVChordTokenList& entries);
+    // Tempo marks, first: beat note, tempo, flag byte, text.
+    void GetSelTempo(uint8_t& beatNote, uint16_t& tempo, uint8_t& flags, std::string& text);
+    void SetSelTempo(uint8_t beatNote, uint16_t tempo, uint8_t flags, const std::string& text);
+    // Tuplets, first: the flag byte (bit 0 no bracket, bit 1 n:m, bit 2 no
+    // number); the setter repaints without a relayout.
+    void GetSelTupletStyle(uint8_t& flags);
+    void SetSelTupletStyle(uint8_t flags);
+    // The grace-note groups of the selected grace notes, first: group flags,
+    // grace duration (0 default) and spacing. A spacing other than 0 resets
+    // the play shift of every note of the group; with AutoEffect the group's
+    // velocities are computed again.
+    void GetSelGraceNotes(uint8_t& flags, uint16_t& duration, uint8_t& spacing);
+    void SetSelGraceNotes(uint8_t flags, uint16_t duration, uint8_t spacing);
+    // Barres (170), first: fret, style byte, line style.
+    void GetSelBarre(uint8_t& fret, uint8_t& style, uint8_t& lineStyle);
+    void SetSelBarre(uint8_t fret, uint8_t style, uint8_t lineStyle);
+    // Harmonic lines (172), first: fret, flag byte, line style.
+    void GetSelHarmonic(uint8_t& fret, uint8_t& flags, int32_t& lineStyle);
+    void SetSelHarmonic(uint8_t fret, uint8_t flags, int32_t lineStyle);
+    // Chord frames in measures and on pages. The chord symbol at the frame's
+    // tick and staff/voice that follows it (view flag bit 4) takes the frame's
+    // chord and gets its name again.
+    void GetSelChordFrame(TQVGuitarFrame& frame);
+    void SetSelChordFrame(const TQVGuitarFrame& frame);
+    // The beaming of the active measure: its own-beaming flag, and its style
+    // (0 when there is no measure). The setter (measure made when missing)
+    // records kind 36 and beams the measure again; unchanged, nothing.
+    bool GetMeasureBeaming(uint8_t& style);
+    void SetMeasureBeaming(bool active, uint8_t style);
+    // The cursor's column and active measure: time signature (beats << 8 |
+    // note value, 0 none), system break, Align (column flag bit 5 clear;
+    // left as it was without a column), beaming style and own-beaming flag,
+    // page break. The setter records kind 37; a new time signature saves
+    // every part's measure of the column and fits them to the new length.
+    void GetMeasureProperties(int16_t& timeSignature, int16_t& systemBreak, bool& align, uint8_t& beamStyle,
+                              uint8_t& beamActive, int16_t& pageBreak);
+    void SetMeasureProperties(int16_t timeSignature, int16_t systemBreak, bool align, uint8_t beamStyle,
+                              uint8_t beamActive, int pageBreak);
     // --- end of dialog properties ---
 
     // --- placement: symbol placement, hiding and default positions (placement.cpp, hiding.cpp) ---
