@@ -41,17 +41,13 @@ void SetCurveSpan(TQVItem& curve, int span) {
 // The extra beams of a written value: those of a 1/128 to a 1/16, none for
 // an eighth; other values keep theirs.
 void SetBeamLevel(TQVNote& note) {
-    int level = -1;
-    switch (note.Duration()) {
-    case 4: level = 4; break;
-    case 8: level = 3; break;
-    case 16: level = 2; break;
-    case 32: level = 1; break;
-    case 64: level = 0; break;
-    default: return;
+    static constexpr std::pair<int, int> Levels[] = {{4, 4}, {8, 3}, {16, 2}, {32, 1}, {64, 0}};
+    for (const auto& [duration, level] : Levels) {
+        if (note.Duration() != duration) continue;
+        const uint8_t flags = note.Data().U8(NoteRec::BeamFlags);
+        note.Data().SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((flags & ~0x70) | (level << 4)));
+        return;
     }
-    const uint8_t flags = note.Data().U8(NoteRec::BeamFlags);
-    note.Data().SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((flags & ~0x70) | (level << 4)));
 }
 
 // A copy of an attached item on another note; nil when it cannot be made.
@@ -169,7 +165,8 @@ bool JoinNote(TQVMeasure& measure, TQVNote& note, std::unordered_set<TQVItem*>& 
     r.SetU16(NoteRec::Duration, static_cast<uint16_t>(note.Duration() + partner->Duration()));
     r.SetU16(NoteRec::Length, static_cast<uint16_t>(note.Length() + partner->Length()));
     if (r.U16(NoteRec::PlayLength) != 0 && p.U16(NoteRec::PlayLength) != 0)
-        r.SetU16(NoteRec::PlayLength, static_cast<uint16_t>(r.U16(NoteRec::PlayLength) + p.U16(NoteRec::PlayLength)));
+        r.SetU16(NoteRec::PlayLength,
+                 static_cast<uint16_t>(r.U16(NoteRec::PlayLength) + p.U16(NoteRec::PlayLength)));
     SetBeamLevel(note);
     r.SetBit(NoteRec::BeamFlags, 0, p.U8(NoteRec::BeamFlags) & BeamLink);
 
@@ -227,7 +224,8 @@ void TQVEditing::SplitNotePair(bool split) {
             const TQVVoiceRef key = AddressOf(*measure, note);
             if (halves.size() > 1)
                 measure->SortChordNotes(key, halves.front()->Position(),
-                                        !note->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious), true);
+                                        !note->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious),
+                                        true);
             measure->Rebeam(0, -1, true, nullptr, true);
             measure->SetAutoStems(note->FBeamGroup, key, false, true, note->Position());
         } else {

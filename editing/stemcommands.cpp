@@ -60,8 +60,7 @@ TQVViewStyle StaffViewStyle(TQVScore& score, const TQVNote& note) {
 
 // Runs a change that stays inside the item's own record: the item is saved
 // (and counts as changed) only when its record comes out different.
-template <class Change>
-bool ChangeRecord(TQVCommand& command, TQVItem* item, Change change) {
+template <class Change> bool ChangeRecord(TQVCommand& command, TQVItem* item, Change change) {
     const TQVRecord before = item->Data();
     change();
     if (item->Data() == before) return false;
@@ -114,7 +113,8 @@ void TurnStem(TQVCommand& command, TQVNote& note, int direction) {
         return true;
     };
     const bool inMeasure = note.Owner() == measure;
-    const std::vector<TQVNote*> group = inMeasure ? BeamGroupNotes(*measure, note.FBeamGroup) : std::vector<TQVNote*>{};
+    const std::vector<TQVNote*> group =
+        inMeasure ? BeamGroupNotes(*measure, note.FBeamGroup) : std::vector<TQVNote*>{};
     if (!group.empty()) {
         // A beamed note turns the notes of its group on its staff and, for a
         // cross-staff group, on the staves the stems turn towards.
@@ -125,7 +125,8 @@ void TurnStem(TQVCommand& command, TQVNote& note, int direction) {
             if (s != staff && !(direction > 0 && s < staff) && !(direction < 0 && s > staff)) continue;
             if (!setStem(*n, vs)) continue;
             turned = true;
-            if (n->GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::Chord)) ArrangeHeads(*n, ChordUp(*n));
+            if (n->GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::Chord))
+                ArrangeHeads(*n, ChordUp(*n));
         }
         if (turned) measure->LayoutBeamGroup(vs, note.FBeamGroup, -1);
         return;
@@ -368,7 +369,8 @@ void TQVEditing::BeamNotes(bool unbeam) {
         if (unbeam && linked) {
             note->Data().SetU8(NoteRec::BeamFlags, note->Data().U8(NoteRec::BeamFlags) & ~UnbeamBits);
             for (TQVNote* partner : partners)
-                partner->Data().SetU8(NoteRec::BeamFlags, partner->Data().U8(NoteRec::BeamFlags) & ~UnbeamBits);
+                partner->Data().SetU8(NoteRec::BeamFlags,
+                                      partner->Data().U8(NoteRec::BeamFlags) & ~UnbeamBits);
             note->SetStemLength(FScore.GetEffectiveViewStyle(), FScore.StemLength());
             if (oldGroup != 0) measure.ResetStemLengths(AddressOf(measure, note), oldGroup);
         } else if (!unbeam && !linked) {
@@ -438,7 +440,8 @@ void TQVEditing::ChangeBeamLines(int step) {
         for (TQVNote* n : chord) {
             ChangeRecord(command, n, [&] {
                 const uint8_t flags = n->Data().U8(NoteRec::BeamFlags);
-                n->Data().SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((flags & ~0x70) | (level << BeamLevelShift)));
+                n->Data().SetU8(NoteRec::BeamFlags,
+                                static_cast<uint8_t>((flags & ~0x70) | (level << BeamLevelShift)));
             });
         }
     }
@@ -450,9 +453,8 @@ void TQVEditing::OffsetNotes() {
     if (command.Refused()) return;
     std::vector<TQVItem*> targets = command.WalkSelection();
     if (targets.empty())
-        targets = command.CursorItems([](TQVItem& item) {
-            return item.ItemType() == itNote || item.ItemType() == itRest;
-        });
+        targets = command.CursorItems(
+            [](TQVItem& item) { return item.ItemType() == itNote || item.ItemType() == itRest; });
     // A chord steps once, however many of its notes are picked.
     std::unordered_set<TQVItem*> done;
     for (TQVItem* item : targets) {

@@ -76,7 +76,8 @@ TEST(NotePairs, SplitAQuarterWithATie) {
             EXPECT_EQ(second->Position(), 64);
             EXPECT_EQ(second->Duration(), 64);
             EXPECT_EQ(second->GetPitchByte(false), 0x50);
-            EXPECT_NE(std::find(view.Reselected.begin(), view.Reselected.end(), second), view.Reselected.end());
+            EXPECT_NE(std::find(view.Reselected.begin(), view.Reselected.end(), second),
+                      view.Reselected.end());
             ASSERT_NE(FirstCurve(first), nullptr);
             ASSERT_NE(FirstCurve(second), nullptr);
             EXPECT_EQ(FirstCurve(first)->Data().U16(LigaRec::Span), 64);
@@ -136,7 +137,8 @@ TEST(NotePairs, SplitLengthsAndChords) {
     TQVItem* note = s.Add(0, 8, 0x50);
     s.Relayout();
     s.Select({note});
-    ExpectNoStep(s, [&] { s.Editing().SplitNotePair(true); }, "a 1/64");
+    ExpectNoStep(
+        s, [&] { s.Editing().SplitNotePair(true); }, "a 1/64");
 }
 
 TEST(NotePairs, JoinFindsAPartnerOfTheSamePitchAndValue) {
@@ -160,7 +162,8 @@ TEST(NotePairs, JoinFindsAPartnerOfTheSamePitchAndValue) {
         s.Relayout();
         s.Select({note});
         if (!c.joins) {
-            ExpectNoStep(s, [&] { s.Editing().SplitNotePair(false); }, c.name);
+            ExpectNoStep(
+                s, [&] { s.Editing().SplitNotePair(false); }, c.name);
             continue;
         }
         ExpectOneStep(

@@ -11,18 +11,26 @@ using namespace qvtest;
 
 namespace {
 
-TQVNote* NoteOf(TQVItem* item) { return static_cast<TQVNote*>(item); }
+TQVNote* NoteOf(TQVItem* item) {
+    return static_cast<TQVNote*>(item);
+}
 
-bool StemDown(const TQVItem* note) { return note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown); }
+bool StemDown(const TQVItem* note) {
+    return note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown);
+}
 
 void SetStemDown(TQVItem* note, bool down) {
     note->Data().SetBit(NoteRec::ViewFlags, NoteFlag::StemDown, down);
     note->Data().SetBit(NoteRec::PartViewFlags, NoteFlag::StemDown, down);
 }
 
-uint8_t BeamBits(const TQVItem* note) { return note->Data().U8(NoteRec::BeamFlags); }
+uint8_t BeamBits(const TQVItem* note) {
+    return note->Data().U8(NoteRec::BeamFlags);
+}
 
-int BeamLevel(const TQVItem* note) { return (BeamBits(note) >> 4) & 7; }
+int BeamLevel(const TQVItem* note) {
+    return (BeamBits(note) >> 4) & 7;
+}
 
 // The head-offset state: (offset bit, second-state bit).
 std::pair<bool, bool> HeadOffset(const TQVItem* note) {
@@ -119,7 +127,8 @@ TEST(StemCommands, StemDirectionOfChordsCurvesAndMarks) {
     EXPECT_EQ(static_cast<TQVMark*>(s.Measure()->GetItem(s.Measure()->GetItemCount() - 1))->Value(), 8);
     // What already points the asked way makes no step.
     s.Pick({s.Measure()->GetItem(s.Measure()->GetItemCount() - 1)});
-    ExpectNoStep(s, [&] { s.Editing().SetUpDownDirection(-1); }, "fermata already up");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetUpDownDirection(-1); }, "fermata already up");
 }
 
 TEST(StemCommands, ChordDirectionMovesTheOtherHeadOfASecond) {
@@ -140,7 +149,8 @@ TEST(StemCommands, ChordDirectionMovesTheOtherHeadOfASecond) {
         },
         "chord direction down", UndoKind::Directions);
     s.Select({s.Measure()->GetItem(s.Measure()->GetItemCount() - 1)});
-    ExpectNoStep(s, [&] { s.Editing().SetChordDirection(1); }, "chord already down");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetChordDirection(1); }, "chord already down");
 }
 
 TEST(StemCommands, BeamAndUnbeam) {
@@ -223,7 +233,8 @@ TEST(StemCommands, BeamLinkKeys) {
             "Ctrl+B over a bar line", UndoKind::Move);
         // Fewer than two notes before the cursor.
         s.Cursor(64, 0);
-        ExpectNoStep(s, [&] { s.Editing().ToggleBeamLink(true); }, "Ctrl+B with one note");
+        ExpectNoStep(
+            s, [&] { s.Editing().ToggleBeamLink(true); }, "Ctrl+B with one note");
     }
     // Within a measure the chord before the last note is linked, and
     // unlinked again; Ctrl+J toggles the selected note.
@@ -274,12 +285,9 @@ TEST(StemCommands, StemLengths) {
         int expected;
     };
     const Case cases[] = {
-        {"beam up, stem up", false, 20, -1, true, 21},
-        {"beam up, stem down", true, 20, -1, true, 19},
-        {"beam down, stem up", false, 20, 1, true, 19},
-        {"dialog, stem up", false, 20, 5, false, 25},
-        {"below 0", false, 20, -30, false, 6},
-        {"beam up to 0", true, 1, -1, true, 6},
+        {"beam up, stem up", false, 20, -1, true, 21},  {"beam up, stem down", true, 20, -1, true, 19},
+        {"beam down, stem up", false, 20, 1, true, 19}, {"dialog, stem up", false, 20, 5, false, 25},
+        {"below 0", false, 20, -30, false, 6},          {"beam up to 0", true, 1, -1, true, 6},
     };
     for (const Case& c : cases) {
         TCommandScore s;
@@ -302,7 +310,8 @@ TEST(StemCommands, StemLengths) {
     note->Data().SetU8(NoteRec::StemLength, 6);
     s.Relayout();
     s.Pick({note});
-    ExpectNoStep(s, [&] { s.Editing().ChangeStemLength(-1, true); }, "already the shortest");
+    ExpectNoStep(
+        s, [&] { s.Editing().ChangeStemLength(-1, true); }, "already the shortest");
 }
 
 TEST(StemCommands, BeamLines) {
@@ -327,7 +336,8 @@ TEST(StemCommands, BeamLines) {
         s.Relayout();
         s.Pick({note});
         if (c.level == c.expected) {
-            ExpectNoStep(s, [&] { s.Editing().ChangeBeamLines(c.step); }, c.name);
+            ExpectNoStep(
+                s, [&] { s.Editing().ChangeBeamLines(c.step); }, c.name);
             continue;
         }
         ExpectOneStep(
@@ -389,10 +399,14 @@ TEST(StemCommands, ProtectedScoreIsLeftAlone) {
     s.Select({note});
     s.score.SetProtected(true);
     s.changed = 0;
-    ExpectNoStep(s, [&] { s.Editing().SetUpDownDirection(1); }, "stem");
-    ExpectNoStep(s, [&] { s.Editing().OffsetNotes(); }, "offset");
-    ExpectNoStep(s, [&] { s.Editing().BeamNotes(false); }, "beam");
-    ExpectNoStep(s, [&] { s.Editing().ChangeStemLength(3, false); }, "stem length");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetUpDownDirection(1); }, "stem");
+    ExpectNoStep(
+        s, [&] { s.Editing().OffsetNotes(); }, "offset");
+    ExpectNoStep(
+        s, [&] { s.Editing().BeamNotes(false); }, "beam");
+    ExpectNoStep(
+        s, [&] { s.Editing().ChangeStemLength(3, false); }, "stem length");
 }
 
 } // namespace
