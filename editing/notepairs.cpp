@@ -10,6 +10,7 @@
 #include "model/measureitems.h"
 #include "model/musichelpers.h"
 #include "model/note.h"
+#include "model/part.h"
 #include "model/score.h"
 
 #include <algorithm>
@@ -194,6 +195,14 @@ bool JoinNote(TQVMeasure& measure, TQVNote& note, std::unordered_set<TQVItem*>& 
     return true;
 }
 
+// A measure whose beams run on into the next one changes that one's notes
+// too when it is beamed again.
+void SaveNextMeasure(TQVCommand& command, TQVMeasure& measure) {
+    TQVPart* part = measure.Part();
+    if (!part || !measure.Data().Bit(MeasureRec::Flags, 4)) return;
+    if (TQVMeasure* next = part->GetMeasure(measure.Index() + 1)) command.Frame().Save(next);
+}
+
 } // namespace
 
 void TQVEditing::SplitNotePair(bool split) {
@@ -221,6 +230,7 @@ void TQVEditing::SplitNotePair(bool split) {
                 changed = true;
             }
             if (!changed) continue;
+            SaveNextMeasure(command, *measure);
             const TQVVoiceRef key = AddressOf(*measure, note);
             if (halves.size() > 1)
                 measure->SortChordNotes(key, halves.front()->Position(),
@@ -234,7 +244,9 @@ void TQVEditing::SplitNotePair(bool split) {
                 command.Save(n);
                 changed = JoinNote(*measure, *n, done) || changed;
             }
-            if (changed) measure->Rebeam(0, -1, true, nullptr, true);
+            if (!changed) continue;
+            SaveNextMeasure(command, *measure);
+            measure->Rebeam(0, -1, true, nullptr, true);
         }
     }
     command.End();

@@ -128,7 +128,11 @@ void TurnStem(TQVCommand& command, TQVNote& note, int direction) {
             if (n->GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::Chord))
                 ArrangeHeads(*n, ChordUp(*n));
         }
-        if (turned) measure->LayoutBeamGroup(vs, note.FBeamGroup, -1);
+        if (!turned) return;
+        // The stem lengths of the whole group are laid out again.
+        for (TQVNote* n : group)
+            command.Save(n);
+        measure->LayoutBeamGroup(vs, note.FBeamGroup, -1);
         return;
     }
     bool turned = setStem(note, vs);
@@ -192,9 +196,20 @@ void TurnMark(TQVCommand& command, TQVMark& mark, int direction) {
     }
 }
 
-// The notes of a voice and beam group in a measure, reduced after the
-// rebeam to one note per run of equal groups, dropping those left unbeamed.
-void RebeamAround(TQVMeasure& measure, TQVNote& note, int oldGroup) {
+// A measure whose beams run on into the next one changes that one's notes
+// too when it is beamed again.
+void SaveNextMeasure(TQVCommand& command, TQVMeasure& measure) {
+    TQVPart* part = measure.Part();
+    if (!part || !measure.Data().Bit(MeasureRec::Flags, 4)) return;
+    if (TQVMeasure* next = part->GetMeasure(measure.Index() + 1)) command.Frame().Save(next);
+}
+
+// The measure beamed again after a note's link changed, and the stems of the
+// groups the note's voice had with the note's old group: those notes are
+// reduced after the rebeam to one per run of equal groups, dropping those
+// left unbeamed.
+void RebeamAround(TQVCommand& command, TQVMeasure& measure, TQVNote& note, int oldGroup) {
+    SaveNextMeasure(command, measure);
     std::vector<TQVNote*> list;
     for (TQVItem* item : measure.Items())
         if (item->ItemType() == itNote) {
@@ -246,7 +261,7 @@ void ToggleNoteLink(TQVCommand& command, TQVNote& note, std::unordered_set<TQVIt
             done.insert(partner);
         }
     }
-    RebeamAround(*measure, note, oldGroup);
+    RebeamAround(command, *measure, note, oldGroup);
 }
 
 void ToggleCurveBit(TQVCommand& command, TQVItem& liga) {
@@ -378,7 +393,7 @@ void TQVEditing::BeamNotes(bool unbeam) {
             for (TQVNote* partner : partners)
                 SetBeamLink(*partner);
         }
-        RebeamAround(measure, *note, oldGroup);
+        RebeamAround(command, measure, *note, oldGroup);
     }
     command.End();
 }

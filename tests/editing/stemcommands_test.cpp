@@ -213,6 +213,35 @@ TEST(StemCommands, BeamAndUnbeam) {
     }
 }
 
+TEST(StemCommands, BeamIntoTheNextMeasure) {
+    // A measure whose beams run on: linking its last note beams the first
+    // note of the next measure with it, and undo gives that measure back.
+    TCommandScore s;
+    TQVItem* before = s.Add(384, 64, 0x50, 0, 0, false, 0);
+    TQVItem* last = s.Add(448, 64, 0x52, 0, 0, false, 0);
+    TQVItem* next = s.Add(0, 64, 0x54, 0, 0, false, 1);
+    s.Add(64, 128, 0x54, 0, 0, false, 1);
+    before->Data().SetU8(NoteRec::BeamFlags, 1);
+    s.Measure(0)->Data().SetBit(MeasureRec::Flags, 4, true);
+    s.Measure(0)->Rebeam(0, -1, true, nullptr, true);
+    s.Relayout();
+    ASSERT_FALSE(next->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious));
+    s.Pick({last});
+    // Undo only: a measure read back beams its own notes again and drops
+    // the continuation flag of a note an earlier measure's beam holds, so a
+    // redo does not give the continued beam back yet.
+    const std::vector<uint8_t> saved = s.Bytes();
+    const int records = s.score.GetUndoCount();
+    s.Editing().BeamNotes(false);
+    EXPECT_TRUE(next->Data().Bit(NoteRec::ViewFlags, NoteFlag::BeamFromPrevious));
+    EXPECT_NE(NoteOf(next)->FBeamGroup, 0);
+    EXPECT_EQ(NoteOf(next)->FBeamGroup, NoteOf(last)->FBeamGroup);
+    ASSERT_EQ(s.score.GetUndoCount(), records + 1);
+    EXPECT_EQ(s.score.GetUndoRecord(records)->Kind, UndoKind::Move);
+    s.score.Undo(1);
+    EXPECT_TRUE(s.Bytes() == saved);
+}
+
 TEST(StemCommands, BeamLinkKeys) {
     // Ctrl+B across a bar line: the last note before the cursor is the
     // first of the next measure; the note before it is the last of the
