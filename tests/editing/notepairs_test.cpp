@@ -141,6 +141,45 @@ TEST(NotePairs, SplitLengthsAndChords) {
         s, [&] { s.Editing().SplitNotePair(true); }, "a 1/64");
 }
 
+TEST(NotePairs, SplitHalvesAreBeamedAsTheMeasureBeams) {
+    // Own style (active, style) or the score's automatic beaming (by beats
+    // of the time signature): whether the first half links to the second.
+    struct Case {
+        const char* name;
+        bool own;
+        uint8_t style;
+        int tick;
+        bool linked;
+    };
+    const Case cases[] = {
+        {"by beats", false, 2, 0, true},
+        {"own: one group", true, 1, 0, true},
+        {"own: no beams", true, 0, 0, false},
+        {"automatic one group, last quarter", false, 1, 384, false},
+        {"automatic one group", false, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        TCommandScore s;
+        s.score.SetAutoJoin(c.own ? 2 : c.style);
+        s.Measure()->Data().SetU8(MeasureRec::BeamStyleActive, c.own ? 1 : 0);
+        s.Measure()->Data().SetU8(MeasureRec::BeamStyle, c.style);
+        TQVItem* quarter = s.Add(c.tick, 128, 0x50);
+        s.Relayout();
+        s.Select({quarter});
+        ExpectOneStep(
+            s,
+            [&] {
+                s.Editing().SplitNotePair(true);
+                const TQVNote* first = NoteAt(s, 0);
+                const TQVNote* second = NoteAt(s, 1);
+                EXPECT_EQ(first->Data().Bit(NoteRec::BeamFlags, 0), c.linked) << c.name;
+                EXPECT_EQ(first->FBeamGroup != 0 && first->FBeamGroup == second->FBeamGroup, c.linked)
+                    << c.name;
+            },
+            c.name, UndoKind::SplitPair);
+    }
+}
+
 TEST(NotePairs, JoinFindsAPartnerOfTheSamePitchAndValue) {
     struct Case {
         const char* name;

@@ -131,6 +131,50 @@ TEST(StemCommands, StemDirectionOfChordsCurvesAndMarks) {
         s, [&] { s.Editing().SetUpDownDirection(-1); }, "fermata already up");
 }
 
+TEST(StemCommands, ArpeggioAndTupletSides) {
+    // An arpeggio's placement (1 up, 2 down, 0 automatic) in its two low
+    // bits; a tuplet's bracket above or below.
+    struct Case {
+        int direction;
+        uint8_t before;
+        uint8_t after;
+    };
+    const Case cases[] = {
+        {-1, 0, 1}, {-1, 1, 0}, {-1, 2, 1}, {-1, 3, 0}, {1, 0, 2}, {1, 2, 0}, {1, 1, 2}, {1, 3, 0},
+    };
+    for (const Case& c : cases) {
+        TCommandScore s;
+        s.Add(0, 128, 0x50);
+        auto* arpeggio = static_cast<TQVMark*>(CreateItem(itArpeggio, s.Measure()));
+        arpeggio->Data().SetU8(MarkRec::ViewFlags, static_cast<uint8_t>(0x80 | c.before));
+        s.Relayout();
+        s.Pick({arpeggio});
+        const std::string name = "arpeggio " + std::to_string(c.before) + (c.direction < 0 ? " up" : " down");
+        ExpectOneStep(
+            s,
+            [&] {
+                s.Editing().SetUpDownDirection(c.direction);
+                EXPECT_EQ(arpeggio->Data().U8(MarkRec::ViewFlags), 0x80 | c.after) << name;
+            },
+            name, UndoKind::Directions);
+    }
+    TCommandScore s;
+    s.Add(0, 128, 0x50);
+    auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure()));
+    s.Relayout();
+    s.Pick({tuplet});
+    ExpectOneStep(
+        s,
+        [&] {
+            s.Editing().SetUpDownDirection(1);
+            EXPECT_FALSE(tuplet->IsAbove(TQVViewStyle::vsComposition));
+        },
+        "tuplet below", UndoKind::Directions);
+    s.Pick({s.Measure()->GetItem(s.Measure()->GetItemCount() - 1)});
+    ExpectNoStep(
+        s, [&] { s.Editing().SetUpDownDirection(1); }, "tuplet already below");
+}
+
 TEST(StemCommands, ChordDirectionMovesTheOtherHeadOfASecond) {
     TCommandScore s;
     TQVItem* low = s.Add(0, 128, 0x50, 0, 0, true);
