@@ -302,6 +302,30 @@ public:
     // --- end of pitch ---
 
     // --- stems: stems, beams, note heads and note pairs (stemcommands.cpp, notepairs.cpp) ---
+    // Stem and curve directions are SetUpDownDirection above; note-head
+    // offsets OffsetNotes. Direction -1 up, +1 down: the chord direction
+    // (which head of a second goes to the other side of the stem) of the
+    // selected notes, or of the notes at the cursor.
+    void SetChordDirection(int direction);
+    // Beam (Unbeam false) or unbeam the selected notes, or the notes of the
+    // cursor's voice at its tick; the measure is beamed again either way.
+    // Slurs among them get or lose their unbeam bit.
+    void BeamNotes(bool unbeam);
+    // Toggles the beam link of the selected notes (of the cursor's note); with
+    // Previous, of the note before the last note of the cursor's voice before
+    // the cursor (Ctrl+B).
+    void ToggleBeamLink(bool previous);
+    // Stem lengths of the selected notes (of the notes at the cursor) change
+    // by Value units; Directed: +1 moves the beam end down and -1 up whatever
+    // side the stem is on.
+    void ChangeStemLength(int value, bool directed);
+    // One beam line more (Step +1) or less (-1) on the selected notes and
+    // their chords, within 0..4.
+    void ChangeBeamLines(int step);
+    // Split (Split true) the selected notes into two notes of half the value,
+    // or join each with the next note of the same pitch and value (a chord
+    // with the next chord), carrying beams, ties and slurs (notepairs.cpp).
+    void SplitNotePair(bool split);
     // --- end of stems ---
 
     // --- toolbar properties: toolbar and design-palette properties of the selection (selproperties.cpp) ---
