@@ -86,7 +86,8 @@ std::array<uint8_t, ChordBufferSize> BuildChordRecord(const TGatheredChord& chor
     // The distance of entry k above the root; entries not filled count as
     // pitch 0.
     auto d = [&](int k) {
-        const int pitch = k >= 0 && k < static_cast<int>(MaxChordNotes) ? chord.Entries[static_cast<size_t>(k)].Pitch : 0;
+        const int pitch =
+            k >= 0 && k < static_cast<int>(MaxChordNotes) ? chord.Entries[static_cast<size_t>(k)].Pitch : 0;
         return pitch - root.Pitch;
     };
     b[1] = 0;
@@ -172,7 +173,8 @@ void TQVEditing::CalcChords() {
             symbol->Data().SetU16(ChordRec::Position, static_cast<uint16_t>(tick));
             symbol->Data().SetU8(ChordRec::VoiceCode, voiceByte);
             if (FScore.GetChordLevel)
-                symbol->SetOffsetY(TQVViewStyle::vsComposition, static_cast<int16_t>(FScore.GetChordLevel(&FScore)));
+                symbol->SetOffsetY(TQVViewStyle::vsComposition,
+                                   static_cast<int16_t>(FScore.GetChordLevel(&FScore)));
             measure->InsertItem(FScore.FindItemInsertIndex(measure, key, true, 0, tick), symbol);
         }
         // Setting the chord has the score's GetChordText build its tokens.

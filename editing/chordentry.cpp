@@ -246,12 +246,14 @@ struct TFrameValues {
         frame.SetFretRowCount(RowCount);
         frame.Data().SetU8(FrameRec::FirstFret, StartFret);
         for (int i = 0; i < StringCount; ++i) {
-            const std::array<uint8_t, 3> entry =
-                i < static_cast<int>(Strings.size()) ? Strings[static_cast<size_t>(i)] : std::array<uint8_t, 3>{};
+            const std::array<uint8_t, 3> entry = i < static_cast<int>(Strings.size())
+                                                     ? Strings[static_cast<size_t>(i)]
+                                                     : std::array<uint8_t, 3>{};
             frame.SetStringEntry(i, entry[0], entry[2], entry[1]);
         }
         for (int r = 0; r < RowCount; ++r)
-            frame.SetFretFlag(r, r < static_cast<int>(FretFlags.size()) ? FretFlags[static_cast<size_t>(r)] : 0);
+            frame.SetFretFlag(r,
+                              r < static_cast<int>(FretFlags.size()) ? FretFlags[static_cast<size_t>(r)] : 0);
     }
 };
 
@@ -354,7 +356,8 @@ void TQVEditing::SetChordSymbol(const TQVPresentation& presentation, const TQVCh
     const int tick = CursorTick(view);
     const int staff = std::clamp(view.FCursorStaff, 0, 15);
 
-    auto* chord = FindAtTick<TQVChord>(*measure, itChordSymbol, ChordRec::Position, ChordRec::VoiceCode, tick, staff);
+    auto* chord =
+        FindAtTick<TQVChord>(*measure, itChordSymbol, ChordRec::Position, ChordRec::VoiceCode, tick, staff);
     if (!chord) {
         // A new symbol goes in the cursor's voice, before the notes of its tick.
         const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
@@ -409,7 +412,8 @@ void TQVEditing::RemoveChord(int range) {
     if (range > 0) {
         const TQVVoiceRef key = CursorKey(FScore, view, *part);
         for (TQVItem* item : measure->Items()) {
-            if (item->ItemType() != itNote || !item->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord)) continue;
+            if (item->ItemType() != itNote || !item->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord))
+                continue;
             const int at = StartOf(item);
             if (at >= tick && at <= tick + range && SameAddress(AddressOf(*measure, item), key))
                 doomed.push_back(item);
@@ -436,7 +440,8 @@ void TQVEditing::RemoveChord(int range) {
 void TQVEditing::InsertChordFrame(bool attachToPage, const TQVChordRecord& chordData,
                                   const std::vector<uint8_t>& fretFlags,
                                   const std::vector<std::array<uint8_t, 3>>& strings, uint8_t stringCount,
-                                  uint8_t fretCount, uint8_t rowCount, uint8_t startFret, int16_t x, int16_t y) {
+                                  uint8_t fretCount, uint8_t rowCount, uint8_t startFret, int16_t x,
+                                  int16_t y) {
     const TFrameValues values{chordData, fretFlags, strings, stringCount, fretCount, rowCount, startFret};
     TQVEditFrame frame(FScore, attachToPage ? UndoKind::AddPicture : UndoKind::InsertChord);
     if (frame.Refused()) return;
@@ -469,8 +474,8 @@ void TQVEditing::InsertChordFrame(bool attachToPage, const TQVChordRecord& chord
     TQVMeasure* measure = EnsureSavedCursorMeasure(frame);
     if (!measure || !measure->Part()) return;
     const int tick = CursorTick(view);
-    if (auto* old = FindAtTick<TQVFrame>(*measure, itChordFrame, FrameRec::Position, FrameRec::VoiceCode, tick,
-                                         std::clamp(view.FCursorStaff, 0, 15))) {
+    if (auto* old = FindAtTick<TQVFrame>(*measure, itChordFrame, FrameRec::Position, FrameRec::VoiceCode,
+                                         tick, std::clamp(view.FCursorStaff, 0, 15))) {
         values.FillInto(*old);
         if (FScore.FInsertSession) old->FRunFlags |= RunFlag::Selected;
         frame.Touched(view.FCursorPage);

@@ -281,15 +281,17 @@ public:
     // One note of a chord to enter (8 bytes): a MIDI key spelt in the key at
     // the cursor (Step 0) with its tablature string and fret + 1, or a step
     // + 1 (1 C .. 7 B) with an octave and one extra entry code (0 none). A
-    // record with Step 0 and Key 0 is skipped.
+    // record with Step 0 and Key 0 is skipped. The code byte stands before
+    // the octave so that the record keeps its 8 bytes without padding.
     struct TChordNote {
         int16_t Key = 0;
         uint8_t Step = 0;
         uint8_t TabString = 0;
         uint8_t TabFret = 0;
-        int16_t Octave = 0;
         uint8_t Code = 0;
+        int16_t Octave = 0;
     };
+    static_assert(sizeof(TChordNote) == 8);
     // The first Count notes as one chord at the cursor of the active view
     // (as grace notes with AsGrace), one undo step: the voice's time over
     // Duration is cleared first; Codes and Tuplet as for InsertNote.

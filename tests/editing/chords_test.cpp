@@ -98,7 +98,8 @@ int AccidentalOf(const TQVItem* item) {
     const auto* note = dynamic_cast<const TQVNote*>(item);
     if (!note) return -2;
     for (int i = 0; i < note->GetChildCount(); ++i)
-        if (note->GetChild(i)->ItemType() == itAccidental) return note->GetChild(i)->Data().U8(MarkRec::Value);
+        if (note->GetChild(i)->ItemType() == itAccidental)
+            return note->GetChild(i)->Data().U8(MarkRec::Value);
     return -1;
 }
 
@@ -116,7 +117,7 @@ TEST(ChordNotes, MidiKeysSpeltInTheKeyAtTheCursor) {
         int keyCode;
         bool minor;
         int midiKey;
-        uint8_t pitch; // octave x 16 + step
+        uint8_t pitch;  // octave x 16 + step
         int accidental; // the accidental kind marked, -1 none
     };
     const Case cases[] = {
@@ -187,8 +188,8 @@ TEST(ChordNotes, LaidOutOnce) {
     TChordScore s;
     s.At(0);
     const int layouts = s.layouts;
-    s.Editing().InsertChordNotes(4, {StepNote(0, 5), StepNote(2, 5), StepNote(4, 5), StepNote(6, 5)}, 128, nullptr,
-                                 0, false);
+    s.Editing().InsertChordNotes(4, {StepNote(0, 5), StepNote(2, 5), StepNote(4, 5), StepNote(6, 5)}, 128,
+                                 nullptr, 0, false);
     EXPECT_EQ(s.layouts - layouts, 1);
     EXPECT_EQ(s.Items(itNote).size(), 4u);
 }
@@ -203,7 +204,9 @@ TEST(ChordNotes, UndoRestoresTheMeasureANoteRanInto) {
     // next measure, whose first note gives way.
     ExpectOneStep(
         s,
-        [&] { s.Editing().InsertChordNotes(2, {StepNote(0, 5), StepNote(4, 5)}, 256, nullptr, 0, false); },
+        [&] {
+            s.Editing().InsertChordNotes(2, {StepNote(0, 5), StepNote(4, 5)}, 256, nullptr, 0, false);
+        },
         "split chord", UndoKind::InsertChord);
     std::vector<TQVItem*> next = s.Items(itNote, 1);
     ASSERT_EQ(next.size(), 2u);
@@ -221,7 +224,10 @@ TEST(ChordNotes, GraceChordAndBadInput) {
     s.Relayout();
     s.At(0);
     ExpectOneStep(
-        s, [&] { s.Editing().InsertChordNotes(2, {StepNote(0, 5), StepNote(2, 5)}, 64, nullptr, 0, true); },
+        s,
+        [&] {
+            s.Editing().InsertChordNotes(2, {StepNote(0, 5), StepNote(2, 5)}, 64, nullptr, 0, true);
+        },
         "grace chord", UndoKind::InsertChord);
     const std::vector<TQVItem*> groups = s.Items(itGraceGroup);
     ASSERT_EQ(groups.size(), 1u);
@@ -262,7 +268,8 @@ TEST(ChordSymbols, SetTwiceUpdatesTheFirstAndGoesBeforeTheNotes) {
     presentation.FontSize = 11.6f;
     const TQVChordRecord c = {2, 0, 0x00, 0x10};
     ExpectOneStep(
-        s, [&] { s.Editing().SetChordSymbol(presentation, c, nullptr, 16); }, "new symbol", UndoKind::InsertChord);
+        s, [&] { s.Editing().SetChordSymbol(presentation, c, nullptr, 16); }, "new symbol",
+        UndoKind::InsertChord);
     std::vector<TQVItem*> symbols = s.Items(itChordSymbol);
     ASSERT_EQ(symbols.size(), 1u);
     auto* chord = static_cast<TQVChord*>(symbols[0]);
@@ -287,7 +294,8 @@ TEST(ChordSymbols, SetTwiceUpdatesTheFirstAndGoesBeforeTheNotes) {
     tokens[1].Level = 1;
     const TQVChordRecord e = {3, 0, 0x02, 0x10, 0x20};
     ExpectOneStep(
-        s, [&] { s.Editing().SetChordSymbol(presentation, e, &tokens, 0); }, "same symbol", UndoKind::InsertChord);
+        s, [&] { s.Editing().SetChordSymbol(presentation, e, &tokens, 0); }, "same symbol",
+        UndoKind::InsertChord);
     symbols = s.Items(itChordSymbol);
     ASSERT_EQ(symbols.size(), 1u);
     chord = static_cast<TQVChord*>(symbols[0]);
@@ -339,7 +347,8 @@ TEST(ChordSymbols, PrototypeGivesOffsetsAndFont) {
 struct TFrameArgs {
     TQVChordRecord chord = {2, 0, 0x00, 0x10};
     std::vector<uint8_t> fretFlags = {1, 0, 2};
-    std::vector<std::array<uint8_t, 3>> strings = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2}, {2, 0, 3}, {0, 0, 0}, {3, 1, 4}};
+    std::vector<std::array<uint8_t, 3>> strings = {{0, 0, 0}, {1, 0, 1}, {2, 0, 2},
+                                                   {2, 0, 3}, {0, 0, 0}, {3, 1, 4}};
 };
 
 void InsertFrame(TChordScore& s, bool page, const TFrameArgs& a = {}, int16_t x = 7, int16_t y = -9) {
@@ -351,7 +360,8 @@ TEST(ChordFrames, InMeasureFilledAndFilledAgain) {
     TQVItem* note = s.Add(0, 512, 0x50);
     s.Relayout();
     s.At(0);
-    ExpectOneStep(s, [&] { InsertFrame(s, false); }, "frame", UndoKind::InsertChord);
+    ExpectOneStep(
+        s, [&] { InsertFrame(s, false); }, "frame", UndoKind::InsertChord);
     std::vector<TQVItem*> frames = s.Items(itChordFrame);
     ASSERT_EQ(frames.size(), 1u);
     auto* frame = static_cast<TQVFrame*>(frames[0]);
@@ -373,7 +383,11 @@ TEST(ChordFrames, InMeasureFilledAndFilledAgain) {
     other.chord = {3, 0, 0x05, 0x10, 0x20};
     other.fretFlags = {4};
     ExpectOneStep(
-        s, [&] { s.Editing().InsertChordFrame(false, other.chord, other.fretFlags, other.strings, 4, 24, 1, 0, 1, 1); },
+        s,
+        [&] {
+            s.Editing().InsertChordFrame(false, other.chord, other.fretFlags, other.strings, 4, 24, 1, 0, 1,
+                                         1);
+        },
         "frame again", UndoKind::InsertChord);
     frames = s.Items(itChordFrame);
     ASSERT_EQ(frames.size(), 1u);
@@ -384,10 +398,12 @@ TEST(ChordFrames, InMeasureFilledAndFilledAgain) {
 
     // Renaming the frame at the cursor.
     const TQVChordRecord name = {2, 0, 0x01, 0x10};
-    ExpectOneStep(s, [&] { s.Editing().SetChordFrameData(name); }, "rename", UndoKind::InsertChord);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetChordFrameData(name); }, "rename", UndoKind::InsertChord);
     EXPECT_EQ(*static_cast<TQVFrame*>(s.Items(itChordFrame)[0])->ChordData(), name);
     s.At(128);
-    ExpectNoStep(s, [&] { s.Editing().SetChordFrameData(name); }, "no frame to rename");
+    ExpectNoStep(
+        s, [&] { s.Editing().SetChordFrameData(name); }, "no frame to rename");
 }
 
 TEST(ChordFrames, OnThePageInPageOrder) {
@@ -402,7 +418,8 @@ TEST(ChordFrames, OnThePageInPageOrder) {
     s.Relayout();
     s.At(0);
     s.spell.FCursorPage = 1;
-    ExpectOneStep(s, [&] { InsertFrame(s, true); }, "page frame", UndoKind::AddPicture);
+    ExpectOneStep(
+        s, [&] { InsertFrame(s, true); }, "page frame", UndoKind::AddPicture);
     ASSERT_EQ(s.score.GetItemCount(), 3);
     EXPECT_EQ(s.score.GetItem(0), first);
     EXPECT_EQ(s.score.GetItem(2), third);
@@ -430,7 +447,8 @@ TEST(ChordFrames, RemoveChordTakesOneSymbolOrFrameOrTheChordNotes) {
             last = item;
     ASSERT_NE(last, nullptr);
     const uint8_t lastType = last->ItemType();
-    ExpectOneStep(s, [&] { s.Editing().RemoveChord(0); }, "remove symbol", UndoKind::InsertChord);
+    ExpectOneStep(
+        s, [&] { s.Editing().RemoveChord(0); }, "remove symbol", UndoKind::InsertChord);
     EXPECT_EQ(s.Items(itChordSymbol).size() + s.Items(itChordFrame).size(), 2u);
     EXPECT_EQ(s.Items(lastType == itChordFrame ? itChordSymbol : itChordFrame).size(),
               lastType == itChordFrame ? 2u : 1u);
@@ -443,7 +461,8 @@ TEST(ChordFrames, RemoveChordTakesOneSymbolOrFrameOrTheChordNotes) {
     s.At(384);
     s.Editing().InsertChordNotes(2, {StepNote(2, 5), StepNote(6, 5)}, 128, nullptr, 0, false);
     s.At(0);
-    ExpectOneStep(s, [&] { s.Editing().RemoveChord(256); }, "remove notes", UndoKind::InsertChord);
+    ExpectOneStep(
+        s, [&] { s.Editing().RemoveChord(256); }, "remove notes", UndoKind::InsertChord);
     const std::vector<TQVItem*> notes = s.Items(itNote);
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(StartOf(notes[0]), 384);
@@ -453,8 +472,10 @@ TEST(ChordFrames, RemoveChordTakesOneSymbolOrFrameOrTheChordNotes) {
     EXPECT_EQ(restTime, 384);
 
     s.At(128, 1);
-    ExpectNoStep(s, [&] { s.Editing().RemoveChord(0); }, "nothing to remove");
-    ExpectNoStep(s, [&] { s.Editing().RemoveChord(64); }, "no chord notes");
+    ExpectNoStep(
+        s, [&] { s.Editing().RemoveChord(0); }, "nothing to remove");
+    ExpectNoStep(
+        s, [&] { s.Editing().RemoveChord(64); }, "no chord notes");
 }
 
 // --- chords named from their notes ----------------------------------------------------
@@ -468,22 +489,40 @@ TEST(CalculateChords, ChordRecordsFromTheNotes) {
     const Case cases[] = {
         {"C-E-G", {{0x50, -1}, {0x52, -1}, {0x54, -1}}, {2, 0, 0x00, 0x10}},
         {"C-Eb-G", {{0x50, -1}, {0x52, AccidentalKind::Flat}, {0x54, -1}}, {3, 0, 0x00, 0x10, 0x20}},
-        {"C-E-G-Bb", {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}}, {3, 0, 0x00, 0x12, 0}},
-        {"C9", {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, -1}}, {2, 0, 0x00, 0x13}},
+        {"C-E-G-Bb",
+         {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}},
+         {3, 0, 0x00, 0x12, 0}},
+        {"C9",
+         {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, -1}},
+         {2, 0, 0x00, 0x13}},
         {"C11",
          {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, -1}, {0x63, -1}},
          {2, 0, 0x00, 0x14}},
         {"C13",
-         {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, -1}, {0x63, -1}, {0x65, -1}},
+         {{0x50, -1},
+          {0x52, -1},
+          {0x54, -1},
+          {0x56, AccidentalKind::Flat},
+          {0x61, -1},
+          {0x63, -1},
+          {0x65, -1}},
          {2, 0, 0x00, 0x15}},
         {"C7 flat nine",
          {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, AccidentalKind::Flat}},
          {4, 0, 0x00, 0x12, 0, 0xC2}},
         {"C9 sharp eleven",
-         {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x56, AccidentalKind::Flat}, {0x61, -1}, {0x63, AccidentalKind::Sharp}},
+         {{0x50, -1},
+          {0x52, -1},
+          {0x54, -1},
+          {0x56, AccidentalKind::Flat},
+          {0x61, -1},
+          {0x63, AccidentalKind::Sharp}},
          {3, 0, 0x00, 0x13, 0xD1}},
-        {"C6 add nine", {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x55, -1}, {0x61, -1}}, {3, 0, 0x00, 0x11, 0xC0}},
-        {"F sharp minor", {{0x43, AccidentalKind::Sharp}, {0x45, -1}, {0x50, AccidentalKind::Sharp}},
+        {"C6 add nine",
+         {{0x50, -1}, {0x52, -1}, {0x54, -1}, {0x55, -1}, {0x61, -1}},
+         {3, 0, 0x00, 0x11, 0xC0}},
+        {"F sharp minor",
+         {{0x43, AccidentalKind::Sharp}, {0x45, -1}, {0x50, AccidentalKind::Sharp}},
          {3, 0, 0x13, 0x10, 0x20}},
         {"B flat major", {{0x46, AccidentalKind::Flat}, {0x51, -1}, {0x53, -1}}, {2, 0, 0x26, 0x10}},
     };
@@ -498,7 +537,8 @@ TEST(CalculateChords, ChordRecordsFromTheNotes) {
         }
         s.Relayout();
         s.SelectInSpell({notes[1]});
-        ExpectOneStep(s, [&] { s.Editing().CalcChords(); }, c.name, UndoKind::InsertChord);
+        ExpectOneStep(
+            s, [&] { s.Editing().CalcChords(); }, c.name, UndoKind::InsertChord);
         const std::vector<TQVItem*> symbols = s.Items(itChordSymbol);
         ASSERT_EQ(symbols.size(), 1u) << c.name;
         EXPECT_EQ(ChordBytes(symbols[0]), c.record) << c.name;
@@ -523,7 +563,8 @@ TEST(CalculateChords, CursorFallbackReplaceAndNothingToName) {
 
     // A single note at the cursor: nothing named, no step.
     s.At(0);
-    ExpectNoStep(s, [&] { s.Editing().CalcChords(); }, "one note");
+    ExpectNoStep(
+        s, [&] { s.Editing().CalcChords(); }, "one note");
     // A selected single note names nothing either; the cursor's chord is
     // named instead.
     s.SelectInSpell({single});
@@ -546,7 +587,8 @@ TEST(CalculateChords, CursorFallbackReplaceAndNothingToName) {
 
     // A second run replaces the record of the symbol there.
     chord->SetChordData(TQVChordRecord{2, 0, 0x04, 0x10});
-    ExpectOneStep(s, [&] { s.Editing().CalcChords(); }, "replace", UndoKind::InsertChord);
+    ExpectOneStep(
+        s, [&] { s.Editing().CalcChords(); }, "replace", UndoKind::InsertChord);
     symbols = s.Items(itChordSymbol);
     ASSERT_EQ(symbols.size(), 1u);
     EXPECT_EQ(ChordBytes(symbols[0]), (TQVChordRecord{2, 0, 0x00, 0x10}));
