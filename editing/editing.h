@@ -5,9 +5,11 @@
 #include "model/services.h"
 #include "model/types.h"
 
+#include "model/chordrecord.h"
 #include "model/routines.h"
 #include "model/chordrecord.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -279,6 +281,47 @@ public:
     void SetSystemMeasureAlign(uint8_t value, uint8_t mask, int32_t extra);
 
     // --- chords: chords, chord symbols and chord frames (chordentry.cpp, chordcalc.cpp) ---
+    // One note of a chord to enter (8 bytes): a MIDI key spelt in the key at
+    // the cursor (Step 0) with its tablature string and fret + 1, or a step
+    // + 1 (1 C .. 7 B) with an octave and one extra entry code (0 none). A
+    // record with Step 0 and Key 0 is skipped. The code byte stands before
+    // the octave so that the record keeps its 8 bytes without padding.
+    struct TChordNote {
+        int16_t Key = 0;
+        uint8_t Step = 0;
+        uint8_t TabString = 0;
+        uint8_t TabFret = 0;
+        uint8_t Code = 0;
+        int16_t Octave = 0;
+    };
+    static_assert(sizeof(TChordNote) == 8);
+    // The first Count notes as one chord at the cursor of the active view
+    // (as grace notes with AsGrace), one undo step: the voice's time over
+    // Duration is cleared first; Codes and Tuplet as for InsertNote.
+    void InsertChordNotes(int count, const std::vector<TChordNote>& notes, int duration,
+                          const std::vector<int>* codes, uint16_t tuplet, bool asGrace);
+    // The chord symbol of the cursor's staff at the cursor tick gets the
+    // chord record, made when missing (Kind: its view flags, 16 when it names
+    // the chord frame at its place); its display tokens are Tokens when given,
+    // else the score's GetChordText answer.
+    void SetChordSymbol(const TQVPresentation& presentation, const TQVChordRecord& chordData,
+                        const TQVChordTokenList* tokens, uint8_t kind);
+    // The first chord frame at the cursor tick and staff gets the chord record.
+    void SetChordFrameData(const TQVChordRecord& chordData);
+    // Range > 0: the chord notes of the cursor's voice from the cursor tick
+    // to the tick + Range (both included) are removed and the rests refilled;
+    // Range 0: the last chord symbol or chord frame at the cursor tick.
+    void RemoveChord(int range);
+    // A chord frame at the cursor (in the cursor's measure, or as a page
+    // object on the cursor's page when AttachToPage); one already at the
+    // cursor tick and staff of the measure is filled again. Strings: three
+    // bytes per string (fret low and high byte, finger).
+    void InsertChordFrame(bool attachToPage, const TQVChordRecord& chordData, const std::vector<uint8_t>& fretFlags,
+                          const std::vector<std::array<uint8_t, 3>>& strings, uint8_t stringCount, uint8_t fretCount,
+                          uint8_t rowCount, uint8_t startFret, int16_t x, int16_t y);
+    // The Modify palette's "Calculate chords": every selected chord (else
+    // the one at the cursor) named by a chord symbol above it.
+    void CalcChords();
     // --- end of chords ---
 
     // --- pitch: note pitch and spelling (pitchcommands.cpp) ---
