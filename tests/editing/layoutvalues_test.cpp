@@ -60,7 +60,7 @@ TEST(LayoutValues, ComeBackWholeThroughUndo) {
     // Part views keep their own values.
     f.score.SetViewStyle(TQVViewStyle::vsPart);
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
-    f.score.SetStaffRowFlags(1, 0xFF, 0, record);
+    f.score.SetStaffRowFlags(1, 0xFF, record, 0);
     EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 1);
     f.score.Undo(1);
     EXPECT_EQ(f.piece->GetPart(0)->RowFlags().Get(0), 0);
@@ -110,12 +110,12 @@ TEST(LayoutValues, AtNewIndexesLeaveNoTraceAfterUndo) {
          }},
         {"row flags of five rows", true,
          [](TQVScore& s, TQVUndoRecord* r) {
-             for (int row = 0; row < 5; ++row) s.SetStaffRowFlags(1, 0, row, r);
+             for (int row = 0; row < 5; ++row) s.SetStaffRowFlags(1, 0, r, row);
          }},
         {"space before a tick", false,
          [](TQVScore& s, TQVUndoRecord* r) {
              s.GetActiveWindow()->FCursorTick = 4;
-             s.ChangeSpaceBefore(8, r, true);
+             s.ChangeSpaceBefore(8, false, r, true);
          }},
         {"bottom offset of a page", false,
          [](TQVScore& s, TQVUndoRecord* r) { s.ChangeStaffBottomOffset(32, 2, r, true); }},
