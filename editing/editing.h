@@ -67,17 +67,35 @@ public:
     void FitLiga(TQVItem* liga, TQVViewStyle viewStyle) override;
     // The key signature at a window's cursor (keyatcursor.cpp).
     TQVItem* GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) override;
-    // The layout-adjustment commands (layoutvalues.cpp).
+    // The layout-adjustment commands (layoutvalues.cpp): set (Absolute) or
+    // add a value in eighths; Record nil records nothing. Each lays out
+    // again, repaints and raises Changed, none of it when nothing changed;
+    // nothing without an active window or on a protected score.
+    // The left and right offset of a system (-1: the cursor's); an absolute
+    // 0 still grows the array.
     void ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
     void ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
+    // The offset of staff rows: Index, or for -1 the rows of the selected
+    // measure areas of first staves (once per area) when there are two or
+    // more, else the cursor's row. An absolute 0 beyond the stored rows does
+    // nothing. Validates the cursor.
     void ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
-    void ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) override;
-    void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) override;
-    void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) override;
+    // The space after the cursor's measure column; a relative change stops
+    // at 0 (at 0 already, the score views are left alone).
+    void ChangeMeasureSpace(int value, bool absolute, TQVUndoRecord* record) override;
+    // The space before the positions of the selected notes and rests (once
+    // per selected item), else before the cursor's; below 0 only with
+    // AllowNegative. Score views only: the part views keep none.
+    void ChangeSpaceBefore(int value, bool allowNegative, TQVUndoRecord* record, bool absolute) override;
+    // The flag byte of a staff row (-1: the cursor's) becomes Value or
+    // (Mask and the byte); the selections are cleared.
+    void SetStaffRowFlags(uint8_t value, uint8_t mask, TQVUndoRecord* record, int index) override;
+    // The bottom offset of a page (-1: the cursor's); an absolute 0 beyond
+    // the array does nothing.
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) override;
-    // The bottom offset of the staves on the cursor's page (eighths); none
-    // is read yet.
-    virtual int GetStaffBottomOffset() { return 0; }
+    // The bottom offset of the staves on the cursor's page (eighths; 0
+    // without a window or beyond the array).
+    int GetStaffBottomOffset();
     // Note and rest entry at the cursor of the active view, one undo step
     // each (noteinsertion.cpp). Codes are entry codes (editing/entrycodes.h);
     // Tuplet holds a new tuplet's count in the high byte and its base count
@@ -523,6 +541,41 @@ public:
     // --- end of placement ---
 
     // --- layout values: layout offsets (layoutvalues.cpp) ---
+    // The values at the cursor (eighths; 0 without an active window or
+    // beyond the array): the space before the cursor's tick (score views;
+    // 0 in the part views), after its measure column, the offset of its staff
+    // row, of its system's left and right ends, of its page's bottom.
+    int GetSpaceBefore();
+    int GetMeasureSpace();
+    int GetStaffOffset();
+    int GetStaffLeftOffset();
+    int GetStaffRightOffset();
+    // The alignment byte of the cursor's system; with a Mask, Mask and the
+    // byte, and Extra its 32-bit value.
+    uint8_t GetSystemMeasureAlign();
+    uint8_t GetSystemMeasureAlignStyle(uint8_t mask, int32_t& extra);
+    // The flag byte of the cursor's page (bit 0 align the staves vertically,
+    // bit 4 title page).
+    uint8_t GetPageFlags();
+    // The dialogs' setters: one undo step of kind 90 setting the value where
+    // the Change command acts by default (space before: the selected notes
+    // and rests, no negative value; staff offset: the selected rows; the
+    // others: the cursor's).
+    void SetSpaceBefore(int value);
+    void SetMeasureSpace(int value);
+    void SetStaffOffset(int value);
+    void SetStaffBottomOffset(int value);
+    void SetStaffLeftOffset(int value);
+    void SetStaffRightOffset(int value);
+    // The flag byte of a page (-1: the cursor's) becomes Value or (Mask and
+    // the byte); no undo step; the selections are cleared.
+    void SetPageFlags(uint8_t value, uint8_t mask, int page);
+    // "Default space": the space before the selected (or the cursor's)
+    // positions and after the cursor's column back to 0, in one undo step.
+    void ResetSpacing();
+    // "Default offset": the offsets of the selected (or the cursor's) staff
+    // rows and of the cursor's system's ends back to 0, in one undo step.
+    void ResetStaffOffsets();
     // --- end of layout values ---
 
     // --- moves: moving pieces, parts, staves, voices and sounds; erasing; user symbols (trackmoves.cpp, erase.cpp) ---
@@ -572,7 +625,6 @@ private:
     void FinishAtCursor(TQVEditFrame& frame);
     template <class Change>
     void DeleteAtCursor(TQVEditFrame& frame, bool layoutShown, bool batch, Change change);
-    void ChangeValue(uint8_t kind, int value, int index, TQVUndoRecord* record, bool absolute);
     // The lyric of a verse and staff-and-voice byte at a tick of a measure
     // of the active part, found or made (lyricslots.cpp).
     TQVLyric* LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undoRecord, uint8_t verse, uint8_t voiceByte);

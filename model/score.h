@@ -595,15 +595,18 @@ public:
     void Redo(int count);
     // Every window clears its selection, keeping its play range.
     void ClearSelections();
-    // The layout-value operations the undo replay restores with: each sets
-    // (absolute) or adds a value in eighths at an index of the piece's
-    // (score and piece views) or the part's (part views) array, growing it.
+    // The layout-value operations (the editing services'; nothing without
+    // them): each sets (Absolute) or adds a value in eighths of the piece's
+    // (score and piece views) or the part's (part views) arrays, growing
+    // them; an index of -1 is the cursor's (the staff offset: the selected
+    // rows, the space before: the selected notes and rests). The undo replay
+    // restores with them.
     void ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute);
     void ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute);
     void ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute);
-    void ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute);
-    void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute);
-    void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record);
+    void ChangeMeasureSpace(int value, bool absolute, TQVUndoRecord* record);
+    void ChangeSpaceBefore(int value, bool allowNegative, TQVUndoRecord* record, bool absolute);
+    void SetStaffRowFlags(uint8_t value, uint8_t mask, TQVUndoRecord* record, int index);
     void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute);
     // The value an op-3 entry keeps, read from the arrays of the view style,
     // and the number of values that array holds.
@@ -809,6 +812,12 @@ public:
 
 private:
     TQVUserSymbolList FUserSymbols;
+
+    // --- layoutvals ---
+public:
+    // An undo or redo is being replayed: the layout-value operations act at
+    // the cursor the entry put back, not at the selection.
+    bool Replaying() const { return FReplaying; }
 };
 
 // Writes a file through a temporary file beside it: the old file is replaced

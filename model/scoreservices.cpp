@@ -185,16 +185,16 @@ void TQVScore::ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bo
     if (FEditing) FEditing->ChangeStaffOffset(value, index, record, absolute);
 }
 
-void TQVScore::ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) {
-    if (FEditing) FEditing->ChangeMeasureSpace(value, record, absolute);
+void TQVScore::ChangeMeasureSpace(int value, bool absolute, TQVUndoRecord* record) {
+    if (FEditing) FEditing->ChangeMeasureSpace(value, absolute, record);
 }
 
-void TQVScore::ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) {
-    if (FEditing) FEditing->ChangeSpaceBefore(value, record, absolute);
+void TQVScore::ChangeSpaceBefore(int value, bool allowNegative, TQVUndoRecord* record, bool absolute) {
+    if (FEditing) FEditing->ChangeSpaceBefore(value, allowNegative, record, absolute);
 }
 
-void TQVScore::SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) {
-    if (FEditing) FEditing->SetStaffRowFlags(flags, mask, index, record);
+void TQVScore::SetStaffRowFlags(uint8_t value, uint8_t mask, TQVUndoRecord* record, int index) {
+    if (FEditing) FEditing->SetStaffRowFlags(value, mask, record, index);
 }
 
 void TQVScore::ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) {

@@ -73,13 +73,14 @@ public:
     virtual void CalcAllEffects() {}
     // The key-signature mark in force at a place of a window's piece.
     virtual TQVItem* GetKeySignatureAtCursor(TQVScoreView& view, int partIndex, int columnIndex, int tick) = 0;
-    // The layout-adjustment commands (values in eighths of a layout unit).
+    // The layout-adjustment commands (values in eighths of a layout unit;
+    // index -1: the cursor's, or the selection's where the command has one).
     virtual void ChangeStaffLeftOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
     virtual void ChangeStaffRightOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
     virtual void ChangeStaffOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
-    virtual void ChangeMeasureSpace(int value, TQVUndoRecord* record, bool absolute) = 0;
-    virtual void ChangeSpaceBefore(int value, TQVUndoRecord* record, bool absolute) = 0;
-    virtual void SetStaffRowFlags(uint8_t flags, uint8_t mask, int index, TQVUndoRecord* record) = 0;
+    virtual void ChangeMeasureSpace(int value, bool absolute, TQVUndoRecord* record) = 0;
+    virtual void ChangeSpaceBefore(int value, bool allowNegative, TQVUndoRecord* record, bool absolute) = 0;
+    virtual void SetStaffRowFlags(uint8_t value, uint8_t mask, TQVUndoRecord* record, int index) = 0;
     virtual void ChangeStaffBottomOffset(int value, int index, TQVUndoRecord* record, bool absolute) = 0;
     // The Add part command: a part after the cursor's part, with a first
     // measure holding a key signature and a treble clef, one staff and one

@@ -446,10 +446,11 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                     ChangeStaffRightOffset(value, index, nullptr, true);
                     break;
                 case LayoutValueKind::RowOffset: ChangeStaffOffset(value, index, nullptr, true); break;
-                case LayoutValueKind::MeasureSpace: ChangeMeasureSpace(value, nullptr, true); break;
-                case LayoutValueKind::SpaceBefore: ChangeSpaceBefore(value, nullptr, true); break;
+                // At the cursor the entry put back (its column, its tick).
+                case LayoutValueKind::MeasureSpace: ChangeMeasureSpace(value, true, nullptr); break;
+                case LayoutValueKind::SpaceBefore: ChangeSpaceBefore(value, true, nullptr, true); break;
                 case LayoutValueKind::RowFlags:
-                    SetStaffRowFlags(static_cast<uint8_t>(value), 0, index, nullptr);
+                    SetStaffRowFlags(static_cast<uint8_t>(value), 0, nullptr, index);
                     break;
                 case LayoutValueKind::BottomOffset:
                     ChangeStaffBottomOffset(value, index, nullptr, true);

@@ -369,10 +369,10 @@ void TQVWindow::RulerRelease(int kind, int x, int y) {
         }
         break;
     case 4:
-        score->ChangeMeasureSpace(d, score->BeginUndo(90), false);
+        score->ChangeMeasureSpace(d, false, score->BeginUndo(90));
         break;
     case 5:
-        score->ChangeSpaceBefore(d, score->BeginUndo(90), false);
+        score->ChangeSpaceBefore(d, true, score->BeginUndo(90), false);
         break;
     case 6:
         SetInsertLevel(d);

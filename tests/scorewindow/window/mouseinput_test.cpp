@@ -48,8 +48,11 @@ struct SpyEditing : TQVEditing {
         Note("right", v, i, r, a);
     }
     void ChangeStaffOffset(int v, int i, TQVUndoRecord* r, bool a) override { Note("row", v, i, r, a); }
-    void ChangeMeasureSpace(int v, TQVUndoRecord* r, bool a) override { Note("after", v, -2, r, a); }
-    void ChangeSpaceBefore(int v, TQVUndoRecord* r, bool a) override { Note("before", v, -2, r, a); }
+    void ChangeMeasureSpace(int v, bool a, TQVUndoRecord* r) override { Note("after", v, -2, r, a); }
+    void ChangeSpaceBefore(int v, bool n, TQVUndoRecord* r, bool a) override {
+        Note("before", v, -2, r, a);
+        if (n) FLog.back() += " negative";
+    }
     void ChangeStaffBottomOffset(int v, int i, TQVUndoRecord* r, bool a) override {
         Note("bottom", v, i, r, a);
     }
@@ -811,8 +814,9 @@ TEST(MouseInput, RulerMarkersCommitTheDraggedDistance) {
     };
     // 10 pixels at 100 percent are 80 eighths of a unit.
     const Case cases[] = {
-        {1, {"left 80 -1 undo"}}, {2, {"right 80 -1 undo"}},  {4, {"after 80 undo"}}, {5, {"before 80 undo"}},
-        {3, {"row 80 -1 undo"}},  {8, {"bottom 80 -1 undo"}}, {6, {"level changed"}},
+        {1, {"left 80 -1 undo"}},  {2, {"right 80 -1 undo"}}, {4, {"after 80 undo"}},
+        {5, {"before 80 undo negative"}}, {3, {"row 80 -1 undo"}}, {8, {"bottom 80 -1 undo"}},
+        {6, {"level changed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
