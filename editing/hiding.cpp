@@ -48,10 +48,13 @@ void ForEachMeasureEntry(const TQVScoreView& view, const std::function<void(TQVP
 }
 
 // The piece's column at an index, the missing ones up to it appended and
-// recorded as inserted; nil for a negative index or past the append limit.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index) {
+// recorded as inserted (Appended: the column is one of them, and undo takes
+// it away whole); nil for a negative index or past the append limit.
+TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index, bool& appended) {
+    appended = false;
     if (index < 0) return nullptr;
     const int before = piece.GetColumnCount();
+    appended = index >= before;
     if (index - before >= MaxAppendedColumns) return nullptr;
     struct TRecordMade {
         TQVEditFrame& Frame;
@@ -66,14 +69,14 @@ TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& 
 }
 
 // Changes a record field of a measure or column once it differs, saving
-// the measure or column first.
+// the measure or column first unless it was made in this step (Made).
 template <class T>
-void ChangeField(TQVCommand& command, TQVItem& holder, size_t offset, T value) {
+void ChangeField(TQVCommand& command, TQVItem& holder, size_t offset, T value, bool made = false) {
     TQVRecord& r = holder.Data();
     const bool differs = sizeof(T) == 1 ? r.U8(offset) != static_cast<uint8_t>(value)
                                         : r.I16(offset) != static_cast<int16_t>(value);
     if (!differs) return;
-    command.Frame().Save(&holder);
+    if (!made) command.Frame().Save(&holder);
     command.MarkChanged();
     if constexpr (sizeof(T) == 1) r.SetU8(offset, static_cast<uint8_t>(value));
     else r.SetI16(offset, static_cast<int16_t>(value));
@@ -126,11 +129,12 @@ void TQVEditing::ToggleHidden() {
         if (entry.Kind == CalcKind::BarLine) {
             // A bar line: the flag of its measure column.
             gathered = true;
-            TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index);
+            bool made = false;
+            TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index, made);
             if (!column) return;
             command.LowerMinPage(page);
             ChangeField<uint8_t>(command, *column, ColumnRec::LayoutFlags,
-                                 column->Data().U8(ColumnRec::LayoutFlags) ^ 0x80);
+                                 column->Data().U8(ColumnRec::LayoutFlags) ^ 0x80, made);
             return;
         }
         if (!entry.Item) return;
@@ -141,11 +145,12 @@ void TQVEditing::ToggleHidden() {
             if (columnMarkDone) return;
             columnMarkDone = true;
             TQVPiece* active = FScore.GetActivePiece();
-            TQVColumn* column = active ? EnsureRecordedColumn(FScore, command.Frame(), *active, view.FCursorMeasure)
-                                       : nullptr;
+            bool made = false;
+            TQVColumn* column =
+                active ? EnsureRecordedColumn(FScore, command.Frame(), *active, view.FCursorMeasure, made) : nullptr;
             if (column)
                 ChangeField<uint8_t>(command, *column, ColumnRec::LayoutFlags,
-                                     column->Data().U8(ColumnRec::LayoutFlags) ^ 0x40);
+                                     column->Data().U8(ColumnRec::LayoutFlags) ^ 0x40, made);
             return;
         }
         if (entry.Kind == CalcKind::Stem && dynamic_cast<TQVNote*>(entry.Item)) stems.push_back(entry.Item);
@@ -336,10 +341,11 @@ void TQVEditing::CopyPartPositions() {
 
     ForEachMeasureEntry(view, [&](TQVPiece& piece, int index, TQVCalcItem& entry) {
         if (entry.Kind != CalcKind::BarLine) return;
-        TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index);
+        bool made = false;
+        TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index, made);
         if (!column) return;
         command.LowerMinPage(CalcPageIndex(entry));
-        ChangeField<int16_t>(command, *column, ColumnRec::SpaceAfter, 0);
+        ChangeField<int16_t>(command, *column, ColumnRec::SpaceAfter, 0, made);
     });
 
     for (TQVItem* item : command.WalkSelection()) {

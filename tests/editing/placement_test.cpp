@@ -9,10 +9,47 @@
 #include "model/lyric.h"
 #include "model/text.h"
 
+#include <functional>
+
 using namespace qv;
 using namespace qvtest;
 
 namespace {
+
+// Undo and redo make the items of measures and columns anew: a test finds
+// its item again by its place (the measure's or column's list, or the list
+// of the note it is attached to). Page objects are reloaded in place.
+template <class T>
+class TAt {
+public:
+    explicit TAt(T* item) {
+        TQVObject* owner = item->Owner();
+        if (auto* m = dynamic_cast<TQVMeasure*>(owner)) {
+            const int i = m->IndexOfItem(item);
+            FFind = [m, i] { return m->GetItem(i); };
+        } else if (auto* c = dynamic_cast<TQVColumn*>(owner)) {
+            const int i = c->IndexOfItem(item);
+            FFind = [c, i] { return c->GetItem(i); };
+        } else if (auto* n = dynamic_cast<TQVNote*>(owner)) {
+            const TAt<TQVNote> note(n);
+            const int i = n->IndexOfOwnedItem(item);
+            FFind = [note, i] { return note.get()->GetChild(i); };
+        } else {
+            FFind = [item] { return item; };
+        }
+    }
+    T* get() const { return static_cast<T*>(FFind()); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+private:
+    std::function<TQVItem*()> FFind;
+};
+
+template <class T>
+TAt<T> At(T* item) {
+    return TAt<T>(item);
+}
 
 TQVMark* AddMark(TCommandScore& s, uint8_t type, int tick, int measure = 0) {
     auto* mark = static_cast<TQVMark*>(CreateItem(type, s.Measure(measure)));
@@ -88,7 +125,7 @@ TEST(Placement, StepSelectionToNote) {
     for (const Case& c : cases) {
         TCommandScore s;
         FillMeasure(s);
-        TQVMark* mark = c.column ? AddColumnMark(s, c.type, c.tick) : AddMark(s, c.type, c.tick);
+        const auto mark = At(c.column ? AddColumnMark(s, c.type, c.tick) : AddMark(s, c.type, c.tick));
         s.Relayout();
         s.Pick({mark});
         auto edit = [&] { s.Editing().StepSelectionToNote(c.direction); };
@@ -96,7 +133,6 @@ TEST(Placement, StepSelectionToNote) {
             ExpectNoStep(s, edit, c.name);
         } else {
             ExpectOneStep(s, edit, c.name, UndoKind::PlayValues);
-            s.score.Redo(0);
             EXPECT_EQ(mark->Position(), c.expected) << c.name;
         }
     }
@@ -104,9 +140,9 @@ TEST(Placement, StepSelectionToNote) {
 
 TEST(Placement, StepSelectionToNoteOtherSymbols) {
     TCommandScore s;
-    TQVPause* rest = FillMeasure(s);
-    TQVLyric* lyric = AddLyric(s, 128, 0);
-    TQVMark* glissando = AddMark(s, itGlissando, 0);
+    const auto rest = At(FillMeasure(s));
+    const auto lyric = At(AddLyric(s, 128, 0));
+    const auto glissando = At(AddMark(s, itGlissando, 0));
     s.Relayout();
 
     s.Pick({rest, lyric, glissando});
@@ -138,7 +174,7 @@ TEST(Placement, SymbolLengthByZoom) {
         const std::string name = "zoom " + std::to_string(c.zoom) + " step " + std::to_string(c.step);
         TCommandScore s;
         FillMeasure(s);
-        TQVMark* bracket = AddMark(s, itBracket, 0);
+        const auto bracket = At(AddMark(s, itBracket, 0));
         bracket->SetValueWord(100);
         s.Relayout();
         s.view.FZoom = c.zoom; // below the window's own limit too
@@ -153,8 +189,8 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
         // Each item is limited by itself.
         TCommandScore s;
         FillMeasure(s);
-        TQVLyric* first = AddLyric(s, 0, 2);
-        TQVLyric* second = AddLyric(s, 128, 10);
+        const auto first = At(AddLyric(s, 0, 2));
+        const auto second = At(AddLyric(s, 128, 10));
         s.Relayout();
         s.Pick({first, second});
         ExpectOneStep(s, [&] { s.Editing().ChangeSymbolLength(-1); }, "lyrics", UndoKind::Resize);
@@ -175,7 +211,7 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
     for (const Case& c : cases) {
         TCommandScore s;
         FillMeasure(s);
-        TQVMark* volta = AddColumnMark(s, itVolta, 0);
+        const auto volta = At(AddColumnMark(s, itVolta, 0));
         volta->SetValueWord(static_cast<uint16_t>(c.count));
         s.Relayout();
         s.view.FZoom = 200;
@@ -194,10 +230,10 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
 TEST(Placement, SymbolEndOffset) {
     TCommandScore s;
     FillMeasure(s);
-    TQVMark* hairpin = AddMark(s, itDynamic, 0);
+    const auto hairpin = At(AddMark(s, itDynamic, 0));
     hairpin->SetEndOffsetX(TQVViewStyle::vsComposition, 10);
     hairpin->SetEndOffsetX(TQVViewStyle::vsPart, 30);
-    TQVMark* accent = AddMark(s, itArticulation, 0);
+    const auto accent = At(AddMark(s, itArticulation, 0));
     s.Relayout();
     s.view.FZoom = 400;
     s.Pick({hairpin, accent});
@@ -212,16 +248,16 @@ TEST(Placement, SymbolEndOffset) {
 
 TEST(Placement, AlignSymbols) {
     TCommandScore s;
-    TQVPause* rest = FillMeasure(s);
+    const auto rest = At(FillMeasure(s));
     rest->SetOffsetY(TQVViewStyle::vsComposition, 50);
     rest->SetOffsetX(TQVViewStyle::vsComposition, 7);
-    TQVMark* first = AddMark(s, itDynamic, 0);
+    const auto first = At(AddMark(s, itDynamic, 0));
     first->SetOffsetY(TQVViewStyle::vsComposition, -100);
     first->SetOffsetX(TQVViewStyle::vsComposition, 12);
-    TQVMark* second = AddMark(s, itTrill, 128);
+    const auto second = At(AddMark(s, itTrill, 128));
     second->SetOffsetY(TQVViewStyle::vsComposition, 40);
     second->SetOffsetX(TQVViewStyle::vsComposition, -3);
-    TQVMark* staccato = AddMark(s, itStaccato, 256);
+    const auto staccato = At(AddMark(s, itStaccato, 256));
     staccato->SetOffsetX(TQVViewStyle::vsComposition, 5);
     s.Relayout();
 
@@ -232,8 +268,8 @@ TEST(Placement, AlignSymbols) {
     EXPECT_EQ(second->GetOffsetY(TQVViewStyle::vsComposition), -100);
 
     // Rests align among themselves.
-    TQVItem* other = s.Add(0, 128, -1, 0, 0, false, 1);
-    static_cast<TQVPause*>(other)->SetOffsetY(TQVViewStyle::vsComposition, -20);
+    const auto other = At(static_cast<TQVPause*>(s.Add(0, 128, -1, 0, 0, false, 1)));
+    other->SetOffsetY(TQVViewStyle::vsComposition, -20);
     s.Relayout();
     s.Pick({other, first, rest});
     ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "rests", UndoKind::AlignHorizontally);
@@ -264,7 +300,7 @@ TEST(Placement, AlignPageObjects) {
     line->Data().SetI16(LineRec::X2, 3);
     line->Data().SetI16(LineRec::Y2, 4);
     line->Data().SetU8(LineRec::Orientation, 2);
-    TQVMark* dynamic = AddMark(s, itDynamic, 0);
+    const auto dynamic = At(AddMark(s, itDynamic, 0));
     dynamic->SetOffsetY(TQVViewStyle::vsComposition, -60);
     s.Relayout();
 
@@ -320,10 +356,10 @@ TEST(Placement, AlignSize) {
 TEST(Placement, CyclePlacement) {
     TCommandScore s;
     FillMeasure(s);
-    TQVMark* dynamic = AddMark(s, itDynamic, 0);
+    const auto dynamic = At(AddMark(s, itDynamic, 0));
     dynamic->Data().SetU8(MarkRec::TextAlign, 0x31); // side 1, other bits kept
     dynamic->SetOffsetY(TQVViewStyle::vsComposition, -150);
-    TQVMark* accent = AddMark(s, itArticulation, 128);
+    const auto accent = At(AddMark(s, itArticulation, 128));
     s.Relayout();
     s.Pick({dynamic, accent});
     ExpectOneStep(s, [&] { s.Editing().CyclePlacement(-1); }, "first press", UndoKind::Directions);
@@ -363,7 +399,7 @@ TEST(Placement, CycleCurvePlacement) {
         TCommandScore s;
         TQVItem* from = s.Add(0, 128);
         s.Add(128, 128, 0x52);
-        auto* slur = static_cast<TQVLiga*>(CreateItem(itLiga, from));
+        const auto slur = At(static_cast<TQVLiga*>(CreateItem(itLiga, from)));
         slur->Data().SetU8(LigaRec::Flags, static_cast<uint8_t>(c.state << 5));
         s.Relayout();
         s.Pick({slur});
