@@ -114,9 +114,13 @@ TEST(Hiding, StemOrNote) {
     };
     for (const Case& c : cases) {
         TCommandScore s;
-        const auto note = At(s.Add(0, 64));
+        const auto note = At(static_cast<TQVNote*>(s.Add(0, 64)));
         const auto next = At(s.Add(64, 64, 0x52));
+        s.Measure()->Data().SetU8(MeasureRec::BeamStyle, 1); // one group
+        s.Measure()->Data().SetU8(MeasureRec::BeamStyleActive, 1);
+        s.Measure()->ApplyBeamingStyle();
         s.Relayout();
+        ASSERT_NE(note->FBeamGroup, 0); // a beamed note
         TQVCalcItem* stem = StemOf(s, note);
         ASSERT_NE(stem, nullptr);
         std::vector<TQVCalcItem*> entries;
