@@ -34,7 +34,8 @@ constexpr int MaxAppendedColumns = 10000;
 
 // Every selected measure-level entry with its piece and the index of its
 // measure column.
-void ForEachMeasureEntry(const TQVScoreView& view, const std::function<void(TQVPiece&, int, TQVCalcItem&)>& visit) {
+void ForEachMeasureEntry(const TQVScoreView& view,
+                         const std::function<void(TQVPiece&, int, TQVCalcItem&)>& visit) {
     for (const auto& record : view.FSelPieces) {
         if (!record || !record->Piece) continue;
         for (int m = 0; m < record->MeasureCount(); ++m) {
@@ -50,7 +51,8 @@ void ForEachMeasureEntry(const TQVScoreView& view, const std::function<void(TQVP
 // The piece's column at an index, the missing ones up to it appended and
 // recorded as inserted (Appended: the column is one of them, and undo takes
 // it away whole); nil for a negative index or past the append limit.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index, bool& appended) {
+TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index,
+                                bool& appended) {
     appended = false;
     if (index < 0) return nullptr;
     const int before = piece.GetColumnCount();
@@ -78,8 +80,10 @@ void ChangeField(TQVCommand& command, TQVItem& holder, size_t offset, T value, b
     if (!differs) return;
     if (!made) command.Frame().Save(&holder);
     command.MarkChanged();
-    if constexpr (sizeof(T) == 1) r.SetU8(offset, static_cast<uint8_t>(value));
-    else r.SetI16(offset, static_cast<int16_t>(value));
+    if constexpr (sizeof(T) == 1)
+        r.SetU8(offset, static_cast<uint8_t>(value));
+    else
+        r.SetI16(offset, static_cast<int16_t>(value));
 }
 
 // Runs Change on an item and keeps it when it changed the item's record,
@@ -97,17 +101,37 @@ void ChangeItem(TQVCommand& command, TQVItem& item, const std::function<void(TQV
 
 // The marks ToggleHidden hides.
 bool HideableMark(uint8_t t) {
-    return TypeIn(t, {{1, 4}, {6, 8}, 28, 37, {40, 42}, 45, 46, 50, {70, 72}, 85, {110, 118}, {120, 125}, {130, 133},
-                      135, {141, 143}, {149, 151}, {153, 160}, 162, {169, 173}, 175, 210});
+    return TypeIn(t, {{1, 4},     {6, 8},     28,         37,         {40, 42},   45,         46,
+                      50,         {70, 72},   85,         {110, 118}, {120, 125}, {130, 133}, 135,
+                      {141, 143}, {149, 151}, {153, 160}, 162,        {169, 173}, 175,        210});
 }
 
 // The marks whose positions CopyPartPositions copies.
 bool PositionedMark(uint8_t t) {
-    return TypeIn(t, {{1, 4}, {6, 8}, 27, 28, 37, {40, 42}, 45, 50, 85, {110, 118}, {120, 125}, {130, 133}, 135,
-                      {141, 143}, {149, 151}, {153, 160}, 162, {169, 173}, 175});
+    return TypeIn(t, {{1, 4},
+                      {6, 8},
+                      27,
+                      28,
+                      37,
+                      {40, 42},
+                      45,
+                      50,
+                      85,
+                      {110, 118},
+                      {120, 125},
+                      {130, 133},
+                      135,
+                      {141, 143},
+                      {149, 151},
+                      {153, 160},
+                      162,
+                      {169, 173},
+                      175});
 }
 
-bool IsRest(const TQVItem& item) { return dynamic_cast<const TQVPause*>(&item) != nullptr; }
+bool IsRest(const TQVItem& item) {
+    return dynamic_cast<const TQVPause*>(&item) != nullptr;
+}
 
 } // namespace
 
@@ -147,7 +171,8 @@ void TQVEditing::ToggleHidden() {
             TQVPiece* active = FScore.GetActivePiece();
             bool made = false;
             TQVColumn* column =
-                active ? EnsureRecordedColumn(FScore, command.Frame(), *active, view.FCursorMeasure, made) : nullptr;
+                active ? EnsureRecordedColumn(FScore, command.Frame(), *active, view.FCursorMeasure, made)
+                       : nullptr;
             if (column)
                 ChangeField<uint8_t>(command, *column, ColumnRec::LayoutFlags,
                                      column->Data().U8(ColumnRec::LayoutFlags) ^ 0x40, made);
@@ -188,10 +213,10 @@ void TQVEditing::ToggleHidden() {
             note->SetViewFlags(vs, static_cast<uint8_t>(note->GetViewFlags(vs) ^ (stem ? 0x40 : 0x80)));
             continue;
         }
-        const bool hideable = dynamic_cast<TQVMark*>(item) ? HideableMark(t)
-                                                           : IsRest(*item) || dynamic_cast<TQVLiga*>(item) ||
-                                                                 dynamic_cast<TQVChord*>(item) ||
-                                                                 dynamic_cast<TQVLyric*>(item);
+        const bool hideable = dynamic_cast<TQVMark*>(item)
+                                  ? HideableMark(t)
+                                  : IsRest(*item) || dynamic_cast<TQVLiga*>(item) ||
+                                        dynamic_cast<TQVChord*>(item) || dynamic_cast<TQVLyric*>(item);
         if (!hideable) continue;
         command.Save(item);
         SetSymbolViewFlags(*item, vs, static_cast<uint8_t>(SymbolViewFlags(*item, vs) ^ 0x80));
@@ -215,14 +240,31 @@ void TQVEditing::ToggleHiddenInLesson() {
     for (TQVItem* item : command.WalkSelection()) {
         const uint8_t t = item->ItemType();
         TQVRecord& r = item->Data();
-        if (dynamic_cast<TQVNote*>(item)) r.SetU8(NoteRec::ViewFlags, r.U8(NoteRec::ViewFlags) ^ 0x20);
-        else if (dynamic_cast<TQVPause*>(item)) r.SetU8(RestRec::ViewFlags, r.U8(RestRec::ViewFlags) ^ 0x02);
-        else if (dynamic_cast<TQVChord*>(item)) r.SetU8(ChordRec::ViewFlags, r.U8(ChordRec::ViewFlags) ^ 0x20);
+        if (dynamic_cast<TQVNote*>(item))
+            r.SetU8(NoteRec::ViewFlags, r.U8(NoteRec::ViewFlags) ^ 0x20);
+        else if (dynamic_cast<TQVPause*>(item))
+            r.SetU8(RestRec::ViewFlags, r.U8(RestRec::ViewFlags) ^ 0x02);
+        else if (dynamic_cast<TQVChord*>(item))
+            r.SetU8(ChordRec::ViewFlags, r.U8(ChordRec::ViewFlags) ^ 0x20);
         else if (dynamic_cast<TQVLyric*>(item) && t == itLyric)
             r.SetU8(LyricRec::ViewFlags, r.U8(LyricRec::ViewFlags) ^ 0x80);
-        else if (dynamic_cast<TQVMark*>(item) &&
-                 TypeIn(t, {40, 46, 85, {110, 118}, {120, 123}, 125, {130, 133}, 135, {141, 143}, 149, 160, 162, 169,
-                            170, 172, 173, 175}))
+        else if (dynamic_cast<TQVMark*>(item) && TypeIn(t, {40,
+                                                            46,
+                                                            85,
+                                                            {110, 118},
+                                                            {120, 123},
+                                                            125,
+                                                            {130, 133},
+                                                            135,
+                                                            {141, 143},
+                                                            149,
+                                                            160,
+                                                            162,
+                                                            169,
+                                                            170,
+                                                            172,
+                                                            173,
+                                                            175}))
             r.SetU8(MarkRec::ViewFlags, r.U8(MarkRec::ViewFlags) ^ 0x20);
     }
     if (command.MinPage() >= NoPage) return;
@@ -262,7 +304,8 @@ void TQVEditing::ResetSymbolPositions() {
     // there is no event or it does not answer.
     auto event = [&](uint8_t type, int size, int& x, int& y) {
         TFPoint point;
-        if (!FScore.GetDefaultPosition || !FScore.GetDefaultPosition(&FScore, type, point, attach)) return false;
+        if (!FScore.GetDefaultPosition || !FScore.GetDefaultPosition(&FScore, type, point, attach))
+            return false;
         x = static_cast<int>(std::lround(point.X * size / 100.0));
         y = static_cast<int>(std::lround(point.Y * size / 100.0));
         return true;
@@ -286,20 +329,24 @@ void TQVEditing::ResetSymbolPositions() {
                     mark->SetEndOffsetX(vs, 0);
                     mark->SetExtent(vs, 0);
                 });
-            } else if (TypeIn(t, {{6, 8}, 27, 28, 110, 112, 113, 118, 130, 151, {153, 160}, 169, 170, 172, 173})) {
+            } else if (TypeIn(
+                           t,
+                           {{6, 8}, 27, 28, 110, 112, 113, 118, 130, 151, {153, 160}, 169, 170, 172, 173})) {
                 ChangeItem(command, *item, [&](TQVItem&) {
                     if (!event(t, size, x, y)) x = 0, y = -200;
                     place(*item, x, y);
                 });
             } else if (TypeIn(t, {{114, 117}, {121, 123}, 125, {131, 133}, 135, {141, 143}, 149, 175})) {
                 ChangeItem(command, *item, [&](TQVItem&) {
-                    if (!event(t, size, x, y)) x = 0, y = (item->Data().U8(MarkRec::ViewFlags) & 1) ? 0 : -200;
+                    if (!event(t, size, x, y))
+                        x = 0, y = (item->Data().U8(MarkRec::ViewFlags) & 1) ? 0 : -200;
                     place(*item, x, y);
                 });
             } else {
                 autoPlace = false;
             }
-        } else if (dynamic_cast<TQVChord*>(item) || dynamic_cast<TQVFrame*>(item) || dynamic_cast<TQVBend*>(item)) {
+        } else if (dynamic_cast<TQVChord*>(item) || dynamic_cast<TQVFrame*>(item) ||
+                   dynamic_cast<TQVBend*>(item)) {
             ChangeItem(command, *item, [&](TQVItem&) {
                 if (!event(t, size, x, y)) x = 0, y = -200;
                 place(*item, x, y);
@@ -354,12 +401,11 @@ void TQVEditing::CopyPartPositions() {
             ChangeItem(command, *item, [&](TQVItem&) { rest->SetOffsetY(to, rest->GetOffsetY(from)); });
             continue;
         }
-        const bool copied = dynamic_cast<TQVMark*>(item) ? PositionedMark(t)
-                                                         : dynamic_cast<TQVChord*>(item) ||
-                                                               dynamic_cast<TQVLyric*>(item) ||
-                                                               dynamic_cast<TQVFrame*>(item) ||
-                                                               dynamic_cast<TQVBend*>(item) ||
-                                                               dynamic_cast<TQVLiga*>(item);
+        const bool copied = dynamic_cast<TQVMark*>(item)
+                                ? PositionedMark(t)
+                                : dynamic_cast<TQVChord*>(item) || dynamic_cast<TQVLyric*>(item) ||
+                                      dynamic_cast<TQVFrame*>(item) || dynamic_cast<TQVBend*>(item) ||
+                                      dynamic_cast<TQVLiga*>(item);
         if (!copied) continue;
         ChangeItem(command, *item, [&](TQVItem&) {
             SetSymbolOffsetX(*item, to, SymbolOffsetX(*item, from));

@@ -36,8 +36,8 @@ namespace qv {
 // --- placement values of every symbol class ------------------------------------------
 
 int16_t ClampI16(int value) {
-    return static_cast<int16_t>(
-        std::clamp(value, int{std::numeric_limits<int16_t>::min()}, int{std::numeric_limits<int16_t>::max()}));
+    return static_cast<int16_t>(std::clamp(value, int{std::numeric_limits<int16_t>::min()},
+                                           int{std::numeric_limits<int16_t>::max()}));
 }
 
 bool HasSymbolOffsets(const TQVItem& item) {
@@ -71,24 +71,38 @@ int SymbolOffsetY(const TQVItem& item, TQVViewStyle vs) {
 
 void SetSymbolOffsetX(TQVItem& item, TQVViewStyle vs, int value) {
     const int16_t v = ClampI16(value);
-    if (auto* m = dynamic_cast<TQVMark*>(&item)) m->SetOffsetX(vs, v);
-    else if (auto* r = dynamic_cast<TQVPause*>(&item)) r->SetOffsetX(vs, v);
-    else if (auto* c = dynamic_cast<TQVChord*>(&item)) c->SetOffsetX(vs, v);
-    else if (auto* l = dynamic_cast<TQVLyric*>(&item)) l->SetOffsetX(vs, v);
-    else if (auto* f = dynamic_cast<TQVFrame*>(&item)) f->SetOffsetX(vs, v);
-    else if (auto* b = dynamic_cast<TQVBend*>(&item)) b->SetOffsetX(vs, v);
-    else if (auto* s = dynamic_cast<TQVLiga*>(&item)) s->SetStartX(vs, v);
+    if (auto* m = dynamic_cast<TQVMark*>(&item))
+        m->SetOffsetX(vs, v);
+    else if (auto* r = dynamic_cast<TQVPause*>(&item))
+        r->SetOffsetX(vs, v);
+    else if (auto* c = dynamic_cast<TQVChord*>(&item))
+        c->SetOffsetX(vs, v);
+    else if (auto* l = dynamic_cast<TQVLyric*>(&item))
+        l->SetOffsetX(vs, v);
+    else if (auto* f = dynamic_cast<TQVFrame*>(&item))
+        f->SetOffsetX(vs, v);
+    else if (auto* b = dynamic_cast<TQVBend*>(&item))
+        b->SetOffsetX(vs, v);
+    else if (auto* s = dynamic_cast<TQVLiga*>(&item))
+        s->SetStartX(vs, v);
 }
 
 void SetSymbolOffsetY(TQVItem& item, TQVViewStyle vs, int value) {
     const int16_t v = ClampI16(value);
-    if (auto* m = dynamic_cast<TQVMark*>(&item)) m->SetOffsetY(vs, v);
-    else if (auto* r = dynamic_cast<TQVPause*>(&item)) r->SetOffsetY(vs, v);
-    else if (auto* c = dynamic_cast<TQVChord*>(&item)) c->SetOffsetY(vs, v);
-    else if (auto* l = dynamic_cast<TQVLyric*>(&item)) l->SetOffsetY(vs, v);
-    else if (auto* f = dynamic_cast<TQVFrame*>(&item)) f->SetOffsetY(vs, v);
-    else if (auto* b = dynamic_cast<TQVBend*>(&item)) b->SetOffsetY(vs, v);
-    else if (auto* s = dynamic_cast<TQVLiga*>(&item)) s->SetStartY(vs, v);
+    if (auto* m = dynamic_cast<TQVMark*>(&item))
+        m->SetOffsetY(vs, v);
+    else if (auto* r = dynamic_cast<TQVPause*>(&item))
+        r->SetOffsetY(vs, v);
+    else if (auto* c = dynamic_cast<TQVChord*>(&item))
+        c->SetOffsetY(vs, v);
+    else if (auto* l = dynamic_cast<TQVLyric*>(&item))
+        l->SetOffsetY(vs, v);
+    else if (auto* f = dynamic_cast<TQVFrame*>(&item))
+        f->SetOffsetY(vs, v);
+    else if (auto* b = dynamic_cast<TQVBend*>(&item))
+        b->SetOffsetY(vs, v);
+    else if (auto* s = dynamic_cast<TQVLiga*>(&item))
+        s->SetStartY(vs, v);
 }
 
 bool HasViewFlags(const TQVItem& item) {
@@ -108,26 +122,37 @@ uint8_t SymbolViewFlags(const TQVItem& item, TQVViewStyle vs) {
 }
 
 void SetSymbolViewFlags(TQVItem& item, TQVViewStyle vs, uint8_t value) {
-    if (auto* m = dynamic_cast<TQVMark*>(&item)) m->SetViewFlags(vs, value);
-    else if (auto* r = dynamic_cast<TQVPause*>(&item)) r->SetViewFlags(vs, value);
-    else if (auto* n = dynamic_cast<TQVNote*>(&item)) n->SetViewFlags(vs, value);
-    else if (auto* c = dynamic_cast<TQVChord*>(&item)) c->SetViewFlags(vs, value);
-    else if (auto* l = dynamic_cast<TQVLyric*>(&item)) l->SetViewFlags(vs, value);
+    if (auto* m = dynamic_cast<TQVMark*>(&item))
+        m->SetViewFlags(vs, value);
+    else if (auto* r = dynamic_cast<TQVPause*>(&item))
+        r->SetViewFlags(vs, value);
+    else if (auto* n = dynamic_cast<TQVNote*>(&item))
+        n->SetViewFlags(vs, value);
+    else if (auto* c = dynamic_cast<TQVChord*>(&item))
+        c->SetViewFlags(vs, value);
+    else if (auto* l = dynamic_cast<TQVLyric*>(&item))
+        l->SetViewFlags(vs, value);
     else if (auto* f = dynamic_cast<TQVFrame*>(&item))
         SetViewU8(f->Data(), vs, FrameRec::ViewFlags, FrameRec::PartViewFlags, value);
     else if (auto* b = dynamic_cast<TQVBend*>(&item))
         SetViewU8(b->Data(), vs, BendRec::ViewFlags, BendRec::PartViewFlags, value);
-    else if (auto* s = dynamic_cast<TQVLiga*>(&item)) s->SetViewFlags(vs, value);
+    else if (auto* s = dynamic_cast<TQVLiga*>(&item))
+        s->SetViewFlags(vs, value);
 }
 
 int SymbolSizePercent(const TQVItem& item) {
     int size = 100;
     const TQVRecord& r = item.Data();
-    if (dynamic_cast<const TQVMark*>(&item)) size = r.U8(MarkRec::SizePercent);
-    else if (dynamic_cast<const TQVPause*>(&item)) size = r.U8(RestRec::SizePercent);
-    else if (dynamic_cast<const TQVChord*>(&item)) size = r.U8(ChordRec::SizePercent);
-    else if (dynamic_cast<const TQVFrame*>(&item)) size = r.U8(FrameRec::SizePercent);
-    else if (dynamic_cast<const TQVBend*>(&item)) size = r.U8(BendRec::SizePercent);
+    if (dynamic_cast<const TQVMark*>(&item))
+        size = r.U8(MarkRec::SizePercent);
+    else if (dynamic_cast<const TQVPause*>(&item))
+        size = r.U8(RestRec::SizePercent);
+    else if (dynamic_cast<const TQVChord*>(&item))
+        size = r.U8(ChordRec::SizePercent);
+    else if (dynamic_cast<const TQVFrame*>(&item))
+        size = r.U8(FrameRec::SizePercent);
+    else if (dynamic_cast<const TQVBend*>(&item))
+        size = r.U8(BendRec::SizePercent);
     return size == 0 ? 100 : size;
 }
 
@@ -178,9 +203,12 @@ void SaveAs(TQVCommand& command, TQVItem* item, uint8_t kind) {
 // The start tick of the measure and column items the step commands move.
 void SetItemTick(TQVItem& item, int tick) {
     const auto t = static_cast<uint16_t>(tick);
-    if (auto* mark = dynamic_cast<TQVMark*>(&item)) mark->SetPosition(t);
-    else if (dynamic_cast<TQVChord*>(&item)) item.Data().SetU16(ChordRec::Position, t);
-    else if (dynamic_cast<TQVLyric*>(&item)) item.Data().SetU16(LyricRec::Position, t);
+    if (auto* mark = dynamic_cast<TQVMark*>(&item))
+        mark->SetPosition(t);
+    else if (dynamic_cast<TQVChord*>(&item))
+        item.Data().SetU16(ChordRec::Position, t);
+    else if (dynamic_cast<TQVLyric*>(&item))
+        item.Data().SetU16(LyricRec::Position, t);
 }
 
 int ItemStartTick(const TQVItem& item) {
@@ -202,12 +230,18 @@ struct TAlignAccess {
 // The view-style position of a page object along one axis (a line's first
 // point); false for the items that are no page objects of those types.
 bool PageObjectPosition(const TQVItem& item, TQVViewStyle vs, bool vertical, int& value) {
-    if (auto* t = dynamic_cast<const TQVText*>(&item)) value = vertical ? t->GetY(vs) : t->GetX(vs);
-    else if (auto* p = dynamic_cast<const TQVImage*>(&item)) value = vertical ? p->GetY(vs) : p->GetX(vs);
-    else if (auto* b = dynamic_cast<const TQVBoxItem*>(&item)) value = vertical ? b->GetY(vs) : b->GetX(vs);
-    else if (auto* o = dynamic_cast<const TQVOleObject*>(&item)) value = vertical ? o->GetY(vs) : o->GetX(vs);
-    else if (auto* l = dynamic_cast<const TQVLine*>(&item)) value = vertical ? l->GetY1(vs) : l->GetX1(vs);
-    else return false;
+    if (auto* t = dynamic_cast<const TQVText*>(&item))
+        value = vertical ? t->GetY(vs) : t->GetX(vs);
+    else if (auto* p = dynamic_cast<const TQVImage*>(&item))
+        value = vertical ? p->GetY(vs) : p->GetX(vs);
+    else if (auto* b = dynamic_cast<const TQVBoxItem*>(&item))
+        value = vertical ? b->GetY(vs) : b->GetX(vs);
+    else if (auto* o = dynamic_cast<const TQVOleObject*>(&item))
+        value = vertical ? o->GetY(vs) : o->GetX(vs);
+    else if (auto* l = dynamic_cast<const TQVLine*>(&item))
+        value = vertical ? l->GetY1(vs) : l->GetX1(vs);
+    else
+        return false;
     return true;
 }
 
@@ -215,10 +249,14 @@ bool PageObjectPosition(const TQVItem& item, TQVViewStyle vs, bool vertical, int
 // other axis (shape 2 horizontal for Y, shape 1 vertical for X).
 void SetPageObjectPosition(TQVItem& item, TQVViewStyle vs, bool vertical, int value) {
     const int16_t v = ClampI16(value);
-    if (auto* t = dynamic_cast<TQVText*>(&item)) vertical ? t->SetY(vs, v) : t->SetX(vs, v);
-    else if (auto* p = dynamic_cast<TQVImage*>(&item)) vertical ? p->SetY(vs, v) : p->SetX(vs, v);
-    else if (auto* b = dynamic_cast<TQVBoxItem*>(&item)) vertical ? b->SetY(vs, v) : b->SetX(vs, v);
-    else if (auto* o = dynamic_cast<TQVOleObject*>(&item)) vertical ? o->SetY(vs, v) : o->SetX(vs, v);
+    if (auto* t = dynamic_cast<TQVText*>(&item))
+        vertical ? t->SetY(vs, v) : t->SetX(vs, v);
+    else if (auto* p = dynamic_cast<TQVImage*>(&item))
+        vertical ? p->SetY(vs, v) : p->SetX(vs, v);
+    else if (auto* b = dynamic_cast<TQVBoxItem*>(&item))
+        vertical ? b->SetY(vs, v) : b->SetX(vs, v);
+    else if (auto* o = dynamic_cast<TQVOleObject*>(&item))
+        vertical ? o->SetY(vs, v) : o->SetX(vs, v);
     else if (auto* l = dynamic_cast<TQVLine*>(&item)) {
         const int shape = l->Data().U8(LineRec::Orientation) & 7;
         if (vertical) {
@@ -235,10 +273,40 @@ void SetPageObjectPosition(TQVItem& item, TQVViewStyle vs, bool vertical, int va
 // of the vertical ones.
 bool AlignedMark(uint8_t t, bool alignsX) {
     if (alignsX)
-        return TypeIn(t, {6, 8, 27, 28, 85, 110, {112, 118}, {120, 125}, {130, 133}, 135, 143, {149, 151}, 153, 154,
-                          160, {169, 173}, 175});
-    return TypeIn(t, {6, 8, 27, 28, 85, 110, {112, 118}, {120, 125}, {130, 133}, 135, {141, 143}, {149, 151}, 153, 154,
-                      160, {169, 173}, 175});
+        return TypeIn(t, {6,
+                          8,
+                          27,
+                          28,
+                          85,
+                          110,
+                          {112, 118},
+                          {120, 125},
+                          {130, 133},
+                          135,
+                          143,
+                          {149, 151},
+                          153,
+                          154,
+                          160,
+                          {169, 173},
+                          175});
+    return TypeIn(t, {6,
+                      8,
+                      27,
+                      28,
+                      85,
+                      110,
+                      {112, 118},
+                      {120, 125},
+                      {130, 133},
+                      135,
+                      {141, 143},
+                      {149, 151},
+                      153,
+                      154,
+                      160,
+                      {169, 173},
+                      175});
 }
 
 // Aligns the selection along one axis: Vertical aligns the vertical
@@ -317,8 +385,10 @@ void AlignSelection(TQVScore& score, bool vertical) {
     auto setStored = [&](TQVItem& item, int value) {
         const uint8_t t = item.ItemType();
         if (auto* frame = dynamic_cast<TQVFrame*>(&item)) {
-            if (vertical) frame->SetOffsetY(vs, ClampI16(value));
-            else frame->Data().SetI16(FrameRec::OffsetX, ClampI16(value));
+            if (vertical)
+                frame->SetOffsetY(vs, ClampI16(value));
+            else
+                frame->Data().SetI16(FrameRec::OffsetX, ClampI16(value));
         } else if (vertical && (t == itRectangle || t == itEllipse)) {
             static_cast<TQVBoxItem&>(item).SetY(vs, ClampI16(value));
         } else {
@@ -376,14 +446,27 @@ void TQVEditing::StepSelectionToNote(int direction) {
             next = step < 0 ? piece->PrevEventTick(column->ColumnIndex(), tick)
                             : piece->NextEventTick(column->ColumnIndex(), tick, t == itRepeatEnd);
         } else if (TQVMeasure* measure = item->GetMeasure()) {
-            const bool moved =
-                t == itChordSymbol || t == itLyric ||
-                (dynamic_cast<TQVMark*>(item) &&
-                 TypeIn(t, {2, 46, {110, 118}, {120, 125}, {130, 133}, 135, 141, 142, 149, 160, 162, 169, 170, 172,
-                            173, 175}));
+            const bool moved = t == itChordSymbol || t == itLyric ||
+                               (dynamic_cast<TQVMark*>(item) && TypeIn(t, {2,
+                                                                           46,
+                                                                           {110, 118},
+                                                                           {120, 125},
+                                                                           {130, 133},
+                                                                           135,
+                                                                           141,
+                                                                           142,
+                                                                           149,
+                                                                           160,
+                                                                           162,
+                                                                           169,
+                                                                           170,
+                                                                           172,
+                                                                           173,
+                                                                           175}));
             const TQVPart* part = measure->Part();
             if (!moved || !part) continue;
-            next = step < 0 ? part->PrevEventTick(measure->Index(), tick) : part->NextEventTick(measure->Index(), tick);
+            next = step < 0 ? part->PrevEventTick(measure->Index(), tick)
+                            : part->NextEventTick(measure->Index(), tick);
         }
         if (next == tick) continue;
         command.Save(item);
@@ -447,8 +530,10 @@ void TQVEditing::CyclePlacement(int direction) {
             const uint8_t flags = liga->GetViewFlags(vs);
             const int state = (flags >> 5) & 3;
             int next;
-            if (up) next = state == 1 ? 0 : state == 2 ? 1 : 2;
-            else next = state == 1 ? 2 : state == 2 ? 0 : 1;
+            if (up)
+                next = state == 1 ? 0 : state == 2 ? 1 : 2;
+            else
+                next = state == 1 ? 2 : state == 2 ? 0 : 1;
             command.Save(item);
             liga->SetViewFlags(vs, static_cast<uint8_t>((flags & ~0x60) | (next << 5)));
             FScore.FitLiga(liga, vs);
@@ -478,9 +563,13 @@ void TQVEditing::CyclePlacement(int direction) {
     }
 }
 
-void TQVEditing::AlignSelectionHorizontally() { AlignSelection(FScore, true); }
+void TQVEditing::AlignSelectionHorizontally() {
+    AlignSelection(FScore, true);
+}
 
-void TQVEditing::AlignSelectionVertically() { AlignSelection(FScore, false); }
+void TQVEditing::AlignSelectionVertically() {
+    AlignSelection(FScore, false);
+}
 
 void TQVEditing::AlignSelectionSize() {
     TQVCommand command(FScore, UndoKind::AlignVertically, nullptr, TQVCommand::EndC);

@@ -20,8 +20,7 @@ namespace {
 // Undo and redo make the items of measures and columns anew: a test finds
 // its item again by its place (the measure's or column's list, or the list
 // of the note it is attached to). Page objects are reloaded in place.
-template <class T>
-class TAt {
+template <class T> class TAt {
 public:
     explicit TAt(T* item) {
         TQVObject* owner = item->Owner();
@@ -47,8 +46,7 @@ private:
     std::function<TQVItem*()> FFind;
 };
 
-template <class T>
-TAt<T> At(T* item) {
+template <class T> TAt<T> At(T* item) {
     return TAt<T>(item);
 }
 
@@ -96,7 +94,8 @@ TQVCalcItem* StemOf(TCommandScore& s, TQVItem* note) {
     const TQVColumnLayout* column = s.piece->GetColumnLayout(0);
     if (!column) return nullptr;
     for (int i = 0; i < column->ItemCount && i < static_cast<int>(column->Items.size()); ++i)
-        if (column->Items[i]->Kind == CalcKind::Stem && column->Items[i]->Item == note) return column->Items[i].get();
+        if (column->Items[i]->Kind == CalcKind::Stem && column->Items[i]->Item == note)
+            return column->Items[i].get();
     return nullptr;
 }
 
@@ -128,7 +127,8 @@ TEST(Hiding, StemOrNote) {
         if (c.head) entries.push_back(note->LayoutItem);
         TEntries e;
         e.InColumn(s, 0, entries);
-        ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, c.name, UndoKind::Erase);
+        ExpectOneStep(
+            s, [&] { s.Editing().ToggleHidden(); }, c.name, UndoKind::Erase);
         EXPECT_EQ(note->Data().U8(NoteRec::ViewFlags) & 0xC0, c.flags) << c.name;
         EXPECT_EQ(next->Data().U8(NoteRec::ViewFlags) & 0xC0, 0) << c.name;
     }
@@ -147,8 +147,10 @@ TEST(Hiding, SymbolsByViewStyle) {
         s.score.SetViewStyle(style);
         s.Relayout();
         TEntries e;
-        e.InColumn(s, 0, {e.Entry(rest), e.Entry(dynamic), e.Entry(chord), e.Entry(tuplet), e.Entry(dynamic)});
-        ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, "symbols", UndoKind::Erase);
+        e.InColumn(s, 0,
+                   {e.Entry(rest), e.Entry(dynamic), e.Entry(chord), e.Entry(tuplet), e.Entry(dynamic)});
+        ExpectOneStep(
+            s, [&] { s.Editing().ToggleHidden(); }, "symbols", UndoKind::Erase);
         const TQVViewStyle shown = part ? TQVViewStyle::vsPart : TQVViewStyle::vsComposition;
         const TQVViewStyle other = part ? TQVViewStyle::vsComposition : TQVViewStyle::vsPart;
         EXPECT_EQ(rest->GetViewFlags(shown) & 0x80, 0x80);
@@ -173,13 +175,15 @@ TEST(Hiding, BarLinesAndColumnMarks) {
     s.Relayout();
     TEntries e;
     e.InColumn(s, 1, {e.Entry(nullptr, CalcKind::BarLine)});
-    ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, "bar line", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "bar line", UndoKind::Erase);
     EXPECT_EQ(s.piece->GetColumn(1)->Data().U8(ColumnRec::LayoutFlags), 0x80);
 
     // A bar line past the last column: the columns are made, and undo takes them away.
     e.Clear(s);
     e.InColumn(s, 4, {e.Entry(nullptr, CalcKind::BarLine)});
-    ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, "new columns", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "new columns", UndoKind::Erase);
     ASSERT_EQ(s.piece->GetColumnCount(), 5);
     EXPECT_EQ(s.piece->GetColumn(4)->Data().U8(ColumnRec::LayoutFlags), 0x80);
 
@@ -188,7 +192,8 @@ TEST(Hiding, BarLinesAndColumnMarks) {
     e.InColumn(s, 1, {e.Entry(number), e.Entry(second)});
     s.Cursor(0, 1);
     const uint8_t before = s.piece->GetColumn(0)->Data().U8(ColumnRec::LayoutFlags);
-    ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, "measure numbers", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "measure numbers", UndoKind::Erase);
     EXPECT_EQ(s.piece->GetColumn(1)->Data().U8(ColumnRec::LayoutFlags), 0xC0);
     EXPECT_EQ(s.piece->GetColumn(0)->Data().U8(ColumnRec::LayoutFlags), before);
 }
@@ -216,14 +221,16 @@ TEST(Hiding, TitlePageAndCursorRests) {
     e.Clear(s);
     s.view.FCursorPage = 0;
     s.Cursor(128);
-    ExpectOneStep(s, [&] { s.Editing().ToggleHidden(); }, "cursor rests", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "cursor rests", UndoKind::Erase);
     for (TQVItem* r : {rest.get(), lower.get()}) {
         EXPECT_EQ(r->Data().U8(RestRec::ViewFlags), 0x80);
         EXPECT_EQ(r->Data().U8(RestRec::PartViewFlags), 0x80);
     }
     EXPECT_EQ(note->Data().U8(NoteRec::ViewFlags) & 0x80, 0);
     s.Cursor(64);
-    ExpectNoStep(s, [&] { s.Editing().ToggleHidden(); }, "no rest at the cursor");
+    ExpectNoStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "no rest at the cursor");
 }
 
 TEST(Hiding, LessonMode) {
@@ -245,8 +252,8 @@ TEST(Hiding, LessonMode) {
     TEntries e;
     e.OnPage = true;
     e.InColumn(s, 0,
-               {e.Entry(note), e.Entry(rest), e.Entry(chord), e.Entry(dynamic), e.Entry(lyric), e.Entry(expression),
-                e.Entry(grace), e.Entry(frame)});
+               {e.Entry(note), e.Entry(rest), e.Entry(chord), e.Entry(dynamic), e.Entry(lyric),
+                e.Entry(expression), e.Entry(grace), e.Entry(frame)});
     const int records = s.score.GetUndoCount();
     const int changed = s.changed;
     s.Editing().ToggleHiddenInLesson();
@@ -267,7 +274,8 @@ TEST(Hiding, LessonMode) {
     EXPECT_EQ(dynamic->Data().U8(MarkRec::ViewFlags), 0);
     // Nothing selected: nothing notified.
     e.Clear(s);
-    ExpectNoStep(s, [&] { s.Editing().ToggleHiddenInLesson(); }, "nothing selected");
+    ExpectNoStep(
+        s, [&] { s.Editing().ToggleHiddenInLesson(); }, "nothing selected");
 }
 
 TEST(Hiding, DefaultPositionWithoutEvent) {
@@ -293,17 +301,18 @@ TEST(Hiding, DefaultPositionWithoutEvent) {
     rest->SetOffsetY(TQVViewStyle::vsComposition, 70);
     TEntries e;
     e.InColumn(s, 0,
-               {e.Entry(dynamic), e.Entry(clef), e.Entry(accent), e.Entry(onNote), e.Entry(chord), e.Entry(lyric),
-                e.Entry(rest)});
-    ExpectOneStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "defaults", UndoKind::Move);
+               {e.Entry(dynamic), e.Entry(clef), e.Entry(accent), e.Entry(onNote), e.Entry(chord),
+                e.Entry(lyric), e.Entry(rest)});
+    ExpectOneStep(
+        s, [&] { s.Editing().ResetSymbolPositions(); }, "defaults", UndoKind::Move);
     struct Expect {
         TQVItem* item;
         int x, y;
     };
     auto x = [](TQVItem* i) { return static_cast<TQVMark*>(i)->GetOffsetX(TQVViewStyle::vsComposition); };
     auto y = [](TQVItem* i) { return static_cast<TQVMark*>(i)->GetOffsetY(TQVViewStyle::vsComposition); };
-    for (const Expect& c : {Expect{dynamic, 0, -200}, Expect{clef, 0, 0}, Expect{accent, 0, -200},
-                            Expect{onNote, 0, 0}}) {
+    for (const Expect& c :
+         {Expect{dynamic, 0, -200}, Expect{clef, 0, 0}, Expect{accent, 0, -200}, Expect{onNote, 0, 0}}) {
         EXPECT_EQ(x(c.item), c.x);
         EXPECT_EQ(y(c.item), c.y);
     }
@@ -316,15 +325,17 @@ TEST(Hiding, DefaultPositionWithoutEvent) {
     // Already there: nothing recorded.
     e.Clear(s);
     e.InColumn(s, 0,
-               {e.Entry(dynamic), e.Entry(clef), e.Entry(accent), e.Entry(onNote), e.Entry(chord), e.Entry(lyric),
-                e.Entry(rest)});
-    ExpectNoStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "again");
+               {e.Entry(dynamic), e.Entry(clef), e.Entry(accent), e.Entry(onNote), e.Entry(chord),
+                e.Entry(lyric), e.Entry(rest)});
+    ExpectNoStep(
+        s, [&] { s.Editing().ResetSymbolPositions(); }, "again");
 
     // Nothing selected: the rests at the cursor.
     e.Clear(s);
     rest->SetOffsetY(TQVViewStyle::vsComposition, 70);
     s.Cursor(128);
-    ExpectOneStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "cursor rests", UndoKind::Move);
+    ExpectOneStep(
+        s, [&] { s.Editing().ResetSymbolPositions(); }, "cursor rests", UndoKind::Move);
     EXPECT_EQ(rest->GetOffsetY(TQVViewStyle::vsComposition), 0);
 }
 
@@ -348,7 +359,8 @@ TEST(Hiding, DefaultPositionFromEvent) {
     };
     TEntries e;
     e.InColumn(s, 0, {e.Entry(dynamic), e.Entry(lyric)});
-    ExpectOneStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "event", UndoKind::Move);
+    ExpectOneStep(
+        s, [&] { s.Editing().ResetSymbolPositions(); }, "event", UndoKind::Move);
     EXPECT_EQ(asked, (std::vector<uint8_t>{itDynamic, itLyric}));
     // The attachment starts at 0 and goes on from call to call.
     EXPECT_EQ(attachments, (std::vector<int>{0, 7}));
@@ -381,7 +393,8 @@ TEST(Hiding, DefaultMeasureValues) {
         TEntries e;
         e.InColumn(s, 1, {e.Entry(nullptr, CalcKind::MeasureHandle), e.Entry(nullptr, CalcKind::BarLine)});
         e.InColumn(s, 5, {e.Entry(nullptr, CalcKind::BarLine)}); // no such column: nothing
-        ExpectOneStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "measure values", UndoKind::Move);
+        ExpectOneStep(
+            s, [&] { s.Editing().ResetSymbolPositions(); }, "measure values", UndoKind::Move);
         const bool columns = style == TQVViewStyle::vsComposition;
         EXPECT_EQ(column->Data().I16(ColumnRec::SpaceAfter), columns ? 0 : 40);
         EXPECT_EQ(column->Data().I16(ColumnRec::HorizontalOffset), columns ? 0 : 41);
@@ -413,11 +426,13 @@ TEST(Hiding, PositionAsAPart) {
         TEntries e;
         e.InColumn(s, 0, {e.Entry(dynamic), e.Entry(slur), e.Entry(pause)});
         e.InColumn(s, 1, {e.Entry(nullptr, CalcKind::BarLine)});
-        ExpectOneStep(s, [&] { s.Editing().CopyPartPositions(); }, "positions", UndoKind::Move);
+        ExpectOneStep(
+            s, [&] { s.Editing().CopyPartPositions(); }, "positions", UndoKind::Move);
         const TQVViewStyle to = score ? TQVViewStyle::vsComposition : TQVViewStyle::vsPart;
         EXPECT_EQ(dynamic->GetOffsetX(to), score ? 3 : 1);
         EXPECT_EQ(dynamic->GetOffsetY(to), score ? 4 : 2);
-        EXPECT_EQ(dynamic->GetOffsetX(TQVViewStyle::vsComposition) + dynamic->GetOffsetX(TQVViewStyle::vsPart),
+        EXPECT_EQ(dynamic->GetOffsetX(TQVViewStyle::vsComposition) +
+                      dynamic->GetOffsetX(TQVViewStyle::vsPart),
                   score ? 6 : 2);
         EXPECT_EQ(slur->GetStartX(to), score ? 0 : 5);
         EXPECT_EQ(slur->GetStartY(to), score ? 6 : 0);
@@ -435,10 +450,14 @@ TEST(Hiding, ProtectedScoreChangesNothing) {
     TEntries e;
     e.InColumn(s, 0, {e.Entry(rest)});
     s.score.SetProtected(true);
-    ExpectNoStep(s, [&] { s.Editing().ToggleHidden(); }, "hide");
-    ExpectNoStep(s, [&] { s.Editing().ToggleHiddenInLesson(); }, "lesson");
-    ExpectNoStep(s, [&] { s.Editing().ResetSymbolPositions(); }, "defaults");
-    ExpectNoStep(s, [&] { s.Editing().CopyPartPositions(); }, "positions");
+    ExpectNoStep(
+        s, [&] { s.Editing().ToggleHidden(); }, "hide");
+    ExpectNoStep(
+        s, [&] { s.Editing().ToggleHiddenInLesson(); }, "lesson");
+    ExpectNoStep(
+        s, [&] { s.Editing().ResetSymbolPositions(); }, "defaults");
+    ExpectNoStep(
+        s, [&] { s.Editing().CopyPartPositions(); }, "positions");
 }
 
 } // namespace

@@ -19,8 +19,7 @@ namespace {
 // Undo and redo make the items of measures and columns anew: a test finds
 // its item again by its place (the measure's or column's list, or the list
 // of the note it is attached to). Page objects are reloaded in place.
-template <class T>
-class TAt {
+template <class T> class TAt {
 public:
     explicit TAt(T* item) {
         TQVObject* owner = item->Owner();
@@ -46,8 +45,7 @@ private:
     std::function<TQVItem*()> FFind;
 };
 
-template <class T>
-TAt<T> At(T* item) {
+template <class T> TAt<T> At(T* item) {
     return TAt<T>(item);
 }
 
@@ -146,7 +144,8 @@ TEST(Placement, StepSelectionToNoteOtherSymbols) {
     s.Relayout();
 
     s.Pick({rest, lyric, glissando});
-    ExpectOneStep(s, [&] { s.Editing().StepSelectionToNote(1); }, "rest, lyric, glissando", UndoKind::PlayValues);
+    ExpectOneStep(
+        s, [&] { s.Editing().StepSelectionToNote(1); }, "rest, lyric, glissando", UndoKind::PlayValues);
     EXPECT_EQ(rest->GetOffsetX(TQVViewStyle::vsComposition), 1);
     EXPECT_EQ(lyric->Data().U16(LyricRec::Position), 256);
     EXPECT_EQ(glissando->Data().U8(MarkRec::ViewFlags) & 1, 1);
@@ -154,12 +153,18 @@ TEST(Placement, StepSelectionToNoteOtherSymbols) {
     // A selection of notes: nothing of theirs moves.
     s.Pick({s.Measure()->GetItem(1)});
     ASSERT_EQ(s.view.Picked[0]->ItemType(), itNote);
-    ExpectNoStep(s, [&] { s.Editing().StepSelectionToNote(1); }, "notes: step");
-    ExpectNoStep(s, [&] { s.Editing().ChangeSymbolLength(1); }, "notes: length");
-    ExpectNoStep(s, [&] { s.Editing().ChangeSymbolEndOffset(1); }, "notes: end offset");
-    ExpectNoStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "notes: horizontal align");
-    ExpectNoStep(s, [&] { s.Editing().AlignSelectionVertically(); }, "notes: vertical align");
-    ExpectNoStep(s, [&] { s.Editing().CyclePlacement(1); }, "notes: placement");
+    ExpectNoStep(
+        s, [&] { s.Editing().StepSelectionToNote(1); }, "notes: step");
+    ExpectNoStep(
+        s, [&] { s.Editing().ChangeSymbolLength(1); }, "notes: length");
+    ExpectNoStep(
+        s, [&] { s.Editing().ChangeSymbolEndOffset(1); }, "notes: end offset");
+    ExpectNoStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "notes: horizontal align");
+    ExpectNoStep(
+        s, [&] { s.Editing().AlignSelectionVertically(); }, "notes: vertical align");
+    ExpectNoStep(
+        s, [&] { s.Editing().CyclePlacement(1); }, "notes: placement");
 }
 
 TEST(Placement, SymbolLengthByZoom) {
@@ -179,7 +184,8 @@ TEST(Placement, SymbolLengthByZoom) {
         s.Relayout();
         s.view.FZoom = c.zoom; // below the window's own limit too
         s.Pick({bracket});
-        ExpectOneStep(s, [&] { s.Editing().ChangeSymbolLength(c.step); }, name, UndoKind::Resize);
+        ExpectOneStep(
+            s, [&] { s.Editing().ChangeSymbolLength(c.step); }, name, UndoKind::Resize);
         EXPECT_EQ(bracket->ValueWord(), c.expected) << name;
     }
 }
@@ -193,7 +199,8 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
         const auto second = At(AddLyric(s, 128, 10));
         s.Relayout();
         s.Pick({first, second});
-        ExpectOneStep(s, [&] { s.Editing().ChangeSymbolLength(-1); }, "lyrics", UndoKind::Resize);
+        ExpectOneStep(
+            s, [&] { s.Editing().ChangeSymbolLength(-1); }, "lyrics", UndoKind::Resize);
         EXPECT_EQ(first->Data().U16(LyricRec::Extender), 0);
         EXPECT_EQ(second->Data().U16(LyricRec::Extender), 2);
     }
@@ -204,8 +211,10 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
         int expected; // -1: no step
     };
     const Case cases[] = {
-        {"volta 3 down", 3, -1, 2},         {"volta 2 up at any zoom", 2, 1, 3},
-        {"volta 1 down stays", 1, -1, -1},  {"volta 0 down stays", 0, -1, -1},
+        {"volta 3 down", 3, -1, 2},
+        {"volta 2 up at any zoom", 2, 1, 3},
+        {"volta 1 down stays", 1, -1, -1},
+        {"volta 0 down stays", 0, -1, -1},
         {"volta 65535 up stays", 65535, 1, -1},
     };
     for (const Case& c : cases) {
@@ -238,12 +247,14 @@ TEST(Placement, SymbolEndOffset) {
     s.view.FZoom = 400;
     s.Pick({hairpin, accent});
     // The score value plus the step, in every view.
-    ExpectOneStep(s, [&] { s.Editing().ChangeSymbolEndOffset(-1); }, "end offset", UndoKind::Resize);
+    ExpectOneStep(
+        s, [&] { s.Editing().ChangeSymbolEndOffset(-1); }, "end offset", UndoKind::Resize);
     EXPECT_EQ(hairpin->GetEndOffsetX(TQVViewStyle::vsComposition), 8);
     EXPECT_EQ(hairpin->GetEndOffsetX(TQVViewStyle::vsPart), 8);
     EXPECT_EQ(accent->GetEndOffsetX(TQVViewStyle::vsComposition), 0);
     s.Pick({accent});
-    ExpectNoStep(s, [&] { s.Editing().ChangeSymbolEndOffset(1); }, "no end offset of its own");
+    ExpectNoStep(
+        s, [&] { s.Editing().ChangeSymbolEndOffset(1); }, "no end offset of its own");
 }
 
 TEST(Placement, AlignSymbols) {
@@ -263,7 +274,8 @@ TEST(Placement, AlignSymbols) {
 
     // The rest first: it keeps its own offset and does not start the marks'.
     s.Pick({rest, first, second});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "horizontal", UndoKind::AlignHorizontally);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "horizontal", UndoKind::AlignHorizontally);
     EXPECT_EQ(rest->GetOffsetY(TQVViewStyle::vsComposition), 50);
     EXPECT_EQ(second->GetOffsetY(TQVViewStyle::vsComposition), -100);
 
@@ -272,21 +284,25 @@ TEST(Placement, AlignSymbols) {
     other->SetOffsetY(TQVViewStyle::vsComposition, -20);
     s.Relayout();
     s.Pick({other, first, rest});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "rests", UndoKind::AlignHorizontally);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "rests", UndoKind::AlignHorizontally);
     EXPECT_EQ(rest->GetOffsetY(TQVViewStyle::vsComposition), -20);
 
     // Vertical: neither rests nor staccato marks are handled.
     s.Pick({rest, second, first, staccato});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionVertically(); }, "vertical", UndoKind::AlignVertically);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionVertically(); }, "vertical", UndoKind::AlignVertically);
     EXPECT_EQ(rest->GetOffsetX(TQVViewStyle::vsComposition), 7);
     EXPECT_EQ(first->GetOffsetX(TQVViewStyle::vsComposition), -3);
     EXPECT_EQ(staccato->GetOffsetX(TQVViewStyle::vsComposition), 5);
     // Horizontally they are.
     s.Pick({first, staccato});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "staccato", UndoKind::AlignHorizontally);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "staccato", UndoKind::AlignHorizontally);
     EXPECT_EQ(staccato->GetOffsetY(TQVViewStyle::vsComposition), -100);
     // Already aligned: nothing to record.
-    ExpectNoStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "aligned");
+    ExpectNoStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "aligned");
 }
 
 TEST(Placement, AlignPageObjects) {
@@ -306,7 +322,8 @@ TEST(Placement, AlignPageObjects) {
 
     // A page object first: the step takes its kind.
     s.Pick({b, a, line, dynamic});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "page objects", UndoKind::AlignVertically);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "page objects", UndoKind::AlignVertically);
     EXPECT_EQ(a->GetY(TQVViewStyle::vsComposition), 20);
     EXPECT_EQ(line->GetY1(TQVViewStyle::vsComposition), 20);
     EXPECT_EQ(line->GetY2(TQVViewStyle::vsComposition), 20); // a horizontal line moves whole
@@ -315,7 +332,8 @@ TEST(Placement, AlignPageObjects) {
     // A measure item first: the align kind of measure items.
     dynamic->SetOffsetX(TQVViewStyle::vsComposition, 0);
     s.Pick({dynamic, line});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionVertically(); }, "vertical", UndoKind::AlignVertically);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionVertically(); }, "vertical", UndoKind::AlignVertically);
     EXPECT_EQ(line->GetX1(TQVViewStyle::vsComposition), 0);
     EXPECT_EQ(line->GetX2(TQVViewStyle::vsComposition), 3); // not a vertical line
 
@@ -324,10 +342,12 @@ TEST(Placement, AlignPageObjects) {
     s.Pick({});
     entries.Select(s, {a, b});
     a->Data().SetI16(RectRec::X, 55);
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionVertically(); }, "second pass", UndoKind::AlignVertically);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionVertically(); }, "second pass", UndoKind::AlignVertically);
     EXPECT_EQ(b->Data().I16(RectRec::X), 55);
     b->Data().SetI16(RectRec::Y, 77);
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionHorizontally(); }, "second pass Y", UndoKind::AlignHorizontally);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionHorizontally(); }, "second pass Y", UndoKind::AlignHorizontally);
     EXPECT_EQ(b->Data().I16(RectRec::Y), 20);
 }
 
@@ -341,16 +361,19 @@ TEST(Placement, AlignSize) {
     s.Relayout();
     TObjectEntries entries;
     entries.Select(s, {line, a, b, text});
-    ExpectOneStep(s, [&] { s.Editing().AlignSelectionSize(); }, "size", UndoKind::AlignVertically);
+    ExpectOneStep(
+        s, [&] { s.Editing().AlignSelectionSize(); }, "size", UndoKind::AlignVertically);
     EXPECT_EQ(b->Data().U16(RectRec::Width), 300);
     EXPECT_EQ(b->Data().U16(RectRec::Height), 400);
     EXPECT_EQ(text->Data().U16(TextRec::Width), 300);
     EXPECT_EQ(text->Data().U16(TextRec::Height), 400);
-    ExpectNoStep(s, [&] { s.Editing().AlignSelectionSize(); }, "same size");
+    ExpectNoStep(
+        s, [&] { s.Editing().AlignSelectionSize(); }, "same size");
     // The selection of the modify commands is not the page objects'.
     s.view.FSelObjects.clear();
     s.Pick({a, b});
-    ExpectNoStep(s, [&] { s.Editing().AlignSelectionSize(); }, "nothing selected");
+    ExpectNoStep(
+        s, [&] { s.Editing().AlignSelectionSize(); }, "nothing selected");
 }
 
 TEST(Placement, CyclePlacement) {
@@ -362,11 +385,13 @@ TEST(Placement, CyclePlacement) {
     const auto accent = At(AddMark(s, itArticulation, 128));
     s.Relayout();
     s.Pick({dynamic, accent});
-    ExpectOneStep(s, [&] { s.Editing().CyclePlacement(-1); }, "first press", UndoKind::Directions);
+    ExpectOneStep(
+        s, [&] { s.Editing().CyclePlacement(-1); }, "first press", UndoKind::Directions);
     EXPECT_EQ(dynamic->Data().U8(MarkRec::TextAlign), 0x30);
     EXPECT_EQ(dynamic->GetOffsetY(TQVViewStyle::vsComposition), 150);
     EXPECT_EQ(accent->GetViewFlags(TQVViewStyle::vsComposition) & 1, 1);
-    ExpectOneStep(s, [&] { s.Editing().CyclePlacement(-1); }, "second press", UndoKind::Directions);
+    ExpectOneStep(
+        s, [&] { s.Editing().CyclePlacement(-1); }, "second press", UndoKind::Directions);
     EXPECT_EQ(dynamic->Data().U8(MarkRec::TextAlign), 0x31);
     EXPECT_EQ(dynamic->GetOffsetY(TQVViewStyle::vsComposition), -150);
     EXPECT_EQ(accent->GetViewFlags(TQVViewStyle::vsComposition) & 1, 0);
@@ -379,12 +404,14 @@ TEST(Placement, CyclePlacement) {
     for (const Case c : {Case{-1, 0}, Case{1, 1}}) {
         dynamic->Data().SetU8(MarkRec::TextAlign, 2);
         s.Pick({dynamic});
-        ExpectOneStep(s, [&] { s.Editing().CyclePlacement(c.direction); }, "between", UndoKind::Directions);
+        ExpectOneStep(
+            s, [&] { s.Editing().CyclePlacement(c.direction); }, "between", UndoKind::Directions);
         EXPECT_EQ(dynamic->Data().U8(MarkRec::TextAlign), c.side);
         EXPECT_EQ(dynamic->GetOffsetY(TQVViewStyle::vsComposition), -150);
     }
     dynamic->Data().SetU8(MarkRec::TextAlign, 5);
-    ExpectNoStep(s, [&] { s.Editing().CyclePlacement(1); }, "other side values stay");
+    ExpectNoStep(
+        s, [&] { s.Editing().CyclePlacement(1); }, "other side values stay");
 }
 
 TEST(Placement, CycleCurvePlacement) {
@@ -393,7 +420,8 @@ TEST(Placement, CycleCurvePlacement) {
         int direction;
         int expected;
     };
-    const Case cases[] = {{1, -1, 0}, {2, -1, 1}, {0, -1, 2}, {3, -1, 2}, {1, 1, 2}, {2, 1, 0}, {0, 1, 1}, {3, 1, 1}};
+    const Case cases[] = {{1, -1, 0}, {2, -1, 1}, {0, -1, 2}, {3, -1, 2},
+                          {1, 1, 2},  {2, 1, 0},  {0, 1, 1},  {3, 1, 1}};
     for (const Case& c : cases) {
         const std::string name = "state " + std::to_string(c.state) + " step " + std::to_string(c.direction);
         TCommandScore s;
@@ -403,7 +431,8 @@ TEST(Placement, CycleCurvePlacement) {
         slur->Data().SetU8(LigaRec::Flags, static_cast<uint8_t>(c.state << 5));
         s.Relayout();
         s.Pick({slur});
-        ExpectOneStep(s, [&] { s.Editing().CyclePlacement(c.direction); }, name, UndoKind::Directions);
+        ExpectOneStep(
+            s, [&] { s.Editing().CyclePlacement(c.direction); }, name, UndoKind::Directions);
         EXPECT_EQ((slur->GetViewFlags(TQVViewStyle::vsComposition) >> 5) & 3, c.expected) << name;
     }
 }
@@ -415,8 +444,10 @@ TEST(Placement, ProtectedScoreChangesNothing) {
     s.Relayout();
     s.Pick({dynamic});
     s.score.SetProtected(true);
-    ExpectNoStep(s, [&] { s.Editing().StepSelectionToNote(1); }, "protected step");
-    ExpectNoStep(s, [&] { s.Editing().CyclePlacement(1); }, "protected cycle");
+    ExpectNoStep(
+        s, [&] { s.Editing().StepSelectionToNote(1); }, "protected step");
+    ExpectNoStep(
+        s, [&] { s.Editing().CyclePlacement(1); }, "protected cycle");
 }
 
 } // namespace
