@@ -291,8 +291,9 @@ public:
     // --- end of dialog properties ---
 
     // --- placement: symbol placement, hiding and default positions (placement.cpp, hiding.cpp) ---
-    // The placement commands above are in placement.cpp. Hiding, each one
-    // undo step of the selection of the active window (hiding.cpp):
+    // The placement commands above are in placement.cpp. Hiding and default
+    // positions of the active window's selection (hiding.cpp), one undo step
+    // each but lesson hiding:
     // Hides or shows the selected symbols, notes, stems, bar lines, the
     // measure numbers of the cursor's column and the title-page flag of the
     // cursor's page; with nothing selected the rests at the cursor.
