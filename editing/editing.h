@@ -538,6 +538,23 @@ public:
     // --- end of dialog properties ---
 
     // --- placement: symbol placement, hiding and default positions (placement.cpp, hiding.cpp) ---
+    // The placement commands above are in placement.cpp. Hiding and default
+    // positions of the active window's selection (hiding.cpp), one undo step
+    // each but lesson hiding:
+    // Hides or shows the selected symbols, notes, stems, bar lines, the
+    // measure numbers of the cursor's column and the title-page flag of the
+    // cursor's page; with nothing selected the rests at the cursor.
+    void ToggleHidden();
+    // Flips the lesson-mode hiding of the selected notes, rests, chord
+    // symbols, lyrics and marks: no undo, no relayout.
+    void ToggleHiddenInLesson();
+    // Puts the selected symbols back to their default positions (the
+    // score's GetDefaultPosition, else fixed ones) and clears the measure
+    // spaces and bar-line offsets of selected measures and bar lines.
+    void ResetSymbolPositions();
+    // The selected symbols take the positions of the part views in the
+    // score view, and those of the score view in the part views.
+    void CopyPartPositions();
     // --- end of placement ---
 
     // --- layout values: layout offsets (layoutvalues.cpp) ---
