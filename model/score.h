@@ -809,6 +809,16 @@ public:
 
 private:
     TQVUserSymbolList FUserSymbols;
+
+    // --- moves ---
+public:
+    // Moves a piece to another place in the list (the pieces between shift
+    // by one) and renumbers the pieces; no event.
+    void MovePieceInList(int from, int to) {
+        FPieces.Move(from, to);
+        RenumberPieces();
+    }
+    // --- end of moves ---
 };
 
 // Writes a file through a temporary file beside it: the old file is replaced
