@@ -126,7 +126,14 @@ void RefreshVoiceRefs(TQVPart& part) {
     }
 }
 
-// The pieces' parts of a piece (the cached part index of their items).
+// The many-voice flags of every measure of a part, after its staves or
+// their voices changed.
+void UpdateVoiceFlags(TQVPart& part) {
+    for (int m = 0; m < part.GetMeasureCount(); ++m)
+        part.GetMeasure(m)->UpdateMultiVoiceFlags(-1, false);
+}
+
+// The parts of a piece (the cached part index of their items).
 void RefreshPieceVoiceRefs(TQVPiece& piece) {
     for (int p = 0; p < piece.GetPartCount(); ++p)
         RefreshVoiceRefs(*piece.GetPart(p));
@@ -334,8 +341,7 @@ void TQVEditing::MoveStaff(int delta) {
     part->RebuildVoiceList(false);
     RenumberStaves(*part, current, moved);
     RefreshVoiceRefs(*part);
-    for (int m = 0; m < part->GetMeasureCount(); ++m)
-        part->GetMeasure(m)->UpdateMultiVoiceFlags(-1, false);
+    UpdateVoiceFlags(*part);
     view->SetCursorStaff(moved);
 }
 
@@ -459,6 +465,8 @@ void TQVEditing::MoveStaffToPart(TQVPart* target, int index) {
     }
     RefreshVoiceRefs(*part);
     RefreshVoiceRefs(*target);
+    UpdateVoiceFlags(*part);
+    UpdateVoiceFlags(*target);
 }
 
 void TQVEditing::MoveVoiceToStaff(TQVStaff* target, int index) {
@@ -507,6 +515,7 @@ void TQVEditing::MoveVoiceToStaff(TQVStaff* target, int index) {
                 SetCode(item, offset, [](int c) { return Code(c >> 4, (c & 15) + 1); });
         }
     }
+    RefreshVoiceRefs(*targetPart);
 
     // The voice's items go onto the new staff (into the same-numbered
     // measures of another part); the old staff's voices after it move up.
@@ -533,7 +542,11 @@ void TQVEditing::MoveVoiceToStaff(TQVStaff* target, int index) {
         if (into != measure) Rebeam(*into);
     }
     RefreshVoiceRefs(*part);
-    if (!samePart) RefreshVoiceRefs(*targetPart);
+    UpdateVoiceFlags(*part);
+    if (!samePart) {
+        RefreshVoiceRefs(*targetPart);
+        UpdateVoiceFlags(*targetPart);
+    }
 }
 
 // --- sound items ------------------------------------------------------------------------
