@@ -130,7 +130,9 @@ void TQVEditing::EraseItem(TQVItem* item) {
     if (score.AutoEffect && ChangesEffects(type) && measure) measure->UpdateEffects(tick, length);
     if (score.AutoVelocity && ChangesVelocities(type) && part && measure) {
         const int measureIndex = measure->Index();
-        frame.Then([part, measureIndex, tick, length] { part->UpdateVelocitiesFrom(measureIndex, tick, length != 0); });
+        frame.Then([part, measureIndex, tick, length] {
+            part->UpdateVelocitiesFrom(measureIndex, tick, length != 0);
+        });
     }
     if (type == itSwing && columnIndex >= 0) {
         frame.Then([this, columnIndex] { FScore.UpdateVelocities(columnIndex, 0); });
@@ -139,8 +141,8 @@ void TQVEditing::EraseItem(TQVItem* item) {
 }
 
 TQVMark* TQVEditing::InsertUserSymbol(const TQVItem* style, const std::string& name,
-                                      const std::vector<const TQVItem*>& items, uint16_t sizeA, uint16_t sizeB,
-                                      int16_t offsetX, int16_t offsetY) {
+                                      const std::vector<const TQVItem*>& items, uint16_t sizeA,
+                                      uint16_t sizeB, int16_t offsetX, int16_t offsetY) {
     TQVScore& score = FScore;
     TQVEditFrame frame(score, UndoKind::ApplyElement);
     if (frame.Refused()) return nullptr;

@@ -35,16 +35,17 @@ namespace {
 bool IsStaffMark(uint8_t t) {
     return t == itClef || t == itBeatRepeat || t == itMeasureRepeat || t == itHarmonicHead || t == itTuplet ||
            (t >= itDynamic && t <= itBracket) || (t >= itVibrato && t <= itBreath) ||
-           (t >= itGuitarLine && t <= itBowDirection) || t == itStopped || (t >= itStaccato && t <= itTremolo) ||
-           t == itHandDirection || t == itMark162 || t == itOctaveLine || t == itBarre || t == itHarmonicLine ||
-           t == itBarreBracket || t == itVoiceNumber;
+           (t >= itGuitarLine && t <= itBowDirection) || t == itStopped ||
+           (t >= itStaccato && t <= itTremolo) || t == itHandDirection || t == itMark162 ||
+           t == itOctaveLine || t == itBarre || t == itHarmonicLine || t == itBarreBracket ||
+           t == itVoiceNumber;
 }
 
 // Marks whose voice number follows a voice moved within its staff, and a
 // voice dropped onto another staff.
 bool IsVoiceMark(uint8_t t) {
-    return t == itBeatRepeat || t == itMeasureRepeat || t == itArpeggio || t == itHang || t == itArticulation ||
-           t == itTremolo || t == itMark162 || t == itBarreBracket;
+    return t == itBeatRepeat || t == itMeasureRepeat || t == itArpeggio || t == itHang ||
+           t == itArticulation || t == itTremolo || t == itMark162 || t == itBarreBracket;
 }
 bool IsDroppedVoiceMark(uint8_t t) {
     return t == itBeatRepeat || t == itMeasureRepeat || t == itTuplet || t == itArpeggio || t == itHang ||
@@ -58,12 +59,19 @@ int StaffByteOffset(const TQVItem* item) {
     const uint8_t t = item->ItemType();
     if (IsNoteType(t)) return NoteRec::VoiceCode;
     switch (t) {
-    case itRest: return RestRec::VoiceCode;
-    case itChordSymbol: return ChordRec::VoiceCode;
-    case itGraceGroup: return GraceRec::VoiceCode;
-    case itLyric: case itExpression: return LyricRec::VoiceCode;
-    case itChordFrame: return FrameRec::VoiceCode;
-    default: return IsMarkType(t) && IsStaffMark(t) ? static_cast<int>(MarkRec::VoiceCode) : -1;
+    case itRest:
+        return RestRec::VoiceCode;
+    case itChordSymbol:
+        return ChordRec::VoiceCode;
+    case itGraceGroup:
+        return GraceRec::VoiceCode;
+    case itLyric:
+    case itExpression:
+        return LyricRec::VoiceCode;
+    case itChordFrame:
+        return FrameRec::VoiceCode;
+    default:
+        return IsMarkType(t) && IsStaffMark(t) ? static_cast<int>(MarkRec::VoiceCode) : -1;
     }
 }
 
@@ -119,8 +127,10 @@ void RefreshVoiceRefs(TQVPart& part) {
             auto* group = static_cast<TQVVorschlag*>(item);
             for (int i = 0; i < group->GetNoteCount(); ++i) {
                 TQVItem* member = group->GetNote(i);
-                if (IsNoteType(member->ItemType())) FillVoiceRef(*member, member->Data().U8(NoteRec::VoiceCode));
-                else if (member->ItemType() == itRest) FillVoiceRef(*member, member->Data().U8(RestRec::VoiceCode));
+                if (IsNoteType(member->ItemType()))
+                    FillVoiceRef(*member, member->Data().U8(NoteRec::VoiceCode));
+                else if (member->ItemType() == itRest)
+                    FillVoiceRef(*member, member->Data().U8(RestRec::VoiceCode));
             }
         }
     }
@@ -182,8 +192,10 @@ void ApplyStaffDefaults(TQVScore& score, TQVMeasure& measure, const TQVStaff& st
         if (t != itNote && t != itRest) continue;
         const int code = item->Data().U8(t == itNote ? NoteRec::VoiceCode : RestRec::VoiceCode);
         if ((code >> 4) != staffIndex || (voice >= 0 && (code & 15) != voice)) continue;
-        if (t == itNote) SetDefaultStem(measure, item, staff);
-        else SetDefaultRestOffset(score, *part, item, staff);
+        if (t == itNote)
+            SetDefaultStem(measure, item, staff);
+        else
+            SetDefaultRestOffset(score, *part, item, staff);
     }
 }
 
@@ -402,8 +414,10 @@ void TQVEditing::MoveStaffToPart(TQVPart* target, int index) {
     TQVStaff* staff = score.GetActiveStaff();
     if (target && target == part) {
         // Within its own part the drop is a move by places.
-        if (staff) MoveStaff(std::clamp(index < 0 ? part->GetStaffCount() - 1 : index, 0,
-                                        part->GetStaffCount() - 1) - part->IndexOfStaff(staff));
+        if (staff)
+            MoveStaff(
+                std::clamp(index < 0 ? part->GetStaffCount() - 1 : index, 0, part->GetStaffCount() - 1) -
+                part->IndexOfStaff(staff));
         return;
     }
     TQVEditFrame frame(score, UndoKind::MoveItems);
@@ -533,8 +547,10 @@ void TQVEditing::MoveVoiceToStaff(TQVStaff* target, int index) {
                 if (!samePart) MoveIntoMeasure(score, item, *into);
             } else if ((code & 15) > oldVoice) {
                 SetCode(item, offset, [](int c) { return Code(c >> 4, (c & 15) - 1); });
-                if (!samePart && item->ItemType() == itNote) SetDefaultStem(*measure, item, *staff);
-                else if (!samePart && item->ItemType() == itRest) SetDefaultRestOffset(score, *part, item, *staff);
+                if (!samePart && item->ItemType() == itNote)
+                    SetDefaultStem(*measure, item, *staff);
+                else if (!samePart && item->ItemType() == itRest)
+                    SetDefaultRestOffset(score, *part, item, *staff);
             }
         }
         ApplyStaffDefaults(score, *into, *target, targetStaff);
@@ -560,8 +576,11 @@ void TQVEditing::MoveSoundItem(TQVItem* item, int delta) {
     TQVEditFrame frame(score, UndoKind::PlayValues);
     if (frame.Refused()) return;
 
-    const int laidOut = std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
-    auto length = [&](int i) { return static_cast<int>(piece->ColumnLayouts()[static_cast<size_t>(i)]->Length); };
+    const int laidOut =
+        std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
+    auto length = [&](int i) {
+        return static_cast<int>(piece->ColumnLayouts()[static_cast<size_t>(i)]->Length);
+    };
     const int tick = item->Data().I16(SoundItemRec::Position);
     int i = column->ColumnIndex();
     int64_t shift = delta;

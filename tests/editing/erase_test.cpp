@@ -83,7 +83,8 @@ TEST(EraseItem, NoteNoLongerInItsListLeavesNoRecord) {
     s.Relayout();
     s.Measure()->RemoveItem(note);
     s.Relayout();
-    ExpectNoStep(s, [&] { s.Editing().EraseItem(note); }, "detached note");
+    ExpectNoStep(
+        s, [&] { s.Editing().EraseItem(note); }, "detached note");
     delete note;
 }
 
@@ -163,7 +164,8 @@ TEST(EraseItem, OtherItemsAreOneStep) {
         s.score.AutoEffect = true;
         TQVItem* item = c.make(s);
         s.Relayout();
-        ExpectOneStep(s, [&] { s.Editing().EraseItem(item); }, c.name, UndoKind::Erase);
+        ExpectOneStep(
+            s, [&] { s.Editing().EraseItem(item); }, c.name, UndoKind::Erase);
     }
 }
 
@@ -172,11 +174,13 @@ TEST(EraseItem, TextInAMeasureLeavesThePageObjectsAlone) {
     TQVItem* inMeasure = CreateItem(itText, s.Measure());
     TQVItem* onPage = CreateItem(itText, &s.score);
     s.Relayout();
-    ExpectOneStep(s, [&] { s.Editing().EraseItem(inMeasure); }, "text in a measure", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().EraseItem(inMeasure); }, "text in a measure", UndoKind::Erase);
     EXPECT_EQ(s.score.GetItemCount(), 1);
     EXPECT_EQ(s.score.GetItem(0), onPage);
     // A page object is recorded as an item and comes back in its place.
-    ExpectOneStep(s, [&] { s.Editing().EraseItem(onPage); }, "text on the page", UndoKind::Erase);
+    ExpectOneStep(
+        s, [&] { s.Editing().EraseItem(onPage); }, "text on the page", UndoKind::Erase);
     EXPECT_EQ(s.score.GetItemCount(), 0);
     s.score.Undo(1);
     EXPECT_EQ(s.score.GetItemCount(), 1);

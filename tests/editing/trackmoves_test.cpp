@@ -25,10 +25,13 @@ struct TMoveScore : TCommandScore {
     TMoveView moveView;
     std::vector<std::pair<TQVObject*, TQVObject*>> moved;
 
-    explicit TMoveScore(int staves = 1, int voices = 1, int measures = 2) : TCommandScore(staves, voices, measures) {
+    explicit TMoveScore(int staves = 1, int voices = 1, int measures = 2)
+        : TCommandScore(staves, voices, measures) {
         moveView.SetScore(&score);
         score.SetActiveWindow(&moveView);
-        score.OnItemMoved = [this](TQVObject* sender, TQVObject* owner) { moved.emplace_back(sender, owner); };
+        score.OnItemMoved = [this](TQVObject* sender, TQVObject* owner) {
+            moved.emplace_back(sender, owner);
+        };
     }
 
     // A further part (of a further piece when NewPiece) with staves of one
@@ -77,8 +80,10 @@ TEST(MoveTracks, PiecesAndPartsMoveWithoutUndo) {
     s.Relayout();
 
     // At the edge of the list nothing moves.
-    ExpectNoStep(s, [&] { s.Editing().MovePart(-1); }, "first part up");
-    ExpectNoStep(s, [&] { s.Editing().MovePiece(-5); }, "first piece up");
+    ExpectNoStep(
+        s, [&] { s.Editing().MovePart(-1); }, "first part up");
+    ExpectNoStep(
+        s, [&] { s.Editing().MovePiece(-5); }, "first piece up");
     EXPECT_TRUE(s.moved.empty());
 
     const std::vector<uint8_t> before = s.Bytes();
@@ -112,7 +117,8 @@ TEST(MoveTracks, StaffNumbersFollowTheMovedStaff) {
     s.Relayout();
     s.moveView.FCursorStaff = 0;
 
-    ExpectOneStep(s, [&] { s.Editing().MoveStaff(+1); }, "staff 0 down", UndoKind::MoveItems);
+    ExpectOneStep(
+        s, [&] { s.Editing().MoveStaff(+1); }, "staff 0 down", UndoKind::MoveItems);
     // Undo and redo read the piece back: its part is a new object.
     s.part = s.piece->GetPart(0);
     std::vector<std::pair<int, int>> notes; // pitch, staff-and-voice byte
@@ -145,10 +151,13 @@ TEST(MoveTracks, MovedStaffReportsAndMovesNothingAtTheEdge) {
     EXPECT_EQ(s.moved[0].second, nullptr);
 
     s.moveView.FCursorStaff = 2;
-    ExpectNoStep(s, [&] { s.Editing().MoveStaff(+1); }, "last staff down");
-    ExpectNoStep(s, [&] { s.Editing().MoveStaff(0); }, "no places");
+    ExpectNoStep(
+        s, [&] { s.Editing().MoveStaff(+1); }, "last staff down");
+    ExpectNoStep(
+        s, [&] { s.Editing().MoveStaff(0); }, "no places");
     s.moveView.FCursorStaff = 0;
-    ExpectNoStep(s, [&] { s.Editing().MoveVoice(-1); }, "first voice up");
+    ExpectNoStep(
+        s, [&] { s.Editing().MoveVoice(-1); }, "first voice up");
     EXPECT_EQ(s.moved.size(), 1u);
 }
 
@@ -192,7 +201,8 @@ TEST(MoveTracks, VoiceNumbersAndStemsFollowTheMovedVoice) {
     EXPECT_EQ(s.moved[0], std::make_pair(static_cast<TQVObject*>(voice1), static_cast<TQVObject*>(staff)));
 
     // One undo step gives the piece back.
-    ExpectOneStep(s, [&] { s.Editing().MoveVoice(-2); }, "voice 2 up to 0", UndoKind::MoveItems);
+    ExpectOneStep(
+        s, [&] { s.Editing().MoveVoice(-2); }, "voice 2 up to 0", UndoKind::MoveItems);
 }
 
 TEST(MoveTracks, StaffDroppedIntoAnotherPartAtIndexZero) {
@@ -235,7 +245,8 @@ TEST(MoveTracks, UndoOfAStaffDropRestoresThePiece) {
     s.Add(0, 128, 0x50, 1);
     AddNote(target->GetMeasure(0), 0, 0x00);
     s.Relayout();
-    ExpectOneStep(s, [&] { s.Editing().MoveStaffToPart(target, 0); }, "staff drop", UndoKind::MoveItems);
+    ExpectOneStep(
+        s, [&] { s.Editing().MoveStaffToPart(target, 0); }, "staff drop", UndoKind::MoveItems);
 }
 
 TEST(MoveTracks, UndoOfAVoiceDropRestoresThePiece) {
@@ -249,7 +260,8 @@ TEST(MoveTracks, UndoOfAVoiceDropRestoresThePiece) {
     s.moveView.FCursorStaff = 0;
     s.moveView.FCursorVoice = 1;
 
-    ExpectOneStep(s, [&] { s.Editing().MoveVoiceToStaff(target, 0); }, "voice drop", UndoKind::MoveItems);
+    ExpectOneStep(
+        s, [&] { s.Editing().MoveVoiceToStaff(target, 0); }, "voice drop", UndoKind::MoveItems);
     s.score.Undo(1);
     // The undo read the piece back: the voice is in its old place.
     s.part = s.piece->GetPart(0);
@@ -322,7 +334,8 @@ TEST(MoveTracks, PartDroppedIntoAnotherPiece) {
     EXPECT_EQ(s.moveView.FCursorPart, 0);
     EXPECT_EQ(s.score.GetUndoCount(), 0);
     // The part, its staff and its voice are announced in their new place.
-    EXPECT_EQ(added, (std::vector<TQVObject*>{second, second->GetStaff(0), second->GetStaff(0)->GetVoice(0)}));
+    EXPECT_EQ(added,
+              (std::vector<TQVObject*>{second, second->GetStaff(0), second->GetStaff(0)->GetVoice(0)}));
     ASSERT_EQ(s.moved.size(), 1u);
     EXPECT_EQ(s.moved[0].first, second);
 }
@@ -340,7 +353,8 @@ TEST(MoveTracks, SoundItemsAlongTheColumns) {
     ASSERT_GE(std::min<int>(s.piece->PlacedColumns(), static_cast<int>(s.piece->ColumnLayouts().size())), 3);
     const int length = s.piece->GetColumnLayout(0)->Length;
     ASSERT_EQ(length, 512);
-    const int last = std::min<int>(s.piece->PlacedColumns(), static_cast<int>(s.piece->ColumnLayouts().size())) - 1;
+    const int last =
+        std::min<int>(s.piece->PlacedColumns(), static_cast<int>(s.piece->ColumnLayouts().size())) - 1;
     struct Case {
         const char* name;
         int column, tick, delta;
@@ -356,7 +370,8 @@ TEST(MoveTracks, SoundItemsAlongTheColumns) {
     for (const Case& c : cases) {
         TQVItem* sound = AddSound(s.piece->GetColumn(c.column), c.tick);
         s.Relayout();
-        ExpectOneStep(s, [&] { s.Editing().MoveSoundItem(sound, c.delta); }, c.name, UndoKind::PlayValues);
+        ExpectOneStep(
+            s, [&] { s.Editing().MoveSoundItem(sound, c.delta); }, c.name, UndoKind::PlayValues);
         s.score.Undo(1);
         s.score.Redo(1);
         // The replay read the columns back: find the item by its type.
@@ -373,8 +388,10 @@ TEST(MoveTracks, SoundItemsAlongTheColumns) {
     TQVItem* sound = AddSound(s.piece->GetColumn(0), 0);
     TQVItem* note = s.Add(0, 128);
     s.Relayout();
-    ExpectNoStep(s, [&] { s.Editing().MoveSoundItem(sound, -10); }, "at the start already");
-    ExpectNoStep(s, [&] { s.Editing().MoveSoundItem(note, 10); }, "not a sound item");
+    ExpectNoStep(
+        s, [&] { s.Editing().MoveSoundItem(sound, -10); }, "at the start already");
+    ExpectNoStep(
+        s, [&] { s.Editing().MoveSoundItem(note, 10); }, "not a sound item");
 }
 
 } // namespace
