@@ -596,6 +596,44 @@ public:
     // --- end of layout values ---
 
     // --- moves: moving pieces, parts, staves, voices and sounds; erasing; user symbols (trackmoves.cpp, erase.cpp) ---
+    // The active window's piece, part, staff or voice moved Delta places
+    // within its owner (limited to the list); the cursor follows it and the
+    // score raises OnItemMoved. Piece and part moves record no undo; a staff
+    // or voice move is one step holding its piece. A move that moves nothing
+    // does nothing. The items of the part (of the staff) follow the new
+    // staff (voice) numbers; after a voice move the staff's notes and rests
+    // take their default stems and offsets.
+    void MovePiece(int delta);
+    void MovePart(int delta);
+    void MoveStaff(int delta);
+    void MoveVoice(int delta);
+    // Drops from the track tree: the active part into Piece, the active
+    // staff into Part, the active voice into Staff, at Index (negative or
+    // past the end: appended). The part's move records no undo; a staff or
+    // voice drop is one step holding the pieces it changes, and takes the
+    // items of the staff (voice) into the same-numbered measures of the new
+    // part, made when missing. The window reports the cursor's voice
+    // (DoActiveChanged) after a staff or voice drop.
+    void MovePartToPiece(TQVPiece* piece, int index);
+    void MoveStaffToPart(TQVPart* part, int index);
+    void MoveVoiceToStaff(TQVStaff* staff, int index);
+    // A sound item (type 221) moved Delta ticks along the laid-out columns
+    // of its piece: not before the first column's start, not past the last
+    // laid-out column's last tick; into another column when it crosses a
+    // bar line. One step holding the columns.
+    void MoveSoundItem(TQVItem* item, int delta);
+    // The Erase tool on an item of the active window: frees it (a note
+    // leaves rests and beams mended, a dot gives its note or rest back its
+    // written length), except a rest, which is hidden or shown again without
+    // undo. One step holding what held the item.
+    void EraseItem(TQVItem* item);
+    // A user symbol placed at the cursor: registered under Name (any letter
+    // case) with copies of Items and the two size values when the score has
+    // none of that name, then shown by a new mark (type 160) of the
+    // cursor's measure, its offsets in both views X and Y. Nil when there is
+    // no measure at the cursor.
+    TQVMark* InsertUserSymbol(const TQVItem* style, const std::string& name, const std::vector<const TQVItem*>& items,
+                              uint16_t sizeA, uint16_t sizeB, int16_t offsetX, int16_t offsetY);
     // --- end of moves ---
 
     // --- lookups, lyric slots and score following ---

@@ -231,6 +231,14 @@ private:
     // column worked out after its other entries.
     std::vector<int> FDynamicLevels;
     std::vector<std::pair<TQVDynamicEntry*, std::pair<int, int>>> FDeferredDynamics;
+
+public:
+    // Moves a part to another place in the list and renumbers the parts; no
+    // event.
+    void MovePartInList(int from, int to) {
+        FParts.Move(from, to);
+        RenumberParts();
+    }
 };
 
 } // namespace qv

@@ -246,6 +246,16 @@ private:
     TQVLayoutArray<uint8_t> FPageFlags;
     TQVLayoutArray<uint8_t> FRowFlags;
     TQVLayoutArray<int16_t> FBottomOffsets;
+
+public:
+    // Moves a staff to another place in the list and renumbers the staves.
+    void MoveStaffInList(int from, int to) {
+        FStaves.Move(from, to);
+        RenumberStaves();
+    }
+    // The piece that holds the part, for a part moved between pieces (the
+    // lists are the caller's).
+    void SetOwnerPiece(TQVPiece* piece) { FPiece = piece; }
 };
 
 // Sets a part's voice list lock for a scope, so that a reader adding many

@@ -813,11 +813,16 @@ public:
 private:
     TQVUserSymbolList FUserSymbols;
 
-    // --- layoutvals ---
 public:
     // An undo or redo is being replayed: the layout-value operations act at
     // the cursor the entry put back, not at the selection.
     bool Replaying() const { return FReplaying; }
+    // Moves a piece to another place in the list (the pieces between shift
+    // by one) and renumbers the pieces; no event.
+    void MovePieceInList(int from, int to) {
+        FPieces.Move(from, to);
+        RenumberPieces();
+    }
 };
 
 // Writes a file through a temporary file beside it: the old file is replaced

@@ -117,6 +117,20 @@ private:
     std::array<uint8_t, TuningSize> FTuning{};
     int FStaffIndex = 0;
     TQVPart* FPart;
+
+public:
+    // Moves a voice to another place in the list and renumbers the voices
+    // (the caller rebuilds the part's voice list).
+    void MoveVoiceInList(int from, int to) {
+        if (from < 0 || from >= GetVoiceCount() || to < 0 || to >= GetVoiceCount() || from == to) return;
+        TQVVoice* voice = FVoices[static_cast<size_t>(from)];
+        FVoices.erase(FVoices.begin() + from);
+        FVoices.insert(FVoices.begin() + to, voice);
+        RenumberVoices();
+    }
+    // The part that holds the staff, for a staff moved between parts (the
+    // lists are the caller's).
+    void SetOwnerPart(TQVPart* part) { FPart = part; }
 };
 
 } // namespace qv

@@ -259,6 +259,9 @@ void TQVScore::UndoSavePiece(TQVUndoRecord* record, TQVPiece* piece) {
     if (!record || !piece || !view) return;
     int32_t cursor[7];
     ViewCursor(view, cursor);
+    // The piece's own index stands in the cursor: the replay finds the piece
+    // by it.
+    cursor[1] = piece->PieceIndex();
     WriteEntry(record, UndoOp::Stream, ObjectKind::Piece, cursor, [&](TQVStream& s) {
         if (record->Kind != UndoKind::AddPiece) piece->SaveToStream(s);
     });

@@ -542,6 +542,19 @@ bool TQVScore::ReplaySnapshots(TQVUndoRecord& record, TQVUndoRecord* counter, bo
                 if (counter) counter->Kind = UndoKind::DeletePiece;
                 UndoSavePiece(counter, piece);
                 delete piece;
+            } else if (record.Kind == UndoKind::MoveItems) {
+                // Staves and voices moved: the piece at the entry's index
+                // (its own) is read back whole in its place.
+                TQVPiece* piece = GetPiece(view->FCursorPiece);
+                if (!piece) return false;
+                UndoSavePiece(counter, piece);
+                for (int i = piece->GetPartCount() - 1; i >= 0; --i)
+                    NotifyDeleteItem(piece->GetPart(i), nullptr);
+                piece->ClearParts();
+                piece->ClearColumns();
+                piece->ClearItems();
+                TCurrentLoadVersion versions(piece, nullptr);
+                piece->LoadFromStream(s);
             }
         } else if (kind == ObjectKind::Part) {
             if (record.Kind == UndoKind::DeletePart) {

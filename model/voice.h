@@ -134,6 +134,11 @@ private:
     int FVoiceNumber = 0;
     int FVoiceId = 0;
     TQVTransposition FTransposition;
+
+public:
+    // The staff that holds the voice, for a voice moved between staves (the
+    // lists are the caller's).
+    void SetOwnerStaff(TQVStaff* staff) { FStaff = staff; }
 };
 
 } // namespace qv
