@@ -187,51 +187,6 @@ void ApplyChordLook(const TQVScore& score, const TQVPresentation& p, TQVChord& c
     if (p.Coordinated) chord.FRunFlags |= RunFlag::AutoPlace;
 }
 
-// The page-object list the view style shows: the active part's in the part
-// views, the active piece's in the piece view, the score's otherwise.
-struct TPageObjects {
-    TQVScore* Score = nullptr;
-    TQVPiece* Piece = nullptr;
-    TQVPart* Part = nullptr;
-    TQVObject* Owner = nullptr;
-    bool* Lock = nullptr;
-
-    int Count() const {
-        return Part ? Part->GetItemCount() : Piece ? Piece->GetItemCount() : Score->GetItemCount();
-    }
-    TQVItem* Get(int index) const {
-        return Part ? Part->GetItem(index) : Piece ? Piece->GetItem(index) : Score->GetItem(index);
-    }
-    void Insert(int index, TQVItem* item) const {
-        if (Part)
-            Part->InsertItem(index, item);
-        else if (Piece)
-            Piece->InsertItem(index, item);
-        else
-            Score->InsertItem(index, item);
-    }
-};
-
-bool PageObjectsOfView(TQVScore& score, TPageObjects& list) {
-    const TQVViewStyle style = score.ViewStyle();
-    if (IsPartViewStyle(style)) {
-        list.Part = score.GetActivePart();
-        if (!list.Part) return false;
-        list.Owner = list.Part;
-        list.Lock = &list.Part->FListLock;
-    } else if (style == TQVViewStyle::vsPiece) {
-        list.Piece = score.GetActivePiece();
-        if (!list.Piece) return false;
-        list.Owner = list.Piece;
-        list.Lock = &list.Piece->FItemListLock;
-    } else {
-        list.Score = &score;
-        list.Owner = &score;
-        list.Lock = &score.FListLock;
-    }
-    return true;
-}
-
 // The chord data, strings, setting bytes and fret flags of a frame.
 struct TFrameValues {
     const TQVChordRecord& Chord;
@@ -449,21 +404,9 @@ void TQVEditing::InsertChordFrame(bool attachToPage, const TQVChordRecord& chord
     TQVScoreView& view = *frame.View();
 
     if (attachToPage) {
-        TPageObjects list;
-        if (!FScore.GetActiveMeasure() || !PageObjectsOfView(FScore, list)) return;
-        // In page order: after the objects of the pages up to the cursor's.
-        const int page = std::max(0, view.FCursorPage) + 1;
-        int index = 0;
-        while (index < list.Count() && GetItemPage(list.Get(index)) <= page)
-            ++index;
-        TQVItem* item = CreateLockedItem(itChordFrame, list.Owner, *list.Lock);
+        TQVItem* item = FScore.GetActiveMeasure() ? NewPageObject(FScore, view, itChordFrame) : nullptr;
         auto* chordFrame = dynamic_cast<TQVFrame*>(item);
-        if (!chordFrame) {
-            delete item;
-            return;
-        }
-        list.Insert(index, chordFrame);
-        chordFrame->Data().SetU16(FrameRec::Page, static_cast<uint16_t>(std::min(page, 0xFFFF)));
+        if (!chordFrame) return;
         values.FillInto(*chordFrame);
         InitNewFrame(FScore, view, *chordFrame, x, y);
         frame.SaveItem(chordFrame);

@@ -93,23 +93,6 @@ int PageOfColumn(const TQVPiece& piece, int column) {
     return system && system->Page ? system->Page->PageIndex : 0;
 }
 
-// The piece's column at an index, the missing ones up to it appended and
-// recorded as inserted; nil past the append limit.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index) {
-    if (index < 0) return nullptr;
-    const int before = piece.GetColumnCount();
-    if (index - before >= MaxAppendedColumns) return nullptr;
-    struct TRecordMade {
-        TQVEditFrame& Frame;
-        TQVPiece& Piece;
-        int Before;
-        ~TRecordMade() {
-            for (int i = Before; i < Piece.GetColumnCount(); ++i)
-                Frame.Inserted(Piece.GetColumn(i));
-        }
-    } record{frame, piece, before};
-    return score.EnsureColumn(index, piece.PieceIndex());
-}
 
 // --- ticks of the items a re-barring moves ------------------------------------------
 
@@ -664,6 +647,24 @@ TQVMark* FindCycled(const TQVColumn& column, uint8_t type, uint8_t& newType, boo
 
 } // namespace
 
+TQVColumn* EnsureLimitedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index, bool* appended) {
+    if (appended) *appended = false;
+    if (index < 0) return nullptr;
+    const int before = piece.GetColumnCount();
+    if (index - before >= MaxAppendedColumns) return nullptr;
+    if (appended) *appended = index >= before;
+    struct TRecordMade {
+        TQVEditFrame& Frame;
+        TQVPiece& Piece;
+        int Before;
+        ~TRecordMade() {
+            for (int i = Before; i < Piece.GetColumnCount(); ++i)
+                Frame.Inserted(Piece.GetColumn(i));
+        }
+    } record{frame, piece, before};
+    return score.EnsureColumn(index, piece.PieceIndex());
+}
+
 TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8_t markType, uint8_t value,
                                       uint16_t data, uint8_t flags, const std::string& text, uint8_t base) {
     TQVEditFrame frame(FScore, UndoKind::InsertMark);
@@ -683,10 +684,10 @@ TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8
     // before it.
     if (markType == itTimeSignature && view.FMouseColumnEdge >= 0) {
         columnIndex = view.FMouseColumnEdge;
-        if (!EnsureRecordedColumn(FScore, frame, *piece, columnIndex)) return nullptr;
+        if (!EnsureLimitedColumn(FScore, frame, *piece, columnIndex)) return nullptr;
         tick = LastTickOf(*piece, columnIndex, tick);
     }
-    TQVColumn* column = EnsureRecordedColumn(FScore, frame, *piece, columnIndex);
+    TQVColumn* column = EnsureLimitedColumn(FScore, frame, *piece, columnIndex);
     if (!column) return nullptr;
 
     uint8_t type = markType;
@@ -712,7 +713,7 @@ TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8
             if (newLength > 0 && (!layout || (layout->RunningTimeSignature & 0xFF) == 0 ||
                                   SignatureLength(layout->RunningTimeSignature) != newLength))
                 SetTimeSignatureFrom(frame.Record(), tick > 0 ? columnIndex + 1 : columnIndex, data);
-            column = EnsureRecordedColumn(FScore, frame, *piece, columnIndex);
+            column = EnsureLimitedColumn(FScore, frame, *piece, columnIndex);
             if (!column) return nullptr;
             mark = nullptr;
             for (TQVItem* item : column->Items())

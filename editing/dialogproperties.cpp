@@ -175,38 +175,6 @@ int SignatureTicks(int word) {
     return beats != 0 && value != 0 ? beats * 512 / value : 0;
 }
 
-// A column or measure at an index, the missing ones up to it appended and
-// recorded, so that undo takes them away again.
-template <class Get, class Ensure>
-auto EnsureRecorded(TQVEditFrame& frame, int before, Get get, Ensure ensure) {
-    auto record = [&] {
-        for (int i = before; auto* made = get(i); ++i)
-            frame.Inserted(made);
-    };
-    try {
-        auto* object = ensure();
-        record();
-        return object;
-    } catch (...) {
-        record();
-        throw;
-    }
-}
-
-TQVColumn* EnsureColumnRecorded(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
-                                bool& appended) {
-    appended = index >= piece.GetColumnCount();
-    return EnsureRecorded(
-        frame, piece.GetColumnCount(), [&](int i) { return piece.GetColumn(i); },
-        [&] { return score.EnsureColumn(index, piece.PieceIndex()); });
-}
-
-TQVMeasure* EnsureMeasureRecorded(TQVPart& part, int index, TQVEditFrame& frame, bool& appended) {
-    appended = index >= part.GetMeasureCount();
-    return EnsureRecorded(
-        frame, part.GetMeasureCount(), [&](int i) { return part.GetMeasure(i); },
-        [&] { return part.EnsureMeasure(index); });
-}
 
 // The active measure, made when missing, saved before its first change.
 TQVMeasure* ChangeActiveMeasure(TQVScore& score, TQVEditFrame& frame) {
@@ -214,7 +182,7 @@ TQVMeasure* ChangeActiveMeasure(TQVScore& score, TQVEditFrame& frame) {
     const int index = frame.View()->FCursorMeasure;
     if (!part || index < 0) return nullptr;
     bool appended = false;
-    TQVMeasure* measure = EnsureMeasureRecorded(*part, index, frame, appended);
+    TQVMeasure* measure = EnsureRecordedMeasure(*part, index, frame, appended);
     if (measure && !appended) frame.Save(measure);
     return measure;
 }
@@ -786,7 +754,7 @@ void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak
         const bool signatureChanged = oldSignature != signature;
         const int oldLength = LaidOutLength(*piece, index);
         bool appended = false;
-        TQVColumn* column = EnsureColumnRecorded(FScore, *piece, index, frame, appended);
+        TQVColumn* column = EnsureRecordedColumn(FScore, *piece, index, frame, appended);
         if (!appended) frame.Save(column);
         int newLength = SignatureTicks(signature);
         if (signatureChanged) {

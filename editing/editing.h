@@ -739,6 +739,24 @@ int DottedSplitPiece(int tick, int value, int remaining, int measureLength, int 
 // tuplet.
 int TupletGridLength(const TQVMark& tuplet, int tick, int length, TQVColumnLayout* freeLayout);
 
+// The piece's column or the part's measure at an index, the missing ones up
+// to it appended and recorded in the frame's step as inserted, so that undo
+// takes them away again (also when appending fails halfway); Appended tells
+// whether the index lay past the end (structurecommands.cpp).
+TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame, bool& appended);
+TQVMeasure* EnsureRecordedMeasure(TQVPart& part, int index, TQVEditFrame& frame, bool& appended);
+
+// The same with a limit: nil for a negative index or one more than 10,000
+// columns past the end (columnmarks.cpp).
+TQVColumn* EnsureLimitedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index,
+                               bool* appended = nullptr);
+
+// A new page object of a type on the cursor's page of the view, in the
+// page-object list the score's view style shows: inserted after the objects
+// of its page (a page mark before them), its page number set; nil without a
+// piece or part for the view style (objectinsertion.cpp).
+TQVItem* NewPageObject(TQVScore& score, const TQVScoreView& view, uint8_t type);
+
 // Every score made after this call gets the editing operations.
 void InstallEditing();
 

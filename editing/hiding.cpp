@@ -29,9 +29,6 @@ namespace qv {
 
 namespace {
 
-// The most columns a command appends to reach a selected bar line.
-constexpr int MaxAppendedColumns = 10000;
-
 // Every selected measure-level entry with its piece and the index of its
 // measure column.
 void ForEachMeasureEntry(const TQVScoreView& view,
@@ -48,27 +45,6 @@ void ForEachMeasureEntry(const TQVScoreView& view,
     }
 }
 
-// The piece's column at an index, the missing ones up to it appended and
-// recorded as inserted (Appended: the column is one of them, and undo takes
-// it away whole); nil for a negative index or past the append limit.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVEditFrame& frame, TQVPiece& piece, int index,
-                                bool& appended) {
-    appended = false;
-    if (index < 0) return nullptr;
-    const int before = piece.GetColumnCount();
-    appended = index >= before;
-    if (index - before >= MaxAppendedColumns) return nullptr;
-    struct TRecordMade {
-        TQVEditFrame& Frame;
-        TQVPiece& Piece;
-        int Before;
-        ~TRecordMade() {
-            for (int i = Before; i < Piece.GetColumnCount(); ++i)
-                Frame.Inserted(Piece.GetColumn(i));
-        }
-    } record{frame, piece, before};
-    return score.EnsureColumn(index, piece.PieceIndex());
-}
 
 // Changes a record field of a measure or column once it differs, saving
 // the measure or column first unless it was made in this step (Made).
@@ -154,7 +130,7 @@ void TQVEditing::ToggleHidden() {
             // A bar line: the flag of its measure column.
             gathered = true;
             bool made = false;
-            TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index, made);
+            TQVColumn* column = EnsureLimitedColumn(FScore, command.Frame(), piece, index, &made);
             if (!column) return;
             command.LowerMinPage(page);
             ChangeField<uint8_t>(command, *column, ColumnRec::LayoutFlags,
@@ -171,7 +147,7 @@ void TQVEditing::ToggleHidden() {
             TQVPiece* active = FScore.GetActivePiece();
             bool made = false;
             TQVColumn* column =
-                active ? EnsureRecordedColumn(FScore, command.Frame(), *active, view.FCursorMeasure, made)
+                active ? EnsureLimitedColumn(FScore, command.Frame(), *active, view.FCursorMeasure, &made)
                        : nullptr;
             if (column)
                 ChangeField<uint8_t>(command, *column, ColumnRec::LayoutFlags,
@@ -389,7 +365,7 @@ void TQVEditing::CopyPartPositions() {
     ForEachMeasureEntry(view, [&](TQVPiece& piece, int index, TQVCalcItem& entry) {
         if (entry.Kind != CalcKind::BarLine) return;
         bool made = false;
-        TQVColumn* column = EnsureRecordedColumn(FScore, command.Frame(), piece, index, made);
+        TQVColumn* column = EnsureLimitedColumn(FScore, command.Frame(), piece, index, &made);
         if (!column) return;
         command.LowerMinPage(CalcPageIndex(entry));
         ChangeField<int16_t>(command, *column, ColumnRec::SpaceAfter, 0, made);

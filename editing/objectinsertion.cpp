@@ -10,6 +10,7 @@
 
 #include "editing/editframe.h"
 #include "editing/markinsertion.h"
+#include "model/chord.h"
 #include "model/column.h"
 #include "model/graphics.h"
 #include "model/lyric.h"
@@ -134,6 +135,8 @@ size_t PageOffset(uint8_t type) {
     case itPolyline:
     case itCurve:
         return PolylineRec::Page;
+    case itChordFrame:
+        return FrameRec::Page;
     default:
         return PageMarkRec::Page;
     }
@@ -183,24 +186,6 @@ bool PageListOfView(TQVScore& score, TPageList& list) {
         list.Lock = &score.FListLock;
     }
     return true;
-}
-
-// A new page object of a type on the cursor's page: inserted after the
-// objects of its page (a page mark before them), its page number set; nil
-// without a piece or part for the view style.
-TQVItem* NewPageObject(TQVScore& score, const TQVScoreView& view, uint8_t type) {
-    TPageList list;
-    if (!PageListOfView(score, list)) return nullptr;
-    const int page = std::max(0, view.FCursorPage) + 1;
-    const int after = type == itPageMark ? page - 1 : page;
-    int index = 0;
-    while (index < list.Count() && GetItemPage(list.Get(index)) <= after)
-        ++index;
-    TQVItem* item = CreateLockedItem(type, list.Owner, *list.Lock);
-    if (!item) return nullptr;
-    list.Insert(index, item);
-    item->Data().SetU16(PageOffset(type), ClampU16(page));
-    return item;
 }
 
 // The cursor's measure of the active part, made when missing (the made
@@ -345,6 +330,24 @@ void CheckKind(uint8_t kind, uint8_t first, uint8_t last, const char* what) {
 }
 
 } // namespace
+
+// A new page object of a type on the cursor's page: inserted after the
+// objects of its page (a page mark before them), its page number set; nil
+// without a piece or part for the view style.
+TQVItem* NewPageObject(TQVScore& score, const TQVScoreView& view, uint8_t type) {
+    TPageList list;
+    if (!PageListOfView(score, list)) return nullptr;
+    const int page = std::max(0, view.FCursorPage) + 1;
+    const int after = type == itPageMark ? page - 1 : page;
+    int index = 0;
+    while (index < list.Count() && GetItemPage(list.Get(index)) <= after)
+        ++index;
+    TQVItem* item = CreateLockedItem(type, list.Owner, *list.Lock);
+    if (!item) return nullptr;
+    list.Insert(index, item);
+    item->Data().SetU16(PageOffset(type), ClampU16(page));
+    return item;
+}
 
 // --- sounds and MIDI messages ------------------------------------------------------
 

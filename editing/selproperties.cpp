@@ -63,8 +63,6 @@ bool InTextMarkSet(uint8_t t) {
                         {153, 154}, {169, 172}});
 }
 
-bool IsDrawnObject(uint8_t t) { return t >= itLine && t <= itCurve; }
-
 const TQVMark* AsMark(const TQVItem& item) { return dynamic_cast<const TQVMark*>(&item); }
 TQVMark* AsMark(TQVItem& item) { return dynamic_cast<TQVMark*>(&item); }
 

@@ -44,22 +44,6 @@ auto EnsureRecorded(TQVEditFrame& frame, int before, Get get, Ensure ensure) {
     }
 }
 
-// The piece's column or the part's measure at an index, with the missing
-// ones up to it appended.
-TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
-                                bool& appended) {
-    appended = index >= piece.GetColumnCount();
-    return EnsureRecorded(
-        frame, piece.GetColumnCount(), [&](int i) { return piece.GetColumn(i); },
-        [&] { return score.EnsureColumn(index, piece.PieceIndex()); });
-}
-
-TQVMeasure* EnsureRecordedMeasure(TQVPart& part, int index, TQVEditFrame& frame, bool& appended) {
-    appended = index >= part.GetMeasureCount();
-    return EnsureRecorded(
-        frame, part.GetMeasureCount(), [&](int i) { return part.GetMeasure(i); },
-        [&] { return part.EnsureMeasure(index); });
-}
 
 // The last measure of the multi-measure rest that the part view shows from
 // a measure on; the measure itself when none starts there.
@@ -123,6 +107,21 @@ int PageOfColumn(const TQVPiece& piece, int column) {
 }
 
 } // namespace
+
+TQVColumn* EnsureRecordedColumn(TQVScore& score, TQVPiece& piece, int index, TQVEditFrame& frame,
+                                bool& appended) {
+    appended = index >= piece.GetColumnCount();
+    return EnsureRecorded(
+        frame, piece.GetColumnCount(), [&](int i) { return piece.GetColumn(i); },
+        [&] { return score.EnsureColumn(index, piece.PieceIndex()); });
+}
+
+TQVMeasure* EnsureRecordedMeasure(TQVPart& part, int index, TQVEditFrame& frame, bool& appended) {
+    appended = index >= part.GetMeasureCount();
+    return EnsureRecorded(
+        frame, part.GetMeasureCount(), [&](int i) { return part.GetMeasure(i); },
+        [&] { return part.EnsureMeasure(index); });
+}
 
 // --- breaks and movement titles ---------------------------------------------------
 

@@ -253,7 +253,7 @@ TEST(ChordNotes, GraceChordAndBadInput) {
 
 TEST(ChordSymbols, SetTwiceUpdatesTheFirstAndGoesBeforeTheNotes) {
     TChordScore s(2);
-    TQVItem* note = s.Add(128, 128, 0x50);
+    s.Add(128, 128, 0x50);
     s.Relayout();
     int asked = 0;
     s.score.GetChordText = [&](TQVObject*, const TQVChordRecord& data, TQVChordTokenList& list) {
@@ -282,7 +282,7 @@ TEST(ChordSymbols, SetTwiceUpdatesTheFirstAndGoesBeforeTheNotes) {
     EXPECT_EQ(chord->FontName, "Serif");
     EXPECT_EQ(chord->Data().U8(ChordRec::FontSize), 12);
     EXPECT_EQ(chord->VoiceRef, s.Key());
-    EXPECT_LT(s.Measure()->IndexOfItem(chord), s.Measure()->IndexOfItem(note));
+    EXPECT_LT(s.Measure()->IndexOfItem(chord), s.Measure()->IndexOfItem(s.Items(itNote).at(0)));
     ASSERT_EQ(chord->Segments.size(), 1u);
     EXPECT_EQ(chord->Segments[0].Text, "root 0");
 
@@ -357,7 +357,7 @@ void InsertFrame(TChordScore& s, bool page, const TFrameArgs& a = {}, int16_t x 
 
 TEST(ChordFrames, InMeasureFilledAndFilledAgain) {
     TChordScore s;
-    TQVItem* note = s.Add(0, 512, 0x50);
+    s.Add(0, 512, 0x50);
     s.Relayout();
     s.At(0);
     ExpectOneStep(
@@ -365,7 +365,7 @@ TEST(ChordFrames, InMeasureFilledAndFilledAgain) {
     std::vector<TQVItem*> frames = s.Items(itChordFrame);
     ASSERT_EQ(frames.size(), 1u);
     auto* frame = static_cast<TQVFrame*>(frames[0]);
-    EXPECT_LT(s.Measure()->IndexOfItem(frame), s.Measure()->IndexOfItem(note));
+    EXPECT_LT(s.Measure()->IndexOfItem(frame), s.Measure()->IndexOfItem(s.Items(itNote).at(0)));
     EXPECT_EQ(frame->StringCount(), 6);
     EXPECT_EQ(frame->Data().U8(FrameRec::FretCount), 20);
     EXPECT_EQ(frame->FretRowCount(), 3);

@@ -68,10 +68,13 @@ TEST(CommandFrame, CursorFallbackAndUndo) {
                 ChangeVelocity(command, item);
         },
         "cursor notes", UndoKind::StemLengths);
-    // The cursor's staff and voice only.
+    // The cursor's staff and voice only (undo and redo made the measure's
+    // items anew).
     s.Cursor(128, 0, 1);
     TQVCommand command(s.score, UndoKind::StemLengths);
-    EXPECT_EQ(command.CursorVoiceNotes(), std::vector<TQVItem*>{lower});
+    const std::vector<TQVItem*> notes = command.CursorVoiceNotes();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(static_cast<TQVNote*>(notes[0])->GetPitchByte(false), 0x44);
 }
 
 TEST(CommandFrame, ChordPartnersAndSelectionWalk) {

@@ -301,6 +301,7 @@ TEST(Placement, AlignSymbols) {
         s, [&] { s.Editing().AlignSelectionHorizontally(); }, "staccato", UndoKind::AlignHorizontally);
     EXPECT_EQ(staccato->GetOffsetY(TQVViewStyle::vsComposition), -100);
     // Already aligned: nothing to record.
+    s.Pick({first, staccato});
     ExpectNoStep(
         s, [&] { s.Editing().AlignSelectionHorizontally(); }, "aligned");
 }
@@ -390,6 +391,7 @@ TEST(Placement, CyclePlacement) {
     EXPECT_EQ(dynamic->Data().U8(MarkRec::TextAlign), 0x30);
     EXPECT_EQ(dynamic->GetOffsetY(TQVViewStyle::vsComposition), 150);
     EXPECT_EQ(accent->GetViewFlags(TQVViewStyle::vsComposition) & 1, 1);
+    s.Pick({dynamic, accent});
     ExpectOneStep(
         s, [&] { s.Editing().CyclePlacement(-1); }, "second press", UndoKind::Directions);
     EXPECT_EQ(dynamic->Data().U8(MarkRec::TextAlign), 0x31);
@@ -410,6 +412,7 @@ TEST(Placement, CyclePlacement) {
         EXPECT_EQ(dynamic->GetOffsetY(TQVViewStyle::vsComposition), -150);
     }
     dynamic->Data().SetU8(MarkRec::TextAlign, 5);
+    s.Pick({dynamic});
     ExpectNoStep(
         s, [&] { s.Editing().CyclePlacement(1); }, "other side values stay");
 }
