@@ -55,15 +55,23 @@ struct TModifyScore {
     }
 };
 
+// Undo makes the measures' items anew: the selection is gathered again
+// after each run.
+void PickNotes(TModifyScore& s, TQVPart* part) {
+    s.view.Picked.clear();
+    for (int m = 0; m < part->GetMeasureCount(); ++m)
+        for (TQVItem* item : part->GetMeasure(m)->Items())
+            if (item->ItemType() == itNote) s.view.Picked.push_back(item);
+}
+
 void BM_TransposeEveryNoteOfAPart(benchmark::State& state) {
     TModifyScore s;
-    TQVPart* melody = s.Part(0);
-    for (int m = 0; m < melody->GetMeasureCount(); ++m)
-        for (TQVItem* item : melody->GetMeasure(m)->Items())
-            if (item->ItemType() == itNote) s.view.Picked.push_back(item);
     s.CursorAt(0);
     TQVEditing& editing = EditingOf(s.score);
     for (auto _ : state) {
+        state.PauseTiming();
+        PickNotes(s, s.Part(0));
+        state.ResumeTiming();
         editing.TransposeSelection(1, nullptr);
         state.PauseTiming();
         s.score.Undo(1);
