@@ -831,6 +831,22 @@ public:
     };
     std::vector<TRuleMark> FRuleTrace;
 
+public:
+    // --- cursor context: keys, clefs, lines, tempo and notes at the cursor; advancing the cursor ---
+    // --- end of cursor context ---
+
+    // --- selection queries: selected items, play range, selection by scope and by keys ---
+    // --- end of selection queries ---
+
+    // --- hit testing: handles and links under the mouse, bookmarks, stacking order, embedded objects ---
+    // --- end of hit testing ---
+
+    // --- text editing: the edited text and in-place typing ---
+    // --- end of text editing ---
+
+    // --- deleting: Delete and Backspace on the selection and at the cursor ---
+    // --- end of deleting ---
+
 private:
     // The page measures the rulers need, in pixels at the zoom.
     struct TRulePage {
