@@ -225,6 +225,8 @@ public:
     // --- seams: filled by later work; they do nothing here --------------------------
     // Interactive editing.
     virtual int GetClefOffsetAt(int part, int staff, int tick, int measure);
+    // After a cursor move with Shift (direction 0 backwards, 1 forwards) from
+    // the old measure column and tick: grows or cuts back the selection in time.
     virtual void ExtendSelection(int direction, int oldMeasure, int oldTick);
     virtual double GetViewScale();
     void SetTextEditItem(TQVItem* item) override;
@@ -836,6 +838,33 @@ public:
     // --- end of cursor context ---
 
     // --- selection queries: selected items, play range, selection by scope and by keys ---
+    // The score items a command works on, by the Targets flags of the
+    // modify commands (editing/commandframe.h), appended each once; MinPage
+    // is lowered to the smallest page showing one.
+    void GetSelectedItems(std::vector<TQVItem*>& list, int& minPage, int flags) override;
+    // The same rules; the list receives one layout item per score item (the
+    // first met), the notes of the range and at the cursor as laid out.
+    void GetSelectedCalcItems(std::vector<TQVCalcItem*>& list, int& minPage, int flags) override;
+    // The play range's ends in musical order.
+    void GetPlayRange(int& firstMeasure, int& lastMeasure, int& lastTick, int& firstTick) const;
+    // A selected item of a type from TypeFrom to TypeTo (0: TypeFrom alone);
+    // TypeFrom 32 also finds a grace note, 60 a note on a tablature staff.
+    bool SelectionHasType(int typeFrom, int typeTo) override;
+    // A selected slur, tie or mark with an extent of its own.
+    bool SelectionHasSpanItem() const;
+    // A selected graphic page object (types 200 to 209).
+    bool SelectionHasGraphic() const;
+    // Two successive selected notes of one voice, tick and duration in one
+    // measure (grace notes left out).
+    bool SelectionHasChordNotes() const;
+    // Replaces the selection by the laid-out items of a scope: 0 all symbols,
+    // 1 the cursor's piece, 2 its part, 3 its staff, 4 its voice, 5 the
+    // cursor measure's symbols, 6 notes, 7 lyrics, 8 and 9 the notes and
+    // lyrics of the cursor's system.
+    void SelectByScope(int scope) override;
+    // Replaces the selection by the page objects of the cursor's page, or of
+    // every laid-out page.
+    void SelectAllObjects(bool allPages) override;
     // --- end of selection queries ---
 
     // --- hit testing: handles and links under the mouse, bookmarks, stacking order, embedded objects ---
