@@ -14,6 +14,7 @@
 //   drag [Ctrl+][Shift+][Alt+] PAGE X1 Y1 X2 Y2 a left press, ten moves and the release
 //   wheel [Ctrl+][Shift+][Alt+] N               N notches (below 0 towards the user) at the last
 //                                               mouse point
+//   select SCOPE                                the Select symbols command of a scope (0..9)
 // A point off the window is scrolled into view first. After each step the
 // cursor, zoom, scroll positions and selection count are printed, then the
 // mouse location and the click and link events the step fired.
@@ -91,9 +92,9 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     return !o.Score.empty();
 }
 
-// One step of a script: a key, a click, a drag or the wheel.
+// One step of a script: a key, a click, a drag, the wheel or a Select command.
 struct TScriptStep {
-    enum TKind { KeyStep, Click, Drag, Wheel } Kind = KeyStep;
+    enum TKind { KeyStep, Click, Drag, Wheel, Select } Kind = KeyStep;
     int Key = 0;
     Qt::KeyboardModifiers Modifiers;
     bool Right = false;
@@ -102,6 +103,7 @@ struct TScriptStep {
     double X1 = 0, Y1 = 0; // millimetres from the page's corner
     double X2 = 0, Y2 = 0;
     int Notches = 0;
+    int Scope = 0;
     std::string Text; // the step as written
 };
 
@@ -156,6 +158,17 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
             if (name.empty() || sequence.count() != 1) throw bad();
             step.Key = sequence[0].key();
             if (step.Key == 0 || step.Key == Qt::Key_unknown) throw bad();
+            steps.push_back(step);
+            continue;
+        }
+        if (verb == "select") {
+            double scope = -1;
+            std::string word, extra;
+            if (!(words >> word) || !ReadNumber(word, scope) || scope != std::trunc(scope) || scope < 0 ||
+                scope > 9 || (words >> extra))
+                throw bad();
+            step.Kind = TScriptStep::Select;
+            step.Scope = static_cast<int>(scope);
             steps.push_back(step);
             continue;
         }
@@ -376,6 +389,8 @@ int main(int argc, char** argv) {
             try {
                 if (steps[i].Kind == TScriptStep::KeyStep)
                     DispatchKey(*window, steps[i]);
+                else if (steps[i].Kind == TScriptStep::Select)
+                    EditingOf(score).SelectSymbols(steps[i].Scope);
                 else
                     mouse.Run(steps[i]);
             } catch (const std::exception& e) {
