@@ -182,7 +182,8 @@ void GatherTargets(TQVWindow& w, TTargetGatherer& gather, int flags) {
             TQVColumnLayout* column = piece->GetColumnLayout(m);
             if (!column) continue;
             ForEachCursorVoiceNote(w, *column, [&](TQVCalcItem& c) {
-                if ((m == firstMeasure && c.Tick < firstTick) || (m == lastMeasure && c.Tick > lastTick)) return;
+                if ((m == firstMeasure && c.Tick < firstTick) || (m == lastMeasure && c.Tick > lastTick))
+                    return;
                 gather.Add(c, PageOfEntry(c));
             });
         }
@@ -217,9 +218,12 @@ bool TQVWindow::SelectionHasType(int typeFrom, int typeTo) {
     ForEachSelectedMeasureItem([&](const TQVCalcItem& c) {
         if (found) return;
         const TQVItem& item = *c.Item;
-        if (inRange(item)) found = true;
-        else if (typeFrom == 32 && item.ItemType() == itNote && OwnedByGraceGroup(item)) found = true;
-        else if (typeFrom == 60 && item.ItemType() == itNote && OnTablature(c)) found = true;
+        if (inRange(item))
+            found = true;
+        else if (typeFrom == 32 && item.ItemType() == itNote && OwnedByGraceGroup(item))
+            found = true;
+        else if (typeFrom == 60 && item.ItemType() == itNote && OnTablature(c))
+            found = true;
     });
     if (found) return true;
     for (const TQVCalcItem* c : FSelObjects)
@@ -229,13 +233,15 @@ bool TQVWindow::SelectionHasType(int typeFrom, int typeTo) {
 
 bool TQVWindow::SelectionHasSpanItem() const {
     bool found = false;
-    ForEachSelectedMeasureItem([&](const TQVCalcItem& c) { found = found || IsSpanMarkType(c.Item->ItemType()); });
+    ForEachSelectedMeasureItem(
+        [&](const TQVCalcItem& c) { found = found || IsSpanMarkType(c.Item->ItemType()); });
     return found;
 }
 
 bool TQVWindow::SelectionHasGraphic() const {
     for (const TQVCalcItem* c : FSelObjects)
-        if (c->Kind == CalcKind::Element && c->Item && c->Item->ItemType() >= 200 && c->Item->ItemType() <= 209)
+        if (c->Kind == CalcKind::Element && c->Item && c->Item->ItemType() >= 200 &&
+            c->Item->ItemType() <= 209)
             return true;
     return false;
 }

@@ -34,7 +34,8 @@ int PartIndexOf(const TQVItem& item) {
 
 // The staff of an item: from its staff-and-voice byte inside a measure.
 int StaffIndexOf(const TQVItem& item) {
-    if (const TQVMeasure* measure = item.GetMeasure()) return MeasureItem::AddressOf(*measure, &item).StaffIndex;
+    if (const TQVMeasure* measure = item.GetMeasure())
+        return MeasureItem::AddressOf(*measure, &item).StaffIndex;
     return item.VoiceRef.StaffIndex;
 }
 
@@ -53,8 +54,8 @@ bool InList(uint8_t t, std::initializer_list<int> types) {
 // What no Select command selects: accolades, time signatures, measure
 // numbers, the generated column entries and the opening clef of the piece.
 bool NeverSelected(const TQVCalcItem& c) {
-    if (c.Kind == CalcKind::BarLine || c.Kind == CalcKind::SystemBreakSign || c.Kind == CalcKind::PageBreakSign ||
-        c.Kind == CalcKind::MeasureHandle)
+    if (c.Kind == CalcKind::BarLine || c.Kind == CalcKind::SystemBreakSign ||
+        c.Kind == CalcKind::PageBreakSign || c.Kind == CalcKind::MeasureHandle)
         return true;
     if (!c.Item) return false;
     const uint8_t t = c.Item->ItemType();
@@ -67,8 +68,8 @@ bool NeverSelected(const TQVCalcItem& c) {
 }
 
 bool StaffScopeType(uint8_t t) {
-    return InList(t, {2, 20, 21, 33, 34, 35, 40, 41, 43, 85, 110, 111, 112, 113, 114, 120, 122, 123, 124, 141, 142,
-                      143, 162, 169, 173});
+    return InList(t, {2,   20,  21,  33,  34,  35,  40,  41,  43,  85,  110, 111, 112,
+                      113, 114, 120, 122, 123, 124, 141, 142, 143, 162, 169, 173});
 }
 
 bool VoiceScopeType(uint8_t t) {
@@ -131,8 +132,8 @@ int TickOf(const TQVItem& item) {
 }
 
 bool IsPositionedMark(uint8_t t) {
-    return (t >= 110 && t <= 125) ||
-           InList(t, {40, 41, 46, 85, 130, 131, 132, 133, 135, 141, 142, 143, 149, 160, 162, 169, 170, 172, 173, 175});
+    return (t >= 110 && t <= 125) || InList(t, {40,  41,  46,  85,  130, 131, 132, 133, 135, 141,
+                                                142, 143, 149, 160, 162, 169, 170, 172, 173, 175});
 }
 
 bool IsColumnLevelType(uint8_t t) {
@@ -143,9 +144,12 @@ bool IsColumnLevelType(uint8_t t) {
 bool PositionOf(const TQVItem& item, TItemPos& pos) {
     const uint8_t t = item.ItemType();
     if (IsColumnLevelType(t)) {
-        if (const auto* column = dynamic_cast<const TQVColumn*>(item.Owner())) pos.Column = column->ColumnIndex();
-        else if (const TQVMeasure* measure = item.GetMeasure()) pos.Column = measure->Index();
-        else return false;
+        if (const auto* column = dynamic_cast<const TQVColumn*>(item.Owner()))
+            pos.Column = column->ColumnIndex();
+        else if (const TQVMeasure* measure = item.GetMeasure())
+            pos.Column = measure->Index();
+        else
+            return false;
         pos.Tick = MeasureItem::StartOf(&item);
         return true;
     }

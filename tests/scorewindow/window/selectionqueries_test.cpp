@@ -6,6 +6,7 @@
 #include "editing/commandframe.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
+#include "model/graphics.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -18,6 +19,7 @@
 #include "model/staff.h"
 #include "model/text.h"
 #include "model/voice.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 #include "tests/editing/services.h"
 
@@ -57,7 +59,8 @@ struct TScopeScore {
             parts[p] = new TQVPart(piece);
             for (int s = 0; s < (p == 0 ? 2 : 1); ++s) {
                 auto* staff = new TQVStaff(parts[p]);
-                while (staff->GetVoiceCount() < (p == 0 && s == 0 ? 2 : 1)) staff->AddNewVoice();
+                while (staff->GetVoiceCount() < (p == 0 && s == 0 ? 2 : 1))
+                    staff->AddNewVoice();
             }
             parts[p]->EnsureMeasure(3);
         }
@@ -79,7 +82,8 @@ struct TScopeScore {
         Add(0, 0, 256, 256, 0, 1, -1);
         Add(0, 0, 0, 256, 1, 0, 0x30);
         Add(0, 0, 256, 256, 1, 0, 0x30);
-        for (int t = 0; t < 512; t += 128) Add(1, 0, t, 128, 0, 0);
+        for (int t = 0; t < 512; t += 128)
+            Add(1, 0, t, 128, 0, 0);
         auto* mark = static_cast<TQVMark*>(CreateItem(itDynamic, parts[0]->GetMeasure(0)));
         mark->SetPosition(128);
         dynamic = mark;
@@ -165,11 +169,10 @@ TEST(SelectionQueries, PlayRangeInMusicalOrder) {
         int first, last, lastTick, firstTick;
     };
     const Case cases[] = {
-        {{7, 0, 3, 256}, 3, 7, 0, 256},   // set backwards over measures
-        {{3, 256, 7, 0}, 3, 7, 0, 256},   // forwards
-        {{2, 300, 2, 100}, 2, 2, 300, 100}, // backwards in one measure
-        {{2, 100, 2, 300}, 2, 2, 300, 100},
-        {{5, 64, 5, 64}, 5, 5, 64, 64}, // empty
+        {{7, 0, 3, 256}, 3, 7, 0, 256},                                     // set backwards over measures
+        {{3, 256, 7, 0}, 3, 7, 0, 256},                                     // forwards
+        {{2, 300, 2, 100}, 2, 2, 300, 100},                                 // backwards in one measure
+        {{2, 100, 2, 300}, 2, 2, 300, 100}, {{5, 64, 5, 64}, 5, 5, 64, 64}, // empty
     };
     for (const Case& c : cases) {
         s.window->FPlayRange = c.range;
@@ -223,7 +226,8 @@ TEST(SelectionQueries, SelectedItemsByTargets) {
     s.Cursor(2, 0);
     std::vector<TQVItem*> chord = items(Targets::All, minPage);
     EXPECT_EQ(chord.size(), 2u);
-    for (TQVItem* note : chord) EXPECT_EQ(MeasureItem::StartOf(note), 0);
+    for (TQVItem* note : chord)
+        EXPECT_EQ(MeasureItem::StartOf(note), 0);
     EXPECT_EQ(minPage, 0);
     // Nowhere near a note: nothing, and MinPage stays.
     s.Cursor(2, 64);
@@ -247,7 +251,8 @@ TEST(SelectionQueries, SelectedItemsByTargets) {
     s.Cursor(3, 0, 0, 0, 1);
     TQVColumnLayout* column = s.piece->GetColumnLayout(0);
     for (size_t j = 0; j < column->ItemCount; ++j)
-        if (column->Items[j]->Kind == CalcKind::MeasureHandle && column->Items[j]->Item == s.parts[0]->GetMeasure(0))
+        if (column->Items[j]->Kind == CalcKind::MeasureHandle &&
+            column->Items[j]->Item == s.parts[0]->GetMeasure(0))
             w.SelectItem(column->Items[j].get(), false);
     EXPECT_EQ(items(Targets::All, minPage), (std::vector<TQVItem*>{s.Find(0, 0, 0, 0, 1)}));
     // Without flag 4 the cursor's notes: none at measure 3 for voice 1.
@@ -264,7 +269,8 @@ TEST(SelectionQueries, CalcItemsOncePerScoreItem) {
     TQVCalcItem* stem = nullptr;
     TQVColumnLayout* column = head->Column();
     for (size_t j = 0; j < column->ItemCount; ++j)
-        if (column->Items[j]->Kind == CalcKind::Stem && column->Items[j]->Item == a) stem = column->Items[j].get();
+        if (column->Items[j]->Kind == CalcKind::Stem && column->Items[j]->Item == a)
+            stem = column->Items[j].get();
     ASSERT_TRUE(stem);
     w.SelectItem(head, false);
     w.SelectItem(stem, false);
@@ -309,7 +315,8 @@ TEST(SelectionQueries, SelectionHasTypeWithPseudoTypes) {
             record = w.FSelPieces.back().get();
             record->Piece = s.piece;
         }
-        for (TQVCalcItem* e : entries) record->GetMeasureList(0).push_back(e);
+        for (TQVCalcItem* e : entries)
+            record->GetMeasureList(0).push_back(e);
         if (object) w.FSelObjects.push_back(&text.Entry);
     };
     struct Case {
@@ -345,8 +352,7 @@ TEST(SelectionQueries, SelectionHasTypeWithPseudoTypes) {
     TQVItem* chordA = nullptr;
     TQVItem* chordB = nullptr;
     for (TQVItem* item : s.parts[0]->GetMeasure(2)->Items())
-        if (item->ItemType() == itNote && MeasureItem::StartOf(item) == 0)
-            (chordA ? chordB : chordA) = item;
+        if (item->ItemType() == itNote && MeasureItem::StartOf(item) == 0) (chordA ? chordB : chordA) = item;
     ASSERT_TRUE(chordA && chordB);
     select({s.Layout(chordA), s.Layout(s.Find(0, 2, 128)), s.Layout(chordB)}, true);
     EXPECT_FALSE(w.SelectionHasChordNotes());
@@ -372,11 +378,11 @@ TEST(SelectionQueries, SelectByScope) {
         bool dynamic, lyric, rest;
     };
     const Case cases[] = {
-        {0, 17, 1, 2, 4, true, true, true},   {1, 17, 1, 2, 4, true, true, true},
-        {2, 17, 1, 2, 0, true, true, true},   {3, 17, 1, 0, 0, true, true, true},
+        {0, 17, 1, 2, 4, true, true, true},    {1, 17, 1, 2, 4, true, true, true},
+        {2, 17, 1, 2, 0, true, true, true},    {3, 17, 1, 0, 0, true, true, true},
         {4, 17, 0, 0, 0, false, false, false}, {5, 4, 1, 2, 0, true, true, true},
         {6, 17, 0, 0, 0, false, false, false}, {7, 0, 0, 0, 0, false, true, false},
-        {8, 0, 0, 0, 0, false, false, false}, {9, 0, 0, 0, 0, false, false, false},
+        {8, 0, 0, 0, 0, false, false, false},  {9, 0, 0, 0, 0, false, false, false},
     };
     // The system of measure 0: how many of part 0's notes it holds.
     const TQVCalcSystem* system = s.piece->GetColumnLayout(0)->System;
@@ -401,10 +407,14 @@ TEST(SelectionQueries, SelectByScope) {
             if (item->ItemType() != itNote) continue;
             const TQVPart* part = item->GetMeasure()->Part();
             const int code = MeasureItem::VoiceCodeOf(item);
-            if (part == s.parts[1]) ++other;
-            else if (code == 0) ++voice0;
-            else if (code == 1) ++voice1;
-            else ++lower;
+            if (part == s.parts[1])
+                ++other;
+            else if (code == 0)
+                ++voice0;
+            else if (code == 1)
+                ++voice1;
+            else
+                ++lower;
         }
         if (c.scope == 8) {
             EXPECT_EQ(voice0 + voice1 + lower, systemNotes) << "scope 8";
@@ -433,13 +443,43 @@ TEST(SelectionQueries, SelectByScope) {
 }
 
 TEST(SelectionQueries, SelectAllObjectsTakesThePageObjects) {
+    // Two lines of the score on its first page: they replace a selected
+    // note, on the cursor's page and on all pages; a cursor on a page past
+    // the last laid-out one finds nothing.
     TScopeScore s;
     TQVWindow& w = *s.window;
-    w.SelectItem(s.Layout(s.Find(0, 0, 0)), false);
-    w.SelectAllObjects(true);
-    // The score has no free objects: the selection is only emptied.
-    EXPECT_TRUE(s.Selected().empty());
-    EXPECT_EQ(w.FSelCount, 0);
+    for (int k = 0; k < 2; ++k) {
+        TQVItem* line = CreateItem(itLine, &s.score);
+        line->Data().SetU16(LineRec::X1, static_cast<uint16_t>(100 + 50 * k));
+        line->Data().SetU16(LineRec::Y1, 100);
+        line->Data().SetU16(LineRec::X2, 300);
+        line->Data().SetU16(LineRec::Y2, 200);
+        line->Data().SetU16(LineRec::Page, 1);
+    }
+    s.score.Relayout(0, -1, -1);
+    w.UpdatePages();
+    std::vector<TQVItem*> objects;
+    const TQVCalcPage* page = LaidOutPage(s.score, 0);
+    ASSERT_TRUE(page);
+    for (size_t j = 0; j < page->ItemCount; ++j)
+        if (page->Items[j]->Kind == CalcKind::Element && page->Items[j]->Item)
+            objects.push_back(page->Items[j]->Item);
+    ASSERT_EQ(objects.size(), 2u);
+    TQVCalcItem* note = s.Layout(s.Find(0, 0, 0));
+    ASSERT_TRUE(note);
+    for (bool allPages : {false, true}) {
+        w.SelectItem(note, false);
+        w.SelectAllObjects(allPages);
+        EXPECT_FALSE(w.IsSelected(note));
+        std::vector<TQVItem*> selected;
+        for (const TQVCalcItem* c : w.FSelObjects)
+            selected.push_back(c->Item);
+        EXPECT_EQ(selected, objects) << allPages;
+        EXPECT_TRUE(w.SelectionHasGraphic());
+    }
+    w.FCursorPage = LaidOutPageCount(s.score);
+    w.SelectAllObjects(false);
+    EXPECT_TRUE(w.FSelObjects.empty());
 }
 
 // Shift with the cursor keys: the cursor moves, then ExtendSelection.
@@ -447,8 +487,7 @@ struct TExtender {
     TScopeScore& s;
     void Move(int measure, int tick) {
         const int oldMeasure = s.window->FCursorMeasure, oldTick = s.window->FCursorTick;
-        const bool forwards =
-            measure > oldMeasure || (measure == oldMeasure && tick > oldTick);
+        const bool forwards = measure > oldMeasure || (measure == oldMeasure && tick > oldTick);
         s.window->FCursorMeasure = measure;
         s.window->FCursorTick = tick;
         s.window->ExtendSelection(forwards ? 1 : 0, oldMeasure, oldTick);
@@ -496,7 +535,7 @@ TEST(SelectionQueries, ExtendingByScope) {
         bool otherVoice, lowerStaff, otherPart, dynamic;
     };
     const Case cases[] = {
-        {0, true, true, true, true}, {2, true, true, false, false}, {3, true, false, false, false},
+        {0, true, true, true, true},     {2, true, true, false, false}, {3, true, false, false, false},
         {4, false, false, false, false}, {5, true, true, true, true},
     };
     for (const Case& c : cases) {
