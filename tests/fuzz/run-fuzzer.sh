@@ -2,7 +2,9 @@
 # run-fuzzer.sh FUZZER CORPUS SEEDS SECONDS [MORE SEEDS...]: runs a libFuzzer
 # target for a bounded time over a working corpus that starts from the seed
 # folders. An input that breaks the target is kept beside the corpus (crash-*)
-# and the run fails; copy it into a seed folder as a regression fixture.
+# and the run fails; copy it into a seed folder as a regression fixture. One
+# input running over a minute counts as a hang: a large score read, laid out,
+# saved and read again takes seconds under the sanitizers on a busy machine.
 # Without its first seed folder the run is skipped (exit code 77).
 set -euo pipefail
 fuzzer="$1"; corpus="$2"; seeds="$3"; seconds="$4"
@@ -19,5 +21,5 @@ here="$(cd "$(dirname "$0")" && pwd)"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 mkdir -p "$corpus"
 cd "$(dirname "$corpus")"
-exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+exec "$fuzzer" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2048 -max_len=65536 \
   -print_final_stats=1 "$corpus" "$seeds" "${more[@]}"
