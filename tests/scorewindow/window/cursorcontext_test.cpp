@@ -101,6 +101,7 @@ TEST(CursorContext, AccidentalsAtTheCursor) {
         Setup setup;
         int octave, step, tick, expected;
         int staff = 0;
+        int measure = 0;
     };
     const Case cases[] = {
         {"G major raises F", key(1), 5, 3, 0, 1},
@@ -136,12 +137,14 @@ TEST(CursorContext, AccidentalsAtTheCursor) {
          },
          5, 3, 0, 1},
         {"without a staff at the cursor", key(1), 5, 3, 0, 0, 4},
+        {"without a measure: the key the column carries",
+         both(key(1), firstNote(5, 3, AccidentalKind::Natural)), 5, 3, 128, 1, 0, 10},
     };
     for (const Case& k : cases) {
         TContext c;
         k.setup(c);
         c.Relayout();
-        c.Cursor(0, k.tick);
+        c.Cursor(k.measure, k.tick);
         c.w->FCursorStaff = k.staff;
         EXPECT_EQ(c.w->GetAccidentalAtCursor(k.octave, k.step), k.expected) << k.name;
     }
