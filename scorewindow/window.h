@@ -16,6 +16,7 @@
 #include "model/routines.h"
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
+#include "scorewindow/cursorcontext.h"
 #include "scorewindow/keymap.h"
 #include "scorewindow/sequencer.h"
 
@@ -26,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,8 @@ public:
 
     // --- seams: filled by later work; they do nothing here --------------------------
     // Interactive editing.
+    // The staff-position offset of the clef in force for a staff of a part at
+    // a tick of a measure column (-1 each: the cursor's); 0 out of range.
     virtual int GetClefOffsetAt(int part, int staff, int tick, int measure);
     // After a cursor move with Shift (direction 0 backwards, 1 forwards) from
     // the old measure column and tick: grows or cuts back the selection in time.
@@ -305,7 +309,10 @@ public:
     // The total time of the piece of the play position (of the cursor when
     // not playing): its own when it is placed apart, else the score's.
     double GetTotalTime();
-    // The tempo (quarters per minute) at the cursor; the piece's tempo.
+    // The tempo (quarters per minute, at least 1) at the cursor: the first
+    // tempo mark of the nearest column with a tempo change, walking the play
+    // order back from the cursor column's first place in it; the piece's
+    // tempo without one, 60 without a piece.
     virtual int GetTempoAtCursor();
     // The follow timer's step while playing or recording: the cursor goes to
     // the play (record) position, and the page repaints once after the set of
@@ -835,6 +842,45 @@ public:
 
 public:
     // --- cursor context: keys, clefs, lines, tempo and notes at the cursor; advancing the cursor ---
+    // (cursorcontext.cpp, notesatcursor.cpp, advancecursor.cpp)
+    // The accidental in force at the cursor for a step (a step above 6 counts
+    // as 6) of an octave: the key at the measure's start, then the notes of
+    // the cursor's staff before the cursor tick and the key changes after
+    // tick 0 and before it, in item order. 0 without a staff at the cursor.
+    int GetAccidentalAtCursor(int octave, int step) override;
+    // The line count of the cursor's staff, changed by the last line-count
+    // mark at or before the cursor tick; 5 without a staff.
+    int GetStaffLinesAtCursor();
+    // The transposition in semitones of the cursor's part for the cursor
+    // voice; 0 without a part.
+    int GetCursorTransposition();
+    // Moves the cursor Duration ticks on from a tick of a measure column (-1
+    // each: the cursor's) across the laid-out columns; an unmetered column
+    // takes the rest. With AppendMeasures the cursor's part first gets the
+    // measures it lacks up to the target column (one relayout). Past the last
+    // laid-out column, or for a negative duration, the cursor stays.
+    void AdvanceCursor(int duration, int column = -1, int tick = -1, bool appendMeasures = false);
+    // Sends the program of the active voice (its part's when the voice has
+    // none) as a program change on the channel through OnPlayShort.
+    void SendVoiceProgram(uint8_t channel);
+    // Fills the entries (at most 8, whatever their number) with the notes of
+    // the cursor's voice at the cursor tick, at the play position while
+    // playing; the key and step of the first 8 entries are cleared first.
+    // Returns the number of notes given.
+    int GetNotesAtPosition(std::span<TQVChordTone> notes);
+    // The stored fret - 1 of the first note of the cursor's voice at the
+    // cursor tick on the cursor's string; -1 when none.
+    int GetFretAtCursor();
+    // The chord record of the first chord symbol of the cursor's staff (its
+    // first voice) at the cursor tick, at the play position while playing;
+    // nil when none.
+    const TQVChordRecord* GetChordDataAtCursor();
+    // The chord record of the first chord diagram of the cursor's staff at
+    // the cursor tick; nil when none.
+    const TQVChordRecord* GetFrameDataAtCursor();
+    // Copies the counts, fret-row flags and string entries of that diagram
+    // into Frame (its chord record left alone); false when there is none.
+    bool GetFrameAtCursor(TQVGuitarFrame& frame);
     // --- end of cursor context ---
 
     // --- selection queries: selected items, play range, selection by scope and by keys ---

@@ -12,8 +12,9 @@
 
 using namespace qv;
 
-// The key in force: the measure's last key change at or before the tick, else
-// the part's key of the column record, else the column's running key.
+// The key in force: the measure's last key change after tick 0 and before the
+// tick, else the part's key of the column record, else the column's running
+// key. A change at tick 0 is the layout's (the part's key of the record).
 TEST(KeyAtCursor, MeasureChangesThenThePartsKeyThenTheColumnsKey) {
     qvtest::TInstalledServices services;
     TQVScore score;
@@ -44,13 +45,15 @@ TEST(KeyAtCursor, MeasureChangesThenThePartsKeyThenTheColumnsKey) {
     piece->ColumnLayouts()[1]->Parts[1].KeyMark = partKey;
     piece->SetPlacedColumns(2);
     TQVMark* change = keyMark(piece->GetPart(0)->GetMeasure(1), 256);
+    TQVMark* atStart = keyMark(piece->GetPart(0)->GetMeasure(1), 0);
 
     struct Case {
         int part, column, tick;
         TQVItem* expected;
     };
-    for (const Case& c : {Case{0, 1, 255, running}, Case{0, 1, 256, change}, Case{0, 1, 500, change},
-                          Case{1, 1, 500, partKey}, Case{1, 0, 500, running}})
+    for (const Case& c : {Case{0, 1, 255, running}, Case{0, 1, 256, running}, Case{0, 1, 257, change},
+                          Case{0, 1, 500, change}, Case{0, 1, 0, running}, Case{1, 1, 500, partKey},
+                          Case{1, 0, 500, running}})
         EXPECT_EQ(view.GetKeySignatureAtCursor(c.part, c.column, c.tick), c.expected)
             << c.part << " " << c.column << " " << c.tick;
 
@@ -59,6 +62,16 @@ TEST(KeyAtCursor, MeasureChangesThenThePartsKeyThenTheColumnsKey) {
     view.FCursorMeasure = 1;
     view.FCursorTick = 300;
     EXPECT_EQ(view.GetKeySignatureAtCursor(-1, -1, -1), change);
+
+    // The part's record keeps the key in force at the column's end: before a
+    // later change of the measure the measure's key at tick 0 is in force,
+    // without one the key the column before carried in.
+    piece->ColumnLayouts()[1]->Parts[0].KeyMark = change;
+    piece->ColumnLayouts()[0]->Parts[0].KeyMark = partKey;
+    EXPECT_EQ(view.GetKeySignatureAtCursor(0, 1, 100), atStart);
+    EXPECT_EQ(view.GetKeySignatureAtCursor(0, 1, 300), change);
+    delete atStart;
+    EXPECT_EQ(view.GetKeySignatureAtCursor(0, 1, 100), partKey);
     delete running;
     delete partKey;
 }
