@@ -270,6 +270,66 @@ TEST(Deleting, EdgeCasesEachOneUndoStep) {
              s.SelectDrawnWith(key, n);
          },
          Delete, [](TDeleteScore& s) { EXPECT_EQ(s.Count(itKeySignature, 1), 1); }, TCase::Kept},
+        {"note with an attached mark selected too: each deleted once", false,
+         [](TDeleteScore& s) {
+             TQVItem* n = s.Add(0, 256);
+             TQVItem* accent = CreateItem(itArticulation, n);
+             s.Add(256, 256, 0x52);
+             s.Show();
+             s.SelectDrawnWith(accent, n);
+             s.Select({n});
+         },
+         Delete, [](TDeleteScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{256, 256}})); }},
+        {"accidental: deleted, and with placement bit 4 kept", false,
+         [](TDeleteScore& s) {
+             TQVItem* n = s.Add(0, 512, 0x53);
+             TQVItem* kept = CreateItem(itAccidental, n);
+             kept->Data().SetU8(MarkRec::Value, AccidentalKind::Sharp);
+             kept->Data().SetBit(MarkRec::ViewFlags, 4, true);
+             TQVItem* m = s.Add(0, 512, 0x54, 0, false, 1);
+             TQVItem* gone = CreateItem(itAccidental, m);
+             gone->Data().SetU8(MarkRec::Value, AccidentalKind::Flat);
+             s.Show();
+             s.SelectDrawnWith(kept, n);
+             s.SelectDrawnWith(gone, m);
+         },
+         Delete,
+         [](TDeleteScore& s) {
+             auto accidentals = [&](int measure) {
+                 int n = 0;
+                 for (const TQVItem* item : s.Measure(measure)->Items())
+                     if (item->ItemType() == itNote) n += static_cast<const TQVNote*>(item)->GetChildCount();
+                 return n;
+             };
+             EXPECT_EQ(accidentals(0), 1);
+             EXPECT_EQ(accidentals(1), 0);
+         }},
+        {"time signature of the first column: no re-barring", false,
+         [](TDeleteScore& s) {
+             s.Add(0, 512);
+             s.Show();
+             s.Select({s.piece->GetColumn(0)->GetItem(0)});
+         },
+         Delete,
+         [](TDeleteScore& s) {
+             EXPECT_EQ(s.piece->GetColumn(0)->GetItemCount(), 0);
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 512}}));
+         }},
+        {"time signature later on: re-barred with the one in force before", false,
+         [](TDeleteScore& s) {
+             auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, s.piece->GetColumn(1)));
+             time->SetValueWord((3 << 8) | 4);
+             s.Add(0, 512);
+             s.Add(0, 384, 0x52, 0, false, 1);
+             s.Show();
+             ASSERT_EQ(s.piece->ColumnLayouts()[1]->TimeSignature, 0x0304);
+             s.Select({time});
+         },
+         Delete,
+         [](TDeleteScore& s) {
+             EXPECT_EQ(s.piece->GetColumn(1)->GetItemCount(), 0);
+             EXPECT_EQ(s.piece->ColumnLayouts()[1]->Length, 512);
+         }},
         {"measure area: the cursor voice's items, not its clef; no delete at the cursor", false,
          [](TDeleteScore& s) {
              s.Add(0, 256);
