@@ -192,7 +192,8 @@ void TDeletion::HandleKeySignature(TQVItem* key) {
     const int index = measure ? measure->Index() : column ? column->ColumnIndex() : 0;
     if (index >= FKeyMeasure) return;
     FKeyMeasure = index;
-    FirstPage = std::max(0, FirstPage - 1);
+    // The page before may show the key as a courtesy signature.
+    if (FirstPage < NoPage) FirstPage = std::max(0, FirstPage - 1);
     if (MeasureItem::StartOf(key) != 0) {
         Free(key);
         return;
@@ -439,6 +440,7 @@ bool TQVWindow::DeleteSelection() {
     TQVScore* score = Score();
     if (!score || score->IsProtected()) return false;
     TQVEditFrame frame(*score, UndoKind::DeleteSelection);
+    if (frame.Refused()) return false;
     TDeletion deletion(*this, *score, frame);
     TQVColumnLayout* selectedMeasure = nullptr;
 
@@ -459,7 +461,7 @@ bool TQVWindow::DeleteSelection() {
                     deletion.FirstPage = 0;
                 else
                     deletion.LowerPage(ItemPageIndex(*entry));
-                if (deletion.Add(entry->Item) && !frame.Refused()) deletion.SaveOwner(entry->Item);
+                if (deletion.Add(entry->Item)) deletion.SaveOwner(entry->Item);
             }
             record->FreeMeasureList(m);
         }
@@ -469,7 +471,7 @@ bool TQVWindow::DeleteSelection() {
     for (TQVCalcItem* entry : FSelObjects) {
         if (!entry || entry->Kind != CalcKind::Element || !entry->Item) continue;
         deletion.LowerPage(ItemPageIndex(*entry));
-        if (deletion.Add(entry->Item) && !frame.Refused()) frame.SaveItem(entry->Item);
+        if (deletion.Add(entry->Item)) frame.SaveItem(entry->Item);
     }
 
     // A selected measure area or the play range: the items of the cursor's
@@ -500,14 +502,14 @@ bool TQVWindow::DeleteSelection() {
                 if (key.StaffIndex != FCursorStaff || key.VoiceIndex != FCursorVoice) continue;
                 if ((c == firstMeasure && tick < firstTick) || (c == lastMeasure && tick > lastTick)) continue;
                 deletion.LowerPage(ItemPageIndex(*entry));
-                if (deletion.Add(item) && !frame.Refused()) deletion.SaveOwner(item);
+                if (deletion.Add(item)) deletion.SaveOwner(item);
             }
         }
     }
     FSelObjects.clear();
 
     const bool result = !deletion.Doomed.empty();
-    if (result && !frame.Refused()) deletion.Run();
+    if (result) deletion.Run();
     SetItemsSelected(false);
     SetMeasuresSelected(false);
     // Its item may be gone.

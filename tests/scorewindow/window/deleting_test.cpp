@@ -330,6 +330,31 @@ TEST(Deleting, EdgeCasesEachOneUndoStep) {
              EXPECT_EQ(s.piece->GetColumn(1)->GetItemCount(), 0);
              EXPECT_EQ(s.piece->ColumnLayouts()[1]->Length, 512);
          }},
+        {"last note of a grace-note group: the group goes; the group itself stays", false,
+         [](TDeleteScore& s) {
+             auto makeGroup = [&](int measure) {
+                 auto* group = static_cast<TQVVorschlag*>(CreateItem(itGraceGroup, s.Measure(measure)));
+                 group->Data().SetU16(GraceRec::Position, 0);
+                 TQVItem* grace = CreateItem(itNote, group);
+                 grace->Data().SetU16(NoteRec::Duration, 64);
+                 grace->Data().SetU16(NoteRec::Length, 64);
+                 grace->Data().SetU8(NoteRec::Pitch, 0x52);
+                 return std::pair<TQVItem*, TQVItem*>{group, grace};
+             };
+             const auto [group0, grace0] = makeGroup(0);
+             const auto [group1, grace1] = makeGroup(1);
+             TQVItem* n0 = s.Add(0, 512);
+             TQVItem* n1 = s.Add(0, 512, 0x50, 0, false, 1);
+             s.Show();
+             s.SelectDrawnWith(grace0, n0);
+             s.SelectDrawnWith(group1, n1);
+         },
+         Delete,
+         [](TDeleteScore& s) {
+             EXPECT_EQ(s.Count(itGraceGroup, 0), 0);
+             EXPECT_EQ(s.Count(itGraceGroup, 1), 1);
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 512}}));
+         }},
         {"measure area: the cursor voice's items, not its clef; no delete at the cursor", false,
          [](TDeleteScore& s) {
              s.Add(0, 256);
