@@ -920,6 +920,17 @@ public:
     // --- end of text editing ---
 
     // --- deleting: Delete and Backspace on the selection and at the cursor ---
+    // Deletes the score items behind the selection in one undo step; with
+    // nothing else selected, a selected measure area or the play range
+    // deletes the items of the cursor's part, staff and voice in it. The
+    // touched measures are mended and the score laid out again. True when
+    // anything was taken for deletion; nothing on a protected score.
+    bool DeleteSelection();
+    // The notes of the cursor's voice at the cursor's tick, and its rest
+    // there in insert mode or when the rest ends a free measure, in one undo
+    // step (the relayout, repaint and Changed only when something went);
+    // true when anything was deleted.
+    bool DeleteNotesAtCursor();
     // --- end of deleting ---
 
 private:
