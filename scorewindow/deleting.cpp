@@ -33,17 +33,6 @@ constexpr uint8_t DeleteAtCursorKind = 15;
 // No page touched yet.
 constexpr int NoPage = 100000;
 
-// The play range of a window ordered from its earlier to its later end:
-// first and last measure column, the tick in the last and in the first.
-void OrderedPlayRange(const TQVWindow& window, int& firstMeasure, int& lastMeasure, int& lastTick, int& firstTick) {
-    const TQVPlayRange& r = window.FPlayRange;
-    const bool reversed = r.FromMeasure > r.ToMeasure || (r.FromMeasure == r.ToMeasure && r.FromTick > r.ToTick);
-    firstMeasure = reversed ? r.ToMeasure : r.FromMeasure;
-    firstTick = reversed ? r.ToTick : r.FromTick;
-    lastMeasure = reversed ? r.FromMeasure : r.ToMeasure;
-    lastTick = reversed ? r.FromTick : r.ToTick;
-}
-
 bool PlayRangeEmpty(const TQVPlayRange& r) {
     return r.FromMeasure == r.ToMeasure && r.FromTick == r.ToTick;
 }
@@ -484,7 +473,7 @@ bool TQVWindow::DeleteSelection() {
             firstMeasure = lastMeasure = selectedMeasure->Index;
             lastTick = selectedMeasure->Length;
         } else {
-            OrderedPlayRange(*this, firstMeasure, lastMeasure, lastTick, firstTick);
+            GetPlayRange(firstMeasure, lastMeasure, lastTick, firstTick);
         }
         for (int c = firstMeasure; c <= lastMeasure; ++c) {
             TQVColumnLayout* column = ColumnLayoutAt(piece, c);
