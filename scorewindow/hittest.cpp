@@ -15,6 +15,9 @@
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -139,7 +142,8 @@ int TQVWindow::HandleAtPoint(QPoint point) {
         }
         return code != 0;
     };
-    auto client = [&](const TQVCalcItem& c, const TQVCalcRect& rect) { return CalcItemRect(c, rect, true); };
+    const TPageDrawContext ctx = ItemRectContext();
+    auto client = [&](const TQVCalcItem& c, const TQVCalcRect& rect) { return CalcItemRect(c, rect, true, ctx); };
     // Box handles 1 to 8 on a client rectangle; onlyCorner keeps 5 alone.
     auto boxHandles = [&](TQVCalcItem* c, const TQVPixelRect& b, bool onlyCorner) {
         const int L = b.Left, T = b.Top, R = b.Right, B = b.Bottom, mx = Half(L, R), my = Half(T, B);
@@ -196,6 +200,8 @@ int TQVWindow::HandleAtPoint(QPoint point) {
         }
         case CalcKind::Stem: {
             const TQVPixelRect cr = client(*c, c->Rect);
+            // Either end: left and right alike.
+            if (point.x() < cr.Left - s2 || point.x() >= cr.Right + s2) return false;
             const auto* note = dynamic_cast<const TQVNote*>(c->Item);
             const TQVStaff* staff = c->StaffObject;
             const bool up = note && note->IsStemUp(score->GetStaffViewStyle(staff));
@@ -382,20 +388,37 @@ int TQVWindow::HandleAtPoint(QPoint point) {
         }
     };
 
+    // No handle lies as far as a page's size off its page: the entries of
+    // pages whose place, grown by its own size on every side, misses the
+    // point are passed over (a mouse move over a large selection visits
+    // only the pages around it).
+    const QPoint doc = ClientToDocument(point);
+    std::vector<uint8_t> near(static_cast<size_t>(std::max(FPageCount, 0)), 1);
+    for (int p = 0; p < FPageCount; ++p)
+        if (const TQVPagePlace* place = PagePlace(p)) {
+            const int w = place->Right - place->Left, h = place->Bottom - place->Top;
+            near[static_cast<size_t>(p)] = doc.x() >= place->Left - w && doc.x() < place->Right + w &&
+                                           doc.y() >= place->Top - h && doc.y() < place->Bottom + h;
+        }
+    auto farOff = [&](const TQVCalcItem& c) {
+        const int p = ItemPageIndex(c);
+        return p >= 0 && p < static_cast<int>(near.size()) && !near[static_cast<size_t>(p)];
+    };
+
     for (const auto& record : FSelPieces) {
         if (!record) continue;
         for (int m = 0; m < record->MeasureCount(); ++m) {
             const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m);
             if (!list) continue;
             for (TQVCalcItem* c : *list)
-                if (c && measureEntry(c)) {
+                if (c && !farOff(*c) && measureEntry(c)) {
                     FHandleItem = hit;
                     return code;
                 }
         }
     }
     for (TQVCalcItem* c : FSelObjects)
-        if (c && pageEntry(c)) {
+        if (c && !farOff(*c) && pageEntry(c)) {
             FHandleItem = hit;
             return code;
         }

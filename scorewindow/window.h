@@ -842,6 +842,11 @@ public:
     // --- end of selection queries ---
 
     // --- hit testing: handles and links under the mouse, bookmarks, stacking order, embedded objects ---
+    // CalcItemRect with the scaling context made once for many items
+    // (ItemRectContext; valid until the zoom or the page settings change).
+    TPageDrawContext ItemRectContext() const;
+    TQVPixelRect CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient,
+                              const TPageDrawContext& ctx) const;
     // Bookmarks (bookmarks.cpp): placed at the cursor with their ruler box
     // (cleared when the cursor is not laid out).
     void SetBookmark(int index) override;
