@@ -49,13 +49,13 @@ void TQVScoreView::SetBookmark(int index) {
     if (index < 0 || index > 9) return;
     auto& b = FBookmarks[index];
     b.Set = true;
-    b.Page = static_cast<int16_t>(FCursorPage);
-    b.Piece = static_cast<int16_t>(FCursorPiece);
-    b.Part = static_cast<int16_t>(FCursorPart);
-    b.Measure = static_cast<int16_t>(FCursorMeasure);
-    b.Staff = static_cast<int16_t>(FCursorStaff);
-    b.Voice = static_cast<int16_t>(FCursorVoice);
-    b.Tick = static_cast<int16_t>(FCursorTick);
+    b.Page = static_cast<uint16_t>(FCursorPage);
+    b.Piece = static_cast<uint16_t>(FCursorPiece);
+    b.Part = static_cast<uint16_t>(FCursorPart);
+    b.Measure = static_cast<uint16_t>(FCursorMeasure);
+    b.Staff = static_cast<uint16_t>(FCursorStaff);
+    b.Voice = static_cast<uint16_t>(FCursorVoice);
+    b.Tick = static_cast<uint16_t>(FCursorTick);
 }
 
 void TQVScoreView::GotoBookmark(int index) {

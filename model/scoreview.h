@@ -37,10 +37,11 @@ using TECOnPlayShortEvent =
     std::function<void(void* sender, uint8_t message, uint8_t data1, uint8_t data2, int device, int instrument,
                        bool show)>;
 
-// A window bookmark: the cursor position it holds, 16 bits each.
+// A window bookmark: the cursor position it holds, the low 16 bits of each
+// cursor field.
 struct TQVBookmark {
     bool Set = false;
-    int16_t Page = 0, Piece = 0, Part = 0, Measure = 0, Staff = 0, Voice = 0, Tick = 0;
+    uint16_t Page = 0, Piece = 0, Part = 0, Measure = 0, Staff = 0, Voice = 0, Tick = 0;
     // The bookmark's box on the vertical ruler: x inside the strip, y in
     // document pixels.
     struct {
@@ -311,7 +312,9 @@ public:
         return {FTextEditValues[3], FTextEditValues[2], FTextEditValues[5], FTextEditValues[4]};
     }
 
-    // The ten bookmarks (0..9).
+    // The ten bookmarks (0..9); any other index does nothing. SetBookmark
+    // stores the cursor (a window also places the ruler box); GotoBookmark
+    // moves the cursor to the stored place, set or not, keeping the line.
     bool IsBookmarkSet(int index) const { return index >= 0 && index <= 9 && FBookmarks[index].Set; }
     virtual void SetBookmark(int index);
     virtual void GotoBookmark(int index);

@@ -191,8 +191,7 @@ namespace {
 
 // The rectangle in page pixels. A vertical reference that only moves the
 // item along with a horizontal one (the system's rows) does nothing alone.
-TQVPixelRect PageRect(const TQVWindow& window, const TQVCalcItem& item, const TQVCalcRect& rect) {
-    const TPageDrawContext ctx = AnchorContext(window);
+TQVPixelRect PageRect(const TPageDrawContext& ctx, const TQVCalcItem& item, const TQVCalcRect& rect) {
     if (item.IsPageItem()) return PageObjectRect(ctx, &item, rect);
     const uint16_t y = AnchorYOf(item.Anchor);
     if (AnchorXOf(item.Anchor) == 0 && (y == AnchorY::SystemTop || y == AnchorY::SystemSecond))
@@ -202,8 +201,15 @@ TQVPixelRect PageRect(const TQVWindow& window, const TQVCalcItem& item, const TQ
 
 } // namespace
 
+TPageDrawContext TQVWindow::ItemRectContext() const { return AnchorContext(*this); }
+
 TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient) const {
-    TQVPixelRect r = PageRect(*this, item, rect);
+    return CalcItemRect(item, rect, toClient, AnchorContext(*this));
+}
+
+TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient,
+                                     const TPageDrawContext& ctx) const {
+    TQVPixelRect r = PageRect(ctx, item, rect);
     if (!toClient) return r;
     const TQVPagePlace* place = PagePlace(ItemPageIndex(item));
     TQVPixelRect moved = DocumentToClientRect(r);
@@ -215,7 +221,7 @@ TQVPixelRect TQVWindow::CalcItemRect(const TQVCalcItem& item, const TQVCalcRect&
 
 TQVPixelRect TQVWindow::CalcItemClientRect(const TQVCalcItem& item, const TQVCalcRect& rect,
                                            int pageIndex) const {
-    const TQVPixelRect r = PageRect(*this, item, rect);
+    const TQVPixelRect r = PageRect(AnchorContext(*this), item, rect);
     const TQVPagePlace* place = PagePlace(pageIndex);
     const TQVPixelRect c = DocumentToClientRect(r);
     if (!place) return c;

@@ -511,7 +511,7 @@ void TQVWindow::PagePress(Qt::KeyboardModifiers modifiers, bool doubleClick, int
             return;
         }
     }
-    FDragHandle = isProtected ? 0 : HandleAtPoint(x, y);
+    FDragHandle = isProtected ? 0 : HandleAtPoint(QPoint(x, y));
     if (!doubleClick && FDragHandle > 0) {
         FDragViewStyle = DragViewStyle(ctrl);
         FDragOrigin = FDragPoint = point;
@@ -654,7 +654,7 @@ void TQVWindow::NoteDragMove(int x, int y) {
 }
 
 void TQVWindow::HoverCursor(int x, int y) {
-    const int handle = HandleAtPoint(x, y);
+    const int handle = HandleAtPoint(QPoint(x, y));
     Qt::CursorShape shape;
     switch (handle) {
     case 0:

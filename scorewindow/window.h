@@ -39,6 +39,7 @@ namespace qv {
 class TQVCanvas;
 class TQVItem;
 class TQVMeasure;
+class TQVOleObject;
 class TQVPage;
 class TQVPart;
 class TQVStaff;
@@ -788,7 +789,9 @@ private:
 
 public:
     // Seams of the handle, link, text-selection, tool and notes gestures.
-    virtual int HandleAtPoint(int x, int y);
+    // The handle code of a selected item under a client point (FHandleItem
+    // the item on a hit); 0 when none.
+    virtual int HandleAtPoint(QPoint point);
     virtual TQVCalcItem* LinkedItemAt(QPoint point);
     virtual void SetTextSelStart(int line, int column);
     virtual void SetTextSelEnd(int line, int column);
@@ -914,6 +917,26 @@ public:
     // --- end of selection queries ---
 
     // --- hit testing: handles and links under the mouse, bookmarks, stacking order, embedded objects ---
+    // CalcItemRect with the scaling context made once for many items
+    // (ItemRectContext; valid until the zoom or the page settings change).
+    TPageDrawContext ItemRectContext() const;
+    TQVPixelRect CalcItemRect(const TQVCalcItem& item, const TQVCalcRect& rect, bool toClient,
+                              const TPageDrawContext& ctx) const;
+    // Bookmarks (bookmarks.cpp): placed at the cursor with their ruler box
+    // (cleared when the cursor is not laid out).
+    void SetBookmark(int index) override;
+    // Recomputes the ruler box of a set bookmark; clears it when its place
+    // is no longer laid out.
+    void UpdateBookmarkMarker(int index);
+    // Drawing order of the selected objects (stacking.cpp): behind the music
+    // and first in their lists, or in front and last. No undo step; nothing
+    // on a protected score.
+    void SendSelectionToBack();
+    void BringSelectionToFront();
+    // The first selected embedded object, page objects first; nil when none.
+    // Opening it does nothing: this system runs no embedded objects.
+    TQVOleObject* GetSelectedOleObject() const;
+    void OpenSelectedOleObject();
     // --- end of hit testing ---
 
     // --- text editing: the edited text and in-place typing ---

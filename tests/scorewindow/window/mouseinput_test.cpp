@@ -73,7 +73,7 @@ struct SpyWindow : TQVWindow {
         FLog.push_back(force ? "cursor force" : "cursor");
         TQVWindow::MoveCursorToMouse(point, force);
     }
-    int HandleAtPoint(int, int) override {
+    int HandleAtPoint(QPoint) override {
         FHandleItem = Handle > 0 ? &HandleItem : nullptr;
         return Handle;
     }
