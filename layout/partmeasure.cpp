@@ -56,9 +56,10 @@ int ItemTickInMeasure(const TQVItem* item) {
     }
 }
 
-// A lyric with no line that shows anything, unless it is kept so.
+// A lyric with no line that shows anything, unless it is kept so or edited.
 bool ShowsNoText(const TQVItem* item) {
-    return !(item->Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && item->TextIsEmpty();
+    return !(item->Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && !(item->FRunFlags & RunFlag::Edited) &&
+           item->TextIsEmpty();
 }
 
 int PartIndexOf(const ColumnLayoutContext& ctx, const TQVPart* part) {

@@ -61,7 +61,8 @@ std::vector<uint8_t>* MidiBufferOf(TQVItem* item) {
 }
 
 bool ShowsNoText(const TQVLyric& text) {
-    return !(text.Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && text.TextIsEmpty();
+    return !(text.Data().U8(LyricRec::ViewFlags) & LyricFlag::KeepEmpty) && !(text.FRunFlags & RunFlag::Edited) &&
+           text.TextIsEmpty();
 }
 
 // --- user symbols ---------------------------------------------------------------

@@ -29,6 +29,9 @@ constexpr uint8_t Selected = 0x10; // selected before a relayout: the new layout
 // Inserted and not placed yet: the next pagination that reaches the item's
 // page moves it clear of its neighbours once (layout/autoplacement.cpp).
 constexpr uint8_t AutoPlace = 0x20;
+// Edited in place by a window (or being advanced to): a lyric is laid out
+// even while it shows no text.
+constexpr uint8_t Edited = 0x08;
 } // namespace RunFlag
 
 // A container that holds items in one of its lists. While its list lock is

@@ -256,6 +256,15 @@ public:
     // The piece that holds the part, for a part moved between pieces (the
     // lists are the caller's).
     void SetOwnerPiece(TQVPiece* piece) { FPiece = piece; }
+
+    // --- text editing: ExtendLyric ---
+    // The extender length (ticks from Tick in measure Column) of a lyric
+    // grown so that its line reaches the next note, rest or beat-repeat start
+    // after its current end, walking on through the part's measures;
+    // Extension itself when Column lies beyond the measures or no later
+    // start is found.
+    int ExtendLyric(int column, int tick, int extension) const;
+    // --- end of text editing ---
 };
 
 // Sets a part's voice list lock for a scope, so that a reader adding many

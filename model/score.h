@@ -823,6 +823,11 @@ public:
         FPieces.Move(from, to);
         RenumberPieces();
     }
+
+    // --- text editing: UndoContinue ---
+    // An edit joins the undo step its typing run opened: nothing to record.
+    void UndoContinue() {}
+    // --- end of text editing ---
 };
 
 // Writes a file through a temporary file beside it: the old file is replaced

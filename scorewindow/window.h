@@ -940,6 +940,64 @@ public:
     // --- end of hit testing ---
 
     // --- text editing: the edited text and in-place typing ---
+    // The caret and the text selection, named views of the base's six values
+    // (lines and columns in code points from 0; the end column is exclusive).
+    int32_t& FTextCaretLine = FTextEditValues[0];
+    int32_t& FTextCaretColumn = FTextEditValues[1];
+    int32_t& FTextSelStartColumn = FTextEditValues[2];
+    int32_t& FTextSelStartLine = FTextEditValues[3];
+    int32_t& FTextSelEndColumn = FTextEditValues[4];
+    int32_t& FTextSelEndLine = FTextEditValues[5];
+    // The syllable being advanced to or from: ending its edit keeps it even
+    // when it is empty. Run-time only; the stored keep-empty bit is not touched.
+    TQVItem* FTextAdvancing = nullptr;
+    // Sets both ends of the text selection (repaint and OnPasteChanged when
+    // any value changed).
+    void SetTextSelection(int startLine, int startColumn, int endColumn, int endLine);
+    // Deletes the selected characters; false (nothing done) when the
+    // selection is empty or the caret's line lies outside it.
+    bool DeleteTextSelection();
+    // Inserts byteCount bytes (two per character) of UTF-16 text at the
+    // caret: each CR (with a LF after it) breaks the line; empty lines of the
+    // text are left out.
+    void InsertText(const char16_t* text, int byteCount);
+    // The selected characters, lines joined by CR LF; empty without a
+    // selection.
+    std::u16string GetSelectedText();
+
+private:
+    using TTextLines = std::vector<std::u32string>;
+    // The lines of the edited lyric or text; nil when nothing (or another
+    // item) is edited.
+    TQVWideStringList* EditedTextLines() const;
+    // The right-to-left bit of the edited text.
+    bool EditedTextRightToLeft() const;
+    // The frame of a text edit: caret hidden, old area repainted, the
+    // change on the lines (true when it changed them), the lines stored, the
+    // text measured, OnChanged, FTextModified; the caret shown and scrolled
+    // into view on every path.
+    void RunTextEdit(const std::function<bool(TTextLines&)>& change);
+    // The frame of a caret move: clears FTextTyping.
+    void RunCaretMove(const std::function<void(const TTextLines&)>& move);
+    // Opens the undo step of a typing run, or joins the open one.
+    void BeginTextUndo(uint8_t kind, const std::string& caption);
+    bool DeleteSelectionIn(TTextLines& lines);
+    // Collapses the selection onto the caret, or with shift moves its end
+    // on the caret's side.
+    void FollowTextCaret(bool shift, bool towardsStart);
+    void CollapseTextSelection();
+    // A high surrogate typed alone, waiting for its low half.
+    char16_t FPendingSurrogate = 0;
+    // Moving between syllables (syllables.cpp): " ", "-" or "_" typed in a
+    // syllable goes on at the next note's syllable (made when missing);
+    // Backspace at a syllable's start goes back to the syllable before;
+    // Ctrl+Left at the start and Ctrl+Right at the end jump to the syllable
+    // before or after.
+    void AdvanceSyllable(char16_t ch);
+    void BackToPreviousSyllable();
+    void JumpToSyllable(bool forward);
+
+public:
     // --- end of text editing ---
 
     // --- deleting: Delete and Backspace on the selection and at the cursor ---
