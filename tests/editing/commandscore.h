@@ -155,6 +155,39 @@ struct TCommandScore {
     }
 };
 
+// Undo and redo make the items of measures and columns anew: a test finds
+// its item again by its place (the measure's or column's list, or the list
+// of the note it is attached to). Page objects are reloaded in place.
+template <class T> class TAt {
+public:
+    explicit TAt(T* item) {
+        qv::TQVObject* owner = item->Owner();
+        if (auto* m = dynamic_cast<qv::TQVMeasure*>(owner)) {
+            const int i = m->IndexOfItem(item);
+            FFind = [m, i] { return m->GetItem(i); };
+        } else if (auto* c = dynamic_cast<qv::TQVColumn*>(owner)) {
+            const int i = c->IndexOfItem(item);
+            FFind = [c, i] { return c->GetItem(i); };
+        } else if (auto* n = dynamic_cast<qv::TQVNote*>(owner)) {
+            const TAt<qv::TQVNote> note(n);
+            const int i = n->IndexOfOwnedItem(item);
+            FFind = [note, i] { return note.get()->GetChild(i); };
+        } else {
+            FFind = [item] { return item; };
+        }
+    }
+    T* get() const { return static_cast<T*>(FFind()); }
+    operator T*() const { return get(); }
+    T* operator->() const { return get(); }
+
+private:
+    std::function<qv::TQVItem*()> FFind;
+};
+
+template <class T> TAt<T> At(T* item) {
+    return TAt<T>(item);
+}
+
 // Runs one edit as one undo step of a kind: undoing it gives back the saved
 // score, redoing it the edited one; Changed raised once.
 inline void ExpectOneStep(TCommandScore& s, const std::function<void()>& edit, const std::string& name,

@@ -17,39 +17,6 @@ using namespace qvtest;
 
 namespace {
 
-// Undo and redo make the items of measures and columns anew: a test finds
-// its item again by its place (the measure's or column's list, or the list
-// of the note it is attached to). Page objects are reloaded in place.
-template <class T> class TAt {
-public:
-    explicit TAt(T* item) {
-        TQVObject* owner = item->Owner();
-        if (auto* m = dynamic_cast<TQVMeasure*>(owner)) {
-            const int i = m->IndexOfItem(item);
-            FFind = [m, i] { return m->GetItem(i); };
-        } else if (auto* c = dynamic_cast<TQVColumn*>(owner)) {
-            const int i = c->IndexOfItem(item);
-            FFind = [c, i] { return c->GetItem(i); };
-        } else if (auto* n = dynamic_cast<TQVNote*>(owner)) {
-            const TAt<TQVNote> note(n);
-            const int i = n->IndexOfOwnedItem(item);
-            FFind = [note, i] { return note.get()->GetChild(i); };
-        } else {
-            FFind = [item] { return item; };
-        }
-    }
-    T* get() const { return static_cast<T*>(FFind()); }
-    operator T*() const { return get(); }
-    T* operator->() const { return get(); }
-
-private:
-    std::function<TQVItem*()> FFind;
-};
-
-template <class T> TAt<T> At(T* item) {
-    return TAt<T>(item);
-}
-
 TQVMark* AddMark(TCommandScore& s, uint8_t type, int tick, int measure = 0) {
     auto* mark = static_cast<TQVMark*>(CreateItem(type, s.Measure(measure)));
     mark->SetPosition(static_cast<uint16_t>(tick));
