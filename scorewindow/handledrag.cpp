@@ -3,6 +3,7 @@
 
 namespace qv {
 
+void TQVWindow::DrawHandleDragFeedback(TQVCanvas&, bool) {}
 void TQVWindow::DragHandleBy(int, int) {}
 
 } // namespace qv

@@ -17,6 +17,7 @@
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
 #include "scorewindow/cursorcontext.h"
+#include "scorewindow/ghost.h"
 #include "scorewindow/keymap.h"
 #include "scorewindow/sequencer.h"
 
@@ -1013,6 +1014,71 @@ public:
     // true when anything was deleted.
     bool DeleteNotesAtCursor();
     // --- end of deleting ---
+
+    // --- tool feedback: the insertion ghost, gesture outlines and handle drags (shared interface) ---
+    // Shows the fret number (tablature) or the note letter of the ghost line
+    // as the window's hint at a screen point; the text shown is kept in
+    // FLastNoteHint.
+    void ShowNoteHint(QPoint screenPoint, bool isTablature);
+    // The note-position feedback and the prototype ghost, on the feedback's
+    // canvas (the back buffer, exclusive-or).
+    void DrawToolGhost(TQVCanvas& canvas);
+    // The prototype (FToolItem) drawn into the ghost image and composed onto
+    // the canvas centred on the ghost anchor.
+    void DrawPrototypeGhost(TQVCanvas& canvas, bool tablature);
+    // A dotted line through the mouse across the whole view, both ways.
+    void DrawGhostCrosshair(TQVCanvas& canvas);
+    // The line with an arrow head from a dragged mark (client rectangle
+    // dragged) to the item it would attach to (target).
+    void DrawAttachConnector(TQVCanvas& canvas, const TQVPixelRect& dragged, const TQVPixelRect& target);
+    void DrawConnectorArrowHead(TQVCanvas& canvas, QPoint start, QPoint end);
+    // The drawings of the prototype by its item type, into the ghost frame;
+    // each answers true when the type is one of its own.
+    bool DrawNoteGhost(TQVGhostFrame& ghost);        // notes, rests, what attaches to notes
+    bool DrawMeasureMarkGhost(TQVGhostFrame& ghost); // clefs, signatures, measure marks
+    bool DrawSpanningGhost(TQVGhostFrame& ghost);    // dynamics, lines, spanning marks
+    bool DrawTextGhost(TQVGhostFrame& ghost);        // texts, chord symbols, lyrics, user symbols
+    // One free object of a user symbol, offset by (x, y) pixels; item is its
+    // layout item on a page, nil for the ghost.
+    void DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object, const TQVCalcItem* item, int x, int y);
+    // Glyphs and texts of the ghost: the music font of a font index (user
+    // symbol fonts from 12 on) at the size factor f, and the glyph written
+    // with its baseline at (x, y) in the ghost's colour.
+    TQVGhostGlyph GhostGlyph(const TQVGhostFrame& ghost, int fontIndex, uint8_t code, double f) const;
+    void WriteGhostGlyph(TQVGhostFrame& ghost, const TQVGhostGlyph& glyph, int x, int y);
+    void WriteGhostText(TQVGhostFrame& ghost, const TQVFont& font, const std::string& text, int x, int y);
+    // The outlines of a slur or a line mark being dragged out with a tool.
+    void DrawSlurFeedback(TQVCanvas& canvas);
+    void DrawSpanFeedback(TQVCanvas& canvas);
+    void CalcSlurControls(QPoint start, QPoint finish);
+    void DrawSpanShape(TQVCanvas& canvas, QPoint start, QPoint finish);
+    // A handle being dragged: offsets and drag code written into the layout
+    // item, areas invalidated (only when update), XOR guides toggled.
+    void DrawHandleDragFeedback(TQVCanvas& canvas, bool update);
+
+    // Ghost state: the line under the mouse (half spaces, or the string on
+    // a tablature staff) and the one the hint and pitch preview last ran for.
+    int16_t FGhostLine = 0;
+    int32_t FLastGhostLine = -100000;
+    QString FLastNoteHint;
+    // One ghost image per window, 5 x Zoom by Zoom pixels.
+    QImage FGhostImage;
+    // Results of a handle drag, committed on release.
+    int32_t FDragTargetPart = 0;
+    int32_t FDragTargetRow = 0;
+    int32_t FDragSpan = 0;
+    int32_t FDragRest = 0;
+    // --- end of tool feedback ---
+
+    // --- clipboard and selection moves (shared interface) ---
+    // How a notes clip is pasted: 0 at the cursor, 1 a drag-copy, 2 into the
+    // selection; the user's default paste.
+    int FPasteMode = 0;
+    bool FDefaultPaste = false;
+    // Re-anchoring drag: the column and tick the dragged item would attach to.
+    int32_t FAnchorColumn = -1;
+    int32_t FAnchorTick = 0;
+    // --- end of clipboard and selection moves ---
 
 private:
     // The page measures the rulers need, in pixels at the zoom.
