@@ -15,6 +15,7 @@
 //   wheel [Ctrl+][Shift+][Alt+] N               N notches (below 0 towards the user) at the last
 //                                               mouse point
 //   select SCOPE                                the Select symbols command of a scope (0..9)
+//   bookmark N                                  sets bookmark N (0..9) at the cursor
 // A point off the window is scrolled into view first. After each step the
 // cursor, zoom, scroll positions and selection count are printed, then the
 // mouse location and the click and link events the step fired.
@@ -94,7 +95,7 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
 
 // One step of a script: a key, a click, a drag, the wheel or a Select command.
 struct TScriptStep {
-    enum TKind { KeyStep, Click, Drag, Wheel, Select } Kind = KeyStep;
+    enum TKind { KeyStep, Click, Drag, Wheel, Select, Bookmark } Kind = KeyStep;
     int Key = 0;
     Qt::KeyboardModifiers Modifiers;
     bool Right = false;
@@ -161,13 +162,13 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
             steps.push_back(step);
             continue;
         }
-        if (verb == "select") {
+        if (verb == "select" || verb == "bookmark") {
             double scope = -1;
             std::string word, extra;
             if (!(words >> word) || !ReadNumber(word, scope) || scope != std::trunc(scope) || scope < 0 ||
                 scope > 9 || (words >> extra))
                 throw bad();
-            step.Kind = TScriptStep::Select;
+            step.Kind = verb == "select" ? TScriptStep::Select : TScriptStep::Bookmark;
             step.Scope = static_cast<int>(scope);
             steps.push_back(step);
             continue;
@@ -391,6 +392,8 @@ int main(int argc, char** argv) {
                     DispatchKey(*window, steps[i]);
                 else if (steps[i].Kind == TScriptStep::Select)
                     EditingOf(score).SelectSymbols(steps[i].Scope);
+                else if (steps[i].Kind == TScriptStep::Bookmark)
+                    window->SetBookmark(steps[i].Scope);
                 else
                     mouse.Run(steps[i]);
             } catch (const std::exception& e) {

@@ -150,6 +150,9 @@ void TQVWindow::LayoutPages(int zoom) {
     }
     FPlacementPending = false;
     UpdateRuleMarkers();
+    // The bookmark boxes follow the pages and the zoom.
+    if (zoom == FZoom)
+        for (int i = 0; i < 10; ++i) UpdateBookmarkMarker(i);
 }
 
 void TQVWindow::UpdateScrollBars() {

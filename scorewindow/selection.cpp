@@ -155,6 +155,7 @@ void TQVWindow::DeselectItem(TQVCalcItem* item) {
                 const bool same = item->Item ? entry->Item == item->Item : entry == item;
                 if (!same || entry->Kind != item->Kind) continue;
                 list->erase(list->begin() + i);
+                ForgetSelEntry(*entry);
                 RepaintEntry(*entry, 0);
             }
         }
@@ -162,8 +163,24 @@ void TQVWindow::DeselectItem(TQVCalcItem* item) {
         TQVCalcItem* entry = FSelObjects[static_cast<size_t>(i)];
         if (item->Item ? entry->Item != item->Item : entry != item) continue;
         FSelObjects.erase(FSelObjects.begin() + i);
+        ForgetSelEntry(*entry);
         RepaintEntry(*entry, 0);
     }
+}
+
+void TQVWindow::ForgetSelEntry(const TQVCalcItem& entry) {
+    if (IsMeasureEntryKind(entry.Kind)) return;
+    FSelCount = std::max(0, FSelCount - 1);
+    if (!entry.Item || !CountsInSpan(*entry.Item)) return;
+    // The span count goes with the item's last entry.
+    bool more = std::any_of(FSelObjects.begin(), FSelObjects.end(),
+                            [&](const TQVCalcItem* e) { return e && e->Item == entry.Item; });
+    for (const auto& record : FSelPieces)
+        for (int m = 0; !more && record && m < record->MeasureCount(); ++m)
+            if (const auto* list = std::as_const(*record).MeasureList(m))
+                more = std::any_of(list->begin(), list->end(),
+                                   [&](const TQVCalcItem* e) { return e && e->Item == entry.Item; });
+    if (!more) FSelCount = std::max(0, FSelCount - 1);
 }
 
 bool TQVWindow::IsSelected(const TQVCalcItem* item) const {

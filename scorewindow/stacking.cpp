@@ -119,7 +119,9 @@ void TQVWindow::SendSelectionToBack() {
                 while (to < from && !IsGraphicKind(measure->GetItem(to)->ItemType())) ++to;
                 if (to == from) continue;
                 measure->MoveItem(from, to);
+                TQVCalcItem* entry = (*list)[static_cast<size_t>(i)];
                 list->erase(list->begin() + i);
+                ForgetSelEntry(*entry);
                 changed = true;
             }
         }
@@ -139,7 +141,9 @@ void TQVWindow::SendSelectionToBack() {
                 }
             if (to != from) {
                 objects.Move(from, to);
+                TQVCalcItem* entry = FSelObjects[static_cast<size_t>(i)];
                 FSelObjects.erase(FSelObjects.begin() + i);
+                ForgetSelEntry(*entry);
                 changed = true;
             }
         }
@@ -184,7 +188,9 @@ void TQVWindow::BringSelectionToFront() {
                 }
                 if (to == from) continue;
                 measure->MoveItem(from, to);
+                TQVCalcItem* entry = (*list)[static_cast<size_t>(i)];
                 list->erase(list->begin() + i);
+                ForgetSelEntry(*entry);
                 changed = true;
             }
         }
@@ -206,7 +212,9 @@ void TQVWindow::BringSelectionToFront() {
                 }
             if (to != from) {
                 objects.Move(from, to);
+                TQVCalcItem* entry = FSelObjects[static_cast<size_t>(i)];
                 FSelObjects.erase(FSelObjects.begin() + i);
+                ForgetSelEntry(*entry);
                 changed = true;
             }
         }

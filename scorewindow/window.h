@@ -625,6 +625,9 @@ public:
     bool SelectLayoutItem(TQVCalcItem* item, bool repaint);
     void SelectItem(TQVCalcItem* item, bool repaint) override { SelectLayoutItem(item, repaint); }
     void DeselectItem(TQVCalcItem* item);
+    // Lowers the selection count for a selection entry just taken out of the
+    // lists; a note or rest counts once more when its last entry goes.
+    void ForgetSelEntry(const TQVCalcItem& entry);
     void ClearSelection(bool resetRange) override;
     bool IsSelected(const TQVCalcItem* item) const;
     void StoreSelection() override;

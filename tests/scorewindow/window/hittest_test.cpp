@@ -308,6 +308,16 @@ TEST(Bookmarks, SetAtTheCursorWithTheirRulerBox) {
     w.GotoBookmark(3);
     EXPECT_EQ(w.FCursorPart, 1);
     EXPECT_EQ(w.FCursorMeasure, 1);
+    // The boxes follow the pages: a larger zoom moves a box lower on the
+    // ruler, and a relayout without the bookmark's measure clears it.
+    const int top = b.Marker.Top;
+    w.SetZoom(w.FZoom * 2);
+    EXPECT_TRUE(b.Set);
+    EXPECT_GT(b.Marker.Top, top);
+    w.FBookmarks[3].Measure = 999;
+    w.UpdatePages();
+    EXPECT_FALSE(b.Set);
+    EXPECT_TRUE(w.IsBookmarkSet(5));
 }
 
 TEST(Bookmarks, OutOfRangeIndexesAndPlaces) {
@@ -383,8 +393,11 @@ TEST(Stacking, SendToBackFlagsAndBringToFrontMoves) {
     // Again: nothing changes.
     w.SendSelectionToBack();
     EXPECT_EQ(f.changes, 1);
-    // To the front: moved behind the other box and unflagged, out of the selection.
+    // To the front: moved behind the other box and unflagged, out of the
+    // selection, which then counts nothing.
+    EXPECT_EQ(w.FSelCount, 1);
     w.BringSelectionToFront();
+    EXPECT_EQ(w.FSelCount, 0);
     EXPECT_EQ(f.score.IndexOfItem(a), 1);
     EXPECT_EQ(f.score.IndexOfItem(b), 0);
     EXPECT_EQ(a->Data().U8(RectRec::DrawFlags) & 1, 0);
@@ -432,6 +445,26 @@ TEST(Stacking, HairpinToFrontLandsAfterTheNextLaterSpanMark) {
     f.Select(after);
     w.BringSelectionToFront();
     EXPECT_EQ(measure->IndexOfItem(after), measure->GetItemCount() - 1);
+    int entries = 0;
+    w.ForEachSelectedMeasureItem([&](const TQVCalcItem&) { ++entries; });
+    // The count follows the entries left in the selection.
+    EXPECT_EQ(w.FSelCount, entries);
+}
+
+TEST(Selection, DeselectingANoteTakesBothOfItsCounts) {
+    StackFixture f;
+    TQVWindow& w = *f.window;
+    TQVMeasure* measure = f.score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+    TQVItem* note = nullptr;
+    for (int i = 0; i < measure->GetItemCount() && !note; ++i)
+        if (measure->GetItem(i)->ItemType() == itNote) note = measure->GetItem(i);
+    ASSERT_NE(note, nullptr);
+    f.Select(note);
+    // A note counts twice: as an entry and in the selected span.
+    EXPECT_EQ(w.FSelCount, 2);
+    w.DeselectItem(f.score.FindCalcItem(note, -1));
+    EXPECT_EQ(w.FSelCount, 0);
+    EXPECT_FALSE(f.Selected(note));
 }
 
 // --- embedded objects -------------------------------------------------------------------
