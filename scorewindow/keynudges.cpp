@@ -1,12 +1,9 @@
-// Moving, sizing and tilting the selection by keys.
+// Moving the selection by keys.
 #include "scorewindow/window.h"
 
 namespace qv {
 
 void TQVWindow::MoveSelectionLeftRight(int) {}
 void TQVWindow::MoveSelectionUpDown(int) {}
-void TQVWindow::ResizeSelection(int) {}
-void TQVWindow::ChangeSelectionHeight(int) {}
-void TQVWindow::TiltSelection(int) {}
 
 } // namespace qv
