@@ -10,6 +10,7 @@
 #include "model/movement.h"
 #include "scorewindow/drawpage.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -333,6 +334,12 @@ TEST(SpanFeedback, DrawnTwiceAcrossABreakLeavesTheBackBuffer) {
         };
         draw();
         EXPECT_NE(buffer, clean);
+        // The outlines as the window shows them, to be looked at.
+        const std::filesystem::path pages = std::filesystem::path(QV_PROGRAM_DIR) / ".." / "pages" / "ghosts";
+        std::filesystem::create_directories(pages);
+        const std::string name =
+            "outline-" + std::to_string(c.tool) + "-" + std::to_string(c.tool == 30 ? c.kind : c.value);
+        EXPECT_TRUE(buffer.save(QString::fromStdString((pages / (name + ".png")).string())));
         draw();
         EXPECT_EQ(buffer, clean);
     }
