@@ -97,11 +97,9 @@ void ArrowHead(TQVCanvas& canvas, double x, double y, double dx, double dy, int 
     canvas.Polygon({{x, y}, {bx - dy * side, by + dx * side}, {bx + dy * side, by - dx * side}});
 }
 
-} // namespace
-
 // The right end of a spanning ghost, one quarter note past the mouse tick,
 // from the drawing's left edge left and the type's extra amount.
-static int GhostSpanEnd(const TQVWindow& window, const TQVGhostFrame& ghost, int left, uint8_t type) {
+int GhostSpanEnd(const TQVWindow& window, const TQVGhostFrame& ghost, int left, uint8_t type) {
     int extra = 0;
     switch (type) {
     case itDynamic:
@@ -138,6 +136,8 @@ static int GhostSpanEnd(const TQVWindow& window, const TQVGhostFrame& ghost, int
     }
     return left + tail;
 }
+
+} // namespace
 
 bool TQVWindow::DrawSpanningGhost(TQVGhostFrame& ghost) {
     if (!ghost.Item) return false;

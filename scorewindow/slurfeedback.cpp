@@ -49,11 +49,9 @@ int SystemCountOf(const TQVCalcPage& page) {
     return std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size()));
 }
 
-} // namespace
-
 // The system the cursor's staff row stands in on the cursor's page; the
 // cursor column's system when that row is not there.
-static const TQVCalcSystem* CursorSystemOf(const TQVWindow& window, const TQVScore& score) {
+const TQVCalcSystem* CursorSystemOf(const TQVWindow& window, const TQVScore& score) {
     if (const TQVCalcPage* page = LaidOutPage(score, window.FCursorPage))
         if (const TQVCalcStaff* row = PageRow(*page, window.GetCursorSystemRow()); row && row->System)
             return row->System;
@@ -65,9 +63,9 @@ static const TQVCalcSystem* CursorSystemOf(const TQVWindow& window, const TQVSco
 // first row's top (bottom with below), and the mouse's system up to the
 // mouse. The walk ends at the last laid-out page when it never meets the
 // mouse's system.
-static std::vector<TOutlinePiece> SystemPieces(const TQVWindow& window, const TQVScore& score,
-                                               const TQVCalcSystem& cursorSystem,
-                                               const TQVCalcSystem& mouseSystem, bool below) {
+std::vector<TOutlinePiece> SystemPieces(const TQVWindow& window, const TQVScore& score,
+                                        const TQVCalcSystem& cursorSystem, const TQVCalcSystem& mouseSystem,
+                                        bool below) {
     std::vector<TOutlinePiece> pieces;
     const int cursorPage = window.FCursorPage;
     const int xe = window.UnitsXToClient(cursorSystem.Right, cursorPage);
@@ -115,6 +113,8 @@ static std::vector<TOutlinePiece> SystemPieces(const TQVWindow& window, const TQ
         QPoint(window.UnitsXToClient(ColumnTickX(*column, window.FMouseTick), window.FMousePage), y));
     return pieces;
 }
+
+} // namespace
 
 void TQVWindow::DrawSlurFeedback(TQVCanvas& canvas) {
     TQVScore* score = Score();
