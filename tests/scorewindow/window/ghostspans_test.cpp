@@ -377,7 +377,9 @@ TEST(SpanningGhost, SheetAtZoom100MatchesItsPicture) {
         QImage image(W, H, QImage::Format_RGB32);
         image.fill(Qt::black);
         {
+            // As the window draws its ghost image: without antialiasing.
             TQVPaintDeviceCanvas canvas(&image, 96);
+            canvas.SetAntialias(false);
             f.ghost.Canvas = &canvas;
             f.ghost.Color = f.w.ItemColor;
             f.ghost.Item = items[i].get();
