@@ -82,7 +82,7 @@ void ClearBrush(TQVGhostFrame& ghost) { ghost.Canvas->SetBrush(clWhite, TQVBrush
 // The baseline of a clef's glyph in spaces below the staff's top line.
 int ClefBaselineSpaces(int kind) {
     switch (kind) {
-    case 2: case 6: case 8: return 1;
+    case 2: case 6: case 8: case 18: return 1;
     case 3: case 7: return 2;
     case 9: case 12: return 4;
     case 11: return 0;
