@@ -166,11 +166,13 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         const int L = cx;
         const int Y0 = cy + u(15);
         ClearBrush(ghost);
-        // n glyphs at the sharp or flat places of a treble staff.
+        // n glyphs at the sharp or flat places of a treble staff, each one
+        // unit after the one before (never closer than 5 units).
         auto row = [&](const int (&halves)[7], int kind, int n) {
             const TQVGhostGlyph accidental = glyph(CustomKeyGlyph(kind), 18);
+            const int advance = std::max(u(5), GlyphWidth(ghost, accidental) + u(1));
             for (int k = 0; k < std::clamp(n, 0, 7); ++k)
-                WriteGhostGlyph(ghost, accidental, L + k * u(5), Y0 + DivZero(halves[k] * space, 2));
+                WriteGhostGlyph(ghost, accidental, L + k * advance, Y0 + DivZero(halves[k] * space, 2));
         };
         // The flats of a code of 10 and above: the first always.
         auto flats = [](int code) { return std::max(code - 10, 1); };

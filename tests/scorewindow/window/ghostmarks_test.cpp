@@ -162,15 +162,15 @@ std::vector<TMarkCase> MarkCases() {
 
         // Key signatures: the top line 15 units below the centre (y 65).
         {"two sharps", itKeySignature, 2, 0, 0, [](GhostRig& r, TQVMark&) { r.f.window->FMouseStaffLayout = &r.row; },
-         {"DrawGlyph(250,65,66) 18pt", "DrawGlyph(255,77,66) 18pt"}, 's'},
+         {"DrawGlyph(250,65,66) 18pt", "DrawGlyph(*,77,66) 18pt"}, 's'},
         {"three flats", itKeySignature, 13, 0, 0, NoSetup,
-         {"DrawGlyph(250,81,64) 18pt", "DrawGlyph(255,69,64) 18pt", "DrawGlyph(260,85,64) 18pt"}},
+         {"DrawGlyph(250,81,64) 18pt", "DrawGlyph(*,69,64) 18pt", "DrawGlyph(*,85,64) 18pt"}},
         {"no key after two sharps: naturals at the sharps' places", itKeySignature, 0, 0, 0,
          [](GhostRig&, TQVMark& m) { m.PreviousKey = 2; },
-         {"DrawGlyph(250,65,68) 18pt", "DrawGlyph(255,77,68) 18pt"}},
+         {"DrawGlyph(250,65,68) 18pt", "DrawGlyph(*,77,68) 18pt"}},
         {"no key after two flats: naturals at the flats' places", itKeySignature, 0, 0, 0,
          [](GhostRig&, TQVMark& m) { m.PreviousKey = 12; },
-         {"DrawGlyph(250,81,68) 18pt", "DrawGlyph(255,69,68) 18pt"}},
+         {"DrawGlyph(250,81,68) 18pt", "DrawGlyph(*,69,68) 18pt"}},
         {"custom key: each entry at its step, side by side", itKeySignature, 20, 0, 0,
          [](GhostRig&, TQVMark& m) {
              auto& block = m.ExtraBlock();
@@ -329,6 +329,25 @@ TEST(MeasureMarkGhost, DottedTempoWritesTheNumberAfterTheDot) {
     EXPECT_EQ(shapes[2].rfind("TextOut(" + std::to_string(250 + quarter + 5 + 1) + ",", 0), 0u) << shapes[2];
 }
 
+TEST(MeasureMarkGhost, KeyAccidentalsStandOneUnitApart) {
+    GhostRig rig;
+    auto* mark = dynamic_cast<TQVMark*>(rig.f.window->SetToolItem(itKeySignature));
+    mark->SetValue(7);
+    rig.ghost.Item = mark;
+    ASSERT_TRUE(rig.f.window->DrawMeasureMarkGhost(rig.ghost));
+    const TQVGhostGlyph sharp = rig.f.window->GhostGlyph(rig.ghost, 0, 66, 18);
+    TQVRecordingCanvas measuring;
+    measuring.SetFont(sharp.Font);
+    const int advance = std::max(5, static_cast<int>(std::lround(measuring.GlyphWidthF(66))) + 1);
+    const auto shapes = Shapes(rig.canvas);
+    ASSERT_EQ(shapes.size(), 7u);
+    // The seven sharps F C G D A E B of a treble staff, in half spaces below the top line.
+    const int halves[7] = {0, 3, -1, 2, 5, 1, 4};
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(shapes[k], "DrawGlyph(" + std::to_string(250 + k * advance) + "," + std::to_string(65 + halves[k] * 4) +
+                                 ",66) 18pt");
+}
+
 // --- texts, chord symbols, lyrics and user symbols --------------------------------
 
 struct TTextCase {
@@ -361,7 +380,8 @@ TQVItem* AddCopy(TQVUserSymbol& symbol, TQVItem* item) {
     return symbol.Items().Get(symbol.Items().Count() - 1);
 }
 
-std::vector<TTextCase> TextCases() {
+// The cases; the user symbol's objects at a scale (the pictures draw it larger).
+std::vector<TTextCase> TextCases(int scale = 1) {
     return {
         {"chord symbol C7: the pieces side by side, centred",
          [](GhostRig& r) {
@@ -396,25 +416,27 @@ std::vector<TTextCase> TextCases() {
         {"text object: the caret 3 units left of the mouse",
          [](GhostRig& r) { return r.f.window->SetToolItem(itText); }, {}, {1000 + 250 - 3, 350}},
         {"user symbol: line with an arrow, rectangle, ellipse; a polyline draws nothing",
-         [](GhostRig& r) {
+         [scale](GhostRig& r) {
              TQVUserSymbolEntry entry;
              entry.Name = "sign";
              entry.Symbol = std::make_unique<TQVUserSymbol>();
              TQVUserSymbol& symbol = *entry.Symbol;
-             symbol.SetSymbolSize(80, 40); // 10 by 5 pixels
+             const int k = scale;
+             symbol.SetSymbolSize(static_cast<int16_t>(80 * k), static_cast<int16_t>(40 * k)); // 10 by 5 pixels
              auto* line = dynamic_cast<TQVLine*>(CreateItem(itLine, nullptr));
              line->SetX1(TQVViewStyle::vsComposition, 0);
              line->SetY1(TQVViewStyle::vsComposition, 0);
-             line->SetX2(TQVViewStyle::vsComposition, 80);
+             line->SetX2(TQVViewStyle::vsComposition, static_cast<int16_t>(80 * k));
              line->SetY2(TQVViewStyle::vsComposition, 0);
              line->Data().SetU8(LineRec::Caps, 0x01);
              AddCopy(symbol, line);
              for (uint8_t type : {itRectangle, itEllipse}) {
                  auto* box = dynamic_cast<TQVBoxItem*>(CreateItem(type, nullptr));
-                 box->SetX(TQVViewStyle::vsComposition, type == itRectangle ? 0 : 40);
-                 box->SetY(TQVViewStyle::vsComposition, -40);
-                 box->Data().SetU16(RectRec::Width, 40);
-                 box->Data().SetU16(RectRec::Height, 40);
+                 box->SetX(TQVViewStyle::vsComposition, static_cast<int16_t>(type == itRectangle ? 0 : 40 * k));
+                 box->SetY(TQVViewStyle::vsComposition, static_cast<int16_t>(-40 * k));
+                 box->Data().SetU16(RectRec::Width, static_cast<uint16_t>(40 * k));
+                 box->Data().SetU16(RectRec::Height, static_cast<uint16_t>(40 * k));
+                 if (k > 1) box->Data().SetU8(RectRec::BrushStyle, 1);
                  AddCopy(symbol, box);
              }
              auto* poly = dynamic_cast<TQVPolyline*>(CreateItem(itPolyline, nullptr));
@@ -520,29 +542,53 @@ bool FontsInstalled() {
            QFontDatabase::hasFamily("Liberation Sans");
 }
 
-// A sheet of cells, each a staff of five lines with one ghost drawn on it in
-// a dark blue, its caption below; written as NAME.png and compared with the
+// A sheet of cells, each with one ghost composed as the window composes it:
+// drawn in the item colour into a black image that is then exclusive-or'ed
+// onto white paper (over a staff of the score's own spacing for the measure
+// marks), with its caption below; written as NAME.png and compared with the
 // reference of that name.
-void DrawSheet(GhostRig& rig, const std::string& name, const std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>>& cells,
-               bool texts) {
+void DrawSheet(GhostRig& rig, const std::string& name,
+               const std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>>& cells, bool texts) {
     constexpr int CellW = 160, CellH = 130, Columns = 6;
+    // The staff space of the score's first staff row at Zoom 100.
+    const TQVColumnLayout* column = rig.f.score.GetPiece(0)->GetColumnLayout(0);
+    ASSERT_TRUE(column && column->System && column->System->Page);
+    const TQVCalcStaff* row = column->System->Page->Staves[column->System->FirstStaffRow].get();
+    const int space = std::max(rig.f.window->GetStaffSpacePixels(row), 1);
     const int rows = (static_cast<int>(cells.size()) + Columns - 1) / Columns;
-    TQVBitmapCanvas sheet(CellW * Columns, CellH * rows);
-    sheet.SetAntialias(false);
-    // The staff's top line at 55, its middle line at 71.
-    constexpr int TopLine = 55, Middle = 71;
+    TQVBitmapCanvas paper(CellW * Columns, CellH * rows);
+    paper.SetAntialias(false);
+    // The staff's top line 15 units below the key's centre, the middle line
+    // two spaces lower.
+    constexpr int KeyCentre = 40;
+    const int topLine = KeyCentre + 15, middle = topLine + 2 * space;
+    TQVFont caption;
+    caption.Name = "Liberation Sans";
+    caption.Size = 7;
+    caption.Color = clGray;
     for (size_t i = 0; i < cells.size(); ++i) {
-        const int left = static_cast<int>(i % Columns) * CellW, top = static_cast<int>(i / Columns) * CellH;
-        sheet.SetViewportOrigin(left, top);
-        sheet.SetPen(clSilver, 1);
+        paper.SetViewportOrigin(static_cast<int>(i % Columns) * CellW, static_cast<int>(i / Columns) * CellH);
+        paper.SetPen(clBlack, 1);
         if (!texts)
-            for (int k = 0; k < 5; ++k) sheet.Line(8, TopLine + k * 8, CellW - 8, TopLine + k * 8);
+            for (int k = 0; k < 5; ++k) paper.Line(8, topLine + k * space, CellW - 8, topLine + k * space);
+        paper.SetBrush(clWhite, TQVBrushStyle::Clear);
+        paper.SetFont(caption);
+        paper.TextOut(4, CellH - 14, cells[i].first);
+    }
+    QImage sheet = paper.Image().convertToFormat(QImage::Format_RGB32);
+    for (size_t i = 0; i < cells.size(); ++i) {
+        TQVBitmapCanvas image(CellW, CellH);
+        image.SetAntialias(false);
+        image.SetBrush(clBlack);
+        image.FillRect(0, 0, CellW, CellH);
         TQVGhostFrame& ghost = rig.ghost;
-        ghost.Canvas = &sheet;
-        ghost.Color = 0x00800000; // dark blue
+        ghost.Canvas = &image;
+        ghost.Color = 0x00FFFF; // the default item colour: blue over white paper
         ghost.W = CellW;
         ghost.H = 100;
         ghost.Cx = CellW / 2;
+        ghost.Space = space;
+        ghost.SystemScale = column->System->SystemScale > 0 ? column->System->SystemScale : 100;
         ghost.Item = cells[i].second(rig);
         ASSERT_NE(ghost.Item, nullptr) << cells[i].first;
         // Where the ghost's centre would be: clefs, time signatures and bar
@@ -551,29 +597,28 @@ void DrawSheet(GhostRig& rig, const std::string& name, const std::vector<std::pa
         // above the staff.
         switch (ghost.Item->ItemType()) {
         case itClef: case itTimeSignature: case itRepeatStart: case itRepeatEnd: case itSectionEnd: case itPieceEnd:
-        case itPieceStart: ghost.Cy = Middle; break;
+        case itPieceStart: ghost.Cy = middle; break;
         case itTempo: ghost.Cy = 15; break;
-        default: ghost.Cy = texts ? 30 : TopLine - 15; break;
+        default: ghost.Cy = texts ? 30 : KeyCentre; break;
         }
         const bool drawn = texts ? rig.f.window->DrawTextGhost(ghost) : rig.f.window->DrawMeasureMarkGhost(ghost);
         EXPECT_TRUE(drawn) << cells[i].first;
-        TQVFont caption;
-        caption.Name = "Liberation Sans";
-        caption.Size = 7;
-        caption.Color = clGray;
-        sheet.SetBrush(clWhite, TQVBrushStyle::Clear);
-        sheet.SetFont(caption);
-        sheet.TextOut(4, CellH - 14, cells[i].first);
+        const QImage ink = image.Image().convertToFormat(QImage::Format_RGB32);
+        const int left = static_cast<int>(i % Columns) * CellW, top = static_cast<int>(i / Columns) * CellH;
+        for (int y = 0; y < CellH; ++y)
+            for (int x = 0; x < CellW; ++x) {
+                QRgb* pixel = reinterpret_cast<QRgb*>(sheet.scanLine(top + y)) + left + x;
+                *pixel = 0xFF000000 | ((*pixel ^ ink.pixel(x, y)) & 0x00FFFFFF);
+            }
     }
     QDir().mkpath(PagesFolder());
     const QString written = PagesFolder() + "/" + QString::fromStdString(name) + ".png";
-    ASSERT_TRUE(sheet.SaveToPng(written.toStdString()));
+    ASSERT_TRUE(sheet.save(written));
     const QString reference = QString(QV_TEST_DATA_DIR) + "/ghosts/" + QString::fromStdString(name) + ".png";
     QImage expected(reference);
     ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString() << "; look at "
                                     << written.toStdString() << " and copy it there when it is right";
-    const QImage actual = QImage(written).convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(actual == expected.convertToFormat(QImage::Format_RGB32))
+    EXPECT_TRUE(sheet == expected.convertToFormat(QImage::Format_RGB32))
         << written.toStdString() << " differs from " << reference.toStdString();
 }
 
@@ -636,7 +681,7 @@ TEST(GhostPictures, Texts) {
     if (!FontsInstalled()) GTEST_SKIP() << "the music font or the Liberation fonts are not installed";
     GhostRig rig;
     std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>> cells;
-    for (const TTextCase& c : TextCases()) {
+    for (const TTextCase& c : TextCases(4)) {
         if (std::string(c.Name).find("does not have") != std::string::npos) continue;
         auto make = c.Make;
         cells.push_back({std::string(c.Name).substr(0, std::string(c.Name).find(':')), [make](GhostRig& r) {
