@@ -13,6 +13,7 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/movement.h"
+#include "model/staff.h"
 #include "model/text.h"
 #include "model/usersymbol.h"
 #include "platform/graphics/fonts.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
+#include <QScrollBar>
 
 #include <cctype>
 #include <functional>
@@ -695,6 +697,73 @@ TEST(GhostPictures, Texts) {
                          }});
     }
     DrawSheet(rig, "texts", cells, true);
+}
+
+
+// --- in the window ------------------------------------------------------------------
+
+// Each prototype of both families, drawn by the window's ghost over its
+// staff row, changes the back buffer, and drawing it again restores it.
+TEST(GhostInWindow, EachPrototypeTogglesTheBackBuffer) {
+    GhostRig rig;
+    TQVWindow& w = *rig.f.window;
+    TQVColumnLayout* column = rig.f.score.GetPiece(0)->GetColumnLayout(1);
+    ASSERT_TRUE(column && column->System && column->System->Page);
+    TQVCalcStaff* row = column->System->Page->Staves[column->System->FirstStaffRow].get();
+    w.RenderPending();
+    std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>> prototypes = {
+        {"clef", Mark(itClef, 1)},           {"key", Mark(itKeySignature, 3)},
+        {"time", Mark(itTimeSignature, 0, 0x0308)}, {"tempo", Mark(itTempo, 2, 96)},
+        {"measure number", Mark(itMeasureNumber, 0, 0, 0x10)}, {"rehearsal", Mark(itRehearsal, 0, 0, 0x04)},
+        {"segno", Mark(itSegno, 0)},         {"D.S.", Mark(itDalSegno, 0)},
+        {"repeat start", Mark(itRepeatStart, 0)}, {"volta", Mark(itVolta, 1)},
+    };
+    for (const TTextCase& c : TextCases(4))
+        if (std::string(c.Name).find("does not have") == std::string::npos) prototypes.push_back({c.Name, c.Make});
+    for (const auto& [name, make] : prototypes) {
+        SCOPED_TRACE(name);
+        const TQVItem* prototype = make(rig);
+        ASSERT_NE(prototype, nullptr);
+        // The window's tool holds the prototype (or a copy of a kept one).
+        if (prototype != w.FToolItem.get()) {
+            w.SetToolItem(prototype->ItemType());
+            w.FToolItem->Assign(*prototype);
+        }
+        w.FMousePage = 0;
+        w.FMouseStaffLayout = row;
+        w.FMouseStaff = row->Staff->StaffIndex();
+        w.FMousePart = 0;
+        w.FMouseColumnLayout = column;
+        w.FMouseMeasure = 1;
+        w.FMouseTick = 0;
+        w.FMouseColumnEdge = -1;
+        w.FToolTarget = 18;
+        const int space = std::max(1, w.GetStaffSpacePixels(row));
+        const int x = w.EighthUnitsToPixels(column->StartX + column->TickX[0]) + w.PagePlace(0)->Left + 3;
+        const int y = w.EighthUnitsToPixels(row->Top) + w.PagePlace(0)->Top - 3 * space;
+        const TQVPixelRect view = w.GetViewRect();
+        w.FDragPoint = {x + view.Left + w.FPagesLeft - w.HorzScrollBar()->value(),
+                        y + view.Top + w.FPagesTop - w.VertScrollBar()->value()};
+        QImage buffer = w.BackBuffer();
+        const QImage before = buffer;
+        {
+            TQVPaintDeviceCanvas canvas(&buffer, 96);
+            w.DrawToolGhost(canvas);
+        }
+        EXPECT_NE(buffer, before);
+        if (name == "clef" || name == "key") {
+            QDir().mkpath(PagesFolder());
+            const QPoint p = w.FGhostPoint;
+            buffer.copy(p.x() - 250 + view.Left + w.FPagesLeft - w.HorzScrollBar()->value(),
+                        p.y() - 50 + view.Top + w.FPagesTop - w.VertScrollBar()->value(), 500, 100)
+                .save(PagesFolder() + "/window-" + QString::fromStdString(name) + ".png");
+        }
+        {
+            TQVPaintDeviceCanvas canvas(&buffer, 96);
+            w.DrawToolGhost(canvas);
+        }
+        EXPECT_EQ(buffer, before);
+    }
 }
 
 } // namespace
