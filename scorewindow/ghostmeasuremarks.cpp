@@ -20,7 +20,9 @@ namespace qv {
 
 namespace {
 
-int GhostRound(double value) { return static_cast<int>(Round(value)); }
+int GhostRound(double value) {
+    return static_cast<int>(Round(value));
+}
 
 // The text fonts of the score by role.
 constexpr size_t MeasureNumberRole = 1;
@@ -39,10 +41,14 @@ constexpr int FlatKind = 1, SharpKind = 3, NaturalKind = 5;
 constexpr int SharpHalves[7] = {0, 3, -1, 2, 5, 1, 4};
 constexpr int FlatHalves[7] = {4, 1, 5, 2, 6, 3, 7};
 
-int DivZero(int value, int divisor) { return value / divisor; } // toward zero, as C++ divides
+int DivZero(int value, int divisor) {
+    return value / divisor;
+} // toward zero, as C++ divides
 
 // Eighths of a unit as ghost pixels at the zoom (toward zero).
-int EighthsPx(const TQVGhostFrame& ghost, int eighths) { return DivZero(DivZero(eighths * ghost.Zoom, 100), 8); }
+int EighthsPx(const TQVGhostFrame& ghost, int eighths) {
+    return DivZero(DivZero(eighths * ghost.Zoom, 100), 8);
+}
 
 std::string RoleFontName(const TQVScore* score, size_t role) {
     if (score && role < score->TextFonts().size() && !score->TextFonts()[role].Name.empty())
@@ -77,16 +83,28 @@ int GlyphWidth(TQVGhostFrame& ghost, const TQVGhostGlyph& glyph) {
     return GhostRound(ghost.Canvas->GlyphWidthF(glyph.Code));
 }
 
-void ClearBrush(TQVGhostFrame& ghost) { ghost.Canvas->SetBrush(clWhite, TQVBrushStyle::Clear); }
+void ClearBrush(TQVGhostFrame& ghost) {
+    ghost.Canvas->SetBrush(clWhite, TQVBrushStyle::Clear);
+}
 
 // The baseline of a clef's glyph in spaces below the staff's top line.
 int ClefBaselineSpaces(int kind) {
     switch (kind) {
-    case 2: case 6: case 8: case 18: return 1;
-    case 3: case 7: return 2;
-    case 9: case 12: return 4;
-    case 11: return 0;
-    default: return 3;
+    case 2:
+    case 6:
+    case 8:
+    case 18:
+        return 1;
+    case 3:
+    case 7:
+        return 2;
+    case 9:
+    case 12:
+        return 4;
+    case 11:
+        return 0;
+    default:
+        return 3;
     }
 }
 
@@ -98,8 +116,8 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
     const uint8_t type = mark->ItemType();
     const bool barLine = type >= itRepeatStart && type <= itPieceStart;
     if (type != itClef && type != itKeySignature && type != itTimeSignature && type != itTempo &&
-        type != itMeasureNumber && type != itRehearsal && type != itSegno && type != itCoda && type != itDaCapo &&
-        type != itDalSegno && !barLine && type != itVolta)
+        type != itMeasureNumber && type != itRehearsal && type != itSegno && type != itCoda &&
+        type != itDaCapo && type != itDalSegno && !barLine && type != itVolta)
         return false;
 
     TQVCanvas& g = *ghost.Canvas;
@@ -124,7 +142,8 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
             ClearBrush(ghost);
             const char* letters[3] = {"T", "A", "B"};
             const int tops[3] = {cy - u(17), cy - u(7), cy + u(3)};
-            for (int i = 0; i < 3; ++i) WriteGhostText(ghost, font, letters[i], L + u(3), tops[i]);
+            for (int i = 0; i < 3; ++i)
+                WriteGhostText(ghost, font, letters[i], L + u(3), tops[i]);
         } else if (kind == 14) {
             // A box one space wide.
             g.SetPen(ghost.Color, 1, TQVPenStyle::Clear);
@@ -154,8 +173,10 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
                 const int dx = EighthsPx(ghost, mark->Data().I16(MarkRec::EndOffsetX));
                 const int dy = EighthsPx(ghost, mark->Data().I16(MarkRec::EndOffsetY));
                 int top = T + dy;
-                if (kind == 6 || kind == 18) top += u(20);
-                else if (kind == 5 || kind == 17) top += u(34);
+                if (kind == 6 || kind == 18)
+                    top += u(20);
+                else if (kind == 5 || kind == 17)
+                    top += u(34);
                 WriteGhostText(ghost, font, eight ? "8" : "15", L + u(14) + dx, top);
             }
         }
@@ -168,7 +189,7 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         ClearBrush(ghost);
         // n glyphs at the sharp or flat places of a treble staff, each one
         // unit after the one before (never closer than 5 units).
-        auto row = [&](const int (&halves)[7], int kind, int n) {
+        auto row = [&](const int(&halves)[7], int kind, int n) {
             const TQVGhostGlyph accidental = glyph(CustomKeyGlyph(kind), 18);
             const int advance = std::max(u(5), GlyphWidth(ghost, accidental) + u(1));
             for (int k = 0; k < std::clamp(n, 0, 7); ++k)
@@ -191,8 +212,10 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
             }
         } else if (code == 0) {
             const int previous = mark->PreviousKey;
-            if (previous >= 10) row(FlatHalves, NaturalKind, flats(previous));
-            else row(SharpHalves, NaturalKind, previous);
+            if (previous >= 10)
+                row(FlatHalves, NaturalKind, flats(previous));
+            else
+                row(SharpHalves, NaturalKind, previous);
         } else if (code >= 10) {
             row(FlatHalves, FlatKind, flats(code));
         } else {
@@ -215,11 +238,13 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         const bool common = number == 1028 && mode == 1;
         const bool allaBreve = (number == 1028 || number == 516 || number == 514) && mode == 2;
         if (common || allaBreve) {
-            const TQVGhostGlyph sign = GhostGlyph(ghost, score ? score->NoteStyle() : 0, common ? 0x27 : 0x28, 18);
+            const TQVGhostGlyph sign =
+                GhostGlyph(ghost, score ? score->NoteStyle() : 0, common ? 0x27 : 0x28, 18);
             WriteGhostGlyph(ghost, sign, atBar ? L - GlyphWidth(ghost, sign) : L, middle);
         } else {
             const TQVFont font = MarkTextFont(ghost, score, *mark, TimeDigitsRole, 11);
-            const std::string numerator = std::to_string(number >> 8), denominator = std::to_string(number & 0xFF);
+            const std::string numerator = std::to_string(number >> 8),
+                              denominator = std::to_string(number & 0xFF);
             const int hA = TextHeight(ghost, font, "A");
             const int wn = TextWidth(ghost, font, numerator), wd = TextWidth(ghost, font, denominator);
             const int w = std::max(wn, wd);
@@ -259,7 +284,8 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         const TQVFont font = MarkTextFont(ghost, score, *mark, TempoRole, 8);
         const std::string text = "=" + std::to_string(mark->ValueWord());
         const int middle = cy + u(18) + EighthsPx(ghost, mark->Data().I16(MarkRec::EndOffsetY));
-        WriteGhostText(ghost, font, text, L + noteWidth + shift + u(1), middle - TextHeight(ghost, font, text) / 2);
+        WriteGhostText(ghost, font, text, L + noteWidth + shift + u(1),
+                       middle - TextHeight(ghost, font, text) / 2);
         return true;
     }
 
@@ -277,8 +303,10 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
             if (frame == 2) {
                 // Round: the shorter side grows outwards on both ends.
                 const int d = (b - t) - (r - l);
-                if (d > 0) l -= d / 2, r += d - d / 2;
-                else t -= -d / 2, b += -d - -d / 2;
+                if (d > 0)
+                    l -= d / 2, r += d - d / 2;
+                else
+                    t -= -d / 2, b += -d - -d / 2;
                 g.Ellipse(l, t, r, b);
             } else {
                 g.Rectangle(l, t, r, b);
@@ -306,8 +334,10 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         if (frame != 0) {
             g.SetPen(ghost.Color, u(1));
             ClearBrush(ghost);
-            if (frame == 2) g.Ellipse(L + u(1), T + u(1), R - u(1), B - u(1));
-            else g.Rectangle(L + u(1), T + u(1), R - u(1), B - u(1));
+            if (frame == 2)
+                g.Ellipse(L + u(1), T + u(1), R - u(1), B - u(1));
+            else
+                g.Rectangle(L + u(1), T + u(1), R - u(1), B - u(1));
         }
         ghost.Anchor = ghost.Mouse;
         return true;
@@ -354,7 +384,8 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
         return true;
     }
 
-    default: break;
+    default:
+        break;
     }
 
     // Bar lines, in white: the composition shows them as the inverse of the
@@ -363,8 +394,9 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
     g.SetPen(clWhite, 1);
     g.SetBrush(clWhite);
     const bool winged = (flags & 0x10) != 0;
-    const int rowSpace =
-        FMouseStaffLayout && FMouseStaffLayout->PixelLineDistance ? FMouseStaffLayout->PixelLineDistance : space;
+    const int rowSpace = FMouseStaffLayout && FMouseStaffLayout->PixelLineDistance
+                             ? FMouseStaffLayout->PixelLineDistance
+                             : space;
     // x of a point k units in from the thick side.
     const bool opening = type == itRepeatStart || type == itPieceStart;
     const int edge = opening ? cx - u(1) : cx;
@@ -396,7 +428,8 @@ bool TQVWindow::DrawMeasureMarkGhost(TQVGhostFrame& ghost) {
     bar(4, 5);
     if (repeat) {
         const int x = std::min(at(7), at(9));
-        for (const int y : {T + rowSpace * 3 / 2, T + rowSpace * 5 / 2}) g.Ellipse(x, y - u(1), x + u(2), y + u(1));
+        for (const int y : {T + rowSpace * 3 / 2, T + rowSpace * 5 / 2})
+            g.Ellipse(x, y - u(1), x + u(2), y + u(1));
     }
     return true;
 }

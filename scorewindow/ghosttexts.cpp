@@ -23,7 +23,9 @@ namespace qv {
 
 namespace {
 
-int GhostRound(double value) { return static_cast<int>(Round(value)); }
+int GhostRound(double value) {
+    return static_cast<int>(Round(value));
+}
 
 constexpr size_t ChordRole = 10;
 
@@ -40,7 +42,9 @@ std::string RoleFontName(const TQVScore* score, size_t role) {
 }
 
 // Eighths of a unit as ghost pixels at the zoom (toward zero).
-int EighthsPx(const TQVGhostFrame& ghost, int eighths) { return eighths * ghost.Zoom / 100 / 8; }
+int EighthsPx(const TQVGhostFrame& ghost, int eighths) {
+    return eighths * ghost.Zoom / 100 / 8;
+}
 
 TQVFont GhostFont(const TQVGhostFrame& ghost, const std::string& name, double size, int styleBits) {
     TQVFont font;
@@ -72,16 +76,23 @@ void DrawLineEnd(TQVGhostFrame& ghost, int kind, double px, double py, double dx
     TQVCanvas& g = *ghost.Canvas;
     const double u = ghost.U(1);
     // The point a units along the line and b units to its side.
-    auto at = [&](double a, double b) { return TQVPointF{px + a * u * dx - b * u * dy, py + a * u * dy + b * u * dx}; };
+    auto at = [&](double a, double b) {
+        return TQVPointF{px + a * u * dx - b * u * dy, py + a * u * dy + b * u * dx};
+    };
     switch (kind) {
-    case 1: g.Polygon({at(0, 0), at(10, 3), at(10, -3)}); break;
+    case 1:
+        g.Polygon({at(0, 0), at(10, 3), at(10, -3)});
+        break;
     case 2: {
         const TQVPointF c = at(1.5, 0);
         g.Ellipse(c.X - 3 * u, c.Y - 3 * u, c.X + 3 * u, c.Y + 3 * u);
         break;
     }
-    case 3: g.Polygon({at(0, 0), at(5, 3), at(10, 0), at(5, -3)}); break;
-    default: break;
+    case 3:
+        g.Polygon({at(0, 0), at(5, 3), at(10, 0), at(5, -3)});
+        break;
+    default:
+        break;
     }
 }
 
@@ -100,17 +111,20 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
         const auto* chord = dynamic_cast<const TQVChord*>(ghost.Item);
         if (!chord) return false;
         const uint8_t size = chord->Data().U8(ChordRec::FontSize);
-        const TQVFont font = GhostFont(ghost, !chord->FontName.empty() ? chord->FontName : RoleFontName(score, ChordRole),
-                                       size != 0 ? size * zoom / 100.0 : zoom * 8 / 100.0, 0);
+        const TQVFont font =
+            GhostFont(ghost, !chord->FontName.empty() ? chord->FontName : RoleFontName(score, ChordRole),
+                      size != 0 ? size * zoom / 100.0 : zoom * 8 / 100.0, 0);
         g.SetFont(font);
         g.SetBrush(clWhite, TQVBrushStyle::Clear);
         int total = 0;
-        for (const TQVChordToken& piece : chord->Segments) total += g.TextWidth(piece.Text);
+        for (const TQVChordToken& piece : chord->Segments)
+            total += g.TextWidth(piece.Text);
         // The pieces side by side, centred as a whole on the note position.
         int x = ghost.Cx - total / 2;
         const int top = ghost.Cy - zoom * 6 / 100;
         for (const TQVChordToken& piece : chord->Segments) {
-            WriteGhostText(ghost, font, piece.Text, x + piece.XStart * zoom / 100, top + piece.Y * zoom / 100);
+            WriteGhostText(ghost, font, piece.Text, x + piece.XStart * zoom / 100,
+                           top + piece.Y * zoom / 100);
             g.SetFont(font);
             x += g.TextWidth(piece.Text);
         }
@@ -121,7 +135,8 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
     if (IsLyricType(type)) {
         const auto* lyric = dynamic_cast<const TQVLyric*>(ghost.Item);
         if (!lyric) return false;
-        const double size = lyric->FontSize() != 0 ? lyric->FontSize() * zoom / 100.0 : standard.Size * zoom / 100.0;
+        const double size =
+            lyric->FontSize() != 0 ? lyric->FontSize() * zoom / 100.0 : standard.Size * zoom / 100.0;
         const TQVFont font = GhostFont(ghost, !lyric->Text.empty() ? lyric->Text : standard.Name, size,
                                        lyric->Data().U8(LyricRec::FontStyle));
         const int tickX = ghost.Anchor.x();
@@ -132,7 +147,8 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
             ghost.Anchor.setX(type == itLyric ? tickX + ghost.W / 2 - u(3) : ghost.Mouse.x() + ghost.W / 2);
         } else {
             DrawTextCaret(ghost, font);
-            ghost.Anchor.setX(type == itLyric ? tickX + ghost.W / 2 - u(6) : ghost.Mouse.x() + ghost.W / 2 - u(3));
+            ghost.Anchor.setX(type == itLyric ? tickX + ghost.W / 2 - u(6)
+                                              : ghost.Mouse.x() + ghost.W / 2 - u(3));
         }
         // The image's top at the mouse; an expression text stands higher.
         ghost.Anchor.setY(ghost.Mouse.y() + ghost.H / 2 - (type == itExpression ? zoom * 16 / 100 : 0));
@@ -140,8 +156,9 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
     }
 
     if (type == itText) {
-        const TQVFont font = GhostFont(ghost, !standard.Name.empty() ? standard.Name : "Arial",
-                                       standard.Size != 0 ? standard.Size * zoom / 100.0 : zoom * 8 / 100.0, 0);
+        const TQVFont font =
+            GhostFont(ghost, !standard.Name.empty() ? standard.Name : "Arial",
+                      standard.Size != 0 ? standard.Size * zoom / 100.0 : zoom * 8 / 100.0, 0);
         DrawTextCaret(ghost, font);
         ghost.Anchor = {ghost.Mouse.x() + ghost.W / 2 - u(3), ghost.Mouse.y() + ghost.H / 2};
         return true;
@@ -158,7 +175,8 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
             const int x = ghost.Cx - symbol->SymbolWidth() * zoom / 200 / 8;
             const TQVItemList& objects = symbol->Items();
             for (int i = 0; i < objects.Count(); ++i)
-                if (const TQVItem* object = objects.Get(i)) DrawGhostFreeObject(ghost, *object, nullptr, x, ghost.Cy);
+                if (const TQVItem* object = objects.Get(i))
+                    DrawGhostFreeObject(ghost, *object, nullptr, x, ghost.Cy);
         }
         ghost.Anchor = ghost.Mouse;
         return true;
@@ -166,7 +184,8 @@ bool TQVWindow::DrawTextGhost(TQVGhostFrame& ghost) {
     return false;
 }
 
-void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object, const TQVCalcItem*, int x, int y) {
+void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object, const TQVCalcItem*, int x,
+                                    int y) {
     if (!ghost.Canvas) return;
     TQVCanvas& g = *ghost.Canvas;
     const TQVScore* score = Score();
@@ -193,7 +212,8 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         int x0 = 0, y0 = 0;
         if (angle != 0) {
             int w = 0;
-            for (const std::string& line : text->Lines) w = std::max(w, g.TextWidth(line));
+            for (const std::string& line : text->Lines)
+                w = std::max(w, g.TextWidth(line));
             const int h = lineHeight * static_cast<int>(text->Lines.size());
             if (angle <= 90) {
                 y0 = GhostRound(w * s);
@@ -227,8 +247,9 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         const TQVRectF box{double(left), double(top), double(left + px(image->Data().U16(ImageRec::Width))),
                            double(top + px(image->Data().U16(ImageRec::Height)))};
         const uint8_t flags = image->Data().U8(ImageRec::DrawFlags);
-        const TQVPictureMode mode =
-            (flags & 0x40) ? TQVPictureMode::Stretch : (flags & 0x80) ? TQVPictureMode::Center : TQVPictureMode::TopLeft;
+        const TQVPictureMode mode = (flags & 0x40)   ? TQVPictureMode::Stretch
+                                    : (flags & 0x80) ? TQVPictureMode::Center
+                                                     : TQVPictureMode::TopLeft;
         g.DrawPicture(box, *graphic, mode, zoom);
         return;
     }
@@ -238,7 +259,8 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         line->GetDrawnPoints(vs, x1, y1, x2, y2);
         const double ax = px(x1) + x, ay = px(y1) + y, bx = px(x2) + x, by = px(y2) + y;
-        g.SetPen(ghost.Color, GhostRound(zoom * line->LineWidth() / 100.0), PenStyleOf(line->Data().U8(LineRec::PenStyle)));
+        g.SetPen(ghost.Color, GhostRound(zoom * line->LineWidth() / 100.0),
+                 PenStyleOf(line->Data().U8(LineRec::PenStyle)));
         g.Line(ax, ay, bx, by);
         const uint8_t caps = line->Data().U8(LineRec::Caps);
         if (caps == 0) return;
@@ -260,8 +282,10 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         const int right = left + px(d.U16(RectRec::Width)), bottom = top + px(d.U16(RectRec::Height));
         g.SetPen(ghost.Color, unit, PenStyleOf(d.U8(RectRec::PenStyle)));
         g.SetBrush(ghost.Color, BrushStyleOf(d.U8(RectRec::BrushStyle)));
-        if (object.ItemType() == itRectangle) g.Rectangle(left, top, right, bottom);
-        else g.Ellipse(left, top, right, bottom);
+        if (object.ItemType() == itRectangle)
+            g.Rectangle(left, top, right, bottom);
+        else
+            g.Ellipse(left, top, right, bottom);
         return;
     }
     case itArc:
@@ -276,9 +300,12 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         const double ex = px(d.I16(ArcRec::EndX)) + x, ey = px(d.I16(ArcRec::EndY)) + y;
         g.SetPen(ghost.Color, unit, PenStyleOf(d.U8(ArcRec::PenStyle)));
         g.SetBrush(ghost.Color, BrushStyleOf(d.U8(ArcRec::BrushStyle)));
-        if (object.ItemType() == itArc) g.Arc(left, top, right, bottom, sx, sy, ex, ey);
-        else if (object.ItemType() == itPie) g.Pie(left, top, right, bottom, sx, sy, ex, ey);
-        else g.Chord(left, top, right, bottom, sx, sy, ex, ey);
+        if (object.ItemType() == itArc)
+            g.Arc(left, top, right, bottom, sx, sy, ex, ey);
+        else if (object.ItemType() == itPie)
+            g.Pie(left, top, right, bottom, sx, sy, ex, ey);
+        else
+            g.Chord(left, top, right, bottom, sx, sy, ex, ey);
         return;
     }
     case itPolyline:
@@ -290,7 +317,8 @@ void TQVWindow::DrawGhostFreeObject(TQVGhostFrame& ghost, const TQVItem& object,
         g.SetBrush(ghost.Color, BrushStyleOf(poly->Data().U8(PolylineRec::BrushStyle)));
         return;
     }
-    default: return;
+    default:
+        return;
     }
 }
 

@@ -38,12 +38,13 @@ namespace {
 // The drawing calls of a recording canvas without their pen, brush and
 // font; a glyph keeps its point size.
 std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
-    static const char* kinds[] = {"DrawGlyph(", "TextOut(", "Line(",  "Polyline(", "Polygon(", "FillRect(",
-                                  "Rectangle(", "Ellipse(", "Arc(", "Pie(",      "Chord(",   "FillEllipse("};
+    static const char* kinds[] = {"DrawGlyph(", "TextOut(", "Line(", "Polyline(", "Polygon(", "FillRect(",
+                                  "Rectangle(", "Ellipse(", "Arc(",  "Pie(",      "Chord(",   "FillEllipse("};
     std::vector<std::string> out;
     for (const std::string& call : canvas.Calls()) {
         bool drawing = false;
-        for (const char* kind : kinds) drawing = drawing || call.rfind(kind, 0) == 0;
+        for (const char* kind : kinds)
+            drawing = drawing || call.rfind(kind, 0) == 0;
         if (!drawing) continue;
         // The call's arguments end where its pen, brush or font begins.
         const size_t quote = call.rfind('"');
@@ -70,7 +71,8 @@ bool Matches(const std::string& pattern, const std::string& text) {
             ++i;
             if (j < text.size() && text[j] == '-') ++j;
             const size_t start = j;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.'))
+                ++j;
             if (j == start) return false;
             continue;
         }
@@ -82,9 +84,11 @@ bool Matches(const std::string& pattern, const std::string& text) {
 
 void ExpectShapes(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
     std::string all;
-    for (const auto& s : actual) all += "\n  " + s;
+    for (const auto& s : actual)
+        all += "\n  " + s;
     ASSERT_EQ(actual.size(), expected.size()) << all;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(Matches(expected[i], actual[i])) << expected[i] << all;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(Matches(expected[i], actual[i])) << expected[i] << all;
 }
 
 // A laid-out score in a window, a recording canvas and a ghost frame at
@@ -134,81 +138,221 @@ std::vector<TMarkCase> MarkCases() {
     // The centre is (250, 50); a clef's box is L = 247, T = 34, B = 66.
     return {
         {"treble clef at the measure start", itClef, 1, 0, 0, NoSetup, {"DrawGlyph(247,58,34) 18pt"}},
-        {"treble clef inside the measure is smaller", itClef, 1, 0, 0,
-         [](GhostRig& r, TQVMark&) { r.f.window->FMouseTick = 128; }, {"DrawGlyph(247,58,34) 13pt"}},
-        {"clef at a bar line is smaller", itClef, 2, 0, 0,
-         [](GhostRig& r, TQVMark&) { r.f.window->FMouseColumnEdge = 1; }, {"DrawGlyph(247,42,35) 13pt"}},
+        {"treble clef inside the measure is smaller",
+         itClef,
+         1,
+         0,
+         0,
+         [](GhostRig& r, TQVMark&) { r.f.window->FMouseTick = 128; },
+         {"DrawGlyph(247,58,34) 13pt"}},
+        {"clef at a bar line is smaller",
+         itClef,
+         2,
+         0,
+         0,
+         [](GhostRig& r, TQVMark&) { r.f.window->FMouseColumnEdge = 1; },
+         {"DrawGlyph(247,42,35) 13pt"}},
         {"bass clef", itClef, 2, 0, 0, NoSetup, {"DrawGlyph(247,42,35) 18pt"}},
         {"alto clef", itClef, 3, 0, 0, NoSetup, {"DrawGlyph(247,50,36) 18pt"}},
         {"soprano clef", itClef, 9, 0, 0, NoSetup, {"DrawGlyph(247,66,36) 18pt"}},
         {"C clef on the fifth line", itClef, 11, 0, 0, NoSetup, {"DrawGlyph(247,34,36) 18pt"}},
-        {"treble clef 8va with its digit above", itClef, 4, 0, 0, NoSetup,
+        {"treble clef 8va with its digit above",
+         itClef,
+         4,
+         0,
+         0,
+         NoSetup,
          {"DrawGlyph(247,58,34) 18pt", "TextOut(261,34,\"8\")"}},
-        {"treble clef 8vb with the digit's offsets", itClef, 5, 0, 0,
+        {"treble clef 8vb with the digit's offsets",
+         itClef,
+         5,
+         0,
+         0,
          [](GhostRig&, TQVMark& m) {
              m.Data().SetI16(MarkRec::EndOffsetX, 16);
              m.Data().SetI16(MarkRec::EndOffsetY, -8);
          },
          {"DrawGlyph(247,58,34) 18pt", "TextOut(263,67,\"8\")"}},
         {"bass clef 8vb", itClef, 6, 0, 0, NoSetup, {"DrawGlyph(247,42,35) 18pt", "TextOut(261,54,\"8\")"}},
-        {"treble clef 15ma", itClef, 16, 0, 0, NoSetup, {"DrawGlyph(247,58,34) 18pt", "TextOut(261,34,\"15\")"}},
-        {"treble clef 15mb", itClef, 17, 0, 0, NoSetup, {"DrawGlyph(247,58,34) 18pt", "TextOut(261,68,\"15\")"}},
-        {"bass clef 15mb", itClef, 18, 0, 0, NoSetup, {"DrawGlyph(247,42,35) 18pt", "TextOut(261,54,\"15\")"}},
-        {"double treble clef", itClef, 12, 0, 0, NoSetup, {"DrawGlyph(247,66,34) 18pt", "DrawGlyph(253,66,34) 18pt"}},
-        {"tablature clef", itClef, 13, 0, 0, NoSetup,
+        {"treble clef 15ma",
+         itClef,
+         16,
+         0,
+         0,
+         NoSetup,
+         {"DrawGlyph(247,58,34) 18pt", "TextOut(261,34,\"15\")"}},
+        {"treble clef 15mb",
+         itClef,
+         17,
+         0,
+         0,
+         NoSetup,
+         {"DrawGlyph(247,58,34) 18pt", "TextOut(261,68,\"15\")"}},
+        {"bass clef 15mb",
+         itClef,
+         18,
+         0,
+         0,
+         NoSetup,
+         {"DrawGlyph(247,42,35) 18pt", "TextOut(261,54,\"15\")"}},
+        {"double treble clef",
+         itClef,
+         12,
+         0,
+         0,
+         NoSetup,
+         {"DrawGlyph(247,66,34) 18pt", "DrawGlyph(253,66,34) 18pt"}},
+        {"tablature clef",
+         itClef,
+         13,
+         0,
+         0,
+         NoSetup,
          {"TextOut(250,33,\"T\")", "TextOut(250,43,\"A\")", "TextOut(250,53,\"B\")"}},
-        {"percussion clef, box", itClef, 14, 0, 0, NoSetup,
+        {"percussion clef, box",
+         itClef,
+         14,
+         0,
+         0,
+         NoSetup,
          {"FillRect(247,36,255,38)", "FillRect(247,36,248,65)", "FillRect(247,63,255,65)",
           "FillRect(254,36,255,65)"}},
-        {"percussion clef, two bars", itClef, 15, 0, 0, NoSetup, {"FillRect(247,42,249,58)", "FillRect(253,42,255,58)"}},
+        {"percussion clef, two bars",
+         itClef,
+         15,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(247,42,249,58)", "FillRect(253,42,255,58)"}},
 
         // Key signatures: the top line 15 units below the centre (y 65).
-        {"two sharps", itKeySignature, 2, 0, 0, [](GhostRig& r, TQVMark&) { r.f.window->FMouseStaffLayout = &r.row; },
-         {"DrawGlyph(250,65,66) 18pt", "DrawGlyph(*,77,66) 18pt"}, 's'},
-        {"three flats", itKeySignature, 13, 0, 0, NoSetup,
+        {"two sharps",
+         itKeySignature,
+         2,
+         0,
+         0,
+         [](GhostRig& r, TQVMark&) { r.f.window->FMouseStaffLayout = &r.row; },
+         {"DrawGlyph(250,65,66) 18pt", "DrawGlyph(*,77,66) 18pt"},
+         's'},
+        {"three flats",
+         itKeySignature,
+         13,
+         0,
+         0,
+         NoSetup,
          {"DrawGlyph(250,81,64) 18pt", "DrawGlyph(*,69,64) 18pt", "DrawGlyph(*,85,64) 18pt"}},
-        {"no key after two sharps: naturals at the sharps' places", itKeySignature, 0, 0, 0,
+        {"no key after two sharps: naturals at the sharps' places",
+         itKeySignature,
+         0,
+         0,
+         0,
          [](GhostRig&, TQVMark& m) { m.PreviousKey = 2; },
          {"DrawGlyph(250,65,68) 18pt", "DrawGlyph(*,77,68) 18pt"}},
-        {"no key after two flats: naturals at the flats' places", itKeySignature, 0, 0, 0,
+        {"no key after two flats: naturals at the flats' places",
+         itKeySignature,
+         0,
+         0,
+         0,
          [](GhostRig&, TQVMark& m) { m.PreviousKey = 12; },
          {"DrawGlyph(250,81,68) 18pt", "DrawGlyph(*,69,68) 18pt"}},
-        {"custom key: each entry at its step, side by side", itKeySignature, 20, 0, 0,
+        {"custom key: each entry at its step, side by side",
+         itKeySignature,
+         20,
+         0,
+         0,
          [](GhostRig&, TQVMark& m) {
              auto& block = m.ExtraBlock();
              block.assign(7, 0);
-             block[0] = (5 << 12) | (3 << 8) | 3; // F sharp above middle C
-             block[1] = (4 << 12) | (6 << 8) | 1; // B flat below middle C
+             block[0] = (5 << 12) | (3 << 8) | 3;   // F sharp above middle C
+             block[1] = (4 << 12) | (6 << 8) | 1;   // B flat below middle C
              block[3] = (5 << 12) | (1 << 8) | 200; // a kind without a glyph
          },
          {"DrawGlyph(250,93,66) 18pt", "DrawGlyph(*,109,64) 18pt"}},
 
         // Time signatures: T = 34, B = 66, the middle at 50.
         {"common time", itTimeSignature, 0, 1028, 1, NoSetup, {"DrawGlyph(250,50,39) 18pt"}},
-        {"common time ending at a bar line", itTimeSignature, 0, 1028, 1,
-         [](GhostRig& r, TQVMark&) { r.f.window->FMouseColumnEdge = 1; }, {"DrawGlyph(*,50,39) 18pt"}},
+        {"common time ending at a bar line",
+         itTimeSignature,
+         0,
+         1028,
+         1,
+         [](GhostRig& r, TQVMark&) { r.f.window->FMouseColumnEdge = 1; },
+         {"DrawGlyph(*,50,39) 18pt"}},
         {"cut time", itTimeSignature, 0, 514, 2, NoSetup, {"DrawGlyph(250,50,40) 18pt"}},
-        {"3/8 in digits", itTimeSignature, 0, 0x0308, 0, NoSetup, {"TextOut(*,*,\"3\")", "TextOut(*,48,\"8\")"}},
-        {"4/4 without the symbol", itTimeSignature, 0, 1028, 0, NoSetup, {"TextOut(*,*,\"4\")", "TextOut(*,48,\"4\")"}},
+        {"3/8 in digits",
+         itTimeSignature,
+         0,
+         0x0308,
+         0,
+         NoSetup,
+         {"TextOut(*,*,\"3\")", "TextOut(*,48,\"8\")"}},
+        {"4/4 without the symbol",
+         itTimeSignature,
+         0,
+         1028,
+         0,
+         NoSetup,
+         {"TextOut(*,*,\"4\")", "TextOut(*,48,\"4\")"}},
 
-        {"tempo, quarter note = 120", itTempo, 2, 120, 0, NoSetup, {"DrawGlyph(250,68,44) 18pt", "TextOut(*,*,\"=120\")"}},
-        {"tempo, dotted quarter", itTempo, 2, 80, 0x10, NoSetup,
+        {"tempo, quarter note = 120",
+         itTempo,
+         2,
+         120,
+         0,
+         NoSetup,
+         {"DrawGlyph(250,68,44) 18pt", "TextOut(*,*,\"=120\")"}},
+        {"tempo, dotted quarter",
+         itTempo,
+         2,
+         80,
+         0x10,
+         NoSetup,
          {"DrawGlyph(250,68,44) 18pt", "Ellipse(*,67,*,70)", "TextOut(*,*,\"=80\")"}},
-        {"measure number in a box", itMeasureNumber, 0, 0, 0x10, NoSetup,
-         {"TextOut(*,*,\"1\")", "Rectangle(247,41,*,53)"}, 'm'},
-        {"measure number in a circle", itMeasureNumber, 0, 0, 0x20, NoSetup,
-         {"TextOut(*,*,\"1\")", "Ellipse(*,*,*,*)"}, 'm'},
-        {"rehearsal letter in a box", itRehearsal, 0, 0, 0x04, NoSetup,
-         {"TextOut(*,33,\"A\")", "Rectangle(*,33,*,49)"}, 'm'},
-        {"rehearsal number in an ellipse", itRehearsal, 0, 0, 0xC8, NoSetup,
-         {"TextOut(*,33,\"1\")", "Ellipse(*,33,*,49)"}, 'm'},
-        {"rehearsal letter from the column's counter", itRehearsal, 0, 0, 0, [](GhostRig& r, TQVMark&) {
+        {"measure number in a box",
+         itMeasureNumber,
+         0,
+         0,
+         0x10,
+         NoSetup,
+         {"TextOut(*,*,\"1\")", "Rectangle(247,41,*,53)"},
+         'm'},
+        {"measure number in a circle",
+         itMeasureNumber,
+         0,
+         0,
+         0x20,
+         NoSetup,
+         {"TextOut(*,*,\"1\")", "Ellipse(*,*,*,*)"},
+         'm'},
+        {"rehearsal letter in a box",
+         itRehearsal,
+         0,
+         0,
+         0x04,
+         NoSetup,
+         {"TextOut(*,33,\"A\")", "Rectangle(*,33,*,49)"},
+         'm'},
+        {"rehearsal number in an ellipse",
+         itRehearsal,
+         0,
+         0,
+         0xC8,
+         NoSetup,
+         {"TextOut(*,33,\"1\")", "Ellipse(*,33,*,49)"},
+         'm'},
+        {"rehearsal letter from the column's counter",
+         itRehearsal,
+         0,
+         0,
+         0,
+         [](GhostRig& r, TQVMark&) {
              TQVColumnLayout* column = r.f.score.GetPiece(0)->GetColumnLayout(0);
              ASSERT_NE(column, nullptr);
              column->RehearsalNumber = 2;
              r.f.window->FMouseColumnLayout = column;
          },
-         {"TextOut(*,33,\"C\")"}, 'm'},
+         {"TextOut(*,33,\"C\")"},
+         'm'},
         {"segno", itSegno, 0, 0, 0, NoSetup, {"DrawGlyph(*,50,120) 18pt"}, 'm'},
         {"coda", itCoda, 0, 0, 0, NoSetup, {"DrawGlyph(*,50,121) 18pt"}, 'm'},
         {"D.C.", itDaCapo, 0, 0, 0, NoSetup, {"TextOut(*,44,\"D.C.\")"}, 'm'},
@@ -216,30 +360,74 @@ std::vector<TMarkCase> MarkCases() {
 
         // Bar lines: T = 34, B = 66; the opening ones from L = 249, the
         // closing ones up to R = 250.
-        {"repeat start", itRepeatStart, 0, 0, 0, NoSetup,
-         {"FillRect(249,34,251,66)", "FillRect(253,34,254,66)", "Ellipse(256,45,258,47)", "Ellipse(256,53,258,55)"}},
-        {"repeat start with wings", itRepeatStart, 0, 0, 0x10, NoSetup,
+        {"repeat start",
+         itRepeatStart,
+         0,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(249,34,251,66)", "FillRect(253,34,254,66)", "Ellipse(256,45,258,47)",
+          "Ellipse(256,53,258,55)"}},
+        {"repeat start with wings",
+         itRepeatStart,
+         0,
+         0,
+         0x10,
+         NoSetup,
          {"Polygon((254,32) (250,34) (248,34) (248,66) (250,66) (254,68) (250,65) (250,35))",
           "FillRect(253,34,254,66)", "Ellipse(256,45,258,47)", "Ellipse(256,53,258,55)"}},
-        {"repeat end", itRepeatEnd, 0, 0, 0, NoSetup,
-         {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)", "Ellipse(241,45,243,47)", "Ellipse(241,53,243,55)"}},
-        {"repeat dots by the staff row's own spacing", itRepeatEnd, 0, 0, 0,
+        {"repeat end",
+         itRepeatEnd,
+         0,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)", "Ellipse(241,45,243,47)",
+          "Ellipse(241,53,243,55)"}},
+        {"repeat dots by the staff row's own spacing",
+         itRepeatEnd,
+         0,
+         0,
+         0,
          [](GhostRig& r, TQVMark&) {
              r.row.PixelLineDistance = 10;
              r.f.window->FMouseStaffLayout = &r.row;
          },
-         {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)", "Ellipse(241,48,243,50)", "Ellipse(241,58,243,60)"}},
-        {"double bar line", itSectionEnd, 0, 0, 0, NoSetup, {"FillRect(249,34,250,66)", "FillRect(246,34,247,66)"}},
-        {"final bar line", itPieceEnd, 0, 0, 0, NoSetup, {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)"}},
-        {"opening bar line", itPieceStart, 0, 0, 0, NoSetup, {"FillRect(249,34,251,66)", "FillRect(253,34,254,66)"}},
+         {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)", "Ellipse(241,48,243,50)",
+          "Ellipse(241,58,243,60)"}},
+        {"double bar line",
+         itSectionEnd,
+         0,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(249,34,250,66)", "FillRect(246,34,247,66)"}},
+        {"final bar line",
+         itPieceEnd,
+         0,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(248,34,250,66)", "FillRect(245,34,246,66)"}},
+        {"opening bar line",
+         itPieceStart,
+         0,
+         0,
+         0,
+         NoSetup,
+         {"FillRect(249,34,251,66)", "FillRect(253,34,254,66)"}},
 
-        {"volta over the column under the mouse", itVolta, 2, 0, 0,
+        {"volta over the column under the mouse",
+         itVolta,
+         2,
+         0,
+         0,
          [](GhostRig& r, TQVMark&) {
              static TQVCalcSystem system;
              static TQVColumnLayout column;
-             system.Top = 800;      // 100 pixels
+             system.Top = 800; // 100 pixels
              column.System = &system;
-             column.StartX = 1200;  // 150 pixels
+             column.StartX = 1200; // 150 pixels
              column.ClefWidth = 200;
              column.KeyWidth = 100;
              column.TimeWidth = 100; // the signatures end at 1600: 200 pixels
@@ -247,7 +435,8 @@ std::vector<TMarkCase> MarkCases() {
              r.f.window->FMouseColumnLayout = &column;
              r.ghost.Mouse = {330, r.PageTop() + 60};
          },
-         {"TextOut(3,1,\"2.\")", "Polyline((1,8) (1,1) (300,1) (300,40))"}, 'v'},
+         {"TextOut(3,1,\"2.\")", "Polyline((1,8) (1,1) (300,1) (300,40))"},
+         'v'},
         {"volta without a column draws nothing", itVolta, 2, 0, 0, NoSetup, {}},
     };
 }
@@ -268,10 +457,18 @@ TEST(MeasureMarkGhost, GlyphsAndShapesOfEachKind) {
         ASSERT_TRUE(rig.f.window->DrawMeasureMarkGhost(rig.ghost));
         ExpectShapes(c.Expected, Shapes(rig.canvas));
         switch (c.Anchor) {
-        case 'k': EXPECT_EQ(rig.ghost.Anchor, anchor); break;
-        case 'm': EXPECT_EQ(rig.ghost.Anchor, mouse); break;
-        case 's': EXPECT_EQ(rig.ghost.Anchor, QPoint(anchor.x(), 100 + rig.PageTop() - 15)); break;
-        case 'v': EXPECT_EQ(rig.ghost.Anchor, QPoint(200 + rig.PageLeft() + 250, mouse.y() + 50)); break;
+        case 'k':
+            EXPECT_EQ(rig.ghost.Anchor, anchor);
+            break;
+        case 'm':
+            EXPECT_EQ(rig.ghost.Anchor, mouse);
+            break;
+        case 's':
+            EXPECT_EQ(rig.ghost.Anchor, QPoint(anchor.x(), 100 + rig.PageTop() - 15));
+            break;
+        case 'v':
+            EXPECT_EQ(rig.ghost.Anchor, QPoint(200 + rig.PageLeft() + 250, mouse.y() + 50));
+            break;
         }
     }
 }
@@ -346,8 +543,8 @@ TEST(MeasureMarkGhost, KeyAccidentalsStandOneUnitApart) {
     // The seven sharps F C G D A E B of a treble staff, in half spaces below the top line.
     const int halves[7] = {0, 3, -1, 2, 5, 1, 4};
     for (int k = 0; k < 7; ++k)
-        EXPECT_EQ(shapes[k], "DrawGlyph(" + std::to_string(250 + k * advance) + "," + std::to_string(65 + halves[k] * 4) +
-                                 ",66) 18pt");
+        EXPECT_EQ(shapes[k], "DrawGlyph(" + std::to_string(250 + k * advance) + "," +
+                                 std::to_string(65 + halves[k] * 4) + ",66) 18pt");
 }
 
 // --- texts, chord symbols, lyrics and user symbols --------------------------------
@@ -363,8 +560,8 @@ struct TTextCase {
 // The I-beam caret of a font size at the image's corner.
 std::vector<std::string> Caret(int h) {
     auto n = [](int v) { return std::to_string(v); };
-    return {"Line(0,1,2,1)", "Line(4,1,6,1)", "Line(3,1,3," + n(h - 2) + ")", "Line(0," + n(h - 1) + ",2," + n(h - 1) + ")",
-            "Line(4," + n(h - 1) + ",6," + n(h - 1) + ")"};
+    return {"Line(0,1,2,1)", "Line(4,1,6,1)", "Line(3,1,3," + n(h - 2) + ")",
+            "Line(0," + n(h - 1) + ",2," + n(h - 1) + ")", "Line(4," + n(h - 1) + ",6," + n(h - 1) + ")"};
 }
 
 int HeightOfA(const std::string& name, double size) {
@@ -395,28 +592,40 @@ std::vector<TTextCase> TextCases(int scale = 1) {
              chord->Segments = {c, seven};
              return chord;
          },
-         {"TextOut(*,44,\"C\")", "TextOut(*,44,\"7\")"}, {900, 300}},
+         {"TextOut(*,44,\"C\")", "TextOut(*,44,\"7\")"},
+         {900, 300}},
         {"empty lyric: the caret, its corner 6 units left of the tick's image place",
-         [](GhostRig& r) { return r.f.window->SetToolItem(itLyric); }, {}, {900 + 250 - 6, 350}},
+         [](GhostRig& r) { return r.f.window->SetToolItem(itLyric); },
+         {},
+         {900 + 250 - 6, 350}},
         {"empty expression text: the caret 3 units left of the mouse, higher",
-         [](GhostRig& r) { return r.f.window->SetToolItem(itExpression); }, {}, {1000 + 250 - 3, 350 - 16}},
+         [](GhostRig& r) { return r.f.window->SetToolItem(itExpression); },
+         {},
+         {1000 + 250 - 3, 350 - 16}},
         {"empty part name: the caret 3 units left of the mouse",
-         [](GhostRig& r) { return r.f.window->SetToolItem(itPartName); }, {}, {1000 + 250 - 3, 350}},
+         [](GhostRig& r) { return r.f.window->SetToolItem(itPartName); },
+         {},
+         {1000 + 250 - 3, 350}},
         {"lyric with a syllable: its text at the corner",
          [](GhostRig& r) {
              auto* lyric = dynamic_cast<TQVLyric*>(r.f.window->SetToolItem(itLyric));
              lyric->Lines = {"la", "lu"};
              return lyric;
          },
-         {"TextOut(0,0,\"la\")"}, {900 + 250 - 3, 350}},
-        {"expression with a text", [](GhostRig& r) {
+         {"TextOut(0,0,\"la\")"},
+         {900 + 250 - 3, 350}},
+        {"expression with a text",
+         [](GhostRig& r) {
              auto* lyric = dynamic_cast<TQVLyric*>(r.f.window->SetToolItem(itExpression));
              lyric->Lines = {"dolce"};
              return lyric;
          },
-         {"TextOut(0,0,\"dolce\")"}, {1000 + 250, 350 - 16}},
+         {"TextOut(0,0,\"dolce\")"},
+         {1000 + 250, 350 - 16}},
         {"text object: the caret 3 units left of the mouse",
-         [](GhostRig& r) { return r.f.window->SetToolItem(itText); }, {}, {1000 + 250 - 3, 350}},
+         [](GhostRig& r) { return r.f.window->SetToolItem(itText); },
+         {},
+         {1000 + 250 - 3, 350}},
         {"user symbol: line with an arrow, rectangle, ellipse; a polyline draws nothing",
          [scale](GhostRig& r) {
              TQVUserSymbolEntry entry;
@@ -424,7 +633,8 @@ std::vector<TTextCase> TextCases(int scale = 1) {
              entry.Symbol = std::make_unique<TQVUserSymbol>();
              TQVUserSymbol& symbol = *entry.Symbol;
              const int k = scale;
-             symbol.SetSymbolSize(static_cast<int16_t>(80 * k), static_cast<int16_t>(40 * k)); // 10 by 5 pixels
+             symbol.SetSymbolSize(static_cast<int16_t>(80 * k),
+                                  static_cast<int16_t>(40 * k)); // 10 by 5 pixels
              auto* line = dynamic_cast<TQVLine*>(CreateItem(itLine, nullptr));
              line->SetX1(TQVViewStyle::vsComposition, 0);
              line->SetY1(TQVViewStyle::vsComposition, 0);
@@ -434,7 +644,8 @@ std::vector<TTextCase> TextCases(int scale = 1) {
              AddCopy(symbol, line);
              for (uint8_t type : {itRectangle, itEllipse}) {
                  auto* box = dynamic_cast<TQVBoxItem*>(CreateItem(type, nullptr));
-                 box->SetX(TQVViewStyle::vsComposition, static_cast<int16_t>(type == itRectangle ? 0 : 40 * k));
+                 box->SetX(TQVViewStyle::vsComposition,
+                           static_cast<int16_t>(type == itRectangle ? 0 : 40 * k));
                  box->SetY(TQVViewStyle::vsComposition, static_cast<int16_t>(-40 * k));
                  box->Data().SetU16(RectRec::Width, static_cast<uint16_t>(40 * k));
                  box->Data().SetU16(RectRec::Height, static_cast<uint16_t>(40 * k));
@@ -460,7 +671,8 @@ std::vector<TTextCase> TextCases(int scale = 1) {
              mark->SetValueWord(999);
              return mark;
          },
-         {}, {1000, 300}},
+         {},
+         {1000, 300}},
     };
 }
 
@@ -527,9 +739,12 @@ TEST(TextGhost, RotatedTextOfAUserSymbolStacksItsLinesAlongTheAngle) {
     const int w = std::max(measuring.TextWidth("ab"), measuring.TextWidth("cd"));
     // The block's origin moves down by its width; the second line lies one
     // line height to the right.
-    EXPECT_EQ(texts[0].rfind("TextOut(100," + std::to_string(50 + w) + ",\"ab\") font(Arial,10pt,esc900", 0), 0u)
+    EXPECT_EQ(texts[0].rfind("TextOut(100," + std::to_string(50 + w) + ",\"ab\") font(Arial,10pt,esc900", 0),
+              0u)
         << texts[0];
-    EXPECT_EQ(texts[1].rfind("TextOut(" + std::to_string(100 + h) + "," + std::to_string(50 + w) + ",\"cd\")", 0), 0u)
+    EXPECT_EQ(
+        texts[1].rfind("TextOut(" + std::to_string(100 + h) + "," + std::to_string(50 + w) + ",\"cd\")", 0),
+        0u)
         << texts[1];
     delete text;
 }
@@ -537,7 +752,9 @@ TEST(TextGhost, RotatedTextOfAUserSymbolStacksItsLinesAlongTheAngle) {
 // --- pictures ---------------------------------------------------------------------
 
 // Where the pictures go: build/pages/ghosts beside the test programs' folder.
-QString PagesFolder() { return QCoreApplication::applicationDirPath() + "/../pages/ghosts"; }
+QString PagesFolder() {
+    return QCoreApplication::applicationDirPath() + "/../pages/ghosts";
+}
 
 bool FontsInstalled() {
     return QFontDatabase::hasFamily(MusicFontName) && QFontDatabase::hasFamily("Liberation Serif") &&
@@ -550,7 +767,8 @@ bool FontsInstalled() {
 // marks), with its caption below; written as NAME.png and compared with the
 // reference of that name.
 void DrawSheet(GhostRig& rig, const std::string& name,
-               const std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>>& cells, bool texts) {
+               const std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>>& cells,
+               bool texts) {
     constexpr int CellW = 160, CellH = 130, Columns = 6;
     // The staff space of the score's first staff row at Zoom 100.
     const TQVColumnLayout* column = rig.f.score.GetPiece(0)->GetColumnLayout(0);
@@ -572,7 +790,8 @@ void DrawSheet(GhostRig& rig, const std::string& name,
         paper.SetViewportOrigin(static_cast<int>(i % Columns) * CellW, static_cast<int>(i / Columns) * CellH);
         paper.SetPen(clBlack, 1);
         if (!texts)
-            for (int k = 0; k < 5; ++k) paper.Line(8, topLine + k * space, CellW - 8, topLine + k * space);
+            for (int k = 0; k < 5; ++k)
+                paper.Line(8, topLine + k * space, CellW - 8, topLine + k * space);
         paper.SetBrush(clWhite, TQVBrushStyle::Clear);
         paper.SetFont(caption);
         paper.TextOut(4, CellH - 14, cells[i].first);
@@ -598,12 +817,24 @@ void DrawSheet(GhostRig& rig, const std::string& name,
         // the top line, a tempo mark and the marks that follow the mouse
         // above the staff.
         switch (ghost.Item->ItemType()) {
-        case itClef: case itTimeSignature: case itRepeatStart: case itRepeatEnd: case itSectionEnd: case itPieceEnd:
-        case itPieceStart: ghost.Cy = middle; break;
-        case itTempo: ghost.Cy = 15; break;
-        default: ghost.Cy = texts ? 30 : KeyCentre; break;
+        case itClef:
+        case itTimeSignature:
+        case itRepeatStart:
+        case itRepeatEnd:
+        case itSectionEnd:
+        case itPieceEnd:
+        case itPieceStart:
+            ghost.Cy = middle;
+            break;
+        case itTempo:
+            ghost.Cy = 15;
+            break;
+        default:
+            ghost.Cy = texts ? 30 : KeyCentre;
+            break;
         }
-        const bool drawn = texts ? rig.f.window->DrawTextGhost(ghost) : rig.f.window->DrawMeasureMarkGhost(ghost);
+        const bool drawn =
+            texts ? rig.f.window->DrawTextGhost(ghost) : rig.f.window->DrawMeasureMarkGhost(ghost);
         EXPECT_TRUE(drawn) << cells[i].first;
         const QImage ink = image.Image().convertToFormat(QImage::Format_RGB32);
         const int left = static_cast<int>(i % Columns) * CellW, top = static_cast<int>(i / Columns) * CellH;
@@ -624,7 +855,8 @@ void DrawSheet(GhostRig& rig, const std::string& name,
         << written.toStdString() << " differs from " << reference.toStdString();
 }
 
-std::function<const TQVItem*(GhostRig&)> Mark(uint8_t type, uint8_t value, uint16_t word = 0, uint8_t flags = 0,
+std::function<const TQVItem*(GhostRig&)> Mark(uint8_t type, uint8_t value, uint16_t word = 0,
+                                              uint8_t flags = 0,
                                               std::function<void(GhostRig&, TQVMark&)> setup = NoSetup) {
     return [=](GhostRig& r) {
         r.f.window->FMouseTick = 0;
@@ -646,37 +878,39 @@ std::function<const TQVItem*(GhostRig&)> Mark(uint8_t type, uint8_t value, uint1
 TEST(GhostPictures, MeasureMarks) {
     if (!FontsInstalled()) GTEST_SKIP() << "the music font or the Liberation fonts are not installed";
     GhostRig rig;
-    DrawSheet(rig, "marks",
-              {{"treble", Mark(itClef, 1)},
-               {"bass", Mark(itClef, 2)},
-               {"alto", Mark(itClef, 3)},
-               {"treble 8vb", Mark(itClef, 5)},
-               {"bass 15mb", Mark(itClef, 18)},
-               {"tablature", Mark(itClef, 13)},
-               {"percussion", Mark(itClef, 14)},
-               {"treble, in the measure", Mark(itClef, 1, 0, 0, [](GhostRig& r, TQVMark&) { r.f.window->FMouseTick = 64; })},
-               {"3 sharps", Mark(itKeySignature, 3)},
-               {"4 flats", Mark(itKeySignature, 14)},
-               {"cancel 2 sharps", Mark(itKeySignature, 0, 0, 0, [](GhostRig&, TQVMark& m) { m.PreviousKey = 2; })},
-               {"custom key", Mark(itKeySignature, 20, 0, 0,
-                                   [](GhostRig&, TQVMark& m) {
-                                       m.ExtraBlock().assign(7, 0);
-                                       m.ExtraBlock()[0] = (5 << 12) | (3 << 8) | 3;
-                                       m.ExtraBlock()[1] = (5 << 12) | (6 << 8) | 1;
-                                   })},
-               {"common time", Mark(itTimeSignature, 0, 1028, 1)},
-               {"cut time", Mark(itTimeSignature, 0, 514, 2)},
-               {"6/8", Mark(itTimeSignature, 0, 0x0608, 0)},
-               {"tempo", Mark(itTempo, 2, 96, 0x10)},
-               {"measure number", Mark(itMeasureNumber, 0, 0, 0x20)},
-               {"rehearsal", Mark(itRehearsal, 0, 0, 0x04)},
-               {"segno", Mark(itSegno, 0)},
-               {"coda", Mark(itCoda, 0)},
-               {"D.C.", Mark(itDaCapo, 0)},
-               {"repeat start", Mark(itRepeatStart, 0, 0, 0x10)},
-               {"repeat end", Mark(itRepeatEnd, 0)},
-               {"final bar", Mark(itPieceEnd, 0)}},
-              false);
+    DrawSheet(
+        rig, "marks",
+        {{"treble", Mark(itClef, 1)},
+         {"bass", Mark(itClef, 2)},
+         {"alto", Mark(itClef, 3)},
+         {"treble 8vb", Mark(itClef, 5)},
+         {"bass 15mb", Mark(itClef, 18)},
+         {"tablature", Mark(itClef, 13)},
+         {"percussion", Mark(itClef, 14)},
+         {"treble, in the measure",
+          Mark(itClef, 1, 0, 0, [](GhostRig& r, TQVMark&) { r.f.window->FMouseTick = 64; })},
+         {"3 sharps", Mark(itKeySignature, 3)},
+         {"4 flats", Mark(itKeySignature, 14)},
+         {"cancel 2 sharps", Mark(itKeySignature, 0, 0, 0, [](GhostRig&, TQVMark& m) { m.PreviousKey = 2; })},
+         {"custom key", Mark(itKeySignature, 20, 0, 0,
+                             [](GhostRig&, TQVMark& m) {
+                                 m.ExtraBlock().assign(7, 0);
+                                 m.ExtraBlock()[0] = (5 << 12) | (3 << 8) | 3;
+                                 m.ExtraBlock()[1] = (5 << 12) | (6 << 8) | 1;
+                             })},
+         {"common time", Mark(itTimeSignature, 0, 1028, 1)},
+         {"cut time", Mark(itTimeSignature, 0, 514, 2)},
+         {"6/8", Mark(itTimeSignature, 0, 0x0608, 0)},
+         {"tempo", Mark(itTempo, 2, 96, 0x10)},
+         {"measure number", Mark(itMeasureNumber, 0, 0, 0x20)},
+         {"rehearsal", Mark(itRehearsal, 0, 0, 0x04)},
+         {"segno", Mark(itSegno, 0)},
+         {"coda", Mark(itCoda, 0)},
+         {"D.C.", Mark(itDaCapo, 0)},
+         {"repeat start", Mark(itRepeatStart, 0, 0, 0x10)},
+         {"repeat end", Mark(itRepeatEnd, 0)},
+         {"final bar", Mark(itPieceEnd, 0)}},
+        false);
 }
 
 TEST(GhostPictures, Texts) {
@@ -699,7 +933,6 @@ TEST(GhostPictures, Texts) {
     DrawSheet(rig, "texts", cells, true);
 }
 
-
 // --- in the window ------------------------------------------------------------------
 
 // Each prototype of both families, drawn by the window's ghost over its
@@ -712,14 +945,20 @@ TEST(GhostInWindow, EachPrototypeTogglesTheBackBuffer) {
     TQVCalcStaff* row = column->System->Page->Staves[column->System->FirstStaffRow].get();
     w.RenderPending();
     std::vector<std::pair<std::string, std::function<const TQVItem*(GhostRig&)>>> prototypes = {
-        {"clef", Mark(itClef, 1)},           {"key", Mark(itKeySignature, 3)},
-        {"time", Mark(itTimeSignature, 0, 0x0308)}, {"tempo", Mark(itTempo, 2, 96)},
-        {"measure number", Mark(itMeasureNumber, 0, 0, 0x10)}, {"rehearsal", Mark(itRehearsal, 0, 0, 0x04)},
-        {"segno", Mark(itSegno, 0)},         {"D.S.", Mark(itDalSegno, 0)},
-        {"repeat start", Mark(itRepeatStart, 0)}, {"volta", Mark(itVolta, 1)},
+        {"clef", Mark(itClef, 1)},
+        {"key", Mark(itKeySignature, 3)},
+        {"time", Mark(itTimeSignature, 0, 0x0308)},
+        {"tempo", Mark(itTempo, 2, 96)},
+        {"measure number", Mark(itMeasureNumber, 0, 0, 0x10)},
+        {"rehearsal", Mark(itRehearsal, 0, 0, 0x04)},
+        {"segno", Mark(itSegno, 0)},
+        {"D.S.", Mark(itDalSegno, 0)},
+        {"repeat start", Mark(itRepeatStart, 0)},
+        {"volta", Mark(itVolta, 1)},
     };
     for (const TTextCase& c : TextCases(4))
-        if (std::string(c.Name).find("does not have") == std::string::npos) prototypes.push_back({c.Name, c.Make});
+        if (std::string(c.Name).find("does not have") == std::string::npos)
+            prototypes.push_back({c.Name, c.Make});
     for (const auto& [name, make] : prototypes) {
         SCOPED_TRACE(name);
         const TQVItem* prototype = make(rig);
@@ -754,8 +993,9 @@ TEST(GhostInWindow, EachPrototypeTogglesTheBackBuffer) {
         if (name == "clef" || name == "key") {
             QDir().mkpath(PagesFolder());
             const QPoint p = w.FGhostPoint;
-            buffer.copy(p.x() - 250 + view.Left + w.FPagesLeft - w.HorzScrollBar()->value(),
-                        p.y() - 50 + view.Top + w.FPagesTop - w.VertScrollBar()->value(), 500, 100)
+            buffer
+                .copy(p.x() - 250 + view.Left + w.FPagesLeft - w.HorzScrollBar()->value(),
+                      p.y() - 50 + view.Top + w.FPagesTop - w.VertScrollBar()->value(), 500, 100)
                 .save(PagesFolder() + "/window-" + QString::fromStdString(name) + ".png");
         }
         {
