@@ -25,6 +25,12 @@ int ScaledUnit(const TPageDrawContext& ctx, int k, int px, double scale) {
 
 } // namespace
 
+uint8_t ClefGlyph(int kind) {
+    if (FFamily(kind)) return '#';
+    if (kind == 3 || (kind >= 8 && kind <= 11)) return '$';
+    return 0x22;
+}
+
 TQVColor MarkColor(const TPageDrawContext& ctx, const TQVMark& mark, const TQVCalcItem& item, bool hidden,
                    int staffIndex) {
     if (hidden) return clSilver;
@@ -63,7 +69,7 @@ void DrawClef(TPageDrawContext& ctx, const TQVCalcItem& item) {
     if (kind != 13 && kind != 14 && kind != 15) {
         ctx.Font.Color = color;
         SetFontSize18(ctx, scale);
-        ctx.GlyphChar = GFamily(kind) || kind == 12 || kind > 18 ? 0x22 : FFamily(kind) ? '#' : '$';
+        ctx.GlyphChar = ClefGlyph(kind);
         SelectDrawMusicFont(ctx, fontIndex, 100);
     }
     const int a3 = ScaledUnit(ctx, 3, ctx.Px3, scale);

@@ -85,6 +85,9 @@ uint8_t RestGlyph(int duration);
 // note; 0: none.
 uint8_t CustomKeyGlyph(int kind);
 uint8_t BeatUnitGlyph(int unit);
+// The glyph of a clef kind: the F clef for the F family, the C clef for the
+// C family, else the G clef.
+uint8_t ClefGlyph(int kind);
 // The closing marks of a staff mark: blue marks (when the item asks for
 // them) and corners when selected; the cross of a lesson.
 void CloseMark(TPageDrawContext& ctx, const TQVCalcItem& item, const TQVPixelRect& r, bool blueMarks,
