@@ -63,8 +63,8 @@ QPoint MiddlePageNote(TGhostWindow& s) {
                 if (!item.Item || item.Item->ItemType() != itNote || item.Kind != CalcKind::Element) continue;
                 const TQVPixelRect r = w.CalcItemRect(item, item.Rect, true);
                 const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
-                if (centre.x() > view.Left + 100 && centre.x() < view.Right - 100 && centre.y() > view.Top + 60 &&
-                    centre.y() < view.Bottom - 60)
+                if (centre.x() > view.Left + 100 && centre.x() < view.Right - 100 &&
+                    centre.y() > view.Top + 60 && centre.y() < view.Bottom - 60)
                     return centre;
             }
         }

@@ -24,7 +24,8 @@ public:
     QRect Touched;
 
 protected:
-    void OutputPath(const QPainterPath& path, const QBrush* fill, const QPen* stroke, bool antialias) override {
+    void OutputPath(const QPainterPath& path, const QBrush* fill, const QPen* stroke,
+                    bool antialias) override {
         const QRectF bounds = DeviceTransform().map(path).boundingRect();
         const double width = stroke ? std::max(1.0, stroke->widthF()) * DeviceScale() : 0;
         const int grow = static_cast<int>(std::ceil(width)) + 2;

@@ -25,7 +25,9 @@ struct FeedbackWindow : WindowFixture {
     }
     // A point on the first staff row of a measure (two half spaces below its
     // top line), in client pixels.
-    QPoint StaffPoint(int measure, int tick = 0) const { return window->GetNotePoint(0, 0, 0, measure, tick, 2, -1); }
+    QPoint StaffPoint(int measure, int tick = 0) const {
+        return window->GetNotePoint(0, 0, 0, measure, tick, 2, -1);
+    }
     // The first measure laid out on a later system than measure 0.
     int FirstMeasureOfNextSystem() const {
         const int y0 = StaffPoint(0).y();
@@ -62,12 +64,14 @@ struct ToolCase {
 };
 
 const std::vector<ToolCase> ToolCases = {
-    {itLiga, 0, false},       {itDynamic, 50, false},    {itDynamic, 51, false},  {itTrill, 0, false},
-    {itBracket, 0, false},    {itBracket, 1, false},     {itVibrato, 0, false},   {itStringNumber, 0, false},
-    {itGuitarLine, 0, false}, {itOctaveLine, 0, false},  {itOctaveLine, 3, false}, {itBarre, 0, false},
-    {itHarmonicLine, 0, false}, {itOleObject, 0, true},  {itText, 0, true},       {itLine, 0, true},
-    {itRectangle, 0, true},   {itEllipse, 0, true},      {itArc, 0, true},        {itPie, 0, true},
-    {itArcChord, 0, true},    {itPolyline, 0, true},     {itCurve, 0, true},
+    {itLiga, 0, false},         {itDynamic, 50, false},     {itDynamic, 51, false},
+    {itTrill, 0, false},        {itBracket, 0, false},      {itBracket, 1, false},
+    {itVibrato, 0, false},      {itStringNumber, 0, false}, {itGuitarLine, 0, false},
+    {itOctaveLine, 0, false},   {itOctaveLine, 3, false},   {itBarre, 0, false},
+    {itHarmonicLine, 0, false}, {itOleObject, 0, true},     {itText, 0, true},
+    {itLine, 0, true},          {itRectangle, 0, true},     {itEllipse, 0, true},
+    {itArc, 0, true},           {itPie, 0, true},           {itArcChord, 0, true},
+    {itPolyline, 0, true},      {itCurve, 0, true},
 };
 
 } // namespace
@@ -142,7 +146,8 @@ TEST(ToolFeedback, ZigzagHasThreePointsLeftwardsAndOneEverySixteenPixelsRightwar
     EXPECT_EQ(left, (std::vector<QPoint>{{100, 120}, {70, 100}, {-20, 120}}));
     // 100 pixels to the right: 100 div 16 = 6 points, 12 pixels a step.
     const std::vector<QPoint> right = TQVWindow::ToolZigzag(s, QPoint(200, 140));
-    EXPECT_EQ(right, (std::vector<QPoint>{{100, 120}, {112, 100}, {136, 140}, {160, 100}, {184, 140}, {220, 120}}));
+    EXPECT_EQ(right,
+              (std::vector<QPoint>{{100, 120}, {112, 100}, {136, 140}, {160, 100}, {184, 140}, {220, 120}}));
     // Below 48 pixels still three.
     EXPECT_EQ(TQVWindow::ToolZigzag(s, QPoint(147, 100)).size(), 3u);
     EXPECT_EQ(TQVWindow::ToolZigzag(s, QPoint(148, 100)).size(), 3u);
