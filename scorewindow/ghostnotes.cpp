@@ -696,9 +696,13 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         g.G.Anchor = g.G.Mouse;
         const auto& fonts = g.S.TextFonts();
         const double factor = Round(1.7 * (fonts.size() > 1 ? fonts[1].Size : 8));
-        if (value >= 1 && value <= 8)
-            g.WriteCentred(g.Glyph(font, static_cast<uint8_t>(FirstStringNumber + value - 1), factor), cx,
-                           cy - zoom / 100 + g.U(6));
+        if (value >= 1 && value <= 8) {
+            // The glyph's ink top at cy - Zoom / 100.
+            const TQVGhostGlyph glyph = g.Glyph(font, static_cast<uint8_t>(FirstStringNumber + value - 1), factor);
+            g.C.SetFont(glyph.Font);
+            const int ascent = RoundI(-g.C.GlyphInkF(glyph.Code).Top);
+            g.WriteCentred(glyph, cx, cy - zoom / 100 + ascent);
+        }
         return true;
     }
     case itLegato: {

@@ -1,0 +1,335 @@
+// Ghosts of notes, rests and what attaches to notes: the glyph codes and
+// shapes each prototype draws into the ghost frame, where it puts the ghost,
+// and one picture of the family compared with its reference.
+#include <gtest/gtest.h>
+
+#include "tests/scorewindow/window/windowfixture.h"
+
+#include "layout/layoutrecords.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
+#include "model/mark.h"
+#include "model/note.h"
+#include "model/rest.h"
+#include "model/scoresettings.h"
+#include "platform/graphics/fonts.h"
+#include "scorewindow/ghost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace qv;
+using namespace qvtest;
+
+namespace {
+
+// The drawing calls of a recording canvas without their pen, brush and
+// font; a glyph keeps its point size.
+std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
+    static const char* kinds[] = {"DrawGlyph(", "TextOut(",  "Line(",    "Polyline(", "Polygon(",    "FillPolygon(",
+                                  "FillRect(",  "Rectangle(", "Ellipse(", "PolyBezier(", "FillEllipse("};
+    std::vector<std::string> out;
+    for (const std::string& call : canvas.Calls()) {
+        bool drawing = false;
+        for (const char* kind : kinds) drawing = drawing || call.rfind(kind, 0) == 0;
+        if (!drawing) continue;
+        // The call's arguments end where its pen, brush or font begins.
+        const size_t quote = call.rfind('"');
+        size_t end = call.size();
+        for (const char* state : {" pen(", " brush(", " font(", " noaa"})
+            end = std::min(end, call.find(state, quote == std::string::npos ? 0 : quote));
+        std::string shape = call.substr(0, end);
+        if (call.rfind("DrawGlyph(", 0) == 0) {
+            const size_t font = call.find("font(");
+            const size_t comma = call.find(',', font), pt = call.find("pt", comma);
+            if (font != std::string::npos && pt != std::string::npos)
+                shape += " " + call.substr(comma + 1, pt - comma - 1) + "pt";
+        }
+        out.push_back(shape);
+    }
+    return out;
+}
+
+// A pattern in which '*' stands for any number.
+bool Matches(const std::string& pattern, const std::string& text) {
+    size_t i = 0, j = 0;
+    while (i < pattern.size()) {
+        if (pattern[i] == '*') {
+            ++i;
+            if (j < text.size() && text[j] == '-') ++j;
+            const size_t start = j;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+            if (j == start) return false;
+            continue;
+        }
+        if (j >= text.size() || pattern[i] != text[j]) return false;
+        ++i, ++j;
+    }
+    return j == text.size();
+}
+
+void ExpectShapes(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
+    std::string all;
+    for (const auto& s : actual) all += "\n  " + s;
+    ASSERT_EQ(actual.size(), expected.size()) << all;
+    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(Matches(expected[i], actual[i])) << expected[i] << all;
+}
+
+// A laid-out score in a window, a recording canvas and a ghost frame at
+// Zoom 100 with an 8-pixel space; the mouse and the ghost anchor apart, and
+// the mouse over no note.
+struct GhostRig {
+    WindowFixture f;
+    TQVRecordingCanvas canvas;
+    TQVGhostFrame ghost;
+    GhostRig() {
+        ghost.Canvas = &canvas;
+        ghost.Color = 0x00FFFF;
+        ghost.Space = 8;
+        ghost.Mouse = {1000, 300};
+        ghost.Anchor = {900, 320};
+        TQVWindow& w = *f.window;
+        w.FDragPoint = {-50, -50};
+        w.FMousePage = 0;
+        w.FMouseStaffLayout = nullptr;
+        w.FMouseColumnLayout = nullptr;
+        w.FGhostLine = 0;
+        // The score's stem width of 2 eighths is a 1-pixel stem at Zoom 100;
+        // an accidental gap of 16 eighths is 2 pixels.
+        score().Settings().SetU16(ScoreRec::StemEighths, 8);
+        score().Settings().SetU16(ScoreRec::AfterSymbols, 16);
+        score().Settings().SetI16(ScoreRec::StemLengthOffset, 0);
+    }
+    TQVScore& score() { return f.score; }
+};
+
+std::unique_ptr<TQVItem> MakeNote(uint16_t duration, uint8_t stemLength = 21) {
+    std::unique_ptr<TQVItem> item(CreateItem(itNote, nullptr));
+    item->Data().SetU16(NoteRec::Duration, duration);
+    item->Data().SetU8(NoteRec::StemLength, stemLength);
+    return item;
+}
+
+// A mark of a type; the slide (29) and the note brackets (79) of the notes
+// palette have no class of their own and are plain marks.
+TQVMark* NewMark(uint8_t type, TQVObject* owner) {
+    if (auto* mark = dynamic_cast<TQVMark*>(CreateItem(type, owner))) return mark;
+    auto* mark = new TQVMark(owner);
+    mark->SetType(type);
+    return mark;
+}
+
+TQVMark* AddMark(TQVItem& owner, uint8_t type, uint8_t value = 0, uint16_t word = 0) {
+    auto* mark = NewMark(type, &owner);
+    mark->SetValue(value);
+    mark->SetValueWord(word);
+    if (auto* note = dynamic_cast<TQVNote*>(&owner)) note->AddChild(mark);
+    else if (auto* rest = dynamic_cast<TQVPause*>(&owner)) rest->AddChild(mark);
+    return mark;
+}
+
+std::unique_ptr<TQVItem> MakeMark(uint8_t type, uint8_t value = 0, uint16_t word = 0) {
+    auto* mark = NewMark(type, nullptr);
+    std::unique_ptr<TQVItem> item(mark);
+    mark->SetValue(value);
+    mark->SetValueWord(word);
+    return item;
+}
+
+std::unique_ptr<TQVItem> MakeRest(uint16_t duration) {
+    std::unique_ptr<TQVItem> item(CreateItem(itRest, nullptr));
+    item->Data().SetU16(RestRec::Duration, duration);
+    return item;
+}
+
+struct TNoteCase {
+    const char* Name;
+    std::function<std::unique_ptr<TQVItem>(GhostRig&)> Make;
+    std::vector<std::string> Expected;
+    // The anchor afterwards: 'k' kept, 'm' the mouse point.
+    char Anchor = 'k';
+};
+
+// Prototypes that set a field of a note.
+std::function<std::unique_ptr<TQVItem>(GhostRig&)> Note(uint16_t duration, int line,
+                                                       std::function<void(GhostRig&, TQVItem&)> setup = nullptr) {
+    return [=](GhostRig& r) {
+        r.f.window->FGhostLine = static_cast<int16_t>(line);
+        auto n = MakeNote(duration);
+        if (setup) setup(r, *n);
+        return n;
+    };
+}
+
+std::function<std::unique_ptr<TQVItem>(GhostRig&)> Mark(uint8_t type, uint8_t value = 0, uint16_t word = 0) {
+    return [=](GhostRig&) { return MakeMark(type, value, word); };
+}
+
+std::function<std::unique_ptr<TQVItem>(GhostRig&)> Rest(uint16_t duration, bool dot = false) {
+    return [=](GhostRig&) {
+        auto rest = MakeRest(duration);
+        if (dot) AddMark(*rest, itDots, 0, 0);
+        return rest;
+    };
+}
+
+void SetByte(TQVItem& item, size_t offset, uint8_t value) { item.Data().SetU8(offset, value); }
+
+std::vector<TNoteCase> NoteCases() {
+    // The centre is (250, 50), one unit is one pixel and the space 8 pixels.
+    // Line 4 lies below the middle line of the staff, line 8 above it.
+    return {
+        {"quarter below the middle line: stem up", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itAccidental, 2);
+             AddMark(n, itDots, 0, 1);
+         }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(237,50,66) 18pt", "FillEllipse(257,49,260,52)", "FillEllipse(262,49,265,52)"}},
+        {"quarter above the middle line: stem down", Note(128, 8),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))"}},
+        {"eighth up", Note(64, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,54) 18pt"}},
+        {"eighth down", Note(64, 8),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "DrawGlyph(246,78,55) 18pt"}},
+        {"sixteenth up", Note(32, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,58) 18pt"}},
+        {"sixteenth down", Note(32, 8),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "DrawGlyph(246,78,57) 18pt", "DrawGlyph(246,74,59) 18pt"}},
+        {"thirty-second up", Note(16, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,56) 18pt", "DrawGlyph(253,30,58) 18pt"}},
+        {"half", Note(256, 4),
+         {"DrawGlyph(246,50,52) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
+        {"whole", Note(512, 4),
+         {"DrawGlyph(244,50,42) 18pt"}},
+        {"breve", Note(1024, 4),
+         {"DrawGlyph(242,50,41) 18pt"}},
+        {"flat", Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itAccidental, 0); }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(238,50,64) 18pt"}},
+        {"grace eighth slashed", Note(64, 4, [](GhostRig&, TQVItem& n) {
+             dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 4;
+             AddMark(n, itAccidental, 2);
+         }),
+         {"DrawGlyph(236,50,53) 14pt", "FillRect(241,29,242,50)", "DrawGlyph(241,29,54) 14pt", "Line(238,42,246,38)", "DrawGlyph(229,50,66) 14pt"}},
+        {"grace quarter after", Note(128, 4, [](GhostRig&, TQVItem& n) { dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 2; }),
+         {"DrawGlyph(258,50,53) 14pt", "FillRect(263,29,264,50)"}},
+        {"no head", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 1); }),
+         {"FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
+        {"slash head", Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 2); }),
+         {"FillPolygon((248,62) (248,42) (252,38) (252,58))", "FillPolygon((251,22) (252,22) (252,50) (251,50))"}},
+        {"rhythmic slash quarter", Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         {"FillPolygon((246,58) (248,42) (250,42) (248,58))", "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
+        {"rhythmic slash half", Note(256, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         {"Polygon((246,58) (248,42) (250,42) (248,58))", "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
+        {"harmonic heads", Note(256, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 3); }),
+         {"DrawGlyph(247,50,101) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
+        {"drum head past the list", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 200); }),
+         {"DrawGlyph(246,50,211) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
+        {"brackets", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 2 << 2); }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "TextOut(242,42,\"[\")", "TextOut(255,42,\"]\")"}},
+        {"marks under a stem-up note", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itStaccato);
+             AddMark(n, itArticulation, 0);
+             AddMark(n, itPortamento);
+             AddMark(n, itOpenHiHat);
+             AddMark(n, itHarmonicHead);
+         }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "FillEllipse(249,56,252,59)", "DrawGlyph(246,59,164) 18pt", "FillRect(246,58,254,60)", "DrawGlyph(246,66,103) 18pt", "DrawGlyph(246,34,103) 18pt"}},
+        {"marks over a stem-down note", Note(128, 8, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itStaccato);
+             AddMark(n, itArticulation, 0);
+             AddMark(n, itPortamento);
+             AddMark(n, itStopped);
+         }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "FillEllipse(249,42,252,45)", "DrawGlyph(246,41,164) 18pt", "FillRect(246,41,254,43)", "DrawGlyph(246,34,97) 18pt"}},
+        {"tremolo, hand, slide, glissando and lift", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itTremolo, 0, 2);
+             AddMark(n, itHandDirection, 1);
+             AddMark(n, 29);
+             AddMark(n, itGlissando, 1)->Data().SetU8(MarkRec::ViewFlags, 1);
+             AddMark(n, itLift);
+         }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "Line(250,38,256,35)", "Line(250,41,256,38)", "Line(250,56,250,68)", "Polyline((246,64) (250,68) (254,64))", "Line(258,50,268,50)", "DrawGlyph(255,46,90) 18pt", "DrawGlyph(238,57,94) 18pt"}},
+        {"tie below and tuplet", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             auto* tie = CreateItem(itLiga, &n);
+             dynamic_cast<TQVNote&>(n).AddChild(tie);
+             AddMark(n, itTuplet, 3);
+         }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "PolyBezier((254,54) (255,58) (263,58) (264,54))", "TextOut(252,19,\"3\")", "FillPolygon((248,24) (250,24) (250,25) (249,25) (249,28) (248,28))", "FillPolygon((259,24) (257,24) (257,25) (258,25) (258,28) (259,28))"}},
+        {"whole rest", Rest(512),
+         {"DrawGlyph(246,42,75) 18pt"}},
+        {"half rest", Rest(256),
+         {"DrawGlyph(246,50,76) 18pt"}},
+        {"quarter rest", Rest(128),
+         {"DrawGlyph(246,46,77) 18pt"}},
+        {"eighth rest dotted", Rest(64, true),
+         {"DrawGlyph(247,46,78) 18pt", "FillEllipse(257,49,260,52)"}},
+        {"128th rest", Rest(4),
+         {"DrawGlyph(243,46,82) 18pt"}},
+        {"staccato away from notes", Mark(itStaccato),
+         {"FillEllipse(249,48,252,51)"}, 'm'},
+        {"accent away from notes", Mark(itArticulation, 0),
+         {"DrawGlyph(246,50,164) 18pt"}, 'm'},
+        {"fermata", Mark(itFermata, 0),
+         {"DrawGlyph(242,51,140) 18pt"}, 'm'},
+        {"long fermata", Mark(itFermata, 7),
+         {"DrawGlyph(242,51,144) 18pt"}, 'm'},
+        {"trill with a sharp", Mark(itTrill, 3),
+         {"DrawGlyph(243,54,157) 18pt", "DrawGlyph(255,44,66) 11pt"}, 'm'},
+        {"turn", Mark(itTurn, 1),
+         {"DrawGlyph(244,51,125) 18pt"}, 'm'},
+        {"mordent", Mark(itMordent, 0),
+         {"DrawGlyph(240,51,134) 18pt"}, 'm'},
+        {"down bow", Mark(itBowDirection, 1),
+         {"DrawGlyph(247,50,131) 18pt"}, 'm'},
+        {"pedal press", Mark(itPedal, 1),
+         {"DrawGlyph(236,52,122) 18pt"}, 'm'},
+        {"breath", Mark(itBreath),
+         {"DrawGlyph(250,50,128) 18pt"}, 'm'},
+        {"fingering 3", Mark(itFingering, 3),
+         {"TextOut(248,44,\"3\")"}, 'm'},
+        {"fingering p", Mark(itFingering, 11),
+         {"TextOut(248,40,\"p\")"}, 'm'},
+        {"string number 2", Mark(itStringNumber, 2),
+         {"DrawGlyph(245,59,149) 12pt"}, 'm'},
+        {"hammer-on", Mark(itLegato, 0),
+         {"TextOut(246,44,\"H\")"}, 'm'},
+        {"accidental mark", Mark(itAccidental, 101),
+         {"DrawGlyph(239,56,230) 18pt"}, 'm'},
+        {"dots mark", Mark(itDots, 0, 1),
+         {"FillEllipse(259,49,262,52)", "FillEllipse(264,49,267,52)"}, 'm'},
+        {"tremolo mark", Mark(itTremolo, 0, 3),
+         {"Line(244,50,250,47)", "Line(244,53,250,50)", "Line(244,56,250,53)"}, 'm'},
+        {"hand mark", Mark(itHandDirection, 0),
+         {"Line(250,44,250,56)", "Polyline((246,48) (250,44) (254,48))"}, 'm'},
+        {"portamento mark", Mark(itPortamento),
+         {"FillRect(246,49,254,51)"}, 'm'},
+        {"fall", Mark(itFall, 0),
+         {"DrawGlyph(250,46,92) 18pt"}, 'm'},
+        {"brackets mark", Mark(79, 0),
+         {"TextOut(248,44,\"(\")", "TextOut(252,44,\")\")"}, 'm'},
+    };
+}
+
+TEST(NoteGhost, GlyphsAndShapesOfEachPrototype) {
+    for (const TNoteCase& c : NoteCases()) {
+        SCOPED_TRACE(c.Name);
+        GhostRig rig;
+        auto item = c.Make(rig);
+        rig.ghost.Item = item.get();
+        EXPECT_TRUE(rig.f.window->DrawNoteGhost(rig.ghost));
+        const auto shapes = Shapes(rig.canvas);
+        ExpectShapes(c.Expected, shapes);
+        const QPoint anchor = c.Anchor == 'm' ? rig.ghost.Mouse : QPoint(900, 320);
+        EXPECT_EQ(rig.ghost.Anchor, anchor);
+    }
+}
+
+} // namespace
