@@ -51,6 +51,10 @@ constexpr uint8_t FirstStringNumber = 148;
 
 int RoundI(double v) { return static_cast<int>(Round(v)); }
 
+bool Holds(const TQVPixelRect& r, QPoint p) {
+    return p.x() >= r.Left && p.x() < r.Right && p.y() >= r.Top && p.y() < r.Bottom;
+}
+
 // The drawing state of one ghost: the window, the frame and its canvas.
 struct TNoteGhost {
     TQVWindow& W;
@@ -131,13 +135,22 @@ struct TOverNote {
 TOverNote FindOverNote(TQVWindow& w, bool accidentals) {
     TOverNote over;
     TQVItem* at = w.GetItemAtPoint(w.FDragPoint);
-    if (!at) return over;
     const TQVCalcItem* item = nullptr;
-    if (at->ItemType() == itNote) {
-        item = w.FindNearestNote();
-    } else if (accidentals && at->ItemType() == itAccidental && w.FMouseColumnLayout) {
+    if (at && accidentals && at->ItemType() == itAccidental && w.FMouseColumnLayout) {
         item = w.FindItemLayout(w.FMouseColumnLayout, at);
         over.Accidental = item != nullptr;
+    } else if (TQVCalcItem* nearest = w.FindNearestNote()) {
+        // The hit test answers the measure's own entry over much of the
+        // measure: the note's box holding the mouse counts as well.
+        // A head's box is at least a space high.
+        TQVPixelRect box = w.CalcItemRect(*nearest, nearest->Rect, true);
+        const int space = w.GetStaffSpacePixels(nearest->Row);
+        if (box.Bottom - box.Top < space) {
+            const int middle = (box.Top + box.Bottom) / 2;
+            box.Top = middle - space / 2;
+            box.Bottom = box.Top + space;
+        }
+        if (at == nearest->Item || Holds(box, w.FDragPoint)) item = nearest;
     }
     if (!item) return over;
     over.Item = item;

@@ -9,6 +9,10 @@
 #include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/staff.h"
 #include "model/note.h"
 #include "model/rest.h"
 #include "model/scoresettings.h"
@@ -330,6 +334,194 @@ TEST(NoteGhost, GlyphsAndShapesOfEachPrototype) {
         const QPoint anchor = c.Anchor == 'm' ? rig.ghost.Mouse : QPoint(900, 320);
         EXPECT_EQ(rig.ghost.Anchor, anchor);
     }
+}
+
+TEST(NoteGhost, OtherTypesAreNotItsOwn) {
+    GhostRig rig;
+    EXPECT_FALSE(rig.f.window->DrawNoteGhost(rig.ghost)); // no prototype
+    for (uint8_t type : {itClef, itDynamic, itTuplet}) {
+        auto item = MakeMark(type, 1);
+        rig.ghost.Item = item.get();
+        EXPECT_FALSE(rig.f.window->DrawNoteGhost(rig.ghost)) << int(type);
+    }
+    std::unique_ptr<TQVItem> slur(CreateItem(itLiga, nullptr));
+    rig.ghost.Item = slur.get();
+    EXPECT_FALSE(rig.f.window->DrawNoteGhost(rig.ghost));
+    EXPECT_TRUE(Shapes(rig.canvas).empty());
+    EXPECT_EQ(rig.ghost.Anchor, QPoint(900, 320));
+}
+
+TEST(NoteGhost, DrumNoteWithAFixedLineSitsOnItsStaffPosition) {
+    GhostRig rig;
+    TQVCalcStaff row;
+    row.Inner[0] = 800; // the top line 100 pixels down the page
+    rig.f.window->FMouseStaffLayout = &row;
+    const int pageTop = rig.f.window->PagePlace(0)->Top;
+    // Wherever the mouse is vertically, the head sits on the middle line
+    // (position 41): two spaces below the top line, its stem down.
+    for (int line : {-20, 0, 4, 30}) {
+        SCOPED_TRACE(line);
+        rig.canvas.ClearCalls();
+        rig.ghost.Anchor = {900, 320};
+        rig.f.window->FGhostLine = static_cast<int16_t>(line);
+        auto note = MakeNote(128);
+        dynamic_cast<TQVNote&>(*note).FFixedLine = 41;
+        rig.ghost.Item = note.get();
+        EXPECT_TRUE(rig.f.window->DrawNoteGhost(rig.ghost));
+        EXPECT_EQ(rig.ghost.Anchor, QPoint(900, pageTop + 100 + 2 * 8));
+        ExpectShapes({"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))"},
+                     Shapes(rig.canvas));
+    }
+}
+
+TEST(NoteGhost, SeveralVoicesTurnTheStemByTheCursorVoice) {
+    GhostRig rig;
+    TQVWindow& w = *rig.f.window;
+    w.FMousePiece = 0;
+    w.FMousePart = 0;
+    w.FMouseMeasure = 1;
+    w.FMouseStaff = 0;
+    TQVMeasure* measure = rig.score().GetPiece(0)->GetPart(0)->GetMeasure(1);
+    ASSERT_NE(measure, nullptr);
+    if (measure->StaffFlags().empty()) measure->StaffFlags().resize(1);
+    measure->StaffFlags()[0] |= 1;
+    const struct {
+        int Voice, Line;
+        const char* Stem;
+    } cases[] = {
+        {0, 8, "FillPolygon((253,22) (254,22) (254,50) (253,50))"}, // first voice up, even above the middle
+        {1, 4, "FillPolygon((246,50) (247,50) (247,78) (246,78))"}, // other voices down
+    };
+    for (const auto& c : cases) {
+        rig.canvas.ClearCalls();
+        w.FCursorVoice = c.Voice;
+        w.FGhostLine = static_cast<int16_t>(c.Line);
+        auto note = MakeNote(128);
+        rig.ghost.Item = note.get();
+        rig.f.window->DrawNoteGhost(rig.ghost);
+        ExpectShapes({"DrawGlyph(246,50,53) 18pt", c.Stem}, Shapes(rig.canvas));
+    }
+}
+
+TEST(NoteGhost, TablatureNoteShowsTheFret) {
+    GhostRig rig;
+    TQVWindow& w = *rig.f.window;
+    TQVStaff* staff = rig.score().GetPiece(0)->GetPart(0)->GetStaff(0);
+    ASSERT_NE(staff, nullptr);
+    staff->SetShowDuration(true);
+    rig.ghost.Staff = staff;
+    rig.ghost.Tablature = true;
+    w.FCursorFret = 7;
+    TQVRecordingCanvas measuring;
+    TQVFont font;
+    font.Name = rig.score().TextFonts()[0].Name;
+    font.Size = 7;
+    measuring.SetFont(font);
+    const int tw = measuring.TextWidth("7"), th = measuring.TextHeight("7");
+    const int left = 250 - tw / 2, top = 50 - th / 2;
+    const std::string text = "TextOut(" + std::to_string(left) + "," + std::to_string(top) + ",\"7\")";
+    // Strings 4 and above put the stem down, below the number.
+    w.FGhostLine = 5;
+    auto sixteenth = MakeNote(32);
+    rig.ghost.Item = sixteenth.get();
+    EXPECT_TRUE(w.DrawNoteGhost(rig.ghost));
+    const int below = top + th + 4;
+    const std::string stem = "FillRect(250," + std::to_string(below) + ",251," + std::to_string(below + 28) + ")";
+    const int end = below + 28;
+    ExpectShapes({text, stem,
+                  "FillRect(251," + std::to_string(end - 2) + ",256," + std::to_string(end) + ")",
+                  "FillRect(251," + std::to_string(end - 5) + ",256," + std::to_string(end - 3) + ")"},
+                 Shapes(rig.canvas));
+    // A half note is circled, its stem up above the number; a whole note
+    // has no stem.
+    rig.canvas.ClearCalls();
+    w.FGhostLine = 1;
+    auto half = MakeNote(256);
+    rig.ghost.Item = half.get();
+    w.DrawNoteGhost(rig.ghost);
+    const int above = top - 4;
+    ExpectShapes({text,
+                  "Ellipse(" + std::to_string(left - 1) + "," + std::to_string(top - 1) + "," +
+                      std::to_string(left + tw + 1) + "," + std::to_string(top + th + 1) + ")",
+                  "FillRect(250," + std::to_string(above - 28) + ",251," + std::to_string(above) + ")"},
+                 Shapes(rig.canvas));
+    rig.canvas.ClearCalls();
+    auto whole = MakeNote(512);
+    rig.ghost.Item = whole.get();
+    w.DrawNoteGhost(rig.ghost);
+    EXPECT_EQ(Shapes(rig.canvas).size(), 2u);
+}
+
+// The mouse on the first note of a laid-out measure.
+struct OverNoteRig : GhostRig {
+    const TQVCalcItem* Note = nullptr;
+    TQVPixelRect Rect; // document pixels
+    bool StemUp = true;
+    bool Found = false;
+    OverNoteRig() {
+        TQVWindow& w = *f.window;
+        // The first note of the first measure that has one, the mouse on its head.
+        for (int measure = 0; measure < 8 && !Found; ++measure)
+            for (int k = 0; k < 4 && !Found; ++k) {
+                const QPoint point = w.GetNotePoint(0, 0, 0, measure, 0, 0, k);
+                if (point == QPoint(0, 0)) continue;
+                w.UpdateMouseLocation(point, true);
+                w.FDragPoint = point;
+                Note = w.FindNearestNote();
+                Found = Note != nullptr;
+            }
+        if (!Found) return;
+        Rect = w.CalcItemRect(*Note, Note->Rect, false);
+        const TQVPagePlace* place = w.PagePlace(w.ItemPageIndex(*Note));
+        Rect = {Rect.Left + place->Left, Rect.Top + place->Top, Rect.Right + place->Left, Rect.Bottom + place->Top};
+        StemUp = dynamic_cast<const TQVNote&>(*Note->Item).IsStemUp(score().GetEffectiveViewStyle());
+    }
+};
+
+TEST(NoteGhost, MarksOverANoteGoWhereTheyWouldAttach) {
+    OverNoteRig rig;
+    ASSERT_TRUE(rig.Found) << "no note under the first note's point";
+    const QPoint position(900, 320); // the note position the frame found
+    const int space = 8, d = rig.StemUp ? 1 : -1;
+    const struct {
+        const char* Name;
+        std::function<std::unique_ptr<TQVItem>()> Make;
+        QPoint Anchor;
+    } cases[] = {
+        {"staccato: one space and 2 units beside the note position", [] { return MakeMark(itStaccato); },
+         {900, 320 + d * (space + 2)}},
+        {"portamento as the staccato", [] { return MakeMark(itPortamento); }, {900, 320 + d * (space + 2)}},
+        {"fermata: a space beyond the note's box",
+         [] { return MakeMark(itFermata); },
+         {900, rig.StemUp ? rig.Rect.Bottom + space : rig.Rect.Top - space}},
+        {"trill as the fermata", [] { return MakeMark(itTrill, 0); },
+         {900, rig.StemUp ? rig.Rect.Bottom + space : rig.Rect.Top - space}},
+        {"flageolet: three spaces above the note's top", [] { return MakeMark(itHarmonicHead); },
+         {900, rig.Rect.Top - 3 * space}},
+        {"glissando: a space right, at the note's middle", [] { return MakeMark(itGlissando); },
+         {900 + space, (rig.Rect.Top + rig.Rect.Bottom) / 2}},
+        {"accidental, dots, tremolo stay at the note position", [] { return MakeMark(itAccidental, 2); }, position},
+        {"dots", [] { return MakeMark(itDots); }, position},
+        {"tremolo", [] { return MakeMark(itTremolo, 0, 1); }, position},
+        {"pedal follows the mouse", [] { return MakeMark(itPedal, 1); }, {1000, 300}},
+        {"breath follows the mouse", [] { return MakeMark(itBreath); }, {1000, 300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        rig.ghost.Anchor = position;
+        auto item = c.Make();
+        rig.ghost.Item = item.get();
+        EXPECT_TRUE(rig.f.window->DrawNoteGhost(rig.ghost));
+        EXPECT_EQ(rig.ghost.Anchor, c.Anchor);
+    }
+    // Two spaces above the note's box the nearest note is the same, but the
+    // mouse is not over it: the staccato follows the mouse.
+    rig.f.window->FDragPoint.ry() -= (rig.Rect.Bottom - rig.Rect.Top) / 2 + 2 * space;
+    rig.ghost.Anchor = position;
+    auto staccato = MakeMark(itStaccato);
+    rig.ghost.Item = staccato.get();
+    rig.f.window->DrawNoteGhost(rig.ghost);
+    EXPECT_EQ(rig.ghost.Anchor, QPoint(1000, 300));
 }
 
 } // namespace
