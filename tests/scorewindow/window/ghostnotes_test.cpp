@@ -524,4 +524,121 @@ TEST(NoteGhost, MarksOverANoteGoWhereTheyWouldAttach) {
     EXPECT_EQ(rig.ghost.Anchor, QPoint(1000, 300));
 }
 
+// --- the picture of the family --------------------------------------------------------
+
+// Where the pictures go: build/pages/ghosts beside the test programs' folder.
+QString PagesFolder() { return QCoreApplication::applicationDirPath() + "/../pages/ghosts"; }
+
+bool FontsInstalled() {
+    return QFontDatabase::hasFamily(MusicFontName) && QFontDatabase::hasFamily("Liberation Serif") &&
+           QFontDatabase::hasFamily("Liberation Sans");
+}
+
+struct TCell {
+    std::string Caption;
+    std::function<std::unique_ptr<TQVItem>(GhostRig&)> Make;
+    int Line; // the ghost line: half spaces above the first ledger line below the staff
+};
+
+TEST(NoteGhostPicture, NotesRestsAndMarks) {
+    if (!FontsInstalled()) GTEST_SKIP() << "the music font or the Liberation fonts are not installed";
+    auto grace = [](uint8_t request) {
+        return [=](GhostRig&, TQVItem& n) {
+            dynamic_cast<TQVNote&>(n).FGraceRequest = request;
+            if (request & 4) AddMark(n, itAccidental, 0);
+        };
+    };
+    auto head = [](uint8_t style) { return [=](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, style); }; };
+    const std::vector<TCell> cells = {
+        {"quarter, sharp, 2 dots", Note(128, 3, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itAccidental, 2);
+             AddMark(n, itDots, 0, 1);
+         }), 3},
+        {"half, stem down", Note(256, 9), 9},
+        {"whole", Note(512, 5), 5},
+        {"breve", Note(1024, 5), 5},
+        {"eighth", Note(64, 4), 4},
+        {"16th, stem down", Note(32, 10), 10},
+        {"32nd", Note(16, 2), 2},
+        {"grace, flat, slashed", Note(64, 5, grace(1 | 4)), 5},
+        {"grace after", Note(128, 5, grace(1 | 2)), 5},
+        {"slash head", Note(128, 6, head(2)), 6},
+        {"rhythmic slash", Note(128, 6, head(4)), 6},
+        {"harmonic head", Note(256, 4, head(3)), 4},
+        {"bracketed", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 1 << 2); }), 4},
+        {"staccato, accent", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itStaccato);
+             AddMark(n, itArticulation, 0);
+         }), 4},
+        {"tenuto above", Note(128, 9, [](GhostRig&, TQVItem& n) { AddMark(n, itPortamento); }), 9},
+        {"tremolo", Note(256, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itTremolo, 0, 3); }), 4},
+        {"tie, triplet", Note(64, 4, [](GhostRig&, TQVItem& n) {
+             dynamic_cast<TQVNote&>(n).AddChild(CreateItem(itLiga, &n));
+             AddMark(n, itTuplet, 3);
+         }), 4},
+        {"glissando, fall", Note(128, 4, [](GhostRig&, TQVItem& n) {
+             AddMark(n, itGlissando, 0);
+         }), 4},
+        {"whole rest", Rest(512), 8},
+        {"half rest", Rest(256), 6},
+        {"quarter rest", Rest(128), 6},
+        {"8th rest, dot", Rest(64, true), 6},
+        {"16th rest", Rest(32), 6},
+        {"128th rest", Rest(4), 6},
+        {"fermata", Mark(itFermata, 0), 14},
+        {"trill, sharp", Mark(itTrill, 3), 14},
+        {"turn", Mark(itTurn, 0), 14},
+        {"mordent", Mark(itMordent, 0), 14},
+        {"down bow", Mark(itBowDirection, 1), 14},
+        {"marcato", Mark(itArticulation, 1), 14},
+        {"pedal", Mark(itPedal, 1), -2},
+        {"breath", Mark(itBreath), 13},
+        {"fingering 4", Mark(itFingering, 4), 14},
+        {"string 2", Mark(itStringNumber, 2), 14},
+        {"hammer-on", Mark(itLegato, 0), 14},
+        {"natural", Mark(itAccidental, 4), 6},
+    };
+    constexpr int CellW = 160, CellH = 130, Columns = 6;
+    const int rows = (static_cast<int>(cells.size()) + Columns - 1) / Columns;
+    GhostRig rig;
+    TQVBitmapCanvas sheet(CellW * Columns, CellH * rows);
+    sheet.SetAntialias(false);
+    // The staff's top line at 55; the first ledger line below it at 95.
+    constexpr int TopLine = 55, FirstLedger = TopLine + 5 * 8;
+    for (size_t i = 0; i < cells.size(); ++i) {
+        const int left = static_cast<int>(i % Columns) * CellW, top = static_cast<int>(i / Columns) * CellH;
+        sheet.SetViewportOrigin(left, top);
+        sheet.SetPen(clSilver, 1);
+        for (int k = 0; k < 5; ++k) sheet.Line(8, TopLine + k * 8, CellW - 8, TopLine + k * 8);
+        TQVGhostFrame& ghost = rig.ghost;
+        ghost.Canvas = &sheet;
+        ghost.Color = 0x00800000; // dark blue
+        ghost.W = CellW;
+        ghost.H = 100;
+        ghost.Cx = CellW / 2;
+        ghost.Cy = FirstLedger - cells[i].Line * 8 / 2;
+        auto item = cells[i].Make(rig);
+        rig.f.window->FGhostLine = static_cast<int16_t>(cells[i].Line);
+        ghost.Item = item.get();
+        EXPECT_TRUE(rig.f.window->DrawNoteGhost(ghost)) << cells[i].Caption;
+        TQVFont caption;
+        caption.Name = "Liberation Sans";
+        caption.Size = 7;
+        caption.Color = clGray;
+        sheet.SetBrush(clWhite, TQVBrushStyle::Clear);
+        sheet.SetFont(caption);
+        sheet.TextOut(4, CellH - 14, cells[i].Caption);
+    }
+    QDir().mkpath(PagesFolder());
+    const QString written = PagesFolder() + "/notes.png";
+    ASSERT_TRUE(sheet.SaveToPng(written.toStdString()));
+    const QString reference = QString(QV_TEST_DATA_DIR) + "/ghosts/notes.png";
+    QImage expected(reference);
+    ASSERT_FALSE(expected.isNull()) << "no reference " << reference.toStdString() << "; look at "
+                                    << written.toStdString() << " and copy it there when it is right";
+    const QImage actual = QImage(written).convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(actual == expected.convertToFormat(QImage::Format_RGB32))
+        << written.toStdString() << " differs from " << reference.toStdString();
+}
+
 } // namespace
