@@ -393,7 +393,7 @@ void NoteChildren(TNoteGhost& g, const TQVNote& note, bool up) {
     }
 }
 
-// The head of a drum-map style: its font face and size, glyph and offsets.
+// The head of a drum-map style: its font face, size percent and glyph.
 void DrumHead(TNoteGhost& g, int style, int fontIndex, double factor, int& width) {
     const TQVDrumStyle* drum = g.S.GetDrumStyle(style - 5);
     if (!drum) {
@@ -405,11 +405,8 @@ void DrumHead(TNoteGhost& g, int style, int fontIndex, double factor, int& width
     TQVGhostGlyph glyph = g.Glyph(fontIndex, static_cast<uint8_t>(drum->Data.U16(DrumStyleRec::Glyph) & 0xFF), factor);
     if (!drum->FontName.empty()) glyph.Font.Name = drum->FontName;
     glyph.Font.Size = glyph.Font.Size * drum->Data.U8(DrumStyleRec::SizePercent) / 100;
-    glyph.OffsetY = 0;
-    const int dx = drum->Data.I16(DrumStyleRec::Value0) * g.G.Zoom / 800;
-    const int dy = drum->Data.I16(DrumStyleRec::Value2) * g.G.Zoom / 800;
     width = g.Width(glyph);
-    g.Write(glyph, g.Cx - width / 2 + dx, g.Cy + dy);
+    g.Write(glyph, g.Cx - width / 2, g.Cy);
 }
 
 void DrawGraceNote(TNoteGhost& g, const TQVNote& note) {
