@@ -1089,6 +1089,24 @@ private:
     bool GetRulePage(TRulePage& page) const;
     void DrawRuleScale(TQVCanvas& canvas, const TRulePage& page, bool horizontal, int index, int end);
     void DrawRuleMarkers(TQVCanvas& canvas, bool horizontal);
+
+public:
+    // --- ghost: the ghost point, the note letters and the pitch preview ---
+    // Where the prototype's image centres (document pixels), as the
+    // note-position feedback last placed it.
+    QPoint FGhostPoint;
+    // The note-position feedback plays the pitch of the ghost line while a
+    // dragged note crosses lines (channel, timbre, MIDI key, duration in
+    // ticks, velocity, device -1, instrument 0).
+    std::function<void(TQVWindow* sender, int channel, int timbre, int pitch, int duration, int velocity,
+                       int device, int instrument)>
+        OnPlayNote;
+    // The letter of a ghost line in a string of note names (line 0 the
+    // first; "CDEFGAB" when the string is short), and the MIDI key a line
+    // sounds (line 0 key 60 plus the transposition), held to 0..127.
+    static char GhostLineLetter(const std::string& noteNames, int line);
+    static int GhostLineKey(int transposition, int line);
+    // --- end of ghost ---
 };
 
 } // namespace qv

@@ -1079,6 +1079,19 @@ void TQVCanvas::StretchDraw(const TQVRectF& box, const TQVGraphic& graphic)
         OutputImage(box, image);
 }
 
+void TQVCanvas::DrawImage(double x, double y, const QImage& image)
+{
+    const bool xorMode = FState.PenMode == TQVPenMode::Xor;
+    if (Recording())
+        Record("DrawImage(" + Pt(x, y) + "," + std::to_string(image.width()) + "x" +
+               std::to_string(image.height()) + (xorMode ? ",xor" : "") + ")");
+    if (image.isNull())
+        return;
+    FImageXor = xorMode;
+    OutputImage({x, y, x + image.width(), y + image.height()}, image);
+    FImageXor = false;
+}
+
 void TQVCanvas::DrawPicture(const TQVRectF& box, const TQVGraphic& graphic, TQVPictureMode mode,
                             double zoomPercent)
 {
@@ -1269,14 +1282,17 @@ void TQVPaintDeviceCanvas::OutputImage(const TQVRectF& target, const QImage& ima
     const QRectF box(target.Left - 0.5, target.Top - 0.5, target.Width(), target.Height());
     if (FRaster) {
         // Pictures draw without antialiasing and over the pixels whatever
-        // the pen mode; stretched pixels stay whole.
-        ApplyState(false, false);
+        // the pen mode (but an image drawn by exclusive-or); stretched
+        // pixels stay whole.
+        ApplyState(false, ImageXor());
         p.setRenderHint(QPainter::SmoothPixmapTransform, false);
         p.drawImage(box, image);
         return;
     }
     p.save();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false); // stretched pixels stay whole
+    if (ImageXor())
+        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
     if (State().Clipped) {
         p.resetTransform();
         p.setClipPath(State().Clip.translated(0.5, 0.5));

@@ -193,6 +193,10 @@ public:
     void StretchDraw(const TQVRectF& box, const TQVGraphic& graphic);
     void DrawPicture(const TQVRectF& box, const TQVGraphic& graphic, TQVPictureMode mode,
                      double zoomPercent = 100);
+    // An image at its own size with its top-left corner at (x, y). Under the
+    // exclusive-or pen mode its pixels are exclusive-or'ed into the pixels
+    // under it (black leaves them as they are), so drawing it twice restores them.
+    void DrawImage(double x, double y, const QImage& image);
 
     // The Qt font a font description draws with (family substituted), at
     // the reference size of 2048 pixels to the em on a 96 ppi device; its
@@ -227,9 +231,12 @@ protected:
 
     // The transform from canvas to device coordinates.
     QTransform DeviceTransform() const;
+    // The image being output is composed by exclusive-or (DrawImage).
+    bool ImageXor() const { return FImageXor; }
     const TState& State() const { return FState; }
 
 private:
+    bool FImageXor = false;
     void Stroke(const QPainterPath& path);
     void Fill(const QPainterPath& path);
     void Shape(const QPainterPath& path, bool fill, bool stroke);
