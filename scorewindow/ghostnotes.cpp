@@ -49,7 +49,9 @@ constexpr uint8_t UpBowGlyph = 130, DownBowGlyph = 131;
 constexpr uint8_t TrillGlyph = 157;
 constexpr uint8_t FirstStringNumber = 148;
 
-int RoundI(double v) { return static_cast<int>(Round(v)); }
+int RoundI(double v) {
+    return static_cast<int>(Round(v));
+}
 
 bool Holds(const TQVPixelRect& r, QPoint p) {
     return p.x() >= r.Left && p.x() < r.Right && p.y() >= r.Top && p.y() < r.Bottom;
@@ -96,13 +98,17 @@ struct TNoteGhost {
     TQVFont TextFont(const std::string& name, size_t role, int styleBits, double factor) const {
         TQVFont font;
         const auto& fonts = S.TextFonts();
-        font.Name = !name.empty() ? name : role < fonts.size() ? fonts[role].Name : std::string("Times New Roman");
+        font.Name = !name.empty()         ? name
+                    : role < fonts.size() ? fonts[role].Name
+                                          : std::string("Times New Roman");
         font.Size = G.FontSize(factor);
         font.SetStyleBits(styleBits);
         font.Color = G.Color;
         return font;
     }
-    void Text(const TQVFont& font, const std::string& text, int x, int top) { W.WriteGhostText(G, font, text, x, top); }
+    void Text(const TQVFont& font, const std::string& text, int x, int top) {
+        W.WriteGhostText(G, font, text, x, top);
+    }
     QSize TextSize(const TQVFont& font, const std::string& text) {
         C.SetFont(font);
         return {C.TextWidth(text), C.TextHeight(text)};
@@ -192,9 +198,12 @@ void HandArrow(TNoteGhost& g, int x, int top, int bottom, bool down) {
     g.C.Line(x, top, x, bottom);
     const double a = g.U(4);
     if (down)
-        g.C.Polyline({{double(x - g.U(4)), bottom - a}, {double(x), double(bottom)}, {double(x + g.U(4)), bottom - a}});
+        g.C.Polyline({{double(x - g.U(4)), bottom - a},
+                      {double(x), double(bottom)},
+                      {double(x + g.U(4)), bottom - a}});
     else
-        g.C.Polyline({{double(x - g.U(4)), top + a}, {double(x), double(top)}, {double(x + g.U(4)), top + a}});
+        g.C.Polyline(
+            {{double(x - g.U(4)), top + a}, {double(x), double(top)}, {double(x + g.U(4)), top + a}});
 }
 
 // The glissando, fall and lift glyphs with their baselines below cy (a
@@ -210,8 +219,10 @@ TSlideGlyph SlideGlyph(const TNoteGhost& g, const TQVMark& mark) {
     case itGlissando:
         if ((mark.Value() != 0) == flag) return {GlissandoUp, -g.U(4)};
         return {GlissandoDown, g.U(6)};
-    case itFall: return mark.Value() == 0 ? TSlideGlyph{FallShort, -g.U(4)} : TSlideGlyph{FallLong, g.U(6)};
-    default: return {LiftGlyph, g.U(7)};
+    case itFall:
+        return mark.Value() == 0 ? TSlideGlyph{FallShort, -g.U(4)} : TSlideGlyph{FallLong, g.U(6)};
+    default:
+        return {LiftGlyph, g.U(7)};
     }
 }
 
@@ -244,7 +255,8 @@ double StemSixths(const TNoteGhost& g, const TQVNote& note) {
 // Flags at the stem's end x, y (the top end for stem up, the bottom one for
 // stem down): one flag glyph for an eighth, else the inner flags and the
 // last flag one step further each.
-void Flags(TNoteGhost& g, const TQVNote& note, int fontIndex, double factor, int x, int y, bool up, bool grace) {
+void Flags(TNoteGhost& g, const TQVNote& note, int fontIndex, double factor, int x, int y, bool up,
+           bool grace) {
     const uint16_t duration = note.Duration();
     if (duration >= 128) return;
     if (duration == 64) {
@@ -255,7 +267,8 @@ void Flags(TNoteGhost& g, const TQVNote& note, int fontIndex, double factor, int
     const int step = g.U(4) + (grace ? 0 : inner.FlagSpacing);
     const int n = std::max(0, note.ExtraFlags() - inner.FlagCount);
     const int dir = up ? 1 : -1;
-    for (int i = 0; i < n; ++i) g.Write(inner, x, y + dir * i * step);
+    for (int i = 0; i < n; ++i)
+        g.Write(inner, x, y + dir * i * step);
     g.Write(g.Glyph(fontIndex, up ? LastFlagUp : LastFlagDown, factor), x, y + dir * n * step);
 }
 
@@ -271,11 +284,14 @@ void Accidentals(TNoteGhost& g, const TQVNote& note, int fontIndex, double facto
 
 // Augmentation dots: count + 1 dots from x, 5 units apart.
 void Dots(TNoteGhost& g, const TQVMark& mark, int x, int y) {
-    for (int i = 0; i < std::min<int>(mark.ValueWord() + 1, MaxRepeats); ++i) g.Dot(x + i * g.U(5), y);
+    for (int i = 0; i < std::min<int>(mark.ValueWord() + 1, MaxRepeats); ++i)
+        g.Dot(x + i * g.U(5), y);
 }
 
 // The score's default stem length beyond the head, in pixels at the zoom.
-int StemBeyond(const TNoteGhost& g) { return g.S.Settings().I32(ScoreRec::StemLength) * g.G.Zoom / 100; }
+int StemBeyond(const TNoteGhost& g) {
+    return g.S.Settings().I32(ScoreRec::StemLength) * g.G.Zoom / 100;
+}
 
 // The children of a note other than its accidentals, in child order.
 void NoteChildren(TNoteGhost& g, const TQVNote& note, bool up) {
@@ -324,7 +340,8 @@ void NoteChildren(TNoteGhost& g, const TQVNote& note, bool up) {
         case itLift:
             if (mark) {
                 const TSlideGlyph s = SlideGlyph(g, *mark);
-                g.Write(g.Glyph(font, s.Code, 18), type == itLift ? cx - g.U(12) : cx + g.U(5), cy + s.Baseline);
+                g.Write(g.Glyph(font, s.Code, 18), type == itLift ? cx - g.U(12) : cx + g.U(5),
+                        cy + s.Baseline);
             }
             break;
         case itTuplet:
@@ -377,8 +394,10 @@ void NoteChildren(TNoteGhost& g, const TQVNote& note, bool up) {
         }
         case itTremolo:
             if (mark) {
-                if (up) TremoloStrokes(g, mark->ValueWord(), cx, cy - g.U(12));
-                else TremoloStrokes(g, mark->ValueWord(), cx - g.U(6), cy + g.U(12));
+                if (up)
+                    TremoloStrokes(g, mark->ValueWord(), cx, cy - g.U(12));
+                else
+                    TremoloStrokes(g, mark->ValueWord(), cx - g.U(6), cy + g.U(12));
             }
             break;
         case itHandDirection:
@@ -388,7 +407,8 @@ void NoteChildren(TNoteGhost& g, const TQVNote& note, bool up) {
                 HandArrow(g, cx, centre - length / 2, centre - length / 2 + length, mark->Value() != 0);
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 }
@@ -402,7 +422,8 @@ void DrumHead(TNoteGhost& g, int style, int fontIndex, double factor, int& width
         g.Write(glyph, g.Cx - width / 2, g.Cy);
         return;
     }
-    TQVGhostGlyph glyph = g.Glyph(fontIndex, static_cast<uint8_t>(drum->Data.U16(DrumStyleRec::Glyph) & 0xFF), factor);
+    TQVGhostGlyph glyph =
+        g.Glyph(fontIndex, static_cast<uint8_t>(drum->Data.U16(DrumStyleRec::Glyph) & 0xFF), factor);
     if (!drum->FontName.empty()) glyph.Font.Name = drum->FontName;
     glyph.Font.Size = glyph.Font.Size * drum->Data.U8(DrumStyleRec::SizePercent) / 100;
     width = g.Width(glyph);
@@ -460,7 +481,7 @@ void DrawTablatureNote(TNoteGhost& g, const TQVNote& note, bool up) {
 
 void DrawNote(TNoteGhost& g, const TQVNote& note) {
     if (note.FFixedLine != 0 && g.W.FMouseStaffLayout) {
-        int top = g.W.EighthUnitsToPixels(g.W.FMouseStaffLayout->Inner[0]);
+        int top = g.W.EighthUnitsToPixels(g.W.FMouseStaffLayout->Top);
         if (const TQVPagePlace* place = g.W.PagePlace(g.W.FMousePage)) top += place->Top;
         g.G.Anchor.setY(top + (45 - note.FFixedLine) * g.G.Space / 2);
     }
@@ -503,7 +524,8 @@ void DrawNote(TNoteGhost& g, const TQVNote& note) {
             g.C.Polygon(slash);
         }
     } else {
-        const uint8_t code = style == 3 ? (duration >= 129 ? HarmonicHead : HarmonicBlackHead) : HeadGlyph(duration);
+        const uint8_t code =
+            style == 3 ? (duration >= 129 ? HarmonicHead : HarmonicBlackHead) : HeadGlyph(duration);
         int w = 0;
         if (style >= 5 && style != 255) {
             DrumHead(g, style, font, 18, w);
@@ -558,7 +580,8 @@ void DrawRest(TNoteGhost& g, const TQVPause& rest) {
     const int baseline = duration == 512 ? g.Cy - g.G.Space : duration == 256 ? g.Cy : g.Cy - g.G.Space / 2;
     g.WriteCentred(glyph, g.Cx, baseline);
     for (int i = 0; i < rest.GetChildCount(); ++i)
-        if (const auto* mark = dynamic_cast<const TQVMark*>(rest.GetChild(i)); mark && mark->ItemType() == itDots)
+        if (const auto* mark = dynamic_cast<const TQVMark*>(rest.GetChild(i));
+            mark && mark->ItemType() == itDots)
             Dots(g, *mark, g.Cx + g.G.Space, g.Cy);
 }
 
@@ -577,8 +600,10 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         return true;
     case itHarmonicHead: {
         const TOverNote over = FindOverNote(g.W, false);
-        if (over.Item) g.G.Anchor.setY(over.Rect.Top - 3 * g.G.Space);
-        else g.G.Anchor = g.G.Mouse;
+        if (over.Item)
+            g.G.Anchor.setY(over.Rect.Top - 3 * g.G.Space);
+        else
+            g.G.Anchor = g.G.Mouse;
         g.WriteCentred(g.Glyph(font, FlageoletGlyph, 18), cx, cy);
         return true;
     }
@@ -586,9 +611,12 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         if (!FindOverNote(g.W, false).Item) g.G.Anchor = g.G.Mouse;
         const TQVGhostGlyph glyph = g.Glyph(font, AccidentalGlyph(value), 18);
         int baseline = cy;
-        if (value == 5) baseline = cy + g.U(6) / 4;
-        else if (value == 101 || value == 103 || value == 133 || value == 135 || value == 137) baseline = cy + g.U(6);
-        else if (value == 102 || value == 104 || value == 134 || value == 136 || value == 138) baseline = cy + g.U(3);
+        if (value == 5)
+            baseline = cy + g.U(6) / 4;
+        else if (value == 101 || value == 103 || value == 133 || value == 135 || value == 137)
+            baseline = cy + g.U(6);
+        else if (value == 102 || value == 104 || value == 134 || value == 136 || value == 138)
+            baseline = cy + g.U(3);
         const int right = cx - g.U(3) - g.AccidentalGap();
         g.Write(glyph, right - g.Width(glyph), baseline);
         return true;
@@ -614,8 +642,10 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         if (value > 2) return true;
         const TOverNote over = FindOverNote(g.W, true);
         double factor = 8;
-        if (over.Item) factor = factor * (over.Item->SizePercent ? over.Item->SizePercent : 100) / 100.0;
-        else g.G.Anchor = g.G.Mouse;
+        if (over.Item)
+            factor = factor * (over.Item->SizePercent ? over.Item->SizePercent : 100) / 100.0;
+        else
+            g.G.Anchor = g.G.Mouse;
         const TQVFont f = g.TextFont(mark.Text, 0, mark.Data().U8(MarkRec::FontStyle), factor);
         const int h = g.TextSize(f, pairs[value][0]).height();
         int open = cx - g.U(2), close = cx + g.U(2), top = cy - h / 2;
@@ -644,7 +674,9 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
     case itBowDirection: {
         AnchorBesideNote(g, FindOverNote(g.W, false));
         const int top = cy - zoom * (type == itArticulation || type == itBowDirection ? 6 : 5) / 100;
-        const uint8_t code = type == itBowDirection ? (value == 0 ? UpBowGlyph : value == 1 ? DownBowGlyph : 0)
+        const uint8_t code = type == itBowDirection ? (value == 0   ? UpBowGlyph
+                                                       : value == 1 ? DownBowGlyph
+                                                                    : 0)
                                                     : MarkGlyph(type, value);
         g.WriteCentred(g.Glyph(font, code, 18), cx, top + g.U(6));
         return true;
@@ -690,7 +722,8 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         return true;
     case itPedal:
         g.G.Anchor = g.G.Mouse;
-        g.WriteCentred(g.Glyph(font, MarkGlyph(type, value), 18), cx, cy - zoom * 6 / 100 + g.U(value == 1 ? 8 : 6));
+        g.WriteCentred(g.Glyph(font, MarkGlyph(type, value), 18), cx,
+                       cy - zoom * 6 / 100 + g.U(value == 1 ? 8 : 6));
         return true;
     case itFingering: {
         AnchorBesideNote(g, FindOverNote(g.W, false));
@@ -708,7 +741,8 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         const double factor = Round(1.7 * (fonts.size() > 1 ? fonts[1].Size : 8));
         if (value >= 1 && value <= 8) {
             // The glyph's ink top at cy - Zoom / 100.
-            const TQVGhostGlyph glyph = g.Glyph(font, static_cast<uint8_t>(FirstStringNumber + value - 1), factor);
+            const TQVGhostGlyph glyph =
+                g.Glyph(font, static_cast<uint8_t>(FirstStringNumber + value - 1), factor);
             g.C.SetFont(glyph.Font);
             const int ascent = RoundI(-g.C.GlyphInkF(glyph.Code).Top);
             g.WriteCentred(glyph, cx, cy - zoom / 100 + ascent);
@@ -727,7 +761,8 @@ bool DrawMark(TNoteGhost& g, const TQVMark& mark) {
         g.G.Anchor = g.G.Mouse;
         g.Write(g.Glyph(font, MarkGlyph(type, value), 18), cx, cy);
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -11,11 +11,11 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
-#include "model/part.h"
-#include "model/staff.h"
 #include "model/note.h"
+#include "model/part.h"
 #include "model/rest.h"
 #include "model/scoresettings.h"
+#include "model/staff.h"
 #include "platform/graphics/fonts.h"
 #include "scorewindow/ghost.h"
 
@@ -39,12 +39,14 @@ namespace {
 // The drawing calls of a recording canvas without their pen, brush and
 // font; a glyph keeps its point size.
 std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
-    static const char* kinds[] = {"DrawGlyph(", "TextOut(",  "Line(",    "Polyline(", "Polygon(",    "FillPolygon(",
-                                  "FillRect(",  "Rectangle(", "Ellipse(", "PolyBezier(", "FillEllipse("};
+    static const char* kinds[] = {"DrawGlyph(", "TextOut(",     "Line(",       "Polyline(",
+                                  "Polygon(",   "FillPolygon(", "FillRect(",   "Rectangle(",
+                                  "Ellipse(",   "PolyBezier(",  "FillEllipse("};
     std::vector<std::string> out;
     for (const std::string& call : canvas.Calls()) {
         bool drawing = false;
-        for (const char* kind : kinds) drawing = drawing || call.rfind(kind, 0) == 0;
+        for (const char* kind : kinds)
+            drawing = drawing || call.rfind(kind, 0) == 0;
         if (!drawing) continue;
         // The call's arguments end where its pen, brush or font begins.
         const size_t quote = call.rfind('"');
@@ -71,7 +73,8 @@ bool Matches(const std::string& pattern, const std::string& text) {
             ++i;
             if (j < text.size() && text[j] == '-') ++j;
             const size_t start = j;
-            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.')) ++j;
+            while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '.'))
+                ++j;
             if (j == start) return false;
             continue;
         }
@@ -83,9 +86,11 @@ bool Matches(const std::string& pattern, const std::string& text) {
 
 void ExpectShapes(const std::vector<std::string>& expected, const std::vector<std::string>& actual) {
     std::string all;
-    for (const auto& s : actual) all += "\n  " + s;
+    for (const auto& s : actual)
+        all += "\n  " + s;
     ASSERT_EQ(actual.size(), expected.size()) << all;
-    for (size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(Matches(expected[i], actual[i])) << expected[i] << all;
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(Matches(expected[i], actual[i])) << expected[i] << all;
 }
 
 // A laid-out score in a window, a recording canvas and a ghost frame at
@@ -136,8 +141,10 @@ TQVMark* AddMark(TQVItem& owner, uint8_t type, uint8_t value = 0, uint16_t word 
     auto* mark = NewMark(type, &owner);
     mark->SetValue(value);
     mark->SetValueWord(word);
-    if (auto* note = dynamic_cast<TQVNote*>(&owner)) note->AddChild(mark);
-    else if (auto* rest = dynamic_cast<TQVPause*>(&owner)) rest->AddChild(mark);
+    if (auto* note = dynamic_cast<TQVNote*>(&owner))
+        note->AddChild(mark);
+    else if (auto* rest = dynamic_cast<TQVPause*>(&owner))
+        rest->AddChild(mark);
     return mark;
 }
 
@@ -164,8 +171,8 @@ struct TNoteCase {
 };
 
 // Prototypes that set a field of a note.
-std::function<std::unique_ptr<TQVItem>(GhostRig&)> Note(uint16_t duration, int line,
-                                                       std::function<void(GhostRig&, TQVItem&)> setup = nullptr) {
+std::function<std::unique_ptr<TQVItem>(GhostRig&)>
+Note(uint16_t duration, int line, std::function<void(GhostRig&, TQVItem&)> setup = nullptr) {
     return [=](GhostRig& r) {
         r.f.window->FGhostLine = static_cast<int16_t>(line);
         auto n = MakeNote(duration);
@@ -186,139 +193,174 @@ std::function<std::unique_ptr<TQVItem>(GhostRig&)> Rest(uint16_t duration, bool 
     };
 }
 
-void SetByte(TQVItem& item, size_t offset, uint8_t value) { item.Data().SetU8(offset, value); }
+void SetByte(TQVItem& item, size_t offset, uint8_t value) {
+    item.Data().SetU8(offset, value);
+}
 
 std::vector<TNoteCase> NoteCases() {
     // The centre is (250, 50), one unit is one pixel and the space 8 pixels.
-    // Line 4 lies below the middle line of the staff, line 8 above it.
+    // Line 4 lies below the middle line of the staff, line 8 above it. A
+    // black head is 8 pixels wide (246 to 254), a stem of 21 sixths of a
+    // space 28 pixels long and 1 wide, the accidental gap 2 pixels.
     return {
-        {"quarter below the middle line: stem up", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itAccidental, 2);
-             AddMark(n, itDots, 0, 1);
-         }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(237,50,66) 18pt", "FillEllipse(257,49,260,52)", "FillEllipse(262,49,265,52)"}},
-        {"quarter above the middle line: stem down", Note(128, 8),
+        {"quarter below the middle line: stem up",
+         Note(128, 4,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itAccidental, 2);
+                  AddMark(n, itDots, 0, 1);
+              }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "DrawGlyph(237,50,66) 18pt", "FillEllipse(257,49,260,52)", "FillEllipse(262,49,265,52)"}},
+        {"quarter above the middle line: stem down",
+         Note(128, 8),
          {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))"}},
-        {"eighth up", Note(64, 4),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,54) 18pt"}},
-        {"eighth down", Note(64, 8),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "DrawGlyph(246,78,55) 18pt"}},
-        {"sixteenth up", Note(32, 4),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,58) 18pt"}},
-        {"sixteenth down", Note(32, 8),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "DrawGlyph(246,78,57) 18pt", "DrawGlyph(246,74,59) 18pt"}},
-        {"thirty-second up", Note(16, 4),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,56) 18pt", "DrawGlyph(253,30,58) 18pt"}},
-        {"half", Note(256, 4),
+        {"eighth up",
+         Note(64, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "DrawGlyph(253,22,54) 18pt"}},
+        {"eighth down",
+         Note(64, 8),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))",
+          "DrawGlyph(246,78,55) 18pt"}},
+        {"sixteenth up",
+         Note(32, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,58) 18pt"}},
+        {"sixteenth down",
+         Note(32, 8),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))",
+          "DrawGlyph(246,78,57) 18pt", "DrawGlyph(246,74,59) 18pt"}},
+        {"thirty-second up",
+         Note(16, 4),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "DrawGlyph(253,22,56) 18pt", "DrawGlyph(253,26,56) 18pt", "DrawGlyph(253,30,58) 18pt"}},
+        {"half",
+         Note(256, 4),
          {"DrawGlyph(246,50,52) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
-        {"whole", Note(512, 4),
-         {"DrawGlyph(244,50,42) 18pt"}},
-        {"breve", Note(1024, 4),
-         {"DrawGlyph(242,50,41) 18pt"}},
-        {"flat", Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itAccidental, 0); }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "DrawGlyph(238,50,64) 18pt"}},
-        {"grace eighth slashed", Note(64, 4, [](GhostRig&, TQVItem& n) {
-             dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 4;
-             AddMark(n, itAccidental, 2);
-         }),
-         {"DrawGlyph(236,50,53) 14pt", "FillRect(241,29,242,50)", "DrawGlyph(241,29,54) 14pt", "Line(238,42,246,38)", "DrawGlyph(229,50,66) 14pt"}},
-        {"grace quarter after", Note(128, 4, [](GhostRig&, TQVItem& n) { dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 2; }),
+        {"whole", Note(512, 4), {"DrawGlyph(244,50,42) 18pt"}},
+        {"breve", Note(1024, 4), {"DrawGlyph(242,50,41) 18pt"}},
+        {"flat",
+         Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itAccidental, 0); }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "DrawGlyph(238,50,64) 18pt"}},
+        {"grace eighth slashed",
+         Note(64, 4,
+              [](GhostRig&, TQVItem& n) {
+                  dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 4;
+                  AddMark(n, itAccidental, 2);
+              }),
+         {"DrawGlyph(236,50,53) 14pt", "FillRect(241,29,242,50)", "DrawGlyph(241,29,54) 14pt",
+          "Line(238,42,246,38)", "DrawGlyph(229,50,66) 14pt"}},
+        {"grace quarter after",
+         Note(128, 4, [](GhostRig&, TQVItem& n) { dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 2; }),
          {"DrawGlyph(258,50,53) 14pt", "FillRect(263,29,264,50)"}},
-        {"no head", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 1); }),
+        {"no head",
+         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 1); }),
          {"FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
-        {"slash head", Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 2); }),
-         {"FillPolygon((248,62) (248,42) (252,38) (252,58))", "FillPolygon((251,22) (252,22) (252,50) (251,50))"}},
-        {"rhythmic slash quarter", Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
-         {"FillPolygon((246,58) (248,42) (250,42) (248,58))", "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
-        {"rhythmic slash half", Note(256, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
-         {"Polygon((246,58) (248,42) (250,42) (248,58))", "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
-        {"harmonic heads", Note(256, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 3); }),
+        {"slash head",
+         Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 2); }),
+         {"FillPolygon((248,62) (248,42) (252,38) (252,58))",
+          "FillPolygon((251,22) (252,22) (252,50) (251,50))"}},
+        {"rhythmic slash quarter",
+         Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         {"FillPolygon((246,58) (248,42) (250,42) (248,58))",
+          "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
+        {"rhythmic slash half",
+         Note(256, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         {"Polygon((246,58) (248,42) (250,42) (248,58))",
+          "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
+        {"harmonic heads",
+         Note(256, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 3); }),
          {"DrawGlyph(247,50,101) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
-        {"drum head past the list", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 200); }),
+        {"drum head past the list",
+         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 200); }),
          {"DrawGlyph(246,50,211) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
-        {"brackets", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 2 << 2); }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "TextOut(242,42,\"[\")", "TextOut(255,42,\"]\")"}},
-        {"marks under a stem-up note", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itStaccato);
-             AddMark(n, itArticulation, 0);
-             AddMark(n, itPortamento);
-             AddMark(n, itOpenHiHat);
-             AddMark(n, itHarmonicHead);
-         }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "FillEllipse(249,56,252,59)", "DrawGlyph(246,59,164) 18pt", "FillRect(246,58,254,60)", "DrawGlyph(246,66,103) 18pt", "DrawGlyph(246,34,103) 18pt"}},
-        {"marks over a stem-down note", Note(128, 8, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itStaccato);
-             AddMark(n, itArticulation, 0);
-             AddMark(n, itPortamento);
-             AddMark(n, itStopped);
-         }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))", "FillEllipse(249,42,252,45)", "DrawGlyph(246,41,164) 18pt", "FillRect(246,41,254,43)", "DrawGlyph(246,34,97) 18pt"}},
-        {"tremolo, hand, slide, glissando and lift", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itTremolo, 0, 2);
-             AddMark(n, itHandDirection, 1);
-             AddMark(n, 29);
-             AddMark(n, itGlissando, 1)->Data().SetU8(MarkRec::ViewFlags, 1);
-             AddMark(n, itLift);
-         }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "Line(250,38,256,35)", "Line(250,41,256,38)", "Line(250,56,250,68)", "Polyline((246,64) (250,68) (254,64))", "Line(258,50,268,50)", "DrawGlyph(255,46,90) 18pt", "DrawGlyph(238,57,94) 18pt"}},
-        {"tie below and tuplet", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             auto* tie = CreateItem(itLiga, &n);
-             dynamic_cast<TQVNote&>(n).AddChild(tie);
-             AddMark(n, itTuplet, 3);
-         }),
-         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))", "PolyBezier((254,54) (255,58) (263,58) (264,54))", "TextOut(252,19,\"3\")", "FillPolygon((248,24) (250,24) (250,25) (249,25) (249,28) (248,28))", "FillPolygon((259,24) (257,24) (257,25) (258,25) (258,28) (259,28))"}},
-        {"whole rest", Rest(512),
-         {"DrawGlyph(246,42,75) 18pt"}},
-        {"half rest", Rest(256),
-         {"DrawGlyph(246,50,76) 18pt"}},
-        {"quarter rest", Rest(128),
-         {"DrawGlyph(246,46,77) 18pt"}},
-        {"eighth rest dotted", Rest(64, true),
-         {"DrawGlyph(247,46,78) 18pt", "FillEllipse(257,49,260,52)"}},
-        {"128th rest", Rest(4),
-         {"DrawGlyph(243,46,82) 18pt"}},
-        {"staccato away from notes", Mark(itStaccato),
-         {"FillEllipse(249,48,252,51)"}, 'm'},
-        {"accent away from notes", Mark(itArticulation, 0),
-         {"DrawGlyph(246,50,164) 18pt"}, 'm'},
-        {"fermata", Mark(itFermata, 0),
-         {"DrawGlyph(242,51,140) 18pt"}, 'm'},
-        {"long fermata", Mark(itFermata, 7),
-         {"DrawGlyph(242,51,144) 18pt"}, 'm'},
-        {"trill with a sharp", Mark(itTrill, 3),
-         {"DrawGlyph(243,54,157) 18pt", "DrawGlyph(255,44,66) 11pt"}, 'm'},
-        {"turn", Mark(itTurn, 1),
-         {"DrawGlyph(244,51,125) 18pt"}, 'm'},
-        {"mordent", Mark(itMordent, 0),
-         {"DrawGlyph(240,51,134) 18pt"}, 'm'},
-        {"down bow", Mark(itBowDirection, 1),
-         {"DrawGlyph(247,50,131) 18pt"}, 'm'},
-        {"pedal press", Mark(itPedal, 1),
-         {"DrawGlyph(236,52,122) 18pt"}, 'm'},
-        {"breath", Mark(itBreath),
-         {"DrawGlyph(250,50,128) 18pt"}, 'm'},
-        {"fingering 3", Mark(itFingering, 3),
-         {"TextOut(248,44,\"3\")"}, 'm'},
-        {"fingering p", Mark(itFingering, 11),
-         {"TextOut(248,40,\"p\")"}, 'm'},
-        {"string number 2", Mark(itStringNumber, 2),
-         {"DrawGlyph(245,59,149) 12pt"}, 'm'},
-        {"hammer-on", Mark(itLegato, 0),
-         {"TextOut(246,44,\"H\")"}, 'm'},
-        {"accidental mark", Mark(itAccidental, 101),
-         {"DrawGlyph(239,56,230) 18pt"}, 'm'},
-        {"dots mark", Mark(itDots, 0, 1),
-         {"FillEllipse(259,49,262,52)", "FillEllipse(264,49,267,52)"}, 'm'},
-        {"tremolo mark", Mark(itTremolo, 0, 3),
-         {"Line(244,50,250,47)", "Line(244,53,250,50)", "Line(244,56,250,53)"}, 'm'},
-        {"hand mark", Mark(itHandDirection, 0),
-         {"Line(250,44,250,56)", "Polyline((246,48) (250,44) (254,48))"}, 'm'},
-        {"portamento mark", Mark(itPortamento),
-         {"FillRect(246,49,254,51)"}, 'm'},
-        {"fall", Mark(itFall, 0),
-         {"DrawGlyph(250,46,92) 18pt"}, 'm'},
-        {"brackets mark", Mark(79, 0),
-         {"TextOut(248,44,\"(\")", "TextOut(252,44,\")\")"}, 'm'},
+        {"brackets",
+         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 2 << 2); }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "TextOut(242,42,\"[\")", "TextOut(255,42,\"]\")"}},
+        {"marks under a stem-up note",
+         Note(128, 4,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itStaccato);
+                  AddMark(n, itArticulation, 0);
+                  AddMark(n, itPortamento);
+                  AddMark(n, itOpenHiHat);
+                  AddMark(n, itHarmonicHead);
+              }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "FillEllipse(249,56,252,59)", "DrawGlyph(246,59,164) 18pt", "FillRect(246,58,254,60)",
+          "DrawGlyph(246,66,103) 18pt", "DrawGlyph(246,34,103) 18pt"}},
+        {"marks over a stem-down note",
+         Note(128, 8,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itStaccato);
+                  AddMark(n, itArticulation, 0);
+                  AddMark(n, itPortamento);
+                  AddMark(n, itStopped);
+              }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))",
+          "FillEllipse(249,42,252,45)", "DrawGlyph(246,41,164) 18pt", "FillRect(246,41,254,43)",
+          "DrawGlyph(246,34,97) 18pt"}},
+        {"tremolo, hand, slide, glissando and lift",
+         Note(128, 4,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itTremolo, 0, 2);
+                  AddMark(n, itHandDirection, 1);
+                  AddMark(n, 29);
+                  AddMark(n, itGlissando, 1)->Data().SetU8(MarkRec::ViewFlags, 1);
+                  AddMark(n, itLift);
+              }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "Line(250,38,256,35)", "Line(250,41,256,38)", "Line(250,56,250,68)",
+          "Polyline((246,64) (250,68) (254,64))", "Line(258,50,268,50)", "DrawGlyph(255,46,90) 18pt",
+          "DrawGlyph(238,57,94) 18pt"}},
+        {"tie below and tuplet",
+         Note(128, 4,
+              [](GhostRig&, TQVItem& n) {
+                  auto* tie = CreateItem(itLiga, &n);
+                  dynamic_cast<TQVNote&>(n).AddChild(tie);
+                  AddMark(n, itTuplet, 3);
+              }),
+         {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
+          "PolyBezier((254,54) (255,58) (263,58) (264,54))", "TextOut(252,19,\"3\")",
+          "FillPolygon((248,24) (250,24) (250,25) (249,25) (249,28) (248,28))",
+          "FillPolygon((259,24) (257,24) (257,25) (258,25) (258,28) (259,28))"}},
+        {"whole rest", Rest(512), {"DrawGlyph(246,42,75) 18pt"}},
+        {"half rest", Rest(256), {"DrawGlyph(246,50,76) 18pt"}},
+        {"quarter rest", Rest(128), {"DrawGlyph(246,46,77) 18pt"}},
+        {"eighth rest dotted", Rest(64, true), {"DrawGlyph(247,46,78) 18pt", "FillEllipse(257,49,260,52)"}},
+        {"128th rest", Rest(4), {"DrawGlyph(243,46,82) 18pt"}},
+        {"staccato away from notes", Mark(itStaccato), {"FillEllipse(249,48,252,51)"}, 'm'},
+        {"accent away from notes", Mark(itArticulation, 0), {"DrawGlyph(246,50,164) 18pt"}, 'm'},
+        {"fermata", Mark(itFermata, 0), {"DrawGlyph(242,51,140) 18pt"}, 'm'},
+        {"long fermata", Mark(itFermata, 7), {"DrawGlyph(242,51,144) 18pt"}, 'm'},
+        {"trill with a sharp",
+         Mark(itTrill, 3),
+         {"DrawGlyph(243,54,157) 18pt", "DrawGlyph(255,44,66) 11pt"},
+         'm'},
+        {"turn", Mark(itTurn, 1), {"DrawGlyph(244,51,125) 18pt"}, 'm'},
+        {"mordent", Mark(itMordent, 0), {"DrawGlyph(240,51,134) 18pt"}, 'm'},
+        {"down bow", Mark(itBowDirection, 1), {"DrawGlyph(247,50,131) 18pt"}, 'm'},
+        {"pedal press", Mark(itPedal, 1), {"DrawGlyph(236,52,122) 18pt"}, 'm'},
+        {"breath", Mark(itBreath), {"DrawGlyph(250,50,128) 18pt"}, 'm'},
+        {"fingering 3", Mark(itFingering, 3), {"TextOut(248,44,\"3\")"}, 'm'},
+        {"fingering p", Mark(itFingering, 11), {"TextOut(248,40,\"p\")"}, 'm'},
+        {"string number 2", Mark(itStringNumber, 2), {"DrawGlyph(245,59,149) 12pt"}, 'm'},
+        {"hammer-on", Mark(itLegato, 0), {"TextOut(246,44,\"H\")"}, 'm'},
+        {"accidental mark", Mark(itAccidental, 101), {"DrawGlyph(239,56,230) 18pt"}, 'm'},
+        {"dots mark", Mark(itDots, 0, 1), {"FillEllipse(259,49,262,52)", "FillEllipse(264,49,267,52)"}, 'm'},
+        {"tremolo mark",
+         Mark(itTremolo, 0, 3),
+         {"Line(244,50,250,47)", "Line(244,53,250,50)", "Line(244,56,250,53)"},
+         'm'},
+        {"hand mark",
+         Mark(itHandDirection, 0),
+         {"Line(250,44,250,56)", "Polyline((246,48) (250,44) (254,48))"},
+         'm'},
+        {"portamento mark", Mark(itPortamento), {"FillRect(246,49,254,51)"}, 'm'},
+        {"fall", Mark(itFall, 0), {"DrawGlyph(250,46,92) 18pt"}, 'm'},
+        {"brackets mark", Mark(79, 0), {"TextOut(248,44,\"(\")", "TextOut(252,44,\")\")"}, 'm'},
     };
 }
 
@@ -354,7 +396,7 @@ TEST(NoteGhost, OtherTypesAreNotItsOwn) {
 TEST(NoteGhost, DrumNoteWithAFixedLineSitsOnItsStaffPosition) {
     GhostRig rig;
     TQVCalcStaff row;
-    row.Inner[0] = 800; // the top line 100 pixels down the page
+    row.Top = 800; // the top line 100 pixels down the page
     rig.f.window->FMouseStaffLayout = &row;
     const int pageTop = rig.f.window->PagePlace(0)->Top;
     // Wherever the mouse is vertically, the head sits on the middle line
@@ -426,10 +468,10 @@ TEST(NoteGhost, TablatureNoteShowsTheFret) {
     rig.ghost.Item = sixteenth.get();
     EXPECT_TRUE(w.DrawNoteGhost(rig.ghost));
     const int below = top + th + 4;
-    const std::string stem = "FillRect(250," + std::to_string(below) + ",251," + std::to_string(below + 28) + ")";
+    const std::string stem =
+        "FillRect(250," + std::to_string(below) + ",251," + std::to_string(below + 28) + ")";
     const int end = below + 28;
-    ExpectShapes({text, stem,
-                  "FillRect(251," + std::to_string(end - 2) + ",256," + std::to_string(end) + ")",
+    ExpectShapes({text, stem, "FillRect(251," + std::to_string(end - 2) + ",256," + std::to_string(end) + ")",
                   "FillRect(251," + std::to_string(end - 5) + ",256," + std::to_string(end - 3) + ")"},
                  Shapes(rig.canvas));
     // A half note is circled, its stem up above the number; a whole note
@@ -473,7 +515,8 @@ struct OverNoteRig : GhostRig {
         if (!Found) return;
         Rect = w.CalcItemRect(*Note, Note->Rect, false);
         const TQVPagePlace* place = w.PagePlace(w.ItemPageIndex(*Note));
-        Rect = {Rect.Left + place->Left, Rect.Top + place->Top, Rect.Right + place->Left, Rect.Bottom + place->Top};
+        Rect = {Rect.Left + place->Left, Rect.Top + place->Top, Rect.Right + place->Left,
+                Rect.Bottom + place->Top};
         StemUp = dynamic_cast<const TQVNote&>(*Note->Item).IsStemUp(score().GetEffectiveViewStyle());
     }
 };
@@ -488,19 +531,24 @@ TEST(NoteGhost, MarksOverANoteGoWhereTheyWouldAttach) {
         std::function<std::unique_ptr<TQVItem>()> Make;
         QPoint Anchor;
     } cases[] = {
-        {"staccato: one space and 2 units beside the note position", [] { return MakeMark(itStaccato); },
+        {"staccato: one space and 2 units beside the note position",
+         [] { return MakeMark(itStaccato); },
          {900, 320 + d * (space + 2)}},
         {"portamento as the staccato", [] { return MakeMark(itPortamento); }, {900, 320 + d * (space + 2)}},
         {"fermata: a space beyond the note's box",
          [] { return MakeMark(itFermata); },
          {900, rig.StemUp ? rig.Rect.Bottom + space : rig.Rect.Top - space}},
-        {"trill as the fermata", [] { return MakeMark(itTrill, 0); },
+        {"trill as the fermata",
+         [] { return MakeMark(itTrill, 0); },
          {900, rig.StemUp ? rig.Rect.Bottom + space : rig.Rect.Top - space}},
-        {"flageolet: three spaces above the note's top", [] { return MakeMark(itHarmonicHead); },
+        {"flageolet: three spaces above the note's top",
+         [] { return MakeMark(itHarmonicHead); },
          {900, rig.Rect.Top - 3 * space}},
-        {"glissando: a space right, at the note's middle", [] { return MakeMark(itGlissando); },
+        {"glissando: a space right, at the note's middle",
+         [] { return MakeMark(itGlissando); },
          {900 + space, (rig.Rect.Top + rig.Rect.Bottom) / 2}},
-        {"accidental, dots, tremolo stay at the note position", [] { return MakeMark(itAccidental, 2); }, position},
+        {"accidental, dots, tremolo stay at the note position", [] { return MakeMark(itAccidental, 2); },
+         position},
         {"dots", [] { return MakeMark(itDots); }, position},
         {"tremolo", [] { return MakeMark(itTremolo, 0, 1); }, position},
         {"pedal follows the mouse", [] { return MakeMark(itPedal, 1); }, {1000, 300}},
@@ -527,7 +575,9 @@ TEST(NoteGhost, MarksOverANoteGoWhereTheyWouldAttach) {
 // --- the picture of the family --------------------------------------------------------
 
 // Where the pictures go: build/pages/ghosts beside the test programs' folder.
-QString PagesFolder() { return QCoreApplication::applicationDirPath() + "/../pages/ghosts"; }
+QString PagesFolder() {
+    return QCoreApplication::applicationDirPath() + "/../pages/ghosts";
+}
 
 bool FontsInstalled() {
     return QFontDatabase::hasFamily(MusicFontName) && QFontDatabase::hasFamily("Liberation Serif") &&
@@ -548,12 +598,17 @@ TEST(NoteGhostPicture, NotesRestsAndMarks) {
             if (request & 4) AddMark(n, itAccidental, 0);
         };
     };
-    auto head = [](uint8_t style) { return [=](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, style); }; };
+    auto head = [](uint8_t style) {
+        return [=](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, style); };
+    };
     const std::vector<TCell> cells = {
-        {"quarter, sharp, 2 dots", Note(128, 3, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itAccidental, 2);
-             AddMark(n, itDots, 0, 1);
-         }), 3},
+        {"quarter, sharp, 2 dots",
+         Note(128, 3,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itAccidental, 2);
+                  AddMark(n, itDots, 0, 1);
+              }),
+         3},
         {"half, stem down", Note(256, 9), 9},
         {"whole", Note(512, 5), 5},
         {"breve", Note(1024, 5), 5},
@@ -566,19 +621,23 @@ TEST(NoteGhostPicture, NotesRestsAndMarks) {
         {"rhythmic slash", Note(128, 6, head(4)), 6},
         {"harmonic head", Note(256, 4, head(3)), 4},
         {"bracketed", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 1 << 2); }), 4},
-        {"staccato, accent", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itStaccato);
-             AddMark(n, itArticulation, 0);
-         }), 4},
+        {"staccato, accent",
+         Note(128, 4,
+              [](GhostRig&, TQVItem& n) {
+                  AddMark(n, itStaccato);
+                  AddMark(n, itArticulation, 0);
+              }),
+         4},
         {"tenuto above", Note(128, 9, [](GhostRig&, TQVItem& n) { AddMark(n, itPortamento); }), 9},
         {"tremolo", Note(256, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itTremolo, 0, 3); }), 4},
-        {"tie, triplet", Note(64, 4, [](GhostRig&, TQVItem& n) {
-             dynamic_cast<TQVNote&>(n).AddChild(CreateItem(itLiga, &n));
-             AddMark(n, itTuplet, 3);
-         }), 4},
-        {"glissando, fall", Note(128, 4, [](GhostRig&, TQVItem& n) {
-             AddMark(n, itGlissando, 0);
-         }), 4},
+        {"tie, triplet",
+         Note(64, 4,
+              [](GhostRig&, TQVItem& n) {
+                  dynamic_cast<TQVNote&>(n).AddChild(CreateItem(itLiga, &n));
+                  AddMark(n, itTuplet, 3);
+              }),
+         4},
+        {"glissando, fall", Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itGlissando, 0); }), 4},
         {"whole rest", Rest(512), 8},
         {"half rest", Rest(256), 6},
         {"quarter rest", Rest(128), 6},
@@ -609,7 +668,8 @@ TEST(NoteGhostPicture, NotesRestsAndMarks) {
         const int left = static_cast<int>(i % Columns) * CellW, top = static_cast<int>(i / Columns) * CellH;
         sheet.SetViewportOrigin(left, top);
         sheet.SetPen(clSilver, 1);
-        for (int k = 0; k < 5; ++k) sheet.Line(8, TopLine + k * 8, CellW - 8, TopLine + k * 8);
+        for (int k = 0; k < 5; ++k)
+            sheet.Line(8, TopLine + k * 8, CellW - 8, TopLine + k * 8);
         TQVGhostFrame& ghost = rig.ghost;
         ghost.Canvas = &sheet;
         ghost.Color = 0x00800000; // dark blue
