@@ -159,6 +159,12 @@ public:
     // the palette's choices.
     uint8_t FGraceRequest = 0;
 
+    // --- notesghost: the notes palette's fixed staff position ---
+    // A drum note of the palette sits on this staff position (half spaces,
+    // 45 the top line) whatever the mouse line; 0 none. Not stored.
+    uint8_t FFixedLine = 0;
+    // --- end of notesghost ---
+
 private:
     void SetStemDirection(TQVViewStyle style, bool down);
     bool TransposedStemMode(bool forWriting) const;

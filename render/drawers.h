@@ -81,6 +81,8 @@ TQVColor MarkColor(const TPageDrawContext& ctx, const TQVMark& mark, const TQVCa
 // The glyph of a note accidental's code, a rest's laid-out value; 0: none.
 uint8_t AccidentalGlyph(int code);
 uint8_t RestGlyph(int duration);
+// The head glyph of a note value: half, whole, double whole, else black.
+uint8_t HeadGlyph(uint16_t duration);
 // The glyph of a custom key entry's accidental kind, a beat unit drawn as a
 // note; 0: none.
 uint8_t CustomKeyGlyph(int kind);

@@ -15,6 +15,8 @@ constexpr size_t RightHandFont = 22;
 constexpr size_t StringNumberFont = 1;
 constexpr size_t TechniqueFont = 19;
 
+} // namespace
+
 std::string FingeringText(int value) {
     if (value >= 0 && value <= 5) return std::string(1, static_cast<char>('0' + value));
     switch (value) {
@@ -37,8 +39,6 @@ std::string TechniqueText(int value) {
     static const char* letters[4] = {"H", "P", "T", "S"};
     return value >= 0 && value <= 3 ? letters[value] : "";
 }
-
-} // namespace
 
 void DrawFingering(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVMark* mark = MarkOf(item);

@@ -7,8 +7,6 @@
 
 namespace qv {
 
-namespace {
-
 // The glyph of a variant of a mark type; 0 for variants without one.
 uint8_t MarkGlyph(uint8_t type, int value) {
     switch (type) {
@@ -39,6 +37,8 @@ uint8_t MarkGlyph(uint8_t type, int value) {
     default: return 0;
     }
 }
+
+namespace {
 
 void DrawGlyphMark(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVMark* mark = MarkOf(item);

@@ -48,6 +48,13 @@ void DrawFingering(TPageDrawContext& ctx, const TQVCalcItem& item);         // 1
 void DrawStringNumber(TPageDrawContext& ctx, const TQVCalcItem& item);      // 123
 void DrawTechniqueLetter(TPageDrawContext& ctx, const TQVCalcItem& item);   // 124
 void DrawBreathMark(TPageDrawContext& ctx, const TQVCalcItem& item);        // 125
+// The glyph of a variant of a turn, mordent, fermata, articulation, pedal or
+// breath mark; 0 for variants without one.
+uint8_t MarkGlyph(uint8_t type, int value);
+// The text of a fingering (digits 0-5, letters p i m a e for 11-15) and of a
+// technique letter (H P T S); empty for other values.
+std::string FingeringText(int value);
+std::string TechniqueText(int value);
 void DrawExtensionLineMark(TPageDrawContext& ctx, const TQVCalcItem& item); // 130, 169, 170, 172
 void DrawPercussionGlyph(TPageDrawContext& ctx, const TQVCalcItem& item);   // 131, 132, 135
 void DrawBowMark(TPageDrawContext& ctx, const TQVCalcItem& item);           // 133

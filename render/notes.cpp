@@ -33,15 +33,6 @@ TQVTextFont RoleFont(const TQVScore& score, size_t role, TQVTextFont fallback) {
     return role < fonts.size() ? fonts[role] : fallback;
 }
 
-// The head glyph of a note value: half, whole, double whole, else black.
-uint8_t HeadGlyph(uint16_t duration) {
-    switch (duration) {
-    case 256: return '4';
-    case 512: return '*';
-    case 1024: return ')';
-    default: return '5';
-    }
-}
 
 // The fret number in place of the head on a tablature staff.
 void DrawFret(TPageDrawContext& ctx, const TQVNote& note, const TQVCalcItem& item, const TQVPixelRect& r,
@@ -112,6 +103,16 @@ std::string NoteLetter(const TPageDrawContext& ctx, const TQVNote& note) {
 }
 
 } // namespace
+
+// The head glyph of a note value: half, whole, double whole, else black.
+uint8_t HeadGlyph(uint16_t duration) {
+    switch (duration) {
+    case 256: return '4';
+    case 512: return '*';
+    case 1024: return ')';
+    default: return '5';
+    }
+}
 
 void DrawNote(TPageDrawContext& ctx, const TQVCalcItem& item) {
     auto* note = dynamic_cast<TQVNote*>(item.Item);
