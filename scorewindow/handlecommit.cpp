@@ -144,7 +144,8 @@ void TQVWindow::DragStemLength(const TQVCalcItem& stem, int uy, TQVViewStyle vs)
     note->SetStemLength(c, length);
     // The other notes of its chord take the same change and its direction.
     const TQVViewStyle effective = score->GetEffectiveViewStyle();
-    for (TQVNote* partner : ChordPartners(*note)) {
+    const std::vector<TQVNote*> partners = ChordPartners(*note);
+    for (TQVNote* partner : partners) {
         if (partner == note) continue;
         const TQVViewStyle lengthStyle = score->GetStaffViewStyle(staff);
         const bool partnerUp = partner->IsStemUp(effective);
@@ -154,7 +155,7 @@ void TQVWindow::DragStemLength(const TQVCalcItem& stem, int uy, TQVViewStyle vs)
         if (down) partner->SetStemDown(c);
         else partner->SetStemUp(c);
     }
-    if (TQVMeasure* measure = note->GetMeasure(); measure && note->Data().U8(NoteRec::VoiceCode) != 0xFF)
+    if (TQVMeasure* measure = note->GetMeasure(); measure && !partners.empty())
         measure->ArrangeChordHeads(note->VoiceRef, MeasureItem::StartOf(note), false);
 }
 
@@ -193,6 +194,8 @@ void TQVWindow::DragHandleBy(int, int) {
     bool relayout = true;
     bool recalculate = false;
     bool changedOnly = false;
+    // A hairpin whose end moved: the velocities of its part from it on.
+    TQVMark* hairpinVelocities = nullptr;
 
     switch (c->Kind) {
     case CalcKind::BarLine:
@@ -318,8 +321,21 @@ void TQVWindow::DragHandleBy(int, int) {
         } else if (IsCommitLineMark(*item) && mark) {
             undo(item, 23);
             if (handle == 4) {
+                const int oldEnd = mark->ValueWord();
                 mark->SetValueWord(ToU16(std::max(FDragSpan, 0)));
                 mark->SetEndOffsetX(score->ViewStyle(), ToI16(RoundI(PixelsToEighthUnits(FDragRest) * 100 / VS)));
+                // Trills and vibratos shape the velocities they span.
+                if (score->AutoEffect && (type == itTrill || type == itVibrato))
+                    if (TQVMeasure* measure = mark->GetMeasure())
+                        measure->UpdateVelocities(mark->Position(), std::max<int>(oldEnd, mark->ValueWord()));
+                if (type == itDynamic && score->AutoVelocity) {
+                    hairpinVelocities = mark;
+                    // The velocities recomputed after the layout reach the
+                    // part's later measures: the undo step keeps them too.
+                    if (TQVMeasure* measure = mark->GetMeasure(); measure && measure->Part())
+                        for (int i = measure->Index() + 1; i < measure->Part()->GetMeasureCount(); ++i)
+                            score->UndoSaveMeasure(record, measure->Part()->GetMeasure(i), -1);
+                }
                 recalculate = true;
             } else if (handle == 6) {
                 const TQVViewStyle v = TQVViewStyle::vsComposition;
@@ -481,6 +497,9 @@ void TQVWindow::DragHandleBy(int, int) {
         return;
     }
     score->Relayout(page, -1, -1);
+    if (hairpinVelocities)
+        if (TQVMeasure* measure = hairpinVelocities->GetMeasure(); measure && measure->Part())
+            measure->Part()->UpdateVelocitiesFrom(measure->Index(), hairpinVelocities->Position(), true);
     score->InvalidateViews();
     if (changedOnly) score->Changed();
     else if (score->OnChanged) score->OnChanged(score);

@@ -6,6 +6,7 @@
 #include "layout/layoutrecords.h"
 #include "model/bend.h"
 #include "model/chord.h"
+#include "model/column.h"
 #include "model/graphics.h"
 #include "model/liga.h"
 #include "model/lyric.h"
@@ -369,6 +370,10 @@ TEST(HandleDrag, ReleaseCommitsTheDragAsOneUndoStep) {
     TQVMark* tuplet = nullptr;
     int16_t tupletPartHeight = 0, tupletScoreHeight = 0;
     int changedEvents = 0;
+    TQVMark* hairpin = nullptr;
+    TQVPolyline* polyline = nullptr;
+    TQVColumn* column = nullptr;
+    int columnOffset = 0;
     int undoCount = 0;
 
     const TCommitCase cases[] = {
@@ -460,6 +465,64 @@ TEST(HandleDrag, ReleaseCommitsTheDragAsOneUndoStep) {
              EXPECT_EQ(tuplet->GetExtent(TQVViewStyle::vsPart), tupletPartHeight);
              EXPECT_EQ(tuplet->GetExtent(TQVViewStyle::vsComposition),
                        tupletScoreHeight + w.PixelsToEighthUnits(10));
+         }},
+        {"hairpin end snapped into the next column", "marks-and-texts",
+         [&](WindowFixture& f, TQVWindow& w) {
+             TQVColumnLayout* c = f.score.GetPiece(0)->GetColumnLayout(0);
+             for (size_t i = 0; i < c->ItemCount; ++i) {
+                 TQVCalcItem* e = c->Items[i].get();
+                 if (e->Item && e->Item->ItemType() == itDynamic && e->Anchor == 0x0B01) {
+                     hairpin = static_cast<TQVMark*>(e->Item);
+                     drag(w, e, 4, 60, 0);
+                 }
+             }
+             ASSERT_NE(hairpin, nullptr);
+             w.FDragSpan = 300;
+             w.FDragRest = 10;
+         },
+         [&](WindowFixture&, TQVWindow& w) {
+             EXPECT_EQ(hairpin->ValueWord(), 300);
+             EXPECT_EQ(hairpin->GetEndOffsetX(TQVViewStyle::vsComposition),
+                       static_cast<int>(Round(w.PixelsToEighthUnits(10) * 100 / w.GetViewScale())));
+         }},
+        {"polyline point dragged left of the others", "marks-and-texts",
+         [&](WindowFixture& f, TQVWindow& w) {
+             polyline = new TQVPolyline(&f.score);
+             polyline->SetType(itPolyline);
+             polyline->SetPointCount(3);
+             const int xs[] = {0, 100, 200}, ys[] = {0, 200, 0};
+             for (int i = 0; i < 3; ++i) {
+                 polyline->SetPointX(i, TQVViewStyle::vsAll, static_cast<int16_t>(xs[i]));
+                 polyline->SetPointY(i, TQVViewStyle::vsAll, static_cast<int16_t>(ys[i]));
+             }
+             polyline->SetX(TQVViewStyle::vsAll, 1000);
+             polyline->SetY(TQVViewStyle::vsAll, 1000);
+             polyline->SetWidth(TQVViewStyle::vsAll, 200);
+             polyline->SetHeight(TQVViewStyle::vsAll, 200);
+             polyline->Data().SetU8(PolylineRec::Shape, 255);
+             const TQVCalcItem* note = FindEntry(f.score, 0, CalcKind::Element, itNote);
+             TQVCalcItem* e = copyOf(*note, polyline);
+             e->Owner = LaidOutPage(f.score, 0);
+             e->Flags = CalcFlag::PageItem;
+             drag(w, e, 20, -10, 0);
+         },
+         [&](WindowFixture&, TQVWindow& w) {
+             const int ex = w.PixelsToEighthUnits(-10);
+             const TQVViewStyle vs = TQVViewStyle::vsComposition;
+             EXPECT_EQ(polyline->GetX(vs), 1000 + ex);
+             EXPECT_EQ(polyline->GetPointX(0, vs), 0);
+             EXPECT_EQ(polyline->GetPointX(1, vs), 100 - ex);
+             EXPECT_EQ(polyline->GetPointX(2, vs), 200 - ex);
+             EXPECT_EQ(polyline->GetY(vs), 1000);
+         }},
+        {"measure width", "marks-and-texts",
+         [&](WindowFixture& f, TQVWindow& w) {
+             column = f.score.GetPiece(0)->GetColumn(0);
+             columnOffset = column->Data().I16(ColumnRec::HorizontalOffset);
+             drag(w, FindEntry(f.score, 0, CalcKind::MeasureHandle), 4, 12, 0);
+         },
+         [&](WindowFixture&, TQVWindow& w) {
+             EXPECT_EQ(column->Data().I16(ColumnRec::HorizontalOffset), columnOffset + w.PixelsToEighthUnits(12));
          }},
         {"bar line dragged two staves below its group", "staff-groups",
          [&](WindowFixture& f, TQVWindow& w) {
