@@ -194,19 +194,14 @@ void TQVWindow::DragHandleBy(int, int) {
     bool relayout = true;
     bool recalculate = false;
     bool changedOnly = false;
+    // The staff a bar-line connection starts at (no undo step).
+    TQVStaff* barLines = nullptr;
     // A hairpin whose end moved: the velocities of its part from it on.
     TQVMark* hairpinVelocities = nullptr;
 
     switch (c->Kind) {
     case CalcKind::BarLine:
-        score->BeginUpdate();
-        try {
-            ConnectBarLines(c->StaffObject);
-        } catch (...) {
-            score->EndUpdate();
-            throw;
-        }
-        score->EndUpdate();
+        barLines = c->StaffObject;
         break;
     case CalcKind::Stem:
         if (!c->Item) return;
@@ -261,14 +256,7 @@ void TQVWindow::DragHandleBy(int, int) {
             mark->SetEndOffsetX(vs, ToI16(int64_t{mark->GetEndOffsetX(vs)} + ex));
             mark->SetEndOffsetY(vs, ToI16(int64_t{mark->GetEndOffsetY(vs)} + ey));
         } else if (type == itBarLine || (type >= itRepeatStart && type <= itPieceStart)) {
-            score->BeginUpdate();
-            try {
-                ConnectBarLines(c->StaffObject);
-            } catch (...) {
-                score->EndUpdate();
-                throw;
-            }
-            score->EndUpdate();
+            barLines = c->StaffObject;
         } else if (type == itLiga) {
             auto& liga = static_cast<TQVLiga&>(*item);
             undo(item, 21);
@@ -494,6 +482,22 @@ void TQVWindow::DragHandleBy(int, int) {
 
     if (!relayout) {
         InvalidateView();
+        return;
+    }
+    if (barLines) {
+        // Every staff's change and the finish in one update batch: the
+        // score is laid out once.
+        score->BeginUpdate();
+        try {
+            ConnectBarLines(barLines);
+            score->Relayout(page, -1, -1);
+            score->InvalidateViews();
+        } catch (...) {
+            score->EndUpdate();
+            throw;
+        }
+        score->EndUpdate();
+        if (score->OnChanged) score->OnChanged(score);
         return;
     }
     score->Relayout(page, -1, -1);

@@ -370,6 +370,7 @@ TEST(HandleDrag, ReleaseCommitsTheDragAsOneUndoStep) {
     TQVMark* tuplet = nullptr;
     int16_t tupletPartHeight = 0, tupletScoreHeight = 0;
     int changedEvents = 0;
+    int layouts = 0;
     TQVMark* hairpin = nullptr;
     TQVPolyline* polyline = nullptr;
     TQVColumn* column = nullptr;
@@ -536,8 +537,13 @@ TEST(HandleDrag, ReleaseCommitsTheDragAsOneUndoStep) {
              bar->StaffObject = staves[0];
              drag(w, bar, 2, 0, 80);
              w.FDragTargetRow = 2;
+             layouts = 0;
+             f.score.OnRecalculate = [&](TQVObject*) { ++layouts; };
          },
          [&](WindowFixture& f, TQVWindow&) {
+             // Two staves changed, one layout.
+             EXPECT_EQ(layouts, 1);
+             f.score.OnRecalculate = nullptr;
              TQVPiece* piece = f.score.GetPiece(0);
              EXPECT_EQ(piece->GetPart(0)->GetStaff(0)->Group(), 0);
              EXPECT_EQ(piece->GetPart(0)->GetStaff(1)->Group(), 0);
