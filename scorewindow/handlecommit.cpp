@@ -168,8 +168,7 @@ void TQVWindow::DragHandleBy(int, int) {
     const int DX = FDragPoint.x() - FDragOrigin.x();
     const int DY = FDragPoint.y() - FDragOrigin.y();
     const int ex = PixelsToEighthUnits(DX), ey = PixelsToEighthUnits(DY);
-    const int ux = PixelsToUnits(DX), uy = PixelsToUnits(DY);
-    (void)ux;
+    const int uy = PixelsToUnits(DY);
     const double VS = GetViewScale();
     auto cc = [&](int d) { return RoundI(d * 7680000.0 / FZoom / FPixelsPerInch / VS); };
     const auto vs = static_cast<TQVViewStyle>(FDragViewStyle);
