@@ -197,8 +197,12 @@ public:
     // column, and the selected page-level items.
     std::vector<std::unique_ptr<TQVSelPiece>> FSelPieces;
     std::vector<TQVCalcItem*> FSelObjects;
-    // The handle being dragged: 1 the whole item, 2 to 9 the handles of a
-    // box, 20 + i the point i of a polyline.
+    // The handle being dragged, as the window's handle test gives it: 0
+    // none, 1 to 8 the box handles from the top-left corner clockwise (and
+    // item handles with those numbers), 9 and 10 a slur's control points or
+    // an arc's end points, 20 + i the point i of a polyline. The drag code a
+    // layout item shows meanwhile (DragState) is the renderer's: 1 the whole
+    // item, 2 to 9 the box handles 1 to 8, 10 and 11 the defining points.
     int32_t FDragHandle = 0;
     // The measure column whose closing bar line lies within 10 units of the
     // mouse; -1 when none.

@@ -833,8 +833,9 @@ void TQVWindow::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
             DrawToolFeedback(false);
             setCursor(Qt::ArrowCursor);
             const QPoint delta = FDragPoint - FDragOrigin;
-            FDragHandle = 0;
+            // The release reads the handle; the drag ends after it.
             if (!delta.isNull()) DragHandleBy(delta.x(), delta.y());
+            FDragHandle = 0;
         } else if (FDragMoving) {
             FDragMoving = false;
             if (!FDragWaiting) {

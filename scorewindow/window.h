@@ -1120,6 +1120,37 @@ public:
     static char GhostLineLetter(const std::string& noteNames, int line);
     static int GhostLineKey(int transposition, int line);
     // --- end of ghost ---
+
+    // --- handles: dragging the handles of a selected item ---
+    // (handledrag.cpp, handlecommit.cpp)
+    // The handle being dragged (FDragHandle) holds the codes HandleAtPoint
+    // answers: 1 to 8 the box handles from the top-left corner clockwise
+    // (for items with two point handles 1 the first and 3 the second point),
+    // 2, 3, 4 and 6 item handles (bottom, figure, end point, side), 9 and 10
+    // a slur's control points or an arc's end points, 20 + i a polyline's
+    // point i. The drag code written into the layout item (DragState) is the
+    // renderer's: 1 the whole item, 2 to 9 the box handles 1 to 8, 10 and 11
+    // the first and second defining point.
+    // The client rectangle a dragged layout item covers with its offsets.
+    TQVPixelRect HandleDragArea(const TQVCalcItem& item) const;
+    // Writes a drag code and offsets into a layout item (the code into the
+    // low four bits of DragState); with invalidate the areas before and
+    // after, grown by the margins (left, top, right, bottom), are repainted.
+    void WriteHandleDrag(TQVCalcItem& item, int code, int offsetX, int offsetY, bool invalidate,
+                         const TQVPixelRect& margins);
+    // The snapped end of a spanning item in the measure column under the
+    // mouse: FDragSpan (ticks from the item's start, toTicks counted from its
+    // own tick) and FDragRest; answers the client x reached, or false when no
+    // column of the item's system holds the mouse. nearestNote starts the
+    // walk at the nearest note or rest; shift (eighths) moves every tick's x.
+    bool SnapHandleToTick(const TQVCalcItem& item, int ownTick, bool nearestNote, int shift, int& reached);
+    // The staves of a piece in order (the first part's, then the next...).
+    static std::vector<TQVStaff*> PieceStaves(const TQVPiece& piece);
+    // Joins or splits the bar lines from a staff down to FDragTargetRow.
+    void ConnectBarLines(TQVStaff* start);
+    // The stem length change of a dragged stem by uy whole units.
+    void DragStemLength(const TQVCalcItem& stem, int uy, TQVViewStyle vs);
+    // --- end of handles ---
 };
 
 } // namespace qv
