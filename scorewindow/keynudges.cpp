@@ -451,7 +451,9 @@ void TNudge::MoveTuplet(TQVNote& note, TQVMeasure& measure, TQVMark& tuplet) {
     SetStartOf(&tuplet, start + delta);
     Done.insert(&tuplet);
     measure.SortItems();
-    measure.FillRests(true, 0, true, -1, false);
+    // Gaps only: freeing the rests of other voices would leave the list
+    // of items pointing at them.
+    measure.FillRests(false, 0, true, -1, false);
     if (left)
         measure.MergeRests(voice, end - p, &Items, length);
     else
@@ -497,7 +499,7 @@ void TNudge::MoveNote(TQVNote& note, TQVMeasure& measure) {
     }
     SetStartOf(&note, time + delta);
     measure.SortItems();
-    measure.FillRests(true, 0, true, -1, false);
+    measure.FillRests(false, 0, true, -1, false);
     if (left)
         measure.MergeRests(voice, end + delta, &Items, length);
     else

@@ -8,6 +8,7 @@
 #include "layout/layoutengine.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
+#include "model/graphics.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -15,6 +16,7 @@
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/part.h"
+#include "model/propertyids.h"
 #include "model/rest.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -350,6 +352,45 @@ TEST(KeyNudges, MarksAndObjectsMoveByTheirOffsets) {
              const auto* note = static_cast<const TQVNote*>(s.First(itNote));
              EXPECT_EQ(PitchOf(note), 0x53);
              EXPECT_EQ(static_cast<const TQVMark*>(note->GetChild(0))->GetOffsetY(TQVViewStyle::vsComposition), -8);
+         }},
+        {"a line and a rectangle on the page: both points, the box",
+         [](TNudgeScore& s) {
+             s.Note(0, 512);
+             TQVItem* line = CreateItem(itLine, &s.score);
+             line->Data().SetU16(LineRec::X1, 100);
+             line->Data().SetU16(LineRec::Y1, 100);
+             line->Data().SetU16(LineRec::X2, 300);
+             line->Data().SetU16(LineRec::Y2, 200);
+             line->Data().SetU16(LineRec::Page, 1);
+             auto* box = static_cast<TQVRectangle*>(CreateItem(itRectangle, &s.score));
+             box->SetX(TQVViewStyle::vsComposition, 400);
+             box->SetY(TQVViewStyle::vsComposition, 500);
+             box->Data().SetU16(RectRec::Width, 100);
+             box->Data().SetU16(RectRec::Height, 100);
+             box->Data().SetU16(RectRec::Page, 1);
+             s.Show();
+             for (TQVItem* item : {line, static_cast<TQVItem*>(box)}) {
+                 TQVCalcItem* entry = s.score.FindCalcItem(item, -1);
+                 ASSERT_NE(entry, nullptr);
+                 s.window->SelectItem(entry, false);
+             }
+         },
+         Up,
+         [](TNudgeScore& s) {
+             const TQVItem* line = nullptr;
+             const TQVRectangle* box = nullptr;
+             for (int i = 0; i < s.score.GetItemCount(); ++i) {
+                 TQVItem* item = s.score.GetItem(i);
+                 if (item->ItemType() == itLine) line = item;
+                 if (item->ItemType() == itRectangle) box = static_cast<const TQVRectangle*>(item);
+             }
+             ASSERT_TRUE(line && box);
+             const TQVViewStyle vs = TQVViewStyle::vsComposition;
+             EXPECT_EQ(VariantToInt(line->GetPropertyValue(vs, piY1)), 92);
+             EXPECT_EQ(VariantToInt(line->GetPropertyValue(vs, piY2)), 192);
+             EXPECT_EQ(VariantToInt(line->GetPropertyValue(vs, piX1)), 100);
+             EXPECT_EQ(box->GetY(vs), 492);
+             EXPECT_EQ(box->GetX(vs), 400);
          }},
         {"a dynamic right",
          [](TNudgeScore& s) {
