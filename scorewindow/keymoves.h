@@ -29,8 +29,8 @@ int Step(int steps, int zoom);
 int EventLengthEndingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list,
                         bool freeTuplet = true);
 // The length of the voice's event that starts at Tick, likewise.
-int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list,
-                          bool freeTuplet = true);
+int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick,
+                          std::vector<TQVItem*>* list, bool freeTuplet = true);
 
 // Frees the voice's notes, rests and beat repeats that overlap From..To
 // (half-open) and its measure repeats; rebeams the measure when a freed note

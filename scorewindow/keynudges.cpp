@@ -74,8 +74,8 @@ int EventLengthEndingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick,
     return NeighbourLength(measure, voice, tick, true, list, freeTuplet);
 }
 
-int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list,
-                          bool freeTuplet) {
+int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick,
+                          std::vector<TQVItem*>* list, bool freeTuplet) {
     return NeighbourLength(measure, voice, tick, false, list, freeTuplet);
 }
 
@@ -120,15 +120,14 @@ bool MovesWithItsNote(int t) {
 // embedded objects, texts, pictures, rectangles, polylines, page marks.
 bool HasOffset(int t) {
     return t == itChordSymbol || IsLyricType(t) || t == itChordFrame || t == itBend || t == itOleObject ||
-           t == itText || t == itImage || t == itRectangle || t == itEllipse || t == itPolyline || t == itCurve ||
-           t == itPageMark;
+           t == itText || t == itImage || t == itRectangle || t == itEllipse || t == itPolyline ||
+           t == itCurve || t == itPageMark;
 }
 bool IsArc(int t) {
     return t >= itArc && t <= itArcChord;
 }
 
-template <typename T>
-bool RangeOf(const TQVVariant& value, int64_t& low, int64_t& high) {
+template <typename T> bool RangeOf(const TQVVariant& value, int64_t& low, int64_t& high) {
     if (!std::holds_alternative<T>(value)) return false;
     low = std::numeric_limits<T>::min();
     high = std::numeric_limits<T>::max();
@@ -230,7 +229,8 @@ void TNudge::Shift(TQVItem& item, bool vertical, TEdges edges) {
         return;
     }
     for (int links = 0; entry && links < 10000; entry = entry->Prev, ++links) {
-        double scale = entry->System && entry->System->SystemScale > 0 ? entry->System->SystemScale : Score.GetScale();
+        double scale =
+            entry->System && entry->System->SystemScale > 0 ? entry->System->SystemScale : Score.GetScale();
         if (!(scale > 0)) scale = 100;
         const int d = static_cast<int>(std::nearbyint(StepSize * scale / 100));
         TEdges own = edges;
@@ -295,7 +295,8 @@ bool TNudge::MovePitch(TQVNote& note) {
         const int fretByte = note.Data().U8(NoteRec::TabFret);
         newString = string - Steps;
         if (newString < 0 || newString >= staff->LineCount() || newString >= TuningSize) return false;
-        newFret = (fretByte > 0 ? fretByte - 1 : 0) + staff->GetStringTuning(string) - staff->GetStringTuning(newString);
+        newFret = (fretByte > 0 ? fretByte - 1 : 0) + staff->GetStringTuning(string) -
+                  staff->GetStringTuning(newString);
         while (newFret < 0) {
             newFret += 12;
             ++octave;
@@ -324,7 +325,8 @@ bool TNudge::MovePitch(TQVNote& note) {
             if (add)
                 measure->FixNextAccidentalOnAdd(kind, note.GetPitchByte(written), !written, tick, code);
             else
-                measure->FixNextAccidentalOnRemove(kind, note.GetPitchByte(written), !written, false, tick, code);
+                measure->FixNextAccidentalOnRemove(kind, note.GetPitchByte(written), !written, false, tick,
+                                                   code);
         }
     };
     accidentals(false);
@@ -444,7 +446,8 @@ void TNudge::MoveTuplet(TQVNote& note, TQVMeasure& measure, TQVMark& tuplet) {
     // The tuplet's notes and rests go with it.
     for (TQVItem* item : measure.Items()) {
         if (!item || !(item->ItemType() == itNote || item->ItemType() == itRest)) continue;
-        if (!SameAddress(AddressOf(measure, item), voice) || StartOf(item) >= end || EndOf(item) <= start) continue;
+        if (!SameAddress(AddressOf(measure, item), voice) || StartOf(item) >= end || EndOf(item) <= start)
+            continue;
         SetStartOf(item, StartOf(item) + delta);
         Done.insert(item);
     }
@@ -483,8 +486,9 @@ void TNudge::MoveNote(TQVNote& note, TQVMeasure& measure) {
         KeyMoves::FreeEventsInRange(measure, voice, time - p, time, &Items);
     } else {
         if (length < end + 8) return;
-        p = cached != MeasureTicks.end() ? cached->second
-                                         : KeyMoves::EventLengthStartingAt(measure, voice, end, &Items, false);
+        p = cached != MeasureTicks.end()
+                ? cached->second
+                : KeyMoves::EventLengthStartingAt(measure, voice, end, &Items, false);
         MeasureTicks[&measure] = p;
         if (end + p > length) return;
         Touch(note);

@@ -26,6 +26,8 @@
 #include "scorewindow/keymoves.h"
 #include "scorewindow/window.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <functional>
@@ -99,7 +101,8 @@ struct TNudgeScore {
         Staff()->SetTablature(true);
         Staff()->SetLineCount(6);
         const uint8_t tuning[] = {64, 59, 55, 50, 45, 40};
-        for (int s = 0; s < 6; ++s) Staff()->SetStringTuning(s, tuning[s]);
+        for (int s = 0; s < 6; ++s)
+            Staff()->SetStringTuning(s, tuning[s]);
     }
     TQVNote* TabNote(int tick, int duration, int string, int fret, int pitch) {
         TQVNote* note = Note(tick, duration, pitch);
@@ -162,7 +165,8 @@ struct TNudgeScore {
     }
     int Count(uint8_t type) const {
         int n = 0;
-        for (const TQVItem* item : Measure()->Items()) n += item->ItemType() == type;
+        for (const TQVItem* item : Measure()->Items())
+            n += item->ItemType() == type;
         return n;
     }
     const TQVItem* First(uint8_t type) const {
@@ -174,19 +178,31 @@ struct TNudgeScore {
 
 using TPairs = std::vector<std::pair<int, int>>;
 
-void Up(TNudgeScore& s) { s.window->MoveSelectionUpDown(-1); }
-void Down(TNudgeScore& s) { s.window->MoveSelectionUpDown(1); }
-void OctaveUp(TNudgeScore& s) { s.window->MoveSelectionUpDown(-7); }
-void Left(TNudgeScore& s) { s.window->MoveSelectionLeftRight(-1); }
-void Right(TNudgeScore& s) { s.window->MoveSelectionLeftRight(1); }
+void Up(TNudgeScore& s) {
+    s.window->MoveSelectionUpDown(-1);
+}
+void Down(TNudgeScore& s) {
+    s.window->MoveSelectionUpDown(1);
+}
+void OctaveUp(TNudgeScore& s) {
+    s.window->MoveSelectionUpDown(-7);
+}
+void Left(TNudgeScore& s) {
+    s.window->MoveSelectionLeftRight(-1);
+}
+void Right(TNudgeScore& s) {
+    s.window->MoveSelectionLeftRight(1);
+}
 
-uint8_t PitchOf(const TQVItem* note) { return note->Data().U8(NoteRec::Pitch); }
+uint8_t PitchOf(const TQVItem* note) {
+    return note->Data().U8(NoteRec::Pitch);
+}
 
 TEST(KeyNudges, TheStepFollowsTheZoomWithinOneToEight) {
     struct {
         int Zoom, Steps, Step;
-    } const cases[] = {{100, 1, 8}, {100, -1, -8}, {25, 1, 8}, {975, -1, -1}, {800, 1, 1},
-                       {200, 1, 4},  {300, -1, -2}, {100, 7, 8}, {100, 0, 0}};
+    } const cases[] = {{100, 1, 8}, {100, -1, -8}, {25, 1, 8},  {975, -1, -1}, {800, 1, 1},
+                       {200, 1, 4}, {300, -1, -2}, {100, 7, 8}, {100, 0, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(KeyMoves::Step(c.Steps, c.Zoom), c.Step) << c.Zoom << " " << c.Steps;
 
@@ -271,7 +287,9 @@ TEST(KeyNudges, NotesChangePitchOrStringEachCallOneUndoStep) {
             s.Select({note});
         };
     };
-    auto pitchIs = [](int pitch) { return [pitch](TNudgeScore& s) { EXPECT_EQ(PitchOf(s.First(itNote)), pitch); }; };
+    auto pitchIs = [](int pitch) {
+        return [pitch](TNudgeScore& s) { EXPECT_EQ(PitchOf(s.First(itNote)), pitch); };
+    };
     // Builds before the layout, selects after it.
     auto tab = [](int string, int fret, int pitch) {
         return [=](TNudgeScore& s) {
@@ -337,7 +355,8 @@ TEST(KeyNudges, MarksAndObjectsMoveByTheirOffsets) {
              const auto* note = static_cast<const TQVNote*>(s.First(itNote));
              EXPECT_EQ(PitchOf(note), 0x54);
              ASSERT_EQ(note->GetChildCount(), 1);
-             EXPECT_EQ(static_cast<const TQVMark*>(note->GetChild(0))->GetOffsetY(TQVViewStyle::vsComposition), 0);
+             EXPECT_EQ(
+                 static_cast<const TQVMark*>(note->GetChild(0))->GetOffsetY(TQVViewStyle::vsComposition), 0);
          }},
         {"an accidental alone moves by its offset",
          [](TNudgeScore& s) {
@@ -351,7 +370,8 @@ TEST(KeyNudges, MarksAndObjectsMoveByTheirOffsets) {
          [](TNudgeScore& s) {
              const auto* note = static_cast<const TQVNote*>(s.First(itNote));
              EXPECT_EQ(PitchOf(note), 0x53);
-             EXPECT_EQ(static_cast<const TQVMark*>(note->GetChild(0))->GetOffsetY(TQVViewStyle::vsComposition), -8);
+             EXPECT_EQ(
+                 static_cast<const TQVMark*>(note->GetChild(0))->GetOffsetY(TQVViewStyle::vsComposition), -8);
          }},
         {"a line and a rectangle on the page: both points, the box",
          [](TNudgeScore& s) {
@@ -401,7 +421,8 @@ TEST(KeyNudges, MarksAndObjectsMoveByTheirOffsets) {
          },
          Right,
          [](TNudgeScore& s) {
-             EXPECT_EQ(static_cast<const TQVMark*>(s.First(itDynamic))->GetOffsetX(TQVViewStyle::vsComposition), 8);
+             EXPECT_EQ(
+                 static_cast<const TQVMark*>(s.First(itDynamic))->GetOffsetX(TQVViewStyle::vsComposition), 8);
              EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 512}}));
          }},
     });
@@ -422,7 +443,11 @@ TEST(KeyNudges, NotesMoveInTimeWithinTheirVoice) {
              s.Show();
              s.Select({note});
          },
-         Left, [](TNudgeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 128}})); }, false},
+         Left,
+         [](TNudgeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 128}}));
+         },
+         false},
         {"right of the last note of a full measure: nothing",
          [](TNudgeScore& s) {
              s.Note(0, 256);
@@ -430,7 +455,11 @@ TEST(KeyNudges, NotesMoveInTimeWithinTheirVoice) {
              s.Show();
              s.Select({last});
          },
-         Right, [](TNudgeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 256}, {256, 256}})); }, false},
+         Right,
+         [](TNudgeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 256}, {256, 256}}));
+         },
+         false},
         {"right over the rest after it",
          [](TNudgeScore& s) {
              TQVNote* note = s.Note(0, 128);
@@ -457,7 +486,8 @@ TEST(KeyNudges, NotesMoveInTimeWithinTheirVoice) {
              ASSERT_EQ(s.Timed(itNote), (TPairs{{0, 128}}));
              EXPECT_EQ(PitchOf(s.First(itNote)), 0x52);
              int rests = 0;
-             for (const auto& [tick, length] : s.Timed(itRest)) rests += length;
+             for (const auto& [tick, length] : s.Timed(itRest))
+                 rests += length;
              EXPECT_EQ(rests, 384);
          }},
         {"a chord goes whole",
@@ -469,7 +499,10 @@ TEST(KeyNudges, NotesMoveInTimeWithinTheirVoice) {
              s.Show();
              s.Select({low});
          },
-         Right, [](TNudgeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{128, 128}, {128, 128}})); }},
+         Right,
+         [](TNudgeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{128, 128}, {128, 128}}));
+         }},
         {"nothing selected: the cursor's note, and the cursor follows",
          [](TNudgeScore& s) {
              s.Note(0, 128);
@@ -513,6 +546,28 @@ TEST(KeyNudges, NotesMoveInTimeWithinTheirVoice) {
     });
 }
 
+TEST(KeyNudges, TheCtrlArrowsReachTheNudges) {
+    TNudgeScore s;
+    s.Note(0, 512);
+    TQVMark* dynamic = s.Mark(itDynamic, 0, 3);
+    s.Show();
+    s.Select({dynamic});
+    const TQVViewStyle vs = TQVViewStyle::vsComposition;
+    struct {
+        int Key, X, Y;
+    } const keys[] = {
+        {Qt::Key_Up, 0, -8}, {Qt::Key_Right, 8, -8}, {Qt::Key_Down, 8, 0}, {Qt::Key_Left, 0, 0}};
+    for (const auto& k : keys) {
+        QKeyEvent press(QEvent::KeyPress, k.Key, Qt::ControlModifier);
+        QApplication::sendEvent(s.window, &press);
+        QKeyEvent release(QEvent::KeyRelease, k.Key, Qt::ControlModifier);
+        QApplication::sendEvent(s.window, &release);
+        EXPECT_EQ(dynamic->GetOffsetX(vs), k.X) << k.Key;
+        EXPECT_EQ(dynamic->GetOffsetY(vs), k.Y) << k.Key;
+    }
+    EXPECT_EQ(s.score.GetUndoCount(), 4);
+}
+
 TEST(KeyNudges, AProtectedScoreRefuses) {
     TNudgeScore s;
     TQVNote* note = s.Note(0, 128);
@@ -524,7 +579,8 @@ TEST(KeyNudges, AProtectedScoreRefuses) {
     int told = 0;
     s.score.TellProtect = [&](TQVObject*) { ++told; };
     const std::vector<uint8_t> before = s.Bytes();
-    for (auto key : {Up, Down, Left, Right, OctaveUp}) key(s);
+    for (auto key : {Up, Down, Left, Right, OctaveUp})
+        key(s);
     EXPECT_TRUE(s.Bytes() == before);
     EXPECT_EQ(s.score.GetUndoCount(), 0);
     EXPECT_EQ(told, 5);
