@@ -394,6 +394,24 @@ TEST(NotesClipWriter, DragCopyOfAWholeMeasureTakesEveryItemOfTheStaff) {
     EXPECT_EQ(Parse(s.Copy(0)).Types, (std::vector<std::vector<int>>{{itNote}}));
 }
 
+TEST(NotesClipWriter, PlayRangeTakesTheCursorStaffBetweenItsEnds) {
+    TClipScore s(4, {1, 1});
+    s.Add(0, 128, 0x50, 0, 1);
+    s.Add(128, 384, 0x52, 0, 1);
+    s.Add(0, 512, 0x30, 0x10, 1); // the other staff
+    s.Add(0, 256, 0x54, 0, 2);
+    s.Add(256, 128, 0x55, 0, 2);
+    s.Add(384, 128, 0x57, 0, 2);
+    s.Show();
+    s.Cursor(1, 0, 0, 0);
+    s.window->FPlayRange = {2, 256, 1, 128}; // set from its end back
+    const std::vector<uint8_t> clip = s.Copy();
+    KeepSeed("range", clip);
+    const TParsed parsed = Parse(clip);
+    EXPECT_EQ(parsed.Offsets, (std::vector<int32_t>{-128, 512 - 128}));
+    EXPECT_EQ(parsed.Types, (std::vector<std::vector<int>>{{itNote}, {itNote, itNote}}));
+}
+
 // --- pasting ---------------------------------------------------------------------------------
 
 struct TPasteCase {
