@@ -713,6 +713,37 @@ TEST(NotesClipPaste, DamagedClipsAreRefusedAndChangeNothing) {
     EXPECT_EQ(s.score.GetUndoCount(), records + 1);
 }
 
+// Every byte of two written clips set to 0xFF in turn: each clip is pasted
+// whole or refused, and a paste is undone to the saved score.
+TEST(NotesClipPaste, AlteredClipsPasteOrAreRefused) {
+    for (const std::string name : {"grace-tuplet", "with-text"}) {
+        TQVMemoryStream seed;
+        seed.LoadFromFile(std::string(QV_TEST_DATA_DIR) + "/fuzz-clips/notes-" + name + ".bin");
+        TClipScore s(4, {2, 1});
+        s.Add(0, 256, 0x50);
+        s.Add(256, 256, -1, 0);
+        s.Show();
+        s.Cursor(1, 128, 1, 0);
+        const std::vector<uint8_t> before = s.Bytes();
+        for (size_t at = 0; at < seed.Data().size(); ++at) {
+            SCOPED_TRACE(name + " byte " + std::to_string(at));
+            std::vector<uint8_t> clip = seed.Data();
+            clip[at] = 0xFF;
+            TQVMemoryStream stream(clip);
+            try {
+                s.window->ReadNotesClip(stream);
+            } catch (const EQVError&) {
+                EXPECT_EQ(s.score.GetUndoCount(), 0);
+                continue;
+            }
+            if (s.score.GetUndoCount() == 0) continue;
+            s.score.Undo(1);
+            s.score.ClearUndoStack();
+            ASSERT_TRUE(s.Bytes() == before);
+        }
+    }
+}
+
 TEST(NotesClipPaste, ProtectedScoreRefuses) {
     TClipScore s;
     s.Show();
