@@ -15,18 +15,38 @@
 //   wheel [Ctrl+][Shift+][Alt+] N               N notches (below 0 towards the user) at the last
 //                                               mouse point
 //   select SCOPE                                the Select symbols command of a scope (0..9)
+//   move [Ctrl+][Shift+][Alt+] PAGE X Y         a mouse move (with the buttons still held)
+//   press [right] [Ctrl+][Shift+][Alt+] PAGE X Y
+//                                               a move there and a press; the button stays down
+//   release [right] [Ctrl+][Shift+][Alt+] PAGE X Y
+//                                               a move there (button held) and the release
+//   tool NAME                                   the insertion tool of a palette button: its
+//   tool ITEMTYPE VALUE TARGET                  prototype item, tool target and, for the two-point
+//                                               tools, the gesture a press starts (see Tools)
+//   grab NAME                                   writes the window as OUTDIR/NAME.png; a script
+//                                               with grab steps writes no step-NNN.png
 // A point off the window is scrolled into view first. After each step the
 // cursor, zoom, scroll positions and selection count are printed, then the
 // mouse location and the click and link events the step fired.
 // --grab writes the window as OUTDIR/step-NNN.png before the first step and
 // after each (without a script: once, after the window is shown).
+// Tools: none, note (dotted, with a flat), rest, staccato, clef, key, time,
+// tempo, segno, repeat, dynamic, hairpin, diminuendo, octave, text, chord,
+// lyric, symbol; the gestures slur, textbox, line, rectangle, ellipse, arc,
+// pie, segment, polyline, curve.
 #include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
+#include "model/chord.h"
 #include "model/item.h"
+#include "model/itemtypes.h"
+#include "model/lyric.h"
+#include "model/mark.h"
+#include "model/note.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 #include "platform/base/units.h"
@@ -42,6 +62,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +115,7 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
 
 // One step of a script: a key, a click, a drag, the wheel or a Select command.
 struct TScriptStep {
-    enum TKind { KeyStep, Click, Drag, Wheel, Select } Kind = KeyStep;
+    enum TKind { KeyStep, Click, Drag, Wheel, Select, Move, Press, Release, Tool, GrabStep } Kind = KeyStep;
     int Key = 0;
     Qt::KeyboardModifiers Modifiers;
     bool Right = false;
@@ -104,6 +125,8 @@ struct TScriptStep {
     double X2 = 0, Y2 = 0;
     int Notches = 0;
     int Scope = 0;
+    std::string Name;             // tool or grab name
+    std::vector<int> ToolNumbers; // the numeric tool form
     std::string Text; // the step as written
 };
 
@@ -131,6 +154,97 @@ bool ReadNumber(const std::string& word, double& value) {
     value = std::strtod(word.c_str(), &end);
     return !word.empty() && end && *end == 0 && std::isfinite(value);
 }
+
+// --- toolfb: the tools of the tool step ---
+// A palette button's insertion tool: the prototype item (type, value), the
+// target it points at and the two-point gesture a press starts (0 none).
+struct TScriptTool {
+    const char* Name;
+    int ItemType, Value, Target;
+    int GestureKind, GestureValue;
+};
+
+constexpr TScriptTool ScriptTools[] = {
+    {"none", 0, 0, 0, 0, 0},
+    {"note", itNote, 0, 1, 0, 0},
+    {"rest", itRest, 0, 1, 0, 0},
+    {"staccato", itStaccato, 0, 2, 0, 0},
+    {"clef", itClef, 0, 5, 0, 0},
+    {"key", itKeySignature, 2, 7, 0, 0},
+    {"time", itTimeSignature, 0, 7, 0, 0},
+    {"tempo", itTempo, 0, 10, 0, 0},
+    {"segno", itSegno, 0, 10, 0, 0},
+    {"repeat", itRepeatStart, 0, 7, 0, 0},
+    {"dynamic", itDynamic, 4, 6, 0, 0},
+    {"hairpin", itDynamic, 50, 6, itDynamic, 50},
+    {"diminuendo", itDynamic, 51, 6, itDynamic, 51},
+    {"octave", itOctaveLine, 0, 6, itOctaveLine, 0},
+    {"text", itText, 0, 18, 0, 0},
+    {"chord", itChordSymbol, 0, 5, 0, 0},
+    {"lyric", itLyric, 0, 3, 0, 0},
+    {"symbol", itUserSymbol, 0, 6, 0, 0},
+    {"slur", itLiga, 0, 2, itLiga, 0},
+    {"textbox", 0, 0, 0, itText, 0},
+    {"line", 0, 0, 0, itLine, 0},
+    {"rectangle", 0, 0, 0, itRectangle, 0},
+    {"ellipse", 0, 0, 0, itEllipse, 0},
+    {"arc", 0, 0, 0, itArc, 0},
+    {"pie", 0, 0, 0, itPie, 0},
+    {"segment", 0, 0, 0, itArcChord, 0},
+    {"polyline", 0, 0, 0, itPolyline, 0},
+    {"curve", 0, 0, 0, itCurve, 0},
+};
+
+const TScriptTool* FindTool(const std::string& name) {
+    for (const TScriptTool& tool : ScriptTools)
+        if (name == tool.Name) return &tool;
+    return nullptr;
+}
+
+bool KnownTool(const std::string& name) {
+    return FindTool(name) != nullptr;
+}
+
+// The two-point tools start their gesture from a press (what the document
+// form does); a text box sets the tool kind itself.
+bool GestureKindOf(int type) {
+    return type == itLiga || type == itDynamic || type == itTrill || type == itBracket || type == itVibrato ||
+           type == itStringNumber || type == itGuitarLine || type == itOctaveLine || type == itBarre ||
+           type == itHarmonicLine || (type >= itLine && type <= itCurve);
+}
+
+// Sets the window's insertion tool: the feedback off, the prototype made
+// (a note dotted and with a flat, a lyric and a chord symbol with a text),
+// the target set and the feedback on again.
+void SetScriptTool(TQVWindow& w, const TScriptTool& tool) {
+    const bool shown = w.FFeedbackShown;
+    if (shown) w.DrawToolFeedback(false);
+    TQVItem* item = w.SetToolItem(static_cast<uint8_t>(tool.ItemType));
+    if (tool.ItemType != 0 && !item) throw EQVError("No item of type " + std::to_string(tool.ItemType));
+    if (auto* mark = dynamic_cast<TQVMark*>(item)) mark->SetValue(static_cast<uint8_t>(tool.Value));
+    if (auto* note = dynamic_cast<TQVNote*>(item)) {
+        note->Data().SetU16(NoteRec::Duration, 128);
+        note->Data().SetU16(NoteRec::Length, 192);
+        for (const auto& [type, value] : {std::pair{itAccidental, 0}, std::pair{itDots, 0}}) {
+            auto* child = dynamic_cast<TQVMark*>(CreateItem(type, note));
+            child->SetValue(static_cast<uint8_t>(value));
+            note->AddChild(child);
+        }
+    } else if (auto* rest = dynamic_cast<TQVPause*>(item)) {
+        rest->Data().SetU16(RestRec::Duration, 128);
+        rest->Data().SetU16(RestRec::Length, 128);
+    } else if (auto* lyric = dynamic_cast<TQVLyric*>(item)) {
+        lyric->Lines = {"la"};
+    } else if (auto* chord = dynamic_cast<TQVChord*>(item)) {
+        TQVChordToken token;
+        token.Text = "Cm7";
+        chord->Segments = {token};
+    }
+    w.FToolTarget = static_cast<uint8_t>(tool.Target);
+    w.FNoteTool = tool.Target == 1;
+    if (shown) w.DrawToolFeedback(true);
+}
+// --- end of toolfb ---
 
 // Reads the steps; a line that is not a step raises an error naming it.
 std::vector<TScriptStep> ReadScript(const std::string& fileName) {
@@ -172,15 +286,49 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
             steps.push_back(step);
             continue;
         }
-        if (verb != "click" && verb != "drag" && verb != "wheel") throw bad();
-        step.Kind = verb == "click"  ? TScriptStep::Click
-                    : verb == "drag" ? TScriptStep::Drag
-                                     : TScriptStep::Wheel;
+        // --- toolfb: tool and grab steps ---
+        if (verb == "tool" || verb == "grab") {
+            std::vector<std::string> args;
+            std::string word;
+            while (words >> word)
+                args.push_back(word);
+            step.Kind = verb == "tool" ? TScriptStep::Tool : TScriptStep::GrabStep;
+            if (step.Kind == TScriptStep::GrabStep) {
+                if (args.size() != 1 || args[0].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                                  "0123456789-_") != std::string::npos)
+                    throw bad();
+                step.Name = args[0];
+            } else if (args.size() == 1 && !KnownTool(args[0])) {
+                throw bad();
+            } else if (args.size() == 1) {
+                step.Name = args[0];
+            } else if (args.size() == 3) {
+                for (const std::string& a : args) {
+                    double value = 0;
+                    if (!ReadNumber(a, value) || value != std::trunc(value) || value < 0 || value > 255) throw bad();
+                    step.ToolNumbers.push_back(static_cast<int>(value));
+                }
+            } else {
+                throw bad();
+            }
+            steps.push_back(step);
+            continue;
+        }
+        const bool pointStep = verb == "move" || verb == "press" || verb == "release";
+        // --- end of toolfb ---
+        if (verb != "click" && verb != "drag" && verb != "wheel" && !pointStep) throw bad();
+        step.Kind = verb == "click"     ? TScriptStep::Click
+                    : verb == "drag"    ? TScriptStep::Drag
+                    : verb == "move"    ? TScriptStep::Move
+                    : verb == "press"   ? TScriptStep::Press
+                    : verb == "release" ? TScriptStep::Release
+                                        : TScriptStep::Wheel;
         // The words after the options and modifiers are numbers.
         std::vector<double> values;
         std::string word;
         while (words >> word) {
-            if (values.empty() && step.Kind == TScriptStep::Click && word == "right") {
+            if (values.empty() && step.Kind != TScriptStep::Wheel && step.Kind != TScriptStep::Drag &&
+                step.Kind != TScriptStep::Move && word == "right") {
                 step.Right = true;
             } else if (values.empty() && step.Kind == TScriptStep::Click && word == "double") {
                 step.Double = true;
@@ -192,7 +340,7 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
                 values.push_back(value);
             }
         }
-        const size_t wanted = step.Kind == TScriptStep::Click ? 3 : step.Kind == TScriptStep::Drag ? 5 : 1;
+        const size_t wanted = step.Kind == TScriptStep::Wheel ? 1 : step.Kind == TScriptStep::Drag ? 5 : 3;
         if (values.size() != wanted) throw bad();
         if (step.Kind == TScriptStep::Wheel) {
             if (values[0] != std::trunc(values[0]) || std::abs(values[0]) > 100) throw bad();
@@ -278,6 +426,18 @@ public:
         if (!PagePoint(step.Page, step.X1, step.Y1, from))
             throw EQVError("No page " + std::to_string(step.Page + 1) + ": " + step.Text);
         const Qt::MouseButton button = step.Right ? Qt::RightButton : Qt::LeftButton;
+        // --- toolfb: split drags ---
+        if (step.Kind == TScriptStep::Move || step.Kind == TScriptStep::Release) {
+            Send(QEvent::MouseMove, Qt::NoButton, from, step.Modifiers);
+            if (step.Kind == TScriptStep::Release) Send(QEvent::MouseButtonRelease, button, from, step.Modifiers);
+            return;
+        }
+        if (step.Kind == TScriptStep::Press) {
+            Send(QEvent::MouseMove, Qt::NoButton, from, step.Modifiers);
+            Send(QEvent::MouseButtonPress, button, from, step.Modifiers);
+            return;
+        }
+        // --- end of toolfb ---
         Send(QEvent::MouseMove, Qt::NoButton, from, step.Modifiers);
         Send(QEvent::MouseButtonPress, button, from, step.Modifiers);
         if (step.Kind == TScriptStep::Click) {
@@ -373,7 +533,10 @@ int main(int argc, char** argv) {
         window->FCursorBlink = false;
         QCoreApplication::processEvents();
         PrintState(0, *window);
-        if (!options.GrabDir.empty() && !Grab(top, options.GrabDir, 0)) return 1;
+        if (!options.GrabDir.empty() &&
+            std::none_of(steps.begin(), steps.end(), [](const auto& s) { return s.Kind == TScriptStep::GrabStep; }) &&
+            !Grab(top, options.GrabDir, 0))
+            return 1;
         // The events the steps fire.
         std::vector<std::string> events;
         window->OnScoreClick = [&] { events.push_back("score click"); };
@@ -384,6 +547,23 @@ int main(int argc, char** argv) {
         };
         window->OnGotoLink = [&](const std::string& link) { events.push_back("link: " + link); };
         window->OnSelectedChanged = [&] { events.push_back("selection changed"); };
+        // --- toolfb: the tool's gesture starts with a press, as the document form starts it ---
+        const TScriptTool* tool = nullptr;
+        int gestureKind = 0, gestureValue = 0;
+        window->OnMouseDown = [&](Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+            if (button != Qt::LeftButton || gestureKind == 0) return;
+            if (gestureKind == itText) {
+                window->FToolKind = itText;
+                window->FDragOrigin = window->FDragPoint = QPoint(x, y);
+            } else {
+                window->SetInsertTool(static_cast<uint8_t>(gestureKind), static_cast<uint8_t>(gestureValue), x, y);
+            }
+            events.push_back("gesture " + std::to_string(gestureKind));
+        };
+        const bool namedGrabs =
+            std::any_of(steps.begin(), steps.end(), [](const auto& s) { return s.Kind == TScriptStep::GrabStep; });
+        const std::string stepGrabDir = namedGrabs ? std::string() : options.GrabDir;
+        // --- end of toolfb ---
         TScriptMouse mouse(*window);
         for (size_t i = 0; i < steps.size(); ++i) {
             try {
@@ -391,6 +571,27 @@ int main(int argc, char** argv) {
                     DispatchKey(*window, steps[i]);
                 else if (steps[i].Kind == TScriptStep::Select)
                     EditingOf(score).SelectSymbols(steps[i].Scope);
+                // --- toolfb ---
+                else if (steps[i].Kind == TScriptStep::Tool) {
+                    TScriptTool numbered{"", 0, 0, 0, 0, 0};
+                    if (steps[i].ToolNumbers.size() == 3) {
+                        const int type = steps[i].ToolNumbers[0];
+                        numbered = {"", type, steps[i].ToolNumbers[1], steps[i].ToolNumbers[2],
+                                    GestureKindOf(type) ? type : 0, steps[i].ToolNumbers[1]};
+                        tool = &numbered;
+                    } else {
+                        tool = FindTool(steps[i].Name);
+                    }
+                    SetScriptTool(*window, *tool);
+                    gestureKind = tool->GestureKind;
+                    gestureValue = tool->GestureValue;
+                    tool = nullptr;
+                } else if (steps[i].Kind == TScriptStep::GrabStep) {
+                    QCoreApplication::processEvents();
+                    if (!options.GrabDir.empty() && !top.grab().save(QString::fromStdString(options.GrabDir + "/" + steps[i].Name + ".png")))
+                        return 1;
+                }
+                // --- end of toolfb ---
                 else
                     mouse.Run(steps[i]);
             } catch (const std::exception& e) {
@@ -400,7 +601,7 @@ int main(int argc, char** argv) {
             QCoreApplication::processEvents();
             PrintState(static_cast<int>(i + 1), *window);
             PrintMouse(*window, events);
-            if (!options.GrabDir.empty() && !Grab(top, options.GrabDir, static_cast<int>(i + 1))) return 1;
+            if (!stepGrabDir.empty() && !Grab(top, stepGrabDir, static_cast<int>(i + 1))) return 1;
         }
         return 0;
     }

@@ -1080,6 +1080,16 @@ public:
     int32_t FAnchorTick = 0;
     // --- end of clipboard and selection moves ---
 
+    // --- toolfb: outlines of the two-point tools ---
+    // The zigzag the polyline and curve tools show between the gesture's
+    // start and a point (three points for a drag to the left).
+    static std::vector<QPoint> ToolZigzag(QPoint start, QPoint point);
+    // The outline of a drawing tool (FToolKind 161, 200, 202 to 209) from
+    // FDragOrigin to FDragPoint, with the canvas's pen and brush; false for
+    // other kinds.
+    bool DrawToolOutline(TQVCanvas& canvas);
+    // --- end of toolfb ---
+
 private:
     // The page measures the rulers need, in pixels at the zoom.
     struct TRulePage {
