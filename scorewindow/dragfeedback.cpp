@@ -477,7 +477,24 @@ void TQVWindow::DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& cros
     }
 }
 
+int TQVWindow::CountSelectedEntries() const {
+    int count = 0;
+    auto counts = [](const TQVCalcItem* entry) {
+        return entry && entry->Kind != CalcKind::BarLine && entry->Kind != CalcKind::MeasureHandle;
+    };
+    for (const auto& record : FSelPieces) {
+        if (!record) continue;
+        for (int m = 0; m < record->MeasureCount(); ++m)
+            if (const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m))
+                for (const TQVCalcItem* entry : *list) count += counts(entry);
+    }
+    for (const TQVCalcItem* entry : FSelObjects) count += counts(entry);
+    return count;
+}
+
 void TQVWindow::DrawDragFeedback(bool update) {
+    // A drag not started yet has drawn nothing.
+    if (FDragWaiting) FDragGuidesShown = false;
     if (!FSelectDrag || FDragWaiting || !HasParent()) return;
     // Once the button is up only guides still shown are taken off.
     if (!FDragMoving && !FDragGuidesShown) return;

@@ -1114,6 +1114,9 @@ public:
         int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
     };
     std::vector<TDragGuide> FDragGuideTrace;
+    // The selected layout entries, measure-level and page objects, bar lines
+    // and measure areas left out (FSelCount counts a note twice).
+    int CountSelectedEntries() const;
 
 private:
     // The drag's clamp pass: FDragEndPoint kept so that every dragged symbol

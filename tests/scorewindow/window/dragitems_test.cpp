@@ -560,3 +560,34 @@ TEST(DragOutlines, ReanchoringRecordsTheColumnAndTickUnderTheItem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(DragOutlines, ReanchoringCountsTheSelectedEntriesNotTheSelectionCount) {
+    TDragScore s;
+    s.Note(0, 512, 0x50);
+    s.Note(0, 512, 0x50, 1);
+    TQVMark* dynamic = s.Mark(itDynamic, 0, 5);
+    s.Show();
+    TQVWindow& w = *s.window;
+    s.Select({dynamic});
+    EXPECT_EQ(w.CountSelectedEntries(), 1);
+    // A selected bar line is no entry of its own.
+    TQVColumnLayout& c = *s.piece->ColumnLayouts()[0];
+    for (size_t i = 0; i < c.ItemCount; ++i)
+        if (c.Items[i]->Kind == CalcKind::BarLine) {
+            w.SelectItem(c.Items[i].get(), false);
+            break;
+        }
+    EXPECT_EQ(w.CountSelectedEntries(), 1);
+    // Pressed with Ctrl and Alt on the dynamic: a re-anchoring drag.
+    const TQVPixelRect r = w.CalcItemRect(*s.Entry(dynamic), s.Entry(dynamic)->Rect, true);
+    const QPoint centre((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    w.MouseDown(Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, false, centre.x(), centre.y());
+    ASSERT_TRUE(w.FSelectDrag);
+    EXPECT_EQ(w.CountSelectedEntries(), 1);
+    EXPECT_TRUE(w.FDragAltCtrl);
+    w.MouseUp(Qt::LeftButton, Qt::ControlModifier | Qt::AltModifier, centre.x(), centre.y());
+}
+
+} // namespace
