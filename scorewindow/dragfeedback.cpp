@@ -134,8 +134,8 @@ bool TQVWindow::ClampDragEndPoint() {
                 const int page = ItemPageIndex(*entry);
                 if (!column || page < 0) continue;
                 const bool listed = t == 2 || t == 3 || t == 4 || t == 27 || t == 30 || t == 33 || t == 34 ||
-                                    t == 35 || t == 41 || t == 42 || t == 50 || t == 70 || t == 71 || t == 72 ||
-                                    t == 111 || (t >= 150 && t <= 159) || IsTimedSymbol(t) ||
+                                    t == 35 || t == 41 || t == 42 || t == 50 || t == 70 || t == 71 ||
+                                    t == 72 || t == 111 || (t >= 150 && t <= 159) || IsTimedSymbol(t) ||
                                     (t >= 110 && t <= 118) || (t >= 120 && t <= 125) || t == 119 ||
                                     (t >= 141 && t <= 143) || t == 149 || t == 160;
                 if (!listed) continue;
@@ -175,7 +175,8 @@ bool TQVWindow::ClampDragEndPoint() {
                 if (t == itClef && tick == 0) {
                     keepLeftRight(lead, clefEnd);
                 } else if (endZone) {
-                    keepLeftRight(tickX(c.Length), x(c.EndX - c.EndKeyWidth - c.EndTimeWidth - c.EndBarWidth));
+                    keepLeftRight(tickX(c.Length),
+                                  x(c.EndX - c.EndKeyWidth - c.EndTimeWidth - c.EndBarWidth));
                 } else if (t == itKeySignature && tick == 0) {
                     keepLeftRight(clefEnd, keyEnd);
                 } else if (t == itTimeSignature) {
@@ -206,7 +207,8 @@ bool TQVWindow::ClampDragEndPoint() {
                     // No horizontal limit.
                 } else if (IsTimedSymbol(t)) {
                     const int low = reanchor || !measure ? colLeft : prevX;
-                    const int high = !reanchor && nextEnd > tick && nextEnd <= c.Length ? tickX(nextEnd) : colRight;
+                    const int high =
+                        !reanchor && nextEnd > tick && nextEnd <= c.Length ? tickX(nextEnd) : colRight;
                     keepRightLeft(low, high);
                 }
                 FDragEndPoint.rx() += shift;
@@ -222,8 +224,10 @@ bool TQVWindow::ClampDragEndPoint() {
                 const bool slur = t == itLiga;
                 ForEachSystemRow(*system, [&](const TQVCalcStaff& row) {
                     if (&row == own || (slur && row.Staff == own->Staff)) return;
-                    if (row.Top < own->Top) above = &row;
-                    else if (row.Top > own->Top && !below) below = &row;
+                    if (row.Top < own->Top)
+                        above = &row;
+                    else if (row.Top > own->Top && !below)
+                        below = &row;
                 });
                 if (below) {
                     const int limit = slur ? y(below->Bottom) : y(below->Top);
@@ -312,7 +316,8 @@ void TQVWindow::DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& cros
         QPoint from;
         QPoint to;
         if (aBottom < r.Top) {
-            from = second ? QPoint(ax < r.Left ? r.Left : r.Right, r.Top) : QPoint((r.Left + r.Right) / 2, r.Top);
+            from = second ? QPoint(ax < r.Left ? r.Left : r.Right, r.Top)
+                          : QPoint((r.Left + r.Right) / 2, r.Top);
             to = QPoint(ax, aBottom);
         } else if (aTop > r.Bottom) {
             from = second ? QPoint(ax < r.Left ? r.Left : r.Right, r.Bottom)
@@ -362,7 +367,8 @@ void TQVWindow::DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& cros
         // Page objects and items without a column: the crosshair only.
         if (t == itPartName && entry.System) {
             const int sx = UnitsXToClient(entry.System->Left, page);
-            guide(sx, UnitsYToClient(entry.System->Top, page), UnitsYToClient(entry.System->Bottom, page), false);
+            guide(sx, UnitsYToClient(entry.System->Top, page), UnitsYToClient(entry.System->Bottom, page),
+                  false);
         }
         return;
     }
@@ -486,9 +492,11 @@ int TQVWindow::CountSelectedEntries() const {
         if (!record) continue;
         for (int m = 0; m < record->MeasureCount(); ++m)
             if (const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m))
-                for (const TQVCalcItem* entry : *list) count += counts(entry);
+                for (const TQVCalcItem* entry : *list)
+                    count += counts(entry);
     }
-    for (const TQVCalcItem* entry : FSelObjects) count += counts(entry);
+    for (const TQVCalcItem* entry : FSelObjects)
+        count += counts(entry);
     return count;
 }
 

@@ -60,18 +60,26 @@ constexpr int NoPageYet = 10000;
 // The page number field of a free object; -1 for other items.
 int PageFieldOf(uint8_t t) {
     switch (t) {
-    case itText: return static_cast<int>(TextRec::Page);
-    case itImage: return static_cast<int>(ImageRec::Page);
-    case itLine: return static_cast<int>(LineRec::Page);
+    case itText:
+        return static_cast<int>(TextRec::Page);
+    case itImage:
+        return static_cast<int>(ImageRec::Page);
+    case itLine:
+        return static_cast<int>(LineRec::Page);
     case itRectangle:
-    case itEllipse: return static_cast<int>(RectRec::Page);
+    case itEllipse:
+        return static_cast<int>(RectRec::Page);
     case itArc:
     case itPie:
-    case itArcChord: return static_cast<int>(ArcRec::Page);
+    case itArcChord:
+        return static_cast<int>(ArcRec::Page);
     case itPolyline:
-    case itCurve: return static_cast<int>(PolylineRec::Page);
-    case itOleObject: return 8;
-    default: return -1;
+    case itCurve:
+        return static_cast<int>(PolylineRec::Page);
+    case itOleObject:
+        return 8;
+    default:
+        return -1;
     }
 }
 
@@ -129,9 +137,11 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             if (!record) continue;
             for (int m = 0; m < record->MeasureCount(); ++m)
                 if (const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m))
-                    for (TQVCalcItem* entry : *list) clear(entry);
+                    for (TQVCalcItem* entry : *list)
+                        clear(entry);
         }
-        for (TQVCalcItem* entry : FSelObjects) clear(entry);
+        for (TQVCalcItem* entry : FSelObjects)
+            clear(entry);
     };
     if (score->IsProtected()) {
         clearDragStates();
@@ -358,15 +368,15 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             staff = score->GetActiveStaff();
         const int space = staffSpace(note);
         if (space <= 0 || !staff) return false;
-        const bool inGrace = note.Owner() && dynamic_cast<TQVNote*>(note.Owner()) == nullptr &&
-                             note.Owner() != measure;
+        const bool inGrace =
+            note.Owner() && dynamic_cast<TQVNote*>(note.Owner()) == nullptr && note.Owner() != measure;
         const int tick = note.Position();
         const TQVVoiceRef voice = MeasureItem::AddressOf(*measure, &note);
         auto removeAccidentals = [&] {
             for (TQVMark* mark : AccidentalsOf(note)) {
                 const bool written = mark->Data().Bit(MarkRec::ViewFlags, 4);
-                measure->FixNextAccidentalOnRemove(mark->Value(), note.GetPitchByte(written), !written, false, tick,
-                                                   note.VoiceCode());
+                measure->FixNextAccidentalOnRemove(mark->Value(), note.GetPitchByte(written), !written, false,
+                                                   tick, note.VoiceCode());
             }
         };
         auto addAccidentals = [&] {
@@ -380,7 +390,8 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         if (staff->Tablature()) {
             const int strings = std::max<int>(1, staff->LineCount());
             const int oldString = note.Data().U8(NoteRec::TabString);
-            const int newString = std::clamp(oldString - RoundI(static_cast<double>(dy) / space), 0, strings - 1);
+            const int newString =
+                std::clamp(oldString - RoundI(static_cast<double>(dy) / space), 0, strings - 1);
             if (newString == oldString) return false;
             SaveHolder(frame, &note);
             removeAccidentals();
@@ -442,7 +453,8 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             measure->SetAutoStems(0, voice, IsPartViewStyle(eff), false, tick);
             if (note.FBeamGroup != 0) {
                 measure->Rebeam(note.FBeamGroup, voice.VoiceId, true, &note, false);
-                if (part->IsSynchronized()) measure->LayoutBeamGroup(TQVViewStyle::vsTab, note.FBeamGroup, -1);
+                if (part->IsSynchronized())
+                    measure->LayoutBeamGroup(TQVViewStyle::vsTab, note.FBeamGroup, -1);
             }
         }
         if (score->AutoEffect && semitones != 0) EditingOf(*score).TransposeEffects(&note, semitones);
@@ -464,12 +476,14 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         const int shift = 8 * h;
         if (y > shift && number < FPageCount) {
             y -= shift;
-            for (int* v : moreY) *v -= shift;
+            for (int* v : moreY)
+                *v -= shift;
             item.Data().SetU16(static_cast<size_t>(field), static_cast<uint16_t>(number + 1));
             relayout = true;
         } else if (y < 0 && number > 1) {
             y += shift;
-            for (int* v : moreY) *v += shift;
+            for (int* v : moreY)
+                *v += shift;
             item.Data().SetU16(static_cast<size_t>(field), static_cast<uint16_t>(number - 1));
             lowerPage(number - 2);
             relayout = true;
@@ -482,7 +496,8 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         const uint8_t t = item.ItemType();
         if (OneOf(t, {1, 2, 3, 4, 6, 8, 27, 28, 37, 40, 41, 42, 45, 50, 70, 71, 72, 85})) {
             if (OneOf(t, {45, 50, 70, 71, 72})) {
-                if (const auto* owner = dynamic_cast<const TQVItem*>(item.Owner()); owner && listed.count(owner))
+                if (const auto* owner = dynamic_cast<const TQVItem*>(item.Owner());
+                    owner && listed.count(owner))
                     continue;
             }
             SaveHolder(frame, &item);
@@ -494,7 +509,8 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             auto* column = dynamic_cast<TQVColumn*>(item.Owner());
             TQVColumnLayout* own = layoutOf(item) ? layoutOf(item)->Column() : nullptr;
             TQVPiece* piece = own && own->System ? own->System->Piece : nullptr;
-            TQVColumnLayout* target = piece && FAnchorColumn >= 0 ? ColumnLayoutAt(piece, FAnchorColumn) : nullptr;
+            TQVColumnLayout* target =
+                piece && FAnchorColumn >= 0 ? ColumnLayoutAt(piece, FAnchorColumn) : nullptr;
             if (reanchor && column && own && target && target != own) {
                 const int tick = MeasureItem::StartOf(&item);
                 const int newTick = tick == 0 ? 0 : target->Length;
@@ -504,10 +520,12 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
                     if (made) frame.Inserted(destination);
                     frame.Save(destination);
                     auto x0 = [](const TQVColumnLayout& c, int at) -> double {
-                        return static_cast<size_t>(at) < c.TickX.size() ? c.StartX + c.TickX[static_cast<size_t>(at)]
-                                                                       : c.EndX;
+                        return static_cast<size_t>(at) < c.TickX.size()
+                                   ? c.StartX + c.TickX[static_cast<size_t>(at)]
+                                   : c.EndX;
                     };
-                    const int x = SymbolOffsetX(item, eff) + RoundI((x0(*own, tick) - x0(*target, newTick)) * 100 / vs) + ex;
+                    const int x = SymbolOffsetX(item, eff) +
+                                  RoundI((x0(*own, tick) - x0(*target, newTick)) * 100 / vs) + ex;
                     const int y = SymbolOffsetY(item, eff) + RoundI((own->Top - target->Top) * 100 / vs) + ey;
                     column->RemoveItem(&item);
                     item.SetOwner(destination);
@@ -586,12 +604,12 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             // the note it is attached to when it has no row).
             int space = staffSpace(item);
             if (space <= 0)
-                if (const auto* owner = dynamic_cast<const TQVItem*>(item.Owner())) space = staffSpace(*owner);
+                if (const auto* owner = dynamic_cast<const TQVItem*>(item.Owner()))
+                    space = staffSpace(*owner);
             const uint8_t old = item.Data().U8(MarkRec::Value);
             const int i = (old >> 4) * 7 + std::min(old & 15, 6);
             int moved = i;
-            if (space > 0)
-                moved = i - RoundI(2.0 * dy / space);
+            if (space > 0) moved = i - RoundI(2.0 * dy / space);
             moved = std::clamp(moved, 6, 57);
             if (moved != i) {
                 SaveHolder(frame, &item);

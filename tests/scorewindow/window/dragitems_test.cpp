@@ -56,7 +56,8 @@ struct TDragScore {
     int told = 0;
 
     TDragScore() {
-        while (staff->GetVoiceCount() < 1) staff->AddNewVoice();
+        while (staff->GetVoiceCount() < 1)
+            staff->AddNewVoice();
         part->EnsureMeasure(1);
         piece->EnsureColumn(1);
         auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
@@ -145,7 +146,8 @@ struct TDragScore {
 // Where two saved scores first differ ("" when they are equal).
 std::string FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     size_t i = 0;
-    while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
     if (i == a.size() && i == b.size()) return "";
     std::string text = "at byte " + std::to_string(i) + ":";
     for (size_t k = i > 8 ? i - 8 : 0; k < i + 8 && k < a.size() && k < b.size(); ++k)
@@ -202,8 +204,7 @@ TEST(DraggingItems, DropEdgeCasesEachOneUndoStepThatRestoresTheScore) {
              s.Select({note});
              return QPoint(0, -3 * s.Space(note));
          },
-         [&](TDragScore&) { EXPECT_EQ(Index(*note), 57); },
-         false},
+         [&](TDragScore&) { EXPECT_EQ(Index(*note), 57); }, false},
         {"a clef dragged diagonally moves only across",
          [&](TDragScore& s) {
              s.Show();
@@ -211,7 +212,8 @@ TEST(DraggingItems, DropEdgeCasesEachOneUndoStepThatRestoresTheScore) {
              return QPoint(6, 20);
          },
          [&](TDragScore& s) {
-             EXPECT_EQ(SymbolOffsetX(*s.Clef(), TQVViewStyle::vsComposition), s.window->PixelsToEighthUnits(6));
+             EXPECT_EQ(SymbolOffsetX(*s.Clef(), TQVViewStyle::vsComposition),
+                       s.window->PixelsToEighthUnits(6));
              EXPECT_EQ(SymbolOffsetY(*s.Clef(), TQVViewStyle::vsComposition), 0);
          }},
         {"an offset of 850 eighths stays 850",
@@ -273,8 +275,7 @@ TEST(DraggingItems, DropEdgeCasesEachOneUndoStepThatRestoresTheScore) {
                  }
              return QPoint(10, 10);
          },
-         [&](TDragScore&) { EXPECT_EQ(Index(*note), 5 * 7); },
-         false},
+         [&](TDragScore&) { EXPECT_EQ(Index(*note), 5 * 7); }, false},
         {"Alt+Ctrl: a dynamic attaches to the note under it and velocities follow",
          [&](TDragScore& s) {
              s.Note(0, 128, 0x50);
@@ -359,7 +360,8 @@ TEST(DraggingItems, TablatureNoteMovesOneStringAndKeepsItsFretWithinTwentyFour) 
         s.staff->SetTablature(true);
         s.staff->SetLineCount(6);
         const int tuning[] = {40, 45, 50, 55, 59, 64};
-        for (int i = 0; i < 6; ++i) s.staff->SetStringTuning(i, static_cast<uint8_t>(tuning[i]));
+        for (int i = 0; i < 6; ++i)
+            s.staff->SetStringTuning(i, static_cast<uint8_t>(tuning[i]));
         TQVNote* note = s.Note(0, 128, 0x40);
         note->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(c.String));
         note->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(c.Fret));
