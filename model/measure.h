@@ -232,6 +232,16 @@ public:
     // force. A percussion note keeps its marks.
     void RefreshNoteAccidentals(TQVNote* note);
     // --- end of notesclip ---
+
+    // --- dragsel: the events of a staff and voice around a tick (measureevents.cpp) ---
+    // The events are the notes, rests and beat repeats whose staff-and-voice
+    // byte is StaffVoice (every one when the measure's items form one voice).
+    // The start of the last event that starts before Tick; Default when none.
+    int GetPrevEventTick(int staffVoice, int tick, int defaultTick) const;
+    // The end (start + length) of the first event that ends after Tick;
+    // Default when none.
+    int GetEventEndAfter(int staffVoice, int tick, int defaultTick) const;
+    // --- end of dragsel ---
 };
 
 } // namespace qv

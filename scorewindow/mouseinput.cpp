@@ -531,7 +531,7 @@ void TQVWindow::PagePress(Qt::KeyboardModifiers modifiers, bool doubleClick, int
                     FDragWaiting = true;
                     SetToolItem(0);
                     DrawDragFeedback(true);
-                    FDragAltCtrl = alt && ctrl && FSelCount == 1;
+                    FDragAltCtrl = alt && ctrl && CountSelectedEntries() == 1;
                     FDragViewStyle = DragViewStyle(ctrl);
                 }
             } else {

@@ -1151,6 +1151,34 @@ public:
     // The stem length change of a dragged stem by uy whole units.
     void DragStemLength(const TQVCalcItem& stem, int uy, TQVViewStyle vs);
     // --- end of handles ---
+
+    // --- dragsel: drag outlines and the drop of a dragged selection ---
+    // The guides of a selection drag are on the back buffer (drawn an odd
+    // number of times); the drag feedback only erases them once the button
+    // is up.
+    bool FDragGuidesShown = false;
+    // What the last DrawDragFeedback drew, in order, in client pixels: 'C'
+    // the crosshair (X1 its vertical line's x, Y1 its horizontal line's y),
+    // 'L' a guide line from (X1, Y1) to its arrow's tip (X2, Y2).
+    struct TDragGuide {
+        char What = 0;
+        int X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    };
+    std::vector<TDragGuide> FDragGuideTrace;
+    // The selected layout entries, measure-level and page objects, bar lines
+    // and measure areas left out (FSelCount counts a note twice).
+    int CountSelectedEntries() const;
+
+private:
+    // The drag's clamp pass: FDragEndPoint kept so that every dragged symbol
+    // stays in its zone; true when a note is selected (only notes move).
+    bool ClampDragEndPoint();
+    // The offsets written into the dragged layout items and the areas
+    // invalidated.
+    void StoreDragOffsets(bool notesMode);
+    // The crosshair and anchor guides of one selected layout item.
+    void DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& crosshair);
+    // --- end of dragsel ---
 };
 
 } // namespace qv
