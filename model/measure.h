@@ -222,6 +222,16 @@ private:
     std::vector<uint8_t> FStaffFlags;
     std::vector<TQVItem*> FBeamedNotes;
     std::vector<TQVBeamGroup> FBeamGroups;
+
+public:
+    // --- notesclip: accidentals of a note put into the measure (noteaccidentals.cpp) ---
+    // Re-derives a note's concert accidental mark (type 50) from the key
+    // signature and the accidentals in force before it: the note keeps the
+    // alteration it sounded with (its own accidental, else the key it was
+    // written in), and shows a mark only where that differs from what is in
+    // force. A percussion note keeps its marks.
+    void RefreshNoteAccidentals(TQVNote* note);
+    // --- end of notesclip ---
 };
 
 } // namespace qv

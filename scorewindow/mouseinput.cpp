@@ -776,7 +776,15 @@ void TQVWindow::NoteDrop() {
     SetCursorPosition(FCursorPage, FMousePiece, FMousePart, FMouseMeasure, FMouseStaff, FMouseVoice,
                       FMouseTick, FCursorLine);
     stream.SetPosition(0);
-    ReadNotesClip(stream);
+    // A drag-copy pastes into the staff under the mouse.
+    FPasteMode = 1;
+    try {
+        ReadNotesClip(stream);
+    } catch (...) {
+        FPasteMode = 0;
+        throw;
+    }
+    FPasteMode = 0;
 }
 
 void TQVWindow::RubberBandRelease(Qt::KeyboardModifiers modifiers, int x, int y) {
