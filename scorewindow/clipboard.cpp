@@ -17,8 +17,8 @@
 #include "scorewindow/window.h"
 
 #include <QClipboard>
-#include <QMimeData>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QString>
 
 #include <algorithm>
@@ -77,8 +77,8 @@ TQVUndoRecord* OpenUndo(TQVScore& score, uint8_t kind) {
 
 bool TQVWindow::CanCopy() const {
     if (TextEditItem()) {
-        const bool ordered = FTextSelStartLine < FTextSelEndLine ||
-                             (FTextSelStartLine == FTextSelEndLine && FTextSelStartColumn < FTextSelEndColumn);
+        const bool ordered = FTextSelStartLine < FTextSelEndLine || (FTextSelStartLine == FTextSelEndLine &&
+                                                                     FTextSelStartColumn < FTextSelEndColumn);
         return ordered && FTextCaretLine >= FTextSelStartLine && FTextCaretLine <= FTextSelEndLine;
     }
     if (FItemsSelected) return true;
@@ -93,16 +93,25 @@ bool TQVWindow::HasSelectionFrame() const {
 bool TQVWindow::CanPaste() const {
     if (!Score()) return false;
     if (TextEditItem()) return TQVNotesClipboard::HasText();
-    return TQVNotesClipboard::HasNotes() || TQVNotesClipboard::HasMeasures() || TQVNotesClipboard::HasSection();
+    return TQVNotesClipboard::HasNotes() || TQVNotesClipboard::HasMeasures() ||
+           TQVNotesClipboard::HasSection();
 }
 
-bool TQVWindow::CanPasteMeasures() const { return Score() && TQVNotesClipboard::HasMeasures(); }
+bool TQVWindow::CanPasteMeasures() const {
+    return Score() && TQVNotesClipboard::HasMeasures();
+}
 
-bool TQVWindow::CanPasteSection() const { return Score() && TQVNotesClipboard::HasSection(); }
+bool TQVWindow::CanPasteSection() const {
+    return Score() && TQVNotesClipboard::HasSection();
+}
 
-bool TQVWindow::ClipboardCommandAllowed() const { return Style != TQVWindowStyle::wsPreview; }
+bool TQVWindow::ClipboardCommandAllowed() const {
+    return Style != TQVWindowStyle::wsPreview;
+}
 
-void TQVWindow::TakeClipboardFocus() { setFocus(); }
+void TQVWindow::TakeClipboardFocus() {
+    setFocus();
+}
 
 // --- Cut, Copy and Paste ---------------------------------------------------------------
 

@@ -45,9 +45,9 @@ public:
     }
     uint32_t U32(const char* field) {
         Need(4, field);
-        const uint32_t v = static_cast<uint32_t>(FData[FPos]) | (static_cast<uint32_t>(FData[FPos + 1]) << 8) |
-                           (static_cast<uint32_t>(FData[FPos + 2]) << 16) |
-                           (static_cast<uint32_t>(FData[FPos + 3]) << 24);
+        const uint32_t v =
+            static_cast<uint32_t>(FData[FPos]) | (static_cast<uint32_t>(FData[FPos + 1]) << 8) |
+            (static_cast<uint32_t>(FData[FPos + 2]) << 16) | (static_cast<uint32_t>(FData[FPos + 3]) << 24);
         FPos += 4;
         return v;
     }
@@ -58,7 +58,8 @@ public:
     // A count of records of at least minSize bytes each that must fit in
     // what is left.
     void CheckCount(uint32_t count, size_t minSize, const char* field) const {
-        if (static_cast<uint64_t>(count) * minSize > Left()) Fail(std::string(field) + " is larger than the data");
+        if (static_cast<uint64_t>(count) * minSize > Left())
+            Fail(std::string(field) + " is larger than the data");
     }
 
     // One block: its u32 length (which must hold the u16 section count and
@@ -121,13 +122,15 @@ public:
                 const uint16_t count = U16("the part count");
                 if (count > MaxPieceLists) Fail("too many parts");
                 CheckCount(count, 6, "the part count");
-                for (uint16_t i = 0; i < count; ++i) Block("a part block");
+                for (uint16_t i = 0; i < count; ++i)
+                    Block("a part block");
             }
             if (sections >= 4) {
                 const uint16_t count = U16("the column count");
                 if (count > MaxPieceLists) Fail("too many columns");
                 CheckCount(count, 6, "the column count");
-                for (uint16_t i = 0; i < count; ++i) Column();
+                for (uint16_t i = 0; i < count; ++i)
+                    Column();
             }
         });
     }
@@ -221,7 +224,8 @@ TQVMeasuresClip::TQVMeasuresClip(TQVMeasuresClip&&) noexcept = default;
 TQVMeasuresClip& TQVMeasuresClip::operator=(TQVMeasuresClip&&) noexcept = default;
 TQVMeasuresClip::~TQVMeasuresClip() {
     // The measures go before the columns, each before its owner is touched.
-    for (auto& column : Columns) column.Measures.clear();
+    for (auto& column : Columns)
+        column.Measures.clear();
 }
 
 TQVMeasuresClip ReadMeasuresClip(const uint8_t* data, size_t size, TQVPiece& host) {

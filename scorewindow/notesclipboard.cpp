@@ -15,7 +15,9 @@ namespace qv {
 
 namespace {
 
-QClipboard* Clipboard() { return QGuiApplication::clipboard(); }
+QClipboard* Clipboard() {
+    return QGuiApplication::clipboard();
+}
 
 const QStringList& PrivateFormats() {
     static const QStringList formats = {TQVNotesClipboard::NotesFormat, TQVNotesClipboard::MeasuresFormat,
@@ -47,9 +49,15 @@ bool TQVNotesClipboard::IsNewest(const QString& format) {
     return false;
 }
 
-bool TQVNotesClipboard::HasNotes() { return IsNewest(NotesFormat); }
-bool TQVNotesClipboard::HasMeasures() { return IsNewest(MeasuresFormat); }
-bool TQVNotesClipboard::HasSection() { return IsNewest(SectionFormat); }
+bool TQVNotesClipboard::HasNotes() {
+    return IsNewest(NotesFormat);
+}
+bool TQVNotesClipboard::HasMeasures() {
+    return IsNewest(MeasuresFormat);
+}
+bool TQVNotesClipboard::HasSection() {
+    return IsNewest(SectionFormat);
+}
 
 bool TQVNotesClipboard::HasText() {
     const QMimeData* data = Clipboard() ? Clipboard()->mimeData() : nullptr;
@@ -79,7 +87,8 @@ void TQVNotesClipboard::PasteSection(TQVWindow& window) {
 void TQVNotesClipboard::SetBuffer(const QString& format, const std::vector<uint8_t>& bytes) {
     if (!Clipboard()) return;
     auto* data = new QMimeData;
-    data->setData(format, QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())));
+    data->setData(format, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                     static_cast<qsizetype>(bytes.size())));
     Clipboard()->setMimeData(data);
 }
 
@@ -102,6 +111,8 @@ void TQVNotesClipboard::SetText(const QString& text) {
     Clipboard()->setMimeData(data);
 }
 
-QString TQVNotesClipboard::Text() { return Clipboard() ? Clipboard()->text() : QString(); }
+QString TQVNotesClipboard::Text() {
+    return Clipboard() ? Clipboard()->text() : QString();
+}
 
 } // namespace qv

@@ -133,7 +133,8 @@ struct TClipScore {
         FAIL() << "no measure area for part " << part << " column " << column;
     }
     void SelectColumn(int column) {
-        for (int p = 0; p < piece->GetPartCount(); ++p) SelectMeasure(p, column);
+        for (int p = 0; p < piece->GetPartCount(); ++p)
+            SelectMeasure(p, column);
     }
     void Cursor(int measure) {
         window->FCursorPiece = 0;
@@ -156,9 +157,13 @@ struct TClipScore {
     }
 };
 
-TBytes ClipboardBytes(const QString& format) { return TQVNotesClipboard::GetBuffer(format); }
+TBytes ClipboardBytes(const QString& format) {
+    return TQVNotesClipboard::GetBuffer(format);
+}
 
-void PutOnClipboard(const QString& format, const TBytes& bytes) { TQVNotesClipboard::SetBuffer(format, bytes); }
+void PutOnClipboard(const QString& format, const TBytes& bytes) {
+    TQVNotesClipboard::SetBuffer(format, bytes);
+}
 
 // Writes a valid clip as a seed of the clip readers' fuzz target when the
 // environment asks for it (QV_WRITE_FUZZ_CLIPS names the folder).
@@ -175,7 +180,8 @@ void PutU16(TBytes& bytes, size_t at, uint16_t value) {
     bytes[at + 1] = static_cast<uint8_t>(value >> 8);
 }
 void PutU32(TBytes& bytes, size_t at, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
 }
 
 } // namespace
@@ -203,7 +209,8 @@ TEST(Clipboard, MeasuresCopiedAndPastedInColumnOrder) {
     for (const auto& column : layout.Columns) {
         EXPECT_TRUE(column.HasColumn);
         ASSERT_EQ(column.Parts.size(), 4u);
-        for (const auto& part : column.Parts) EXPECT_TRUE(part.Present);
+        for (const auto& part : column.Parts)
+            EXPECT_TRUE(part.Present);
     }
 
     const TBytes before = s.Bytes();
@@ -260,7 +267,8 @@ TEST(Clipboard, MeasureFlagsAndEmptyMeasures) {
     layout = ParseMeasuresClip(stream.Data().data(), stream.Data().size());
     ASSERT_EQ(layout.Columns.size(), 1u);
     EXPECT_TRUE(layout.Columns[0].HasColumn);
-    for (const auto& part : layout.Columns[0].Parts) EXPECT_FALSE(part.Present);
+    for (const auto& part : layout.Columns[0].Parts)
+        EXPECT_FALSE(part.Present);
 
     // A column past the laid-out ones: time signature 0, and no column block.
     s.Cursor(s.piece->GetColumnCount() + 3);
@@ -335,7 +343,8 @@ TEST(Clipboard, NewestPrivateFormatWins) {
     TClipScore s(1, 2);
     auto put = [](std::vector<QString> formats) {
         auto* data = new QMimeData;
-        for (const QString& f : formats) data->setData(f, QByteArray("x"));
+        for (const QString& f : formats)
+            data->setData(f, QByteArray("x"));
         QGuiApplication::clipboard()->setMimeData(data);
     };
     put({TQVNotesClipboard::NotesFormat, TQVNotesClipboard::MeasuresFormat});
@@ -346,7 +355,8 @@ TEST(Clipboard, NewestPrivateFormatWins) {
     EXPECT_TRUE(TQVNotesClipboard::HasSection());
     EXPECT_FALSE(TQVNotesClipboard::HasMeasures());
     put({QStringLiteral("text/plain")});
-    EXPECT_FALSE(TQVNotesClipboard::HasNotes() || TQVNotesClipboard::HasMeasures() || TQVNotesClipboard::HasSection());
+    EXPECT_FALSE(TQVNotesClipboard::HasNotes() || TQVNotesClipboard::HasMeasures() ||
+                 TQVNotesClipboard::HasSection());
     EXPECT_FALSE(s.window->CanPaste());
 
     s.window->CopyMeasuresToClipboard();
@@ -365,7 +375,8 @@ TEST(Clipboard, TextWhileEditing) {
     TQVItem* text = nullptr;
     for (auto& column : f.score.GetPiece(0)->ColumnLayouts())
         for (size_t i = 0; i < column->ItemCount && !text; ++i)
-            if (TQVCalcItem* c = column->Items[i].get(); c && c->Item && c->Item->ItemType() == itText) text = c->Item;
+            if (TQVCalcItem* c = column->Items[i].get(); c && c->Item && c->Item->ItemType() == itText)
+                text = c->Item;
     ASSERT_NE(text, nullptr);
     auto& lines = dynamic_cast<TQVText*>(text)->Lines;
     auto edit = [&](const std::string& line, int from, int to) {
@@ -396,8 +407,10 @@ TEST(Clipboard, TextWhileEditing) {
     };
     const std::vector<Case> cases = {
         {"12000 characters paste 9999", QString(12000, QChar('a')), 9999},
-        {"a pair across the limit stays out", QString(9998, QChar('a')) + QString::fromStdU16String(note + note), 9998},
-        {"a pair inside the limit goes in", QString(9997, QChar('a')) + QString::fromStdU16String(note + note), 9997 + 4},
+        {"a pair across the limit stays out",
+         QString(9998, QChar('a')) + QString::fromStdU16String(note + note), 9998},
+        {"a pair inside the limit goes in",
+         QString(9997, QChar('a')) + QString::fromStdU16String(note + note), 9997 + 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -457,7 +470,8 @@ TEST(Clipboard, CopyAsPicture) {
     // Something of the page is drawn: not every pixel is white.
     bool ink = false;
     for (int y = 0; y < image.height() && !ink; ++y)
-        for (int x = 0; x < image.width() && !ink; ++x) ink = image.pixelColor(x, y) != Qt::white;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixelColor(x, y) != Qt::white;
     EXPECT_TRUE(ink);
 }
 
@@ -547,9 +561,9 @@ TEST(Clipboard, DamagedClipsAreRefused) {
     auto changed = [&](const std::string& name, const TBytes& from, auto&& change) {
         TBytes b = from;
         change(b);
-        cases.push_back({name, &from == &measures ? TQVNotesClipboard::MeasuresFormat
-                                                  : TQVNotesClipboard::SectionFormat,
-                         b});
+        cases.push_back(
+            {name, &from == &measures ? TQVNotesClipboard::MeasuresFormat : TQVNotesClipboard::SectionFormat,
+             b});
     };
     const size_t secondColumn = layout.Columns[1].Column.Offset - 4; // its time signature
     const size_t partCount = layout.Columns[0].Column.Offset + layout.Columns[0].Column.Size;
@@ -570,7 +584,8 @@ TEST(Clipboard, DamagedClipsAreRefused) {
         const size_t items = measure + 6 + 2 + (b[measure + 6] | (b[measure + 7] << 8));
         PutU32(b, items + 3, 0x10000);
     });
-    changed("piece length past the end", section, [](TBytes& b) { PutU32(b, 0, static_cast<uint32_t>(b.size())); });
+    changed("piece length past the end", section,
+            [](TBytes& b) { PutU32(b, 0, static_cast<uint32_t>(b.size())); });
     changed("piece part count 65535", section, [](TBytes& b) {
         const size_t record = 6 + 2 + (b[6] | (b[7] << 8));
         const size_t name = record + 2 + (b[record] | (b[record + 1] << 8));
@@ -599,4 +614,46 @@ TEST(Clipboard, DamagedClipsAreRefused) {
     EXPECT_NO_THROW(s.window->PasteMeasuresFromClipboard());
     EXPECT_EQ(s.piece->GetColumnCount(), 6);
     s.ExpectAligned();
+}
+
+// A notes clip travels through the clipboard from a window of one score into
+// a window of another; the same clip cut short anywhere is refused with the
+// score, its undo stack and the selection left as they were.
+TEST(Clipboard, NotesClipBetweenWindowsAndDamaged) {
+    TClipScore source(1, 4);
+    TQVItem* note = nullptr;
+    for (TQVItem* item : source.Part(0)->GetMeasure(2)->Items())
+        if (item->ItemType() == itNote) note = item;
+    ASSERT_NE(note, nullptr);
+    ASSERT_NE(note->LayoutItem, nullptr);
+    source.window->SelectItem(note->LayoutItem, false);
+    source.window->CopyToClipboard();
+    ASSERT_TRUE(TQVNotesClipboard::HasNotes());
+    const TBytes clip = ClipboardBytes(TQVNotesClipboard::NotesFormat);
+    ASSERT_FALSE(clip.empty());
+
+    TClipScore target(2, 4);
+    target.SelectMeasure(1, 3);
+    const TBytes before = target.Bytes();
+    const int undo = target.score.GetUndoCount();
+    const int selected = target.SelectedEntries();
+    for (size_t cut = 0; cut < clip.size(); ++cut) {
+        SCOPED_TRACE("notes cut at " + std::to_string(cut));
+        PutOnClipboard(TQVNotesClipboard::NotesFormat,
+                       TBytes(clip.begin(), clip.begin() + static_cast<std::ptrdiff_t>(cut)));
+        EXPECT_THROW(target.window->PasteFromClipboard(0), EQVError);
+        EXPECT_TRUE(target.Bytes() == before);
+        EXPECT_EQ(target.score.GetUndoCount(), undo);
+        EXPECT_EQ(target.SelectedEntries(), selected);
+    }
+
+    PutOnClipboard(TQVNotesClipboard::NotesFormat, clip);
+    target.window->ClearSelection(true);
+    target.Cursor(1);
+    target.window->FCursorPart = 1;
+    target.window->PasteFromClipboard(0);
+    EXPECT_FALSE(target.Bytes() == before);
+    ASSERT_EQ(target.score.GetUndoCount(), undo + 1);
+    target.score.Undo(1);
+    EXPECT_TRUE(target.Bytes() == before);
 }
