@@ -48,7 +48,8 @@ struct TClipboardWindow {
         for (int c = from; c <= to; ++c) {
             TQVColumnLayout& column = *piece->ColumnLayouts()[static_cast<size_t>(c)];
             for (size_t i = 0; i < column.ItemCount; ++i)
-                if (column.Items[i]->Kind == CalcKind::MeasureHandle) window->SelectItem(column.Items[i].get(), false);
+                if (column.Items[i]->Kind == CalcKind::MeasureHandle)
+                    window->SelectItem(column.Items[i].get(), false);
         }
     }
 };
@@ -61,8 +62,10 @@ TClipboardWindow& Shared() {
 void BM_CopyMeasures(benchmark::State& state) {
     TClipboardWindow& s = Shared();
     s.SelectMeasures(100, 199);
-    for (auto _ : state) s.window->CopyMeasuresToClipboard();
-    state.counters["bytes"] = static_cast<double>(TQVNotesClipboard::GetBuffer(TQVNotesClipboard::MeasuresFormat).size());
+    for (auto _ : state)
+        s.window->CopyMeasuresToClipboard();
+    state.counters["bytes"] =
+        static_cast<double>(TQVNotesClipboard::GetBuffer(TQVNotesClipboard::MeasuresFormat).size());
 }
 
 void BM_PasteMeasures(benchmark::State& state) {
