@@ -26,6 +26,7 @@
 //                                               tools, the gesture a press starts (see Tools)
 //   grab NAME                                   writes the window as OUTDIR/NAME.png; a script
 //                                               with grab steps writes no step-NNN.png
+//   clipboard NAME                              copy-measures, paste-measures, copy-section, paste-section
 // A point off the window is scrolled into view first. After each step the
 // cursor, zoom, scroll positions and selection count are printed, then the
 // mouse location and the click and link events the step fired.
@@ -70,6 +71,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +132,21 @@ struct TScriptStep {
     std::vector<int> ToolNumbers; // the numeric tool form
     std::string Text; // the step as written
 };
+
+// --- clipcmd: the window's clipboard commands that no key reaches ---
+const char* const ClipboardCommands[] = {"copy-measures", "paste-measures", "copy-section", "paste-section"};
+bool IsClipboardCommand(const std::string& name) {
+    return std::find(std::begin(ClipboardCommands), std::end(ClipboardCommands), name) !=
+           std::end(ClipboardCommands);
+}
+void RunClipboardStep(qv::TQVWindow& window, const std::string& text) {
+    const std::string name = text.substr(text.find(' ') + 1);
+    if (name == "copy-measures") window.CopyMeasuresToClipboard();
+    if (name == "paste-measures") window.PasteMeasuresFromClipboard();
+    if (name == "copy-section") window.CopySectionToClipboard();
+    if (name == "paste-section") window.PasteSectionFromClipboard();
+}
+// --- end of clipcmd ---
 
 // Takes the modifier prefixes off a word.
 std::string TakeModifiers(std::string word, Qt::KeyboardModifiers& modifiers) {
@@ -287,6 +304,16 @@ std::vector<TScriptStep> ReadScript(const std::string& fileName) {
             steps.push_back(step);
             continue;
         }
+        // --- clipcmd: clipboard commands without a key (kept in Text, run by RunClipboardStep) ---
+        if (verb == "clipboard") {
+            std::string name, extra;
+            if (!(words >> name) || (words >> extra) || !IsClipboardCommand(name)) throw bad();
+            step.Kind = TScriptStep::Select;
+            step.Scope = -1;
+            steps.push_back(step);
+            continue;
+        }
+        // --- end of clipcmd ---
         // --- toolfb: tool and grab steps ---
         if (verb == "tool" || verb == "grab") {
             std::vector<std::string> args;
@@ -570,6 +597,8 @@ int main(int argc, char** argv) {
             try {
                 if (steps[i].Kind == TScriptStep::KeyStep)
                     DispatchKey(*window, steps[i]);
+                else if (steps[i].Kind == TScriptStep::Select && steps[i].Scope < 0) // clipcmd
+                    RunClipboardStep(*window, steps[i].Text);
                 else if (steps[i].Kind == TScriptStep::Select)
                     EditingOf(score).SelectSymbols(steps[i].Scope);
                 else if (steps[i].Kind == TScriptStep::Bookmark)

@@ -1093,6 +1093,43 @@ public:
     bool DrawToolOutline(TQVCanvas& canvas);
     // --- end of toolfb ---
 
+    // --- clipcmd: clipboard commands, the measures clip and the section clip ---
+    // Availability of the commands (no side effects). CanCopy: while a text is
+    // edited, a text selection around the caret line; else items, whole
+    // measures or a play range selected.
+    bool CanCopy() const;
+    bool HasSelectedMeasures() const { return FMeasuresSelected; }
+    bool HasSelectionFrame() const;
+    bool CanPaste() const;
+    bool CanPasteMeasures() const;
+    bool CanPasteSection() const;
+    // Copy measure, Copy composition, Paste measure and Paste composition.
+    // The pastes refuse on a protected score; a damaged clip raises EQVError
+    // and leaves the score, its undo stack and the selection as they were.
+    void CopyMeasuresToClipboard();
+    void CopySectionToClipboard();
+    void PasteMeasuresFromClipboard();
+    void PasteSectionFromClipboard();
+    // The selection frame of the cursor's page as a picture on the clipboard.
+    void CopyAsBitmap();
+    // The measures clip: the whole selected measures (else the cursor's
+    // column) with the measures of every part; reading inserts its columns
+    // at the cursor's column in one undo step.
+    void WriteMeasuresClip(TQVStream& stream);
+    void ReadMeasuresClip(TQVStream& stream);
+    // The section clip: the cursor's piece; reading appends it to the score
+    // in one undo step.
+    void WriteSectionClip(TQVStream& stream);
+    void ReadSectionClip(TQVStream& stream);
+
+private:
+    void TakeClipboardFocus();
+    // The command may run: a score is set and the window is no preview.
+    bool ClipboardCommandAllowed() const;
+
+public:
+    // --- end of clipcmd ---
+
 private:
     // The page measures the rulers need, in pixels at the zoom.
     struct TRulePage {
