@@ -12,6 +12,7 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "platform/base/exception.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
@@ -40,7 +41,14 @@ bool TQVWindow::KeyDown(int key, TQVKeyShift shift) {
     const TQVKeyCommand command = MapKey(key, shift, TextEditItem() != nullptr, Style);
     if (command.Action == A::None && command.PassOn) return false;
     if (command.Guarded && score->IsProtected()) return true;
-    RunKeyCommand(command);
+    // A command that refuses (a damaged clip on the clipboard, say) tells
+    // the user and leaves the score as it was.
+    try {
+        RunKeyCommand(command);
+    } catch (const EQVError& e) {
+        if (score->OnShowMessage) score->OnShowMessage(e.what());
+        return true;
+    }
     return !command.PassOn;
 }
 

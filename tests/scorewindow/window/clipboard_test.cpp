@@ -606,6 +606,15 @@ TEST(Clipboard, DamagedClipsAreRefused) {
         EXPECT_TRUE(s.window->HasSelectedMeasures());
         EXPECT_EQ(s.window->FPasteMode, 0);
     }
+    // Ctrl+V with a damaged clip tells the user and changes nothing.
+    std::string told;
+    s.score.OnShowMessage = [&](const std::string& text) { told = text; };
+    PutOnClipboard(cases.back().format, cases.back().bytes);
+    EXPECT_TRUE(s.window->KeyDown(Qt::Key_V, TQVKeyShift{.Ctrl = true}));
+    EXPECT_FALSE(told.empty());
+    EXPECT_TRUE(s.Bytes() == before);
+    EXPECT_EQ(s.score.GetUndoCount(), undo);
+    s.score.OnShowMessage = nullptr;
     // The whole clips paste, also with bytes after them.
     TBytes longer = measures;
     longer.resize(longer.size() + 16, 0xEE);
