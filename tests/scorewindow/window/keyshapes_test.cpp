@@ -150,15 +150,6 @@ struct TShapeScore {
 
 using TPairs = TShapeScore::TPairs;
 
-struct TCase {
-    std::string Name;
-    bool Insert = false;
-    std::function<void(TShapeScore&)> Setup; // builds, shows and selects
-    std::function<void(TShapeScore&)> Key;
-    std::function<void(TShapeScore&)> Check;
-    bool Changes = true; // one undo step, or the score left alone
-};
-
 void Decrease(TShapeScore& s) {
     s.window->ResizeSelection(-1);
 }
@@ -174,6 +165,16 @@ void TiltUp(TShapeScore& s) {
 void TiltDown(TShapeScore& s) {
     s.window->TiltSelection(1);
 }
+
+struct TCase {
+    std::string Name;
+    bool Insert = false;
+    std::function<void(TShapeScore&)> Setup; // builds, shows and selects
+    void (*Key)(TShapeScore&) = nullptr;
+    std::function<void(TShapeScore&)> Check;
+    bool Changes = true; // one undo step, or the score left alone
+    uint8_t Kind = 0;    // the step's undo kind: 0 the key's own
+};
 
 // A slur from the first note with a stored span (0: the note's length).
 TQVLiga* Slur(TQVNote* note, int span) {
@@ -293,7 +294,8 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          [](TShapeScore& s) {
              EXPECT_EQ(s.piece->GetColumn(0)->Data().I16(ColumnRec::SpaceAfter), 8);
              EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 128}, {128, 128}, {256, 256}}));
-         }},
+         },
+         true, UndoKind::Move},
         {"nothing selected: the note at the cursor", false,
          [](TShapeScore& s) {
              s.Quarters();
@@ -363,6 +365,94 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          [](TShapeScore& s) { EXPECT_EQ(TextAngle(s), 360); }},
         {"text at 360 tilted up gives 1", false, TextAt(360), TiltUp,
          [](TShapeScore& s) { EXPECT_EQ(TextAngle(s), 1); }},
+        {"tuplet note halved on the tuplet's slots", false,
+         [](TShapeScore& s) {
+             // A triplet of eighths: three notes of 64 in the time of two.
+             auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure()));
+             tuplet->Data().SetU8(MarkRec::Value, 3);
+             tuplet->Data().SetU8(MarkRec::SecondValue, 2);
+             tuplet->SetValueWord(64);
+             tuplet->SetPosition(0);
+             TQVNote* first = s.Add(0, 64);
+             first->Data().SetU16(NoteRec::Length, 42);
+             s.Add(42, 64, 0x52)->Data().SetU16(NoteRec::Length, 43);
+             s.Add(85, 64, 0x54)->Data().SetU16(NoteRec::Length, 43);
+             s.Add(128, 384, 0x55);
+             s.Show();
+             s.Select(first);
+         },
+         Decrease,
+         [](TShapeScore& s) {
+             // Half a slot: 32 of the tuplet's 64, 21 ticks sounding.
+             const TQVNote* first = s.NoteAt(0);
+             ASSERT_NE(first, nullptr);
+             EXPECT_EQ(first->Duration(), 32);
+             EXPECT_EQ(first->Length(), 21);
+             EXPECT_EQ(first->Data().U8(NoteRec::BeamFlags) & 0x70, 0x10);
+         }},
+        {"hairpin lengthened to the next event boundary", false,
+         [](TShapeScore& s) {
+             const auto n = s.Quarters();
+             auto* hairpin = static_cast<TQVMark*>(CreateItem(itDynamic, s.Measure()));
+             hairpin->SetValue(50);
+             hairpin->SetValueWord(128);
+             s.Show();
+             // The velocities as the hairpin gives them, so that the saved
+             // score is in step with them.
+             s.part->UpdateVelocitiesFrom(0, 0, true);
+             s.SelectDrawnWith(hairpin, n[0]);
+         },
+         Increase,
+         [](TShapeScore& s) {
+             for (const TQVItem* item : s.Measure()->Items())
+                 if (item->ItemType() == itDynamic) EXPECT_EQ(static_cast<const TQVMark*>(item)->ValueWord(), 256);
+         }},
+        {"hairpin opened wider", false,
+         [](TShapeScore& s) {
+             TQVNote* n = s.Add(0, 512);
+             auto* hairpin = static_cast<TQVMark*>(CreateItem(itDynamic, s.Measure()));
+             hairpin->SetValue(51);
+             hairpin->SetValueWord(256);
+             hairpin->Data().SetU8(MarkRec::SecondValue, 4);
+             s.Show();
+             s.SelectDrawnWith(hairpin, n);
+         },
+         [](TShapeScore& s) { s.window->ChangeSelectionHeight(1); },
+         [](TShapeScore& s) {
+             for (const TQVItem* item : s.Measure()->Items())
+                 if (item->ItemType() == itDynamic) EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 5);
+         },
+         true, UndoKind::ChangeHeight},
+        {"hairpin opening at its limit 96 stays", false,
+         [](TShapeScore& s) {
+             TQVNote* n = s.Add(0, 512);
+             auto* hairpin = static_cast<TQVMark*>(CreateItem(itDynamic, s.Measure()));
+             hairpin->SetValue(51);
+             hairpin->SetValueWord(256);
+             hairpin->Data().SetU8(MarkRec::SecondValue, 96);
+             s.Show();
+             s.SelectDrawnWith(hairpin, n);
+         },
+         [](TShapeScore& s) { s.window->ChangeSelectionHeight(1); },
+         [](TShapeScore& s) {
+             for (const TQVItem* item : s.Measure()->Items())
+                 if (item->ItemType() == itDynamic) EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 96);
+         },
+         false},
+        {"an end offset at the top of its 16-bit field is held, never wrapped", false,
+         [](TShapeScore& s) {
+             TQVNote* n = s.Add(0, 512);
+             auto* tremolo = static_cast<TQVMark*>(CreateItem(itTremolo, s.Measure()));
+             tremolo->SetEndOffsetX(TQVViewStyle::vsComposition, 32767);
+             s.Show();
+             s.SelectDrawnWith(tremolo, n);
+         },
+         Increase,
+         [](TShapeScore& s) {
+             for (const TQVItem* item : s.Measure()->Items())
+                 if (item->ItemType() == itTremolo) EXPECT_EQ(item->Data().I16(MarkRec::EndOffsetX), 32767);
+         },
+         false},
         {"slur end tilted", false,
          [](TShapeScore& s) {
              const auto n = s.Quarters();
@@ -399,6 +489,11 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
         EXPECT_FALSE(after == before);
         EXPECT_EQ(s.changed, changed + 1);
         ASSERT_EQ(s.score.GetUndoCount(), records + 1);
+        const TQVUndoRecord* record = s.score.GetUndoRecord(records);
+        ASSERT_NE(record, nullptr);
+        const uint8_t kind = c.Kind ? c.Kind : c.Key == AltUp ? UndoKind::ChangeHeight : UndoKind::Resize;
+        EXPECT_EQ(record->Kind, kind);
+        EXPECT_EQ(record->Caption, "");
         s.score.Undo(1);
         EXPECT_TRUE(s.Bytes() == before) << "undo";
         s.score.Redo(1);
