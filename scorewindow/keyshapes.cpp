@@ -158,6 +158,8 @@ public:
           FInsert(score.AddState == TQVAddState::asInsert && !score.FChordEntry) {}
 
     void Item(TQVItem* item);
+    // The work list: what a note's change frees becomes nil in it.
+    std::vector<TQVItem*>* List = nullptr;
     // The part and place from which the hairpins' velocities are recomputed
     // after the relayout; nil when none changed.
     TQVPart* VelocityPart = nullptr;
@@ -228,9 +230,9 @@ void TResize::Note(TQVNote& note) {
     FCommand.Save(&note);
     if (!inGroup) {
         if (FInsert)
-            measure->InsertTime(voice, time + sounding, nullptr, sounding);
+            measure->InsertTime(voice, time + sounding, List, sounding);
         else
-            KeyMoves::FreeEventsInRange(*measure, voice, time + sounding, time + 2 * sounding, nullptr);
+            KeyMoves::FreeEventsInRange(*measure, voice, time + sounding, time + 2 * sounding, List);
     }
     Finish(*measure, note, written * 2, sounding * 2);
 }
@@ -258,7 +260,7 @@ void TResize::TupletNote(TQVNote& note, TQVMark& tuplet) {
     FCommand.Save(&note);
     if (FSteps > 0 && time + sounding > time + note.Length())
         KeyMoves::FreeEventsInRange(measure, AddressOf(measure, &note), time + note.Length(), time + sounding,
-                                    nullptr);
+                                    List);
     Finish(measure, note, value, sounding);
 }
 
@@ -420,10 +422,23 @@ void TQVWindow::ResizeSelection(int steps) {
     }
 
     std::vector<TQVItem*> items = command.WalkSelection();
-    if (items.empty()) items = command.CursorVoiceNotes();
+    if (items.empty()) {
+        // The notes of the cursor's voice at the cursor (on the first staff
+        // of a part whose staves are synchronized).
+        const TQVPart* part = score->GetActivePart();
+        const int staff = part && part->IsSynchronized() ? 0 : FCursorStaff;
+        const int code = staff * 16 + FCursorVoice;
+        items = command.CursorItems(
+            [code](TQVItem& item) { return item.ItemType() == itNote && VoiceCodeOf(&item) == code; });
+    }
+    // Notes last: what a note's longer value frees (notes of the list
+    // included, with what hangs from them) is not met again.
+    std::stable_partition(items.begin(), items.end(),
+                          [](const TQVItem* item) { return !item || item->ItemType() != itNote; });
     TResize resize(*this, *score, command, steps);
-    for (TQVItem* item : items)
-        resize.Item(item);
+    resize.List = &items;
+    for (size_t i = 0; i < items.size(); ++i)
+        resize.Item(items[i]);
     if (command.Changed()) {
         command.Frame().HoldRecalculate();
         if (TQVPart* part = resize.VelocityPart) {

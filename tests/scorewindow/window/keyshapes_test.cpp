@@ -273,6 +273,22 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              EXPECT_EQ(notes[0], (std::pair<int, int>{0, 128}));
              EXPECT_EQ(notes[1], (std::pair<int, int>{128, 64}));
          }},
+        {"two selected notes: what the first frees is not met again", false,
+         [](TShapeScore& s) {
+             TQVNote* a = s.Add(0, 64);
+             TQVNote* b = s.Add(64, 64, 0x52);
+             s.Add(128, 384, 0x54);
+             s.Show();
+             s.Select(a);
+             s.Select(b);
+         },
+         Increase,
+         [](TShapeScore& s) {
+             const TPairs notes = s.Timed(itNote);
+             ASSERT_FALSE(notes.empty());
+             EXPECT_EQ(notes.front(), (std::pair<int, int>{0, 128}));
+             for (const auto& [tick, length] : notes) EXPECT_LE(tick + length, 512);
+         }},
         {"chord members take the new value", false,
          [](TShapeScore& s) {
              TQVNote* n = s.Add(0, 128, 0x50, 0, true);
@@ -344,7 +360,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          AltUp,
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itNote) EXPECT_EQ(item->Data().U8(NoteRec::StemLength), 21);
+                 if (item->ItemType() == itNote) {
+                     EXPECT_EQ(item->Data().U8(NoteRec::StemLength), 21);
+                 }
          }},
         {"a stem shortened below 1 becomes the setter's lower limit 6", false,
          [vs](TShapeScore& s) {
@@ -357,7 +375,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          AltUp,
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itNote) EXPECT_EQ(item->Data().U8(NoteRec::StemLength), 6);
+                 if (item->ItemType() == itNote) {
+                     EXPECT_EQ(item->Data().U8(NoteRec::StemLength), 6);
+                 }
          }},
         {"text at angle 0 tilted down gives 359", false, TextAt(0), TiltDown,
          [](TShapeScore& s) { EXPECT_EQ(TextAngle(s), 359); }},
@@ -405,7 +425,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          Increase,
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itDynamic) EXPECT_EQ(static_cast<const TQVMark*>(item)->ValueWord(), 256);
+                 if (item->ItemType() == itDynamic) {
+                     EXPECT_EQ(static_cast<const TQVMark*>(item)->ValueWord(), 256);
+                 }
          }},
         {"hairpin opened wider", false,
          [](TShapeScore& s) {
@@ -420,7 +442,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          [](TShapeScore& s) { s.window->ChangeSelectionHeight(1); },
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itDynamic) EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 5);
+                 if (item->ItemType() == itDynamic) {
+                     EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 5);
+                 }
          },
          true, UndoKind::ChangeHeight},
         {"hairpin opening at its limit 96 stays", false,
@@ -436,7 +460,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          [](TShapeScore& s) { s.window->ChangeSelectionHeight(1); },
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itDynamic) EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 96);
+                 if (item->ItemType() == itDynamic) {
+                     EXPECT_EQ(item->Data().U8(MarkRec::SecondValue), 96);
+                 }
          },
          false},
         {"an end offset at the top of its 16-bit field is held, never wrapped", false,
@@ -450,7 +476,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
          Increase,
          [](TShapeScore& s) {
              for (const TQVItem* item : s.Measure()->Items())
-                 if (item->ItemType() == itTremolo) EXPECT_EQ(item->Data().I16(MarkRec::EndOffsetX), 32767);
+                 if (item->ItemType() == itTremolo) {
+                     EXPECT_EQ(item->Data().I16(MarkRec::EndOffsetX), 32767);
+                 }
          },
          false},
         {"slur end tilted", false,
