@@ -155,7 +155,9 @@ TEST(Keys, AProtectedScoreStaysAsItIs) {
     };
     for (const Key& k : keys) Press(w, k.key, k.modifiers);
     EXPECT_EQ(Saved(f.score), before);
-    EXPECT_EQ(told, 9); // the keys the map guards asked the protection
+    // The keys the map guards asked the protection (9), and the resizing
+    // and tilting themselves (Alt+Left, Alt+Shift+Up).
+    EXPECT_EQ(told, 11);
     // Navigation still works.
     Press(w, Qt::Key_Tab);
     EXPECT_EQ(w.FCursorMeasure, 1);
