@@ -24,10 +24,13 @@ int Step(int steps, int zoom);
 
 // The length of the voice's event that ends at Tick: a note, rest or beat
 // repeat ending there, or a tuplet ending there (that tuplet is freed and
-// its span taken); 8 when none does. Freed items become nil in List.
-int EventLengthEndingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list);
+// its span taken; FreeTuplet false leaves it, for a caller that only asks
+// whether a move fits); 8 when none does. Freed items become nil in List.
+int EventLengthEndingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list,
+                        bool freeTuplet = true);
 // The length of the voice's event that starts at Tick, likewise.
-int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick, std::vector<TQVItem*>* list);
+int EventLengthStartingAt(TQVMeasure& measure, const TQVVoiceRef& voice, int tick,
+                          std::vector<TQVItem*>* list, bool freeTuplet = true);
 
 // Frees the voice's notes, rests and beat repeats that overlap From..To
 // (half-open) and its measure repeats; rebeams the measure when a freed note

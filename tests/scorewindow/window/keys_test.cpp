@@ -155,9 +155,10 @@ TEST(Keys, AProtectedScoreStaysAsItIs) {
     };
     for (const Key& k : keys) Press(w, k.key, k.modifiers);
     EXPECT_EQ(Saved(f.score), before);
-    // The keys the map guards asked the protection (9), and the resizing
-    // and tilting themselves (Alt+Left, Alt+Shift+Up).
-    EXPECT_EQ(told, 11);
+    // The keys the map guards asked the protection (9), and so did the
+    // Ctrl+Left nudge, the Alt+Left resizing and the Alt+Shift+Up tilting,
+    // which guard themselves.
+    EXPECT_EQ(told, 12);
     // Navigation still works.
     Press(w, Qt::Key_Tab);
     EXPECT_EQ(w.FCursorMeasure, 1);
