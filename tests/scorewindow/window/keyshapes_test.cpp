@@ -9,6 +9,7 @@
 #include "model/columnlayout.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
@@ -481,6 +482,42 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
                  }
          },
          false},
+        {"lyric extender grown to the next note start", false,
+         [](TShapeScore& s) {
+             const auto n = s.Quarters();
+             TQVItem* lyric = CreateItem(itLyric, s.Measure());
+             lyric->Data().SetU16(LyricRec::Position, 0);
+             lyric->Data().SetU16(LyricRec::Extender, 128);
+             s.Show();
+             s.SelectDrawnWith(lyric, n[0]);
+         },
+         Increase,
+         [](TShapeScore& s) {
+             for (const TQVItem* item : s.Measure()->Items()) {
+                 if (item->ItemType() == itLyric) {
+                     EXPECT_EQ(item->Data().U16(LyricRec::Extender), 256);
+                 }
+             }
+         }},
+        {"beamed eighths tilted: the group's last stem only, once", false,
+         [vs](TShapeScore& s) {
+             TQVNote* a = s.Add(0, 64);
+             TQVNote* b = s.Add(64, 64, 0x52);
+             s.Add(128, 384, 0x54);
+             s.Show();
+             s.Measure()->ApplyBeamingStyle();
+             ASSERT_NE(a->FBeamGroup, 0);
+             ASSERT_EQ(a->FBeamGroup, b->FBeamGroup);
+             a->Data().SetU8(NoteRec::StemLength, 20);
+             b->Data().SetU8(NoteRec::StemLength, 20);
+             s.Select(a);
+             s.Select(b);
+         },
+         TiltDown,
+         [](TShapeScore& s) {
+             EXPECT_EQ(s.NoteAt(0)->Data().U8(NoteRec::StemLength), 20);
+             EXPECT_EQ(s.NoteAt(64)->Data().U8(NoteRec::StemLength), 19);
+         }},
         {"slur end tilted", false,
          [](TShapeScore& s) {
              const auto n = s.Quarters();
