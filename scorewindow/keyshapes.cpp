@@ -91,11 +91,16 @@ std::vector<TQVNote*> BeamGroupNotes(TQVMeasure& measure, int group) {
 // The beam/flag bits (4-6) of a note's beam byte for its written value.
 uint8_t BeamBitsFor(int written) {
     switch (written) {
-    case 4: return 0x40;
-    case 8: return 0x30;
-    case 16: return 0x20;
-    case 32: return 0x10;
-    default: return 0;
+    case 4:
+        return 0x40;
+    case 8:
+        return 0x30;
+    case 16:
+        return 0x20;
+    case 32:
+        return 0x10;
+    default:
+        return 0;
     }
 }
 
@@ -103,7 +108,8 @@ void SetNoteValue(TQVNote& note, int written, int sounding) {
     TQVRecord& r = note.Data();
     r.SetU16(NoteRec::Duration, ClampU16(written));
     r.SetU16(NoteRec::Length, ClampU16(sounding));
-    r.SetU8(NoteRec::BeamFlags, static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x70) | BeamBitsFor(written)));
+    r.SetU8(NoteRec::BeamFlags,
+            static_cast<uint8_t>((r.U8(NoteRec::BeamFlags) & ~0x70) | BeamBitsFor(written)));
 }
 
 // Whether a tuplet of the voice overlaps From..To (half-open).
@@ -153,8 +159,8 @@ void GrowU16(TQVRecord& r, size_t offset, int delta) {
 class TResize {
 public:
     TResize(TQVWindow& window, TQVScore& score, TQVCommand& command, int steps)
-        : FWindow(window), FScore(score), FCommand(command), FSteps(steps),
-          FStep(KeyMoves::Step(steps, window.Zoom())), FView(score.GetEffectiveViewStyle()),
+        : FScore(score), FCommand(command), FSteps(steps), FStep(KeyMoves::Step(steps, window.Zoom())),
+          FView(score.GetEffectiveViewStyle()),
           FInsert(score.AddState == TQVAddState::asInsert && !score.FChordEntry) {}
 
     void Item(TQVItem* item);
@@ -166,7 +172,6 @@ public:
     int VelocityMeasure = INT_MAX, VelocityTick = INT_MAX;
 
 private:
-    TQVWindow& FWindow;
     TQVScore& FScore;
     TQVCommand& FCommand;
     const int FSteps;
@@ -312,7 +317,8 @@ void TResize::Item(TQVItem* item) {
             return;
         case itVolta:
             if (mark->ValueWord() + FSteps >= 1)
-                ChangeRecord(FCommand, mark, [&] { mark->SetValueWord(ClampU16(mark->ValueWord() + FSteps)); });
+                ChangeRecord(FCommand, mark,
+                             [&] { mark->SetValueWord(ClampU16(mark->ValueWord() + FSteps)); });
             return;
         default:
             break;
@@ -464,7 +470,8 @@ void TQVWindow::ChangeSelectionHeight(int steps) {
         if (next != value) ChangeRecord(command, item, [&] { set(next); });
     };
 
-    for (TQVCalcItem* calc : command.SelectedCalcItems(Targets::Items | Targets::PageObjects | Targets::RangeNotes)) {
+    for (TQVCalcItem* calc :
+         command.SelectedCalcItems(Targets::Items | Targets::PageObjects | Targets::RangeNotes)) {
         TQVItem* item = calc ? calc->Item : nullptr;
         if (!item || !done.insert(item).second) continue;
         const uint8_t t = item->ItemType();
@@ -495,16 +502,23 @@ void TQVWindow::ChangeSelectionHeight(int steps) {
                     [&](int v) { mark->SetValueWord(static_cast<uint16_t>(v)); }, low, high);
             };
             switch (t) {
-            case itAccolade: word(0, 100); break;
-            case itArpeggio: word(1, 100); break;
+            case itAccolade:
+                word(0, 100);
+                break;
+            case itArpeggio:
+                word(1, 100);
+                break;
             case itHang:
             case itHandDirection:
-            case itBarreBracket: word(1, 1000); break;
+            case itBarreBracket:
+                word(1, 1000);
+                break;
             case itDynamic:
                 if (mark->Value() == 50 || mark->Value() == 51)
                     bounded(
                         mark, [&] { return int(mark->Data().U8(MarkRec::SecondValue)); },
-                        [&](int v) { mark->Data().SetU8(MarkRec::SecondValue, static_cast<uint8_t>(v)); }, 0, 96);
+                        [&](int v) { mark->Data().SetU8(MarkRec::SecondValue, static_cast<uint8_t>(v)); }, 0,
+                        96);
                 break;
             case itClef:
             case itTempo:
@@ -515,15 +529,19 @@ void TQVWindow::ChangeSelectionHeight(int steps) {
             case itBarre:
             case itVolta:
             case itTuplet:
-                ChangeRecord(command, mark, [&] { mark->SetExtent(vs, ClampI16(mark->GetExtent(vs) + step)); });
+                ChangeRecord(command, mark,
+                             [&] { mark->SetExtent(vs, ClampI16(mark->GetExtent(vs) + step)); });
                 break;
-            default: break;
+            default:
+                break;
             }
             continue;
         }
         if (t == itBend) {
             const int height = item->Data().I16(BendRec::Height);
-            if (height - step > 0) ChangeRecord(command, item, [&] { item->Data().SetI16(BendRec::Height, ClampI16(height - step)); });
+            if (height - step > 0)
+                ChangeRecord(command, item,
+                             [&] { item->Data().SetI16(BendRec::Height, ClampI16(height - step)); });
             continue;
         }
         if (IsBoxObject(t)) {
@@ -594,7 +612,8 @@ void TQVWindow::TiltSelection(int steps) {
                 ChangeRecord(command, mark,
                              [&] { mark->SetEndOffsetY(vs, ClampI16(mark->GetEndOffsetY(vs) + steps)); });
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

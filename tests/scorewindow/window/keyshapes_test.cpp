@@ -130,7 +130,8 @@ struct TShapeScore {
     // The first note of a measure at a tick; nil when none.
     TQVNote* NoteAt(int tick, int measure = 0) const {
         for (TQVItem* item : Measure(measure)->Items())
-            if (item->ItemType() == itNote && MeasureItem::StartOf(item) == tick) return static_cast<TQVNote*>(item);
+            if (item->ItemType() == itNote && MeasureItem::StartOf(item) == tick)
+                return static_cast<TQVNote*>(item);
         return nullptr;
     }
     TQVItem* SlurOf(int tick) const {
@@ -143,7 +144,8 @@ struct TShapeScore {
     TPairs Timed(uint8_t type, int measure = 0) const {
         TPairs list;
         for (const TQVItem* item : Measure(measure)->Items())
-            if (item->ItemType() == type) list.emplace_back(MeasureItem::StartOf(item), MeasureItem::LengthOf(item));
+            if (item->ItemType() == type)
+                list.emplace_back(MeasureItem::StartOf(item), MeasureItem::LengthOf(item));
         std::sort(list.begin(), list.end());
         return list;
     }
@@ -209,7 +211,11 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              s.Show();
              s.Select(n);
          },
-         Decrease, [](TShapeScore& s) { EXPECT_EQ(s.Timed(itNote).front(), (std::pair<int, int>{0, 8})); }, false},
+         Decrease,
+         [](TShapeScore& s) {
+             EXPECT_EQ(s.Timed(itNote).front(), (std::pair<int, int>{0, 8}));
+         },
+         false},
         {"duration increase on a quarter at 384 of 4/4 does nothing", false,
          [](TShapeScore& s) {
              s.Add(0, 384);
@@ -217,7 +223,11 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              s.Show();
              s.Select(n);
          },
-         Increase, [](TShapeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 384}, {384, 128}})); }, false},
+         Increase,
+         [](TShapeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 384}, {384, 128}}));
+         },
+         false},
         {"quarter decrease, overwrite: an eighth and a rest", false,
          [](TShapeScore& s) {
              const auto n = s.Quarters();
@@ -288,7 +298,8 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              const TPairs notes = s.Timed(itNote);
              ASSERT_FALSE(notes.empty());
              EXPECT_EQ(notes.front(), (std::pair<int, int>{0, 128}));
-             for (const auto& [tick, length] : notes) EXPECT_LE(tick + length, 512);
+             for (const auto& [tick, length] : notes)
+                 EXPECT_LE(tick + length, 512);
          }},
         {"chord members take the new value", false,
          [](TShapeScore& s) {
@@ -299,7 +310,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              s.Select(n);
          },
          Decrease,
-         [](TShapeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 64}, {0, 64}, {128, 384}})); }},
+         [](TShapeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 64}, {0, 64}, {128, 384}}));
+         }},
         {"a whole measure plus notes: the measure is widened only", false,
          [](TShapeScore& s) {
              const auto n = s.Quarters();
@@ -321,7 +334,9 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              s.window->FCursorTick = 128;
          },
          Decrease,
-         [](TShapeScore& s) { EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 128}, {128, 64}, {256, 256}})); }},
+         [](TShapeScore& s) {
+             EXPECT_EQ(s.Timed(itNote), (TPairs{{0, 128}, {128, 64}, {256, 256}}));
+         }},
         {"slur lengthened to the next event boundary", false,
          [](TShapeScore& s) {
              const auto n = s.Quarters();
