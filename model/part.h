@@ -265,6 +265,19 @@ public:
     // start is found.
     int ExtendLyric(int column, int tick, int extension) const;
     // --- end of text editing ---
+
+    // --- keyshapes: spans cut back or grown to the part's event boundaries ---
+    // A span of Span ticks from Tick in measure Column, counted on through
+    // the following measures. The boundaries are the starts and ends of the
+    // part's notes, rests and beat repeats (every voice) and the measure
+    // bar lines. ShortenSpan answers the span to the last boundary after
+    // Tick and before the span's end, LengthenSpan the span to the first
+    // boundary after its end (at most MaxSpan); Span itself when there is
+    // none or Column lies beyond the measures.
+    static constexpr int MaxSpan = 10000;
+    int ShortenSpan(int column, int tick, int span) const;
+    int LengthenSpan(int column, int tick, int span) const;
+    // --- end of keyshapes ---
 };
 
 // Sets a part's voice list lock for a scope, so that a reader adding many

@@ -155,9 +155,10 @@ TEST(Keys, AProtectedScoreStaysAsItIs) {
     };
     for (const Key& k : keys) Press(w, k.key, k.modifiers);
     EXPECT_EQ(Saved(f.score), before);
-    // The keys the map guards asked the protection, and so did the Ctrl+Left
-    // nudge, which guards itself.
-    EXPECT_EQ(told, 10);
+    // The keys the map guards asked the protection (9), and so did the
+    // Ctrl+Left nudge, the Alt+Left resizing and the Alt+Shift+Up tilting,
+    // which guard themselves.
+    EXPECT_EQ(told, 12);
     // Navigation still works.
     Press(w, Qt::Key_Tab);
     EXPECT_EQ(w.FCursorMeasure, 1);
