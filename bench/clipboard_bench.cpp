@@ -6,7 +6,7 @@
 // - BM_PasteMeasures: that clip taken from the clipboard at measure 400:
 //   read and checked whole, the 100 columns and 400 measures inserted in one
 //   undo step and the score laid out again (undone outside the timing).
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
 #include "model/columnlayout.h"
@@ -24,22 +24,9 @@ using namespace qv;
 
 namespace {
 
-struct TClipboardWindow {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TClipboardWindow : qvbench::TBenchWindow {
 
-    TClipboardWindow() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->SetZoom(100);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
-        score.SetActiveWindow(window);
+    TClipboardWindow() : TBenchWindow(false, true) {
     }
     // Selects the measure areas of columns from..to of every part.
     void SelectMeasures(int from, int to) {
@@ -93,15 +80,4 @@ void BM_PasteMeasures(benchmark::State& state) {
 BENCHMARK(BM_CopyMeasures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteMeasures)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    InstallEditing();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv, &InstallEditing); }

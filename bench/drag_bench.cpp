@@ -8,7 +8,7 @@
 // - BM_Drop: the drop: the outlines taken off, MoveSelectionBy one staff
 //   space (up and down in turn), the relayout from the note's page and the
 //   repaint into the back buffer.
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
@@ -25,23 +25,10 @@ using namespace qv;
 
 namespace {
 
-struct TDragOnScore {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TDragOnScore : qvbench::TBenchWindow {
     TQVItem* note = nullptr;
 
-    TDragOnScore() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
-        score.SetActiveWindow(window);
-        host.show();
+    TDragOnScore() : TBenchWindow(true, true) {
         TQVMeasure* last = score.GetPiece(0)->GetPart(0)->GetMeasure(qvbench::Measures - 1);
         for (TQVItem* item : last->Items())
             if (item->ItemType() == itNote) {
@@ -146,15 +133,4 @@ void BM_Drop(benchmark::State& state) {
 BENCHMARK(BM_DragMoveStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drop)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    InstallEditing();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv, &InstallEditing); }

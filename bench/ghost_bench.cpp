@@ -7,7 +7,7 @@
 //   point, the ghost drawn there, both into the back buffer. The mouse goes
 //   back and forth between two points near a note of the middle page (the
 //   copy of the buffer to the screen is left out: it is one image copy).
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "platform/graphics/fonts.h"
@@ -22,24 +22,9 @@ using namespace qv;
 
 namespace {
 
-struct TGhostWindow {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TGhostWindow : qvbench::TBenchWindow {
 
-    TGhostWindow() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->SetZoom(100);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
-        host.show();
-        window->RenderPending();
-    }
+    TGhostWindow() : TBenchWindow(true, false) {}
 };
 
 // The centre of a note of the middle page in client pixels, the page
@@ -108,14 +93,4 @@ void BM_GhostFollowStep(benchmark::State& state) {
 
 BENCHMARK(BM_GhostFollowStep)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }

@@ -2,7 +2,7 @@
 // benchmark, 1280 x 800 pixels at 100 %, with every laid-out item selected:
 // one HandleAtPoint at a point of the middle page where no handle lies (it
 // visits every selected entry, as a mouse move over a large selection does).
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "platform/graphics/fonts.h"
@@ -17,21 +17,10 @@ using namespace qv;
 
 namespace {
 
-struct TSelectedScore {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TSelectedScore : qvbench::TBenchWindow {
     QPoint empty;
 
-    TSelectedScore() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
+    TSelectedScore() : TBenchWindow(false, false) {
         // Every layout item of every laid-out page.
         const int pages = LaidOutPageCount(score);
         for (int p = 0; p < pages; ++p) {
@@ -69,14 +58,4 @@ void BM_HandleAtPointWithEverythingSelected(benchmark::State& state) {
 
 BENCHMARK(BM_HandleAtPointWithEverythingSelected)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }

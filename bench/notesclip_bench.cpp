@@ -8,7 +8,7 @@
 //   the clip read and checked, the notes fitted into the measures, the
 //   measures filled and the score laid out again, in one undo step (undone
 //   again outside the timing).
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
 #include "platform/graphics/fonts.h"
@@ -21,21 +21,9 @@ using namespace qv;
 
 namespace {
 
-struct TClipWindow {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TClipWindow : qvbench::TBenchWindow {
 
-    TClipWindow() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
-        score.SetActiveWindow(window);
+    TClipWindow() : TBenchWindow(false, true) {
         window->FCursorPart = 1;
         window->FCursorStaff = 0;
         window->FCursorVoice = 0;
@@ -84,15 +72,4 @@ void BM_PasteNotesClip(benchmark::State& state) {
 BENCHMARK(BM_CopyNotesClip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteNotesClip)->Unit(benchmark::kMillisecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    InstallEditing();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv, &InstallEditing); }

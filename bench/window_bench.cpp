@@ -15,7 +15,7 @@
 //   between two points: the hover cursor and the hints; with the argument 1
 //   a note-entry tool target is set, and each move also finds the mouse
 //   location (twice, for the old and the new point).
-#include "bench/benchscore.h"
+#include "bench/windowbench.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "platform/graphics/fonts.h"
@@ -32,23 +32,9 @@ using namespace qv;
 
 namespace {
 
-struct TWindowOnScore {
-    TQVScore score;
-    QWidget host;
-    TQVWindow* window = new TQVWindow(&host);
+struct TWindowOnScore : qvbench::TBenchWindow {
 
-    TWindowOnScore() {
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        host.resize(1280, 800);
-        window->setGeometry(0, 0, 1280, 800);
-        window->SetScore(&score);
-        window->Rule().SetVisible(false);
-        window->FCursorBlink = false;
-        host.show();
-        Frame();
-    }
+    TWindowOnScore() : TBenchWindow(true, false) {}
     // The back buffer brought up to date (what the paint event does before
     // it copies the buffer to the screen).
     void Frame() { window->RenderPending(); }
@@ -177,14 +163,4 @@ BENCHMARK(BM_ZoomStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeftClick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MouseMove)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterMusicFonts(QV_PROGRAM_DIR);
-    InstallLayoutEngine();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }

@@ -110,5 +110,13 @@ enum TQVItemType : uint8_t {
 inline bool IsNoteType(uint8_t type) { return type == itNote || type == itAuxNote; }
 // Lyric syllables, expression texts and part names.
 inline bool IsLyricType(uint8_t type) { return type >= itLyric && type <= itPartName; }
+// The line marks: a line drawn out from its note to an end that snaps to
+// the music (hairpins, trills, brackets, vibratos, string-number lines,
+// guitar lines, octave lines, barres, harmonic lines).
+inline bool IsLineMarkType(uint8_t type) {
+    return type == itDynamic || type == itTrill || type == itBracket || type == itVibrato ||
+           type == itStringNumber || type == itGuitarLine || type == itOctaveLine || type == itBarre ||
+           type == itHarmonicLine;
+}
 
 } // namespace qv

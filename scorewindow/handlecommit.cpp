@@ -41,22 +41,7 @@ int16_t ToI16(int64_t v) {
 }
 uint16_t ToU16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 
-bool IsCommitLineMark(const TQVItem& item) {
-    switch (item.ItemType()) {
-    case itDynamic:
-    case itTrill:
-    case itBracket:
-    case itVibrato:
-    case itStringNumber:
-    case itGuitarLine:
-    case itOctaveLine:
-    case itBarre:
-    case itHarmonicLine:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsCommitLineMark(const TQVItem& item) { return IsLineMarkType(item.ItemType()); }
 
 // A box (x, y, width, height, eighths) changed by a box handle; with the
 // minimum rule a width of 0 or less and a height of 99 or less become 64.

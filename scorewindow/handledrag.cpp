@@ -33,22 +33,7 @@ bool IsBarLineMark(uint8_t type) {
 }
 
 // The marks whose end handle (4) snaps to the ticks of a column.
-bool IsSpanLineMark(const TQVItem& item) {
-    switch (item.ItemType()) {
-    case itDynamic:
-    case itTrill:
-    case itBracket:
-    case itVibrato:
-    case itStringNumber:
-    case itGuitarLine:
-    case itOctaveLine:
-    case itBarre:
-    case itHarmonicLine:
-        return true;
-    default:
-        return false;
-    }
-}
+bool IsSpanLineMark(const TQVItem& item) { return IsLineMarkType(item.ItemType()); }
 
 TQVPixelRect Grown(const TQVPixelRect& r, const TQVPixelRect& m) {
     return {r.Left - m.Left, r.Top - m.Top, r.Right + m.Right, r.Bottom + m.Bottom};

@@ -45,22 +45,7 @@ private:
     }
 };
 
-bool LineMarkKind(uint8_t kind) {
-    switch (kind) {
-    case itDynamic:
-    case itTrill:
-    case itBracket:
-    case itVibrato:
-    case itStringNumber:
-    case itGuitarLine:
-    case itOctaveLine:
-    case itBarre:
-    case itHarmonicLine:
-        return true;
-    default:
-        return false;
-    }
-}
+bool LineMarkKind(uint8_t kind) { return IsLineMarkType(kind); }
 
 TQVRectF RectF(const TQVPixelRect& r) {
     return {static_cast<double>(r.Left), static_cast<double>(r.Top), static_cast<double>(r.Right),

@@ -11,22 +11,10 @@ void TQVWindow::SetInsertTool(uint8_t kind, uint8_t value, int x, int y) {
     // The feedback of the state before goes; the one of the gesture is drawn
     // once the state is set, so the screen always shows the state in force.
     DrawToolFeedback(false);
-    switch (kind) {
-    case itDynamic:
-    case itTrill:
-    case itBracket:
-    case itVibrato:
-    case itStringNumber:
-    case itGuitarLine:
-    case itOctaveLine:
-    case itBarre:
-    case itHarmonicLine:
+    if (IsLineMarkType(kind)) {
         // A line mark aims at a staff row: the prototype goes.
         SetToolItem(0);
         FToolTarget = 6;
-        break;
-    default:
-        break;
     }
     FToolKind = kind;
     FToolValue = value;
