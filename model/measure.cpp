@@ -6,6 +6,7 @@
 #include "model/note.h"
 #include "model/rest.h"
 #include "model/score.h"
+#include "model/scoreview.h"
 #include "platform/base/exception.h"
 
 #include <algorithm>
@@ -93,6 +94,9 @@ void TQVMeasure::ClearItems() {
 
 void TQVMeasure::FreeItemInList(TQVItem* item, std::vector<TQVItem*>* list) {
     if (list) std::replace(list->begin(), list->end(), item, static_cast<TQVItem*>(nullptr));
+    if (TQVScore* score = FPart ? FPart->Score() : nullptr)
+        for (int i = 0; i < score->GetWindowCount(); ++i)
+            if (TQVScoreView* view = score->GetWindow(i)) view->ItemFreed(item);
     delete item;
 }
 

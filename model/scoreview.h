@@ -297,6 +297,8 @@ public:
     // The layout is about to reuse its layout items: a view drops the
     // pointers to them it keeps.
     virtual void LayoutItemsReleased() {}
+    // A measure item is about to be freed: a view drops what it keeps of it.
+    virtual void ItemFreed(const TQVItem* item) { (void)item; }
 
     // In-place text editing: the item being edited (nil ends it) and the six
     // values of the text caret and selection.

@@ -582,6 +582,7 @@ void TNudge::Finish(bool leftRight) {
 void TQVWindow::MoveSelectionUpDown(int steps) {
     TQVScore* score = Score();
     if (!score || steps == 0 || score->IsProtected()) return;
+    const TForgetFreed forget(*this);
     TQVEditFrame frame(*score, UndoKind::Move);
     if (frame.Refused()) return;
     TNudge nudge(*this, *score, frame, steps);
@@ -598,6 +599,7 @@ void TQVWindow::MoveSelectionUpDown(int steps) {
 void TQVWindow::MoveSelectionLeftRight(int steps) {
     TQVScore* score = Score();
     if (!score || steps == 0 || score->IsProtected()) return;
+    const TForgetFreed forget(*this);
     TQVEditFrame frame(*score, UndoKind::MoveItems);
     if (frame.Refused()) return;
     TNudge nudge(*this, *score, frame, steps);

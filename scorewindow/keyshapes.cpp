@@ -390,6 +390,7 @@ bool FirstSelectedMeasure(const TQVScoreView& view, TQVPiece*& piece, int& index
 void TQVWindow::ResizeSelection(int steps) {
     TQVScore* score = Score();
     if (!score || steps == 0 || score->IsProtected()) return;
+    const TForgetFreed forget(*this);
     TQVPiece* piece = nullptr;
     int index = 0;
     TQVCalcItem* entry = nullptr;

@@ -168,6 +168,28 @@ void TQVWindow::DeselectItem(TQVCalcItem* item) {
     }
 }
 
+void TQVWindow::ItemFreed(const TQVItem* item) {
+    if (!FForgetFreed || !item) return;
+    if (FLastSelected && FLastSelected->Item == item) FLastSelected = nullptr;
+    for (auto& record : FSelPieces)
+        for (int m = 0; record && m < record->MeasureCount(); ++m) {
+            std::vector<TQVCalcItem*>* list = record->MeasureList(m);
+            if (!list) continue;
+            for (int i = static_cast<int>(list->size()) - 1; i >= 0; --i) {
+                TQVCalcItem* entry = (*list)[static_cast<size_t>(i)];
+                if (!entry || entry->Item != item) continue;
+                list->erase(list->begin() + i);
+                ForgetSelEntry(*entry);
+            }
+        }
+    for (int i = static_cast<int>(FSelObjects.size()) - 1; i >= 0; --i) {
+        TQVCalcItem* entry = FSelObjects[static_cast<size_t>(i)];
+        if (!entry || entry->Item != item) continue;
+        FSelObjects.erase(FSelObjects.begin() + i);
+        ForgetSelEntry(*entry);
+    }
+}
+
 void TQVWindow::ForgetSelEntry(const TQVCalcItem& entry) {
     if (IsMeasureEntryKind(entry.Kind)) return;
     FSelCount = std::max(0, FSelCount - 1);

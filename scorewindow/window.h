@@ -628,6 +628,23 @@ public:
     // Lowers the selection count for a selection entry just taken out of the
     // lists; a note or rest counts once more when its last entry goes.
     void ForgetSelEntry(const TQVCalcItem& entry);
+    // While FForgetFreed is set (the key commands that may free selected
+    // notes and rests), a freed item's entries leave the selection first.
+    void ItemFreed(const TQVItem* item) override;
+    bool FForgetFreed = false;
+    class TForgetFreed {
+    public:
+        explicit TForgetFreed(TQVWindow& window) : FWindow(window), FOld(window.FForgetFreed) {
+            window.FForgetFreed = true;
+        }
+        ~TForgetFreed() { FWindow.FForgetFreed = FOld; }
+        TForgetFreed(const TForgetFreed&) = delete;
+        TForgetFreed& operator=(const TForgetFreed&) = delete;
+
+    private:
+        TQVWindow& FWindow;
+        bool FOld;
+    };
     void ClearSelection(bool resetRange) override;
     bool IsSelected(const TQVCalcItem* item) const;
     void StoreSelection() override;

@@ -465,6 +465,18 @@ TEST(Selection, DeselectingANoteTakesBothOfItsCounts) {
     w.DeselectItem(f.score.FindCalcItem(note, -1));
     EXPECT_EQ(w.FSelCount, 0);
     EXPECT_FALSE(f.Selected(note));
+    // A selected note freed by a key command leaves the selection first, so
+    // that keeping the selection through the relayout reads no freed item.
+    f.Select(note);
+    {
+        const TQVWindow::TForgetFreed forget(w);
+        measure->FreeItemInList(note, nullptr);
+    }
+    EXPECT_EQ(w.FSelCount, 0);
+    int entries = static_cast<int>(w.FSelObjects.size());
+    w.ForEachSelectedMeasureItem([&](const TQVCalcItem&) { ++entries; });
+    EXPECT_EQ(entries, 0);
+    w.StoreSelection();
 }
 
 // --- embedded objects -------------------------------------------------------------------
