@@ -36,6 +36,10 @@ enum class TQVDataStyle : uint8_t { dsNormal, dsActiveVoice, dsColorVoices, dsCo
 using TECOnPlayShortEvent =
     std::function<void(void* sender, uint8_t message, uint8_t data1, uint8_t data2, int device, int instrument,
                        bool show)>;
+// A long MIDI message sent while playing (system exclusive, raw messages):
+// its bytes, device and instrument.
+using TECOnPlayLongEvent =
+    std::function<void(void* sender, const uint8_t* data, int length, int device, int instrument)>;
 
 // A window bookmark: the cursor position it holds, the low 16 bits of each
 // cursor field.
@@ -127,6 +131,10 @@ public:
     int32_t FPlayPiece = 0;
     int32_t FPlayMeasure = 0;
     int32_t FPlayTick = 0;
+    // The tick the window shows as the play position (of the last sounded
+    // event), and the due time of the next tick in the clock's milliseconds.
+    int32_t FShownTick = 0;
+    double FNextDue = 0;
     // Milliseconds per tick and the tempo (quarters per minute) they were
     // taken from; the transposition in semitones.
     double FMsPerTick = 0;
@@ -152,6 +160,7 @@ public:
     int32_t FRecordMeasure = 0;
     int32_t FRecordTick = 0;
     int32_t FRecordClock = 0;
+    double FRecordDue = 0;
     // Count-in of real-time recording: while set the record position and
     // clock stand still.
     uint8_t FRealTimeState = 0;
@@ -173,6 +182,7 @@ public:
 
     // The MIDI output while playing and recording.
     TECOnPlayShortEvent OnPlayShort;
+    TECOnPlayLongEvent OnPlayLong;
 
     // Playback: stopping (the cursor goes back to where playback began unless
     // Stay) and starting it again. The layout stops a playing view before it

@@ -28,6 +28,9 @@ PACKAGES=(
   libxml2-utils
   # another reader of the MIDI files the tests write
   python3-mido
+  # playback: the SoundFont synthesiser and the General MIDI SoundFont, the
+  # audio devices, the MIDI ports, resampling of sound clips
+  libfluidsynth-dev timgm6mb-soundfont librtaudio-dev librtmidi-dev libsamplerate0-dev
 )
 
 missing=()

@@ -1,0 +1,61 @@
+// The sound output of the program: one stereo stream at 44100 Hz on the
+// chosen audio device (the setting Music\SoundOutput, 0 the default device),
+// into which the open SoundFont devices and the clips of sound items are
+// mixed. Without a host the mix is only made when Render is called (tests,
+// a machine without a sound card).
+#pragma once
+
+#include "platform/audio/audiosource.h"
+#include "platform/audio/clipplayer.h"
+
+#include <memory>
+
+namespace qv {
+
+class TQVAudioHost;
+
+class TQVSoundOutput final : public TQVClipPlayer {
+public:
+    static constexpr int SampleRate = 44100;
+
+    TQVSoundOutput();
+    ~TQVSoundOutput() override;
+    TQVSoundOutput(const TQVSoundOutput&) = delete;
+    TQVSoundOutput& operator=(const TQVSoundOutput&) = delete;
+
+    // The host the mix goes to; nil: none (the mix is pulled with Render).
+    // The output device opens when the first source or clip starts and stays
+    // open until Close.
+    void SetHost(TQVAudioHost* host);
+    TQVAudioHost* Host() const;
+    // The output device by the host's index (0 the default); an open output
+    // moves to it.
+    void SetDevice(int index);
+    void Close();
+
+    // A source joins the mix (a SoundFont device that opens) and leaves it;
+    // RemoveSource returns once the audio thread no longer reads it.
+    void AddSource(TQVAudioSource* source);
+    void RemoveSource(TQVAudioSource* source);
+
+    void StartClip(const void* key, const TQVAudioClip& clip, double fromSeconds, double gain) override;
+    void StopClip(const void* key) override;
+    void StopAllClips();
+
+    // The output level 0..1 applied to the whole mix.
+    void SetVolume(double level);
+    double Volume() const;
+
+    // Writes the next frames of the mix (interleaved stereo floats); called
+    // by the host's callback, or by whoever pulls the output.
+    void Render(float* stereo, int frames);
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// The program's sound output.
+TQVSoundOutput& SoundOutput();
+
+} // namespace qv
