@@ -145,6 +145,8 @@ struct ClipCase {
     int Frames; // expected output frames
 };
 
+void PrintTo(const ClipCase& c, std::ostream* out) { *out << c.Name; }
+
 class SoundOutputClip : public testing::TestWithParam<ClipCase> {};
 
 TEST_P(SoundOutputClip, PlaysFromThePositionToTheEndAt44100Stereo) {
