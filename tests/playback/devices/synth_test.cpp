@@ -44,14 +44,16 @@ double StrongestFrequency(const std::vector<float>& samples) {
     std::vector<double> windowed(n);
     for (size_t i = 0; i < n; ++i)
         windowed[i] = samples[i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
+    // Goertzel's recurrence: the power of one frequency without a sine per sample.
     auto power = [&](double frequency) {
-        double re = 0, im = 0;
-        const double step = 2 * M_PI * frequency / Rate;
+        const double coefficient = 2 * std::cos(2 * M_PI * frequency / Rate);
+        double s1 = 0, s2 = 0;
         for (size_t i = 0; i < n; ++i) {
-            re += windowed[i] * std::cos(step * static_cast<double>(i));
-            im -= windowed[i] * std::sin(step * static_cast<double>(i));
+            const double s0 = windowed[i] + coefficient * s1 - s2;
+            s2 = s1;
+            s1 = s0;
         }
-        return re * re + im * im;
+        return s1 * s1 + s2 * s2 - coefficient * s1 * s2;
     };
     auto search = [&](double from, double to, double step) {
         double best = from, bestPower = -1;
@@ -124,8 +126,9 @@ TEST_F(FluidSynthStream, AHeldKeySoundsAtItsPitchBetweenSilences) {
     EXPECT_NEAR(frequency, 440.0, 440.0 * 0.02);
 
     Stream->Event(0, TQVSynthStream::evNote, 69); // velocity 0: released
-    const std::vector<float> after = RenderLeft(*Stream, 4.0);
-    EXPECT_LT(Peak(after, after.size() - Rate / 10), 1e-4f);
+    // The flute and the reverb have died away two seconds later.
+    const std::vector<float> after = RenderLeft(*Stream, 2.0);
+    EXPECT_LT(Peak(after, after.size() - Rate / 10), 1e-5f);
 }
 
 TEST_F(FluidSynthStream, WholeFontsAreShiftedByTheirBank) {
