@@ -7,7 +7,11 @@
 //   and the invalidated areas drawn again into the back buffer.
 // - BM_Drop: the drop: the outlines taken off, MoveSelectionBy one staff
 //   space (up and down in turn), the relayout from the note's page and the
-//   repaint into the back buffer.
+//   repaint into the back buffer. The relayout keeps the play order of the
+//   columns before the note's page.
+// - BM_WholePlayOrder: the play order of the whole score made again, as
+//   every relayout did before it kept the order of the columns it did not
+//   lay out again (the part of the drop that keeping saves).
 #include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
@@ -128,9 +132,22 @@ void BM_Drop(benchmark::State& state) {
     state.counters["undo steps"] = s.score.GetUndoCount();
 }
 
+void BM_WholePlayOrder(benchmark::State& state) {
+    TDragOnScore& s = Shared();
+    auto* engine = dynamic_cast<TQVLayoutEngine*>(s.score.LayoutDriver());
+    if (!engine) {
+        state.SkipWithError("no layout engine");
+        return;
+    }
+    for (auto _ : state)
+        engine->ComputePlayOrder();
+    state.counters["entries"] = s.score.GetPiece(0)->FPlayEntryCount;
+}
+
 } // namespace
 
 BENCHMARK(BM_DragMoveStep)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Drop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholePlayOrder)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv, &InstallEditing); }

@@ -138,7 +138,7 @@ void TQVLayoutEngine::RunLayout(int firstPage, int firstColumn, int lastColumn) 
             throw;
         }
         if (view) view->FUpdateLocked = false;
-        ComputePlayOrder();
+        ComputePlayOrder(true);
     }
     // The layout is complete: a handler may ask for the next one.
     if (!FScore.FSuppressRecalculate && FScore.OnRecalculate) FScore.OnRecalculate(&FScore);
@@ -206,6 +206,7 @@ void TQVLayoutEngine::LayoutPieceColumns(int pieceIndex, int firstColumn) {
 bool TQVLayoutEngine::LayoutColumn(int pieceIndex, int columnIndex, bool pastPiece) {
     if (pieceIndex < 0 || pieceIndex >= FScore.GetPieceCount() || columnIndex < 0) return false;
     TQVPiece* piece = FScore.GetPiece(pieceIndex);
+    FPlayOrder.ColumnLaidOut(pieceIndex, columnIndex);
     ColumnLayoutContext& ctx = FContext;
     ctx.Score = &FScore;
     ctx.Piece = piece;

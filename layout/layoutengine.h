@@ -81,8 +81,11 @@ public:
     // The play order of every piece (layout/playorder.cpp): the entries of
     // TQVPiece::FPlayEntries (repeats, voltas, jumps, multi-measure rests),
     // the start times of the columns, the score's play time, and the ties
-    // carried across a jump. Bounded by layout/playorder.h.
-    void ComputePlayOrder();
+    // carried across a jump. Bounded by layout/playorder.h. With
+    // keepUntouched (after a column layout) the order is kept as the last
+    // pass made it for what no column layout has touched since, where that
+    // cannot change it; the result is the same.
+    void ComputePlayOrder(bool keepUntouched = false);
     // The dynamic levels of every piece from its laid-out columns, piece by
     // piece (TQVPiece::ComputeDynamics).
     void UpdateDynamicLevels();

@@ -128,7 +128,10 @@ void TakeBackContinuations(TQVColumnLayout& column,
 class TPlayOrder {
 public:
     TPlayOrder(TQVScore& score, PlayOrderScratch& scratch) : FScore(score), FScratch(scratch) {}
-    void Run();
+    // With keepUntouched the order that the last pass made for the pieces and
+    // columns no column layout has touched since is kept where it cannot
+    // have changed.
+    void Run(bool keepUntouched);
 
 private:
     TQVScore& FScore;
@@ -148,6 +151,8 @@ private:
     int64_t FSteps = 0;
     int FNesting = 0;
     bool FHalted = false;
+    // The tempo at the first entry of each column of the piece.
+    std::vector<uint16_t>* FFirstTempo = nullptr;
 
     TQVColumnLayout* Record(int c) const {
         if (c < 0 || c >= FColumns) return nullptr;
@@ -160,7 +165,8 @@ private:
     }
     double RunningTime() const { return FSeparate ? FPiece->FStartTime : FScore.FPlayTime; }
 
-    void OrderPiece(TQVPiece& piece);
+    bool FindKept(int& piece, int& columns);
+    void OrderPiece(TQVPiece& piece, int kept);
     TQVPlayEntry* Append(int c, const TQVColumnLayout& column);
     void FollowTempo(const TQVColumnLayout& column);
     uint16_t TempoAtColumn(int c) const;
@@ -175,12 +181,15 @@ private:
     int FindColumnWithMark(int c, uint8_t type);
     int FindNamedColumn(int c, const std::string& name);
 
-    void CarryTies();
+    void CarryTies(int fromEntry);
     void CarryTiesAcrossJump(int previous, int next);
     void AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie);
 };
 
-void TPlayOrder::Run() {
+void TPlayOrder::Run(bool keepUntouched) {
+    int firstPiece = 0;
+    int keptColumns = 0;
+    const bool keep = keepUntouched && FindKept(firstPiece, keptColumns);
     FScore.FPlayTime = 0;
     // What the last pass carried across its jumps may be carried no more.
     for (int p = 0; p < FScore.GetPieceCount(); ++p)
@@ -196,13 +205,78 @@ void TPlayOrder::Run() {
             ClearCarriedTies(*piece->ColumnLayouts()[c]);
     }
     FScratch.JumpTargets.clear();
-    for (int p = 0; p < FScore.GetPieceCount(); ++p) {
-        FPieceIndex = p;
-        if (TQVPiece* piece = FScore.GetPiece(p)) OrderPiece(*piece);
+    const int pieces = FScore.GetPieceCount();
+    if (FScratch.FirstTempo.size() < static_cast<size_t>(pieces))
+        FScratch.FirstTempo.resize(static_cast<size_t>(pieces));
+    if (FScratch.Starts.size() < static_cast<size_t>(pieces)) FScratch.Starts.resize(static_cast<size_t>(pieces));
+    if (keep) {
+        // The pass goes on where the kept columns of the first piece ordered
+        // again left it: one entry per column, no replay, no jump.
+        const PlayOrderPieceStart& start = FScratch.Starts[static_cast<size_t>(firstPiece)];
+        TQVPiece& piece = *FScore.GetPiece(firstPiece);
+        FScore.FPlayTime = start.PlayTime;
+        if (keptColumns > 0) {
+            const TQVPlayEntry& last = piece.FPlayEntries[static_cast<size_t>(keptColumns - 1)];
+            const double duration = piece.ColumnLayouts()[static_cast<size_t>(keptColumns - 1)]->DurationMs;
+            FScore.FPlayTime = last.StartTime + (std::isfinite(duration) ? std::max(duration, 0.0) : 0.0);
+        }
+        FEntries = start.Entries + keptColumns;
+        FSteps = start.Steps + keptColumns;
     }
+    for (int p = keep ? firstPiece : 0; p < pieces; ++p) {
+        FPieceIndex = p;
+        if (TQVPiece* piece = FScore.GetPiece(p)) OrderPiece(*piece, keep && p == firstPiece ? keptColumns : 0);
+    }
+    FScratch.LastHalted = FHalted;
+    FScratch.Untouched.assign(static_cast<size_t>(pieces), std::numeric_limits<int>::max());
 }
 
-void TPlayOrder::OrderPiece(TQVPiece& piece) {
+// Whether the last pass can be kept up to a column of a piece: every piece
+// before it as the last pass left it, and its first columns too. Only an
+// order that went straight on there is kept (each column once, no replay,
+// volta or jump before it, no tie carried across a jump anywhere, no
+// ceiling reached); anything else is ordered again from the start.
+bool TPlayOrder::FindKept(int& piece, int& columns) {
+    const PlayOrderScratch& s = FScratch;
+    const int pieces = FScore.GetPieceCount();
+    if (s.LastHalted || !s.JumpTargets.empty() || !s.Continuations.empty()) return false;
+    if (s.Starts.size() < static_cast<size_t>(pieces) || s.Untouched.size() < static_cast<size_t>(pieces) ||
+        s.FirstTempo.size() < static_cast<size_t>(pieces))
+        return false;
+    for (int p = 0; p < pieces; ++p) {
+        TQVPiece* each = FScore.GetPiece(p);
+        const PlayOrderPieceStart& start = s.Starts[static_cast<size_t>(p)];
+        if (!each || start.Piece != each) return false;
+        const int untouched = s.Untouched[static_cast<size_t>(p)];
+        if (untouched == std::numeric_limits<int>::max()) {
+            // Kept whole: nothing of it was laid out again.
+            if (each->PlacedColumns() != start.Placed) return false;
+            continue;
+        }
+        if (each->Separate()) return false;
+        const auto& records = each->ColumnLayouts();
+        const int count = static_cast<int>(std::min<size_t>(records.size(), std::numeric_limits<int>::max()));
+        const int kept = std::min({untouched, std::max(each->FPlayColumnCount, 0), count});
+        const int placed = each->PlacedColumns();
+        if (placed != start.Placed && std::min(placed, start.Placed) < kept) return false;
+        if (each->FPlayEntryCount < kept || static_cast<int>(each->FPlayEntries.size()) < kept ||
+            static_cast<int>(s.FirstTempo[static_cast<size_t>(p)].size()) < kept)
+            return false;
+        for (int c = 0; c < kept; ++c) {
+            const TQVColumnLayout* column = records[static_cast<size_t>(c)].get();
+            if (!column || !column->Navigation.empty() || column->VoltaMark || column->CodaMark ||
+                each->FPlayEntries[static_cast<size_t>(c)].Column != c)
+                return false;
+        }
+        if (p == 0 && kept == 0) return false;
+        piece = p;
+        columns = kept;
+        return true;
+    }
+    return false;
+}
+
+void TPlayOrder::OrderPiece(TQVPiece& piece, int kept) {
     FPiece = &piece;
     FSeparate = piece.Separate();
     FColumns =
@@ -211,15 +285,29 @@ void TPlayOrder::OrderPiece(TQVPiece& piece) {
     FJumpCount = 0;
     FSegnoSeen = false;
     FNesting = 0;
-    FTempo = LimitTempo(piece.Tempo());
-    FScratch.FirstTempo.assign(static_cast<size_t>(FColumns), 0);
-    piece.FStartTime = FScore.FPlayTime;
-    piece.FPlayEntryCount = 0;
+    FFirstTempo = &FScratch.FirstTempo[static_cast<size_t>(FPieceIndex)];
+    PlayOrderPieceStart& start = FScratch.Starts[static_cast<size_t>(FPieceIndex)];
+    if (kept > 0) {
+        // The kept columns' entries stay; the tempo is the one after the
+        // last of them.
+        FTempo = (*FFirstTempo)[static_cast<size_t>(kept - 1)];
+        FFirstTempo->resize(static_cast<size_t>(FColumns));
+        std::fill(FFirstTempo->begin() + kept, FFirstTempo->end(), uint16_t{0});
+        piece.FStartTime = FScore.FPlayTime;
+        piece.FPlayEntryCount = kept;
+    } else {
+        start = {&piece, FScore.FPlayTime, FEntries, FSteps, 0};
+        FTempo = LimitTempo(piece.Tempo());
+        FFirstTempo->assign(static_cast<size_t>(FColumns), 0);
+        piece.FStartTime = FScore.FPlayTime;
+        piece.FPlayEntryCount = 0;
+    }
+    start.Placed = piece.PlacedColumns();
 
     const int playColumns = std::min(piece.FPlayColumnCount, FColumns);
-    for (int c = 0; c < playColumns; ++c)
+    for (int c = kept; c < playColumns; ++c)
         if (!AddPlayColumn(c)) break;
-    CarryTies();
+    CarryTies(kept);
     // Columns laid out past the play order start where it ended.
     const int laidOut = std::min(piece.FCalcColumnCount, FColumns);
     for (int c = std::max(piece.FPlayColumnCount, 0); c < laidOut; ++c)
@@ -256,7 +344,7 @@ TQVPlayEntry* TPlayOrder::Append(int c, const TQVColumnLayout& column) {
 
     // The tempo in force along the entries, and at each column's first one.
     if (c < FPiece->PlacedColumns()) FollowTempo(column);
-    uint16_t& first = FScratch.FirstTempo[static_cast<size_t>(c)];
+    uint16_t& first = (*FFirstTempo)[static_cast<size_t>(c)];
     if (first == 0) first = LimitTempo(FTempo);
     return &entry;
 }
@@ -280,7 +368,7 @@ void TPlayOrder::FollowTempo(const TQVColumnLayout& column) {
 // The tempo in force at the first entry of a column: along the entries up to
 // it, from the piece's tempo (the column's own tempo changes included).
 uint16_t TPlayOrder::TempoAtColumn(int c) const {
-    const uint16_t first = c >= 0 && c < FColumns ? FScratch.FirstTempo[static_cast<size_t>(c)] : 0;
+    const uint16_t first = c >= 0 && c < FColumns ? (*FFirstTempo)[static_cast<size_t>(c)] : 0;
     return first != 0 ? first : LimitTempo(FPiece->Tempo());
 }
 
@@ -518,12 +606,13 @@ int TPlayOrder::FindNamedColumn(int c, const std::string& name) {
 // --- ties across a jump ---------------------------------------------------------------------
 
 // Each pair of consecutive entries whose first column has ties running past
-// its end, once per pair of columns.
-void TPlayOrder::CarryTies() {
+// its end, once per pair of columns; from an entry on (the pairs before it,
+// kept from the last pass, carried what they carry already).
+void TPlayOrder::CarryTies(int fromEntry) {
     auto& pairs = FScratch.Pairs;
     pairs.clear();
     const auto& entries = FPiece->FPlayEntries;
-    for (int k = 1; k < FPiece->FPlayEntryCount; ++k) {
+    for (int k = std::max(fromEntry, 1); k < FPiece->FPlayEntryCount; ++k) {
         const int previous = entries[static_cast<size_t>(k - 1)].Column;
         const int next = entries[static_cast<size_t>(k)].Column;
         const TQVColumnLayout* column = Record(previous);
@@ -657,8 +746,8 @@ void TPlayOrder::AddTieContinuation(TQVColumnLayout& column, TQVCalcItem& tie) {
 
 } // namespace
 
-void TQVLayoutEngine::ComputePlayOrder() {
-    TPlayOrder(FScore, FPlayOrder).Run();
+void TQVLayoutEngine::ComputePlayOrder(bool keepUntouched) {
+    TPlayOrder(FScore, FPlayOrder).Run(keepUntouched);
 }
 
 void TQVLayoutEngine::UpdateDynamicLevels() {

@@ -35,10 +35,35 @@ constexpr int MaxRepeatCount = 99;
 constexpr int MaxRestCount = 1000;
 } // namespace PlayOrderLimit
 
+// Where a piece's order began in the last pass: the pass's running values
+// there, and the piece's placed columns then.
+struct PlayOrderPieceStart {
+    const void* Piece = nullptr;
+    double PlayTime = 0;
+    int Entries = 0;
+    int64_t Steps = 0;
+    int Placed = 0;
+};
+
 struct PlayOrderScratch {
-    // Per column of the piece being ordered: the tempo in force at the
-    // column's first entry (0 while it has none).
-    std::vector<uint16_t> FirstTempo;
+    // Per piece, per column: the tempo in force at the column's first entry
+    // (0 while it has none).
+    std::vector<std::vector<uint16_t>> FirstTempo;
+    // Per piece: where its order began in the last pass.
+    std::vector<PlayOrderPieceStart> Starts;
+    // Per piece: the columns at its start that no column layout has touched
+    // since the last pass (INT_MAX: none was laid out again).
+    std::vector<int> Untouched;
+    // The last pass stopped at a ceiling (or there was none yet): the next
+    // one starts from the beginning.
+    bool LastHalted = true;
+    // A column of a piece is laid out again: the order from it on may change.
+    void ColumnLaidOut(int piece, int column) {
+        if (piece < 0) return;
+        if (static_cast<size_t>(piece) >= Untouched.size()) Untouched.resize(static_cast<size_t>(piece) + 1, 0);
+        int& untouched = Untouched[static_cast<size_t>(piece)];
+        if (column < untouched) untouched = column < 0 ? 0 : column;
+    }
     // The consecutive entries (previous column << 32 | next column) whose
     // ties are carried, each pair once.
     std::vector<uint64_t> Pairs;

@@ -9,6 +9,7 @@
 #include "scorewindow/window.h"
 
 #include "layout/layoutrecords.h"
+#include "model/graphics.h"
 #include "model/item.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
@@ -112,6 +113,24 @@ const TQVCalcStaff* RowOfStaff(const TQVCalcSystem* system, const TQVStaff* staf
             if (!found && row.Staff == staff) found = &row;
         });
     return found;
+}
+
+// The layout item of the note of a text's part and voice that starts at a
+// tick of a column; nil when there is none.
+const TQVCalcItem* NoteAt(const TQVColumnLayout& column, const TQVItem& text, int tick) {
+    const TQVMeasure* measure = text.GetMeasure();
+    const TQVPart* part = measure ? measure->Part() : nullptr;
+    const int voice = MeasureItem::VoiceCodeOf(&text);
+    if (!part || voice < 0) return nullptr;
+    const size_t count = std::min<size_t>(column.ItemCount, column.Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem* c = column.Items[i].get();
+        if (!c || c->Kind != CalcKind::Element || !c->Item || c->Item->ItemType() != itNote) continue;
+        const TQVMeasure* noteMeasure = c->Item->GetMeasure();
+        if (!noteMeasure || noteMeasure->Part() != part || c->Item->Owner() != noteMeasure) continue;
+        if (MeasureItem::StartOf(c->Item) == tick && MeasureItem::VoiceCodeOf(c->Item) == voice) return c;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -419,7 +438,31 @@ void TQVWindow::DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& cros
     };
     auto startAreas = [&] { return ax(AfterStartAreas(a)); };
 
-    if (t == itTimeSignature) {
+    if (IsFreeObject(t) && t != itOleObject) {
+        // An object held by a measure or a column: to its own tick in its own
+        // column, at the row it stands on (re-anchoring does not move it).
+        const TQVColumnLayout& own = column ? *column : a;
+        const TQVCalcPage* ownPage = PageOfColumn(own);
+        const int op = ownPage ? static_cast<int>(ownPage->PageIndex) : page;
+        const int x = UnitsXToClient(TickX(own, entry.Tick), op);
+        const int top = entry.Row ? UnitsYToClient(entry.Row->Top, op) : UnitsYToClient(own.Top, op);
+        const int bottom = entry.Row ? UnitsYToClient(entry.Row->Bottom, op) : UnitsYToClient(own.Bottom, op);
+        if (t != itLine) {
+            guide(x, top, bottom, false);
+        } else if (const auto* line = dynamic_cast<const TQVLine*>(&item)) {
+            // A line: from its own start point (at the tick, moved by its
+            // offsets, and by the drag) to the row's top.
+            TQVScore* score = Score();
+            const TQVViewStyle vs = score ? score->GetEffectiveViewStyle() : TQVViewStyle::vsComposition;
+            const TQVCalcRect start{line->GetX1(vs), line->GetY1(vs), line->GetX1(vs), line->GetY1(vs)};
+            TQVPixelRect p = CalcItemRect(entry, start, true);
+            if ((entry.DragState & 0x0F) == 1) p = Moved(p, entry.Offset.X, entry.Offset.Y);
+            canvas.SetPen(clWhite, 1, TQVPenStyle::Dot);
+            canvas.Line(p.Left, p.Top, x, top);
+            DrawTargetArrowHead(canvas, QPoint(p.Left, p.Top), QPoint(x, top));
+            FDragGuideTrace.push_back({'L', p.Left, p.Top, x, top});
+        }
+    } else if (t == itTimeSignature) {
         const int x = tick == 0 ? ax(a.StartX) : ax(a.EndX);
         const int top = entry.Row ? ay(entry.Row->Top) : colTop;
         const int bottom = entry.Row ? ay(entry.Row->Bottom) : colBottom;
@@ -444,7 +487,14 @@ void TQVWindow::DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& cros
     } else if (t == itRest) {
         guide(ax(TickX(a, tick)), rowTop, rowBottom, false);
     } else if (t == itLyric || t == itExpression) {
-        guide(ax(TickX(a, anchorTick)), rowTop, rowBottom, false);
+        // To the note the text stands under when one of its voice starts at
+        // the anchor tick, else to the tick on the text's row.
+        if (const TQVCalcItem* note = NoteAt(a, item, anchorTick)) {
+            const TQVPixelRect n = CalcItemRect(*note, note->Rect, true);
+            guide((n.Left + n.Right) / 2, n.Top, n.Bottom, false);
+        } else {
+            guide(ax(TickX(a, anchorTick)), rowTop, rowBottom, false);
+        }
     } else if (t == itPartName && a.System) {
         guide(ax(a.System->Left), partTop, partBottom, false);
     } else if (OneOf(t, {45, 50, 70, 71, 72})) {

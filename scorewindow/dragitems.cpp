@@ -10,6 +10,7 @@
 #include "editing/editing.h"
 #include "editing/placementfields.h"
 #include "layout/layoutrecords.h"
+#include "model/chord.h"
 #include "model/column.h"
 #include "model/graphics.h"
 #include "model/item.h"
@@ -78,9 +79,25 @@ int PageFieldOf(uint8_t t) {
         return static_cast<int>(PolylineRec::Page);
     case itOleObject:
         return 8;
+    case itPageMark:
+        return static_cast<int>(PageMarkRec::Page);
     default:
         return -1;
     }
+}
+
+// Which way a page mark's stored x runs on a laid-out page: -1 where the
+// layout shows it mirrored (the left or right margin mark of an odd book
+// page, measured from the other side; a turned page, measured from the
+// right), else 1.
+int PageMarkDirection(const TQVScore& score, const TQVItem& mark, int pageIndex) {
+    const TQVPage* page = score.GetViewPage(0);
+    if (!page || pageIndex < 0) return 1;
+    const bool odd = pageIndex % 2 != 0;
+    const int horizontal = mark.Data().U8(PageMarkRec::Placement) & 3;
+    const bool swapped = page->Book() && odd && (horizontal == 1 || horizontal == 3);
+    const bool turned = page->Turn() && (page->TurnFirst() ? !odd : odd);
+    return swapped != turned ? -1 : 1;
 }
 
 // The x and y of a free object with a single position (not lines).
@@ -490,6 +507,68 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
         }
     };
 
+    // The chord symbols that stand on a chord frame of a measure (view
+    // flag 0x10, the frame's staff and voice byte and tick) follow its
+    // vertical move; across, the layout keeps them at their own tick.
+    auto shiftFrameChords = [&](TQVItem& frameItem) {
+        TQVMeasure* measure = frameItem.GetMeasure();
+        const TQVCalcItem* frameEntry = layoutOf(frameItem);
+        if (!measure || !frameEntry || ey == 0) return;
+        const TQVCalcSystem* system = frameEntry->System;
+        if (!system && frameEntry->Column()) system = frameEntry->Column()->System;
+        const double s = system && system->SystemScale > 0 ? system->SystemScale : 100;
+        const int frameShift = RoundI(ey * s / 100);
+        const TQVRecord& f = frameItem.Data();
+        for (TQVItem* other : measure->Items()) {
+            if (!other || other->ItemType() != itChordSymbol) continue;
+            const TQVRecord& c = other->Data();
+            if (!(c.U8(ChordRec::ViewFlags) & 0x10) || c.U8(ChordRec::VoiceCode) != f.U8(FrameRec::VoiceCode) ||
+                c.U16(ChordRec::Position) != f.U16(FrameRec::Position))
+                continue;
+            TQVCalcItem* entry = other->FirstLayoutItem ? other->FirstLayoutItem : other->LayoutItem;
+            if (!entry) {
+                relayout = true;
+                continue;
+            }
+            for (int n = 0; entry && n < 10001; ++n, entry = entry->Prev) {
+                // The symbol's box is the frame's top at the symbol's own size.
+                const double size = entry->SizePercent > 0 ? entry->SizePercent : 100;
+                const int sy = RoundI(frameShift * s * size / 10000);
+                entry->Rect.Top += sy;
+                entry->Rect.Bottom += sy;
+                entry->Rect2.Top += sy;
+                entry->Rect2.Bottom += sy;
+            }
+        }
+    };
+
+    // A page mark: its distance from the page's side and its height. The
+    // stored x runs against the drag on a page that shows it mirrored, and
+    // each page showing the mark moves it the way that page runs.
+    auto movePageMark = [&](TQVItem& mark) {
+        frame.SaveItem(&mark);
+        TQVRecord& r = mark.Data();
+        const TQVCalcItem* grabbed = layoutOf(mark);
+        const int direction = PageMarkDirection(*score, mark, grabbed ? ItemPageIndex(*grabbed) : -1);
+        const int oldX = r.I16(PageMarkRec::X), oldY = r.I16(PageMarkRec::Y);
+        r.SetI16(PageMarkRec::X, ClampI16(oldX + direction * fx));
+        r.SetI16(PageMarkRec::Y, ClampI16(oldY + fy));
+        const int movedX = r.I16(PageMarkRec::X) - oldX, movedY = r.I16(PageMarkRec::Y) - oldY;
+        TQVCalcItem* entry = mark.FirstLayoutItem ? mark.FirstLayoutItem : layoutOf(mark);
+        if (!entry) {
+            relayout = true;
+            return;
+        }
+        for (int n = 0; entry && n < 10001; ++n, entry = entry->Prev) {
+            const int sx = movedX * PageMarkDirection(*score, mark, ItemPageIndex(*entry));
+            entry->Rect = {entry->Rect.Left + sx, entry->Rect.Top + movedY, entry->Rect.Right + sx,
+                           entry->Rect.Bottom + movedY};
+            entry->Rect2 = {entry->Rect2.Left + sx, entry->Rect2.Top + movedY, entry->Rect2.Right + sx,
+                            entry->Rect2.Bottom + movedY};
+            entry->DragState &= 0xF0;
+        }
+    };
+
     // 3. Move each item, last first.
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         TQVItem& item = **it;
@@ -598,6 +677,7 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             if (!reattach(item, RoundI(l * 800.0 / std::max(1, FZoom)))) {
                 addOffsets(item, ex, ey);
                 shiftEntries(item, true, true);
+                shiftFrameChords(item);
             }
         } else if (t == itHarmonicHead) {
             // The steps follow the staff space of the mark's own staff (of
@@ -668,6 +748,8 @@ void TQVWindow::MoveSelectionBy(int dx, int dy) {
             line->SetX2(edit, ClampI16(x2));
             line->SetY2(edit, ClampI16(y2));
             shiftEntries(item, true, true);
+        } else if (t == itPageMark) {
+            movePageMark(item);
         } else if (t == itArc || t == itPie || t == itArcChord) {
             SaveHolder(frame, &item);
             int x = 0, y = 0;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -748,6 +749,95 @@ TEST(PlayOrderRelayout, ATieOverADaCapoContinuesOnItsOwnStaff) {
     EXPECT_EQ(made[0]->Row->Staff, lower->GetStaff(0));
     EXPECT_EQ(made[0]->StaffObject, lower->GetStaff(0));
     EXPECT_EQ(made[0]->StaffRow, 1);
+}
+
+// --- a layout from a later page ---------------------------------------------------------------
+
+// All that the play order gives: the entries, the times, the columns' start
+// times, the notes' carried ties and the tie continuations it added.
+struct TPlayResult {
+    std::vector<std::tuple<int, double, int, int>> Entries; // column, start, tempo, pass
+    std::vector<double> ColumnStarts;
+    std::vector<std::pair<int, int>> Notes; // play flags, tie link
+    std::vector<int> Continuations;         // per column
+    double PlayTime = 0;
+    bool operator==(const TPlayResult&) const = default;
+};
+
+TPlayResult PlayResult(PageScore& s) {
+    TPlayResult r;
+    const TQVPiece& piece = *s.piece;
+    for (int k = 0; k < piece.FPlayEntryCount; ++k) {
+        const TQVPlayEntry& e = piece.FPlayEntries[static_cast<size_t>(k)];
+        r.Entries.emplace_back(e.Column, e.StartTime, e.Tempo, e.Pass);
+    }
+    for (int c = 0; c < piece.FCalcColumnCount; ++c) {
+        r.ColumnStarts.push_back(s.Record(c).StartTime);
+        r.Continuations.push_back(static_cast<int>(
+            s.Items(c, [](const TQVCalcItem& i) { return (i.Flags & CalcFlag::PlayOrderItem) != 0; }).size()));
+    }
+    for (int p = 0; p < piece.GetPartCount(); ++p)
+        for (int m = 0; m < piece.GetPart(p)->GetMeasureCount(); ++m)
+            for (TQVItem* item : piece.GetPart(p)->GetMeasure(m)->Items())
+                if (const auto* note = dynamic_cast<const TQVNote*>(item))
+                    r.Notes.emplace_back(note->FPlayFlags, note->FTieLink);
+    r.PlayTime = s.score.FPlayTime;
+    return r;
+}
+
+// Six measures on three pages, every last note tied into the next measure,
+// laid out whole, then edited on the last page and laid out from there: the
+// order after that layout is the one a whole new order gives. A new pitch
+// leaves it as it was; a tempo mark, a repeat and a jump change it.
+TEST(PlayOrderRelayout, ALayoutFromALaterPageGivesTheWholeOrder) {
+    struct Case {
+        std::string Name;
+        std::function<void(PageScore&, TQVPart*)> Edit;
+        bool Changes;
+    };
+    const std::vector<Case> cases = {
+        {"a new pitch",
+         [](PageScore&, TQVPart* part) { part->GetMeasure(4)->GetItem(1)->Data().SetU8(NoteRec::Pitch, 0x53); },
+         false},
+        {"a tempo mark",
+         [](PageScore&, TQVPart* part) {
+             auto* tempo = static_cast<TQVMark*>(CreateItem(itTempo, part->GetMeasure(4)));
+             tempo->SetPosition(0);
+             tempo->SetValue(2);
+             tempo->SetValueWord(60);
+         },
+         true},
+        {"a repeat end", [](PageScore& s, TQVPart*) { s.ColumnMark(4, itRepeatEnd, 512); }, true},
+        {"a D.C.", [](PageScore& s, TQVPart*) { s.ColumnMark(5, itDaCapo, 512); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PageScore s(6);
+        TQVPart* part = s.AddPart();
+        s.Quarters(part);
+        s.FourFour();
+        s.piece->SetTempo(120);
+        s.PageBreak(1);
+        s.PageBreak(3);
+        for (int m = 0; m < 6; ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            auto* tie = static_cast<TQVLiga*>(CreateItem(itLiga, measure->GetItem(measure->GetItemCount() - 1)));
+            tie->Data().SetU8(LigaRec::Flags, 0x10);
+        }
+        s.Layout(0);
+        ASSERT_EQ(s.PageCount(), 3);
+        const TPlayResult before = PlayResult(s);
+        c.Edit(s, part);
+        s.Layout(2);
+        ASSERT_EQ(s.PageCount(), 3);
+        const TPlayResult after = PlayResult(s);
+        s.Engine().ComputePlayOrder();
+        EXPECT_TRUE(after == PlayResult(s));
+        EXPECT_EQ(after == before, !c.Changes);
+        // Laid out from the last page once more, as the edit's layout left it.
+        s.Layout(2);
+        EXPECT_TRUE(PlayResult(s) == after);
+    }
 }
 
 // --- dynamics --------------------------------------------------------------------------------

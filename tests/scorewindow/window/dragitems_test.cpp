@@ -9,10 +9,12 @@
 #include "editing/placementfields.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
+#include "model/chord.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
 #include "model/graphics.h"
 #include "model/itemtypes.h"
+#include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
@@ -23,6 +25,7 @@
 #include "model/rest.h"
 #include "model/score.h"
 #include "model/staff.h"
+#include "model/text.h"
 #include "model/undo.h"
 #include "model/voice.h"
 #include "platform/base/streams.h"
@@ -424,6 +427,83 @@ TEST(DraggingItems, PictureBelowItsPageGoesToTheNextPageOrStaysOnTheLast) {
     }
 }
 
+// A page mark follows the drop: its stored distance grows with the drag on a
+// plain page and shrinks on a turned page (which shows it measured from the
+// right); its layout item moves with the mouse on both, to where a new
+// layout puts it; one undo step gives the score back.
+TEST(DraggingItems, PageMarkFollowsTheDropOnPlainAndTurnedPages) {
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "a turned page" : "a plain page");
+        TDragScore s;
+        if (turned) {
+            s.score.Page()->SetTurn(true);
+            s.score.Page()->SetTurnFirst(true);
+        }
+        auto* mark = static_cast<TQVPageMark*>(CreateItem(itPageMark, &s.score));
+        mark->Data().SetU8(PageMarkRec::FontSize, 10);
+        mark->Data().SetI16(PageMarkRec::X, 1600);
+        mark->Data().SetI16(PageMarkRec::Y, 2000);
+        s.Show();
+        TQVCalcItem* entry = s.score.FindCalcItem(mark, -1);
+        ASSERT_NE(entry, nullptr);
+        s.window->SelectItem(entry, false);
+        ASSERT_EQ(s.window->FSelObjects.size(), 1u);
+        const TQVCalcRect before = entry->Rect;
+        const std::vector<uint8_t> saved = s.Bytes();
+        const int fx = s.window->PixelsToEighthUnits(12), fy = s.window->PixelsToEighthUnits(-8);
+        s.window->MoveSelectionBy(12, -8);
+        EXPECT_EQ(mark->Data().I16(PageMarkRec::X), 1600 + (turned ? -fx : fx));
+        EXPECT_EQ(mark->Data().I16(PageMarkRec::Y), 2000 + fy);
+        const TQVCalcRect dropped = entry->Rect;
+        EXPECT_EQ(dropped.Left - before.Left, fx);
+        EXPECT_EQ(dropped.Top - before.Top, fy);
+        s.score.Relayout(0, -1, -1);
+        const TQVCalcItem* laid = s.score.FindCalcItem(mark, -1);
+        ASSERT_NE(laid, nullptr);
+        EXPECT_EQ(laid->Rect.Left, dropped.Left);
+        EXPECT_EQ(laid->Rect.Top, dropped.Top);
+        ASSERT_EQ(s.score.GetUndoCount(), 1);
+        s.score.Undo(1);
+        EXPECT_EQ(FirstDifference(saved, s.Bytes()), "");
+    }
+}
+
+// A chord frame dropped lower takes the chord symbol standing on it along
+// (the layout puts it on the frame's top, at its own tick): the symbol's
+// layout item is where a new layout puts it. A symbol of another tick stays.
+TEST(DraggingItems, ChordFrameTakesTheChordSymbolOnItAlong) {
+    TDragScore s;
+    s.Note(0, 256, 0x50);
+    s.Note(256, 256, 0x50);
+    auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, s.Measure()));
+    frame->Data().SetU8(FrameRec::StringCount, 6);
+    frame->Data().SetU8(FrameRec::FretRows, 4);
+    auto chord = [&](int tick, uint8_t flags) {
+        auto* item = static_cast<TQVChord*>(CreateItem(itChordSymbol, s.Measure()));
+        item->Data().SetU16(ChordRec::Position, static_cast<uint16_t>(tick));
+        item->Data().SetU8(ChordRec::ViewFlags, flags);
+        const uint8_t bytes[] = {1, 0, 5};
+        item->SetChordData(bytes);
+        return item;
+    };
+    TQVChord* on = chord(0, 0x10);
+    TQVChord* other = chord(256, 0);
+    s.Show();
+    s.Select({frame});
+    const TQVCalcRect onBefore = s.Entry(on)->Rect, otherBefore = s.Entry(other)->Rect;
+    s.window->MoveSelectionBy(9, 14);
+    const TQVCalcRect onDropped = s.Entry(on)->Rect;
+    EXPECT_GT(onDropped.Top, onBefore.Top);
+    EXPECT_EQ(onDropped.Left, onBefore.Left);
+    EXPECT_EQ(s.Entry(other)->Rect.Top, otherBefore.Top);
+    EXPECT_EQ(s.Entry(other)->Rect.Left, otherBefore.Left);
+    s.score.Relayout(0, -1, -1);
+    const TQVCalcRect laid = s.Entry(on)->Rect;
+    EXPECT_EQ(laid.Top, onDropped.Top);
+    EXPECT_EQ(laid.Bottom, onDropped.Bottom);
+    EXPECT_EQ(laid.Left, onDropped.Left);
+}
+
 // --- the outlines ------------------------------------------------------------------------------
 
 TEST(DragOutlines, ClefAndKeyStayInTheirAreasADynamicStopsAtItsNotesEnd) {
@@ -536,6 +616,95 @@ TEST(DragOutlines, GuidesToggleOnTheBufferAndOneCrosshairIsDrawn) {
     const QString dir = QString::fromUtf8(QV_PROGRAM_DIR) + "/../pages/drags";
     QDir().mkpath(dir);
     shown.save(dir + "/outlines-test.png");
+}
+
+// The guides of objects held by a measure and of texts: an object points to
+// its own tick on its row, a line from its start point to the row's top at
+// its tick; a text under a note of its voice points to that note, a text at
+// a tick without one to the tick.
+TEST(DragOutlines, GuidesOfMeasureObjectsAndOfTextsUnderNotes) {
+    TDragScore s;
+    s.Note(0, 128, 0x50);
+    TQVNote* second = s.Note(128, 128, 0x50);
+    s.Note(256, 256, 0x50);
+    auto* box = static_cast<TQVRectangle*>(CreateItem(itRectangle, s.Measure()));
+    box->Data().SetI16(RectRec::Tick, 128);
+    box->Data().SetI16(RectRec::Y, -400);
+    box->Data().SetU16(RectRec::Width, 160);
+    box->Data().SetU16(RectRec::Height, 160);
+    auto* line = static_cast<TQVLine*>(CreateItem(itLine, s.Measure()));
+    line->Data().SetI16(LineRec::Tick, 256);
+    line->SetX1(TQVViewStyle::vsAll, 40);
+    line->SetY1(TQVViewStyle::vsAll, -300);
+    line->SetX2(TQVViewStyle::vsAll, 240);
+    line->SetY2(TQVViewStyle::vsAll, -300);
+    auto text = [&](uint8_t type, int tick, const char* words) {
+        auto* lyric = static_cast<TQVLyric*>(CreateItem(type, s.Measure()));
+        lyric->Data().SetU16(LyricRec::Position, static_cast<uint16_t>(tick));
+        lyric->Lines = {words};
+        return lyric;
+    };
+    TQVLyric* syllable = text(itLyric, 128, "la");
+    TQVLyric* term = text(itExpression, 64, "dolce");
+    s.Show();
+    TQVWindow& w = *s.window;
+    const TQVColumnLayout& c = *s.piece->ColumnLayouts()[0];
+    auto tickX = [&](int tick) { return w.UnitsXToClient(c.StartX + c.TickX[static_cast<size_t>(tick)], 0); };
+    // The guide lines drawn for one item dragged alone by (5, 3).
+    auto guides = [&](TQVItem* item) {
+        w.ClearSelection(true);
+        s.Select({item});
+        s.Drag(item, 5, 3);
+        w.DrawDragFeedback(true);
+        std::vector<TQVWindow::TDragGuide> lines;
+        for (const auto& g : w.FDragGuideTrace)
+            if (g.What == 'L') lines.push_back(g);
+        w.DrawDragFeedback(false);
+        w.FDragMoving = false;
+        w.DrawDragFeedback(false);
+        s.Entry(item)->DragState = 0;
+        s.Entry(item)->Offset = {};
+        return lines;
+    };
+
+    {
+        SCOPED_TRACE("a rectangle at tick 128");
+        const TQVCalcStaff* row = s.Entry(box)->Row;
+        ASSERT_NE(row, nullptr);
+        const auto lines = guides(box);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].X2, tickX(128));
+        EXPECT_GE(lines[0].Y2, w.UnitsYToClient(row->Top, 0));
+        EXPECT_LE(lines[0].Y2, w.UnitsYToClient(row->Bottom, 0));
+    }
+    {
+        SCOPED_TRACE("a line at tick 256");
+        TQVCalcItem* entry = s.Entry(line);
+        const TQVCalcStaff* row = entry->Row;
+        ASSERT_NE(row, nullptr);
+        const TQVPixelRect start = w.CalcItemRect(*entry, {40, -300, 40, -300}, true);
+        const auto lines = guides(line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].X1, start.Left + 5);
+        EXPECT_EQ(lines[0].Y1, start.Top + 3);
+        EXPECT_EQ(lines[0].X2, tickX(256));
+        EXPECT_EQ(lines[0].Y2, w.UnitsYToClient(row->Top, 0));
+    }
+    {
+        SCOPED_TRACE("a syllable under the note at 128");
+        const TQVPixelRect note = w.CalcItemRect(*second->LayoutItem, second->LayoutItem->Rect, true);
+        const auto lines = guides(syllable);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].X2, (note.Left + note.Right) / 2);
+        EXPECT_GE(lines[0].Y2, note.Top);
+        EXPECT_LE(lines[0].Y2, note.Bottom);
+    }
+    {
+        SCOPED_TRACE("an inscription at 64, where no note starts");
+        const auto lines = guides(term);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].X2, tickX(64));
+    }
 }
 
 TEST(DragOutlines, ReanchoringRecordsTheColumnAndTickUnderTheItem) {
