@@ -155,13 +155,6 @@ TEST(CatalogFiles, RecordFailingInsideItsLengthIsSkipped) {
     EXPECT_EQ(catalog.IndexOfValues(0, &f), -1);
 }
 
-// A catalog file each reader should refuse, with its message.
-struct TDamaged {
-    const char* What;
-    std::vector<uint8_t> Bytes;
-    const char* Message;
-};
-
 std::vector<uint8_t> WithHeader(uint8_t marker, uint16_t version) {
     TBytes b;
     b.Header(marker, version, 1, 0);
