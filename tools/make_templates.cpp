@@ -1,0 +1,104 @@
+// Writes the shipped catalogs Default.int (the General MIDI instruments) and
+// Default.trn (the common transpositions) from the text tables in
+// assets/templates/, with the catalogs' own writers. Run by the build:
+//   make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER
+#include "platform/base/exception.h"
+#include "platform/base/streams.h"
+#include "playback/catalogs/instruments.h"
+#include "playback/catalogs/transports.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The rows of a table: tab-separated columns, '#' lines and empty lines left out.
+std::vector<std::vector<std::string>> ReadTable(const std::string& fileName, size_t columns) {
+    std::ifstream in(fileName);
+    if (!in) throw std::runtime_error("cannot open " + fileName);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> row;
+        std::stringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, '\t')) row.push_back(cell);
+        if (!line.empty() && line.back() == '\t') row.emplace_back();
+        if (row.size() != columns)
+            throw std::runtime_error(fileName + ":" + std::to_string(number) + ": expected " +
+                                     std::to_string(columns) + " columns");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+uint32_t Entry(const std::string& semitones) {
+    return qv::TranspositionEntry(0, static_cast<int16_t>(std::stoi(semitones)));
+}
+
+void WriteInstruments(const std::string& table, const std::filesystem::path& file) {
+    qv::TQVInstruments catalog;
+    for (const auto& row : ReadTable(table, 6)) {
+        qv::TQVInstrumentDescription* d = catalog.Add();
+        const int program = std::stoi(row[0]);
+        if (program < 0 || program > 127) throw std::runtime_error("program out of range: " + row[0]);
+        d->SetProgram(static_cast<uint8_t>(program));
+        d->Name = row[1];
+        d->Brief = row[2];
+        d->GroupName = row[3];
+        std::vector<uint8_t> clefs;
+        std::stringstream list(row[4]);
+        std::string clef;
+        while (std::getline(list, clef, ',')) clefs.push_back(static_cast<uint8_t>(std::stoi(clef)));
+        if (clefs.empty()) throw std::runtime_error("no clef for " + row[1]);
+        d->SetStaffCount(static_cast<int>(clefs.size()));
+        for (size_t i = 0; i < clefs.size(); ++i) d->SetStaffClef(static_cast<int>(i), clefs[i]);
+        if (!row[5].empty()) {
+            const uint32_t value = Entry(row[5]);
+            d->SetTransposition(1, &value);
+        }
+    }
+    qv::TQVMemoryStream stream;
+    catalog.SaveToStream(stream);
+    stream.SaveToFile(file.string());
+}
+
+void WriteTranspositions(const std::string& table, const std::filesystem::path& file) {
+    qv::TQVTransports catalog;
+    for (const auto& row : ReadTable(table, 2)) {
+        qv::TQVTransportDescription* d = catalog.Add();
+        d->Name = row[0];
+        d->Values = {Entry(row[1])};
+    }
+    qv::TQVMemoryStream stream;
+    catalog.SaveToStream(stream);
+    stream.SaveToFile(file.string());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 4) {
+        std::cerr << "usage: make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER\n";
+        return 2;
+    }
+    try {
+        const std::filesystem::path folder(argv[3]);
+        std::filesystem::create_directories(folder);
+        WriteInstruments(argv[1], folder / "Default.int");
+        WriteTranspositions(argv[2], folder / "Default.trn");
+    } catch (const std::exception& e) {
+        std::cerr << "make_templates: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
