@@ -171,12 +171,22 @@ public:
     uint8_t FRecordSplitPoint = 60;
     bool FScoreFollowing = false;
     bool FPlayRecord = false;
-    // A note or effect the record thread holds sounding: the item type (20 a
-    // note, 22 an effect), its playback channel and its sounding key.
+    // What the play or record thread keeps sounding or running, under its
+    // lock: notes (type 20) and effects (22) until their note-off, with the
+    // channel, key, device and instrument their note-on went out with;
+    // highlighted lyrics (33); portamento marks (142) until their release;
+    // tempo marks (6) and tempo terms (34, 160) through a gradual change;
+    // sound items (221) while their clip plays. Remaining: the ticks left to
+    // a note, an effect or a portamento mark, a tempo change's transition
+    // counter (8 a tick).
     struct THeldNote {
         uint8_t Type = 0;
         uint8_t Channel = 0;
         uint8_t Key = 0;
+        int32_t Device = -1;
+        int32_t Instrument = 0;
+        int32_t Remaining = 0;
+        TQVItem* Item = nullptr;
     };
     std::vector<THeldNote> FHeldNotes;
 

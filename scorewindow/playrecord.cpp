@@ -231,11 +231,17 @@ void TQVWindow::SetPlayRecord(bool value) {
     }
     guard.lock();
     FPlayRecord = value;
-    if (!OnPlayShort) return;
-    for (auto held = FHeldNotes.rbegin(); held != FHeldNotes.rend(); ++held) {
-        if (held->Type != 20 && held->Type != 22) continue;
-        OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0x80 | (held->Channel & 15)),
-                    held->Key, 0, -1, 0, true);
+    if (value) return;
+    // Each held note ends as it began (channel, key, device) and leaves the
+    // list, so the record thread does not end it a second time.
+    for (size_t i = FHeldNotes.size(); i-- > 0;) {
+        const THeldNote held = FHeldNotes[i];
+        if (held.Type != 20 && held.Type != 22) continue;
+        FHeldNotes.erase(FHeldNotes.begin() + static_cast<std::ptrdiff_t>(i));
+        if (auto* note = dynamic_cast<TQVNote*>(held.Item)) note->FSounding = false;
+        if (OnPlayShort)
+            OnPlayShort(static_cast<TQVScoreView*>(this), static_cast<uint8_t>(0x80 | (held.Channel & 15)),
+                        held.Key, 0, held.Device, held.Instrument, true);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "model/movement.h"
 #include "model/note.h"
 #include "model/part.h"
+#include "model/playmute.h"
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/voice.h"
@@ -88,24 +89,6 @@ uint8_t ChannelOf(int channel) { return static_cast<uint8_t>(channel >= 0 && cha
 uint8_t DataByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 127)); }
 // A note-on of velocity 0 would end the note in every reader.
 uint8_t Velocity(int value) { return static_cast<uint8_t>(std::clamp(value, 1, 127)); }
-
-const TQVPart* PartOfItem(const TQVItem* item) {
-    const TQVMeasure* measure = item ? item->GetMeasure() : nullptr;
-    return measure ? measure->Part() : nullptr;
-}
-
-// Whether the part of an item, or (with staff and voice) the staff or voice
-// of a voice code in it, is muted.
-bool Muted(const TQVItem* item, uint8_t voiceCode, bool staffToo, bool voiceToo) {
-    const TQVPart* part = PartOfItem(item);
-    if (!part) return false;
-    if (part->Mute()) return true;
-    const TQVStaff* staff = part->GetStaff(voiceCode >> 4);
-    if (!staff) return false;
-    if (staffToo && staff->Mute()) return true;
-    const TQVVoice* voice = staff->GetVoice(voiceCode & 15);
-    return voiceToo && voice && voice->Mute();
-}
 
 class TMidiExport {
 public:
@@ -468,13 +451,13 @@ void TMidiExport::Handle(const TQVPositionEntry& entry) {
         break;
     case itPedal:
         if (const auto* mark = dynamic_cast<const TQVMark*>(item)) {
-            if (FScore.ExportSkipMuted && Muted(item, mark->VoiceCode(), false, false)) break;
+            if (FScore.ExportSkipMuted && IsItemMuted(item, mark->VoiceCode(), false, false)) break;
             Controller(ChannelOf(mark->LayoutChannel), 64, mark->Value() == 1 ? 127 : 0);
         }
         break;
     case itPortamento:
         if (const auto* mark = dynamic_cast<const TQVMark*>(item)) {
-            if (entry.Value == 0 || (FScore.ExportSkipMuted && Muted(item, mark->VoiceCode(), false, false))) break;
+            if (entry.Value == 0 || (FScore.ExportSkipMuted && IsItemMuted(item, mark->VoiceCode(), false, false))) break;
             const uint8_t channel = ChannelOf(mark->LayoutChannel);
             Controller(channel, 65, 127);
             FSounding.push_back({TSoundKind::Portamento, item, channel, 0, entry.Value});
@@ -490,7 +473,7 @@ void TMidiExport::Handle(const TQVPositionEntry& entry) {
                 sharps = 10 - code;
             else
                 break; // a custom key has no key event
-            const TQVPart* part = PartOfItem(item);
+            const TQVPart* part = PartOfMeasureItem(item);
             const uint8_t channel = ChannelOf(part ? part->Channel() : 0);
             Event(1 + channel, {0xFF, 0x59, 0x02, static_cast<uint8_t>(static_cast<int8_t>(sharps)),
                                 static_cast<uint8_t>(mark->Data().U8(MarkRec::ViewFlags) & 1)});
@@ -507,7 +490,7 @@ void TMidiExport::Handle(const TQVPositionEntry& entry) {
 void TMidiExport::HandleNote(const TQVPositionEntry& entry, const TQVNote& note) {
     const uint8_t head = note.Data().U8(NoteRec::HeadStyle);
     if (entry.Value == 0 || head == 2 || head == 4) return;
-    if (FScore.ExportSkipMuted && Muted(&note, note.VoiceCode(), true, true)) return;
+    if (FScore.ExportSkipMuted && IsItemMuted(&note, note.VoiceCode(), true, true)) return;
     const uint8_t channel = ChannelOf(note.PlayChannel);
     const uint8_t key = DataByte(note.GetPlayKey());
     const bool tied = note.FPlayFlags & TiedContinuation;
@@ -531,7 +514,7 @@ void TMidiExport::HandleNote(const TQVPositionEntry& entry, const TQVNote& note)
 
 void TMidiExport::HandleEffect(const TQVEffect& effect) {
     const auto* note = dynamic_cast<const TQVNote*>(effect.Owner());
-    if (FScore.ExportSkipMuted && note && Muted(note, note->VoiceCode(), false, true)) return;
+    if (FScore.ExportSkipMuted && note && IsItemMuted(note, note->VoiceCode(), false, true)) return;
     const uint8_t channel = ChannelOf(effect.PlayChannel);
     const uint8_t key = DataByte(effect.PlayKey);
     for (size_t i = FSounding.size(); i-- > 0;) {

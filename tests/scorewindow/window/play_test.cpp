@@ -312,15 +312,18 @@ TEST(WindowPlay, StoppingReturnsToWherePlaybackBeganUnlessStaying) {
 
 TEST(WindowPlay, TurningTheAccompanimentOffSilencesHeldNotesLastToFirst) {
     PlayWindow f;
-    f.window->FHeldNotes = {{20, 2, 60}, {5, 4, 70}, {22, 0x13, 40}, {20, 0, 62}};
+    f.window->FHeldNotes = {{20, 2, 60, 3, 5}, {5, 4, 70}, {22, 0x13, 40}, {20, 0, 62}};
     f.window->SetPlayRecord(false);
     EXPECT_TRUE(f.sent.empty()) << "not recording";
     f.window->StartRecord(); // the stand-in record thread
     ASSERT_TRUE(f.window->FRecording);
     f.window->SetPlayRecord(false);
     EXPECT_FALSE(f.window->FPlayRecord);
-    const std::vector<MidiMessage> expected = {{0x80, 62, 0, -1}, {0x83, 40, 0, -1}, {0x82, 60, 0, -1}};
+    // Each ends on the row its note-on went to, and leaves the list.
+    const std::vector<MidiMessage> expected = {{0x80, 62, 0, -1}, {0x83, 40, 0, -1}, {0x82, 60, 0, 3}};
     EXPECT_EQ(f.sent, expected);
+    ASSERT_EQ(f.window->FHeldNotes.size(), 1u);
+    EXPECT_EQ(f.window->FHeldNotes[0].Type, 5);
     f.window->StopPlayRecord(true);
     EXPECT_FALSE(f.window->FRecording);
     EXPECT_EQ(f.window->FRecordThread, nullptr);
