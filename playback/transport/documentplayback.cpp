@@ -31,6 +31,7 @@ TQVDocumentPlayback::TQVDocumentPlayback(TQVPlaybackModule& module, TQVWindow& w
 }
 
 TQVDocumentPlayback::~TQVDocumentPlayback() {
+    FModule.DocumentClosing(this);
     FTimer.stop();
     // The window's threads end before the handlers they call go.
     if (FWindow.FPlaying || FWindow.FRecording) FWindow.StopPlayRecord(true);

@@ -308,6 +308,10 @@ void TQVPlaybackModule::StopPlayback(bool keepPosition) {
     if (document && document->Window().isVisible()) document->Window().update();
 }
 
+void TQVPlaybackModule::DocumentClosing(TQVDocumentPlayback* document) {
+    if (document && FPlayDocument == document && (FPlaying || FRecording)) StopPlayback(true);
+}
+
 void TQVPlaybackModule::StartRecording(int mode) {
     TQVDocumentPlayback* document = Document();
     if (!document || FPlaying || FRecording) return;

@@ -210,6 +210,8 @@ public:
     void AFollowingExecute() { StartRecording(1); }
     // The Repeat switch: the active window's loop changes at once.
     void AReverceExecute(bool checked);
+    // A document goes: when it plays or records, the transport stops first.
+    void DocumentClosing(TQVDocumentPlayback* document);
     bool Playing() const { return FPlaying; }
     bool Recording() const { return FRecording; }
 
