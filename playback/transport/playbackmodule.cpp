@@ -329,6 +329,14 @@ void TQVPlaybackModule::StartRecording(int mode) {
     if (Hooks.UpdateActions) Hooks.UpdateActions();
 }
 
+void TQVPlaybackModule::AGotoBeginExecute() {
+    if (TQVDocumentPlayback* document = Document()) document->Window().GotoBegin();
+}
+
+void TQVPlaybackModule::AGotoEndExecute() {
+    if (TQVDocumentPlayback* document = Document()) document->Window().GotoEnd();
+}
+
 void TQVPlaybackModule::AReverceExecute(bool checked) {
     Settings.Reverce = checked;
     if (TQVDocumentPlayback* document = Document()) document->Window().FPlayRepeat = checked;

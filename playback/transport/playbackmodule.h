@@ -208,6 +208,8 @@ public:
     void APauseExecute() { StopPlayback(true); }
     void ARecordExecute() { StartRecording(0); }
     void AFollowingExecute() { StartRecording(1); }
+    void AGotoBeginExecute();
+    void AGotoEndExecute();
     // The Repeat switch: the active window's loop changes at once.
     void AReverceExecute(bool checked);
     // A document goes: when it plays or records, the transport stops first.
