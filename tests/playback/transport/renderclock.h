@@ -13,8 +13,9 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <set>
 
-namespace qvtest {
+namespace qvtest::transport {
 
 class TRenderClock final : public qv::TQVClock {
 public:
@@ -26,16 +27,17 @@ public:
     }
     void SleepUntil(double dueMs) override {
         std::unique_lock lock(FLock);
-        ++FWaiting;
+        const auto parked = FWaiting.insert(dueMs);
         FChanged.notify_all();
         FChanged.wait(lock, [&] { return FFree || Ms() >= dueMs; });
-        --FWaiting;
+        FWaiting.erase(parked);
     }
-    // The renderer: waits until a thread waits on the clock, or until
-    // Running says the thread has ended (it is asked every millisecond).
+    // The renderer: waits until a thread waits on the clock for a time still
+    // to come (it has sent all that is due), or until Running says the
+    // thread has ended (asked every millisecond).
     void WaitForWaiter(const std::function<bool()>& running) {
         std::unique_lock lock(FLock);
-        while (FWaiting == 0 && !FFree) {
+        while (!FFree && (FWaiting.empty() || *FWaiting.rbegin() <= Ms())) {
             if (!running()) return;
             FChanged.wait_for(lock, std::chrono::milliseconds(1));
         }
@@ -63,8 +65,9 @@ private:
     std::condition_variable FChanged;
     const double FRate;
     int64_t FFrames = 0;
-    int FWaiting = 0;
+    // The due times of the threads that wait.
+    std::multiset<double> FWaiting;
     bool FFree = false;
 };
 
-} // namespace qvtest
+} // namespace qvtest::transport

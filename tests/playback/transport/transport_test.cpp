@@ -15,7 +15,7 @@
 #include <thread>
 
 using namespace qv;
-using namespace qvtest;
+using namespace qvtest::transport;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // score window.
 #pragma once
 
+#include "model/movement.h"
 #include "platform/base/clock.h"
 #include "platform/midi/midiports.h"
 #include "playback/devices/device.h"
@@ -19,7 +20,7 @@
 #include <mutex>
 #include <vector>
 
-namespace qvtest {
+namespace qvtest::transport {
 
 // A clock that moves only when the test advances it: a wait returns once
 // the time has reached its due time. Free() lets every wait return at once
@@ -151,4 +152,4 @@ struct TransportFixture : WindowFixture {
     static void ProcessEvents() { QCoreApplication::processEvents(); }
 };
 
-} // namespace qvtest
+} // namespace qvtest::transport
