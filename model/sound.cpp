@@ -53,7 +53,7 @@ void TQVSound::PrepareOutput() {
         kind = entry.Data ? entry.Data->Format() : 0;
     }
     if (!clip) return;
-    FOutput = std::make_unique<TQVSoundOutput>();
+    FOutput = std::make_unique<TQVSoundItemOutput>();
     FOutput->Volume = VolumeToHundredthsDb(Volume());
     FOutput->Device = score ? score->SoundOutput : 0;
     if (kind > 2) {

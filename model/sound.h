@@ -38,7 +38,7 @@ private:
 
 // What the sound card gets: the volume in hundredths of a decibel and the
 // output device. Playback opens the device and plays the input connected here.
-struct TQVSoundOutput {
+struct TQVSoundItemOutput {
     int Volume = 0;
     int Device = 0;
     TQVSoundInput* Input = nullptr;
@@ -79,7 +79,7 @@ public:
     double GetDuration();
     // Whether the prepared clip can be played.
     bool Playable() const { return FInput && FInput->Playable(); }
-    const TQVSoundOutput* Output() const { return FOutput.get(); }
+    const TQVSoundItemOutput* Output() const { return FOutput.get(); }
     const TQVSoundInput* Input() const { return FInput.get(); }
 
     void LoadFromStream(TQVStream& stream) override;
@@ -88,7 +88,7 @@ public:
 private:
     std::optional<std::vector<uint8_t>> FClip;
     std::unique_ptr<TQVSoundInput> FInput;
-    std::unique_ptr<TQVSoundOutput> FOutput;
+    std::unique_ptr<TQVSoundItemOutput> FOutput;
 };
 
 } // namespace qv

@@ -30,7 +30,7 @@ PACKAGES=(
   python3-mido
   # playback: the SoundFont synthesiser and the General MIDI SoundFont, the
   # audio devices, the MIDI ports, resampling of sound clips
-  libfluidsynth-dev timgm6mb-soundfont librtaudio-dev librtmidi-dev libsamplerate0-dev
+  libfluidsynth-dev timgm6mb-soundfont librtaudio-dev libasound2-dev librtmidi-dev libsamplerate0-dev
 )
 
 missing=()

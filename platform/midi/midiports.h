@@ -44,11 +44,22 @@ TQVMidiBackend& MidiBackend();
 // Installs a backend (tests); nil returns to the program's own.
 void SetMidiBackend(TQVMidiBackend* backend);
 
+// A backend on the ALSA sequencer through RtMidi. Without the sequencer
+// device (or when RtMidi cannot reach it) it has no ports and says nothing.
+std::unique_ptr<TQVMidiBackend> MakeRtMidiBackend(const std::string& sequencerDevice = "/dev/snd/seq");
+
+// The name a port keeps from one session to the next: RtMidi's name less the
+// client:port numbers at its end ("Midi Through:Midi Through Port-0 14:0"
+// gives "Midi Through:Midi Through Port-0").
+std::string PortProductName(const std::string& rtMidiName);
+
 // The output component: the port chosen by DeviceID, opened and closed.
 class TQVMidiOutput {
 public:
     TQVMidiOutput() = default;
     ~TQVMidiOutput();
+    TQVMidiOutput(const TQVMidiOutput&) = delete;
+    TQVMidiOutput& operator=(const TQVMidiOutput&) = delete;
     // The number of output ports, read again from the backend.
     int RefreshPortCount();
     int PortCount() const { return FPortCount; }
@@ -71,6 +82,7 @@ public:
     void PutLong(const uint8_t* data, size_t length);
     // The port volume: stored only (sequencer ports have none).
     void SetVolume(int left, int right);
+    int Volume(int channel) const { return FVolume[channel == 0 ? 0 : 1]; }
 
 private:
     int FPortCount = 0;
@@ -87,6 +99,9 @@ class TQVMidiInput {
 public:
     TQVMidiInput() = default;
     ~TQVMidiInput();
+    // The open port's callback holds this object: it never moves.
+    TQVMidiInput(const TQVMidiInput&) = delete;
+    TQVMidiInput& operator=(const TQVMidiInput&) = delete;
     int DeviceID = 0;
     // Opens the chosen port; false when there is none or it fails.
     bool Open();

@@ -16,6 +16,7 @@
 namespace qv {
 
 class TQVSynthStream;     // platform/audio/synth.h
+struct TQVSynthFont;
 class TQVVSTDescription;  // the plug-in catalog's entry (plug-in instruments)
 
 // Shows a device message (caption, text) to the user. Devices open on the
@@ -24,6 +25,9 @@ using TQVDeviceMessageHandler = std::function<void(const std::string& caption, c
 void SetDeviceMessageHandler(TQVDeviceMessageHandler handler);
 // The program folder, where relative SoundFont file names are looked up.
 void SetDeviceProgramFolder(const std::string& folder);
+// The texts of the device messages by the main form's numbers: 0 lists the
+// missing SoundFont files (its "%s"), 33 says that no SoundFont loaded.
+std::string DeviceText(int number);
 
 class TQVDeviceInstrument {
 public:
@@ -104,6 +108,9 @@ public:
     int ApplyFontsToStream(TQVSynthStream& stream);
     // The synthesiser stream while open; nil when none.
     TQVSynthStream* Stream() const { return FStream.get(); }
+    // The program sync ApplyFontsToStream installs: a program event on
+    // channel 10 selects program 1 there.
+    static void ProgramChangeSync(TQVSynthStream& stream, int channel, int program);
 
     // The program last selected on each channel (plug-in devices).
     uint16_t ChannelPrograms[16] = {};
@@ -114,6 +121,15 @@ public:
     uint16_t RecordLength = 4;
 
 private:
+    // Loads the instruments' fonts into a stream (missing files and no font
+    // reported); the table for SetFonts. Drums: an instrument serves every preset.
+    std::vector<TQVSynthFont> LoadFonts(TQVSynthStream& stream, bool& drums) const;
+    void FreeStream();
+    bool OpenSoundFonts();
+    bool OpenPlugIns();
+    void ClosePlugIns();
+    void SendPlugInMessage(uint8_t status, uint8_t data1, uint8_t data2);
+
     std::string FName;
     std::vector<std::unique_ptr<TQVDeviceInstrument>> FInstruments;
     std::unique_ptr<TQVSynthStream> FStream;

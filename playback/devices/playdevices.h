@@ -56,10 +56,14 @@ public:
     void SaveToStream(TQVStream& stream) const;
 
 private:
+    // What the row opened: Close closes that, whatever the index has come
+    // to mean since (devices added or removed, the index changed).
+    enum class TOpenKind : uint8_t { None, Device, Port };
     TQVDevices& FDevices;
     int32_t FDeviceIndex = 0;
     std::unique_ptr<TQVMidiOutput> FMidiOutput;
     std::unique_ptr<TQVDevice> FDevice;
+    TOpenKind FOpenKind = TOpenKind::None;
 };
 
 class TQVPlayDevice {
@@ -129,7 +133,11 @@ public:
     void BuildDefault();
     void ResolveDevices();
     void Synchronize();
+    // The output of a row of a play device (both clamped), opened on first
+    // use. A row other than row 0 that gives none is marked Failed and from
+    // then on answers with row 0's output.
     TQVOutput GetOutput(int playDevice, int row);
+    // Opens rows in order (skipping failed ones) until one opens.
     bool OpenRows(int playDevice);
     void CloseRows(int playDevice);
 

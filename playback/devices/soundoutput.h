@@ -3,6 +3,9 @@
 // into which the open SoundFont devices and the clips of sound items are
 // mixed. Without a host the mix is only made when Render is called (tests,
 // a machine without a sound card).
+//
+// AddSource, RemoveSource, StartClip and StopClip may be called from any
+// thread (the play thread, the main thread) while the host's thread renders.
 #pragma once
 
 #include "platform/audio/audiosource.h"
@@ -17,6 +20,8 @@ class TQVAudioHost;
 class TQVSoundOutput final : public TQVClipPlayer {
 public:
     static constexpr int SampleRate = 44100;
+    // The frames the host is asked to render per callback (about 12 ms).
+    static constexpr int BlockFrames = 512;
 
     TQVSoundOutput();
     ~TQVSoundOutput() override;
@@ -25,7 +30,8 @@ public:
 
     // The host the mix goes to; nil: none (the mix is pulled with Render).
     // The output device opens when the first source or clip starts and stays
-    // open until Close.
+    // open until Close. A device open on the old host is closed and opened on
+    // the new one. The host must outlive its use here: set nil before freeing it.
     void SetHost(TQVAudioHost* host);
     TQVAudioHost* Host() const;
     // The output device by the host's index (0 the default); an open output
