@@ -1,0 +1,553 @@
+#include "playback/transport/playbackmodule.h"
+
+#include "model/score.h"
+#include "platform/base/exception.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/transport/documentplayback.h"
+#include "playback/transport/transporttexts.h"
+#include "scorewindow/window.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace qv {
+
+namespace {
+
+// The file name without its folder and extension; folders of either kind of
+// separator (device files come from Windows too).
+std::string BareFileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+bool IsEndOfTrack(uint8_t status, uint8_t data1) {
+    return status == 0xFF && data1 == 0x2F;
+}
+
+} // namespace
+
+// --- the route over the play devices ------------------------------------------------------
+
+int TQVPlayDevicesRoute::ChoiceCount() {
+    TQVMidiOutput ports;
+    return FDevices.GetCount() + ports.RefreshPortCount();
+}
+
+void TQVPlayDevicesRoute::SendShort(const TQVOutput& output, uint8_t status, uint8_t data1, uint8_t data2,
+                                    int instrument) {
+    if (output.Device)
+        output.Device->SendShortMessage(status, data1, data2, instrument);
+    else if (output.Port)
+        output.Port->PutShort(status, data1, data2);
+}
+
+void TQVPlayDevicesRoute::SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) {
+    if (output.Device) {
+        // An own device takes at most a 16-bit length: a longer buffer is not cut.
+        if (length <= 0xFFFF) output.Device->SendMidiBuffer(data, static_cast<uint16_t>(length), instrument);
+    } else if (output.Port) {
+        output.Port->PutLong(data, static_cast<size_t>(length));
+    }
+}
+
+// --- the preview thread ---------------------------------------------------------------------
+
+TQVPreviewThread::TQVPreviewThread(TQVPlaybackModule& module) : FModule(module) {
+    FThread = std::thread([this] { Execute(); });
+}
+
+TQVPreviewThread::~TQVPreviewThread() {
+    Join();
+}
+
+void TQVPreviewThread::Join() {
+    if (FThread.joinable()) FThread.join();
+}
+
+void TQVPreviewThread::Execute() {
+    // Real-time priority when the system grants it; the normal one otherwise.
+    sched_param param{};
+    param.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+
+    TQVClock& clock = FModule.FClock;
+    double due = clock.NowMs();
+    for (;;) {
+        {
+            std::lock_guard lock(FModule.FPreviewLock);
+            auto& queue = FModule.FPreview;
+            const bool stop = FModule.FPreviewStop;
+            for (size_t i = queue.size(); i-- > 0;) {
+                TQVPreviewEntry& entry = queue[i];
+                if (entry.Ticks <= 1 || stop) {
+                    FModule.PlayShort(static_cast<uint8_t>(0x80 | entry.Channel), entry.Key, 64, -1, 0);
+                    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(i));
+                } else {
+                    --entry.Ticks;
+                }
+            }
+            if (queue.empty()) {
+                FModule.FPreviewState = 2;
+                FModule.FPreviewFinishedMs = clock.NowMs();
+                FModule.FPreviewRunning = false;
+                return;
+            }
+        }
+        due += 1000.0 / 128;
+        clock.SleepUntil(due);
+    }
+}
+
+// --- the module -----------------------------------------------------------------------------
+
+struct TQVPlaybackModule::TBusyScope {
+    explicit TBusyScope(TQVPlaybackModule& module) : FModule(module) {
+        FModule.FDeviceBusy = true;
+        ++FModule.FSwitchGeneration;
+    }
+    ~TBusyScope() { FModule.FDeviceBusy = false; }
+    TQVPlaybackModule& FModule;
+};
+
+TQVPlaybackModule::TQVPlaybackModule(TQVClock* clock, QObject* parent)
+    : QObject(parent), FClock(clock ? *clock : SystemClock()) {
+    FMainTimer.setInterval(20);
+    QObject::connect(&FMainTimer, &QTimer::timeout, this, [this] { PollTimers(); });
+    FMainTimer.start();
+    FMIScore.OnMidiInput = [this](uint8_t status, uint8_t data1, uint8_t data2, double timeMs) {
+        // The port's thread: note entry and recording run on the main thread.
+        QMetaObject::invokeMethod(
+            this, [this, status, data1, data2, timeMs] { MIScoreMidiInput(status, data1, data2, timeMs); },
+            Qt::QueuedConnection);
+    };
+    SetDeviceMessageHandler(
+        [this](const std::string& caption, const std::string& text) { DeviceMessage(caption, text); });
+}
+
+TQVPlaybackModule::~TQVPlaybackModule() {
+    FDestroying = true;
+    SetDeviceMessageHandler(nullptr);
+    FMainTimer.stop();
+    // The preview thread silences what it still holds and ends.
+    FPreviewStop = true;
+    JoinPreviewThread();
+    FMIScore.OnMidiInput = nullptr;
+    FMIScore.Close();
+    std::lock_guard lock(FDeviceLock);
+    FRoute->CloseRows(FOutputDevice);
+}
+
+void TQVPlaybackModule::LoadDevices(const std::string& userTemplates, const std::string& programTemplates) {
+    std::lock_guard lock(FDeviceLock);
+    const std::filesystem::path programFolder = std::filesystem::path(programTemplates).parent_path();
+    if (!programFolder.empty()) SetDeviceProgramFolder(programFolder.string() + "/");
+    try {
+        FDevices.Name = Settings.DevicesName;
+        FDevices.Load(userTemplates, programTemplates);
+    } catch (...) {
+    }
+    try {
+        FPlayDevices.Name = Settings.PlayDevicesName;
+        FPlayDevices.SaveFolder = userTemplates;
+        FPlayDevices.Load(userTemplates, programTemplates);
+        FPlayDevices.ResolveDevices();
+    } catch (...) {
+    }
+}
+
+void TQVPlaybackModule::SetRoute(TQVOutputRoute* route) {
+    std::lock_guard lock(FDeviceLock);
+    FRoute = route ? route : &FOwnRoute;
+}
+
+void TQVPlaybackModule::SetOutputDevice(int index) {
+    const int count = [&] {
+        std::lock_guard lock(FDeviceLock);
+        return FRoute->ChoiceCount();
+    }();
+    if (index >= count) index = count - 1;
+    if (index < 0) index = 0;
+    if (index == FOutputDevice) return;
+    TBusyScope busy(*this);
+    std::lock_guard lock(FDeviceLock);
+    FRoute->CloseRows(FOutputDevice);
+    FOutputDevice = index;
+}
+
+void TQVPlaybackModule::SynchronizePlayDevices() {
+    std::lock_guard lock(FDeviceLock);
+    FPlayDevices.Synchronize();
+}
+
+void TQVPlaybackModule::BuildDefaultPlayDevices() {
+    std::lock_guard lock(FDeviceLock);
+    FPlayDevices.BuildDefault();
+}
+
+// --- output routines ---------------------------------------------------------------------
+
+void TQVPlaybackModule::PlayShort(uint8_t status, uint8_t data1, uint8_t data2, int device, int instrument) {
+    // Meta events (end of track) are for the stop request and the piano only.
+    if (status == 0xFF) return;
+    const uint64_t generation = FSwitchGeneration;
+    if (FDeviceBusy) return;
+    std::lock_guard lock(FDeviceLock);
+    // A message that waited for a switch or a close belongs to the old output.
+    if (FDeviceBusy || generation != FSwitchGeneration) return;
+    const TQVOutput output = FRoute->GetOutput(FOutputDevice, device);
+    if (output) FRoute->SendShort(output, status, data1, data2, instrument);
+}
+
+void TQVPlaybackModule::PlayLong(const uint8_t* data, int length, int device, int instrument) {
+    if (!data || length <= 0) return;
+    const uint64_t generation = FSwitchGeneration;
+    if (FDeviceBusy) return;
+    std::lock_guard lock(FDeviceLock);
+    if (FDeviceBusy || generation != FSwitchGeneration) return;
+    const TQVOutput output = FRoute->GetOutput(FOutputDevice, device);
+    if (!output) return;
+    // On a port 0xFF is System Reset: a buffer that begins with a meta event
+    // never goes there. An own device skips meta events itself.
+    if (output.Port && data[0] == 0xFF) return;
+    FRoute->SendLong(output, data, length, instrument);
+}
+
+std::string TQVPlaybackModule::GetInstrumentName(int program) {
+    if (program < 0 || program > 255) return {};
+    {
+        std::lock_guard lock(FDeviceLock);
+        const TQVOutput output = FRoute->GetOutput(FOutputDevice, 0);
+        if (output.Device)
+            if (const TQVDeviceInstrument* instrument = output.Device->FindInstrumentByProgram(program))
+                return BareFileName(instrument->FileName());
+    }
+    return GeneralMidiName(program);
+}
+
+void TQVPlaybackModule::ShowOnKeyboard(uint8_t status, uint8_t key) {
+    if (FDestroying) return;
+    if (IsEndOfTrack(status, key)) {
+        RunOnMainThread([this] {
+            if (Hooks.PianoReleaseAll) Hooks.PianoReleaseAll();
+        });
+        return;
+    }
+    const uint8_t kind = status >> 4;
+    if (kind != 9 && kind != 8) return;
+    if (!Settings.ShowPianoNote) return;
+    static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+    static constexpr bool Black[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
+    const int octave = key / 12, step = Steps[key % 12];
+    const bool black = Black[key % 12];
+    // A note-on of velocity 0 is a release.
+    RunOnMainThread([this, kind, octave, step, black] {
+        if (!Hooks.PianoShown || !Hooks.PianoShown()) return;
+        if (kind == 9) {
+            if (Hooks.PianoPress) Hooks.PianoPress(octave, step, black);
+        } else if (Hooks.PianoRelease) {
+            Hooks.PianoRelease(octave, step, black);
+        }
+    });
+}
+
+// --- transport ----------------------------------------------------------------------------
+
+TQVDocumentPlayback* TQVPlaybackModule::Document() {
+    return ActiveDocument ? ActiveDocument() : nullptr;
+}
+
+void TQVPlaybackModule::StartPlayback(bool chordOnly) {
+    TQVDocumentPlayback* document = Document();
+    if (!document || FPlaying || FRecording) return;
+    {
+        std::lock_guard lock(FDeviceLock);
+        if (!FRoute->GetOutput(FOutputDevice, 0)) return;
+    }
+    OpenPlayDevice();
+    FPlayDocument = document;
+    document->StartPlayback(chordOnly);
+    if (Hooks.UpdateActions) Hooks.UpdateActions();
+    FPlaying = true;
+    if (Hooks.ShowPlayingPanel) Hooks.ShowPlayingPanel(true);
+    if (Hooks.RememberToolsTab) Hooks.RememberToolsTab();
+    if (Hooks.SetFullTime) Hooks.SetFullTime(document->Window().GetTotalTime());
+    if (Hooks.AudioRecordingActive && Hooks.AudioRecordingActive() && Hooks.StartAudioRecording)
+        Hooks.StartAudioRecording();
+}
+
+void TQVPlaybackModule::StopPlayback(bool keepPosition) {
+    // The document that plays, even when another tab became active since.
+    TQVDocumentPlayback* document = FPlayDocument ? FPlayDocument.data() : Document();
+    if (FRecording) {
+        FRecording = false;
+        CloseMidiInput();
+        if (Hooks.ShowRecordingPanel) Hooks.ShowRecordingPanel(false);
+        if (Hooks.RestoreToolsTab) Hooks.RestoreToolsTab();
+    } else if (FPlaying) {
+        FPlaying = false;
+        if (Hooks.ShowPlayingPanel) Hooks.ShowPlayingPanel(false);
+        if (Hooks.RestoreToolsTab) Hooks.RestoreToolsTab();
+        ShowOnKeyboard(0xFF, 0x2F);
+        if (Hooks.PlugInPlaybackEnded) Hooks.PlugInPlaybackEnded();
+        if (Hooks.StopAudioRecording) Hooks.StopAudioRecording();
+    }
+    FPlayDocument.clear();
+    if (document) document->StopPlayback(keepPosition);
+    ClosePlayDevice();
+    if (Hooks.UpdateActions) Hooks.UpdateActions();
+    if (document && document->Window().isVisible()) document->Window().update();
+}
+
+void TQVPlaybackModule::DocumentClosing(TQVDocumentPlayback* document) {
+    if (document && FPlayDocument == document && (FPlaying || FRecording)) StopPlayback(true);
+}
+
+void TQVPlaybackModule::StartRecording(int mode) {
+    TQVDocumentPlayback* document = Document();
+    if (!document || FPlaying || FRecording) return;
+    try {
+        OpenMidiInput();
+    } catch (...) {
+    }
+    OpenPlayDevice();
+    FPlayDocument = document;
+    document->RecordStart(mode);
+    FRecording = true;
+    if (Hooks.ShowRecordingPanel) Hooks.ShowRecordingPanel(true);
+    FMIScore.Start();
+    if (Hooks.RememberToolsTab) Hooks.RememberToolsTab();
+    if (Hooks.UpdateActions) Hooks.UpdateActions();
+}
+
+void TQVPlaybackModule::AGotoBeginExecute() {
+    if (TQVDocumentPlayback* document = Document()) document->Window().GotoBegin();
+}
+
+void TQVPlaybackModule::AGotoEndExecute() {
+    if (TQVDocumentPlayback* document = Document()) document->Window().GotoEnd();
+}
+
+void TQVPlaybackModule::AReverceExecute(bool checked) {
+    Settings.Reverce = checked;
+    if (TQVDocumentPlayback* document = Document()) document->Window().FPlayRepeat = checked;
+}
+
+// --- preview notes ------------------------------------------------------------------------
+
+void TQVPlaybackModule::PlayPreviewNote(int channel, int pitch, int duration, bool startCloseTimer, int velocity) {
+    const auto ch = static_cast<uint8_t>(channel & 15);
+    const auto key = static_cast<uint8_t>(std::clamp(pitch, 0, 127));
+    const auto vel = static_cast<uint8_t>(std::clamp(velocity, 0, 127));
+    {
+        std::lock_guard lock(FDeviceLock);
+        if (FDeviceBusy) return;
+        const TQVOutput output = FRoute->GetOutput(FOutputDevice, 0);
+        if (!output) return;
+        FRoute->SendShort(output, static_cast<uint8_t>(0x80 | ch), key, vel, 0);
+        FRoute->SendShort(output, static_cast<uint8_t>(0x90 | ch), key, vel, 0);
+    }
+    {
+        std::lock_guard lock(FPreviewLock);
+        FPreview.push_back({ch, key, static_cast<uint16_t>(std::clamp(duration, 0, 0xFFFF))});
+        FPreviewState = 1;
+        if (!FPreviewRunning) {
+            // The thread before has left the lock for good: joining here is safe.
+            FPreviewThread.reset();
+            FPreviewRunning = true;
+            FPreviewStop = false;
+            FPreviewThread = std::make_unique<TQVPreviewThread>(*this);
+        }
+    }
+    FCloseTimerEnabled = startCloseTimer;
+    if (startCloseTimer) FCloseDue = FClock.NowMs() + CloseDelayMs;
+}
+
+int TQVPlaybackModule::GetPreviewDuration(int duration) const {
+    if (Settings.PlayDuration != 0) return Settings.PlayDuration;
+    return duration < 10000 ? duration : 0;
+}
+
+void TQVPlaybackModule::JoinPreviewThread() {
+    std::unique_ptr<TQVPreviewThread> thread;
+    {
+        std::lock_guard lock(FPreviewLock);
+        thread = std::move(FPreviewThread);
+    }
+    if (thread) thread->Join();
+}
+
+bool TQVPlaybackModule::PreviewRunning() {
+    std::lock_guard lock(FPreviewLock);
+    return FPreviewRunning;
+}
+
+std::vector<TQVPreviewEntry> TQVPlaybackModule::PreviewQueue() {
+    std::lock_guard lock(FPreviewLock);
+    return FPreview;
+}
+
+int TQVPlaybackModule::PreviewState() {
+    std::lock_guard lock(FPreviewLock);
+    return FPreviewState;
+}
+
+void TQVPlaybackModule::PollTimers() {
+    if (FCloseTimerEnabled && FClock.NowMs() >= FCloseDue) TKeyboardTimer();
+}
+
+void TQVPlaybackModule::TKeyboardTimer() {
+    FCloseTimerEnabled = false;
+    if (!PreviewRunning()) ClosePlayDevice();
+}
+
+// --- opening and closing -------------------------------------------------------------------
+
+void TQVPlaybackModule::OpenPlayDevice() {
+    if (FOpening || FDeviceBusy) return;
+    FOpening = true;
+    bool opened = false;
+    try {
+        std::lock_guard lock(FDeviceLock);
+        opened = FRoute->OpenRows(FOutputDevice);
+    } catch (...) {
+    }
+    FOpening = false;
+    if (opened) {
+        FDeviceFailureShown = false;
+    } else if (!FDeviceFailureShown) {
+        FDeviceFailureShown = true;
+        ShowMessage(MainFormText(mtDeviceCaption), MainFormText(mtOutputOpenFailed));
+    }
+}
+
+void TQVPlaybackModule::ClosePlayDevice() {
+    if (FDeviceBusy || FOpening || FPlaying || FRecording) return;
+    {
+        std::lock_guard lock(FPreviewLock);
+        if (!FPreview.empty()) return;
+    }
+    TBusyScope busy(*this);
+    std::lock_guard lock(FDeviceLock);
+    FRoute->CloseRows(FOutputDevice);
+}
+
+void TQVPlaybackModule::OpenMidiInput() {
+    if (FMidiInputOpen) return;
+    FMidiInputOpen = FMIScore.Open();
+    if (FMidiInputOpen) {
+        FMidiInputFailureShown = false;
+    } else if (!FMidiInputFailureShown) {
+        FMidiInputFailureShown = true;
+        ShowMessage(MainFormText(mtDeviceCaption), MainFormText(mtInputOpenFailed));
+    }
+}
+
+void TQVPlaybackModule::CloseMidiInput() {
+    if (!FMidiInputOpen || FRecording) return;
+    FMIScore.Close();
+    FMidiInputOpen = false;
+}
+
+void TQVPlaybackModule::MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t data2, double timeMs) {
+    TQVDocumentPlayback* document = Document();
+    if (!document) return;
+    const bool midiEntry = Hooks.NotesMidiEntry && Hooks.NotesMidiEntry();
+    if (status == 0xB0 && data1 == 1) {
+        // The modulation wheel picks a note value.
+        static const char* const Names[8] = {"NOTE", "NOTE2", "NOTE4", "NOTE8", "NOTE16", "NOTE32", "NOTE64", "NOTE128"};
+        int key = 0;
+        if (data2 < 127 && Hooks.GetHotKey) key = Hooks.GetHotKey(Names[(data2 + 1) / 16]);
+        if (midiEntry) {
+            if (Hooks.NotesKeyDown) Hooks.NotesKeyDown(key);
+        } else if (Hooks.RecordingKeyDown) {
+            Hooks.RecordingKeyDown(key);
+        }
+        return;
+    }
+    if (midiEntry) {
+        if ((status & 0xF0) == 0x90 && data2 > 0) {
+            if (Hooks.NotesAddChordKey) Hooks.NotesAddChordKey(data1);
+            ++FHeldKeys;
+        } else if ((status & 0xF0) == 0x80 || data2 == 0) {
+            // Only the release of a held key steps on: a pedal let go does not.
+            if (FHeldKeys <= 0) return;
+            if (--FHeldKeys > 0) return;
+            const bool chord = Hooks.NotesChordDown && Hooks.NotesChordDown();
+            const bool grace = Hooks.NotesGraceDown && Hooks.NotesGraceDown();
+            if (!chord && !grace) {
+                const int length = Hooks.EntryLength ? Hooks.EntryLength() : 0;
+                document->Window().AdvanceCursor(length, -1, -1, true);
+            }
+        }
+        return;
+    }
+    document->RecordInput(status, data1, data2, timeMs);
+}
+
+// --- volume -----------------------------------------------------------------------------------
+
+std::string TQVPlaybackModule::TBVolumeChange(int position) {
+    position = std::clamp(position, 0, VolumeMaximum);
+    FVolumePosition = position;
+    const double level = static_cast<double>(position) / VolumeMaximum;
+    TQVOutput output;
+    {
+        std::lock_guard lock(FDeviceLock);
+        output = FRoute->GetOutput(FOutputDevice, 0);
+    }
+    if (output.Device && output.Device->Kind == 0) {
+        SoundOutput().SetVolume(level);
+    } else if (output.Device && output.Device->Kind == 1) {
+        FInstrumentGain = level;
+        FMasterVolume = level;
+    } else {
+        // Sequencer ports have no volume of their own: the value is kept.
+        try {
+            FMOScore.SetVolume(position, position);
+        } catch (...) {
+        }
+    }
+    Settings.Volume = position;
+    return MainFormText(mtVolume) + " " + std::to_string(position * 100 / VolumeMaximum) + "%";
+}
+
+void TQVPlaybackModule::TBVolumeMouseDown(int x, int y, int clientWidth) {
+    if (y >= 16) return;
+    const int step = clientWidth / 6;
+    if (step <= 0) return;
+    TBVolumeChange((x + step) / step * 8800 + 21200);
+}
+
+// --- messages and the main thread ---------------------------------------------------------
+
+void TQVPlaybackModule::RunOnMainThread(std::function<void()> work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void TQVPlaybackModule::DeviceMessage(const std::string& caption, const std::string& text) {
+    if (FDestroying) return;
+    // Always later, on the main thread: a device may report while its caller
+    // holds the device lock, and the box waits for the user.
+    QMetaObject::invokeMethod(
+        this, [this, caption, text] { ShowMessage(caption, text); }, Qt::QueuedConnection);
+}
+
+void TQVPlaybackModule::ShowMessage(const std::string& caption, const std::string& text) {
+    if (Hooks.MessageBox) Hooks.MessageBox(caption, text);
+}
+
+} // namespace qv

@@ -1,0 +1,310 @@
+// The main form's share of playback: the transport (play, play chord, stop,
+// pause, record), the output routines that the play and record threads call,
+// preview notes with their note-off thread, the opening and closing of the
+// output play device, the MIDI input of note entry and recording, and the
+// output volume. It owns the own-device list and the play-device list.
+//
+// Locks, outermost first: a window's play or record lock, the preview lock,
+// the device lock, then whatever the devices take (their plug-in queues).
+// The device lock keeps the output routines and every change of the play
+// devices apart, so that a row in use is never closed or freed under a sender.
+#pragma once
+
+#include "platform/base/clock.h"
+#include "platform/midi/midiports.h"
+#include "playback/devices/device.h"
+#include "playback/devices/playdevices.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qv {
+
+class TQVDocumentPlayback;
+class TQVPlaybackModule;
+
+// The options playback reads; the shell sets them from its settings store.
+struct TQVPlaybackSettings {
+    // Devices\OutputDevice is held by the module (SetOutputDevice).
+    // Effects
+    bool ShowPianoNote = true;
+    bool ShowPlayback = true;
+    uint32_t ColorPlayback = 255;
+    uint16_t PlayDuration = 64;
+    bool PlayDrag = true;
+    // Record: the metronome's notes, velocities, channels and programs
+    uint8_t FirstNote = 33, OtherNote = 33;
+    uint8_t FirstVelocity = 127, OtherVelocity = 100;
+    uint8_t FirstChannel = 9, OtherChannel = 9;
+    uint8_t FirstTembr = 33, OtherTembr = 33;
+    // Play
+    bool PlayMetronome = false;
+    bool MetronomeSize = true;
+    int32_t Volume = 65535;
+    // Music
+    int32_t SoundInput = 0;
+    int32_t SoundOutput = 0;
+    // Tools
+    bool Reverce = false;
+    std::string DevicesName = "Default";
+    std::string PlayDevicesName = "Default";
+};
+
+// What playback asks of the rest of the program; each hook may be empty
+// (nothing shown, nothing there).
+struct TQVPlaybackHooks {
+    // The program's modal message box (caption, text).
+    std::function<void(const std::string& caption, const std::string& text)> MessageBox;
+    // The key code bound to a note-entry command ("NOTE" ... "NOTE128"); 0 unknown.
+    std::function<int(const std::string& name)> GetHotKey;
+    // The drum key of the active palette; 255 none.
+    std::function<int()> GetDrumNote;
+    // The shell's actions, panels and tools tab.
+    std::function<void()> UpdateActions;
+    std::function<void(bool shown)> ShowPlayingPanel;
+    std::function<void(bool shown)> ShowRecordingPanel;
+    std::function<void()> RememberToolsTab;
+    std::function<void()> RestoreToolsTab;
+    // The playing panel: total time, position time (ms), tempo and tone bars.
+    std::function<void(double ms)> SetFullTime;
+    std::function<void(double ms)> SetPlayTime;
+    std::function<int()> TempoBarPosition;
+    std::function<int()> ToneBarPosition;
+    // The recording panel's Active button.
+    std::function<bool()> RecordingPanelActive;
+    // The audio recording panel: its Active button, start and stop.
+    std::function<bool()> AudioRecordingActive;
+    std::function<void()> StartAudioRecording;
+    std::function<void()> StopAudioRecording;
+    // The plug-in host is told that playback ended.
+    std::function<void()> PlugInPlaybackEnded;
+    // The on-screen piano: shown (its tab active or its window visible),
+    // press and release a key (octave, white-key step, black), release all.
+    std::function<bool()> PianoShown;
+    std::function<void(int octave, int step, bool black)> PianoPress;
+    std::function<void(int octave, int step, bool black)> PianoRelease;
+    std::function<void()> PianoReleaseAll;
+    // Note entry from the MIDI keyboard: the notes palette's tab is active
+    // with its MIDI button down; its chord and grace-note buttons; a key for
+    // its chord; its key handler; the recording panel's key handler (empty
+    // when the panel does not exist); the entry length (ticks) the palette
+    // keeps with the document's score.
+    std::function<bool()> NotesMidiEntry;
+    std::function<bool()> NotesChordDown;
+    std::function<bool()> NotesGraceDown;
+    std::function<void(int key)> NotesAddChordKey;
+    std::function<void(int key)> NotesKeyDown;
+    std::function<void(int key)> RecordingKeyDown;
+    std::function<int()> EntryLength;
+};
+
+// The destinations of the selected play device as the transport uses them:
+// rows looked up, opened and closed, and messages sent to an output.
+class TQVOutputRoute {
+public:
+    virtual ~TQVOutputRoute() = default;
+    // Own devices plus MIDI-out ports: the choices of the output index.
+    virtual int ChoiceCount() = 0;
+    virtual TQVOutput GetOutput(int playDevice, int row) = 0;
+    virtual bool OpenRows(int playDevice) = 0;
+    virtual void CloseRows(int playDevice) = 0;
+    virtual void SendShort(const TQVOutput& output, uint8_t status, uint8_t data1, uint8_t data2, int instrument) = 0;
+    virtual void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) = 0;
+};
+
+// The route over the module's play devices.
+class TQVPlayDevicesRoute final : public TQVOutputRoute {
+public:
+    TQVPlayDevicesRoute(TQVDevices& devices, TQVPlayDevices& playDevices) : FDevices(devices), FPlayDevices(playDevices) {}
+    int ChoiceCount() override;
+    TQVOutput GetOutput(int playDevice, int row) override { return FPlayDevices.GetOutput(playDevice, row); }
+    bool OpenRows(int playDevice) override { return FPlayDevices.OpenRows(playDevice); }
+    void CloseRows(int playDevice) override { FPlayDevices.CloseRows(playDevice); }
+    void SendShort(const TQVOutput& output, uint8_t status, uint8_t data1, uint8_t data2, int instrument) override;
+    void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) override;
+
+private:
+    TQVDevices& FDevices;
+    TQVPlayDevices& FPlayDevices;
+};
+
+// A previewed note waiting for its note-off.
+struct TQVPreviewEntry {
+    uint8_t Channel = 0;
+    uint8_t Key = 0;
+    // Ticks of 1/128 s left; 0 and 1 both end on the next pass.
+    uint16_t Ticks = 0;
+};
+
+// The note-off thread of preview notes: every 1/128 s it counts the queued
+// entries down and silences those that end. It ends when the queue is empty;
+// the next preview joins it before starting another.
+class TQVPreviewThread {
+public:
+    explicit TQVPreviewThread(TQVPlaybackModule& module);
+    ~TQVPreviewThread();
+    TQVPreviewThread(const TQVPreviewThread&) = delete;
+    TQVPreviewThread& operator=(const TQVPreviewThread&) = delete;
+    void Join();
+
+private:
+    void Execute();
+    TQVPlaybackModule& FModule;
+    std::thread FThread;
+};
+
+class TQVPlaybackModule : public QObject {
+public:
+    // Time of the preview thread and the close timer: the system clock when nil.
+    explicit TQVPlaybackModule(TQVClock* clock = nullptr, QObject* parent = nullptr);
+    ~TQVPlaybackModule() override;
+
+    TQVPlaybackSettings Settings;
+    TQVPlaybackHooks Hooks;
+    // The document the transport commands work on; nil none.
+    std::function<TQVDocumentPlayback*()> ActiveDocument;
+
+    // --- devices ---
+    TQVDevices& Devices() { return FDevices; }
+    TQVPlayDevices& PlayDevices() { return FPlayDevices; }
+    // Reads the device lists (from the user's templates folder, else the
+    // program's) and resolves the rows; a damaged file is passed over.
+    void LoadDevices(const std::string& userTemplates, const std::string& programTemplates);
+    // Replaces the route (tests); nil returns to the play devices.
+    void SetRoute(TQVOutputRoute* route);
+    int OutputDevice() const { return FOutputDevice; }
+    // Selects the output play device (clamped to the choices); the rows of
+    // the previous one are closed first, with the output dropped meanwhile.
+    void SetOutputDevice(int index);
+    // The device list dialog closed with OK.
+    void SynchronizePlayDevices();
+    // Before the play devices are listed by name.
+    void BuildDefaultPlayDevices();
+
+    // --- output routines (play, record and preview threads, main thread) ---
+    void PlayShort(uint8_t status, uint8_t data1, uint8_t data2, int device, int instrument);
+    void PlayLong(const uint8_t* data, int length, int device, int instrument);
+    std::string GetInstrumentName(int program);
+    void ShowOnKeyboard(uint8_t status, uint8_t key);
+
+    // --- transport (main thread) ---
+    void StartPlayback(bool chordOnly);
+    void StopPlayback(bool keepPosition);
+    // Record MIDI (mode 0) and score following (mode 1).
+    void StartRecording(int mode);
+    void APlayExecute() { StartPlayback(false); }
+    void APlayChordExecute() { StartPlayback(true); }
+    void AStopExecute() { StopPlayback(false); }
+    void APauseExecute() { StopPlayback(true); }
+    void ARecordExecute() { StartRecording(0); }
+    void AFollowingExecute() { StartRecording(1); }
+    void AGotoBeginExecute();
+    void AGotoEndExecute();
+    // The Repeat switch: the active window's loop changes at once.
+    void AReverceExecute(bool checked);
+    // A document goes: when it plays or records, the transport stops first.
+    void DocumentClosing(TQVDocumentPlayback* document);
+    bool Playing() const { return FPlaying; }
+    bool Recording() const { return FRecording; }
+
+    // --- preview notes ---
+    void PlayPreviewNote(int channel, int pitch, int duration, bool startCloseTimer, int velocity);
+    int GetPreviewDuration(int duration) const;
+    int GetDrumNote() const { return Hooks.GetDrumNote ? Hooks.GetDrumNote() : 255; }
+    // Waits until the preview thread has ended (it ends when the queue empties).
+    void JoinPreviewThread();
+    bool PreviewRunning();
+    std::vector<TQVPreviewEntry> PreviewQueue();
+    // 1 while preview notes are queued, 2 once the thread has finished.
+    int PreviewState();
+    bool CloseTimerEnabled() const { return FCloseTimerEnabled; }
+    // Runs the timers whose time on the clock has come (the main timer).
+    void PollTimers();
+    void TKeyboardTimer();
+
+    // --- opening and closing ---
+    void OpenPlayDevice();
+    void ClosePlayDevice();
+    void OpenMidiInput();
+    void CloseMidiInput();
+    bool MidiInputOpen() const { return FMidiInputOpen; }
+    TQVMidiInput& MidiInput() { return FMIScore; }
+    // One message from the MIDI input, on the main thread.
+    void MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t data2, double timeMs);
+
+    // --- volume ---
+    static constexpr int VolumeMaximum = 65535;
+    int VolumePosition() const { return FVolumePosition; }
+    // The volume bar moved: the output's volume follows; returns the hint.
+    std::string TBVolumeChange(int position);
+    // A click on the bar's scale (y below 16) jumps to a step of the scale;
+    // a bar under 6 pixels wide has no steps.
+    void TBVolumeMouseDown(int x, int y, int clientWidth);
+    // The gains of the plug-in mix.
+    double InstrumentGain() const { return FInstrumentGain; }
+    double MasterVolume() const { return FMasterVolume; }
+
+    // A device message: shown on the main thread, whatever thread reports it.
+    void DeviceMessage(const std::string& caption, const std::string& text);
+
+private:
+    friend class TQVPreviewThread;
+    void ShowMessage(const std::string& caption, const std::string& text);
+    void RunOnMainThread(std::function<void()> work);
+    TQVDocumentPlayback* Document();
+    // Sets the busy flag for a switch or a close: senders drop their messages.
+    struct TBusyScope;
+
+    TQVClock& FClock;
+    TQVDevices FDevices;
+    TQVPlayDevices FPlayDevices{FDevices};
+    TQVPlayDevicesRoute FOwnRoute{FDevices, FPlayDevices};
+    TQVOutputRoute* FRoute = &FOwnRoute;
+    std::recursive_mutex FDeviceLock;
+    std::atomic<int> FOutputDevice{0};
+    std::atomic<bool> FDeviceBusy{false};
+    std::atomic<uint64_t> FSwitchGeneration{0};
+    bool FOpening = false;
+    bool FDeviceFailureShown = false;
+
+    std::atomic<bool> FPlaying{false};
+    std::atomic<bool> FRecording{false};
+    std::atomic<bool> FDestroying{false};
+    QPointer<TQVDocumentPlayback> FPlayDocument;
+
+    // Preview queue, its thread and state, under the preview lock.
+    std::mutex FPreviewLock;
+    std::vector<TQVPreviewEntry> FPreview;
+    std::unique_ptr<TQVPreviewThread> FPreviewThread;
+    bool FPreviewRunning = false;
+    int FPreviewState = 0;
+    double FPreviewFinishedMs = 0;
+    std::atomic<bool> FPreviewStop{false};
+
+    bool FCloseTimerEnabled = false;
+    double FCloseDue = 0;
+    static constexpr double CloseDelayMs = 3000;
+    QTimer FMainTimer;
+
+    TQVMidiInput FMIScore;
+    TQVMidiOutput FMOScore;
+    bool FMidiInputOpen = false;
+    bool FMidiInputFailureShown = false;
+    int FHeldKeys = 0;
+
+    int FVolumePosition = VolumeMaximum;
+    double FInstrumentGain = 1;
+    double FMasterVolume = 1;
+};
+
+} // namespace qv
