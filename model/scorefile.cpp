@@ -7,6 +7,7 @@
 #include "model/part.h"
 #include "model/movement.h"
 #include "model/score.h"
+#include "platform/base/inifile.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
 #include "platform/base/units.h"
@@ -376,47 +377,13 @@ std::string Extension(const std::string& fileName) {
     return ext;
 }
 
-// Syncs a folder, so that a rename in it is on the disk. Best effort: some
-// file systems cannot sync a folder, and the file is in place by now.
-void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
 } // namespace
 
 // Writes a file through a temporary file beside it: the old file is replaced
 // only by a complete new one, and survives any failure. The new file keeps
 // the old one's permissions.
 void ReplaceFile(const std::string& fileName, const std::function<void(TQVStream&)>& write) {
-    std::filesystem::path target(fileName);
-    std::filesystem::path folder = target.parent_path();
-    if (folder.empty()) folder = ".";
-    struct stat old {};
-    const bool replacing = ::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    const auto name = MakeUniqueFileName(folder.string(), ".tmp");
-    if (!name) throw EQVError("Error writing file");
-    const std::string temp = (folder / (*name + ".tmp")).string();
-    try {
-        TQVFileStream file(temp, TQVFileMode::Create);
-        // Set while the file is still empty, so that nothing is ever readable
-        // by more than the old file was.
-        if (replacing && ::chmod(temp.c_str(), old.st_mode & 07777) != 0)
-            throw EQVError("Error writing file");
-        write(file);
-        file.Flush();
-        file.Close();
-    } catch (...) {
-        std::remove(temp.c_str());
-        throw;
-    }
-    if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
-        std::remove(temp.c_str());
-        throw EQVError("Error writing file");
-    }
-    SyncFolder(folder);
+    WriteFileReplacing(fileName, write);
 }
 
 void TQVScore::LoadFromFile(const std::string& fileName) {

@@ -1,14 +1,17 @@
 #include "playback/transport/transporttexts.h"
 
+#include "playback/devices/device.h"
+
 #include <array>
 
 namespace qv {
 
 std::string MainFormText(int number) {
     switch (number) {
-    case mtMissingFonts: return "These SoundFont files were not found: %s";
+    case mtMissingFonts:
+    case mtNoFontLoaded:
+        return DeviceText(number);
     case mtDeviceCaption: return "Playback device";
-    case mtNoFontLoaded: return "No SoundFont of the device could be loaded: it stays silent.";
     case mtOutputOpenFailed:
         return "The output device cannot be opened. Choose another one in the list of devices.";
     case mtInputOpenFailed: return "The MIDI input device cannot be opened.";
