@@ -268,6 +268,9 @@ public:
     void StopPlayRecord(bool stay) override;
     // Called by the play thread when playback ends, with the play lock held.
     virtual void DoStopPlay();
+    // The cursor tick to the nearest note, rest or beat-repeat start (the
+    // threads post it at their end).
+    void SnapCursorTick();
     void SetTempoScale(int32_t percent) override;
     void SetTone(int32_t value);
     int32_t Tone() const { return FTone; }
@@ -568,8 +571,6 @@ public:
     void SetCursorMeasureTick(int piece, int measure, int tick, bool snap);
     // As SetCursorMeasureTick in the cursor's piece, never the play position.
     void MoveCursorTo(int measure, int tick, bool snap);
-    // The cursor tick to the nearest note, rest or beat-repeat start.
-    void SnapCursorTick();
     TQVPiece* GetCurrentPiece() const;
     TQVPart* GetCurrentPart() const;
     TQVStaff* GetCurrentStaff() const;

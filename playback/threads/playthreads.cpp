@@ -39,12 +39,6 @@ uint8_t DataByte(int value) { return static_cast<uint8_t>(std::clamp(value, 0, 1
 // no row of its own, is the first row (-1).
 int DeviceOf(uint16_t word) { return static_cast<int8_t>(word & 0xFF); }
 
-// The window's cursor setters are its own: the snap is reached as a derived
-// class may reach them.
-struct TCursorAccess : TQVWindow {
-    static void SnapCursor(TQVWindow& window) { (window.*(&TCursorAccess::SnapCursorTick))(); }
-};
-
 } // namespace
 
 // --- the thread ----------------------------------------------------------------------
@@ -91,7 +85,7 @@ void TQVSequencer::PostCursorSnap() {
     QMetaObject::invokeMethod(
         window,
         [window] {
-            if (!window->FDestroying) TCursorAccess::SnapCursor(*window);
+            if (!window->FDestroying) window->SnapCursorTick();
         },
         Qt::QueuedConnection);
 }

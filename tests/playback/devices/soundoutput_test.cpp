@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+
+#include <unistd.h>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -51,7 +53,9 @@ private:
 // libsndfile writes.
 TQVAudioClip SineClip(int rate, int channels, double seconds) {
     static int counter = 0;
-    const std::string path = testing::TempDir() + "qv-sine-" + std::to_string(++counter) + ".wav";
+    // Named by the process too: the test cases run in parallel processes.
+    const std::string path = testing::TempDir() + "qv-sine-" + std::to_string(::getpid()) + "-" +
+                             std::to_string(++counter) + ".wav";
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;
