@@ -21,6 +21,7 @@
 #include "model/voice.h"
 #include "platform/base/streams.h"
 #include "scorewindow/window.h"
+#include "windowscore.h"
 
 #include <QWidget>
 
@@ -37,28 +38,8 @@ const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, two voices) in two 4/4 measures with a
 // treble clef, shown in a window.
-struct TDeleteScore {
-    TQVScore score;
-    TQVPiece* piece = new TQVPiece(&score);
-    TQVPart* part = new TQVPart(piece);
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    TQVWindow* window = nullptr;
-    int changed = 0;
-
-    TDeleteScore() {
-        auto* staff = new TQVStaff(part);
-        while (staff->GetVoiceCount() < 2)
-            staff->AddNewVoice();
-        part->EnsureMeasure(1);
-        piece->EnsureColumn(1);
-        auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
-        time->SetValueWord((4 << 8) | 4);
-        score.InitDefaultClef(CreateItem(itClef, Measure()));
-        score.OnChanged = [this](TQVObject*) { ++changed; };
-    }
-    ~TDeleteScore() { host.reset(); }
-
-    TQVMeasure* Measure(int index = 0) const { return part->GetMeasure(index); }
+struct TDeleteScore : qvtest::TWindowScore {
+    using TWindowScore::TWindowScore;
 
     TQVItem* Add(int tick, int duration, int pitch = 0x50, int voice = 0, bool chord = false, int measure = 0) {
         TQVItem* item = CreateItem(pitch < 0 ? itRest : itNote, Measure(measure));
@@ -84,17 +65,6 @@ struct TDeleteScore {
         return item;
     }
 
-    // Lays the score out and shows it.
-    void Show() {
-        score.Relayout(0, -1, -1);
-        host->resize(1000, 700);
-        window = new TQVWindow(host.get());
-        window->setGeometry(0, 0, 1000, 700);
-        window->SetScore(&score);
-        window->UpdatePages();
-        score.SetActiveWindow(window);
-    }
-
     void Cursor(int tick, int measure = 0, int voice = 0) {
         window->FCursorMeasure = measure;
         window->FCursorTick = tick;
@@ -106,38 +76,6 @@ struct TDeleteScore {
             ASSERT_NE(item->LayoutItem, nullptr);
             window->SelectItem(item->LayoutItem, false);
         }
-    }
-    // Selects an item the layout draws as part of another (a dot, a
-    // tuplet of these scores) through a layout item like the other's.
-    std::vector<std::unique_ptr<TQVCalcItem>> Stand;
-    void SelectDrawnWith(TQVItem* item, TQVItem* shownBy) {
-        ASSERT_NE(shownBy->LayoutItem, nullptr);
-        auto entry = std::make_unique<TQVCalcItem>(*shownBy->LayoutItem);
-        entry->Item = item;
-        entry->Prev = nullptr;
-        TQVSelPiece* record = window->FindSelPiece(piece);
-        if (!record) {
-            record = window->FSelPieces.emplace_back(std::make_unique<TQVSelPiece>()).get();
-            record->Piece = piece;
-        }
-        record->GetMeasureList(0).push_back(entry.get());
-        Stand.push_back(std::move(entry));
-    }
-    // The measure area of a column of the first staff.
-    void SelectMeasureArea(int column) {
-        TQVColumnLayout& c = *piece->ColumnLayouts()[static_cast<size_t>(column)];
-        for (size_t i = 0; i < c.ItemCount; ++i)
-            if (c.Items[i]->Kind == CalcKind::MeasureHandle) {
-                window->SelectItem(c.Items[i].get(), false);
-                return;
-            }
-        FAIL() << "no measure area";
-    }
-
-    std::vector<uint8_t> Bytes() {
-        TQVMemoryStream s;
-        score.SaveToStream(s);
-        return s.Data();
     }
 
     // The notes (or rests) of a voice of a measure as (tick, length) pairs.

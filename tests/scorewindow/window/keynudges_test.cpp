@@ -25,6 +25,7 @@
 #include "platform/base/streams.h"
 #include "scorewindow/keymoves.h"
 #include "scorewindow/window.h"
+#include "windowscore.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,28 +44,9 @@ const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, two voices) in two 4/4 measures with a
 // treble clef, shown in a window.
-struct TNudgeScore {
-    TQVScore score;
-    TQVPiece* piece = new TQVPiece(&score);
-    TQVPart* part = new TQVPart(piece);
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    TQVWindow* window = nullptr;
-    int changed = 0;
+struct TNudgeScore : qvtest::TWindowScore {
+    using TWindowScore::TWindowScore;
 
-    TNudgeScore() {
-        auto* staff = new TQVStaff(part);
-        while (staff->GetVoiceCount() < 2)
-            staff->AddNewVoice();
-        part->EnsureMeasure(1);
-        piece->EnsureColumn(1);
-        auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
-        time->SetValueWord((4 << 8) | 4);
-        score.InitDefaultClef(CreateItem(itClef, Measure()));
-        score.OnChanged = [this](TQVObject*) { ++changed; };
-    }
-    ~TNudgeScore() { host.reset(); }
-
-    TQVMeasure* Measure(int index = 0) const { return part->GetMeasure(index); }
     TQVStaff* Staff() const { return part->GetStaff(0); }
 
     // A note (pitch >= 0) or rest of the first voice.
@@ -111,37 +93,11 @@ struct TNudgeScore {
         return note;
     }
 
-    void Show(int zoom = 100) {
-        score.Relayout(0, -1, -1);
-        host->resize(1000, 700);
-        window = new TQVWindow(host.get());
-        window->setGeometry(0, 0, 1000, 700);
-        window->SetScore(&score);
-        window->UpdatePages();
-        score.SetActiveWindow(window);
-        if (zoom != 100) window->SetZoom(zoom);
-    }
     void Select(const std::vector<TQVItem*>& items) {
         for (TQVItem* item : items) {
             ASSERT_NE(item->LayoutItem, nullptr) << item->ItemType();
             window->SelectItem(item->LayoutItem, false);
         }
-    }
-    // Selects an item the layout draws as part of another (an accidental
-    // with its note) through a layout item like the other's.
-    std::vector<std::unique_ptr<TQVCalcItem>> Stand;
-    void SelectDrawnWith(TQVItem* item, TQVItem* shownBy) {
-        ASSERT_NE(shownBy->LayoutItem, nullptr);
-        auto entry = std::make_unique<TQVCalcItem>(*shownBy->LayoutItem);
-        entry->Item = item;
-        entry->Prev = nullptr;
-        TQVSelPiece* record = window->FindSelPiece(piece);
-        if (!record) {
-            record = window->FSelPieces.emplace_back(std::make_unique<TQVSelPiece>()).get();
-            record->Piece = piece;
-        }
-        record->GetMeasureList(0).push_back(entry.get());
-        Stand.push_back(std::move(entry));
     }
     void Cursor(int tick) {
         window->FCursorMeasure = 0;
@@ -150,11 +106,6 @@ struct TNudgeScore {
         window->FCursorStaff = 0;
     }
 
-    std::vector<uint8_t> Bytes() {
-        TQVMemoryStream s;
-        score.SaveToStream(s);
-        return s.Data();
-    }
     // The notes (or rests) of the first voice as (tick, length) pairs.
     std::vector<std::pair<int, int>> Timed(uint8_t type) const {
         std::vector<std::pair<int, int>> list;

@@ -24,6 +24,7 @@
 #include "model/voice.h"
 #include "platform/base/streams.h"
 #include "scorewindow/window.h"
+#include "windowscore.h"
 
 #include <QWidget>
 
@@ -41,28 +42,8 @@ const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, one voice) in two 4/4 measures with a
 // treble clef, shown in a window.
-struct TShapeScore {
-    TQVScore score;
-    TQVPiece* piece = new TQVPiece(&score);
-    TQVPart* part = new TQVPart(piece);
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    TQVWindow* window = nullptr;
-    std::vector<std::unique_ptr<TQVCalcItem>> stand;
-    int changed = 0;
-
-    TShapeScore() {
-        auto* staff = new TQVStaff(part);
-        if (staff->GetVoiceCount() < 1) staff->AddNewVoice();
-        part->EnsureMeasure(1);
-        piece->EnsureColumn(1);
-        auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
-        time->SetValueWord((4 << 8) | 4);
-        score.InitDefaultClef(CreateItem(itClef, Measure()));
-        score.OnChanged = [this](TQVObject*) { ++changed; };
-    }
-    ~TShapeScore() { host.reset(); }
-
-    TQVMeasure* Measure(int index = 0) const { return part->GetMeasure(index); }
+struct TShapeScore : qvtest::TWindowScore {
+    TShapeScore() : TWindowScore(2, {1}) {}
 
     TQVNote* Add(int tick, int duration, int pitch = 0x50, int measure = 0, bool chord = false) {
         TQVItem* item = CreateItem(itNote, Measure(measure));
@@ -82,49 +63,9 @@ struct TShapeScore {
         return {Add(0, 128), Add(128, 128, 0x52), Add(256, 256, 0x54), Add(0, 512, 0x55, 1)};
     }
 
-    void Show() {
-        score.Relayout(0, -1, -1);
-        host->resize(1000, 700);
-        window = new TQVWindow(host.get());
-        window->setGeometry(0, 0, 1000, 700);
-        window->SetScore(&score);
-        window->UpdatePages();
-        score.SetActiveWindow(window);
-    }
-
     void Select(TQVItem* item) {
         ASSERT_NE(item->LayoutItem, nullptr);
         window->SelectItem(item->LayoutItem, false);
-    }
-    // Selects an item through a layout item like another's (for items the
-    // layout of these scores does not show on their own).
-    void SelectDrawnWith(TQVItem* item, TQVItem* shownBy) {
-        ASSERT_NE(shownBy->LayoutItem, nullptr);
-        auto entry = std::make_unique<TQVCalcItem>(*shownBy->LayoutItem);
-        entry->Item = item;
-        entry->Prev = nullptr;
-        TQVSelPiece* record = window->FindSelPiece(piece);
-        if (!record) {
-            record = window->FSelPieces.emplace_back(std::make_unique<TQVSelPiece>()).get();
-            record->Piece = piece;
-        }
-        record->GetMeasureList(0).push_back(entry.get());
-        stand.push_back(std::move(entry));
-    }
-    void SelectMeasureArea(int column) {
-        TQVColumnLayout& c = *piece->ColumnLayouts()[static_cast<size_t>(column)];
-        for (size_t i = 0; i < c.ItemCount; ++i)
-            if (c.Items[i]->Kind == CalcKind::MeasureHandle) {
-                window->SelectItem(c.Items[i].get(), false);
-                return;
-            }
-        FAIL() << "no measure area";
-    }
-
-    std::vector<uint8_t> Bytes() {
-        TQVMemoryStream s;
-        score.SaveToStream(s);
-        return s.Data();
     }
 
     // The first note of a measure at a tick; nil when none.

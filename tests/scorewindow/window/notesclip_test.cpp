@@ -26,6 +26,7 @@
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 #include "scorewindow/window.h"
+#include "windowscore.h"
 
 #include <QWidget>
 
@@ -45,27 +46,8 @@ const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part in 4/4 measures with a treble clef; the part's
 // staves and their voices are given.
-struct TClipScore {
-    TQVScore score;
-    TQVPiece* piece = new TQVPiece(&score);
-    TQVPart* part = new TQVPart(piece);
-    std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
-    TQVWindow* window = nullptr;
-
-    explicit TClipScore(int measures = 6, std::vector<int> voices = {2}) {
-        for (int v : voices) {
-            auto* staff = new TQVStaff(part);
-            while (staff->GetVoiceCount() < v) staff->AddNewVoice();
-        }
-        part->EnsureMeasure(measures - 1);
-        piece->EnsureColumn(measures - 1);
-        auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
-        time->SetValueWord((4 << 8) | 4);
-        score.InitDefaultClef(CreateItem(itClef, Measure()));
-    }
-    ~TClipScore() { host.reset(); }
-
-    TQVMeasure* Measure(int index = 0) const { return part->GetMeasure(index); }
+struct TClipScore : qvtest::TWindowScore {
+    explicit TClipScore(int measures = 6, const std::vector<int>& voices = {2}) : TWindowScore(measures, voices) {}
 
     // A note (pitch >= 0) or a rest of the given staff-and-voice byte.
     TQVItem* Add(int tick, int duration, int pitch = 0x50, int code = 0, int measure = 0) {
@@ -89,15 +71,6 @@ struct TClipScore {
         }
     }
 
-    void Show() {
-        score.Relayout(0, -1, -1);
-        host->resize(1000, 700);
-        window = new TQVWindow(host.get());
-        window->setGeometry(0, 0, 1000, 700);
-        window->SetScore(&score);
-        window->UpdatePages();
-        score.SetActiveWindow(window);
-    }
     void Cursor(int measure, int tick, int staff = 0, int voice = 0) {
         window->FCursorMeasure = measure;
         window->FCursorTick = tick;
@@ -109,22 +82,6 @@ struct TClipScore {
             ASSERT_NE(item->LayoutItem, nullptr) << item->ItemType();
             window->SelectItem(item->LayoutItem, false);
         }
-    }
-    // Puts a layout entry in the selection of a column as the selection
-    // code does (for items the layout draws as part of another).
-    std::vector<std::unique_ptr<TQVCalcItem>> Stand;
-    void SelectAs(TQVItem* item, TQVItem* shownBy, int column) {
-        ASSERT_NE(shownBy->LayoutItem, nullptr);
-        auto entry = std::make_unique<TQVCalcItem>(*shownBy->LayoutItem);
-        entry->Item = item;
-        entry->Prev = nullptr;
-        TQVSelPiece* record = window->FindSelPiece(piece);
-        if (!record) {
-            record = window->FSelPieces.emplace_back(std::make_unique<TQVSelPiece>()).get();
-            record->Piece = piece;
-        }
-        record->GetMeasureList(column).push_back(entry.get());
-        Stand.push_back(std::move(entry));
     }
     // Puts a bare layout entry of an item into the selection of a piece's
     // column (nil piece: the page objects).
@@ -143,15 +100,6 @@ struct TClipScore {
         }
         Stand.push_back(std::move(entry));
     }
-    void SelectMeasureArea(int column) {
-        TQVColumnLayout& c = *piece->ColumnLayouts()[static_cast<size_t>(column)];
-        for (size_t i = 0; i < c.ItemCount; ++i)
-            if (c.Items[i]->Kind == CalcKind::MeasureHandle) {
-                window->SelectItem(c.Items[i].get(), false);
-                return;
-            }
-        FAIL() << "no measure area";
-    }
 
     std::vector<uint8_t> Copy(int drag = 0) const {
         TQVMemoryStream s;
@@ -163,11 +111,6 @@ struct TClipScore {
         window->FPasteMode = mode;
         window->ReadNotesClip(s);
         window->FPasteMode = 0;
-    }
-    std::vector<uint8_t> Bytes() {
-        TQVMemoryStream s;
-        score.SaveToStream(s);
-        return s.Data();
     }
     // The notes (or rests) of a measure as (tick, written, sounding) triples.
     std::vector<std::vector<int>> Timed(uint8_t type, int measure = 0) const {
@@ -304,7 +247,7 @@ TEST(NotesClipWriter, GraceNoteCopiesItsGroupAndATupletNoteBringsTheTupletFirst)
     s.Add(170, 64, 0x52)->Data().SetU16(NoteRec::Length, 43);
     s.Add(213, 64, 0x52)->Data().SetU16(NoteRec::Length, 43);
     s.Show();
-    s.SelectAs(grace, main, 0);
+    s.SelectDrawnWith(grace, main, 0);
     s.Select({in});
     const std::vector<uint8_t> clip = s.Copy();
     KeepSeed("grace-tuplet", clip);
