@@ -31,6 +31,8 @@ PACKAGES=(
   # playback: the SoundFont synthesiser and the General MIDI SoundFont, the
   # audio devices, the MIDI ports, resampling of sound clips
   libfluidsynth-dev timgm6mb-soundfont librtaudio-dev libasound2-dev librtmidi-dev libsamplerate0-dev
+  # instrument plug-ins (LV2 through lilv); MP3 encoding
+  liblilv-dev lv2-dev libmp3lame-dev
 )
 
 missing=()
