@@ -84,6 +84,10 @@ public:
         layout->setSpacing(0);
         auto* edit = new QLineEdit(editor);
         edit->setFrame(false);
+        // A plug-in is chosen with the ellipsis only: its address is not typed.
+        const TQVDevice* device = FForm.SelectedDevice();
+        const TQVDeviceInstrument* instrument = device ? device->GetInstrument(index.row()) : nullptr;
+        edit->setReadOnly(device && device->Kind != 0 && instrument && instrument->VST);
         auto* button = new QToolButton(editor);
         button->setText(QStringLiteral("..."));
         layout->addWidget(edit, 1);
@@ -106,7 +110,7 @@ public:
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         if (auto* spin = qobject_cast<QSpinBox*>(editor))
             model->setData(index, QString::number(spin->value()));
-        else if (auto* edit = editor->findChild<QLineEdit*>())
+        else if (auto* edit = editor->findChild<QLineEdit*>(); edit && !edit->isReadOnly())
             model->setData(index, edit->text());
     }
 
@@ -317,11 +321,6 @@ void TFDeviceList::ShowInstrumentRow(int row) {
             SGInstruments->setItem(row, column, item);
         }
         item->setText(texts[column]);
-        // A plug-in is chosen with the ellipsis; its address is not typed.
-        if (column == ColFile) {
-            const Qt::ItemFlags flags = item->flags();
-            item->setFlags(plugIn ? flags & ~Qt::ItemIsEditable : flags | Qt::ItemIsEditable);
-        }
     }
     FLoadingGrid = loading;
 }

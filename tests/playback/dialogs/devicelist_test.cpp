@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QTreeWidget>
 
 using namespace qv;
@@ -186,6 +187,34 @@ TEST(DeviceList, TembrShowsTheProgramPlusOneAndCellEditsReachTheInstrument) {
     }
 }
 
+TEST(DeviceList, TheEllipsisOfTheFileCellReplacesTheFileAndTheEditorWritesNothingBack) {
+    DeviceListFixture f;
+    f.AddDevice("Piano", {{"piano.sf2", 0, 0}});
+    f.Ready();
+    auto dialog = f.Open();
+    dialog->show();
+    QTableWidget& grid = *dialog->SGInstruments;
+    grid.setCurrentCell(0, 2);
+    grid.editItem(grid.item(0, 2));
+    auto* edit = grid.viewport()->findChild<QLineEdit*>();
+    auto* ellipsis = grid.viewport()->findChild<QToolButton*>();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(ellipsis, nullptr);
+    EXPECT_EQ(edit->text().toStdString(), f.Font("piano.sf2"));
+    edit->setText("typed.sf2"); // dropped: the ellipsis decides
+    f.chosenFont = f.Font("organ.sf2");
+    ellipsis->click();
+    QApplication::processEvents();
+    const TQVDeviceInstrument* instrument = f.module->Devices().GetDevice(0)->GetInstrument(0);
+    EXPECT_EQ(instrument->FileName(), f.Font("organ.sf2"));
+    EXPECT_EQ(Row(*dialog, 0)[2], f.Font("organ.sf2"));
+
+    // A file that is not there changes nothing.
+    f.chosenFont = f.Font("missing.sf2");
+    dialog->SGInstrumentsEditButtonClick();
+    EXPECT_EQ(instrument->FileName(), f.Font("organ.sf2"));
+}
+
 TEST(DeviceList, MovingTheSecondOfThreeUpIsWrittenAtClose) {
     DeviceListFixture f;
     f.AddDevice("Piano", {{"piano.sf2", 10, 0}, {"strings.sf2", 20, 0}, {"organ.sf2", 30, 0}});
@@ -354,6 +383,15 @@ TEST(DeviceList, PlugInInstrumentsShowTheirAddressAndKeepTheirName) {
     EXPECT_EQ(instrument->FileName(), "Organ");
     EXPECT_TRUE(f.module->Devices().Modified);
     EXPECT_EQ(Row(*dialog, 0)[2], "urn:test:organ");
+
+    // The cell's editor offers the ellipsis; the address cannot be typed.
+    dialog->show();
+    dialog->SGInstruments->setCurrentCell(0, 2);
+    dialog->SGInstruments->editItem(dialog->SGInstruments->item(0, 2));
+    auto* edit = dialog->SGInstruments->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_NE(dialog->SGInstruments->viewport()->findChild<QToolButton*>(), nullptr);
     dialog.reset();
     catalog.Clear();
 }
