@@ -221,6 +221,17 @@ void TFChooseDevice::ShowRows() {
 void TFChooseDevice::SelectRow(int row) {
     if (SGList->rowCount() == 0) return;
     SGList->setCurrentCell(std::clamp(row, 0, SGList->rowCount() - 1), 0);
+    OpenEditor();
+}
+
+void TFChooseDevice::OpenEditor() {
+    QTableWidgetItem* item = SGList->currentItem();
+    if (item && isVisible() && !RowsLocked()) SGList->editItem(item);
+}
+
+void TFChooseDevice::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    OpenEditor();
 }
 
 int TFChooseDevice::GetDeviceRow() const {
@@ -288,7 +299,6 @@ void TFChooseDevice::SBAddDeviceClick() {
     ShowRows();
     FOpenDropDown = true;
     SelectRow(device->GetRowCount() - 1);
-    if (QTableWidgetItem* item = SGList->item(SGList->currentRow(), 0)) SGList->editItem(item);
     FOpenDropDown = false;
 }
 

@@ -77,6 +77,8 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // The current row's drop-down is always shown.
+    void showEvent(QShowEvent* event) override;
 
 private:
     TQVPlayDevice* PlayDevice() const;
@@ -84,6 +86,7 @@ private:
     // sends through them.
     bool RowsLocked() const;
     void SelectRow(int row);
+    void OpenEditor();
     void Move(int delta);
 
     TQVPlaybackModule& FModule;

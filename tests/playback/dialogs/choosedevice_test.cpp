@@ -106,7 +106,14 @@ TEST(ChooseDevice, ANameChosenForARowResolvesOwnDevicesFirstAndPlaysThere) {
     // Row 0 is open and sounding; row 1 goes to the port.
     f.module->PlayShort(0x90, 60, 100, 0, 0);
     ASSERT_TRUE(f.Output().GetRow(0)->Opened);
-    dialog->SGList->item(1, 0)->setText("Port A"); // what the drop-down writes back
+    // The current row's drop-down is open; choosing in it writes back at once.
+    dialog->show();
+    auto* dropDown = dialog->SGList->viewport()->findChild<QComboBox*>();
+    ASSERT_NE(dropDown, nullptr);
+    const int port = dropDown->findText("Port A");
+    ASSERT_GE(port, 0);
+    dropDown->setCurrentIndex(port);
+    dropDown->activated(port);
     EXPECT_EQ(f.Output().GetRowName(1), "Port A");
     EXPECT_EQ(f.Output().GetRow(1)->DeviceIndex(), 1);
     EXPECT_FALSE(f.Output().GetRow(0)->Opened) << "closed, to open what the rows name now";
