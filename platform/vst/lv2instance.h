@@ -85,7 +85,8 @@ struct TQVPlugIn::TImpl {
         uint32_t Sequence = 0, Chunk = 0, MidiEvent = 0, EventTransfer = 0;
     } Urids;
 
-    void Build(const std::string& uri);
+    // Lists the ports of Plugin with their kinds and default values.
+    void Build();
     void StartWorker();
     void StopWorker();
     void RunWorker();

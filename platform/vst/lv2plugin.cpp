@@ -161,7 +161,7 @@ std::optional<TQVPlugInInfo> ProbePlugInBundle(const std::string& bundleFolder) 
 
 // --- opening ------------------------------------------------------------------------------
 
-void TQVPlugIn::TImpl::Build(const std::string& uri) {
+void TQVPlugIn::TImpl::Build() {
     Ports.clear();
     AudioInputs = AudioOutputs = 0;
     MidiPort = nullptr;
@@ -192,12 +192,10 @@ void TQVPlugIn::TImpl::Build(const std::string& uri) {
                 port->Midi = true;
                 MidiPort = port.get();
             }
-        } else if (!lilv_port_has_property(Plugin, lilvPort, Node(LV2_CORE__connectionOptional))) {
-            port->Kind = TPortKind::Other;
         }
+        // Ports of other kinds stay Other: they get a scratch buffer.
         Ports.push_back(std::move(port));
     }
-    (void)uri;
 }
 
 void TQVPlugIn::TImpl::StartWorker() {
@@ -264,7 +262,7 @@ void TQVPlugIn::Open() {
         impl.Name = lilv_node_as_string(name);
         lilv_node_free(name);
     }
-    impl.Build(FUri);
+    impl.Build();
     impl.Silence.assign(MaxBlockFrames, 0.0f);
     impl.Sink.assign(MaxBlockFrames, 0.0f);
     impl.OtherSink.assign(AtomBufferBytes / sizeof(uint64_t), 0);
