@@ -54,3 +54,64 @@ BENCHMARK(BM_PlaybackScheduling)->Iterations(1)->Unit(benchmark::kMillisecond)->
 } // namespace
 
 int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }
+
+// --- the plug-in output's block callback ---
+// Eight test instruments (a sine per held key), four keys held on each, and
+// 50 events queued before every block of 256 frames: the block callback's
+// time against the block's own 5.8 ms (the goal is a tenth of it).
+#include "platform/vst/lv2plugin.h"
+#include "playback/plugins/vst.h"
+#include "playback/plugins/vstoutput.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+void BM_PlugInBlock(benchmark::State& state) {
+    if (!qv::LoadPlugInBundle(QV_TEST_LV2_BUNDLE)) {
+        state.SkipWithError("the test instrument bundle is missing");
+        return;
+    }
+    qv::TQVVST catalog;
+    std::map<qv::TQVVSTDescription*, std::unique_ptr<qv::TQVPlugIn>> plugIns;
+    qv::TQVVSTOutput output(catalog);
+    output.PlugInOf = [&](qv::TQVVSTDescription& entry) { return plugIns[&entry].get(); };
+    const auto queue = [](qv::TQVVSTDescription& entry, uint8_t status, uint8_t key, uint8_t value, uint32_t frame) {
+        qv::TQVPlugInMidiEvent& event = entry.Events[static_cast<size_t>(entry.PendingEvents++)];
+        event.DeltaFrames = frame;
+        event.Data[0] = status;
+        event.Data[1] = key;
+        event.Data[2] = value;
+    };
+    for (int i = 0; i < 8; ++i) {
+        qv::TQVVSTDescription* entry = catalog.Add();
+        entry->SetPath("urn:quavertone:test:stereo");
+        auto plugIn = std::make_unique<qv::TQVPlugIn>(entry->Path());
+        plugIn->Open();
+        plugIns[entry] = std::move(plugIn);
+        for (int key = 0; key < 4; ++key) queue(*entry, 0x90, static_cast<uint8_t>(48 + 7 * i + key), 90, 0);
+    }
+    output.Reset(qv::TQVVSTOutput::BufferSize);
+    std::vector<float> block(2 * qv::TQVVSTOutput::BufferSize);
+    output.BufferSwitch(block.data(), qv::TQVVSTOutput::BufferSize);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(qv::PlugInHost().Lock());
+            // Controllers the instruments pass over: the keys keep sounding.
+            for (int e = 0; e < 50; ++e)
+                queue(*catalog.Get(e % 8), 0xB0, 7, static_cast<uint8_t>(e), static_cast<uint32_t>(e * 5));
+        }
+        output.BufferSwitch(block.data(), qv::TQVVSTOutput::BufferSize);
+        benchmark::DoNotOptimize(block.data());
+    }
+    // The share of the block's own time one block takes.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double blockSeconds = static_cast<double>(qv::TQVVSTOutput::BufferSize) / 44100.0;
+    state.counters["block_percent"] = 100.0 * seconds / static_cast<double>(state.iterations()) / blockSeconds;
+}
+BENCHMARK(BM_PlugInBlock)->Unit(benchmark::kMicrosecond);
+
+} // namespace

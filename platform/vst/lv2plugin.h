@@ -8,9 +8,11 @@
 // is its MIDI input.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +41,9 @@ std::optional<TQVPlugInInfo> DescribePlugIn(const std::string& uri);
 // Loads the bundle folder (a ".lv2" folder) into the world and describes its
 // first plug-in with a MIDI input; none when the folder holds no such plug-in.
 std::optional<TQVPlugInInfo> ProbePlugInBundle(const std::string& bundleFolder);
+// Loads a bundle folder into the world (beside the installed ones); false
+// when the folder name cannot be one.
+bool LoadPlugInBundle(const std::string& bundleFolder);
 
 // An embedded editor (the plug-in's X11 user interface inside a host window).
 class TQVPlugInEditor {
@@ -81,6 +86,11 @@ public:
     std::string ProductString() const;
 
     // --- the audio thread, between Open and Close ---
+    // Holds the plug-in for a block: true while it is active, and then Close
+    // waits until the hold is released. Without a hold, Process and
+    // SetMidiEvents hold it themselves for the call.
+    bool Acquire();
+    void Release();
     // Writes the events into the MIDI input's sequence for the next block
     // (frames clamped into the block and made non-decreasing); without a MIDI
     // input they are dropped.
@@ -98,8 +108,10 @@ public:
     void CloseEditor();
     TQVPlugInEditor* Editor() const;
 
-private:
+    // The host's own state of the plug-in.
     struct TImpl;
+
+private:
     std::string FUri;
     std::unique_ptr<TImpl> FImpl;
 };
@@ -107,20 +119,29 @@ private:
 // The host's collection of loaded plug-ins.
 class TQVPlugInHost {
 public:
+    // MIDI events a plug-in takes in one block.
+    static constexpr int MaxEvents = 4096;
+
     TQVPlugIn* Add(const std::string& uri);
-    // Closes and frees the plug-in.
+    // Closes and frees the plug-in, under Lock().
     void Remove(TQVPlugIn* plugIn);
-    int Count() const { return static_cast<int>(FPlugIns.size()); }
+    int Count() const;
     TQVPlugIn* Get(int index) const;
     // The loaded plug-in whose URI equals `uri` ignoring case, nil when none.
     TQVPlugIn* FindLoadedPlugIn(const std::string& uri) const;
 
     // The host keeps the playing flag and the position only.
-    bool Playing = false;
-    uint64_t Position = 0;
+    std::atomic<bool> Playing{false};
+    std::atomic<uint64_t> Position{0};
     int BlockSize = 256;
 
+    // The hand-over lock: whoever hands a plug-in to the audio thread looks
+    // it up under this lock, and no plug-in is freed while another holds it.
+    // The audio output's event queues share it.
+    std::recursive_mutex& Lock() const { return FLock; }
+
 private:
+    mutable std::recursive_mutex FLock;
     std::vector<std::unique_ptr<TQVPlugIn>> FPlugIns;
 };
 

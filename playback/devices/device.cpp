@@ -8,6 +8,7 @@
 #include "platform/base/exception.h"
 #include "playback/devices/devicehooks.h"
 #include "playback/devices/soundoutput.h"
+#include "playback/plugins/vst.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -370,6 +371,12 @@ void TQVDevice::CloseDevice() {
 
 void TQVDevice::ClosePlugIns() {
     TQVDeviceHooks& hooks = DeviceHooks();
+    if (!hooks.AsioOutputActive()) {
+        // Nothing drains the queues: what they hold is forgotten now.
+        TVSTEventsLock lock(hooks);
+        for (const auto& instrument : FInstruments)
+            if (instrument->VST) hooks.ClearEvents(*instrument->VST);
+    }
     // Gives the output up to 1.2 s to deliver what is queued.
     for (int pass = 0; pass < 12; ++pass) {
         bool pending = false;
@@ -523,6 +530,24 @@ TQVDevice* TQVDevices::FindByVST(const TQVVSTDescription* entry) const {
             if (device->GetInstrument(i)->VST == entry) return device.get();
     }
     return nullptr;
+}
+
+void TQVDevices::BindPlugIns(const TQVVST& catalog) {
+    for (const auto& device : FDevices) {
+        if (device->Kind != 1) continue;
+        for (int i = 0; i < device->GetInstrumentCount(); ++i) {
+            TQVDeviceInstrument& instrument = *device->GetInstrument(i);
+            TQVVSTDescription* entry = nullptr;
+            if (!instrument.FileName().empty()) {
+                // The name is the plug-in's; the position shifts when an
+                // entry before it goes.
+                entry = catalog.FindByName(instrument.FileName());
+                if (!entry) entry = catalog.Get(static_cast<int>(std::min<uint32_t>(instrument.VSTIndex, INT32_MAX)));
+            }
+            instrument.VST = entry;
+            if (entry) instrument.VSTIndex = static_cast<uint32_t>(catalog.IndexOf(entry));
+        }
+    }
 }
 
 void TQVDevices::LoadFromStream(TQVStream& stream) {

@@ -18,6 +18,7 @@ namespace qv {
 class TQVSynthStream;     // platform/audio/synth.h
 struct TQVSynthFont;
 class TQVVSTDescription;  // the plug-in catalog's entry (plug-in instruments)
+class TQVVST;             // the plug-in catalog
 
 // Shows a device message (caption, text) to the user. Devices open on the
 // play thread too: the handler must not wait for the user there.
@@ -155,6 +156,12 @@ public:
     TQVDevice* GetDevice(int index) const;
     // The first plug-in device with an instrument played by the entry.
     TQVDevice* FindByVST(const TQVVSTDescription* entry) const;
+    // Binds every instrument of the plug-in devices to its catalog entry:
+    // the entry whose display name is the instrument's FileName (ignoring
+    // case), else, when no name matches, the entry at the stored position.
+    // An instrument without a name gets none (a file stores position 0 for
+    // "none" as well). VSTIndex follows the entry bound.
+    void BindPlugIns(const TQVVST& catalog);
 
     // The whole file; a damaged one raises EQVError and leaves the list as it was.
     void LoadFromStream(TQVStream& stream);

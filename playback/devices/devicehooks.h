@@ -58,6 +58,10 @@ public:
     // --- the output that mixes the plug-ins ---
     virtual void StartAsioOutput() {}
     virtual void StopAsioOutput() {}
+    // Whether the output runs, and so drains the queues; a closing device
+    // clears the queues at once when it does not. Hooks that cannot tell
+    // say it runs.
+    virtual bool AsioOutputActive() { return true; }
 
     // Waits while a closing device's queues drain.
     virtual void Sleep(int milliseconds);

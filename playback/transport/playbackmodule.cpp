@@ -2,7 +2,10 @@
 
 #include "model/score.h"
 #include "platform/base/exception.h"
+#include "platform/vst/lv2plugin.h"
 #include "playback/devices/soundoutput.h"
+#include "playback/plugins/vst.h"
+#include "playback/plugins/vsteditor.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/transporttexts.h"
 #include "scorewindow/window.h"
@@ -120,7 +123,7 @@ struct TQVPlaybackModule::TBusyScope {
 };
 
 TQVPlaybackModule::TQVPlaybackModule(TQVClock* clock, QObject* parent)
-    : QObject(parent), FClock(clock ? *clock : SystemClock()) {
+    : QObject(parent), FClock(clock ? *clock : SystemClock()), FCatalog(VSTCatalog()) {
     FMainTimer.setInterval(20);
     QObject::connect(&FMainTimer, &QTimer::timeout, this, [this] { PollTimers(); });
     FMainTimer.start();
@@ -132,9 +135,11 @@ TQVPlaybackModule::TQVPlaybackModule(TQVClock* clock, QObject* parent)
     };
     SetDeviceMessageHandler(
         [this](const std::string& caption, const std::string& text) { DeviceMessage(caption, text); });
+    InstallDeviceHooks(this);
 }
 
 TQVPlaybackModule::~TQVPlaybackModule() {
+    StopAsioOutput();
     FDestroying = true;
     SetDeviceMessageHandler(nullptr);
     FMainTimer.stop();
@@ -143,8 +148,12 @@ TQVPlaybackModule::~TQVPlaybackModule() {
     JoinPreviewThread();
     FMIScore.OnMidiInput = nullptr;
     FMIScore.Close();
-    std::lock_guard lock(FDeviceLock);
-    FRoute->CloseRows(FOutputDevice);
+    {
+        std::lock_guard lock(FDeviceLock);
+        FRoute->CloseRows(FOutputDevice);
+    }
+    StopAsioOutput();
+    if (&DeviceHooks() == this) InstallDeviceHooks(nullptr);
 }
 
 void TQVPlaybackModule::LoadDevices(const std::string& userTemplates, const std::string& programTemplates) {
@@ -156,6 +165,7 @@ void TQVPlaybackModule::LoadDevices(const std::string& userTemplates, const std:
         FDevices.Load(userTemplates, programTemplates);
     } catch (...) {
     }
+    FDevices.BindPlugIns(FCatalog);
     try {
         FPlayDevices.Name = Settings.PlayDevicesName;
         FPlayDevices.SaveFolder = userTemplates;
@@ -298,6 +308,7 @@ void TQVPlaybackModule::StopPlayback(bool keepPosition) {
         if (Hooks.ShowPlayingPanel) Hooks.ShowPlayingPanel(false);
         if (Hooks.RestoreToolsTab) Hooks.RestoreToolsTab();
         ShowOnKeyboard(0xFF, 0x2F);
+        StopAsioOutput();
         if (Hooks.PlugInPlaybackEnded) Hooks.PlugInPlaybackEnded();
         if (Hooks.StopAudioRecording) Hooks.StopAudioRecording();
     }
@@ -508,8 +519,8 @@ std::string TQVPlaybackModule::TBVolumeChange(int position) {
     if (output.Device && output.Device->Kind == 0) {
         SoundOutput().SetVolume(level);
     } else if (output.Device && output.Device->Kind == 1) {
-        FInstrumentGain = level;
-        FMasterVolume = level;
+        FVSTOutput.FInstrumentGain = static_cast<float>(level);
+        FVSTOutput.FMasterVolume = static_cast<float>(level);
     } else {
         // Sequencer ports have no volume of their own: the value is kept.
         try {
@@ -527,6 +538,137 @@ void TQVPlaybackModule::TBVolumeMouseDown(int x, int y, int clientWidth) {
     if (step <= 0) return;
     TBVolumeChange((x + step) / step * 8800 + 21200);
 }
+
+// --- plug-ins -----------------------------------------------------------------------------------
+
+void TQVPlaybackModule::BindPlugIns() {
+    std::lock_guard lock(FDeviceLock);
+    FDevices.BindPlugIns(FCatalog);
+}
+
+void TQVPlaybackModule::SetPlugInAudioHost(TQVAudioHost* host) {
+    StopAsioOutput();
+    FPlugInAudioHost = host;
+}
+
+void TQVPlaybackModule::LockVSTEvents() { PlugInHost().Lock().lock(); }
+void TQVPlaybackModule::UnlockVSTEvents() { PlugInHost().Lock().unlock(); }
+
+void TQVPlaybackModule::ClearEvents(TQVVSTDescription& entry) { entry.PendingEvents = 0; }
+
+int TQVPlaybackModule::PendingEvents(const TQVVSTDescription& entry) { return entry.PendingEvents; }
+
+uint32_t TQVPlaybackModule::NowTick() {
+    return static_cast<uint32_t>(static_cast<int64_t>(FClock.NowMs()));
+}
+
+void TQVPlaybackModule::QueueEvent(TQVVSTDescription& entry, uint32_t deltaFrames, uint8_t status, uint8_t data1,
+                                   uint8_t data2) {
+    // The last record is never filled.
+    if (entry.PendingEvents < 0 || entry.PendingEvents >= MaxPendingVSTEvents) return;
+    TQVPlugInMidiEvent& event = entry.Events[static_cast<size_t>(entry.PendingEvents)];
+    event.DeltaFrames = deltaFrames;
+    event.Data[0] = status;
+    event.Data[1] = data1;
+    event.Data[2] = data2;
+    ++entry.PendingEvents;
+    entry.LastEventTick = NowTick();
+}
+
+uint32_t TQVPlaybackModule::MsSinceLastEvent(const TQVVSTDescription& entry) {
+    return NowTick() - entry.LastEventTick;
+}
+
+bool TQVPlaybackModule::OnMainThread() const { return QThread::currentThread() == thread(); }
+
+void TQVPlaybackModule::LoadPlugIn(TQVVSTDescription& entry) {
+    TFVSTEditor* editor = EnsureVSTEditor(&entry);
+    TQVPlugIn* plugIn = editor ? editor->PlugIn() : nullptr;
+    if (!plugIn) return;
+    if (!plugIn->Active()) plugIn->Open();
+    FVSTOutput.FitPlugIn(*plugIn);
+    std::lock_guard lock(FMidiCapableLock);
+    FMidiCapable[&entry] = plugIn->CanReceiveMidi();
+}
+
+void TQVPlaybackModule::ClosePlugIn(TQVVSTDescription& entry) {
+    if (!entry.Editor || entry.Editor->isVisible()) return;
+    if (TQVPlugIn* plugIn = entry.Editor->PlugIn()) plugIn->Close();
+}
+
+void TQVPlaybackModule::StartPlugIn(TQVVSTDescription& entry) {
+    // What the plug-in is known by: an unknown one fails here, on the
+    // caller's thread, and its MIDI input is known before it loads.
+    const std::optional<TQVPlugInInfo> info = DescribePlugIn(entry.Path());
+    if (!info) throw EQVError("The plug-in \"" + entry.Path() + "\" is not installed");
+    {
+        std::lock_guard lock(FMidiCapableLock);
+        FMidiCapable[&entry] = info->MidiInput;
+    }
+    if (OnMainThread()) {
+        LoadPlugIn(entry);
+    } else {
+        // Windows are made on the main thread. The caller does not wait for
+        // it (the main thread may be waiting for the caller): the events
+        // collect in the queue until the plug-in is active.
+        TQVVSTDescription* target = &entry;
+        QMetaObject::invokeMethod(
+            this,
+            [this, target] {
+                if (FCatalog.IndexOf(target) < 0) return;
+                try {
+                    LoadPlugIn(*target);
+                } catch (const EQVError& error) {
+                    ShowMessage(MainFormText(mtPlugInOutputCaption), error.Message());
+                }
+            },
+            Qt::QueuedConnection);
+    }
+    LockVSTEvents();
+    entry.LastEventTick = NowTick();
+    UnlockVSTEvents();
+}
+
+void TQVPlaybackModule::StopPlugIn(TQVVSTDescription& entry) {
+    if (OnMainThread()) {
+        ClosePlugIn(entry);
+        return;
+    }
+    TQVVSTDescription* target = &entry;
+    QMetaObject::invokeMethod(
+        this,
+        [this, target] {
+            if (FCatalog.IndexOf(target) >= 0) ClosePlugIn(*target);
+        },
+        Qt::QueuedConnection);
+}
+
+bool TQVPlaybackModule::CanReceiveMidi(TQVVSTDescription& entry) {
+    {
+        std::lock_guard lock(FMidiCapableLock);
+        auto found = FMidiCapable.find(&entry);
+        if (found != FMidiCapable.end()) return found->second;
+    }
+    const std::optional<TQVPlugInInfo> info = DescribePlugIn(entry.Path());
+    const bool midi = info && info->MidiInput;
+    std::lock_guard lock(FMidiCapableLock);
+    FMidiCapable[&entry] = midi;
+    return midi;
+}
+
+void TQVPlaybackModule::StartAsioOutput() {
+    if (FVSTOutput.Active()) return;
+    TQVAudioHost* host = FPlugInAudioHost;
+    if (!host) {
+        if (!FOwnPlugInAudioHost) FOwnPlugInAudioHost = std::make_unique<TQVRtAudioHost>();
+        host = FOwnPlugInAudioHost.get();
+    }
+    if (!FVSTOutput.Start(*host, Settings.ASIODriver))
+        // Posted: a device may open on the play thread, under the device lock.
+        DeviceMessage(MainFormText(mtPlugInOutputCaption), MainFormText(mtPlugInOutputFailed));
+}
+
+void TQVPlaybackModule::StopAsioOutput() { FVSTOutput.Stop(); }
 
 // --- messages and the main thread ---------------------------------------------------------
 

@@ -13,7 +13,9 @@
 #include "platform/base/clock.h"
 #include "platform/midi/midiports.h"
 #include "playback/devices/device.h"
+#include "playback/devices/devicehooks.h"
 #include "playback/devices/playdevices.h"
+#include "playback/plugins/vstoutput.h"
 
 #include <QObject>
 #include <QPointer>
@@ -26,6 +28,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -54,6 +57,9 @@ struct TQVPlaybackSettings {
     // Music
     int32_t SoundInput = 0;
     int32_t SoundOutput = 0;
+    // The output device of the plug-in output: an index into the audio
+    // host's output devices (0 the default).
+    int32_t ASIODriver = 0;
     // Tools
     bool Reverce = false;
     std::string DevicesName = "Default";
@@ -163,7 +169,10 @@ private:
     std::thread FThread;
 };
 
-class TQVPlaybackModule : public QObject {
+// The module is also the device layer's plug-in host: it installs itself as
+// the device hooks while it lives (the plug-in queues, loading and closing
+// the plug-ins of plug-in devices, and the plug-in output that mixes them).
+class TQVPlaybackModule : public QObject, public TQVDeviceHooks {
 public:
     // Time of the preview thread and the close timer: the system clock when nil.
     explicit TQVPlaybackModule(TQVClock* clock = nullptr, QObject* parent = nullptr);
@@ -251,8 +260,35 @@ public:
     // a bar under 6 pixels wide has no steps.
     void TBVolumeMouseDown(int x, int y, int clientWidth);
     // The gains of the plug-in mix.
-    double InstrumentGain() const { return FInstrumentGain; }
-    double MasterVolume() const { return FMasterVolume; }
+    double InstrumentGain() const { return FVSTOutput.FInstrumentGain; }
+    double MasterVolume() const { return FVSTOutput.FMasterVolume; }
+
+    // --- plug-ins ---
+    // The plug-in catalog the devices play (the program's by default).
+    TQVVST& Catalog() { return FCatalog; }
+    // The output of the plug-ins: its host (nil: the machine's own, made
+    // on first use) and the output itself.
+    void SetPlugInAudioHost(TQVAudioHost* host);
+    TQVVSTOutput& VSTOutput() { return FVSTOutput; }
+    // Binds the instruments of the plug-in devices to the catalog's entries
+    // (after either list loads).
+    void BindPlugIns();
+
+    // The device hooks.
+    bool HasPlugInHost() const override { return true; }
+    void LockVSTEvents() override;
+    void UnlockVSTEvents() override;
+    void ClearEvents(TQVVSTDescription& entry) override;
+    int PendingEvents(const TQVVSTDescription& entry) override;
+    void QueueEvent(TQVVSTDescription& entry, uint32_t deltaFrames, uint8_t status, uint8_t data1,
+                    uint8_t data2) override;
+    uint32_t MsSinceLastEvent(const TQVVSTDescription& entry) override;
+    void StartPlugIn(TQVVSTDescription& entry) override;
+    void StopPlugIn(TQVVSTDescription& entry) override;
+    bool CanReceiveMidi(TQVVSTDescription& entry) override;
+    void StartAsioOutput() override;
+    void StopAsioOutput() override;
+    bool AsioOutputActive() override { return FVSTOutput.Active(); }
 
     // A device message: shown on the main thread, whatever thread reports it.
     void DeviceMessage(const std::string& caption, const std::string& text);
@@ -265,7 +301,14 @@ private:
     // Sets the busy flag for a switch or a close: senders drop their messages.
     struct TBusyScope;
 
+    // On the main thread: loads the entry's plug-in into its window.
+    void LoadPlugIn(TQVVSTDescription& entry);
+    void ClosePlugIn(TQVVSTDescription& entry);
+    bool OnMainThread() const;
+    uint32_t NowTick();
+
     TQVClock& FClock;
+    TQVVST& FCatalog;
     TQVDevices FDevices;
     TQVPlayDevices FPlayDevices{FDevices};
     TQVPlayDevicesRoute FOwnRoute{FDevices, FPlayDevices};
@@ -303,8 +346,14 @@ private:
     int FHeldKeys = 0;
 
     int FVolumePosition = VolumeMaximum;
-    double FInstrumentGain = 1;
-    double FMasterVolume = 1;
+
+    // The plug-in output; whether each entry's plug-in takes MIDI, known
+    // from its description before it loads (asked from any thread).
+    TQVVSTOutput FVSTOutput{FCatalog};
+    TQVAudioHost* FPlugInAudioHost = nullptr;
+    std::unique_ptr<TQVAudioHost> FOwnPlugInAudioHost;
+    std::mutex FMidiCapableLock;
+    std::unordered_map<const TQVVSTDescription*, bool> FMidiCapable;
 };
 
 } // namespace qv

@@ -15,6 +15,9 @@ std::string MainFormText(int number) {
     case mtOutputOpenFailed:
         return "The output device cannot be opened. Choose another one in the list of devices.";
     case mtInputOpenFailed: return "The MIDI input device cannot be opened.";
+    case mtPlugInOutputCaption: return "Plug-in output";
+    case mtPlugInOutputFailed:
+        return "The audio output of the plug-in instruments cannot be started. Choose another output device in the settings.";
     case mtVolume: return "Volume";
     default: return {};
     }

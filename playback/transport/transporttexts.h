@@ -14,6 +14,9 @@ enum TQVMainFormText : int {
     mtNoFontLoaded = 33,
     mtOutputOpenFailed = 34,
     mtInputOpenFailed = 35,
+    // The plug-in output could not start: caption and message.
+    mtPlugInOutputCaption = 39,
+    mtPlugInOutputFailed = 40,
     // The volume bar's hint, followed by a blank and the percentage.
     mtVolume = 41,
 };
