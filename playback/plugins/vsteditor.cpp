@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 
 #include <algorithm>
+#include <mutex>
 #include <strings.h>
 #include <vector>
 
@@ -56,8 +57,11 @@ TFVSTEditor::~TFVSTEditor() {
     auto& editors = LiveEditors();
     editors.erase(std::remove(editors.begin(), editors.end(), this), editors.end());
     WriteVSTBounds("VSTEditor", VSTFormSettings().VSTEditorBounds, *this);
-    if (FEntry && FEntry->Editor == this) FEntry->Editor = nullptr;
     FIdleTimer.stop();
+    // The audio thread finds plug-ins through the entries' windows under the
+    // hand-over lock: the entry lets go of the window under it.
+    std::lock_guard lock(PlugInHost().Lock());
+    if (FEntry && FEntry->Editor == this) FEntry->Editor = nullptr;
     ReleasePlugIn();
 }
 
@@ -78,18 +82,21 @@ void TFVSTEditor::ReleasePlugIn() {
 
 void TFVSTEditor::Attach(TQVVSTDescription* entry) {
     if (!entry) return;
-    if (FEntry && FEntry != entry && FEntry->Editor == this) FEntry->Editor = nullptr;
-    FEntry = entry;
-    entry->Editor = this;
-    setWindowTitle(QString::fromStdString(entry->Name()));
-    // An entry whose URI changed since its plug-in loaded gets the new one.
-    if (FPlugIn && strcasecmp(FPlugIn->Uri().c_str(), entry->Path().c_str()) != 0) {
-        ReleasePlugIn();
+    {
+        std::lock_guard lock(PlugInHost().Lock());
+        if (FEntry && FEntry != entry && FEntry->Editor == this) FEntry->Editor = nullptr;
+        FEntry = entry;
+        entry->Editor = this;
+        // An entry whose URI changed since its plug-in loaded gets the new one.
+        if (FPlugIn && strcasecmp(FPlugIn->Uri().c_str(), entry->Path().c_str()) != 0) ReleasePlugIn();
+        if (!FPlugIn) FPlugIn = PlugInHost().FindLoadedPlugIn(entry->Path());
+        if (!FPlugIn) FPlugIn = PlugInHost().Add(entry->Path());
+        FPlugIn->SetUri(entry->Path());
     }
-    if (!FPlugIn) FPlugIn = PlugInHost().FindLoadedPlugIn(entry->Path());
-    if (!FPlugIn) FPlugIn = PlugInHost().Add(entry->Path());
-    FPlugIn->SetUri(entry->Path());
-    if (!FPlugIn->Active()) FPlugIn->Open();
+    setWindowTitle(QString::fromStdString(entry->Name()));
+    if (FPlugIn->Active()) return;
+    FPlugIn->Open();
+    if (VSTFormHooks().PlugInOpened) VSTFormHooks().PlugInOpened(*FPlugIn);
 }
 
 bool TFVSTEditor::EditorOpen() const {

@@ -14,6 +14,7 @@ class QWidget;
 namespace qv {
 
 class TQVDevices;
+class TQVPlugIn;
 
 // The message box's pictures, buttons and modal results.
 enum TQVMessageIcon : int { miWarning = 0, miQuestion = 1 };
@@ -35,6 +36,9 @@ struct TQVVSTFormHooks {
     // Called when the list dialog closes with the catalog modified: the shell
     // rebuilds its plug-in menu.
     std::function<void()> CatalogChanged;
+    // A window opened its plug-in (the plug-in output sizes its buffers for
+    // it).
+    std::function<void(TQVPlugIn& plugIn)> PlugInOpened;
     // The own-device list asked before a catalog entry is removed; nil none.
     TQVDevices* Devices = nullptr;
 };

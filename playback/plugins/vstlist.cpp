@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <mutex>
 
 namespace qv {
 
@@ -145,7 +146,12 @@ void TFVSTList::UpdateButtons() {
 void TFVSTList::BBAddClick() {
     TFVSTProperies properties(FCatalog, this);
     if (VSTExecDialog(properties) != QDialog::Accepted) return;
-    TQVVSTDescription* entry = FCatalog.Add();
+    TQVVSTDescription* entry = nullptr;
+    {
+        // The audio thread walks the catalog under the hand-over lock.
+        std::lock_guard lock(PlugInHost().Lock());
+        entry = FCatalog.Add();
+    }
     entry->SetName(properties.Name());
     entry->SetGroup(properties.Group());
     entry->SetPath(properties.FileName());
@@ -198,8 +204,11 @@ void TFVSTList::BBDeleteClick() {
         }
         // Its window and plug-in go first: nothing refers to the entry when
         // it is freed.
-        FreeVSTEditor(entry);
-        FCatalog.Remove(entry);
+        {
+            std::lock_guard lock(PlugInHost().Lock());
+            FreeVSTEditor(entry);
+            FCatalog.Remove(entry);
+        }
         delete item;
         UpdateButtons();
     }

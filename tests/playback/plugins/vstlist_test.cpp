@@ -236,6 +236,21 @@ TEST_F(VSTList, AFolderWithoutAPlugInIsReportedAndTheEditsStay) {
     EXPECT_EQ(Messages.size(), 1u);
 }
 
+TEST_F(VSTList, ABundleGivesItsPlugInsUriAndName) {
+    ASSERT_TRUE(LoadPlugInBundle(QV_TEST_LV2_BUNDLE));
+    const std::optional<TQVPlugInInfo> expected = ProbePlugInBundle(QV_TEST_LV2_BUNDLE);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(expected->MidiInput);
+    ChosenFolder = QV_TEST_LV2_BUNDLE;
+    TFVSTProperies properties(Catalog);
+    properties.SetName("old");
+    properties.SBBrowse->click();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(properties.FileName(), expected->Uri);
+    EXPECT_EQ(properties.Name(), expected->Name);
+    EXPECT_EQ(properties.FileName().rfind("urn:quavertone:test:", 0), 0u);
+}
+
 TEST_F(VSTList, ThePickerShowsSelectAndADoubleClickSelects) {
     // The picker works on the program's catalog.
     TQVVST& catalog = VSTCatalog();

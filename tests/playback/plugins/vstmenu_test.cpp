@@ -6,6 +6,11 @@
 #include "playback/plugins/vstlist.h"
 #include "playback/plugins/vstmenu.h"
 
+#include "platform/vst/lv2plugin.h"
+#include "playback/devices/device.h"
+#include "playback/transport/playbackmodule.h"
+#include "tests/playback/transport/renderclock.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QPointer>
@@ -122,6 +127,114 @@ TEST_F(VSTMenu, AScoreFindsAPlugInByNameIgnoringCase) {
     TFVSTEditor* editor = organ->Editor;
     EXPECT_EQ(GetVSTHandle("organ", Catalog), organ);
     EXPECT_EQ(organ->Editor, editor);
+}
+
+// With the test instrument installed: the plug-in opens and the window shows.
+class VSTMenuPlugIn : public TVSTFormsTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadPlugInBundle(QV_TEST_LV2_BUNDLE)); }
+};
+
+TEST_F(VSTMenuPlugIn, ChoosingAnEntryOpensItsPlugInOnceAndShowsTheWindow) {
+    TQVVSTDescription* entry = AddEntry("Stereo", "", "urn:quavertone:test:stereo");
+    int opened = 0;
+    VSTFormHooks().PlugInOpened = [&](TQVPlugIn& plugIn) {
+        ++opened;
+        EXPECT_TRUE(plugIn.Active());
+    };
+    QMenu menu;
+    RebuildVSTMenu(&menu, Catalog);
+    const int loaded = PlugInHost().Count();
+    menu.actions()[2]->trigger();
+    TFVSTEditor* editor = entry->Editor;
+    ASSERT_NE(editor, nullptr);
+    TQVPlugIn* plugIn = editor->PlugIn();
+    ASSERT_NE(plugIn, nullptr);
+    EXPECT_TRUE(plugIn->Active());
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->windowTitle(), "Stereo");
+    // Offscreen there is no X11 display to embed an editor in: the window is empty.
+    EXPECT_FALSE(editor->EditorOpen());
+    EXPECT_TRUE(Messages.empty());
+
+    editor->close();
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(entry->Editor, editor);
+    EXPECT_EQ(editor->PlugIn(), plugIn);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(PlugInHost().Count(), loaded + 1);
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(VSTMenuPlugIn, AScoresLookUpLoadsThePlugIn) {
+    TQVVSTDescription* entry = AddEntry("Mono", "", "urn:quavertone:test:mono");
+    ASSERT_EQ(GetVSTHandle("MONO", Catalog), entry);
+    ASSERT_NE(entry->Editor, nullptr);
+    EXPECT_TRUE(entry->Editor->PlugIn()->Active());
+    EXPECT_FALSE(entry->Editor->isVisible());
+    EXPECT_TRUE(Messages.empty());
+}
+
+// The menu and a plug-in device of the playback module (the program's
+// catalog) share the entry's window and plug-in, whichever comes first.
+class VSTMenuAndDevice : public VSTMenuPlugIn {
+protected:
+    void SetUp() override {
+        VSTMenuPlugIn::SetUp();
+        VSTCatalog().Clear();
+        Module = std::make_unique<TQVPlaybackModule>(&Clock);
+        Module->SetPlugInAudioHost(&Host);
+    }
+    void TearDown() override {
+        Module.reset();
+        FreeVSTEditors(VSTCatalog());
+        VSTCatalog().Clear();
+        VSTMenuPlugIn::TearDown();
+    }
+    TQVDevice& Device(TQVVSTDescription* entry) {
+        TQVDevice* device = Module->Devices().Add();
+        device->Kind = 1;
+        device->SetName("Plug-ins");
+        device->AddInstrument()->SetFileName(entry->Name());
+        Module->BindPlugIns();
+        return *device;
+    }
+
+    qvtest::transport::TRenderClock Clock;
+    TQVPullAudioHost Host;
+    std::unique_ptr<TQVPlaybackModule> Module;
+};
+
+TEST_F(VSTMenuAndDevice, ShareOnePlugInWhicheverComesFirst) {
+    for (const bool menuFirst : {true, false}) {
+        SCOPED_TRACE(menuFirst ? "menu first" : "device first");
+        FreeVSTEditors(VSTCatalog());
+        VSTCatalog().Clear();
+        TQVVSTDescription* entry = VSTCatalog().Add();
+        entry->SetName("Stereo");
+        entry->SetPath("urn:quavertone:test:stereo");
+        TQVDevice& device = Device(entry);
+        QMenu menu;
+        RebuildVSTMenu(&menu, VSTCatalog());
+        const int loaded = PlugInHost().Count();
+
+        if (menuFirst) menu.actions()[2]->trigger();
+        ASSERT_TRUE(device.OpenDevice());
+        TFVSTEditor* editor = entry->Editor;
+        ASSERT_NE(editor, nullptr);
+        TQVPlugIn* plugIn = editor->PlugIn();
+        if (!menuFirst) menu.actions()[2]->trigger();
+
+        EXPECT_EQ(entry->Editor, editor);
+        EXPECT_EQ(editor->PlugIn(), plugIn);
+        EXPECT_TRUE(plugIn->Active());
+        EXPECT_EQ(PlugInHost().Count(), loaded + 1);
+        // The window is shown: closing the device leaves its plug-in open.
+        device.CloseDevice();
+        EXPECT_TRUE(plugIn->Active());
+        Module->Devices().Clear();
+    }
+    EXPECT_TRUE(Messages.empty());
 }
 
 } // namespace
