@@ -21,6 +21,14 @@ void ReportError(const EQVError& error) {
     VSTMessageBox(ErrorCaption, error.Message(), miWarning, mbOk);
 }
 
+// The window a menu belongs to (past the popups of its submenus); nil for a
+// menu of its own.
+QWidget* MenuOwnerWindow(QMenu* menu) {
+    QWidget* widget = menu->parentWidget();
+    while (qobject_cast<QMenu*>(widget)) widget = widget->parentWidget();
+    return widget ? widget->window() : nullptr;
+}
+
 } // namespace
 
 void RebuildVSTMenu(QMenu* menu, TQVVST& catalog) {
@@ -37,7 +45,7 @@ void RebuildVSTMenu(QMenu* menu, TQVVST& catalog) {
         menu->clear();
         QAction* list = menu->addAction("VST list");
         QObject::connect(list, &QAction::triggered, menu,
-                         [menu, &catalog] { AVSTListExecute(menu->window(), catalog); });
+                         [menu, &catalog] { AVSTListExecute(MenuOwnerWindow(menu), catalog); });
         menu->addSeparator();
     }
     std::map<std::string, QMenu*> groups;
