@@ -56,12 +56,15 @@ BENCHMARK(BM_PlaybackScheduling)->Iterations(1)->Unit(benchmark::kMillisecond)->
 int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }
 
 // --- the plug-in output's block callback ---
-// Eight test instruments (a sine per held key), four keys held on each, and
+// Eight test instruments (a sine per held key), four keys held on each (the
+// argument), and
 // 50 events queued before every block of 256 frames: the block callback's
 // time against the block's own 5.8 ms (the goal is a tenth of it).
 #include "platform/vst/lv2plugin.h"
 #include "playback/plugins/vst.h"
 #include "playback/plugins/vstoutput.h"
+
+#include <time.h>
 
 #include <map>
 #include <memory>
@@ -91,12 +94,19 @@ void BM_PlugInBlock(benchmark::State& state) {
         auto plugIn = std::make_unique<qv::TQVPlugIn>(entry->Path());
         plugIn->Open();
         plugIns[entry] = std::move(plugIn);
-        for (int key = 0; key < 4; ++key) queue(*entry, 0x90, static_cast<uint8_t>(48 + 7 * i + key), 90, 0);
+        for (int key = 0; key < state.range(0); ++key)
+            queue(*entry, 0x90, static_cast<uint8_t>(48 + 7 * i + key), 90, 0);
     }
     output.Reset(qv::TQVVSTOutput::BufferSize);
     std::vector<float> block(2 * qv::TQVVSTOutput::BufferSize);
     output.BufferSwitch(block.data(), qv::TQVVSTOutput::BufferSize);
-    const auto start = std::chrono::steady_clock::now();
+    // Time on this thread's processor: a busy machine does not count.
+    const auto cpuNow = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+    };
+    const double start = cpuNow();
     for (auto _ : state) {
         {
             std::lock_guard lock(qv::PlugInHost().Lock());
@@ -107,11 +117,12 @@ void BM_PlugInBlock(benchmark::State& state) {
         output.BufferSwitch(block.data(), qv::TQVVSTOutput::BufferSize);
         benchmark::DoNotOptimize(block.data());
     }
-    // The share of the block's own time one block takes.
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The share of the block's own time one block takes on one core.
+    const double seconds = cpuNow() - start;
     const double blockSeconds = static_cast<double>(qv::TQVVSTOutput::BufferSize) / 44100.0;
     state.counters["block_percent"] = 100.0 * seconds / static_cast<double>(state.iterations()) / blockSeconds;
 }
-BENCHMARK(BM_PlugInBlock)->Unit(benchmark::kMicrosecond);
+// Four keys on each instrument; none, for the host's own share.
+BENCHMARK(BM_PlugInBlock)->Arg(4)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 } // namespace

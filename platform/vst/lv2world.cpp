@@ -21,15 +21,13 @@ namespace {
 struct TWorld {
     LilvWorld* World = nullptr;
     std::unordered_map<std::string, LilvNode*> Nodes;
-    ~TWorld() {
-        for (auto& [uri, node] : Nodes) lilv_node_free(node);
-        if (World) lilv_world_free(World);
-    }
 };
 
+// Never freed: plug-ins the host still holds at the program's end free their
+// libraries through the world.
 TWorld& WorldState() {
-    static TWorld world;
-    return world;
+    static TWorld* world = new TWorld;
+    return *world;
 }
 
 // --- URIDs ---

@@ -588,7 +588,7 @@ void TQVPlaybackModule::LoadPlugIn(TQVVSTDescription& entry) {
     if (!plugIn->Active()) plugIn->Open();
     FVSTOutput.FitPlugIn(*plugIn);
     std::lock_guard lock(FMidiCapableLock);
-    FMidiCapable[&entry] = plugIn->CanReceiveMidi();
+    FMidiCapable[&entry] = {entry.Path(), plugIn->CanReceiveMidi()};
 }
 
 void TQVPlaybackModule::ClosePlugIn(TQVVSTDescription& entry) {
@@ -603,7 +603,7 @@ void TQVPlaybackModule::StartPlugIn(TQVVSTDescription& entry) {
     if (!info) throw EQVError("The plug-in \"" + entry.Path() + "\" is not installed");
     {
         std::lock_guard lock(FMidiCapableLock);
-        FMidiCapable[&entry] = info->MidiInput;
+        FMidiCapable[&entry] = {entry.Path(), info->MidiInput};
     }
     if (OnMainThread()) {
         LoadPlugIn(entry);
@@ -647,12 +647,12 @@ bool TQVPlaybackModule::CanReceiveMidi(TQVVSTDescription& entry) {
     {
         std::lock_guard lock(FMidiCapableLock);
         auto found = FMidiCapable.find(&entry);
-        if (found != FMidiCapable.end()) return found->second;
+        if (found != FMidiCapable.end() && found->second.first == entry.Path()) return found->second.second;
     }
     const std::optional<TQVPlugInInfo> info = DescribePlugIn(entry.Path());
     const bool midi = info && info->MidiInput;
     std::lock_guard lock(FMidiCapableLock);
-    FMidiCapable[&entry] = midi;
+    FMidiCapable[&entry] = {entry.Path(), midi};
     return midi;
 }
 

@@ -353,7 +353,9 @@ private:
     TQVAudioHost* FPlugInAudioHost = nullptr;
     std::unique_ptr<TQVAudioHost> FOwnPlugInAudioHost;
     std::mutex FMidiCapableLock;
-    std::unordered_map<const TQVVSTDescription*, bool> FMidiCapable;
+    // By entry, with the URI it was asked for (an entry freed and another
+    // made at its address is asked again).
+    std::unordered_map<const TQVVSTDescription*, std::pair<std::string, bool>> FMidiCapable;
 };
 
 } // namespace qv

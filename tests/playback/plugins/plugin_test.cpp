@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -18,6 +20,7 @@ constexpr const char* Stereo = "urn:quavertone:test:stereo";
 constexpr const char* Mono = "urn:quavertone:test:mono";
 constexpr const char* Silent = "urn:quavertone:test:silent";
 constexpr const char* NoMidi = "urn:quavertone:test:nomidi";
+constexpr const char* Worker = "urn:quavertone:test:worker";
 
 class LV2Host : public ::testing::Test {
 protected:
@@ -50,9 +53,12 @@ TEST_F(LV2Host, DescribesEachVariantOfTheBundle) {
         const char* Name;
         int Outputs;
         bool Midi;
+        bool Editor; // the stereo variant's only interface is a Gtk one
     };
-    for (const Case& c : {Case{Stereo, "QV Test Stereo", 2, true}, Case{Mono, "QV Test Mono", 1, true},
-                          Case{Silent, "QV Test Silent", 0, true}, Case{NoMidi, "QV Test No MIDI", 2, false}}) {
+    for (const Case& c : {Case{Stereo, "QV Test Stereo", 2, true, false}, Case{Mono, "QV Test Mono", 1, true, false},
+                          Case{Silent, "QV Test Silent", 0, true, false},
+                          Case{NoMidi, "QV Test No MIDI", 2, false, false},
+                          Case{Worker, "QV Test Worker", 2, true, true}}) {
         SCOPED_TRACE(c.Uri);
         EXPECT_TRUE(PlugInKnown(c.Uri));
         const auto info = DescribePlugIn(c.Uri);
@@ -61,7 +67,7 @@ TEST_F(LV2Host, DescribesEachVariantOfTheBundle) {
         EXPECT_EQ(info->AudioInputs, 0);
         EXPECT_EQ(info->AudioOutputs, c.Outputs);
         EXPECT_EQ(info->MidiInput, c.Midi);
-        EXPECT_FALSE(info->HasEditor);
+        EXPECT_EQ(info->HasEditor, c.Editor);
 
         TQVPlugIn plugIn(c.Uri);
         plugIn.Open();
@@ -70,8 +76,7 @@ TEST_F(LV2Host, DescribesEachVariantOfTheBundle) {
         EXPECT_EQ(plugIn.NumOutputs(), c.Outputs);
         EXPECT_EQ(plugIn.CanReceiveMidi(), c.Midi);
         EXPECT_EQ(plugIn.ProductString(), c.Name);
-        EXPECT_FALSE(plugIn.HasEditor());
-        EXPECT_EQ(plugIn.OpenEditor(1), nullptr);
+        EXPECT_EQ(plugIn.HasEditor(), c.Editor);
     }
     // The catalog compares URIs ignoring case.
     EXPECT_TRUE(PlugInKnown("URN:quavertone:TEST:stereo"));
@@ -161,6 +166,49 @@ TEST_F(LV2Host, DropsEventsForAPlugInWithoutMidiInputAndWritesNothingOnceClosed)
     plugIn.Open();
     EXPECT_TRUE(plugIn.Active());
     EXPECT_EQ(Block(plugIn, {})[1][7], 0.5f);
+}
+
+TEST_F(LV2Host, RunsTheWorkerAndHandsItsAnswerToALaterBlock) {
+    TQVPlugIn plugIn(Worker);
+    plugIn.Open();
+    Block(plugIn, {Event(0, 0xB0, 22, 64)});
+    // The worker thread answers soon; the answer reaches the plug-in before
+    // a block.
+    float level = 0;
+    for (int i = 0; i < 1000 && level == 0; ++i) {
+        level = Block(plugIn, {})[0][0];
+        if (level == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(level, 0.5f);
+    plugIn.Close();
+    EXPECT_FALSE(plugIn.Active());
+}
+
+TEST_F(LV2Host, EmbedsAnX11EditorWhoseValuesReachThePlugInBeforeItsNextBlock) {
+    TQVPlugIn plugIn(Worker);
+    EXPECT_EQ(plugIn.OpenEditor(1), nullptr) << "not open";
+    plugIn.Open();
+    EXPECT_EQ(plugIn.OpenEditor(0), nullptr) << "no parent window";
+    TQVPlugInEditor* editor = plugIn.OpenEditor(1);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(plugIn.Editor(), editor);
+    EXPECT_EQ(plugIn.OpenEditor(1), editor);
+    EXPECT_EQ(editor->Width(), 320);
+    EXPECT_EQ(editor->Height(), 200);
+    EXPECT_EQ(Block(plugIn, {Event(0, 0xB0, 20, 64)})[0][0], 0.5f);
+    // The editor was shown the gain (1) and writes half of it on its first
+    // idle call; the plug-in reads it with its next block.
+    editor->Idle();
+    EXPECT_EQ(Block(plugIn, {})[0][0], 0.25f);
+    plugIn.CloseEditor();
+    EXPECT_EQ(plugIn.Editor(), nullptr);
+    ASSERT_NE(plugIn.OpenEditor(1), nullptr);
+    plugIn.Close(); // closes the editor first
+    EXPECT_EQ(plugIn.Editor(), nullptr);
+    // A Gtk interface is not embedded.
+    TQVPlugIn gtk(Stereo);
+    gtk.Open();
+    EXPECT_EQ(gtk.OpenEditor(1), nullptr);
 }
 
 TEST_F(LV2Host, FindsLoadedPlugInsIgnoringCaseAndFreesThemOnRemove) {

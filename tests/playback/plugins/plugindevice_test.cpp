@@ -168,6 +168,33 @@ TEST_F(PlugInDevice, LoadsAPlugInAskedForOnAnotherThreadOnTheMainThread) {
     EXPECT_TRUE(entry->Editor->PlugIn()->Active());
 }
 
+// An audio host whose device never opens.
+class TFailingHost final : public TQVAudioHost {
+public:
+    std::vector<std::string> OutputDevices() override { return {}; }
+    bool Open(int, int, TQVAudioCallback) override { return false; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    std::string LastError() const override { return "no device"; }
+};
+
+TEST_F(PlugInDevice, AnOutputThatCannotStartIsReportedLaterOnTheMainThread) {
+    TFailingHost failing;
+    Module->SetPlugInAudioHost(&failing);
+    std::vector<std::string> shown;
+    Module->Hooks.MessageBox = [&](const std::string& caption, const std::string& text) {
+        shown.push_back(caption + "|" + text);
+    };
+    std::thread player([&] { Module->StartAsioOutput(); });
+    player.join();
+    EXPECT_FALSE(Module->AsioOutputActive());
+    EXPECT_TRUE(shown.empty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Plug-in output|", 0), 0u) << shown[0];
+    Module->SetPlugInAudioHost(&Host);
+}
+
 TEST_F(PlugInDevice, TheVolumeBarSetsBothFactorsWhileAPlugInDeviceIsTheOutput) {
     TQVVSTDescription* stereo = Entry("Stereo", "stereo");
     Device({{-1, stereo}});

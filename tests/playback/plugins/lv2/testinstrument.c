@@ -1,13 +1,15 @@
 /* A small instrument plug-in for the tests: a sine per held key, and a
  * constant level set by controller 20 (left, or the only output) and 21
- * (right): the value / 128, so 64 gives 0.5. Four variants share the code:
- * stereo, mono, one without audio outputs and one without a MIDI input (its
- * outputs hold 0.5). */
+ * (right): the value / 128, so 64 gives 0.5. Five variants share the code:
+ * stereo, mono, one without audio outputs, one without a MIDI input (its
+ * outputs hold 0.5), and one with a worker and a gain control: controller 22
+ * asks the worker, whose answer sets the left level to value / 128. */
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <math.h>
 #include <stdlib.h>
@@ -15,7 +17,7 @@
 
 #define QVTEST_URI "urn:quavertone:test:"
 
-enum { VARIANT_STEREO, VARIANT_MONO, VARIANT_SILENT, VARIANT_NOMIDI };
+enum { VARIANT_STEREO, VARIANT_MONO, VARIANT_SILENT, VARIANT_NOMIDI, VARIANT_WORKER };
 
 typedef struct {
     int variant;
@@ -27,15 +29,21 @@ typedef struct {
     unsigned char held[128];
     double phase[128];
     float level[2];
+    const float* gain;
+    LV2_Worker_Schedule* schedule;
 } Instrument;
 
 static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, const char* bundle_path,
                               const LV2_Feature* const* features) {
     (void)bundle_path;
     LV2_URID_Map* map = NULL;
-    for (int i = 0; features && features[i]; ++i)
+    LV2_Worker_Schedule* schedule = NULL;
+    for (int i = 0; features && features[i]; ++i) {
         if (!strcmp(features[i]->URI, LV2_URID__map)) map = (LV2_URID_Map*)features[i]->data;
+        if (!strcmp(features[i]->URI, LV2_WORKER__schedule)) schedule = (LV2_Worker_Schedule*)features[i]->data;
+    }
     if (!map) return NULL;
+    if (!strcmp(descriptor->URI, QVTEST_URI "worker") && !schedule) return NULL;
     Instrument* self = (Instrument*)calloc(1, sizeof(Instrument));
     if (!self) return NULL;
     self->rate = rate;
@@ -43,7 +51,9 @@ static LV2_Handle instantiate(const LV2_Descriptor* descriptor, double rate, con
     if (!strcmp(descriptor->URI, QVTEST_URI "mono")) self->variant = VARIANT_MONO;
     else if (!strcmp(descriptor->URI, QVTEST_URI "silent")) self->variant = VARIANT_SILENT;
     else if (!strcmp(descriptor->URI, QVTEST_URI "nomidi")) self->variant = VARIANT_NOMIDI;
+    else if (!strcmp(descriptor->URI, QVTEST_URI "worker")) self->variant = VARIANT_WORKER;
     else self->variant = VARIANT_STEREO;
+    self->schedule = schedule;
     self->outputs = self->variant == VARIANT_MONO ? 1 : self->variant == VARIANT_SILENT ? 0 : 2;
     if (self->variant == VARIANT_NOMIDI) self->level[0] = self->level[1] = 0.5f;
     return (LV2_Handle)self;
@@ -60,6 +70,7 @@ static void connect_port(LV2_Handle instance, uint32_t port, void* data) {
         --port;
     }
     if (port < 2) self->out[port] = (float*)data;
+    else if (port == 2 && self->variant == VARIANT_WORKER) self->gain = (const float*)data;
 }
 
 static void activate(LV2_Handle instance) {
@@ -78,8 +89,9 @@ static void render(Instrument* self, uint32_t from, uint32_t to) {
             self->phase[key] += 2.0 * M_PI * frequency / self->rate;
             if (self->phase[key] > 2.0 * M_PI) self->phase[key] -= 2.0 * M_PI;
         }
+        const float gain = self->gain ? *self->gain : 1.0f;
         for (int c = 0; c < self->outputs; ++c)
-            if (self->out[c]) self->out[c][s] = sum + self->level[c];
+            if (self->out[c]) self->out[c][s] = (sum + self->level[c]) * gain;
     }
 }
 
@@ -100,6 +112,10 @@ static void run(LV2_Handle instance, uint32_t frames) {
             else if (kind == 0x80 || kind == 0x90) self->held[msg[1] & 0x7F] = 0;
             else if (kind == 0xB0 && (msg[1] == 20 || msg[1] == 21)) self->level[msg[1] - 20] = msg[2] / 128.0f;
             else if (kind == 0xB0 && msg[1] == 123) memset(self->held, 0, sizeof self->held);
+            else if (kind == 0xB0 && msg[1] == 22 && self->schedule) {
+                const uint32_t value = msg[2];
+                self->schedule->schedule_work(self->schedule->handle, sizeof value, &value);
+            }
         }
     }
     render(self, done, frames);
@@ -107,11 +123,30 @@ static void run(LV2_Handle instance, uint32_t frames) {
 
 static void cleanup(LV2_Handle instance) { free(instance); }
 
+/* The worker answers with the value it was given. */
+static LV2_Worker_Status work(LV2_Handle instance, LV2_Worker_Respond_Function respond,
+                              LV2_Worker_Respond_Handle handle, uint32_t size, const void* data) {
+    (void)instance;
+    return respond(handle, size, data);
+}
+
+static LV2_Worker_Status work_response(LV2_Handle instance, uint32_t size, const void* body) {
+    Instrument* self = (Instrument*)instance;
+    if (size == sizeof(uint32_t)) self->level[0] = *(const uint32_t*)body / 128.0f;
+    return LV2_WORKER_SUCCESS;
+}
+
+static const void* extension_data(const char* uri) {
+    static const LV2_Worker_Interface worker = {work, work_response, NULL};
+    return !strcmp(uri, LV2_WORKER__interface) ? &worker : NULL;
+}
+
 static const LV2_Descriptor Descriptors[] = {
     {QVTEST_URI "stereo", instantiate, connect_port, activate, run, NULL, cleanup, NULL},
     {QVTEST_URI "mono", instantiate, connect_port, activate, run, NULL, cleanup, NULL},
     {QVTEST_URI "silent", instantiate, connect_port, activate, run, NULL, cleanup, NULL},
     {QVTEST_URI "nomidi", instantiate, connect_port, activate, run, NULL, cleanup, NULL},
+    {QVTEST_URI "worker", instantiate, connect_port, activate, run, NULL, cleanup, extension_data},
 };
 
 LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor(uint32_t index) {
