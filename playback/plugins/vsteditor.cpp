@@ -33,6 +33,7 @@ bool SharedWithAnother(const TFVSTEditor* self, const TQVPlugIn* plugIn) {
 // Plug-in editors are X11 windows: they can be embedded only when the
 // application itself runs on X11 (XWayland under Wayland).
 bool CanEmbedEditors() {
+    if (VSTFormHooks().CanEmbedEditors) return VSTFormHooks().CanEmbedEditors();
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 

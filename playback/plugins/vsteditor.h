@@ -33,6 +33,8 @@ public:
     TQVPlugIn* PlugIn() const { return FPlugIn; }
     // Whether the plug-in's editor is open in this window.
     bool EditorOpen() const;
+    // The editor's idle timer (running while the editor is open here).
+    const QTimer& IdleTimer() const { return FIdleTimer; }
 
 private:
     // Closes the editor, then closes and frees the plug-in unless another

@@ -39,6 +39,10 @@ struct TQVVSTFormHooks {
     // A window opened its plug-in (the plug-in output sizes its buffers for
     // it).
     std::function<void(TQVPlugIn& plugIn)> PlugInOpened;
+    // Whether plug-in editors (X11 windows) can be embedded in the program's
+    // windows. Empty: when the application runs on X11 (XWayland under
+    // Wayland).
+    std::function<bool()> CanEmbedEditors;
     // The own-device list asked before a catalog entry is removed; nil none.
     TQVDevices* Devices = nullptr;
 };

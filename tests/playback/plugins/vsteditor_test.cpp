@@ -138,5 +138,72 @@ TEST_F(VSTEditor, WithoutAnOpenPlugInShowEditorLeavesTheWindowEmpty) {
     EXPECT_FALSE(entry->Editor->EditorOpen());
 }
 
+// The test instrument's worker variant has an X11 editor that asks for
+// 320 x 200 pixels and draws nothing; offscreen it is embedded as if the
+// application ran on X11.
+class VSTEditorEmbedded : public TVSTFormsTest {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(LoadPlugInBundle(QV_TEST_LV2_BUNDLE)); }
+    void SetUp() override {
+        TVSTFormsTest::SetUp();
+        VSTFormHooks().CanEmbedEditors = [] { return true; };
+    }
+    static constexpr const char* Worker = "urn:quavertone:test:worker";
+};
+
+TEST_F(VSTEditorEmbedded, TheWindowTakesTheEditorsSizeAndKeepsItRunning) {
+    TQVVSTDescription* entry = AddEntry("Worker", "", Worker);
+    TFVSTEditor* editor = EnsureVSTEditor(entry);
+    TQVPlugIn* plugIn = editor->PlugIn();
+    ASSERT_TRUE(plugIn->Active());
+    editor->ShowEditor();
+    ASSERT_TRUE(editor->EditorOpen());
+    EXPECT_EQ(editor->size(), QSize(320, 200));
+    EXPECT_TRUE(editor->IdleTimer().isActive());
+    EXPECT_EQ(editor->IdleTimer().interval(), 30);
+    // The editor asks for another size.
+    plugIn->Editor()->OnResize(400, 250);
+    EXPECT_EQ(editor->size(), QSize(400, 250));
+    // Showing it again keeps the one editor.
+    TQVPlugInEditor* open = plugIn->Editor();
+    editor->ShowEditor();
+    EXPECT_EQ(plugIn->Editor(), open);
+
+    FreeVSTEditor(entry);
+    EXPECT_EQ(PlugInHost().FindLoadedPlugIn(Worker), nullptr);
+}
+
+TEST_F(VSTEditorEmbedded, WithoutTheEditorsPlatformOrAnX11EditorTheWindowStaysEmpty) {
+    TQVVSTDescription* gtkOnly = AddEntry("Stereo", "", "urn:quavertone:test:stereo");
+    EnsureVSTEditor(gtkOnly)->ShowEditor();
+    EXPECT_FALSE(gtkOnly->Editor->EditorOpen());
+    EXPECT_FALSE(gtkOnly->Editor->IdleTimer().isActive());
+
+    VSTFormHooks().CanEmbedEditors = [] { return false; };
+    TQVVSTDescription* worker = AddEntry("Worker", "", Worker);
+    EnsureVSTEditor(worker)->ShowEditor();
+    EXPECT_FALSE(worker->Editor->EditorOpen());
+    EXPECT_EQ(worker->Editor->PlugIn()->Editor(), nullptr);
+}
+
+TEST_F(VSTEditorEmbedded, TheEditorOfASharedPlugInMovesToTheWindowShowingIt) {
+    TQVVSTDescription* a = AddEntry("Worker", "", Worker);
+    TQVVSTDescription* b = AddEntry("Worker too", "", Worker);
+    EnsureVSTEditor(a)->ShowEditor();
+    EnsureVSTEditor(b)->ShowEditor();
+    TQVPlugIn* plugIn = a->Editor->PlugIn();
+    ASSERT_EQ(b->Editor->PlugIn(), plugIn);
+    EXPECT_FALSE(a->Editor->EditorOpen());
+    EXPECT_TRUE(b->Editor->EditorOpen());
+
+    // The window holding the editor goes: the editor closes, the plug-in stays.
+    FreeVSTEditor(b);
+    EXPECT_EQ(plugIn->Editor(), nullptr);
+    EXPECT_TRUE(plugIn->Active());
+    EXPECT_EQ(PlugInHost().FindLoadedPlugIn(Worker), plugIn);
+    a->Editor->ShowEditor();
+    EXPECT_TRUE(a->Editor->EditorOpen());
+}
+
 } // namespace
 } // namespace qv::test
