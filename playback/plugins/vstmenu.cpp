@@ -1,0 +1,100 @@
+#include "playback/plugins/vstmenu.h"
+
+#include "platform/base/exception.h"
+#include "playback/plugins/vsteditor.h"
+#include "playback/plugins/vstforms.h"
+#include "playback/plugins/vstlist.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <map>
+
+namespace qv {
+
+namespace {
+
+// The caption of the message that reports a plug-in that cannot be opened.
+constexpr const char* ErrorCaption = "VST";
+
+void ReportError(const EQVError& error) {
+    VSTMessageBox(ErrorCaption, error.Message(), miWarning, mbOk);
+}
+
+// The window a menu belongs to (past the popups of its submenus); nil for a
+// menu of its own.
+QWidget* MenuOwnerWindow(QMenu* menu) {
+    QWidget* widget = menu->parentWidget();
+    while (qobject_cast<QMenu*>(widget)) widget = widget->parentWidget();
+    return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+void RebuildVSTMenu(QMenu* menu, TQVVST& catalog) {
+    if (!menu) return;
+    QList<QAction*> actions = menu->actions();
+    for (qsizetype i = actions.size() - 1; i >= 2; --i) {
+        QAction* action = actions[i];
+        menu->removeAction(action);
+        if (QMenu* submenu = action->menu(); submenu && submenu->parent() == menu) delete submenu;
+        else if (action->parent() == menu) delete action;
+    }
+    if (menu->actions().size() < 2) {
+        // A menu without its two fixed items gets them.
+        menu->clear();
+        QAction* list = menu->addAction("VST list");
+        QObject::connect(list, &QAction::triggered, menu,
+                         [menu, &catalog] { AVSTListExecute(MenuOwnerWindow(menu), catalog); });
+        menu->addSeparator();
+    }
+    std::map<std::string, QMenu*> groups;
+    for (const std::string& group : catalog.GetGroups())
+        groups[group] = menu->addMenu(QString::fromStdString(group));
+    for (int i = 0; i < catalog.Count(); ++i) {
+        TQVVSTDescription* entry = catalog.Get(i);
+        auto group = groups.find(entry->Group());
+        QMenu* parent = group != groups.end() ? group->second : menu;
+        QAction* item = parent->addAction(QString::fromStdString(entry->Name()));
+        QObject::connect(item, &QAction::triggered, parent, [entry, &catalog] { VSTMenuItemClick(entry, catalog); });
+    }
+}
+
+TFVSTEditor* VSTMenuItemClick(TQVVSTDescription* entry, TQVVST& catalog) {
+    // An item outlived by its entry (the menu is rebuilt after the list
+    // dialog) does nothing.
+    if (!entry || catalog.IndexOf(entry) < 0) return nullptr;
+    TFVSTEditor* editor = entry->Editor ? entry->Editor : new TFVSTEditor();
+    try {
+        editor->Attach(entry);
+    } catch (const EQVError& error) {
+        ReportError(error);
+        return editor;
+    }
+    editor->ShowEditor();
+    editor->show();
+    editor->raise();
+    return editor;
+}
+
+void AVSTListExecute(QWidget* parent, TQVVST& catalog) {
+    TFVSTList list(catalog, parent);
+    VSTExecDialog(list);
+}
+
+TQVVSTDescription* GetVSTHandle(const std::string& name, TQVVST& catalog) {
+    TQVVSTDescription* entry = catalog.FindByName(name);
+    if (!entry) return nullptr;
+    try {
+        EnsureVSTEditor(entry);
+    } catch (const EQVError& error) {
+        ReportError(error);
+    }
+    return entry;
+}
+
+void* QVScoreGetVSTHandle(TQVObject*, const std::string& name) {
+    return GetVSTHandle(name);
+}
+
+} // namespace qv
