@@ -6,6 +6,7 @@
 #include "playback/devices/soundoutput.h"
 #include "playback/plugins/vst.h"
 #include "playback/plugins/vsteditor.h"
+#include "playback/plugins/vstforms.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/transporttexts.h"
 #include "scorewindow/window.h"
@@ -136,11 +137,19 @@ TQVPlaybackModule::TQVPlaybackModule(TQVClock* clock, QObject* parent)
     SetDeviceMessageHandler(
         [this](const std::string& caption, const std::string& text) { DeviceMessage(caption, text); });
     InstallDeviceHooks(this);
+    // A plug-in the menu or the list opens is sized into the output's buffers
+    // as one a device opens; the list asks these devices before removing.
+    VSTFormHooks().PlugInOpened = [this](TQVPlugIn& plugIn) { FVSTOutput.FitPlugIn(plugIn); };
+    VSTFormHooks().Devices = &FDevices;
 }
 
 TQVPlaybackModule::~TQVPlaybackModule() {
     StopAsioOutput();
     FDestroying = true;
+    if (VSTFormHooks().Devices == &FDevices) {
+        VSTFormHooks().PlugInOpened = nullptr;
+        VSTFormHooks().Devices = nullptr;
+    }
     SetDeviceMessageHandler(nullptr);
     FMainTimer.stop();
     // The preview thread silences what it still holds and ends.
