@@ -340,10 +340,11 @@ void TFExportAudio::BBStartClick() {
 
     // The score is read here, on the main thread; the worker gets the MIDI
     // file and its own copy of the device.
-    std::shared_ptr<QTemporaryFile> midi;
+    std::string midi;
     try {
-        midi = NewCacheTemporaryFile(".mid");
-        WriteScoreMidiFile(*score, CBMute->isChecked(), *midi);
+        FMidiFile = NewCacheTemporaryFile(".mid");
+        WriteScoreMidiFile(*score, CBMute->isChecked(), *FMidiFile);
+        midi = FMidiFile->fileName().toStdString();
     } catch (const std::exception& e) {
         MessageBox(this, ExportAudioText(eaRenderFailed) + "\n" + e.what(), false);
         return;
@@ -367,7 +368,7 @@ void TFExportAudio::BBStartClick() {
         int blocks = 0;
         try {
             result = RenderAndEncode(
-                midi->fileName().toStdString(), *device, target, options,
+                midi, *device, target, options,
                 [&] {
                     blocks = blocks >= ProgressMax ? 0 : blocks + 1;
                     PostProgress(blocks);

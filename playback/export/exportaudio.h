@@ -181,6 +181,8 @@ private:
     QLabel* FLabelBitRate2;
     QLabel* FLabelQuality;
 
+    // The score's MIDI file of the running or last export.
+    std::unique_ptr<QTemporaryFile> FMidiFile;
     std::thread FWorker;
     std::atomic<bool> FStop{false};
     bool FRunning = false;
