@@ -101,7 +101,8 @@ void BM_ExportAudio(benchmark::State& state) {
                                 [&](qv::TQVSynthStream& stream) { device.ApplyFontsToStream(stream); });
         renderSeconds += seconds(start);
         const auto encodeStart = Clock::now();
-        qv::EncodeWavToMp3(wav->fileName().toStdString(), mp3->fileName().toStdString(), qv::Mp3CbrOptions(224).Settings);
+        qv::EncodeWavToMp3(wav->fileName().toStdString(), mp3->fileName().toStdString(),
+                           qv::Mp3CbrOptions(224).Settings);
         encodeSeconds += seconds(encodeStart);
         audioSeconds += static_cast<double>(render.Frames) / 44100;
     }

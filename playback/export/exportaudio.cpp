@@ -14,6 +14,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <utility>
 
 namespace qv {
@@ -40,11 +42,14 @@ namespace qv {
 
 std::string ExportAudioText(int number) {
     switch (number) {
-    case eaRenderFailed: return "The score could not be rendered.";
+    case eaRenderFailed:
+        return "The score could not be rendered.";
     case eaNoDevice:
         return "There is no SoundFont device to render the score with.\nDo you want to open the device list?";
-    case eaEncodeFailed: return "The MP3 file could not be written: %1\nThe rendered sound is kept in %2";
-    default: return {};
+    case eaEncodeFailed:
+        return "The MP3 file could not be written: %1\nThe rendered sound is kept in %2";
+    default:
+        return {};
     }
 }
 
@@ -55,7 +60,8 @@ constexpr int RateCount = 8;
 constexpr int Rates[RateCount] = {8000, 11025, 12000, 22050, 24000, 32000, 44100, 48000};
 constexpr const char* RateNames[RateCount] = {"8 kHz",  "11 kHz", "12 kHz",   "22 kHz",
                                               "24 kHz", "32 kHz", "44.1 kHz", "48 kHz"};
-constexpr const char* BitRateNames[] = {"128 kbps", "160 kbps", "192 kbps", "224 kbps", "256 kbps", "320 kbps"};
+constexpr const char* BitRateNames[] = {"128 kbps", "160 kbps", "192 kbps",
+                                        "224 kbps", "256 kbps", "320 kbps"};
 constexpr int ProgressMax = 5000;
 
 int Digits(const std::string& text) {
@@ -63,7 +69,7 @@ int Digits(const std::string& text) {
     for (char c : text)
         if (c >= '0' && c <= '9') digits += c;
     // Bit rates have three digits at most; more would be no bit rate.
-    return digits.empty() || digits.size() > 4 ? 0 : std::stoi(digits);
+    return digits.empty() || digits.size() > 3 ? 0 : std::stoi(digits);
 }
 
 std::string Replace(std::string text, const std::string& mark, const std::string& value) {
@@ -84,8 +90,8 @@ bool MessageBox(QWidget* parent, const std::string& text, bool question) {
     const TQVExportAudioHooks hooks = Hooks();
     if (hooks.MessageBox) return hooks.MessageBox(Caption, text, question);
     if (question)
-        return QMessageBox::question(parent, Caption, QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No) ==
-               QMessageBox::Yes;
+        return QMessageBox::question(parent, Caption, QString::fromStdString(text),
+                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     QMessageBox::information(parent, Caption, QString::fromStdString(text));
     return false;
 }
@@ -107,7 +113,9 @@ void CopyFileReplacing(const std::string& from, const std::string& target) {
 
 } // namespace
 
-int ExportAudioSampleRate(int index) { return index >= 0 && index < RateCount ? Rates[index] : 44100; }
+int ExportAudioSampleRate(int index) {
+    return index >= 0 && index < RateCount ? Rates[index] : 44100;
+}
 
 TQVMp3Options ExportAudioMp3Options(bool cbr, const std::string& bitRate, const std::string& minBitRate,
                                     const std::string& maxBitRate, int quality) {
@@ -149,9 +157,11 @@ void WriteScoreMidiFile(TQVScore& score, bool skipMuted, QTemporaryFile& file) {
         throw EQVWriteError("Error writing the file " + file.fileName().toStdString());
 }
 
-TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& device, const std::string& target,
-                                     const TQVAudioExportOptions& options, const std::function<void()>& onBlock,
-                                     const std::function<void(double)>& onEncode, const std::atomic<bool>* stop) {
+TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& device,
+                                     const std::string& target, const TQVAudioExportOptions& options,
+                                     const std::function<void()>& onBlock,
+                                     const std::function<void(double)>& onEncode,
+                                     const std::atomic<bool>* stop) {
     std::unique_ptr<QTemporaryFile> wav = NewCacheTemporaryFile(".wav");
     const std::string wavName = wav->fileName().toStdString();
     // libsndfile writes the file by its name.
@@ -159,8 +169,8 @@ TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& dev
 
     TQVAudioExportResult result;
     const TQVMidiRenderResult render = RenderMidiToWav(
-        midiFile, wavName, options.SampleRate, [&](TQVSynthStream& stream) { device.ApplyFontsToStream(stream); },
-        onBlock, stop);
+        midiFile, wavName, options.SampleRate,
+        [&](TQVSynthStream& stream) { device.ApplyFontsToStream(stream); }, onBlock, stop);
     result.Frames = render.Frames;
     result.Stopped = render.Stopped;
     if (result.Stopped) return result;
@@ -185,14 +195,32 @@ TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& dev
     return result;
 }
 
-TQVAudioExportResult ExportScoreAudio(TQVScore& score, TQVDevice& device, bool skipMuted, const std::string& target,
-                                      const TQVAudioExportOptions& options) {
+TQVAudioExportResult ExportScoreAudio(TQVScore& score, TQVDevice& device, bool skipMuted,
+                                      const std::string& target, const TQVAudioExportOptions& options) {
     std::unique_ptr<QTemporaryFile> midi = NewCacheTemporaryFile(".mid");
     WriteScoreMidiFile(score, skipMuted, *midi);
     return RenderAndEncode(midi->fileName().toStdString(), device, target, options);
 }
 
 // --- the dialog --------------------------------------------------------------------
+
+std::string ExportAudioTargetName(const std::string& fileName) {
+    std::filesystem::path path(fileName.empty() ? std::string("Untitled") : fileName);
+    path.replace_extension(".mp3");
+    return path.string();
+}
+
+bool AExportAudioExecute(QWidget* parent, TQVDevices& devices, TQVScore& score,
+                         const std::string& documentFile) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        parent, QString(), QString::fromStdString(ExportAudioTargetName(documentFile)), "MP3 (*.mp3)");
+    if (chosen.isEmpty()) return false;
+    TFExportAudio form(
+        devices, [&score] { return &score; }, parent);
+    form.SetTarget(ExportAudioTargetName(chosen.toStdString()));
+    form.exec();
+    return form.Exported();
+}
 
 TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> activeScore, QWidget* parent)
     : QDialog(parent), FDevices(devices), FActiveScore(std::move(activeScore)) {
@@ -201,7 +229,8 @@ TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> act
 
     CBOutput = new QComboBox(this);
     CBSampleRate = new QComboBox(this);
-    for (const char* name : RateNames) CBSampleRate->addItem(name);
+    for (const char* name : RateNames)
+        CBSampleRate->addItem(name);
     CBMute = new QCheckBox("Do not export muted", this);
     RBCBR = new QRadioButton("CBR (constant bitrate)", this);
     RBVBR = new QRadioButton("VBR (variable bitrate)", this);
@@ -209,7 +238,8 @@ TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> act
     CBBitRate1 = new QComboBox(this);
     CBBitRate2 = new QComboBox(this);
     for (QComboBox* box : {CBBitRate, CBBitRate1, CBBitRate2})
-        for (const char* name : BitRateNames) box->addItem(name);
+        for (const char* name : BitRateNames)
+            box->addItem(name);
     ITQuality = new QSlider(Qt::Horizontal, this);
     ITQuality->setRange(0, 9);
     PBProgress = new QProgressBar(this);
@@ -239,14 +269,17 @@ TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> act
     grid->addWidget(FLabelQuality, 6, 2);
     grid->addWidget(ITQuality, 6, 3);
     auto* buttons = new QHBoxLayout;
-    for (QPushButton* button : {BBStart, BBStop, BBOpen, BBClose}) buttons->addWidget(button);
+    for (QPushButton* button : {BBStart, BBStop, BBOpen, BBClose})
+        buttons->addWidget(button);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(PBProgress);
     layout->addLayout(buttons);
 
     // The stored values; a list without a stored index selects its first entry.
-    const auto select = [](QComboBox* box, int index) { box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0); };
+    const auto select = [](QComboBox* box, int index) {
+        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+    };
     select(CBSampleRate, settings.SampleRate);
     select(CBBitRate, settings.BitRate);
     select(CBBitRate1, settings.BitRate1);
@@ -261,15 +294,20 @@ TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> act
     ShowRateControls();
 
     // Each value is stored as soon as its control changes.
-    connect(CBSampleRate, &QComboBox::currentIndexChanged, this, [](int index) { ExportAudioSettings().SampleRate = index; });
+    connect(CBSampleRate, &QComboBox::currentIndexChanged, this,
+            [](int index) { ExportAudioSettings().SampleRate = index; });
     connect(CBOutput, &QComboBox::currentIndexChanged, this, [](int index) {
         if (index >= 0) ExportAudioSettings().Output = index;
     });
     connect(CBMute, &QCheckBox::toggled, this, [](bool on) { ExportAudioSettings().Mute = on; });
-    connect(CBBitRate, &QComboBox::currentIndexChanged, this, [](int index) { ExportAudioSettings().BitRate = index; });
-    connect(CBBitRate1, &QComboBox::currentIndexChanged, this, [](int index) { ExportAudioSettings().BitRate1 = index; });
-    connect(CBBitRate2, &QComboBox::currentIndexChanged, this, [](int index) { ExportAudioSettings().BitRate2 = index; });
-    connect(ITQuality, &QSlider::valueChanged, this, [](int value) { ExportAudioSettings().Quality = value; });
+    connect(CBBitRate, &QComboBox::currentIndexChanged, this,
+            [](int index) { ExportAudioSettings().BitRate = index; });
+    connect(CBBitRate1, &QComboBox::currentIndexChanged, this,
+            [](int index) { ExportAudioSettings().BitRate1 = index; });
+    connect(CBBitRate2, &QComboBox::currentIndexChanged, this,
+            [](int index) { ExportAudioSettings().BitRate2 = index; });
+    connect(ITQuality, &QSlider::valueChanged, this,
+            [](int value) { ExportAudioSettings().Quality = value; });
     for (QRadioButton* button : {RBCBR, RBVBR})
         connect(button, &QRadioButton::toggled, this, [this] {
             ExportAudioSettings().CRB = RBCBR->isChecked();
@@ -300,7 +338,8 @@ void TFExportAudio::FillOutputs() {
         if (device->Kind == 0) CBOutput->addItem(QString::fromStdString(device->Name()), i);
     }
     const int stored = ExportAudioSettings().Output;
-    if (CBOutput->count() > 0) CBOutput->setCurrentIndex(stored >= 0 && stored < CBOutput->count() ? stored : 0);
+    if (CBOutput->count() > 0)
+        CBOutput->setCurrentIndex(stored >= 0 && stored < CBOutput->count() ? stored : 0);
 }
 
 void TFExportAudio::ShowRateControls() {
@@ -311,12 +350,14 @@ void TFExportAudio::ShowRateControls() {
         widget->setVisible(!cbr);
 }
 
-int TFExportAudio::SampleRate() const { return ExportAudioSampleRate(CBSampleRate->currentIndex()); }
+int TFExportAudio::SampleRate() const {
+    return ExportAudioSampleRate(CBSampleRate->currentIndex());
+}
 
 TQVMp3Options TFExportAudio::Mp3Options() const {
     return ExportAudioMp3Options(RBCBR->isChecked(), CBBitRate->currentText().toStdString(),
-                                 CBBitRate1->currentText().toStdString(), CBBitRate2->currentText().toStdString(),
-                                 ITQuality->value());
+                                 CBBitRate1->currentText().toStdString(),
+                                 CBBitRate2->currentText().toStdString(), ITQuality->value());
 }
 
 TQVDevice* TFExportAudio::ChosenDevice() const {
@@ -378,7 +419,8 @@ void TFExportAudio::BBStartClick() {
             error = e.what();
         }
         QMetaObject::invokeMethod(
-            this, [this, result = std::move(result), error = std::move(error)]() mutable {
+            this,
+            [this, result = std::move(result), error = std::move(error)]() mutable {
                 Finished(std::move(result), std::move(error));
             },
             Qt::QueuedConnection);
@@ -390,7 +432,8 @@ void TFExportAudio::PostProgress(int value) {
     // One queued update at a time: the render is faster than the screen.
     if (FProgressPosted.exchange(true)) return;
     QMetaObject::invokeMethod(
-        this, [this] {
+        this,
+        [this] {
             FProgressPosted = false;
             if (FRunning) PBProgress->setValue(FProgress.load());
         },
@@ -401,6 +444,7 @@ void TFExportAudio::Finished(TQVAudioExportResult result, std::string error) {
     if (FWorker.joinable()) FWorker.join();
     FRunning = false;
     FLastResult = std::move(result);
+    FExported = FExported || (error.empty() && !FLastResult.Stopped && FLastResult.EncodeError.empty());
     PBProgress->setValue(0);
     BBStart->show();
     BBStop->hide();
@@ -415,7 +459,9 @@ void TFExportAudio::Finished(TQVAudioExportResult result, std::string error) {
     }
 }
 
-void TFExportAudio::BBStopClick() { FStop = true; }
+void TFExportAudio::BBStopClick() {
+    FStop = true;
+}
 
 void TFExportAudio::BBOpenClick() {
     if (FTarget.empty()) return;

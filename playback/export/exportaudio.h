@@ -111,16 +111,28 @@ struct TQVAudioExportResult {
 // render at the next block (or the encoding) and writes no target. Raises
 // EQVError when the render fails; an encoder failure is returned, with the
 // WAV kept.
-TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& device, const std::string& target,
-                                     const TQVAudioExportOptions& options, const std::function<void()>& onBlock = {},
+TQVAudioExportResult RenderAndEncode(const std::string& midiFile, TQVDevice& device,
+                                     const std::string& target, const TQVAudioExportOptions& options,
+                                     const std::function<void()>& onBlock = {},
                                      const std::function<void(double)>& onEncode = {},
                                      const std::atomic<bool>* stop = nullptr);
 
 // The whole export at once: the score's MIDI file, the render, the target.
-TQVAudioExportResult ExportScoreAudio(TQVScore& score, TQVDevice& device, bool skipMuted, const std::string& target,
-                                      const TQVAudioExportOptions& options);
+TQVAudioExportResult ExportScoreAudio(TQVScore& score, TQVDevice& device, bool skipMuted,
+                                      const std::string& target, const TQVAudioExportOptions& options);
 
 // --- the dialog ------------------------------------------------------------------
+
+// The target the save dialog offers for a document: its name with ".mp3"
+// ("Untitled.mp3" for a document without a file); a chosen name gets ".mp3"
+// when it has another extension or none.
+std::string ExportAudioTargetName(const std::string& fileName);
+
+// The document form's MP3 export (the action `AExportAudio`): the save
+// dialog for the target (overwrite asked), then the export form, modal.
+// True when an export wrote the target.
+bool AExportAudioExecute(QWidget* parent, TQVDevices& devices, TQVScore& score,
+                         const std::string& documentFile);
 
 class TFExportAudio : public QDialog {
 public:
@@ -147,6 +159,8 @@ public:
     bool Running() const { return FRunning; }
     // The last export's result (after Running turned false).
     const TQVAudioExportResult& LastResult() const { return FLastResult; }
+    // True when an export ran to its end and wrote the target.
+    bool Exported() const { return FExported; }
 
     QComboBox* CBOutput;
     QComboBox* CBSampleRate;
@@ -189,6 +203,7 @@ private:
     std::atomic<int> FProgress{0};
     std::atomic<bool> FProgressPosted{false};
     TQVAudioExportResult FLastResult;
+    bool FExported = false;
 };
 
 } // namespace qv

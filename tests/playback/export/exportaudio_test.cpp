@@ -72,7 +72,8 @@ void BuildShortScore(TQVScore& score, bool muteSecond = false) {
     score.FLayoutLocked = true;
     auto* piece = new TQVPiece(&score);
     piece->EnsureColumn(2);
-    for (int m = 0; m < 3; ++m) piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    for (int m = 0; m < 3; ++m)
+        piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
     static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
     AddNote(AddPart(piece)->GetMeasure(0), 0, 128, 0x50);
     TQVPart* second = AddPart(piece);
@@ -95,7 +96,8 @@ struct TSound {
         const size_t last = std::min(Samples.size(), static_cast<size_t>(to * Rate) * Channels);
         if (last <= first) return 0;
         double sum = 0;
-        for (size_t i = first; i < last; ++i) sum += double(Samples[i]) * Samples[i];
+        for (size_t i = first; i < last; ++i)
+            sum += double(Samples[i]) * Samples[i];
         return std::sqrt(sum / double(last - first));
     }
 };
@@ -135,13 +137,16 @@ protected:
     }
     void TearDown() override { SetExportAudioHooks({}); }
 
-    std::string Path(const std::string& name) const { return FDir.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string Path(const std::string& name) const {
+        return FDir.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     // Starts the form's export and waits for its end on the event loop.
     static void RunExport(TFExportAudio& form) {
         form.BBStartClick();
         QDeadlineTimer deadline(60000);
-        while (form.Running() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        while (form.Running() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_FALSE(form.Running());
     }
 
@@ -191,6 +196,13 @@ TEST_F(ExportAudio, OptionsOfTheFormGiveTheEncoderTextAndSettings) {
     EXPECT_EQ(form.CBSampleRate->currentText().toStdString(), "11 kHz");
     EXPECT_EQ(form.SampleRate(), 11025);
     EXPECT_EQ(ExportAudioSettings().SampleRate, 1);
+
+    // The target offered for a document, and ".mp3" forced on a chosen name.
+    for (const auto& [document, target] :
+         std::vector<std::pair<std::string, std::string>>{{"/scores/Song.sfd", "/scores/Song.mp3"},
+                                                          {"", "Untitled.mp3"},
+                                                          {"/music/take", "/music/take.mp3"}})
+        EXPECT_EQ(ExportAudioTargetName(document), target);
 }
 
 TEST_F(ExportAudio, OffersOnlySoundFontDevicesAndTheDeviceListWithoutOne) {
@@ -241,7 +253,8 @@ TEST_F(ExportAudio, RendersAShortScoreWhereItsNotesSound) {
     TQVAudioExportOptions options;
     options.SampleRate = ExportAudioSampleRate(1);
     options.Mp3 = false;
-    const TQVAudioExportResult result = ExportScoreAudio(*FScore, *FDevice, false, Path("short.wav"), options);
+    const TQVAudioExportResult result =
+        ExportScoreAudio(*FScore, *FDevice, false, Path("short.wav"), options);
     EXPECT_FALSE(result.Stopped);
     EXPECT_TRUE(result.EncodeError.empty());
     const TSound wav = ReadSound(Path("short.wav"));
@@ -268,8 +281,10 @@ TEST_F(ExportAudio, MutedPartIsLeftOutWithDoNotExportMuted) {
         ExportScoreAudio(*FScore, *FDevice, skipMuted, target, options);
         const TSound wav = ReadSound(target);
         EXPECT_GT(wav.Loudness(0.0, 0.4), Audible);
-        if (skipMuted) EXPECT_LT(wav.Loudness(2.0, 2.9), Silent);
-        else EXPECT_GT(wav.Loudness(2.0, 2.9), Audible);
+        if (skipMuted)
+            EXPECT_LT(wav.Loudness(2.0, 2.9), Silent);
+        else
+            EXPECT_GT(wav.Loudness(2.0, 2.9), Audible);
     }
 }
 
@@ -281,7 +296,8 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
                              messages.push_back(text);
                              return false;
                          },
-                         {}, {}});
+                         {},
+                         {}});
     TFExportAudio form(FDevices, [score] { return score; });
     form.CBSampleRate->setCurrentIndex(1); // "11 kHz"
     form.SetTarget(Path("short.mp3"));
@@ -290,6 +306,7 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_TRUE(form.BBOpen->isEnabled());
     EXPECT_FALSE(form.LastResult().Stopped);
+    EXPECT_TRUE(form.Exported());
     const double rendered = double(form.LastResult().Frames) / 11025;
     const TSound mp3 = ReadSound(Path("short.mp3"));
     EXPECT_NEAR(mp3.Seconds(), rendered, 0.15);
@@ -305,13 +322,15 @@ TEST_F(ExportAudio, FailingEncoderIsReportedAndTheRenderKept) {
                              messages.push_back(text);
                              return false;
                          },
-                         {}, {}});
+                         {},
+                         {}});
     TFExportAudio form(FDevices, [score] { return score; });
     form.CBSampleRate->setCurrentIndex(0);
     const std::string target = Path("no-such-folder/short.mp3");
     form.SetTarget(target);
     RunExport(form);
     ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(form.Exported());
     const TQVAudioExportResult& result = form.LastResult();
     EXPECT_FALSE(result.EncodeError.empty());
     EXPECT_NE(messages[0].find(result.KeptWav), std::string::npos) << messages[0];
@@ -382,13 +401,15 @@ TEST_F(ExportAudio, RenderRefusesWhatItCannotRender) {
         std::ifstream in(good, std::ios::binary);
         std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_GT(bytes.size(), 30u);
-        std::ofstream(cut, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 5));
+        std::ofstream(cut, std::ios::binary)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size() - 5));
     }
     for (const std::string& file : {text, cut}) {
         SCOPED_TRACE(file);
         EXPECT_THROW(RenderMidiToWav(file, Path("out.wav"), 44100, {}), EQVError);
     }
-    for (int rate : {7999, 48001}) EXPECT_THROW(RenderMidiToWav(good, Path("out.wav"), rate, {}), EQVError);
+    for (int rate : {7999, 48001})
+        EXPECT_THROW(RenderMidiToWav(good, Path("out.wav"), rate, {}), EQVError);
     EXPECT_FALSE(std::filesystem::exists(Path("out.wav")));
 }
 
