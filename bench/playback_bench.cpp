@@ -3,11 +3,20 @@
 // time; how late each note-on goes out against its due time (the entry's
 // start plus its ticks at the milliseconds per tick of that speed).
 #include "bench/windowbench.h"
+#include "interchange/interchange.h"
+#include "platform/audio/midirender.h"
+#include "platform/audio/mp3encoder.h"
 #include "platform/base/clock.h"
+#include "playback/devices/device.h"
+#include "playback/export/exportaudio.h"
 #include "playback/threads/playthreads.h"
+
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -50,6 +59,59 @@ void BM_PlaybackScheduling(benchmark::State& state) {
     state.counters["late_max_ms"] = late.back();
 }
 BENCHMARK(BM_PlaybackScheduling)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+// --- audio export ------------------------------------------------------------
+// The benchmark score exported as the export dialog does it: its MIDI file,
+// the render through TimGM6mb at 44.1 kHz into a WAV file, the MP3 at CBR
+// 224 kbps, on this thread. "realtime" is the whole export as a multiple of
+// real time (audio seconds per second of the machine); "render_realtime" and
+// "encode_realtime" are the render (with the MIDI file) and the encoding alone.
+
+namespace {
+
+void BM_ExportAudio(benchmark::State& state) {
+    constexpr const char* SoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+    if (!std::filesystem::exists(SoundFont)) {
+        state.SkipWithError("TimGM6mb.sf2 is not installed");
+        return;
+    }
+    qv::InstallInterchange();
+    TBenchWindow bench(false, false);
+    qv::TQVDevice device;
+    device.Kind = 0;
+    device.SetName("TimGM6mb");
+    qv::TQVDeviceInstrument* instrument = device.AddInstrument();
+    instrument->SetFileName(SoundFont);
+    instrument->SetProgram(-1);
+    using Clock = std::chrono::steady_clock;
+    const auto seconds = [](Clock::time_point from) {
+        return std::chrono::duration<double>(Clock::now() - from).count();
+    };
+    double audioSeconds = 0, renderSeconds = 0, encodeSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        std::unique_ptr<QTemporaryFile> midi = qv::NewCacheTemporaryFile(".mid");
+        qv::WriteScoreMidiFile(bench.score, false, *midi);
+        std::unique_ptr<QTemporaryFile> wav = qv::NewCacheTemporaryFile(".wav");
+        std::unique_ptr<QTemporaryFile> mp3 = qv::NewCacheTemporaryFile(".mp3");
+        const qv::TQVMidiRenderResult render =
+            qv::RenderMidiToWav(midi->fileName().toStdString(), wav->fileName().toStdString(), 44100,
+                                [&](qv::TQVSynthStream& stream) { device.ApplyFontsToStream(stream); });
+        renderSeconds += seconds(start);
+        const auto encodeStart = Clock::now();
+        qv::EncodeWavToMp3(wav->fileName().toStdString(), mp3->fileName().toStdString(),
+                           qv::Mp3CbrOptions(224).Settings);
+        encodeSeconds += seconds(encodeStart);
+        audioSeconds += static_cast<double>(render.Frames) / 44100;
+    }
+    state.counters["realtime"] = benchmark::Counter(audioSeconds, benchmark::Counter::kIsRate);
+    state.counters["render_realtime"] = audioSeconds / renderSeconds;
+    state.counters["encode_realtime"] = audioSeconds / encodeSeconds;
+    state.counters["audio_s"] = audioSeconds / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_ExportAudio)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

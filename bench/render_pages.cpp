@@ -5,9 +5,12 @@
 // prints the page count and the milliseconds spent loading, laying out and
 // drawing. With --save FILE the laid-out score is also written by FILE's
 // extension (".xml" and ".musicxml" as MusicXML, ".mid" and ".kar" as a MIDI
-// file, else a score file).
+// file, ".wav" and ".mp3" as sound through the audio export at 44.1 kHz, MP3
+// at 224 kbps, else a score file). The sound is made with the first SoundFont
+// device of the program's device list, or with --soundfont FILE; its
+// loudness is then printed per half second ("#" sounding, "." silent).
 //
-//   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR
+//   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--soundfont FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
 #include "editing/editing.h"
 #include "editor/chords/chordtokens.h"
@@ -20,19 +23,26 @@
 #include "platform/base/streams.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
+#include "playback/devices/device.h"
+#include "playback/export/exportaudio.h"
 #include "scorewindow/drawpage.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace qv;
 
@@ -46,7 +56,8 @@ double Ms(Clock::time_point from) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--no-write] SCOREFILE OUTDIR\n");
+                 "usage: render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--soundfont FILE] [--no-write] "
+                 "SCOREFILE OUTDIR\n");
     return 2;
 }
 
@@ -54,6 +65,7 @@ struct TOptions {
     int Zoom = 100;
     std::string Pdf;
     std::string Save;
+    std::string SoundFont;
     bool Write = true;
     std::string Score;
     std::string OutDir;
@@ -69,6 +81,8 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
             o.Pdf = argv[++i];
         } else if (a == "--save" && i + 1 < argc) {
             o.Save = argv[++i];
+        } else if (a == "--soundfont" && i + 1 < argc) {
+            o.SoundFont = argv[++i];
         } else if (a == "--no-write") {
             o.Write = false;
         } else if (!a.empty() && a[0] == '-') {
@@ -84,11 +98,73 @@ bool ParseArguments(int argc, char** argv, TOptions& o) {
     return !o.Score.empty() && !o.OutDir.empty();
 }
 
+std::string ProgramFolder() {
+    const std::string beside = QCoreApplication::applicationDirPath().toStdString();
+    return std::filesystem::is_directory(std::filesystem::path(beside) / "Templates") ? beside : QV_PROGRAM_DIR;
+}
+
+// Prints the loudness of a sound file per half second: "#" above -60 dB
+// (root mean square of both channels), "." below.
+void PrintLoudness(const std::string& fileName) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(fileName.c_str(), SFM_READ, &info);
+    if (!file) throw EQVFileError("Cannot read " + fileName + ": " + sf_strerror(nullptr));
+    const sf_count_t span = info.samplerate / 2;
+    std::vector<float> samples(static_cast<size_t>(span * info.channels));
+    std::string map;
+    sf_count_t frames = 0;
+    for (sf_count_t n; (n = sf_readf_float(file, samples.data(), span)) > 0;) {
+        double sum = 0;
+        for (sf_count_t i = 0; i < n * info.channels; ++i) sum += double(samples[size_t(i)]) * samples[size_t(i)];
+        map += std::sqrt(sum / double(n * info.channels)) > 0.001 ? '#' : '.';
+        frames += n;
+    }
+    sf_close(file);
+    std::printf("sound: %d Hz, %.2f s; by half seconds: %s\n", info.samplerate, double(frames) / info.samplerate,
+                map.c_str());
+}
+
+// Writes the score as sound through the audio export.
+void SaveAudio(TQVScore& score, const std::string& fileName, bool mp3, const std::string& soundFont) {
+    const std::string folder = ProgramFolder();
+    SetDeviceProgramFolder(folder);
+    SetDeviceMessageHandler([](const std::string& caption, const std::string& text) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    });
+    TQVDevices devices;
+    TQVDevice* device = nullptr;
+    if (!soundFont.empty()) {
+        device = devices.Add();
+        device->Kind = 0;
+        device->SetName(std::filesystem::path(soundFont).stem().string());
+        TQVDeviceInstrument* instrument = device->AddInstrument();
+        instrument->SetFileName(soundFont);
+        instrument->SetProgram(-1);
+    } else {
+        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        devices.Load(data.toStdString() + "/Quavertone/Templates", folder + "/Templates");
+        for (int i = 0; i < devices.GetCount() && !device; ++i)
+            if (devices.GetDevice(i)->Kind == 0) device = devices.GetDevice(i);
+        if (!device) throw EQVError("There is no SoundFont device to render the score with");
+    }
+    TQVAudioExportOptions options;
+    options.SampleRate = 44100;
+    options.Mp3 = mp3;
+    options.Mp3Settings = Mp3CbrOptions(224).Settings;
+    const TQVAudioExportResult result = ExportScoreAudio(score, *device, score.ExportSkipMuted, fileName, options);
+    if (!result.EncodeError.empty())
+        throw EQVError(result.EncodeError + " (the rendered sound is kept in " + result.KeptWav + ")");
+    std::printf("sound of %s: %s\n", device->Name().c_str(), fileName.c_str());
+    PrintLoudness(fileName);
+}
+
 // Writes the score by the file's extension.
-void SaveScore(TQVScore& score, const std::string& fileName) {
+void SaveScore(TQVScore& score, const std::string& fileName, const std::string& soundFont) {
     std::string ext = std::filesystem::path(fileName).extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    if (ext == ".mid" || ext == ".kar") {
+    if (ext == ".wav" || ext == ".mp3") {
+        SaveAudio(score, fileName, ext == ".mp3", soundFont);
+    } else if (ext == ".mid" || ext == ".kar") {
         TQVMemoryStream memory;
         score.ExportMIDI(memory);
         ReplaceFile(fileName, [&](TQVStream& file) { file.WriteBuffer(memory.Data().data(), memory.Data().size()); });
@@ -129,7 +205,7 @@ int main(int argc, char** argv) {
 
     if (!options.Save.empty()) {
         try {
-            SaveScore(score, options.Save);
+            SaveScore(score, options.Save, options.SoundFont);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -69,6 +70,8 @@ public:
         delete_fluid_synth(FSynth);
         delete_fluid_settings(FSettings);
     }
+
+    fluid_synth_t* Synth() const { return FSynth; }
 
     void Render(float* stereo, int frames) override {
         if (frames <= 0) return;
@@ -233,7 +236,11 @@ TQVSynthStreamFactory gFactory;
 
 } // namespace
 
-std::unique_ptr<TQVSynthStream> NewFluidSynthStream(int sampleRate) {
+namespace {
+
+// The synthesiser and its stream; `offline` prepares the settings for a file
+// player timed by the rendered samples.
+std::unique_ptr<TFluidSynthStream> MakeFluidSynthStream(int sampleRate, bool offline) {
     // FluidSynth's warnings (a preset missing on a channel and the like) are
     // for a console the program does not have; its errors still go to stderr.
     static std::once_flag quiet;
@@ -249,12 +256,115 @@ std::unique_ptr<TQVSynthStream> NewFluidSynthStream(int sampleRate) {
     // Samples load when a preset is first selected, so that opening a large
     // font does not hold the thread that opens the device.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    if (offline) {
+        fluid_settings_setstr(settings, "player.timing-source", "sample");
+        // The player leaves the channels as the stream set them (drums, fonts).
+        fluid_settings_setint(settings, "player.reset-synth", 0);
+    }
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) {
         delete_fluid_settings(settings);
         return nullptr;
     }
     return std::make_unique<TFluidSynthStream>(settings, synth);
+}
+
+class TFluidSynthFilePlayer final : public TQVSynthFilePlayer {
+public:
+    TFluidSynthFilePlayer(std::unique_ptr<TFluidSynthStream> stream, fluid_player_t* player)
+        : FStream(std::move(stream)), FPlayer(player) {
+        fluid_player_set_playback_callback(FPlayer, &TFluidSynthFilePlayer::HandleEvent, this);
+        FStream->Event(9, TQVSynthStream::evDrums, 1);
+    }
+    ~TFluidSynthFilePlayer() override {
+        // The player's sample timer lives in the synthesiser: the player goes first.
+        fluid_player_stop(FPlayer);
+        delete_fluid_player(FPlayer);
+    }
+
+    TQVSynthStream& Stream() override { return *FStream; }
+    bool Play() override { return fluid_player_play(FPlayer) == FLUID_OK; }
+    bool Playing() override { return fluid_player_get_status(FPlayer) == FLUID_PLAYER_PLAYING; }
+    void WriteS16(int16_t* stereo, int frames) override {
+        if (frames <= 0) return;
+        if (fluid_synth_write_s16(FStream->Synth(), frames, stereo, 0, 2, stereo, 1, 2) != FLUID_OK)
+            std::fill(stereo, stereo + 2 * frames, int16_t{0});
+    }
+    int ActiveVoices() override { return fluid_synth_get_active_voice_count(FStream->Synth()); }
+
+private:
+    // The player's playback callback, on the rendering thread.
+    static int HandleEvent(void* data, fluid_midi_event_t* event) {
+        auto* self = static_cast<TFluidSynthFilePlayer*>(data);
+        const int type = fluid_midi_event_get_type(event);
+        const int channel = fluid_midi_event_get_channel(event);
+        if (type == 0xC0) {
+            self->FStream->Event(channel, TQVSynthStream::evProgram, fluid_midi_event_get_program(event));
+            return FLUID_OK;
+        }
+        if (type == 0xB0 && fluid_midi_event_get_control(event) == 0) {
+            self->FStream->Event(channel, TQVSynthStream::evBank, fluid_midi_event_get_value(event));
+            return FLUID_OK;
+        }
+        return fluid_synth_handle_midi_event(self->FStream->Synth(), event);
+    }
+
+    std::unique_ptr<TFluidSynthStream> FStream;
+    fluid_player_t* FPlayer;
+};
+
+} // namespace
+
+std::unique_ptr<TQVSynthStream> NewFluidSynthStream(int sampleRate) { return MakeFluidSynthStream(sampleRate, false); }
+
+namespace {
+
+// The player loads its file only when it starts playing and ends quietly on
+// a damaged one: the chunks are walked here first. A header chunk "MThd" of
+// at least 6 bytes, then chunks that all end inside the file, among them a
+// track "MTrk".
+bool IsWholeMidiFile(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    if (!file) return false;
+    const auto readChunk = [&file](char id[4], uint32_t& length) {
+        unsigned char header[8];
+        if (!file.read(reinterpret_cast<char*>(header), 8)) return false;
+        std::copy(header, header + 4, id);
+        length = uint32_t(header[4]) << 24 | uint32_t(header[5]) << 16 | uint32_t(header[6]) << 8 | header[7];
+        return true;
+    };
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0);
+    char id[4];
+    uint32_t length = 0;
+    if (!readChunk(id, length) || std::string(id, 4) != "MThd" || length < 6) return false;
+    std::streamoff at = 8;
+    bool track = false;
+    for (;;) {
+        at += length;
+        if (at > size) return false;
+        if (at == size) return track;
+        file.seekg(at);
+        if (!readChunk(id, length)) return false;
+        at += 8;
+        if (std::string(id, 4) == "MTrk") track = true;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TQVSynthFilePlayer> NewFluidSynthFilePlayer(int sampleRate, const std::string& midiFile) {
+    if (!IsWholeMidiFile(midiFile)) return nullptr;
+    std::unique_ptr<TFluidSynthStream> stream = MakeFluidSynthStream(sampleRate, true);
+    if (!stream) return nullptr;
+    fluid_player_t* player = new_fluid_player(stream->Synth());
+    if (!player) return nullptr;
+    if (fluid_player_add(player, midiFile.c_str()) != FLUID_OK) {
+        delete_fluid_player(player);
+        return nullptr;
+    }
+    return std::make_unique<TFluidSynthFilePlayer>(std::move(stream), player);
 }
 
 std::unique_ptr<TQVSynthStream> CreateSynthStream(int sampleRate) {

@@ -88,4 +88,26 @@ void SetSynthStreamFactory(TQVSynthStreamFactory factory);
 // the synthesiser cannot be made.
 std::unique_ptr<TQVSynthStream> NewFluidSynthStream(int sampleRate);
 
+// A Standard MIDI File played into a FluidSynth stream as the stream renders,
+// timed by the rendered samples (offline rendering, no audio driver). The
+// file's program and bank changes go through the stream's Event, so that its
+// program sync sees them; its other events go to the synthesiser as they are.
+// Channel 10 is the drum channel, as in every General MIDI file.
+class TQVSynthFilePlayer {
+public:
+    virtual ~TQVSynthFilePlayer() = default;
+    // The stream the file plays into: give it its fonts before Play.
+    virtual TQVSynthStream& Stream() = 0;
+    // Starts the file from its beginning; false when it cannot start.
+    virtual bool Play() = 0;
+    // True while the file still has events to play.
+    virtual bool Playing() = 0;
+    // Renders the next frames as interleaved 16-bit stereo.
+    virtual void WriteS16(int16_t* stereo, int frames) = 0;
+    // The voices still sounding (notes and their release).
+    virtual int ActiveVoices() = 0;
+};
+// Nil when the file is no Standard MIDI File or the synthesiser cannot be made.
+std::unique_ptr<TQVSynthFilePlayer> NewFluidSynthFilePlayer(int sampleRate, const std::string& midiFile);
+
 } // namespace qv
