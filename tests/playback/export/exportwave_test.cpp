@@ -195,6 +195,27 @@ TEST(CaptureHost, AlsaCardOfDeviceName) {
     for (const auto& [name, card] : cases) EXPECT_EQ(AlsaCardOfDeviceName(name), card) << name;
 }
 
+// CI machines have no sound card: the host lists no inputs (or those there
+// are), and a start either runs or says why; nothing is thrown out.
+TEST(CaptureHost, RtAudioWorksOrFailsQuietlyWithoutSoundCard) {
+    TQVRtAudioCaptureHost host;
+    std::vector<std::string> devices;
+    EXPECT_NO_THROW(devices = host.CaptureDevices());
+    EXPECT_FALSE(host.IsRunning());
+    bool started = false;
+    EXPECT_NO_THROW(started = host.Start(0, TQVCaptureFormat{8000, 1, 8}));
+    EXPECT_EQ(host.IsRunning(), started);
+    if (!started) {
+        EXPECT_FALSE(host.LastError().empty());
+    }
+    if (devices.empty()) {
+        EXPECT_FALSE(started);
+        EXPECT_EQ(host.InputCard(0), "");
+    }
+    EXPECT_NO_THROW(host.Stop());
+    EXPECT_FALSE(host.IsRunning());
+}
+
 TEST(InputVolume, ScaleToTheControlsRangeAndBack) {
     EXPECT_EQ(ScaleToControl(0, 0, 63), 0);
     EXPECT_EQ(ScaleToControl(65535, 0, 63), 63);
