@@ -27,9 +27,9 @@ TQVMp3Options Mp3VbrOptions(int minKbps, int maxKbps, int quality);
 // Encodes the WAV (any rate and channel count libsndfile reads; more than two
 // channels are refused) to `mp3File`, written through a temporary file that
 // replaces the target only when complete. `progress` gets the fraction done
-// (0..1); a set `stop` ends the encoding and leaves the target as it was.
-// Raises EQVError with the reason on failure.
-void EncodeWavToMp3(const std::string& wavFile, const std::string& mp3File, const TQVMp3Settings& settings,
+// (0..1); a set `stop` ends the encoding, leaves the target as it was and
+// gives false. Raises EQVError with the reason on failure.
+bool EncodeWavToMp3(const std::string& wavFile, const std::string& mp3File, const TQVMp3Settings& settings,
                     const std::function<void(double)>& progress = {}, const std::atomic<bool>* stop = nullptr);
 
 } // namespace qv
