@@ -602,6 +602,24 @@ TEST_F(ExportWaveSaving, EachOfferedCodecReadsBackWithTheFrameCount) {
     }
 }
 
+TEST_F(ExportWaveSaving, Mp3SaveDecodesToTheRecordingsLength) {
+    RecordTone(true, 6, 44100); // one second
+    SaveName = Path("take");
+    SaveIndex = 2;
+    Panel->CBSaveClick();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(Panel->FRecordedFile, Path("take.mp3"));
+    EXPECT_FALSE(Panel->CBSave->isEnabled());
+    EXPECT_TRUE(Panel->CBOpen->isEnabled());
+    SF_INFO info{};
+    SNDFILE* file = sf_open(Path("take.mp3").c_str(), SFM_READ, &info);
+    ASSERT_NE(file, nullptr);
+    sf_close(file);
+    EXPECT_EQ(info.channels, 2);
+    EXPECT_EQ(info.samplerate, 44100);
+    EXPECT_NEAR(static_cast<double>(info.frames), 44100.0, 4410.0);
+}
+
 TEST_F(ExportWaveSaving, FailingMp3WriteKeepsTheRecording) {
     RecordTone(true, 6, 2000);
     const std::string recording = Panel->TemporaryFileName();
