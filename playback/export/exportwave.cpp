@@ -722,7 +722,11 @@ bool TFExportWave::CloseQuery() {
     const int answer = Message(RecordMainText(rmQuestionCaption),
                                FormatText(RecordMainText(rmSaveRecording), name), mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return false;
-    if (answer == mrYes) CBSaveClick();
+    if (answer == mrYes) {
+        // A save that did not happen keeps the program open, and the recording.
+        CBSaveClick();
+        return !CBSave->isEnabled();
+    }
     return true;
 }
 

@@ -126,8 +126,9 @@ public:
     // Fills the transport's hooks of the audio recording panel.
     void ConnectTransport(TQVPlaybackModule& module);
 
-    // The main form: its close query (false keeps the program open) and the
-    // change of the active document (the target name is forgotten).
+    // The main form: its close query (false keeps the program open: Cancel,
+    // or Yes and the save did not happen) and the change of the active
+    // document (the target name is forgotten; the recording stays offered).
     bool CloseQuery();
     void DocumentChanged();
 

@@ -474,13 +474,21 @@ TEST_F(ExportWaveSaving, TargetWithoutFolderGoesToTheDefaultFolder) {
     Panel->CBSaveClick();
     EXPECT_EQ(OfferedName, Path("music") + "/Song");
     EXPECT_TRUE(Panel->CBSave->isEnabled());
-    // The main form's close query: Cancel keeps the program open, No lets it close.
-    Answers = {mrCancel, mrNo};
+    // The main form's close query: Cancel keeps the program open, and so
+    // does Yes with the save cancelled; No lets it close.
+    Answers = {mrCancel, mrYes, mrNo};
+    EXPECT_FALSE(Panel->CloseQuery());
     EXPECT_FALSE(Panel->CloseQuery());
     EXPECT_TRUE(Panel->CloseQuery());
-    ASSERT_EQ(Messages.size(), 2u);
+    ASSERT_EQ(Messages.size(), 3u);
     EXPECT_EQ(Messages[0].Text, FormatText(RecordMainText(rmSaveRecording), "Song"));
     EXPECT_EQ(Messages[0].Buttons, mbYes | mbNo | mbCancel);
+    // Another document: the target name goes, the recording stays offered.
+    Panel->FRecordedFile = Path("music/Old.wav");
+    Panel->DocumentChanged();
+    EXPECT_TRUE(Panel->FRecordedFile.empty());
+    EXPECT_TRUE(Panel->CBSave->isEnabled());
+    EXPECT_TRUE(Panel->CloseQuery());
 }
 
 TEST_F(ExportWaveSaving, NoInTheOverwriteQuestionLeavesTheFile) {
