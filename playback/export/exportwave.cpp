@@ -59,13 +59,6 @@ std::string RecordMainText(int number) {
     }
 }
 
-std::string FormatText(const std::string& text, const std::string& argument) {
-    std::string result = text;
-    const size_t at = result.find("%s");
-    if (at != std::string::npos) result.replace(at, 2, argument);
-    return result;
-}
-
 namespace {
 
 // A plain widget painted by a function: the waveform and the level bars.

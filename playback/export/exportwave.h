@@ -9,6 +9,7 @@
 
 #include "platform/audio/capturehost.h"
 #include "platform/audio/inputvolume.h"
+#include "playback/dialogs/dialogservices.h" // FormatText
 #include "playback/export/exportwavesettings.h"
 
 #include <QRect>
@@ -68,8 +69,6 @@ enum TQVRecordMainText : int {
 // The English wording, in one place until the language files serve it.
 std::string ExportWaveText(int number);
 std::string RecordMainText(int number);
-// Replaces the first "%s" of a text.
-std::string FormatText(const std::string& text, const std::string& argument);
 
 // Buttons and results of the message box (the control library's values).
 enum TQVMessageButtons : int { mbOk = 0x02, mbCancel = 0x04, mbYes = 0x10, mbNo = 0x20 };
