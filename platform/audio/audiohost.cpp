@@ -1,7 +1,6 @@
 #include "platform/audio/audiohost.h"
 
-#include <RtAudio.h>
-#include <alsa/asoundlib.h>
+#include "platform/audio/rtaudiosupport.h"
 
 #include <algorithm>
 #include <exception>
@@ -62,24 +61,11 @@ std::vector<float> TQVPullAudioHost::Pull(int frames) {
 
 namespace {
 
-// The library reports errors of an open stream through this callback rather
-// than by throwing or printing. Errors met while opening arrive on the
-// opening thread and are kept there for the host to read; those of the
-// stream's own thread are dropped (the stream then stops, and the sound
-// output opens the device again on the next start).
-thread_local std::string RtAudioOpenError;
-
-void KeepRtAudioError(RtAudioError::Type type, const std::string& text) {
-    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING) RtAudioOpenError = text;
-}
-
 int RenderRtAudio(void* output, void*, unsigned int frames, double, RtAudioStreamStatus, void* user) {
     const auto& callback = *static_cast<const TQVAudioCallback*>(user);
     callback(static_cast<float*>(output), static_cast<int>(frames));
     return 0;
 }
-
-void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 } // namespace
 
@@ -89,63 +75,22 @@ struct TQVRtAudioHost::TImpl {
     TQVAudioCallback Callback;     // read by the stream's thread while it runs
     std::string Error;
 
-    // The first of the compiled APIs (JACK, PulseAudio, ALSA) that has a
-    // device, chosen again while none has one (a card plugged in later).
-    // Each API is made for itself so that its warnings can be turned off
-    // before it probes; ALSA's own messages go nowhere.
+    // The API is chosen again while none has a device (a card plugged in
+    // later).
     RtAudio* Library() {
-        if (Audio) return Audio.get();
-        static std::once_flag alsaQuiet;
-        std::call_once(alsaQuiet, [] { snd_lib_error_set_handler(&QuietAlsa); });
-        std::vector<RtAudio::Api> apis;
-        RtAudio::getCompiledApi(apis);
-        for (RtAudio::Api api : apis) {
-            if (api == RtAudio::RTAUDIO_DUMMY) continue;
-            try {
-                auto audio = std::make_unique<RtAudio>(api);
-                audio->showWarnings(false);
-                if (audio->getDeviceCount() > 0) {
-                    Audio = std::move(audio);
-                    break;
-                }
-            } catch (const std::exception&) {
-                // An API that fails to start is passed over.
-            }
-        }
+        if (!Audio) Audio = OpenRtAudioLibrary(TQVRtDirection::Output, TQVAudioHost::Channels);
         return Audio.get();
     }
 
-    // The library's ids of the devices that take a stereo stream, in its order.
-    std::vector<std::pair<unsigned int, std::string>> Outputs() {
-        std::vector<std::pair<unsigned int, std::string>> result;
+    // The devices that take a stereo stream, in the library's order.
+    std::vector<TQVRtDevice> Outputs() {
         RtAudio* audio = Library();
-        if (!audio) return result;
-        try {
-            const unsigned int count = audio->getDeviceCount();
-            for (unsigned int id = 0; id < count; ++id) {
-                try {
-                    const RtAudio::DeviceInfo info = audio->getDeviceInfo(id);
-                    if (info.probed && info.outputChannels >= TQVAudioHost::Channels) result.emplace_back(id, info.name);
-                } catch (const std::exception&) {
-                    // A device that cannot be probed is not offered.
-                }
-            }
-        } catch (const std::exception&) {
-            result.clear();
-        }
-        return result;
+        return audio ? RtAudioDevices(*audio, TQVRtDirection::Output, TQVAudioHost::Channels)
+                     : std::vector<TQVRtDevice>{};
     }
 
     void CloseStream() {
-        if (!Audio) return;
-        try {
-            if (Audio->isStreamRunning()) Audio->stopStream();
-        } catch (const std::exception&) {
-        }
-        try {
-            if (Audio->isStreamOpen()) Audio->closeStream();
-        } catch (const std::exception&) {
-        }
+        CloseRtAudioStream(Audio.get());
         Callback = nullptr;
     }
 };
@@ -165,50 +110,23 @@ bool TQVRtAudioHost::Open(int device, int blockFrames, TQVAudioCallback callback
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     FImpl->CloseStream();
     FImpl->Error.clear();
-    RtAudio* audio = FImpl->Library();
-    const auto outputs = audio ? FImpl->Outputs() : decltype(FImpl->Outputs()){};
-    if (outputs.empty()) {
+    TQVRtDevice chosen;
+    if (!FImpl->Library() ||
+        !ChooseRtAudioDevice(*FImpl->Audio, FImpl->Outputs(), TQVRtDirection::Output, device, chosen)) {
         FImpl->Error = "No audio output device";
         return false;
     }
-    unsigned int id = outputs.front().first;
-    if (device >= 1 && device <= static_cast<int>(outputs.size())) {
-        id = outputs[static_cast<size_t>(device - 1)].first;
-    } else {
-        try {
-            const unsigned int fallback = audio->getDefaultOutputDevice();
-            if (std::any_of(outputs.begin(), outputs.end(), [&](const auto& o) { return o.first == fallback; }))
-                id = fallback;
-        } catch (const std::exception&) {
-        }
-    }
-
     FImpl->Callback = std::move(callback);
     RtAudio::StreamParameters parameters;
-    parameters.deviceId = id;
+    parameters.deviceId = chosen.first;
     parameters.nChannels = Channels;
-    RtAudio::StreamOptions options;
-    options.streamName = "Quavertone";
     unsigned int frames = static_cast<unsigned int>(std::max(blockFrames, 16));
-    RtAudioOpenError.clear();
-    try {
-        audio->openStream(&parameters, nullptr, RTAUDIO_FLOAT32, SampleRate, &frames, &RenderRtAudio,
-                          &FImpl->Callback, &options, &KeepRtAudioError);
-        if (audio->isStreamOpen()) audio->startStream();
-    } catch (const std::exception& e) {
-        RtAudioOpenError = e.what();
-    }
-    bool running = false;
-    try {
-        running = audio->isStreamRunning();
-    } catch (const std::exception&) {
-    }
-    if (!running) {
-        FImpl->Error = RtAudioOpenError.empty() ? "The audio output device could not be opened" : RtAudioOpenError;
-        FImpl->CloseStream();
-        return false;
-    }
-    return true;
+    FImpl->Error = StartRtAudioStream(*FImpl->Audio, &parameters, nullptr, RTAUDIO_FLOAT32, SampleRate, frames,
+                                      &RenderRtAudio, &FImpl->Callback, "Quavertone",
+                                      "The audio output device could not be opened");
+    if (FImpl->Error.empty()) return true;
+    FImpl->Callback = nullptr;
+    return false;
 }
 
 void TQVRtAudioHost::Close() {
@@ -218,11 +136,7 @@ void TQVRtAudioHost::Close() {
 
 bool TQVRtAudioHost::IsOpen() const {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
-    try {
-        return FImpl->Audio && FImpl->Audio->isStreamRunning();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return RtAudioStreamRunning(FImpl->Audio.get());
 }
 
 std::string TQVRtAudioHost::LastError() const {

@@ -1,7 +1,6 @@
 #include "platform/audio/capturehost.h"
 
-#include <RtAudio.h>
-#include <alsa/asoundlib.h>
+#include "platform/audio/rtaudiosupport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,14 +138,6 @@ void TQVFakeCaptureHost::Break() {
 
 namespace {
 
-thread_local std::string CaptureOpenError;
-
-void KeepCaptureError(RtAudioError::Type type, const std::string& text) {
-    if (type != RtAudioError::WARNING && type != RtAudioError::DEBUG_WARNING) CaptureOpenError = text;
-}
-
-void QuietAlsaCapture(const char*, int, const char*, int, const char*, ...) {}
-
 // What the stream's thread needs: set before the stream opens, read only.
 struct TCaptureTarget {
     TQVCaptureRing* Ring = nullptr;
@@ -168,93 +159,27 @@ struct TQVRtAudioCaptureHost::TImpl {
     TCaptureTarget Target;
     std::string Error;
 
-    // The first compiled API (JACK, PulseAudio, ALSA) that has a capture
-    // device, chosen again while none has one.
+    // The API is chosen again while none has a capture device.
     RtAudio* Library() {
-        if (Audio) return Audio.get();
-        static std::once_flag alsaQuiet;
-        std::call_once(alsaQuiet, [] { snd_lib_error_set_handler(&QuietAlsaCapture); });
-        std::vector<RtAudio::Api> apis;
-        RtAudio::getCompiledApi(apis);
-        for (RtAudio::Api api : apis) {
-            if (api == RtAudio::RTAUDIO_DUMMY) continue;
-            try {
-                auto audio = std::make_unique<RtAudio>(api);
-                audio->showWarnings(false);
-                const unsigned int count = audio->getDeviceCount();
-                bool hasInput = false;
-                for (unsigned int id = 0; id < count && !hasInput; ++id) {
-                    try {
-                        const RtAudio::DeviceInfo info = audio->getDeviceInfo(id);
-                        hasInput = info.probed && info.inputChannels > 0;
-                    } catch (const std::exception&) {
-                    }
-                }
-                if (hasInput) {
-                    Audio = std::move(audio);
-                    break;
-                }
-            } catch (const std::exception&) {
-                // An API that fails to start is passed over.
-            }
-        }
+        if (!Audio) Audio = OpenRtAudioLibrary(TQVRtDirection::Input, 1);
         return Audio.get();
     }
 
-    std::vector<std::pair<unsigned int, std::string>> Inputs() {
-        std::vector<std::pair<unsigned int, std::string>> result;
+    std::vector<TQVRtDevice> Inputs() {
         RtAudio* audio = Library();
-        if (!audio) return result;
-        try {
-            const unsigned int count = audio->getDeviceCount();
-            for (unsigned int id = 0; id < count; ++id) {
-                try {
-                    const RtAudio::DeviceInfo info = audio->getDeviceInfo(id);
-                    if (info.probed && info.inputChannels > 0) result.emplace_back(id, info.name);
-                } catch (const std::exception&) {
-                    // A device that cannot be probed is not offered.
-                }
-            }
-        } catch (const std::exception&) {
-            result.clear();
-        }
-        return result;
+        return audio ? RtAudioDevices(*audio, TQVRtDirection::Input, 1) : std::vector<TQVRtDevice>{};
     }
 
     // The library's id of an input: device n of the list, else the default.
     bool InputId(int device, unsigned int& id, std::string& name) {
-        const auto inputs = Inputs();
-        if (inputs.empty()) return false;
-        if (device >= 1 && device <= static_cast<int>(inputs.size())) {
-            id = inputs[static_cast<size_t>(device - 1)].first;
-            name = inputs[static_cast<size_t>(device - 1)].second;
-            return true;
-        }
-        id = inputs.front().first;
-        name = inputs.front().second;
-        try {
-            const unsigned int fallback = Audio->getDefaultInputDevice();
-            for (const auto& input : inputs)
-                if (input.first == fallback) {
-                    id = input.first;
-                    name = input.second;
-                }
-        } catch (const std::exception&) {
-        }
+        TQVRtDevice chosen;
+        if (!Library() || !ChooseRtAudioDevice(*Audio, Inputs(), TQVRtDirection::Input, device, chosen)) return false;
+        id = chosen.first;
+        name = chosen.second;
         return true;
     }
 
-    void CloseStream() {
-        if (!Audio) return;
-        try {
-            if (Audio->isStreamRunning()) Audio->stopStream();
-        } catch (const std::exception&) {
-        }
-        try {
-            if (Audio->isStreamOpen()) Audio->closeStream();
-        } catch (const std::exception&) {
-        }
-    }
+    void CloseStream() { CloseRtAudioStream(Audio.get()); }
 };
 
 TQVRtAudioCaptureHost::TQVRtAudioCaptureHost() : FImpl(std::make_unique<TImpl>()) {}
@@ -295,30 +220,13 @@ bool TQVRtAudioCaptureHost::Start(int device, const TQVCaptureFormat& format) {
     RtAudio::StreamParameters parameters;
     parameters.deviceId = id;
     parameters.nChannels = static_cast<unsigned int>(format.Channels);
-    RtAudio::StreamOptions options;
-    options.streamName = "Quavertone recording";
     unsigned int frames = static_cast<unsigned int>(std::max(format.SampleRate / 100, 64));
-    CaptureOpenError.clear();
-    RtAudio* audio = FImpl->Audio.get();
-    try {
-        audio->openStream(nullptr, &parameters, format.Bits == 8 ? RTAUDIO_SINT8 : RTAUDIO_SINT16,
-                          static_cast<unsigned int>(format.SampleRate), &frames, &CaptureRtAudio, &FImpl->Target,
-                          &options, &KeepCaptureError);
-        if (audio->isStreamOpen()) audio->startStream();
-    } catch (const std::exception& e) {
-        CaptureOpenError = e.what();
-    }
-    bool running = false;
-    try {
-        running = audio->isStreamRunning();
-    } catch (const std::exception&) {
-    }
-    if (!running) {
-        FImpl->Error = CaptureOpenError.empty() ? "The audio input device could not be opened" : CaptureOpenError;
-        FImpl->CloseStream();
-        return false;
-    }
-    return true;
+    FImpl->Error = StartRtAudioStream(*FImpl->Audio, nullptr, &parameters,
+                                      format.Bits == 8 ? RTAUDIO_SINT8 : RTAUDIO_SINT16,
+                                      static_cast<unsigned int>(format.SampleRate), frames, &CaptureRtAudio,
+                                      &FImpl->Target, "Quavertone recording",
+                                      "The audio input device could not be opened");
+    return FImpl->Error.empty();
 }
 
 void TQVRtAudioCaptureHost::Stop() {
@@ -328,11 +236,7 @@ void TQVRtAudioCaptureHost::Stop() {
 
 bool TQVRtAudioCaptureHost::IsRunning() const {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
-    try {
-        return FImpl->Audio && FImpl->Audio->isStreamRunning();
-    } catch (const std::exception&) {
-        return false;
-    }
+    return RtAudioStreamRunning(FImpl->Audio.get());
 }
 
 std::string TQVRtAudioCaptureHost::LastError() const {
