@@ -25,10 +25,16 @@ constexpr uint64_t MinRowBytes = 4;
 
 int Clamp(int index, int count) { return std::clamp(index, 0, count - 1); }
 
-// The product names of the MIDI-out ports by port number, read through a
-// closed component with a fresh port count. A port whose id cannot be set
-// repeats the name read before, so that positions stay port numbers.
-std::vector<std::string> PortNames() {
+std::filesystem::path FileName(const std::string& folder, const std::string& name) {
+    // Only the base name counts: a name never leads out of the folder.
+    std::filesystem::path file = std::filesystem::path(name).filename();
+    file.replace_extension(".pdv");
+    return std::filesystem::path(folder) / file;
+}
+
+} // namespace
+
+std::vector<std::string> MidiOutputPortNames() {
     TQVMidiOutput output;
     const int count = output.RefreshPortCount();
     std::vector<std::string> names;
@@ -42,15 +48,6 @@ std::vector<std::string> PortNames() {
     }
     return names;
 }
-
-std::filesystem::path FileName(const std::string& folder, const std::string& name) {
-    // Only the base name counts: a name never leads out of the folder.
-    std::filesystem::path file = std::filesystem::path(name).filename();
-    file.replace_extension(".pdv");
-    return std::filesystem::path(folder) / file;
-}
-
-} // namespace
 
 // --- a row ----------------------------------------------------------------------
 
@@ -302,7 +299,7 @@ void TQVPlayDevices::BuildDefault() {
             if (playDevice->GetRow(i)->Opened) return;
     Clear();
     for (int i = 0; i < FDevices.GetCount(); ++i) Add(FDevices.GetDevice(i)->Name());
-    for (const std::string& name : PortNames()) Add(name);
+    for (const std::string& name : MidiOutputPortNames()) Add(name);
     ResolveDevices();
     Modified = true;
 }
@@ -310,14 +307,14 @@ void TQVPlayDevices::BuildDefault() {
 void TQVPlayDevices::ResolveDevices() {
     std::vector<std::string> names;
     for (int i = 0; i < FDevices.GetCount(); ++i) names.push_back(FDevices.GetDevice(i)->Name());
-    for (std::string& name : PortNames()) names.push_back(std::move(name));
+    for (std::string& name : MidiOutputPortNames()) names.push_back(std::move(name));
     for (const auto& playDevice : FPlayDevices) playDevice->ResolveRows(names);
 }
 
 void TQVPlayDevices::Synchronize() {
     std::vector<std::string> names;
     for (int i = 0; i < FDevices.GetCount(); ++i) names.push_back(FDevices.GetDevice(i)->Name());
-    for (std::string& name : PortNames()) names.push_back(std::move(name));
+    for (std::string& name : MidiOutputPortNames()) names.push_back(std::move(name));
     for (const std::string& name : names)
         if (!FindByName(name)) Add(name);
     for (int i = GetCount() - 1; i >= 0; --i) {

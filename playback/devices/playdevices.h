@@ -109,6 +109,11 @@ private:
     std::vector<TRow> FRows;
 };
 
+// The product names of the MIDI-out ports by port number, read through a
+// closed component with a fresh port count. A port whose id cannot be set
+// repeats the name read before, so that positions stay port numbers.
+std::vector<std::string> MidiOutputPortNames();
+
 class TQVPlayDevices {
 public:
     explicit TQVPlayDevices(TQVDevices& devices);

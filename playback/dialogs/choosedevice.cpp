@@ -5,7 +5,6 @@
 #include "model/score.h"
 #include "model/voice.h"
 #include "platform/base/exception.h"
-#include "platform/midi/midiports.h"
 #include "playback/devices/device.h"
 #include "playback/devices/playdevices.h"
 #include "playback/transport/playbackmodule.h"
@@ -34,22 +33,6 @@ QString Q(const std::string& text) {
 
 bool SameName(const std::string& a, const std::string& b) {
     return Q(a).compare(Q(b), Qt::CaseInsensitive) == 0;
-}
-
-// The product names of the MIDI-out ports by port number (a port whose id
-// cannot be set repeats the name before it, as the play devices count them).
-std::vector<std::string> PortNames() {
-    TQVMidiOutput output;
-    const int count = output.RefreshPortCount();
-    std::vector<std::string> names;
-    for (int i = 0; i < count; ++i) {
-        try {
-            output.SetDeviceID(i);
-        } catch (const EQVError&) {
-        }
-        names.push_back(output.ProductName());
-    }
-    return names;
 }
 
 int RowOf(int device) {
@@ -177,7 +160,7 @@ TFChooseDevice::TFChooseDevice(TQVPlaybackModule& module, QWidget* parent) : QDi
 
     Services.ApplyFormSkin(this, 0);
     RestoreBounds(*this, DeviceDialogSettings().ChooseDeviceBounds, false);
-    FNames = PortNames();
+    FNames = MidiOutputPortNames();
     const TQVDevices& devices = FModule.Devices();
     for (int i = 0; i < devices.GetCount(); ++i) FNames.push_back(devices.GetDevice(i)->Name());
     UpdateButtons();
@@ -343,7 +326,7 @@ void TFChooseDevice::SGListChangeData(int row, const std::string& name) {
     std::vector<std::string> order;
     const TQVDevices& devices = FModule.Devices();
     for (int i = 0; i < devices.GetCount(); ++i) order.push_back(devices.GetDevice(i)->Name());
-    for (std::string& port : PortNames()) order.push_back(std::move(port));
+    for (std::string& port : MidiOutputPortNames()) order.push_back(std::move(port));
     // An open row would go on sending to what it opened: closed, it opens
     // the new destination at its next message.
     if (FPlayDevice == FModule.OutputDevice()) FModule.ClosePlayDevice();

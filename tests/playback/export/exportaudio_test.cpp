@@ -19,6 +19,7 @@
 #include "platform/base/exception.h"
 #include "playback/devices/device.h"
 #include "playback/export/exportaudio.h"
+#include "tests/playback/testscores.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -46,43 +47,7 @@ namespace {
 
 constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
-TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch) {
-    TQVItem* note = CreateItem(itNote, measure);
-    TQVRecord& data = note->Data();
-    data.SetU8(NoteRec::Pitch, pitch);
-    data.SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
-    data.SetU16(NoteRec::Duration, static_cast<uint16_t>(length));
-    data.SetU16(NoteRec::Length, static_cast<uint16_t>(length));
-    return note;
-}
-
-TQVPart* AddPart(TQVPiece* piece) {
-    auto* part = new TQVPart(piece);
-    new TQVVoice(new TQVStaff(part));
-    part->EnsureMeasure(2);
-    CreateItem(itClef, part->GetMeasure(0));
-    CreateItem(itKeySignature, part->GetMeasure(0));
-    return part;
-}
-
-// Three 4/4 measures at 120 quarters a minute (2 s each). The first part has
-// a quarter note (0 to 0.5 s); the second part a half note in the second
-// measure (2 to 3 s), muted when asked; the rest is rests.
-void BuildShortScore(TQVScore& score, bool muteSecond = false) {
-    score.FLayoutLocked = true;
-    auto* piece = new TQVPiece(&score);
-    piece->EnsureColumn(2);
-    for (int m = 0; m < 3; ++m)
-        piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
-    static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
-    AddNote(AddPart(piece)->GetMeasure(0), 0, 128, 0x50);
-    TQVPart* second = AddPart(piece);
-    AddNote(second->GetMeasure(1), 0, 256, 0x52);
-    second->SetMute(muteSecond);
-    piece->SetTempo(120);
-    score.FLayoutLocked = false;
-    score.Relayout(0, -1, -1);
-}
+using qvtest::scores::BuildShortScore;
 
 struct TSound {
     int Rate = 0;
@@ -90,15 +55,8 @@ struct TSound {
     std::vector<float> Samples; // interleaved
 
     double Seconds() const { return Rate && Channels ? double(Samples.size()) / Channels / Rate : 0; }
-    // Root mean square of a span of seconds.
     double Loudness(double from, double to) const {
-        const size_t first = static_cast<size_t>(from * Rate) * Channels;
-        const size_t last = std::min(Samples.size(), static_cast<size_t>(to * Rate) * Channels);
-        if (last <= first) return 0;
-        double sum = 0;
-        for (size_t i = first; i < last; ++i)
-            sum += double(Samples[i]) * Samples[i];
-        return std::sqrt(sum / double(last - first));
+        return qvtest::scores::Loudness(Samples, Channels, Rate, from, to);
     }
 };
 
@@ -136,6 +94,16 @@ protected:
         ExportAudioSettings() = TQVExportAudioSettings();
     }
     void TearDown() override { SetExportAudioHooks({}); }
+
+    // Message boxes say their text into `messages` and answer No.
+    static void KeepMessages(std::vector<std::string>& messages) {
+        SetExportAudioHooks({[&messages](const std::string&, const std::string& text, bool) {
+                                 messages.push_back(text);
+                                 return false;
+                             },
+                             {},
+                             {}});
+    }
 
     std::string Path(const std::string& name) const {
         return FDir.filePath(QString::fromStdString(name)).toStdString();
@@ -292,12 +260,7 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
     BuildShortScore(*FScore);
     TQVScore* score = FScore.get();
     std::vector<std::string> messages;
-    SetExportAudioHooks({[&](const std::string&, const std::string& text, bool) {
-                             messages.push_back(text);
-                             return false;
-                         },
-                         {},
-                         {}});
+    KeepMessages(messages);
     TFExportAudio form(FDevices, [score] { return score; });
     form.CBSampleRate->setCurrentIndex(1); // "11 kHz"
     form.SetTarget(Path("short.mp3"));
@@ -318,12 +281,7 @@ TEST_F(ExportAudio, FailingEncoderIsReportedAndTheRenderKept) {
     BuildShortScore(*FScore);
     TQVScore* score = FScore.get();
     std::vector<std::string> messages;
-    SetExportAudioHooks({[&](const std::string&, const std::string& text, bool) {
-                             messages.push_back(text);
-                             return false;
-                         },
-                         {},
-                         {}});
+    KeepMessages(messages);
     TFExportAudio form(FDevices, [score] { return score; });
     form.CBSampleRate->setCurrentIndex(0);
     const std::string target = Path("no-such-folder/short.mp3");

@@ -15,6 +15,7 @@
 #include "model/voice.h"
 #include "platform/audio/audiohost.h"
 #include "platform/base/exception.h"
+#include "tests/playback/testscores.h"
 #include "platform/vst/lv2plugin.h"
 #include "playback/devices/devicehooks.h"
 #include "playback/plugins/vst.h"
@@ -214,31 +215,11 @@ TEST_F(PlugInDevice, TheVolumeBarSetsBothFactorsWhileAPlugInDeviceIsTheOutput) {
 
 // --- a score played into the plug-in output ---
 
-TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t key) {
-    TQVItem* note = CreateItem(itNote, measure);
-    TQVRecord& data = note->Data();
-    data.SetU8(NoteRec::Pitch, 0x50);
-    data.SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(key + 1));
-    data.SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
-    data.SetU16(NoteRec::Duration, static_cast<uint16_t>(length));
-    data.SetU16(NoteRec::Length, static_cast<uint16_t>(length));
-    return note;
-}
-
 // One 4/4 measure at 120 quarters a minute: a half note (0 to 1 s) on key 69.
 void BuildScore(TQVScore& score) {
     score.FLayoutLocked = true;
-    auto* piece = new TQVPiece(&score);
-    piece->EnsureColumn(0);
-    piece->GetColumn(0)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
-    static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
-    auto* part = new TQVPart(piece);
-    new TQVVoice(new TQVStaff(part));
-    part->EnsureMeasure(0);
-    CreateItem(itClef, part->GetMeasure(0));
-    CreateItem(itKeySignature, part->GetMeasure(0));
-    AddNote(part->GetMeasure(0), 0, 256, 69);
-    piece->SetTempo(120);
+    TQVPiece* piece = qvtest::scores::AddPiece(score, 1);
+    qvtest::scores::AddNote(qvtest::scores::AddPart(piece, 1)->GetMeasure(0), 0, 256, 0x50, 69);
     score.FLayoutLocked = false;
     score.Relayout(0, -1, -1);
 }

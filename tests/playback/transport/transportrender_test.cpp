@@ -20,6 +20,7 @@
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/sequencer.h"
 #include "scorewindow/window.h"
+#include "tests/playback/testscores.h"
 #include "tests/playback/transport/renderclock.h"
 
 #include <QCoreApplication>
@@ -36,44 +37,10 @@ namespace {
 constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 constexpr int Rate = TQVSoundOutput::SampleRate;
 
-TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch) {
-    TQVItem* note = CreateItem(itNote, measure);
-    TQVRecord& data = note->Data();
-    data.SetU8(NoteRec::Pitch, pitch);
-    data.SetU16(NoteRec::Position, static_cast<uint16_t>(tick));
-    data.SetU16(NoteRec::Duration, static_cast<uint16_t>(length));
-    data.SetU16(NoteRec::Length, static_cast<uint16_t>(length));
-    return note;
-}
+using qvtest::scores::BuildShortScore;
 
-// Three 4/4 measures at 120 quarters a minute (2 s each): a quarter note
-// (0 to 0.5 s), a half note in the second measure (2 to 3 s), then rests.
-void BuildShortScore(TQVScore& score) {
-    score.FLayoutLocked = true;
-    auto* piece = new TQVPiece(&score);
-    piece->EnsureColumn(2);
-    for (int m = 0; m < 3; ++m) piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
-    static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
-    auto* part = new TQVPart(piece);
-    new TQVVoice(new TQVStaff(part));
-    part->EnsureMeasure(2);
-    CreateItem(itClef, part->GetMeasure(0));
-    CreateItem(itKeySignature, part->GetMeasure(0));
-    AddNote(part->GetMeasure(0), 0, 128, 0x50);
-    AddNote(part->GetMeasure(1), 0, 256, 0x52);
-    piece->SetTempo(120);
-    score.FLayoutLocked = false;
-    score.Relayout(0, -1, -1);
-}
-
-// The loudness (root mean square of both channels) of a span of seconds.
 double Loudness(const std::vector<float>& audio, double from, double to) {
-    const size_t first = static_cast<size_t>(from * Rate) * 2;
-    const size_t last = std::min(audio.size(), static_cast<size_t>(to * Rate) * 2);
-    if (last <= first) return 0;
-    double sum = 0;
-    for (size_t i = first; i < last; ++i) sum += static_cast<double>(audio[i]) * audio[i];
-    return std::sqrt(sum / static_cast<double>(last - first));
+    return qvtest::scores::Loudness(audio, 2, Rate, from, to);
 }
 
 } // namespace
