@@ -6,6 +6,7 @@
 #include "model/score.h"
 #include "platform/audio/synth.h"
 #include "platform/base/exception.h"
+#include "platform/base/formattext.h"
 #include "playback/devices/devicehooks.h"
 #include "playback/devices/soundoutput.h"
 #include "playback/plugins/vst.h"
@@ -74,6 +75,25 @@ int ControllerEvent(uint8_t controller) {
     case 126:
     case 127: return TQVSynthStream::evMode;
     default: return 0;
+    }
+}
+
+// Sends a channel message to a SoundFont stream: notes, the controllers it
+// takes, programs and, with `pressure`, channel pressure. Key pressure and
+// pitch bend have no stream event.
+void StreamMessage(TQVSynthStream& stream, uint8_t status, uint8_t data1, uint8_t data2, bool pressure) {
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+    case 0x80: stream.Event(channel, TQVSynthStream::evNote, data1); break;
+    case 0x90: stream.Event(channel, TQVSynthStream::evNote, data1 + data2 * 256); break;
+    case 0xB0:
+        if (const int event = ControllerEvent(data1)) stream.Event(channel, event, data2);
+        break;
+    case 0xC0: stream.Event(channel, TQVSynthStream::evProgram, data1); break;
+    case 0xD0:
+        if (pressure) stream.Event(channel, TQVSynthStream::evChannelPressure, data1);
+        break;
+    default: break;
     }
 }
 
@@ -307,12 +327,7 @@ std::vector<TQVSynthFont> TQVDevice::LoadFonts(TQVSynthStream& stream, bool& dru
         fonts.push_back({font, instrument->Program(), static_cast<int32_t>(instrument->Bank())});
         if (instrument->Program() < 0) drums = true;
     }
-    if (!missing.empty()) {
-        std::string text = DeviceText(0);
-        const size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, missing);
-        ShowDeviceMessage(text);
-    }
+    if (!missing.empty()) ShowDeviceMessage(FormatText(DeviceText(0), {missing}));
     if (fonts.empty()) ShowDeviceMessage(DeviceText(33));
     return fonts;
 }
@@ -405,17 +420,7 @@ void TQVDevice::SendShortMessage(uint8_t status, uint8_t data1, uint8_t data2, i
         return;
     }
     if (Kind != 0 || !FStream) return;
-    const int channel = status & 0x0F;
-    switch (status & 0xF0) {
-    case 0x80: FStream->Event(channel, TQVSynthStream::evNote, data1); break;
-    case 0x90: FStream->Event(channel, TQVSynthStream::evNote, data1 + data2 * 256); break;
-    case 0xB0:
-        if (const int event = ControllerEvent(data1)) FStream->Event(channel, event, data2);
-        break;
-    case 0xC0: FStream->Event(channel, TQVSynthStream::evProgram, data1); break;
-    case 0xD0: FStream->Event(channel, TQVSynthStream::evChannelPressure, data1); break;
-    default: break;
-    }
+    StreamMessage(*FStream, status, data1, data2, true);
 }
 
 void TQVDevice::SendPlugInMessage(uint8_t status, uint8_t data1, uint8_t data2) {
@@ -468,16 +473,8 @@ void TQVDevice::SendMidiBuffer(const uint8_t* buffer, uint16_t length, int) {
         const uint8_t data1 = buffer[cursor];
         const uint8_t data2 = need > 1 ? buffer[cursor + 1] : 0;
         cursor += need;
-        const int channel = running & 0x0F;
-        switch (kind) {
-        case 0x80: FStream->Event(channel, TQVSynthStream::evNote, data1); break;
-        case 0x90: FStream->Event(channel, TQVSynthStream::evNote, data1 + data2 * 256); break;
-        case 0xB0:
-            if (const int event = ControllerEvent(data1)) FStream->Event(channel, event, data2);
-            break;
-        case 0xC0: FStream->Event(channel, TQVSynthStream::evProgram, data1); break;
-        default: break; // key and channel pressure, pitch bend: not sent on this path
-        }
+        // Channel pressure is not sent on this path.
+        StreamMessage(*FStream, running, data1, data2, false);
     }
 }
 

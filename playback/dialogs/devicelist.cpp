@@ -1,6 +1,7 @@
 #include "playback/dialogs/devicelist.h"
 
 #include "platform/base/exception.h"
+#include "platform/base/formattext.h"
 #include "playback/devices/device.h"
 #include "playback/devices/playdevices.h"
 #include "playback/plugins/vst.h"
@@ -346,7 +347,7 @@ bool TFDeviceList::CheckNewName(TFDeviceProperties& dialog, const TQVDevice* edi
     for (int i = 0; i < devices.GetCount(); ++i) {
         const TQVDevice* device = devices.GetDevice(i);
         if (device != edited && SameName(device->Name(), name)) {
-            Services.Warn(&dialog, edited ? "Edit" : "Add", FormatText(DeviceListText(dlNameExists), name));
+            Services.Warn(&dialog, edited ? "Edit" : "Add", FormatText(DeviceListText(dlNameExists), {name}));
             return false;
         }
     }
@@ -382,7 +383,8 @@ void TFDeviceList::SBEditDeviceClick() {
 void TFDeviceList::SBDeleteDeviceClick() {
     TQVDevice* device = SelectedDevice();
     if (!device) return;
-    if (!Services.Ask(this, DeviceListText(dlDeleteCaption), FormatText(DeviceListText(dlDeleteDevice), device->Name())))
+    if (!Services.Ask(this, DeviceListText(dlDeleteCaption),
+                      FormatText(DeviceListText(dlDeleteDevice), {device->Name()})))
         return;
     const int index = LVDevices->indexOfTopLevelItem(LVDevices->currentItem());
     FSuppressList = true;
@@ -419,7 +421,8 @@ void TFDeviceList::SBDeleteInstrumentClick() {
     if (!instrument) return;
     const int row = SGInstruments->currentRow();
     const QTableWidgetItem* file = SGInstruments->item(row, ColFile);
-    const std::string text = FormatText(DeviceListText(dlDeleteInstrument), file ? file->text().toStdString() : "");
+    const std::string text =
+        FormatText(DeviceListText(dlDeleteInstrument), {file ? file->text().toStdString() : std::string()});
     if (!Services.Ask(this, DeviceListText(dlDeleteCaption), text)) return;
     device->RemoveInstrument(instrument); // freed here
     LoadInstruments(device, row == 0 ? 0 : row - 1);

@@ -61,7 +61,7 @@ TQVDeviceDialogSettings& DeviceDialogSettings() {
     return settings;
 }
 
-void RestoreBounds(QWidget& window, const std::string& value, bool withSize) {
+void RestoreBounds(QWidget& window, const std::string& value, bool withSize, bool moveIntoScreen) {
     int numbers[4] = {};
     const char* at = value.data();
     const char* const end = value.data() + value.size();
@@ -72,18 +72,15 @@ void RestoreBounds(QWidget& window, const std::string& value, bool withSize) {
         at = next;
     }
     if (at != end) return;
-    int left = numbers[0], top = numbers[1], width = numbers[2], height = numbers[3];
+    int left = numbers[0], top = numbers[1];
+    const int width = numbers[2] > 0 ? numbers[2] : window.width();
+    const int height = numbers[3] > 0 ? numbers[3] : window.height();
     QSize screen(1024, 768);
     if (const QScreen* primary = QGuiApplication::primaryScreen()) screen = primary->geometry().size();
-    if (withSize && width > 0 && height > 0) {
-        window.resize(width, height);
-    } else {
-        width = window.width();
-        height = window.height();
-    }
+    if (withSize && numbers[2] > 0 && numbers[3] > 0) window.resize(width, height);
     // Overflow-safe: the stored numbers may be anything.
-    if (static_cast<long long>(left) + width <= 0) left = 0;
-    if (static_cast<long long>(top) + height <= 0) top = 0;
+    if (moveIntoScreen && static_cast<long long>(left) + width <= 0) left = 0;
+    if (moveIntoScreen && static_cast<long long>(top) + height <= 0) top = 0;
     left = std::clamp(left, -20, std::max(-20, screen.width() - 20));
     top = std::clamp(top, 0, std::max(0, screen.height() - 20));
     window.move(left, top);
@@ -114,12 +111,6 @@ std::string SoundFontsAddress() {
 
 std::string ChooseDeviceText(int number) {
     return number == 0 ? "A grey channel is played by another part on this device" : std::string();
-}
-
-std::string FormatText(const std::string& text, const std::string& argument) {
-    const size_t at = text.find("%s");
-    if (at == std::string::npos) return text;
-    return text.substr(0, at) + argument + text.substr(at + 2);
 }
 
 } // namespace qv

@@ -47,12 +47,12 @@ struct TQVDeviceDialogSettings {
 };
 TQVDeviceDialogSettings& DeviceDialogSettings();
 
-// Places a window by a stored rectangle: a window lying wholly left of or
-// above the screen comes back to 0, the left edge stays within -20 and the
-// top edge within 0 of the screen and both at least 20 pixels inside its far
-// edges. The size is taken too when `withSize`. A value that is not four
-// integers is passed over.
-void RestoreBounds(QWidget& window, const std::string& value, bool withSize);
+// Places a window by a stored "left,top,width,height": with `moveIntoScreen`
+// a rectangle lying wholly left of or above the screen comes back to 0; the
+// left edge stays within -20 and the top edge within 0 of the screen and both
+// at least 20 pixels inside its far edges. The size is taken too when
+// `withSize` (and positive). A value that is not four integers is passed over.
+void RestoreBounds(QWidget& window, const std::string& value, bool withSize, bool moveIntoScreen = true);
 // The window's rectangle as RestoreBounds reads it.
 std::string WindowBounds(const QWidget& window);
 
@@ -72,8 +72,5 @@ std::string SoundFontsAddress();
 
 // The texts of the row and channel chooser by number: 0 the channel buttons' hint.
 std::string ChooseDeviceText(int number);
-
-// The text with its first "%s" replaced by the argument.
-std::string FormatText(const std::string& text, const std::string& argument);
 
 } // namespace qv

@@ -556,7 +556,7 @@ void TFExportWave::FinishRecording() {
     CBSave->setEnabled(FHaveRecording);
     if (FWriteFailed) Message(RecordMainText(rmRecordCaption), ExportWaveText(ewTemporaryFailed), mbOk);
     if (const uint64_t lost = FHost.LostBytes(); lost > 0)
-        Message(RecordMainText(rmRecordCaption), FormatText(ExportWaveText(ewSamplesLost), std::to_string(lost)),
+        Message(RecordMainText(rmRecordCaption), FormatText(ExportWaveText(ewSamplesLost), {std::to_string(lost)}),
                 mbOk);
 }
 
@@ -598,7 +598,7 @@ void TFExportWave::CBSaveClick() {
     name = ForceExtension(name, index == 2 ? ".mp3" : ".wav");
     FFilterIndex = index;
     if (FileExists(name) &&
-        Message(ExportWaveText(ewCaption), FormatText(ExportWaveText(ewOverwrite), name), mbYes | mbNo) != mrYes)
+        Message(ExportWaveText(ewCaption), FormatText(ExportWaveText(ewOverwrite), {name}), mbYes | mbNo) != mrYes)
         return;
     FRecordedFile = name;
 
@@ -653,7 +653,7 @@ bool TFExportWave::ConvertRecording() {
     SF_INFO input{};
     TSoundFile source(sf_open(temp.c_str(), SFM_READ, &input));
     if (!source) {
-        Message(ExportWaveText(ewCaption), FormatText(ExportWaveText(ewOpenFailed), temp), mbOk);
+        Message(ExportWaveText(ewCaption), FormatText(ExportWaveText(ewOpenFailed), {temp}), mbOk);
         return false;
     }
     if ((input.format & SF_FORMAT_TYPEMASK) != SF_FORMAT_WAV) {
@@ -713,7 +713,7 @@ bool TFExportWave::CloseQuery() {
     if (!CBSave->isEnabled()) return true;
     const std::string name = FRecordedFile.empty() ? DefaultTarget() : FRecordedFile;
     const int answer = Message(RecordMainText(rmQuestionCaption),
-                               FormatText(RecordMainText(rmSaveRecording), name), mbYes | mbNo | mbCancel);
+                               FormatText(RecordMainText(rmSaveRecording), {name}), mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return false;
     if (answer == mrYes) {
         // A save that did not happen keeps the program open, and the recording.

@@ -9,7 +9,7 @@
 
 #include "platform/audio/capturehost.h"
 #include "platform/audio/inputvolume.h"
-#include "playback/dialogs/dialogservices.h" // FormatText
+#include "platform/base/formattext.h"
 #include "playback/export/exportwavesettings.h"
 
 #include <QRect>

@@ -42,7 +42,7 @@ bool CanEmbedEditors() {
 TFVSTEditor::TFVSTEditor(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setWindowTitle("VST");
     VSTApplyFormSkin(this, 3);
-    RestoreVSTBounds(*this, VSTFormSettings().VSTEditorBounds, false, true);
+    RestoreBounds(*this, VSTFormSettings().VSTEditorBounds, false);
     FIdleTimer.setInterval(IdleInterval);
     QObject::connect(&FIdleTimer, &QTimer::timeout, this, [this] {
         // The plug-in closes its editor when it closes (a device that stops

@@ -1,13 +1,10 @@
 #include "playback/plugins/vstforms.h"
 
 #include <QDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
-#include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qv {
 
@@ -49,44 +46,8 @@ int VSTExecDialog(QDialog& dialog) {
     return dialog.exec();
 }
 
-namespace {
-
-bool ParseBounds(const std::string& text, int values[4]) {
-    char tail = 0;
-    return std::sscanf(text.c_str(), " %d , %d , %d , %d %c", &values[0], &values[1], &values[2], &values[3],
-                       &tail) == 4;
-}
-
-} // namespace
-
-void RestoreVSTBounds(QWidget& form, const std::string& bounds, bool size, bool moveIntoScreen) {
-    int v[4];
-    if (!ParseBounds(bounds, v)) return;
-    int& left = v[0];
-    int& top = v[1];
-    const int width = v[2], height = v[3];
-    if (moveIntoScreen) {
-        if (static_cast<long long>(left) + width <= 0) left = 0;
-        if (static_cast<long long>(top) + height <= 0) top = 0;
-    }
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize area = screen->geometry().size();
-        left = std::min(left, area.width() - 20);
-        top = std::min(top, area.height() - 20);
-    }
-    left = std::max(left, -20);
-    top = std::max(top, 0);
-    form.move(left, top);
-    if (size && width > 0 && height > 0) form.resize(width, height);
-}
-
-std::string VSTFormBounds(const QWidget& form) {
-    return std::to_string(form.x()) + "," + std::to_string(form.y()) + "," + std::to_string(form.width()) + "," +
-           std::to_string(form.height());
-}
-
 void WriteVSTBounds(const std::string& section, std::string& field, const QWidget& form) {
-    field = VSTFormBounds(form);
+    field = WindowBounds(form);
     if (VSTFormSettings().OnWrite) VSTFormSettings().OnWrite(section, field);
 }
 
@@ -108,17 +69,6 @@ std::string VSTProperiesText(int number) {
     case 4: return "No instrument plug-in with a MIDI input was found in \"%s\".";
     default: return {};
     }
-}
-
-std::string FormatVSTText(std::string text, std::initializer_list<std::string> arguments) {
-    size_t from = 0;
-    for (const std::string& argument : arguments) {
-        const size_t at = text.find("%s", from);
-        if (at == std::string::npos) break;
-        text.replace(at, 2, argument);
-        from = at + argument.size();
-    }
-    return text;
 }
 
 } // namespace qv

@@ -4,8 +4,10 @@
 // shell replaces the hooks; tests answer them.
 #pragma once
 
+#include "platform/base/formattext.h"
+#include "playback/dialogs/dialogservices.h"
+
 #include <functional>
-#include <initializer_list>
 #include <string>
 
 class QDialog;
@@ -62,19 +64,12 @@ struct TQVVSTFormSettings {
 
 TQVVSTFormSettings& VSTFormSettings();
 
-// --- helpers of the forms ---
+// --- helpers of the forms (window rectangles: RestoreBounds, WindowBounds;
+// texts: FormatText) ---
 int VSTMessageBox(const std::string& caption, const std::string& text, int icon, int buttons);
 void VSTApplyFormSkin(QWidget* form, int kind);
 int VSTExecDialog(QDialog& dialog);
 
-// Restores a window's rectangle from a "Bounds" value: left at least -20, top
-// at least 0, both at most the screen size less 20. `moveIntoScreen` first
-// moves a window lying entirely left of or above the screen to 0. Width and
-// height are taken only with `size` (and only when positive). A value that is
-// not four integers changes nothing.
-void RestoreVSTBounds(QWidget& form, const std::string& bounds, bool size, bool moveIntoScreen = false);
-// The window's "left,top,width,height".
-std::string VSTFormBounds(const QWidget& form);
 // Stores the window's rectangle in `field` (the section's value) and tells the shell.
 void WriteVSTBounds(const std::string& section, std::string& field, const QWidget& form);
 
@@ -85,7 +80,5 @@ void WriteVSTBounds(const std::string& section, std::string& field, const QWidge
 // and text of a folder without a plug-in).
 std::string VSTListText(int number);
 std::string VSTProperiesText(int number);
-// Replaces each "%s" of `text` in turn by the next argument.
-std::string FormatVSTText(std::string text, std::initializer_list<std::string> arguments);
 
 } // namespace qv

@@ -90,7 +90,7 @@ TFVSTList::TFVSTList(TQVVST& catalog, QWidget* parent) : QDialog(parent), FCatal
     connect(LVVST, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { LVVSTDblClick(); });
 
     VSTApplyFormSkin(this, 0);
-    RestoreVSTBounds(*this, VSTFormSettings().VSTListBounds, true);
+    RestoreBounds(*this, VSTFormSettings().VSTListBounds, true, false);
     for (int i = 0; i < FCatalog.Count(); ++i) AddItem(FCatalog.Get(i));
     UpdateButtons();
 }
@@ -189,7 +189,7 @@ void TFVSTList::BBDeleteClick() {
     const QList<QTreeWidgetItem*> selected = LVVST->selectedItems();
     if (selected.isEmpty()) return;
     const std::string question = selected.size() == 1
-                                     ? FormatVSTText(VSTListText(1), {Text(selected.front()->text(0))})
+                                     ? FormatText(VSTListText(1), {Text(selected.front()->text(0))})
                                      : VSTListText(2);
     if (VSTMessageBox(VSTListText(0), question, miQuestion, mbYes | mbNo) != mrYes) return;
     for (int i = LVVST->topLevelItemCount() - 1; i >= 0; --i) {
@@ -198,7 +198,7 @@ void TFVSTList::BBDeleteClick() {
         TQVVSTDescription* entry = ItemEntry(item);
         TQVDevices* devices = VSTFormHooks().Devices;
         if (const TQVDevice* device = devices ? devices->FindByVST(entry) : nullptr) {
-            VSTMessageBox(VSTListText(0), FormatVSTText(VSTListText(5), {entry->Name(), device->Name()}), miWarning,
+            VSTMessageBox(VSTListText(0), FormatText(VSTListText(5), {entry->Name(), device->Name()}), miWarning,
                           mbOk);
             continue;
         }
@@ -286,7 +286,7 @@ TFVSTProperies::TFVSTProperies(TQVVST& catalog, QWidget* parent) : QDialog(paren
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
 
     VSTApplyFormSkin(this, 0);
-    RestoreVSTBounds(*this, VSTFormSettings().VSTProperiesBounds, false);
+    RestoreBounds(*this, VSTFormSettings().VSTProperiesBounds, false, false);
 }
 
 TFVSTProperies::~TFVSTProperies() {
@@ -311,7 +311,7 @@ void TFVSTProperies::SBBrowseClick() {
         info.reset();
     }
     if (!info) {
-        VSTMessageBox(VSTProperiesText(3), FormatVSTText(VSTProperiesText(4), {folder}), miWarning, mbOk);
+        VSTMessageBox(VSTProperiesText(3), FormatText(VSTProperiesText(4), {folder}), miWarning, mbOk);
         return;
     }
     SetFileName(info->Uri);
@@ -328,7 +328,7 @@ void TFVSTProperies::BBSaveClick() {
     if (Trimmed(Name()).empty()) missing = Text(LName->text());
     if (Trimmed(FileName()).empty()) missing += (missing.empty() ? "" : ",") + Text(LFileName->text());
     if (!missing.empty()) {
-        VSTMessageBox(VSTProperiesText(2), FormatVSTText(VSTProperiesText(1), {missing}), miWarning, mbOk);
+        VSTMessageBox(VSTProperiesText(2), FormatText(VSTProperiesText(1), {missing}), miWarning, mbOk);
         return;
     }
     accept();

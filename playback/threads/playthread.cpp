@@ -48,14 +48,6 @@ int BeatOf(const TQVColumnLayout& column, bool timeSignatureBeat) {
 // The first beat at or after a tick.
 int BeatFrom(int tick, int beat) { return (std::max(tick, 0) + beat - 1) / beat * beat; }
 
-// The tempo a term's tempo entry sets: Value - 100 absolute, or added to the
-// tempo in force when relative (Extra 1); never below 1.
-double TermTempo(const TQVPositionEntry& event, double tempo) {
-    const int value = static_cast<int16_t>(event.Value);
-    const double target = event.Extra != 0 ? tempo + value - 100 : value - 100;
-    return std::max(target, 1.0);
-}
-
 // The first event of a column at or after a tick.
 size_t FirstEventFrom(const TQVColumnLayout& column, int tick) {
     size_t index = 0;
@@ -190,13 +182,7 @@ void TQVPlayThread::ApplyState(const TQVPositionEntry& event, int column, int st
         break;
     case itExpression:
     case itUserSymbol:
-        if (event.Kind == PositionKind::MidiMessage) {
-            if (const auto* holder = dynamic_cast<const TQVMidiMessageHolder*>(&item)) RawMessage(holder->MidiMessage());
-        } else if (event.Kind == PositionKind::TermAction) {
-            ResetProgram(event.Extra);
-        } else if (event.Kind == PositionKind::Tempo) {
-            SetTempo(TermTempo(event, Tempo()));
-        }
+        if (const auto tempo = TermEvent(event)) SetTempo(*tempo);
         break;
     case itPedal:
         if (const auto* mark = dynamic_cast<const TQVMark*>(&item); mark && !IsItemMuted(mark, mark->VoiceCode(), false, false))
@@ -395,13 +381,7 @@ void TQVPlayThread::HandleEvent(const TQVPositionEntry& event, int& shown) {
         break;
     case itExpression:
     case itUserSymbol:
-        if (event.Kind == PositionKind::MidiMessage) {
-            if (const auto* holder = dynamic_cast<const TQVMidiMessageHolder*>(&item)) RawMessage(holder->MidiMessage());
-        } else if (event.Kind == PositionKind::TermAction) {
-            ResetProgram(event.Extra);
-        } else if (event.Kind == PositionKind::Tempo) {
-            ChangeTempo(item, TermTempo(event, Tempo()));
-        }
+        if (const auto tempo = TermEvent(event)) ChangeTempo(item, *tempo);
         shown = tick;
         break;
     case itFermata:

@@ -124,6 +124,18 @@ void TQVSequencer::ResetProgram(uint8_t channel) {
     FLastProgram[channel & 15] = NoProgram;
 }
 
+std::optional<double> TQVSequencer::TermEvent(const TQVPositionEntry& event) {
+    if (event.Kind == PositionKind::MidiMessage) {
+        if (const auto* holder = dynamic_cast<const TQVMidiMessageHolder*>(event.Item)) RawMessage(holder->MidiMessage());
+    } else if (event.Kind == PositionKind::TermAction) {
+        ResetProgram(event.Extra);
+    } else if (event.Kind == PositionKind::Tempo) {
+        const int value = static_cast<int16_t>(event.Value);
+        return std::max(event.Extra != 0 ? Tempo() + value - 100 : value - 100.0, 1.0);
+    }
+    return std::nullopt;
+}
+
 // --- notes ---------------------------------------------------------------------------
 
 bool TQVSequencer::StartNote(const TQVPositionEntry& entry, bool testSoundMode, bool firstRow) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,10 @@ protected:
     void RawMessage(const std::vector<uint8_t>& bytes);
     // A term's program reset: the channel's raw and last programs forgotten.
     void ResetProgram(uint8_t channel);
+    // The event of a term or user symbol: its MIDI message is sent or its
+    // program reset done; a tempo term gives the tempo it sets (Value - 100,
+    // added to the tempo in force when relative, never below 1).
+    std::optional<double> TermEvent(const TQVPositionEntry& event);
 
     // --- notes ---
     // A note's or effect's note-on (after any note-off of the same key it

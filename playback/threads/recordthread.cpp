@@ -135,15 +135,7 @@ void TQVRecordThread::Accompany(const TQVColumnLayout& column) {
             StartEffect(item, true);
             break;
         case itExpression:
-            if (event->Kind == PositionKind::MidiMessage) {
-                if (const auto* holder = dynamic_cast<const TQVMidiMessageHolder*>(&item))
-                    RawMessage(holder->MidiMessage());
-            } else if (event->Kind == PositionKind::TermAction) {
-                ResetProgram(event->Extra);
-            } else if (event->Kind == PositionKind::Tempo) {
-                const int value = static_cast<int16_t>(event->Value);
-                SetTempo(std::max(event->Extra != 0 ? Tempo() + value - 100 : value - 100.0, 1.0));
-            }
+            if (const auto tempo = TermEvent(*event)) SetTempo(*tempo);
             break;
         case itPedal:
             if (const auto* mark = dynamic_cast<const TQVMark*>(&item);

@@ -412,7 +412,7 @@ TEST(ExportWaveRecording, FailuresAndLostSamplesAreReported) {
     EXPECT_TRUE(f.Messages.empty());
     panel.StopRecording();
     ASSERT_EQ(f.Messages.size(), 1u);
-    EXPECT_EQ(f.Messages[0].Text, FormatText(ExportWaveText(ewSamplesLost), "100"));
+    EXPECT_EQ(f.Messages[0].Text, FormatText(ExportWaveText(ewSamplesLost), {"100"}));
     SF_INFO info{};
     SNDFILE* file = sf_open(panel.TemporaryFileName().c_str(), SFM_READ, &info);
     ASSERT_NE(file, nullptr);
@@ -481,7 +481,7 @@ TEST_F(ExportWaveSaving, TargetWithoutFolderGoesToTheDefaultFolder) {
     EXPECT_FALSE(Panel->CloseQuery());
     EXPECT_TRUE(Panel->CloseQuery());
     ASSERT_EQ(Messages.size(), 3u);
-    EXPECT_EQ(Messages[0].Text, FormatText(RecordMainText(rmSaveRecording), "Song"));
+    EXPECT_EQ(Messages[0].Text, FormatText(RecordMainText(rmSaveRecording), {"Song"}));
     EXPECT_EQ(Messages[0].Buttons, mbYes | mbNo | mbCancel);
     // Another document: the target name goes, the recording stays offered.
     Panel->FRecordedFile = Path("music/Old.wav");
@@ -499,7 +499,7 @@ TEST_F(ExportWaveSaving, NoInTheOverwriteQuestionLeavesTheFile) {
     Answers = {mrNo};
     Panel->CBSaveClick();
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Text, FormatText(ExportWaveText(ewOverwrite), Path("out/old.wav")));
+    EXPECT_EQ(Messages[0].Text, FormatText(ExportWaveText(ewOverwrite), {Path("out/old.wav")}));
     EXPECT_EQ(Messages[0].Buttons, mbYes | mbNo);
     EXPECT_EQ(SettingsShown, 0);
     const std::vector<uint8_t> old = ReadAll(Path("out/old.wav"));

@@ -225,7 +225,7 @@ TEST_F(VSTList, AFolderWithoutAPlugInIsReportedAndTheEditsStay) {
 
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0].Caption, VSTProperiesText(3));
-    EXPECT_EQ(Messages[0].Text, FormatVSTText(VSTProperiesText(4), {folder.string()}));
+    EXPECT_EQ(Messages[0].Text, FormatText(VSTProperiesText(4), {folder.string()}));
     EXPECT_NE(Messages[0].Text.find(folder.string()), std::string::npos);
     EXPECT_EQ(properties.Name(), "Organ");
     EXPECT_EQ(properties.FileName(), "urn:example:organ");
