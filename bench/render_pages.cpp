@@ -1,6 +1,7 @@
 // render-pages: a developer's look at the pages of a score and the time they
 // take. Loads a score file (whatever the score opens: its own files and
-// MusicXML), lays it out, draws every page into a 96 ppi bitmap and writes it
+// MusicXML), gives a score without a drum map the program's (DrumMap.ini,
+// the user's data folder first), lays it out, draws every page into a 96 ppi bitmap and writes it
 // as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF), then
 // prints the page count and the milliseconds spent loading, laying out and
 // drawing. With --save FILE the laid-out score is also written by FILE's
@@ -16,6 +17,7 @@
 #include "editor/chords/chordtokens.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
+#include "model/drummapfile.h"
 #include "model/page.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -103,6 +105,11 @@ std::string ProgramFolder() {
     return std::filesystem::is_directory(std::filesystem::path(beside) / "Templates") ? beside : QV_PROGRAM_DIR;
 }
 
+// The user's data folder, laid out like the program folder.
+std::string UserDataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Quavertone";
+}
+
 // Prints the loudness of a sound file per half second: "#" above -60 dB
 // (root mean square of both channels), "." below.
 void PrintLoudness(const std::string& fileName) {
@@ -141,8 +148,7 @@ void SaveAudio(TQVScore& score, const std::string& fileName, bool mp3, const std
         instrument->SetFileName(soundFont);
         instrument->SetProgram(-1);
     } else {
-        const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-        devices.Load(data.toStdString() + "/Quavertone/Templates", folder + "/Templates");
+        devices.Load(UserDataFolder() + "/Templates", folder + "/Templates");
         for (int i = 0; i < devices.GetCount() && !device; ++i)
             if (devices.GetDevice(i)->Kind == 0) device = devices.GetDevice(i);
         if (!device) throw EQVError("There is no SoundFont device to render the score with");
@@ -192,7 +198,10 @@ int main(int argc, char** argv) {
 
     const auto loadStart = Clock::now();
     try {
+        SetDrumMapFolders(UserDataFolder(), ProgramFolder());
         score.LoadFromFile(options.Score);
+        // A score without a drum map of its own takes the program's.
+        ApplyProgramDrumMap(score);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

@@ -331,6 +331,8 @@ void TQVGPReader::SetPitch(TQVNote* note, int track, int string, int fret) {
             note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((value / 7) << 4 | value % 7));
             note->Data().SetU8(NoteRec::HeadStyle,
                                static_cast<uint8_t>(entry->StyleIndex == 255 ? 255 : std::min(entry->StyleIndex + 5, 254)));
+            // The note plays its own key, whatever else shares its place.
+            note->Data().SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(key + 1));
             return;
         }
     }
@@ -372,9 +374,9 @@ void TQVGPReader::AddGraceNote(TQVNote* note, int track, int string, int fret) {
     grace->Data().SetU16(NoteRec::Length, 64);
     grace->Data().SetU8(NoteRec::VoiceCode, 0);
     grace->Data().SetU8(NoteRec::TabString, static_cast<uint8_t>(string));
-    grace->Data().SetU8(NoteRec::TabFret, static_cast<uint8_t>(std::min(fret + 1, 255)));
     FillVoiceRef(*grace, 0);
-    grace->SetMidiKey(StringKey(track, string, fret));
+    // On a drum track a flam stands where its drum does.
+    SetPitch(grace, track, string, fret);
 }
 
 void TQVGPReader::FinishMeasure(TQVMeasure* measure) {

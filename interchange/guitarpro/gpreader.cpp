@@ -5,6 +5,7 @@
 // beat and note effects, and the mix table's trailing byte.
 #include "interchange/guitarpro/gpreader.h"
 
+#include "model/drummapfile.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/note.h"
@@ -45,6 +46,8 @@ private:
 
 void TQVGPReader::Execute() {
     TUndoSuspended suspended(FScore);
+    // Drum tracks take their places and heads from the drum map.
+    ApplyProgramDrumMap(FScore);
     Open();
     StartPiece();
     try {

@@ -3,6 +3,7 @@
 #include "editing/editing.h"
 #include "layout/measurecanvas.h"
 #include "model/column.h"
+#include "model/drummapfile.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
@@ -1025,6 +1026,7 @@ void TMidiImport::MoveLyricsToNotes() {
 }
 
 void TMidiImport::Run(TQVStream& stream) {
+    ApplyProgramDrumMap(FScore);
     FOptions = FScore.MidiImport;
     const int grid = FOptions.MIDIQuantize;
     FGrid = grid == 128 || grid == 64 || grid == 32 || grid == 16 || grid == 8 ? grid : 32;

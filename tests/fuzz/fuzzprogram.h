@@ -1,11 +1,12 @@
 // What a fuzz target sets up once, as the programs do: a GUI application
 // with the music fonts registered (the layout measures glyphs and texts),
-// the layout engine and the editing operations.
+// the program's drum map, the layout engine and the editing operations.
 #pragma once
 
 #include "editing/editing.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
+#include "model/drummapfile.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
@@ -30,6 +31,10 @@ inline void StartProgram(const char* name) {
     (void)application;
 #ifdef QV_PROGRAM_DIR
     qv::RegisterMusicFonts(QV_PROGRAM_DIR);
+    // The shipped drum map only, whatever the user's data folder holds.
+    qv::SetDrumMapFolders("", QV_PROGRAM_DIR);
+#else
+    qv::SetDrumMapFolders("", "");
 #endif
     qv::InstallLayoutEngine();
     qv::InstallEditing();
