@@ -174,10 +174,8 @@ void TQVGPReader::BuildMeasureHeader(int index, int flags, int numerator, int de
         }
         int beats = time->ValueWord() >> 8;
         int unit = time->ValueWord() & 0xFF;
-        if (flags & 0x01) {
-            beats = std::max(numerator, 1);
-            unit = 4;
-        }
+        // A header that gives one of the two keeps the other in force.
+        if (flags & 0x01) beats = std::max(numerator, 1);
         if (flags & 0x02) unit = std::max(denominator, 1);
         time->SetValueWord(static_cast<uint16_t>(beats << 8 | unit));
         length = std::clamp(beats * 512 / std::max(unit, 1), 1, MaxTick);

@@ -183,6 +183,18 @@ const std::vector<Case>& Cases() {
          }},
         {"numerator 6 alone", [](GPSong& s) { s.Measures = {GPMeasure{0x01, 6, 8}}; },
          [](Reading& r) { EXPECT_EQ(MarkValue(r.Piece()->GetColumn(0), itTimeSignature), 6 * 256 + 4); }},
+        {"6/8, then numerator 9 alone: 9/8", [](GPSong& s) {
+             s.Measures = {GPMeasure{0x03, 6, 8}, GPMeasure{0x01, 9, 4}};
+             const GPBeat eighth = Beat(1, {{1, 0}});
+             s.Beats = {{std::vector<GPBeat>(6, eighth)}, {std::vector<GPBeat>(9, eighth)}};
+         },
+         [](Reading& r) {
+             EXPECT_EQ(MarkValue(r.Piece()->GetColumn(0), itTimeSignature), 6 * 256 + 8);
+             EXPECT_EQ(MarkValue(r.Piece()->GetColumn(1), itTimeSignature), 9 * 256 + 8);
+             // Nine eighths fill the measure: no rest after them.
+             EXPECT_EQ(NotesOf(r.Measure(0, 1)).size(), 9u);
+             EXPECT_TRUE(Typed(r.Measure(0, 1), itRest).empty());
+         }},
         {"standard tuning", [](GPSong&) {},
          [](Reading& r) {
              TQVStaff* tab = r.Part(0)->GetStaff(1);
