@@ -200,6 +200,7 @@ void TQVPlaybackModule::SetOutputDevice(int index) {
     TBusyScope busy(*this);
     std::lock_guard lock(FDeviceLock);
     FRoute->CloseRows(FOutputDevice);
+    FUsedChannels.clear();
     FOutputDevice = index;
 }
 
@@ -224,7 +225,9 @@ void TQVPlaybackModule::PlayShort(uint8_t status, uint8_t data1, uint8_t data2, 
     // A message that waited for a switch or a close belongs to the old output.
     if (FDeviceBusy || generation != FSwitchGeneration) return;
     const TQVOutput output = FRoute->GetOutput(FOutputDevice, device);
-    if (output) FRoute->SendShort(output, status, data1, data2, instrument);
+    if (!output) return;
+    FRoute->SendShort(output, status, data1, data2, instrument);
+    NoteUsedChannel(device, output, status);
 }
 
 void TQVPlaybackModule::PlayLong(const uint8_t* data, int length, int device, int instrument) {
@@ -239,6 +242,35 @@ void TQVPlaybackModule::PlayLong(const uint8_t* data, int length, int device, in
     // never goes there. An own device skips meta events itself.
     if (output.Port && data[0] == 0xFF) return;
     FRoute->SendLong(output, data, length, instrument);
+    NoteUsedChannel(device, output, data[0]);
+}
+
+void TQVPlaybackModule::NoteUsedChannel(int row, const TQVOutput& output, uint8_t status) {
+    if (output.Port && status >= 0x80 && status < 0xF0) FUsedChannels[row] |= static_cast<uint16_t>(1u << (status & 15));
+}
+
+void TQVPlaybackModule::ReleasePorts() {
+    std::lock_guard lock(FDeviceLock);
+    std::map<int, uint16_t> used;
+    used.swap(FUsedChannels);
+    if (FDeviceBusy) return;
+    // Rows that lead to one port release it once.
+    std::vector<std::pair<TQVOutput, uint16_t>> ports;
+    for (const auto& [row, channels] : used) {
+        const TQVOutput output = FRoute->GetOutput(FOutputDevice, row);
+        if (!output.Port) continue;
+        auto same = std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.first.Port == output.Port; });
+        if (same == ports.end()) ports.emplace_back(output, channels);
+        else same->second |= channels;
+    }
+    for (const auto& [output, channels] : ports) {
+        for (uint8_t channel = 0; channel < 16; ++channel) {
+            if (!(channels & (1u << channel))) continue;
+            const auto status = static_cast<uint8_t>(0xB0 | channel);
+            FRoute->SendShort(output, status, 64, 0, 0);
+            FRoute->SendShort(output, status, 123, 0, 0);
+        }
+    }
 }
 
 std::string TQVPlaybackModule::GetInstrumentName(int program) {
@@ -293,6 +325,10 @@ void TQVPlaybackModule::StartPlayback(bool chordOnly) {
         if (!FRoute->GetOutput(FOutputDevice, 0)) return;
     }
     OpenPlayDevice();
+    {
+        std::lock_guard lock(FDeviceLock);
+        FUsedChannels.clear();
+    }
     FPlayDocument = document;
     document->StartPlayback(chordOnly);
     if (Hooks.UpdateActions) Hooks.UpdateActions();
@@ -307,6 +343,7 @@ void TQVPlaybackModule::StartPlayback(bool chordOnly) {
 void TQVPlaybackModule::StopPlayback(bool keepPosition) {
     // The document that plays, even when another tab became active since.
     TQVDocumentPlayback* document = FPlayDocument ? FPlayDocument.data() : Document();
+    const bool active = FPlaying || FRecording;
     if (FRecording) {
         FRecording = false;
         CloseMidiInput();
@@ -322,7 +359,9 @@ void TQVPlaybackModule::StopPlayback(bool keepPosition) {
         if (Hooks.StopAudioRecording) Hooks.StopAudioRecording();
     }
     FPlayDocument.clear();
+    // The thread has ended (its note-offs sent) before the ports are released.
     if (document) document->StopPlayback(keepPosition);
+    if (active) ReleasePorts();
     ClosePlayDevice();
     if (Hooks.UpdateActions) Hooks.UpdateActions();
     if (document && document->Window().isVisible()) document->Window().update();
@@ -340,6 +379,10 @@ void TQVPlaybackModule::StartRecording(int mode) {
     } catch (...) {
     }
     OpenPlayDevice();
+    {
+        std::lock_guard lock(FDeviceLock);
+        FUsedChannels.clear();
+    }
     FPlayDocument = document;
     document->RecordStart(mode);
     FRecording = true;

@@ -24,6 +24,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -298,6 +299,14 @@ private:
     void ShowMessage(const std::string& caption, const std::string& text);
     void RunOnMainThread(std::function<void()> work);
     TQVDocumentPlayback* Document();
+    // Under the device lock: a channel message that reached a MIDI-out port
+    // through a row marks its channel as used there.
+    void NoteUsedChannel(int row, const TQVOutput& output, uint8_t status);
+    // When playback or recording stops: every MIDI-out port the score played
+    // on gets sustain off (controller 64, 0) and all notes off (controller
+    // 123) on each channel it used, so that an outside synthesiser falls
+    // silent; the record of used channels is emptied.
+    void ReleasePorts();
     // Sets the busy flag for a switch or a close: senders drop their messages.
     struct TBusyScope;
 
@@ -317,6 +326,9 @@ private:
     std::atomic<int> FOutputDevice{0};
     std::atomic<bool> FDeviceBusy{false};
     std::atomic<uint64_t> FSwitchGeneration{0};
+    // The channels used per row asked for (bit n: channel n), under the
+    // device lock; emptied at each start, at a switch and by ReleasePorts.
+    std::map<int, uint16_t> FUsedChannels;
     bool FOpening = false;
     bool FDeviceFailureShown = false;
 

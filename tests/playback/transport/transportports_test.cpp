@@ -1,6 +1,6 @@
 // The transport on in-process MIDI ports: input from a port's own thread
 // reaches recording on the main thread, a port that will not open is
-// reported once.
+// reported once, Stop releases what the play held on a port.
 #include <gtest/gtest.h>
 
 #include "platform/audio/synth.h"
@@ -115,6 +115,64 @@ TEST(TransportPorts, PlayEventsReachThePortOfTheirRowAndAFailedRowFallsBackToRow
     f.module->PlayShort(0x90, 64, 100, 0, 0);
     ASSERT_EQ(p.ports.Sent().size(), 1u);
     EXPECT_EQ(p.ports.Sent()[0].Port, "Synth B");
+}
+
+TEST(TransportPorts, StopReleasesThePedalAndAllNotesOnEachChannelThePlayUsedOnAPort) {
+    PortsFixture p({});
+    TransportFixture f;
+    f.module->SetRoute(nullptr);
+    TQVPlayDevices& playDevices = f.module->PlayDevices();
+    TQVPlayDevice* device = playDevices.Add("Synth A");
+    device->AppendRow("Synth B", 0);
+    device->AppendRow("Gone", 7); // no such port: row 0 answers for it
+    playDevices.ResolveDevices();
+    f.module->SetOutputDevice(0);
+    using TMessages = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
+    const auto releases = [](const std::string& port, std::initializer_list<int> channels) {
+        TMessages out;
+        for (int c : channels) {
+            out.push_back({port, {static_cast<uint8_t>(0xB0 | c), 64, 0}});
+            out.push_back({port, {static_cast<uint8_t>(0xB0 | c), 123, 0}});
+        }
+        return out;
+    };
+    const auto sentSince = [&](size_t from) {
+        TMessages out;
+        const auto sent = p.ports.Sent();
+        for (size_t i = from; i < sent.size(); ++i) out.emplace_back(sent[i].Port, sent[i].Bytes);
+        return out;
+    };
+
+    // Stop: the pedal held on channel 3, notes on channels 1, 2 (through a
+    // row that falls back to row 0's port) and 6, a raw pedal on channel 4
+    // through the long road. Each port is released once per channel.
+    f.module->APlayExecute();
+    ASSERT_TRUE(f.module->Playing());
+    f.module->PlayShort(0xB2, 64, 127, -1, 0);
+    f.module->PlayShort(0x90, 60, 100, 0, 0);
+    f.module->PlayShort(0x95, 62, 90, 1, 0);
+    f.module->PlayShort(0x91, 64, 90, 2, 0);
+    const uint8_t pedal[] = {0xB3, 64, 127};
+    f.module->PlayLong(pedal, 3, -1, 0);
+    const size_t before = p.ports.Sent().size();
+    f.module->AStopExecute();
+    TMessages expected = releases("Synth A", {0, 1, 2, 3});
+    for (const auto& message : releases("Synth B", {5})) expected.push_back(message);
+    EXPECT_EQ(sentSince(before), expected);
+
+    // Pause releases too, only the channels of this play.
+    f.module->APlayExecute();
+    ASSERT_TRUE(f.module->Playing());
+    f.module->PlayShort(0x97, 60, 100, -1, 0);
+    const size_t paused = p.ports.Sent().size();
+    f.module->APauseExecute();
+    EXPECT_EQ(sentSince(paused), releases("Synth A", {7}));
+
+    // Nothing played, nothing released.
+    f.module->APlayExecute();
+    const size_t idle = p.ports.Sent().size();
+    f.module->AStopExecute();
+    EXPECT_EQ(sentSince(idle), TMessages{});
 }
 
 namespace {
