@@ -29,6 +29,20 @@ struct PortsFixture {
     ~PortsFixture() { SetMidiBackend(nullptr); }
 };
 
+// The play devices over the ports, the first selected: its row 0 on
+// "Synth A", row 1 on "Synth B", row 2 on no port (row 0 answers for it);
+// the second on "Synth B".
+void UsePortRows(TransportFixture& f) {
+    f.module->SetRoute(nullptr);
+    TQVPlayDevices& playDevices = f.module->PlayDevices();
+    TQVPlayDevice* device = playDevices.Add("Synth A");
+    device->AppendRow("Synth B", 0);
+    device->AppendRow("Gone", 7);
+    playDevices.Add("Synth B");
+    playDevices.ResolveDevices();
+    f.module->SetOutputDevice(0);
+}
+
 int VolumePercent(int percent) {
     return TQVPlaybackModule::VolumeMaximum * percent / 100;
 }
@@ -80,14 +94,7 @@ TEST(TransportPorts, AMissingMidiInputIsReportedOnce) {
 TEST(TransportPorts, PlayEventsReachThePortOfTheirRowAndAFailedRowFallsBackToRowZero) {
     PortsFixture p({});
     TransportFixture f;
-    f.module->SetRoute(nullptr);
-    TQVPlayDevices& playDevices = f.module->PlayDevices();
-    TQVPlayDevice* device = playDevices.Add("Synth A");
-    device->AppendRow("Synth B", 0);
-    device->AppendRow("Gone", 7); // no such port: row 0 answers for it
-    playDevices.Add("Synth B");
-    playDevices.ResolveDevices();
-    f.module->SetOutputDevice(0);
+    UsePortRows(f);
 
     f.module->PlayShort(0x90, 60, 100, 1, 0);
     f.module->PlayShort(0x80, 60, 0, -1, 0);
@@ -120,13 +127,7 @@ TEST(TransportPorts, PlayEventsReachThePortOfTheirRowAndAFailedRowFallsBackToRow
 TEST(TransportPorts, StopReleasesThePedalAndAllNotesOnEachChannelThePlayUsedOnAPort) {
     PortsFixture p({});
     TransportFixture f;
-    f.module->SetRoute(nullptr);
-    TQVPlayDevices& playDevices = f.module->PlayDevices();
-    TQVPlayDevice* device = playDevices.Add("Synth A");
-    device->AppendRow("Synth B", 0);
-    device->AppendRow("Gone", 7); // no such port: row 0 answers for it
-    playDevices.ResolveDevices();
-    f.module->SetOutputDevice(0);
+    UsePortRows(f);
     using TMessages = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
     const auto releases = [](const std::string& port, std::initializer_list<int> channels) {
         TMessages out;
