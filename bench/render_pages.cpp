@@ -107,7 +107,8 @@ std::string ProgramFolder() {
 
 // The user's data folder, laid out like the program folder.
 std::string UserDataFolder() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() + "/Quavertone";
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString() +
+           "/Quavertone";
 }
 
 // Prints the loudness of a sound file per half second: "#" above -60 dB

@@ -27,8 +27,10 @@ TDrumMapFolders DefaultFolders() {
     TDrumMapFolders folders;
     const char* data = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
-    if (data && data[0] == '/') folders.User = std::string(data) + "/Quavertone";
-    else if (home && home[0] != '\0') folders.User = std::string(home) + "/.local/share/Quavertone";
+    if (data && data[0] == '/')
+        folders.User = std::string(data) + "/Quavertone";
+    else if (home && home[0] != '\0')
+        folders.User = std::string(home) + "/.local/share/Quavertone";
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     if (!error) folders.Program = program.parent_path().string();

@@ -246,7 +246,8 @@ void TQVPlaybackModule::PlayLong(const uint8_t* data, int length, int device, in
 }
 
 void TQVPlaybackModule::NoteUsedChannel(int row, const TQVOutput& output, uint8_t status) {
-    if (output.Port && status >= 0x80 && status < 0xF0) FUsedChannels[row] |= static_cast<uint16_t>(1u << (status & 15));
+    if (output.Port && status >= 0x80 && status < 0xF0)
+        FUsedChannels[row] |= static_cast<uint16_t>(1u << (status & 15));
 }
 
 void TQVPlaybackModule::ReleasePorts() {
@@ -259,9 +260,12 @@ void TQVPlaybackModule::ReleasePorts() {
     for (const auto& [row, channels] : used) {
         const TQVOutput output = FRoute->GetOutput(FOutputDevice, row);
         if (!output.Port) continue;
-        auto same = std::find_if(ports.begin(), ports.end(), [&](const auto& p) { return p.first.Port == output.Port; });
-        if (same == ports.end()) ports.emplace_back(output, channels);
-        else same->second |= channels;
+        auto same = std::find_if(ports.begin(), ports.end(),
+                                 [&](const auto& p) { return p.first.Port == output.Port; });
+        if (same == ports.end())
+            ports.emplace_back(output, channels);
+        else
+            same->second |= channels;
     }
     for (const auto& [output, channels] : ports) {
         for (uint8_t channel = 0; channel < 16; ++channel) {

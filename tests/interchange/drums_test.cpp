@@ -15,7 +15,9 @@ using namespace gptest;
 namespace {
 
 // The staff position's pitch byte (octave in the high nibble, step in the low).
-uint8_t PitchAt(int position) { return static_cast<uint8_t>((position - 23) / 7 << 4 | (position - 23) % 7); }
+uint8_t PitchAt(int position) {
+    return static_cast<uint8_t>((position - 23) / 7 << 4 | (position - 23) % 7);
+}
 
 // Places and heads of the drum set in the program's drum map.
 struct Drum {
@@ -51,7 +53,8 @@ TEST(Drums, MidiChannelTenStandsOnOnePercussionStaffThroughTheProgramsDrumMap) {
     EXPECT_EQ(part->Channel(), 9);
     auto clefs = qvtest::ItemsOf<TQVMark>(part->GetMeasure(0), itClef);
     ASSERT_FALSE(clefs.empty());
-    for (const TQVMark* clef : clefs) EXPECT_EQ(clef->Value(), 15);
+    for (const TQVMark* clef : clefs)
+        EXPECT_EQ(clef->Value(), 15);
 
     std::map<int, int> found;
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
@@ -68,7 +71,8 @@ TEST(Drums, MidiChannelTenStandsOnOnePercussionStaffThroughTheProgramsDrumMap) {
             }
         }
     }
-    for (const Drum& drum : {Kick, Snare, HiHat}) EXPECT_GT(found[drum.Key], 0) << drum.Key;
+    for (const Drum& drum : {Kick, Snare, HiHat})
+        EXPECT_GT(found[drum.Key], 0) << drum.Key;
     view.SetScore(nullptr);
 }
 

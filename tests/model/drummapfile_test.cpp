@@ -66,7 +66,8 @@ TEST(DrumMapFile, ValuesAreCutIntoNameStylePositionAndUsedFlag) {
         {39, {",,,1", "", 255, 64, true}},
     };
     std::string text = "[Drums]\nPitch25=Below,0,60,1\nPitch88=Above,0,60,1\nPitch40=\n";
-    for (const auto& [key, c] : cases) text += "Pitch" + std::to_string(key) + "=" + c.value + "\n";
+    for (const auto& [key, c] : cases)
+        text += "Pitch" + std::to_string(key) + "=" + c.value + "\n";
     TQVIniFile file;
     file.LoadFromText(text);
     TQVScore score;
@@ -125,16 +126,37 @@ TEST(DrumMapFile, TheShippedMapHasEveryKeyWithItsNameAndTheDrumSetWhereADrummerR
     ASSERT_TRUE(std::filesystem::is_regular_file(path)) << path;
     TQVIniFile file;
     file.LoadFromFile(path.string());
-    const char* const names[] = {
-        "Finger Snap", "High Q", "Slap", "Scratch Push", "Scratch Pull", "Sticks", "Square Click",
-        "Metronome Click", "Metronome Bell", "Acoustic Bass Drum", "Bass Drum 1", "Side Stick", "Acoustic Snare",
-        "Hand Clap", "Electric Snare", "Low Floor Tom", "Closed Hi Hat", "High Floor Tom", "Pedal Hi-Hat", "Low Tom",
-        "Open Hi-Hat", "Low-Mid Tom", "Hi-Mid Tom", "Crash Cymbal 1", "High Tom", "Ride Cymbal 1", "Chinese Cymbal",
-        "Ride Bell", "Tambourine", "Splash Cymbal", "Cowbell", "Crash Cymbal 2", "Vibraslap", "Ride Cymbal 2",
-        "Hi Bongo", "Low Bongo", "Mute Hi Conga", "Open Hi Conga", "Low Conga", "High Timbale", "Low Timbale",
-        "High Agogo", "Low Agogo", "Cabasa", "Maracas", "Short Whistle", "Long Whistle", "Short Guiro",
-        "Long Guiro", "Claves", "Hi Wood Block", "Low Wood Block", "Mute Cuica", "Open Cuica", "Mute Triangle",
-        "Open Triangle", "Shaker", "Jingle Bell", "Bell Tree", "Castanets", "Mute Surdo", "Open Surdo"};
+    const char* const names[] = {"Finger Snap",    "High Q",
+                                 "Slap",           "Scratch Push",
+                                 "Scratch Pull",   "Sticks",
+                                 "Square Click",   "Metronome Click",
+                                 "Metronome Bell", "Acoustic Bass Drum",
+                                 "Bass Drum 1",    "Side Stick",
+                                 "Acoustic Snare", "Hand Clap",
+                                 "Electric Snare", "Low Floor Tom",
+                                 "Closed Hi Hat",  "High Floor Tom",
+                                 "Pedal Hi-Hat",   "Low Tom",
+                                 "Open Hi-Hat",    "Low-Mid Tom",
+                                 "Hi-Mid Tom",     "Crash Cymbal 1",
+                                 "High Tom",       "Ride Cymbal 1",
+                                 "Chinese Cymbal", "Ride Bell",
+                                 "Tambourine",     "Splash Cymbal",
+                                 "Cowbell",        "Crash Cymbal 2",
+                                 "Vibraslap",      "Ride Cymbal 2",
+                                 "Hi Bongo",       "Low Bongo",
+                                 "Mute Hi Conga",  "Open Hi Conga",
+                                 "Low Conga",      "High Timbale",
+                                 "Low Timbale",    "High Agogo",
+                                 "Low Agogo",      "Cabasa",
+                                 "Maracas",        "Short Whistle",
+                                 "Long Whistle",   "Short Guiro",
+                                 "Long Guiro",     "Claves",
+                                 "Hi Wood Block",  "Low Wood Block",
+                                 "Mute Cuica",     "Open Cuica",
+                                 "Mute Triangle",  "Open Triangle",
+                                 "Shaker",         "Jingle Bell",
+                                 "Bell Tree",      "Castanets",
+                                 "Mute Surdo",     "Open Surdo"};
     static_assert(std::size(names) == LastDrumMapKey - FirstDrumMapKey + 1);
     TQVScore score;
     ReadDrumMapEntries(score, file);

@@ -140,7 +140,8 @@ TEST(TransportPorts, StopReleasesThePedalAndAllNotesOnEachChannelThePlayUsedOnAP
     const auto sentSince = [&](size_t from) {
         TMessages out;
         const auto sent = p.ports.Sent();
-        for (size_t i = from; i < sent.size(); ++i) out.emplace_back(sent[i].Port, sent[i].Bytes);
+        for (size_t i = from; i < sent.size(); ++i)
+            out.emplace_back(sent[i].Port, sent[i].Bytes);
         return out;
     };
 
@@ -158,7 +159,8 @@ TEST(TransportPorts, StopReleasesThePedalAndAllNotesOnEachChannelThePlayUsedOnAP
     const size_t before = p.ports.Sent().size();
     f.module->AStopExecute();
     TMessages expected = releases("Synth A", {0, 1, 2, 3});
-    for (const auto& message : releases("Synth B", {5})) expected.push_back(message);
+    for (const auto& message : releases("Synth B", {5}))
+        expected.push_back(message);
     EXPECT_EQ(sentSince(before), expected);
 
     // Pause releases too, only the channels of this play.
