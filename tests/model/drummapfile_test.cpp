@@ -188,7 +188,9 @@ TEST(DrumMapFile, TheShippedMapHasEveryKeyWithItsNameAndTheDrumSetWhereADrummerR
         const TQVDrumMapEntry* tom = score.GetDrumMapEntry(toms[i]);
         EXPECT_EQ(tom->StyleIndex, Normal) << toms[i];
         EXPECT_TRUE(tom->Position >= 60 && tom->Position <= 67) << toms[i];
-        if (i > 0) EXPECT_GT(tom->Position, score.GetDrumMapEntry(toms[i - 1])->Position) << toms[i];
+        if (i > 0) {
+            EXPECT_GT(tom->Position, score.GetDrumMapEntry(toms[i - 1])->Position) << toms[i];
+        }
     }
     // A note without a drum style of the score on a drum set place plays a
     // drum set key: no other percussion shares those places.
