@@ -29,12 +29,17 @@ using K = TQVSettingKind;
 constexpr double IntMax = INT32_MAX;
 constexpr double IntMin = INT32_MIN;
 
-TQVSettingRow B(const char* section, const char* name, int step, bool value, bool V::*field) {
+TQVSettingRow Row(const char* section, const char* name, K kind, int step) {
     TQVSettingRow row;
     row.Section = section;
     row.Name = name;
-    row.Kind = K::skBoolean;
+    row.Kind = kind;
     row.Step = step;
+    return row;
+}
+
+TQVSettingRow B(const char* section, const char* name, int step, bool value, bool V::*field) {
+    TQVSettingRow row = Row(section, name, K::skBoolean, step);
     row.BoolDefault = value;
     row.BoolField = field;
     return row;
@@ -42,11 +47,7 @@ TQVSettingRow B(const char* section, const char* name, int step, bool value, boo
 
 TQVSettingRow I(const char* section, const char* name, int step, int32_t value, double min, double max,
                 int32_t V::*field) {
-    TQVSettingRow row;
-    row.Section = section;
-    row.Name = name;
-    row.Kind = K::skInteger;
-    row.Step = step;
+    TQVSettingRow row = Row(section, name, K::skInteger, step);
     row.IntDefault = value;
     row.Min = min;
     row.Max = max;
@@ -56,11 +57,7 @@ TQVSettingRow I(const char* section, const char* name, int step, int32_t value, 
 
 TQVSettingRow F(const char* section, const char* name, int step, double value, double min, double max,
                 double V::*field) {
-    TQVSettingRow row;
-    row.Section = section;
-    row.Name = name;
-    row.Kind = K::skFloat;
-    row.Step = step;
+    TQVSettingRow row = Row(section, name, K::skFloat, step);
     row.FloatDefault = value;
     row.Min = min;
     row.Max = max;
@@ -70,11 +67,7 @@ TQVSettingRow F(const char* section, const char* name, int step, double value, d
 
 TQVSettingRow S(const char* section, const char* name, int step, const char* value, std::string V::*field,
                 TQVTextRule rule = TQVTextRule::trAny) {
-    TQVSettingRow row;
-    row.Section = section;
-    row.Name = name;
-    row.Kind = K::skText;
-    row.Step = step;
+    TQVSettingRow row = Row(section, name, K::skText, step);
     row.TextDefault = value;
     row.Rule = rule;
     row.TextField = field;
