@@ -220,7 +220,10 @@ void TQVSettingsStore::Commit() {
             OnReport("The settings file \"" + FFileName + "\" was damaged; the values that could not be read "
                      "have their defaults, and the file as it was is kept as \"" + damagedCopy + "\".");
         QFile file(path);
-        if (file.exists() && file.permissions() != OwnerOnly) file.setPermissions(OwnerOnly);
+        // The user's own flags repeat the owner's.
+        constexpr QFileDevice::Permissions UserFlags =
+            QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser;
+        if (file.exists() && (file.permissions() & ~UserFlags) != OwnerOnly) file.setPermissions(OwnerOnly);
         return;
     }
     Failure("The settings cannot be saved to \"" + FFileName + "\"; changes are kept until the program ends.");
