@@ -21,7 +21,9 @@ namespace {
 
 QTemporaryDir* Folder = nullptr;
 
-std::string FilePath(const char* name) { return Folder->filePath(name).toStdString(); }
+std::string FilePath(const char* name) {
+    return Folder->filePath(name).toStdString();
+}
 
 // Every value of the table, each other than its default.
 void WriteEveryValue(const std::string& path) {
@@ -29,11 +31,16 @@ void WriteEveryValue(const std::string& path) {
     store.BeginBatch();
     for (const TQVSettingRow& row : SettingsTable()) {
         switch (row.Kind) {
-        case TQVSettingKind::skBoolean: store.WriteRegBool(row.Section, row.Name, !row.BoolDefault); break;
-        case TQVSettingKind::skInteger:
-            store.WriteRegInteger(row.Section, row.Name, row.IntDefault < row.Max ? row.IntDefault + 1 : row.IntDefault - 1);
+        case TQVSettingKind::skBoolean:
+            store.WriteRegBool(row.Section, row.Name, !row.BoolDefault);
             break;
-        case TQVSettingKind::skFloat: store.WriteRegFloat(row.Section, row.Name, row.FloatDefault + 0.25); break;
+        case TQVSettingKind::skInteger:
+            store.WriteRegInteger(row.Section, row.Name,
+                                  row.IntDefault < row.Max ? row.IntDefault + 1 : row.IntDefault - 1);
+            break;
+        case TQVSettingKind::skFloat:
+            store.WriteRegFloat(row.Section, row.Name, row.FloatDefault + 0.25);
+            break;
         case TQVSettingKind::skText:
             store.WriteRegString(row.Section, row.Name,
                                  row.Rule == TQVTextRule::trLanguage      ? "DEU"
@@ -41,10 +48,12 @@ void WriteEveryValue(const std::string& path) {
                                  : row.Rule == TQVTextRule::trBounds      ? "10,20,800,600"
                                                                           : "Stored text");
             break;
-        case TQVSettingKind::skSecret: break;
+        case TQVSettingKind::skSecret:
+            break;
         }
     }
-    for (int i = 1; i <= 12; ++i) store.WriteRegString("Notes", "N" + std::to_string(i), "N");
+    for (int i = 1; i <= 12; ++i)
+        store.WriteRegString("Notes", "N" + std::to_string(i), "N");
     for (int row = 1; row <= 2; ++row)
         for (int entry = 1; entry <= 18; ++entry)
             store.WriteRegString("Tones", "T" + std::to_string(row) + "-" + std::to_string(entry), "Key");
@@ -84,7 +93,8 @@ struct TDocuments : TQVSettingsTargets {
     std::vector<TQVScore*> Scores() override { return {&documents[0]->score, &documents[1]->score}; }
     std::vector<TQVWindow*> Windows() override {
         std::vector<TQVWindow*> all;
-        for (auto& d : documents) all.insert(all.end(), d->windows.begin(), d->windows.end());
+        for (auto& d : documents)
+            all.insert(all.end(), d->windows.begin(), d->windows.end());
         return all;
     }
     TQVScore* ActiveScore() override { return &documents[1]->score; }

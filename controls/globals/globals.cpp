@@ -28,9 +28,15 @@ TGlobals& Globals() {
 
 } // namespace
 
-const std::string& ProgramFolder() { return Globals().ProgramFolder; }
-const std::string& ProgramBasePath() { return Globals().ProgramBasePath; }
-const std::string& DocumentsFolder() { return Globals().DocumentsFolder; }
+const std::string& ProgramFolder() {
+    return Globals().ProgramFolder;
+}
+const std::string& ProgramBasePath() {
+    return Globals().ProgramBasePath;
+}
+const std::string& DocumentsFolder() {
+    return Globals().DocumentsFolder;
+}
 
 void InitProgramPaths(const std::string& executablePath) {
     const std::filesystem::path path = std::filesystem::absolute(executablePath).lexically_normal();
@@ -44,12 +50,17 @@ void InitProgramPaths(const std::string& executablePath) {
 
 std::string GetMyDocumentsPath() {
     std::string folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString();
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     return folder;
 }
 
-bool OwnInterfaceStyle() { return Globals().OwnInterface; }
-void SetOwnInterfaceStyle(bool value) { Globals().OwnInterface = value; }
+bool OwnInterfaceStyle() {
+    return Globals().OwnInterface;
+}
+void SetOwnInterfaceStyle(bool value) {
+    Globals().OwnInterface = value;
+}
 
 TECFormDesigner* ApplyFormSkin(QWidget* form, int kind) {
     const TGlobals& g = Globals();
@@ -57,7 +68,9 @@ TECFormDesigner* ApplyFormSkin(QWidget* form, int kind) {
     return g.FormSkin(form, kind);
 }
 
-void SetFormSkinHook(TQVFormSkinHook hook) { Globals().FormSkin = std::move(hook); }
+void SetFormSkinHook(TQVFormSkinHook hook) {
+    Globals().FormSkin = std::move(hook);
+}
 
 void PlacePopupForm(QWidget* control, QWidget* form) {
     if (!control || !form) return;
@@ -88,9 +101,13 @@ void ShowHelperTopics(const std::vector<std::string>& topics, bool show, int lef
     if (const auto& hook = Globals().Help.ShowHelperTopics) hook(topics, show, left, top, width, height);
 }
 
-void SetHelpHooks(TQVHelpHooks hooks) { Globals().Help = std::move(hooks); }
+void SetHelpHooks(TQVHelpHooks hooks) {
+    Globals().Help = std::move(hooks);
+}
 
-bool LoadHtmlHelp() { return false; }
+bool LoadHtmlHelp() {
+    return false;
+}
 void UnloadHtmlHelp() {}
 
 } // namespace qv

@@ -10,17 +10,17 @@ const TQVPitchNames EnglishPitchNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "
 const TQVPitchNames GermanPitchNames = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "B", "H"};
 
 const TQVKeyNameRow EnglishMajorKeys = {
-    "C major", "G major",  "D major",  "A major",  "E major",  "B major",  "F# major", "C# major", "",
-    "",        "",         "F major",  "Bb major", "Eb major", "Ab major", "Db major", "Gb major", "Cb major"};
+    "C major", "G major", "D major", "A major",  "E major",  "B major",  "F# major", "C# major", "",
+    "",        "",        "F major", "Bb major", "Eb major", "Ab major", "Db major", "Gb major", "Cb major"};
 const TQVKeyNameRow EnglishMinorKeys = {
-    "A minor", "E minor",  "B minor",  "F# minor", "C# minor", "G# minor", "D# minor", "A# minor", "",
-    "",        "",         "D minor",  "G minor",  "C minor",  "F minor",  "Bb minor", "Eb minor", "Ab minor"};
+    "A minor", "E minor", "B minor", "F# minor", "C# minor", "G# minor", "D# minor", "A# minor", "",
+    "",        "",        "D minor", "G minor",  "C minor",  "F minor",  "Bb minor", "Eb minor", "Ab minor"};
 
 const TQVKeyNameFields GermanKeyFields = {
-    "C-dur",   "G-dur",   "D-dur",   "A-dur",    "E-dur",    "H-dur",    "Fis-dur",  "Cis-dur",
-    "F-dur",   "B-dur",   "Es-dur",  "As-dur",   "Des-dur",  "Ges-dur",  "Ces-dur",  "a-moll",
-    "e-moll",  "h-moll",  "fis-moll", "cis-moll", "gis-moll", "dis-moll", "ais-moll", "d-moll",
-    "g-moll",  "c-moll",  "f-moll",  "b-moll",   "es-moll",  "as-moll"};
+    "C-dur",  "G-dur",  "D-dur",    "A-dur",    "E-dur",    "H-dur",    "Fis-dur",  "Cis-dur",
+    "F-dur",  "B-dur",  "Es-dur",   "As-dur",   "Des-dur",  "Ges-dur",  "Ces-dur",  "a-moll",
+    "e-moll", "h-moll", "fis-moll", "cis-moll", "gis-moll", "dis-moll", "ais-moll", "d-moll",
+    "g-moll", "c-moll", "f-moll",   "b-moll",   "es-moll",  "as-moll"};
 
 struct TNameTables {
     TQVPitchNames Pitches = EnglishPitchNames;
@@ -49,45 +49,61 @@ std::string FirstCharacter(const std::string& text) {
     return text.substr(0, std::min(length, text.size()));
 }
 
-std::string KeyValueName(int row, int code) { return "T" + std::to_string(row) + "-" + std::to_string(code + 1); }
+std::string KeyValueName(int row, int code) {
+    return "T" + std::to_string(row) + "-" + std::to_string(code + 1);
+}
 
 } // namespace
 
-TQVPitchNames& PitchNames() { return Tables().Pitches; }
-const std::array<std::string, 7>& NoteLetters() { return Tables().Letters; }
+TQVPitchNames& PitchNames() {
+    return Tables().Pitches;
+}
+const std::array<std::string, 7>& NoteLetters() {
+    return Tables().Letters;
+}
 
 std::string NoteLetterString() {
     std::string text;
-    for (const std::string& letter : Tables().Letters) text += letter;
+    for (const std::string& letter : Tables().Letters)
+        text += letter;
     return text;
 }
 
 std::string TrimName(const std::string& text) {
     size_t begin = 0, end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ') ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
+        --end;
     return text.substr(begin, end - begin);
 }
 
 void RebuildNoteLetters() {
     static constexpr int Naturals[7] = {0, 2, 4, 5, 7, 9, 11};
     TNameTables& t = Tables();
-    for (int i = 0; i < 7; ++i) t.Letters[i] = FirstCharacter(TrimName(t.Pitches[Naturals[i]]));
+    for (int i = 0; i < 7; ++i)
+        t.Letters[i] = FirstCharacter(TrimName(t.Pitches[Naturals[i]]));
 }
 
 void LoadNoteNames(const TQVSettingsStore& store) {
     TQVPitchNames& names = Tables().Pitches;
-    for (int i = 0; i < 12; ++i) names[i] = store.ReadRegString("Notes", "N" + std::to_string(i + 1), names[i]);
+    for (int i = 0; i < 12; ++i)
+        names[i] = store.ReadRegString("Notes", "N" + std::to_string(i + 1), names[i]);
     RebuildNoteLetters();
 }
 
 void SaveNoteNames(TQVSettingsStore& store) {
     const TQVPitchNames& names = Tables().Pitches;
-    for (int i = 0; i < 12; ++i) store.WriteRegString("Notes", "N" + std::to_string(i + 1), names[i]);
+    for (int i = 0; i < 12; ++i)
+        store.WriteRegString("Notes", "N" + std::to_string(i + 1), names[i]);
 }
 
-TQVKeyNameRow& MajorKeyNames() { return Tables().Major; }
-TQVKeyNameRow& MinorKeyNames() { return Tables().Minor; }
+TQVKeyNameRow& MajorKeyNames() {
+    return Tables().Major;
+}
+TQVKeyNameRow& MinorKeyNames() {
+    return Tables().Minor;
+}
 
 void LoadKeyNames(const TQVSettingsStore& store) {
     for (int row = 1; row <= 2; ++row) {
@@ -105,20 +121,20 @@ void SaveKeyNames(TQVSettingsStore& store) {
     }
 }
 
+// clang-format off
 const std::array<const char*, 18>& ClefNames() {
     static const std::array<const char*, 18> names = {
-        "Treble",       "Bass",         "Alt",         "Treble octava",       "Treble octava basso",
-        "Bass octava basso", "Bariton(Bass)", "Tenor",  "Soprano",             "Mezzosoprano",
-        "Bariton(C)",   "Treble",       "Tablature",   "Percussion 1",        "Percussion 2",
+        "Treble", "Bass", "Alt", "Treble octava", "Treble octava basso",
+        "Bass octava basso", "Bariton(Bass)", "Tenor", "Soprano", "Mezzosoprano",
+        "Bariton(C)", "Treble", "Tablature", "Percussion 1", "Percussion 2",
         "Treble quindicesima", "Treble quindicesima basso", "Bass quindicesima basso"};
     return names;
 }
 
 const std::array<const char*, 16>& InstrumentFamilies() {
     static const std::array<const char*, 16> names = {
-        "Piano", "Chrom Percussion", "Organ",      "Guitar",    "Bass",          "Strings",
-        "Ensemble", "Brass",         "Reed",       "Pipe",      "Synth Lead",    "Synth Pad",
-        "Synth Effects", "Ethnic",   "Percussive", "Sound Effects"};
+        "Piano", "Chrom Percussion", "Organ", "Guitar", "Bass", "Strings", "Ensemble", "Brass",
+        "Reed", "Pipe", "Synth Lead", "Synth Pad", "Synth Effects", "Ethnic", "Percussive", "Sound Effects"};
     return names;
 }
 
@@ -160,6 +176,8 @@ const std::array<const char*, 129>& InstrumentNames() {
     };
     return names;
 }
+
+// clang-format on
 
 std::string InstrumentName(int program) {
     const auto& names = InstrumentNames();
@@ -221,7 +239,9 @@ const std::array<const char*, 128>& ControllerNames() {
 
 // --- variants ---------------------------------------------------------------------
 
-const TQVPitchNames& PitchNameVariant(int variant) { return variant == 1 ? GermanPitchNames : EnglishPitchNames; }
+const TQVPitchNames& PitchNameVariant(int variant) {
+    return variant == 1 ? GermanPitchNames : EnglishPitchNames;
+}
 
 const TQVKeyNameFields& KeyNameVariant(int variant) {
     static const TQVKeyNameFields english = [] {
@@ -253,11 +273,14 @@ int KeyFieldCode(int field) {
     return i <= 7 ? i : i + 3;
 }
 
-TQVKeyNameRow& KeyFieldRow(int field) { return field < 15 ? Tables().Major : Tables().Minor; }
+TQVKeyNameRow& KeyFieldRow(int field) {
+    return field < 15 ? Tables().Major : Tables().Minor;
+}
 
 TQVKeyNameFields KeyNameFields() {
     TQVKeyNameFields fields;
-    for (int i = 0; i < 30; ++i) fields[i] = KeyFieldRow(i)[KeyFieldCode(i)];
+    for (int i = 0; i < 30; ++i)
+        fields[i] = KeyFieldRow(i)[KeyFieldCode(i)];
     return fields;
 }
 
@@ -270,12 +293,14 @@ bool PitchNamesEqualTrimmed(const TQVPitchNames& fields) {
 
 void TakePitchNames(const TQVPitchNames& fields) {
     TQVPitchNames& names = Tables().Pitches;
-    for (int i = 0; i < 12; ++i) names[i] = TrimName(fields[i]);
+    for (int i = 0; i < 12; ++i)
+        names[i] = TrimName(fields[i]);
     RebuildNoteLetters();
 }
 
 void TakeKeyNames(const TQVKeyNameFields& fields) {
-    for (int i = 0; i < 30; ++i) KeyFieldRow(i)[KeyFieldCode(i)] = fields[i];
+    for (int i = 0; i < 30; ++i)
+        KeyFieldRow(i)[KeyFieldCode(i)] = fields[i];
 }
 
 } // namespace qv

@@ -24,7 +24,9 @@ constexpr const char* PasswordKey = "Mail/Password";
 // A background picture larger than this is not read.
 constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
 
-bool IsInteger(const std::string& text) { return StrToIntDefault(text, 0) == StrToIntDefault(text, 1); }
+bool IsInteger(const std::string& text) {
+    return StrToIntDefault(text, 0) == StrToIntDefault(text, 1);
+}
 
 bool IsBounds(const std::string& text) {
     if (text.empty()) return true;
@@ -44,25 +46,30 @@ bool IsBounds(const std::string& text) {
 bool AcceptsText(const TQVSettingRow& row, const std::string& text) {
     if (!TQVSettingsStore::IsStorableText(text)) return false;
     switch (row.Rule) {
-    case TQVTextRule::trAny: return true;
-    case TQVTextRule::trLanguage: return text.empty() || IsLanguageCode(text);
-    case TQVTextRule::trWindowState: return text == "wsNormal" || text == "wsMinimized" || text == "wsMaximized";
-    case TQVTextRule::trBounds: return IsBounds(text);
+    case TQVTextRule::trAny:
+        return true;
+    case TQVTextRule::trLanguage:
+        return text.empty() || IsLanguageCode(text);
+    case TQVTextRule::trWindowState:
+        return text == "wsNormal" || text == "wsMinimized" || text == "wsMaximized";
+    case TQVTextRule::trBounds:
+        return IsBounds(text);
     }
     return false;
 }
 
-bool InRange(const TQVSettingRow& row, double value) { return value >= row.Min && value <= row.Max; }
+bool InRange(const TQVSettingRow& row, double value) {
+    return value >= row.Min && value <= row.Max;
+}
 
 std::string TextDefault(const TQVSettingRow& row) {
     return row.InProgramFolder ? ProgramFolder() + row.TextDefault : std::string(row.TextDefault);
 }
 
-template <class Field>
-const TQVSettingRow& FindRow(Field TQVSettingRow::*column, Field field) {
+template <class Field> const TQVSettingRow& FindRow(Field TQVSettingRow::*column, Field field) {
     const std::vector<TQVSettingRow>& table = SettingsTable();
-    const auto it =
-        std::find_if(table.begin(), table.end(), [&](const TQVSettingRow& row) { return row.*column == field; });
+    const auto it = std::find_if(table.begin(), table.end(),
+                                 [&](const TQVSettingRow& row) { return row.*column == field; });
     return *it;
 }
 
@@ -77,11 +84,19 @@ TQVProgramSettings::TQVProgramSettings(TQVSettingsStore& store, TQVSecretStore* 
     : FStore(store), FSecrets(secrets) {
     for (const TQVSettingRow& row : SettingsTable()) {
         switch (row.Kind) {
-        case K::skBoolean: FValues.*row.BoolField = row.BoolDefault; break;
-        case K::skInteger: FValues.*row.IntField = row.IntDefault; break;
-        case K::skFloat: row.FloatOf(FValues) = row.FloatDefault; break;
+        case K::skBoolean:
+            FValues.*row.BoolField = row.BoolDefault;
+            break;
+        case K::skInteger:
+            FValues.*row.IntField = row.IntDefault;
+            break;
+        case K::skFloat:
+            row.FloatOf(FValues) = row.FloatDefault;
+            break;
         case K::skText:
-        case K::skSecret: FValues.*row.TextField = TextDefault(row); break;
+        case K::skSecret:
+            FValues.*row.TextField = TextDefault(row);
+            break;
         }
     }
     SetDefaultHotKeys();
@@ -119,7 +134,8 @@ void TQVProgramSettings::ReadRow(const TQVSettingRow& row) {
         field = AcceptsText(row, value) ? value : fallback;
         break;
     }
-    case K::skSecret: break;
+    case K::skSecret:
+        break;
     }
 }
 
@@ -128,12 +144,14 @@ void TQVProgramSettings::Load() {
     // table's order).
     static const std::vector<const TQVSettingRow*> order = [] {
         std::vector<const TQVSettingRow*> rows;
-        for (const TQVSettingRow& row : SettingsTable()) rows.push_back(&row);
+        for (const TQVSettingRow& row : SettingsTable())
+            rows.push_back(&row);
         std::stable_sort(rows.begin(), rows.end(),
                          [](const TQVSettingRow* a, const TQVSettingRow* b) { return a->Step < b->Step; });
         return rows;
     }();
-    for (const TQVSettingRow* row : order) ReadRow(*row);
+    for (const TQVSettingRow* row : order)
+        ReadRow(*row);
     SetOwnInterfaceStyle(FValues.OwnInterface);
     SetDefaultHotKeys();
     LoadHotKeys();
@@ -143,7 +161,9 @@ void TQVProgramSettings::Load() {
     LoadKeyNames(FStore);
 }
 
-void TQVProgramSettings::LoadHotKeys() { FHotKeys.LoadHotKeys(ProgramFolder() + "HotKeys.ini"); }
+void TQVProgramSettings::LoadHotKeys() {
+    FHotKeys.LoadHotKeys(ProgramFolder() + "HotKeys.ini");
+}
 
 void TQVProgramSettings::LoadBackgroundPicture() {
     FBackgroundPicture.clear();
@@ -170,18 +190,20 @@ void TQVProgramSettings::LoadMailPassword() {
         } else {
             FValues.Password = plain;
             if (FSecrets)
-                FSecrets->WriteSecret(PasswordKey, plain, [this, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
-                    if (alive.expired() || !kept) return;
-                    FStore.DeleteRegValue("Mail", "Password");
-                });
+                FSecrets->WriteSecret(PasswordKey, plain,
+                                      [this, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
+                                          if (alive.expired() || !kept) return;
+                                          FStore.DeleteRegValue("Mail", "Password");
+                                      });
             return;
         }
     }
     if (!FSecrets) return;
-    FSecrets->ReadSecret(PasswordKey, [this, alive = std::weak_ptr<bool>(FAlive)](std::optional<std::string> secret) {
-        if (alive.expired() || FPasswordChanged || !secret) return;
-        FValues.Password = *secret;
-    });
+    FSecrets->ReadSecret(PasswordKey,
+                         [this, alive = std::weak_ptr<bool>(FAlive)](std::optional<std::string> secret) {
+                             if (alive.expired() || FPasswordChanged || !secret) return;
+                             FValues.Password = *secret;
+                         });
 }
 
 // --- writing ------------------------------------------------------------------------------
@@ -189,15 +211,26 @@ void TQVProgramSettings::LoadMailPassword() {
 void TQVProgramSettings::WriteRow(const TQVSettingRow& row) {
     const std::string section = row.Section, name = row.Name;
     switch (row.Kind) {
-    case K::skBoolean: FStore.WriteRegBool(section, name, FValues.*row.BoolField); break;
-    case K::skInteger: FStore.WriteRegInteger(section, name, FValues.*row.IntField); break;
-    case K::skFloat: FStore.WriteRegFloat(section, name, row.FloatOf(FValues)); break;
-    case K::skText: FStore.WriteRegString(section, name, FValues.*row.TextField); break;
-    case K::skSecret: break;
+    case K::skBoolean:
+        FStore.WriteRegBool(section, name, FValues.*row.BoolField);
+        break;
+    case K::skInteger:
+        FStore.WriteRegInteger(section, name, FValues.*row.IntField);
+        break;
+    case K::skFloat:
+        FStore.WriteRegFloat(section, name, row.FloatOf(FValues));
+        break;
+    case K::skText:
+        FStore.WriteRegString(section, name, FValues.*row.TextField);
+        break;
+    case K::skSecret:
+        break;
     }
 }
 
-const TQVSettingRow& TQVProgramSettings::Row(bool V::*field) const { return FindRow(&TQVSettingRow::BoolField, field); }
+const TQVSettingRow& TQVProgramSettings::Row(bool V::*field) const {
+    return FindRow(&TQVSettingRow::BoolField, field);
+}
 const TQVSettingRow& TQVProgramSettings::Row(int32_t V::*field) const {
     return FindRow(&TQVSettingRow::IntField, field);
 }
@@ -288,8 +321,12 @@ void TQVProgramSettings::SetOutputDevice(int32_t index) {
 
 // --- Effects ------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetPlayPiano(bool value) { Change(&V::PlayPiano, value); }
-void TQVProgramSettings::SetPlayMIDI(bool value) { Change(&V::PlayMIDI, value); }
+void TQVProgramSettings::SetPlayPiano(bool value) {
+    Change(&V::PlayPiano, value);
+}
+void TQVProgramSettings::SetPlayMIDI(bool value) {
+    Change(&V::PlayMIDI, value);
+}
 
 void TQVProgramSettings::SetCursorBlink(bool value) {
     if (Change(&V::CursorBlink, value)) ForEachWindow([&](TQVWindow& w) { w.FCursorBlink = value; });
@@ -307,20 +344,32 @@ void TQVProgramSettings::SetHideShow(bool value) {
     if (Change(&V::HideShow, value)) ForEachWindow([&](TQVWindow& w) { w.SetHideShow(value); });
 }
 
-void TQVProgramSettings::SetPlayGuitar(bool value) { Change(&V::PlayGuitar, value); }
-void TQVProgramSettings::SetPlayMouse(bool value) { Change(&V::PlayMouse, value); }
-void TQVProgramSettings::SetPlayDrag(bool value) { Change(&V::PlayDrag, value); }
+void TQVProgramSettings::SetPlayGuitar(bool value) {
+    Change(&V::PlayGuitar, value);
+}
+void TQVProgramSettings::SetPlayMouse(bool value) {
+    Change(&V::PlayMouse, value);
+}
+void TQVProgramSettings::SetPlayDrag(bool value) {
+    Change(&V::PlayDrag, value);
+}
 
 void TQVProgramSettings::SetShowNoteHint(bool value) {
     if (Change(&V::ShowNoteHint, value) && Hooks.RefreshActiveTool) Hooks.RefreshActiveTool();
 }
 
-void TQVProgramSettings::SetShowPianoNote(bool value) { Change(&V::ShowPianoNote, value); }
-void TQVProgramSettings::SetShowPlayback(bool value) { Change(&V::ShowPlayback, value); }
+void TQVProgramSettings::SetShowPianoNote(bool value) {
+    Change(&V::ShowPianoNote, value);
+}
+void TQVProgramSettings::SetShowPlayback(bool value) {
+    Change(&V::ShowPlayback, value);
+}
 void TQVProgramSettings::SetColorPlayback(uint32_t value) {
     Change(&V::ColorPlayback, static_cast<int32_t>(value));
 }
-void TQVProgramSettings::SetPlayDuration(uint16_t value) { Change(&V::PlayDuration, value); }
+void TQVProgramSettings::SetPlayDuration(uint16_t value) {
+    Change(&V::PlayDuration, value);
+}
 
 // The automatic-calculation options are written whether a document is open
 // or not, so that the choice outlives the session; the active document's
@@ -329,7 +378,9 @@ void TQVProgramSettings::SetAutoEffect(bool value) {
     if (Change(&V::AutoEffect, value)) WithActiveScore([&](TQVScore& s) { s.AutoEffect = value; });
 }
 
-void TQVProgramSettings::SetAutoTreole(bool value) { Change(&V::AutoTreole, value); }
+void TQVProgramSettings::SetAutoTreole(bool value) {
+    Change(&V::AutoTreole, value);
+}
 
 void TQVProgramSettings::SetAutoVelocity(bool value) {
     if (Change(&V::AutoVelocity, value)) WithActiveScore([&](TQVScore& s) { s.AutoVelocity = value; });
@@ -349,15 +400,28 @@ void TQVProgramSettings::SetAutoStem(bool value) {
 
 void TQVProgramSettings::SetAutoFillMeasure(int32_t value) {
     if (Change(&V::AutoFillMeasure, value))
-        WithActiveScore([&](TQVScore& s) { s.AutoFillMeasure = static_cast<TQVAutoFillMeasure>(value & 0xFF); });
+        WithActiveScore(
+            [&](TQVScore& s) { s.AutoFillMeasure = static_cast<TQVAutoFillMeasure>(value & 0xFF); });
 }
 
-void TQVProgramSettings::SetInvertText(bool value) { Change(&V::InvertText, value); }
-void TQVProgramSettings::SetStaccato(int32_t value) { Change(&V::Staccato, value); }
-void TQVProgramSettings::SetArpeggio(int32_t value) { Change(&V::Arpeggio, value); }
-void TQVProgramSettings::SetFermata(int32_t value) { Change(&V::Fermata, value); }
-void TQVProgramSettings::SetETremolo(int32_t value) { Change(&V::ETremolo, value); }
-void TQVProgramSettings::SetETrill(int32_t value) { Change(&V::ETrill, value); }
+void TQVProgramSettings::SetInvertText(bool value) {
+    Change(&V::InvertText, value);
+}
+void TQVProgramSettings::SetStaccato(int32_t value) {
+    Change(&V::Staccato, value);
+}
+void TQVProgramSettings::SetArpeggio(int32_t value) {
+    Change(&V::Arpeggio, value);
+}
+void TQVProgramSettings::SetFermata(int32_t value) {
+    Change(&V::Fermata, value);
+}
+void TQVProgramSettings::SetETremolo(int32_t value) {
+    Change(&V::ETremolo, value);
+}
+void TQVProgramSettings::SetETrill(int32_t value) {
+    Change(&V::ETrill, value);
+}
 
 void TQVProgramSettings::SetNoteDurationOption(bool value) {
     if (!Change(&V::NoteDuration, value)) return;
@@ -367,33 +431,81 @@ void TQVProgramSettings::SetNoteDurationOption(bool value) {
 
 // --- Dinamics ------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetPianoPianissimo(int32_t value) { Change(&V::PianoPianissimo, value); }
-void TQVProgramSettings::SetPianissimo(int32_t value) { Change(&V::Pianissimo, value); }
-void TQVProgramSettings::SetMezzoPiano(int32_t value) { Change(&V::MezzoPiano, value); }
-void TQVProgramSettings::SetPiano(int32_t value) { Change(&V::Piano, value); }
-void TQVProgramSettings::SetFortePiano(int32_t value) { Change(&V::FortePiano, value); }
-void TQVProgramSettings::SetForte(int32_t value) { Change(&V::Forte, value); }
-void TQVProgramSettings::SetMezzoForte(int32_t value) { Change(&V::MezzoForte, value); }
-void TQVProgramSettings::SetFortissimo(int32_t value) { Change(&V::Fortissimo, value); }
-void TQVProgramSettings::SetForteFortissimo(int32_t value) { Change(&V::ForteFortissimo, value); }
-void TQVProgramSettings::SetForzando(int32_t value) { Change(&V::Forzando, value); }
-void TQVProgramSettings::SetSForzando(int32_t value) { Change(&V::SForzando, value); }
-void TQVProgramSettings::SetSForzandissimo(int32_t value) { Change(&V::SForzandissimo, value); }
-void TQVProgramSettings::SetSForzato(int32_t value) { Change(&V::SForzato, value); }
-void TQVProgramSettings::SetExtraForzato(int32_t value) { Change(&V::ExtraForzato, value); }
-void TQVProgramSettings::SetTremolo(int32_t value) { Change(&V::Tremolo, value); }
-void TQVProgramSettings::SetCrechendo(int32_t value) { Change(&V::Crechendo, value); }
-void TQVProgramSettings::SetDiminuendo(int32_t value) { Change(&V::Diminuendo, value); }
-void TQVProgramSettings::SetAccentus(int32_t value) { Change(&V::Accentus, value); }
-void TQVProgramSettings::SetBracket(int32_t value) { Change(&V::Bracket, value); }
+void TQVProgramSettings::SetPianoPianissimo(int32_t value) {
+    Change(&V::PianoPianissimo, value);
+}
+void TQVProgramSettings::SetPianissimo(int32_t value) {
+    Change(&V::Pianissimo, value);
+}
+void TQVProgramSettings::SetMezzoPiano(int32_t value) {
+    Change(&V::MezzoPiano, value);
+}
+void TQVProgramSettings::SetPiano(int32_t value) {
+    Change(&V::Piano, value);
+}
+void TQVProgramSettings::SetFortePiano(int32_t value) {
+    Change(&V::FortePiano, value);
+}
+void TQVProgramSettings::SetForte(int32_t value) {
+    Change(&V::Forte, value);
+}
+void TQVProgramSettings::SetMezzoForte(int32_t value) {
+    Change(&V::MezzoForte, value);
+}
+void TQVProgramSettings::SetFortissimo(int32_t value) {
+    Change(&V::Fortissimo, value);
+}
+void TQVProgramSettings::SetForteFortissimo(int32_t value) {
+    Change(&V::ForteFortissimo, value);
+}
+void TQVProgramSettings::SetForzando(int32_t value) {
+    Change(&V::Forzando, value);
+}
+void TQVProgramSettings::SetSForzando(int32_t value) {
+    Change(&V::SForzando, value);
+}
+void TQVProgramSettings::SetSForzandissimo(int32_t value) {
+    Change(&V::SForzandissimo, value);
+}
+void TQVProgramSettings::SetSForzato(int32_t value) {
+    Change(&V::SForzato, value);
+}
+void TQVProgramSettings::SetExtraForzato(int32_t value) {
+    Change(&V::ExtraForzato, value);
+}
+void TQVProgramSettings::SetTremolo(int32_t value) {
+    Change(&V::Tremolo, value);
+}
+void TQVProgramSettings::SetCrechendo(int32_t value) {
+    Change(&V::Crechendo, value);
+}
+void TQVProgramSettings::SetDiminuendo(int32_t value) {
+    Change(&V::Diminuendo, value);
+}
+void TQVProgramSettings::SetAccentus(int32_t value) {
+    Change(&V::Accentus, value);
+}
+void TQVProgramSettings::SetBracket(int32_t value) {
+    Change(&V::Bracket, value);
+}
 
 // --- Editor ---------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetSaveBackUp(bool value) { Change(&V::SaveBackUp, value); }
-void TQVProgramSettings::SetLimitBackUp(bool value) { Change(&V::LimitBackUp, value); }
-void TQVProgramSettings::SetCountBackUp(int32_t value) { Change(&V::CountBackUp, value); }
-void TQVProgramSettings::SetAutoSave(bool value) { Change(&V::AutoSave, value); }
-void TQVProgramSettings::SetIntervalAutosave(int32_t value) { Change(&V::IntervalAutosave, value); }
+void TQVProgramSettings::SetSaveBackUp(bool value) {
+    Change(&V::SaveBackUp, value);
+}
+void TQVProgramSettings::SetLimitBackUp(bool value) {
+    Change(&V::LimitBackUp, value);
+}
+void TQVProgramSettings::SetCountBackUp(int32_t value) {
+    Change(&V::CountBackUp, value);
+}
+void TQVProgramSettings::SetAutoSave(bool value) {
+    Change(&V::AutoSave, value);
+}
+void TQVProgramSettings::SetIntervalAutosave(int32_t value) {
+    Change(&V::IntervalAutosave, value);
+}
 
 // --- MainForm -------------------------------------------------------------------------------------
 
@@ -401,7 +513,9 @@ void TQVProgramSettings::SetNews(bool value) {
     if (Change(&V::News, value) && Hooks.UpdateNewsButton) Hooks.UpdateNewsButton();
 }
 
-void TQVProgramSettings::SetDisplayNews(bool value) { Change(&V::DisplayNews, value); }
+void TQVProgramSettings::SetDisplayNews(bool value) {
+    Change(&V::DisplayNews, value);
+}
 
 // --- Record ---------------------------------------------------------------------------------------
 
@@ -410,7 +524,8 @@ void TQVProgramSettings::SetRecordQuantize(int32_t value) {
 }
 
 void TQVProgramSettings::SetRecordRealTime(bool value) {
-    if (Change(&V::RecordRealTime, value)) WithActiveWindow([&](TQVWindow& w) { w.SetRecordRealTime(value); });
+    if (Change(&V::RecordRealTime, value))
+        WithActiveWindow([&](TQVWindow& w) { w.SetRecordRealTime(value); });
 }
 
 void TQVProgramSettings::SetRecordTrim(bool value) {
@@ -418,7 +533,8 @@ void TQVProgramSettings::SetRecordTrim(bool value) {
 }
 
 void TQVProgramSettings::SetRecordSmoothing(bool value) {
-    if (Change(&V::RecordSmoothing, value)) WithActiveWindow([&](TQVWindow& w) { w.SetRecordSmoothing(value); });
+    if (Change(&V::RecordSmoothing, value))
+        WithActiveWindow([&](TQVWindow& w) { w.SetRecordSmoothing(value); });
 }
 
 void TQVProgramSettings::SetRecordSplitPoint(uint8_t value) {
@@ -435,23 +551,44 @@ void TQVProgramSettings::SetPlayRecord(bool value) {
 }
 
 void TQVProgramSettings::SetRecordMetronome(bool value) {
-    if (Change(&V::RecordMetronome, value)) WithActiveWindow([&](TQVWindow& w) { w.SetRecordMetronome(value); });
+    if (Change(&V::RecordMetronome, value))
+        WithActiveWindow([&](TQVWindow& w) { w.SetRecordMetronome(value); });
 }
 
 void TQVProgramSettings::SetIsReopen(bool value) {
     if (Change(&V::IsReopen, value) && Hooks.UpdateActions) Hooks.UpdateActions();
 }
 
-void TQVProgramSettings::SetMetrDuration(uint8_t value) { Change(&V::MetrDuration, value); }
-void TQVProgramSettings::SetFirstNote(uint8_t value) { Change(&V::FirstNote, value); }
-void TQVProgramSettings::SetOtherNote(uint8_t value) { Change(&V::OtherNote, value); }
-void TQVProgramSettings::SetFirstVelocity(uint8_t value) { Change(&V::FirstVelocity, value); }
-void TQVProgramSettings::SetOtherVelocity(uint8_t value) { Change(&V::OtherVelocity, value); }
-void TQVProgramSettings::SetFirstChannel(uint8_t value) { Change(&V::FirstChannel, value); }
-void TQVProgramSettings::SetOtherChannel(uint8_t value) { Change(&V::OtherChannel, value); }
-void TQVProgramSettings::SetFirstTembr(uint8_t value) { Change(&V::FirstTembr, value); }
-void TQVProgramSettings::SetOtherTembr(uint8_t value) { Change(&V::OtherTembr, value); }
-void TQVProgramSettings::SetDefaultVelocity(int32_t value) { Change(&V::DefaultVelocity, value); }
+void TQVProgramSettings::SetMetrDuration(uint8_t value) {
+    Change(&V::MetrDuration, value);
+}
+void TQVProgramSettings::SetFirstNote(uint8_t value) {
+    Change(&V::FirstNote, value);
+}
+void TQVProgramSettings::SetOtherNote(uint8_t value) {
+    Change(&V::OtherNote, value);
+}
+void TQVProgramSettings::SetFirstVelocity(uint8_t value) {
+    Change(&V::FirstVelocity, value);
+}
+void TQVProgramSettings::SetOtherVelocity(uint8_t value) {
+    Change(&V::OtherVelocity, value);
+}
+void TQVProgramSettings::SetFirstChannel(uint8_t value) {
+    Change(&V::FirstChannel, value);
+}
+void TQVProgramSettings::SetOtherChannel(uint8_t value) {
+    Change(&V::OtherChannel, value);
+}
+void TQVProgramSettings::SetFirstTembr(uint8_t value) {
+    Change(&V::FirstTembr, value);
+}
+void TQVProgramSettings::SetOtherTembr(uint8_t value) {
+    Change(&V::OtherTembr, value);
+}
+void TQVProgramSettings::SetDefaultVelocity(int32_t value) {
+    Change(&V::DefaultVelocity, value);
+}
 
 // --- Play -----------------------------------------------------------------------------------------
 
@@ -469,12 +606,24 @@ void TQVProgramSettings::SetConductor(bool value) {
 
 // --- Mail -----------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetSMTPServer(const std::string& value) { Change(&V::SMTPServer, value); }
-void TQVProgramSettings::SetMailPort(int32_t value) { Change(&V::Port, value); }
-void TQVProgramSettings::SetMailAuthentication(bool value) { Change(&V::Authentication, value); }
-void TQVProgramSettings::SetMailUserId(const std::string& value) { Change(&V::UserId, value); }
-void TQVProgramSettings::SetMailAddress(const std::string& value) { Change(&V::Address, value); }
-void TQVProgramSettings::SetMailName(const std::string& value) { Change(&V::MailName, value); }
+void TQVProgramSettings::SetSMTPServer(const std::string& value) {
+    Change(&V::SMTPServer, value);
+}
+void TQVProgramSettings::SetMailPort(int32_t value) {
+    Change(&V::Port, value);
+}
+void TQVProgramSettings::SetMailAuthentication(bool value) {
+    Change(&V::Authentication, value);
+}
+void TQVProgramSettings::SetMailUserId(const std::string& value) {
+    Change(&V::UserId, value);
+}
+void TQVProgramSettings::SetMailAddress(const std::string& value) {
+    Change(&V::Address, value);
+}
+void TQVProgramSettings::SetMailName(const std::string& value) {
+    Change(&V::MailName, value);
+}
 
 void TQVProgramSettings::SetMailPassword(const std::string& value) {
     if (value == FValues.Password) return;
@@ -482,20 +631,23 @@ void TQVProgramSettings::SetMailPassword(const std::string& value) {
     FPasswordChanged = true;
     // Whatever an older file kept in plain text goes.
     FStore.DeleteRegValue("Mail", "Password");
-    const std::string message =
-        "The mail password cannot be kept in the desktop's secret service; it is kept until the program ends.";
+    const std::string message = "The mail password cannot be kept in the desktop's secret service; it is "
+                                "kept until the program ends.";
     if (!FSecrets) {
         ReportOnce(FPasswordReported, message);
         return;
     }
-    FSecrets->WriteSecret(PasswordKey, value, [this, message, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
-        if (!alive.expired() && !kept) ReportOnce(FPasswordReported, message);
-    });
+    FSecrets->WriteSecret(PasswordKey, value,
+                          [this, message, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
+                              if (!alive.expired() && !kept) ReportOnce(FPasswordReported, message);
+                          });
 }
 
 // --- Properties -----------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetHelperAtStart(bool value) { Change(&V::HelperAtStart, value); }
+void TQVProgramSettings::SetHelperAtStart(bool value) {
+    Change(&V::HelperAtStart, value);
+}
 
 void TQVProgramSettings::SetPictureFile(const std::string& value) {
     if (!Change(&V::PictureFile, value)) return;
@@ -512,26 +664,54 @@ void TQVProgramSettings::ApplyBackgroundPicture() {
 
 // --- Music ----------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetFlazholetName(const std::string& value) { Change(&V::FlazholetName, value); }
-void TQVProgramSettings::SetFrameOrientation(uint8_t value) { Change(&V::FrameOrientation, value); }
-void TQVProgramSettings::SetFrameNumber(bool value) { Change(&V::FrameNumber, value); }
-void TQVProgramSettings::SetTabulatureRests(bool value) { Change(&V::TabulatureRests, value); }
-void TQVProgramSettings::SetStemStyle(uint8_t value) { Change(&V::StemStyle, value); }
-void TQVProgramSettings::SetTabulatureStyle(uint8_t value) { Change(&V::TabulatureStyle, value); }
-void TQVProgramSettings::SetSoundInput(int32_t value) { Change(&V::SoundInput, value); }
-void TQVProgramSettings::SetSoundOutput(int32_t value) { Change(&V::SoundOutput, value); }
-void TQVProgramSettings::SetASIODriver(int32_t value) { Change(&V::ASIODriver, value); }
+void TQVProgramSettings::SetFlazholetName(const std::string& value) {
+    Change(&V::FlazholetName, value);
+}
+void TQVProgramSettings::SetFrameOrientation(uint8_t value) {
+    Change(&V::FrameOrientation, value);
+}
+void TQVProgramSettings::SetFrameNumber(bool value) {
+    Change(&V::FrameNumber, value);
+}
+void TQVProgramSettings::SetTabulatureRests(bool value) {
+    Change(&V::TabulatureRests, value);
+}
+void TQVProgramSettings::SetStemStyle(uint8_t value) {
+    Change(&V::StemStyle, value);
+}
+void TQVProgramSettings::SetTabulatureStyle(uint8_t value) {
+    Change(&V::TabulatureStyle, value);
+}
+void TQVProgramSettings::SetSoundInput(int32_t value) {
+    Change(&V::SoundInput, value);
+}
+void TQVProgramSettings::SetSoundOutput(int32_t value) {
+    Change(&V::SoundOutput, value);
+}
+void TQVProgramSettings::SetASIODriver(int32_t value) {
+    Change(&V::ASIODriver, value);
+}
 
 // --- Positions ------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetUseCoordinationStyle(bool value) { Change(&V::UseCoordinationStyle, value); }
-void TQVProgramSettings::SetUseFontStyle(bool value) { Change(&V::UseFontStyle, value); }
-void TQVProgramSettings::SetUseMusicStyle(bool value) { Change(&V::UseMusicStyle, value); }
+void TQVProgramSettings::SetUseCoordinationStyle(bool value) {
+    Change(&V::UseCoordinationStyle, value);
+}
+void TQVProgramSettings::SetUseFontStyle(bool value) {
+    Change(&V::UseFontStyle, value);
+}
+void TQVProgramSettings::SetUseMusicStyle(bool value) {
+    Change(&V::UseMusicStyle, value);
+}
 
 // --- Bass -----------------------------------------------------------------------------------------
 
-void TQVProgramSettings::SetBassUpdatePeriod(int32_t value) { Change(&V::BassUpdatePeriod, value); }
-void TQVProgramSettings::SetBassBuffer(int32_t value) { Change(&V::BassBuffer, value); }
+void TQVProgramSettings::SetBassUpdatePeriod(int32_t value) {
+    Change(&V::BassUpdatePeriod, value);
+}
+void TQVProgramSettings::SetBassBuffer(int32_t value) {
+    Change(&V::BassBuffer, value);
+}
 
 // --- pitch and key names ----------------------------------------------------------------------------
 

@@ -11,8 +11,8 @@
 // calculation options are written also while no document is open.
 #pragma once
 
-#include "controls/settings/hotkeys.h"
 #include "controls/globals/nametables.h"
+#include "controls/settings/hotkeys.h"
 
 #include <array>
 #include <cstdint>
@@ -69,14 +69,14 @@ struct TQVSettingsValues {
     int32_t CountBackUp{}, IntervalAutosave{};
     // Effects
     bool NoteDuration{}, AutoPages{}, AutoEffect{}, AutoVelocity{}, AutoMeasure{}, AutoPage{}, AutoStem{},
-        AutoTreole{}, InvertText{}, SingleInput{}, PlayPiano{}, PlayGuitar{}, PlayMouse{}, PlayDrag{}, PlayMIDI{},
-        ShowNoteHint{}, ShowPianoNote{}, ShowPlayback{}, CursorBlink{}, SpecialShow{}, HideShow{};
+        AutoTreole{}, InvertText{}, SingleInput{}, PlayPiano{}, PlayGuitar{}, PlayMouse{}, PlayDrag{},
+        PlayMIDI{}, ShowNoteHint{}, ShowPianoNote{}, ShowPlayback{}, CursorBlink{}, SpecialShow{}, HideShow{};
     int32_t AutoFillMeasure{}, ColorPlayback{}, PlayDuration{}, QuickSpace{}, CursorStyle{}, Staccato{},
         Arpeggio{}, Fermata{}, ETremolo{}, ETrill{};
     // Dinamics
     int32_t PianoPianissimo{}, Pianissimo{}, MezzoPiano{}, Piano{}, FortePiano{}, Forte{}, MezzoForte{},
-        Fortissimo{}, ForteFortissimo{}, Forzando{}, SForzando{}, SForzandissimo{}, SForzato{}, ExtraForzato{},
-        Tremolo{}, Crechendo{}, Diminuendo{}, Accentus{}, Bracket{};
+        Fortissimo{}, ForteFortissimo{}, Forzando{}, SForzando{}, SForzandissimo{}, SForzato{},
+        ExtraForzato{}, Tremolo{}, Crechendo{}, Diminuendo{}, Accentus{}, Bracket{};
     // Music
     std::string FontName, FlazholetName;
     double FontSize{};
@@ -138,7 +138,9 @@ struct TQVSettingRow {
     int Index = 0;
     std::string TQVSettingsValues::*TextField = nullptr;
 
-    double& FloatOf(TQVSettingsValues& v) const { return FloatField ? v.*FloatField : (v.*FloatArray)[Index]; }
+    double& FloatOf(TQVSettingsValues& v) const {
+        return FloatField ? v.*FloatField : (v.*FloatArray)[Index];
+    }
 };
 
 // One row per stored value, section by section.

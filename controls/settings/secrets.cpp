@@ -27,14 +27,17 @@ public:
         job->setAutoDelete(true);
         job->setKey(QString::fromStdString(key));
         const bool removing = secret.empty();
-        QObject::connect(job, &QKeychain::Job::finished, [done = std::move(done), removing](QKeychain::Job* j) {
-            const bool kept = j->error() == QKeychain::NoError || (removing && j->error() == QKeychain::EntryNotFound);
-            if (done) done(kept);
-        });
+        QObject::connect(job, &QKeychain::Job::finished,
+                         [done = std::move(done), removing](QKeychain::Job* j) {
+                             const bool kept = j->error() == QKeychain::NoError ||
+                                               (removing && j->error() == QKeychain::EntryNotFound);
+                             if (done) done(kept);
+                         });
         job->start();
     }
 
-    void ReadSecret(const std::string& key, std::function<void(std::optional<std::string> secret)> done) override {
+    void ReadSecret(const std::string& key,
+                    std::function<void(std::optional<std::string> secret)> done) override {
         auto* job = new QKeychain::ReadPasswordJob(ServiceName);
         job->setInsecureFallback(false);
         job->setAutoDelete(true);
@@ -51,6 +54,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<TQVSecretStore> MakeKeychainSecretStore() { return std::make_unique<TKeychainSecretStore>(); }
+std::unique_ptr<TQVSecretStore> MakeKeychainSecretStore() {
+    return std::make_unique<TKeychainSecretStore>();
+}
 
 } // namespace qv

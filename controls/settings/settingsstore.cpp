@@ -78,16 +78,24 @@ void TQVSettingsStore::CheckThread() const {
     assert(std::this_thread::get_id() == FThread && "the settings store is used on the main thread only");
 }
 
-std::optional<std::string> TQVSettingsStore::ReadText(const std::string& section, const std::string& name) const {
+std::optional<std::string> TQVSettingsStore::ReadText(const std::string& section,
+                                                      const std::string& name) const {
     CheckThread();
     const QVariant value = FSettings->value(Key(section, name));
     std::string text;
     switch (value.typeId()) {
-    case QMetaType::QString: text = value.toString().toStdString(); break;
+    case QMetaType::QString:
+        text = value.toString().toStdString();
+        break;
     // An unquoted value with commas reads as a list: its text is the list's.
-    case QMetaType::QStringList: text = value.toStringList().join(QLatin1Char(',')).toStdString(); break;
-    case QMetaType::QByteArray: text = value.toByteArray().toStdString(); break;
-    default: return std::nullopt;
+    case QMetaType::QStringList:
+        text = value.toStringList().join(QLatin1Char(',')).toStdString();
+        break;
+    case QMetaType::QByteArray:
+        text = value.toByteArray().toStdString();
+        break;
+    default:
+        return std::nullopt;
     }
     if (!IsStorableText(text)) return std::nullopt;
     return text;
@@ -116,7 +124,8 @@ double TQVSettingsStore::ReadRegFloat(const std::string& section, const std::str
     return SettingsTextToFloat(*text).value_or(defaultValue);
 }
 
-bool TQVSettingsStore::ReadRegBool(const std::string& section, const std::string& name, bool defaultValue) const {
+bool TQVSettingsStore::ReadRegBool(const std::string& section, const std::string& name,
+                                   bool defaultValue) const {
     const std::optional<std::string> text = ReadText(section, name);
     if (!text) return defaultValue;
     if (SameText(*text, "true")) return true;
@@ -132,7 +141,8 @@ double TQVSettingsStore::ReadRegDateTime(const std::string& section, const std::
     return ReadRegFloat(section, name, defaultValue);
 }
 
-void TQVSettingsStore::WriteText(const std::string& section, const std::string& name, const std::string& text) {
+void TQVSettingsStore::WriteText(const std::string& section, const std::string& name,
+                                 const std::string& text) {
     CheckThread();
     FSettings->setValue(Key(section, name), QString::fromStdString(text));
     Changed();
@@ -203,7 +213,8 @@ void TQVSettingsStore::Commit() {
         FDamaged = false;
         damagedCopy = FFileName + ".damaged";
         std::error_code error;
-        std::filesystem::copy_file(FFileName, damagedCopy, std::filesystem::copy_options::overwrite_existing, error);
+        std::filesystem::copy_file(FFileName, damagedCopy, std::filesystem::copy_options::overwrite_existing,
+                                   error);
         if (error) {
             // Without its copy the damaged file is not written over.
             FDamaged = true;
@@ -217,8 +228,10 @@ void TQVSettingsStore::Commit() {
     // read at the start is a format error, a failed write an access error.
     if (FSettings->status() != QSettings::AccessError) {
         if (!damagedCopy.empty() && OnReport)
-            OnReport("The settings file \"" + FFileName + "\" was damaged; the values that could not be read "
-                     "have their defaults, and the file as it was is kept as \"" + damagedCopy + "\".");
+            OnReport("The settings file \"" + FFileName +
+                     "\" was damaged; the values that could not be read "
+                     "have their defaults, and the file as it was is kept as \"" +
+                     damagedCopy + "\".");
         QFile file(path);
         // The user's own flags repeat the owner's.
         constexpr QFileDevice::Permissions UserFlags =
@@ -226,7 +239,8 @@ void TQVSettingsStore::Commit() {
         if (file.exists() && (file.permissions() & ~UserFlags) != OwnerOnly) file.setPermissions(OwnerOnly);
         return;
     }
-    Failure("The settings cannot be saved to \"" + FFileName + "\"; changes are kept until the program ends.");
+    Failure("The settings cannot be saved to \"" + FFileName +
+            "\"; changes are kept until the program ends.");
 }
 
 void TQVSettingsStore::Failure(const std::string& message) {

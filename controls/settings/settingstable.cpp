@@ -10,14 +10,15 @@
 namespace qv {
 
 const std::array<const char*, SymbolOffsetCount> SymbolOffsetNames = {
-    "HalfTone", "Glissando", "Fall",     "Lift",       "Staccato", "Portamento",   "Tremolo",
-    "Fermata",  "Bow",       "Accent",   "OpenHat",    "Hand",     "Finger",       "Number",
-    "Tempo",    "RehersalMark", "Ottava", "Coda",      "Dynamic",  "Trill",        "Group",
-    "Mordent",  "Bracket",   "Pedal",    "String",     "Barre",    "Continue",     "Flajolet",
-    "Vibrato",  "Bend",      "Chord",    "Inscription", "Lyric",   "Pause",        "Arpeggio"};
+    "HalfTone", "Glissando",    "Fall",   "Lift",        "Staccato", "Portamento", "Tremolo",
+    "Fermata",  "Bow",          "Accent", "OpenHat",     "Hand",     "Finger",     "Number",
+    "Tempo",    "RehersalMark", "Ottava", "Coda",        "Dynamic",  "Trill",      "Group",
+    "Mordent",  "Bracket",      "Pedal",  "String",      "Barre",    "Continue",   "Flajolet",
+    "Vibrato",  "Bend",         "Chord",  "Inscription", "Lyric",    "Pause",      "Arpeggio"};
 
 const std::array<const char*, 9>& LanguageCodes() {
-    static const std::array<const char*, 9> codes = {"RUS", "ENU", "DEU", "FRA", "ITA", "UKR", "PLK", "ESP", "DAN"};
+    static const std::array<const char*, 9> codes = {"RUS", "ENU", "DEU", "FRA", "ITA",
+                                                     "UKR", "PLK", "ESP", "DAN"};
     return codes;
 }
 

@@ -20,7 +20,8 @@ TEST(Globals, FormSkinsOnlyWithTheOwnStyleAndAKindOfZeroToFour) {
     SetOwnInterfaceStyle(false);
     EXPECT_EQ(ApplyFormSkin(&form, 0), nullptr);
     SetOwnInterfaceStyle(true);
-    for (int kind : {-1, 0, 4, 5}) EXPECT_EQ(ApplyFormSkin(&form, kind), kind >= 0 && kind <= 4 ? designer : nullptr);
+    for (int kind : {-1, 0, 4, 5})
+        EXPECT_EQ(ApplyFormSkin(&form, kind), kind >= 0 && kind <= 4 ? designer : nullptr);
     EXPECT_EQ(kinds, (std::vector<int>{0, 4}));
     SetFormSkinHook(nullptr);
     EXPECT_EQ(ApplyFormSkin(&form, 1), nullptr);

@@ -103,13 +103,13 @@ TEST(HotKeys, QtKeysAndVirtualKeysTranslateBothWays) {
         uint16_t code;
     };
     const Case cases[] = {
-        {Qt::Key_1, Qt::NoModifier, 49},        {Qt::Key_8, Qt::KeypadModifier, 104},
-        {Qt::Key_0, Qt::KeypadModifier, 96},    {Qt::Key_A, Qt::NoModifier, 65},
-        {Qt::Key_F1, Qt::NoModifier, 112},      {Qt::Key_F12, Qt::NoModifier, 123},
-        {Qt::Key_Plus, Qt::KeypadModifier, 107}, {Qt::Key_Minus, Qt::NoModifier, 189},
+        {Qt::Key_1, Qt::NoModifier, 49},          {Qt::Key_8, Qt::KeypadModifier, 104},
+        {Qt::Key_0, Qt::KeypadModifier, 96},      {Qt::Key_A, Qt::NoModifier, 65},
+        {Qt::Key_F1, Qt::NoModifier, 112},        {Qt::Key_F12, Qt::NoModifier, 123},
+        {Qt::Key_Plus, Qt::KeypadModifier, 107},  {Qt::Key_Minus, Qt::NoModifier, 189},
         {Qt::Key_Slash, Qt::KeypadModifier, 111}, {Qt::Key_Left, Qt::NoModifier, 37},
-        {Qt::Key_Delete, Qt::NoModifier, 46},   {Qt::Key_Space, Qt::NoModifier, 32},
-        {Qt::Key_Escape, Qt::NoModifier, 27},   {Qt::Key_Semicolon, Qt::NoModifier, 186},
+        {Qt::Key_Delete, Qt::NoModifier, 46},     {Qt::Key_Space, Qt::NoModifier, 32},
+        {Qt::Key_Escape, Qt::NoModifier, 27},     {Qt::Key_Semicolon, Qt::NoModifier, 186},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);

@@ -60,7 +60,8 @@ TEST_F(Names, KeyNamesAreStoredWithoutTheirEmptyEntries) {
     MinorKeyNames()[12] = "";
     SaveKeyNames(store);
     for (int row : {1, 2})
-        for (int entry : {9, 10, 11}) EXPECT_FALSE(file.Holds("T" + std::to_string(row) + "-" + std::to_string(entry) + "="));
+        for (int entry : {9, 10, 11})
+            EXPECT_FALSE(file.Holds("T" + std::to_string(row) + "-" + std::to_string(entry) + "="));
     EXPECT_TRUE(file.Holds("T1-1=C major\n")) << file.Text();
     EXPECT_TRUE(file.Holds("T2-18=Ab minor\n"));
     EXPECT_FALSE(file.Holds("T2-13="));

@@ -69,12 +69,14 @@ struct TTargets : qv::TQVSettingsTargets {
     }
     std::vector<qv::TQVScore*> Scores() override {
         std::vector<qv::TQVScore*> scores;
-        for (auto& d : documents) scores.push_back(&d->score);
+        for (auto& d : documents)
+            scores.push_back(&d->score);
         return scores;
     }
     std::vector<qv::TQVWindow*> Windows() override {
         std::vector<qv::TQVWindow*> windows;
-        for (auto& d : documents) windows.insert(windows.end(), d->windows.begin(), d->windows.end());
+        for (auto& d : documents)
+            windows.insert(windows.end(), d->windows.begin(), d->windows.end());
         return windows;
     }
     qv::TQVScore* ActiveScore() override { return active ? &active->score : nullptr; }

@@ -47,13 +47,22 @@ TEST_F(ProgramSettings, AnEmptyFileGivesEveryDefault) {
     for (const TQVSettingRow& row : SettingsTable()) {
         SCOPED_TRACE(std::string(row.Section) + "\\" + row.Name);
         switch (row.Kind) {
-        case TQVSettingKind::skBoolean: EXPECT_EQ(values.*row.BoolField, row.BoolDefault); break;
-        case TQVSettingKind::skInteger: EXPECT_EQ(values.*row.IntField, row.IntDefault); break;
-        case TQVSettingKind::skFloat: EXPECT_EQ(row.FloatOf(values), row.FloatDefault); break;
-        case TQVSettingKind::skText:
-            EXPECT_EQ(values.*row.TextField, row.InProgramFolder ? ProgramFolder() + row.TextDefault : row.TextDefault);
+        case TQVSettingKind::skBoolean:
+            EXPECT_EQ(values.*row.BoolField, row.BoolDefault);
             break;
-        case TQVSettingKind::skSecret: EXPECT_EQ(values.*row.TextField, ""); break;
+        case TQVSettingKind::skInteger:
+            EXPECT_EQ(values.*row.IntField, row.IntDefault);
+            break;
+        case TQVSettingKind::skFloat:
+            EXPECT_EQ(row.FloatOf(values), row.FloatDefault);
+            break;
+        case TQVSettingKind::skText:
+            EXPECT_EQ(values.*row.TextField,
+                      row.InProgramFolder ? ProgramFolder() + row.TextDefault : row.TextDefault);
+            break;
+        case TQVSettingKind::skSecret:
+            EXPECT_EQ(values.*row.TextField, "");
+            break;
         }
     }
     // A few defaults as the program's documentation gives them.
@@ -62,10 +71,10 @@ TEST_F(ProgramSettings, AnEmptyFileGivesEveryDefault) {
     EXPECT_EQ(values.Port, 25);
     EXPECT_EQ(values.MezzoPiano, 43);
     EXPECT_EQ(values.Bracket, -20);
-    EXPECT_EQ(values.OffsetY[32], 270); // Lyric
-    EXPECT_EQ(values.OffsetY[33], 125); // Pause
+    EXPECT_EQ(values.OffsetY[32], 270);  // Lyric
+    EXPECT_EQ(values.OffsetY[33], 125);  // Pause
     EXPECT_EQ(values.OffsetY[13], -200); // Number
-    EXPECT_EQ(values.OffsetY[34], 0);   // Arpeggio
+    EXPECT_EQ(values.OffsetY[34], 0);    // Arpeggio
     EXPECT_EQ(values.FontSize, 10.0);
     EXPECT_EQ(values.FlazholetName, "Fl.");
     EXPECT_EQ(values.BassSampleRate, 44100);
@@ -110,7 +119,8 @@ TEST_F(ProgramSettings, StoredValuesOfTheirKindAndRangeAreTakenOthersReadAsTheDe
 }
 
 TEST_F(ProgramSettings, ALanguageCodeInOtherLettersAndFourBoundsAreTaken) {
-    file.Write("[Tools]\nLanguage=deu\n[FProgramModule]\nWindowState=wsNormal\nBounds=\"-5000,10,800,600\"\n");
+    file.Write(
+        "[Tools]\nLanguage=deu\n[FProgramModule]\nWindowState=wsNormal\nBounds=\"-5000,10,800,600\"\n");
     Load();
     EXPECT_EQ(V().Language, "deu");
     EXPECT_EQ(V().WindowState, "wsNormal");
@@ -239,7 +249,9 @@ TEST_F(ProgramSettings, AnOutputDeviceAtOrPastTheCountSelectsTheLast) {
 TEST_F(ProgramSettings, HooksRunOnAChangeOnly) {
     Load();
     std::vector<std::string> calls;
-    settings->Hooks.SetProgramLanguage = [&](const std::string& code) { calls.push_back("language " + code); };
+    settings->Hooks.SetProgramLanguage = [&](const std::string& code) {
+        calls.push_back("language " + code);
+    };
     settings->Hooks.RefreshActiveTool = [&] { calls.push_back("tool"); };
     settings->Hooks.NoteDurationChanged = [&] { calls.push_back("keys"); };
     settings->Hooks.ApplyInterfaceStyle = [&] { calls.push_back("style"); };
@@ -297,7 +309,8 @@ TEST_F(ProgramSettings, TheBackgroundPictureFollowsItsFile) {
     Load();
     TDocument& document = targets.Open(1);
     settings->SetPictureFile(picture);
-    EXPECT_EQ(document.score.BackgroundPicture(), std::vector<uint8_t>({'P', 'N', 'G', ' ', 'b', 'y', 't', 'e', 's'}));
+    EXPECT_EQ(document.score.BackgroundPicture(),
+              std::vector<uint8_t>({'P', 'N', 'G', ' ', 'b', 'y', 't', 'e', 's'}));
     settings->SetPictureFile(picture + ".missing");
     EXPECT_TRUE(document.score.BackgroundPicture().empty());
     EXPECT_EQ(V().PictureFile, picture + ".missing");

@@ -2,4 +2,6 @@
 // environment makes a QApplication for them.
 #include <QApplication>
 
-QCoreApplication* MakeWidgetApplication(int& argc, char** argv) { return new QApplication(argc, argv); }
+QCoreApplication* MakeWidgetApplication(int& argc, char** argv) {
+    return new QApplication(argc, argv);
+}
