@@ -33,6 +33,8 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont librtaudio-dev libasound2-dev librtmidi-dev libsamplerate0-dev
   # instrument plug-ins (LV2 through lilv); MP3 encoding
   liblilv-dev lv2-dev libmp3lame-dev
+  # the mail password in the desktop's secret service
+  qtkeychain-qt6-dev
 )
 
 missing=()

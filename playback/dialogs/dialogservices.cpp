@@ -1,5 +1,6 @@
 #include "playback/dialogs/dialogservices.h"
 
+#include "controls/globals/globals.h"
 #include "playback/plugins/vstpick.h"
 
 #include <QDesktopServices>
@@ -33,8 +34,8 @@ TQVDialogServices MakeDefaultServices() {
     services.Warn = [](QWidget* parent, const std::string& caption, const std::string& text) {
         QMessageBox::warning(parent, Q(caption), Q(text), QMessageBox::Ok);
     };
-    services.ShowHelpTopic = [](const std::string&) {};
-    services.ApplyFormSkin = [](QWidget*, int) {};
+    services.ShowHelpTopic = [](const std::string& topic) { ShowHelpTopic(topic); };
+    services.ApplyFormSkin = [](QWidget* form, int kind) { ApplyFormSkin(form, kind); };
     services.Exec = [](QDialog& dialog) { return dialog.exec(); };
     services.ChooseSoundFont = [](QWidget* parent, const std::string& current) -> std::string {
         // Several files may be chosen; the first one counts.

@@ -24,8 +24,8 @@ enum TQVMainFormText : int {
 // The English text of a number; empty for numbers playback does not use.
 std::string MainFormText(int number);
 
-// The General MIDI name of a program: 128 melodic names and the drum kit
-// (128); empty beyond the table and below 0.
+// The General MIDI name of a program (the program's instrument names: 128
+// melodic names and "Percussion" for 128); empty beyond the table and below 0.
 std::string GeneralMidiName(int program);
 
 } // namespace qv

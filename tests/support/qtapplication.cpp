@@ -6,6 +6,10 @@
 
 #include "platform/graphics/fonts.h"
 
+// A test program that shows widgets defines this to make a QApplication
+// (which draws as well); the others get a QGuiApplication.
+QCoreApplication* MakeWidgetApplication(int& argc, char** argv) __attribute__((weak));
+
 namespace {
 
 class TQtEnvironment : public ::testing::Environment {
@@ -15,13 +19,13 @@ public:
         static int argc = 1;
         static char name[] = "quavertone-tests";
         static char* argv[] = {name, nullptr};
-        FApplication = new QGuiApplication(argc, argv);
+        FApplication = MakeWidgetApplication ? MakeWidgetApplication(argc, argv) : new QGuiApplication(argc, argv);
         qv::RegisterMusicFonts(QV_PROGRAM_DIR);
     }
     void TearDown() override { delete FApplication; }
 
 private:
-    QGuiApplication* FApplication = nullptr;
+    QCoreApplication* FApplication = nullptr;
 };
 
 const auto* Environment = ::testing::AddGlobalTestEnvironment(new TQtEnvironment);

@@ -221,7 +221,7 @@ TEST(Transport, InstrumentNamesComeFromGeneralMidiForPortsAndOutsideTheTable) {
         int program;
         std::string name;
     };
-    for (const Case& c : {Case{0, "Acoustic Grand Piano"}, Case{127, "Gunshot"}, Case{128, "Drum Kit"},
+    for (const Case& c : {Case{0, "Acoustic Grand Piano"}, Case{127, "Gunshot"}, Case{128, "Percussion"},
                           Case{129, ""}, Case{255, ""}, Case{256, ""}, Case{-1, ""}})
         EXPECT_EQ(f.module->GetInstrumentName(c.program), c.name) << c.program;
     f.route.HasOutput = false;
