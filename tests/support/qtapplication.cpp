@@ -6,6 +6,16 @@
 
 #include "platform/graphics/fonts.h"
 
+namespace qvtest {
+
+// The application a test program runs under. A program whose tests make
+// widgets defines its own (a QApplication), which takes this one's place.
+__attribute__((weak)) QGuiApplication* MakeTestApplication(int& argc, char** argv) {
+    return new QGuiApplication(argc, argv);
+}
+
+} // namespace qvtest
+
 namespace {
 
 class TQtEnvironment : public ::testing::Environment {
@@ -15,7 +25,7 @@ public:
         static int argc = 1;
         static char name[] = "quavertone-tests";
         static char* argv[] = {name, nullptr};
-        FApplication = new QGuiApplication(argc, argv);
+        FApplication = qvtest::MakeTestApplication(argc, argv);
         qv::RegisterMusicFonts(QV_PROGRAM_DIR);
     }
     void TearDown() override { delete FApplication; }
