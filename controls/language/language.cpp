@@ -43,10 +43,11 @@ TECLanguage* LanguageInstance() { return GInstance; }
 std::string LanguageString(std::string_view formKey, int index) {
     const TECLanguage* language = LanguageInstance();
     if (!language) return {};
-    const auto record = language->FindFormRecord(formKey);
+    const std::shared_ptr<const TECLanguageData> data = language->SharedData();
+    const auto record = data->FindFormRecord(Utf8ToAnsi(formKey, data->CodePage));
     if (!record) return {};
-    const auto text = language->Data().NumberedText(*record, index);
-    return text ? AnsiToUtf8(*text, language->DataCodePage()) : std::string();
+    const auto text = data->NumberedText(*record, index);
+    return text ? AnsiToUtf8(*text, data->CodePage) : std::string();
 }
 
 // --- TECLanguage -----------------------------------------------------------------
@@ -110,8 +111,12 @@ void TECLanguage::LoadLanguageFile() {
     std::optional<TECLanguageData> data =
         TECLanguageData::FromFile(std::string_view(bytes->constData(), static_cast<size_t>(bytes->size())));
     if (!data) return;
-    FData = std::make_shared<const TECLanguageData>(std::move(*data));
-    FDataCodePage = LanguageCodePage(FLanguage);
+    data->CodePage = LanguageCodePage(FLanguage);
+    auto loaded = std::make_shared<const TECLanguageData>(std::move(*data));
+    {
+        const std::lock_guard<std::mutex> lock(FDataLock);
+        FData = std::move(loaded);
+    }
     FDataLoaded = true;
 }
 
@@ -129,7 +134,12 @@ void TECLanguage::UnregisterFormLanguage(TECFormLanguage* component) {
 }
 
 std::optional<uint32_t> TECLanguage::FindFormRecord(std::string_view key) const {
-    return FData->FindFormRecord(Utf8ToAnsi(key, FDataCodePage));
+    return FData->FindFormRecord(Utf8ToAnsi(key, FData->CodePage));
+}
+
+std::shared_ptr<const TECLanguageData> TECLanguage::SharedData() const {
+    const std::lock_guard<std::mutex> lock(FDataLock);
+    return FData;
 }
 
 // --- TECFormLanguage -------------------------------------------------------------
@@ -177,7 +187,7 @@ TECApplyReport TECFormLanguage::ApplyFormLanguage() {
     // The walk keeps its data alive, so a handler of a changed control that
     // loads another language cannot pull the block away under it.
     const std::shared_ptr<const TECLanguageData> data = language->SharedData();
-    const TQVCodePage codePage = language->DataCodePage();
+    const TQVCodePage codePage = data->CodePage;
     const auto text = [codePage](std::string_view bytes) {
         return QString::fromStdString(AnsiToUtf8(bytes, codePage));
     };
@@ -212,6 +222,20 @@ TECApplyReport TECFormLanguage::ApplyFormLanguage() {
 bool TECFormLanguage::SetPropertyByPath(std::string_view path, const TECLanguageValue& value) {
     if (FLanguage.empty()) return false;
     return qv::SetPropertyByPath(*FForm, path, value);
+}
+
+TECFormLanguage* CreateFormLanguage(QWidget* form, const char* formName) {
+    if (form) form->setObjectName(QString::fromUtf8(formName));
+    auto* component = new TECFormLanguage(form);
+    component->SetExLanguage("ENU");
+    return component;
+}
+
+TECFormLanguage* FormLanguageOf(const QWidget* form) {
+    if (!form) return nullptr;
+    for (QObject* child : form->children())
+        if (auto* component = dynamic_cast<TECFormLanguage*>(child)) return component;
+    return nullptr;
 }
 
 } // namespace qv

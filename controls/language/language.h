@@ -2,7 +2,8 @@
 // current language code and the data of its language file, and knows every
 // form's TECFormLanguage; each TECFormLanguage sets its form's captions,
 // hints, lists and fonts from the form's record and serves the form's
-// numbered texts. Everything runs on the main thread.
+// numbered texts. Everything runs on the main thread, except the reading of
+// numbered texts (LanguageString).
 #pragma once
 
 #include "controls/language/languagedata.h"
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,10 +64,12 @@ public:
     std::optional<uint32_t> FindFormRecord(std::string_view key) const;
 
     const TECLanguageData& Data() const { return *FData; }
-    // The same, kept alive for a reader while a new file may replace it.
-    std::shared_ptr<const TECLanguageData> SharedData() const { return FData; }
+    // The same, kept alive for its reader while a new file may replace it;
+    // the one access that other threads may use (the play thread's device
+    // messages read numbered texts).
+    std::shared_ptr<const TECLanguageData> SharedData() const;
     // The code page of the data loaded (which may be an earlier language's).
-    TQVCodePage DataCodePage() const { return FDataCodePage; }
+    TQVCodePage DataCodePage() const { return FData->CodePage; }
     bool DataLoaded() const { return FDataLoaded; }
     const std::string& BasePath() const { return FBasePath; }
     // Registered form components with their form keys, in registration order.
@@ -83,7 +87,7 @@ private:
     std::string FLanguage;
     std::string FBasePath;
     std::shared_ptr<const TECLanguageData> FData = std::make_shared<TECLanguageData>();
-    TQVCodePage FDataCodePage = TQVCodePage::Windows1252;
+    mutable std::mutex FDataLock; // the swap of FData against SharedData
     bool FDataLoaded = false;
     std::vector<std::pair<std::string, TECFormLanguage*>> FForms;
 };
@@ -93,7 +97,8 @@ TECLanguage* LanguageInstance();
 
 // Numbered text `index` of the record of `formKey`, in UTF-8; empty without
 // a language instance, without the record, for an index outside the record's
-// texts and for a text over 1024 bytes. Looked up on every call.
+// texts and for a text over 1024 bytes. Looked up on every call; safe on any
+// thread while the language instance lives.
 std::string LanguageString(std::string_view formKey, int index);
 
 // What an apply did not do: the paths that set nothing, and how the walk of
@@ -137,5 +142,18 @@ private:
     std::string FLanguage;
     bool FApplying = false;
 };
+
+// A form's language component as the program's forms make it: the form is
+// named `formName` (its record's key) and the component's Language is "ENU",
+// stored without applying. The form calls Loaded once its controls exist.
+TECFormLanguage* CreateFormLanguage(QWidget* form, const char* formName);
+// Names a control as the form's record addresses it.
+template <class TObject>
+TObject* Named(TObject* object, const char* name) {
+    object->setObjectName(QString::fromLatin1(name));
+    return object;
+}
+// The language component a form owns; nil when it has none.
+TECFormLanguage* FormLanguageOf(const QWidget* form);
 
 } // namespace qv

@@ -16,6 +16,8 @@
 // 32-bit offset per text counted from the record's first byte.
 #pragma once
 
+#include "platform/base/codepage.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -65,6 +67,8 @@ public:
     static std::optional<TECLanguageData> FromFile(std::string_view file);
 
     const std::vector<uint8_t>& Block() const { return FBlock; }
+    // The code page of the block's texts (the language's).
+    TQVCodePage CodePage = TQVCodePage::Windows1252;
     bool Empty() const { return FBlock.empty(); }
 
     // The offset of the record of `key`; nothing for an empty key, a key the

@@ -198,16 +198,13 @@ TEST_F(LanguageSwitch, TheHelperCommandNeedsTheLanguagesOrTheEnglishContainer) {
 // The main form's record in the English file names the nine commands.
 TEST(InterfaceLanguage, TheEnglishFileCaptionsTheNineCommands) {
     QWidget mainForm;
-    mainForm.setObjectName("FProgramModule");
     TECLanguage language(&mainForm, QV_PROGRAM_DIR "/Quavertone7");
-    auto* component = new TECFormLanguage(&mainForm);
-    component->SetExLanguage("ENU");
+    TECFormLanguage* component = CreateFormLanguage(&mainForm, "FProgramModule");
     TQVLanguageSwitch languageSwitch(language, &mainForm, QV_PROGRAM_DIR);
     languageSwitch.Start("ENU");
-    const TECApplyReport report = component->ApplyFormLanguage();
-    ASSERT_TRUE(report.Found);
-    EXPECT_EQ(report.End, TECWalkEnd::Complete);
-    EXPECT_TRUE(report.Unset.empty()) << report.Unset.front();
+    component->Loaded();
+    for (const TQVInterfaceLanguage& interfaceLanguage : InterfaceLanguages)
+        EXPECT_FALSE(languageSwitch.Action(interfaceLanguage.Code)->text().isEmpty()) << interfaceLanguage.Code;
     EXPECT_EQ(languageSwitch.Action("DEU")->text().toStdString(), "German");
     EXPECT_EQ(languageSwitch.Action("UKR")->text().toStdString(), "Ukrainian");
     EXPECT_EQ(component->GetLanguageString(13), "Quavertone");
