@@ -191,41 +191,41 @@ std::string AnsiToUtf8(std::string_view ansi, TQVCodePage codePage) {
 
 std::string AnsiToUtf8(std::string_view ansi) { return AnsiToUtf8(ansi, AnsiCodePage()); }
 
-std::string Utf8ToAnsi(std::string_view utf8, TQVCodePage codePage) {
+namespace {
+
+// The ANSI form of `utf8`; a character the code page lacks (malformed UTF-8
+// decodes to U+FFFD, which no code page holds) becomes '?', or fails the
+// conversion when `exact`.
+bool ConvertToAnsi(std::string_view utf8, TQVCodePage codePage, bool exact, std::string& out) {
     const auto& reverse = ReverseTable(codePage);
-    std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
         const char32_t c = DecodeUtf8(utf8, i);
         if (c < 0x80) {
             out += static_cast<char>(c);
-        } else {
-            const auto it = reverse.find(c);
-            out += it != reverse.end() ? static_cast<char>(it->second) : '?';
+            continue;
         }
+        const auto it = reverse.find(c);
+        if (it == reverse.end() && exact) return false;
+        out += it != reverse.end() ? static_cast<char>(it->second) : '?';
     }
+    return true;
+}
+
+} // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8, TQVCodePage codePage) {
+    std::string out;
+    ConvertToAnsi(utf8, codePage, false, out);
     return out;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, AnsiCodePage()); }
 
 std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8, TQVCodePage codePage) {
-    const auto& reverse = ReverseTable(codePage);
     std::string out;
-    out.reserve(utf8.size());
-    size_t i = 0;
-    while (i < utf8.size()) {
-        // Malformed UTF-8 decodes to U+FFFD, which no code page holds.
-        const char32_t c = DecodeUtf8(utf8, i);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            const auto it = reverse.find(c);
-            if (it == reverse.end()) return std::nullopt;
-            out += static_cast<char>(it->second);
-        }
-    }
+    if (!ConvertToAnsi(utf8, codePage, true, out)) return std::nullopt;
     return out;
 }
 

@@ -2,9 +2,11 @@
 // scrambled bytes. Built with the address sanitizer: the data block is a
 // buffer of its exact size, so any read outside it fails the test.
 #include "controls/language/languagedata.h"
+#include "controls/language/languagesource.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -12,74 +14,29 @@ using namespace qv;
 
 namespace {
 
-void PutU16(std::string& out, uint32_t value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8 & 0xFF);
-}
-
-void PutU32(std::string& out, uint32_t value) {
-    PutU16(out, value & 0xFFFF);
-    PutU16(out, value >> 16);
-}
-
-void PutText(std::string& out, const std::string& text) {
-    PutU16(out, static_cast<uint32_t>(text.size()));
-    out += text;
-}
-
-// A record with every kind of entry and three numbered texts.
-std::string Record() {
-    std::string entries;
-    PutText(entries, "Caption");
-    entries += '\x01';
-    PutText(entries, "Title");
-    PutText(entries, "LB.Items");
-    entries += '\x02';
-    PutU16(entries, 2);
-    PutText(entries, "one");
-    PutText(entries, "two");
-    PutText(entries, "L.Font");
-    entries += '\x03';
-    PutText(entries, "Arial");
-    PutU16(entries, 0);
-    PutU16(entries, 9);
-    PutText(entries, "Odd");
-    entries += '\x07';
-    PutText(entries, "E.Text");
-    entries += '\x0A';
-    PutText(entries, "ten");
-    std::string record;
-    PutU32(record, static_cast<uint32_t>(2 + entries.size()));
-    PutU16(record, 5);
-    record += entries;
-    PutU16(record, 3);
-    const size_t table = record.size();
-    record.append(12, '\0');
-    for (int n = 0; n < 3; ++n) {
-        const uint32_t at = static_cast<uint32_t>(record.size());
-        for (int b = 0; b < 4; ++b) record[table + 4 * n + b] = static_cast<char>(at >> (8 * b) & 0xFF);
-        PutText(record, "text " + std::to_string(n));
+// Two records with every kind of entry (one of kind 7) and numbered texts,
+// under the keys "AB" and "B" (so "A" ends on a node without a record).
+std::string File() {
+    TECLanguageSource source;
+    for (const char* key : {"AB", "B"}) {
+        source.Records.push_back({key, {}, {{0, "text 0"}, {2, "text 2"}}, {}, 1});
+        auto& entries = source.Records.back().Entries;
+        entries.push_back({"Caption", ekText, "Title"});
+        TECSourceEntry lines{"LB.Items", ekLines};
+        lines.Lines = {"one", "two"};
+        entries.push_back(lines);
+        TECSourceEntry font{"L.Font", ekFont, "Arial"};
+        font.Size = 9;
+        entries.push_back(font);
+        entries.push_back({"Odd", 7});
+        entries.push_back({"E.Text", ekText10, "ten"});
     }
-    return record;
+    return WriteLanguageFile(source, TQVCodePage::Windows1252);
 }
 
-// Two keys, "AB" and "B": root 'A' (higher link to 'B'), its equal child 'B'.
 std::string Block() {
-    const std::string record = Record();
-    std::string block(33, '\0');
-    const auto node = [&](size_t at, char c, uint32_t rec, uint16_t lower, uint16_t equal, uint16_t higher) {
-        block[at] = c;
-        for (int b = 0; b < 4; ++b) block[at + 1 + b] = static_cast<char>(rec >> (8 * b) & 0xFF);
-        const uint16_t links[3] = {lower, equal, higher};
-        for (int l = 0; l < 3; ++l) {
-            block[at + 5 + 2 * l] = static_cast<char>(links[l] & 0xFF);
-            block[at + 6 + 2 * l] = static_cast<char>(links[l] >> 8);
-        }
-    };
-    node(0, 'A', 0, 0, 11 - 7, 22 - 9);
-    node(11, 'B', 33, 0, 0, 0);
-    node(22, 'B', static_cast<uint32_t>(33 + record.size()), 0, 0, 0);
-    return block + record + record;
+    const std::optional<TECLanguageData> data = TECLanguageData::FromFile(File());
+    return data ? std::string(data->Block().begin(), data->Block().end()) : std::string();
 }
 
 // Everything a reader may ask of a block, counted so that the work is not
@@ -119,16 +76,14 @@ TEST(LanguageBounds, TheWholeBlockReadsCompletely) {
 TEST(LanguageBounds, ABlockCutAtEveryByteIsReadWithinItself) {
     const std::string block = Block();
     for (size_t cut = 0; cut <= block.size(); ++cut) ReadEverything(Exact(block.substr(0, cut)));
-    // Cut inside the first record: its walk ends as damaged.
-    const TECLanguageData cut = Exact(block.substr(0, 60));
-    EXPECT_EQ(cut.WalkEntries(*cut.FindFormRecord("AB"), [](const TECLanguageEntry&) {}), TECWalkEnd::Damaged);
-    EXPECT_EQ(cut.NumberedTextCount(*cut.FindFormRecord("AB")), 0);
+    // Cut inside the last record: its walk ends as damaged.
+    const TECLanguageData whole = Exact(block);
+    const uint32_t last = std::max(*whole.FindFormRecord("AB"), *whole.FindFormRecord("B"));
+    const TECLanguageData cut = Exact(block.substr(0, last + 20));
+    EXPECT_EQ(cut.WalkEntries(last, [](const TECLanguageEntry&) {}), TECWalkEnd::Damaged);
+    EXPECT_EQ(cut.NumberedTextCount(last), 0);
     // Whole files cut anywhere, headers included.
-    std::string file;
-    PutText(file, "header");
-    file += static_cast<char>(LanguageFileVersion);
-    PutText(file, "ENU");
-    file += block;
+    const std::string file = File();
     for (size_t cut = 0; cut <= file.size(); ++cut)
         if (auto data = TECLanguageData::FromFile(file.substr(0, cut))) ReadEverything(*data);
 }

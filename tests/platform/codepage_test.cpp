@@ -26,7 +26,7 @@ TEST(CodePage, KnownCharacters) {
         {TQVCodePage::Windows1251, "\xCF\xF0\xE8", "\u041F\u0440\u0438"},
         {TQVCodePage::Windows1251, "\xA8\xB8", "\u0401\u0451"},
         {TQVCodePage::Windows1251, "\x88", "\u20AC"},
-        {TQVCodePage::Windows1250, "\xA3\xF3d\xBC", "\u0141\u00F3d\u017A"},
+        {TQVCodePage::Windows1250, "\xA3\xF3" "d\x9F", "\u0141\u00F3d\u017A"},
         {TQVCodePage::Windows1250, "\x8C\x9C\xAF\xBF", "\u015A\u015B\u017B\u017C"},
         {TQVCodePage::Windows1250, "\xA5\xB9\xCA\xEA", "\u0104\u0105\u0118\u0119"},
     };
