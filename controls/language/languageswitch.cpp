@@ -111,7 +111,8 @@ TQVLanguageSwitch::TQVLanguageSwitch(TECLanguage& language, QObject* owner, std:
         action->setObjectName(QString::fromLatin1(InterfaceLanguages[i].Action));
         action->setCheckable(true);
         const std::string code = InterfaceLanguages[i].Code;
-        QObject::connect(action, &QAction::triggered, action, [this, code] { SetProgramLanguage(code); });
+        FConnections[i] =
+            QObject::connect(action, &QAction::triggered, action, [this, code] { SetProgramLanguage(code); });
         FActions[i] = action;
     }
     FLanguage.OnLanguageChange = [this](TECLanguage&) { LanguageChanged(); };
@@ -119,8 +120,9 @@ TQVLanguageSwitch::TQVLanguageSwitch(TECLanguage& language, QObject* owner, std:
 
 TQVLanguageSwitch::~TQVLanguageSwitch() {
     FLanguage.OnLanguageChange = nullptr;
-    // The actions belong to the owner; they stop calling a switch that is gone.
-    for (QAction* action : FActions) QObject::disconnect(action, &QAction::triggered, action, nullptr);
+    // The actions belong to the owner (which may be gone already); they stop
+    // calling a switch that is gone.
+    for (const QMetaObject::Connection& connection : FConnections) QObject::disconnect(connection);
 }
 
 QAction* TQVLanguageSwitch::Action(std::string_view code) const {

@@ -3,6 +3,7 @@
 // language-dependent files, and the switch that re-localises the program.
 #pragma once
 
+#include <QMetaObject>
 #include <QStringList>
 
 #include <array>
@@ -119,6 +120,7 @@ private:
     TECLanguage& FLanguage;
     std::string FProgramFolder;
     std::array<QAction*, 9> FActions{};
+    std::array<QMetaObject::Connection, 9> FConnections;
     bool FHelperVisible = false;
     bool FOpenBookVisible = false;
 };
