@@ -144,6 +144,8 @@ void TQVLanguageSwitch::SetProgramLanguage(const std::string& code) {
 }
 
 void TQVLanguageSwitch::Start(const std::string& code) {
+    // English first, so that a language without a file keeps English.
+    if (!SameText(code, "ENU")) FLanguage.ApplyLanguage("ENU");
     FLanguage.ApplyLanguage(code);
     SetProgramLanguage(code);
     ShowHelper(code);

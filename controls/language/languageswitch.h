@@ -89,8 +89,9 @@ public:
     // ignoring case reloads and re-applies every form and runs the change
     // steps) and reports the language now in force to OnStoreLanguage.
     void SetProgramLanguage(const std::string& code);
-    // At start: loads and applies `code` without a change event, then
-    // marks it and sets the commands whose presence depends on it.
+    // At start: loads and applies English, then `code` (so a language
+    // without a file keeps English), without a change event; then marks it
+    // and sets the commands whose presence depends on it.
     void Start(const std::string& code);
 
     // The help bubble command: shown when the program folder holds the help

@@ -143,6 +143,15 @@ TEST_F(LanguageSwitch, StartLoadsWithoutAChangeAndStoresTheCode) {
     EXPECT_FALSE(HelperShown);
 }
 
+TEST_F(LanguageSwitch, ALanguageWithoutAFileKeepsEnglishFromTheStart) {
+    Switch.Start("DEU");
+    EXPECT_EQ(Language.GetLanguage(), "DEU");
+    EXPECT_EQ(Component->GetLanguageString(13), "Quavertone");
+    EXPECT_EQ(Stored, std::vector<std::string>{"DEU"});
+    ExpectOneMarked("DEU");
+    EXPECT_EQ(Changes, 0);
+}
+
 TEST_F(LanguageSwitch, EverySwitchMarksOneCommandAndStoresTheCode) {
     Switch.Start("ENU");
     for (const TQVInterfaceLanguage& language : InterfaceLanguages) {
