@@ -67,7 +67,8 @@ struct TForms {
         for (int i = 0; i < FormCount && !records.empty(); ++i) {
             const TECSourceRecord& record = *records[static_cast<size_t>(i) % records.size()];
             auto form = std::make_unique<QWidget>();
-            for (const TECSourceEntry& entry : record.Entries) AddControl(*form, entry);
+            for (const TECSourceEntry& entry : record.Entries)
+                AddControl(*form, entry);
             CreateFormLanguage(form.get(), record.Key.c_str());
             Forms.push_back(std::move(form));
         }
@@ -81,7 +82,8 @@ TForms& Shared() {
 
 void BM_LoadAndApply20Forms(benchmark::State& state) {
     TForms& forms = Shared();
-    for (auto _ : state) forms.Language->ApplyLanguage("ENU");
+    for (auto _ : state)
+        forms.Language->ApplyLanguage("ENU");
     if (!forms.Language->DataLoaded()) state.SkipWithError("Quavertone7.ENU.lrf was not found");
     state.counters["forms"] = static_cast<double>(forms.Forms.size());
 }
@@ -89,7 +91,8 @@ void BM_LoadAndApply20Forms(benchmark::State& state) {
 void BM_NumberedText(benchmark::State& state) {
     TForms& forms = Shared();
     forms.Language->ApplyLanguage("ENU");
-    for (auto _ : state) benchmark::DoNotOptimize(LanguageString("FFileEditor", 175));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LanguageString("FFileEditor", 175));
 }
 
 } // namespace

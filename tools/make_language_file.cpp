@@ -33,11 +33,12 @@ int main(int argc, char** argv) {
         qv::TECWriteOptions options;
         options.SecondHeader = code;
         const std::string bytes = qv::WriteLanguageFile(source, qv::LanguageCodePage(code), options);
-        qv::ReplaceFile(argv[2], [&](qv::TQVStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
+        qv::ReplaceFile(argv[2],
+                        [&](qv::TQVStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
         // A file beside the program, for every user who runs it.
-        std::filesystem::permissions(argv[2], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                                  std::filesystem::perms::group_read |
-                                                  std::filesystem::perms::others_read);
+        std::filesystem::permissions(
+            argv[2], std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                         std::filesystem::perms::group_read | std::filesystem::perms::others_read);
     } catch (const qv::EQVError& e) {
         std::cerr << "make_language_file: " << e.Message() << "\n";
         return 1;

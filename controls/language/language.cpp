@@ -38,7 +38,9 @@ std::optional<QByteArray> ReadLanguageSource(const QString& name, bool resource)
 
 } // namespace
 
-TECLanguage* LanguageInstance() { return GInstance; }
+TECLanguage* LanguageInstance() {
+    return GInstance;
+}
 
 std::string LanguageString(std::string_view formKey, int index) {
     const TECLanguage* language = LanguageInstance();
@@ -52,14 +54,16 @@ std::string LanguageString(std::string_view formKey, int index) {
 
 // --- TECLanguage -----------------------------------------------------------------
 
-TECLanguage::TECLanguage(QObject* owner, std::string basePath) : QObject(owner), FBasePath(std::move(basePath)) {
+TECLanguage::TECLanguage(QObject* owner, std::string basePath)
+    : QObject(owner), FBasePath(std::move(basePath)) {
     if (GInstance && GInstance->parent() == owner)
         throw ECLanguageException("Component TECLanguage already exists on that form");
     if (GInstance) return;
     GInstance = this;
     std::vector<TECFormLanguage*> pending;
     pending.swap(Pending());
-    for (TECFormLanguage* component : pending) RegisterFormLanguage(component);
+    for (TECFormLanguage* component : pending)
+        RegisterFormLanguage(component);
 }
 
 TECLanguage::~TECLanguage() {
@@ -105,7 +109,8 @@ void TECLanguage::ApplyLanguage(const std::string& code) {
 void TECLanguage::LoadLanguageFile() {
     if (FLanguage.empty()) FLanguage = "ENU";
     const std::optional<QByteArray> bytes =
-        Inner ? ReadLanguageSource(QStringLiteral(":/LANGUAGE") + QString::fromStdString(FLanguage).toUpper(), true)
+        Inner ? ReadLanguageSource(QStringLiteral(":/LANGUAGE") + QString::fromStdString(FLanguage).toUpper(),
+                                   true)
               : ReadLanguageSource(QString::fromStdString(FBasePath + "." + FLanguage + ".lrf"), false);
     if (!bytes) return;
     std::optional<TECLanguageData> data =
@@ -202,7 +207,8 @@ TECApplyReport TECFormLanguage::ApplyFormLanguage() {
         case ekLines:
             value.Kind = TECLanguageValue::Lines;
             value.List.clear();
-            for (std::string_view line : entry.Lines) value.List.push_back(text(line));
+            for (std::string_view line : entry.Lines)
+                value.List.push_back(text(line));
             break;
         case ekFont:
             // A new font: only name, character set and size come from the entry.

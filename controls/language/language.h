@@ -148,8 +148,7 @@ private:
 // stored without applying. The form calls Loaded once its controls exist.
 TECFormLanguage* CreateFormLanguage(QWidget* form, const char* formName);
 // Names a control as the form's record addresses it.
-template <class TObject>
-TObject* Named(TObject* object, const char* name) {
+template <class TObject> TObject* Named(TObject* object, const char* name) {
     object->setObjectName(QString::fromLatin1(name));
     return object;
 }

@@ -7,7 +7,8 @@ namespace {
 // A counted text at the front of `file`, moved past; false when cut.
 bool TakeCounted(std::string_view& file) {
     if (file.size() < 2) return false;
-    const size_t length = static_cast<uint8_t>(file[0]) | static_cast<size_t>(static_cast<uint8_t>(file[1])) << 8;
+    const size_t length = static_cast<uint8_t>(file[0]) | static_cast<size_t>(static_cast<uint8_t>(file[1]))
+                                                              << 8;
     if (file.size() - 2 < length) return false;
     file.remove_prefix(2 + length);
     return true;

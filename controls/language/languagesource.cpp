@@ -19,13 +19,15 @@ namespace {
 }
 
 std::string_view TrimLeft(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
     return text;
 }
 
 std::string_view Trim(std::string_view text) {
     text = TrimLeft(text);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -39,10 +41,17 @@ std::string Unescape(std::string_view text, const std::string& name, int line) {
         }
         const char next = i + 1 < text.size() ? text[i + 1] : '\0';
         switch (next) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case '\\': out += '\\'; break;
-        default: Fail(name, line, std::string("unknown escape \"\\") + (next ? std::string(1, next) : "") + "\"");
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            Fail(name, line, std::string("unknown escape \"\\") + (next ? std::string(1, next) : "") + "\"");
         }
         ++i;
     }
@@ -199,7 +208,8 @@ std::string TWriter::Record(const TECSourceRecord& record) const {
         case ekLines:
             if (entry.Lines.size() > 0xFFFF) Fail(FSource.Name, entry.Line, "the list has too many lines");
             PutU16(out, static_cast<uint32_t>(entry.Lines.size()));
-            for (const std::string& line : entry.Lines) Counted(out, Encode(line, entry.Line), entry.Line, true);
+            for (const std::string& line : entry.Lines)
+                Counted(out, Encode(line, entry.Line), entry.Line, true);
             break;
         case ekFont:
             Counted(out, Encode(entry.Text, entry.Line), entry.Line, true);
@@ -235,7 +245,8 @@ std::string TWriter::Write() {
     for (const TECSourceRecord& record : FSource.Records) {
         if (record.Key.empty()) Fail(FSource.Name, record.Line, "a form key is empty");
         std::string key = Encode(record.Key, record.Line);
-        if (!seen.insert(key).second) Fail(FSource.Name, record.Line, "the form key " + record.Key + " is repeated");
+        if (!seen.insert(key).second)
+            Fail(FSource.Name, record.Line, "the form key " + record.Key + " is repeated");
         keys.emplace_back(std::move(key), &record);
     }
     std::sort(keys.begin(), keys.end());
@@ -311,7 +322,8 @@ TECLanguageSource ParseLanguageSource(std::string_view text, const std::string& 
 
         if (left.front() == '#') {
             int index = 0;
-            if (!ParseNumber(left.substr(1), index, 0xFFFE)) Fail(name, number, "a text number must be 0 to 65534");
+            if (!ParseNumber(left.substr(1), index, 0xFFFE))
+                Fail(name, number, "a text number must be 0 to 65534");
             if (!record->Numbered.emplace(index, value).second)
                 Fail(name, number, "text #" + std::to_string(index) + " is repeated");
             record->NumberedLines[index] = number;
@@ -333,11 +345,12 @@ TECLanguageSource ParseLanguageSource(std::string_view text, const std::string& 
             entry.Path = std::string(Trim(left.substr(0, left.size() - font.size())));
             entry.Kind = ekFont;
             const size_t second = value.rfind(',');
-            const size_t first = second == std::string::npos || second == 0 ? std::string::npos
-                                                                          : value.rfind(',', second - 1);
+            const size_t first =
+                second == std::string::npos || second == 0 ? std::string::npos : value.rfind(',', second - 1);
             int charset = 0, size = 0;
             if (first == std::string::npos ||
-                !ParseNumber(std::string_view(value).substr(first + 1, second - first - 1), charset, 0xFFFF) ||
+                !ParseNumber(std::string_view(value).substr(first + 1, second - first - 1), charset,
+                             0xFFFF) ||
                 !ParseNumber(std::string_view(value).substr(second + 1), size, 0xFFFF))
                 Fail(name, number, "a font is written Name,Charset,Size");
             entry.Text = std::string(Trim(std::string_view(value).substr(0, first)));
@@ -354,7 +367,8 @@ TECLanguageSource ParseLanguageSource(std::string_view text, const std::string& 
     return source;
 }
 
-std::string WriteLanguageFile(const TECLanguageSource& source, TQVCodePage codePage, const TECWriteOptions& options) {
+std::string WriteLanguageFile(const TECLanguageSource& source, TQVCodePage codePage,
+                              const TECWriteOptions& options) {
     return TWriter(source, codePage, options).Write();
 }
 

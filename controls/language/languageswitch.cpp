@@ -39,7 +39,9 @@ bool Exists(const std::string& file) {
 
 } // namespace
 
-bool IsInterfaceLanguage(std::string_view code) { return InterfaceCode(code) != nullptr; }
+bool IsInterfaceLanguage(std::string_view code) {
+    return InterfaceCode(code) != nullptr;
+}
 
 std::string DefaultInterfaceLanguage(const QStringList& uiLanguages) {
     const qsizetype looked = std::min<qsizetype>(uiLanguages.size(), UiLanguagesLooked);
@@ -48,7 +50,8 @@ std::string DefaultInterfaceLanguage(const QStringList& uiLanguages) {
             // "de-AT", "de_DE" and "de" all name German.
             const QString& name = uiLanguages[i];
             qsizetype end = 0;
-            while (end < name.size() && name[end] != u'-' && name[end] != u'_') ++end;
+            while (end < name.size() && name[end] != u'-' && name[end] != u'_')
+                ++end;
             if (name.left(end).compare(QLatin1String(primary), Qt::CaseInsensitive) == 0) return code;
         }
     }
@@ -60,10 +63,10 @@ std::string StartInterfaceLanguage(std::string_view stored, const QStringList& u
     return code ? code : DefaultInterfaceLanguage(uiLanguages);
 }
 
-std::string LanguageFileName(TQVLanguageFamily family, std::string_view code, const std::string& programFolder,
-                             std::string_view page) {
-    const std::string folder = programFolder.empty() || programFolder.back() == '/' ? programFolder
-                                                                                    : programFolder + "/";
+std::string LanguageFileName(TQVLanguageFamily family, std::string_view code,
+                             const std::string& programFolder, std::string_view page) {
+    const std::string folder =
+        programFolder.empty() || programFolder.back() == '/' ? programFolder : programFolder + "/";
     const std::string c(code);
     std::string file, fallback;
     // Help in Ukrainian falls back to the Russian help, any other to English.
@@ -94,7 +97,10 @@ std::string LanguageFileName(TQVLanguageFamily family, std::string_view code, co
         fallback = "DemoFiles/Examples.ENU.sfd";
         break;
     case TQVLanguageFamily::QuickTour:
-        file = "QuickTour/" + std::string(c == "RUS" ? "Russian" : c == "DEU" ? "Deutsch" : "English") +
+        file = "QuickTour/" +
+               std::string(c == "RUS"   ? "Russian"
+                           : c == "DEU" ? "Deutsch"
+                                        : "English") +
                "/Tour1.html";
         fallback = "QuickTour/English/Tour1.html";
         break;
@@ -122,7 +128,8 @@ TQVLanguageSwitch::~TQVLanguageSwitch() {
     FLanguage.OnLanguageChange = nullptr;
     // The actions belong to the owner (which may be gone already); they stop
     // calling a switch that is gone.
-    for (const QMetaObject::Connection& connection : FConnections) QObject::disconnect(connection);
+    for (const QMetaObject::Connection& connection : FConnections)
+        QObject::disconnect(connection);
 }
 
 QAction* TQVLanguageSwitch::Action(std::string_view code) const {

@@ -65,8 +65,8 @@ enum class TQVLanguageFamily {
 // file is missing (Russian for Ukrainian help, else English; the news
 // without a code); the fallback is not checked. `page` names the tutorial
 // page. Codes compare exactly, those of tutorial pages ignoring case.
-std::string LanguageFileName(TQVLanguageFamily family, std::string_view code, const std::string& programFolder,
-                             std::string_view page = {});
+std::string LanguageFileName(TQVLanguageFamily family, std::string_view code,
+                             const std::string& programFolder, std::string_view page = {});
 
 // Switching the interface language: the nine checkable commands, which
 // mark the current language (checked and underlined), and what follows a

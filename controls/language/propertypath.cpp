@@ -36,7 +36,9 @@ std::vector<TRegistration>& Registrations() {
     return registrations;
 }
 
-bool Same(std::string_view a, std::string_view b) { return SameText(std::string(a), std::string(b)); }
+bool Same(std::string_view a, std::string_view b) {
+    return SameText(std::string(a), std::string(b));
+}
 
 // The properties a path may end in.
 bool IsTranslatable(std::string_view name) {
@@ -62,7 +64,8 @@ TSegment ParseSegment(std::string_view text) {
         bracket + 1 < text.size() ? text.substr(bracket + 1, text.size() - bracket - 2) : std::string_view();
     int index = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size()) segment.Index = index;
+    if (!digits.empty() && error == std::errc() && end == digits.data() + digits.size())
+        segment.Index = index;
     return segment;
 }
 
@@ -94,7 +97,8 @@ void SetItems(QListWidget& list, const QStringList& items) {
     if (current >= 0 && current < list.count()) list.setCurrentRow(current);
 }
 
-bool SetWidgetProperty(QWidget& widget, bool isForm, std::string_view property, const TECLanguageValue& value) {
+bool SetWidgetProperty(QWidget& widget, bool isForm, std::string_view property,
+                       const TECLanguageValue& value) {
     if (Same(property, "Font")) {
         if (value.Kind != TECLanguageValue::Font) return false;
         widget.setFont(value.FontValue);
@@ -108,8 +112,10 @@ bool SetWidgetProperty(QWidget& widget, bool isForm, std::string_view property, 
             if (auto* list = qobject_cast<QListWidget*>(&widget)) return SetItems(*list, value.List), true;
             return false;
         }
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(&widget)) return edit->setPlainText(value.List.join('\n')), true;
-        if (auto* edit = qobject_cast<QTextEdit*>(&widget)) return edit->setPlainText(value.List.join('\n')), true;
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(&widget))
+            return edit->setPlainText(value.List.join('\n')), true;
+        if (auto* edit = qobject_cast<QTextEdit*>(&widget))
+            return edit->setPlainText(value.List.join('\n')), true;
         return false;
     }
     if (value.Kind != TECLanguageValue::Text) return false;
@@ -155,7 +161,8 @@ bool SetProperty(QObject& object, bool isForm, std::string_view property, const 
     for (auto it = registrations.rbegin(); it != registrations.rend(); ++it)
         if (it->SetProperty && it->Matches(object) && it->SetProperty(object, property, value)) return true;
     if (auto* action = qobject_cast<QAction*>(&object)) return SetActionProperty(*action, property, value);
-    if (auto* widget = qobject_cast<QWidget*>(&object)) return SetWidgetProperty(*widget, isForm, property, value);
+    if (auto* widget = qobject_cast<QWidget*>(&object))
+        return SetWidgetProperty(*widget, isForm, property, value);
     return false;
 }
 
@@ -210,7 +217,8 @@ bool SetPropertyByPath(QWidget& form, std::string_view path, const TECLanguageVa
     std::vector<std::string_view> segments;
     for (size_t from = 0;;) {
         const size_t dot = path.find('.', from);
-        segments.push_back(path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+        segments.push_back(
+            path.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
         if (dot == std::string_view::npos) break;
         from = dot + 1;
     }

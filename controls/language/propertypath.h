@@ -38,8 +38,8 @@ bool SetPropertyByPath(QWidget& form, std::string_view path, const TECLanguageVa
 // property of an item of its collections (Columns, Pages ...). Each answers
 // whether it set something; a control whose setter sets nothing is tried as
 // the Qt widget it is.
-using TECPropertySetter = std::function<bool(QObject& control, std::string_view property,
-                                             const TECLanguageValue& value)>;
+using TECPropertySetter =
+    std::function<bool(QObject& control, std::string_view property, const TECLanguageValue& value)>;
 using TECItemPropertySetter = std::function<bool(QObject& control, std::string_view collection, int index,
                                                  std::string_view property, const TECLanguageValue& value)>;
 
@@ -50,8 +50,9 @@ void RegisterLanguageControl(std::function<bool(const QObject&)> matches, TECPro
 
 template <class TControl>
 void RegisterLanguageControl(TECPropertySetter setProperty, TECItemPropertySetter setItemProperty = {}) {
-    RegisterLanguageControl([](const QObject& object) { return dynamic_cast<const TControl*>(&object) != nullptr; },
-                            std::move(setProperty), std::move(setItemProperty));
+    RegisterLanguageControl(
+        [](const QObject& object) { return dynamic_cast<const TControl*>(&object) != nullptr; },
+        std::move(setProperty), std::move(setItemProperty));
 }
 
 } // namespace qv

@@ -99,7 +99,9 @@ public:
     QString Columns[2];
 };
 
-std::string Str(const QString& text) { return text.toStdString(); }
+std::string Str(const QString& text) {
+    return text.toStdString();
+}
 
 } // namespace
 
@@ -119,13 +121,16 @@ TEST(LanguageProperties, PathsReachTheTranslatableProperties) {
         {"BBInner.Caption", Text("Inside a panel"), [&] { return f.BBInner->text(); }},
         {"LName.Caption", Text("Name"), [&] { return f.LName->text(); }},
         {"EName.Text", Text("typed"), [&] { return f.EName->text(); }},
-        {"CBKind.Items", List({"Eins", "Zwei"}), [&] { return f.CBKind->itemText(0) + f.CBKind->currentText(); }},
-        {"LBList.Items", List({"a", "b"}), [&] { return f.LBList->count() > 1 ? f.LBList->item(1)->text() : QString(); }},
+        {"CBKind.Items", List({"Eins", "Zwei"}),
+         [&] { return f.CBKind->itemText(0) + f.CBKind->currentText(); }},
+        {"LBList.Items", List({"a", "b"}),
+         [&] { return f.LBList->count() > 1 ? f.LBList->item(1)->text() : QString(); }},
         {"MText.Lines", List({"l1", "l2"}), [&] { return f.MText->toPlainText(); }},
         {"GBBox.Caption", Text("Group"), [&] { return f.GBBox->title(); }},
         {"CBCheck.Caption", Text("Check"), [&] { return f.CBCheck->text(); }},
         {"LVList.Columns[1].Caption", Text("Group"), [&] { return f.LVList->headerItem()->text(1); }},
-        {"SGGrid.Columns[2].Caption", Text("File"), [&] { return f.SGGrid->horizontalHeaderItem(2)->text(); }},
+        {"SGGrid.Columns[2].Caption", Text("File"),
+         [&] { return f.SGGrid->horizontalHeaderItem(2)->text(); }},
         {"PCPages.Pages[1].Caption", Text("Second"), [&] { return f.PCPages->tabText(1); }},
         {"PCPages.Pages[0].Hint", Text("First page"), [&] { return f.PCPages->tabToolTip(0); }},
         {"AOpen.Caption", Text("&Open"), [&] { return f.AOpen->text(); }},
@@ -182,7 +187,8 @@ TEST(LanguageProperties, AFontEntryGivesANewFont) {
     EXPECT_FALSE(f.LName->font().italic());
     EXPECT_EQ(Str(f.LName->font().family()), "Liberation Serif");
     EXPECT_EQ(f.LName->font().pointSize(), 17);
-    EXPECT_EQ(f.LName->palette().color(QPalette::WindowText), QApplication::palette(f.LName).color(QPalette::WindowText));
+    EXPECT_EQ(f.LName->palette().color(QPalette::WindowText),
+              QApplication::palette(f.LName).color(QPalette::WindowText));
     // The form's own font, and a text value is no font.
     EXPECT_TRUE(SetPropertyByPath(*f.Form, "Font", font));
     EXPECT_EQ(f.Form->font().pointSize(), 17);
@@ -235,7 +241,8 @@ CBKind.Items+=Vst
 Caption=Document
 #1=Document text
 )");
-        Files.Write("RUS", "[FTest]\nCaption=\xD0\xA4\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\n#0=\xD0\x9D\xD0\xBE\xD0\xBB\xD1\x8C\n");
+        Files.Write("RUS", "[FTest]\nCaption=\xD0\xA4\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\n#0="
+                           "\xD0\x9D\xD0\xBE\xD0\xBB\xD1\x8C\n");
     }
     std::unique_ptr<TECLanguage> MakeLanguage() {
         return std::make_unique<TECLanguage>(&Owner, Files.BasePath());
@@ -259,7 +266,8 @@ TEST_F(LanguageComponents, AFormIsTranslatedWhenLoadedAndOnEveryApply) {
     EXPECT_EQ(component->GetLanguageString(0), "Zero");
     EXPECT_EQ(component->GetLanguageString(1), "");
     EXPECT_EQ(component->GetLanguageString(2), "Two %s");
-    for (int outside : {-1, 3, 1000}) EXPECT_EQ(component->GetLanguageString(outside), "") << outside;
+    for (int outside : {-1, 3, 1000})
+        EXPECT_EQ(component->GetLanguageString(outside), "") << outside;
     EXPECT_EQ(LanguageString("FTest", 0), "Zero");
     // A strict apply: every path of the record set something.
     const TECApplyReport report = component->ApplyFormLanguage();
@@ -308,7 +316,8 @@ TEST_F(LanguageComponents, WithoutAFileFormsKeepTheirTextsAndNumberedTextsAreEmp
     component.SetExLanguage("ENU");
     language.ApplyLanguage("ENU");
     EXPECT_EQ(Str(f.BBOk->text()), "design");
-    for (int n : {0, 1, 2}) EXPECT_EQ(component.GetLanguageString(n), "");
+    for (int n : {0, 1, 2})
+        EXPECT_EQ(component.GetLanguageString(n), "");
     EXPECT_FALSE(component.ApplyFormLanguage().Found);
 }
 
@@ -371,7 +380,8 @@ TEST_F(LanguageComponents, FormsMadeBeforeTheLanguageWaitAndAreTranslatedLater) 
     TTestForm first("FTest"), second("FOther");
     auto* a = new TECFormLanguage(first.Form.get());
     auto* b = new TECFormLanguage(second.Form.get());
-    for (auto* component : {a, b}) component->SetExLanguage("ENU");
+    for (auto* component : {a, b})
+        component->SetExLanguage("ENU");
     {
         // One that goes before the language comes leaves no trace.
         TTestForm gone("FGone");

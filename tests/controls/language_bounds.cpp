@@ -3,6 +3,7 @@
 // buffer of its exact size, so any read outside it fails the test.
 #include "controls/language/languagedata.h"
 #include "controls/language/languagesource.h"
+#include "tests/controls/languagefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <string>
 
 using namespace qv;
+using qvtest::SourceEntry;
 
 namespace {
 
@@ -21,15 +23,15 @@ std::string File() {
     for (const char* key : {"AB", "B"}) {
         source.Records.push_back({key, {}, {{0, "text 0"}, {2, "text 2"}}, {}, 1});
         auto& entries = source.Records.back().Entries;
-        entries.push_back({"Caption", ekText, "Title"});
-        TECSourceEntry lines{"LB.Items", ekLines};
+        entries.push_back(SourceEntry("Caption", ekText, "Title"));
+        TECSourceEntry lines = SourceEntry("LB.Items", ekLines);
         lines.Lines = {"one", "two"};
         entries.push_back(lines);
-        TECSourceEntry font{"L.Font", ekFont, "Arial"};
+        TECSourceEntry font = SourceEntry("L.Font", ekFont, "Arial");
         font.Size = 9;
         entries.push_back(font);
-        entries.push_back({"Odd", 7});
-        entries.push_back({"E.Text", ekText10, "ten"});
+        entries.push_back(SourceEntry("Odd", 7));
+        entries.push_back(SourceEntry("E.Text", ekText10, "ten"));
     }
     return WriteLanguageFile(source, TQVCodePage::Windows1252);
 }
@@ -48,7 +50,8 @@ size_t ReadEverything(const TECLanguageData& data) {
         if (!record) continue;
         data.WalkEntries(*record, [&](const TECLanguageEntry& entry) {
             seen += entry.Path.size() + entry.Text.size() + entry.Lines.size();
-            for (std::string_view line : entry.Lines) seen += line.size();
+            for (std::string_view line : entry.Lines)
+                seen += line.size();
         });
         const int count = data.NumberedTextCount(*record);
         for (int n = -1; n <= count; ++n)
@@ -75,7 +78,8 @@ TEST(LanguageBounds, TheWholeBlockReadsCompletely) {
 
 TEST(LanguageBounds, ABlockCutAtEveryByteIsReadWithinItself) {
     const std::string block = Block();
-    for (size_t cut = 0; cut <= block.size(); ++cut) ReadEverything(Exact(block.substr(0, cut)));
+    for (size_t cut = 0; cut <= block.size(); ++cut)
+        ReadEverything(Exact(block.substr(0, cut)));
     // Cut inside the last record: its walk ends as damaged.
     const TECLanguageData whole = Exact(block);
     const uint32_t last = std::max(*whole.FindFormRecord("AB"), *whole.FindFormRecord("B"));

@@ -31,7 +31,8 @@ std::vector<TECLanguageEntry> Entries(const TECLanguageData& data, const std::st
     const auto record = data.FindFormRecord(key);
     EXPECT_TRUE(record) << key;
     if (!record) return entries;
-    const TECWalkEnd walked = data.WalkEntries(*record, [&](const TECLanguageEntry& e) { entries.push_back(e); });
+    const TECWalkEnd walked =
+        data.WalkEntries(*record, [&](const TECLanguageEntry& e) { entries.push_back(e); });
     if (end) *end = walked;
     return entries;
 }
@@ -94,9 +95,10 @@ Caption=Other
 TEST(LanguageFile, TheTreeFindsEveryKeyAndNothingElse) {
     // Keys that share beginnings, end inside other keys, and sort apart.
     std::string source;
-    const std::vector<std::string> keys = {"F", "FA", "FAB", "FABC", "FB", "FProgramModule", "FFileEditor",
-                                           "FFile", "A", "Z", "a", "\xC3\x84rger"};
-    for (const std::string& key : keys) source += "[" + key + "]\n#0=" + key + "\n";
+    const std::vector<std::string> keys = {"F",           "FA",    "FAB", "FABC", "FB", "FProgramModule",
+                                           "FFileEditor", "FFile", "A",   "Z",    "a",  "\xC3\x84rger"};
+    for (const std::string& key : keys)
+        source += "[" + key + "]\n#0=" + key + "\n";
     const TECLanguageData data = DataOf(source);
     // Keys are looked up as the file holds them, in its code page.
     for (const std::string& key : keys) {
@@ -111,11 +113,12 @@ TEST(LanguageFile, ARecordOver2048EntriesAndTextsOver1024BytesAreRead) {
     std::string source;
     for (int count : {2048, 2049}) {
         source += "[F" + std::to_string(count) + "]\n";
-        for (int i = 0; i < count; ++i) source += "P" + std::to_string(i) + ".Caption=" + std::to_string(i) + "\n";
+        for (int i = 0; i < count; ++i)
+            source += "P" + std::to_string(i) + ".Caption=" + std::to_string(i) + "\n";
     }
     const std::string long1024(1024, 'x'), long1025(1025, 'y');
-    source += "[FLong]\nA.Caption=before\nB.Caption=" + long1025 + "\nC.Caption=after\n#0=" + long1024 + "\n#1=" +
-              long1025 + "\n#2=last\n";
+    source += "[FLong]\nA.Caption=before\nB.Caption=" + long1025 + "\nC.Caption=after\n#0=" + long1024 +
+              "\n#1=" + long1025 + "\n#2=last\n";
     source += "[FLongLine]\nA.Items+=ok\nA.Items+=" + long1025 + "\nB.Caption=after\n";
     source += "[FLongFont]\nA.Caption=before\nA.Font:font=" + long1025 + ",0,9\n";
     TECWriteOptions unchecked;
@@ -143,9 +146,9 @@ TEST(LanguageFile, AnEntryOfAnUnknownKindHasNoValue) {
     TECLanguageSource source;
     source.Records.push_back({"F", {}, {{0, "zero"}}, {}, 1});
     auto& entries = source.Records.back().Entries;
-    entries.push_back({"A.Caption", ekText, "a"});
-    entries.push_back({"Odd.Caption", 7});
-    entries.push_back({"B.Caption", ekText10, "b"});
+    entries.push_back(qvtest::SourceEntry("A.Caption", ekText, "a"));
+    entries.push_back(qvtest::SourceEntry("Odd.Caption", 7));
+    entries.push_back(qvtest::SourceEntry("B.Caption", ekText10, "b"));
     const std::string file = WriteLanguageFile(source, TQVCodePage::Windows1252);
     const std::optional<TECLanguageData> data = TECLanguageData::FromFile(file);
     ASSERT_TRUE(data);
@@ -160,9 +163,11 @@ TEST(LanguageFile, AnEntryOfAnUnknownKindHasNoValue) {
 }
 
 TEST(LanguageFile, TextsAreWrittenInTheCodePageOfTheLanguage) {
-    const std::string source = "[F]\nA.Caption=\xC5\x81\xC3\xB3" "d\xC5\xBA\n#0=\xE2\x82\xAC\n";
+    const std::string source = "[F]\nA.Caption=\xC5\x81\xC3\xB3"
+                               "d\xC5\xBA\n#0=\xE2\x82\xAC\n";
     const TECLanguageData polish = DataOf(source, TQVCodePage::Windows1250);
-    EXPECT_EQ(Entries(polish, "F")[0].Text, "\xA3\xF3" "d\x9F");
+    EXPECT_EQ(Entries(polish, "F")[0].Text, "\xA3\xF3"
+                                            "d\x9F");
     EXPECT_EQ(Numbered(polish, "F", 0), "\x80");
     EXPECT_EQ(LanguageCodePage("plk"), TQVCodePage::Windows1250);
     EXPECT_EQ(LanguageCodePage("RUS"), TQVCodePage::Windows1251);
@@ -173,7 +178,8 @@ TEST(LanguageFile, TextsAreWrittenInTheCodePageOfTheLanguage) {
 TEST(LanguageFile, TheWriterRefusesWhatTheFileCannotHold) {
     const std::string long1025(1025, 'x');
     std::string manyEntries = "[F]\n";
-    for (int i = 0; i < 2049; ++i) manyEntries += "P" + std::to_string(i) + ".Caption=x\n";
+    for (int i = 0; i < 2049; ++i)
+        manyEntries += "P" + std::to_string(i) + ".Caption=x\n";
     struct Case {
         const char* name;
         std::string source;
@@ -182,10 +188,14 @@ TEST(LanguageFile, TheWriterRefusesWhatTheFileCannotHold) {
     };
     const Case cases[] = {
         {"missing character", "[F]\n\n#2=\xD0\x96\n", TQVCodePage::Windows1252, "test.txt:3: a character"},
-        {"missing in a path", "[F]\nA\xC5\x81.Caption=x\n", TQVCodePage::Windows1252, "test.txt:2: a character"},
-        {"text over 1024", "[F]\nA.Caption=" + long1025 + "\n", TQVCodePage::Windows1252, "test.txt:2: the text"},
-        {"numbered over 1024", "[F]\n#0=" + long1025 + "\n", TQVCodePage::Windows1252, "test.txt:2: the text"},
-        {"line over 1024", "[F]\nA.Items+=" + long1025 + "\n", TQVCodePage::Windows1252, "test.txt:2: the text"},
+        {"missing in a path", "[F]\nA\xC5\x81.Caption=x\n", TQVCodePage::Windows1252,
+         "test.txt:2: a character"},
+        {"text over 1024", "[F]\nA.Caption=" + long1025 + "\n", TQVCodePage::Windows1252,
+         "test.txt:2: the text"},
+        {"numbered over 1024", "[F]\n#0=" + long1025 + "\n", TQVCodePage::Windows1252,
+         "test.txt:2: the text"},
+        {"line over 1024", "[F]\nA.Items+=" + long1025 + "\n", TQVCodePage::Windows1252,
+         "test.txt:2: the text"},
         {"2049 entries", manyEntries, TQVCodePage::Windows1252, "test.txt:1: the record [F] has 2049"},
     };
     for (const Case& c : cases) {
@@ -198,8 +208,10 @@ TEST(LanguageFile, TheWriterRefusesWhatTheFileCannotHold) {
     }
     // A tree whose links cannot reach: many long keys under one first letter.
     std::string wide;
-    for (int i = 0; i < 700; ++i) wide += "[F" + std::to_string(1000 + i) + std::string(20, 'k') + "]\n";
-    EXPECT_THROW(WriteLanguageFile(ParseLanguageSource(wide, "test.txt"), TQVCodePage::Windows1252), EQVError);
+    for (int i = 0; i < 700; ++i)
+        wide += "[F" + std::to_string(1000 + i) + std::string(20, 'k') + "]\n";
+    EXPECT_THROW(WriteLanguageFile(ParseLanguageSource(wide, "test.txt"), TQVCodePage::Windows1252),
+                 EQVError);
 }
 
 TEST(LanguageFile, TheSourceRefusesMalformedLines) {
@@ -231,13 +243,15 @@ TEST(LanguageFile, TheSourceRefusesMalformedLines) {
 }
 
 TEST(LanguageFile, HeadersAndVersionAreChecked) {
-    const std::string good = WriteLanguageFile(ParseLanguageSource("[F]\n#0=x\n", "t"), TQVCodePage::Windows1252);
+    const std::string good =
+        WriteLanguageFile(ParseLanguageSource("[F]\n#0=x\n", "t"), TQVCodePage::Windows1252);
     ASSERT_TRUE(TECLanguageData::FromFile(good));
     std::string other = good;
     const size_t version = 2 + (static_cast<uint8_t>(good[0]) | static_cast<uint8_t>(good[1]) << 8);
     other[version] = 15;
     EXPECT_FALSE(TECLanguageData::FromFile(other));
-    for (size_t cut = 0; cut < version + 3; ++cut) EXPECT_FALSE(TECLanguageData::FromFile(good.substr(0, cut)));
+    for (size_t cut = 0; cut < version + 3; ++cut)
+        EXPECT_FALSE(TECLanguageData::FromFile(good.substr(0, cut)));
     EXPECT_TRUE(TECLanguageData::FromFile(good.substr(0, version + 3)));
 }
 
@@ -258,7 +272,8 @@ TEST(LanguageFile, TheEnglishFileHoldsItsSource) {
             const TECSourceEntry& expected = record.Entries[i];
             EXPECT_EQ(entries[i].Path, expected.Path);
             EXPECT_EQ(entries[i].Kind, expected.Kind) << expected.Path;
-            EXPECT_EQ(AnsiToUtf8(entries[i].Text, TQVCodePage::Windows1252), expected.Kind == ekLines ? "" : expected.Text)
+            EXPECT_EQ(AnsiToUtf8(entries[i].Text, TQVCodePage::Windows1252),
+                      expected.Kind == ekLines ? "" : expected.Text)
                 << expected.Path;
             ASSERT_EQ(entries[i].Lines.size(), expected.Lines.size()) << expected.Path;
             for (size_t l = 0; l < expected.Lines.size(); ++l)
@@ -282,7 +297,8 @@ TEST(LanguageFile, TheToolWritesTheFileOrFailsTheBuild) {
         const std::string source = (folder.Folder() / (code + ".txt")).string();
         std::ofstream(source, std::ios::binary) << text;
         QProcess tool;
-        tool.start(QV_LANGUAGE_TOOL, {QString::fromStdString(source), QString::fromStdString(folder.FileOf(code))});
+        tool.start(QV_LANGUAGE_TOOL,
+                   {QString::fromStdString(source), QString::fromStdString(folder.FileOf(code))});
         EXPECT_TRUE(tool.waitForFinished(30000));
         output = tool.readAllStandardError().toStdString();
         return tool.exitCode();

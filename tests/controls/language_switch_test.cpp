@@ -20,7 +20,8 @@ TEST(InterfaceLanguage, TheFirstStartFollowsTheDesktopsLanguagesInTheTablesOrder
         const char* code;
     };
     QStringList many;
-    for (int i = 0; i < 64; ++i) many << "en-US";
+    for (int i = 0; i < 64; ++i)
+        many << "en-US";
     const Case cases[] = {
         {{"ru-RU", "de-DE"}, "RUS"},
         {{"de-DE", "ru-RU"}, "RUS"}, // Russian is looked for first
@@ -213,7 +214,8 @@ TEST(InterfaceLanguage, TheEnglishFileCaptionsTheNineCommands) {
     languageSwitch.Start("ENU");
     component->Loaded();
     for (const TQVInterfaceLanguage& interfaceLanguage : InterfaceLanguages)
-        EXPECT_FALSE(languageSwitch.Action(interfaceLanguage.Code)->text().isEmpty()) << interfaceLanguage.Code;
+        EXPECT_FALSE(languageSwitch.Action(interfaceLanguage.Code)->text().isEmpty())
+            << interfaceLanguage.Code;
     EXPECT_EQ(languageSwitch.Action("DEU")->text().toStdString(), "German");
     EXPECT_EQ(languageSwitch.Action("UKR")->text().toStdString(), "Ukrainian");
     EXPECT_EQ(component->GetLanguageString(13), "Quavertone");

@@ -4,6 +4,8 @@
 
 namespace qvtest {
 
-QGuiApplication* MakeTestApplication(int& argc, char** argv) { return new QApplication(argc, argv); }
+QGuiApplication* MakeTestApplication(int& argc, char** argv) {
+    return new QApplication(argc, argv);
+}
 
 } // namespace qvtest

@@ -13,6 +13,15 @@
 
 namespace qvtest {
 
+// An entry of a source made in code: a path, a kind and its text.
+inline qv::TECSourceEntry SourceEntry(const std::string& path, uint8_t kind, const std::string& text = {}) {
+    qv::TECSourceEntry entry;
+    entry.Path = path;
+    entry.Kind = kind;
+    entry.Text = text;
+    return entry;
+}
+
 class TLanguageFolder {
 public:
     TLanguageFolder() : FFolder(TestTempPath("language-" + std::to_string(Counter()++))) {
@@ -28,10 +37,13 @@ public:
 
     const std::filesystem::path& Folder() const { return FFolder; }
     std::string BasePath() const { return (FFolder / "Prog").string(); }
-    std::filesystem::path FileOf(const std::string& code) const { return FFolder / ("Prog." + code + ".lrf"); }
+    std::filesystem::path FileOf(const std::string& code) const {
+        return FFolder / ("Prog." + code + ".lrf");
+    }
 
     // Writes the file of `code` from a source text in the code's code page.
-    void Write(const std::string& code, const std::string& source, const qv::TECWriteOptions& options = {}) const {
+    void Write(const std::string& code, const std::string& source,
+               const qv::TECWriteOptions& options = {}) const {
         WriteBytes(code, qv::WriteLanguageFile(qv::ParseLanguageSource(source, code + ".txt"),
                                                qv::LanguageCodePage(code), options));
     }

@@ -20,10 +20,10 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
-#include <QTreeWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <functional>
@@ -42,7 +42,8 @@ struct LanguageForms : ::testing::Test, DialogFixture {
         const TECApplyReport report = language->ApplyFormLanguage();
         EXPECT_TRUE(report.Found) << name;
         EXPECT_EQ(report.End, TECWalkEnd::Complete) << name;
-        for (const std::string& path : report.Unset) ADD_FAILURE() << name << ": " << path << " sets nothing";
+        for (const std::string& path : report.Unset)
+            ADD_FAILURE() << name << ": " << path << " sets nothing";
     }
     TQVVST Catalog;
 };
@@ -57,7 +58,8 @@ int TextPixels(QPushButton& button) {
     const QImage drawn = button.grab().toImage(), empty = blank.grab().toImage();
     int differ = 0;
     for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x) differ += drawn.pixel(x, y) != empty.pixel(x, y);
+        for (int x = 0; x < drawn.width(); ++x)
+            differ += drawn.pixel(x, y) != empty.pixel(x, y);
     return differ;
 }
 
@@ -111,11 +113,13 @@ TEST(LanguageTexts, EveryNumberedTextTheCodeAsksForHasAWording) {
         std::vector<int> numbers;
     };
     const Source sources[] = {
-        {"FProgramModule", MainFormText,
+        {"FProgramModule",
+         MainFormText,
          {mtMissingFonts, mtWarningCaption, mtQuestionCaption, mtRecordCaption, mtCaption, mtSaveRecording,
           mtNoFontLoaded, mtOutputOpenFailed, mtInputOpenFailed, mtPlugInOutputCaption, mtPlugInOutputFailed,
           mtVolume}},
-        {"FDeviceList", DeviceListText,
+        {"FDeviceList",
+         DeviceListText,
          {dlDeleteCaption, dlDeleteDevice, dlDeleteInstrument, dlBank, dlTembr, dlFile, dlNameExists,
           dlFontsAddress, dlAddCaption, dlEditCaption}},
         {"FChooseDevice", ChooseDeviceText, {0}},
@@ -123,11 +127,12 @@ TEST(LanguageTexts, EveryNumberedTextTheCodeAsksForHasAWording) {
         {"FVSTProperies", VSTProperiesText, {1, 2, 3, 4, 6}},
     };
     for (const Source& source : sources)
-        for (int number : source.numbers) EXPECT_FALSE(source.text(number).empty()) << source.form << " #" << number;
+        for (int number : source.numbers)
+            EXPECT_FALSE(source.text(number).empty()) << source.form << " #" << number;
     // Texts with a file or a name in them say where it goes.
-    for (const std::string& text : {MainFormText(mtMissingFonts), MainFormText(mtSaveRecording),
-                                    DeviceListText(dlDeleteDevice), DeviceListText(dlNameExists),
-                                    VSTListText(1), VSTProperiesText(4)})
+    for (const std::string& text :
+         {MainFormText(mtMissingFonts), MainFormText(mtSaveRecording), DeviceListText(dlDeleteDevice),
+          DeviceListText(dlNameExists), VSTListText(1), VSTProperiesText(4)})
         EXPECT_NE(text.find("%s"), std::string::npos) << text;
     EXPECT_EQ(MainFormText(mtCaption), "Quavertone");
 }
@@ -138,7 +143,8 @@ TEST_F(LanguageForms, TheDeviceListShowsItsTexts) {
     form.resize(720, 420);
     form.show();
     // The picture is kept to be looked at: build/pages/language/device-list.png.
-    const std::filesystem::path folder = std::filesystem::path(QV_PROGRAM_DIR).parent_path() / "pages" / "language";
+    const std::filesystem::path folder =
+        std::filesystem::path(QV_PROGRAM_DIR).parent_path() / "pages" / "language";
     std::filesystem::create_directories(folder);
     ASSERT_TRUE(form.grab().save(QString::fromStdString((folder / "device-list.png").string())));
     // Every shown button carries its text, and draws it.

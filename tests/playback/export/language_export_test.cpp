@@ -25,7 +25,8 @@ void ExpectStrictApply(const char* name, QWidget& form) {
     const TECApplyReport report = language->ApplyFormLanguage();
     EXPECT_TRUE(report.Found) << name;
     EXPECT_EQ(report.End, TECWalkEnd::Complete) << name;
-    for (const std::string& path : report.Unset) ADD_FAILURE() << name << ": " << path << " sets nothing";
+    for (const std::string& path : report.Unset)
+        ADD_FAILURE() << name << ": " << path << " sets nothing";
 }
 
 } // namespace
@@ -60,11 +61,12 @@ TEST(LanguageExportTexts, EveryNumberedTextTheCodeAsksForHasAWording) {
     const std::pair<std::function<std::string(int)>, std::vector<int>> sources[] = {
         {ExportAudioText, {eaRenderFailed, eaNoDevice, eaEncodeFailed}},
         {ExportWaveText,
-         {ewOpenFailed, ewNotWave, ewSaveFailed, ewCaption, ewFilter, ewOverwrite, ewSamplesLost, ewTemporaryFailed,
-          ewFormatUnavailable, ewEngineInput, ewRecordFailed}},
+         {ewOpenFailed, ewNotWave, ewSaveFailed, ewCaption, ewFilter, ewOverwrite, ewSamplesLost,
+          ewTemporaryFailed, ewFormatUnavailable, ewEngineInput, ewRecordFailed}},
     };
     for (const auto& [text, numbers] : sources)
-        for (int number : numbers) EXPECT_FALSE(text(number).empty()) << "#" << number;
+        for (int number : numbers)
+            EXPECT_FALSE(text(number).empty()) << "#" << number;
     EXPECT_NE(ExportWaveText(ewOverwrite).find("%s"), std::string::npos);
     EXPECT_NE(ExportAudioText(eaEncodeFailed).find("%2"), std::string::npos);
     // The save and open dialogs' filter: WAV first, MP3 second.
