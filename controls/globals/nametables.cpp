@@ -58,7 +58,7 @@ std::string KeyValueName(int row, int code) {
 TQVPitchNames& PitchNames() {
     return Tables().Pitches;
 }
-const std::array<std::string, 7>& NoteLetters() {
+const std::array<std::string, 7>& NoteLetterTable() {
     return Tables().Letters;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 
 namespace qv {
@@ -50,10 +51,34 @@ constexpr std::array<char16_t, 128> Table1251 = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// Central European (Polish, Czech, Hungarian ...).
+constexpr std::array<char16_t, 128> Table1250 = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A,
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7,
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B,
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7,
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C,
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7,
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E,
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7,
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF,
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F,
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7,
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
 std::atomic<int> GCodePage{0};
 
 const std::array<char16_t, 128>& HighTable(TQVCodePage cp) {
-    return cp == TQVCodePage::Windows1251 ? Table1251 : Table1252;
+    switch (cp) {
+    case TQVCodePage::Windows1251: return Table1251;
+    case TQVCodePage::Windows1250: return Table1250;
+    default: return Table1252;
+    }
 }
 
 const std::unordered_map<char32_t, uint8_t>& ReverseTable(TQVCodePage cp) {
@@ -64,7 +89,12 @@ const std::unordered_map<char32_t, uint8_t>& ReverseTable(TQVCodePage cp) {
     };
     static const std::unordered_map<char32_t, uint8_t> r1252 = build(Table1252);
     static const std::unordered_map<char32_t, uint8_t> r1251 = build(Table1251);
-    return cp == TQVCodePage::Windows1251 ? r1251 : r1252;
+    static const std::unordered_map<char32_t, uint8_t> r1250 = build(Table1250);
+    switch (cp) {
+    case TQVCodePage::Windows1251: return r1251;
+    case TQVCodePage::Windows1250: return r1250;
+    default: return r1252;
+    }
 }
 
 void AppendUtf8(std::string& out, char32_t c) {
@@ -161,24 +191,43 @@ std::string AnsiToUtf8(std::string_view ansi, TQVCodePage codePage) {
 
 std::string AnsiToUtf8(std::string_view ansi) { return AnsiToUtf8(ansi, AnsiCodePage()); }
 
-std::string Utf8ToAnsi(std::string_view utf8, TQVCodePage codePage) {
+namespace {
+
+// The ANSI form of `utf8`; a character the code page lacks (malformed UTF-8
+// decodes to U+FFFD, which no code page holds) becomes '?', or fails the
+// conversion when `exact`.
+bool ConvertToAnsi(std::string_view utf8, TQVCodePage codePage, bool exact, std::string& out) {
     const auto& reverse = ReverseTable(codePage);
-    std::string out;
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
         const char32_t c = DecodeUtf8(utf8, i);
         if (c < 0x80) {
             out += static_cast<char>(c);
-        } else {
-            const auto it = reverse.find(c);
-            out += it != reverse.end() ? static_cast<char>(it->second) : '?';
+            continue;
         }
+        const auto it = reverse.find(c);
+        if (it == reverse.end() && exact) return false;
+        out += it != reverse.end() ? static_cast<char>(it->second) : '?';
     }
+    return true;
+}
+
+} // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8, TQVCodePage codePage) {
+    std::string out;
+    ConvertToAnsi(utf8, codePage, false, out);
     return out;
 }
 
 std::string Utf8ToAnsi(std::string_view utf8) { return Utf8ToAnsi(utf8, AnsiCodePage()); }
+
+std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8, TQVCodePage codePage) {
+    std::string out;
+    if (!ConvertToAnsi(utf8, codePage, true, out)) return std::nullopt;
+    return out;
+}
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {
     std::string out;

@@ -10,6 +10,7 @@
 #include "playback/devices/devicehooks.h"
 #include "playback/devices/soundoutput.h"
 #include "playback/plugins/vst.h"
+#include "playback/transport/transporttexts.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -20,7 +21,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* PlaybackCaption = "Playback";
 
 // --- message handler and program folder ---------------------------------------
 
@@ -34,7 +34,7 @@ void ShowDeviceMessage(const std::string& text) {
         std::lock_guard<std::mutex> lock(gSettingsLock);
         handler = gMessageHandler;
     }
-    if (handler) handler(PlaybackCaption, text);
+    if (handler) handler(MainFormText(mtCaption), text);
 }
 
 std::string ProgramFolder() {
@@ -139,14 +139,6 @@ void SetDeviceMessageHandler(TQVDeviceMessageHandler handler) {
 void SetDeviceProgramFolder(const std::string& folder) {
     std::lock_guard<std::mutex> lock(gSettingsLock);
     gProgramFolder = folder;
-}
-
-std::string DeviceText(int number) {
-    switch (number) {
-    case 0: return "These SoundFont files were not found:\n%s";
-    case 33: return "No SoundFont could be loaded; the device plays nothing.";
-    default: return {};
-    }
 }
 
 // --- TQVDeviceInstrument --------------------------------------------------------
@@ -327,8 +319,8 @@ std::vector<TQVSynthFont> TQVDevice::LoadFonts(TQVSynthStream& stream, bool& dru
         fonts.push_back({font, instrument->Program(), static_cast<int32_t>(instrument->Bank())});
         if (instrument->Program() < 0) drums = true;
     }
-    if (!missing.empty()) ShowDeviceMessage(FormatText(DeviceText(0), {missing}));
-    if (fonts.empty()) ShowDeviceMessage(DeviceText(33));
+    if (!missing.empty()) ShowDeviceMessage(FormatText(MainFormText(mtMissingFonts), {missing}));
+    if (fonts.empty()) ShowDeviceMessage(MainFormText(mtNoFontLoaded));
     return fonts;
 }
 

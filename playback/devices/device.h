@@ -26,9 +26,6 @@ using TQVDeviceMessageHandler = std::function<void(const std::string& caption, c
 void SetDeviceMessageHandler(TQVDeviceMessageHandler handler);
 // The program folder, where relative SoundFont file names are looked up.
 void SetDeviceProgramFolder(const std::string& folder);
-// The texts of the device messages by the main form's numbers: 0 lists the
-// missing SoundFont files (its "%s"), 33 says that no SoundFont loaded.
-std::string DeviceText(int number);
 
 class TQVDeviceInstrument {
 public:

@@ -1,5 +1,6 @@
 #include "playback/dialogs/choosedevice.h"
 
+#include "controls/language/language.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -99,7 +100,7 @@ std::vector<int> GetUsedChannels(TQVScore& score, int row) {
 }
 
 TFChooseDevice::TFChooseDevice(TQVPlaybackModule& module, QWidget* parent) : QDialog(parent), FModule(module) {
-    setWindowTitle(QStringLiteral("Devices"));
+    FLChooseDevice = CreateFormLanguage(this, "FChooseDevice");
 
     Channels = new QButtonGroup(this);
     Channels->setExclusive(true);
@@ -115,20 +116,19 @@ TFChooseDevice::TFChooseDevice(TQVPlaybackModule& module, QWidget* parent) : QDi
         CBChannel[channel] = button;
     }
 
-    SGList = new QTableWidget(0, 1, this);
-    SGList->setHorizontalHeaderLabels({QStringLiteral("Name")});
+    SGList = Named(new QTableWidget(0, 1, this), "SGList");
     SGList->verticalHeader()->hide();
     SGList->horizontalHeader()->setStretchLastSection(true);
     SGList->setSelectionMode(QAbstractItemView::SingleSelection);
     SGList->setItemDelegate(new TRowDelegate(*this, FOpenDropDown));
-    SBAddDevice = new QPushButton(QStringLiteral("Add device"), this);
-    SBDeleteDevice = new QPushButton(QStringLiteral("Delete device"), this);
-    CBMoveUp = new QPushButton(QStringLiteral("Move up <Up>"), this);
-    CBMoveDown = new QPushButton(QStringLiteral("Move down <Down>"), this);
-    BBOk = new QPushButton(QStringLiteral("&OK"), this);
+    SBAddDevice = Named(new QPushButton(this), "SBAddDevice");
+    SBDeleteDevice = Named(new QPushButton(this), "SBDeleteDevice");
+    CBMoveUp = Named(new QPushButton(this), "CBMoveUp");
+    CBMoveDown = Named(new QPushButton(this), "CBMoveDown");
+    BBOk = Named(new QPushButton(this), "BBOk");
     BBOk->setDefault(true);
-    BBCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    BBHelp = new QPushButton(QStringLiteral("Help"), this);
+    BBCancel = Named(new QPushButton(this), "BBCancel");
+    BBHelp = Named(new QPushButton(this), "BBHelp");
     BBHelp->hide();
 
     auto* rowButtons = new QHBoxLayout;
@@ -157,6 +157,7 @@ TFChooseDevice::TFChooseDevice(TQVPlaybackModule& module, QWidget* parent) : QDi
     connect(BBOk, &QPushButton::clicked, this, [this] { accept(); });
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(BBHelp, &QPushButton::clicked, this, [this] { BBHelpClick(); });
+    FLChooseDevice->Loaded();
 
     Services.ApplyFormSkin(this, 0);
     RestoreBounds(*this, DeviceDialogSettings().ChooseDeviceBounds, false);

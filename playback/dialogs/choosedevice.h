@@ -22,6 +22,8 @@ class QTableWidget;
 
 namespace qv {
 
+class TECFormLanguage;
+
 class TQVPlayDevice;
 class TQVPlaybackModule;
 class TQVScore;
@@ -50,6 +52,7 @@ public:
     QPushButton* BBOk = nullptr;
     QPushButton* BBCancel = nullptr;
     QPushButton* BBHelp = nullptr; // kept hidden
+    TECFormLanguage* FLChooseDevice = nullptr;
 
     // The names the drop-down offers: the MIDI-out ports, then the own devices.
     const std::vector<std::string>& Names() const { return FNames; }

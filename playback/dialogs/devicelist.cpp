@@ -1,5 +1,6 @@
 #include "playback/dialogs/devicelist.h"
 
+#include "controls/language/language.h"
 #include "platform/base/exception.h"
 #include "platform/base/formattext.h"
 #include "playback/devices/device.h"
@@ -124,20 +125,18 @@ private:
 // --- TFDeviceProperties ----------------------------------------------------------------------
 
 TFDeviceProperties::TFDeviceProperties(QWidget* parent) : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Device properties"));
-    EName = new QLineEdit(this);
-    CBKind = new QComboBox(this);
-    CBKind->addItems({QStringLiteral("Sound fonts"), QStringLiteral("Vst")});
-    CBKind->setCurrentIndex(0);
+    FLDeviceProperties = CreateFormLanguage(this, "FDeviceProperties");
+    EName = Named(new QLineEdit(this), "EName");
+    CBKind = Named(new QComboBox(this), "CBKind");
     CBKind->setEnabled(false);
-    BBOk = new QPushButton(QStringLiteral("&Ok"), this);
+    BBOk = Named(new QPushButton(this), "BBOk");
     BBOk->setDefault(true);
-    BBCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    BBCancel = Named(new QPushButton(this), "BBCancel");
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Name"), this));
+    layout->addWidget(Named(new QLabel(this), "LName"));
     layout->addWidget(EName);
-    layout->addWidget(new QLabel(QStringLiteral("Kind"), this));
+    layout->addWidget(Named(new QLabel(this), "LKind"));
     layout->addWidget(CBKind);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -147,7 +146,10 @@ TFDeviceProperties::TFDeviceProperties(QWidget* parent) : QDialog(parent) {
 
     connect(BBOk, &QPushButton::clicked, this, [this] { BBOkClick(); });
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FLDeviceProperties->Loaded();
 
+    // "Sound fonts": the kind of every device made here.
+    CBKind->setCurrentIndex(CBKind->count() > 0 ? 0 : -1);
     DialogServices().ApplyFormSkin(this, 0);
     RestoreBounds(*this, DeviceDialogSettings().DevicePropertiesBounds, false);
 }
@@ -164,22 +166,22 @@ void TFDeviceProperties::BBOkClick() {
 
 TFDeviceList::TFDeviceList(TQVPlaybackModule& module, std::string userTemplates, QWidget* parent)
     : QDialog(parent), FModule(module), FUserTemplates(std::move(userTemplates)) {
-    setWindowTitle(QStringLiteral("Device list"));
+    FLDeviceList = CreateFormLanguage(this, "FDeviceList");
 
-    LVDevices = new QTreeWidget(this);
+    LVDevices = Named(new QTreeWidget(this), "LVDevices");
     LVDevices->setColumnCount(2);
     LVDevices->setHeaderHidden(true);
     LVDevices->setRootIsDecorated(false);
     LVDevices->setSelectionMode(QAbstractItemView::SingleSelection);
     LVDevices->setSelectionBehavior(QAbstractItemView::SelectRows);
     LVDevices->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    SBAddDevice = new QPushButton(QStringLiteral("Add device"), this);
-    SBDeleteDevice = new QPushButton(QStringLiteral("Delete device"), this);
-    SBEditDevice = new QPushButton(QStringLiteral("Edit device"), this);
+    SBAddDevice = Named(new QPushButton(this), "SBAddDevice");
+    SBDeleteDevice = Named(new QPushButton(this), "SBDeleteDevice");
+    SBEditDevice = Named(new QPushButton(this), "SBEditDevice");
 
-    LFonts = new QLabel(QStringLiteral("Sound fonts"), this);
-    LVstPlugIns = new QLabel(QStringLiteral("Vst plugins"), this);
-    SGInstruments = new QTableWidget(0, 3, this);
+    LFonts = Named(new QLabel(this), "LFonts");
+    LVstPlugIns = Named(new QLabel(this), "LVstPlugIns");
+    SGInstruments = Named(new QTableWidget(0, 3, this), "SGInstruments");
     SGInstruments->setHorizontalHeaderLabels(
         {Q(DeviceListText(dlBank)), Q(DeviceListText(dlTembr)), Q(DeviceListText(dlFile))});
     SGInstruments->verticalHeader()->hide();
@@ -188,15 +190,15 @@ TFDeviceList::TFDeviceList(TQVPlaybackModule& module, std::string userTemplates,
     SGInstruments->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                    QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
     SGInstruments->setItemDelegate(new TInstrumentDelegate(*this));
-    SBAddInstrument = new QPushButton(QStringLiteral("Add"), this);
-    SBDeleteInstrument = new QPushButton(QStringLiteral("Delete"), this);
-    SBTest = new QPushButton(QStringLiteral("Test"), this);
-    SBUp = new QPushButton(QStringLiteral("Move up"), this);
-    SBDown = new QPushButton(QStringLiteral("Move down"), this);
+    SBAddInstrument = Named(new QPushButton(this), "SBAddInstrument");
+    SBDeleteInstrument = Named(new QPushButton(this), "SBDeleteInstrument");
+    SBTest = Named(new QPushButton(this), "SBTest");
+    SBUp = Named(new QPushButton(this), "SBUp");
+    SBDown = Named(new QPushButton(this), "SBDown");
 
-    BBDownloadFonts = new QPushButton(QStringLiteral("Download sound fonts"), this);
-    BBHelp = new QPushButton(QStringLiteral("Help"), this);
-    BBClose = new QPushButton(QStringLiteral("Close"), this);
+    BBDownloadFonts = Named(new QPushButton(this), "BBDownloadFonts");
+    BBHelp = Named(new QPushButton(this), "BBHelp");
+    BBClose = Named(new QPushButton(this), "BBClose");
     BBClose->setDefault(true);
 
     auto* deviceButtons = new QHBoxLayout;
@@ -241,6 +243,7 @@ TFDeviceList::TFDeviceList(TQVPlaybackModule& module, std::string userTemplates,
     connect(BBDownloadFonts, &QPushButton::clicked, this, [this] { BBDownloadFontsClick(); });
     connect(BBHelp, &QPushButton::clicked, this, [this] { BBHelpClick(); });
     connect(BBClose, &QPushButton::clicked, this, [this] { accept(); });
+    FLDeviceList->Loaded();
 
     Services.ApplyFormSkin(this, 0);
     RestoreBounds(*this, DeviceDialogSettings().DeviceListBounds, true);
@@ -347,7 +350,8 @@ bool TFDeviceList::CheckNewName(TFDeviceProperties& dialog, const TQVDevice* edi
     for (int i = 0; i < devices.GetCount(); ++i) {
         const TQVDevice* device = devices.GetDevice(i);
         if (device != edited && SameName(device->Name(), name)) {
-            Services.Warn(&dialog, edited ? "Edit" : "Add", FormatText(DeviceListText(dlNameExists), {name}));
+            Services.Warn(&dialog, DeviceListText(edited ? dlEditCaption : dlAddCaption),
+                          FormatText(DeviceListText(dlNameExists), {name}));
             return false;
         }
     }
@@ -556,7 +560,7 @@ void TFDeviceList::Finish() {
             devices.Save(FUserTemplates);
         } catch (const std::exception& error) {
             // The list stays modified: the next close tries again.
-            Services.Warn(this, "Device list", error.what());
+            Services.Warn(this, windowTitle().toStdString(), error.what());
         }
     }
     FModule.SetOutputDevice(FOutputDevice);

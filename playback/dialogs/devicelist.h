@@ -22,6 +22,7 @@ class QTreeWidget;
 
 namespace qv {
 
+class TECFormLanguage;
 class TQVDevice;
 class TQVDeviceInstrument;
 class TQVPlaybackModule;
@@ -39,6 +40,7 @@ public:
     QPushButton* BBCancel = nullptr;
     // Asked by Ok; a refusal keeps the dialog open.
     std::function<bool(TFDeviceProperties&)> OnCheck;
+    TECFormLanguage* FLDeviceProperties;
 
     void BBOkClick();
 };
@@ -67,6 +69,7 @@ public:
     QPushButton* BBDownloadFonts = nullptr;
     QPushButton* BBHelp = nullptr;
     QPushButton* BBClose = nullptr;
+    TECFormLanguage* FLDeviceList = nullptr;
 
     // The selected device; nil none.
     TQVDevice* SelectedDevice() const;

@@ -1,6 +1,8 @@
 #include "playback/dialogs/dialogservices.h"
 
 #include "controls/globals/globals.h"
+#include "controls/language/language.h"
+
 #include "playback/plugins/vstpick.h"
 
 #include <QDesktopServices>
@@ -93,25 +95,10 @@ std::string WindowBounds(const QWidget& window) {
            std::to_string(window.height());
 }
 
-std::string DeviceListText(int number) {
-    switch (number) {
-    case dlDeleteCaption: return "Delete";
-    case dlDeleteDevice: return "Delete the device \"%s\"?";
-    case dlDeleteInstrument: return "Delete the instrument \"%s\"?";
-    case dlBank: return "Bank";
-    case dlTembr: return "Tembr";
-    case dlFile: return "File";
-    case dlNameExists: return "A device named \"%s\" exists already.";
-    default: return {};
-    }
-}
+std::string DeviceListText(int number) { return LanguageString("FDeviceList", number); }
 
-std::string SoundFontsAddress() {
-    return "https://github.com/FluidSynth/fluidsynth/wiki/SoundFont";
-}
+std::string SoundFontsAddress() { return DeviceListText(dlFontsAddress); }
 
-std::string ChooseDeviceText(int number) {
-    return number == 0 ? "A grey channel is played by another part on this device" : std::string();
-}
+std::string ChooseDeviceText(int number) { return LanguageString("FChooseDevice", number); }
 
 } // namespace qv

@@ -56,7 +56,7 @@ void RestoreBounds(QWidget& window, const std::string& value, bool withSize, boo
 // The window's rectangle as RestoreBounds reads it.
 std::string WindowBounds(const QWidget& window);
 
-// The texts of the device list dialog by number.
+// The texts of the device list dialog by number (record "FDeviceList").
 enum TQVDeviceListText : int {
     dlDeleteCaption = 0,    // caption of both delete questions
     dlDeleteDevice = 1,     // "%s": the device's name
@@ -65,12 +65,16 @@ enum TQVDeviceListText : int {
     dlTembr = 4,
     dlFile = 5,
     dlNameExists = 6,       // "%s": the refused name
+    dlFontsAddress = 7,     // the web page that offers SoundFonts
+    dlAddCaption = 8,       // captions of the refused-name message
+    dlEditCaption = 9,
 };
 std::string DeviceListText(int number);
-// The web page that offers SoundFonts (a language text; empty hides the button).
+// The web page that offers SoundFonts (empty hides the button).
 std::string SoundFontsAddress();
 
-// The texts of the row and channel chooser by number: 0 the channel buttons' hint.
+// The texts of the row and channel chooser by number (record
+// "FChooseDevice"): 0 the channel buttons' hint.
 std::string ChooseDeviceText(int number);
 
 } // namespace qv

@@ -2,6 +2,7 @@
 // encoding, and the dialog that runs them on a worker thread.
 #include "playback/export/exportaudio.h"
 
+#include "controls/language/language.h"
 #include "model/score.h"
 #include "platform/audio/midirender.h"
 #include "platform/base/exception.h"
@@ -40,28 +41,12 @@ namespace qv {
 
 // --- texts and choices -----------------------------------------------------------
 
-std::string ExportAudioText(int number) {
-    switch (number) {
-    case eaRenderFailed:
-        return "The score could not be rendered.";
-    case eaNoDevice:
-        return "There is no SoundFont device to render the score with.\nDo you want to open the device list?";
-    case eaEncodeFailed:
-        return "The MP3 file could not be written: %1\nThe rendered sound is kept in %2";
-    default:
-        return {};
-    }
-}
+std::string ExportAudioText(int number) { return LanguageString("FExportAudio", number); }
 
 namespace {
 
-constexpr const char* Caption = "Export in Audio";
 constexpr int RateCount = 8;
 constexpr int Rates[RateCount] = {8000, 11025, 12000, 22050, 24000, 32000, 44100, 48000};
-constexpr const char* RateNames[RateCount] = {"8 kHz",  "11 kHz", "12 kHz",   "22 kHz",
-                                              "24 kHz", "32 kHz", "44.1 kHz", "48 kHz"};
-constexpr const char* BitRateNames[] = {"128 kbps", "160 kbps", "192 kbps",
-                                        "224 kbps", "256 kbps", "320 kbps"};
 constexpr int ProgressMax = 5000;
 
 int Digits(const std::string& text) {
@@ -86,13 +71,15 @@ TQVExportAudioHooks Hooks() {
     return gHooks;
 }
 
-bool MessageBox(QWidget* parent, const std::string& text, bool question) {
+// A message with the form's caption.
+bool MessageBox(QWidget* form, const std::string& text, bool question) {
+    const QString caption = form->windowTitle();
     const TQVExportAudioHooks hooks = Hooks();
-    if (hooks.MessageBox) return hooks.MessageBox(Caption, text, question);
+    if (hooks.MessageBox) return hooks.MessageBox(caption.toStdString(), text, question);
     if (question)
-        return QMessageBox::question(parent, Caption, QString::fromStdString(text),
+        return QMessageBox::question(form, caption, QString::fromStdString(text),
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    QMessageBox::information(parent, Caption, QString::fromStdString(text));
+    QMessageBox::information(form, caption, QString::fromStdString(text));
     return false;
 }
 
@@ -224,39 +211,34 @@ bool AExportAudioExecute(QWidget* parent, TQVDevices& devices, TQVScore& score,
 
 TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> activeScore, QWidget* parent)
     : QDialog(parent), FDevices(devices), FActiveScore(std::move(activeScore)) {
-    setWindowTitle(Caption);
+    FLExportAudio = CreateFormLanguage(this, "FExportAudio");
     TQVExportAudioSettings& settings = ExportAudioSettings();
 
-    CBOutput = new QComboBox(this);
-    CBSampleRate = new QComboBox(this);
-    for (const char* name : RateNames)
-        CBSampleRate->addItem(name);
-    CBMute = new QCheckBox("Do not export muted", this);
-    RBCBR = new QRadioButton("CBR (constant bitrate)", this);
-    RBVBR = new QRadioButton("VBR (variable bitrate)", this);
-    CBBitRate = new QComboBox(this);
-    CBBitRate1 = new QComboBox(this);
-    CBBitRate2 = new QComboBox(this);
-    for (QComboBox* box : {CBBitRate, CBBitRate1, CBBitRate2})
-        for (const char* name : BitRateNames)
-            box->addItem(name);
-    ITQuality = new QSlider(Qt::Horizontal, this);
+    CBOutput = Named(new QComboBox(this), "CBOutput");
+    CBSampleRate = Named(new QComboBox(this), "CBSampleRate");
+    CBMute = Named(new QCheckBox(this), "CBMute");
+    RBCBR = Named(new QRadioButton(this), "RBCBR");
+    RBVBR = Named(new QRadioButton(this), "RBVBR");
+    CBBitRate = Named(new QComboBox(this), "CBBitRate");
+    CBBitRate1 = Named(new QComboBox(this), "CBBitRate1");
+    CBBitRate2 = Named(new QComboBox(this), "CBBitRate2");
+    ITQuality = Named(new QSlider(Qt::Horizontal, this), "ITQuality");
     ITQuality->setRange(0, 9);
-    PBProgress = new QProgressBar(this);
+    PBProgress = Named(new QProgressBar(this), "PBProgress");
     PBProgress->setRange(0, ProgressMax);
     PBProgress->setTextVisible(false);
-    BBStart = new QPushButton("Start", this);
-    BBStop = new QPushButton("Stop ", this);
-    BBOpen = new QPushButton("Open", this);
-    BBClose = new QPushButton("Close", this);
-    FLabelBitRate1 = new QLabel("Min", this);
-    FLabelBitRate2 = new QLabel("Max", this);
-    FLabelQuality = new QLabel("Quality", this);
+    BBStart = Named(new QPushButton(this), "BBStart");
+    BBStop = Named(new QPushButton(this), "BBStop");
+    BBOpen = Named(new QPushButton(this), "BBOpen");
+    BBClose = Named(new QPushButton(this), "BBClose");
+    FLabelBitRate1 = Named(new QLabel(this), "LBitRate1");
+    FLabelBitRate2 = Named(new QLabel(this), "LBitRate2");
+    FLabelQuality = Named(new QLabel(this), "LQuality");
 
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel("Output", this), 0, 0);
+    grid->addWidget(Named(new QLabel(this), "LOutput"), 0, 0);
     grid->addWidget(CBOutput, 0, 1, 1, 3);
-    grid->addWidget(new QLabel("Sample rate", this), 1, 0);
+    grid->addWidget(Named(new QLabel(this), "LSampleRate"), 1, 0);
     grid->addWidget(CBSampleRate, 1, 1);
     grid->addWidget(CBMute, 2, 0, 1, 4);
     grid->addWidget(RBCBR, 3, 0, 1, 2);
@@ -275,10 +257,11 @@ TFExportAudio::TFExportAudio(TQVDevices& devices, std::function<TQVScore*()> act
     layout->addLayout(grid);
     layout->addWidget(PBProgress);
     layout->addLayout(buttons);
+    FLExportAudio->Loaded();
 
     // The stored values; a list without a stored index selects its first entry.
     const auto select = [](QComboBox* box, int index) {
-        box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
+        if (box->count() > 0) box->setCurrentIndex(index >= 0 && index < box->count() ? index : 0);
     };
     select(CBSampleRate, settings.SampleRate);
     select(CBBitRate, settings.BitRate);

@@ -32,10 +32,11 @@ namespace qv {
 class TQVDevice;
 class TQVDevices;
 class TQVScore;
+class TECFormLanguage;
 
 // --- texts and choices ---------------------------------------------------------
 
-// The form's numbered texts, in English: the one place of their wording.
+// The form's numbered texts (record "FExportAudio").
 enum TQVExportAudioText : int {
     eaRenderFailed = 0,  // the score could not be rendered
     eaNoDevice = 7,      // no SoundFont device: open the device list? (Yes, No)
@@ -194,6 +195,7 @@ private:
     QLabel* FLabelBitRate1;
     QLabel* FLabelBitRate2;
     QLabel* FLabelQuality;
+    TECFormLanguage* FLExportAudio;
 
     // The score's MIDI file of the running or last export.
     std::unique_ptr<QTemporaryFile> FMidiFile;

@@ -1,9 +1,11 @@
 #include "playback/export/exportwave.h"
 
+#include "controls/language/language.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 #include "playback/transport/playbackmodule.h"
+#include "playback/transport/transporttexts.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,31 +35,7 @@ namespace qv {
 
 // --- texts ---
 
-std::string ExportWaveText(int number) {
-    switch (number) {
-    case ewOpenFailed: return "Cannot open the file %s";
-    case ewNotWave: return "The recording is not a WAV file";
-    case ewSaveFailed: return "The recording could not be saved";
-    case ewCaption: return "Save recording";
-    case ewFilter: return "WAV files (*.wav);;MP3 files (*.mp3)";
-    case ewOverwrite: return "The file %s already exists. Do you want to replace it?";
-    case ewSamplesLost: return "Part of the recording was lost: %s bytes did not fit in the input buffer.";
-    case ewTemporaryFailed: return "The recording could not be written to its temporary file.";
-    default: return {};
-    }
-}
-
-std::string RecordMainText(int number) {
-    switch (number) {
-    case rmFormatUnavailable: return "The chosen compression is not available for this recording.";
-    case rmWarningCaption: return "Warning";
-    case rmQuestionCaption: return "Confirm";
-    case rmRecordCaption: return "Record audio";
-    case rmRecordFailed: return "The recording could not be started.";
-    case rmSaveRecording: return "The recording has not been saved. Save it as %s?";
-    default: return {};
-    }
-}
+std::string ExportWaveText(int number) { return LanguageString("FExportWave", number); }
 
 namespace {
 
@@ -166,25 +144,20 @@ std::string RunFileDialog(QWidget* parent, bool save, const std::string& filter,
 TFExportWave::TFExportWave(TQVCaptureHost& host, const TQVRecordSettings& settings, TQVExportWaveHooks hooks,
                            QWidget* parent)
     : QWidget(parent), Settings(settings), Hooks(std::move(hooks)), FHost(host) {
-    setObjectName("FExportWave");
-    setWindowTitle("Record audio");
+    FLExportWave = CreateFormLanguage(this, "FExportWave");
 
-    CBInputDevices = new QComboBox(this);
-    CBSampleRate = new QComboBox(this);
-    for (const char* rate : {"8 kHz", "11 kHz", "12 kHz", "22 kHz", "24 kHz", "32 kHz", "44 kHz", "48 kHz"})
-        CBSampleRate->addItem(rate);
-    CBChannels = new QCheckBox("Stereo", this);
-    CBResolution = new QCheckBox("16-bit", this);
-    TBLeftVolume = new QSlider(Qt::Vertical, this);
-    TBRightVolume = new QSlider(Qt::Vertical, this);
+    CBInputDevices = Named(new QComboBox(this), "CBInputDevices");
+    CBSampleRate = Named(new QComboBox(this), "CBSampleRate");
+    CBChannels = Named(new QCheckBox(this), "CBChannels");
+    CBResolution = Named(new QCheckBox(this), "CBResolution");
+    TBLeftVolume = Named(new QSlider(Qt::Vertical, this), "TBLeftVolume");
+    TBRightVolume = Named(new QSlider(Qt::Vertical, this), "TBRightVolume");
     for (QSlider* track : {TBLeftVolume, TBRightVolume}) {
         // Position 65535 - volume: louder upwards.
         track->setRange(-127, TQVInputVolume::Maximum);
         track->setInvertedAppearance(true);
         track->setPageStep(4096);
     }
-    TBLeftVolume->setToolTip("Volume (L)");
-    TBRightVolume->setToolTip("Volume (R)");
     PMeter = new TPaintBox(this, [this](QPainter& painter, const QRect& area) {
         painter.fillRect(area, Qt::black);
         if (!FRecording || FWaveform.empty()) return;
@@ -208,12 +181,12 @@ TFExportWave::TFExportWave(TQVCaptureHost& host, const TQVRecordSettings& settin
     PLeftVolume = new TPaintBox(this, level(true));
     PRightVolume = new TPaintBox(this, level(false));
     for (QWidget* bar : {PLeftVolume, PRightVolume}) bar->setFixedWidth(8);
-    CBActive = new QPushButton("Active", this);
+    CBActive = Named(new QPushButton(this), "CBActive");
     CBActive->setCheckable(true);
-    CBSave = new QPushButton("Save", this);
-    CBOpen = new QPushButton("Open", this);
-    PRotate = new QWidget(this);
-    CBAttach = new QPushButton("Attach", PRotate);
+    CBSave = Named(new QPushButton(this), "CBSave");
+    CBOpen = Named(new QPushButton(this), "CBOpen");
+    PRotate = Named(new QWidget(this), "PRotate");
+    CBAttach = Named(new QPushButton(PRotate), "CBAttach");
     (new QHBoxLayout(PRotate))->addWidget(CBAttach);
     PRotate->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -238,17 +211,19 @@ TFExportWave::TFExportWave(TQVCaptureHost& host, const TQVRecordSettings& settin
     layout->setRowStretch(2, 1);
 
     TExport.setInterval(TimerInterval);
+    FLExportWave->Loaded();
 
     // Creation: the bounds, the format, the inputs, the volume, "Active".
     if (!Settings.Bounds.isEmpty()) setGeometry(Settings.Bounds);
-    CBSampleRate->setCurrentIndex(std::clamp(Settings.SampleRate, 0, CBSampleRate->count() - 1));
+    if (CBSampleRate->count() > 0)
+        CBSampleRate->setCurrentIndex(std::clamp(Settings.SampleRate, 0, CBSampleRate->count() - 1));
     CBChannels->setChecked(Settings.Channels);
     CBResolution->setChecked(Settings.Resolution);
     PRightVolume->setVisible(Settings.Channels);
     const std::vector<std::string> devices = FHost.CaptureDevices();
     if (!devices.empty()) {
         // The default input first, then every capture device.
-        CBInputDevices->addItem("SoundFont engine Input");
+        CBInputDevices->addItem(QString::fromStdString(ExportWaveText(ewEngineInput)));
         for (const std::string& name : devices) CBInputDevices->addItem(QString::fromStdString(name));
         CBInputDevices->setCurrentIndex(std::clamp(Settings.InputDevice, 0, CBInputDevices->count() - 1));
     }
@@ -437,14 +412,14 @@ void TFExportWave::StartRecording() {
         writer = sf_open_fd(temp->handle(), SFM_WRITE, &info, 0);
     }
     if (!writer) {
-        Message(RecordMainText(rmRecordCaption), ExportWaveText(ewTemporaryFailed), mbOk);
+        Message(MainFormText(mtRecordCaption), ExportWaveText(ewTemporaryFailed), mbOk);
         return;
     }
     if (!FHost.Start(CBInputDevices->currentIndex(), format)) {
         sf_close(writer);
-        std::string text = RecordMainText(rmRecordFailed);
+        std::string text = ExportWaveText(ewRecordFailed);
         if (!FHost.LastError().empty()) text += "\n" + FHost.LastError();
-        Message(RecordMainText(rmRecordCaption), text, mbOk);
+        Message(MainFormText(mtRecordCaption), text, mbOk);
         return;
     }
     // The new recording takes the place of the last one.
@@ -554,9 +529,9 @@ void TFExportWave::FinishRecording() {
     FHaveRecording = check != nullptr;
     check.reset();
     CBSave->setEnabled(FHaveRecording);
-    if (FWriteFailed) Message(RecordMainText(rmRecordCaption), ExportWaveText(ewTemporaryFailed), mbOk);
+    if (FWriteFailed) Message(MainFormText(mtRecordCaption), ExportWaveText(ewTemporaryFailed), mbOk);
     if (const uint64_t lost = FHost.LostBytes(); lost > 0)
-        Message(RecordMainText(rmRecordCaption), FormatText(ExportWaveText(ewSamplesLost), {std::to_string(lost)}),
+        Message(MainFormText(mtRecordCaption), FormatText(ExportWaveText(ewSamplesLost), {std::to_string(lost)}),
                 mbOk);
 }
 
@@ -631,7 +606,7 @@ bool TFExportWave::SaveRecording(int mode, TFExportWaveSettings& dialog) {
     }
     if (dialog.CBCompression->isChecked()) {
         if (!FindCompressedFormat(dialog.ChosenDriver(), dialog.ChosenCodec())) {
-            Message(RecordMainText(rmWarningCaption), RecordMainText(rmFormatUnavailable), mbOk);
+            Message(MainFormText(mtWarningCaption), ExportWaveText(ewFormatUnavailable), mbOk);
             return false;
         }
         return ConvertRecording();
@@ -712,8 +687,8 @@ void TFExportWave::CBOpenClick() {
 bool TFExportWave::CloseQuery() {
     if (!CBSave->isEnabled()) return true;
     const std::string name = FRecordedFile.empty() ? DefaultTarget() : FRecordedFile;
-    const int answer = Message(RecordMainText(rmQuestionCaption),
-                               FormatText(RecordMainText(rmSaveRecording), {name}), mbYes | mbNo | mbCancel);
+    const int answer = Message(MainFormText(mtQuestionCaption),
+                               FormatText(MainFormText(mtSaveRecording), {name}), mbYes | mbNo | mbCancel);
     if (answer == mrCancel) return false;
     if (answer == mrYes) {
         // A save that did not happen keeps the program open, and the recording.

@@ -31,6 +31,7 @@ class QTemporaryFile;
 
 namespace qv {
 
+class TECFormLanguage;
 class TQVPlaybackModule;
 
 // The panel's values, as its settings section keeps them ("Resolution" is
@@ -46,7 +47,8 @@ struct TQVRecordSettings {
     TQVRecordSaveSettings Save;
 };
 
-// The panel's numbered texts, and the texts of its own beyond them.
+// The panel's numbered texts, and the texts of its own beyond them; the main
+// form's texts it shows are MainFormText's (transporttexts.h).
 enum TQVExportWaveText : int {
     ewOpenFailed = 1,   // "%s": a file
     ewNotWave = 2,
@@ -56,19 +58,12 @@ enum TQVExportWaveText : int {
     ewOverwrite = 10,   // "%s": the file
     ewSamplesLost = 101, // "%s": the bytes lost
     ewTemporaryFailed = 102,
+    ewFormatUnavailable = 103, // the chosen compression cannot take the recording
+    ewEngineInput = 104,       // the input list's first entry: the default input
+    ewRecordFailed = 105,      // a recording that does not start
 };
-// The main form's texts the panel shows.
-enum TQVRecordMainText : int {
-    rmFormatUnavailable = 0,
-    rmWarningCaption = 4,
-    rmQuestionCaption = 5,
-    rmRecordCaption = 7,
-    rmRecordFailed = 8,
-    rmSaveRecording = 23, // "%s": the target
-};
-// The English wording, in one place until the language files serve it.
+// The text of a number from the panel's record ("FExportWave").
 std::string ExportWaveText(int number);
-std::string RecordMainText(int number);
 
 // Buttons and results of the message box (the control library's values).
 enum TQVMessageButtons : int { mbOk = 0x02, mbCancel = 0x04, mbYes = 0x10, mbNo = 0x20 };
@@ -181,6 +176,8 @@ public:
     QPushButton* CBAttach;
     QWidget* PRotate;
     QTimer TExport;
+    // The panel's texts (record "FExportWave").
+    TECFormLanguage* FLExportWave;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -1,5 +1,7 @@
 #include "playback/export/exportwavesettings.h"
 
+#include "controls/language/language.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -55,15 +57,15 @@ const std::vector<int>& Mp3BitRates() {
 
 namespace {
 
-QComboBox* BitRateList(QWidget* parent, int index) {
-    auto* list = new QComboBox(parent);
-    for (int rate : Mp3BitRates()) list->addItem(QString::number(rate) + " kbps", rate);
-    list->setCurrentIndex(std::clamp(index, 0, list->count() - 1));
-    return list;
+void SelectRate(QComboBox* list, int index) {
+    if (list->count() > 0) list->setCurrentIndex(std::clamp(index, 0, list->count() - 1));
 }
 
+// The lists show the rates in order ("32 kbps" .. "320 kbps").
 int RateOf(const QComboBox* list) {
-    return list->currentIndex() >= 0 ? list->currentData().toInt() : Mp3BitRates().front();
+    const int index = list->currentIndex();
+    const auto& rates = Mp3BitRates();
+    return index >= 0 && index < static_cast<int>(rates.size()) ? rates[static_cast<size_t>(index)] : rates.front();
 }
 
 } // namespace
@@ -72,41 +74,40 @@ TFExportWaveSettings::TFExportWaveSettings(int mode, int channels, int sampleRat
                                            std::function<void()> changed, QWidget* parent)
     : QDialog(parent), FMode(mode == wmMp3 ? wmMp3 : wmWave), FChannels(channels), FSampleRate(sampleRate),
       FSettings(settings), FChanged(std::move(changed)) {
-    setObjectName("FExportWaveSettings");
-    setWindowTitle("Save properties");
+    FLExportWaveSettings = CreateFormLanguage(this, "FExportWaveSettings");
     if (!FSettings.Bounds.isEmpty()) setGeometry(FSettings.Bounds);
 
-    CBCompression = new QCheckBox("Compression", this);
-    CBCompressions = new QComboBox(this);
-    CBDrivers = new QComboBox(this);
-    RBCBR = new QRadioButton("CBR (constant bitrate)", this);
-    RBVBR = new QRadioButton("VBR (variable bitrate)", this);
-    CBBitRate = BitRateList(this, FSettings.BitRate);
-    CBBitRate1 = BitRateList(this, FSettings.BitRate1);
-    CBBitRate2 = BitRateList(this, FSettings.BitRate2);
-    ITQuality = new QSpinBox(this);
+    CBCompression = Named(new QCheckBox(this), "CBCompression");
+    CBCompressions = Named(new QComboBox(this), "CBCompressions");
+    CBDrivers = Named(new QComboBox(this), "CBDrivers");
+    RBCBR = Named(new QRadioButton(this), "RBCBR");
+    RBVBR = Named(new QRadioButton(this), "RBVBR");
+    CBBitRate = Named(new QComboBox(this), "CBBitRate");
+    CBBitRate1 = Named(new QComboBox(this), "CBBitRate1");
+    CBBitRate2 = Named(new QComboBox(this), "CBBitRate2");
+    ITQuality = Named(new QSpinBox(this), "ITQuality");
     ITQuality->setRange(0, 9);
-    BBOk = new QPushButton("&Ok", this);
-    BBCancel = new QPushButton("Cancel", this);
+    BBOk = Named(new QPushButton(this), "BBOk");
+    BBCancel = Named(new QPushButton(this), "BBCancel");
     BBOk->setDefault(true);
-    FLBitRate = new QLabel("BitRate", this);
-    FLMin = new QLabel("Min", this);
-    FLMax = new QLabel("Max", this);
-    FLQuality = new QLabel("Quality", this);
+    LBitRate = Named(new QLabel(this), "LBitRate");
+    LMin = Named(new QLabel(this), "LMin");
+    LMax = Named(new QLabel(this), "LMax");
+    LQuality = Named(new QLabel(this), "LQuality");
 
     auto* grid = new QGridLayout;
     grid->addWidget(CBCompression, 0, 0, 1, 2);
     grid->addWidget(CBCompressions, 1, 0, 1, 2);
     grid->addWidget(CBDrivers, 2, 0, 1, 2);
-    grid->addWidget(FLBitRate, 3, 0, 1, 2);
+    grid->addWidget(LBitRate, 3, 0, 1, 2);
     grid->addWidget(RBCBR, 4, 0, 1, 2);
     grid->addWidget(CBBitRate, 5, 0, 1, 2);
     grid->addWidget(RBVBR, 6, 0, 1, 2);
-    grid->addWidget(FLMin, 7, 0);
+    grid->addWidget(LMin, 7, 0);
     grid->addWidget(CBBitRate1, 7, 1);
-    grid->addWidget(FLMax, 8, 0);
+    grid->addWidget(LMax, 8, 0);
     grid->addWidget(CBBitRate2, 8, 1);
-    grid->addWidget(FLQuality, 9, 0);
+    grid->addWidget(LQuality, 9, 0);
     grid->addWidget(ITQuality, 9, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -116,7 +117,12 @@ TFExportWaveSettings::TFExportWaveSettings(int mode, int channels, int sampleRat
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
+    FLExportWaveSettings->Loaded();
+
     // The stored values; the handlers write only what the user changes.
+    SelectRate(CBBitRate, FSettings.BitRate);
+    SelectRate(CBBitRate1, FSettings.BitRate1);
+    SelectRate(CBBitRate2, FSettings.BitRate2);
     CBCompression->setChecked(FSettings.Compression);
     for (const TQVWaveCodec& codec : UsableWaveCodecs(FChannels, FSampleRate))
         CBCompressions->addItem(QString::fromStdString(codec.Name), codec.Tag);
@@ -172,13 +178,13 @@ void TFExportWaveSettings::ShowModeControls() {
     CBCompression->setVisible(wave);
     CBCompressions->setVisible(wave);
     CBDrivers->setVisible(wave);
-    FLBitRate->setVisible(!wave);
+    LBitRate->setVisible(!wave);
     RBCBR->setVisible(!wave);
     RBVBR->setVisible(!wave);
     CBBitRate->setVisible(!wave && cbr);
     for (QWidget* w : {static_cast<QWidget*>(CBBitRate1), static_cast<QWidget*>(CBBitRate2),
-                       static_cast<QWidget*>(ITQuality), static_cast<QWidget*>(FLMin), static_cast<QWidget*>(FLMax),
-                       static_cast<QWidget*>(FLQuality)})
+                       static_cast<QWidget*>(ITQuality), static_cast<QWidget*>(LMin), static_cast<QWidget*>(LMax),
+                       static_cast<QWidget*>(LQuality)})
         w->setVisible(!wave && !cbr);
 }
 

@@ -21,6 +21,8 @@ class QSpinBox;
 
 namespace qv {
 
+class TECFormLanguage;
+
 // The dialog's values, as its settings section keeps them. Changes are
 // handed to the shell at once through the dialog's `changed` callback.
 struct TQVRecordSaveSettings {
@@ -106,10 +108,11 @@ private:
     TQVRecordSaveSettings& FSettings;
     std::function<void()> FChanged;
     bool FLoading = true;
-    QLabel* FLBitRate;
-    QLabel* FLMin;
-    QLabel* FLMax;
-    QLabel* FLQuality;
+    QLabel* LBitRate;
+    QLabel* LMin;
+    QLabel* LMax;
+    QLabel* LQuality;
+    TECFormLanguage* FLExportWaveSettings;
 };
 
 } // namespace qv

@@ -1,5 +1,6 @@
 #include "playback/plugins/vsteditor.h"
 
+#include "controls/language/language.h"
 #include "platform/vst/lv2plugin.h"
 #include "playback/plugins/vst.h"
 #include "playback/plugins/vstforms.h"
@@ -40,7 +41,8 @@ bool CanEmbedEditors() {
 } // namespace
 
 TFVSTEditor::TFVSTEditor(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint) {
-    setWindowTitle("VST");
+    // Its caption, "VST" until a plug-in is attached, comes from the record.
+    CreateFormLanguage(this, "FVSTEditor")->Loaded();
     VSTApplyFormSkin(this, 3);
     RestoreBounds(*this, VSTFormSettings().VSTEditorBounds, false);
     FIdleTimer.setInterval(IdleInterval);

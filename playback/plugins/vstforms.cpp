@@ -1,5 +1,7 @@
 #include "playback/plugins/vstforms.h"
 
+#include "controls/language/language.h"
+
 #include <QDialog>
 #include <QMessageBox>
 #include <QWidget>
@@ -51,24 +53,8 @@ void WriteVSTBounds(const std::string& section, std::string& field, const QWidge
     if (VSTFormSettings().OnWrite) VSTFormSettings().OnWrite(section, field);
 }
 
-std::string VSTListText(int number) {
-    switch (number) {
-    case 0: return "VST list";
-    case 1: return "Remove the plug-in \"%s\" from the list?";
-    case 2: return "Remove the selected plug-ins from the list?";
-    case 5: return "The plug-in \"%s\" is used by the device \"%s\" and stays in the list.";
-    default: return {};
-    }
-}
+std::string VSTListText(int number) { return LanguageString("FVSTList", number); }
 
-std::string VSTProperiesText(int number) {
-    switch (number) {
-    case 1: return "Please fill in: %s";
-    case 2: return "VST";
-    case 3: return "VST";
-    case 4: return "No instrument plug-in with a MIDI input was found in \"%s\".";
-    default: return {};
-    }
-}
+std::string VSTProperiesText(int number) { return LanguageString("FVSTProperies", number); }
 
 } // namespace qv

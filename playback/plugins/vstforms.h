@@ -73,11 +73,12 @@ int VSTExecDialog(QDialog& dialog);
 // Stores the window's rectangle in `field` (the section's value) and tells the shell.
 void WriteVSTBounds(const std::string& section, std::string& field, const QWidget& form);
 
-// The numbered texts of the plug-in list (0 caption of its messages, 1 the
-// removal question for one entry with its name, 2 for several, 5 an entry a
-// device uses with the entry's and the device's names) and of the entry
-// dialog (1 the missing fields, 2 that message's caption, 3 and 4 the caption
-// and text of a folder without a plug-in).
+// The numbered texts of the plug-in list (record "FVSTList": 0 caption of
+// its messages, 1 the removal question for one entry with its name, 2 for
+// several, 5 an entry a device uses with the entry's and the device's names)
+// and of the entry dialog ("FVSTProperies": 1 the missing fields, 2 that
+// message's caption, 3 and 4 the caption and text of a folder without a
+// plug-in, 6 the title of the folder chooser).
 std::string VSTListText(int number);
 std::string VSTProperiesText(int number);
 

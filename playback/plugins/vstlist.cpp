@@ -1,5 +1,6 @@
 #include "playback/plugins/vstlist.h"
 
+#include "controls/language/language.h"
 #include "platform/base/exception.h"
 #include "platform/vst/lv2plugin.h"
 #include "playback/devices/device.h"
@@ -53,9 +54,9 @@ std::string Trimmed(const std::string& text) {
 // --- TFVSTList ----------------------------------------------------------------
 
 TFVSTList::TFVSTList(TQVVST& catalog, QWidget* parent) : QDialog(parent), FCatalog(catalog) {
-    setWindowTitle("VST list");
-    LVVST = new QTreeWidget(this);
-    LVVST->setHeaderLabels({"Name", "Group"});
+    FLVSTList = CreateFormLanguage(this, "FVSTList");
+    LVVST = Named(new QTreeWidget(this), "LVVST");
+    LVVST->setColumnCount(2);
     LVVST->setColumnWidth(0, 180);
     LVVST->setRootIsDecorated(false);
     LVVST->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -64,11 +65,11 @@ TFVSTList::TFVSTList(TQVVST& catalog, QWidget* parent) : QDialog(parent), FCatal
     LVVST->sortByColumn(0, Qt::AscendingOrder);
     LVVST->header()->setSectionsClickable(false);
 
-    BBAdd = new QPushButton("Add", this);
-    BBEdit = new QPushButton("Edit", this);
-    BBDelete = new QPushButton("Remove", this);
-    BBSelect = new QPushButton("Select", this);
-    BBOk = new QPushButton("Close", this);
+    BBAdd = Named(new QPushButton(this), "BBAdd");
+    BBEdit = Named(new QPushButton(this), "BBEdit");
+    BBDelete = Named(new QPushButton(this), "BBDelete");
+    BBSelect = Named(new QPushButton(this), "BBSelect");
+    BBOk = Named(new QPushButton(this), "BBOk");
     BBSelect->hide();
     for (QPushButton* button : {BBAdd, BBEdit, BBDelete, BBSelect}) button->setAutoDefault(false);
     BBOk->setDefault(true);
@@ -88,6 +89,7 @@ TFVSTList::TFVSTList(TQVVST& catalog, QWidget* parent) : QDialog(parent), FCatal
     connect(BBOk, &QPushButton::clicked, this, [this] { reject(); });
     connect(LVVST, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateButtons(); });
     connect(LVVST, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem*, int) { LVVSTDblClick(); });
+    FLVSTList->Loaded();
 
     VSTApplyFormSkin(this, 0);
     RestoreBounds(*this, VSTFormSettings().VSTListBounds, true, false);
@@ -235,30 +237,31 @@ std::string& LastBundleFolder() {
 
 std::string ChooseBundleFolder(QWidget* parent, const std::string& start) {
     if (VSTFormHooks().ChooseBundleFolder) return VSTFormHooks().ChooseBundleFolder(parent, start);
-    return QFileDialog::getExistingDirectory(parent, "LV2 plug-in bundle (*.lv2)", QString::fromStdString(start))
+    return QFileDialog::getExistingDirectory(parent, QString::fromStdString(VSTProperiesText(6)),
+                                             QString::fromStdString(start))
         .toStdString();
 }
 
 } // namespace
 
 TFVSTProperies::TFVSTProperies(TQVVST& catalog, QWidget* parent) : QDialog(parent) {
-    setWindowTitle("VST");
-    LName = new QLabel("Name", this);
-    LGroup = new QLabel("Group", this);
-    LFileName = new QLabel("File name", this);
-    EName = new QLineEdit(this);
-    CBGroup = new QComboBox(this);
+    FLVSTProperies = CreateFormLanguage(this, "FVSTProperies");
+    LName = Named(new QLabel(this), "LName");
+    LGroup = Named(new QLabel(this), "LGroup");
+    LFileName = Named(new QLabel(this), "LFileName");
+    EName = Named(new QLineEdit(this), "EName");
+    CBGroup = Named(new QComboBox(this), "CBGroup");
     CBGroup->setEditable(true);
     CBGroup->setInsertPolicy(QComboBox::NoInsert);
     for (const std::string& group : catalog.GetGroups()) CBGroup->addItem(QString::fromStdString(group));
     CBGroup->setCurrentIndex(-1);
     CBGroup->setEditText({});
-    EFileName = new QLineEdit(this);
+    EFileName = Named(new QLineEdit(this), "EFileName");
     EFileName->setMinimumWidth(280);
-    SBBrowse = new QToolButton(this);
+    SBBrowse = Named(new QToolButton(this), "SBBrowse");
     SBBrowse->setText("...");
-    BBSave = new QPushButton("Save", this);
-    BBCancel = new QPushButton("Cancel", this);
+    BBSave = Named(new QPushButton(this), "BBSave");
+    BBCancel = Named(new QPushButton(this), "BBCancel");
     BBSave->setDefault(true);
     BBCancel->setAutoDefault(false);
     LName->setBuddy(EName);
@@ -284,6 +287,7 @@ TFVSTProperies::TFVSTProperies(TQVVST& catalog, QWidget* parent) : QDialog(paren
     connect(SBBrowse, &QToolButton::clicked, this, [this] { SBBrowseClick(); });
     connect(BBSave, &QPushButton::clicked, this, [this] { BBSaveClick(); });
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
+    FLVSTProperies->Loaded();
 
     VSTApplyFormSkin(this, 0);
     RestoreBounds(*this, VSTFormSettings().VSTProperiesBounds, false, false);

@@ -16,6 +16,7 @@ class QTreeWidgetItem;
 
 namespace qv {
 
+class TECFormLanguage;
 class TQVVST;
 class TQVVSTDescription;
 
@@ -50,6 +51,7 @@ public:
     QPushButton* BBDelete = nullptr;
     QPushButton* BBSelect = nullptr;
     QPushButton* BBOk = nullptr;
+    TECFormLanguage* FLVSTList = nullptr;
 
 private:
     QTreeWidgetItem* AddItem(TQVVSTDescription* entry);
@@ -88,6 +90,7 @@ public:
     QToolButton* SBBrowse = nullptr;
     QPushButton* BBSave = nullptr;
     QPushButton* BBCancel = nullptr;
+    TECFormLanguage* FLVSTProperies = nullptr;
 };
 
 } // namespace qv

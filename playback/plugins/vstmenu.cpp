@@ -1,5 +1,6 @@
 #include "playback/plugins/vstmenu.h"
 
+#include "controls/language/language.h"
 #include "platform/base/exception.h"
 #include "playback/plugins/vsteditor.h"
 #include "playback/plugins/vstforms.h"
@@ -41,12 +42,15 @@ void RebuildVSTMenu(QMenu* menu, TQVVST& catalog) {
         else if (action->parent() == menu) delete action;
     }
     if (menu->actions().size() < 2) {
-        // A menu without its two fixed items gets them.
+        // A menu without its two fixed items gets them; the command's
+        // caption comes from its window's record.
         menu->clear();
-        QAction* list = menu->addAction("VST list");
+        QAction* list = menu->addAction(QString());
+        list->setObjectName(QStringLiteral("AVSTList"));
         QObject::connect(list, &QAction::triggered, menu,
                          [menu, &catalog] { AVSTListExecute(MenuOwnerWindow(menu), catalog); });
         menu->addSeparator();
+        if (TECFormLanguage* language = FormLanguageOf(MenuOwnerWindow(menu))) language->ApplyFormLanguage();
     }
     std::map<std::string, QMenu*> groups;
     for (const std::string& group : catalog.GetGroups())

@@ -493,7 +493,7 @@ void TQVPlaybackModule::OpenPlayDevice() {
         FDeviceFailureShown = false;
     } else if (!FDeviceFailureShown) {
         FDeviceFailureShown = true;
-        ShowMessage(MainFormText(mtDeviceCaption), MainFormText(mtOutputOpenFailed));
+        ShowMessage(MainFormText(mtCaption), MainFormText(mtOutputOpenFailed));
     }
 }
 
@@ -515,7 +515,7 @@ void TQVPlaybackModule::OpenMidiInput() {
         FMidiInputFailureShown = false;
     } else if (!FMidiInputFailureShown) {
         FMidiInputFailureShown = true;
-        ShowMessage(MainFormText(mtDeviceCaption), MainFormText(mtInputOpenFailed));
+        ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed));
     }
 }
 

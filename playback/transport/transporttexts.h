@@ -1,5 +1,5 @@
-// The main form's numbered texts that playback shows, in English: the one
-// place where their wording lives until the language files serve them.
+// The main form's numbered texts that playback shows, from the main form's
+// record ("FProgramModule") of the language file.
 #pragma once
 
 #include <string>
@@ -9,8 +9,15 @@ namespace qv {
 enum TQVMainFormText : int {
     // "%s": the missing SoundFont files, one after another.
     mtMissingFonts = 0,
-    // Caption of the device messages below.
-    mtDeviceCaption = 13,
+    // The recording panel's messages: the captions of its warnings and
+    // questions and of a recording that does not start, the question before
+    // closing with an unsaved recording ("%s": its file).
+    mtWarningCaption = 4,
+    mtQuestionCaption = 5,
+    mtRecordCaption = 7,
+    mtSaveRecording = 23,
+    // The program's general caption, also of the device messages.
+    mtCaption = 13,
     mtNoFontLoaded = 33,
     mtOutputOpenFailed = 34,
     mtInputOpenFailed = 35,
@@ -21,7 +28,7 @@ enum TQVMainFormText : int {
     mtVolume = 41,
 };
 
-// The English text of a number; empty for numbers playback does not use.
+// The text of a number; empty without a language file.
 std::string MainFormText(int number);
 
 // The General MIDI name of a program (the program's instrument names: 128

@@ -45,15 +45,15 @@ TEST_F(Names, NoteLettersComeFromTheTrimmedPitchNames) {
     EXPECT_EQ(PitchNames()[0], " Do");
     EXPECT_EQ(PitchNames()[1], "C#");
     EXPECT_EQ(NoteLetterString(), std::string("D\0EFGLH", 7));
-    EXPECT_EQ(NoteLetters()[6], "H");
+    EXPECT_EQ(NoteLetterTable()[6], "H");
     // A name that starts with a letter of more than one byte gives it whole.
     TQVPitchNames names = PitchNameVariant(2);
     names[0] = "Ré";
     TakePitchNames(names);
-    EXPECT_EQ(NoteLetters()[0], "R");
+    EXPECT_EQ(NoteLetterTable()[0], "R");
     names[0] = "Éé";
     TakePitchNames(names);
-    EXPECT_EQ(NoteLetters()[0], "É");
+    EXPECT_EQ(NoteLetterTable()[0], "É");
 }
 
 TEST_F(Names, KeyNamesAreStoredWithoutTheirEmptyEntries) {
@@ -108,7 +108,7 @@ TEST_F(Names, AnEmptyPitchNameGivesTheLetterZeroAndIsStoredEmpty) {
     TQVPitchNames fields = PitchNames();
     fields[11] = "";
     settings.ApplyDialogPitchNames(fields, HeldOptions());
-    EXPECT_EQ(NoteLetters()[6], std::string(1, '\0'));
+    EXPECT_EQ(NoteLetterTable()[6], std::string(1, '\0'));
     EXPECT_TRUE(file.Holds("N12=\n")) << file.Text();
 }
 

@@ -6,9 +6,15 @@
 
 #include "platform/graphics/fonts.h"
 
-// A test program that shows widgets defines this to make a QApplication
-// (which draws as well); the others get a QGuiApplication.
-QCoreApplication* MakeWidgetApplication(int& argc, char** argv) __attribute__((weak));
+namespace qvtest {
+
+// The application a test program runs under. A program whose tests make
+// widgets defines its own (a QApplication), which takes this one's place.
+__attribute__((weak)) QGuiApplication* MakeTestApplication(int& argc, char** argv) {
+    return new QGuiApplication(argc, argv);
+}
+
+} // namespace qvtest
 
 namespace {
 
@@ -19,7 +25,7 @@ public:
         static int argc = 1;
         static char name[] = "quavertone-tests";
         static char* argv[] = {name, nullptr};
-        FApplication = MakeWidgetApplication ? MakeWidgetApplication(argc, argv) : new QGuiApplication(argc, argv);
+        FApplication = qvtest::MakeTestApplication(argc, argv);
         qv::RegisterMusicFonts(QV_PROGRAM_DIR);
     }
     void TearDown() override { delete FApplication; }

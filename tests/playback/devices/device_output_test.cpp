@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/synth.h"
+#include "platform/base/formattext.h"
 #include "playback/devices/device.h"
 #include "playback/devices/devicehooks.h"
 #include "playback/devices/soundoutput.h"
+#include "playback/transport/transporttexts.h"
 
 #include <unistd.h>
 
@@ -135,11 +137,14 @@ TEST_F(DeviceOutput, FontsThatDoNotLoadAreReported) {
         std::vector<std::string> messages;
         size_t fonts;
     };
-    const std::string missing = "Playback|" + std::string("These SoundFont files were not found:\n");
-    const std::string none = "Playback|" + DeviceText(33);
+    const std::string caption = MainFormText(mtCaption) + "|";
+    const auto missing = [&](const std::string& files) {
+        return caption + FormatText(MainFormText(mtMissingFonts), {files});
+    };
+    const std::string none = caption + MainFormText(mtNoFontLoaded);
     const Case cases[] = {
-        {{"gone.sf2"}, {missing + "gone.sf2", none}, 0},
-        {{"gone.sf2", "piano.sf2", "/nowhere/else.sf2"}, {missing + "gone.sf2\n/nowhere/else.sf2"}, 1},
+        {{"gone.sf2"}, {missing("gone.sf2"), none}, 0},
+        {{"gone.sf2", "piano.sf2", "/nowhere/else.sf2"}, {missing("gone.sf2\n/nowhere/else.sf2")}, 1},
         {{"fail.sf2"}, {none}, 0}, // there, but it does not load
         {{}, {none}, 0},
     };
@@ -160,7 +165,7 @@ TEST_F(DeviceOutput, FontsThatDoNotLoadAreReported) {
     TQVDevice device;
     device.AddInstrument()->SetFileName("piano.sf2");
     EXPECT_TRUE(device.OpenDevice());
-    EXPECT_EQ(Messages, std::vector<std::string>{"Playback|Error"});
+    EXPECT_EQ(Messages, std::vector<std::string>{caption + "Error"});
 }
 
 TEST_F(DeviceOutput, OpeningMakesANewStreamAndFreesTheOldOne) {
@@ -285,7 +290,7 @@ TEST_F(DeviceOutput, ApplyFontsToStreamForRendering) {
     EXPECT_EQ(stream.Fonts.size(), 1u);
     EXPECT_FALSE(device.DrumChannel); // not touched here
     EXPECT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].rfind("Playback|", 0), 0u);
+    EXPECT_EQ(Messages[0].rfind(MainFormText(mtCaption) + "|", 0), 0u);
 
     // Program events on channel 10 select program 1 there.
     stream.Event(9, TQVSynthStream::evProgram, 5);

@@ -7,6 +7,7 @@
 #include "platform/audio/inputvolume.h"
 #include "playback/export/exportwave.h"
 #include "playback/export/exportwavesettings.h"
+#include "playback/transport/transporttexts.h"
 #include "tests/playback/transport/transportfixture.h"
 
 #include <QCheckBox>
@@ -399,8 +400,8 @@ TEST(ExportWaveRecording, FailuresAndLostSamplesAreReported) {
     panel.StartRecording();
     EXPECT_FALSE(panel.IsRecording());
     ASSERT_EQ(f.Messages.size(), 1u);
-    EXPECT_EQ(f.Messages[0].Caption, RecordMainText(rmRecordCaption));
-    EXPECT_EQ(f.Messages[0].Text, RecordMainText(rmRecordFailed) + "\nDevice busy");
+    EXPECT_EQ(f.Messages[0].Caption, MainFormText(mtRecordCaption));
+    EXPECT_EQ(f.Messages[0].Text, ExportWaveText(ewRecordFailed) + "\nDevice busy");
     EXPECT_TRUE(panel.CBSave->isEnabled());
     EXPECT_EQ(panel.TemporaryFileName(), kept);
 
@@ -481,7 +482,7 @@ TEST_F(ExportWaveSaving, TargetWithoutFolderGoesToTheDefaultFolder) {
     EXPECT_FALSE(Panel->CloseQuery());
     EXPECT_TRUE(Panel->CloseQuery());
     ASSERT_EQ(Messages.size(), 3u);
-    EXPECT_EQ(Messages[0].Text, FormatText(RecordMainText(rmSaveRecording), {"Song"}));
+    EXPECT_EQ(Messages[0].Text, FormatText(MainFormText(mtSaveRecording), {"Song"}));
     EXPECT_EQ(Messages[0].Buttons, mbYes | mbNo | mbCancel);
     // Another document: the target name goes, the recording stays offered.
     Panel->FRecordedFile = Path("music/Old.wav");
@@ -520,8 +521,8 @@ TEST_F(ExportWaveSaving, UnavailableFormatShowsMainText0AndWritesNothing) {
     };
     Panel->CBSaveClick();
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0].Caption, RecordMainText(rmWarningCaption));
-    EXPECT_EQ(Messages[0].Text, RecordMainText(rmFormatUnavailable));
+    EXPECT_EQ(Messages[0].Caption, MainFormText(mtWarningCaption));
+    EXPECT_EQ(Messages[0].Text, ExportWaveText(ewFormatUnavailable));
     EXPECT_FALSE(std::filesystem::exists(Path("packed.wav")));
     EXPECT_TRUE(Panel->CBSave->isEnabled());
     // GSM 6.10 takes mono only.

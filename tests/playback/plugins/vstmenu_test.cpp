@@ -6,6 +6,7 @@
 #include "playback/plugins/vstlist.h"
 #include "playback/plugins/vstmenu.h"
 
+#include "controls/language/language.h"
 #include "platform/vst/lv2plugin.h"
 #include "playback/devices/device.h"
 #include "playback/transport/playbackmodule.h"
@@ -46,7 +47,10 @@ TEST_F(VSTMenu, GroupsComeFirstInCatalogOrderThenTheEntriesWithoutGroup) {
     AddEntry("B");
     AddEntry("C", "G");
     AddEntry("D", "H");
-    QMenu menu;
+    // The list command's caption comes from the main form's record.
+    QWidget mainForm;
+    CreateFormLanguage(&mainForm, "FProgramModule")->Loaded();
+    QMenu menu(&mainForm);
     RebuildVSTMenu(&menu, Catalog);
     const std::vector<std::string> expected = {"VST list", "-", "G[A,C]", "H[D]", "B"};
     EXPECT_EQ(MenuText(menu), expected);

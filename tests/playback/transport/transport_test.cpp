@@ -191,7 +191,7 @@ TEST(Transport, AFailingOpenIsReportedOnceUntilAnOpenSucceeds) {
         f.module->OpenPlayDevice();
         EXPECT_EQ(f.messages.size(), shown[i]) << i;
     }
-    EXPECT_EQ(f.messages.back(), MainFormText(mtDeviceCaption) + ": " + MainFormText(mtOutputOpenFailed));
+    EXPECT_EQ(f.messages.back(), MainFormText(mtCaption) + ": " + MainFormText(mtOutputOpenFailed));
 }
 
 TEST(Transport, MessagesDuringADeviceSwitchAreLost) {

@@ -88,7 +88,7 @@ TEST(TransportPorts, AMissingMidiInputIsReportedOnce) {
     f.module->OpenMidiInput();
     EXPECT_FALSE(f.module->MidiInputOpen());
     EXPECT_EQ(f.messages,
-              std::vector<std::string>{MainFormText(mtDeviceCaption) + ": " + MainFormText(mtInputOpenFailed)});
+              std::vector<std::string>{MainFormText(mtCaption) + ": " + MainFormText(mtInputOpenFailed)});
 }
 
 TEST(TransportPorts, PlayEventsReachThePortOfTheirRowAndAFailedRowFallsBackToRowZero) {
