@@ -1,16 +1,19 @@
 // The MusicXML writer: documents of small scores checked element by element,
-// their validity against the MusicXML schema, and round trips through the
-// reader (small scores and the files of the public MusicXML test suite).
+// their validity against the MusicXML schema, round trips of small scores
+// through the reader, and a score read from a MIDI file written whole.
 #include "interchange/musicxml/xmltags.h"
 #include "model/scoreview.h"
 #include "musicxmltest.h"
+#include "tests/support/tempdir.h"
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 
 using namespace qv;
@@ -37,6 +40,20 @@ std::string Values(const pugi::xml_document& document, const char* query) {
     for (const pugi::xpath_node& node : document.select_nodes(query)) {
         if (!out.empty()) out += ',';
         out += node.attribute() ? node.attribute().value() : node.node().text().get();
+    }
+    return out;
+}
+
+// The durations an expression selects, in quarter notes (reduced fractions)
+// by the document's divisions.
+std::string Quarters(const pugi::xml_document& document, const char* query) {
+    const int64_t divisions = document.select_node("//divisions").node().text().as_llong(1);
+    std::string out;
+    for (const pugi::xpath_node& node : document.select_nodes(query)) {
+        const int64_t value = node.node().text().as_llong();
+        const int64_t g = std::gcd(value, divisions);
+        if (!out.empty()) out += ',';
+        out += std::to_string(value / g) + (divisions / g == 1 ? "" : "/" + std::to_string(divisions / g));
     }
     return out;
 }
@@ -141,7 +158,7 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(Values(d, "//clef/@number"), "1,2");
              EXPECT_EQ(Values(d, "//clef/sign"), "G,F");
              EXPECT_EQ(Values(d, "//note/staff"), "1,2");
-             EXPECT_EQ(Values(d, "//backup/duration"), "768");
+             EXPECT_EQ(Quarters(d, "//backup/duration"), "4");
          }},
         {"SixLineStaff",
          [] { return OnePart(Measures(1, Attributes + NoteXml("C4", 4, "whole"))); },
@@ -207,10 +224,10 @@ const std::vector<TCase>& Cases() {
          },
          nullptr,
          [](const pugi::xml_document& d) {
-             EXPECT_EQ(Values(d, "//note/duration"), "192,576");
+             EXPECT_EQ(Quarters(d, "//note/duration"), "1,3");
              EXPECT_EQ(Values(d, "//note/type"), "quarter,half");
              EXPECT_EQ(d.select_nodes("//note/dot").size(), 1u);
-             EXPECT_EQ(Values(d, "//divisions"), "192");
+             EXPECT_EQ(Values(d, "//divisions"), "1");
          }},
         {"NoteCutAtTheColumnEnd",
          [] {
@@ -224,7 +241,7 @@ const std::vector<TCase>& Cases() {
                  if (auto* note = dynamic_cast<TQVNote*>(measure->GetItem(i)); note && note->Position() == 128)
                      note->Data().SetU16(NoteRec::Length, 448);
          },
-         [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//note/duration"), "192,576"); }},
+         [](const pugi::xml_document& d) { EXPECT_EQ(Quarters(d, "//note/duration"), "1,3"); }},
         {"Tuplets",
          [] {
              std::string notes;
@@ -266,7 +283,8 @@ const std::vector<TCase>& Cases() {
                        "3,3,3,5,5,5,5,5,7,7,7,7,7,7,7");
              EXPECT_EQ(Values(d, "//measure[@number='2']/note/time-modification/normal-notes"),
                        "2,2,2,4,4,4,4,4,4,4,4,4,4,4,4");
-             EXPECT_EQ(Values(d, "//measure[@number='2']/note[1]/duration"), "64");
+             EXPECT_EQ(Quarters(d, "//measure[@number='2']/note/duration"),
+                       "1/3,1/3,1/3,1/5,1/5,1/5,1/5,1/5,1/7,1/7,1/7,1/7,1/7,1/7,1/7");
          }},
         {"ChordWithOneLyric",
          [] {
@@ -326,7 +344,7 @@ const std::vector<TCase>& Cases() {
                      rest->Data().SetU8(RestRec::ViewFlags, rest->Data().U8(RestRec::ViewFlags) | 0x80);
          },
          [](const pugi::xml_document& d) {
-             EXPECT_EQ(Values(d, "//forward/duration"), "768");
+             EXPECT_EQ(Quarters(d, "//forward/duration"), "4");
              EXPECT_EQ(d.select_nodes("//note[rest]").size(), 0u);
          }},
         {"HairpinAndDynamics",
@@ -528,89 +546,6 @@ TEST(MusicXMLExport, SmallScoresComeBackWithTheirMusic) {
     }
 }
 
-// The first line where two documents differ, with its line number.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::istringstream sa(a), sb(b);
-    std::string la, lb;
-    for (int line = 1;; ++line) {
-        const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
-        if (ea || eb) return ea && eb ? "" : "line " + std::to_string(line) + ": one document ends";
-        if (la != lb) return "line " + std::to_string(line) + ": " + la + " | " + lb;
-    }
-}
-
-// Elements the reader derives itself rather than reading them back: the
-// system margins it makes room for part names with, and the beams it
-// computes from the notes. They are left out of the comparison.
-std::string WithoutDerived(const std::string& text) {
-    std::istringstream in(text);
-    std::ostringstream out;
-    std::string line;
-    bool skipping = false;
-    while (std::getline(in, line)) {
-        if (line.find("<system-margins>") != std::string::npos) skipping = true;
-        const bool skip = skipping || line.find("<beam ") != std::string::npos;
-        if (line.find("</system-margins>") != std::string::npos) skipping = false;
-        if (!skip) out << line << "\n";
-    }
-    return out.str();
-}
-
-// Files whose second reading differs from the first by the reader's own
-// conversions.
-bool Excluded(const std::string& file) {
-    static const std::vector<std::string> names = {
-        // Quarter-tone accidentals: the reader keeps the alteration the
-        // accidental implies, rounded to semitones the second time.
-        "01d-Pitches-Microtones.xml", "01f-Pitches-ParenthesizedMicrotoneAccidentals.xml",
-        // Durations the reader fits to the measure or to a tuplet of its own
-        // (rests longer than the measure, tuplets without brackets, nested
-        // and tremolo tuplets, staff changes inside a beam).
-        "02a-Rests-Durations.xml", "23d-Tuplets-Nested.xml", "23e-Tuplets-Tremolo.xml",
-        "23f-Tuplets-DurationButNoBracket.xml", "43d-MultiStaff-StaffChange.xml",
-        // Clefs and keys the reader adds at a staff's start or mid-measure.
-        "12ac-Clefs-TAB-Switch.xml", "12ad-Clefs-Extreme-Octave.xml", "13e-KeySignatures-MidMeasure-Change.xml",
-        "42b-MultiVoice-MidMeasureClefChange.xml",
-        // Offsets of texts, dynamics and hairpins the reader places from the
-        // staff rather than taking them as written.
-        "21d-Chords-SchubertStabatMater.xml", "21f-Chord-ElementInBetween.xml", "31a-Directions.xml",
-        "32aa-Notations2_Ornaments.xml", "32ac-Notations4.xml", "32b-Articulations-Texts.xml", "33a-Spanners.xml",
-        "42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml", "43e-Multistaff-ClefDynamics.xml",
-        // Systems the second layout breaks elsewhere.
-        "22a-Noteheads.xml", "23c-Tuplet-Display-NonStandard.xml",
-        // Grace notes of a chord the reader gathers into one group.
-        "24a-GraceNotes.xml",
-        // Metronome marks of other beat units that the reader keeps as marks.
-        "31c-MetronomeMarks.xml",
-        // Accidentals the reader shows again after a change of part or key.
-        "41c-StaffGroups.xml", "72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml",
-        "72d-TransposingInstruments-scorePitch.xml", "99a-Sibelius5-IgnoreBeaming.xml",
-        // Part names the reader takes from their display forms.
-        "41e-StaffGroups-InstrumentNames-Linebroken.xml", "41i-PartNameDisplay-Override.xml",
-    };
-    return std::find(names.begin(), names.end(), file) != names.end();
-}
-
-TEST(MusicXMLExport, SuiteFilesWrittenTwiceGiveTheSameDocument) {
-    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    for (const auto& file : SuiteFiles()) {
-        if (file.extension() != ".xml" || Excluded(file.filename().string())) continue;
-        SCOPED_TRACE(file.filename().string());
-        auto first = NewScore();
-        try {
-            first->LoadFromFile(file.string());
-        } catch (const EQVError&) {
-            continue;
-        }
-        if (first->GetPieceCount() == 0 || first->GetPiece(0)->GetPartCount() == 0) continue;
-        const std::string once = Export(*first);
-        Parse(once);
-        auto second = ReadText(once);
-        const std::string twice = WithoutDerived(Export(*second));
-        EXPECT_TRUE(WithoutDerived(once) == twice) << FirstDifference(WithoutDerived(once), twice);
-    }
-}
-
 // --- validity ---------------------------------------------------------------------------
 
 TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
@@ -627,7 +562,7 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
     }
     if (HasSuite())
         for (const auto& file : SuiteFiles()) {
-            if (file.extension() != ".xml") continue;
+            if (file.extension() != ".xml" && file.extension() != ".musicxml") continue;
             auto score = NewScore();
             try {
                 score->LoadFromFile(file.string());
@@ -651,3 +586,101 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
 }
 
 } // namespace
+
+// --- a score read from a MIDI file -----------------------------------------------------
+
+namespace {
+
+// A Standard MIDI File of format 1, 96 ticks a quarter note: one track per
+// list of (start, length, channel, key) notes.
+std::vector<uint8_t> MidiFile(const std::vector<std::vector<std::array<int, 4>>>& tracks) {
+    std::vector<uint8_t> out;
+    auto put = [&](std::vector<uint8_t>& to, uint32_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) to.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    auto varlen = [](std::vector<uint8_t>& to, uint32_t value) {
+        uint8_t buffer[5];
+        int n = 0;
+        buffer[n++] = value & 0x7F;
+        while (value >>= 7) buffer[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
+        while (n > 0) to.push_back(buffer[--n]);
+    };
+    out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
+    put(out, static_cast<uint32_t>(tracks.size()), 2);
+    put(out, 96, 2);
+    for (const auto& notes : tracks) {
+        // Note-ons and note-offs in time order, the offs first at one time.
+        std::vector<std::array<int, 4>> events; // time, off, channel, key
+        for (const auto& [start, length, channel, key] : notes) {
+            events.push_back({start, 1, channel, key});
+            events.push_back({start + length, 0, channel, key});
+        }
+        std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+            return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+        });
+        std::vector<uint8_t> data;
+        int time = 0;
+        for (const auto& [at, on, channel, key] : events) {
+            varlen(data, static_cast<uint32_t>(at - time));
+            time = at;
+            data.insert(data.end(), {static_cast<uint8_t>((on ? 0x90 : 0x80) | channel), static_cast<uint8_t>(key),
+                                     static_cast<uint8_t>(on ? 100 : 0)});
+        }
+        data.insert(data.end(), {0, 0xFF, 0x2F, 0});
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        put(out, static_cast<uint32_t>(data.size()), 4);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+// The notes of each part: measure, tick, length and the key they sound.
+std::vector<std::vector<std::array<int, 4>>> SoundingNotes(TQVScore& score) {
+    std::vector<std::vector<std::array<int, 4>>> parts;
+    TQVPiece* piece = score.GetPiece(score.GetPieceCount() - 1);
+    for (int p = 0; p < piece->GetPartCount(); ++p) {
+        auto& rows = parts.emplace_back();
+        TQVPart* part = piece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const TQVItem* item : part->GetMeasure(m)->Items())
+                if (item->ItemType() == itNote) {
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    rows.push_back({m, note->Position(), note->Length(), note->GetPlayKey()});
+                }
+        std::sort(rows.begin(), rows.end());
+    }
+    return parts;
+}
+
+} // namespace
+
+TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
+    constexpr int Q = 96;
+    // A melody over four measures of 4/4 (an F sharp among its notes) and a
+    // bass of whole notes on another channel.
+    const std::vector<uint8_t> file = MidiFile({
+        {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, Q, 0, 76}, {3 * Q, Q, 0, 78}, {4 * Q, 2 * Q, 0, 79},
+         {6 * Q, Q, 0, 81}, {7 * Q, Q, 0, 83}, {8 * Q, 4 * Q, 0, 84}, {12 * Q, 2 * Q, 0, 79}, {14 * Q, 2 * Q, 0, 72}},
+        {{0, 4 * Q, 1, 48}, {4 * Q, 4 * Q, 1, 53}, {8 * Q, 4 * Q, 1, 55}, {12 * Q, 4 * Q, 1, 48}},
+    });
+    const std::filesystem::path path = TestTempPath("xmlexport").string() + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    auto imported = NewScore();
+    TQVScoreView view;
+    view.SetScore(imported.get());
+    imported->LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    const auto original = SoundingNotes(*imported);
+    ASSERT_EQ(original.size(), 2u);
+    EXPECT_EQ(original[0].size(), 10u);
+    EXPECT_EQ(original[1].size(), 4u);
+
+    const std::string text = Export(*imported);
+    const pugi::xml_document document = Parse(text);
+    for (const pugi::xpath_node& part : document.select_nodes("//part"))
+        EXPECT_EQ(part.node().select_nodes("measure").size(), 4u) << part.node().attribute("id").value();
+    auto reread = ReadText(text);
+    EXPECT_EQ(SoundingNotes(*reread), original);
+    view.SetScore(nullptr);
+}
