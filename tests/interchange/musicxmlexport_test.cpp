@@ -378,6 +378,267 @@ const std::vector<TCase>& Cases() {
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "major-seventh"); }},
         {"ChordKindOther", [] { return OnePart(ChordSymbol("major")); }, [](TQVScore& s) { SetChordTokens(s, {}); },
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "other"); }},
+        // The key alters E and A in A-flat major; an accidental holds
+        // through its measure; the tied note sounds on with its alteration.
+        {"AlterationsFromKeyAndAccidentals",
+         [] {
+             return OnePart("<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>-4</fifths></key>"
+                            "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>" +
+                            NoteXml("Eb4", 1, "quarter") + NoteXml("Ab4", 1, "quarter") +
+                            NoteXml("F#4", 1, "quarter", "<accidental>sharp</accidental>") +
+                            NoteXml("F#4", 1, "quarter", "<tie type=\"start\"/><notations><tied type=\"start\"/>"
+                                                         "</notations>") +
+                            "</measure><measure number=\"2\">" +
+                            NoteXml("F#4", 4, "whole", "<tie type=\"stop\"/><notations><tied type=\"stop\"/>"
+                                                       "</notations>") +
+                            "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//note/pitch/step"), "E,A,F,F,F");
+             EXPECT_EQ(Values(d, "//note/pitch/alter"), "-1,-1,1,1,1");
+             EXPECT_EQ(Values(d, "//measure[@number='1']/note/accidental"), "sharp");
+         }},
+        // A B-flat clarinet: its written pitches and the transposition.
+        {"TransposingPart",
+         [] {
+             return OnePart("<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
+                            "<time><beats>4</beats><beat-type>4</beat-type></time><transpose><diatonic>-1</diatonic>"
+                            "<chromatic>-2</chromatic></transpose></attributes>" +
+                            NoteXml("D5", 2, "half") + NoteXml("F#5", 2, "half") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//transpose/chromatic"), "-2");
+             EXPECT_EQ(Values(d, "//transpose/diatonic"), "-1");
+             EXPECT_EQ(Values(d, "//key/fifths"), "2");
+             EXPECT_EQ(Values(d, "//note/pitch/step"), "D,F");
+             EXPECT_EQ(Values(d, "//note/pitch/alter"), "1");
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "5,5");
+         }},
+        // Quintuplet sixteenths in one voice, a whole note in another: the
+        // divisions make each fifth whole, and the backup is the measure.
+        {"ExactTupletTimes",
+         [] {
+             std::string notes;
+             for (int i = 0; i < 5; ++i)
+                 notes += NoteXml("E5", 4, "16th",
+                                  "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes>"
+                                  "</time-modification>");
+             return OnePart("<measure number=\"1\"><attributes><divisions>20</divisions><time><beats>4</beats>"
+                            "<beat-type>4</beat-type></time></attributes>" +
+                            notes + NoteXml("C5", 60, "half", "<dot/>") +
+                            "<backup><duration>80</duration></backup>" +
+                            NoteXml("C4", 80, "whole", "<voice>2</voice>") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Quarters(d, "//note/duration"), "1/5,1/5,1/5,1/5,1/5,3,4");
+             EXPECT_EQ(Quarters(d, "//backup/duration"), "4");
+             EXPECT_EQ(Values(d, "//tuplet/@type"), "start,stop");
+         }},
+        // Ties of two voices over the bar line end at the notes of their
+        // own voice and pitch.
+        {"TieStopsByVoiceAndPitch",
+         [] {
+             auto tied = [](const char* type) {
+                 return std::string("<tie type=\"") + type + "\"/><notations><tied type=\"" + type +
+                        "\"/></notations>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("G4", 3, "half", "<dot/>") +
+                            NoteXml("C5", 1, "quarter", tied("start")) + NoteXml("A4", 1, "quarter", "", "<chord/>") +
+                            "<backup><duration>4</duration></backup>" +
+                            NoteXml("C4", 3, "half", "<dot/><voice>2</voice>") +
+                            NoteXml("E4", 1, "quarter", "<voice>2</voice>" + tied("start")) +
+                            "</measure><measure number=\"2\">" + NoteXml("C5", 2, "half", tied("stop")) +
+                            NoteXml("E4", 2, "half", "", "<chord/>") + NoteXml("B4", 2, "half") +
+                            "<backup><duration>4</duration></backup>" +
+                            NoteXml("E4", 2, "half", "<voice>2</voice>" + tied("stop")) +
+                            NoteXml("C5", 2, "half", "<voice>2</voice>") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note[tie/@type='stop']/pitch/step"), "C,E");
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note[tie/@type='stop']/voice"), "1,2");
+             EXPECT_EQ(d.select_nodes("//tie[@type='stop']").size(), 2u);
+         }},
+        // Articulations by their kind and side; ornaments, fermatas and
+        // tremolos.
+        {"MarksByKind",
+         [] {
+             auto marks = [](const std::string& inner) { return "<notations>" + inner + "</notations>"; };
+             return OnePart(
+                 "<measure number=\"1\">" + Attributes +
+                 NoteXml("C5", 1, "quarter",
+                         marks("<articulations><staccato/><accent/></articulations>")) +
+                 NoteXml("D5", 1, "quarter",
+                         marks("<articulations><staccatissimo placement=\"below\"/><tenuto/></articulations>")) +
+                 NoteXml("E5", 1, "quarter",
+                         marks("<articulations><strong-accent/><detached-legato/></articulations>")) +
+                 NoteXml("F5", 1, "quarter",
+                         marks("<articulations><spiccato/><breath-mark/></articulations>")) +
+                 "</measure><measure number=\"2\">" +
+                 NoteXml("C5", 1, "quarter", marks("<fermata type=\"upright\"/>")) +
+                 NoteXml("D5", 1, "quarter", marks("<ornaments><trill-mark/><tremolo type=\"single\">3</tremolo>"
+                                                   "</ornaments>")) +
+                 NoteXml("E5", 1, "quarter", marks("<ornaments><mordent/><inverted-turn/></ornaments>")) +
+                 NoteXml("F5", 1, "quarter", marks("<fermata type=\"inverted\">square</fermata>")) + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             // Per note, in name order.
+             std::string names;
+             for (const pugi::xpath_node& note : d.select_nodes("//measure[@number='1']/note")) {
+                 std::vector<std::string> marks;
+                 for (const pugi::xpath_node& node : note.node().select_nodes(".//articulations/*")) {
+                     const pugi::xml_attribute placement = node.node().attribute("placement");
+                     marks.push_back(std::string(node.node().name()) + (placement ? "-" + std::string(placement.value()) : ""));
+                 }
+                 std::sort(marks.begin(), marks.end());
+                 for (const std::string& mark : marks) names += mark + " ";
+                 names += "| ";
+             }
+             EXPECT_EQ(names, "accent staccato | staccatissimo-below tenuto | detached-legato-above "
+                              "strong-accent-above | breath-mark spiccato-above | ");
+             EXPECT_EQ(Values(d, "//fermata/@type"), "upright,inverted");
+             EXPECT_EQ(Values(d, "//fermata"), "normal,square");
+             EXPECT_EQ(Values(d, "//ornaments/tremolo"), "3");
+             EXPECT_EQ(d.select_nodes("//ornaments/trill-mark").size(), 1u);
+             EXPECT_EQ(d.select_nodes("//ornaments/mordent").size(), 1u);
+             EXPECT_EQ(d.select_nodes("//ornaments/inverted-turn").size(), 1u);
+         }},
+        // A clef change inside a measure stands before its note.
+        {"ClefWithinTheMeasure",
+         [] {
+             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C5", 2, "half") +
+                            "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
+                            NoteXml("C3", 2, "half") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//clef/sign"), "G,F");
+             EXPECT_EQ(d.select_nodes("//measure/attributes[clef/sign='F']/preceding-sibling::note").size(), 1u);
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "5,3");
+         }},
+        // A multi-measure rest is as many measures, each with its measure
+        // rest; a 3/4 measure's rest is the measure's.
+        {"MeasureRests",
+         [] {
+             std::string measures = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>3</beats>"
+                                    "<beat-type>4</beat-type></time><measure-style><multiple-rest>3</multiple-rest>"
+                                    "</measure-style></attributes>" + RestXml(3, "whole") + "</measure>";
+             for (int m = 2; m <= 4; ++m)
+                 measures += "<measure number=\"" + std::to_string(m) + "\">" + RestXml(3, "whole") + "</measure>";
+             return OnePart(measures);
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(d.select_nodes("//measure").size(), 4u);
+             EXPECT_EQ(Values(d, "//measure-style/multiple-rest"), "3");
+             EXPECT_EQ(Values(d, "//note/rest/@measure"), "yes,yes,yes,yes");
+             EXPECT_EQ(Quarters(d, "//note/duration"), "3,3,3,3");
+         }},
+        // Repeats and endings: forward, the first ending to the backward
+        // repeat, the second ending open.
+        {"RepeatsAndEndings",
+         [] {
+             return OnePart(
+                 "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
+                 "direction=\"forward\"/></barline>" + Attributes + NoteXml("C5", 4, "whole") +
+                 "</measure><measure number=\"2\"><barline location=\"left\"><ending number=\"1\" "
+                 "type=\"start\">1.</ending></barline>" + NoteXml("D5", 4, "whole") +
+                 "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
+                 "type=\"stop\"/><repeat direction=\"backward\"/></barline></measure><measure "
+                 "number=\"3\"><barline location=\"left\"><ending number=\"2\" type=\"start\">2.</ending>"
+                 "</barline>" + NoteXml("E5", 4, "whole") + "<barline location=\"right\"><ending number=\"2\" "
+                 "type=\"discontinue\"/></barline></measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//repeat/@direction"), "forward,backward");
+             EXPECT_EQ(Values(d, "//measure[repeat or barline/repeat]/@number"), "1,2");
+             EXPECT_EQ(Values(d, "//ending/@number"), "1,1,2,2");
+             EXPECT_EQ(Values(d, "//ending/@type"), "start,stop,start,discontinue");
+         }},
+        // Segno, coda, a jump back to the segno, an octave line, a
+        // metronome mark, a rehearsal mark and a page break.
+        {"DirectionsOfThePiece",
+         [] {
+             auto direction = [](const std::string& type, const std::string& more = "") {
+                 return "<direction placement=\"above\"><direction-type>" + type + "</direction-type>" + more +
+                        "</direction>";
+             };
+             return OnePart(
+                 "<measure number=\"1\">" + Attributes +
+                 direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>80</per-minute>"
+                           "</metronome>") +
+                 direction("<segno/>") + NoteXml("C5", 4, "whole") + "</measure><measure number=\"2\">" +
+                 direction("<rehearsal>B</rehearsal>") + direction("<octave-shift type=\"down\" size=\"8\"/>") +
+                 NoteXml("C6", 2, "half") + direction("<octave-shift type=\"stop\" size=\"8\"/>") +
+                 NoteXml("D5", 2, "half") + "</measure><measure number=\"3\"><print new-page=\"yes\"/>" +
+                 direction("<coda/>") + NoteXml("E5", 4, "whole") + direction("<words>D.S.</words>") + "</measure>");
+         },
+         [](TQVScore& s) {
+             // The text of the jump is a mark of its own in the program.
+             TQVColumn* column = s.GetPiece(0)->GetColumn(2);
+             auto* jump = static_cast<TQVMark*>(CreateItem(itDalSegno, column));
+             jump->SetPosition(384);
+         },
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//metronome/beat-unit"), "quarter");
+             EXPECT_EQ(d.select_nodes("//metronome/beat-unit-dot").size(), 1u);
+             EXPECT_EQ(Values(d, "//metronome/per-minute"), "80");
+             EXPECT_EQ(Values(d, "//direction[direction-type/metronome]/sound/@tempo"), "120");
+             EXPECT_EQ(Values(d, "//direction[direction-type/segno]/sound/@segno"), "segno");
+             EXPECT_EQ(Values(d, "//rehearsal"), "B");
+             EXPECT_EQ(Values(d, "//octave-shift/@type"), "down,stop");
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note/pitch/octave"), "6,5");
+             EXPECT_EQ(Values(d, "//measure[print/@new-page='yes']/@number"), "3");
+             EXPECT_EQ(d.select_nodes("//direction-type/coda").size(), 1u);
+             EXPECT_EQ(Values(d, "//sound/@dalsegno"), "segno");
+         }},
+        // Two parts in a bracket, with the short names of later systems.
+        {"PartGroupAndAbbreviations",
+         [] {
+             std::string list = "<part-group type=\"start\" number=\"1\"><group-symbol>bracket</group-symbol>"
+                                "</part-group>";
+             std::string parts;
+             for (int p = 1; p <= 2; ++p) {
+                 const std::string id = "P" + std::to_string(p);
+                 list += "<score-part id=\"" + id + "\"><part-name>Violin " + std::to_string(p) +
+                         "</part-name><part-abbreviation>Vl. " + std::to_string(p) +
+                         "</part-abbreviation></score-part>";
+                 parts += "<part id=\"" + id + "\"><measure number=\"1\">" + Attributes +
+                          NoteXml("C5", 4, "whole") + "</measure></part>";
+             }
+             list += "<part-group type=\"stop\" number=\"1\"/>";
+             return "<?xml version=\"1.0\"?><score-partwise><part-list>" + list + "</part-list>" + parts +
+                    "</score-partwise>";
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//part-list/*/@type"), "start,stop");
+             EXPECT_EQ(Values(d, "//part-group/group-symbol"), "bracket");
+             EXPECT_EQ(Values(d, "//part-abbreviation"), "Vl. 1,Vl. 2");
+             EXPECT_EQ(d.select_nodes("//part-list/part-group[@type='stop']/preceding-sibling::score-part").size(), 2u);
+         }},
+        // The dynamics by their letters (sfz is not sf).
+        {"Dynamics",
+         [] {
+             auto dynamic = [](const char* name) {
+                 return std::string("<direction><direction-type><dynamics><") + name +
+                        "/></dynamics></direction-type></direction>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + dynamic("sfz") + NoteXml("C5", 1, "quarter") +
+                            dynamic("sf") + NoteXml("C5", 1, "quarter") + dynamic("fz") +
+                            NoteXml("C5", 1, "quarter") + dynamic("pp") + NoteXml("C5", 1, "quarter") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             std::string names;
+             for (const pugi::xpath_node& node : d.select_nodes("//dynamics/*")) names += node.node().name() + std::string(" ");
+             EXPECT_EQ(names, "sfz sf fz pp ");
+         }},
     };
     return cases;
 }
