@@ -305,6 +305,11 @@ void TMusicXMLWriter::Write(TQVStream& stream) {
     FPartView = view && FScore.ViewStyle() != TQVViewStyle::vsComposition;
     FCursorPart = view ? std::clamp<int>(view->FCursorPart, 0, FPiece->GetPartCount() - 1) : 0;
 
+    FVoltaEnds.clear();
+    for (int c = 0; c < FColumns; ++c)
+        if (const TQVMark* volta = FirstOfType(Column(c), itVolta))
+            FVoltaEnds[c + std::max<int>(volta->ValueWord(), 1) - 1] = volta;
+
     pugi::xml_document document;
     pugi::xml_node declaration = document.append_child(pugi::node_declaration);
     declaration.append_attribute("version").set_value("1.0");
@@ -528,7 +533,7 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
         }
         FLastSystem = line;
     }
-    FMeasure = m < FPart->GetMeasureCount() ? FPart->GetMeasure(m) : nullptr;
+    SetMeasure(m);
     if (first) {
         WriteLeftBarline(measure, m, true);
         WriteStartAttributes(measure, m, restCount);
@@ -589,13 +594,8 @@ void TMusicXMLWriter::WriteRightBarline(pugi::xml_node measure, int m, bool last
     const TQVMark* backward = FirstOfType(column, itRepeatEnd);
     const TQVMark* doubleBar = FirstOfType(column, itSectionEnd);
     const TQVMark* finalBar = FirstOfType(column, itPieceEnd);
-    // The volta that ends in this column.
-    const TQVMark* volta = nullptr;
-    for (int c = m; c >= 0 && !volta; --c)
-        if (const TQVMark* candidate = FirstOfType(Column(c), itVolta)) {
-            if (c + std::max<int>(candidate->ValueWord(), 1) - 1 == m) volta = candidate;
-            break;
-        }
+    const auto end = FVoltaEnds.find(m);
+    const TQVMark* volta = end != FVoltaEnds.end() ? end->second : nullptr;
     if (!backward && !doubleBar && !finalBar && !volta) return;
     pugi::xml_node barline = Child(measure, "barline");
     Attr(barline, "location", "right");

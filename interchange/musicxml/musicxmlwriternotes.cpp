@@ -219,12 +219,31 @@ void TMusicXMLWriter::EndOf(int m, int tick, int length, int& endMeasure, int& e
 
 // --- timing ------------------------------------------------------------------------------
 
+void TMusicXMLWriter::SetMeasure(int m) {
+    FMeasure = FPart && m >= 0 && m < FPart->GetMeasureCount() ? FPart->GetMeasure(m) : nullptr;
+    FMeasureTuplets.clear();
+    if (FMeasure)
+        for (const TQVItem* item : FMeasure->Items())
+            if (item->ItemType() == itTuplet) FMeasureTuplets.push_back(static_cast<const TQVMark*>(item));
+}
+
 // The tuplets over a position of the item's voice, the outermost first.
 void TMusicXMLWriter::TupletChain(const TQVItem* item, int position,
                                   std::vector<const TQVMark*>& chain) const {
     chain.clear();
-    if (!FMeasure) return;
-    const TQVMark* tuplet = FMeasure->FindTupletAt(AddressOf(*FMeasure, item), position);
+    if (!FMeasure || FMeasureTuplets.empty()) return;
+    // The measure's tuplet of the item's voice over the position (the
+    // measure's own look-up, over its tuplets only).
+    const int voice = AddressOf(*FMeasure, item).VoiceId;
+    const TQVMark* tuplet = nullptr;
+    for (const TQVMark* candidate : FMeasureTuplets) {
+        const int from = candidate->Position();
+        if (AddressOf(*FMeasure, candidate).VoiceId == voice && from <= position &&
+            position < from + TupletSpan(*candidate) - 1) {
+            tuplet = candidate;
+            break;
+        }
+    }
     int start = tuplet ? tuplet->Position() : 0;
     while (tuplet && chain.size() < 8) {
         chain.push_back(tuplet);
@@ -278,7 +297,7 @@ void TMusicXMLWriter::PrepareDivisions() {
         if (next <= MaxDivisions) divisions = next;
     };
     for (int m = 0; m < FColumns; ++m) {
-        FMeasure = m < FPart->GetMeasureCount() ? FPart->GetMeasure(m) : nullptr;
+        SetMeasure(m);
         FPlans.push_back(PlanMeasure(m));
         need(TTicks::Whole(ColumnLength(m)));
         for (const TVoicePass& pass : FPlans.back()) {
@@ -291,7 +310,7 @@ void TMusicXMLWriter::PrepareDivisions() {
         }
     }
     FDivisions = divisions;
-    FMeasure = nullptr;
+    SetMeasure(-1);
 }
 
 // The voice passes of column m: one per staff and voice holding items, each
@@ -499,6 +518,14 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
 // The passes one after the other, each but the first after a backup by
 // the divisions the one before it wrote.
 void TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes) {
+    // The marks and lyrics of the measure, looked up for each note.
+    FMeasureMarks.clear();
+    FMeasureLyrics.clear();
+    if (FMeasure)
+        for (const TQVItem* item : FMeasure->Items()) {
+            if (item->ItemType() == itLyric) FMeasureLyrics.push_back(static_cast<const TQVLyric*>(item));
+            else if (IsMarkType(item->ItemType())) FMeasureMarks.push_back(static_cast<const TQVMark*>(item));
+        }
     int64_t cursor = 0;
     for (const TVoicePass& pass : passes) {
         if (cursor > 0) Value(Child(measure, "backup"), "duration", cursor);
@@ -974,9 +1001,8 @@ void TMusicXMLWriter::WriteNoteMarks(TNotations& notations, const TQVItem* item,
                                      int end) {
     if (!FMeasure) return;
     std::set<std::pair<int, int>> kinds; // type and value written on this note
-    for (const TQVItem* candidate : FMeasure->Items()) {
-        const auto* mark = dynamic_cast<const TQVMark*>(candidate);
-        if (!mark || VoiceCodeOf(mark) != code) continue;
+    for (const TQVMark* mark : FMeasureMarks) {
+        if (mark->VoiceCode() != code) continue;
         const uint8_t type = mark->ItemType();
         const int tick = mark->Position();
         if (type == itBreath ? !(tick > position && tick <= std::max(end, position + 1)) : tick != position)
@@ -1152,10 +1178,10 @@ bool TMusicXMLWriter::JoinedToNext(int m, const TQVLyric& lyric) const {
 // a voice without a note or rest there.
 void TMusicXMLWriter::WriteLyrics(pugi::xml_node node, int m, int voiceCode, int position) {
     if (!FMeasure) return;
-    for (const TQVItem* item : FMeasure->Items()) {
-        if (item->ItemType() != itLyric || FWrittenLyrics.count(item)) continue;
-        const auto* lyric = static_cast<const TQVLyric*>(item);
-        if (lyric->Data().U16(LyricRec::Position) != position || Clean(Join(lyric->Lines)).empty()) continue;
+    for (const TQVLyric* lyric : FMeasureLyrics) {
+        if (lyric->Data().U16(LyricRec::Position) != position || FWrittenLyrics.count(lyric) ||
+            Clean(Join(lyric->Lines)).empty())
+            continue;
         const int voice = lyric->Data().U8(LyricRec::VoiceCode);
         if (voice != voiceCode) {
             bool own = false;
@@ -1165,7 +1191,7 @@ void TMusicXMLWriter::WriteLyrics(pugi::xml_node node, int m, int voiceCode, int
                     own = true;
             if (own) continue;
         }
-        FWrittenLyrics.insert(item);
+        FWrittenLyrics.insert(lyric);
         const int verse = std::min<int>(lyric->Data().U8(LyricRec::Verse), 19);
         pugi::xml_node element = Child(node, "lyric");
         Attr(element, "number", verse + 1);

@@ -146,6 +146,8 @@ private:
     std::vector<TVoicePass> PlanMeasure(int m);
     void PlanVoice(TVoicePass& pass, int m);
     TTicks ExactLength(const TQVItem* item, int value, int length, int position) const;
+    // Makes measure m of the part the current one (none for -1).
+    void SetMeasure(int m);
     void TupletChain(const TQVItem* item, int position, std::vector<const TQVMark*>& chain) const;
     int64_t Divisions(const TTicks& time) const;
     void WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes);
@@ -204,6 +206,10 @@ private:
     std::vector<TOpenLine> FLines;
     std::set<const TQVItem*> FWrittenMarks;
     std::map<const TQVItem*, int> FLineNumbers; // the numbers of the lines open
+    std::map<int, const TQVMark*> FVoltaEnds;   // the voltas by the column where they end
+    std::vector<const TQVMark*> FMeasureMarks;  // the marks of the measure being written
+    std::vector<const TQVLyric*> FMeasureLyrics;
+    std::vector<const TQVMark*> FMeasureTuplets; // the tuplets of the current measure
     std::set<const TQVItem*> FWrittenLyrics;
     bool FBeams[5] = {};
     int FCodaMarks = 0;
