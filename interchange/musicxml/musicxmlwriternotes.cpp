@@ -521,10 +521,20 @@ void TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::vect
     // The marks and lyrics of the measure, looked up for each note.
     FMeasureMarks.clear();
     FMeasureLyrics.clear();
+    FTimedAt.clear();
     if (FMeasure)
         for (const TQVItem* item : FMeasure->Items()) {
-            if (item->ItemType() == itLyric) FMeasureLyrics.push_back(static_cast<const TQVLyric*>(item));
-            else if (IsMarkType(item->ItemType())) FMeasureMarks.push_back(static_cast<const TQVMark*>(item));
+            const uint8_t type = item->ItemType();
+            if (type == itLyric) {
+                const auto* lyric = static_cast<const TQVLyric*>(item);
+                FMeasureLyrics[lyric->Data().U16(LyricRec::Position)].push_back(lyric);
+            } else if (IsMarkType(type)) {
+                const auto* mark = static_cast<const TQVMark*>(item);
+                // Breath marks stand where their note ends: found by voice.
+                FMeasureMarks[{mark->VoiceCode(), type == itBreath ? -1 : mark->Position()}].push_back(mark);
+            } else if (type == itNote || type == itRest) {
+                FTimedAt.insert({VoiceCodeOf(item), StartOf(item)});
+            }
         }
     int64_t cursor = 0;
     for (const TVoicePass& pass : passes) {
@@ -1001,8 +1011,11 @@ void TMusicXMLWriter::WriteNoteMarks(TNotations& notations, const TQVItem* item,
                                      int end) {
     if (!FMeasure) return;
     std::set<std::pair<int, int>> kinds; // type and value written on this note
-    for (const TQVMark* mark : FMeasureMarks) {
-        if (mark->VoiceCode() != code) continue;
+    std::vector<const TQVMark*> marks;
+    for (const int at : {position, -1})
+        if (const auto found = FMeasureMarks.find({code, at}); found != FMeasureMarks.end())
+            marks.insert(marks.end(), found->second.begin(), found->second.end());
+    for (const TQVMark* mark : marks) {
         const uint8_t type = mark->ItemType();
         const int tick = mark->Position();
         if (type == itBreath ? !(tick > position && tick <= std::max(end, position + 1)) : tick != position)
@@ -1177,20 +1190,12 @@ bool TMusicXMLWriter::JoinedToNext(int m, const TQVLyric& lyric) const {
 // The lyrics at the tick of a note or rest: those of its voice, and those of
 // a voice without a note or rest there.
 void TMusicXMLWriter::WriteLyrics(pugi::xml_node node, int m, int voiceCode, int position) {
-    if (!FMeasure) return;
-    for (const TQVLyric* lyric : FMeasureLyrics) {
-        if (lyric->Data().U16(LyricRec::Position) != position || FWrittenLyrics.count(lyric) ||
-            Clean(Join(lyric->Lines)).empty())
-            continue;
+    const auto here = FMeasureLyrics.find(position);
+    if (!FMeasure || here == FMeasureLyrics.end()) return;
+    for (const TQVLyric* lyric : here->second) {
+        if (FWrittenLyrics.count(lyric) || Clean(Join(lyric->Lines)).empty()) continue;
         const int voice = lyric->Data().U8(LyricRec::VoiceCode);
-        if (voice != voiceCode) {
-            bool own = false;
-            for (const TQVItem* other : FMeasure->Items())
-                if ((other->ItemType() == itNote || other->ItemType() == itRest) &&
-                    VoiceCodeOf(other) == voice && StartOf(other) == position)
-                    own = true;
-            if (own) continue;
-        }
+        if (voice != voiceCode && FTimedAt.count({voice, position})) continue;
         FWrittenLyrics.insert(lyric);
         const int verse = std::min<int>(lyric->Data().U8(LyricRec::Verse), 19);
         pugi::xml_node element = Child(node, "lyric");

@@ -207,8 +207,11 @@ private:
     std::set<const TQVItem*> FWrittenMarks;
     std::map<const TQVItem*, int> FLineNumbers; // the numbers of the lines open
     std::map<int, const TQVMark*> FVoltaEnds;   // the voltas by the column where they end
-    std::vector<const TQVMark*> FMeasureMarks;  // the marks of the measure being written
-    std::vector<const TQVLyric*> FMeasureLyrics;
+    // The marks of the measure being written by voice code and tick (breath
+    // marks at tick -1), its lyrics by tick, the places of its notes and rests.
+    std::map<std::pair<int, int>, std::vector<const TQVMark*>> FMeasureMarks;
+    std::map<int, std::vector<const TQVLyric*>> FMeasureLyrics;
+    std::set<std::pair<int, int>> FTimedAt;
     std::vector<const TQVMark*> FMeasureTuplets; // the tuplets of the current measure
     std::set<const TQVItem*> FWrittenLyrics;
     bool FBeams[5] = {};
