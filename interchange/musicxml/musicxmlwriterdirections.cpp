@@ -94,7 +94,7 @@ void TMusicXMLWriter::WriteDirection(pugi::xml_node measure, const TStep& step) 
         break;
     case itOctaveLine:
     case itBracket:
-        WriteLineStart(measure, static_cast<const TQVMark&>(item), step);
+        WriteLine(measure, static_cast<const TQVMark&>(item), step, true);
         break;
     case itPedal: {
         const auto& mark = static_cast<const TQVMark&>(item);
@@ -160,7 +160,7 @@ void TMusicXMLWriter::WriteDynamic(pugi::xml_node measure, const TQVMark& mark, 
     const int kind = mark.Value();
     if (kind > 13 && kind != 50 && kind != 51) return;
     if (kind == 50 || kind == 51) {
-        WriteLineStart(measure, mark, step);
+        WriteLine(measure, mark, step, true);
         return;
     }
     pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
@@ -187,63 +187,34 @@ int TMusicXMLWriter::LineNumber(const TQVMark& mark, bool release) {
     return number;
 }
 
-// The start of a hairpin, octave line or bracket.
-void TMusicXMLWriter::WriteLineStart(pugi::xml_node measure, const TQVMark& mark, const TStep& step) {
+// The start or the stop of a hairpin, octave line or bracket; a stop only
+// of a line whose start was written.
+void TMusicXMLWriter::WriteLine(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start) {
+    if (!start && !FLineNumbers.count(&mark)) return;
+    const int number = LineNumber(mark, !start);
     pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
     pugi::xml_node type = Child(direction, "direction-type");
-    const int number = LineNumber(mark, false);
+    pugi::xml_node line;
     switch (mark.ItemType()) {
-    case itDynamic: {
-        pugi::xml_node wedge = Child(type, "wedge");
-        Attr(wedge, "type", mark.Value() == 50 ? "crescendo" : "diminuendo");
-        Attr(wedge, "number", number);
+    case itDynamic:
+        line = Child(type, "wedge");
+        Attr(line, "type", !start ? "stop" : mark.Value() == 50 ? "crescendo" : "diminuendo");
+        Attr(line, "number", number);
         break;
-    }
-    case itOctaveLine: {
+    case itOctaveLine:
         // An octave line over the notes shows them lower than they sound.
-        pugi::xml_node shift = Child(type, "octave-shift");
-        Attr(shift, "type", mark.Value() % 2 == 0 ? "down" : "up");
-        Attr(shift, "number", number);
-        Attr(shift, "size", mark.Value() >= 2 ? 15 : 8);
+        line = Child(type, "octave-shift");
+        Attr(line, "type", !start ? "stop" : mark.Value() % 2 == 0 ? "down" : "up");
+        Attr(line, "number", number);
+        Attr(line, "size", mark.Value() >= 2 ? 15 : 8);
         break;
-    }
     default: {
-        pugi::xml_node bracket = Child(type, "bracket");
-        Attr(bracket, "type", "start");
-        Attr(bracket, "number", number);
-        Attr(bracket, "line-end", "down");
+        line = Child(type, "bracket");
+        Attr(line, "type", start ? "start" : "stop");
+        Attr(line, "number", number);
+        Attr(line, "line-end", "down");
         const int style = mark.Data().U8(MarkRec::LineStyle);
-        if (style == 1 || style == 2) Attr(bracket, "line-type", style == 1 ? "dashed" : "dotted");
-        break;
-    }
-    }
-    FinishDirection(direction, mark, step);
-}
-
-void TMusicXMLWriter::WriteLineStop(pugi::xml_node measure, const TQVMark& mark, const TStep& step) {
-    if (!FLineNumbers.count(&mark)) return;
-    const int number = LineNumber(mark, true);
-    pugi::xml_node direction = OpenDirection(measure, mark.GetOffsetY(TQVViewStyle::vsComposition) < 0);
-    pugi::xml_node type = Child(direction, "direction-type");
-    switch (mark.ItemType()) {
-    case itDynamic: {
-        pugi::xml_node wedge = Child(type, "wedge");
-        Attr(wedge, "type", "stop");
-        Attr(wedge, "number", number);
-        break;
-    }
-    case itOctaveLine: {
-        pugi::xml_node shift = Child(type, "octave-shift");
-        Attr(shift, "type", "stop");
-        Attr(shift, "number", number);
-        Attr(shift, "size", mark.Value() >= 2 ? 15 : 8);
-        break;
-    }
-    default: {
-        pugi::xml_node bracket = Child(type, "bracket");
-        Attr(bracket, "type", "stop");
-        Attr(bracket, "number", number);
-        Attr(bracket, "line-end", "down");
+        if (start && (style == 1 || style == 2)) Attr(line, "line-type", style == 1 ? "dashed" : "dotted");
         break;
     }
     }

@@ -605,7 +605,7 @@ void TMusicXMLWriter::WriteStep(pugi::xml_node measure, int m, const TVoicePass&
         WriteDirection(measure, step);
         break;
     case TStep::LineStop:
-        WriteLineStop(measure, *static_cast<const TQVMark*>(step.Item), step);
+        WriteLine(measure, *static_cast<const TQVMark*>(step.Item), step, false);
         break;
     }
 }

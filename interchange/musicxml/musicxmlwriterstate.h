@@ -174,11 +174,10 @@ private:
     void WriteHarmony(pugi::xml_node measure, const TQVChord& chord, const TStep& step);
     void WriteWords(pugi::xml_node measure, const TQVLyric& text, const TStep& step);
     void WriteDynamic(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
-    void WriteLineStart(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
+    void WriteLine(pugi::xml_node measure, const TQVMark& mark, const TStep& step, bool start);
     void WriteTempo(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
     void WriteColumnMark(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
     int LineNumber(const TQVMark& mark, bool release);
-    void WriteLineStop(pugi::xml_node measure, const TQVMark& mark, const TStep& step);
     // Where a line starting at a tick of column m over Length ticks ends.
     void EndOf(int m, int tick, int length, int& endMeasure, int& endTick) const;
     int ColumnLength(int m) const;
