@@ -443,15 +443,27 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
         const std::string id = "P" + std::to_string(p + 1);
         pugi::xml_node scorePart = Child(list, "score-part");
         Attr(scorePart, "id", id);
-        std::string name = part->Name();
+        // The labels of the first measure show the names: the full one on
+        // the first system, the short one (marked for every system) on the
+        // later ones; a part with labels but none of a kind hides that name.
+        const TQVLyric* full = nullptr;
+        const TQVLyric* brief = nullptr;
+        bool labels = false;
         if (first)
-            for (int i = 0; i < first->GetItemCount(); ++i)
-                if (first->GetItem(i)->ItemType() == itPartName) {
-                    auto* label = static_cast<TQVLyric*>(first->GetItem(i));
-                    if (!label->Lines.empty()) name = label->Lines[0];
+            for (const TQVItem* item : first->Items())
+                if (item->ItemType() == itPartName) {
+                    const auto* label = static_cast<const TQVLyric*>(item);
+                    labels = true;
+                    if (!Clean(Join(label->Lines)).empty())
+                        (label->GetViewFlags(TQVViewStyle::vsComposition) & 1 ? brief : full) = label;
                 }
-        Value(scorePart, "part-name", name);
-        if (!Clean(part->Abbreviation()).empty()) Value(scorePart, "part-abbreviation", part->Abbreviation());
+        pugi::xml_node partName = Value(scorePart, "part-name", full ? Join(full->Lines) : part->Name());
+        if (labels && !full) Attr(partName, "print-object", "no");
+        const std::string abbreviation = brief ? Join(brief->Lines) : part->Abbreviation();
+        if (!Clean(abbreviation).empty()) {
+            pugi::xml_node node = Value(scorePart, "part-abbreviation", abbreviation);
+            if (labels && !brief) Attr(node, "print-object", "no");
+        }
         const std::string instrument = id + "-I" + std::to_string(p + 1);
         pugi::xml_node scoreInstrument = Child(scorePart, "score-instrument");
         Attr(scoreInstrument, "id", instrument);

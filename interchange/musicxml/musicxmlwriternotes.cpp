@@ -378,7 +378,10 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
             const bool timed = step.Kind == TStep::Note || step.Kind == TStep::Rest ||
                                step.Kind == TStep::Hidden ||
                                (step.Kind == TStep::Grace && !(step.Item->Data().U8(GraceRec::Flags) & 1));
-            return timed || (added.Kind == TStep::Attributes && step.Kind != TStep::Attributes);
+            // The stop of a line comes before what starts at its tick (a new
+            // line on the staff among them).
+            return timed || (added.Kind == TStep::Attributes && step.Kind != TStep::Attributes) ||
+                   (added.Kind == TStep::LineStop && step.Kind == TStep::Direction);
         });
         pass.Steps.insert(at, added);
     };
@@ -695,6 +698,7 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
     const auto* group = grace ? dynamic_cast<const TQVVorschlag*>(note->Owner()) : nullptr;
     const int position = group ? StartOf(group) : note->Position();
     pugi::xml_node node = Child(measure, "note");
+    if (note->GetViewFlags(TQVViewStyle::vsComposition) & (1 << NoteFlag::Hidden)) Attr(node, "print-object", "no");
     if (grace) {
         pugi::xml_node graceNode = Child(node, "grace");
         if (group && (group->Data().U8(GraceRec::Flags) & 2)) Attr(graceNode, "slash", "yes");
@@ -739,7 +743,8 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
         }
     if (!grace) WriteTimeModification(node, note, note->Position(), value);
     const uint8_t flags = note->GetViewFlags(TQVViewStyle::vsComposition);
-    Value(node, "stem", std::string(flags & (1 << NoteFlag::StemDown) ? "down" : "up"));
+    // Notes of a whole or longer have no stem.
+    if (value < 512) Value(node, "stem", std::string(flags & (1 << NoteFlag::StemDown) ? "down" : "up"));
     if (FSeveralStaves) Value(node, "staff", staff + 1);
     // Beams: the beam byte says whether the beam goes on to the next note.
     if (!grace && !chord) {

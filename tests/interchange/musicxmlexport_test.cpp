@@ -597,6 +597,24 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(d.select_nodes("//direction-type/coda").size(), 1u);
              EXPECT_EQ(Values(d, "//sound/@dalsegno"), "segno");
          }},
+        // An octave line that ends where the next begins stops before it
+        // starts; the notes keep the pitches they sound.
+        {"OctaveLinesOneAfterAnother",
+         [] {
+             auto shift = [](const char* type, int size) {
+                 return "<direction><direction-type><octave-shift type=\"" + std::string(type) + "\" size=\"" +
+                        std::to_string(size) + "\"/></direction-type></direction>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + shift("down", 15) + NoteXml("A6", 2, "half") +
+                            shift("stop", 15) + shift("up", 8) + NoteXml("C3", 2, "half") + shift("stop", 8) +
+                            "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//octave-shift/@type"), "down,stop,up,stop");
+             EXPECT_EQ(Values(d, "//octave-shift/@size"), "15,15,8,8");
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "6,3");
+         }},
         // Two parts in a bracket, with the short names of later systems.
         {"PartGroupAndAbbreviations",
          [] {
