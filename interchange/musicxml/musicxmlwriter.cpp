@@ -666,12 +666,14 @@ void TMusicXMLWriter::WriteStartAttributes(pugi::xml_node measure, int m, int re
         Value(node, "beat-type", beatType);
     }
     // The first measure states the time the layout runs with, where no
-    // signature stands.
+    // signature stands
+    // (the running one: a pick-up measure's own is shorter).
     const TQVColumnLayout* layout = FPiece->GetColumnLayout(m);
-    if (FWrittenMeasure == 1 && !attributes.child(N("time")) && layout && layout->TimeSignature != 0) {
+    const int running = layout ? (layout->RunningTimeSignature ? layout->RunningTimeSignature : layout->TimeSignature) : 0;
+    if (FWrittenMeasure == 1 && !attributes.child(N("time")) && (running >> 8) > 0 && (running & 0xFF) > 0) {
         pugi::xml_node node = Child(attributes, "time");
-        Value(node, "beats", layout->TimeSignature >> 8);
-        Value(node, "beat-type", layout->TimeSignature & 0xFF);
+        Value(node, "beats", running >> 8);
+        Value(node, "beat-type", running & 0xFF);
     }
     if (FWrittenMeasure == 1 && FSeveralStaves) Value(attributes, "staves", FPart->GetStaffCount());
     if (FMeasure)

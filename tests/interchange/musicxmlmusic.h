@@ -61,7 +61,7 @@ struct TMusicEvent {
 };
 
 // The aspects of the comparison.
-enum class TAspect { Measures, Core, Ties, Tuplets, Lyrics, Marks };
+enum class TAspect { Measures, Core, Ties, Tuplets, Lyrics, Marks, ReadBack };
 
 inline const char* AspectName(TAspect aspect) {
     switch (aspect) {
@@ -77,6 +77,8 @@ inline const char* AspectName(TAspect aspect) {
         return "lyrics";
     case TAspect::Marks:
         return "marks";
+    case TAspect::ReadBack:
+        return "notes, read back by the program";
     }
     return "";
 }
