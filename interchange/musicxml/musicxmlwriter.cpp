@@ -473,21 +473,13 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
         if (part->Channel() <= 15) Value(midi, "midi-channel", part->Channel() + 1);
         if (part->Timbre() <= 127) Value(midi, "midi-program", part->Timbre() + 1);
         // Groups that end here, the inner ones first.
-        for (auto group = open.rbegin(); group != open.rend();) {
-            if (group->Last > p) {
-                ++group;
-                continue;
-            }
+        for (size_t i = open.size(); i-- > 0;) {
+            if (open[i].Last > p) continue;
             pugi::xml_node stop = Child(list, "part-group");
             Attr(stop, "type", "stop");
-            Attr(stop, "number", group->Number);
-            group = decltype(group)(open.erase(std::next(group).base()));
+            Attr(stop, "number", open[i].Number);
+            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
         }
-    }
-    for (auto group = open.rbegin(); group != open.rend(); ++group) {
-        pugi::xml_node stop = Child(list, "part-group");
-        Attr(stop, "type", "stop");
-        Attr(stop, "number", group->Number);
     }
 }
 

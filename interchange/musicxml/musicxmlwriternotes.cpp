@@ -331,8 +331,6 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
         for (TQVItem* item : Column(m)->Items())
             if (IsColumnDirection(item->ItemType()) && StartOf(item) < ColumnLength(m)) extra.push_back(item);
     for (int s = 0; s < staves && s < 16; ++s) {
-        const TQVStaff* staff = FPart->GetStaff(s);
-        const int voices = staff ? std::clamp(staff->GetVoiceCount(), 1, 16) : 1;
         for (int v = 0; v < 16; ++v) {
             const int code = s * 16 + v;
             bool any = false;
@@ -347,7 +345,6 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
             TVoicePass pass;
             pass.Code = code;
             pass.Voice = (s < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[s] : 1) + v;
-            (void)voices;
             passes.push_back(std::move(pass));
         }
     }
@@ -1055,22 +1052,17 @@ void TMusicXMLWriter::WriteNoteMarks(TNotations& notations, const TQVItem* item,
                 if (!name) continue;
                 pugi::xml_node element = Child(notations.Group("articulations"), name);
                 if (articulation.Placement) Attr(element, "placement", articulation.Placement);
-                if (std::string_view(name) == "strong-accent")
-                    Attr(element, "type",
-                         articulation.Placement && std::string_view(articulation.Placement) == "below" &&
-                                 mark->Value() == 7
-                             ? "down"
-                             : "up");
+                // The marcato below the staff points down.
+                if (std::string_view(name) == "strong-accent") Attr(element, "type", mark->Value() == 7 ? "down" : "up");
             }
             break;
         }
         case itFermata: {
+            // Pairs of an upright and an inverted form: 0 and 1 normal, 5 and
+            // 6 angled, 7 and 8 square.
             const int kind = mark->Value();
             pugi::xml_node fermata = Child(notations.Get(), "fermata");
-            Attr(fermata, "type",
-                 kind % 2 == 1 && kind != 5 && kind != 7 ? "inverted"
-                 : kind == 6 || kind == 8                ? "inverted"
-                                                         : "upright");
+            Attr(fermata, "type", kind == 1 || kind == 6 || kind == 8 ? "inverted" : "upright");
             fermata.text().set(kind >= 7 ? "square" : kind >= 5 ? "angled" : "normal");
             break;
         }
