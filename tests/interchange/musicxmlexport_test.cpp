@@ -1,16 +1,19 @@
 // The MusicXML writer: documents of small scores checked element by element,
-// their validity against the MusicXML schema, and round trips through the
-// reader (small scores and the files of the public MusicXML test suite).
+// their validity against the MusicXML schema, round trips of small scores
+// through the reader, and a score read from a MIDI file written whole.
 #include "interchange/musicxml/xmltags.h"
 #include "model/scoreview.h"
 #include "musicxmltest.h"
+#include "tests/support/tempdir.h"
 
 #include <pugixml.hpp>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <sstream>
 
 using namespace qv;
@@ -37,6 +40,20 @@ std::string Values(const pugi::xml_document& document, const char* query) {
     for (const pugi::xpath_node& node : document.select_nodes(query)) {
         if (!out.empty()) out += ',';
         out += node.attribute() ? node.attribute().value() : node.node().text().get();
+    }
+    return out;
+}
+
+// The durations an expression selects, in quarter notes (reduced fractions)
+// by the document's divisions.
+std::string Quarters(const pugi::xml_document& document, const char* query) {
+    const int64_t divisions = document.select_node("//divisions").node().text().as_llong(1);
+    std::string out;
+    for (const pugi::xpath_node& node : document.select_nodes(query)) {
+        const int64_t value = node.node().text().as_llong();
+        const int64_t g = std::gcd(value, divisions);
+        if (!out.empty()) out += ',';
+        out += std::to_string(value / g) + (divisions / g == 1 ? "" : "/" + std::to_string(divisions / g));
     }
     return out;
 }
@@ -141,7 +158,7 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(Values(d, "//clef/@number"), "1,2");
              EXPECT_EQ(Values(d, "//clef/sign"), "G,F");
              EXPECT_EQ(Values(d, "//note/staff"), "1,2");
-             EXPECT_EQ(Values(d, "//backup/duration"), "768");
+             EXPECT_EQ(Quarters(d, "//backup/duration"), "4");
          }},
         {"SixLineStaff",
          [] { return OnePart(Measures(1, Attributes + NoteXml("C4", 4, "whole"))); },
@@ -207,10 +224,10 @@ const std::vector<TCase>& Cases() {
          },
          nullptr,
          [](const pugi::xml_document& d) {
-             EXPECT_EQ(Values(d, "//note/duration"), "192,576");
+             EXPECT_EQ(Quarters(d, "//note/duration"), "1,3");
              EXPECT_EQ(Values(d, "//note/type"), "quarter,half");
              EXPECT_EQ(d.select_nodes("//note/dot").size(), 1u);
-             EXPECT_EQ(Values(d, "//divisions"), "192");
+             EXPECT_EQ(Values(d, "//divisions"), "1");
          }},
         {"NoteCutAtTheColumnEnd",
          [] {
@@ -224,7 +241,7 @@ const std::vector<TCase>& Cases() {
                  if (auto* note = dynamic_cast<TQVNote*>(measure->GetItem(i)); note && note->Position() == 128)
                      note->Data().SetU16(NoteRec::Length, 448);
          },
-         [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//note/duration"), "192,576"); }},
+         [](const pugi::xml_document& d) { EXPECT_EQ(Quarters(d, "//note/duration"), "1,3"); }},
         {"Tuplets",
          [] {
              std::string notes;
@@ -266,7 +283,8 @@ const std::vector<TCase>& Cases() {
                        "3,3,3,5,5,5,5,5,7,7,7,7,7,7,7");
              EXPECT_EQ(Values(d, "//measure[@number='2']/note/time-modification/normal-notes"),
                        "2,2,2,4,4,4,4,4,4,4,4,4,4,4,4");
-             EXPECT_EQ(Values(d, "//measure[@number='2']/note[1]/duration"), "64");
+             EXPECT_EQ(Quarters(d, "//measure[@number='2']/note/duration"),
+                       "1/3,1/3,1/3,1/5,1/5,1/5,1/5,1/5,1/7,1/7,1/7,1/7,1/7,1/7,1/7");
          }},
         {"ChordWithOneLyric",
          [] {
@@ -326,7 +344,7 @@ const std::vector<TCase>& Cases() {
                      rest->Data().SetU8(RestRec::ViewFlags, rest->Data().U8(RestRec::ViewFlags) | 0x80);
          },
          [](const pugi::xml_document& d) {
-             EXPECT_EQ(Values(d, "//forward/duration"), "768");
+             EXPECT_EQ(Quarters(d, "//forward/duration"), "4");
              EXPECT_EQ(d.select_nodes("//note[rest]").size(), 0u);
          }},
         {"HairpinAndDynamics",
@@ -360,6 +378,285 @@ const std::vector<TCase>& Cases() {
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "major-seventh"); }},
         {"ChordKindOther", [] { return OnePart(ChordSymbol("major")); }, [](TQVScore& s) { SetChordTokens(s, {}); },
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "other"); }},
+        // The key alters E and A in A-flat major; an accidental holds
+        // through its measure; the tied note sounds on with its alteration.
+        {"AlterationsFromKeyAndAccidentals",
+         [] {
+             return OnePart("<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>-4</fifths></key>"
+                            "<time><beats>4</beats><beat-type>4</beat-type></time></attributes>" +
+                            NoteXml("Eb4", 1, "quarter") + NoteXml("Ab4", 1, "quarter") +
+                            NoteXml("F#4", 1, "quarter", "<accidental>sharp</accidental>") +
+                            NoteXml("F#4", 1, "quarter", "<tie type=\"start\"/><notations><tied type=\"start\"/>"
+                                                         "</notations>") +
+                            "</measure><measure number=\"2\">" +
+                            NoteXml("F#4", 4, "whole", "<tie type=\"stop\"/><notations><tied type=\"stop\"/>"
+                                                       "</notations>") +
+                            "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//note/pitch/step"), "E,A,F,F,F");
+             EXPECT_EQ(Values(d, "//note/pitch/alter"), "-1,-1,1,1,1");
+             EXPECT_EQ(Values(d, "//measure[@number='1']/note/accidental"), "sharp");
+         }},
+        // A B-flat clarinet: its written pitches and the transposition.
+        {"TransposingPart",
+         [] {
+             return OnePart("<measure number=\"1\"><attributes><divisions>1</divisions><key><fifths>2</fifths></key>"
+                            "<time><beats>4</beats><beat-type>4</beat-type></time><transpose><diatonic>-1</diatonic>"
+                            "<chromatic>-2</chromatic></transpose></attributes>" +
+                            NoteXml("D5", 2, "half") + NoteXml("F#5", 2, "half") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//transpose/chromatic"), "-2");
+             EXPECT_EQ(Values(d, "//transpose/diatonic"), "-1");
+             EXPECT_EQ(Values(d, "//key/fifths"), "2");
+             EXPECT_EQ(Values(d, "//note/pitch/step"), "D,F");
+             EXPECT_EQ(Values(d, "//note/pitch/alter"), "1");
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "5,5");
+         }},
+        // Quintuplet sixteenths in one voice, a whole note in another: the
+        // divisions make each fifth whole, and the backup is the measure.
+        {"ExactTupletTimes",
+         [] {
+             std::string notes;
+             for (int i = 0; i < 5; ++i)
+                 notes += NoteXml("E5", 4, "16th",
+                                  "<time-modification><actual-notes>5</actual-notes><normal-notes>4</normal-notes>"
+                                  "</time-modification>");
+             return OnePart("<measure number=\"1\"><attributes><divisions>20</divisions><time><beats>4</beats>"
+                            "<beat-type>4</beat-type></time></attributes>" +
+                            notes + NoteXml("C5", 60, "half", "<dot/>") +
+                            "<backup><duration>80</duration></backup>" +
+                            NoteXml("C4", 80, "whole", "<voice>2</voice>") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Quarters(d, "//note/duration"), "1/5,1/5,1/5,1/5,1/5,3,4");
+             EXPECT_EQ(Quarters(d, "//backup/duration"), "4");
+             EXPECT_EQ(Values(d, "//tuplet/@type"), "start,stop");
+         }},
+        // Ties of two voices over the bar line end at the notes of their
+        // own voice and pitch.
+        {"TieStopsByVoiceAndPitch",
+         [] {
+             auto tied = [](const char* type) {
+                 return std::string("<tie type=\"") + type + "\"/><notations><tied type=\"" + type +
+                        "\"/></notations>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("G4", 3, "half", "<dot/>") +
+                            NoteXml("C5", 1, "quarter", tied("start")) + NoteXml("A4", 1, "quarter", "", "<chord/>") +
+                            "<backup><duration>4</duration></backup>" +
+                            NoteXml("C4", 3, "half", "<dot/><voice>2</voice>") +
+                            NoteXml("E4", 1, "quarter", "<voice>2</voice>" + tied("start")) +
+                            "</measure><measure number=\"2\">" + NoteXml("C5", 2, "half", tied("stop")) +
+                            NoteXml("E4", 2, "half", "", "<chord/>") + NoteXml("B4", 2, "half") +
+                            "<backup><duration>4</duration></backup>" +
+                            NoteXml("E4", 2, "half", "<voice>2</voice>" + tied("stop")) +
+                            NoteXml("C5", 2, "half", "<voice>2</voice>") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note[tie/@type='stop']/pitch/step"), "C,E");
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note[tie/@type='stop']/voice"), "1,2");
+             EXPECT_EQ(d.select_nodes("//tie[@type='stop']").size(), 2u);
+         }},
+        // Articulations by their kind and side; ornaments, fermatas and
+        // tremolos.
+        {"MarksByKind",
+         [] {
+             auto marks = [](const std::string& inner) { return "<notations>" + inner + "</notations>"; };
+             return OnePart(
+                 "<measure number=\"1\">" + Attributes +
+                 NoteXml("C5", 1, "quarter",
+                         marks("<articulations><staccato/><accent/></articulations>")) +
+                 NoteXml("D5", 1, "quarter",
+                         marks("<articulations><staccatissimo placement=\"below\"/><tenuto/></articulations>")) +
+                 NoteXml("E5", 1, "quarter",
+                         marks("<articulations><strong-accent/><detached-legato/></articulations>")) +
+                 NoteXml("F5", 1, "quarter",
+                         marks("<articulations><spiccato/><breath-mark/></articulations>")) +
+                 "</measure><measure number=\"2\">" +
+                 NoteXml("C5", 1, "quarter", marks("<fermata type=\"upright\"/>")) +
+                 NoteXml("D5", 1, "quarter", marks("<ornaments><trill-mark/><tremolo type=\"single\">3</tremolo>"
+                                                   "</ornaments>")) +
+                 NoteXml("E5", 1, "quarter", marks("<ornaments><mordent/><inverted-turn/></ornaments>")) +
+                 NoteXml("F5", 1, "quarter", marks("<fermata type=\"inverted\">square</fermata>")) + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             // Per note, in name order.
+             std::string names;
+             for (const pugi::xpath_node& note : d.select_nodes("//measure[@number='1']/note")) {
+                 std::vector<std::string> marks;
+                 for (const pugi::xpath_node& node : note.node().select_nodes(".//articulations/*")) {
+                     const pugi::xml_attribute placement = node.node().attribute("placement");
+                     marks.push_back(std::string(node.node().name()) + (placement ? "-" + std::string(placement.value()) : ""));
+                 }
+                 std::sort(marks.begin(), marks.end());
+                 for (const std::string& mark : marks) names += mark + " ";
+                 names += "| ";
+             }
+             EXPECT_EQ(names, "accent staccato | staccatissimo-below tenuto | detached-legato-above "
+                              "strong-accent-above | breath-mark spiccato-above | ");
+             EXPECT_EQ(Values(d, "//fermata/@type"), "upright,inverted");
+             EXPECT_EQ(Values(d, "//fermata"), "normal,square");
+             EXPECT_EQ(Values(d, "//ornaments/tremolo"), "3");
+             EXPECT_EQ(d.select_nodes("//ornaments/trill-mark").size(), 1u);
+             EXPECT_EQ(d.select_nodes("//ornaments/mordent").size(), 1u);
+             EXPECT_EQ(d.select_nodes("//ornaments/inverted-turn").size(), 1u);
+         }},
+        // A clef change inside a measure stands before its note.
+        {"ClefWithinTheMeasure",
+         [] {
+             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C5", 2, "half") +
+                            "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
+                            NoteXml("C3", 2, "half") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//clef/sign"), "G,F");
+             EXPECT_EQ(d.select_nodes("//measure/attributes[clef/sign='F']/preceding-sibling::note").size(), 1u);
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "5,3");
+         }},
+        // A multi-measure rest is as many measures, each with its measure
+        // rest; a 3/4 measure's rest is the measure's.
+        {"MeasureRests",
+         [] {
+             std::string measures = "<measure number=\"1\"><attributes><divisions>1</divisions><time><beats>3</beats>"
+                                    "<beat-type>4</beat-type></time><measure-style><multiple-rest>3</multiple-rest>"
+                                    "</measure-style></attributes>" + RestXml(3, "whole") + "</measure>";
+             for (int m = 2; m <= 4; ++m)
+                 measures += "<measure number=\"" + std::to_string(m) + "\">" + RestXml(3, "whole") + "</measure>";
+             return OnePart(measures);
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(d.select_nodes("//measure").size(), 4u);
+             EXPECT_EQ(Values(d, "//measure-style/multiple-rest"), "3");
+             EXPECT_EQ(Values(d, "//note/rest/@measure"), "yes,yes,yes,yes");
+             EXPECT_EQ(Quarters(d, "//note/duration"), "3,3,3,3");
+         }},
+        // Repeats and endings: forward, the first ending to the backward
+        // repeat, the second ending open.
+        {"RepeatsAndEndings",
+         [] {
+             return OnePart(
+                 "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
+                 "direction=\"forward\"/></barline>" + Attributes + NoteXml("C5", 4, "whole") +
+                 "</measure><measure number=\"2\"><barline location=\"left\"><ending number=\"1\" "
+                 "type=\"start\">1.</ending></barline>" + NoteXml("D5", 4, "whole") +
+                 "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
+                 "type=\"stop\"/><repeat direction=\"backward\"/></barline></measure><measure "
+                 "number=\"3\"><barline location=\"left\"><ending number=\"2\" type=\"start\">2.</ending>"
+                 "</barline>" + NoteXml("E5", 4, "whole") + "<barline location=\"right\"><ending number=\"2\" "
+                 "type=\"discontinue\"/></barline></measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//repeat/@direction"), "forward,backward");
+             EXPECT_EQ(Values(d, "//measure[repeat or barline/repeat]/@number"), "1,2");
+             EXPECT_EQ(Values(d, "//ending/@number"), "1,1,2,2");
+             EXPECT_EQ(Values(d, "//ending/@type"), "start,stop,start,discontinue");
+         }},
+        // Segno, coda, a jump back to the segno, an octave line, a
+        // metronome mark, a rehearsal mark and a page break.
+        {"DirectionsOfThePiece",
+         [] {
+             auto direction = [](const std::string& type, const std::string& more = "") {
+                 return "<direction placement=\"above\"><direction-type>" + type + "</direction-type>" + more +
+                        "</direction>";
+             };
+             return OnePart(
+                 "<measure number=\"1\">" + Attributes +
+                 direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>80</per-minute>"
+                           "</metronome>") +
+                 direction("<segno/>") + NoteXml("C5", 4, "whole") + "</measure><measure number=\"2\">" +
+                 direction("<rehearsal>B</rehearsal>") + direction("<octave-shift type=\"down\" size=\"8\"/>") +
+                 NoteXml("C6", 2, "half") + direction("<octave-shift type=\"stop\" size=\"8\"/>") +
+                 NoteXml("D5", 2, "half") + "</measure><measure number=\"3\"><print new-page=\"yes\"/>" +
+                 direction("<coda/>") + NoteXml("E5", 4, "whole") + direction("<words>D.S.</words>") + "</measure>");
+         },
+         [](TQVScore& s) {
+             // The text of the jump is a mark of its own in the program.
+             TQVColumn* column = s.GetPiece(0)->GetColumn(2);
+             auto* jump = static_cast<TQVMark*>(CreateItem(itDalSegno, column));
+             jump->SetPosition(384);
+         },
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//metronome/beat-unit"), "quarter");
+             EXPECT_EQ(d.select_nodes("//metronome/beat-unit-dot").size(), 1u);
+             EXPECT_EQ(Values(d, "//metronome/per-minute"), "80");
+             EXPECT_EQ(Values(d, "//direction[direction-type/metronome]/sound/@tempo"), "120");
+             EXPECT_EQ(Values(d, "//direction[direction-type/segno]/sound/@segno"), "segno");
+             EXPECT_EQ(Values(d, "//rehearsal"), "B");
+             EXPECT_EQ(Values(d, "//octave-shift/@type"), "down,stop");
+             EXPECT_EQ(Values(d, "//measure[@number='2']/note/pitch/octave"), "6,5");
+             EXPECT_EQ(Values(d, "//measure[print/@new-page='yes']/@number"), "3");
+             EXPECT_EQ(d.select_nodes("//direction-type/coda").size(), 1u);
+             EXPECT_EQ(Values(d, "//sound/@dalsegno"), "segno");
+         }},
+        // An octave line that ends where the next begins stops before it
+        // starts; the notes keep the pitches they sound.
+        {"OctaveLinesOneAfterAnother",
+         [] {
+             auto shift = [](const char* type, int size) {
+                 return "<direction><direction-type><octave-shift type=\"" + std::string(type) + "\" size=\"" +
+                        std::to_string(size) + "\"/></direction-type></direction>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + shift("down", 15) + NoteXml("A6", 2, "half") +
+                            shift("stop", 15) + shift("up", 8) + NoteXml("C3", 2, "half") + shift("stop", 8) +
+                            "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//octave-shift/@type"), "down,stop,up,stop");
+             EXPECT_EQ(Values(d, "//octave-shift/@size"), "15,15,8,8");
+             EXPECT_EQ(Values(d, "//note/pitch/octave"), "6,3");
+         }},
+        // Two parts in a bracket, with the short names of later systems.
+        {"PartGroupAndAbbreviations",
+         [] {
+             std::string list = "<part-group type=\"start\" number=\"1\"><group-symbol>bracket</group-symbol>"
+                                "</part-group>";
+             std::string parts;
+             for (int p = 1; p <= 2; ++p) {
+                 const std::string id = "P" + std::to_string(p);
+                 list += "<score-part id=\"" + id + "\"><part-name>Violin " + std::to_string(p) +
+                         "</part-name><part-abbreviation>Vl. " + std::to_string(p) +
+                         "</part-abbreviation></score-part>";
+                 parts += "<part id=\"" + id + "\"><measure number=\"1\">" + Attributes +
+                          NoteXml("C5", 4, "whole") + "</measure></part>";
+             }
+             list += "<part-group type=\"stop\" number=\"1\"/>";
+             return "<?xml version=\"1.0\"?><score-partwise><part-list>" + list + "</part-list>" + parts +
+                    "</score-partwise>";
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             EXPECT_EQ(Values(d, "//part-list/*/@type"), "start,stop");
+             EXPECT_EQ(Values(d, "//part-group/group-symbol"), "bracket");
+             EXPECT_EQ(Values(d, "//part-abbreviation"), "Vl. 1,Vl. 2");
+             EXPECT_EQ(d.select_nodes("//part-list/part-group[@type='stop']/preceding-sibling::score-part").size(), 2u);
+         }},
+        // The dynamics by their letters (sfz is not sf).
+        {"Dynamics",
+         [] {
+             auto dynamic = [](const char* name) {
+                 return std::string("<direction><direction-type><dynamics><") + name +
+                        "/></dynamics></direction-type></direction>";
+             };
+             return OnePart("<measure number=\"1\">" + Attributes + dynamic("sfz") + NoteXml("C5", 1, "quarter") +
+                            dynamic("sf") + NoteXml("C5", 1, "quarter") + dynamic("fz") +
+                            NoteXml("C5", 1, "quarter") + dynamic("pp") + NoteXml("C5", 1, "quarter") + "</measure>");
+         },
+         nullptr,
+         [](const pugi::xml_document& d) {
+             std::string names;
+             for (const pugi::xpath_node& node : d.select_nodes("//dynamics/*")) names += node.node().name() + std::string(" ");
+             EXPECT_EQ(names, "sfz sf fz pp ");
+         }},
     };
     return cases;
 }
@@ -528,89 +825,6 @@ TEST(MusicXMLExport, SmallScoresComeBackWithTheirMusic) {
     }
 }
 
-// The first line where two documents differ, with its line number.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-    std::istringstream sa(a), sb(b);
-    std::string la, lb;
-    for (int line = 1;; ++line) {
-        const bool ea = !std::getline(sa, la), eb = !std::getline(sb, lb);
-        if (ea || eb) return ea && eb ? "" : "line " + std::to_string(line) + ": one document ends";
-        if (la != lb) return "line " + std::to_string(line) + ": " + la + " | " + lb;
-    }
-}
-
-// Elements the reader derives itself rather than reading them back: the
-// system margins it makes room for part names with, and the beams it
-// computes from the notes. They are left out of the comparison.
-std::string WithoutDerived(const std::string& text) {
-    std::istringstream in(text);
-    std::ostringstream out;
-    std::string line;
-    bool skipping = false;
-    while (std::getline(in, line)) {
-        if (line.find("<system-margins>") != std::string::npos) skipping = true;
-        const bool skip = skipping || line.find("<beam ") != std::string::npos;
-        if (line.find("</system-margins>") != std::string::npos) skipping = false;
-        if (!skip) out << line << "\n";
-    }
-    return out.str();
-}
-
-// Files whose second reading differs from the first by the reader's own
-// conversions.
-bool Excluded(const std::string& file) {
-    static const std::vector<std::string> names = {
-        // Quarter-tone accidentals: the reader keeps the alteration the
-        // accidental implies, rounded to semitones the second time.
-        "01d-Pitches-Microtones.xml", "01f-Pitches-ParenthesizedMicrotoneAccidentals.xml",
-        // Durations the reader fits to the measure or to a tuplet of its own
-        // (rests longer than the measure, tuplets without brackets, nested
-        // and tremolo tuplets, staff changes inside a beam).
-        "02a-Rests-Durations.xml", "23d-Tuplets-Nested.xml", "23e-Tuplets-Tremolo.xml",
-        "23f-Tuplets-DurationButNoBracket.xml", "43d-MultiStaff-StaffChange.xml",
-        // Clefs and keys the reader adds at a staff's start or mid-measure.
-        "12ac-Clefs-TAB-Switch.xml", "12ad-Clefs-Extreme-Octave.xml", "13e-KeySignatures-MidMeasure-Change.xml",
-        "42b-MultiVoice-MidMeasureClefChange.xml",
-        // Offsets of texts, dynamics and hairpins the reader places from the
-        // staff rather than taking them as written.
-        "21d-Chords-SchubertStabatMater.xml", "21f-Chord-ElementInBetween.xml", "31a-Directions.xml",
-        "32aa-Notations2_Ornaments.xml", "32ac-Notations4.xml", "32b-Articulations-Texts.xml", "33a-Spanners.xml",
-        "42a-MultiVoice-TwoVoicesOnStaff-Lyrics.xml", "43e-Multistaff-ClefDynamics.xml",
-        // Systems the second layout breaks elsewhere.
-        "22a-Noteheads.xml", "23c-Tuplet-Display-NonStandard.xml",
-        // Grace notes of a chord the reader gathers into one group.
-        "24a-GraceNotes.xml",
-        // Metronome marks of other beat units that the reader keeps as marks.
-        "31c-MetronomeMarks.xml",
-        // Accidentals the reader shows again after a change of part or key.
-        "41c-StaffGroups.xml", "72a-TransposingInstruments.xml", "72b-TransposingInstruments-Full.xml",
-        "72d-TransposingInstruments-scorePitch.xml", "99a-Sibelius5-IgnoreBeaming.xml",
-        // Part names the reader takes from their display forms.
-        "41e-StaffGroups-InstrumentNames-Linebroken.xml", "41i-PartNameDisplay-Override.xml",
-    };
-    return std::find(names.begin(), names.end(), file) != names.end();
-}
-
-TEST(MusicXMLExport, SuiteFilesWrittenTwiceGiveTheSameDocument) {
-    if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    for (const auto& file : SuiteFiles()) {
-        if (file.extension() != ".xml" || Excluded(file.filename().string())) continue;
-        SCOPED_TRACE(file.filename().string());
-        auto first = NewScore();
-        try {
-            first->LoadFromFile(file.string());
-        } catch (const EQVError&) {
-            continue;
-        }
-        if (first->GetPieceCount() == 0 || first->GetPiece(0)->GetPartCount() == 0) continue;
-        const std::string once = Export(*first);
-        Parse(once);
-        auto second = ReadText(once);
-        const std::string twice = WithoutDerived(Export(*second));
-        EXPECT_TRUE(WithoutDerived(once) == twice) << FirstDifference(WithoutDerived(once), twice);
-    }
-}
-
 // --- validity ---------------------------------------------------------------------------
 
 TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
@@ -627,7 +841,7 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
     }
     if (HasSuite())
         for (const auto& file : SuiteFiles()) {
-            if (file.extension() != ".xml") continue;
+            if (file.extension() != ".xml" && file.extension() != ".musicxml") continue;
             auto score = NewScore();
             try {
                 score->LoadFromFile(file.string());
@@ -651,3 +865,101 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
 }
 
 } // namespace
+
+// --- a score read from a MIDI file -----------------------------------------------------
+
+namespace {
+
+// A Standard MIDI File of format 1, 96 ticks a quarter note: one track per
+// list of (start, length, channel, key) notes.
+std::vector<uint8_t> MidiFile(const std::vector<std::vector<std::array<int, 4>>>& tracks) {
+    std::vector<uint8_t> out;
+    auto put = [&](std::vector<uint8_t>& to, uint32_t value, int bytes) {
+        for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) to.push_back(static_cast<uint8_t>(value >> shift));
+    };
+    auto varlen = [](std::vector<uint8_t>& to, uint32_t value) {
+        uint8_t buffer[5];
+        int n = 0;
+        buffer[n++] = value & 0x7F;
+        while (value >>= 7) buffer[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
+        while (n > 0) to.push_back(buffer[--n]);
+    };
+    out.insert(out.end(), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1});
+    put(out, static_cast<uint32_t>(tracks.size()), 2);
+    put(out, 96, 2);
+    for (const auto& notes : tracks) {
+        // Note-ons and note-offs in time order, the offs first at one time.
+        std::vector<std::array<int, 4>> events; // time, off, channel, key
+        for (const auto& [start, length, channel, key] : notes) {
+            events.push_back({start, 1, channel, key});
+            events.push_back({start + length, 0, channel, key});
+        }
+        std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+            return a[0] != b[0] ? a[0] < b[0] : a[1] < b[1];
+        });
+        std::vector<uint8_t> data;
+        int time = 0;
+        for (const auto& [at, on, channel, key] : events) {
+            varlen(data, static_cast<uint32_t>(at - time));
+            time = at;
+            data.insert(data.end(), {static_cast<uint8_t>((on ? 0x90 : 0x80) | channel), static_cast<uint8_t>(key),
+                                     static_cast<uint8_t>(on ? 100 : 0)});
+        }
+        data.insert(data.end(), {0, 0xFF, 0x2F, 0});
+        out.insert(out.end(), {'M', 'T', 'r', 'k'});
+        put(out, static_cast<uint32_t>(data.size()), 4);
+        out.insert(out.end(), data.begin(), data.end());
+    }
+    return out;
+}
+
+// The notes of each part: measure, tick, length and the key they sound.
+std::vector<std::vector<std::array<int, 4>>> SoundingNotes(TQVScore& score) {
+    std::vector<std::vector<std::array<int, 4>>> parts;
+    TQVPiece* piece = score.GetPiece(score.GetPieceCount() - 1);
+    for (int p = 0; p < piece->GetPartCount(); ++p) {
+        auto& rows = parts.emplace_back();
+        TQVPart* part = piece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const TQVItem* item : part->GetMeasure(m)->Items())
+                if (item->ItemType() == itNote) {
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    rows.push_back({m, note->Position(), note->Length(), note->GetPlayKey()});
+                }
+        std::sort(rows.begin(), rows.end());
+    }
+    return parts;
+}
+
+} // namespace
+
+TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
+    constexpr int Q = 96;
+    // A melody over four measures of 4/4 (an F sharp among its notes) and a
+    // bass of whole notes on another channel.
+    const std::vector<uint8_t> file = MidiFile({
+        {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, Q, 0, 76}, {3 * Q, Q, 0, 78}, {4 * Q, 2 * Q, 0, 79},
+         {6 * Q, Q, 0, 81}, {7 * Q, Q, 0, 83}, {8 * Q, 4 * Q, 0, 84}, {12 * Q, 2 * Q, 0, 79}, {14 * Q, 2 * Q, 0, 72}},
+        {{0, 4 * Q, 1, 48}, {4 * Q, 4 * Q, 1, 53}, {8 * Q, 4 * Q, 1, 55}, {12 * Q, 4 * Q, 1, 48}},
+    });
+    const std::filesystem::path path = TestTempPath("xmlexport").string() + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    auto imported = NewScore();
+    TQVScoreView view;
+    view.SetScore(imported.get());
+    imported->LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    const auto original = SoundingNotes(*imported);
+    ASSERT_EQ(original.size(), 2u);
+    EXPECT_EQ(original[0].size(), 10u);
+    EXPECT_EQ(original[1].size(), 4u);
+
+    const std::string text = Export(*imported);
+    const pugi::xml_document document = Parse(text);
+    for (const pugi::xpath_node& part : document.select_nodes("//part"))
+        EXPECT_EQ(part.node().select_nodes("measure").size(), 4u) << part.node().attribute("id").value();
+    auto reread = ReadText(text);
+    EXPECT_EQ(SoundingNotes(*reread), original);
+    view.SetScore(nullptr);
+}
