@@ -590,6 +590,11 @@ public:
     void UndoSaveMeasureChange(TQVUndoRecord* record, TQVMeasure* measure, uint8_t action);
     void AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
     void AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
+    // A change goes on although its step could not record all of it: the
+    // record is marked incomplete (for a nil record, one that could not be
+    // opened, the newest record of the undo stack), so that undo stops there
+    // rather than give back half a change.
+    void UndoRecordFailed(TQVUndoRecord* record);
     // Replays the newest records of the undo (redo) stack.
     void Undo(int count);
     void Redo(int count);
