@@ -130,12 +130,12 @@ void TQVEditing::EraseItem(TQVItem* item) {
     if (score.AutoEffect && ChangesEffects(type) && measure) measure->UpdateEffects(tick, length);
     if (score.AutoVelocity && ChangesVelocities(type) && part && measure) {
         const int measureIndex = measure->Index();
-        frame.Then([part, measureIndex, tick, length] {
-            part->UpdateVelocitiesFrom(measureIndex, tick, length != 0);
+        frame.Then([part, &frame, measureIndex, tick, length] {
+            part->UpdateVelocitiesFrom(measureIndex, tick, length != 0, frame.Record());
         });
     }
     if (type == itSwing && columnIndex >= 0) {
-        frame.Then([this, columnIndex] { FScore.UpdateVelocities(columnIndex, 0); });
+        frame.Then([this, &frame, columnIndex] { FScore.UpdateVelocities(columnIndex, 0, frame.Record()); });
         frame.Then([this, &frame, columnIndex] { FScore.ApplySwing(columnIndex, -1, frame.Record()); });
     }
 }

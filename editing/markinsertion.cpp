@@ -578,8 +578,9 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         const int measureIndex = measure->Index();
         const int tick = in.Tick;
         TQVPart* owner = &part;
-        frame.Then([owner, measureIndex, tick, following] {
-            owner->UpdateVelocitiesFrom(measureIndex, tick, following);
+        // The measures whose velocities change go into the step.
+        frame.Then([owner, &frame, measureIndex, tick, following] {
+            owner->UpdateVelocitiesFrom(measureIndex, tick, following, frame.Record());
         });
     }
     frame.ThenRecalculate();

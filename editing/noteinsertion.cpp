@@ -631,7 +631,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     const int cursorTick = e.Tick;
     frame.Then([this, &frame, &reached, swing, firstColumn] {
         if (!swing) return;
-        FScore.UpdateVelocities(firstColumn, 0);
+        FScore.UpdateVelocities(firstColumn, 0, frame.Record());
         FScore.ApplySwing(firstColumn, reached, frame.Record());
     });
     frame.ThenRecalculate();

@@ -440,12 +440,12 @@ TQVLyric* TQVEditing::InsertLyric(const TQVPresentation& presentation, uint8_t t
     frame.Touched(view.FCursorPage);
     frame.HoldRecalculate();
     const int measureIndex = measure->Index();
-    frame.Then([this, lyric, &part, type, measureIndex, tick] {
+    frame.Then([this, &frame, lyric, &part, type, measureIndex, tick] {
         if (!FScore.AutoVelocity || type != itExpression) return;
         int value1 = 0, value2 = 0;
         std::string termData;
         if (FScore.GetTerm(1, lyric->Lines, value1, value2, termData) > 0)
-            part.UpdateVelocitiesFrom(measureIndex, tick, true);
+            part.UpdateVelocitiesFrom(measureIndex, tick, true, frame.Record());
     });
     frame.ThenRecalculate();
     frame.Then([lyric, flags] {

@@ -561,7 +561,7 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     swing = (e.Layout && !e.Layout->SwingMarks.empty()) || piece->JazzSwing();
     frame.Then([this, &frame, &reached, swing, cursorMeasure] {
         if (!swing) return;
-        FScore.UpdateVelocities(cursorMeasure, 0);
+        FScore.UpdateVelocities(cursorMeasure, 0, frame.Record());
         FScore.ApplySwing(cursorMeasure, reached, frame.Record());
     });
     frame.ThenRecalculate();

@@ -290,8 +290,9 @@ public:
     // The velocity of one note or grace-note group from the dynamics in force.
     void CalcItemVelocity(TQVItem* item);
     // The velocities of the active piece's notes from a column and tick on
-    // (column < 0: the cursor's).
-    void UpdateVelocities(int column, int position);
+    // (column < 0: the cursor's); the measures they change in are saved into
+    // UndoRecord first, when given.
+    void UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord = nullptr);
     // The computed velocities of every note of the score (nothing without the
     // editing operations).
     void CalcAllVelocities();
