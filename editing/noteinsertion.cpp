@@ -8,6 +8,7 @@
 #include "editing/editframe.h"
 #include "editing/editing.h"
 #include "editing/entrycodes.h"
+#include "editing/markinsertion.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
@@ -196,7 +197,9 @@ void TQVEditing::TEntry::UpdateMultiVoiceFlags() {
 bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {
     View = FScore.GetActiveWindow();
     if (!View) return false;
-    Measure = FScore.EnsureMeasure(-1, -1, -1);
+    // Measures made to reach the cursor are recorded as inserted: undo takes
+    // them away again.
+    Measure = MarkInsertion::EnsureCursorMeasure(FFrame);
     if (!Measure) return false;
     Piece = FScore.GetActivePiece();
     Part = Measure->Part();
@@ -539,10 +542,11 @@ void TQVEditing::TEntry::MeasureEndSteps(TQVNote* note) {
     Measure->LayoutBeamGroupAllViews(note->FBeamGroup, Key.StaffIndex);
 }
 
-// Moves on to the next measure of the part (made when missing); false when
-// it or its column layout record is missing.
+// Moves on to the next measure of the part (made when missing, and then
+// recorded as inserted); false when it or its column layout record is
+// missing.
 bool TQVEditing::TEntry::NextMeasure(bool save) {
-    TQVMeasure* next = FScore.EnsureMeasure(MeasureIndex + 1, -1, -1);
+    TQVMeasure* next = FFrame.EnsureMeasure(*Part, MeasureIndex + 1);
     TQVColumnLayout* layout = next ? Piece->GetColumnLayout(MeasureIndex + 1) : nullptr;
     if (!next || !layout) return false;
     Measure = next;
@@ -825,8 +829,8 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
         else
             e.Measure->ClearRange(e.Key, e.Tick, nullptr, span);
         e.Tuplet = CreateTuplet(e.Measure, count, base, e.Length, e.Tick, e.Key);
+        e.RoundIntoTuplet();
     }
-    e.RoundIntoTuplet();
     FillEmptyMeasures(presentation, e.Part->PartIndex(), frame.Record(), e.View->FCursorPage, e.Key,
                       e.MeasureIndex);
     FScore.FLastDuration = e.Length;
