@@ -179,6 +179,12 @@ public:
     // The first note, rest or beat repeat at or after the entry's tick (at
     // the tick, not one of a lower voice); -1 when none.
     int FirstTimedItem() const;
+    // In overwrite mode: a beat repeat of the voice holds the time a rest of
+    // Length at the tick would take (the rest is not entered).
+    bool HeldByBeatRepeat(int length) const;
+    // The length of the rest InsertRest places in one piece; 0 for a rest
+    // split across bar lines (each piece meets what holds its time alone).
+    int SingleRestLength() const;
     void DeleteColumnMultiRests();
     void AttachCodes(TQVNote* note);
     void Beam(TQVNote* note);
@@ -714,6 +720,21 @@ bool TQVEditing::TEntry::SplitNote() {
 
 // --- InsertRest ----------------------------------------------------------------------
 
+bool TQVEditing::TEntry::HeldByBeatRepeat(int length) const {
+    if (Insert) return false;
+    const int index = FirstTimedItem();
+    if (index < 0) return false;
+    const TQVItem* item = Measure->GetItem(index);
+    if (IsNote(item) || item->ItemType() == itRest) return false;
+    return AddressOf(*Measure, item).VoiceId == Key.VoiceId && StartOf(item) < Tick + length &&
+           Tick < EndOf(item);
+}
+
+int TQVEditing::TEntry::SingleRestLength() const {
+    if (Tuplet || Tick + Length <= MeasureLength() || FreeMeasure()) return Length;
+    return Duration == 512 && Tick == 0 ? 512 : 0;
+}
+
 TQVPause* TQVEditing::TEntry::PlaceRest() {
     int index = -1;
     if (Insert) {
@@ -733,8 +754,8 @@ TQVPause* TQVEditing::TEntry::PlaceRest() {
                     delete item;
                 else
                     Measure->ClearRange(Key, Tick, nullptr, Length);
-            } else if (sameVoice && start < Tick + Length && Tick < EndOf(item)) {
-                return nullptr; // a beat repeat holds the time
+            } else if (HeldByBeatRepeat(Length)) {
+                return nullptr;
             }
         }
         if (index < 0) index = Measure->GetItemCount();
@@ -812,16 +833,25 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
 
     e.Layout = e.Piece->GetColumnLayout(e.MeasureIndex);
     if (!e.Layout) return nullptr; // nothing laid out: nothing to enter into
+    e.Length = EffectiveLength(e.Duration, e.Codes);
+    e.Tuplet = e.Measure->FindTupletAt(e.Key, e.Tick);
+    const int count = tuplet >> 8;
+    const bool newTuplet = count != 0 && !e.Tuplet;
+    if (!newTuplet) {
+        e.RoundIntoTuplet();
+        // A beat repeat of the voice holding the rest's time refuses the
+        // entry before anything is saved: no step, no relayout, no change.
+        // (A new tuplet clears its span first.)
+        const int single = e.SingleRestLength();
+        if (single > 0 && e.HeldByBeatRepeat(single)) return nullptr;
+    }
     e.SaveMeasure(e.Measure);
     frame.Touched(page);
     TQVMeasure* firstMeasure = e.Measure;
     const int cursorTick = e.Tick;
     frame.Then([firstMeasure, cursorTick] { firstMeasure->ClearRestMarks(cursorTick); });
 
-    e.Length = EffectiveLength(e.Duration, e.Codes);
-    e.Tuplet = e.Measure->FindTupletAt(e.Key, e.Tick);
-    const int count = tuplet >> 8;
-    if (count != 0 && !e.Tuplet) {
+    if (newTuplet) {
         const int base = tuplet & 15;
         const int span = ScaleTupletDuration(count, base, e.Length);
         if (e.Insert)
