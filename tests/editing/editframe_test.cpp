@@ -311,10 +311,11 @@ TEST(EditFrame, AFailingEndStepStillMarksTheScoreChanged) {
             frame.Then([] { throw std::runtime_error("end step"); });
             if (finish) frame.Finish();
         };
-        if (finish)
+        if (finish) {
             EXPECT_THROW(edit(), std::runtime_error);
-        else
+        } else {
             EXPECT_NO_THROW(edit());
+        }
         EXPECT_EQ(f.changed, 1);
         EXPECT_TRUE(f.score.Modified());
         ASSERT_EQ(f.score.GetUndoCount(), 1);

@@ -569,6 +569,8 @@ TEST(InsertRest, ABeatRepeatOfTheVoiceRefusesTheRest) {
         EXPECT_EQ(e.score.GetUndoCount(), c.entered ? 1 : 0);
         EXPECT_EQ(e.score.Modified(), c.entered);
         EXPECT_EQ(recalculated > 0, c.entered) << "relayout";
-        if (!c.entered) EXPECT_TRUE(e.Save() == before);
+        if (!c.entered) {
+            EXPECT_TRUE(e.Save() == before);
+        }
     }
 }

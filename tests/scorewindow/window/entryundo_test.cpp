@@ -188,10 +188,11 @@ TEST(EntryUndo, GivesBackTheSavedScore) {
         c.Enter(s);
         if (::testing::Test::HasFatalFailure()) continue;
         ASSERT_EQ(s.score.GetUndoCount(), 1);
-        if (c.Shows == TShows::NewMeasure)
+        if (c.Shows == TShows::NewMeasure) {
             EXPECT_GT(s.part->GetMeasureCount(), measures) << "no measure was made";
-        else
+        } else {
             EXPECT_NE(s.Velocity(1), 5) << "the next measure's velocity stayed";
+        }
         const std::vector<uint8_t> entered = s.Bytes();
 
         s.score.Undo(1);
