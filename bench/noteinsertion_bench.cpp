@@ -7,7 +7,10 @@
 // played on a MIDI keyboard is written into the last measure the same way,
 // in step recording (undone after each run) and in real time (which records
 // no undo: the measure is given back from a snapshot taken outside the
-// timing).
+// timing). A dynamic entered at the start of the bass with automatic
+// velocities gives every later note of the part its velocity again, and the
+// measures whose velocities change go into the step: timed with its relayout,
+// the step's bytes counted.
 #include "bench/benchscore.h"
 #include "editing/editing.h"
 #include "layout/layoutengine.h"
@@ -97,6 +100,29 @@ void Record(benchmark::State& state, int measure, bool realTime) {
     state.counters["page"] = s.view.FCursorPage;
 }
 
+void BM_InsertDynamicInTheFirstMeasure(benchmark::State& state) {
+    TEntryScore s;
+    s.CursorAt(0);
+    s.score.AutoVelocity = true;
+    // A level the notes do not have yet.
+    s.score.OnGetDynamics = [](TQVObject*, int, int kind, int& value1, int& value2) {
+        value1 = value2 = 20 + kind;
+        return 1;
+    };
+    TQVEditing& editing = EditingOf(s.score);
+    TQVPresentation presentation;
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        if (!editing.InsertMark(presentation, itDynamic, 3, 0, 0, "", 0)) state.SkipWithError("no dynamic");
+        state.PauseTiming();
+        if (const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1))
+            bytes = record->Snapshots.Size();
+        s.score.Undo(1);
+        state.ResumeTiming();
+    }
+    state.counters["step bytes"] = static_cast<double>(bytes);
+}
+
 void Relayout(benchmark::State& state, int measure) {
     TEntryScore s;
     s.CursorAt(measure);
@@ -140,6 +166,7 @@ BENCHMARK(BM_InsertNoteAloneInTheLastMeasure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertNoteAloneInTheFirstMeasure)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_InsertRecordedNoteInTheLastMeasure)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InsertRecordedNoteInRealTimeInTheLastMeasure)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertDynamicInTheFirstMeasure)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // Measuring needs no display.

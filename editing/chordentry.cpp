@@ -57,20 +57,6 @@ int CursorTick(const TQVScoreView& view) {
     return std::clamp(view.FCursorTick, 0, 0xFFFF);
 }
 
-// The cursor's measure of the active part, made when missing: made measures
-// go into the step as inserted (undo takes them away whole), an existing one
-// is saved.
-TQVMeasure* EnsureSavedCursorMeasure(TQVEditFrame& frame) {
-    int firstMade = 0;
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
-    if (!measure) return nullptr;
-    if (measure->Index() < firstMade)
-        frame.Save(measure);
-    else if (TQVUndoRecord* record = frame.Record())
-        record->Saved.push_back(measure);
-    return measure;
-}
-
 // The key of the voice chord notes go into: a synchronized part's notes are
 // those of its first staff.
 TQVVoiceRef ChordVoiceKey(TQVScore& score, const TQVScoreView& view, const TQVPart& part) {

@@ -763,7 +763,9 @@ TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8
     if (type == itSwing) {
         frame.HoldRecalculate();
         const int cursorTick = view.FCursorTick;
-        frame.Then([this, columnIndex, cursorTick] { FScore.UpdateVelocities(columnIndex, cursorTick); });
+        frame.Then([this, &frame, columnIndex, cursorTick] {
+            FScore.UpdateVelocities(columnIndex, cursorTick, frame.Record());
+        });
         frame.Then([this, &frame, columnIndex] { FScore.ApplySwing(columnIndex, -1, frame.Record()); });
         frame.ThenRecalculate();
     }

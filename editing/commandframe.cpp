@@ -67,6 +67,11 @@ TQVCommand::~TQVCommand() {
     try {
         End();
     } catch (...) {
+        // As the edit frame's own destructor: an end that fails (while an
+        // exception unwinds, or in a step after the relayout) loses nothing
+        // of the undo step, whose entries were all written, or marked
+        // missing, before the change they stand for; the score was marked
+        // changed before the failure went on.
     }
 }
 

@@ -364,11 +364,11 @@ void TQVEditing::SetSelAction(uint8_t kind, uint16_t value, uint16_t secondValue
             if (known == refresh.end()) {
                 if (refresh.empty()) {
                     // After the relayout, which computes the dynamics.
-                    frame.Then([&score, &refresh] {
+                    frame.Then([&score, &refresh, &frame] {
                         const TQVScoreView* view = score.GetActiveWindow();
                         const int tick = view ? view->FCursorTick : 0;
                         for (const auto& [part, index] : refresh)
-                            part->UpdateVelocitiesFrom(index, tick, true);
+                            part->UpdateVelocitiesFrom(index, tick, true, frame.Record());
                     });
                     frame.ThenRecalculate();
                 }

@@ -3,6 +3,7 @@
 #include "model/column.h"
 #include "model/item.h"
 #include "model/measure.h"
+#include "model/part.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/undo.h"
@@ -58,7 +59,11 @@ TQVEditFrame::~TQVEditFrame() {
         Finish();
     } catch (...) {
         // The destructor may run while an exception unwinds: a failing end
-        // step must not end the program.
+        // step must not end the program. Nothing of the undo step is lost
+        // with it: every change was saved before it was made (an end step
+        // that changes notes saves their measures first, and a save that
+        // failed has marked the record), and RunEnd marked the score changed
+        // before passing the failure on.
     }
     if (FRegistered) std::erase(OpenFrames, this);
 }
@@ -83,11 +88,20 @@ TQVUndoRecord* TQVEditFrame::Writable() {
         FRecord = FScore.BeginUndo(FKind);
     } catch (...) {
         // A record that was put on the stack before its OnUndoChanged handler
-        // failed still takes this step's entries.
+        // failed still takes this step's entries. Without one the step goes
+        // unrecorded, and undo must stop before it.
         TQVUndoRecord* top = FScore.GetUndoRecord(FScore.GetUndoCount() - 1);
         FRecord = top && top != newest && top->Kind == FKind && top->Count == 0 ? top : nullptr;
+        if (!FRecord) FScore.UndoRecordFailed(nullptr);
     }
     return FRecord;
+}
+
+void TQVEditFrame::RecordFailed() {
+    try {
+        FScore.UndoRecordFailed(Record());
+    } catch (...) {
+    }
 }
 
 TQVUndoRecord* TQVEditFrame::OpenRecord() {
@@ -108,7 +122,9 @@ void TQVEditFrame::Save(TQVObject* object, int index) {
     try {
         UndoSaveObject(Writable(), object, index);
     } catch (...) {
-        // Recording undo never stops the change it is taken for.
+        // Recording undo never stops the change it is taken for; the step
+        // refuses to be undone instead.
+        RecordFailed();
     }
 }
 
@@ -132,6 +148,7 @@ void TQVEditFrame::SaveItem(TQVItem* item) {
         saved.push_back(item);
         FScore.UndoSaveItem(record, item);
     } catch (...) {
+        RecordFailed();
     }
 }
 
@@ -141,6 +158,7 @@ void TQVEditFrame::SaveProperties(uint8_t objectKind, TQVObject* object) {
     try {
         FScore.UndoSaveProperties(Writable(), objectKind, object);
     } catch (...) {
+        RecordFailed();
     }
 }
 
@@ -150,6 +168,7 @@ void TQVEditFrame::SaveOffset(uint8_t kind, int index) {
     try {
         FScore.UndoSaveOffset(Writable(), kind, index);
     } catch (...) {
+        RecordFailed();
     }
 }
 
@@ -157,9 +176,24 @@ void TQVEditFrame::Inserted(TQVObject* measureOrColumn) {
     if (FRefused || !measureOrColumn) return;
     Root().FChanged = true;
     try {
-        UndoRecordStructure(Writable(), UndoAction::Insert, measureOrColumn, -1);
+        TQVUndoRecord* record = Writable();
+        UndoRecordStructure(record, UndoAction::Insert, measureOrColumn, -1);
+        // Undo takes a made measure or column away whole; a snapshot of it
+        // would bring it back (snapshots are replayed after the structure
+        // entries), so none is written.
+        if (record) record->Saved.push_back(measureOrColumn);
     } catch (...) {
+        RecordFailed();
     }
+}
+
+TQVMeasure* TQVEditFrame::EnsureMeasure(TQVPart& part, int index) {
+    if (index < 0) return nullptr;
+    const int before = part.GetMeasureCount();
+    TQVMeasure* measure = part.EnsureMeasure(index);
+    for (int m = before; m < part.GetMeasureCount(); ++m)
+        Inserted(part.GetMeasure(m));
+    return measure;
 }
 
 void TQVEditFrame::Removed(TQVObject* measureOrColumn) {
@@ -168,6 +202,7 @@ void TQVEditFrame::Removed(TQVObject* measureOrColumn) {
     try {
         UndoRecordStructure(Writable(), UndoAction::Remove, measureOrColumn, -1);
     } catch (...) {
+        RecordFailed();
     }
 }
 
@@ -220,18 +255,26 @@ void TQVEditFrame::Finish() {
 }
 
 void TQVEditFrame::RunEnd() {
-    if (FPage >= 0) {
-        const bool held = FScore.FSuppressRecalculate;
-        if (FHold) FScore.FSuppressRecalculate = true;
-        struct TRestore {
-            TQVScore& Score;
-            bool Value;
-            ~TRestore() { Score.FSuppressRecalculate = Value; }
-        } restore{FScore, held};
-        FScore.Relayout(FPage, -1, -1);
+    try {
+        if (FPage >= 0) {
+            const bool held = FScore.FSuppressRecalculate;
+            if (FHold) FScore.FSuppressRecalculate = true;
+            struct TRestore {
+                TQVScore& Score;
+                bool Value;
+                ~TRestore() { Score.FSuppressRecalculate = Value; }
+            } restore{FScore, held};
+            FScore.Relayout(FPage, -1, -1);
+        }
+        for (auto& step : FThen)
+            step();
+    } catch (...) {
+        // The score has changed whatever a later step failed at: it is
+        // still repainted and marked modified, then the failure goes on.
+        FScore.InvalidateViews();
+        FScore.Changed();
+        throw;
     }
-    for (auto& step : FThen)
-        step();
     FScore.InvalidateViews();
     FScore.Changed();
     for (auto& step : FAfterChanged)

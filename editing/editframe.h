@@ -22,8 +22,11 @@
 // nothing and touches nothing leaves no record. Each measure, column or item
 // is written once per step, however often it is saved. Exceptions raised while
 // the record is opened (no memory, a failing OnUndoChanged handler) or an
-// entry is written are swallowed: the edit goes on, with a lesser undo step or
-// none. While undo is suspended no record opens, but changes still count.
+// entry is written are swallowed: the edit goes on, and the step's record is
+// marked incomplete (without a record, the newest one on the undo stack), so
+// that undo refuses it with a message instead of giving back half the edit
+// (TQVScore::UndoRecordFailed). While undo is suspended no record opens, but
+// changes still count.
 //
 // Nesting. A frame made for a score while another frame of that score is
 // open on the same thread joins it: its snapshots go into the outer record
@@ -39,8 +42,11 @@
 // only, and only when something changed): relayout from the lowest page
 // Touched (with FSuppressRecalculate set around it after HoldRecalculate),
 // the Then steps in the order given, repaint of every view, TQVScore::Changed,
-// then the AfterChanged steps. Finish may throw what a step throws; the
-// destructor swallows every exception (it may run while one unwinds).
+// then the AfterChanged steps. When the relayout or a Then step fails, the
+// views are still repainted and Changed raised before the failure goes on.
+// Finish may throw what a step throws; the destructor swallows every
+// exception (it may run while one unwinds). The undo step loses nothing by
+// that: a Then step that changes the score saves what it changes first.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +56,9 @@
 namespace qv {
 
 class TQVItem;
+class TQVMeasure;
 class TQVObject;
+class TQVPart;
 class TQVScore;
 class TQVScoreView;
 class TQVUndoRecord;
@@ -95,9 +103,13 @@ public:
     // One layout value (LayoutValueKind) at an index.
     void SaveOffset(uint8_t kind, int index);
     // Structure entries: a measure or column just inserted, or one about to
-    // be removed.
+    // be removed. Undo takes an inserted one away whole: no snapshot of it is
+    // written into the step afterwards (Save passes over it).
     void Inserted(TQVObject* measureOrColumn);
     void Removed(TQVObject* measureOrColumn);
+    // The measure of a part at an index (nil for a negative one), the
+    // measures appended to reach it recorded as inserted.
+    TQVMeasure* EnsureMeasure(TQVPart& part, int index);
 
     // The change needs a relayout from this page (the lowest asked for wins;
     // a negative page counts as 0). Counts as a change.
@@ -141,6 +153,8 @@ private:
     std::vector<std::function<void()>> FAfterChanged;
 
     TQVEditFrame& Root() { return FOuter ? *FOuter : *this; }
+    // A snapshot or structure entry of this step failed.
+    void RecordFailed();
     const TQVEditFrame& Root() const { return FOuter ? *FOuter : *this; }
     // The record to write into, opened on first use; nil when none can be.
     TQVUndoRecord* Writable();

@@ -45,7 +45,7 @@ public:
     // Velocities, swing and key shifts (velocity.cpp).
     void ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) override;
     void CalcItemVelocity(TQVItem* item) override;
-    void UpdateVelocities(int column, int position) override;
+    void UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord) override;
     int AdjustVelocity(uint8_t noteFlags, int velocity) override;
     int GetKeyShift(int keyCode, int direction, const TQVItem* keyMark) override;
     void CalcAllVelocities() override;

@@ -711,9 +711,9 @@ TQVItem* TQVEditing::ApplyElement(const TQVPresentation& presentation, TQVItem* 
         frame.Touched(page == NoPage ? view.FCursorPage : page);
         frame.HoldRecalculate();
         const auto positions = a.VelocityPositions;
-        frame.Then([positions] {
+        frame.Then([positions, &frame] {
             for (const auto& [part, at] : positions)
-                part->UpdateVelocitiesFrom(at.first, at.second, false);
+                part->UpdateVelocitiesFrom(at.first, at.second, false, frame.Record());
         });
         frame.ThenRecalculate();
     }

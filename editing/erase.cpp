@@ -130,12 +130,12 @@ void TQVEditing::EraseItem(TQVItem* item) {
     if (score.AutoEffect && ChangesEffects(type) && measure) measure->UpdateEffects(tick, length);
     if (score.AutoVelocity && ChangesVelocities(type) && part && measure) {
         const int measureIndex = measure->Index();
-        frame.Then([part, measureIndex, tick, length] {
-            part->UpdateVelocitiesFrom(measureIndex, tick, length != 0);
+        frame.Then([part, &frame, measureIndex, tick, length] {
+            part->UpdateVelocitiesFrom(measureIndex, tick, length != 0, frame.Record());
         });
     }
     if (type == itSwing && columnIndex >= 0) {
-        frame.Then([this, columnIndex] { FScore.UpdateVelocities(columnIndex, 0); });
+        frame.Then([this, &frame, columnIndex] { FScore.UpdateVelocities(columnIndex, 0, frame.Record()); });
         frame.Then([this, &frame, columnIndex] { FScore.ApplySwing(columnIndex, -1, frame.Record()); });
     }
 }
@@ -149,8 +149,7 @@ TQVMark* TQVEditing::InsertUserSymbol(const TQVItem* style, const std::string& n
     TQVScoreView* view = frame.View();
     score.ClearSelections();
     TQVPart* part = score.GetActivePart();
-    int firstMade = 0;
-    TQVMeasure* measure = part ? MarkInsertion::EnsureCursorMeasure(frame, -1, firstMade) : nullptr;
+    TQVMeasure* measure = part ? MarkInsertion::EnsureCursorMeasure(frame) : nullptr;
     if (!measure) return nullptr;
 
     // The symbol is registered once under its name.
@@ -165,7 +164,7 @@ TQVMark* TQVEditing::InsertUserSymbol(const TQVItem* style, const std::string& n
         symbols.push_back({name, std::move(symbol)});
     }
 
-    MarkInsertion::SaveMeasure(frame, measure, firstMade);
+    frame.Save(measure);
     const TQVVoiceRef key = MarkInsertion::CursorKey(score, *view, *part);
     const int tick = view->FCursorTick;
     TQVItem* made = CreateLockedItem(itUserSymbol, measure, measure->FListLock);

@@ -6,6 +6,7 @@
 // neighbouring measure its timing reaches into.
 #include "editing/editframe.h"
 #include "editing/editing.h"
+#include "editing/markinsertion.h"
 #include "model/liga.h"
 #include "model/mark.h"
 #include "model/measure.h"
@@ -74,7 +75,7 @@ struct TGraceEntry {
     bool ReadCursor(const TQVPresentation& presentation) {
         View = Frame.View();
         if (!View) return false;
-        Measure = Score.EnsureMeasure(-1, -1, -1);
+        Measure = MarkInsertion::EnsureCursorMeasure(Frame);
         Part = Measure ? Measure->Part() : nullptr;
         if (!Part) return false;
         const int staffIndex = View->FCursorStaff;

@@ -203,8 +203,7 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     const TQVScoreView& view = *frame.View();
-    int firstMade = 0;
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
+    TQVMeasure* measure = EnsureCursorMeasure(frame);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
     const int page = GetEditRelayoutPage();
@@ -227,7 +226,7 @@ TQVMark* TQVEditing::InsertPartKeySignature(uint8_t key, const uint8_t* keyBlock
     }
     const TKey old = KeyOf(mark ? mark : earlier);
 
-    SaveMeasure(frame, measure, firstMade);
+    frame.Save(measure);
     if (!mark) {
         mark = dynamic_cast<TQVMark*>(measure->NewUnlistedItem(itKeySignature));
         if (!mark) return nullptr;

@@ -103,14 +103,9 @@ TQVLyric* TQVEditing::LyricSlot(int measureIndex, int tick, TQVUndoRecord*& undo
         frame.Save(measure);
     } else {
         // The measures the part lacks up to the slot's are made; the undo
-        // takes them away again, so they are not saved as well.
-        const int count = part->GetMeasureCount();
-        measure = part->EnsureMeasure(measureIndex);
-        for (int i = count; i <= measureIndex; ++i) {
-            TQVMeasure* made = part->GetMeasure(i);
-            frame.Inserted(made);
-            if (TQVUndoRecord* record = frame.Record()) record->Saved.push_back(made);
-        }
+        // takes them away again.
+        measure = frame.EnsureMeasure(*part, measureIndex);
+        if (!measure) return nullptr;
     }
     if (!undoRecord) undoRecord = frame.Record();
 

@@ -180,24 +180,21 @@ TQVVoiceRef MarkInsertion::CursorKey(TQVScore& score, const TQVScoreView& view, 
     return key;
 }
 
-TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column, int& firstMade) {
-    TQVScore& score = frame.Score();
-    TQVPart* part = score.GetActivePart();
+TQVMeasure* MarkInsertion::EnsureCursorMeasure(TQVEditFrame& frame, int column) {
+    TQVPart* part = frame.Score().GetActivePart();
     const TQVScoreView* view = frame.View();
-    firstMade = part ? part->GetMeasureCount() : 0;
     if (!part || !view) return nullptr;
     if (column < 0) column = view->FCursorMeasure;
     if (column < 0) return nullptr;
     // As for columns, at most so many measures are appended in one step.
-    if (column - firstMade >= MaxAppendedMeasures) throw EQVError("List index out of bounds");
-    TQVMeasure* measure = score.EnsureMeasure(column, -1, -1);
-    for (int m = firstMade; m < part->GetMeasureCount(); ++m)
-        frame.Inserted(part->GetMeasure(m));
-    return measure;
+    if (column - part->GetMeasureCount() >= MaxAppendedMeasures) throw EQVError("List index out of bounds");
+    return frame.EnsureMeasure(*part, column);
 }
 
-void MarkInsertion::SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int firstMade) {
-    if (measure && measure->Index() < firstMade) frame.Save(measure);
+TQVMeasure* MarkInsertion::EnsureSavedCursorMeasure(TQVEditFrame& frame) {
+    TQVMeasure* measure = EnsureCursorMeasure(frame);
+    frame.Save(measure);
+    return measure;
 }
 
 // --- InsertMark -------------------------------------------------------------------
@@ -216,7 +213,6 @@ struct TMarkInsertion {
     int Value;
     int Data;
     uint8_t Flags;
-    int FirstMade = 0;
     int Tick = 0;
     bool BarLine = false;
 
@@ -292,7 +288,7 @@ struct TMarkInsertion {
             first && OfVoice(Measure, first, Key) && StartOf(first) == Tick && LengthOf(first) == length;
         if (same && first->ItemType() == itBeatRepeat) return nullptr;
 
-        SaveMeasure(Frame, &Measure, FirstMade);
+        Frame.Save(&Measure);
         int end = -1;
         if (same) {
             delete first;
@@ -319,7 +315,7 @@ struct TMarkInsertion {
     // Frees the voice's notes, rests, timed marks and tuplets of a measure,
     // with the multi-measure rests of its column.
     void ClearVoice(TQVMeasure& measure) {
-        SaveMeasure(Frame, &measure, FirstMade);
+        Frame.Save(&measure);
         Score.RemoveVoiceItems(&measure, Key);
         ClearColumnMultiRests(Frame, measure);
     }
@@ -481,16 +477,14 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
     // Only marks are made here; a tuplet of no notes is none.
     if (!IsMarkType(markType) || (markType == itTuplet && value == 0)) return nullptr;
     const int page = GetEditRelayoutPage();
-    int firstMade = 0;
     TQVMeasure* measure =
-        EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1, firstMade);
+        EnsureCursorMeasure(frame, markType == itMeasureRepeat ? view.FMouseColumnEdge : -1);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
 
     const TQVVoiceRef key = CursorKey(FScore, view, part);
     TMarkInsertion in{FScore, frame, *measure, part, key, markType, value, data, flags};
     in.BarLine = view.FMouseColumnEdge >= 0;
-    in.FirstMade = firstMade;
     in.Tick = markType == itHideStaff ? 0 : view.FCursorTick;
     const TQVPiece* piece = part.Piece();
     if ((EndOfMeasureMark(markType) || (markType == itClef && in.BarLine)) && piece &&
@@ -505,7 +499,7 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         // Inside a tuplet, or the same mark already there: nothing changes.
         if (!mark) return nullptr;
     } else {
-        SaveMeasure(frame, measure, firstMade);
+        frame.Save(measure);
         if (markType == itTuplet) {
             noteValue = in.Data;
             for (const TQVItem* item : measure->Items())
@@ -578,8 +572,9 @@ TQVMark* TQVEditing::InsertMark(const TQVPresentation& presentation, uint8_t mar
         const int measureIndex = measure->Index();
         const int tick = in.Tick;
         TQVPart* owner = &part;
-        frame.Then([owner, measureIndex, tick, following] {
-            owner->UpdateVelocitiesFrom(measureIndex, tick, following);
+        // The measures whose velocities change go into the step.
+        frame.Then([owner, &frame, measureIndex, tick, following] {
+            owner->UpdateVelocitiesFrom(measureIndex, tick, following, frame.Record());
         });
     }
     frame.ThenRecalculate();
@@ -595,12 +590,11 @@ TQVNote* TQVEditing::InsertAuxiliaryNote(int octave, int step, int, const std::v
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    int firstMade = 0;
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
+    TQVMeasure* measure = EnsureCursorMeasure(frame);
     if (!measure || !measure->Part()) return nullptr;
     const int page = GetEditRelayoutPage();
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
-    SaveMeasure(frame, measure, firstMade);
+    frame.Save(measure);
 
     auto* note = dynamic_cast<TQVNote*>(measure->NewUnlistedItem(itAuxNote));
     if (!note) return nullptr;
@@ -661,8 +655,7 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    int firstMade = 0;
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
+    TQVMeasure* measure = EnsureCursorMeasure(frame);
     if (!measure || !measure->Part()) return nullptr;
     const TQVVoiceRef key = CursorKey(FScore, view, *measure->Part());
     const int tick = std::max(0, view.FCursorTick);
@@ -676,7 +669,7 @@ TQVBend* TQVEditing::InsertBend(const TQVPresentation& presentation, uint8_t ben
         if (bend) break;
     }
     if (bend && bend->Data().U8(BendRec::Kind) == kind) return bend;
-    SaveMeasure(frame, measure, firstMade);
+    frame.Save(measure);
     if (!bend) {
         bend = dynamic_cast<TQVBend*>(measure->NewUnlistedItem(bendType));
         if (!bend) return nullptr;

@@ -25,13 +25,14 @@ inline uint8_t VoiceByte(const TQVVoiceRef& key) {
     return static_cast<uint8_t>((key.StaffIndex << 4) | (key.VoiceIndex & 15));
 }
 // The measure of a column of the cursor's part (the cursor's for -1); the
-// measures appended to reach it go into the frame's undo step as inserted,
-// and FirstMade becomes the index of the first of them (the part's measure
-// count when none was made). Nil without a piece or part at the cursor.
-TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column, int& firstMade);
-// Saves a measure of the cursor's part before its change, unless the step
-// made it (from FirstMade on): undo takes those away whole.
-void SaveMeasure(TQVEditFrame& frame, TQVMeasure* measure, int firstMade);
+// measures appended to reach it go into the frame's undo step as inserted
+// (undo takes them away whole, and the frame writes no snapshot of them).
+// Nil without a piece or part at the cursor; an error for a column too far
+// past the part's measures.
+TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column = -1);
+// The cursor's measure as EnsureCursorMeasure makes it, saved into the step
+// at once (for the operations that change it whatever follows).
+TQVMeasure* EnsureSavedCursorMeasure(TQVEditFrame& frame);
 
 // The key code of the sharps (1..7) or flats (11..17) a free key's entries
 // add up to (a double accidental counts two); 0 when they cancel out or

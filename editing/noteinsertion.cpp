@@ -8,6 +8,7 @@
 #include "editing/editframe.h"
 #include "editing/editing.h"
 #include "editing/entrycodes.h"
+#include "editing/markinsertion.h"
 #include "layout/layoutengine.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
@@ -178,6 +179,12 @@ public:
     // The first note, rest or beat repeat at or after the entry's tick (at
     // the tick, not one of a lower voice); -1 when none.
     int FirstTimedItem() const;
+    // In overwrite mode: a beat repeat of the voice holds the time a rest of
+    // Length at the tick would take (the rest is not entered).
+    bool HeldByBeatRepeat(int length) const;
+    // The length of the rest InsertRest places in one piece; 0 for a rest
+    // split across bar lines (each piece meets what holds its time alone).
+    int SingleRestLength() const;
     void DeleteColumnMultiRests();
     void AttachCodes(TQVNote* note);
     void Beam(TQVNote* note);
@@ -196,7 +203,9 @@ void TQVEditing::TEntry::UpdateMultiVoiceFlags() {
 bool TQVEditing::TEntry::ReadCursor(bool twoHands, int midiKey) {
     View = FScore.GetActiveWindow();
     if (!View) return false;
-    Measure = FScore.EnsureMeasure(-1, -1, -1);
+    // Measures made to reach the cursor are recorded as inserted: undo takes
+    // them away again.
+    Measure = MarkInsertion::EnsureCursorMeasure(FFrame);
     if (!Measure) return false;
     Piece = FScore.GetActivePiece();
     Part = Measure->Part();
@@ -539,10 +548,11 @@ void TQVEditing::TEntry::MeasureEndSteps(TQVNote* note) {
     Measure->LayoutBeamGroupAllViews(note->FBeamGroup, Key.StaffIndex);
 }
 
-// Moves on to the next measure of the part (made when missing); false when
-// it or its column layout record is missing.
+// Moves on to the next measure of the part (made when missing, and then
+// recorded as inserted); false when it or its column layout record is
+// missing.
 bool TQVEditing::TEntry::NextMeasure(bool save) {
-    TQVMeasure* next = FScore.EnsureMeasure(MeasureIndex + 1, -1, -1);
+    TQVMeasure* next = FFrame.EnsureMeasure(*Part, MeasureIndex + 1);
     TQVColumnLayout* layout = next ? Piece->GetColumnLayout(MeasureIndex + 1) : nullptr;
     if (!next || !layout) return false;
     Measure = next;
@@ -631,7 +641,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     const int cursorTick = e.Tick;
     frame.Then([this, &frame, &reached, swing, firstColumn] {
         if (!swing) return;
-        FScore.UpdateVelocities(firstColumn, 0);
+        FScore.UpdateVelocities(firstColumn, 0, frame.Record());
         FScore.ApplySwing(firstColumn, reached, frame.Record());
     });
     frame.ThenRecalculate();
@@ -710,6 +720,21 @@ bool TQVEditing::TEntry::SplitNote() {
 
 // --- InsertRest ----------------------------------------------------------------------
 
+bool TQVEditing::TEntry::HeldByBeatRepeat(int length) const {
+    if (Insert) return false;
+    const int index = FirstTimedItem();
+    if (index < 0) return false;
+    const TQVItem* item = Measure->GetItem(index);
+    if (IsNote(item) || item->ItemType() == itRest) return false;
+    return AddressOf(*Measure, item).VoiceId == Key.VoiceId && StartOf(item) < Tick + length &&
+           Tick < EndOf(item);
+}
+
+int TQVEditing::TEntry::SingleRestLength() const {
+    if (Tuplet || Tick + Length <= MeasureLength() || FreeMeasure()) return Length;
+    return Duration == 512 && Tick == 0 ? 512 : 0;
+}
+
 TQVPause* TQVEditing::TEntry::PlaceRest() {
     int index = -1;
     if (Insert) {
@@ -729,8 +754,8 @@ TQVPause* TQVEditing::TEntry::PlaceRest() {
                     delete item;
                 else
                     Measure->ClearRange(Key, Tick, nullptr, Length);
-            } else if (sameVoice && start < Tick + Length && Tick < EndOf(item)) {
-                return nullptr; // a beat repeat holds the time
+            } else if (HeldByBeatRepeat(Length)) {
+                return nullptr;
             }
         }
         if (index < 0) index = Measure->GetItemCount();
@@ -808,16 +833,25 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
 
     e.Layout = e.Piece->GetColumnLayout(e.MeasureIndex);
     if (!e.Layout) return nullptr; // nothing laid out: nothing to enter into
+    e.Length = EffectiveLength(e.Duration, e.Codes);
+    e.Tuplet = e.Measure->FindTupletAt(e.Key, e.Tick);
+    const int count = tuplet >> 8;
+    const bool newTuplet = count != 0 && !e.Tuplet;
+    if (!newTuplet) {
+        e.RoundIntoTuplet();
+        // A beat repeat of the voice holding the rest's time refuses the
+        // entry before anything is saved: no step, no relayout, no change.
+        // (A new tuplet clears its span first.)
+        const int single = e.SingleRestLength();
+        if (single > 0 && e.HeldByBeatRepeat(single)) return nullptr;
+    }
     e.SaveMeasure(e.Measure);
     frame.Touched(page);
     TQVMeasure* firstMeasure = e.Measure;
     const int cursorTick = e.Tick;
     frame.Then([firstMeasure, cursorTick] { firstMeasure->ClearRestMarks(cursorTick); });
 
-    e.Length = EffectiveLength(e.Duration, e.Codes);
-    e.Tuplet = e.Measure->FindTupletAt(e.Key, e.Tick);
-    const int count = tuplet >> 8;
-    if (count != 0 && !e.Tuplet) {
+    if (newTuplet) {
         const int base = tuplet & 15;
         const int span = ScaleTupletDuration(count, base, e.Length);
         if (e.Insert)
@@ -825,8 +859,8 @@ TQVPause* TQVEditing::InsertRest(const TQVPresentation& presentation, int durati
         else
             e.Measure->ClearRange(e.Key, e.Tick, nullptr, span);
         e.Tuplet = CreateTuplet(e.Measure, count, base, e.Length, e.Tick, e.Key);
+        e.RoundIntoTuplet();
     }
-    e.RoundIntoTuplet();
     FillEmptyMeasures(presentation, e.Part->PartIndex(), frame.Record(), e.View->FCursorPage, e.Key,
                       e.MeasureIndex);
     FScore.FLastDuration = e.Length;

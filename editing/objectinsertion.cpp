@@ -188,21 +188,6 @@ bool PageListOfView(TQVScore& score, TPageList& list) {
     return true;
 }
 
-// The cursor's measure of the active part, made when missing (the made
-// measures go into the step as inserted ones, the others are saved).
-TQVMeasure* CursorMeasure(TQVEditFrame& frame) {
-    int firstMade = 0;
-    TQVMeasure* measure = EnsureCursorMeasure(frame, -1, firstMade);
-    if (!measure) return nullptr;
-    if (measure->Index() < firstMade) {
-        frame.Save(measure);
-    } else if (TQVUndoRecord* record = frame.Record()) {
-        // Undo takes a made measure away whole: no snapshot of it as well.
-        record->Saved.push_back(measure);
-    }
-    return measure;
-}
-
 // The cursor's measure column, made when missing, in the same way.
 TQVColumn* CursorColumn(TQVEditFrame& frame) {
     TQVScore& score = frame.Score();
@@ -219,12 +204,8 @@ TQVColumn* CursorColumn(TQVEditFrame& frame) {
     }
     for (int c = before; c < piece->GetColumnCount(); ++c)
         frame.Inserted(piece->GetColumn(c));
-    if (!column) return nullptr;
-    if (column->ColumnIndex() < before) {
-        frame.Save(column);
-    } else if (TQVUndoRecord* record = frame.Record()) {
-        record->Saved.push_back(column);
-    }
+    // A made column is not saved: undo takes it away whole.
+    frame.Save(column);
     return column;
 }
 
@@ -247,7 +228,7 @@ TQVItem* NewPlacedObject(TQVEditFrame& frame, THolder holder, uint8_t type) {
     if (holder == THolder::Column)
         owner = CursorColumn(frame);
     else
-        owner = CursorMeasure(frame);
+        owner = EnsureSavedCursorMeasure(frame);
     if (!owner) return nullptr;
     TQVItem* item = CreateItem(type, owner);
     if (!item) return nullptr;
@@ -398,7 +379,7 @@ TQVLyric* TQVEditing::InsertLyric(const TQVPresentation& presentation, uint8_t t
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    TQVMeasure* measure = CursorMeasure(frame);
+    TQVMeasure* measure = EnsureSavedCursorMeasure(frame);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
     const TQVVoiceRef key = CursorKey(FScore, view, part);
@@ -440,12 +421,12 @@ TQVLyric* TQVEditing::InsertLyric(const TQVPresentation& presentation, uint8_t t
     frame.Touched(view.FCursorPage);
     frame.HoldRecalculate();
     const int measureIndex = measure->Index();
-    frame.Then([this, lyric, &part, type, measureIndex, tick] {
+    frame.Then([this, &frame, lyric, &part, type, measureIndex, tick] {
         if (!FScore.AutoVelocity || type != itExpression) return;
         int value1 = 0, value2 = 0;
         std::string termData;
         if (FScore.GetTerm(1, lyric->Lines, value1, value2, termData) > 0)
-            part.UpdateVelocitiesFrom(measureIndex, tick, true);
+            part.UpdateVelocitiesFrom(measureIndex, tick, true, frame.Record());
     });
     frame.ThenRecalculate();
     frame.Then([lyric, flags] {
@@ -486,7 +467,7 @@ TQVLyric* TQVEditing::InsertInstrumentName(const TQVPresentation& presentation,
     if (frame.Refused()) return nullptr;
     FScore.ClearSelections();
     TQVScoreView& view = *frame.View();
-    TQVMeasure* measure = CursorMeasure(frame);
+    TQVMeasure* measure = EnsureSavedCursorMeasure(frame);
     if (!measure || !measure->Part()) return nullptr;
     TQVPart& part = *measure->Part();
     const TQVVoiceRef key = CursorKey(FScore, view, part);

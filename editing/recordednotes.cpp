@@ -181,7 +181,7 @@ void TRecording::ChoosePolyphonicVoice() {
 }
 
 bool TRecording::NextMeasure() {
-    TQVMeasure* next = FScore.EnsureMeasure(MeasureIndex + 1, -1, -1);
+    TQVMeasure* next = FFrame.EnsureMeasure(*Part, MeasureIndex + 1);
     TQVColumnLayout* layout = next ? Piece->GetColumnLayout(MeasureIndex + 1) : nullptr;
     if (!next || !layout) return false;
     Measure = next;
@@ -525,7 +525,7 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     const TUndoOff undoOff(FScore, realTime);
     TQVEditFrame frame(FScore, UndoKind::InsertNote);
     if (frame.Refused()) return;
-    TQVMeasure* measure = FScore.EnsureMeasure(measureIndex, -1, -1);
+    TQVMeasure* measure = frame.EnsureMeasure(*part, measureIndex);
     if (!measure) return;
     firstMeasure = measure;
 
@@ -561,7 +561,7 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
     swing = (e.Layout && !e.Layout->SwingMarks.empty()) || piece->JazzSwing();
     frame.Then([this, &frame, &reached, swing, cursorMeasure] {
         if (!swing) return;
-        FScore.UpdateVelocities(cursorMeasure, 0);
+        FScore.UpdateVelocities(cursorMeasure, 0, frame.Record());
         FScore.ApplySwing(cursorMeasure, reached, frame.Record());
     });
     frame.ThenRecalculate();
@@ -643,11 +643,11 @@ void TQVEditing::InsertRecordedRest(const TQVPresentation& presentation, int mea
     const TUndoOff undoOff(FScore, realTime);
     TQVEditFrame frame(FScore, UndoKind::InsertRest);
     if (frame.Refused()) return;
-    TQVMeasure* measure = FScore.EnsureMeasure(measureIndex, -1, -1);
-    if (!measure) return;
     const bool synchronized = part->IsSynchronized();
     const int staffIndex = synchronized ? 0 : view->FCursorStaff;
     if (!part->GetStaff(staffIndex)) return;
+    TQVMeasure* measure = frame.EnsureMeasure(*part, measureIndex);
+    if (!measure) return;
 
     TRecording e(FScore, frame, *view);
     e.Piece = piece;

@@ -201,7 +201,7 @@ void TQVEditing::CalcItemVelocity(TQVItem* item) {
     }
 }
 
-void TQVEditing::UpdateVelocities(int column, int position) {
+void TQVEditing::UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord) {
     TQVPiece* piece = FScore.GetActivePiece();
     if (!piece) return;
     if (column < 0) {
@@ -210,7 +210,7 @@ void TQVEditing::UpdateVelocities(int column, int position) {
         if (window) position = window->FCursorTick;
     }
     for (int p = 0; p < piece->GetPartCount(); ++p)
-        piece->GetPart(p)->UpdateVelocitiesFrom(column, position, true);
+        piece->GetPart(p)->UpdateVelocitiesFrom(column, position, true, undoRecord);
 }
 
 void TQVEditing::CalcAllVelocities() {

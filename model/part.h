@@ -207,8 +207,10 @@ public:
     void UpdateNotesAfterKeyChange(int fromMeasure, int fromTick, TQVUndoRecord* undoRecord, int mode,
                                    TQVItem* keyMark);
     // The notes' computed velocities from the dynamics in force: every note
-    // from Measure and Tick on (All), else the notes of Measure at Tick.
-    void UpdateVelocitiesFrom(int measure, int tick, bool all);
+    // from Measure and Tick on (All), else the notes of Measure at Tick. A
+    // measure whose velocities change is first saved into UndoRecord (when
+    // given), so that undoing the edit gives them back.
+    void UpdateVelocitiesFrom(int measure, int tick, bool all, TQVUndoRecord* undoRecord = nullptr);
 
     void SaveToStream(TQVStream& stream) const;
     void LoadFromStream(TQVStream& stream);

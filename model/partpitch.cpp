@@ -350,12 +350,13 @@ void TQVPart::UpdateTransposedPitches(TQVUndoRecord* undoRecord, int from) {
 
 // --- velocities ---------------------------------------------------------------------------
 
-void TQVPart::UpdateVelocitiesFrom(int measureIndex, int tick, bool all) {
+void TQVPart::UpdateVelocitiesFrom(int measureIndex, int tick, bool all, TQVUndoRecord* undoRecord) {
     if (measureIndex < 0 || measureIndex >= GetMeasureCount() || !FPiece) return;
     TQVScore* score = Score();
     const int last = all ? GetMeasureCount() - 1 : measureIndex;
     for (int m = measureIndex; m <= last; ++m) {
-        const TQVMeasure* measure = GetMeasure(m);
+        TQVMeasure* measure = GetMeasure(m);
+        bool saved = false;
         for (TQVItem* item : measure->Items()) {
             if (item->ItemType() != itNote) continue;
             const int at = MeasureItem::StartOf(item);
@@ -363,7 +364,11 @@ void TQVPart::UpdateVelocitiesFrom(int measureIndex, int tick, bool all) {
             const int level = FPiece->GetVelocityAt(measure, at, MeasureItem::AddressOf(*measure, item));
             const int velocity = score ? score->AdjustVelocity(item->Data().U8(NoteRec::BeamFlags), level)
                                        : std::clamp(level, 0, 127);
-            item->Data().SetU8(NoteRec::Velocity, static_cast<uint8_t>(std::clamp(velocity, 0, 127)));
+            const auto value = static_cast<uint8_t>(std::clamp(velocity, 0, 127));
+            if (value == item->Data().U8(NoteRec::Velocity)) continue;
+            if (!saved && undoRecord && score) score->UndoSaveMeasure(undoRecord, measure, -1);
+            saved = true;
+            item->Data().SetU8(NoteRec::Velocity, value);
         }
     }
 }

@@ -290,8 +290,9 @@ public:
     // The velocity of one note or grace-note group from the dynamics in force.
     void CalcItemVelocity(TQVItem* item);
     // The velocities of the active piece's notes from a column and tick on
-    // (column < 0: the cursor's).
-    void UpdateVelocities(int column, int position);
+    // (column < 0: the cursor's); the measures they change in are saved into
+    // UndoRecord first, when given.
+    void UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord = nullptr);
     // The computed velocities of every note of the score (nothing without the
     // editing operations).
     void CalcAllVelocities();
@@ -590,6 +591,11 @@ public:
     void UndoSaveMeasureChange(TQVUndoRecord* record, TQVMeasure* measure, uint8_t action);
     void AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
     void AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind);
+    // A change goes on although its step could not record all of it: the
+    // record is marked incomplete (for a nil record, one that could not be
+    // opened, the newest record of the undo stack), so that undo stops there
+    // rather than give back half a change.
+    void UndoRecordFailed(TQVUndoRecord* record);
     // Replays the newest records of the undo (redo) stack.
     void Undo(int count);
     void Redo(int count);

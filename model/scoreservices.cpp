@@ -139,8 +139,8 @@ void TQVScore::CalcItemVelocity(TQVItem* item) {
     if (FEditing) FEditing->CalcItemVelocity(item);
 }
 
-void TQVScore::UpdateVelocities(int column, int position) {
-    if (FEditing) FEditing->UpdateVelocities(column, position);
+void TQVScore::UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord) {
+    if (FEditing) FEditing->UpdateVelocities(column, position, undoRecord);
 }
 
 void TQVScore::CalcAllVelocities() {

@@ -53,8 +53,10 @@ public:
     virtual void ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undoRecord) = 0;
     // The velocity of one note or grace-note group from the dynamics in force.
     virtual void CalcItemVelocity(TQVItem* item) = 0;
-    // The velocities of the active piece's notes from a column and tick on.
-    virtual void UpdateVelocities(int column, int position) = 0;
+    // The velocities of the active piece's notes from a column and tick on;
+    // the measures they change in are saved into the record first (none
+    // when it is nil).
+    virtual void UpdateVelocities(int column, int position, TQVUndoRecord* undoRecord) = 0;
     // A velocity adjusted for a note's head brackets (bits 2-3 of its
     // flags), within 0..127.
     virtual int AdjustVelocity(uint8_t noteFlags, int velocity) = 0;

@@ -83,12 +83,14 @@ void TQVScore::WriteEntry(TQVUndoRecord* record, uint8_t op, uint8_t kind, const
         s.SetPosition(endField);
         s.WriteU32(static_cast<uint32_t>(end));
         s.Seek(0, TQVSeekOrigin::End);
-    } catch (const std::exception&) {
+    } catch (...) {
         // An entry that cannot be written (a failing stream, no memory)
-        // leaves no trace; the change it was taken for goes on without it.
+        // leaves no trace; the change it was taken for goes on without it,
+        // and the record can no longer be replayed.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
         record->Count = count;
+        record->Incomplete = true;
     }
 }
 
@@ -307,11 +309,12 @@ void TQVScore::UndoSaveTextItem(TQVUndoRecord* record, TQVItem* item) {
         }
         for (int i = 0; i < 6; ++i) s.WriteI32(view->FTextEditValues[i]);
         item->SaveToStream(s);
-    } catch (const std::exception&) {
+    } catch (...) {
         // As for the other entries: a failed one leaves no trace.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
         record->Count = count;
+        record->Incomplete = true;
     }
 }
 
@@ -339,10 +342,11 @@ void WriteChange(TQVUndoRecord* record, uint8_t kind, uint8_t action, int piece,
         s.WriteU32(static_cast<uint32_t>(end));
         s.Seek(0, TQVSeekOrigin::End);
         ++record->ChangeCount;
-    } catch (const std::exception&) {
+    } catch (...) {
         // A structure entry that cannot be written leaves no trace either.
         s.SetSize(start);
         s.Seek(0, TQVSeekOrigin::End);
+        record->Incomplete = true;
     }
 }
 } // namespace
@@ -369,7 +373,9 @@ void TQVScore::AddUndoOwner(TQVUndoRecord*& record, TQVItem* item, uint8_t kind)
         else UndoSaveMeasure(record, item->GetMeasure(), -1);
     } catch (const std::exception&) {
         // Recording undo never stops the change it is taken for (no memory
-        // for the record, a failing OnUndoChanged handler).
+        // for the record, a failing OnUndoChanged handler); undo stops
+        // before it instead.
+        UndoRecordFailed(record);
     }
 }
 
@@ -379,7 +385,16 @@ void TQVScore::AddUndoItem(TQVUndoRecord*& record, TQVItem* item, uint8_t kind) 
         UndoSaveItem(record, item);
     } catch (const std::exception&) {
         // As in AddUndoOwner: recording undo never stops the change.
+        UndoRecordFailed(record);
     }
+}
+
+void TQVScore::UndoRecordFailed(TQVUndoRecord* record) {
+    // Without a record of its own (it could not be opened) the change is not
+    // recorded at all: the newest record no longer leads back from the score
+    // as it is. While undo is suspended changes are meant to go unrecorded.
+    if (!record && !IsUndoSuspended() && !FUndoStack.empty()) record = FUndoStack.back().get();
+    if (record) record->Incomplete = true;
 }
 
 // --- shorthands over the writers -------------------------------------------------

@@ -131,6 +131,11 @@ public:
     // A record written by a replay holds the snapshots it took after its
     // structure entries; it is replayed snapshots first.
     bool SnapshotsFirst = false;
+    // An entry could not be written (no memory, an object that failed to
+    // write itself), or a change after this record was made without any: a
+    // replay would give back only part of the score, so it refuses the
+    // record (Undo and Redo tell the user and stop there).
+    bool Incomplete = false;
 
 private:
     TQVScore* FScore;

@@ -197,21 +197,38 @@ void TQVScore::Redo(int count) {
     if (!FProtected) Replay(count, false);
 }
 
+namespace {
+
+// What the user is told when a replay meets a record it must not replay.
+const char* const CannotUndo = "This step cannot be undone: not all of its changes could be recorded.";
+const char* const CannotRedo = "This step cannot be redone: not all of its changes could be recorded.";
+
+} // namespace
+
 void TQVScore::Replay(int count, bool undo) {
     TQVScoreView* view = GetActiveWindow();
     if (!view) return;
+    auto& stack = undo ? FUndoStack : FRedoStack;
+    // A record that misses entries would give back only part of its change
+    // (and every record before it would then meet a score it was not taken
+    // from): the replay stops at it, and it stays where it is.
+    auto refused = [&] {
+        if (stack.empty() || !stack.back()->Incomplete) return false;
+        if (OnShowMessage) OnShowMessage(undo ? CannotUndo : CannotRedo);
+        return true;
+    };
+    if (count > 0 && refused()) return;
     ClearSelections();
     const TCurrentFileVersion version(*this);
     BeginUpdate();
     FReplaying = true;
-    auto& stack = undo ? FUndoStack : FRedoStack;
     auto finish = [&](TQVUndoRecord* record) {
         const auto it = std::find_if(stack.begin(), stack.end(), [&](const auto& r) { return r.get() == record; });
         if (it != stack.end()) stack.erase(it);
         if (OnUndoChanged) OnUndoChanged(this);
     };
     try {
-        for (int n = 0; n < count && !stack.empty(); ++n) {
+        for (int n = 0; n < count && !stack.empty() && (n == 0 || !refused()); ++n) {
             TQVUndoRecord* record = stack.back().get();
             record->Snapshots.SetPosition(0);
             TQVUndoRecord* counter = undo ? BeginRedo(record->Kind) : BeginUndo(record->Kind);

@@ -406,14 +406,16 @@ void TDeletion::Run() {
     FFrame.ThenRecalculate();
     if (FDynamics.Part) {
         const auto d = FDynamics;
-        FFrame.Then([d] { d.Part->UpdateVelocitiesFrom(d.Measure, d.Tick, d.ToEnd); });
+        TQVEditFrame& frame = FFrame;
+        FFrame.Then(
+            [d, &frame] { d.Part->UpdateVelocitiesFrom(d.Measure, d.Tick, d.ToEnd, frame.Record()); });
     }
     if (FSwingColumn >= 0) {
         TQVScore& score = FScore;
         TQVEditFrame& frame = FFrame;
         const int column = FSwingColumn;
         FFrame.Then([&score, &frame, column] {
-            score.UpdateVelocities(-1, 0);
+            score.UpdateVelocities(-1, 0, frame.Record());
             score.ApplySwing(column, -1, frame.Record());
         });
     }

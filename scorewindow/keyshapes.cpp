@@ -450,7 +450,10 @@ void TQVWindow::ResizeSelection(int steps) {
         command.Frame().HoldRecalculate();
         if (TQVPart* part = resize.VelocityPart) {
             const int measure = resize.VelocityMeasure, tick = resize.VelocityTick;
-            command.Frame().Then([part, measure, tick] { part->UpdateVelocitiesFrom(measure, tick, true); });
+            TQVEditFrame& frame = command.Frame();
+            frame.Then([part, &frame, measure, tick] {
+                part->UpdateVelocitiesFrom(measure, tick, true, frame.Record());
+            });
         }
         command.Frame().ThenRecalculate();
     }

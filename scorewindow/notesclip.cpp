@@ -492,10 +492,10 @@ TQVMeasure* TClipPaste::TargetMeasure(int column) {
     TQVMeasure* measure = FPart.EnsureMeasure(column);
     for (int i = before; i < FPart.GetMeasureCount(); ++i) {
         TQVMeasure* made = FPart.GetMeasure(i);
+        // Undo takes a made measure away whole: the frame writes no
+        // snapshot of it as well.
         FFrame.Inserted(made);
         FMade.insert(made);
-        // Undo takes a made measure away whole: no snapshot of it as well.
-        if (TQVUndoRecord* record = FFrame.Record()) record->Saved.push_back(made);
     }
     return measure;
 }
@@ -507,7 +507,6 @@ TQVColumn* TClipPaste::TargetColumn(int column) {
         TQVColumn* made = FPiece.GetColumn(i);
         FFrame.Inserted(made);
         FMade.insert(made);
-        if (TQVUndoRecord* record = FFrame.Record()) record->Saved.push_back(made);
     }
     if (result && !FMade.count(result)) FFrame.Save(result);
     return result;

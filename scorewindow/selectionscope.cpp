@@ -329,6 +329,8 @@ void TQVWindow::ExtendSelection(int direction, int oldMeasure, int oldTick) {
                     !range.Holds(p.Column, p.Tick))
                     continue;
                 list->erase(list->begin() + static_cast<std::ptrdiff_t>(i));
+                // The count follows the entries (once the entry is gone).
+                ForgetSelEntry(*c);
                 if (FLastSelected == c) FLastSelected = nullptr;
                 changed = true;
             }

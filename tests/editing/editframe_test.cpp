@@ -11,6 +11,7 @@
 #include "model/staff.h"
 #include "platform/base/streams.h"
 #include "services.h"
+#include "tests/model/testitems.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,18 @@ struct Fixture {
         TQVMemoryStream s;
         score.GetPiece(0)->GetPart(0)->GetMeasure(0)->SaveToStream(s);
         return s.Data();
+    }
+};
+
+// A test item that cannot write itself while Fail is set (as a stream that
+// runs out of memory).
+class TFailingItem : public qvtest::TTestItem {
+public:
+    explicit TFailingItem(TQVObject* owner) : TTestItem(owner) { SetType(qvtest::TestItemType); }
+    bool Fail = true;
+    void SaveToStream(TQVStream& stream) const override {
+        if (Fail) throw EQVWriteError();
+        TTestItem::SaveToStream(stream);
     }
 };
 
@@ -250,6 +263,66 @@ TEST(EditFrame, ExceptionsWhileRecordingAreSwallowed) {
         },
         std::runtime_error);
     EXPECT_EQ(f.score.Layouts, std::vector<int>{5});
+}
+
+// A step that could not record all of its change (a measure that failed to
+// write itself) refuses to be undone: Undo tells the user and leaves the
+// score and the step as they are, rather than give back half the change.
+TEST(EditFrame, AStepMissingAnEntryRefusesToBeUndone) {
+    Fixture f;
+    std::vector<std::string> told;
+    f.score.OnShowMessage = [&](const std::string& message) { told.push_back(message); };
+    TQVMeasure* second = f.score.GetPiece(0)->GetPart(0)->EnsureMeasure(1);
+    auto* failing = new TFailingItem(second);
+    {
+        TQVEditFrame frame(f.score, UndoKind::InsertMark);
+        frame.Save(f.measure);
+        CreateItem(itClef, f.measure);
+        frame.Save(second);
+        CreateItem(itClef, second);
+        frame.Touched(0);
+    }
+    ASSERT_EQ(f.score.GetUndoCount(), 1);
+    EXPECT_TRUE(f.score.GetUndoRecord(0)->Incomplete);
+    EXPECT_TRUE(f.score.Modified());
+    failing->Fail = false;
+    const auto after = f.Bytes();
+    const int items = second->GetItemCount();
+    f.score.Undo(1);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(f.Bytes(), after);
+    EXPECT_EQ(second->GetItemCount(), items);
+    EXPECT_EQ(f.score.GetUndoCount(), 1);
+}
+
+// An end step that fails does not hide the change: the score is repainted
+// and marked changed before the failure goes on (Finish) or is swallowed
+// (the destructor), and the step undoes whole.
+TEST(EditFrame, AFailingEndStepStillMarksTheScoreChanged) {
+    for (const bool finish : {true, false}) {
+        SCOPED_TRACE(finish ? "Finish" : "destructor");
+        Fixture f;
+        const auto before = f.Bytes();
+        auto edit = [&] {
+            TQVEditFrame frame(f.score, UndoKind::InsertMark);
+            frame.Save(f.measure);
+            CreateItem(itClef, f.measure);
+            frame.Touched(0);
+            frame.Then([] { throw std::runtime_error("end step"); });
+            if (finish) frame.Finish();
+        };
+        if (finish) {
+            EXPECT_THROW(edit(), std::runtime_error);
+        } else {
+            EXPECT_NO_THROW(edit());
+        }
+        EXPECT_EQ(f.changed, 1);
+        EXPECT_TRUE(f.score.Modified());
+        ASSERT_EQ(f.score.GetUndoCount(), 1);
+        EXPECT_FALSE(f.score.GetUndoRecord(0)->Incomplete);
+        f.score.Undo(1);
+        EXPECT_EQ(f.Bytes(), before);
+    }
 }
 
 // HoldRecalculate lays out with FSuppressRecalculate set and restores it.

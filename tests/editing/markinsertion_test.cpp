@@ -585,9 +585,8 @@ TEST(InsertMark, RefusesWithoutChange) {
     EXPECT_FALSE(alone.CanUndo());
 }
 
-// A dynamic mark gives the notes after it their velocities at once. The
-// velocities are recomputed data that undo records nowhere: after the undo
-// they are computed again from the dynamics in force.
+// A dynamic mark gives the notes after it their velocities at once; undo
+// gives every one of them back.
 TEST(InsertMark, DynamicsSetTheVelocitiesThatFollow) {
     for (const bool autoVelocity : {true, false}) {
         MarkScore s;
@@ -611,7 +610,6 @@ TEST(InsertMark, DynamicsSetTheVelocitiesThatFollow) {
         }
         ASSERT_EQ(s.score.GetUndoCount(), 1);
         s.score.Undo(1);
-        s.part->UpdateVelocitiesFrom(0, 0, true);
         EXPECT_EQ(Difference(s.Bytes(), before), "");
     }
 }

@@ -532,3 +532,45 @@ TEST(InsertNote, EarlyExitsChangeNothing) {
     EXPECT_EQ(EditingOf(score).InsertNote(presentation, 5, 0, 128, nullptr, 0, 0, false, 0), nullptr);
     EXPECT_EQ(score.GetUndoCount(), 0);
 }
+
+// A beat repeat of the voice holds its time against a rest entered over it:
+// the entry is refused before anything is saved (no step, no relayout, not
+// modified). A rest that ends before it, one in insert mode, and the piece
+// of a split rest in the next measure go in.
+TEST(InsertRest, ABeatRepeatOfTheVoiceRefusesTheRest) {
+    struct Case {
+        const char* name;
+        int tick;
+        int duration;
+        bool insert;
+        bool entered;
+    };
+    const Case cases[] = {
+        {"at the beat repeat", 256, 128, false, false},
+        {"running into it", 128, 256, false, false},
+        {"a split rest: its piece in the next measure", 256, 512, false, true},
+        {"ending before it", 0, 128, false, true},
+        {"insert mode makes room", 256, 128, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Entry e;
+        auto* repeat = static_cast<TQVMark*>(CreateItem(itBeatRepeat, e.M(0)));
+        repeat->SetPosition(256);
+        repeat->SetValueWord(128);
+        e.M(0)->SortItems();
+        e.Layout();
+        if (c.insert) e.score.AddState = TQVAddState::asInsert;
+        int recalculated = 0;
+        e.score.OnRecalculate = [&](TQVObject*) { ++recalculated; };
+        const std::vector<uint8_t> before = e.Save();
+        e.Cursor(0, c.tick);
+        EXPECT_EQ(e.Rest(c.duration) != nullptr, c.entered);
+        EXPECT_EQ(e.score.GetUndoCount(), c.entered ? 1 : 0);
+        EXPECT_EQ(e.score.Modified(), c.entered);
+        EXPECT_EQ(recalculated > 0, c.entered) << "relayout";
+        if (!c.entered) {
+            EXPECT_TRUE(e.Save() == before);
+        }
+    }
+}

@@ -64,6 +64,18 @@ struct Fixture {
 
 using Labels = std::vector<std::string>;
 
+// A test item that cannot write itself while Fail is set (as a stream that
+// runs out of memory).
+class TFailingItem : public TTestItem {
+public:
+    explicit TFailingItem(TQVObject* owner) : TTestItem(owner) { SetType(TestItemType); }
+    bool Fail = true;
+    void SaveToStream(TQVStream& stream) const override {
+        if (Fail) throw EQVWriteError();
+        TTestItem::SaveToStream(stream);
+    }
+};
+
 } // namespace
 
 TEST(Undo, StackLimits) {
@@ -282,4 +294,67 @@ TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
         EXPECT_EQ(clefs(1), 0);
         EXPECT_EQ(f.Labels(0)[1], "p0m0");
     }
+}
+
+// A record that misses an entry would give back only part of its change: it
+// is not replayed. Undo tells the user and stops there, the score and both
+// stacks as they were, and no record before it is undone past it. The same
+// for redo when the undo could not write its counter-record whole, and for
+// the newest record when a later change could open no record at all.
+TEST(Undo, IncompleteRecordsAreRefusedWithAMessage) {
+    Fixture f;
+    std::vector<std::string> told;
+    f.score.OnShowMessage = [&](const std::string& message) { told.push_back(message); };
+    TQVPart* part = f.piece->GetPart(0);
+    auto* failing = new TFailingItem(part->GetMeasure(1));
+    failing->Text = "!";
+
+    TQVUndoRecord* complete = f.score.BeginUndo(UndoKind::InsertMark);
+    f.score.UndoSaveMeasure(complete, part->GetMeasure(0), -1);
+    Fixture::Label(part->GetMeasure(0), "a");
+    TQVUndoRecord* partial = f.score.BeginUndo(UndoKind::InsertMark);
+    f.score.UndoSaveMeasure(partial, part->GetMeasure(0), -1);
+    f.score.UndoSaveMeasure(partial, part->GetMeasure(1), -1);
+    Fixture::Label(part->GetMeasure(0), "b");
+    Fixture::Label(part->GetMeasure(1), "b");
+    EXPECT_FALSE(complete->Incomplete);
+    EXPECT_TRUE(partial->Incomplete);
+    EXPECT_EQ(partial->Count, 1) << "the failed entry leaves no trace";
+
+    f.score.Undo(2);
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "This step cannot be undone: not all of its changes could be recorded."});
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0ab", "p0m1!b", "p0m2"}));
+    EXPECT_EQ(f.score.GetUndoCount(), 2);
+    EXPECT_EQ(f.score.GetRedoCount(), 0);
+
+    // A complete step undone while its counter-record cannot take the
+    // failing measure: undone, but not redone.
+    f.score.ClearUndoStack();
+    told.clear();
+    failing->Fail = false;
+    TQVUndoRecord* record = f.score.BeginUndo(UndoKind::InsertMark);
+    f.score.UndoSaveMeasure(record, part->GetMeasure(1), -1);
+    Fixture::Label(part->GetMeasure(1), "c");
+    failing->Fail = true;
+    f.score.Undo(1);
+    EXPECT_TRUE(told.empty());
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0ab", "p0m1!b", "p0m2"}));
+    ASSERT_EQ(f.score.GetRedoCount(), 1);
+    f.score.Redo(1);
+    EXPECT_EQ(told, std::vector<std::string>{
+                        "This step cannot be redone: not all of its changes could be recorded."});
+    EXPECT_EQ(f.Labels(0), (Labels{"p0m0ab", "p0m1!b", "p0m2"}));
+    EXPECT_EQ(f.score.GetRedoCount(), 1);
+
+    // A change that could open no record of its own: the newest record no
+    // longer leads back from the score, unless undo was suspended on purpose.
+    f.score.ClearUndoStack();
+    TQVUndoRecord* newest = f.score.BeginUndo(UndoKind::InsertMark);
+    f.score.SuspendUndo(true);
+    f.score.UndoRecordFailed(nullptr);
+    f.score.SuspendUndo(false);
+    EXPECT_FALSE(newest->Incomplete);
+    f.score.UndoRecordFailed(nullptr);
+    EXPECT_TRUE(newest->Incomplete);
 }

@@ -503,18 +503,27 @@ TEST(SelectionQueries, ExtendingGrowsAndShrinksInTime) {
     TQVItem* n256 = s.Find(0, 0, 256);
     // Scope 4 (the voice): notes of the other voice are neither counted nor
     // selected, and the dynamic (a span mark) is not added.
+    // The count: a note's entry counts one, and so does every time the note
+    // is selected (the range's end is selected again as it grows); an entry
+    // taken away takes its one and one of its note's.
     s.score.SelectionScope = 4;
     w.SelectItem(s.Layout(n0), false);
+    EXPECT_EQ(w.FSelCount, 2);
     keys.Move(0, 128);
     EXPECT_EQ(s.Selected(), (std::set<TQVItem*>{n0, n128}));
+    EXPECT_EQ(w.FSelCount, 5);
     keys.Move(0, 256);
     EXPECT_EQ(s.Selected(), (std::set<TQVItem*>{n0, n128, n256}));
-    // Back: the items from the cursor to the range's end go again.
+    EXPECT_EQ(w.FSelCount, 8);
+    // Back: the items from the cursor to the range's end go again, and the
+    // count with them.
     keys.Move(0, 128);
     EXPECT_EQ(s.Selected(), (std::set<TQVItem*>{n0}));
+    EXPECT_EQ(w.FSelCount, 4);
     // Back at the range's start: nothing changes.
     keys.Move(0, 0);
     EXPECT_EQ(s.Selected(), (std::set<TQVItem*>{n0}));
+    EXPECT_EQ(w.FSelCount, 4);
 
     // Across measures forwards, then the cursor returns exactly to the
     // range's end going forwards again: nothing changes.
