@@ -1155,13 +1155,15 @@ void TMidiImport::FinishPart(TPartData& data) {
     }
 }
 
-// Clefs by the range of a one-staff part. The notes are walked in order and
-// their pitches summed (in semitones, middle C 60); at a note where a clef
-// may stand (not inside a tie or a beam group, not at the tick of the last
-// change) the average of the sum so far decides: 70 (the B flat above
-// middle C) or more turns a bass clef into treble, 51 (the E flat an octave
-// and a sixth below) or less a treble clef into bass. The sum then starts
-// again. A change at the start changes the part's first clef.
+// Clefs by the range of a one-staff part. At a note where a clef may stand
+// (not inside a tie or a beam group, not at the tick of the last change) the
+// average pitch (in semitones, middle C 60) of the notes that start within
+// the next whole note decides: 70 (the B flat above middle C) or more turns
+// a bass clef into treble at a note from middle C up, 51 (the E flat an
+// octave and a sixth below) or less a treble clef into bass at a note from
+// middle C down. Looking ahead, the clef changes where the passage starts,
+// not some notes into it. A change at the start changes the part's first
+// clef.
 void TMidiImport::AutomaticClefs(TQVPart& part) {
     TQVMeasure* first = part.GetMeasure(0);
     if (!first) return;
@@ -1171,26 +1173,32 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
             firstClef = static_cast<TQVMark*>(item);
             break;
         }
-    bool bass = firstClef && firstClef->Value() == 2;
-    int64_t sum = 0;
-    int count = 0;
-    int cutMeasure = -1, cutTick = -1;
-    bool tiedIn = false; // a tie of the measure before reaches tick 0
-    std::vector<TQVNote*> notes;
+    // The notes in time order, each with whether a clef may stand before it.
+    struct TClefNote {
+        TQVNote* Note;
+        int Measure;
+        int64_t Time; // from the score's start
+        int Pitch;
+        bool Free;
+    };
+    std::vector<TClefNote> notes;
     std::vector<std::pair<int, int>> spans; // (from, to]: no clef there
     std::map<int, std::pair<int, int>> groups;
+    bool tiedIn = false; // a tie of the measure before reaches tick 0
+    int64_t measureStart = 0;
     for (int m = 0; m < part.GetMeasureCount(); ++m) {
         TQVMeasure* measure = part.GetMeasure(m);
         const int length = LengthOfMeasure(m);
-        notes.clear();
+        const size_t from = notes.size();
         spans.clear();
         groups.clear();
         bool tiedOut = false;
         for (TQVItem* item : measure->Items()) {
-            if (item->ItemType() != itNote) continue;
-            auto* note = static_cast<TQVNote*>(item);
-            notes.push_back(note);
+            TQVNote* note = NoteOf(item);
+            if (!note) continue;
+            note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
             const int at = note->Position();
+            notes.push_back({note, m, measureStart + at, PitchSemitones(note->GetPitchByte(false)), true});
             for (const TQVItem* child : note->Children())
                 if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) {
                     const int end = at + note->Length();
@@ -1203,41 +1211,51 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
             }
         }
         for (const auto& [group, span] : groups) spans.push_back(span);
-        for (TQVNote* note : notes) {
-            note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
-            sum += PitchSemitones(note->GetPitchByte(false));
-            ++count;
-            const int tick = note->Position();
-            if ((m == cutMeasure && tick == cutTick) || (tick == 0 && tiedIn)) continue;
-            if (std::any_of(spans.begin(), spans.end(),
-                            [&](const std::pair<int, int>& s) { return s.first < tick && tick <= s.second; }))
-                continue;
-            const double average = static_cast<double>(sum) / count;
-            if (bass ? average < 70 : average > 51) continue;
-            bass = !bass;
-            if (m == 0 && tick == 0 && firstClef) {
-                firstClef->SetValue(bass ? 2 : 1);
-            } else {
-                int at = measure->GetItemCount();
-                for (int i = 0; i < measure->GetItemCount(); ++i) {
-                    const TQVItem* item = measure->GetItem(i);
-                    if ((item->ItemType() == itNote || item->ItemType() == itRest) && MeasureItem::StartOf(item) >= tick) {
-                        at = i;
-                        break;
-                    }
-                }
-                auto* clef = static_cast<TQVMark*>(CreateItem(itClef, measure));
-                clef->SetValue(bass ? 2 : 1);
-                clef->Data().SetU8(MarkRec::VoiceCode, 0);
-                clef->SetPosition(static_cast<uint16_t>(tick));
-                measure->MoveItem(measure->IndexOfItem(clef), at);
-            }
-            cutMeasure = m;
-            cutTick = tick;
-            sum = 0;
-            count = 0;
+        for (size_t i = from; i < notes.size(); ++i) {
+            const int tick = notes[i].Note->Position();
+            notes[i].Free = !(tick == 0 && tiedIn) && std::none_of(spans.begin(), spans.end(), [&](const auto& s) {
+                return s.first < tick && tick <= s.second;
+            });
         }
+        std::stable_sort(notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end(),
+                         [](const TClefNote& a, const TClefNote& b) { return a.Time < b.Time; });
         tiedIn = tiedOut;
+        measureStart += length;
+    }
+    // The sums of the pitches up to each note, for the averages ahead.
+    std::vector<int64_t> sums(notes.size() + 1, 0);
+    for (size_t i = 0; i < notes.size(); ++i) sums[i + 1] = sums[i] + notes[i].Pitch;
+    bool bass = firstClef && firstClef->Value() == 2;
+    int64_t lastCut = -1;
+    size_t ahead = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const TClefNote& n = notes[i];
+        ahead = std::max(ahead, i + 1);
+        while (ahead < notes.size() && notes[ahead].Time < n.Time + 512) ++ahead;
+        if (!n.Free || n.Time == lastCut) continue;
+        const double average = static_cast<double>(sums[ahead] - sums[i]) / static_cast<double>(ahead - i);
+        if (bass ? average < 70 || n.Pitch < 60 : average > 51 || n.Pitch > 60) continue;
+        bass = !bass;
+        lastCut = n.Time;
+        const int tick = n.Note->Position();
+        if (n.Measure == 0 && tick == 0 && firstClef) {
+            firstClef->SetValue(bass ? 2 : 1);
+            continue;
+        }
+        TQVMeasure* measure = part.GetMeasure(n.Measure);
+        int at = measure->GetItemCount();
+        for (int k = 0; k < measure->GetItemCount(); ++k) {
+            const TQVItem* item = measure->GetItem(k);
+            if ((item->ItemType() == itNote || item->ItemType() == itRest) && MeasureItem::StartOf(item) >= tick) {
+                at = k;
+                break;
+            }
+        }
+        auto* clef = static_cast<TQVMark*>(CreateItem(itClef, measure));
+        clef->SetValue(bass ? 2 : 1);
+        clef->Data().SetU8(MarkRec::VoiceCode, 0);
+        clef->SetPosition(static_cast<uint16_t>(tick));
+        measure->MoveItem(measure->IndexOfItem(clef), at);
     }
 }
 

@@ -5,12 +5,14 @@
 #include "miditest.h"
 #include "musicxmltest.h"
 
+#include "model/measureitems.h"
 #include "model/midievent.h"
 #include "model/scoreview.h"
 #include "scorewindow/drawpage.h"
 #include "tests/support/tempdir.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -402,15 +404,15 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
          }},
         {"a low cello line is in the bass clef until its average rises to the limit",
          Smf({TTrack().Program(0, 42, 1).Raw(
-             quarters({48, 48, 48, 48, 48, 48, 48, 48, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84, 84}, 1)
-                 .Bytes)}),
+             quarters({48, 48, 48, 48, 48, 48, 48, 48, 64, 64, 64, 64, 84, 84, 84, 84, 84, 84, 84, 84}, 1).Bytes)}),
          {},
          [](TImported& s, const TFile&) {
              ASSERT_EQ(s.Part(0)->GetStaffCount(), 1);
-             // The first note switches at once (the average is its pitch);
-             // after it the sum starts again: seven Cs of 48 and eleven of 84
-             // bring it to 70 on the 19th note, beat 3 of measure 5.
-             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}, {4, 256, 1}}));
+             // The Es above middle C alone (an average of 64) stay in the
+             // bass clef; the clef turns to treble where the whole note
+             // ahead reaches 70: on the third E, two notes before the Cs two
+             // octaves up, not some notes into them.
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}, {2, 256, 1}}));
          }},
         {"without automatic clefs the cello line stays in the treble clef",
          Smf({TTrack().Program(0, 42, 1).Raw(quarters({36, 40, 43, 48}, 1).Bytes)}),
@@ -659,32 +661,101 @@ namespace {
 
 std::filesystem::path MidiSuite() { return std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi"; }
 
-} // namespace
-
-TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
-    if (!std::filesystem::is_directory(MidiSuite()))
-        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
-                     << " (they belong beside the source tree as ../shared/midi-testfiles)";
+std::vector<std::filesystem::path> SuiteMidiFiles() {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(MidiSuite()))
         if (entry.path().extension() == ".mid") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The notes of a score that stand more than four ledger lines off their
+// staff, of all its notes (percussion staves left out), by the clefs in
+// force where they stand.
+std::pair<int, int> FarNotes(qv::TQVScore& score) {
+    int notes = 0, far = 0;
+    const qv::TQVPiece* piece = score.GetPiece(0);
+    for (int p = 0; p < piece->GetPartCount(); ++p) {
+        const qv::TQVPart* part = piece->GetPart(p);
+        std::vector<int> clefs(static_cast<size_t>(part->GetStaffCount()), 1);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const qv::TQVItem* item : part->GetMeasure(m)->Items()) {
+                const size_t staff = std::min<size_t>(qv::MeasureItem::VoiceCodeOf(item) >> 4, clefs.size() - 1);
+                if (item->ItemType() == qv::itClef) clefs[staff] = static_cast<const qv::TQVMark*>(item)->Value();
+                if (item->ItemType() != qv::itNote || clefs[staff] == 15) continue;
+                // The bottom line: E4 in the treble clef, G2 in the bass clef.
+                const int bottom = clefs[staff] == 2 ? 3 * 7 + 4 : 5 * 7 + 2;
+                const uint8_t pitch = static_cast<const qv::TQVNote*>(item)->GetPitchByte(false);
+                const int position = (pitch & 15) + 7 * (pitch >> 4);
+                const int ledgers = position < bottom ? (bottom - position) / 2 : std::max(position - bottom - 8, 0) / 2;
+                ++notes;
+                far += ledgers > 4;
+            }
+    }
+    return {notes, far};
+}
+
+} // namespace
+
+// Every file loads, or is refused as no MIDI file, and under 2 % of the
+// notes of any file (of the shared ones and of songs as musicians write
+// them) stand more than four ledger lines off their staff.
+TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
+    if (!std::filesystem::is_directory(MidiSuite()))
+        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
+                     << " (they belong beside the source tree as ../shared/midi-testfiles)";
+    const std::vector<std::filesystem::path> files = SuiteMidiFiles();
     EXPECT_GE(files.size(), 70u);
+    std::vector<std::pair<std::string, TBytes>> inputs;
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        auto score = NewScore();
-        qv::TQVScoreView view;
-        view.SetScore(score.get());
-        try {
-            score->LoadFromFile(path.string());
-        } catch (const qv::EQVError& error) {
-            const std::string name = path.stem().string();
-            EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << error.Message();
-            EXPECT_EQ(error.Message(), "This is not a MIDI file");
+        qv::TQVMemoryStream stream;
+        stream.LoadFromFile(path.string());
+        inputs.emplace_back(path.stem().string(), stream.Data());
+    }
+    for (const TSong& song : Songs()) inputs.emplace_back(song.Name, song.File);
+    int allNotes = 0, allFar = 0;
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        TImported s(bytes);
+        if (!s.Error.empty()) {
+            EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << s.Error;
+            EXPECT_EQ(s.Error, "This is not a MIDI file");
         }
-        ASSERT_EQ(score->GetPieceCount(), 1);
-        EXPECT_GE(score->GetPiece(0)->GetPartCount(), 1);
-        view.SetScore(nullptr);
+        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        EXPECT_GE(s.P()->GetPartCount(), 1);
+        const auto [notes, far] = FarNotes(*s.Score);
+        EXPECT_LT(far * 50, std::max(notes, 1)) << far << " of " << notes << " notes far off their staff";
+        allNotes += notes;
+        allFar += far;
+    }
+    std::printf("%d of %d notes stand more than four ledger lines off their staff\n", allFar, allNotes);
+}
+
+// With QV_MIDI_RESAVE_DIR set, every shared file is opened and saved again
+// as a MIDI file there (NAME.saved.mid), and the songs are written there
+// too, with theirs, for another reader (tests/interchange/midi_length_check.py)
+// to compare the lengths.
+TEST(MidiSuite, SavesTheFilesAgainForAnotherReader) {
+    const char* folder = std::getenv("QV_MIDI_RESAVE_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "QV_MIDI_RESAVE_DIR is not set";
+    std::vector<std::pair<std::string, TBytes>> inputs;
+    if (std::filesystem::is_directory(MidiSuite()))
+        for (const auto& path : SuiteMidiFiles()) {
+            qv::TQVMemoryStream stream;
+            stream.LoadFromFile(path.string());
+            inputs.emplace_back(path.stem().string(), stream.Data());
+        }
+    for (const TSong& song : Songs()) {
+        inputs.emplace_back(song.Name, song.File);
+        qv::TQVMemoryStream(song.File).SaveToFile((std::filesystem::path(folder) / song.Name).string() + ".mid");
+    }
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        TImported s(bytes);
+        if (!s.Error.empty()) continue;
+        qv::TQVMemoryStream saved;
+        s.Score->ExportMIDI(saved);
+        saved.SaveToFile((std::filesystem::path(folder) / name).string() + ".saved.mid");
     }
 }
 

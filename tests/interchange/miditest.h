@@ -365,6 +365,30 @@ inline std::vector<TSong> Songs() {
         bass.Note(4 * Q, 36, 2 * Q, 2).Note(0, 43, 2 * Q, 2).Note(0, 41, 2 * Q, 2).Note(0, 43, 2 * Q, 2).Note(0, 36, 4 * Q, 2);
         songs.push_back({"upbeat-and-fade", Smf({tune, bass})});
     }
+    {
+        // A trombone's tune: from the F below middle C down to the low
+        // register and up again, 4/4, with a bass trombone's low notes.
+        TTrack t;
+        t.Meta(0, 3, "Trombone").Program(0, 57, 3);
+        for (int key : {53, 55, 57, 58, 60, 58, 57, 55, 53, 50, 48, 46, 45, 43, 41, 40, 41, 43, 45, 46, 48, 50, 53, 53})
+            t.Note(0, key, Q, 3);
+        for (int key : {58, 57, 55, 53, 52, 50, 48, 46, 45, 46, 48, 50, 46, 41, 34, 34})
+            t.Note(0, key, Q, 3);
+        songs.push_back({"trombone-line", Smf({t})});
+    }
+    {
+        // A bass guitar: eighths in the low octave, a fill up to the
+        // twelfth fret.
+        TTrack t;
+        t.Meta(0, 3, "Bass").Program(0, 33, 4);
+        for (int bar = 0; bar < 4; ++bar)
+            for (int key : {28, 28, 40, 28, 31, 33, 35, 40})
+                t.Note(0, key + (bar == 2 ? 5 : 0), Q / 2, 4);
+        for (int key : {40, 43, 45, 47, 50, 52, 55, 52})
+            t.Note(0, key, Q / 2, 4);
+        t.Note(0, 28, 4 * Q, 4);
+        songs.push_back({"bass-guitar", Smf({t})});
+    }
     return songs;
 }
 
