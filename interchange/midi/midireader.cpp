@@ -24,6 +24,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -175,6 +176,16 @@ private:
     // Per track.
     TPartData* FCurrent = nullptr;
     bool FLyricContinues = false;
+    bool FKaraokeTrack = false; // the track has karaoke header lines ("@...")
+    // The karaoke syllables of the track: where their events are, and how
+    // they stand between words.
+    struct TSyllable {
+        TPartData* Part;
+        size_t Index;
+        bool SpaceAfter;
+        bool WordBefore; // a new line or a space before it
+    };
+    std::vector<TSyllable> FSyllables;
     // Per measure index: the key code in force (first part's key marks).
     std::vector<uint8_t> FMeasureKeys;
     std::vector<TQVLyric*> FTrackNames;
@@ -205,6 +216,8 @@ private:
     void ReadChunks(const std::vector<uint8_t>& bytes);
     void ReadHeader(const uint8_t* data, size_t count);
     void ReadTrack(const uint8_t* data, size_t count);
+    void ReadTrackEvents(const uint8_t* data, size_t count);
+    void JoinKaraokeWords();
     void Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status);
     void TimeSignature(int numerator, int exponent, int64_t tick);
     void NoteOff(int channel, int key, int64_t tick);
@@ -294,11 +307,27 @@ void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
 // --- tracks -----------------------------------------------------------------
 
 void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
+    FCurrent = nullptr;
+    FLyricContinues = false;
+    FKaraokeTrack = false;
+    FSyllables.clear();
+    ReadTrackEvents(data, count);
+    JoinKaraokeWords();
+}
+
+// Karaoke words are syllables with a space after the last of each word; a
+// track whose syllables have no spaces joins them by hyphens only.
+void TMidiImport::JoinKaraokeWords() {
+    if (std::none_of(FSyllables.begin(), FSyllables.end(), [](const TSyllable& s) { return s.SpaceAfter; })) return;
+    for (size_t i = 1; i < FSyllables.size(); ++i)
+        if (!FSyllables[i - 1].SpaceAfter && !FSyllables[i].WordBefore)
+            FSyllables[i].Part->Events[FSyllables[i].Index].LyricFlags |= 1;
+}
+
+void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
     size_t pos = 0;
     int64_t time = 0;
     uint8_t status = 0;
-    FCurrent = nullptr;
-    FLyricContinues = false;
     auto readVarLen = [&](uint64_t& value) {
         value = 0;
         for (int i = 0; i < 4; ++i) {
@@ -385,21 +414,31 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
 void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status) {
     switch (type) {
     case 1: case 5: {
-        std::string text = Trimmed(TextOf(data, count));
+        const std::string raw = TextOf(data, count);
+        std::string text = Trimmed(raw);
+        if (!text.empty() && text[0] == '@') FKaraokeTrack = true;
         if (text.empty() || text[0] == '@') return;
         TImportEvent event;
         event.Kind = TEventKind::Lyric;
         event.Start = tick;
-        event.LyricType = type == 5 ? itLyric : itExpression;
-        if (text[0] == '/' || text[0] == '\\') {
-            text.erase(0, 1);
-            event.LyricFlags |= 2;
-        }
+        // The words of a karaoke file are its text events after the header
+        // lines: syllables, a space after the last of each word.
+        const bool karaoke = type == 1 && FKaraokeTrack;
+        event.LyricType = type == 5 || karaoke ? itLyric : itExpression;
+        // A new line ("/", or "\\" for a new verse) is read and left out: the
+        // page keeps a syllable on the row of its verse (bits 1 to 3 of its
+        // flags would place it from the staff's bottom line).
+        const bool newLine = text[0] == '/' || text[0] == '\\';
+        if (newLine) text.erase(0, 1);
         if (FLyricContinues) event.LyricFlags |= 1;
         FLyricContinues = !text.empty() && text.back() == '-';
         if (FLyricContinues) text.pop_back();
         event.Text = text;
-        FindOrCreate(status & 15)->Events.push_back(std::move(event));
+        TPartData* part = FindOrCreate(status & 15);
+        if (karaoke)
+            FSyllables.push_back({part, part->Events.size(), std::isspace(static_cast<unsigned char>(raw.back())) != 0,
+                                  newLine || std::isspace(static_cast<unsigned char>(raw.front())) != 0});
+        part->Events.push_back(std::move(event));
         return;
     }
     case 2: {
@@ -711,9 +750,11 @@ void TMidiImport::PlaceColumnMarks() {
 // Tempo marks at the ticks of the file's tempo events, so that the score
 // plays as the file does; the piece's tempo is the one in force at its
 // start (120 quarter notes a minute, the MIDI default, when the file sets
-// none there). On the page a run of tempo changes shows one mark a beat:
-// a mark within a beat after the last one shown, or one that keeps the
-// tempo in force, is hidden.
+// none there). On the page a run of tempo changes (each within a beat of
+// the one before, as sequencers write a ritardando) shows its first mark,
+// and its last where the run lasts a measure or more; a mark is shown only
+// where it changes the tempo shown before and stands a measure or more after
+// it. The others are hidden: they play, but take no room on the page.
 void TMidiImport::PlaceTempoMarks() {
     std::stable_sort(FTempos.begin(), FTempos.end(),
                      [](const TTempoEvent& a, const TTempoEvent& b) { return a.Tick < b.Tick; });
@@ -721,6 +762,7 @@ void TMidiImport::PlaceTempoMarks() {
         int Index;
         int64_t Tick;
         int Bpm;
+        int64_t At = 0; // from the score's start
     };
     std::vector<TPlaced> placed{{0, 0, 120}};
     for (const TTempoEvent& tempo : FTempos) {
@@ -732,17 +774,26 @@ void TMidiImport::PlaceTempoMarks() {
         else placed.push_back({index, inMeasure, tempo.Bpm});
     }
     FPiece->SetTempo(placed.front().Bpm);
-    int64_t shownAt = 0;
     int64_t measureStart = 0;
     int measure = 0;
-    int inForce = 0;
-    for (const TPlaced& p : placed) {
+    for (TPlaced& p : placed) {
         for (; measure < p.Index; ++measure) measureStart += LengthOfMeasure(measure);
-        const int beat = 512 / std::max<int>(TimeEntry(static_cast<size_t>(p.Index)) & 0xFF, 1);
-        const int64_t at = measureStart + p.Tick;
-        const bool shown = &p == &placed.front() || (at - shownAt >= beat && p.Bpm != inForce);
-        inForce = p.Bpm;
-        if (shown) shownAt = at;
+        p.At = measureStart + p.Tick;
+    }
+    auto beatOf = [&](const TPlaced& p) { return 512 / std::max<int>(TimeEntry(static_cast<size_t>(p.Index)) & 0xFF, 1); };
+    auto measureOf = [&](const TPlaced& p) { return MeasureLengthOf(TimeEntry(static_cast<size_t>(p.Index))); };
+    size_t shownIndex = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const TPlaced& p = placed[i];
+        const bool first = i == 0 || p.At - placed[i - 1].At > beatOf(p);
+        if (first) runStart = i;
+        const bool last = i + 1 == placed.size() || placed[i + 1].At - p.At > beatOf(placed[i + 1]);
+        const TPlaced& shownBefore = placed[shownIndex];
+        bool shown = i == 0;
+        if (!shown && (first || (last && p.At - placed[runStart].At >= measureOf(p))))
+            shown = p.Bpm != shownBefore.Bpm && p.At - shownBefore.At >= measureOf(p);
+        if (shown) shownIndex = i;
         auto* mark = static_cast<TQVMark*>(CreateItem(itTempo, FPiece->EnsureColumn(p.Index)));
         mark->SetValue(2);
         mark->SetValueWord(static_cast<uint16_t>(p.Bpm));
@@ -1162,8 +1213,8 @@ void TMidiImport::FinishPart(TPartData& data) {
 // a bass clef into treble at a note from middle C up, 51 (the E flat an
 // octave and a sixth below) or less a treble clef into bass at a note from
 // middle C down. Looking ahead, the clef changes where the passage starts,
-// not some notes into it. A change at the start changes the part's first
-// clef.
+// not some notes into it. A change at the part's first note changes the
+// part's first clef.
 void TMidiImport::AutomaticClefs(TQVPart& part) {
     TQVMeasure* first = part.GetMeasure(0);
     if (!first) return;
@@ -1238,7 +1289,8 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
         bass = !bass;
         lastCut = n.Time;
         const int tick = n.Note->Position();
-        if (n.Measure == 0 && tick == 0 && firstClef) {
+        // Before the part's first note (rests only) the part starts in it.
+        if (firstClef && (n.Time == notes.front().Time || (n.Measure == 0 && tick == 0))) {
             firstClef->SetValue(bass ? 2 : 1);
             continue;
         }

@@ -251,7 +251,7 @@ TEST(MidiImport, EdgeCases) {
              ASSERT_EQ((s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature).size()), 1u);
              EXPECT_EQ(s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature)[0]->Value(), 2);
          }},
-        {"karaoke texts: hyphens, new lines and header lines",
+        {"karaoke texts: hyphens, header lines, a new line on the row of its verse",
          Smf({TTrack()
                   .Meta(0, 1, "@KMIDI KARAOKE FILE")
                   .Meta(0, 5, "Hel-")
@@ -273,9 +273,10 @@ TEST(MidiImport, EdgeCases) {
              EXPECT_EQ(texts[0]->Data().U8(qv::LyricRec::ViewFlags) & 3, 0);
              EXPECT_EQ(texts[1]->Lines[0], "lo");
              EXPECT_EQ(texts[1]->Data().U8(qv::LyricRec::ViewFlags) & 1, 1);
+             // A text event after the header lines is a syllable too.
              EXPECT_EQ(texts[2]->Lines[0], "World");
-             EXPECT_EQ(texts[2]->ItemType(), qv::itExpression);
-             EXPECT_EQ(texts[2]->Data().U8(qv::LyricRec::ViewFlags) & 2, 2);
+             EXPECT_EQ(texts[2]->ItemType(), qv::itLyric);
+             EXPECT_EQ(texts[2]->Data().U8(qv::LyricRec::ViewFlags) & 0x0F, 0);
          }},
         {"500,000 microseconds per quarter make a tempo of 120",
          Smf({TTrack().Meta(0, 0x51, std::string("\x07\xA1\x20", 3)).Note(0, 60, 4 * Q)}), {},
@@ -459,6 +460,26 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
              for (auto& [time, value] : scaled) time *= 4;
              EXPECT_EQ(values(saved, 1, 0xB0, 7), scaled);
              EXPECT_EQ(values(saved, 1, 0xC0, 0), (std::vector<std::pair<uint64_t, int>>{{0, 73}, {3648, 74}}));
+         }},
+        {"the words of a karaoke file are syllables under their notes, joined within words",
+         Smf({TTrack().Meta(0, 1, "@TMary").Meta(0, 1, "\\Ma").Note(0, 64, Q).Meta(0, 1, "ry ").Note(0, 62, Q)
+                  .Meta(0, 1, "had ").Note(0, 60, Q).Meta(0, 1, "a").Note(0, 62, Q)
+                  .Meta(0, 1, "/lit").Note(0, 64, Q).Meta(0, 1, "tle ").Note(0, 64, Q)
+                  .Meta(0, 1, "lamb,").Note(0, 64, 2 * Q),
+              TTrack().Program(0, 42, 1).Meta(0, 1, "A text of the track").Note(0, 48, 8 * Q, 1)}),
+         {},
+         [](TImported& s, const TFile&) {
+             std::vector<std::tuple<int, int, std::string, int>> words; // measure, tick, text, flags
+             for (int m = 0; m < 2; ++m)
+                 for (auto* lyric : s.Items<qv::TQVLyric>(0, m, qv::itLyric))
+                     words.emplace_back(m, lyric->Data().U16(qv::LyricRec::Position), lyric->Lines[0],
+                                        lyric->Data().U8(qv::LyricRec::ViewFlags) & 0x0F);
+             std::sort(words.begin(), words.end());
+             EXPECT_EQ(words, (std::vector<std::tuple<int, int, std::string, int>>{
+                                  {0, 0, "Ma", 0}, {0, 128, "ry", 1}, {0, 256, "had", 0}, {0, 384, "a", 0},
+                                  {1, 0, "lit", 0}, {1, 128, "tle", 1}, {1, 256, "lamb,", 0}}));
+             // A track without karaoke header lines keeps its text a text.
+             EXPECT_EQ((s.Items<qv::TQVLyric>(1, 0, qv::itExpression).size()), 1u);
          }},
         {"drums on channel 10 stand on one percussion staff",
          Smf({TTrack().Program(0, 0, 9).Chord(0, {35, 42}, Q, 9).Chord(0, {38, 42}, Q, 9).Chord(0, {36, 46}, Q, 9).Note(0, 41, Q, 9)}),
