@@ -380,6 +380,11 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
     fade.Event(0, {0x90, 67, 90});
     for (int v = 90; v >= 0; v -= 10) fade.Controller(Q / 2, 7, v);
     fade.Event(Q / 2, {0x80, 67, 0});
+    auto song = [](const std::string& name) {
+        for (const TSong& s : Songs())
+            if (s.Name == name) return s.File;
+        return TBytes{};
+    };
     const std::vector<TCase> cases = {
         {"a file without a tempo event plays at 120 and lasts as long", Smf({quarters({60, 62, 64, 65, 67})}), {},
          [&](TImported& s, const TFile& original) {
@@ -439,6 +444,18 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
              EXPECT_EQ(changes(saved, 1), changes(original, 4));
              EXPECT_EQ(changes(saved, 1).size(), 12u);
              EXPECT_DOUBLE_EQ(saved.Seconds(), original.Seconds());
+         }},
+        {"a ritardando over two measures shows where it starts and where it ends", song("ritardando"), {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(shownTempos(s, 0), std::vector<int>{120});
+             EXPECT_EQ(shownTempos(s, 1), std::vector<int>{115});
+             EXPECT_EQ(shownTempos(s, 2), std::vector<int>{63});
+             EXPECT_NEAR(s.Exported().Seconds(), original.Seconds(), 0.03 * original.Seconds());
+         }},
+        {"a bass entering after the pick-up starts in the bass clef", song("upbeat-and-fade"), {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
          }},
         {"the first volume, pan and program are the part's, later ones stay in the music",
          Smf({TTrack().Program(0, 73).Controller(0, 7, 100).Controller(0, 10, 30).Raw(fade.Bytes).Program(0, 74).Note(0, 72, Q)}),
