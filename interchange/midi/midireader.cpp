@@ -1439,7 +1439,7 @@ void TMidiImport::Run(TQVStream& stream) {
         throw;
     }
     finish();
-    if (FTooLong) throw EQVError("The MIDI file is longer than 10,000 measures; the rest was left out");
+    if (FTooLong) throw EQVError(TQVMidiReader::TooLong);
 }
 
 } // namespace

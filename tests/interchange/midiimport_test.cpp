@@ -609,9 +609,17 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
          withTrack({0x00, 0x90, 60, 90, 0x00, 0xF2, 0x01, 0x02, 0x00, 0xF1, 0x05, 0x00, 0xF8, 0x00, 0xFE, 0x60, 0x80, 60,
                     0}),
          "", [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
-        {"deltas past 32 bits beyond 10,000 measures are left out", Smf({manyDeltas}),
-         "The MIDI file is longer than 10,000 measures; the rest was left out",
-         [](TImported& s) { EXPECT_LE(s.Part(0)->GetMeasureCount(), 10001); }},
+        {"deltas past 32 bits beyond 5,000 measures are left out", Smf({manyDeltas}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) { EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000); }},
+        {"a note past 5,000 measures is left out, the music before it kept",
+         Smf({TTrack().Note(0, 60, Q).Note(5001 * 4 * Q, 62, Q)}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             ASSERT_EQ(s.Notes(0).size(), 1u);
+             EXPECT_EQ(s.Notes(0)[0].Key, 60);
+         }},
         {"a delta above 100,000,000 ends the track",
          Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
          [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
