@@ -87,7 +87,10 @@ struct TPartData {
     std::vector<TImportEvent> Events;
     std::vector<TMixerEvent> Mixer;
     int64_t FirstNote = -1; // tick of the part's earliest note-on
-    bool NeedsSecondStaff = false;
+    // Notes below the split point and notes from it up: a piano part with
+    // both gets a grand staff.
+    bool LowNotes = false;
+    bool HighNotes = false;
 };
 
 struct TTempoEvent {
@@ -581,9 +584,9 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
         event.Spelling = black[key % 12] ? 52 : 0;
     }
     event.Pitch = static_cast<uint8_t>(std::min(octave, 15) << 4 | step);
-    // A lower staff only for notes that would stand on it (below the split
-    // point): middle C alone would leave it empty.
-    if (channel != 9 && PitchSemitones(event.Pitch) < FOptions.MIDISplitKey) part->NeedsSecondStaff = true;
+    // A grand staff only where both of its staves get notes: middle C alone
+    // would leave the lower one empty, a bass line the upper one.
+    if (velocity != 0) (PitchSemitones(event.Pitch) < FOptions.MIDISplitKey ? part->LowNotes : part->HighNotes) = true;
     for (size_t i = 0; i < part->Pending.size(); ++i)
         if (part->Pending[i].Key == key) {
             EndNote(*part, i, tick);
@@ -809,7 +812,8 @@ void TMidiImport::BuildPart(TPartData& data) {
     if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
     if (part->GetStaffCount() == 0) {
         // Drums (channel 10) keep one percussion staff.
-        const bool two = !FOptions.MIDIOneStaff && data.Channel != 9 && part->Timbre() <= 7 && data.NeedsSecondStaff;
+        const bool two =
+            !FOptions.MIDIOneStaff && data.Channel != 9 && part->Timbre() <= 7 && data.LowNotes && data.HighNotes;
         if (two) CreateItem(itAccolade, first);
         for (int s = 0; s < (two ? 2 : 1); ++s) {
             auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));

@@ -300,6 +300,17 @@ TEST(MidiImport, EdgeCases) {
              EXPECT_EQ(notes[0].Voice >> 4, 0);
              EXPECT_EQ(notes[1].Voice >> 4, 1);
          }},
+        {"a piano part on one side of the split point keeps one staff",
+         Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 48, 4 * Q).Note(0, 43, 4 * Q),
+              TTrack().Event(0, {0xC1, 0}).Note(0, 60, 4 * Q, 1).Note(0, 64, 4 * Q, 1)}),
+         {},
+         [](TImported& s) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Part(0)->GetStaffCount(), 1);
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
+             EXPECT_EQ(s.Part(1)->GetStaffCount(), 1);
+             EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+         }},
         {"only one staff per track keeps the piano on one staff",
          Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 72, 4 * Q).Note(0, 48, 4 * Q)}),
          [](qv::TQVMidiImportOptions& o) { o.MIDIOneStaff = true; },
