@@ -1400,6 +1400,7 @@ void TMidiImport::Run(TQVStream& stream) {
         FScore.FRespaceRows = true;
         FScore.FHideNewRows = FOptions.MIDIHideEmpty;
         if (FPiece && FPiece->GetPartCount() == 0) FScore.InsertPart();
+        if (FPiece && FPiece->GetColumnCount() == 0) FPiece->EnsureColumn(0);
         FScore.Relayout(0, -1, -1);
         FScore.InvalidateViews();
     };

@@ -754,9 +754,10 @@ std::pair<int, int> FarNotes(qv::TQVScore& score) {
 
 } // namespace
 
-// Every file loads, or is refused as no MIDI file, and under 2 % of the
-// notes of any file (of the shared ones and of songs as musicians write
-// them) stand more than four ledger lines off their staff.
+// Every file loads, or is refused as no MIDI file, with a measure column for
+// every measure, and under 2 % of the notes of any file (of the shared ones
+// and of songs as musicians write them) stand more than four ledger lines
+// off their staff.
 TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
     if (!std::filesystem::is_directory(MidiSuite()))
         GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
@@ -780,6 +781,10 @@ TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
         }
         ASSERT_EQ(s.Score->GetPieceCount(), 1);
         EXPECT_GE(s.P()->GetPartCount(), 1);
+        // A column for every measure of every part: what is saved in other
+        // formats and laid out goes by the columns.
+        for (int p = 0; p < s.P()->GetPartCount(); ++p)
+            EXPECT_EQ(s.Part(p)->GetMeasureCount(), s.P()->GetColumnCount());
         const auto [notes, far] = FarNotes(*s.Score);
         EXPECT_LT(far * 50, std::max(notes, 1)) << far << " of " << notes << " notes far off their staff";
         allNotes += notes;
