@@ -25,8 +25,10 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -70,12 +72,26 @@ struct TImportEvent {
     TQVNote* Previous = nullptr;
 };
 
+// A volume (controller 7), pan (controller 10) or program change of a part.
+struct TMixerEvent {
+    int64_t Tick;
+    uint8_t Status;
+    uint8_t Controller; // 7, 10, or ProgramChange
+    uint8_t Value;
+};
+constexpr uint8_t ProgramChange = 0xFF;
+
 struct TPartData {
     TQVPart* Part = nullptr;
     int Channel = 255; // 255 while not known (the part's own field holds 0..15)
     std::vector<TImportEvent> Pending;
     std::vector<TImportEvent> Events;
-    bool NeedsSecondStaff = false;
+    std::vector<TMixerEvent> Mixer;
+    int64_t FirstNote = -1; // tick of the part's earliest note-on
+    // Notes below the split point and notes from it up: a piano part with
+    // both gets a grand staff.
+    bool LowNotes = false;
+    bool HighNotes = false;
 };
 
 struct TTempoEvent {
@@ -93,6 +109,10 @@ int StepSemitone(int step) {
     static constexpr int table[7] = {0, 2, 4, 5, 7, 9, 11};
     return table[std::clamp(step, 0, 6)];
 }
+
+// The notes of the measures the import makes (only the factory's notes
+// carry the note type there).
+TQVNote* NoteOf(TQVItem* item) { return item && item->ItemType() == itNote ? static_cast<TQVNote*>(item) : nullptr; }
 
 int PitchSemitones(uint8_t pitch) { return StepSemitone(pitch & 15) + (pitch >> 4) * 12; }
 int PitchSteps(uint8_t pitch) { return (pitch & 15) + 7 * (pitch >> 4); }
@@ -146,12 +166,30 @@ private:
     std::vector<TRawEvent> FRaw;
     int64_t FEarliest = -1;
     int64_t FLastTick = 0;
-    int64_t FLimitTick = 0; // the end of the last measure kept
     bool FTooLong = false;
+    // Where the score starts in the file: the start of the measure of the
+    // first note (FOrigin, after which the time-signature list counts) and,
+    // for a pick-up, how far into that measure the first note lies (FShift).
+    int64_t FOrigin = 0;
+    int FShift = 0;
+    int FFirstLength = 512; // the first measure's length (a pick-up's)
+    // The last measure and, where the file ends inside it, its own length.
+    int FLastIndex = 0;
+    int FLastLength = 0;
     bool FHeaderSeen = false;
     // Per track.
     TPartData* FCurrent = nullptr;
     bool FLyricContinues = false;
+    bool FKaraokeTrack = false; // the track has karaoke header lines ("@...")
+    // The karaoke syllables of the track: where their events are, and how
+    // they stand between words.
+    struct TSyllable {
+        TPartData* Part;
+        size_t Index;
+        bool SpaceAfter;
+        bool WordBefore; // a new line or a space before it
+    };
+    std::vector<TSyllable> FSyllables;
     // Per measure index: the key code in force (first part's key marks).
     std::vector<uint8_t> FMeasureKeys;
     std::vector<TQVLyric*> FTrackNames;
@@ -164,6 +202,14 @@ private:
     uint32_t TimeEntry(size_t index) const { return index < FTimes.size() ? FTimes[index] : FTimes.back(); }
     void SetTimeEntry(size_t index, uint32_t entry);
     int MeasureOf(int64_t tick, int64_t& start);
+    int LengthOfMeasure(int index) const;
+    int64_t Locate(int64_t tick, int& index);
+    // A note's length on the grid: one step at least, at most what a note
+    // holds.
+    int WrittenLength(const TImportEvent& e) const {
+        return static_cast<int>(std::clamp<int64_t>(RoundToGrid(e.Length), FGrid, MaxNoteLength / FGrid * FGrid));
+    }
+    int64_t ScoreTick(int64_t tick) const { return std::max(tick - FOrigin, static_cast<int64_t>(FShift)); }
     int64_t ToTick(int64_t fileTime) const {
         return static_cast<int64_t>(std::nearbyint(static_cast<double>(fileTime) * 128.0 / FDivision + 0.000001));
     }
@@ -174,11 +220,16 @@ private:
     void ReadChunks(const std::vector<uint8_t>& bytes);
     void ReadHeader(const uint8_t* data, size_t count);
     void ReadTrack(const uint8_t* data, size_t count);
+    void ReadTrackEvents(const uint8_t* data, size_t count);
+    void JoinKaraokeWords();
     void Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status);
     void TimeSignature(int numerator, int exponent, int64_t tick);
     void NoteOff(int channel, int key, int64_t tick);
     void NoteOn(int channel, int key, int velocity, int64_t tick);
 
+    void ApplyMixer();
+    void FindStart();
+    void FindEnd();
     TPartData* NewPart(int channel);
     void MoveLyricsToNotes();
     TPartData* FindByChannel(int channel);
@@ -187,8 +238,9 @@ private:
     static void EndNote(TPartData& part, size_t index, int64_t tick);
 
     void PlaceColumnMarks();
-    int64_t PlaceByMeasures(int64_t tick, int& index);
-    void BuildPart(TPartData& data, int firstLength);
+    void PlaceTempoMarks();
+    int64_t PlaceInScore(int64_t tick, int& index);
+    void BuildPart(TPartData& data);
     void WriteMeasure(TPartData& data, int index, std::vector<TImportEvent>& bucket,
                       std::vector<std::vector<TImportEvent>>& buckets, int length);
     void FillVoice(TQVMeasure* measure, std::vector<TImportEvent>& bucket, int voice, int length, uint8_t key);
@@ -197,6 +249,7 @@ private:
     TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                        int playedOffset, int playedLength, int voice, uint8_t key, bool tie);
     void FinishPart(TPartData& data);
+    void AutomaticClefs(TQVPart& part);
     void Finish();
 };
 
@@ -258,11 +311,27 @@ void TMidiImport::ReadHeader(const uint8_t* data, size_t count) {
 // --- tracks -----------------------------------------------------------------
 
 void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
+    FCurrent = nullptr;
+    FLyricContinues = false;
+    FKaraokeTrack = false;
+    FSyllables.clear();
+    ReadTrackEvents(data, count);
+    JoinKaraokeWords();
+}
+
+// Karaoke words are syllables with a space after the last of each word; a
+// track whose syllables have no spaces joins them by hyphens only.
+void TMidiImport::JoinKaraokeWords() {
+    if (std::none_of(FSyllables.begin(), FSyllables.end(), [](const TSyllable& s) { return s.SpaceAfter; })) return;
+    for (size_t i = 1; i < FSyllables.size(); ++i)
+        if (!FSyllables[i - 1].SpaceAfter && !FSyllables[i].WordBefore)
+            FSyllables[i].Part->Events[FSyllables[i].Index].LyricFlags |= 1;
+}
+
+void TMidiImport::ReadTrackEvents(const uint8_t* data, size_t count) {
     size_t pos = 0;
     int64_t time = 0;
     uint8_t status = 0;
-    FCurrent = nullptr;
-    FLyricContinues = false;
     auto readVarLen = [&](uint64_t& value) {
         value = 0;
         for (int i = 0; i < 4; ++i) {
@@ -296,6 +365,7 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
             uint64_t length = 0;
             if (!readVarLen(length) || length > count - pos) return;
             pos += static_cast<size_t>(length);
+            FLastTick = std::max(FLastTick, tick);
             continue;
         }
         if (first > 0xF0) {
@@ -323,8 +393,7 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
         case 0x9: NoteOn(channel, d1, d2, tick); break;
         case 0xA: case 0xE: FRaw.push_back({tick, {status, d1, d2}, 3}); break;
         case 0xB:
-            if (d1 == 7) FindOrCreate(channel)->Part->SetVolume(d2);
-            else if (d1 == 10) FindOrCreate(channel)->Part->SetPan(d2);
+            if (d1 == 7 || d1 == 10) FindOrCreate(channel)->Mixer.push_back({tick, status, d1, d2});
             else FRaw.push_back({tick, {status, d1, d2}, 3});
             break;
         case 0xC: {
@@ -337,7 +406,7 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
             }
             if (!part) part = NewPart(channel);
             FCurrent = part;
-            part->Part->SetTimbre(d1);
+            part->Mixer.push_back({tick, status, ProgramChange, d1});
             break;
         }
         case 0xD: FRaw.push_back({tick, {status, d1, 0}, 2}); break;
@@ -349,21 +418,31 @@ void TMidiImport::ReadTrack(const uint8_t* data, size_t count) {
 void TMidiImport::Meta(uint8_t type, const uint8_t* data, size_t count, int64_t tick, uint8_t status) {
     switch (type) {
     case 1: case 5: {
-        std::string text = Trimmed(TextOf(data, count));
+        const std::string raw = TextOf(data, count);
+        std::string text = Trimmed(raw);
+        if (!text.empty() && text[0] == '@') FKaraokeTrack = true;
         if (text.empty() || text[0] == '@') return;
         TImportEvent event;
         event.Kind = TEventKind::Lyric;
         event.Start = tick;
-        event.LyricType = type == 5 ? itLyric : itExpression;
-        if (text[0] == '/' || text[0] == '\\') {
-            text.erase(0, 1);
-            event.LyricFlags |= 2;
-        }
+        // The words of a karaoke file are its text events after the header
+        // lines: syllables, a space after the last of each word.
+        const bool karaoke = type == 1 && FKaraokeTrack;
+        event.LyricType = type == 5 || karaoke ? itLyric : itExpression;
+        // A new line ("/", or "\\" for a new verse) is read and left out: the
+        // page keeps a syllable on the row of its verse (bits 1 to 3 of its
+        // flags would place it from the staff's bottom line).
+        const bool newLine = text[0] == '/' || text[0] == '\\';
+        if (newLine) text.erase(0, 1);
         if (FLyricContinues) event.LyricFlags |= 1;
         FLyricContinues = !text.empty() && text.back() == '-';
         if (FLyricContinues) text.pop_back();
         event.Text = text;
-        FindOrCreate(status & 15)->Events.push_back(std::move(event));
+        TPartData* part = FindOrCreate(status & 15);
+        if (karaoke)
+            FSyllables.push_back({part, part->Events.size(), std::isspace(static_cast<unsigned char>(raw.back())) != 0,
+                                  newLine || std::isspace(static_cast<unsigned char>(raw.front())) != 0});
+        part->Events.push_back(std::move(event));
         return;
     }
     case 2: {
@@ -506,7 +585,9 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
         event.Spelling = black[key % 12] ? 52 : 0;
     }
     event.Pitch = static_cast<uint8_t>(std::min(octave, 15) << 4 | step);
-    if (octave * 7 + step <= 35) part->NeedsSecondStaff = true;
+    // A grand staff only where both of its staves get notes: middle C alone
+    // would leave the lower one empty, a bass line the upper one.
+    if (velocity != 0) (PitchSemitones(event.Pitch) < FOptions.MIDISplitKey ? part->LowNotes : part->HighNotes) = true;
     for (size_t i = 0; i < part->Pending.size(); ++i)
         if (part->Pending[i].Key == key) {
             EndNote(*part, i, tick);
@@ -514,18 +595,143 @@ void TMidiImport::NoteOn(int channel, int key, int velocity, int64_t tick) {
         }
     if (velocity == 0) return;
     if (FEarliest < 0 || tick < FEarliest) FEarliest = tick;
+    if (part->FirstNote < 0 || tick < part->FirstNote) part->FirstNote = tick;
     part->Pending.push_back(std::move(event));
 }
 
 // --- building ---------------------------------------------------------------
 
-// A tick from the file's start as a measure index and a tick within it, by
-// the time signatures alone.
-int64_t TMidiImport::PlaceByMeasures(int64_t tick, int& index) {
+// The own length of a measure shorter than its time signature, as a
+// signature word (beats << 8 | note value): the finest note value that
+// divides it, a coarser one (the length rounded up) where the beats would
+// pass 255. 0 when that reaches the full length.
+uint16_t ShortMeasureWord(int length, int full) {
+    int unit = 4;
+    while (unit < 512 && length % (unit * 2) == 0) unit *= 2;
+    while ((length + unit - 1) / unit > 255) unit *= 2;
+    length = (length + unit - 1) / unit * unit;
+    if (length >= full || unit > 512) return 0;
+    return static_cast<uint16_t>((length / unit) << 8 | 512 / unit);
+}
+
+int WordLength(uint16_t word) { return (word >> 8) * 512 / std::max(word & 0xFF, 1); }
+
+int TMidiImport::LengthOfMeasure(int index) const {
+    if (index == FLastIndex && FLastLength > 0) return FLastLength;
+    if (index == 0) return FFirstLength;
+    return MeasureLengthOf(TimeEntry(static_cast<size_t>(index)));
+}
+
+// A tick of the file as a measure index of the score and a tick within it.
+// What lies before the score's start (before a pick-up's first note) is at
+// its start.
+int64_t TMidiImport::Locate(int64_t tick, int& index) {
+    const int64_t g = ScoreTick(tick);
     int64_t start = 0;
-    index = MeasureOf(std::max<int64_t>(tick, 0), start);
-    if (index >= TQVMidiReader::MaxMeasures) FTooLong = true;
-    return std::max<int64_t>(tick, 0) - start;
+    index = MeasureOf(g, start);
+    return index == 0 ? g - FShift : g - start;
+}
+
+// As Locate, for items that must stand inside the score: an index past the
+// measure limit is reported (the item is left out), a place past the file's
+// end goes to the last tick of the last measure.
+int64_t TMidiImport::PlaceInScore(int64_t tick, int& index) {
+    int64_t inMeasure = Locate(tick, index);
+    if (index >= TQVMidiReader::MaxMeasures) {
+        FTooLong = true;
+        return 0;
+    }
+    if (index > FLastIndex || inMeasure >= LengthOfMeasure(index)) {
+        index = std::min(index, FLastIndex);
+        inMeasure = LengthOfMeasure(index) - 1;
+    }
+    return inMeasure;
+}
+
+// The first volume, pan and program of a part are the part's own; the later
+// ones stay in the music as MIDI events at their place, and so does a first
+// one that comes after the part's first note.
+void TMidiImport::ApplyMixer() {
+    for (auto& data : FParts) {
+        std::stable_sort(data->Mixer.begin(), data->Mixer.end(),
+                         [](const TMixerEvent& a, const TMixerEvent& b) { return a.Tick < b.Tick; });
+        bool seen[3] = {};
+        for (const TMixerEvent& e : data->Mixer) {
+            const int kind = e.Controller == 7 ? 0 : e.Controller == 10 ? 1 : 2;
+            const bool first = !seen[kind];
+            seen[kind] = true;
+            if (first) {
+                if (kind == 0) data->Part->SetVolume(e.Value);
+                else if (kind == 1) data->Part->SetPan(e.Value);
+                else data->Part->SetTimbre(e.Value);
+                if (data->FirstNote < 0 || e.Tick <= data->FirstNote) continue;
+            }
+            if (kind == 2) FRaw.push_back({e.Tick, {e.Status, e.Value, 0}, 2});
+            else FRaw.push_back({e.Tick, {e.Status, e.Controller, e.Value}, 3});
+        }
+        data->Mixer.clear();
+    }
+}
+
+// Where the score starts. A first note inside a measure makes the first
+// measure a pick-up from that note to the next bar line of the file, so the
+// later bar lines stay where the file has them; the silence before it is
+// left out. A first note on a bar line keeps the measures before it.
+void TMidiImport::FindStart() {
+    FFirstLength = MeasureLengthOf(FTimes[0]);
+    if (FEarliest <= 0) return;
+    int64_t start = 0;
+    const int index = MeasureOf(FEarliest, start);
+    if (index >= TQVMidiReader::MaxMeasures) return;
+    const int length = MeasureLengthOf(TimeEntry(static_cast<size_t>(index)));
+    const int64_t into = RoundToGrid(FEarliest - start);
+    if (into <= 0 || into >= length) return;
+    const uint16_t word = ShortMeasureWord(length - static_cast<int>(into), length);
+    if (word == 0 || WordLength(word) != length - into) return;
+    FTimes.erase(FTimes.begin(), FTimes.begin() + std::min<std::ptrdiff_t>(index, std::ssize(FTimes) - 1));
+    FStartsValid = 1;
+    FOrigin = start;
+    FShift = static_cast<int>(into);
+    FFirstLength = WordLength(word);
+    FPiece->SetPickup(word);
+}
+
+// Where the score ends: at the file's end (its last event, the end of its
+// tracks included) or at the end of the last note, whichever is later.
+// Where that falls inside a measure, the last measure gets that length as
+// its own (shown nowhere; the running time signature stays).
+void TMidiImport::FindEnd() {
+    int64_t end = ScoreTick(RoundToGrid(FLastTick));
+    for (const auto& data : FParts)
+        for (const TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note)
+                end = std::max(end, ScoreTick(RoundToGrid(e.Start)) + WrittenLength(e));
+    int64_t start = 0;
+    const int index = MeasureOf(end, start);
+    FLastLength = 0;
+    if (index >= TQVMidiReader::MaxMeasures) {
+        FTooLong = true;
+        FLastIndex = TQVMidiReader::MaxMeasures - 1;
+        return;
+    }
+    if (end == start && index > 0) {
+        FLastIndex = index - 1;
+        return;
+    }
+    FLastIndex = index;
+    const int used = static_cast<int>(end - start - (index == 0 ? FShift : 0));
+    const int full = index == 0 ? FFirstLength : MeasureLengthOf(TimeEntry(static_cast<size_t>(index)));
+    if (used <= 0 || used >= full) return;
+    const uint16_t word = ShortMeasureWord(used, full);
+    if (word == 0) return;
+    if (index == 0 && FShift > 0) {
+        // A pick-up that is also the last measure.
+        FPiece->SetPickup(word);
+        FFirstLength = WordLength(word);
+        return;
+    }
+    FLastLength = WordLength(word);
+    FPiece->EnsureColumn(index)->Data().SetU16(ColumnRec::TimeSignature, word);
 }
 
 void TMidiImport::PlaceColumnMarks() {
@@ -533,7 +739,7 @@ void TMidiImport::PlaceColumnMarks() {
     number->SetViewFlags(TQVViewStyle::vsAll, 1);
     number->SetValueWord(1);
     number->SetOffsetY(TQVViewStyle::vsAll, -140);
-    for (size_t i = 0; i < FTimes.size(); ++i) {
+    for (size_t i = 0; i < FTimes.size() && i <= static_cast<size_t>(FLastIndex); ++i) {
         if (i > 0 && FTimes[i] == FTimes[i - 1]) continue;
         TQVColumn* column = FPiece->EnsureColumn(static_cast<int>(i));
         auto* time = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
@@ -541,34 +747,74 @@ void TMidiImport::PlaceColumnMarks() {
         time->SetViewFlags(TQVViewStyle::vsAll, 1);
         CreateItem(itBlockSeparator, column);
     }
+    FPiece->EnsureColumn(FLastIndex);
+    PlaceTempoMarks();
+}
+
+// Tempo marks at the ticks of the file's tempo events, so that the score
+// plays as the file does; the piece's tempo is the one in force at its
+// start (120 quarter notes a minute, the MIDI default, when the file sets
+// none there). On the page a run of tempo changes (each within a beat of
+// the one before, as sequencers write a ritardando) shows its first mark,
+// and its last where the run lasts a measure or more; a mark is shown only
+// where it changes the tempo shown before and stands a measure or more after
+// it. The others are hidden: they play, but take no room on the page.
+void TMidiImport::PlaceTempoMarks() {
+    std::stable_sort(FTempos.begin(), FTempos.end(),
+                     [](const TTempoEvent& a, const TTempoEvent& b) { return a.Tick < b.Tick; });
+    struct TPlaced {
+        int Index;
+        int64_t Tick;
+        int Bpm;
+        int64_t At = 0; // from the score's start
+    };
+    std::vector<TPlaced> placed{{0, 0, 120}};
     for (const TTempoEvent& tempo : FTempos) {
         int index = 0;
-        const int64_t inMeasure = PlaceByMeasures(RoundToGrid(tempo.Tick), index);
+        const int64_t inMeasure = PlaceInScore(tempo.Tick, index);
         if (index >= TQVMidiReader::MaxMeasures) continue;
-        TQVColumn* column = FPiece->EnsureColumn(index);
-        TQVMark* same = nullptr;
-        for (int i = 0; i < column->GetItemCount(); ++i)
-            if (auto* mark = dynamic_cast<TQVMark*>(column->GetItem(i));
-                mark && mark->ItemType() == itTempo && mark->Position() == inMeasure)
-                same = mark;
-        if (same) {
-            same->SetValueWord(static_cast<uint16_t>(tempo.Bpm));
-            continue;
-        }
-        auto* mark = static_cast<TQVMark*>(CreateItem(itTempo, column));
+        // Events at one place: the last one holds.
+        if (placed.back().Index == index && placed.back().Tick == inMeasure) placed.back().Bpm = tempo.Bpm;
+        else placed.push_back({index, inMeasure, tempo.Bpm});
+    }
+    FPiece->SetTempo(placed.front().Bpm);
+    int64_t measureStart = 0;
+    int measure = 0;
+    for (TPlaced& p : placed) {
+        for (; measure < p.Index; ++measure) measureStart += LengthOfMeasure(measure);
+        p.At = measureStart + p.Tick;
+    }
+    auto beatOf = [&](const TPlaced& p) { return 512 / std::max<int>(TimeEntry(static_cast<size_t>(p.Index)) & 0xFF, 1); };
+    auto measureOf = [&](const TPlaced& p) { return MeasureLengthOf(TimeEntry(static_cast<size_t>(p.Index))); };
+    size_t shownIndex = 0;
+    size_t runStart = 0;
+    for (size_t i = 0; i < placed.size(); ++i) {
+        const TPlaced& p = placed[i];
+        const bool first = i == 0 || p.At - placed[i - 1].At > beatOf(p);
+        if (first) runStart = i;
+        const bool last = i + 1 == placed.size() || placed[i + 1].At - p.At > beatOf(placed[i + 1]);
+        const TPlaced& shownBefore = placed[shownIndex];
+        bool shown = i == 0;
+        if (!shown && (first || (last && p.At - placed[runStart].At >= measureOf(p))))
+            shown = p.Bpm != shownBefore.Bpm && p.At - shownBefore.At >= measureOf(p);
+        if (shown) shownIndex = i;
+        auto* mark = static_cast<TQVMark*>(CreateItem(itTempo, FPiece->EnsureColumn(p.Index)));
         mark->SetValue(2);
-        mark->SetValueWord(static_cast<uint16_t>(tempo.Bpm));
-        mark->SetPosition(static_cast<uint16_t>(inMeasure));
+        mark->SetValueWord(static_cast<uint16_t>(p.Bpm));
+        mark->SetPosition(static_cast<uint16_t>(p.Tick));
         mark->SetOffsetY(TQVViewStyle::vsAll, -128);
+        if (!shown) mark->SetViewFlags(TQVViewStyle::vsAll, mark->GetViewFlags(TQVViewStyle::vsComposition) | 0x80);
     }
 }
 
-void TMidiImport::BuildPart(TPartData& data, int firstLength) {
+void TMidiImport::BuildPart(TPartData& data) {
     TQVPart* part = data.Part;
     TQVMeasure* first = part->EnsureMeasure(0);
     if (FScore.OnGetInstrument) FScore.OnGetInstrument(&FScore, part);
     if (part->GetStaffCount() == 0) {
-        const bool two = !FOptions.MIDIOneStaff && part->Timbre() <= 7 && data.NeedsSecondStaff;
+        // Drums (channel 10) keep one percussion staff.
+        const bool two =
+            !FOptions.MIDIOneStaff && data.Channel != 9 && part->Timbre() <= 7 && data.LowNotes && data.HighNotes;
         if (two) CreateItem(itAccolade, first);
         for (int s = 0; s < (two ? 2 : 1); ++s) {
             auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
@@ -579,42 +825,32 @@ void TMidiImport::BuildPart(TPartData& data, int firstLength) {
             staff->AddNewVoice();
         }
     }
-    // Measure assignment.
-    std::vector<std::vector<TImportEvent>> buckets;
+    // Measure assignment: every part has the measures of the whole score.
+    std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
     for (TImportEvent& event : data.Events) {
-        int64_t p = RoundToGrid(event.Start);
+        const int64_t rounded = RoundToGrid(event.Start);
         int index = 0;
-        if (p >= firstLength) {
-            // Measures after a pick-up follow the time signatures from the second on.
-            const int64_t shift = MeasureLengthOf(FTimes[0]) - firstLength;
-            int64_t start = 0;
-            index = MeasureOf(p + shift, start);
-            start -= shift;
-            p -= start;
-            event.Start = std::max<int64_t>(event.Start - start, 0);
-        }
-        if (index >= TQVMidiReader::MaxMeasures) {
+        int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
+        if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {
             FTooLong = true;
             continue;
         }
+        event.Start = std::max<int64_t>(event.Start - rounded + p, 0);
         event.Position = static_cast<int>(p);
         if (event.Kind == TEventKind::Note) {
-            event.Remaining = static_cast<int>(std::max<int64_t>(RoundToGrid(event.Length), FGrid));
-            event.Remaining = std::min(event.Remaining, MaxNoteLength);
+            event.Remaining = WrittenLength(event);
             const bool lower = part->GetStaffCount() > 1 && PitchSemitones(event.Pitch) < FOptions.MIDISplitKey;
             event.VoiceCode = lower ? 16 : 0;
         }
-        if (buckets.size() <= static_cast<size_t>(index)) buckets.resize(index + 1);
-        auto& bucket = buckets[index];
+        auto& bucket = buckets[static_cast<size_t>(index)];
         auto at = std::upper_bound(bucket.begin(), bucket.end(), event.Position,
                                    [](int position, const TImportEvent& e) { return position < e.Position; });
         bucket.insert(at, std::move(event));
     }
     data.Events.clear();
     for (size_t m = 0; m < buckets.size(); ++m) {
-        const int length = m == 0 ? firstLength : MeasureLengthOf(TimeEntry(m));
         std::vector<TImportEvent> bucket = std::move(buckets[m]);
-        WriteMeasure(data, static_cast<int>(m), bucket, buckets, length);
+        WriteMeasure(data, static_cast<int>(m), bucket, buckets, LengthOfMeasure(static_cast<int>(m)));
     }
     FinishPart(data);
 }
@@ -653,6 +889,11 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
     std::vector<TImportEvent> carried;
     for (TImportEvent& event : bucket) {
         if (event.Kind != TEventKind::Note || event.Position + event.Remaining <= length) continue;
+        if (index >= FLastIndex) {
+            // Only past the measure limit: the note ends with the score.
+            event.Remaining = length - event.Position;
+            continue;
+        }
         TImportEvent next = event;
         next.Continuation = true;
         next.CutAtBar = false;
@@ -776,6 +1017,8 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
     if (!smoothed && at + value + value / 2 <= length && std::abs(value + value / 2 - d) < 4)
         writtenLength = value + value / 2;
     written = at + writtenLength;
+    // The chords of the group are sorted once they are whole.
+    std::map<std::pair<int, int>, std::pair<TQVVoiceRef, int>> chords;
     for (size_t i : group) {
         TImportEvent& event = bucket[i];
         const int playedOffset = static_cast<int>(event.Start) - at;
@@ -784,6 +1027,11 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
         const int playedLength = goesOn ? std::max(0, at + writtenLength - static_cast<int>(event.Start)) : event.Length;
         const bool tie = goesOn || event.CutAtBar;
         TQVNote* note = WriteNote(measure, event, at, value, writtenLength, playedOffset, playedLength, voice, key, tie);
+        if (note) {
+            auto& chord = chords[{note->VoiceRef.StaffIndex, note->VoiceRef.VoiceId}];
+            chord.first = note->VoiceRef;
+            ++chord.second;
+        }
         if (!goesOn) {
             event.Remaining = 0;
         } else {
@@ -795,6 +1043,8 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
             event.Previous = note;
         }
     }
+    for (const auto& [address, chord] : chords)
+        if (chord.second > 1) measure->SortChordNotes(chord.first, at, true, true);
 }
 
 TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
@@ -815,8 +1065,8 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     const int octave = event.Pitch >> 4;
     int partnerIndex = -1;
     for (int i = 0; i < measure->GetItemCount(); ++i) {
-        auto* other = dynamic_cast<TQVNote*>(measure->GetItem(i));
-        if (!other || other->ItemType() != itNote || (other->VoiceCode() >> 4) != staffIndex) continue;
+        TQVNote* other = NoteOf(measure->GetItem(i));
+        if (!other || (other->VoiceCode() >> 4) != staffIndex) continue;
         if (other->Position() < tick) {
             if ((other->GetPitchByte(false) >> 4) != octave) continue;
             const uint8_t acc = other->FConcertAccidental;
@@ -895,39 +1145,48 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
         liga->VoiceRef = note->VoiceRef;
         liga->SetDefaultOffsets(TQVViewStyle::vsComposition);
     }
-    if (partnerIndex >= 0) measure->SortChordNotes(note->VoiceRef, tick, true, true);
     event.Previous = note;
     return note;
 }
 
 void TMidiImport::FinishPart(TPartData& data) {
     TQVPart* part = data.Part;
-    uint32_t time = 0x0404;
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
-        time = TimeEntry(static_cast<size_t>(m));
+        const uint32_t time = TimeEntry(static_cast<size_t>(m));
         const int beat = 512 / std::max<int>(time & 0xFF, 1);
         for (int i = 0; i < measure->GetItemCount(); ++i) {
-            auto* note = dynamic_cast<TQVNote*>(measure->GetItem(i));
-            if (!note || note->ItemType() != itNote) continue;
+            TQVNote* note = NoteOf(measure->GetItem(i));
+            if (!note) continue;
             int staffIndex = std::min(note->VoiceCode() >> 4, part->GetStaffCount() - 1);
             TQVStaff* staff = part->GetStaff(staffIndex);
             int voiceIndex = std::min(note->VoiceCode() & 15, staff->GetVoiceCount() - 1);
             note->Data().SetU8(NoteRec::VoiceCode, static_cast<uint8_t>(staffIndex << 4 | voiceIndex));
             note->VoiceRef = MeasureItem::VoiceAddress(*part, *staff->GetVoice(voiceIndex));
-            measure->JoinByBeats(note, beat == 128);
         }
+        // Beams join by beats: a chord's notes join as one, so once for
+        // each voice and tick.
+        std::set<std::pair<int, int>> joined;
+        for (int i = 0; i < measure->GetItemCount(); ++i)
+            if (TQVNote* note = NoteOf(measure->GetItem(i)); note && joined.insert({note->VoiceRef.VoiceId, note->Position()}).second)
+                measure->JoinByBeats(note, beat == 128);
         measure->UpdateMultiVoiceFlags(-1, false);
         measure->Rebeam(0, -1, true, nullptr, false);
-        const int length = m == 0 && FPiece->Pickup() >> 8 ? (FPiece->Pickup() >> 8) * 512 / std::max(FPiece->Pickup() & 0xFF, 1)
-                                                          : MeasureLengthOf(time);
-        measure->FillRests(true, length, false, -1, false);
+        // A staff without notes in the measure gets a whole-measure rest.
+        measure->FillRests(true, LengthOfMeasure(m), false, -1, true);
         measure->ResolveAllCollisions();
+    }
+    if (FOptions.MIDIAutoClefs && data.Channel != 9 && part->GetStaffCount() == 1) AutomaticClefs(*part);
+    // Stems once the part is whole (clefs included): the part's list of
+    // clef measures is made once, not for every measure that changed.
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part->GetMeasure(m);
         // The stems of a beam group, or of a voice's chord, are set once.
         const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
         std::set<std::tuple<int, int, int>> stemmed;
+        const MeasureItem::TNoteIndex index(*measure);
         for (TQVItem* item : items)
-            if (auto* note = dynamic_cast<TQVNote*>(item); note && note->ItemType() == itNote) {
+            if (TQVNote* note = NoteOf(item)) {
                 const int group = note->FBeamGroup;
                 if (!stemmed.insert({group, group != 0 ? 0 : note->Position(), note->VoiceRef.VoiceId}).second) continue;
                 measure->SetAutoStems(group, note->VoiceRef, false, false, note->Position());
@@ -949,6 +1208,111 @@ void TMidiImport::FinishPart(TPartData& data) {
         name->SetFontSize(10);
         name->Lines.push_back(part->Name());
         FTrackNames.push_back(name);
+    }
+}
+
+// Clefs by the range of a one-staff part. At a note where a clef may stand
+// (not inside a tie or a beam group, not at the tick of the last change) the
+// average pitch (in semitones, middle C 60) of the notes that start within
+// the next whole note decides: 70 (the B flat above middle C) or more turns
+// a bass clef into treble at a note from middle C up, 51 (the E flat an
+// octave and a sixth below) or less a treble clef into bass at a note from
+// middle C down. Looking ahead, the clef changes where the passage starts,
+// not some notes into it. A change at the part's first note changes the
+// part's first clef.
+void TMidiImport::AutomaticClefs(TQVPart& part) {
+    TQVMeasure* first = part.GetMeasure(0);
+    if (!first) return;
+    TQVMark* firstClef = nullptr;
+    for (TQVItem* item : first->Items())
+        if (item->ItemType() == itClef && MeasureItem::StartOf(item) == 0 && (MeasureItem::VoiceCodeOf(item) >> 4) == 0) {
+            firstClef = static_cast<TQVMark*>(item);
+            break;
+        }
+    // The notes in time order, each with whether a clef may stand before it.
+    struct TClefNote {
+        TQVNote* Note;
+        int Measure;
+        int64_t Time; // from the score's start
+        int Pitch;
+        bool Free;
+    };
+    std::vector<TClefNote> notes;
+    std::vector<std::pair<int, int>> spans; // (from, to]: no clef there
+    std::map<int, std::pair<int, int>> groups;
+    bool tiedIn = false; // a tie of the measure before reaches tick 0
+    int64_t measureStart = 0;
+    for (int m = 0; m < part.GetMeasureCount(); ++m) {
+        TQVMeasure* measure = part.GetMeasure(m);
+        const int length = LengthOfMeasure(m);
+        const size_t from = notes.size();
+        spans.clear();
+        groups.clear();
+        bool tiedOut = false;
+        for (TQVItem* item : measure->Items()) {
+            TQVNote* note = NoteOf(item);
+            if (!note) continue;
+            note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
+            const int at = note->Position();
+            notes.push_back({note, m, measureStart + at, PitchSemitones(note->GetPitchByte(false)), true});
+            for (const TQVItem* child : note->Children())
+                if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) {
+                    const int end = at + note->Length();
+                    if (end >= length) tiedOut = true;
+                    else spans.push_back({at, end});
+                }
+            if (note->FBeamGroup != 0) {
+                auto [it, added] = groups.try_emplace(note->FBeamGroup, at, at);
+                if (!added) it->second = {std::min(it->second.first, at), std::max(it->second.second, at)};
+            }
+        }
+        for (const auto& [group, span] : groups) spans.push_back(span);
+        for (size_t i = from; i < notes.size(); ++i) {
+            const int tick = notes[i].Note->Position();
+            notes[i].Free = !(tick == 0 && tiedIn) && std::none_of(spans.begin(), spans.end(), [&](const auto& s) {
+                return s.first < tick && tick <= s.second;
+            });
+        }
+        std::stable_sort(notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end(),
+                         [](const TClefNote& a, const TClefNote& b) { return a.Time < b.Time; });
+        tiedIn = tiedOut;
+        measureStart += length;
+    }
+    // The sums of the pitches up to each note, for the averages ahead.
+    std::vector<int64_t> sums(notes.size() + 1, 0);
+    for (size_t i = 0; i < notes.size(); ++i) sums[i + 1] = sums[i] + notes[i].Pitch;
+    bool bass = firstClef && firstClef->Value() == 2;
+    int64_t lastCut = -1;
+    size_t ahead = 0;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const TClefNote& n = notes[i];
+        ahead = std::max(ahead, i + 1);
+        while (ahead < notes.size() && notes[ahead].Time < n.Time + 512) ++ahead;
+        if (!n.Free || n.Time == lastCut) continue;
+        const double average = static_cast<double>(sums[ahead] - sums[i]) / static_cast<double>(ahead - i);
+        if (bass ? average < 70 || n.Pitch < 60 : average > 51 || n.Pitch > 60) continue;
+        bass = !bass;
+        lastCut = n.Time;
+        const int tick = n.Note->Position();
+        // Before the part's first note (rests only) the part starts in it.
+        if (firstClef && (n.Time == notes.front().Time || (n.Measure == 0 && tick == 0))) {
+            firstClef->SetValue(bass ? 2 : 1);
+            continue;
+        }
+        TQVMeasure* measure = part.GetMeasure(n.Measure);
+        int at = measure->GetItemCount();
+        for (int k = 0; k < measure->GetItemCount(); ++k) {
+            const TQVItem* item = measure->GetItem(k);
+            if ((item->ItemType() == itNote || item->ItemType() == itRest) && MeasureItem::StartOf(item) >= tick) {
+                at = k;
+                break;
+            }
+        }
+        auto* clef = static_cast<TQVMark*>(CreateItem(itClef, measure));
+        clef->SetValue(bass ? 2 : 1);
+        clef->Data().SetU8(MarkRec::VoiceCode, 0);
+        clef->SetPosition(static_cast<uint16_t>(tick));
+        measure->MoveItem(measure->IndexOfItem(clef), at);
     }
 }
 
@@ -978,12 +1342,8 @@ void TMidiImport::Finish() {
         }
     }
     for (const TRawEvent& raw : FRaw) {
-        if (raw.Tick >= FLimitTick) {
-            FTooLong = true;
-            continue;
-        }
         int index = 0;
-        const int64_t inMeasure = PlaceByMeasures(raw.Tick, index);
+        const int64_t inMeasure = PlaceInScore(raw.Tick, index);
         if (index >= TQVMidiReader::MaxMeasures) continue;
         TQVColumn* column = FPiece->EnsureColumn(index);
         if (column->GetItemCount() >= TQVMeasure::MaxItems) continue;
@@ -1042,6 +1402,7 @@ void TMidiImport::Run(TQVStream& stream) {
         FScore.FRespaceRows = true;
         FScore.FHideNewRows = FOptions.MIDIHideEmpty;
         if (FPiece && FPiece->GetPartCount() == 0) FScore.InsertPart();
+        if (FPiece && FPiece->GetColumnCount() == 0) FPiece->EnsureColumn(0);
         FScore.Relayout(0, -1, -1);
         FScore.InvalidateViews();
     };
@@ -1050,42 +1411,33 @@ void TMidiImport::Run(TQVStream& stream) {
         std::vector<uint8_t> bytes(static_cast<size_t>(left));
         if (left > 0) bytes.resize(stream.Read(bytes.data(), bytes.size()));
         ReadChunks(bytes);
-        // The measures kept.
-        FLimitTick = 0;
         if (FTimes.size() > static_cast<size_t>(TQVMidiReader::MaxMeasures)) {
             FTimes.resize(TQVMidiReader::MaxMeasures);
             FStartsValid = 1;
         }
-        MeasureOf(0, FLimitTick);
-        FLimitTick = FStarts[FTimes.size()] +
-                     static_cast<int64_t>(TQVMidiReader::MaxMeasures - FTimes.size()) * MeasureLengthOf(FTimes.back());
         // Notes never ended end at the file's last event.
         for (auto& data : FParts) {
             while (!data->Pending.empty())
                 EndNote(*data, 0, std::max(FLastTick, data->Pending[0].Start + FGrid));
         }
+        ApplyMixer();
+        FindStart();
+        FindEnd();
         PlaceColumnMarks();
-        int firstLength = MeasureLengthOf(FTimes[0]);
-        if (FEarliest > 0) {
-            const int64_t r = RoundToGrid(FEarliest % firstLength);
-            static constexpr int values[] = {128, 64, 32, 16, 8};
-            static constexpr int grids[] = {4, 8, 16, 32, 64};
-            int v = 16;
-            for (int i = 0; i < 5; ++i)
-                if (grids[i] == FGrid) v = values[i];
-            if (FGrid == 128) v = 4;
-            FPiece->SetPickup(static_cast<uint16_t>((r / FGrid) << 8 | v));
-            if (r > 0 && r < firstLength) firstLength = static_cast<int>(r);
-        }
         MoveLyricsToNotes();
+        // Parts without notes or words are left out; a file without any
+        // keeps one part, of empty measures as long as the file.
+        if (FParts.empty()) NewPart(255);
+        const bool anyEvents =
+            std::any_of(FParts.begin(), FParts.end(), [](const auto& data) { return !data->Events.empty(); });
         for (size_t i = 0; i < FParts.size();) {
             TPartData& data = *FParts[i];
-            if (data.Events.empty()) {
+            if (data.Events.empty() && (anyEvents || i > 0)) {
                 delete data.Part;
                 FParts.erase(FParts.begin() + static_cast<std::ptrdiff_t>(i));
                 continue;
             }
-            BuildPart(data, firstLength);
+            BuildPart(data);
             ++i;
         }
         Finish();
@@ -1094,7 +1446,7 @@ void TMidiImport::Run(TQVStream& stream) {
         throw;
     }
     finish();
-    if (FTooLong) throw EQVError("The MIDI file is longer than 10,000 measures; the rest was left out");
+    if (FTooLong) throw EQVError(TQVMidiReader::TooLong);
 }
 
 } // namespace

@@ -582,7 +582,7 @@ std::vector<uint8_t> TMidiExport::Assemble() const {
     for (const auto& track : FTracks)
         if (!track.empty()) {
             ++tracks;
-            size += 12 + track.size();
+            size += 16 + track.size();
         }
     std::vector<uint8_t> file;
     file.reserve(size);
@@ -591,13 +591,22 @@ std::vector<uint8_t> TMidiExport::Assemble() const {
     PutU16(file, 1);
     PutU16(file, tracks);
     PutU16(file, Division);
-    for (const auto& track : FTracks) {
+    // Every track ends where the walk through the play order ended, so the
+    // file lasts as long as the score, rests at its end included.
+    const uint64_t end = FTime * FileTicksPerTick;
+    for (size_t t = 0; t < TrackCount; ++t) {
+        const auto& track = FTracks[t];
         if (track.empty()) continue;
-        if (track.size() > 0xFFFFFFFF - 4) throw EQVError("The score is too long for a MIDI file");
+        const uint64_t delta = end - std::min(end, FLastTime[t]);
+        if (delta > MaxDelta) throw EQVError("The score is too long for a MIDI file");
+        std::vector<uint8_t> last;
+        PutVlq(last, static_cast<uint32_t>(delta));
+        last.insert(last.end(), {0xFF, 0x2F, 0x00});
+        if (track.size() > 0xFFFFFFFF - last.size()) throw EQVError("The score is too long for a MIDI file");
         PutTag(file, "MTrk");
-        PutU32(file, static_cast<uint32_t>(track.size() + 4));
+        PutU32(file, static_cast<uint32_t>(track.size() + last.size()));
         file.insert(file.end(), track.begin(), track.end());
-        file.insert(file.end(), {0x00, 0xFF, 0x2F, 0x00});
+        file.insert(file.end(), last.begin(), last.end());
     }
     return file;
 }

@@ -284,7 +284,14 @@ public:
 
     TQVSynthStream& Stream() override { return *FStream; }
     bool Play() override { return fluid_player_play(FPlayer) == FLUID_OK; }
-    bool Playing() override { return fluid_player_get_status(FPlayer) == FLUID_PLAYER_PLAYING; }
+    // FluidSynth's player stays playing for a while after the file's last
+    // tick (its length is known once the player has read the file); the file
+    // ends there.
+    bool Playing() override {
+        if (fluid_player_get_status(FPlayer) != FLUID_PLAYER_PLAYING) return false;
+        const int total = fluid_player_get_total_ticks(FPlayer);
+        return total <= 0 || fluid_player_get_current_tick(FPlayer) < total;
+    }
     void WriteS16(int16_t* stereo, int frames) override {
         if (frames <= 0) return;
         if (fluid_synth_write_s16(FStream->Synth(), frames, stereo, 0, 2, stereo, 1, 2) != FLUID_OK)

@@ -1,7 +1,8 @@
-// The MIDI file writer, read back byte by byte by a small reader of its own:
+// The MIDI file writer, read back byte by byte by a strict reader (miditest.h):
 // the tracks by channel, times, ties, repeats, lyrics, tempo, time and key
 // signatures, texts, muting and velocities; what it refuses; and files that
 // another reader (python3-mido, tests/interchange/midi_mido_check.py) reads.
+#include "miditest.h"
 #include "musicxmltest.h"
 
 #include "model/midievent.h"
@@ -18,131 +19,6 @@ using namespace qv;
 using namespace qvtest;
 
 namespace {
-
-// --- a Standard MIDI File reader ---------------------------------------------------
-
-struct TEvent {
-    uint64_t Time = 0;          // absolute, in file ticks
-    std::vector<uint8_t> Bytes; // status first; meta events as 0xFF, type, data
-    bool IsMeta(uint8_t type) const { return Bytes.size() >= 2 && Bytes[0] == 0xFF && Bytes[1] == type; }
-    std::string Text() const { return IsMetaText() ? std::string(Bytes.begin() + 2, Bytes.end()) : ""; }
-    bool IsMetaText() const { return Bytes.size() >= 2 && Bytes[0] == 0xFF; }
-    bool NoteOn() const { return Bytes.size() == 3 && (Bytes[0] & 0xF0) == 0x90 && Bytes[2] != 0; }
-    bool NoteOff() const { return Bytes.size() == 3 && (Bytes[0] & 0xF0) == 0x80; }
-};
-
-struct TFile {
-    int Format = -1;
-    int Division = 0;
-    std::vector<std::vector<TEvent>> Tracks;
-    std::vector<std::vector<uint32_t>> MetaLengthBytes; // bytes of each meta event's length field
-
-    std::vector<TEvent> Events(size_t track, const std::function<bool(const TEvent&)>& test) const {
-        std::vector<TEvent> found;
-        for (const TEvent& e : Tracks.at(track))
-            if (test(e)) found.push_back(e);
-        return found;
-    }
-};
-
-// Reads a whole file strictly: every length exact, each track ends with its
-// end-of-track event and nothing after it; a fault fails the test.
-TFile ParseSmf(const std::vector<uint8_t>& b) {
-    TFile file;
-    size_t at = 0;
-    auto need = [&](size_t n) {
-        if (at + n > b.size()) throw std::runtime_error("cut off at " + std::to_string(at));
-    };
-    auto u32 = [&] {
-        need(4);
-        const uint32_t v = uint32_t{b[at]} << 24 | uint32_t{b[at + 1]} << 16 | uint32_t{b[at + 2]} << 8 | b[at + 3];
-        at += 4;
-        return v;
-    };
-    auto u16 = [&] {
-        need(2);
-        const uint16_t v = static_cast<uint16_t>(b[at] << 8 | b[at + 1]);
-        at += 2;
-        return v;
-    };
-    auto tag = [&](const char* name) {
-        need(4);
-        if (std::string(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at) + 4) != name)
-            throw std::runtime_error(std::string("no ") + name);
-        at += 4;
-    };
-    tag("MThd");
-    if (u32() != 6) throw std::runtime_error("header length");
-    file.Format = u16();
-    const int tracks = u16();
-    file.Division = u16();
-    for (int t = 0; t < tracks; ++t) {
-        tag("MTrk");
-        const size_t end = at + u32();
-        if (end > b.size()) throw std::runtime_error("track past the file");
-        std::vector<TEvent> events;
-        std::vector<uint32_t> lengths;
-        uint64_t time = 0;
-        bool ended = false;
-        auto vlq = [&](uint32_t* bytes = nullptr) {
-            uint32_t v = 0;
-            for (int i = 0; i < 4; ++i) {
-                need(1);
-                const uint8_t c = b[at++];
-                v = v << 7 | (c & 0x7F);
-                if (!(c & 0x80)) {
-                    if (bytes) *bytes = static_cast<uint32_t>(i + 1);
-                    return v;
-                }
-            }
-            throw std::runtime_error("quantity over 4 bytes");
-        };
-        while (at < end) {
-            if (ended) throw std::runtime_error("events after the end of a track");
-            time += vlq();
-            TEvent e;
-            e.Time = time;
-            need(1);
-            const uint8_t status = b[at++];
-            if (status == 0xFF) {
-                need(1);
-                const uint8_t type = b[at++];
-                uint32_t lengthBytes = 0;
-                const uint32_t length = vlq(&lengthBytes);
-                need(length);
-                e.Bytes = {0xFF, type};
-                e.Bytes.insert(e.Bytes.end(), b.begin() + static_cast<long>(at),
-                               b.begin() + static_cast<long>(at + length));
-                at += length;
-                lengths.push_back(lengthBytes);
-                if (type == 0x2F) ended = true;
-            } else if (status == 0xF0) {
-                const uint32_t length = vlq();
-                need(length);
-                e.Bytes = {0xF0};
-                e.Bytes.insert(e.Bytes.end(), b.begin() + static_cast<long>(at),
-                               b.begin() + static_cast<long>(at + length));
-                at += length;
-            } else if (status >= 0x80 && status < 0xF0) {
-                const size_t size = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
-                need(size);
-                e.Bytes = {status};
-                for (size_t i = 0; i < size; ++i) {
-                    if (b[at] & 0x80) throw std::runtime_error("data byte with the high bit");
-                    e.Bytes.push_back(b[at++]);
-                }
-            } else {
-                throw std::runtime_error("running status or a stray byte");
-            }
-            if (!ended) events.push_back(e);
-        }
-        if (at != end || !ended) throw std::runtime_error("track without its end");
-        file.Tracks.push_back(std::move(events));
-        file.MetaLengthBytes.push_back(std::move(lengths));
-    }
-    if (at != b.size()) throw std::runtime_error("bytes after the last track");
-    return file;
-}
 
 // --- scores -------------------------------------------------------------------------
 
@@ -257,6 +133,8 @@ std::vector<TCase> Cases() {
              EXPECT_EQ(Times(f, 1, &TEvent::NoteOff), std::vector<uint64_t>{384});
              const auto on = f.Events(1, [](const TEvent& e) { return e.NoteOn(); });
              EXPECT_EQ(on[0].Bytes[1], 60);
+             // The rests after it count: every track ends with the measure.
+             EXPECT_EQ(f.TrackEnds, std::vector<uint64_t>(f.Tracks.size(), 1536u));
          }},
         {"TiedNotesSoundOnce",
          OnePart(Measure(1, Attributes() + Rest(2) + NoteXml("G4", 2, "half", "<tie type=\"start\"/>")) +
@@ -479,14 +357,19 @@ TEST(MidiExport, RefusesWhatItCannotWriteAndLeavesTheOldFile) {
     EXPECT_EQ(errorOf(longScore), "The score is too long for a MIDI file");
     EXPECT_EQ(oldBytes(), "old");
 
-    // Without the last note the walk of the long order ends and is written.
+    // Without the last note the order is still too long: its empty measures
+    // count to the end of the tracks. A shorter one is written, every track
+    // ending with the walk.
     piece.FPlayEntryCount -= 1;
+    EXPECT_EQ(errorOf(longScore), "The score is too long for a MIDI file");
+    piece.FPlayEntryCount = 100000;
     EXPECT_EQ(errorOf(longScore), "");
     const TFile f = ParseSmf([&] {
         std::ifstream in(file, std::ios::binary);
         return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
     }());
     EXPECT_EQ(Times(f, 1, &TEvent::NoteOn).size(), 4u);
+    EXPECT_EQ(f.TrackEnds, std::vector<uint64_t>(f.Tracks.size(), 100000u * 1536u));
     std::filesystem::remove(file);
 }
 

@@ -2,95 +2,25 @@
 // opened as the load routine opens them (with a window attached, so that the
 // key signatures and page marks are applied), and the public MIDI test files
 // beside the source tree all load or give their clear error.
+#include "miditest.h"
 #include "musicxmltest.h"
 
+#include "model/measureitems.h"
 #include "model/midievent.h"
 #include "model/scoreview.h"
+#include "scorewindow/drawpage.h"
 #include "tests/support/tempdir.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <tuple>
 
 using namespace qvtest;
 
 namespace {
-
-using TBytes = std::vector<uint8_t>;
-
-// --- building files ------------------------------------------------------------
-
-void PutVarLen(TBytes& out, uint64_t value) {
-    uint8_t buffer[10];
-    int n = 0;
-    buffer[n++] = value & 0x7F;
-    while (value >>= 7) buffer[n++] = static_cast<uint8_t>(0x80 | (value & 0x7F));
-    while (n > 0) out.push_back(buffer[--n]);
-}
-
-void Put32(TBytes& out, uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-// A track: events with their deltas; the end-of-track event is added.
-struct TTrack {
-    TBytes Bytes;
-    TTrack& Event(uint64_t delta, TBytes message) {
-        PutVarLen(Bytes, delta);
-        Bytes.insert(Bytes.end(), message.begin(), message.end());
-        return *this;
-    }
-    TTrack& Meta(uint64_t delta, uint8_t type, const std::string& data) {
-        TBytes message{0xFF, type};
-        PutVarLen(message, data.size());
-        message.insert(message.end(), data.begin(), data.end());
-        return Event(delta, message);
-    }
-    TTrack& Note(uint64_t delta, int key, uint64_t length, int channel = 0, int velocity = 100) {
-        Event(delta, {static_cast<uint8_t>(0x90 | channel), static_cast<uint8_t>(key), static_cast<uint8_t>(velocity)});
-        return Event(length, {static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0});
-    }
-    TTrack& Raw(TBytes bytes) {
-        Bytes.insert(Bytes.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-};
-
-TBytes Chunk(const char* type, const TBytes& data) {
-    TBytes out(type, type + 4);
-    Put32(out, static_cast<uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
-    return out;
-}
-
-// A file of the tracks (division ticks per quarter note), each ended.
-TBytes Smf(std::vector<TTrack> tracks, int division = 96, int format = 1, bool endTracks = true) {
-    TBytes header;
-    header.push_back(0), header.push_back(static_cast<uint8_t>(format));
-    header.push_back(0), header.push_back(static_cast<uint8_t>(tracks.size()));
-    header.push_back(static_cast<uint8_t>(division >> 8)), header.push_back(static_cast<uint8_t>(division));
-    TBytes out = Chunk("MThd", header);
-    for (TTrack& track : tracks) {
-        if (endTracks) track.Event(0, {0xFF, 0x2F, 0x00});
-        const TBytes chunk = Chunk("MTrk", track.Bytes);
-        out.insert(out.end(), chunk.begin(), chunk.end());
-    }
-    return out;
-}
-
-// The same file inside a RIFF "RMID" file (little-endian lengths).
-TBytes Riff(const TBytes& smf) {
-    auto le = [](TBytes& out, uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    TBytes out{'R', 'I', 'F', 'F'};
-    le(out, static_cast<uint32_t>(smf.size() + 12));
-    out.insert(out.end(), {'R', 'M', 'I', 'D', 'd', 'a', 't', 'a'});
-    le(out, static_cast<uint32_t>(smf.size()));
-    out.insert(out.end(), smf.begin(), smf.end());
-    return out;
-}
 
 // --- reading --------------------------------------------------------------------
 
@@ -157,6 +87,21 @@ struct TImported {
             if (measure->GetItem(i)->ItemType() == type) items.push_back(static_cast<T*>(measure->GetItem(i)));
         return items;
     }
+    // The score saved again as a MIDI file.
+    TFile Exported() {
+        qv::TQVMemoryStream stream;
+        Score->ExportMIDI(stream);
+        return ParseSmf(stream.Data());
+    }
+    // The clef marks of a part as (measure, tick, clef) rows.
+    std::vector<std::tuple<int, int, int>> Clefs(int partIndex) {
+        std::vector<std::tuple<int, int, int>> clefs;
+        qv::TQVPart* part = Part(partIndex);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (auto* clef : Items<qv::TQVMark>(partIndex, m, qv::itClef))
+                clefs.emplace_back(m, clef->Position(), clef->Value());
+        return clefs;
+    }
     template <class T> std::vector<T*> ColumnItems(int columnIndex, uint8_t type) {
         std::vector<T*> items;
         if (columnIndex >= P()->GetColumnCount()) return items;
@@ -189,14 +134,17 @@ TEST(MidiImport, EdgeCases) {
         std::function<void(TImported&)> Check;
     };
     const std::vector<TCase> cases = {
-        {"a first note three quarters in makes a pick-up", Smf({TTrack().Note(3 * Q, 60, Q).Note(0, 62, Q)}), {},
+        {"a first note three quarters in makes a pick-up of the last quarter",
+         Smf({TTrack().Note(3 * Q, 60, Q).Note(0, 62, Q)}), {},
          [](TImported& s) {
-             EXPECT_EQ(s.P()->Pickup(), 12 << 8 | 16);
+             EXPECT_EQ(s.P()->Pickup(), 1 << 8 | 4);
              const auto notes = s.Notes(0);
              ASSERT_EQ(notes.size(), 2u);
-             EXPECT_EQ(notes[0].Measure, 1);
+             EXPECT_EQ(notes[0].Measure, 0);
              EXPECT_EQ(notes[0].Tick, 0);
-             EXPECT_EQ(notes[1].Tick, 128);
+             // The bar line stays where the file has it.
+             EXPECT_EQ(notes[1].Measure, 1);
+             EXPECT_EQ(notes[1].Tick, 0);
          }},
         {"a dotted half before a note on beat 4 stays dotted",
          Smf({TTrack().Note(0, 60, 3 * Q).Note(0, 62, Q)}), {},
@@ -214,6 +162,7 @@ TEST(MidiImport, EdgeCases) {
          [](TImported& s) {
              EXPECT_EQ(s.Notes(0)[0], (Row{0, 0, 256, 384, 60, 0, false, false}));
              EXPECT_EQ((s.Items<qv::TQVPause>(0, 0, qv::itRest).size()), 1u);
+             for (auto* r : s.Items<qv::TQVPause>(0, 0, qv::itRest)) printf("REST %d %d %d\n", r->Data().U16(qv::RestRec::Position), r->Data().U16(qv::RestRec::Length), r->Data().U8(qv::RestRec::VoiceCode));
          }},
         {"a lone quarter on beat 3 moves back over the rest as a half",
          Smf({TTrack().Note(0, 60, 4 * Q).Note(2 * Q, 62, Q).Note(Q, 64, 4 * Q)}), {},
@@ -302,7 +251,7 @@ TEST(MidiImport, EdgeCases) {
              ASSERT_EQ((s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature).size()), 1u);
              EXPECT_EQ(s.ColumnItems<qv::TQVMark>(1, qv::itKeySignature)[0]->Value(), 2);
          }},
-        {"karaoke texts: hyphens, new lines and header lines",
+        {"karaoke texts: hyphens, header lines, a new line on the row of its verse",
          Smf({TTrack()
                   .Meta(0, 1, "@KMIDI KARAOKE FILE")
                   .Meta(0, 5, "Hel-")
@@ -324,9 +273,10 @@ TEST(MidiImport, EdgeCases) {
              EXPECT_EQ(texts[0]->Data().U8(qv::LyricRec::ViewFlags) & 3, 0);
              EXPECT_EQ(texts[1]->Lines[0], "lo");
              EXPECT_EQ(texts[1]->Data().U8(qv::LyricRec::ViewFlags) & 1, 1);
+             // A text event after the header lines is a syllable too.
              EXPECT_EQ(texts[2]->Lines[0], "World");
-             EXPECT_EQ(texts[2]->ItemType(), qv::itExpression);
-             EXPECT_EQ(texts[2]->Data().U8(qv::LyricRec::ViewFlags) & 2, 2);
+             EXPECT_EQ(texts[2]->ItemType(), qv::itLyric);
+             EXPECT_EQ(texts[2]->Data().U8(qv::LyricRec::ViewFlags) & 0x0F, 0);
          }},
         {"500,000 microseconds per quarter make a tempo of 120",
          Smf({TTrack().Meta(0, 0x51, std::string("\x07\xA1\x20", 3)).Note(0, 60, 4 * Q)}), {},
@@ -349,6 +299,17 @@ TEST(MidiImport, EdgeCases) {
              ASSERT_EQ(notes.size(), 2u);
              EXPECT_EQ(notes[0].Voice >> 4, 0);
              EXPECT_EQ(notes[1].Voice >> 4, 1);
+         }},
+        {"a piano part on one side of the split point keeps one staff",
+         Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 48, 4 * Q).Note(0, 43, 4 * Q),
+              TTrack().Event(0, {0xC1, 0}).Note(0, 60, 4 * Q, 1).Note(0, 64, 4 * Q, 1)}),
+         {},
+         [](TImported& s) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Part(0)->GetStaffCount(), 1);
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
+             EXPECT_EQ(s.Part(1)->GetStaffCount(), 1);
+             EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
          }},
         {"only one staff per track keeps the piano on one staff",
          Smf({TTrack().Event(0, {0xC0, 0}).Note(0, 72, 4 * Q).Note(0, 48, 4 * Q)}),
@@ -397,6 +358,197 @@ TEST(MidiImport, EdgeCases) {
         EXPECT_EQ(s.Error, "");
         ASSERT_EQ(s.Score->GetPieceCount(), 1);
         c.Check(s);
+    }
+}
+
+// What a musician would have written: the cases of files as sequencers write
+// them, with what the score shows and what it plays when saved again.
+TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
+    struct TCase {
+        const char* Name;
+        TBytes File;
+        std::function<void(qv::TQVMidiImportOptions&)> Options;
+        std::function<void(TImported&, const TFile& original)> Check;
+    };
+    auto quarters = [](std::vector<int> keys, int channel = 0) {
+        TTrack track;
+        for (int key : keys) track.Note(0, key, Q, channel);
+        return track;
+    };
+    auto shownTempos = [](TImported& s, int column) {
+        std::vector<int> shown;
+        for (auto* mark : s.ColumnItems<qv::TQVMark>(column, qv::itTempo))
+            if (!(mark->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80)) shown.push_back(mark->ValueWord());
+        return shown;
+    };
+    std::vector<int> ritardando;
+    TTrack steps;
+    for (int i = 0; i < 12; ++i) {
+        ritardando.push_back(120 - 2 * i);
+        steps.Tempo(i == 0 ? 0 : Q / 16, static_cast<uint32_t>(std::lround(60000000.0 / ritardando.back())));
+    }
+    TTrack fade = quarters({60, 62, 64, 65});
+    fade.Event(0, {0x90, 67, 90});
+    for (int v = 90; v >= 0; v -= 10) fade.Controller(Q / 2, 7, v);
+    fade.Event(Q / 2, {0x80, 67, 0});
+    auto song = [](const std::string& name) {
+        for (const TSong& s : Songs())
+            if (s.Name == name) return s.File;
+        return TBytes{};
+    };
+    const std::vector<TCase> cases = {
+        {"a file without a tempo event plays at 120 and lasts as long", Smf({quarters({60, 62, 64, 65, 67})}), {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(s.P()->Tempo(), 120);
+             EXPECT_EQ(shownTempos(s, 0), std::vector<int>{120});
+             EXPECT_DOUBLE_EQ(original.Seconds(), 2.5);
+             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), 2.5);
+         }},
+        {"a first note on beat 2 of 4/4 makes a pick-up of three beats",
+         Smf({TTrack().Note(Q, 60, Q).Note(0, 62, Q).Note(0, 64, Q).Note(0, 65, 4 * Q)}), {},
+         [](TImported& s, const TFile& original) {
+             EXPECT_EQ(s.P()->Pickup(), 3 << 8 | 4);
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 4u);
+             EXPECT_EQ((std::vector<int>{notes[0].Measure, notes[1].Measure, notes[2].Measure}), (std::vector<int>{0, 0, 0}));
+             EXPECT_EQ((std::vector<int>{notes[0].Tick, notes[1].Tick, notes[2].Tick}), (std::vector<int>{0, 128, 256}));
+             // The next bar line is the file's second.
+             EXPECT_EQ(notes[3].Measure, 1);
+             EXPECT_EQ(notes[3].Tick, 0);
+             EXPECT_EQ(notes[3].Value, 512);
+             // The quarter of silence before the upbeat is left out.
+             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), original.Seconds() - 0.5);
+         }},
+        {"a low cello line is in the bass clef until its average rises to the limit",
+         Smf({TTrack().Program(0, 42, 1).Raw(
+             quarters({48, 48, 48, 48, 48, 48, 48, 48, 64, 64, 64, 64, 84, 84, 84, 84, 84, 84, 84, 84}, 1).Bytes)}),
+         {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.Part(0)->GetStaffCount(), 1);
+             // The Es above middle C alone (an average of 64) stay in the
+             // bass clef; the clef turns to treble where the whole note
+             // ahead reaches 70: on the third E, two notes before the Cs two
+             // octaves up, not some notes into them.
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}, {2, 256, 1}}));
+         }},
+        {"without automatic clefs the cello line stays in the treble clef",
+         Smf({TTrack().Program(0, 42, 1).Raw(quarters({36, 40, 43, 48}, 1).Bytes)}),
+         [](qv::TQVMidiImportOptions& o) { o.MIDIAutoClefs = false; },
+         [](TImported& s, const TFile&) {
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 1}}));
+         }},
+        {"twelve tempo events in one beat show one mark and play as the file", Smf({steps, quarters({60, 62, 64, 65})}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             const auto marks = s.ColumnItems<qv::TQVMark>(0, qv::itTempo);
+             ASSERT_EQ(marks.size(), 12u);
+             EXPECT_EQ(shownTempos(s, 0), std::vector<int>{120});
+             EXPECT_EQ(s.P()->Tempo(), 120);
+             auto changes = [](const TFile& f, uint64_t scale) {
+                 std::map<uint64_t, std::vector<uint8_t>> tempos; // the last at a time holds
+                 for (const auto& track : f.Tracks)
+                     for (const TEvent& e : track)
+                         if (e.IsMeta(0x51)) tempos[e.Time * scale] = e.Bytes;
+                 return tempos;
+             };
+             const TFile saved = s.Exported();
+             EXPECT_EQ(changes(saved, 1), changes(original, 4));
+             EXPECT_EQ(changes(saved, 1).size(), 12u);
+             EXPECT_DOUBLE_EQ(saved.Seconds(), original.Seconds());
+         }},
+        {"a ritardando over two measures shows where it starts and where it ends", song("ritardando"), {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(shownTempos(s, 0), std::vector<int>{120});
+             EXPECT_EQ(shownTempos(s, 1), std::vector<int>{115});
+             EXPECT_EQ(shownTempos(s, 2), std::vector<int>{63});
+             EXPECT_NEAR(s.Exported().Seconds(), original.Seconds(), 0.03 * original.Seconds());
+         }},
+        {"a bass entering after the pick-up starts in the bass clef", song("upbeat-and-fade"), {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.P()->GetPartCount(), 2);
+             EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
+         }},
+        {"the first volume, pan and program are the part's, later ones stay in the music",
+         Smf({TTrack().Program(0, 73).Controller(0, 7, 100).Controller(0, 10, 30).Raw(fade.Bytes).Program(0, 74).Note(0, 72, Q)}),
+         {},
+         [](TImported& s, const TFile& original) {
+             EXPECT_EQ(s.Part(0)->Volume(), 100);
+             EXPECT_EQ(s.Part(0)->Pan(), 30);
+             EXPECT_EQ(s.Part(0)->Timbre(), 73);
+             const TFile saved = s.Exported();
+             auto values = [](const TFile& f, size_t track, uint8_t status, uint8_t controller) {
+                 std::vector<std::pair<uint64_t, int>> found;
+                 for (const TEvent& e : f.Tracks.at(track))
+                     if (e.Bytes[0] == status && (status == 0xC0 || e.Bytes[1] == controller))
+                         found.emplace_back(e.Time, e.Bytes[status == 0xC0 ? 1 : 2]);
+                 return found;
+             };
+             // The fade to 0 plays where the file has it; the part is not silenced.
+             auto scaled = values(original, 0, 0xB0, 7);
+             for (auto& [time, value] : scaled) time *= 4;
+             EXPECT_EQ(values(saved, 1, 0xB0, 7), scaled);
+             EXPECT_EQ(values(saved, 1, 0xC0, 0), (std::vector<std::pair<uint64_t, int>>{{0, 73}, {3648, 74}}));
+         }},
+        {"the words of a karaoke file are syllables under their notes, joined within words",
+         Smf({TTrack().Meta(0, 1, "@TMary").Meta(0, 1, "\\Ma").Note(0, 64, Q).Meta(0, 1, "ry ").Note(0, 62, Q)
+                  .Meta(0, 1, "had ").Note(0, 60, Q).Meta(0, 1, "a").Note(0, 62, Q)
+                  .Meta(0, 1, "/lit").Note(0, 64, Q).Meta(0, 1, "tle ").Note(0, 64, Q)
+                  .Meta(0, 1, "lamb,").Note(0, 64, 2 * Q),
+              TTrack().Program(0, 42, 1).Meta(0, 1, "A text of the track").Note(0, 48, 8 * Q, 1)}),
+         {},
+         [](TImported& s, const TFile&) {
+             std::vector<std::tuple<int, int, std::string, int>> words; // measure, tick, text, flags
+             for (int m = 0; m < 2; ++m)
+                 for (auto* lyric : s.Items<qv::TQVLyric>(0, m, qv::itLyric))
+                     words.emplace_back(m, lyric->Data().U16(qv::LyricRec::Position), lyric->Lines[0],
+                                        lyric->Data().U8(qv::LyricRec::ViewFlags) & 0x0F);
+             std::sort(words.begin(), words.end());
+             EXPECT_EQ(words, (std::vector<std::tuple<int, int, std::string, int>>{
+                                  {0, 0, "Ma", 0}, {0, 128, "ry", 1}, {0, 256, "had", 0}, {0, 384, "a", 0},
+                                  {1, 0, "lit", 0}, {1, 128, "tle", 1}, {1, 256, "lamb,", 0}}));
+             // A track without karaoke header lines keeps its text a text.
+             EXPECT_EQ((s.Items<qv::TQVLyric>(1, 0, qv::itExpression).size()), 1u);
+         }},
+        {"drums on channel 10 stand on one percussion staff",
+         Smf({TTrack().Program(0, 0, 9).Chord(0, {35, 42}, Q, 9).Chord(0, {38, 42}, Q, 9).Chord(0, {36, 46}, Q, 9).Note(0, 41, Q, 9)}),
+         {},
+         [](TImported& s, const TFile&) {
+             EXPECT_EQ(s.Part(0)->GetStaffCount(), 1);
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 15}}));
+         }},
+        {"a file without notes is one empty measure on a page", Smf({TTrack()}), {},
+         [](TImported& s, const TFile&) {
+             ASSERT_EQ(s.P()->GetPartCount(), 1);
+             ASSERT_EQ(s.Part(0)->GetMeasureCount(), 1);
+             EXPECT_EQ((s.Items<qv::TQVPause>(0, 0, qv::itRest).size()), 1u);
+             EXPECT_EQ(qv::LaidOutPageCount(*s.Score), 1);
+         }},
+        {"a file ending inside a measure ends the last measure there",
+         Smf({quarters({60, 62, 64, 65, 67})}, Q, 1, true, Q), {},
+         [](TImported& s, const TFile& original) {
+             ASSERT_EQ(s.Part(0)->GetMeasureCount(), 2);
+             const uint16_t own = s.P()->GetColumn(1)->TimeSignature();
+             EXPECT_EQ((own >> 8) * 512 / std::max(own & 0xFF, 1), 256);
+             EXPECT_TRUE((s.ColumnItems<qv::TQVMark>(1, qv::itTimeSignature).empty()));
+             // The last quarter takes the short measure (rests minimised).
+             EXPECT_EQ(s.Notes(0).back().Measure, 1);
+             EXPECT_EQ(s.Notes(0).back().Length, 256);
+             EXPECT_DOUBLE_EQ(original.Seconds(), 3.0);
+             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), 3.0);
+         }},
+        {"silence at the end stays as measures of rests", Smf({quarters({60, 62, 64, 65})}, Q, 1, true, 8 * Q), {},
+         [](TImported& s, const TFile& original) {
+             ASSERT_EQ(s.Part(0)->GetMeasureCount(), 3);
+             for (int m = 1; m < 3; ++m) EXPECT_EQ((s.Items<qv::TQVPause>(0, m, qv::itRest).size()), 1u);
+             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), original.Seconds());
+         }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TImported s(c.File, c.Options);
+        EXPECT_EQ(s.Error, "");
+        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        c.Check(s, ParseSmf(c.File));
     }
 }
 
@@ -468,16 +620,30 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
          withTrack({0x00, 0x90, 60, 90, 0x00, 0xF2, 0x01, 0x02, 0x00, 0xF1, 0x05, 0x00, 0xF8, 0x00, 0xFE, 0x60, 0x80, 60,
                     0}),
          "", [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
-        {"deltas past 32 bits beyond 10,000 measures are left out", Smf({manyDeltas}),
-         "The MIDI file is longer than 10,000 measures; the rest was left out",
-         [](TImported& s) { EXPECT_LE(s.Part(0)->GetMeasureCount(), 10001); }},
+        {"deltas past 32 bits beyond 5,000 measures are left out", Smf({manyDeltas}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) { EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000); }},
+        {"a note past 5,000 measures is left out, the music before it kept",
+         Smf({TTrack().Note(0, 60, Q).Note(5001 * 4 * Q, 62, Q)}),
+         "The MIDI file is longer than 5,000 measures; the rest was left out",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 5000);
+             ASSERT_EQ(s.Notes(0).size(), 1u);
+             EXPECT_EQ(s.Notes(0)[0].Key, 60);
+         }},
         {"a delta above 100,000,000 ends the track",
          Smf({TTrack().Note(0, 60, Q).Note(100000001, 62, Q)}), "",
          [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
         {"a note never ended ends at the last event", withTrack({0x00, 0x90, 60, 90, 0x83, 0x00, 0xFF, 0x01, 1, 'x'}), "",
          [](TImported& s) { EXPECT_EQ(s.Notes(0).size(), 1u); }},
-        {"a note longer than 65,535 ticks is clamped", Smf({TTrack().Note(0, 60, 600 * Q)}), "",
-         [](TImported& s) { EXPECT_LE(s.Part(0)->GetMeasureCount(), 140); }},
+        {"a note longer than 65,535 ticks is clamped; the file's length is kept",
+         Smf({TTrack().Note(0, 60, 600 * Q)}), "",
+         [](TImported& s) {
+             EXPECT_EQ(s.Part(0)->GetMeasureCount(), 150);
+             int written = 0;
+             for (const auto& note : s.Notes(0)) written += note.Length;
+             EXPECT_LE(written, 65536); // 128 measures, not 150
+         }},
         {"tempo 0 keeps 60, tempo 1 microsecond is clamped",
          Smf({TTrack().Meta(0, 0x51, std::string(3, '\0')).Note(0, 60, 4 * Q).Meta(0, 0x51, std::string("\0\0\1", 3)).Note(0, 60, 4 * Q)}),
          "",
@@ -552,32 +718,106 @@ namespace {
 
 std::filesystem::path MidiSuite() { return std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi"; }
 
-} // namespace
-
-TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
-    if (!std::filesystem::is_directory(MidiSuite()))
-        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
-                     << " (they belong beside the source tree as ../shared/midi-testfiles)";
+std::vector<std::filesystem::path> SuiteMidiFiles() {
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(MidiSuite()))
         if (entry.path().extension() == ".mid") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The notes of a score that stand more than four ledger lines off their
+// staff, of all its notes (percussion staves left out), by the clefs in
+// force where they stand.
+std::pair<int, int> FarNotes(qv::TQVScore& score) {
+    int notes = 0, far = 0;
+    const qv::TQVPiece* piece = score.GetPiece(0);
+    for (int p = 0; p < piece->GetPartCount(); ++p) {
+        const qv::TQVPart* part = piece->GetPart(p);
+        std::vector<int> clefs(static_cast<size_t>(part->GetStaffCount()), 1);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const qv::TQVItem* item : part->GetMeasure(m)->Items()) {
+                const size_t staff = std::min<size_t>(qv::MeasureItem::VoiceCodeOf(item) >> 4, clefs.size() - 1);
+                if (item->ItemType() == qv::itClef) clefs[staff] = static_cast<const qv::TQVMark*>(item)->Value();
+                if (item->ItemType() != qv::itNote || clefs[staff] == 15) continue;
+                // The bottom line: E4 in the treble clef, G2 in the bass clef.
+                const int bottom = clefs[staff] == 2 ? 3 * 7 + 4 : 5 * 7 + 2;
+                const uint8_t pitch = static_cast<const qv::TQVNote*>(item)->GetPitchByte(false);
+                const int position = (pitch & 15) + 7 * (pitch >> 4);
+                const int ledgers = position < bottom ? (bottom - position) / 2 : std::max(position - bottom - 8, 0) / 2;
+                ++notes;
+                far += ledgers > 4;
+            }
+    }
+    return {notes, far};
+}
+
+} // namespace
+
+// Every file loads, or is refused as no MIDI file, with a measure column for
+// every measure, and under 2 % of the notes of any file (of the shared ones
+// and of songs as musicians write them) stand more than four ledger lines
+// off their staff.
+TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
+    if (!std::filesystem::is_directory(MidiSuite()))
+        GTEST_SKIP() << "the MIDI test files are not at " << MidiSuite().string()
+                     << " (they belong beside the source tree as ../shared/midi-testfiles)";
+    const std::vector<std::filesystem::path> files = SuiteMidiFiles();
     EXPECT_GE(files.size(), 70u);
+    std::vector<std::pair<std::string, TBytes>> inputs;
     for (const auto& path : files) {
-        SCOPED_TRACE(path.filename().string());
-        auto score = NewScore();
-        qv::TQVScoreView view;
-        view.SetScore(score.get());
-        try {
-            score->LoadFromFile(path.string());
-        } catch (const qv::EQVError& error) {
-            const std::string name = path.stem().string();
-            EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << error.Message();
-            EXPECT_EQ(error.Message(), "This is not a MIDI file");
+        qv::TQVMemoryStream stream;
+        stream.LoadFromFile(path.string());
+        inputs.emplace_back(path.stem().string(), stream.Data());
+    }
+    for (const TSong& song : Songs()) inputs.emplace_back(song.Name, song.File);
+    int allNotes = 0, allFar = 0;
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        TImported s(bytes);
+        if (!s.Error.empty()) {
+            EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << s.Error;
+            EXPECT_EQ(s.Error, "This is not a MIDI file");
         }
-        ASSERT_EQ(score->GetPieceCount(), 1);
-        EXPECT_GE(score->GetPiece(0)->GetPartCount(), 1);
-        view.SetScore(nullptr);
+        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        EXPECT_GE(s.P()->GetPartCount(), 1);
+        // A column for every measure of every part: what is saved in other
+        // formats and laid out goes by the columns.
+        for (int p = 0; p < s.P()->GetPartCount(); ++p)
+            EXPECT_EQ(s.Part(p)->GetMeasureCount(), s.P()->GetColumnCount());
+        const auto [notes, far] = FarNotes(*s.Score);
+        EXPECT_LT(far * 50, std::max(notes, 1)) << far << " of " << notes << " notes far off their staff";
+        allNotes += notes;
+        allFar += far;
+    }
+    std::printf("%d of %d notes stand more than four ledger lines off their staff\n", allFar, allNotes);
+}
+
+// With QV_MIDI_RESAVE_DIR set, every shared file is opened and saved again
+// as a MIDI file there (NAME.saved.mid), and the songs are written there
+// too, with theirs, for another reader (tests/interchange/midi_length_check.py)
+// to compare the lengths.
+TEST(MidiSuite, SavesTheFilesAgainForAnotherReader) {
+    const char* folder = std::getenv("QV_MIDI_RESAVE_DIR");
+    if (!folder || !*folder) GTEST_SKIP() << "QV_MIDI_RESAVE_DIR is not set";
+    std::vector<std::pair<std::string, TBytes>> inputs;
+    if (std::filesystem::is_directory(MidiSuite()))
+        for (const auto& path : SuiteMidiFiles()) {
+            qv::TQVMemoryStream stream;
+            stream.LoadFromFile(path.string());
+            inputs.emplace_back(path.stem().string(), stream.Data());
+        }
+    for (const TSong& song : Songs()) {
+        inputs.emplace_back(song.Name, song.File);
+        qv::TQVMemoryStream(song.File).SaveToFile((std::filesystem::path(folder) / song.Name).string() + ".mid");
+    }
+    for (const auto& [name, bytes] : inputs) {
+        SCOPED_TRACE(name);
+        TImported s(bytes);
+        if (!s.Error.empty()) continue;
+        qv::TQVMemoryStream saved;
+        s.Score->ExportMIDI(saved);
+        saved.SaveToFile((std::filesystem::path(folder) / name).string() + ".saved.mid");
     }
 }
 

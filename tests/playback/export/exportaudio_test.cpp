@@ -272,7 +272,10 @@ TEST_F(ExportAudio, FormExportsAnMp3ThatDecodesToTheLengthOfTheRender) {
     EXPECT_TRUE(form.Exported());
     const double rendered = double(form.LastResult().Frames) / 11025;
     const TSound mp3 = ReadSound(Path("short.mp3"));
-    EXPECT_NEAR(mp3.Seconds(), rendered, 0.15);
+    // The decoded MP3 is longer by the encoder's delay (1,105 samples), the
+    // padding of its last frame and the frame the encoder flushes after it
+    // (576 samples each at 11 kHz).
+    EXPECT_NEAR(mp3.Seconds(), rendered, (1105.0 + 2 * 576.0) / 11025);
     EXPECT_GT(mp3.Loudness(0.0, 0.4), Audible);
     EXPECT_GT(mp3.Loudness(2.0, 2.9), Audible);
 }
