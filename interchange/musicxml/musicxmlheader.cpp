@@ -177,11 +177,9 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
 
 // The titles are placed again on the page as the whole header set it (the
 // page layout follows the titles in a file): centred, at the right margin or
-// at the left margin, below the top margin, or in the bottom margin. The
-// part names get their room first.
+// at the left margin, below the top margin, or in the bottom margin.
 void TQVMusicXMLReader::RealignTitles() {
     RemoveRepeatedTitles();
-    MakeRoomForPartNames();
     MakeRoomForCredits();
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
@@ -584,12 +582,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
             label->Text = TitleFont;
             label->SetFontSize(10);
             label->Lines = lines;
-            if (everySystem) {
-                label->SetViewFlags(TQVViewStyle::vsAll, 1);
-                return;
-            }
-            for (const std::string& l : lines)
-                FFullNameWidth = std::max(FFullNameWidth, TitleWidth(l, TitleFont, 10, 0));
+            if (everySystem) label->SetViewFlags(TQVViewStyle::vsAll, 1);
         };
         if (!names.FullHidden) add(names.Full, false);
         if (!names.ShortHidden) add(names.Short, true);
@@ -616,15 +609,6 @@ void TQVMusicXMLReader::MakeRoomForCredits() {
     TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
     rows.EnsureCount(1);
     rows.Set(0, ToI16(rows.Get(0) + lowest - titlesEnd));
-}
-
-// The part names stand left of their systems, within the page: a first
-// system whose full names would not fit moves right by what they lack.
-void TQVMusicXMLReader::MakeRoomForPartNames() {
-    const int left = FineUnits(FScore.GetViewPage(0)->TenthsMM(PageDim::LeftMargin));
-    const int room = FFullNameWidth > 0 ? std::max(FFullNameWidth + 96 - left, 0) : 0;
-    TQVLayoutArray<int16_t>& offsets = FPiece->SystemLeftOffsets();
-    if (room > offsets.Get(0)) offsets.Set(0, ToI16(room));
 }
 
 void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {

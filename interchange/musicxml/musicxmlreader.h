@@ -412,8 +412,6 @@ private:
     std::vector<std::pair<const TQVPart*, TPartNames>> FPartNames;
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
-    int FFullNameWidth = 0; // the widest full name, in fine units
-    void MakeRoomForPartNames();
     void MakeRoomForCredits();
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;

@@ -392,21 +392,3 @@ TEST(MusicXMLHeader, PartNamesLabelTheStartsOfTheSystems) {
         EXPECT_EQ(Notes(first).size(), 1u);
     }
 }
-
-TEST(MusicXMLHeader, LongPartNamesMoveTheirSystemsRight) {
-    // A name wider than the left margin: its system starts where the name
-    // fits on the page; short names fit the margin and move nothing.
-    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")) + MeasureXml(2, NoteXml("C5", 4, "whole")),
-                                  R"(<score-part id="P1"><part-name>Violoncello and double bass in unison</part-name>
-<part-abbreviation>Vc.</part-abbreviation></score-part>)"));
-    const int margin = Fine(score->Page()->TenthsMM(qv::PageDim::LeftMargin));
-    const int width = TitleWidth("Violoncello and double bass in unison", 10);
-    ASSERT_GT(width, margin);
-    const auto& offsets = Piece(*score)->SystemLeftOffsets();
-    EXPECT_GE(margin + offsets.Get(0), width + 16);
-    EXPECT_EQ(offsets.Get(1), 0);
-
-    auto plain = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")),
-                                  "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"));
-    EXPECT_EQ(Piece(*plain)->SystemLeftOffsets().Get(0), 0);
-}

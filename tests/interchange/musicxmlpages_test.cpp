@@ -172,3 +172,67 @@ TEST(MusicXMLPages, TheFirstSystemStandsBelowTheCredits) {
         EXPECT_GT(systems[0]->Top, lowest);
     }
 }
+
+// --- faults seen on the pages of real files ----------------------------------------------
+
+namespace {
+
+std::filesystem::path Fixture(const char* name) {
+    return std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / name;
+}
+
+// The layout items a system's first column holds for a score item.
+std::vector<const qv::TQVCalcItem*> StartItems(const qv::TQVCalcSystem& system, const qv::TQVItem* item) {
+    std::vector<const qv::TQVCalcItem*> found;
+    if (system.Columns.empty() || !system.Columns[0]) return found;
+    const qv::TQVColumnLayout& column = *system.Columns[0];
+    for (size_t i = 0; i < column.ItemCount && i < column.Items.size(); ++i)
+        if (column.Items[i] && column.Items[i]->Item == item) found.push_back(column.Items[i].get());
+    return found;
+}
+
+} // namespace
+
+// The full names stand before the first system, the abbreviations before
+// every later one, each on its part's rows, on the page and left of its
+// staff lines: a name wider than the left margin moves its system right.
+TEST(MusicXMLPages, PartAbbreviationsStandOnLaterSystems) {
+    const std::string wide =
+        OnePart(FirstMeasure(NoteXml("C5", 4, "whole")) +
+                    MeasureXml(2, "<print new-system=\"yes\"/>" + NoteXml("C5", 4, "whole")),
+                R"(<score-part id="P1"><part-name>Violoncello and double bass in unison</part-name>
+<part-abbreviation>Vc.</part-abbreviation></score-part>)");
+    for (const bool orchestra : {true, false}) {
+        SCOPED_TRACE(orchestra ? "orchestra" : "a wide name");
+        const auto made = orchestra ? std::make_unique<TOpenedScore>(Fixture("orchestra-groups.xml"))
+                                    : std::make_unique<TOpenedScore>(wide);
+        TOpenedScore& opened = *made;
+        // The systems of the file's measures (empty ones fill the last page).
+        auto systems = opened.Systems();
+        std::erase_if(systems, [&](const qv::TQVCalcSystem* system) {
+            return system->Columns[0]->Index >= Part(*opened.Score, 0)->GetMeasureCount();
+        });
+        ASSERT_EQ(systems.size(), orchestra ? 3u : 2u);
+        for (int p = 0; p < Piece(*opened.Score)->GetPartCount(); ++p) {
+            SCOPED_TRACE("part " + std::to_string(p + 1));
+            const qv::TQVLyric* full = nullptr;
+            const qv::TQVLyric* brief = nullptr;
+            for (auto* label : ItemsOf<qv::TQVLyric>(Measure(*opened.Score, p, 0), qv::itPartName))
+                ((label->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1) ? brief : full) = label;
+            ASSERT_TRUE(full && brief);
+            for (const qv::TQVCalcSystem* system : systems) {
+                const bool first = system == systems[0];
+                const auto names = StartItems(*system, first ? full : brief);
+                ASSERT_EQ(names.size(), 1u) << "system " << system->Number;
+                EXPECT_TRUE(StartItems(*system, first ? brief : full).empty()) << "system " << system->Number;
+                const qv::TQVCalcItem& name = *names[0];
+                ASSERT_TRUE(name.Row && name.Row->SystemPart);
+                EXPECT_EQ(name.Row->SystemPart->Part, Part(*opened.Score, p));
+                const qv::TQVCalcRect r = Placed(name);
+                EXPECT_GE(r.Left, 0) << "system " << system->Number;
+                EXPECT_LE(r.Right, system->Columns[0]->StartX) << "system " << system->Number;
+            }
+        }
+    }
+}
+
