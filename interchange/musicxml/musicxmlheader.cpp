@@ -48,6 +48,15 @@ std::string PartNameText(std::string_view raw) {
     return name;
 }
 
+// The accolade that draws a part group's symbol: a brace, the bracket with
+// hooks, or the square bracket (also for a plain line); -1 draws none.
+int GroupSymbolKind(std::string_view symbol) {
+    if (Same(symbol, "brace")) return 0;
+    if (Same(symbol, "bracket")) return 1;
+    if (Same(symbol, "square") || Same(symbol, "line")) return 2;
+    return -1;
+}
+
 } // namespace
 
 // --- titles -------------------------------------------------------------------------
@@ -538,7 +547,7 @@ void TQVMusicXMLReader::AddScorePart() {
     TPartState* state = PartState(FPart);
     state->FirstMeasureMade = false;
     for (TOpenGroup& group : FGroups) {
-        if (group.Kind == 0) continue;
+        if (group.Kind < 0) continue;
         if (group.Mark) {
             group.Mark->SetValueWord(static_cast<uint16_t>(group.Mark->ValueWord() + 1));
             continue;
@@ -693,7 +702,7 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case Type:
         if (Same(value, "start")) {
-            FGroups.push_back({FNumber, 0, nullptr, false});
+            FGroups.push_back({FNumber, -1, nullptr, false});
         } else {
             const auto it = std::find_if(FGroups.begin(), FGroups.end(),
                                          [&](const TOpenGroup& g) { return g.Number == FNumber; });
@@ -704,8 +713,7 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         if (parent != PartGroup) return;
         for (TOpenGroup& group : FGroups) {
             if (group.Number != FNumber) continue;
-            if (Same(value, "bracket")) group.Kind = 2;
-            else if (Same(value, "line")) group.Kind = 1;
+            group.Kind = GroupSymbolKind(value);
             break;
         }
         return;

@@ -396,7 +396,7 @@ private:
     int FStaffSpace = 0; // the staff space in eighths of a layout unit
     struct TOpenGroup {
         int Number = 0;
-        int Kind = 0;
+        int Kind = -1; // the accolade kind of its symbol, -1 for none
         TQVMark* Mark = nullptr;
         bool Barline = false;
     };

@@ -193,6 +193,35 @@ std::vector<const qv::TQVCalcItem*> StartItems(const qv::TQVCalcSystem& system, 
 
 } // namespace
 
+// A part group draws its symbol at the start of every system: brackets round
+// the woodwinds, the brass and the strings, a brace round the violins.
+TEST(MusicXMLPages, PartGroupsDrawTheirBracketsAndBraces) {
+    TOpenedScore opened(Fixture("orchestra-groups.xml"));
+    struct TGroup {
+        int Part;
+        int Kind; // 0 brace, 1 bracket
+        int FurtherParts;
+    };
+    const TGroup groups[] = {{0, 1, 1}, {2, 1, 1}, {4, 1, 3}, {4, 0, 1}};
+    const auto systems = opened.Systems();
+    ASSERT_EQ(systems.size(), 3u);
+    for (const TGroup& g : groups) {
+        SCOPED_TRACE("part " + std::to_string(g.Part) + " kind " + std::to_string(g.Kind));
+        const qv::TQVMark* mark = nullptr;
+        for (const auto* accolade : ItemsOf<qv::TQVMark>(Measure(*opened.Score, g.Part, 0), qv::itAccolade))
+            if (accolade->Value() == g.Kind) mark = accolade;
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->ValueWord(), g.FurtherParts);
+        for (const qv::TQVCalcSystem* system : systems) {
+            const auto items = StartItems(*system, mark);
+            ASSERT_EQ(items.size(), 1u) << "system " << system->Number;
+            EXPECT_EQ(items[0]->Flags & qv::CalcFlag::Hidden, 0);
+            // Down to the last staff of the last part it joins.
+            EXPECT_EQ(items[0]->EndStaffRow, g.Part + g.FurtherParts) << "system " << system->Number;
+        }
+    }
+}
+
 // The full names stand before the first system, the abbreviations before
 // every later one, each on its part's rows, on the page and left of its
 // staff lines: a name wider than the left margin moves its system right.
