@@ -265,3 +265,41 @@ TEST(MusicXMLPages, PartAbbreviationsStandOnLaterSystems) {
     }
 }
 
+// Rests that give a place stand there, on the clef of their own staff: the
+// rests of the lower voices of both staves of a continuo part stand low in
+// their staff, as the file has them, not spaces below it.
+TEST(MusicXMLPages, RestsStandWhereTheFileSaysOnTheirStaffsClef) {
+    TOpenedScore opened(Fixture("continuo-rests.xml"));
+    qv::TQVPart* part = Part(*opened.Score, 0);
+    // The height of a rest's box below its staff's top line, and half a
+    // staff space.
+    auto height = [&](int measure, int staff, int& half) {
+        const qv::TQVPause* rest = nullptr;
+        for (const qv::TQVPause* r : Rests(part->GetMeasure(measure)))
+            if ((r->VoiceCode() >> 4) == staff) rest = r;
+        if (!rest || !rest->LayoutItem || !rest->LayoutItem->Row) {
+            ADD_FAILURE() << "no rest laid out on staff " << staff + 1 << " of measure " << measure + 1;
+            return 0;
+        }
+        const qv::TQVCalcStaff& row = *rest->LayoutItem->Row;
+        EXPECT_EQ(row.Staff, part->GetStaff(staff));
+        half = (row.Bottom - row.Top) / 8;
+        const qv::TQVCalcRect r = Placed(*rest->LayoutItem);
+        const int centre = (r.Top + r.Bottom) / 2 - row.Top;
+        // Low in the staff: not above its top line nor more than a space
+        // below its bottom line.
+        EXPECT_GE(centre, 0) << "measure " << measure + 1 << " staff " << staff + 1;
+        EXPECT_LE(centre, 10 * half) << "measure " << measure + 1 << " staff " << staff + 1;
+        return centre;
+    };
+    int half = 0;
+    // The same place on the treble and on the bass staff stands at the same
+    // height: D4 and F2 below the bottom lines, whole rests hanging from G4
+    // and B2, the second lines.
+    EXPECT_NEAR(height(2, 0, half), height(0, 1, half), 1);
+    EXPECT_NEAR(height(1, 0, half), height(1, 1, half), 1);
+    // One step lower is half a space lower: E4 to D4, F2 to E2.
+    EXPECT_NEAR(height(2, 0, half) - height(0, 0, half), half, 1);
+    EXPECT_NEAR(height(2, 1, half) - height(0, 1, half), half, 1);
+}
+
