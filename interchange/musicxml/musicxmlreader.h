@@ -350,6 +350,10 @@ private:
     std::vector<int> FQueue; // attribute records a words or hairpin reads
     bool FOrientationOver = false;
     int FBeatUnits = 0;
+    // The direction being read: its measure and the index its items start at.
+    TQVMeasure* FDirectionMeasure = nullptr;
+    int FDirectionItems = 0;
+    void FinishDirection();
 
     // Barlines, lyrics, chord symbols and frames.
     int FBarlinePosition = 0;
