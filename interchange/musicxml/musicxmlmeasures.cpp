@@ -632,16 +632,10 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
             SetMeasureLength(FOtherBeats * 512 / std::clamp(ToInt(tag.Text, 4), 1, 255));
         }
         return;
-    case SenzaMisura: {
-        if (parent != Time || !FMeasure) return;
-        TQVColumn* column = CurrentColumn();
-        if (FindColumnMark(column, itTimeSignature)) return;
-        // Unmeasured: a common time that is not shown.
-        auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
-        mark->SetValueWord(0x0404);
-        mark->SetViewFlags(TQVViewStyle::vsAll, 0x80);
+    case SenzaMisura:
+        // Unmeasured music takes no time signature: each measure is as long
+        // as its music, as in a file without one.
         return;
-    }
     default: return;
     }
 }

@@ -303,3 +303,41 @@ TEST(MusicXMLPages, RestsStandWhereTheFileSaysOnTheirStaffsClef) {
     EXPECT_NEAR(height(2, 1, half) - height(0, 1, half), half, 1);
 }
 
+// Files without a time signature show all their music, each measure as long
+// as its notes: unmeasured chant (with and without a senza-misura sign), a
+// part without an id, a score without a time signature.
+TEST(MusicXMLPages, MusicWithoutATimeSignatureShowsEveryNote) {
+    std::string chant =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><senza-misura/></time>"
+        "</attributes>";
+    for (int i = 0; i < 10; ++i)
+        chant += NoteXml("A4", 1, "quarter");
+    chant += "</measure>" + MeasureXml(2, NoteXml("G4", 1, "quarter") + NoteXml("F4", 2, "half"));
+    std::vector<std::unique_ptr<TOpenedScore>> files;
+    files.push_back(std::make_unique<TOpenedScore>(OnePart(chant)));
+    files.push_back(std::make_unique<TOpenedScore>(Fixture("unmetered-chant.xml")));
+    if (HasSuite())
+        for (const char* name : {"41g-PartNoId.xml", "11b-TimeSignatures-NoTime.xml"})
+            files.push_back(std::make_unique<TOpenedScore>(SuiteFolder() / name));
+    for (const auto& opened : files) {
+        qv::TQVPiece* piece = Piece(*opened->Score);
+        SCOPED_TRACE("file " + std::to_string(&opened - &files[0]));
+        ASSERT_GE(opened->Pages(), 1);
+        int shown = 0;
+        for (int p = 0; p < piece->GetPartCount(); ++p)
+            for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m) {
+                const qv::TQVColumnLayout* column = piece->GetColumnLayout(m);
+                ASSERT_NE(column, nullptr);
+                for (const qv::TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items()) {
+                    if (item->ItemType() != qv::itNote && item->ItemType() != qv::itRest) continue;
+                    SCOPED_TRACE("measure " + std::to_string(m + 1) + " tick " +
+                                 std::to_string(qv::ItemTick(item)));
+                    EXPECT_LT(qv::ItemTick(item), column->Length);
+                    EXPECT_TRUE(item->LayoutItem && item->LayoutItem->Row);
+                    ++shown;
+                }
+            }
+        EXPECT_GT(shown, 0);
+    }
+}
+
