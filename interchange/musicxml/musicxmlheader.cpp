@@ -456,7 +456,8 @@ void TQVMusicXMLReader::Break(bool page) {
     TQVColumn* column = FPiece->EnsureColumn(index - 1);
     if (!column) return;
     if (page) column->Data().SetI16(ColumnRec::PageBreak, 1);
-    else column->Data().SetU8(ColumnRec::SystemBreak, 1);
+    else
+        column->Data().SetU8(ColumnRec::SystemBreak, SystemBreakKind::WhereItFits);
     if (index - 1 != FLastBreakColumn) {
         ++FSystem;
         FLastBreakColumn = index - 1;

@@ -235,7 +235,7 @@ TEST(MusicXMLHeader, BreaksAndTheSystemsOfPrintedDistances) {
                       "</staff-layout></print>" +
                           RestXml(4, "whole"))));
     const qv::TQVPiece* piece = Piece(*score);
-    EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), 1);
+    EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::WhereItFits);
     EXPECT_EQ(piece->GetColumn(1)->Data().I16(qv::ColumnRec::PageBreak), 1);
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::SystemBreak), 0);
     // Systems 0, 1 and 2 of one staff: the distance is row 2's.

@@ -341,3 +341,19 @@ TEST(MusicXMLPages, MusicWithoutATimeSignatureShowsEveryNote) {
     }
 }
 
+// Where the four measures a file puts on a system do not fit a line, the
+// systems are filled as the layout fills them: no system stands with one
+// measure stretched over it (the last is not stretched).
+TEST(MusicXMLPages, ASystemTheFilesBreakOverfillsLeavesNoMeasureAlone) {
+    TOpenedScore opened(Fixture("adagio-breaks.xml"));
+    const int measures = Part(*opened.Score, 0)->GetMeasureCount();
+    ASSERT_EQ(measures, 12);
+    std::vector<int> counts;
+    for (const qv::TQVCalcSystem* system : opened.Systems())
+        if (system->Columns[0]->Index < measures)
+            counts.push_back(std::min<int>(system->ColumnCount, measures - system->Columns[0]->Index));
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_LT(counts[0], 4) << "the file's first system does not fit a line";
+    for (size_t s = 0; s + 1 < counts.size(); ++s)
+        EXPECT_GE(counts[s], 2) << "system " << s;
+}
