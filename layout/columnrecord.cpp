@@ -268,7 +268,7 @@ void PrepareColumnLayout(ColumnLayoutContext& ctx) {
     c.PlayFlags = 0;
     c.EndExtra = 0;
     c.StaffFlags = SeveralStavesShown(ctx) ? ColumnStaffFlag::SeveralStaves : 0;
-    c.LyricBlocks.clear();
+    c.InstrumentNames.clear();
     c.LongItems.clear();
 
     const TQVColumnLayout* prev =

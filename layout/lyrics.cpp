@@ -1,7 +1,8 @@
 // Lyric syllables, expression texts and lyric blocks of a staff: one layout
 // item each, measured with its font when it has no kept size (or always,
 // where the score asks for it), placed by its alignment. Syllables join the
-// column's lyric list for the lyric lines, blocks its block list.
+// column's lyric list for the lyric lines, blocks (the instrument names) the
+// column's instrument names, which pagination repeats at system starts.
 #include "layout/columnhelpers.h"
 #include "layout/layoutnumbers.h"
 #include "layout/layoutscale.h"
@@ -182,9 +183,10 @@ TQVCalcItem* TLyricLayout::BlockItem() {
     return c;
 }
 
-// The column's blocks: those of other measures of the part give way.
+// The column's instrument names (the entries pagination repeats at system
+// starts): those of other measures of the part give way.
 void TLyricLayout::JoinBlocks(TQVCalcItem* c) {
-    auto& blocks = FColumn.LyricBlocks;
+    auto& blocks = FColumn.InstrumentNames;
     const TQVMeasure* measure = FLyric.GetMeasure();
     if (FCtx.ColumnIndex > 0) {
         for (size_t i = blocks.size(); i-- > 0;) {

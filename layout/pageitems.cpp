@@ -615,15 +615,19 @@ void TPageItems::InstrumentName(TQVCalcItem& c, TQVLyric& name) {
     if (c.Prev) c.Rect = c.Prev->Rect;
 }
 
-// The room (model units) a brace or bracket at the start of the system takes
-// left of the staff lines of the name's part, so that the name ends left of
-// it: two line spaces; 0 when none joins the part.
+// The room (model units) the braces and brackets at the start of the system
+// take left of the staff lines of the name's part, so that the name ends
+// left of them: two line spaces for one; where groups stand side by side,
+// their widths and a half space more (a brace's glyph reaches past its
+// width); 0 when none joins the part.
 int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) const {
     const TQVMeasure* measure = name.GetMeasure();
     const TQVPart* part = measure ? measure->Part() : nullptr;
     if (!part || !FColumn) return 0;
     const int index = part->PartIndex();
     const size_t count = std::min<size_t>(FColumn->ItemCount, FColumn->Items.size());
+    int accolades = 0;
+    int32_t widths = 0;
     for (size_t i = 0; i < count; ++i) {
         const TQVCalcItem* item = FColumn->Items[i].get();
         if (!item || !item->Item || item->Item->ItemType() != itAccolade) continue;
@@ -634,10 +638,13 @@ int32_t TPageItems::AccoladeRoom(const TQVCalcItem& c, const TQVLyric& name) con
         if (!first || mark->Value() > 3 || (mark->GetViewFlags(FCtx.EffectiveViewStyle) & 0x80)) continue;
         const int from = first->PartIndex();
         if (index < from || int64_t{index} > int64_t{from} + mark->ValueWord()) continue;
-        const int32_t space = c.Row && c.Row->LineDistance > 0 ? c.Row->LineDistance : 64;
-        return RoundI32(space * 2 * 100.0 / FScale);
+        ++accolades;
+        widths += AccoladeWidth(mark->Value());
     }
-    return 0;
+    if (accolades == 0) return 0;
+    const int32_t space = c.Row && c.Row->LineDistance > 0 ? c.Row->LineDistance : 64;
+    const int32_t two = RoundI32(space * 2 * 100.0 / FScale);
+    return accolades == 1 ? two : std::max(two, widths + 32);
 }
 
 // A hyphen centred between the syllable and the one before it in the

@@ -278,6 +278,9 @@ void PrepareColumn(PaginationContext& ctx);
 void CarryInForceItems(PaginationContext& ctx);
 void SystemStartItems(PaginationContext& ctx);
 void MeasureNumbers(PaginationContext& ctx);
+// The width (eighths, unscaled) a brace or bracket of a kind takes at the
+// start of a system.
+int32_t AccoladeWidth(int kind);
 // Each value x the piece scale / 100, rounded (unchanged at 100 %).
 TQVCalcRect ScaledRect(const PaginationContext& ctx, int32_t left, int32_t top, int32_t right,
                        int32_t bottom);

@@ -46,23 +46,34 @@ const TQVStaffLayout* StaffRecord(const TQVColumnLayout* column, const TQVPart& 
     return &column->Parts[p].Staves[static_cast<size_t>(staff)];
 }
 
-// The page break (empty pages + 1; 0 none) and system break stored on a
-// column: on the measure column in the score views, on the cursor part's
-// measure in the part views. False when there is no such column.
-bool StoredBreaks(const PaginationContext& ctx, int index, uint16_t& pageBreak, bool& systemBreak) {
+// The page break (empty pages + 1; 0 none) and system break (its kind, 0
+// none) stored on a column: on the measure column in the score views, on the
+// cursor part's measure in the part views. False when there is no such
+// column.
+bool StoredBreaks(const PaginationContext& ctx, int index, uint16_t& pageBreak, uint8_t& systemBreak) {
     if (ScoreViews(ctx)) {
         const TQVColumn* column = ctx.Piece->GetColumn(index);
         if (!column) return false;
         pageBreak = static_cast<uint16_t>(std::max<int>(column->Data().I16(ColumnRec::PageBreak), 0));
-        systemBreak = column->Data().U8(ColumnRec::SystemBreak) != 0;
+        systemBreak = column->Data().U8(ColumnRec::SystemBreak);
         return true;
     }
     const TQVPart* part = CursorPart(ctx);
     const TQVMeasure* measure = part ? part->GetMeasure(index) : nullptr;
     if (!measure) return false;
     pageBreak = static_cast<uint16_t>(std::max<int>(measure->Data().I16(MeasureRec::PageBreak), 0));
-    systemBreak = measure->Data().U8(MeasureRec::SystemBreak) != 0;
+    systemBreak = measure->Data().U8(MeasureRec::SystemBreak);
     return true;
+}
+
+// A system that starts where the one before could not hold its measures:
+// the column before it ends no system by a stored break.
+bool StartsCarriedOver(const PaginationContext& ctx) {
+    if (ctx.SystemFirstColumn <= 0) return false;
+    uint16_t pageBreak = 0;
+    uint8_t systemBreak = 0;
+    return StoredBreaks(ctx, ctx.SystemFirstColumn - 1, pageBreak, systemBreak) && pageBreak == 0 &&
+           systemBreak == 0;
 }
 
 TQVLayoutArray<uint8_t>* RowFlags(const PaginationContext& ctx) {
@@ -129,10 +140,10 @@ bool BreakSystem(PaginationContext& ctx) {
         if (page.SystemCount >= page.Systems.size()) return false;
         ctx.SystemEndColumn = ctx.ColumnIndex + page.Systems[page.SystemCount]->ColumnCount;
         uint16_t pageBreak = 0;
-        bool systemBreak = false;
+        uint8_t systemBreak = 0;
         if (ctx.SystemEndColumn > 0 && StoredBreaks(ctx, ctx.SystemEndColumn - 1, pageBreak, systemBreak)) {
             page.PendingEmptyPages = pageBreak;
-            ctx.PendingSystemBreak = systemBreak;
+            ctx.PendingSystemBreak = systemBreak != 0;
         }
         return true;
     }
@@ -154,6 +165,9 @@ bool BreakSystem(PaginationContext& ctx) {
     ctx.SystemFirstColumn = ctx.ColumnIndex;
     ctx.PendingSystemBreak = false;
     ctx.ColumnsTried = 0;
+    // The measures carried over fill the system with those that follow
+    // them: the file's break after them is passed over.
+    bool passOver = StartsCarriedOver(ctx);
 
     TQVLayoutArray<uint8_t>* rowFlags = RowFlags(ctx);
     const bool hideNewRows = ctx.Score->FHideNewRows;
@@ -182,10 +196,14 @@ bool BreakSystem(PaginationContext& ctx) {
         FixColumnPositions(ctx);
         ctx.CurrentX += ExtraSpaceAfter(ctx, ctx.ColumnIndex);
         uint16_t pageBreak = 0;
-        bool systemBreak = false;
+        uint8_t systemBreak = 0;
         if (StoredBreaks(ctx, ctx.ColumnIndex, pageBreak, systemBreak)) {
+            if (systemBreak == SystemBreakKind::WhereItFits && passOver) {
+                systemBreak = 0;
+                passOver = false;
+            }
             page.PendingEmptyPages = pageBreak;
-            ctx.PendingSystemBreak = systemBreak;
+            ctx.PendingSystemBreak = systemBreak != 0;
         }
         ++ctx.ColumnIndex;
         ctx.CurrentX += ctx.Column->Advance;

@@ -247,7 +247,7 @@ void PartBraces(PaginationContext& ctx, TBraceState& state) {
             TQVMark* mark = MarkOf(entry);
             if (!mark) continue;
             const int kind = mark->Value();
-            const int32_t w = kind == 0 || kind == 3 ? 96 : kind == 1 ? 64 : 48;
+            const int32_t w = AccoladeWidth(kind);
             ctx.CurrentStaff = ctx.Part->GetStaff(0);
             column.StaffFlags |= ColumnStaffFlag::SeveralStaves;
             TQVCalcItem* c = entry;
@@ -281,6 +281,14 @@ void PartBraces(PaginationContext& ctx, TBraceState& state) {
     if (state.Span > 0) --state.Span;
     state.MaxX = std::max(state.MaxX, state.X);
 }
+
+} // namespace
+
+int32_t AccoladeWidth(int kind) {
+    return kind == 0 || kind == 3 ? 96 : kind == 1 ? 64 : 48;
+}
+
+namespace {
 
 void PlaceBraces(PaginationContext& ctx) {
     if (!ctx.SystemInRange) return;

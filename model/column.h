@@ -18,7 +18,7 @@ class TQVScore;
 namespace ColumnRec {
 constexpr size_t Size = 40;
 constexpr size_t PageBreak = 10;      // i16; value - 1 empty pages follow
-constexpr size_t SystemBreak = 12;
+constexpr size_t SystemBreak = 12;    // 0 none, else a break (SystemBreakKind)
 constexpr size_t TimeSignature = 14;  // u16, beats << 8 | note value; 0 = running
 constexpr size_t FrameLineWidth = 16;
 constexpr size_t FrameLineStyle = 17;
@@ -27,6 +27,15 @@ constexpr size_t LayoutFlags = 34;    // bit 5 not aligned, bit 6 number hidden,
 constexpr size_t SpaceAfter = 36;     // i16
 constexpr size_t ReservedTail = 38;   // 2 bytes, carried as read
 } // namespace ColumnRec
+
+// The system-break byte of a column (and of a measure in the part views).
+namespace SystemBreakKind {
+constexpr uint8_t Break = 1;
+// A break a file asked for: kept where the measures since the break before
+// it stand on one system. A system that starts with the measures its
+// predecessor could not hold passes over the first such break it meets.
+constexpr uint8_t WhereItFits = 2;
+} // namespace SystemBreakKind
 
 class TQVColumn : public TQVItem, public TQVItemOwner {
 public:

@@ -361,7 +361,6 @@ struct TQVColumnLayout : TQVCalcOwner {
     std::vector<TQVItem*> Navigation; // marks the play order follows
     std::vector<TQVCalcItem*> LongItems;
     std::vector<TQVCalcItem*> LyricItems;
-    std::vector<TQVCalcItem*> LyricBlocks;
     std::vector<TQVCalcItem*> InstrumentNames;
     std::vector<TQVItem*> BarlineMarks;
     uint8_t HasKeySignature = 0;

@@ -128,6 +128,13 @@ TQVMark* FindTupletAt(TQVMeasure* measure, uint8_t voiceCode, int tick) {
     return nullptr;
 }
 
+// The staff position of a clef's middle line less the treble clef's, in half
+// spaces; a percussion clef reads as the treble clef.
+int ClefOffset(const TQVMark& clef) {
+    const int shift = (clef.Data().U8(MarkRec::ViewFlags) & 0x0F) - 4;
+    return GetClefLineOffset(clef.Value(), clef.ValueWord(), shift);
+}
+
 int LengthOf(uint16_t value) {
     const int denominator = value & 0xFF;
     return denominator == 0 ? 512 : (value >> 8) * 512 / denominator;
@@ -245,17 +252,94 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                                             });
         return after == keys.begin() ? nullptr : &*std::prev(after);
     };
-    const TKeyStatement* key = nullptr;
-    auto resetTo = [&](const TKeyStatement* inForce) {
-        key = inForce;
-        alterations.Reset(key ? key->Kind : 0, key ? key->Mark : nullptr);
+
+    // The written accidentals: a note whose alteration differs from what the
+    // key and the accidentals before it on its staff give gets its sign, a
+    // natural too, so that it sounds what the file says. The notes of each
+    // staff are taken in the order the layout reads them: by tick, a grace
+    // group before its note; the signs of grace notes hold for themselves.
+    std::vector<std::tuple<int, bool, TQVNote*>> onStaff;    // tick, not a grace note, note
+    std::unordered_map<const TQVNote*, uint8_t> drumPitches; // the pitches of notes placed by the drum map
+    auto writeAccidentals = [&](int m, TQVMeasure& measure) {
+        onStaff.clear();
+        for (int i = 0; i < measure.GetItemCount(); ++i) {
+            TQVItem* item = measure.GetItem(i);
+            if (item->ItemType() == itNote) {
+                onStaff.emplace_back(ItemTick(item), true, static_cast<TQVNote*>(item));
+            } else if (item->ItemType() == itGraceGroup) {
+                for (TQVItem* grace : static_cast<TQVVorschlag*>(item)->Children())
+                    if (grace->ItemType() == itNote)
+                        onStaff.emplace_back(ItemTick(item), false, static_cast<TQVNote*>(grace));
+            }
+        }
+        std::stable_sort(onStaff.begin(), onStaff.end(), [](const auto& a, const auto& b) {
+            return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+        });
+        const bool graceKey = FScore.GraceNotesUseKey();
+        for (int s = 0; s < part->GetStaffCount(); ++s) {
+            const TKeyStatement* key = keyAt(m, 0);
+            alterations.Reset(key ? key->Kind : 0, key ? key->Mark : nullptr);
+            for (const auto& [tick, main, note] : onStaff) {
+                const bool grace = !main;
+                if ((note->VoiceCode() >> 4) != s) continue;
+                // A key change within the measure starts the accidentals anew.
+                if (const TKeyStatement* inForce = keyAt(m, tick); inForce != key) {
+                    key = inForce;
+                    alterations.Reset(key ? key->Kind : 0, key ? key->Mark : nullptr);
+                }
+                const auto drum = drumPitches.find(note);
+                const uint8_t pitch =
+                    drum != drumPitches.end() ? drum->second : note->Data().U8(NoteRec::Pitch);
+                const size_t at = static_cast<size_t>((pitch >> 4) * 16 + (pitch & 15));
+                const uint8_t written = note->FConcertAccidental;
+                int alteration = (written & 0x3F) * ((written & 0x40) ? -1 : 1);
+                const bool known = (pitch & 15) <= 6 && at < alterations.Steps.size();
+                const int before = !known ? alteration : grace && !graceKey ? 0 : alterations.Steps[at];
+                if (alteration != before) {
+                    bool stated = false;
+                    for (const TQVItem* child : note->Children())
+                        if (child->ItemType() == itAccidental &&
+                            StatesAlteration(static_cast<const TQVMark*>(child)->Value(), alteration))
+                            stated = true;
+                    const int code = AccidentalCode(alteration);
+                    if (!stated && code >= 0)
+                        static_cast<TQVMark*>(CreateItem(itAccidental, note))
+                            ->SetValue(static_cast<uint8_t>(code));
+                    if (!grace) alterations.Steps[at] = static_cast<int8_t>(std::clamp(alteration, -63, 63));
+                } else {
+                    alteration = 0;
+                }
+                note->FConcertAccidental =
+                    static_cast<uint8_t>(alteration >= 0 ? alteration : (std::min(-alteration, 63) | 0x40));
+            }
+        }
+    };
+
+    // The clefs of the staves, for the places rests give: each staff's clef
+    // at the measure's start, and the clefs within the measure.
+    std::vector<int> clefAtStart(static_cast<size_t>(MaxStaves), 0);
+    std::vector<std::tuple<int, int, int>> clefs; // staff, tick, clef offset
+    auto clefOffsetAt = [&](int staff, int tick) {
+        int offset = staff >= 0 && staff < MaxStaves ? clefAtStart[static_cast<size_t>(staff)] : 0;
+        int from = -1;
+        for (const auto& [onStaff, at, clefOffset] : clefs)
+            if (onStaff == staff && at <= tick && at >= from) {
+                offset = clefOffset;
+                from = at;
+            }
+        return offset;
     };
 
     for (int m = 0; m < part->GetMeasureCount(); ++m) {
         TQVMeasure* measure = part->GetMeasure(m);
-        // Accidentals hold until the bar line.
-        resetTo(keyAt(m, 0));
         const int measureLength = MeasureLength(measure);
+        clefs.clear();
+        for (const TQVItem* item : measure->Items()) {
+            if (item->ItemType() != itClef) continue;
+            int staff = item->Data().U8(MarkRec::VoiceCode) >> 4;
+            if (staff >= part->GetStaffCount()) staff = 0;
+            clefs.emplace_back(staff, ItemTick(item), ClefOffset(*static_cast<const TQVMark*>(item)));
+        }
 
         for (int i = 0; i < measure->GetItemCount();) {
             TQVItem* item = measure->GetItem(i);
@@ -271,8 +355,6 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
             }
             case itNote: {
                 auto* note = static_cast<TQVNote*>(item);
-                // A key change within the measure starts the accidentals anew.
-                if (const TKeyStatement* inForce = keyAt(m, note->Position()); inForce != key) resetTo(inForce);
                 TQVMark* tuplet = FindTupletAt(measure, note->VoiceCode(), note->Position());
                 if (note->Duration() == 0) {
                     DeleteItem(note);
@@ -289,31 +371,8 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 }
                 if (tuplet) tuplet->Data().SetU8(MarkRec::VoiceCode, code);
 
-                // The written accidental.
                 const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
-                const int index = (pitch >> 4) * 16 + (pitch & 15);
                 const uint8_t written = note->FConcertAccidental;
-                int alteration = (written & 0x3F) * ((written & 0x40) ? -1 : 1);
-                // A pitch that differs from what the key and the accidentals
-                // before it give is written with its accidental, a natural too.
-                bool needed = false;
-                if ((pitch & 15) <= 6 && index < static_cast<int>(alterations.Steps.size()))
-                    needed = alteration != alterations.Steps[index];
-                if (needed) {
-                    bool stated = false;
-                    for (const TQVItem* child : note->Children())
-                        if (child->ItemType() == itAccidental &&
-                            StatesAlteration(static_cast<const TQVMark*>(child)->Value(), alteration))
-                            stated = true;
-                    const int code4 = AccidentalCode(alteration);
-                    if (!stated && code4 >= 0)
-                        static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(code4));
-                    alterations.Steps[index] = static_cast<int8_t>(std::clamp(alteration, -63, 63));
-                } else {
-                    alteration = 0;
-                }
-                note->FConcertAccidental =
-                    static_cast<uint8_t>(alteration >= 0 ? alteration : (std::min(-alteration, 63) | 0x40));
 
                 const auto info = FNoteInfo.find(note);
                 if (info != FNoteInfo.end() && info->second.Grace) {
@@ -365,6 +424,7 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     const TQVDrumMapEntry* entry = FScore.GetDrumMapEntry(midiKey);
                     const int position = entry ? entry->Position - 23 : -1;
                     if (entry && entry->Used && position >= 0 && position <= 9 * 7 + 6) {
+                        drumPitches[note] = pitch;
                         note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((position / 7) << 4 | position % 7));
                         note->Data().SetU8(NoteRec::HeadStyle,
                                            entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
@@ -391,11 +451,19 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     const bool exists = (code & 15) < voices;
                     rest->SetOffsetY(TQVViewStyle::vsAll, ToI16((code & 15) > 0 || !exists ? offset : -offset));
                 }
+                if (rest->Data().U16(RestRec::Duration) == measureLength)
+                    rest->Data().SetU16(RestRec::Duration, 512);
                 if (const auto display = FRestDisplay.find(rest); display != FRestDisplay.end() && display->second) {
+                    // The place the file gives, on the clef of the rest's
+                    // staff: counted in half spaces from the middle line
+                    // where a rest stands, from the fourth line a whole rest
+                    // hangs from.
                     const uint8_t b = display->second;
-                    rest->SetOffsetY(TQVViewStyle::vsAll, ToI16(938 - 14 * (b & 15) - 168 * (b >> 4)));
+                    const int position =
+                        45 - 7 * (b >> 4) - (b & 15) + clefOffsetAt(code >> 4, rest->Position());
+                    const int home = rest->Data().U16(RestRec::Duration) == 512 ? 2 : 4;
+                    rest->SetOffsetY(TQVViewStyle::vsAll, ToI16((position - home) * FStaffSpace / 2.0));
                 }
-                if (rest->Data().U16(RestRec::Duration) == measureLength) rest->Data().SetU16(RestRec::Duration, 512);
                 break;
             }
             case itChordSymbol: {
@@ -425,6 +493,10 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
             }
             goOn();
         }
+        writeAccidentals(m, *measure);
+        drumPitches.clear();
+        for (int s = 0; s < MaxStaves; ++s)
+            clefAtStart[static_cast<size_t>(s)] = clefOffsetAt(s, MaxTick);
     }
 
     // Every staff has a voice.

@@ -48,6 +48,15 @@ std::string PartNameText(std::string_view raw) {
     return name;
 }
 
+// The accolade that draws a part group's symbol: a brace, the bracket with
+// hooks, or the square bracket (also for a plain line); -1 draws none.
+int GroupSymbolKind(std::string_view symbol) {
+    if (Same(symbol, "brace")) return 0;
+    if (Same(symbol, "bracket")) return 1;
+    if (Same(symbol, "square") || Same(symbol, "line")) return 2;
+    return -1;
+}
+
 } // namespace
 
 // --- titles -------------------------------------------------------------------------
@@ -177,11 +186,9 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
 
 // The titles are placed again on the page as the whole header set it (the
 // page layout follows the titles in a file): centred, at the right margin or
-// at the left margin, below the top margin, or in the bottom margin. The
-// part names get their room first.
+// at the left margin, below the top margin, or in the bottom margin.
 void TQVMusicXMLReader::RealignTitles() {
     RemoveRepeatedTitles();
-    MakeRoomForPartNames();
     MakeRoomForCredits();
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageWidth = FineUnits(page->TenthsMM(PageDim::Width));
@@ -449,7 +456,8 @@ void TQVMusicXMLReader::Break(bool page) {
     TQVColumn* column = FPiece->EnsureColumn(index - 1);
     if (!column) return;
     if (page) column->Data().SetI16(ColumnRec::PageBreak, 1);
-    else column->Data().SetU8(ColumnRec::SystemBreak, 1);
+    else
+        column->Data().SetU8(ColumnRec::SystemBreak, SystemBreakKind::WhereItFits);
     if (index - 1 != FLastBreakColumn) {
         ++FSystem;
         FLastBreakColumn = index - 1;
@@ -540,7 +548,7 @@ void TQVMusicXMLReader::AddScorePart() {
     TPartState* state = PartState(FPart);
     state->FirstMeasureMade = false;
     for (TOpenGroup& group : FGroups) {
-        if (group.Kind == 0) continue;
+        if (group.Kind < 0) continue;
         if (group.Mark) {
             group.Mark->SetValueWord(static_cast<uint16_t>(group.Mark->ValueWord() + 1));
             continue;
@@ -584,12 +592,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
             label->Text = TitleFont;
             label->SetFontSize(10);
             label->Lines = lines;
-            if (everySystem) {
-                label->SetViewFlags(TQVViewStyle::vsAll, 1);
-                return;
-            }
-            for (const std::string& l : lines)
-                FFullNameWidth = std::max(FFullNameWidth, TitleWidth(l, TitleFont, 10, 0));
+            if (everySystem) label->SetViewFlags(TQVViewStyle::vsAll, 1);
         };
         if (!names.FullHidden) add(names.Full, false);
         if (!names.ShortHidden) add(names.Short, true);
@@ -616,15 +619,6 @@ void TQVMusicXMLReader::MakeRoomForCredits() {
     TQVLayoutArray<int16_t>& rows = FPiece->RowOffsets();
     rows.EnsureCount(1);
     rows.Set(0, ToI16(rows.Get(0) + lowest - titlesEnd));
-}
-
-// The part names stand left of their systems, within the page: a first
-// system whose full names would not fit moves right by what they lack.
-void TQVMusicXMLReader::MakeRoomForPartNames() {
-    const int left = FineUnits(FScore.GetViewPage(0)->TenthsMM(PageDim::LeftMargin));
-    const int room = FFullNameWidth > 0 ? std::max(FFullNameWidth + 96 - left, 0) : 0;
-    TQVLayoutArray<int16_t>& offsets = FPiece->SystemLeftOffsets();
-    if (room > offsets.Get(0)) offsets.Set(0, ToI16(room));
 }
 
 void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
@@ -709,7 +703,7 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case Type:
         if (Same(value, "start")) {
-            FGroups.push_back({FNumber, 0, nullptr, false});
+            FGroups.push_back({FNumber, -1, nullptr, false});
         } else {
             const auto it = std::find_if(FGroups.begin(), FGroups.end(),
                                          [&](const TOpenGroup& g) { return g.Number == FNumber; });
@@ -720,8 +714,7 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         if (parent != PartGroup) return;
         for (TOpenGroup& group : FGroups) {
             if (group.Number != FNumber) continue;
-            if (Same(value, "bracket")) group.Kind = 2;
-            else if (Same(value, "line")) group.Kind = 1;
+            group.Kind = GroupSymbolKind(value);
             break;
         }
         return;

@@ -235,10 +235,19 @@ void TQVMusicXMLReader::HandleAttributes(const TQVTag& tag) {
         const int count = std::clamp(ToInt(value, 1), 1, MaxStaves);
         while (FPart->GetStaffCount() < count) FStaff = FPart->AddNewStaff();
         if (count < 2) return;
+        // The brace of the part's staves, unless the part has one joining
+        // no other part. A group's bracket that starts here joins others:
+        // the brace goes before it, next to the staves.
         TQVMeasure* first = FPart->EnsureMeasure(0);
-        for (const TQVItem* item : first->Items())
-            if (item->ItemType() == itAccolade) return;
-        CreateItem(itAccolade, first);
+        int groups = -1;
+        for (int i = 0; i < first->GetItemCount(); ++i) {
+            const TQVItem* item = first->GetItem(i);
+            if (item->ItemType() != itAccolade) continue;
+            if (static_cast<const TQVMark*>(item)->ValueWord() == 0) return;
+            if (groups < 0) groups = i;
+        }
+        TQVItem* brace = CreateItem(itAccolade, first);
+        if (groups >= 0) first->MoveItem(first->IndexOfItem(brace), groups);
         return;
     }
     case StaffDetails:
@@ -623,16 +632,10 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
             SetMeasureLength(FOtherBeats * 512 / std::clamp(ToInt(tag.Text, 4), 1, 255));
         }
         return;
-    case SenzaMisura: {
-        if (parent != Time || !FMeasure) return;
-        TQVColumn* column = CurrentColumn();
-        if (FindColumnMark(column, itTimeSignature)) return;
-        // Unmeasured: a common time that is not shown.
-        auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, column));
-        mark->SetValueWord(0x0404);
-        mark->SetViewFlags(TQVViewStyle::vsAll, 0x80);
+    case SenzaMisura:
+        // Unmeasured music takes no time signature: each measure is as long
+        // as its music, as in a file without one.
         return;
-    }
     default: return;
     }
 }

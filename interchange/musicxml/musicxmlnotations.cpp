@@ -6,6 +6,7 @@
 
 #include "interchange/musicxml/musicxmlvalues.h"
 #include "model/column.h"
+#include "model/itemfields.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
@@ -805,6 +806,23 @@ int16_t TQVMusicXMLReader::DynamicOffsetY(bool above) const {
     return ToI16(above ? -140 : Spaces(4, false) + 140);
 }
 
+// A direction before the first note of a measure stands at that note: its
+// dynamics, words and hairpins do not move left of it. The file's offsets
+// count in the engraver's own spacing, where at a system's start the clef
+// and key stand before the note; taken over, they put the marks over the
+// clef or into the margin.
+void TQVMusicXMLReader::FinishDirection() {
+    TQVMeasure* measure = FDirectionMeasure;
+    FDirectionMeasure = nullptr;
+    if (!measure || measure != FMeasure) return;
+    for (int i = std::min(FDirectionItems, measure->GetItemCount()); i < measure->GetItemCount(); ++i) {
+        TQVItem* item = measure->GetItem(i);
+        const uint8_t type = item->ItemType();
+        if (type != itDynamic && type != itExpression) continue;
+        if (ItemTick(item) == 0 && OffsetX(item) < 0) SetOffsetX(item, 0);
+    }
+}
+
 void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -816,6 +834,8 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             FQueue.clear();
             FMark = nullptr;
             FWords = nullptr;
+            FDirectionMeasure = FMeasure;
+            FDirectionItems = FMeasure ? FMeasure->GetItemCount() : 0;
         } else if (parent == Arpeggiate && FMark && FMark->ItemType() == itArpeggio) {
             static_cast<TQVMark*>(FMark)->SetValue(Same(value, "up") ? 1 : 2);
         }
@@ -1108,7 +1128,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         if (parent == Dynamics || parent == Pedal || parent == AccidentalMark) item = FMark;
         else if (parent == Lyric) item = FLyric;
         if (!item) return;
-        if (tag.Id == DefaultX) SetOffsetX(item, -Scaled(value));
+        // A dynamic's default-x counts rightwards from its note, as the
+        // words' and every direction's do.
+        if (tag.Id == DefaultX)
+            SetOffsetX(item, parent == Dynamics ? Scaled(value) : -Scaled(value));
         else SetOffsetY(item, -Scaled(value));
         return;
     }

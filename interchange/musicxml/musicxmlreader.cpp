@@ -169,6 +169,8 @@ void TQVMusicXMLReader::CloseContexts(int fromLevel, int toLevel) {
             // A note or rest that starts past the last tick (after one
             // whose end was cut there) cannot be held.
             CheckTime(FNoteStartTime);
+        } else if (id == XmlId::Direction) {
+            FinishDirection();
         }
         FContext[level] = 0;
     }

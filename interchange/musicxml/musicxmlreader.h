@@ -350,6 +350,10 @@ private:
     std::vector<int> FQueue; // attribute records a words or hairpin reads
     bool FOrientationOver = false;
     int FBeatUnits = 0;
+    // The direction being read: its measure and the index its items start at.
+    TQVMeasure* FDirectionMeasure = nullptr;
+    int FDirectionItems = 0;
+    void FinishDirection();
 
     // Barlines, lyrics, chord symbols and frames.
     int FBarlinePosition = 0;
@@ -396,7 +400,7 @@ private:
     int FStaffSpace = 0; // the staff space in eighths of a layout unit
     struct TOpenGroup {
         int Number = 0;
-        int Kind = 0;
+        int Kind = -1; // the accolade kind of its symbol, -1 for none
         TQVMark* Mark = nullptr;
         bool Barline = false;
     };
@@ -412,8 +416,6 @@ private:
     std::vector<std::pair<const TQVPart*, TPartNames>> FPartNames;
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
-    int FFullNameWidth = 0; // the widest full name, in fine units
-    void MakeRoomForPartNames();
     void MakeRoomForCredits();
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;

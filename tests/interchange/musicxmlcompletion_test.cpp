@@ -212,21 +212,56 @@ TEST(MusicXMLCompletion, NotesSoundTheirPitchesInEveryKey) {
     };
     const TCase cases[] = {
         {"a C in C-flat major",
-         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("Cb5", 2, "half"), Key(-7)), {72, 71}, {{4}, {0}}},
-        {"a C in G-flat major", FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("C5", 2, "half"), Key(-6)),
-         {72, 72}, {{4}, {}}},
-        {"an F in G major", FirstMeasure(NoteXml("F4", 2, "half") + NoteXml("F#4", 2, "half"), Key(1)), {65, 66},
+         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("Cb5", 2, "half"), Key(-7)),
+         {72, 71},
+         {{4}, {0}}},
+        {"a C in G-flat major",
+         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("C5", 2, "half"), Key(-6)),
+         {72, 72},
+         {{4}, {}}},
+        {"an F in G major",
+         FirstMeasure(NoteXml("F4", 2, "half") + NoteXml("F#4", 2, "half"), Key(1)),
+         {65, 66},
          {{4}, {2}}},
         {"the key again after the bar line",
-         FirstMeasure(NoteXml("B4", 4, "whole"), Key(-1)) + MeasureXml(2, NoteXml("Bb4", 4, "whole")), {71, 70},
+         FirstMeasure(NoteXml("B4", 4, "whole"), Key(-1)) + MeasureXml(2, NoteXml("Bb4", 4, "whole")),
+         {71, 70},
          {{4}, {}}},
         // The key changes within the measure: the accidentals start anew.
         {"a key change within a measure",
          FirstMeasure(NoteXml("F#4", 1, "quarter") + "<attributes>" + Key(-2) + "</attributes>" +
-                          NoteXml("F#4", 1, "quarter") + NoteXml("B4", 1, "quarter") + NoteXml("Eb4", 1, "quarter"),
+                          NoteXml("F#4", 1, "quarter") + NoteXml("B4", 1, "quarter") +
+                          NoteXml("Eb4", 1, "quarter"),
                       Key(2)),
          {66, 66, 71, 63},
          {{}, {2}, {4}, {}}},
+        // A note sounds its alteration where the file writes no accidental:
+        // the sign of a grace note holds for it alone, a staff keeps its own
+        // signs, and the notes of a staff take the signs in the order of
+        // their ticks, whatever the order of their voices in the file.
+        {"after a grace note's sharp",
+         FirstMeasure(NoteXml("F#4", 0, "eighth", "<accidental>sharp</accidental>", "<grace/>") +
+                      NoteXml("F#4", 4, "whole")),
+         {66},
+         {{2}}},
+        {"after a sharp on the other staff",
+         FirstMeasure(NoteXml("F#4", 4, "whole", "<staff>1</staff><accidental>sharp</accidental>") +
+                          "<backup><duration>4</duration></backup>" +
+                          NoteXml("F#4", 2, "half", "<voice>5</voice><staff>2</staff>") +
+                          NoteXml("F#4", 2, "half", "<voice>5</voice><staff>2</staff>"),
+                      "<staves>2</staves><clef number=\"2\"><sign>G</sign><line>2</line></clef>"),
+         {66, 66, 66},
+         {{2}, {2}, {}}},
+        {"voices in the order of their ticks",
+         FirstMeasure(NoteXml("C5", 3, "half", "<dot/>") +
+                          NoteXml("E4", 1, "quarter", "<accidental>natural</accidental>") +
+                          "<backup><duration>4</duration></backup>" +
+                          NoteXml("Eb4", 2, "half", "<voice>2</voice>") +
+                          NoteXml("Eb4", 1, "quarter", "<voice>2</voice>") +
+                          NoteXml("C4", 1, "quarter", "<voice>2</voice>"),
+                      Key(-3)),
+         {72, 63, 63, 64, 60},
+         {{}, {}, {}, {4}, {}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,11 +1,14 @@
-// Where the marks of directions stand once a file is laid out: marks at the
-// start of a system keep inside its staff lines, hairpins run from their
+// Where the marks of directions stand once a file is laid out: marks before
+// the first note of a measure stand at it, hairpins run from their
 // start to their stop on the side the file asks for.
 #include "musicxmltest.h"
 
 #include "layout/anchors.h"
 #include "layout/layoutrecords.h"
 #include "model/mark.h"
+
+#include <fstream>
+#include <iterator>
 
 using namespace qvtest;
 
@@ -31,35 +34,65 @@ std::string Direction(const std::string& types, const std::string& placement = "
 
 } // namespace
 
-// A pickup's first note stands right after the clef, key and time: a dynamic
-// or a text that the file moves to the left of it stops at the start of the
-// staff lines instead of standing in the margin; marks inside the system
-// keep their places.
-TEST(MusicXMLDirections, MarksAtTheStartOfASystemKeepInsideItsStaffLines) {
+// Dynamics and words before the first note of a measure stand at that note,
+// also where the file moves them to its left (in its own spacing, where the
+// clef and key of a system's start stand before the note): on a pickup, and
+// at the start of each system of a trio. Later in a measure a dynamic's
+// default-x moves it to the right of its note.
+TEST(MusicXMLDirections, MarksBeforeTheFirstNoteOfAMeasureStandAtIt) {
     const std::string pickup =
         R"(<measure number="0" implicit="yes"><attributes><divisions>1</divisions><key><fifths>-3</fifths></key>
 <time><beats>4</beats><beat-type>4</beat-type></time><clef><sign>G</sign><line>2</line></clef></attributes>)" +
         Direction(R"(<dynamics relative-x="-120"><p/></dynamics>)", "below") +
         Direction(R"(<words relative-x="-120">dolce espressivo</words>)", "above") +
         NoteXml("G4", 1, "quarter") + "</measure>";
-    TLaidOut s(
-        OnePart(pickup + MeasureXml(1, Direction("<dynamics><f/></dynamics>") + NoteXml("C5", 4, "whole"))));
+    std::ifstream trio(std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / "trio-directions.xml");
+    const std::string documents[] = {
+        OnePart(pickup + MeasureXml(1, NoteXml("C5", 1, "quarter") +
+                                           Direction(R"(<dynamics default-x="40"><f/></dynamics>)") +
+                                           NoteXml("C5", 3, "half", "<dot/>"))),
+        std::string(std::istreambuf_iterator<char>(trio), {})};
+    int atStart = 0;
+    for (const std::string& document : documents) {
+        TLaidOut s(document);
+        auto* piece = Piece(*s.Score);
+        for (int p = 0; p < piece->GetPartCount(); ++p) {
+            for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m) {
+                const qv::TQVMeasure* measure = Measure(*s.Score, p, m);
+                const auto notes = Notes(measure);
+                ASSERT_FALSE(notes.empty());
+                const qv::TQVCalcItem* first = notes[0]->LayoutItem;
+                ASSERT_TRUE(first);
+                const qv::TQVCalcRect note = Placed(*first);
+                for (qv::TQVItem* mark : measure->Items()) {
+                    const uint8_t type = mark->ItemType();
+                    if ((type != qv::itDynamic && type != qv::itExpression) || qv::ItemTick(mark) != 0)
+                        continue;
+                    SCOPED_TRACE("part " + std::to_string(p + 1) + " measure " + std::to_string(m + 1));
+                    const qv::TQVCalcItem* c = mark->LayoutItem;
+                    ASSERT_TRUE(c && c->Row && c->Row->System);
+                    const qv::TQVCalcRect r = Placed(*c);
+                    if (type == qv::itDynamic) {
+                        EXPECT_NEAR(Centre(r), Centre(note), 8);
+                    } else {
+                        EXPECT_GE(r.Left, note.Left - 16);
+                        EXPECT_LE(r.Left, note.Right);
+                    }
+                    EXPECT_GT(r.Left, c->Row->System->Left);
+                    ++atStart;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(atStart, 2 + 2 * (1 + 2 + 2));
+    // The forte after the first note of the second measure stands to the
+    // right of its note.
+    TLaidOut s(documents[0]);
     const auto dynamics = PartItems(*s.Score, qv::itDynamic);
-    const auto texts = PartItems(*s.Score, qv::itExpression);
     const auto notes = PartItems(*s.Score, qv::itNote);
     ASSERT_EQ(dynamics.size(), 2u);
-    ASSERT_EQ(texts.size(), 1u);
-    ASSERT_EQ(notes.size(), 2u);
-    for (qv::TQVItem* mark : {dynamics[0], texts[0]}) {
-        SCOPED_TRACE(mark->ItemType());
-        const qv::TQVCalcItem* c = mark->LayoutItem;
-        ASSERT_TRUE(c && c->Row && c->Row->System);
-        const qv::TQVCalcRect r = Placed(*c);
-        EXPECT_EQ(r.Left, c->Row->System->Left);
-        EXPECT_LT(r.Left, Placed(*notes[0]->LayoutItem).Left);
-    }
-    // The forte of the next measure stands centred at its note.
-    EXPECT_NEAR(Centre(Placed(*dynamics[1]->LayoutItem)), Centre(Placed(*notes[1]->LayoutItem)), 8);
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_GT(Centre(Placed(*dynamics[1]->LayoutItem)), Centre(Placed(*notes[2]->LayoutItem)) + 3 * 64);
 }
 
 // A hairpin runs from the note it starts at to the note it stops at, in its

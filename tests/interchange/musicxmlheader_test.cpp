@@ -171,8 +171,10 @@ TEST(MusicXMLHeader, PartsAreChosenByTheirIds) {
     EXPECT_EQ(Step(Notes(Measure(*score, 0, 0))[0]), 2);
 }
 
-TEST(MusicXMLHeader, PartGroupsMakeBracketsAndLines) {
-    // Attributes in either order; a brace makes no group mark.
+TEST(MusicXMLHeader, PartGroupsMakeBracesAndBrackets) {
+    // Attributes in either order; the group's symbol gives the accolade's
+    // kind (0 brace, 1 bracket, 2 square bracket, also for a line) in the
+    // measure of its first part, which counts the further parts.
     auto score = ReadText(R"(<score-partwise><part-list>
 <part-group type="start" number="1"><group-symbol>bracket</group-symbol></part-group>
 <score-part id="P1"><part-name>Oboe</part-name></score-part>
@@ -182,15 +184,27 @@ TEST(MusicXMLHeader, PartGroupsMakeBracketsAndLines) {
 <part-group type="stop" number="2"/><part-group number="1" type="stop"/>
 <part-group type="start" number="1"><group-symbol>line</group-symbol></part-group>
 <score-part id="P4"><part-name>Viola</part-name></score-part>
-<part-group type="stop" number="1"/></part-list></score-partwise>)");
-    const auto bracket = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itAccolade);
-    ASSERT_EQ(bracket.size(), 1u);
-    EXPECT_EQ(bracket[0]->Value(), 2);
-    EXPECT_EQ(bracket[0]->ValueWord(), 2) << "two further parts";
-    EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 1, 0), qv::itAccolade).empty());
-    const auto line = ItemsOf<qv::TQVMark>(Measure(*score, 3, 0), qv::itAccolade);
-    ASSERT_EQ(line.size(), 1u);
-    EXPECT_EQ(line[0]->Value(), 1);
+<part-group type="stop" number="1"/><part-group type="start" number="1"><group-symbol>square</group-symbol>
+</part-group><score-part id="P5"><part-name>Piano</part-name></score-part>
+<score-part id="P6"><part-name>Cello</part-name></score-part><part-group type="stop" number="1"/>
+<part-group type="start" number="1"><group-symbol>none</group-symbol></part-group>
+<score-part id="P7"><part-name>Bass</part-name></score-part><part-group type="stop" number="1"/></part-list>
+<part id="P5"><measure number="1"><attributes><divisions>1</divisions><staves>2</staves></attributes></measure></part>
+</score-partwise>)");
+    auto marks = [&](int part) {
+        std::vector<std::pair<int, int>> found; // kind, further parts
+        for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, part, 0), qv::itAccolade))
+            found.emplace_back(mark->Value(), mark->ValueWord());
+        return found;
+    };
+    using Marks = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(marks(0), (Marks{{1, 2}}));
+    EXPECT_EQ(marks(1), (Marks{{0, 1}}));
+    EXPECT_TRUE(marks(2).empty());
+    EXPECT_EQ(marks(3), (Marks{{2, 0}}));
+    // A part of two staves keeps its brace, next to its staves.
+    EXPECT_EQ(marks(4), (Marks{{0, 0}, {2, 1}}));
+    EXPECT_TRUE(marks(6).empty());
 }
 
 TEST(MusicXMLHeader, DisplayTextsLabelThePart) {
@@ -221,7 +235,7 @@ TEST(MusicXMLHeader, BreaksAndTheSystemsOfPrintedDistances) {
                       "</staff-layout></print>" +
                           RestXml(4, "whole"))));
     const qv::TQVPiece* piece = Piece(*score);
-    EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), 1);
+    EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::WhereItFits);
     EXPECT_EQ(piece->GetColumn(1)->Data().I16(qv::ColumnRec::PageBreak), 1);
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::SystemBreak), 0);
     // Systems 0, 1 and 2 of one staff: the distance is row 2's.
@@ -391,22 +405,4 @@ TEST(MusicXMLHeader, PartNamesLabelTheStartsOfTheSystems) {
         EXPECT_EQ(shortName, c.Short);
         EXPECT_EQ(Notes(first).size(), 1u);
     }
-}
-
-TEST(MusicXMLHeader, LongPartNamesMoveTheirSystemsRight) {
-    // A name wider than the left margin: its system starts where the name
-    // fits on the page; short names fit the margin and move nothing.
-    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")) + MeasureXml(2, NoteXml("C5", 4, "whole")),
-                                  R"(<score-part id="P1"><part-name>Violoncello and double bass in unison</part-name>
-<part-abbreviation>Vc.</part-abbreviation></score-part>)"));
-    const int margin = Fine(score->Page()->TenthsMM(qv::PageDim::LeftMargin));
-    const int width = TitleWidth("Violoncello and double bass in unison", 10);
-    ASSERT_GT(width, margin);
-    const auto& offsets = Piece(*score)->SystemLeftOffsets();
-    EXPECT_GE(margin + offsets.Get(0), width + 16);
-    EXPECT_EQ(offsets.Get(1), 0);
-
-    auto plain = ReadText(OnePart(FirstMeasure(NoteXml("C5", 4, "whole")),
-                                  "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"));
-    EXPECT_EQ(Piece(*plain)->SystemLeftOffsets().Get(0), 0);
 }

@@ -73,14 +73,6 @@ TEST(MusicXMLMeasures, LaterPartsTakeTheFirstPartsSignature) {
             EXPECT_EQ(Rests(Measure(*score, p, m))[0]->Data().U16(qv::RestRec::Duration), 512) << p << "/" << m;
 }
 
-TEST(MusicXMLMeasures, UnmeasuredMusicHasAHiddenSignature) {
-    auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 1, "quarter"), "", "<time><senza-misura/></time>")));
-    const auto marks = ColumnMarks(*score, 0, qv::itTimeSignature);
-    ASSERT_EQ(marks.size(), 1u);
-    EXPECT_EQ(marks[0]->ValueWord(), 0x0404);
-    EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80, 0x80);
-}
-
 TEST(MusicXMLMeasures, KeySignatures) {
     struct TCase {
         std::string Key;

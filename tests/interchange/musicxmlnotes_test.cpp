@@ -2,6 +2,9 @@
 // backup and forward), dots, tuplets, beams, noteheads, voices and staves.
 #include "musicxmltest.h"
 
+#include "model/page.h"
+#include "platform/base/units.h"
+
 #include <algorithm>
 #include <sstream>
 
@@ -317,10 +320,13 @@ TEST(MusicXMLNotes, RestsAndTheirPlaces) {
                       "<duration>3</duration><type>half</type><dot/></note>")));
     // A rest that fills its measure is a whole-measure rest.
     EXPECT_EQ(Rests(Measure(*score, 0, 0))[0]->Data().U16(qv::RestRec::Duration), 512);
-    // A rest with a display position stands at it.
+    // A rest with a display position stands at it: E4, the treble staff's
+    // bottom line, four half spaces below the middle line.
     const qv::TQVPause* placed = Rests(Measure(*score, 0, 1))[0];
     EXPECT_EQ(placed->Length(), 384);
-    EXPECT_EQ(placed->GetOffsetY(qv::TQVViewStyle::vsComposition), 938 - 14 * 2 - 168 * 5);
+    const double lineSpace = score->GetViewPage(1)->TenthsMM(qv::PageDim::LineSpace);
+    const int space = static_cast<int>(qv::Round(lineSpace * 96 / 254 + 0.0001)) * 8;
+    EXPECT_EQ(placed->GetOffsetY(qv::TQVViewStyle::vsComposition), 4 * space / 2);
 }
 
 // --- long values, tuplets and multi-measure rests ---------------------------------------

@@ -172,3 +172,188 @@ TEST(MusicXMLPages, TheFirstSystemStandsBelowTheCredits) {
         EXPECT_GT(systems[0]->Top, lowest);
     }
 }
+
+// --- faults seen on the pages of real files ----------------------------------------------
+
+namespace {
+
+std::filesystem::path Fixture(const char* name) {
+    return std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / name;
+}
+
+// The layout items a system's first column holds for a score item.
+std::vector<const qv::TQVCalcItem*> StartItems(const qv::TQVCalcSystem& system, const qv::TQVItem* item) {
+    std::vector<const qv::TQVCalcItem*> found;
+    if (system.Columns.empty() || !system.Columns[0]) return found;
+    const qv::TQVColumnLayout& column = *system.Columns[0];
+    for (size_t i = 0; i < column.ItemCount && i < column.Items.size(); ++i)
+        if (column.Items[i] && column.Items[i]->Item == item) found.push_back(column.Items[i].get());
+    return found;
+}
+
+} // namespace
+
+// A part group draws its symbol at the start of every system: brackets round
+// the woodwinds, the brass and the strings, a brace round the violins.
+TEST(MusicXMLPages, PartGroupsDrawTheirBracketsAndBraces) {
+    TOpenedScore opened(Fixture("orchestra-groups.xml"));
+    struct TGroup {
+        int Part;
+        int Kind; // 0 brace, 1 bracket
+        int FurtherParts;
+    };
+    const TGroup groups[] = {{0, 1, 1}, {2, 1, 1}, {4, 1, 3}, {4, 0, 1}};
+    const auto systems = opened.Systems();
+    ASSERT_EQ(systems.size(), 3u);
+    for (const TGroup& g : groups) {
+        SCOPED_TRACE("part " + std::to_string(g.Part) + " kind " + std::to_string(g.Kind));
+        const qv::TQVMark* mark = nullptr;
+        for (const auto* accolade : ItemsOf<qv::TQVMark>(Measure(*opened.Score, g.Part, 0), qv::itAccolade))
+            if (accolade->Value() == g.Kind) mark = accolade;
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->ValueWord(), g.FurtherParts);
+        for (const qv::TQVCalcSystem* system : systems) {
+            const auto items = StartItems(*system, mark);
+            ASSERT_EQ(items.size(), 1u) << "system " << system->Number;
+            EXPECT_EQ(items[0]->Flags & qv::CalcFlag::Hidden, 0);
+            // Down to the last staff of the last part it joins.
+            EXPECT_EQ(items[0]->EndStaffRow, g.Part + g.FurtherParts) << "system " << system->Number;
+        }
+    }
+}
+
+// The full names stand before the first system, the abbreviations before
+// every later one, each on its part's rows, on the page and left of its
+// staff lines: a name wider than the left margin moves its system right.
+TEST(MusicXMLPages, PartAbbreviationsStandOnLaterSystems) {
+    const std::string wide =
+        OnePart(FirstMeasure(NoteXml("C5", 4, "whole")) +
+                    MeasureXml(2, "<print new-system=\"yes\"/>" + NoteXml("C5", 4, "whole")),
+                R"(<score-part id="P1"><part-name>Violoncello and double bass in unison</part-name>
+<part-abbreviation>Vc.</part-abbreviation></score-part>)");
+    for (const bool orchestra : {true, false}) {
+        SCOPED_TRACE(orchestra ? "orchestra" : "a wide name");
+        const auto made = orchestra ? std::make_unique<TOpenedScore>(Fixture("orchestra-groups.xml"))
+                                    : std::make_unique<TOpenedScore>(wide);
+        TOpenedScore& opened = *made;
+        // The systems of the file's measures (empty ones fill the last page).
+        auto systems = opened.Systems();
+        std::erase_if(systems, [&](const qv::TQVCalcSystem* system) {
+            return system->Columns[0]->Index >= Part(*opened.Score, 0)->GetMeasureCount();
+        });
+        ASSERT_EQ(systems.size(), orchestra ? 3u : 2u);
+        for (int p = 0; p < Piece(*opened.Score)->GetPartCount(); ++p) {
+            SCOPED_TRACE("part " + std::to_string(p + 1));
+            const qv::TQVLyric* full = nullptr;
+            const qv::TQVLyric* brief = nullptr;
+            for (auto* label : ItemsOf<qv::TQVLyric>(Measure(*opened.Score, p, 0), qv::itPartName))
+                ((label->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1) ? brief : full) = label;
+            ASSERT_TRUE(full && brief);
+            for (const qv::TQVCalcSystem* system : systems) {
+                const bool first = system == systems[0];
+                const auto names = StartItems(*system, first ? full : brief);
+                ASSERT_EQ(names.size(), 1u) << "system " << system->Number;
+                EXPECT_TRUE(StartItems(*system, first ? brief : full).empty()) << "system " << system->Number;
+                const qv::TQVCalcItem& name = *names[0];
+                ASSERT_TRUE(name.Row && name.Row->SystemPart);
+                EXPECT_EQ(name.Row->SystemPart->Part, Part(*opened.Score, p));
+                const qv::TQVCalcRect r = Placed(name);
+                EXPECT_GE(r.Left, 0) << "system " << system->Number;
+                EXPECT_LE(r.Right, system->Columns[0]->StartX) << "system " << system->Number;
+            }
+        }
+    }
+}
+
+// Rests that give a place stand there, on the clef of their own staff: the
+// rests of the lower voices of both staves of a continuo part stand low in
+// their staff, as the file has them, not spaces below it.
+TEST(MusicXMLPages, RestsStandWhereTheFileSaysOnTheirStaffsClef) {
+    TOpenedScore opened(Fixture("continuo-rests.xml"));
+    qv::TQVPart* part = Part(*opened.Score, 0);
+    // The height of a rest's box below its staff's top line, and half a
+    // staff space.
+    auto height = [&](int measure, int staff, int& half) {
+        const qv::TQVPause* rest = nullptr;
+        for (const qv::TQVPause* r : Rests(part->GetMeasure(measure)))
+            if ((r->VoiceCode() >> 4) == staff) rest = r;
+        if (!rest || !rest->LayoutItem || !rest->LayoutItem->Row) {
+            ADD_FAILURE() << "no rest laid out on staff " << staff + 1 << " of measure " << measure + 1;
+            return 0;
+        }
+        const qv::TQVCalcStaff& row = *rest->LayoutItem->Row;
+        EXPECT_EQ(row.Staff, part->GetStaff(staff));
+        half = (row.Bottom - row.Top) / 8;
+        const qv::TQVCalcRect r = Placed(*rest->LayoutItem);
+        const int centre = (r.Top + r.Bottom) / 2 - row.Top;
+        // Low in the staff: not above its top line nor more than a space
+        // below its bottom line.
+        EXPECT_GE(centre, 0) << "measure " << measure + 1 << " staff " << staff + 1;
+        EXPECT_LE(centre, 10 * half) << "measure " << measure + 1 << " staff " << staff + 1;
+        return centre;
+    };
+    int half = 0;
+    // The same place on the treble and on the bass staff stands at the same
+    // height: D4 and F2 below the bottom lines, whole rests hanging from G4
+    // and B2, the second lines.
+    EXPECT_NEAR(height(2, 0, half), height(0, 1, half), 1);
+    EXPECT_NEAR(height(1, 0, half), height(1, 1, half), 1);
+    // One step lower is half a space lower: E4 to D4, F2 to E2.
+    EXPECT_NEAR(height(2, 0, half) - height(0, 0, half), half, 1);
+    EXPECT_NEAR(height(2, 1, half) - height(0, 1, half), half, 1);
+}
+
+// Files without a time signature show all their music, each measure as long
+// as its notes: unmeasured chant (with and without a senza-misura sign), a
+// part without an id, a score without a time signature.
+TEST(MusicXMLPages, MusicWithoutATimeSignatureShowsEveryNote) {
+    std::string chant =
+        "<measure number=\"1\"><attributes><divisions>1</divisions><time><senza-misura/></time>"
+        "</attributes>";
+    for (int i = 0; i < 10; ++i)
+        chant += NoteXml("A4", 1, "quarter");
+    chant += "</measure>" + MeasureXml(2, NoteXml("G4", 1, "quarter") + NoteXml("F4", 2, "half"));
+    std::vector<std::unique_ptr<TOpenedScore>> files;
+    files.push_back(std::make_unique<TOpenedScore>(OnePart(chant)));
+    files.push_back(std::make_unique<TOpenedScore>(Fixture("unmetered-chant.xml")));
+    if (HasSuite())
+        for (const char* name : {"41g-PartNoId.xml", "11b-TimeSignatures-NoTime.xml"})
+            files.push_back(std::make_unique<TOpenedScore>(SuiteFolder() / name));
+    for (const auto& opened : files) {
+        qv::TQVPiece* piece = Piece(*opened->Score);
+        SCOPED_TRACE("file " + std::to_string(&opened - &files[0]));
+        ASSERT_GE(opened->Pages(), 1);
+        int shown = 0;
+        for (int p = 0; p < piece->GetPartCount(); ++p)
+            for (int m = 0; m < piece->GetPart(p)->GetMeasureCount(); ++m) {
+                const qv::TQVColumnLayout* column = piece->GetColumnLayout(m);
+                ASSERT_NE(column, nullptr);
+                for (const qv::TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items()) {
+                    if (item->ItemType() != qv::itNote && item->ItemType() != qv::itRest) continue;
+                    SCOPED_TRACE("measure " + std::to_string(m + 1) + " tick " +
+                                 std::to_string(qv::ItemTick(item)));
+                    EXPECT_LT(qv::ItemTick(item), column->Length);
+                    EXPECT_TRUE(item->LayoutItem && item->LayoutItem->Row);
+                    ++shown;
+                }
+            }
+        EXPECT_GT(shown, 0);
+    }
+}
+
+// Where the four measures a file puts on a system do not fit a line, the
+// systems are filled as the layout fills them: no system stands with one
+// measure stretched over it (the last is not stretched).
+TEST(MusicXMLPages, ASystemTheFilesBreakOverfillsLeavesNoMeasureAlone) {
+    TOpenedScore opened(Fixture("adagio-breaks.xml"));
+    const int measures = Part(*opened.Score, 0)->GetMeasureCount();
+    ASSERT_EQ(measures, 12);
+    std::vector<int> counts;
+    for (const qv::TQVCalcSystem* system : opened.Systems())
+        if (system->Columns[0]->Index < measures)
+            counts.push_back(std::min<int>(system->ColumnCount, measures - system->Columns[0]->Index));
+    ASSERT_GE(counts.size(), 3u);
+    EXPECT_LT(counts[0], 4) << "the file's first system does not fit a line";
+    for (size_t s = 0; s + 1 < counts.size(); ++s)
+        EXPECT_GE(counts[s], 2) << "system " << s;
+}

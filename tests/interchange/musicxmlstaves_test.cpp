@@ -169,7 +169,7 @@ TEST(MusicXMLStaves, OneLinePercussionStaff) {
     const auto lines = f.StaffLines(top - 2, top + 4 * ss + 2);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines.begin()->first, line);
-    EXPECT_LE(lines.begin()->second.first, system.Left / 8 + 8);
+    EXPECT_LE(lines.begin()->second.first, system.Columns[0]->StartX / 8 + 8);
     EXPECT_NEAR(lines.begin()->second.second, f.FinalBarX(), 1);
     int bars = 0, systemLines = 0;
     for (const auto& l : f.VerticalLines(line - 1, line + 1)) {

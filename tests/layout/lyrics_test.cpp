@@ -165,7 +165,7 @@ TEST(Lyrics, BlocksJoinTheColumnsBlockList) {
     tree.LayoutColumn(0);
     const TQVColumnLayout& r = *tree.Record(0);
     ASSERT_TRUE(pooled->LayoutItem && own->LayoutItem);
-    EXPECT_EQ(r.LyricBlocks, (std::vector<TQVCalcItem*>{pooled->LayoutItem, own->LayoutItem}));
+    EXPECT_EQ(r.InstrumentNames, (std::vector<TQVCalcItem*>{pooled->LayoutItem, own->LayoutItem}));
     // The short name's item is its own: outside the pool, kept by the lyric.
     EXPECT_EQ(own->LayoutItem, own->BlockItem.get());
     EXPECT_EQ(own->LayoutItem->Kind, CalcKind::LyricBlock);
@@ -174,16 +174,16 @@ TEST(Lyrics, BlocksJoinTheColumnsBlockList) {
     EXPECT_EQ(tree.ItemsOf(pooled).size(), 1u);
     // Laid out again, the list does not grow.
     tree.LayoutColumn(0);
-    EXPECT_EQ(r.LyricBlocks.size(), 2u);
+    EXPECT_EQ(r.InstrumentNames.size(), 2u);
 
     // A later column that carried them on drops the blocks of the part's
     // other measures when it has one of its own.
     TQVColumnLayout& next = *tree.Record(1);
-    next.LyricBlocks = r.LyricBlocks;
+    next.InstrumentNames = r.InstrumentNames;
     auto* later = static_cast<TQVLyric*>(CreateItem(itPartName, tree.Measure(0, 1)));
     later->Lines = {"Viola"};
     tree.LayoutColumn(1);
-    EXPECT_EQ(next.LyricBlocks, std::vector<TQVCalcItem*>{later->LayoutItem});
+    EXPECT_EQ(next.InstrumentNames, std::vector<TQVCalcItem*>{later->LayoutItem});
 }
 
 TEST(Lyrics, ExtendersEndInTheColumnOrSpanOn) {

@@ -13,6 +13,10 @@ namespace {
 using namespace qv;
 using qvtest::PageScore;
 
+// A page width (tenths of a millimetre) whose systems hold three measures of
+// four quarter notes.
+constexpr double QuartersThreeToASystem = 950;
+
 TEST(PageFrame, MarginsMirroredOnFacingPagesAndTheBookHalfWidth) {
     struct Case {
         bool book, turn, turnFirst;
@@ -270,6 +274,44 @@ TEST(SystemBreaks, AColumnWiderThanTheSystemStandsAlone) {
     ASSERT_EQ(s.PageCount(), 1);
     EXPECT_EQ(s.Systems(0), (std::vector<std::vector<int>>{{0}, {1}, {2}}));
     EXPECT_GT(s.Record(1).Width, s.System(0, 1).Right - s.System(0, 1).Left);
+}
+
+// A break a file asked for ends its system where the measures since the
+// break before it fit; where they do not, the layout breaks the system and
+// the next one, holding the measures that did not fit, passes over that
+// break and is filled as the layout fills it. A break set in the score
+// always ends its system.
+TEST(SystemBreaks, AFilesBreakIsKeptWhereItsMeasuresFit) {
+    struct TCase {
+        const char* Name;
+        uint8_t Kind;
+        std::vector<int> Breaks; // after these columns
+        std::vector<std::vector<int>> Systems;
+    };
+    const TCase cases[] = {
+        {"fitting systems", SystemBreakKind::WhereItFits, {1, 4}, {{0, 1}, {2, 3, 4}, {5, 6, 7}, {8, 9}}},
+        {"four measures where three fit",
+         SystemBreakKind::WhereItFits,
+         {3, 7},
+         {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
+        {"one system too long",
+         SystemBreakKind::WhereItFits,
+         {3, 5, 8},
+         {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {9}}},
+        {"breaks set in the score", SystemBreakKind::Break, {3, 7}, {{0, 1, 2}, {3}, {4, 5, 6}, {7}, {8, 9}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PageScore s(10);
+        s.PageSize(QuartersThreeToASystem, 5000);
+        s.Quarters(s.AddPart());
+        s.FourFour();
+        for (const int column : c.Breaks)
+            s.Column(column)->Data().SetU8(ColumnRec::SystemBreak, c.Kind);
+        s.Layout();
+        ASSERT_EQ(s.PageCount(), 1);
+        EXPECT_EQ(s.Systems(0), c.Systems);
+    }
 }
 
 TEST(SystemBreaks, AMeasureCountPerSystemHoldsEvenWhenTheColumnsOverflow) {
