@@ -433,7 +433,8 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
                 const auto* accolade = static_cast<const TQVMark*>(item);
                 const int span = accolade->ValueWord();
                 if (span < 1) continue;
-                static constexpr const char* Symbols[4] = {"brace", "line", "bracket", "square"};
+                // Kinds 0 and 3 are the two brace forms, 1 the bracket with hooks, 2 the square one.
+                static constexpr const char* Symbols[4] = {"brace", "bracket", "square", "brace"};
                 pugi::xml_node group = Child(list, "part-group");
                 Attr(group, "type", "start");
                 Attr(group, "number", ++groupNumber);
