@@ -472,6 +472,66 @@ TEST(PageControlScroll, ActivatingAHiddenTabScrollsItIntoView) {
     }
 }
 
+// --- looks and hot tracking ----------------------------------------------------------------
+
+TEST(PageControlPaint, TabBodiesFollowOrientationBevelAndImaging) {
+    constexpr TQVColor ground = 0xC0C0C0, tab = 0x0000FF;
+    struct TCase {
+        TECPageOrientation orientation;
+        bool beveled, imaging;
+        int y;
+        TQVColor active, inactive;
+    };
+    const TCase cases[] = {
+        // Above the page without bevel: flat cells in the control's colour.
+        {TECPageOrientation::poBottom, false, true, 10, ground, ground},
+        {TECPageOrientation::poBottom, true, true, 10, tab, tab},
+        {TECPageOrientation::poTop, false, true, 189, tab, ground},
+        {TECPageOrientation::poTop, false, false, 189, tab, tab},
+    };
+    for (const TCase& c : cases) {
+        TPages p(2, 60);
+        p.Control->SetBrush({ground, TQVBrushStyle::Solid});
+        for (TECTabSheet* sheet : p.Sheets) sheet->SetTabBrush({tab, TQVBrushStyle::Solid});
+        p.Control->PageSetting().SetOrientation(c.orientation);
+        p.Control->SetBeveled(c.beveled);
+        p.Control->SetImaging(c.imaging);
+        const QImage image = p.Control->RenderImage();
+        const auto colour = [&](int x) {
+            const QRgb rgb = image.pixel(x, c.y);
+            return RGBColor(qRed(rgb), qGreen(rgb), qBlue(rgb));
+        };
+        const int row = static_cast<int>(&c - cases);
+        EXPECT_EQ(colour(6), c.active) << row;
+        EXPECT_EQ(colour(66), c.inactive) << row;
+        EXPECT_EQ(colour(200), ground) << row;   // no tab there
+    }
+}
+
+TEST(PageControlPaint, HotTabAndTabHints) {
+    TPages p(2, 60);
+    p.Control->SetShowHint(true);
+    p.Sheets[1]->SetHint("Second page");
+    const auto move = [&](QPoint at) {
+        QMouseEvent event(QEvent::MouseMove, QPointF(at), p.Control->mapToGlobal(QPointF(at)), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(p.Control.get(), &event);
+    };
+    move({90, 10});
+    EXPECT_EQ(p.Control->HotSheet(), p.Sheets[1]);
+    EXPECT_EQ(p.Control->toolTip(), "Second page");
+    move({90, 100});
+    EXPECT_EQ(p.Control->HotSheet(), nullptr);
+    move({30, 10});
+    EXPECT_EQ(p.Control->HotSheet(), p.Sheets[0]);
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(p.Control.get(), &leave);
+    EXPECT_EQ(p.Control->HotSheet(), nullptr);
+    p.Control->SetHotTrack(false);
+    move({90, 10});
+    EXPECT_EQ(p.Control->HotSheet(), nullptr);
+}
+
 // --- localisation ------------------------------------------------------------------------
 
 TEST(PageControlLanguage, PagesAndSheetsTakeTranslatedCaptionsAndHints) {
