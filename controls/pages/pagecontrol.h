@@ -367,7 +367,6 @@ private:
     QRect TabRectOf(const TStrips& strips, int k) const;
     QRect ButtonStripRect(int strip) const;
     void ClampScrollOffsets();
-    void ShowSheets();
     void SheetBounds(TECTabSheet* sheet);
 
     void InsertPage(TECTabSheet* sheet);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "controls/common/imagelist.h"
+#include "controls/pages/pagerects.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/textroutines.h"
 
@@ -19,10 +20,10 @@ namespace qv {
 namespace {
 
 using TPoints = std::vector<TQVPointF>;
+using pagerects::BottomOf;
+using pagerects::RightOf;
 
 TQVPointF Pt(int x, int y) { return {static_cast<double>(x), static_cast<double>(y)}; }
-int RightOf(const QRect& r) { return r.x() + r.width(); }
-int BottomOf(const QRect& r) { return r.y() + r.height(); }
 
 // A line that leaves out its end point, as the platform's line drawing does.
 void LineEx(TQVCanvas& canvas, int x1, int y1, int x2, int y2) {

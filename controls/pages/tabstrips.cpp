@@ -1,10 +1,6 @@
 // Geometry of the page control: tab sizes and positions along the strips,
 // hit testing, the rectangles of tabs, strips and pages, the placing of the
 // sheets, and the arrow buttons that scroll a strip that is too short.
-//
-// Rectangles are worked out as left, top, right, bottom with the right and
-// bottom edges outside (Box turns them into QRects); hit tests include the
-// left and top edges and exclude the right and bottom ones.
 #include "controls/pages/pagecontrol.h"
 
 #include <QMouseEvent>
@@ -12,18 +8,11 @@
 
 #include <algorithm>
 
-#include "platform/graphics/canvas.h"
+#include "controls/pages/pagerects.h"
 
 namespace qv {
 
-namespace {
-
-QRect Box(int left, int top, int right, int bottom) { return QRect(left, top, right - left, bottom - top); }
-int RightOf(const QRect& r) { return r.x() + r.width(); }
-int BottomOf(const QRect& r) { return r.y() + r.height(); }
-bool Holds(const QRect& r, int x, int y) { return x >= r.x() && x < RightOf(r) && y >= r.y() && y < BottomOf(r); }
-
-} // namespace
+using namespace pagerects;
 
 bool TECPageControl::Horizontal() const {
     const TECPageOrientation o = FPageSetting.Orientation();
