@@ -196,6 +196,7 @@ void TECPageControl::RealignSheets() {
     if (FDestroying) return;
     for (TECTabSheet* sheet : FPages) SheetBounds(sheet);
     TECTabSheet* displayed = GetDisplayedPage();
+    if (IndexOfPage(displayed) < 0) displayed = nullptr;   // a sheet of another control stays as it is
     TECTabSheet* companion = nullptr;
     if (displayed && FPageSetting.DoubleSheet()) {
         const int V = GetVisibleIndex(displayed);

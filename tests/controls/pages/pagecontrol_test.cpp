@@ -221,6 +221,14 @@ TEST(PageControlPages, ParentingASheetJoinsAndLeavesPageControls) {
     sheet->SetPageControl(a.Control.get());
     EXPECT_EQ(sheet->parentWidget(), a.Control.get());
     EXPECT_EQ(a.Control->IndexOfPage(sheet), 0);
+
+    // A sheet of another widget made active is stored but left alone.
+    auto* foreign = new TECTabSheet(&other);
+    foreign->hide();
+    a.Control->SetActivePage(foreign);
+    EXPECT_EQ(a.Control->ActivePage(), foreign);
+    EXPECT_TRUE(foreign->isHidden());
+    EXPECT_EQ(foreign->parentWidget(), &other);
 }
 
 TEST(PageControlPages, DoubleSheetsShowTheCompanionDisabled) {
