@@ -57,7 +57,7 @@ bool PopupPressOutside(QWidget* popup, QMouseEvent* event,
                        const std::function<bool(QPoint)>& onOwnerButton) {
     const QPoint global = event->globalPosition().toPoint();
     if (popup->rect().contains(popup->mapFromGlobal(global))) return false;
-    if (onOwnerButton && onOwnerButton(global)) popup->setAttribute(Qt::WA_NoMouseReplay);
+    popup->setAttribute(Qt::WA_NoMouseReplay, onOwnerButton && onOwnerButton(global));
     return true;
 }
 

@@ -79,8 +79,8 @@ private:
 void PlaceDropDown(QWidget* control, QWidget* popup);
 
 // Shared handling of a press on a popup window outside its rectangle: true
-// when the popup should close (the press was outside). Sets WA_NoMouseReplay
-// when the owner says the press lies on its button.
+// when the popup should close (the press was outside). WA_NoMouseReplay is
+// set when the owner says the press lies on its button, cleared otherwise.
 bool PopupPressOutside(QWidget* popup, QMouseEvent* event,
                        const std::function<bool(QPoint)>& onOwnerButton);
 
