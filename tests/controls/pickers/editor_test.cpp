@@ -142,6 +142,7 @@ TEST(Editor, ListHeightWidthAndSelection) {
         EXPECT_EQ(list->width(), std::max(150, list->WidestEntryWidth()));
         EXPECT_EQ(list->SelectedIndex(), 2);   // the text, without regard to case
         EXPECT_TRUE(list->isVisible());
+        if (c.entries == 30) qvtest::SaveControlGrab(*list, "pickers-editor-list");
         e.CloseUp(false);
         EXPECT_FALSE(list->isVisible());
     }
