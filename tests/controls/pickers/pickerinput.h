@@ -1,0 +1,79 @@
+// Key and mouse input for the picker tests, sent straight to a widget as the
+// application delivers it.
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QString>
+#include <QWidget>
+
+namespace pickertest {
+
+inline void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                const QString& text = QString()) {
+    QString t = text;
+    if (t.isEmpty()) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) t = "\r";
+        else if (key == Qt::Key_Escape) t = QString(QChar(27));
+        else if (key == Qt::Key_Backspace) t = QString(QChar(8));
+        else if (key == Qt::Key_Tab) t = "\t";
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) t.clear();
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, t);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers, t);
+    QApplication::sendEvent(target, &release);
+}
+
+// Types each character of a text.
+inline void Type(QWidget* target, const QString& text) {
+    for (QChar c : text) {
+        int key = c.toUpper().unicode();
+        if (c == '.') key = Qt::Key_Period;
+        else if (c == ',') key = Qt::Key_Comma;
+        Key(target, key, Qt::NoModifier, QString(c));
+    }
+}
+
+inline void Mouse(QWidget* target, QEvent::Type type, QPoint global,
+                  Qt::MouseButtons buttons = Qt::NoButton, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    const QPointF local = target->mapFromGlobal(global);
+    const Qt::MouseButton button =
+        type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, local, local, QPointF(global), button, buttons, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+// A click at a point of a widget (its own coordinates).
+inline void Click(QWidget* target, QPoint local) {
+    const QPoint g = target->mapToGlobal(local);
+    Mouse(target, QEvent::MouseButtonPress, g, Qt::LeftButton);
+    Mouse(target, QEvent::MouseButtonRelease, g, Qt::NoButton);
+}
+
+} // namespace pickertest
+
+#include "controls/common/beep.h"
+
+#include <QLocale>
+
+namespace pickertest {
+
+// A default locale for the life of a test.
+struct TLocaleScope {
+    explicit TLocaleScope(const char* name) : FSaved(QLocale()) { QLocale::setDefault(QLocale(name)); }
+    ~TLocaleScope() { QLocale::setDefault(FSaved); }
+    QLocale FSaved;
+};
+
+// Counts the controls' beeps for the life of a test.
+struct TBeepCounter {
+    TBeepCounter() {
+        qv::SetControlBeepHook([this] { ++Count; });
+    }
+    ~TBeepCounter() { qv::SetControlBeepHook(nullptr); }
+    int Count = 0;
+};
+
+} // namespace pickertest
