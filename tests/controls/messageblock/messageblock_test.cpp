@@ -3,6 +3,7 @@
 // close, the icons, and the box as a report routine.
 #include "controls/messageblock.h"
 #include "controls/globals/globals.h"
+#include "controls/skin/skins.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/textroutines.h"
 #include "tests/controls/grab.h"
@@ -229,10 +230,13 @@ TEST(MessageBlock, Grabs) {
         TFMessageBlock box("Quavertone", b.text, b.kind, b.flags, false);
         qvtest::SaveControlGrab(box, b.name);
     }
-    // The skinned box (the own interface style on, the skins installed by
-    // the test of the skins when it runs first; unskinned otherwise).
+    // The skinned box: the own interface style on, the skins installed.
+    qv::InstallFormSkins();
     qv::SetOwnInterfaceStyle(true);
     TFMessageBlock skinned("Quavertone", "The file could not be saved.", 0, qv::mbOk | qv::mbCancel, true);
+    EXPECT_EQ(skinned.contentsMargins(), QMargins(7, 24, 7, 7));
+    EXPECT_EQ(skinned.MMessageBlock->pos(), QPoint(7 + 50, 24 + 20));
+    EXPECT_EQ(skinned.Buttons().front()->geometry().right(), skinned.width() - 7 - 84 + 79);
     qvtest::SaveControlGrab(skinned, "messageblock-skinned");
     qv::SetOwnInterfaceStyle(false);
 }
