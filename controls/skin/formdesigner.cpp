@@ -579,28 +579,57 @@ void TECFormDesigner::PaintFrame(TQVCanvas& canvas, bool active) {
     }
 }
 
+bool TECFormDesigner::HasWallPaper() const {
+    // A picture without width or height is no wallpaper.
+    return PictureWidth(FWallPaper) > 0 && PictureHeight(FWallPaper) > 0;
+}
+
+void TECFormDesigner::PaintPart(TQVCanvas& canvas, const QRect& part, bool active) {
+    if (!FForm) return;
+    const int w = FForm->width(), h = FForm->height();
+    canvas.SetViewportOrigin(-part.left(), -part.top());
+    canvas.SetBrush(ColorOf(FForm->palette().color(QPalette::Window)));
+    canvas.FillRect(part.left(), part.top(), part.right() + 1, part.bottom() + 1);
+    const QRect client = QRect(0, 0, w, h).marginsRemoved(ClientMargins());
+    if (HasWallPaper() && client.intersects(part)) {
+        // Rows and columns from the client's corner, as far as this part reaches.
+        const QImage wallpaper = PictureImage(FWallPaper, false);
+        const QRect area = client.intersected(part);
+        canvas.Save();
+        canvas.SetClipRect(TQVRectF{double(area.left()), double(area.top()), double(area.right() + 1),
+                                    double(area.bottom() + 1)});
+        const int firstRow = (area.top() - client.top()) / wallpaper.height() * wallpaper.height();
+        const int firstColumn = (area.left() - client.left()) / wallpaper.width() * wallpaper.width();
+        for (int y = firstRow; client.top() + y <= area.bottom(); y += wallpaper.height())
+            for (int x = firstColumn; client.left() + x <= area.right(); x += wallpaper.width())
+                canvas.DrawImage(client.left() + x, client.top() + y, wallpaper);
+        canvas.Restore();
+    }
+    PaintFrame(canvas, active);
+}
+
 QImage TECFormDesigner::RenderWindow(bool active) {
     const int w = FForm ? std::max(1, FForm->width()) : 1, h = FForm ? std::max(1, FForm->height()) : 1;
     TQVBitmapCanvas canvas(w, h);
-    if (FForm) {
-        canvas.SetBrush(ColorOf(FForm->palette().color(QPalette::Window)));
-        canvas.FillRect(0, 0, w, h);
-        // The wallpaper tiles the client area; a picture without size is none.
-        const QImage wallpaper = PictureImage(FWallPaper, false);
-        if (!wallpaper.isNull() && wallpaper.width() > 0 && wallpaper.height() > 0) {
-            const QMargins m = ClientMargins();
-            const QRect client = QRect(0, 0, w, h).marginsRemoved(m);
-            canvas.Save();
-            canvas.SetClipRect(TQVRectF{double(client.left()), double(client.top()), double(client.right() + 1),
-                                        double(client.bottom() + 1)});
-            for (int y = 0; y < client.height(); y += wallpaper.height())
-                for (int x = 0; x < client.width(); x += wallpaper.width())
-                    canvas.DrawImage(client.left() + x, client.top() + y, wallpaper);
-            canvas.Restore();
-        }
-        PaintFrame(canvas, active);
-    }
+    PaintPart(canvas, QRect(0, 0, w, h), active);
     return canvas.Image();
+}
+
+void TECFormDesigner::PaintForm(QPainter& painter, bool active) {
+    // The frame's four strips, each through a back-buffer of its own size,
+    // and the client area too when the wallpaper covers it.
+    const int w = FForm->width(), h = FForm->height();
+    const QMargins m = ClientMargins();
+    std::vector<QRect> parts = {QRect(0, 0, w, m.top()), QRect(0, m.top(), m.left(), h - m.top()),
+                                QRect(w - m.right(), m.top(), m.right(), h - m.top()),
+                                QRect(m.left(), h - m.bottom(), w - m.left() - m.right(), m.bottom())};
+    if (HasWallPaper()) parts.push_back(QRect(0, 0, w, h).marginsRemoved(m));
+    for (const QRect& part : parts) {
+        if (part.width() <= 0 || part.height() <= 0) continue;
+        TQVBitmapCanvas canvas(part.width(), part.height());
+        PaintPart(canvas, part, active);
+        painter.drawImage(part.topLeft(), canvas.Image());
+    }
 }
 
 // --- window commands ----------------------------------------------------------------------
@@ -685,10 +714,9 @@ bool TECFormDesigner::HandleEvent(QEvent* event) {
     switch (event->type()) {
     case QEvent::Paint: {
         if (!Skinned() || FFullScreen) return false;
-        const bool wallpaper = PictureWidth(FWallPaper) > 0 && PictureHeight(FWallPaper) > 0;
         QPainter painter(FForm);
-        painter.drawImage(0, 0, RenderWindow(FForm->isActiveWindow()));
-        return wallpaper; // the wallpaper stands for the form's own painting
+        PaintForm(painter, FForm->isActiveWindow());
+        return HasWallPaper(); // the wallpaper stands for the form's own painting
     }
     case QEvent::Resize:
         UpdateRegion();

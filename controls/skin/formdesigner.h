@@ -28,6 +28,8 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
+
 namespace qv {
 
 class TQVCanvas;
@@ -370,6 +372,11 @@ private:
     QMargins FSavedMargins;
     bool FSavedTracking = false;
 
+    bool HasWallPaper() const;
+    // Paints a part of the window (window coordinates) onto a canvas of its size.
+    void PaintPart(TQVCanvas& canvas, const QRect& part, bool active);
+    // Paints the frame (and the wallpaper) in the form's paint event.
+    void PaintForm(QPainter& painter, bool active);
     void ButtonChanged(TECFormButton* button, bool wholeFrame);
     void SettingsChanged();
     void ApplyFrame(bool on);

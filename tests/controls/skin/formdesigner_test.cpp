@@ -87,6 +87,11 @@ TEST(FormDesigner, TakesTheFrameOverAndGivesItBack) {
     EXPECT_EQ(form.contentsMargins(), QMargins(7, 24, 7, 7));
     EXPECT_FALSE(form.mask().isEmpty()); // rounded corners
     EXPECT_FALSE(form.mask().contains(QPoint(0, 0)));
+    // The paint event draws the frame as the whole window's picture shows it.
+    const QImage painted = form.grab().toImage();
+    const QImage whole = s.designer->RenderWindow(form.isActiveWindow());
+    for (QPoint p : {QPoint(150, 5), QPoint(3, 80), QPoint(296, 80), QPoint(150, 157), QPoint(290, 12)})
+        EXPECT_EQ(painted.pixel(p), whole.pixel(p)) << p.x() << "," << p.y();
 
     // Full screen: the client is the whole window and no frame is painted.
     s.designer->SetFullScreen(true);
