@@ -82,7 +82,9 @@ TEST(MessageBlock, WrapsByTextLengthAndKeepsInsideTheScreen) {
         for (const std::string& line : box.Lines()) widest = std::max(widest, LineWidth(line));
         // The wrap adds up the widths of single characters; the whole line
         // may measure a pixel or two more.
-        if (c.text != unbroken) EXPECT_LE(widest, c.wrap + 4);
+        if (c.text != unbroken) {
+            EXPECT_LE(widest, c.wrap + 4);
+        }
         EXPECT_EQ(box.MMessageBlock->width(), std::max(114, widest + 10));
         EXPECT_EQ(box.width(), box.MMessageBlock->width() + 80);
     }
