@@ -1,6 +1,8 @@
 #include "controls/fretboard/guitar.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 
 #include "controls/buttons/buttonlook.h"
 #include "platform/graphics/canvas.h"
@@ -13,34 +15,32 @@ TECGuitar::TECGuitar(QWidget* parent) : QWidget(parent) {
     FFont.Color = RGBColor(0xFF, 0xF8, 0xDC);
     FFrets.assign(static_cast<size_t>(FStringCount), 0);
     resize(697, 85);
-    Recalculate();
 }
 
 int TECGuitar::NeckLength() const { return FOrientation == goHorizontal ? width() : height(); }
 int TECGuitar::NeckExtent() const { return FOrientation == goHorizontal ? height() : width(); }
 
-void TECGuitar::Recalculate() {
-    // Each fret is one pixel narrower than the one before; the base is the
-    // last fret's width. FretCount / 2 rounds halves to the even neighbour.
+int TECGuitar::FretWidthBase() const {
+    // Each fret is one pixel narrower than the one before; FretCount / 2
+    // rounds halves to the even neighbour.
     const int half = static_cast<int>(std::nearbyint(FFretCount / 2.0));
-    FFretWidthBase = (NeckLength() - FNutWidth) / (FFretCount + 1) - half;
-    FStringSpacing = NeckExtent() / (FStringCount + 1);
+    return (NeckLength() - FNutWidth) / (FFretCount + 1) - half;
 }
 
-int TECGuitar::FretWidth(int fret) const { return std::max(1, FFretWidthBase + FFretCount - fret); }
+int TECGuitar::StringSpacing() const { return NeckExtent() / (FStringCount + 1); }
+
+int TECGuitar::FretWidth(int fret) const { return std::max(1, FretWidthBase() + FFretCount - fret); }
 
 void TECGuitar::SetDirection(uint8_t value) {
     value &= 3;
     if (value == FDirection) return;
     FDirection = value;
-    Recalculate();
     update();
 }
 
 void TECGuitar::SetOrientation(uint8_t value) {
     if (value > goVertical || value == FOrientation) return;
     FOrientation = value;
-    Recalculate();
     update();
 }
 
@@ -48,7 +48,6 @@ void TECGuitar::SetFretCount(int value) {
     if (value < 1 || value == FFretCount) return;
     FFretCount = value;
     for (int& fret : FFrets) fret = std::min(fret, FFretCount + 1);
-    Recalculate();
     update();
 }
 
@@ -56,14 +55,12 @@ void TECGuitar::SetStringCount(int value) {
     if (value < 1 || value == FStringCount) return;
     FStringCount = value;
     FFrets.resize(static_cast<size_t>(value), 0);
-    Recalculate();
     update();
 }
 
 void TECGuitar::SetNutWidth(int value) {
     if (value < 0 || value == FNutWidth) return;
     FNutWidth = value;
-    Recalculate();
     update();
 }
 
@@ -77,11 +74,6 @@ void TECGuitar::SetFont(const TQVFont& value) {
     if (value == FFont) return;
     FFont = value;
     update();
-}
-
-void TECGuitar::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    Recalculate();
 }
 
 int TECGuitar::Fret(int stringIndex) const {
@@ -107,17 +99,21 @@ void TECGuitar::SetFret(int stringIndex, int fret) {
 }
 
 int TECGuitar::NotePosition(int stringIndex, int fret, QPoint& point) const {
-    int across = (stringIndex + 1) * FStringSpacing;
-    if (!(FDirection & 2)) across = NeckExtent() - across;
+    int across = (stringIndex + 1) * StringSpacing();
+    if (FDirection & 2) across = NeckExtent() - across;
     int along = 0;
     int result = 0;
     if (fret <= 0) {
         along = FNutWidth / 2;
         result = FNutWidth / 2;
     } else {
-        along = FNutWidth;
-        for (int k = 1; k < fret; ++k) along += FretWidth(k);
-        along += (FretWidth(fret) - 1) / 2;
+        // The widths of frets 1 .. fret - 1: M - k while that is above 1, then 1 each.
+        const int64_t m = int64_t(FretWidthBase()) + FFretCount;
+        const int64_t before = int64_t(fret) - 1;
+        const int64_t shrinking = std::clamp<int64_t>(m - 1, 0, before);
+        const int64_t widths = shrinking * m - shrinking * (shrinking + 1) / 2 + (before - shrinking);
+        along = static_cast<int>(std::clamp<int64_t>(FNutWidth + widths + (FretWidth(fret) - 1) / 2, INT_MIN / 2,
+                                                     INT_MAX / 2));
         result = (FretWidth(fret) - 1) / 2;
     }
     if (FDirection & 1) along = NeckLength() - along;
@@ -163,7 +159,7 @@ void TECGuitar::Paint(TQVCanvas& canvas) {
         if (fret == 0) continue;
         QPoint p;
         NotePosition(s, fret, p);
-        const int r = std::max(2, std::min(FStringSpacing / 2 - 1, 7));
+        const int r = std::max(2, std::min(StringSpacing() / 2 - 1, 7));
         canvas.SetPen(clBlack);
         canvas.SetBrush(RGBColor(0xFF, 0xF8, 0xDC));
         canvas.Ellipse(p.x() - r, p.y() - r, p.x() + r + 1, p.y() + r + 1);

@@ -16,9 +16,10 @@ namespace qv {
 
 class TQVCanvas;
 
-// Bit 0: frets counted from the far end of the neck (right, or bottom);
-// bit 1: strings counted from the top (or right) edge in place of the bottom
-// (or left) one.
+// Frets are counted from the left (top) end of the neck and strings from its
+// top (left) edge, string 0 first, so the last (bass) string lies at the
+// bottom; bit 0 counts frets from the other end, bit 1 strings from the
+// other edge.
 enum TECGuitarDirection : uint8_t { gdLeftBottom = 0, gdRightBottom = 1, gdLeftTop = 2, gdRightTop = 3 };
 enum TECGuitarOrientation : uint8_t { goHorizontal = 0, goVertical = 1 };
 
@@ -48,12 +49,12 @@ public:
     const TQVFont& Font() const { return FFont; }
     void SetFont(const TQVFont& value);
 
-    // The geometry: the widest fret's base, a fret's width (1-based, at
-    // least 1 pixel) and the spacing of the strings.
-    void Recalculate();
-    int FretWidthBase() const { return FFretWidthBase; }
+    // The geometry, from the current size: the widths' base (the last
+    // fret's width), a fret's width (1-based, at least 1 pixel) and the
+    // spacing of the strings.
+    int FretWidthBase() const;
     int FretWidth(int fret) const;
-    int StringSpacing() const { return FStringSpacing; }
+    int StringSpacing() const;
 
     // The marked fret of a string (0: none).
     int Fret(int stringIndex) const;
@@ -72,7 +73,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Paint(TQVCanvas& canvas);
@@ -87,8 +87,6 @@ private:
     bool FChord = false;
     TQVColor FColor = 0x315984;
     TQVFont FFont;
-    int FFretWidthBase = 0;
-    int FStringSpacing = 0;
     std::vector<int> FFrets;
 };
 
