@@ -11,11 +11,11 @@
 
 #include <functional>
 
+#include "controls/common/imagelist.h"
 #include "platform/graphics/graphicstypes.h"
 
 namespace qv {
 
-class TECImageList;
 class TQVCanvas;
 
 // The broad side of the handle (attached to the panel edge).
