@@ -5,6 +5,8 @@
 
 #include "controls/buttons/buttonlook.h"
 #include "controls/buttons/charbutton.h"
+#include "controls/language/language.h"
+#include "controls/language/propertypath.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "tests/controls/buttons/mouse.h"
@@ -277,6 +279,61 @@ TEST(CharButtonLook, GlyphStatesComeFromTheStripOrTheFirstImage) {
     TQVBitmapCanvas canvas(10, 10);
     button.DrawGlyphShadow(canvas, 0, 0);
     EXPECT_EQ(CountColour(canvas.Image(), clGray), 36);
+}
+
+TEST(CharButtonLook, GlyphAndCaptionFollowTheLayout) {
+    // A red square in a white (transparent) border.
+    QImage glyph(10, 10, QImage::Format_RGB32);
+    glyph.fill(Qt::white);
+    QPainter(&glyph).fillRect(1, 1, 8, 8, Qt::red);
+    struct TCase {
+        TButtonLayout Layout;
+        // Where the caption's ink lies from the glyph's.
+        bool Right, Below;
+        bool Horizontal;
+    };
+    for (const TCase& c : {TCase{TButtonLayout::blGlyphLeft, true, false, true},
+                           TCase{TButtonLayout::blGlyphRight, false, false, true},
+                           TCase{TButtonLayout::blGlyphTop, false, true, false},
+                           TCase{TButtonLayout::blGlyphBottom, false, false, false}}) {
+        QWidget parent;
+        TECCharButton button(&parent);
+        button.resize(80, 60);
+        button.SetFlat(true);
+        button.SetFont(SharpFont());
+        button.SetGlyph(glyph);
+        button.SetCaption("&Mix");
+        button.SetLayout(c.Layout);
+        const QImage face = button.RenderFace();
+        const QRect glyphBox = InkBox(face, clRed);
+        const QRect textBox = InkBox(face, clBlack);
+        ASSERT_EQ(glyphBox.size(), QSize(8, 8));
+        ASSERT_FALSE(textBox.isNull());
+        if (c.Horizontal) {
+            EXPECT_EQ(c.Right, textBox.left() > glyphBox.right()) << int(c.Layout);
+            EXPECT_EQ(!c.Right, textBox.right() < glyphBox.left()) << int(c.Layout);
+            // Centred as a block with the spacing of 4 between them (the text has a little side bearing).
+            const int gap = c.Right ? textBox.left() - glyphBox.right() - 1 : glyphBox.left() - textBox.right() - 1;
+            EXPECT_GE(gap, 4);
+            EXPECT_LE(gap, 7);
+        } else {
+            EXPECT_EQ(c.Below, textBox.top() > glyphBox.bottom()) << int(c.Layout);
+            EXPECT_EQ(!c.Below, textBox.bottom() < glyphBox.top()) << int(c.Layout);
+            EXPECT_NEAR(glyphBox.center().x(), 40, 1);
+        }
+    }
+}
+
+TEST(CharButtonLanguage, CaptionAndHintComeFromTheLanguageFile) {
+    QWidget form;
+    auto* button = qv::Named(new TECCharButton(&form), "SBMix");
+    TECLanguageValue value;
+    value.String = "Mischen";
+    EXPECT_TRUE(SetPropertyByPath(form, "SBMix.Caption", value));
+    EXPECT_EQ(button->Caption(), "Mischen");
+    value.String = "Mischt die Spuren";
+    EXPECT_TRUE(SetPropertyByPath(form, "SBMix.Hint", value));
+    EXPECT_EQ(button->toolTip(), "Mischt die Spuren");
 }
 
 TEST(CharButtonGrab, ButtonsInEachState) {
