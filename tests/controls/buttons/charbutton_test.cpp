@@ -324,6 +324,25 @@ TEST(CharButtonLook, GlyphAndCaptionFollowTheLayout) {
     }
 }
 
+TEST(CharButtonLook, TransparentButtonShowsItsParent) {
+    QWidget parent;
+    parent.resize(60, 40);
+    QPalette palette = parent.palette();
+    palette.setColor(QPalette::Window, QColor(0x20, 0x80, 0x40));
+    parent.setPalette(palette);
+    parent.setAutoFillBackground(true);
+    TECCharButton button(&parent);
+    button.setGeometry(10, 10, 24, 24);
+    button.SetFlat(true);
+    button.SetColor(clRed);
+    parent.show();
+    const QImage transparent = parent.grab().toImage();
+    EXPECT_EQ(QColor(transparent.pixel(20, 20)), QColor(0x20, 0x80, 0x40));
+    button.SetTransparent(false);
+    const QImage opaque = parent.grab().toImage();
+    EXPECT_EQ(QColor(opaque.pixel(20, 20)), QColor(Qt::red));
+}
+
 TEST(CharButtonLanguage, CaptionAndHintComeFromTheLanguageFile) {
     QWidget form;
     auto* button = qv::Named(new TECCharButton(&form), "SBMix");

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include "controls/scroll/scrollbox.h"
+#include "tests/controls/grab.h"
 
 using namespace qv;
 
@@ -107,4 +108,22 @@ TEST(ScrollBox, SmoothLineStepsRunOnATimerAndEndOnTheFullStep) {
     while (vert.Position() != increment && clock.elapsed() < 5000) QCoreApplication::processEvents();
     EXPECT_EQ(vert.Position(), increment);
     EXPECT_EQ(f.Child->y(), -increment);
+}
+
+TEST(ScrollBoxGrab, RowOfButtonsScrolled) {
+    TECScrollWinControl box;
+    box.resize(185, 60);
+    for (int i = 0; i < 6; ++i) {
+        auto* child = new QWidget(box.Content());
+        child->setGeometry(4 + i * 64, 4, 60, 24);
+        QPalette palette = child->palette();
+        palette.setColor(QPalette::Window, i % 2 ? QColor(0x60, 0x80, 0xC0) : QColor(0xC0, 0x80, 0x60));
+        child->setPalette(palette);
+        child->setBackgroundRole(QPalette::Window);   // the viewport's role is Base
+        child->setAutoFillBackground(true);
+    }
+    box.show();
+    box.HorzScrollBar().SetPosition(40);
+    EXPECT_TRUE(box.HorzScrollBar().IsScrollBarVisible());
+    EXPECT_TRUE(qvtest::SaveControlGrab(box, "scroll-box"));
 }
