@@ -1,6 +1,7 @@
 #include "controls/buttons/buttonlook.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
@@ -45,6 +46,8 @@ void PaintFaceImage(QWidget& widget, const QImage& face) {
     if (!widget.testAttribute(Qt::WA_OpaquePaintEvent)) painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.drawImage(0, 0, face);
 }
+
+void ReportEventError(const char* what) { qWarning("Event handler failed: %s", what); }
 
 void DrawEdge(TQVCanvas& canvas, int left, int top, int right, int bottom, TQVColor light, TQVColor dark) {
     if (right - left < 1 || bottom - top < 1) return;

@@ -5,7 +5,9 @@
 
 #include <QImage>
 
+#include <exception>
 #include <functional>
+#include <utility>
 
 #include "platform/graphics/graphicstypes.h"
 
@@ -52,5 +54,22 @@ void DrawArrowTriangle(TQVCanvas& canvas, int left, int top, int right, int bott
 enum class TECArrowButtonState { Normal, Hot, Pressed };
 void DrawScrollArrowButton(TQVCanvas& canvas, int left, int top, int right, int bottom,
                            TECArrowDirection direction, TECArrowButtonState state, bool enabled = true);
+
+// Reports an exception an event handler raised (a warning on the log).
+void ReportEventError(const char* what);
+
+// Calls an event's handler from within a Qt event handler: whatever the
+// handler raises is reported and goes no further.
+template <class THandler, class... TArgs>
+void FireEvent(const THandler& handler, TArgs&&... args) {
+    if (!handler) return;
+    try {
+        handler(std::forward<TArgs>(args)...);
+    } catch (const std::exception& e) {
+        ReportEventError(e.what());
+    } catch (...) {
+        ReportEventError("unknown exception");
+    }
+}
 
 } // namespace qv

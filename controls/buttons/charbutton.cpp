@@ -217,7 +217,7 @@ bool TECCharButton::Inside(const QPoint& p) const {
 }
 
 void TECCharButton::mousePressEvent(QMouseEvent* event) {
-    if (OnMouseDown) OnMouseDown(*this, *event);
+    FireEvent(OnMouseDown, *this, *event);
     if (event->button() != Qt::LeftButton || !isEnabled()) return;
     if (FDropWidth > 0 && event->position().x() > width() - FDropWidth) {
         FDropPressed = true;
@@ -232,7 +232,7 @@ void TECCharButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void TECCharButton::mouseMoveEvent(QMouseEvent* event) {
-    if (OnMouseMove) OnMouseMove(*this, *event);
+    FireEvent(OnMouseMove, *this, *event);
     if (!FDragging) return;
     TButtonState state = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
     if (Inside(event->position().toPoint())) state = FDown ? TButtonState::bsExclusive : TButtonState::bsDown;
@@ -243,12 +243,12 @@ void TECCharButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TECCharButton::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(*this, *event);
+    FireEvent(OnMouseUp, *this, *event);
     if (event->button() != Qt::LeftButton) return;
     if (FDropPressed) {
         FDropPressed = false;
         Repaint();
-        if (OnButtonClick) OnButtonClick(*this);
+        FireEvent(OnButtonClick, *this);
         return;
     }
     if (!FDragging) return;
@@ -269,11 +269,11 @@ void TECCharButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void TECCharButton::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
-    if (FDown && OnDblClick) OnDblClick(*this);
+    if (FDown) FireEvent(OnDblClick, *this);
 }
 
 void TECCharButton::Click() {
-    if (OnClick) OnClick(*this);
+    FireEvent(OnClick, *this);
 }
 
 void TECCharButton::enterEvent(QEnterEvent* event) {

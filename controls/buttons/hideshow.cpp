@@ -171,21 +171,21 @@ void TECHideShow::leaveEvent(QEvent* event) {
 }
 
 void TECHideShow::mousePressEvent(QMouseEvent* event) {
-    if (OnMouseDown) OnMouseDown(*this, *event);
+    FireEvent(OnMouseDown, *this, *event);
     FButtonHeld = true;
     SetState(2);
 }
 
 void TECHideShow::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(*this, *event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(*this);
+    FireEvent(OnMouseUp, *this, *event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) FireEvent(OnClick, *this);
     FButtonHeld = false;
     SetState(FMouseInside ? 1 : 0);
 }
 
 void TECHideShow::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
-    if (OnDblClick) OnDblClick(*this);
+    FireEvent(OnDblClick, *this);
 }
 
 } // namespace qv

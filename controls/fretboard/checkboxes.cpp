@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "controls/buttons/buttonlook.h"
 #include "controls/language/propertypath.h"
 
 namespace qv {
@@ -98,7 +99,7 @@ void TECRadioGroup::SetItemIndex(int value) {
 void TECRadioGroup::Clicked(int index) {
     if (index == FItemIndex) return;
     FItemIndex = index;
-    if (OnClick) OnClick(*this);
+    FireEvent(OnClick, *this);
 }
 
 } // namespace qv

@@ -29,7 +29,7 @@ void TECPanelScrollButton::RepeatTick() {
     FPressed = false;
     update();
     // The click may hide this button (the end is reached), which stops the timer.
-    if (OnClick) OnClick(*this);
+    FireEvent(OnClick, *this);
 }
 
 void TECPanelScrollButton::mousePressEvent(QMouseEvent*) {
@@ -47,7 +47,7 @@ void TECPanelScrollButton::mouseReleaseEvent(QMouseEvent*) {
     update();
     const bool repeated = FRepeated;
     FRepeated = false;
-    if (!repeated && OnClick) OnClick(*this);
+    if (!repeated) FireEvent(OnClick, *this);
 }
 
 void TECPanelScrollButton::StopTimer() {

@@ -89,7 +89,7 @@ void TECScrollText::paintEvent(QPaintEvent*) {
 }
 
 void TECScrollText::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(*this);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) FireEvent(OnClick, *this);
 }
 
 } // namespace qv

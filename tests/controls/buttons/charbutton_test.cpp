@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <QPainter>
 #include <QWidget>
 
@@ -143,6 +145,16 @@ TEST(CharButtonDrop, DropPartRaisesOnlyItsOwnClickAndKeepsDown) {
     ClickAt(button, {10, 5});
     EXPECT_EQ(clicks.Click, 1);
     EXPECT_FALSE(button.Down());
+}
+
+TEST(CharButtonGroup, FailingHandlerStaysInsideTheEvent) {
+    QWidget parent;
+    TECCharButton button(&parent);
+    button.SetGroupIndex(1);
+    button.OnClick = [](TECCharButton&) { throw std::runtime_error("handler failed"); };
+    EXPECT_NO_THROW(ClickAt(button, {5, 5}));
+    EXPECT_TRUE(button.Down());
+    EXPECT_EQ(button.State(), TButtonState::bsExclusive);
 }
 
 TEST(CharButtonDrop, DropWidthStaysWithinTheButton) {
