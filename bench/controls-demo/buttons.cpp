@@ -59,14 +59,13 @@ QWidget* Handles(QWidget* parent) {
     auto* row = new QWidget(parent);
     row->setMinimumSize(200, 50);
     auto* label = new QLabel("Click a handle", row);
-    label->setGeometry(60, 15, 200, 20);
+    label->setGeometry(100, 15, 200, 20);
     const TECHideShowOrientation orientations[] = {TECHideShowOrientation::hoLeft, TECHideShowOrientation::hoTop,
                                                    TECHideShowOrientation::hoRight, TECHideShowOrientation::hoBottom};
+    const QRect places[] = {{4, 6, 8, 35}, {40, 6, 35, 8}, {20, 6, 8, 35}, {40, 33, 35, 8}};
     for (int i = 0; i < 4; ++i) {
         auto* handle = new TECHideShow(row);
-        const bool vertical = i % 2 == 0;
-        handle->setGeometry(vertical ? 4 + i * 8 : 200 + i * 20, vertical ? 6 : 10 + (i == 3 ? 20 : 0),
-                            vertical ? 8 : 35, vertical ? 35 : 8);
+        handle->setGeometry(places[i]);
         handle->SetBend(4);
         handle->SetOrientation(orientations[i]);
         handle->OnClick = [label, i](TECHideShow&) { label->setText(QString("Handle %1 clicked").arg(i)); };
