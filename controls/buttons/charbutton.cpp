@@ -260,8 +260,9 @@ void TECCharButton::mouseReleaseEvent(QMouseEvent* event) {
     } else if (inside) {
         SetDown(!FDown);
         if (FDown) Repaint();
-    } else if (FDown) {
-        FState = TButtonState::bsExclusive;
+    } else {
+        // Released outside: latched buttons show latched, the others up.
+        FState = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
         Repaint();
     }
     if (inside) Click();
