@@ -19,8 +19,6 @@ TECGridBase::TECGridBase(QWidget* parent) : QAbstractScrollArea(parent) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     UpdateScrollBars();
 }
 
@@ -286,6 +284,17 @@ void TECGridBase::UpdateScrollBars() {
     horizontalScrollBar()->setPageStep(std::max(1, room));
     horizontalScrollBar()->setSingleStep(8);
     FSyncingScroll = false;
+    // A bar shows only while there is something to scroll; showing or hiding
+    // one resizes the viewport, which comes back here once.
+    if (!FPlacingBars) {
+        FPlacingBars = true;
+        const auto policy = [](int maximum) { return maximum > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+        if (verticalScrollBarPolicy() != policy(verticalScrollBar()->maximum()))
+            setVerticalScrollBarPolicy(policy(verticalScrollBar()->maximum()));
+        if (horizontalScrollBarPolicy() != policy(horizontalScrollBar()->maximum()))
+            setHorizontalScrollBarPolicy(policy(horizontalScrollBar()->maximum()));
+        FPlacingBars = false;
+    }
     // Ranges may have shrunk under the shown part.
     const int top = FTopRow, left = FLeftOffset;
     SetTopRow(top);
@@ -377,7 +386,13 @@ void TECGridBase::paintEvent(QPaintEvent* event) {
 }
 
 bool TECGridBase::viewportEvent(QEvent* event) {
-    return QAbstractScrollArea::viewportEvent(event);
+    const bool result = QAbstractScrollArea::viewportEvent(event);
+    // The viewport also changes size when a scroll bar comes or goes.
+    if (event->type() == QEvent::Resize) {
+        UpdateScrollBars();
+        InvalidateEditor();
+    }
+    return result;
 }
 
 // --- input --------------------------------------------------------------------------

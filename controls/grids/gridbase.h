@@ -154,6 +154,7 @@ private:
     QPointer<QLineEdit> FEditor;
     bool FEditorMode = false;
     bool FSyncingScroll = false;
+    bool FPlacingBars = false;
     std::unique_ptr<TQVBitmapCanvas> FBuffer;
 
     int FixedHeight() const;
