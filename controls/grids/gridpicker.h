@@ -25,8 +25,8 @@ public:
     virtual TGridPickerKind Kind() const = 0;
     // The picture of the editor's button.
     virtual QImage Glyph() = 0;
-    // The popup, made on the first call with the editor as its owner.
-    virtual TECPopupWindow* Popup(QWidget* owner) = 0;
+    // The popup, made on the first call (its owner is the picker's owner).
+    virtual TECPopupWindow* Popup() = 0;
     virtual QVariant Value() = 0;
     virtual void SetValue(const QVariant& value) = 0;
 
@@ -36,10 +36,10 @@ public:
     std::function<void(bool accept)> OnResult;
 };
 
-using TGridPickerFactory = std::function<std::unique_ptr<TGridPicker>(TGridPickerKind kind)>;
+using TGridPickerFactory = std::function<std::unique_ptr<TGridPicker>(TGridPickerKind kind, QWidget* owner)>;
 
-// A new picker of a kind; none for TGridPickerKind::None.
-std::unique_ptr<TGridPicker> CreateGridPicker(TGridPickerKind kind);
+// A new picker of a kind for an editor (its owner); none for TGridPickerKind::None.
+std::unique_ptr<TGridPicker> CreateGridPicker(TGridPickerKind kind, QWidget* owner);
 // Replaces the library's pickers; an empty factory brings them back.
 void SetGridPickerFactory(TGridPickerFactory factory);
 

@@ -55,7 +55,7 @@ QRect TGridInplaceEdit::ButtonRect() const {
 
 QWidget* TGridInplaceEdit::ActiveDropDown() const {
     if (FKind == TInplaceButton::List) return FPickList;
-    if (FKind == TInplaceButton::Picker && FPicker) return FPicker->Popup(const_cast<TGridInplaceEdit*>(this));
+    if (FKind == TInplaceButton::Picker && FPicker) return FPicker->Popup();
     return nullptr;
 }
 
@@ -73,7 +73,7 @@ void TGridInplaceEdit::ChoosePicker(TGridPickerKind kind) {
     }
     if (FPicker && FPicker->Kind() == kind) return;
     if (FPicker && FDropped) CloseUp(false);
-    FPicker = CreateGridPicker(kind);
+    FPicker = CreateGridPicker(kind, this);
     if (!FPicker) return;
     FPicker->OnChange = [this] {
         if (FDropped) PickerChanged();
@@ -121,7 +121,7 @@ void TGridInplaceEdit::HookDropDown() {
     };
     if (FKind == TInplaceButton::List && FPickList) hook(FPickList);
     if (FKind == TInplaceButton::Picker && FPicker)
-        if (TECPopupWindow* popup = FPicker->Popup(this)) hook(popup);
+        if (TECPopupWindow* popup = FPicker->Popup()) hook(popup);
 }
 
 void TGridInplaceEdit::DropDown() {
@@ -267,7 +267,7 @@ void TGridInplaceEdit::mousePressEvent(QMouseEvent* event) {
             DropDown();
             if (FDropped) {
                 if (FKind == TInplaceButton::List) FPickList->BeginTracking();
-                else if (TECPopupWindow* popup = FPicker->Popup(this)) popup->BeginTracking();
+                else if (TECPopupWindow* popup = FPicker->Popup()) popup->BeginTracking();
             }
             update();
             return;

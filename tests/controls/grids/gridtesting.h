@@ -65,7 +65,7 @@ public:
 
 class TFakePicker : public qv::TGridPicker {
 public:
-    explicit TFakePicker(qv::TGridPickerKind kind) : FKind(kind) {}
+    TFakePicker(qv::TGridPickerKind kind, QWidget* owner) : FKind(kind), FOwner(owner) {}
     ~TFakePicker() override { delete FPopup; }
     qv::TGridPickerKind Kind() const override { return FKind; }
     QImage Glyph() override {
@@ -78,9 +78,9 @@ public:
         painter.drawLine(4, 7, 9, 7);
         return glyph;
     }
-    qv::TECPopupWindow* Popup(QWidget* owner) override {
+    qv::TECPopupWindow* Popup() override {
         if (!FPopup) {
-            FPopup = new TFakePopup(owner);
+            FPopup = new TFakePopup(FOwner);
             FPopup->resize(120, 90);
             FPopup->OnResult = [this](qv::TECPopupWindow*, bool accept) {
                 if (OnResult) OnResult(accept);
@@ -101,6 +101,7 @@ public:
 
 private:
     qv::TGridPickerKind FKind;
+    QWidget* FOwner;
     TFakePopup* FPopup = nullptr;
 };
 
@@ -108,8 +109,8 @@ private:
 struct TFakePickers {
     TFakePicker* Last = nullptr;
     TFakePickers() {
-        qv::SetGridPickerFactory([this](qv::TGridPickerKind kind) {
-            auto picker = std::make_unique<TFakePicker>(kind);
+        qv::SetGridPickerFactory([this](qv::TGridPickerKind kind, QWidget* owner) {
+            auto picker = std::make_unique<TFakePicker>(kind, owner);
             Last = picker.get();
             return picker;
         });
