@@ -53,3 +53,27 @@ inline void Click(QWidget* target, QPoint local) {
 }
 
 } // namespace pickertest
+
+#include "controls/common/beep.h"
+
+#include <QLocale>
+
+namespace pickertest {
+
+// A default locale for the life of a test.
+struct TLocaleScope {
+    explicit TLocaleScope(const char* name) : FSaved(QLocale()) { QLocale::setDefault(QLocale(name)); }
+    ~TLocaleScope() { QLocale::setDefault(FSaved); }
+    QLocale FSaved;
+};
+
+// Counts the controls' beeps for the life of a test.
+struct TBeepCounter {
+    TBeepCounter() {
+        qv::SetControlBeepHook([this] { ++Count; });
+    }
+    ~TBeepCounter() { qv::SetControlBeepHook(nullptr); }
+    int Count = 0;
+};
+
+} // namespace pickertest
