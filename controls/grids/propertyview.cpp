@@ -4,6 +4,7 @@
 #include "controls/grids/gridtext.h"
 #include "controls/grids/propeditor.h"
 #include "controls/language/propertypath.h"
+#include "controls/pickers/overeditor.h"
 #include "platform/graphics/canvas.h"
 
 #include <QApplication>
@@ -80,9 +81,12 @@ QString PropValueText(const QVariant& value) {
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
     case QMetaType::Float: return FloatText(value.toDouble());
-    case QMetaType::QDate: return QLocale().toString(value.toDate(), QLocale::ShortFormat);
-    case QMetaType::QTime: return QLocale().toString(value.toTime(), QLocale::LongFormat);
-    case QMetaType::QDateTime: return QLocale().toString(value.toDateTime(), QLocale::ShortFormat);
+    case QMetaType::QDate: return QLocale().toString(value.toDate(), PickerDateFormat(QLocale()));
+    case QMetaType::QTime: return QLocale().toString(value.toTime(), PickerTimeFormat(QLocale()));
+    case QMetaType::QDateTime: {
+        const QLocale locale;
+        return locale.toString(value.toDateTime(), PickerDateFormat(locale) + " " + PickerTimeFormat(locale));
+    }
     default: break;
     }
     if (value.canConvert<QString>()) return value.toString();

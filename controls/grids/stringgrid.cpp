@@ -2,6 +2,7 @@
 
 #include "controls/grids/gridtext.h"
 #include "controls/language/propertypath.h"
+#include "controls/pickers/overeditor.h"
 #include "platform/graphics/canvas.h"
 
 #include <QDate>
@@ -361,11 +362,11 @@ QString TStringInplaceEdit::PickedText(const QVariant& value, const TECStringCol
     }
     case TGridEditType::etDate: {
         const QDate date = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
-        return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : value.toString();
+        return date.isValid() ? QLocale().toString(date, PickerDateFormat(QLocale())) : value.toString();
     }
     case TGridEditType::etTime: {
         const QTime time = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
-        return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : value.toString();
+        return time.isValid() ? QLocale().toString(time, PickerTimeFormat(QLocale())) : value.toString();
     }
     default:
         if (value.metaType().id() == QMetaType::Double) return FloatText(value.toDouble());

@@ -6,7 +6,9 @@
 #include "tests/controls/grab.h"
 #include "tests/controls/grids/gridtesting.h"
 
+#include <QDate>
 #include <QGuiApplication>
+#include <QTime>
 #include <QPainter>
 #include <QScreen>
 
@@ -527,8 +529,10 @@ TEST(PropertyView, ColumnCaptionsAndHintsAreTranslated) {
 }
 
 TEST(PropertyView, GrabsWithEachEditorOpen) {
-    TFakePickers pickers;
+    // The library's own pickers.
     TViewFixture f;
+    f.form.resize(420, 400);
+    f.view->resize(420, 400);
     f.view->SetShowButtons(true);
     TECPropertyNode* track = f.Add(nullptr, "Track 1", esReadOnly);
     TECPropertyNode* name = f.Add(track, "Name", esEdit);
@@ -548,6 +552,10 @@ TEST(PropertyView, GrabsWithEachEditorOpen) {
     TECPropertyNode* volume = f.Add(track, "Volume", esEditButton);
     volume->SetEditType(etReal);
     volume->SetValue(0, 96.5);
+    TECPropertyNode* start = f.Add(track, "Start", esEditButton, etDate);
+    start->SetValue(0, QDate(2026, 12, 15));
+    TECPropertyNode* length = f.Add(track, "Length", esEditButton, etTime);
+    length->SetValue(0, QTime(0, 3, 20));
     TECPropertyNode* mute = f.Add(track, "Mute", esEdit);
     mute->SetEditType(etBoolean);
     mute->SetValue(1, true);
@@ -561,7 +569,8 @@ TEST(PropertyView, GrabsWithEachEditorOpen) {
     } cells[] = {
         {name, "grids-property-edit", false},     {instrument, "grids-property-list", true},
         {kind, "grids-property-chooseonly", false}, {channel, "grids-property-updown", false},
-        {font, "grids-property-ellipsis", false}, {volume, "grids-property-picker", true},
+        {font, "grids-property-ellipsis", false}, {volume, "grids-property-calculator", true},
+        {start, "grids-property-calendar", true}, {length, "grids-property-time", true},
     };
     for (const auto& cell : cells) {
         TPropInplaceEditor* editor = f.EditCell(cell.node);

@@ -1,6 +1,7 @@
 #include "controls/common/beep.h"
 #include "controls/grids/stringgrid.h"
 #include "controls/language/propertypath.h"
+#include "controls/pickers/overeditor.h"
 #include "controls/pickers/popuplistbox.h"
 #include "platform/graphics/canvas.h"
 #include "tests/controls/grab.h"
@@ -134,7 +135,7 @@ TEST(StringGrid, PickedValuesAreWrittenAsTheColumnsType) {
     } cases[] = {
         {Type_::etCurrency, 3.789, "3.78"},     {Type_::etInteger, 3.789, "3"}, {Type_::etInteger, -3.789, "-3"},
         {Type_::etReal, 3.789, "3.789"},        {Type_::etString, "abc", "abc"},
-        {Type_::etDate, QDate(2026, 12, 15), QLocale().toString(QDate(2026, 12, 15), QLocale::ShortFormat)},
+        {Type_::etDate, QDate(2026, 12, 15), QLocale().toString(QDate(2026, 12, 15), PickerDateFormat(QLocale()))},
     };
     for (const auto& c : cases) {
         f.SetColumn(1, c.type, Style::esEdit);
@@ -323,5 +324,32 @@ TEST(StringGrid, Grabs) {
         f.grid->SetBlackBorder(shot.flat);
         f.Edit(shot.col, 2);
         EXPECT_TRUE(qvtest::SaveControlGrab(f.form, shot.name));
+    }
+}
+
+TEST(StringGrid, LibraryPickersWriteTheirValueAtTheEndOfThePick) {
+    TGridFixture f;
+    f.SetColumn(1, Type_::etCurrency, Style::esEdit);
+    f.SetColumn(2, Type_::etDate, Style::esEdit);
+    const struct {
+        int col;
+        QVariant picked;
+        QString text;
+    } cases[] = {
+        {1, 3.789, "3.78"},
+        {2, QDate(2026, 1, 2), QLocale().toString(QDate(2026, 1, 2), PickerDateFormat(QLocale()))},
+    };
+    for (const auto& c : cases) {
+        f.Edit(c.col, 1);
+        f.grid->DropDownCurrent();
+        TStringInplaceEdit* editor = f.grid->Editor();
+        ASSERT_TRUE(editor->Dropped());
+        ASSERT_TRUE(editor->PickerInUse());
+        EXPECT_EQ(editor->ButtonWidth(), editor->Picker()->Glyph().width() + 6);
+        EXPECT_TRUE(editor->Picker()->Popup()->isVisible());
+        editor->Picker()->SetValue(c.picked);
+        editor->Picker()->Popup()->ResultClick(true);
+        EXPECT_FALSE(editor->Dropped());
+        EXPECT_EQ(f.grid->Cells(c.col, 1), c.text);
     }
 }
