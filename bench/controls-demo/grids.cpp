@@ -7,9 +7,9 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QTime>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTime>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -74,7 +74,8 @@ QWidget* BuildGrids(QWidget* parent) {
     grid->SetDefaultRowHeight(20);
     grid->SetColWidth(0, 30);
     const char* captions[] = {"", "Bank", "File", "Kind"};
-    for (int c = 0; c < 4; ++c) grid->Column(c)->SetCaption(captions[c]);
+    for (int c = 0; c < 4; ++c)
+        grid->Column(c)->SetCaption(captions[c]);
     grid->Column(1)->SetEditType(TGridEditType::etInteger);
     grid->Column(1)->SetEditStyle(TGridEditStyle::esUpDown);
     grid->Column(1)->SetMax(128);

@@ -22,11 +22,13 @@ void Fill(TECPropertyView& view) {
     for (int i = 0; i < kNodes; ++i) {
         TECPropertyNode* node = view.AddNode(nullptr, QString("Track %1").arg(i + 1), esEdit, nullptr);
         node->SetEditType(etString);
-        for (int v = 0; v < 3; ++v) node->SetValue(v, QString("Value %1.%2").arg(i).arg(v));
+        for (int v = 0; v < 3; ++v)
+            node->SetValue(v, QString("Value %1.%2").arg(i).arg(v));
         for (int c = 0; c < kChildren; ++c) {
             TECPropertyNode* child = view.AddNode(node, QString("Property %1").arg(c + 1), esUpDown, nullptr);
             child->SetEditType(etInteger);
-            for (int v = 0; v < 3; ++v) child->SetValue(v, i * 10 + c + v);
+            for (int v = 0; v < 3; ++v)
+                child->SetValue(v, i * 10 + c + v);
         }
         node->SetExpanded(true);
     }
@@ -71,7 +73,8 @@ BENCHMARK(BM_PropertyGridBuild)->Unit(benchmark::kMillisecond);
 void BM_PropertyGridRepaint(benchmark::State& state) {
     auto view = MakeView();
     Fill(*view);
-    for (auto _ : state) Paint(*view);
+    for (auto _ : state)
+        Paint(*view);
 }
 BENCHMARK(BM_PropertyGridRepaint)->Unit(benchmark::kMillisecond);
 

@@ -113,8 +113,10 @@ void TECGridBase::SetOptions(unsigned options) {
     if (options == FOptions) return;
     FOptions = options;
     InvalidateGrid();
-    if (!(FOptions & goEditing)) HideEditor();
-    else if (FOptions & goAlwaysShowEditor) ShowEditor();
+    if (!(FOptions & goEditing))
+        HideEditor();
+    else if (FOptions & goAlwaysShowEditor)
+        ShowEditor();
 }
 
 void TECGridBase::SetColor(uint32_t color) {
@@ -131,23 +133,28 @@ void TECGridBase::SetFixedColor(uint32_t color) {
 
 // --- geometry --------------------------------------------------------------------
 
-int TECGridBase::FixedHeight() const { return FFixedRows * (FDefaultRowHeight + FGridLineWidth); }
+int TECGridBase::FixedHeight() const {
+    return FFixedRows * (FDefaultRowHeight + FGridLineWidth);
+}
 
 int TECGridBase::FixedWidth() const {
     int width = 0;
-    for (int c = 0; c < FFixedCols; ++c) width += ColWidth(c) + FGridLineWidth;
+    for (int c = 0; c < FFixedCols; ++c)
+        width += ColWidth(c) + FGridLineWidth;
     return width;
 }
 
 int TECGridBase::ScrollWidth() const {
     int width = 0;
-    for (int c = FFixedCols; c < ColCount(); ++c) width += ColWidth(c) + FGridLineWidth;
+    for (int c = FFixedCols; c < ColCount(); ++c)
+        width += ColWidth(c) + FGridLineWidth;
     return width;
 }
 
 int TECGridBase::ColLeft(int col) const {
     int x = 0;
-    for (int c = 0; c < col && c < ColCount(); ++c) x += ColWidth(c) + FGridLineWidth;
+    for (int c = 0; c < col && c < ColCount(); ++c)
+        x += ColWidth(c) + FGridLineWidth;
     if (col >= FFixedCols) x -= FLeftOffset;
     return x;
 }
@@ -160,9 +167,12 @@ int TECGridBase::VisibleRowCount() const {
 QRect TECGridBase::CellRect(int col, int row) const {
     if (col < 0 || col >= ColCount() || row < 0 || row >= FRowCount) return {};
     int top;
-    if (row < FFixedRows) top = row * (FDefaultRowHeight + FGridLineWidth);
-    else if (row < FTopRow) return {};
-    else top = FixedHeight() + (row - FTopRow) * (FDefaultRowHeight + FGridLineWidth);
+    if (row < FFixedRows)
+        top = row * (FDefaultRowHeight + FGridLineWidth);
+    else if (row < FTopRow)
+        return {};
+    else
+        top = FixedHeight() + (row - FTopRow) * (FDefaultRowHeight + FGridLineWidth);
     if (top >= viewport()->height()) return {};
     const int left = ColLeft(col);
     const int width = ColWidth(col);
@@ -173,8 +183,10 @@ QRect TECGridBase::CellRect(int col, int row) const {
 bool TECGridBase::MouseToCell(QPoint point, int& col, int& row) const {
     const int step = FDefaultRowHeight + FGridLineWidth;
     if (point.y() < 0 || point.x() < 0) return false;
-    if (point.y() < FixedHeight()) row = point.y() / step;
-    else row = FTopRow + (point.y() - FixedHeight()) / step;
+    if (point.y() < FixedHeight())
+        row = point.y() / step;
+    else
+        row = FTopRow + (point.y() - FixedHeight()) / step;
     if (row >= FRowCount) return false;
     int x = point.x();
     for (int c = 0; c < ColCount(); ++c) {
@@ -190,7 +202,9 @@ bool TECGridBase::MouseToCell(QPoint point, int& col, int& row) const {
 
 // --- current cell and scrolling ----------------------------------------------------
 
-bool TECGridBase::SelectCell(int, int) { return true; }
+bool TECGridBase::SelectCell(int, int) {
+    return true;
+}
 
 bool TECGridBase::FocusCell(int col, int row) {
     if (col < FFixedCols || col >= ColCount() || row < FFixedRows || row >= FRowCount) return false;
@@ -225,14 +239,18 @@ void TECGridBase::ClampCurrent() {
 void TECGridBase::ScrollInView(int col, int row) {
     if (row >= FFixedRows) {
         const int visible = std::max(1, VisibleRowCount());
-        if (row < FTopRow) SetTopRow(row);
-        else if (row >= FTopRow + visible) SetTopRow(row - visible + 1);
+        if (row < FTopRow)
+            SetTopRow(row);
+        else if (row >= FTopRow + visible)
+            SetTopRow(row - visible + 1);
     }
     if (col >= FFixedCols && col < ColCount()) {
         int left = 0;
-        for (int c = FFixedCols; c < col; ++c) left += ColWidth(c) + FGridLineWidth;
+        for (int c = FFixedCols; c < col; ++c)
+            left += ColWidth(c) + FGridLineWidth;
         const int room = viewport()->width() - FixedWidth();
-        if (left < FLeftOffset) SetLeftOffset(left);
+        if (left < FLeftOffset)
+            SetLeftOffset(left);
         else if (left + ColWidth(col) > FLeftOffset + room)
             SetLeftOffset(std::min(left, left + ColWidth(col) - room));
     }
@@ -288,7 +306,9 @@ void TECGridBase::UpdateScrollBars() {
     // one resizes the viewport, which comes back here once.
     if (!FPlacingBars) {
         FPlacingBars = true;
-        const auto policy = [](int maximum) { return maximum > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+        const auto policy = [](int maximum) {
+            return maximum > 0 ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        };
         if (verticalScrollBarPolicy() != policy(verticalScrollBar()->maximum()))
             setVerticalScrollBarPolicy(policy(verticalScrollBar()->maximum()));
         if (horizontalScrollBarPolicy() != policy(horizontalScrollBar()->maximum()))
@@ -302,17 +322,21 @@ void TECGridBase::UpdateScrollBars() {
 }
 
 void TECGridBase::scrollContentsBy(int, int) {
-    if (FSyncingScroll) return;
-    FSyncingScroll = true;
-    SetTopRow(FFixedRows + verticalScrollBar()->value());
-    SetLeftOffset(horizontalScrollBar()->value());
-    FSyncingScroll = false;
+    GuardEvent([&] {
+        if (FSyncingScroll) return;
+        FSyncingScroll = true;
+        SetTopRow(FFixedRows + verticalScrollBar()->value());
+        SetLeftOffset(horizontalScrollBar()->value());
+        FSyncingScroll = false;
+    });
 }
 
 void TECGridBase::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollBars();
-    InvalidateEditor();
+    GuardEvent([&] {
+        QAbstractScrollArea::resizeEvent(event);
+        UpdateScrollBars();
+        InvalidateEditor();
+    });
 }
 
 // --- painting ----------------------------------------------------------------------
@@ -322,7 +346,9 @@ void TECGridBase::InvalidateCell(int col, int row) {
     if (!r.isEmpty()) viewport()->update(r.adjusted(0, 0, FGridLineWidth, FGridLineWidth));
 }
 
-void TECGridBase::InvalidateGrid() { viewport()->update(); }
+void TECGridBase::InvalidateGrid() {
+    viewport()->update();
+}
 
 void TECGridBase::FillCell(TQVBitmapCanvas& canvas, const QRect& rect, uint32_t color) {
     canvas.SetBrush(color);
@@ -334,64 +360,67 @@ bool TECGridBase::GridFocused() const {
 }
 
 void TECGridBase::paintEvent(QPaintEvent* event) {
-    QWidget* port = viewport();
-    const int w = std::max(1, port->width()), h = std::max(1, port->height());
-    if (!FBuffer || FBuffer->Image().width() != w || FBuffer->Image().height() != h)
-        FBuffer = std::make_unique<TQVBitmapCanvas>(w, h);
-    TQVBitmapCanvas& canvas = *FBuffer;
-    const QRect area = event->rect();
-    if (!FlagUpdatingDraw) {
-        canvas.ResetClip();
-        canvas.SetClipRect({double(area.left()), double(area.top()), double(area.right() + 1),
-                            double(area.bottom() + 1)});
-        // Grid lines show through the gaps between cells.
-        FillCell(canvas, area, 0xC0C0C0);
-        const int step = FDefaultRowHeight + FGridLineWidth;
-        auto paintRow = [&](int row, int top) {
-            for (int pass = 0; pass < 2; ++pass) {
-                // Scrolled columns first, the fixed ones over them.
-                const int from = pass == 0 ? FFixedCols : 0;
-                const int to = pass == 0 ? ColCount() : FFixedCols;
-                for (int c = from; c < to; ++c) {
-                    const int left = ColLeft(c);
-                    const QRect cell(left, top, ColWidth(c), FDefaultRowHeight);
-                    if (cell.right() < area.left() || cell.left() > area.right()) continue;
-                    if (cell.width() <= 0) continue;
-                    unsigned state = 0;
-                    if (row < FFixedRows || c < FFixedCols) state |= gdFixed;
-                    if (row == FRow && (c == FCol || (FOptions & goRowSelect))) state |= gdSelected;
-                    if (row == FRow && c == FCol && GridFocused()) state |= gdFocused;
-                    const int saved = canvas.Save();
-                    if (pass == 0)
-                        canvas.IntersectClipRect({double(FixedWidth()), double(top), double(w),
-                                                  double(top + FDefaultRowHeight)});
-                    DrawCell(canvas, c, row, cell, state);
-                    canvas.Restore(saved);
+    GuardEvent([&] {
+        QWidget* port = viewport();
+        const int w = std::max(1, port->width()), h = std::max(1, port->height());
+        if (!FBuffer || FBuffer->Image().width() != w || FBuffer->Image().height() != h)
+            FBuffer = std::make_unique<TQVBitmapCanvas>(w, h);
+        TQVBitmapCanvas& canvas = *FBuffer;
+        const QRect area = event->rect();
+        if (!FlagUpdatingDraw) {
+            canvas.ResetClip();
+            canvas.SetClipRect({double(area.left()), double(area.top()), double(area.right() + 1),
+                                double(area.bottom() + 1)});
+            // Grid lines show through the gaps between cells.
+            FillCell(canvas, area, 0xC0C0C0);
+            const int step = FDefaultRowHeight + FGridLineWidth;
+            auto paintRow = [&](int row, int top) {
+                for (int pass = 0; pass < 2; ++pass) {
+                    // Scrolled columns first, the fixed ones over them.
+                    const int from = pass == 0 ? FFixedCols : 0;
+                    const int to = pass == 0 ? ColCount() : FFixedCols;
+                    for (int c = from; c < to; ++c) {
+                        const int left = ColLeft(c);
+                        const QRect cell(left, top, ColWidth(c), FDefaultRowHeight);
+                        if (cell.right() < area.left() || cell.left() > area.right()) continue;
+                        if (cell.width() <= 0) continue;
+                        unsigned state = 0;
+                        if (row < FFixedRows || c < FFixedCols) state |= gdFixed;
+                        if (row == FRow && (c == FCol || (FOptions & goRowSelect))) state |= gdSelected;
+                        if (row == FRow && c == FCol && GridFocused()) state |= gdFocused;
+                        const int saved = canvas.Save();
+                        if (pass == 0)
+                            canvas.IntersectClipRect({double(FixedWidth()), double(top), double(w),
+                                                      double(top + FDefaultRowHeight)});
+                        DrawCell(canvas, c, row, cell, state);
+                        canvas.Restore(saved);
+                    }
                 }
-            }
-        };
-        int top = 0;
-        for (int r = 0; r < FFixedRows; ++r, top += step)
-            if (top <= area.bottom() && top + step > area.top()) paintRow(r, top);
-        for (int r = FTopRow; r < FRowCount && top <= area.bottom(); ++r, top += step)
-            if (top + step > area.top()) paintRow(r, top);
-        // Below the last row and right of the last column: the background.
-        if (top <= area.bottom()) FillCell(canvas, QRect(0, top, w, h - top), FColor);
-        const int right = ColLeft(ColCount());
-        if (right < w) FillCell(canvas, QRect(right, 0, w - right, top), FColor);
-        canvas.ResetClip();
-    }
-    QPainter painter(port);
-    painter.drawImage(area, canvas.Image(), area);
+            };
+            int top = 0;
+            for (int r = 0; r < FFixedRows; ++r, top += step)
+                if (top <= area.bottom() && top + step > area.top()) paintRow(r, top);
+            for (int r = FTopRow; r < FRowCount && top <= area.bottom(); ++r, top += step)
+                if (top + step > area.top()) paintRow(r, top);
+            // Below the last row and right of the last column: the background.
+            if (top <= area.bottom()) FillCell(canvas, QRect(0, top, w, h - top), FColor);
+            const int right = ColLeft(ColCount());
+            if (right < w) FillCell(canvas, QRect(right, 0, w - right, top), FColor);
+            canvas.ResetClip();
+        }
+        QPainter painter(port);
+        painter.drawImage(area, canvas.Image(), area);
+    });
 }
 
 bool TECGridBase::viewportEvent(QEvent* event) {
     const bool result = QAbstractScrollArea::viewportEvent(event);
     // The viewport also changes size when a scroll bar comes or goes.
-    if (event->type() == QEvent::Resize) {
-        UpdateScrollBars();
-        InvalidateEditor();
-    }
+    if (event->type() == QEvent::Resize)
+        GuardEvent([this] {
+            UpdateScrollBars();
+            InvalidateEditor();
+        });
     return result;
 }
 
@@ -402,21 +431,38 @@ bool TECGridBase::MoveByKey(int key, Qt::KeyboardModifiers modifiers) {
     const int page = std::max(1, VisibleRowCount());
     int col = FCol, row = FRow;
     switch (key) {
-    case Qt::Key_Up: row -= 1; break;
-    case Qt::Key_Down: row += 1; break;
-    case Qt::Key_Left: col -= 1; break;
-    case Qt::Key_Right: col += 1; break;
-    case Qt::Key_PageUp: row -= page; break;
-    case Qt::Key_PageDown: row += page; break;
+    case Qt::Key_Up:
+        row -= 1;
+        break;
+    case Qt::Key_Down:
+        row += 1;
+        break;
+    case Qt::Key_Left:
+        col -= 1;
+        break;
+    case Qt::Key_Right:
+        col += 1;
+        break;
+    case Qt::Key_PageUp:
+        row -= page;
+        break;
+    case Qt::Key_PageDown:
+        row += page;
+        break;
     case Qt::Key_Home:
-        if (ctrl) row = FFixedRows;
-        else col = FFixedCols;
+        if (ctrl)
+            row = FFixedRows;
+        else
+            col = FFixedCols;
         break;
     case Qt::Key_End:
-        if (ctrl) row = FRowCount - 1;
-        else col = ColCount() - 1;
+        if (ctrl)
+            row = FRowCount - 1;
+        else
+            col = ColCount() - 1;
         break;
-    default: return false;
+    default:
+        return false;
     }
     col = std::clamp(col, FFixedCols, std::max(FFixedCols, ColCount() - 1));
     row = std::clamp(row, FFixedRows, std::max(FFixedRows, FRowCount - 1));
@@ -432,46 +478,54 @@ bool TECGridBase::MoveByKey(int key, Qt::KeyboardModifiers modifiers) {
 }
 
 void TECGridBase::keyPressEvent(QKeyEvent* event) {
-    if (MoveByKey(event->key(), event->modifiers())) return;
-    if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (FOptions & goEditing)) {
-        ShowEditor();
-        return;
-    }
-    const QString text = event->text();
-    if (!text.isEmpty() && text[0].unicode() >= 32 && (FOptions & goEditing) &&
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        if (!CanEditAcceptKey(text[0])) return;
-        ShowEditor();
-        if (FEditorMode && FEditor) {
-            QKeyEvent forwarded(QEvent::KeyPress, event->key(), event->modifiers(), text);
-            QCoreApplication::sendEvent(FEditor, &forwarded);
+    GuardEvent([&] {
+        if (MoveByKey(event->key(), event->modifiers())) return;
+        if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            (FOptions & goEditing)) {
+            ShowEditor();
+            return;
         }
-        return;
-    }
-    QAbstractScrollArea::keyPressEvent(event);
+        const QString text = event->text();
+        if (!text.isEmpty() && text[0].unicode() >= 32 && (FOptions & goEditing) &&
+            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            if (!CanEditAcceptKey(text[0])) return;
+            ShowEditor();
+            if (FEditorMode && FEditor) {
+                QKeyEvent forwarded(QEvent::KeyPress, event->key(), event->modifiers(), text);
+                QCoreApplication::sendEvent(FEditor, &forwarded);
+            }
+            return;
+        }
+        QAbstractScrollArea::keyPressEvent(event);
+    });
 }
 
 void TECGridBase::mousePressEvent(QMouseEvent* event) {
-    int col = 0, row = 0;
-    if (!MouseToCell(event->position().toPoint(), col, row)) return;
-    setFocus(Qt::MouseFocusReason);
-    if (col == FCol && row == FRow) {
-        if ((FOptions & goEditing) && event->button() == Qt::LeftButton) ShowEditor();
-        return;
-    }
-    FocusCell(col, row);
+    GuardEvent([&] {
+        int col = 0, row = 0;
+        if (!MouseToCell(event->position().toPoint(), col, row)) return;
+        setFocus(Qt::MouseFocusReason);
+        if (col == FCol && row == FRow) {
+            if ((FOptions & goEditing) && event->button() == Qt::LeftButton) ShowEditor();
+            return;
+        }
+        FocusCell(col, row);
+    });
 }
 
 void TECGridBase::focusInEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusInEvent(event);
-    InvalidateCell(FCol, FRow);
-    if ((FOptions & goEditing) && (FOptions & goAlwaysShowEditor) && !FEditorMode) ShowEditor();
+    GuardEvent([&] {
+        QAbstractScrollArea::focusInEvent(event);
+        InvalidateCell(FCol, FRow);
+        if ((FOptions & goEditing) && (FOptions & goAlwaysShowEditor) && !FEditorMode) ShowEditor();
+    });
 }
 
 void TECGridBase::focusOutEvent(QFocusEvent* event) {
-    QAbstractScrollArea::focusOutEvent(event);
-    InvalidateCell(FCol, FRow);
+    GuardEvent([&] {
+        QAbstractScrollArea::focusOutEvent(event);
+        InvalidateCell(FCol, FRow);
+    });
 }
 
 // --- editor -----------------------------------------------------------------------------
@@ -481,11 +535,17 @@ bool TECGridBase::CanEditShow() {
            FRow < FRowCount && FCol < ColCount();
 }
 
-bool TECGridBase::CanEditAcceptKey(QChar) { return true; }
+bool TECGridBase::CanEditAcceptKey(QChar) {
+    return true;
+}
 
-QLineEdit* TECGridBase::CreateEditor() { return new QLineEdit(viewport()); }
+QLineEdit* TECGridBase::CreateEditor() {
+    return new QLineEdit(viewport());
+}
 
-QString TECGridBase::GetEditText(int, int) { return {}; }
+QString TECGridBase::GetEditText(int, int) {
+    return {};
+}
 
 void TECGridBase::SetEditText(int, int, const QString&) {}
 
@@ -494,8 +554,10 @@ void TECGridBase::UpdateEditorContents() {
 }
 
 void TECGridBase::SetEditorMode(bool on) {
-    if (on) ShowEditor();
-    else HideEditor();
+    if (on)
+        ShowEditor();
+    else
+        HideEditor();
 }
 
 void TECGridBase::ShowEditor() {

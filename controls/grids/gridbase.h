@@ -33,6 +33,15 @@ enum TGridOption : unsigned {
 };
 
 // State of a painted cell.
+// Runs an event handler's work; an exception (from a handler of the
+// control's events) ends the work and goes no further than the event.
+template <class TWork> void GuardEvent(TWork&& work) noexcept {
+    try {
+        work();
+    } catch (...) {
+    }
+}
+
 enum TGridDrawState : unsigned { gdSelected = 1u << 0, gdFocused = 1u << 1, gdFixed = 1u << 2 };
 
 class TECGridBase : public QAbstractScrollArea {
@@ -102,8 +111,7 @@ public:
 
 protected:
     // What the derived grids define.
-    virtual void DrawCell(TQVBitmapCanvas& canvas, int col, int row, const QRect& rect,
-                          unsigned state) = 0;
+    virtual void DrawCell(TQVBitmapCanvas& canvas, int col, int row, const QRect& rect, unsigned state) = 0;
     virtual bool SelectCell(int col, int row);
     virtual bool CanEditShow();
     virtual bool CanEditAcceptKey(QChar key);

@@ -38,10 +38,17 @@ private:
 std::unique_ptr<TGridPicker> LibraryPicker(TGridPickerKind kind, QWidget* owner) {
     std::unique_ptr<TECOverEditor> picker;
     switch (kind) {
-    case TGridPickerKind::Calculator: picker = std::make_unique<TECOverCalculator>(owner); break;
-    case TGridPickerKind::Calendar: picker = std::make_unique<TECOverCalendar>(owner); break;
-    case TGridPickerKind::Time: picker = std::make_unique<TECOverTime>(owner); break;
-    default: return nullptr;
+    case TGridPickerKind::Calculator:
+        picker = std::make_unique<TECOverCalculator>(owner);
+        break;
+    case TGridPickerKind::Calendar:
+        picker = std::make_unique<TECOverCalendar>(owner);
+        break;
+    case TGridPickerKind::Time:
+        picker = std::make_unique<TECOverTime>(owner);
+        break;
+    default:
+        return nullptr;
     }
     return std::make_unique<TLibraryPicker>(kind, std::move(picker));
 }
@@ -53,6 +60,8 @@ std::unique_ptr<TGridPicker> CreateGridPicker(TGridPickerKind kind, QWidget* own
     return LibraryPicker(kind, owner);
 }
 
-void SetGridPickerFactory(TGridPickerFactory factory) { Factory() = std::move(factory); }
+void SetGridPickerFactory(TGridPickerFactory factory) {
+    Factory() = std::move(factory);
+}
 
 } // namespace qv

@@ -19,18 +19,24 @@ void DrawTruncatedText(TQVCanvas& canvas, const QRect& rect, int margin, TAlignm
         const int dots = canvas.TextWidth("...");
         if (room - dots > 0) {
             QString cut = text;
-            while (!cut.isEmpty() && canvas.TextWidth(cut.toStdString()) >= room - dots) cut.chop(1);
+            while (!cut.isEmpty() && canvas.TextWidth(cut.toStdString()) >= room - dots)
+                cut.chop(1);
             shown = (cut + "...").toStdString();
         }
     }
     const int textWidth = canvas.TextWidth(shown);
     int x;
     switch (alignment) {
-    case TAlignment::Right: x = rect.right() + 1 - textWidth - margin; break;
-    case TAlignment::Center:
-        x = rect.left() + static_cast<int>(static_cast<unsigned>(width) / 2) - static_cast<int>(static_cast<unsigned>(std::max(textWidth, 0)) / 2);
+    case TAlignment::Right:
+        x = rect.right() + 1 - textWidth - margin;
         break;
-    default: x = rect.left() + margin; break;
+    case TAlignment::Center:
+        x = rect.left() + static_cast<int>(static_cast<unsigned>(width) / 2) -
+            static_cast<int>(static_cast<unsigned>(std::max(textWidth, 0)) / 2);
+        break;
+    default:
+        x = rect.left() + margin;
+        break;
     }
     canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
     canvas.TextOut(x, rect.top() + offset, shown);
@@ -49,21 +55,30 @@ QChar SeparatorOf(const QString& format, QChar fallback) {
 }
 } // namespace
 
-QChar LocaleDateSeparator() { return SeparatorOf(QLocale().dateFormat(QLocale::ShortFormat), '/'); }
+QChar LocaleDateSeparator() {
+    return SeparatorOf(QLocale().dateFormat(QLocale::ShortFormat), '/');
+}
 
-QChar LocaleTimeSeparator() { return SeparatorOf(QLocale().timeFormat(QLocale::ShortFormat), ':'); }
+QChar LocaleTimeSeparator() {
+    return SeparatorOf(QLocale().timeFormat(QLocale::ShortFormat), ':');
+}
 
 bool AcceptsTypedChar(TTypedChars kind, QChar c) {
     if (c.unicode() < 32) return true;
     const bool digit = c >= '0' && c <= '9';
     switch (kind) {
-    case TTypedChars::Any: return true;
-    case TTypedChars::Integer: return digit || c == '+' || c == '-';
+    case TTypedChars::Any:
+        return true;
+    case TTypedChars::Integer:
+        return digit || c == '+' || c == '-';
     case TTypedChars::Scientific:
         return digit || c == '+' || c == '-' || c == 'E' || c == 'e' || c == LocaleDecimalSeparator();
-    case TTypedChars::Decimal: return digit || c == '+' || c == '-' || c == LocaleDecimalSeparator();
-    case TTypedChars::Date: return digit || c == LocaleDateSeparator();
-    case TTypedChars::Time: return digit || c == LocaleTimeSeparator();
+    case TTypedChars::Decimal:
+        return digit || c == '+' || c == '-' || c == LocaleDecimalSeparator();
+    case TTypedChars::Date:
+        return digit || c == LocaleDateSeparator();
+    case TTypedChars::Time:
+        return digit || c == LocaleTimeSeparator();
     }
     return true;
 }
@@ -71,7 +86,8 @@ bool AcceptsTypedChar(TTypedChars kind, QChar c) {
 double LeadingNumber(const QString& text) {
     const QChar point = LocaleDecimalSeparator();
     int end = 0;
-    while (end < text.size() && (text[end].isDigit() || text[end] == point || text[end] == '-')) ++end;
+    while (end < text.size() && (text[end].isDigit() || text[end] == point || text[end] == '-'))
+        ++end;
     if (end == 0) return 0;
     QString run = text.left(end);
     bool ok = false;
@@ -89,7 +105,9 @@ int IntegerReading(const QString& text) {
     return ok ? value : 0;
 }
 
-QString FloatText(double value) { return QLocale().toString(value, 'g', 15); }
+QString FloatText(double value) {
+    return QLocale().toString(value, 'g', 15);
+}
 
 } // namespace qv
 

@@ -24,11 +24,11 @@ void DrawTruncatedText(TQVCanvas& canvas, const QRect& rect, int margin, TAlignm
 // The characters a typed cell accepts (control characters always pass).
 enum class TTypedChars : uint8_t {
     Any,
-    Integer,   // '+', '-', digits
+    Integer,    // '+', '-', digits
     Scientific, // '+', '-', digits, 'E', 'e', the decimal separator
-    Decimal,   // '+', '-', digits, the decimal separator
-    Date,      // digits, the date separator
-    Time,      // digits, the time separator
+    Decimal,    // '+', '-', digits, the decimal separator
+    Date,       // digits, the date separator
+    Time,       // digits, the time separator
 };
 bool AcceptsTypedChar(TTypedChars kind, QChar c);
 

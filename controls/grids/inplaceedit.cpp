@@ -20,7 +20,9 @@ constexpr TQVColor kShadow = 0x808080;
 constexpr TQVColor kDarkShadow = 0x404040;
 } // namespace
 
-int GridScrollBarWidth() { return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent); }
+int GridScrollBarWidth() {
+    return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+}
 
 TGridInplaceEdit::TGridInplaceEdit(TECGridBase* grid)
     : QLineEdit(grid->viewport()), FGrid(grid), FButtonWidth(GridScrollBarWidth()) {
@@ -47,9 +49,12 @@ TGridInplaceEdit::~TGridInplaceEdit() {
 
 QRect TGridInplaceEdit::ButtonRect() const {
     switch (FKind) {
-    case TInplaceButton::None: return {};
-    case TInplaceButton::Track: return rect();
-    default: return QRect(width() - FButtonWidth, 0, FButtonWidth, height());
+    case TInplaceButton::None:
+        return {};
+    case TInplaceButton::Track:
+        return rect();
+    default:
+        return QRect(width() - FButtonWidth, 0, FButtonWidth, height());
     }
 }
 
@@ -59,7 +64,9 @@ QWidget* TGridInplaceEdit::ActiveDropDown() const {
     return nullptr;
 }
 
-bool TGridInplaceEdit::MarginForButton() const { return FKind != TInplaceButton::None; }
+bool TGridInplaceEdit::MarginForButton() const {
+    return FKind != TInplaceButton::None;
+}
 
 void TGridInplaceEdit::UpdateMargins() {
     setTextMargins(0, 0, MarginForButton() ? FButtonWidth : 0, 0);
@@ -107,7 +114,9 @@ void TGridInplaceEdit::HookDropDown() {
     auto hook = [this](auto* popup) {
         popup->OnKey = [this](QKeyEvent* event) { return DropDownKey(event); };
         popup->OnMouseUp = [this](bool inside) { CloseUp(inside); };
-        popup->OnOutsidePress = [this](QPoint global) { return ButtonRect().contains(mapFromGlobal(global)); };
+        popup->OnOutsidePress = [this](QPoint global) {
+            return ButtonRect().contains(mapFromGlobal(global));
+        };
         popup->OnOwnerMouse = [this](QPoint, bool released) {
             if (released) {
                 FTracking = false;
@@ -163,8 +172,10 @@ void TGridInplaceEdit::CloseUp(bool accept) {
     update();
     if (accept) {
         // A list closed with nothing selected keeps the value.
-        if (list && !item.isNull()) AcceptListItem(item);
-        else if (!list && FPicker) AcceptPickerValue(picked);
+        if (list && !item.isNull())
+            AcceptListItem(item);
+        else if (!list && FPicker)
+            AcceptPickerValue(picked);
     }
     AfterCloseUp();
 }
@@ -173,8 +184,10 @@ bool TGridInplaceEdit::DropDownKey(QKeyEvent* event) {
     const bool alt = event->modifiers() & Qt::AltModifier;
     const int key = event->key();
     if (alt && (key == Qt::Key_Up || key == Qt::Key_Down)) {
-        if (FDropped) CloseUp(true);
-        else DropDown();
+        if (FDropped)
+            CloseUp(true);
+        else
+            DropDown();
         return true;
     }
     if (!alt && FDropped && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)) {
@@ -186,9 +199,13 @@ bool TGridInplaceEdit::DropDownKey(QKeyEvent* event) {
 
 // --- repeat ---------------------------------------------------------------------------
 
-bool TGridInplaceEdit::RepeatActive() const { return FRepeatTimer != nullptr; }
+bool TGridInplaceEdit::RepeatActive() const {
+    return FRepeatTimer != nullptr;
+}
 
-int TGridInplaceEdit::RepeatInterval() const { return FRepeatTimer ? FRepeatTimer->interval() : 0; }
+int TGridInplaceEdit::RepeatInterval() const {
+    return FRepeatTimer ? FRepeatTimer->interval() : 0;
+}
 
 void TGridInplaceEdit::RepeatTick() {
     if (!FRepeatTimer) return;
@@ -223,28 +240,30 @@ bool TGridInplaceEdit::GridKey(QKeyEvent* event) {
 }
 
 void TGridInplaceEdit::keyPressEvent(QKeyEvent* event) {
-    if (FKind == TInplaceButton::List || FKind == TInplaceButton::Picker) {
-        if (DropDownKey(event)) return;
-        if (FDropped) {
-            if (QWidget* drop = ActiveDropDown()) QCoreApplication::sendEvent(drop, event);
-            return;
+    GuardEvent([&] {
+        if (FKind == TInplaceButton::List || FKind == TInplaceButton::Picker) {
+            if (DropDownKey(event)) return;
+            if (FDropped) {
+                if (QWidget* drop = ActiveDropDown()) QCoreApplication::sendEvent(drop, event);
+                return;
+            }
         }
-    }
-    if (GridKey(event)) return;
-    const QString text = event->text();
-    const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
-    if (!text.isEmpty() && !shortcut) {
-        const QChar c = text[0];
-        if (ChooseOnly() || (c.unicode() >= 32 && !AcceptChar(c))) {
-            ControlBeep();
-            return;
+        if (GridKey(event)) return;
+        const QString text = event->text();
+        const bool shortcut = event->modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+        if (!text.isEmpty() && !shortcut) {
+            const QChar c = text[0];
+            if (ChooseOnly() || (c.unicode() >= 32 && !AcceptChar(c))) {
+                ControlBeep();
+                return;
+            }
+            if (!CanModify()) return;
         }
-        if (!CanModify()) return;
-    }
-    if (!CanModify() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
-                         event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)))
-        return;
-    QLineEdit::keyPressEvent(event);
+        if (!CanModify() && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace ||
+                             event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)))
+            return;
+        QLineEdit::keyPressEvent(event);
+    });
 }
 
 QRect TGridInplaceEdit::PressArea() const {
@@ -252,141 +271,161 @@ QRect TGridInplaceEdit::PressArea() const {
 }
 
 void TGridInplaceEdit::mousePressEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    const bool onButton = PressArea().contains(point) && !isReadOnly();
-    if (event->button() == Qt::LeftButton && FDropped) {
-        CloseUp(false);
-        if (onButton) return;
-    }
-    if (event->button() == Qt::LeftButton && onButton) {
-        switch (FKind) {
-        case TInplaceButton::List:
-        case TInplaceButton::Picker:
-            FTracking = true;
-            FPressed = true;
-            DropDown();
-            if (FDropped) {
-                if (FKind == TInplaceButton::List) FPickList->BeginTracking();
-                else if (TECPopupWindow* popup = FPicker->Popup()) popup->BeginTracking();
+    GuardEvent([&] {
+        const QPoint point = event->position().toPoint();
+        const bool onButton = PressArea().contains(point) && !isReadOnly();
+        if (event->button() == Qt::LeftButton && FDropped) {
+            CloseUp(false);
+            if (onButton) return;
+        }
+        if (event->button() == Qt::LeftButton && onButton) {
+            switch (FKind) {
+            case TInplaceButton::List:
+            case TInplaceButton::Picker:
+                FTracking = true;
+                FPressed = true;
+                DropDown();
+                if (FDropped) {
+                    if (FKind == TInplaceButton::List)
+                        FPickList->BeginTracking();
+                    else if (TECPopupWindow* popup = FPicker->Popup())
+                        popup->BeginTracking();
+                }
+                update();
+                return;
+            case TInplaceButton::Ellipsis:
+                FTracking = true;
+                FPressed = true;
+                update();
+                return;
+            case TInplaceButton::UpDown: {
+                const QRect button = ButtonRect();
+                FDirection = point.y() < button.top() + button.height() / 2 ? 0 : 1;
+                FTracking = true;
+                FPressed = true;
+                update();
+                StepValue(FDirection == 0, false);
+                StopRepeat();
+                FRepeatTimer = new QTimer(this);
+                FRepeatTimer->setInterval(FFirstInterval);
+                QObject::connect(FRepeatTimer, &QTimer::timeout, this,
+                                 [this] { GuardEvent([this] { RepeatTick(); }); });
+                FRepeatTimer->start();
+                return;
             }
-            update();
-            return;
-        case TInplaceButton::Ellipsis:
-            FTracking = true;
-            FPressed = true;
-            update();
-            return;
-        case TInplaceButton::UpDown: {
-            const QRect button = ButtonRect();
-            FDirection = point.y() < button.top() + button.height() / 2 ? 0 : 1;
-            FTracking = true;
-            FPressed = true;
-            update();
-            StepValue(FDirection == 0, false);
-            StopRepeat();
-            FRepeatTimer = new QTimer(this);
-            FRepeatTimer->setInterval(FFirstInterval);
-            QObject::connect(FRepeatTimer, &QTimer::timeout, this, [this] { RepeatTick(); });
-            FRepeatTimer->start();
-            return;
+            default:
+                break;
+            }
         }
-        default: break;
-        }
-    }
-    QLineEdit::mousePressEvent(event);
+        QLineEdit::mousePressEvent(event);
+    });
 }
 
 void TGridInplaceEdit::mouseMoveEvent(QMouseEvent* event) {
-    const QPoint point = event->position().toPoint();
-    const bool over = PressArea().contains(point);
-    setCursor(over ? Qt::ArrowCursor : Qt::IBeamCursor);
-    if (FTracking) {
-        if (over != FPressed) {
-            FPressed = over;
+    GuardEvent([&] {
+        const QPoint point = event->position().toPoint();
+        const bool over = PressArea().contains(point);
+        setCursor(over ? Qt::ArrowCursor : Qt::IBeamCursor);
+        if (FTracking) {
+            if (over != FPressed) {
+                FPressed = over;
+                update();
+            }
+            return;
+        }
+        if (FKind == TInplaceButton::UpDown && over) {
+            const QRect button = ButtonRect();
+            const int direction = point.y() < button.top() + button.height() / 2 ? 0 : 1;
+            if (direction != FDirection) {
+                FDirection = direction;
+                update();
+            }
+        }
+        if (over != FHover) {
+            FHover = over;
             update();
         }
-        return;
-    }
-    if (FKind == TInplaceButton::UpDown && over) {
-        const QRect button = ButtonRect();
-        const int direction = point.y() < button.top() + button.height() / 2 ? 0 : 1;
-        if (direction != FDirection) {
-            FDirection = direction;
-            update();
-        }
-    }
-    if (over != FHover) {
-        FHover = over;
-        update();
-    }
-    QLineEdit::mouseMoveEvent(event);
+        QLineEdit::mouseMoveEvent(event);
+    });
 }
 
 void TGridInplaceEdit::mouseReleaseEvent(QMouseEvent* event) {
-    if (FTracking && event->button() == Qt::LeftButton) {
-        const bool clicked = FPressed && PressArea().contains(event->position().toPoint());
-        FTracking = false;
-        FPressed = false;
-        StopRepeat();
-        update();
-        if (FKind == TInplaceButton::Ellipsis && clicked) EllipsisClicked();
-        return;
-    }
-    QLineEdit::mouseReleaseEvent(event);
+    GuardEvent([&] {
+        if (FTracking && event->button() == Qt::LeftButton) {
+            const bool clicked = FPressed && PressArea().contains(event->position().toPoint());
+            FTracking = false;
+            FPressed = false;
+            StopRepeat();
+            update();
+            if (FKind == TInplaceButton::Ellipsis && clicked) EllipsisClicked();
+            return;
+        }
+        QLineEdit::mouseReleaseEvent(event);
+    });
 }
 
 void TGridInplaceEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (PressArea().contains(event->position().toPoint())) return;
-    QLineEdit::mouseDoubleClickEvent(event);
+    GuardEvent([&] {
+        if (PressArea().contains(event->position().toPoint())) return;
+        QLineEdit::mouseDoubleClickEvent(event);
+    });
 }
 
 void TGridInplaceEdit::focusOutEvent(QFocusEvent* event) {
-    if (event->reason() != Qt::PopupFocusReason) CloseUp(false);
-    QLineEdit::focusOutEvent(event);
+    GuardEvent([&] {
+        if (event->reason() != Qt::PopupFocusReason) CloseUp(false);
+        QLineEdit::focusOutEvent(event);
+    });
 }
 
 void TGridInplaceEdit::enterEvent(QEnterEvent* event) {
-    QLineEdit::enterEvent(event);
+    GuardEvent([&] { QLineEdit::enterEvent(event); });
 }
 
 void TGridInplaceEdit::leaveEvent(QEvent* event) {
-    if (FHover) {
-        FHover = false;
-        update();
-    }
-    QLineEdit::leaveEvent(event);
+    GuardEvent([&] {
+        if (FHover) {
+            FHover = false;
+            update();
+        }
+        QLineEdit::leaveEvent(event);
+    });
 }
 
 void TGridInplaceEdit::resizeEvent(QResizeEvent* event) {
-    QLineEdit::resizeEvent(event);
-    UpdateMargins();
+    GuardEvent([&] {
+        QLineEdit::resizeEvent(event);
+        UpdateMargins();
+    });
 }
 
 // --- painting -------------------------------------------------------------------------
 
 void TGridInplaceEdit::paintEvent(QPaintEvent* event) {
-    const int w = std::max(1, width()), h = std::max(1, height());
-    const QRect button = (isReadOnly() ? QRect() : ButtonRect());
-    const bool paintsButton = !button.isEmpty() && FKind != TInplaceButton::Track;
-    QRect textArea = rect();
-    if (paintsButton) textArea.setRight(button.left() - 1);
-    {
-        TQVBitmapCanvas canvas(w, h);
-        canvas.SetBrush(0xFFFFFF);
-        canvas.FillRect(0, 0, w, h);
-        if (PaintText(canvas, textArea)) {
-            if (paintsButton) PaintButton(canvas, button);
-            QPainter painter(this);
-            painter.drawImage(0, 0, canvas.Image());
-            return;
+    GuardEvent([&] {
+        const int w = std::max(1, width()), h = std::max(1, height());
+        const QRect button = (isReadOnly() ? QRect() : ButtonRect());
+        const bool paintsButton = !button.isEmpty() && FKind != TInplaceButton::Track;
+        QRect textArea = rect();
+        if (paintsButton) textArea.setRight(button.left() - 1);
+        {
+            TQVBitmapCanvas canvas(w, h);
+            canvas.SetBrush(0xFFFFFF);
+            canvas.FillRect(0, 0, w, h);
+            if (PaintText(canvas, textArea)) {
+                if (paintsButton) PaintButton(canvas, button);
+                QPainter painter(this);
+                painter.drawImage(0, 0, canvas.Image());
+                return;
+            }
         }
-    }
-    QLineEdit::paintEvent(event);
-    if (!paintsButton) return;
-    TQVBitmapCanvas canvas(button.width(), button.height());
-    PaintButton(canvas, QRect(0, 0, button.width(), button.height()));
-    QPainter painter(this);
-    painter.drawImage(button.topLeft(), canvas.Image());
+        QLineEdit::paintEvent(event);
+        if (!paintsButton) return;
+        TQVBitmapCanvas canvas(button.width(), button.height());
+        PaintButton(canvas, QRect(0, 0, button.width(), button.height()));
+        QPainter painter(this);
+        painter.drawImage(button.topLeft(), canvas.Image());
+    });
 }
 
 namespace {
@@ -417,8 +456,10 @@ void Triangle(TQVBitmapCanvas& canvas, double cx, double cy, bool up, TQVColor c
     canvas.SetAntialias(false);
     canvas.SetPen(color);
     canvas.SetBrush(color);
-    if (up) canvas.Polygon({{cx - 3, cy + 1.5}, {cx + 3, cy + 1.5}, {cx, cy - 1.5}});
-    else canvas.Polygon({{cx - 3, cy - 1.5}, {cx + 3, cy - 1.5}, {cx, cy + 1.5}});
+    if (up)
+        canvas.Polygon({{cx - 3, cy + 1.5}, {cx + 3, cy + 1.5}, {cx, cy - 1.5}});
+    else
+        canvas.Polygon({{cx - 3, cy - 1.5}, {cx + 3, cy - 1.5}, {cx, cy + 1.5}});
     canvas.SetAntialias(true);
 }
 
@@ -441,7 +482,9 @@ void TGridInplaceEdit::PaintPickerButton(TQVBitmapCanvas& canvas, const QRect& b
 
 void TGridInplaceEdit::PaintButton(TQVBitmapCanvas& canvas, const QRect& b) {
     switch (FKind) {
-    case TInplaceButton::Picker: PaintPickerButton(canvas, b); break;
+    case TInplaceButton::Picker:
+        PaintPickerButton(canvas, b);
+        break;
     case TInplaceButton::List: {
         RaisedEdge(canvas, b, FPressed);
         const bool active = FPickList && !ListItems().isEmpty();
@@ -472,7 +515,8 @@ void TGridInplaceEdit::PaintButton(TQVBitmapCanvas& canvas, const QRect& b) {
         Triangle(canvas, lower.left() + lower.width() / 2.0, lower.top() + lower.height() / 2.0, false, 0);
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

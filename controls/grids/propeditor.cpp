@@ -16,7 +16,9 @@ TPropInplaceEditor::TPropInplaceEditor(TECPropertyView* view) : TGridInplaceEdit
     });
 }
 
-TECPropertyNode* TPropInplaceEditor::Node() const { return FView->GetCurrentNode(); }
+TECPropertyNode* TPropInplaceEditor::Node() const {
+    return FView->GetCurrentNode();
+}
 
 void TPropInplaceEditor::UpdateContents() {
     TECPropertyNode* node = Node();
@@ -24,27 +26,52 @@ void TPropInplaceEditor::UpdateContents() {
     const int col = FView->Col(), row = FView->Row();
     setReadOnly(false);
     switch (node->Alignment()) {
-    case TAlignment::Right: setAlignment(Qt::AlignRight | Qt::AlignVCenter); break;
-    case TAlignment::Center: setAlignment(Qt::AlignHCenter | Qt::AlignVCenter); break;
-    default: setAlignment(Qt::AlignLeft | Qt::AlignVCenter); break;
+    case TAlignment::Right:
+        setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        break;
+    case TAlignment::Center:
+        setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+        break;
+    default:
+        setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        break;
     }
     switch (FView->GetCellButtonStyle(col, row)) {
-    case esEdit: FPropKind = pbEdit; break;
-    case esDropDown: FPropKind = FView->GetCellDropDownList(col, row).isEmpty() ? pbAuto : pbList; break;
-    case esEllipsis: FPropKind = pbEllipsis; break;
-    case esUpDown: FPropKind = pbUpDown; break;
-    case esTrackBar: FPropKind = pbTrack; break;
-    default: FPropKind = pbAuto; break;
+    case esEdit:
+        FPropKind = pbEdit;
+        break;
+    case esDropDown:
+        FPropKind = FView->GetCellDropDownList(col, row).isEmpty() ? pbAuto : pbList;
+        break;
+    case esEllipsis:
+        FPropKind = pbEllipsis;
+        break;
+    case esUpDown:
+        FPropKind = pbUpDown;
+        break;
+    case esTrackBar:
+        FPropKind = pbTrack;
+        break;
+    default:
+        FPropKind = pbAuto;
+        break;
     }
     TGridPickerKind pickerKind = TGridPickerKind::None;
     if (FPropKind == pbAuto) {
         switch (FView->GetCellEditType(col, row)) {
         case etInteger:
         case etReal:
-        case etCurrency: pickerKind = TGridPickerKind::Calculator; break;
-        case etDate: pickerKind = TGridPickerKind::Calendar; break;
-        case etTime: pickerKind = TGridPickerKind::Time; break;
-        default: break;
+        case etCurrency:
+            pickerKind = TGridPickerKind::Calculator;
+            break;
+        case etDate:
+            pickerKind = TGridPickerKind::Calendar;
+            break;
+        case etTime:
+            pickerKind = TGridPickerKind::Time;
+            break;
+        default:
+            break;
         }
     }
     ChoosePicker(pickerKind);
@@ -54,19 +81,31 @@ void TPropInplaceEditor::UpdateContents() {
     if (FPropKind == pbAuto && Picker())
         width = columnWidth >= 0 ? columnWidth : Picker()->Glyph().width() + 6;
     else
-        width = column && column->EditType() != etNone && columnWidth >= 0 ? columnWidth : GridScrollBarWidth();
+        width =
+            column && column->EditType() != etNone && columnWidth >= 0 ? columnWidth : GridScrollBarWidth();
     if (FView->CanEditShow() && column) {
         if (column->FRememberedWidth == 0) column->FRememberedWidth = FView->ColWidth(col);
         FView->SetColWidth(col, column->FRememberedWidth + width);
     }
     TInplaceButton kind = TInplaceButton::None;
     switch (FPropKind) {
-    case pbAuto: kind = Picker() ? TInplaceButton::Picker : TInplaceButton::None; break;
-    case pbEllipsis: kind = TInplaceButton::Ellipsis; break;
-    case pbList: kind = TInplaceButton::List; break;
-    case pbUpDown: kind = TInplaceButton::UpDown; break;
-    case pbTrack: kind = TInplaceButton::Track; break;
-    default: break;
+    case pbAuto:
+        kind = Picker() ? TInplaceButton::Picker : TInplaceButton::None;
+        break;
+    case pbEllipsis:
+        kind = TInplaceButton::Ellipsis;
+        break;
+    case pbList:
+        kind = TInplaceButton::List;
+        break;
+    case pbUpDown:
+        kind = TInplaceButton::UpDown;
+        break;
+    case pbTrack:
+        kind = TInplaceButton::Track;
+        break;
+    default:
+        break;
     }
     SetButtonKind(kind, width);
     UpdateMargins();
@@ -79,7 +118,9 @@ bool TPropInplaceEditor::MarginForButton() const {
     return FPropKind != pbAuto || PickerInUse();
 }
 
-QStringList TPropInplaceEditor::ListItems() { return FView->GetCellDropDownList(FView->Col(), FView->Row()); }
+QStringList TPropInplaceEditor::ListItems() {
+    return FView->GetCellDropDownList(FView->Col(), FView->Row());
+}
 
 QVariant TPropInplaceEditor::CurrentValue() {
     TECPropertyNode* node = Node();
@@ -96,9 +137,13 @@ void TPropInplaceEditor::Store(const QVariant& value) {
     if (Node() == node) setText(PropValueText(node->GetValue(FView->Col() - 1)));
 }
 
-void TPropInplaceEditor::AcceptListItem(const QString& text) { Store(text); }
+void TPropInplaceEditor::AcceptListItem(const QString& text) {
+    Store(text);
+}
 
-void TPropInplaceEditor::AcceptPickerValue(const QVariant& value) { Store(value); }
+void TPropInplaceEditor::AcceptPickerValue(const QVariant& value) {
+    Store(value);
+}
 
 void TPropInplaceEditor::PickerChanged() {
     if (!Picker()) return;
@@ -123,7 +168,9 @@ void TPropInplaceEditor::StepValue(bool up, bool) {
     Store(value);
 }
 
-void TPropInplaceEditor::EllipsisClicked() { FView->EditButtonClick(); }
+void TPropInplaceEditor::EllipsisClicked() {
+    FView->EditButtonClick();
+}
 
 bool TPropInplaceEditor::AcceptChar(QChar c) {
     if (!Node()) return true;
@@ -134,7 +181,9 @@ bool TPropInplaceEditor::ChooseOnly() const {
     return Node() && FView->GetCellChooseOnly(FView->Col(), FView->Row());
 }
 
-bool TPropInplaceEditor::CanModify() const { return FView->CanEditModify(); }
+bool TPropInplaceEditor::CanModify() const {
+    return FView->CanEditModify();
+}
 
 bool TPropInplaceEditor::GridKey(QKeyEvent* event) {
     if (!Node()) return true; // no current node: keys are ignored
@@ -170,8 +219,10 @@ bool TPropInplaceEditor::PaintText(TQVBitmapCanvas& canvas, const QRect& area) {
         const int textWidth = canvas.TextWidth(shown);
         const int free = width() - ButtonWidth();
         int x = 2;
-        if (node->Alignment() == TAlignment::Right) x = free - textWidth - 3;
-        else if (node->Alignment() == TAlignment::Center) x = (free - textWidth) / 2;
+        if (node->Alignment() == TAlignment::Right)
+            x = free - textWidth - 3;
+        else if (node->Alignment() == TAlignment::Center)
+            x = (free - textWidth) / 2;
         const QRect box(1, 1, free - 2, height() - 2);
         const bool highlighted = hasFocus() && !Dropped();
         if (highlighted) {
@@ -191,16 +242,21 @@ bool TPropInplaceEditor::PaintText(TQVBitmapCanvas& canvas, const QRect& area) {
     }
     if (!FView->OnDrawData) return false;
     QRect drawn = area;
-    if (FPropKind == pbEdit) drawn = QRect();
-    else if (!button.isEmpty() && ButtonKind() != TInplaceButton::Track) drawn.setRight(button.left() - 1);
+    if (FPropKind == pbEdit)
+        drawn = QRect();
+    else if (!button.isEmpty() && ButtonKind() != TInplaceButton::Track)
+        drawn.setRight(button.left() - 1);
     return FView->OnDrawData(this, canvas, FView->Col(), FView->Row(), drawn);
 }
 
 void TPropInplaceEditor::focusOutEvent(QFocusEvent* event) {
-    QWidget* next = QApplication::focusWidget();
-    if (event->reason() != Qt::PopupFocusReason && (!next || (next != FView && !FView->isAncestorOf(next))))
-        FView->CommitPendingText();
-    TGridInplaceEdit::focusOutEvent(event);
+    GuardEvent([&] {
+        QWidget* next = QApplication::focusWidget();
+        if (event->reason() != Qt::PopupFocusReason &&
+            (!next || (next != FView && !FView->isAncestorOf(next))))
+            FView->CommitPendingText();
+        TGridInplaceEdit::focusOutEvent(event);
+    });
 }
 
 } // namespace qv

@@ -62,9 +62,12 @@ void RegisterViewLanguage() {
                 if (collection != "Columns" || value.Kind != TECLanguageValue::Text) return false;
                 TECPropertyColumn* column = view.Column(index);
                 if (!column) return false;
-                if (property == "Caption") column->SetCaption(value.String);
-                else if (property == "Hint") column->SetHint(value.String);
-                else return false;
+                if (property == "Caption")
+                    column->SetCaption(value.String);
+                else if (property == "Hint")
+                    column->SetHint(value.String);
+                else
+                    return false;
                 return true;
             });
     });
@@ -78,16 +81,21 @@ QString PropValueText(const QVariant& value) {
         return {};
     }
     switch (value.metaType().id()) {
-    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
-    case QMetaType::Float: return FloatText(value.toDouble());
-    case QMetaType::QDate: return QLocale().toString(value.toDate(), PickerDateFormat(QLocale()));
-    case QMetaType::QTime: return QLocale().toString(value.toTime(), PickerTimeFormat(QLocale()));
+    case QMetaType::Float:
+        return FloatText(value.toDouble());
+    case QMetaType::QDate:
+        return QLocale().toString(value.toDate(), PickerDateFormat(QLocale()));
+    case QMetaType::QTime:
+        return QLocale().toString(value.toTime(), PickerTimeFormat(QLocale()));
     case QMetaType::QDateTime: {
         const QLocale locale;
         return locale.toString(value.toDateTime(), PickerDateFormat(locale) + " " + PickerTimeFormat(locale));
     }
-    default: break;
+    default:
+        break;
     }
     if (value.canConvert<QString>()) return value.toString();
     return {};
@@ -95,12 +103,18 @@ QString PropValueText(const QVariant& value) {
 
 TTypedChars PropTypedChars(TPropEditType type, bool gridKeys) {
     switch (type) {
-    case etInteger: return TTypedChars::Integer;
-    case etReal: return gridKeys ? TTypedChars::Scientific : TTypedChars::Decimal;
-    case etCurrency: return TTypedChars::Decimal;
-    case etDate: return TTypedChars::Date;
-    case etTime: return TTypedChars::Time;
-    default: return TTypedChars::Any;
+    case etInteger:
+        return TTypedChars::Integer;
+    case etReal:
+        return gridKeys ? TTypedChars::Scientific : TTypedChars::Decimal;
+    case etCurrency:
+        return TTypedChars::Decimal;
+    case etDate:
+        return TTypedChars::Date;
+    case etTime:
+        return TTypedChars::Time;
+    default:
+        return TTypedChars::Any;
     }
 }
 
@@ -134,7 +148,8 @@ TECPropertyNode::~TECPropertyNode() {
 
 void TECPropertyNode::SetLevels(int level) {
     FLevel = level;
-    for (TECPropertyNode* child : FChildren) child->SetLevels(level + 1);
+    for (TECPropertyNode* child : FChildren)
+        child->SetLevels(level + 1);
 }
 
 void TECPropertyNode::SetCaption(const QString& caption) {
@@ -192,7 +207,8 @@ QVariant TECPropertyNode::GetValue(int index) const {
 
 void TECPropertyNode::SetValue(int index, const QVariant& value) {
     if (index < 0) return;
-    if (index >= static_cast<int>(FValues.size())) FValues.resize(static_cast<size_t>(index) + 1, QVariant(QString()));
+    if (index >= static_cast<int>(FValues.size()))
+        FValues.resize(static_cast<size_t>(index) + 1, QVariant(QString()));
     QVariant& stored = FValues[static_cast<size_t>(index)];
     if (PropValuesEqual(stored, value) && (stored.metaType() == value.metaType() || FView->FToggling)) return;
     stored = value;
@@ -233,7 +249,8 @@ void TECPropertyNode::ExpandAll(bool withSubtree) {
     std::function<void(TECPropertyNode*)> expand = [&](TECPropertyNode* node) {
         node->FExpanded = true;
         if (withSubtree)
-            for (TECPropertyNode* child : node->FChildren) expand(child);
+            for (TECPropertyNode* child : node->FChildren)
+                expand(child);
     };
     expand(this);
     FView->RebuildRows(std::max(0, FRowIndex));
@@ -272,7 +289,9 @@ TECPropertyNode* TECPropertyNode::GetItem(int index) const {
     return FChildren[static_cast<size_t>(index)];
 }
 
-void TECPropertyNode::AddChild(TECPropertyNode* child) { InsertChild(GetCount(), child); }
+void TECPropertyNode::AddChild(TECPropertyNode* child) {
+    InsertChild(GetCount(), child);
+}
 
 void TECPropertyNode::InsertChild(int index, TECPropertyNode* child) {
     if (!child || child == this || child->FView != FView) return;
@@ -296,7 +315,8 @@ void TECPropertyNode::RemoveChild(TECPropertyNode* child) {
 }
 
 void TECPropertyNode::Clear() {
-    while (!FChildren.empty()) delete FChildren.back();
+    while (!FChildren.empty())
+        delete FChildren.back();
 }
 
 void TECPropertyNode::Assign(const TECPropertyNode& source) {
@@ -368,7 +388,8 @@ void TECPropertyNode::PaintCell(TQVBitmapCanvas& canvas, int col, const QRect& r
         text = PropValueText(GetValue(col - 1));
         if (!GetEditable(col)) return;
         if (view.GetCellEditType(col, FRowIndex + view.FixedRows()) == etBoolean) {
-            const int x = FAlignment == TAlignment::Left ? rect.left() + 4 : (rect.left() + rect.right() - 8) / 2;
+            const int x =
+                FAlignment == TAlignment::Left ? rect.left() + 4 : (rect.left() + rect.right() - 8) / 2;
             canvas.SetPen(clBlack);
             canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
             canvas.Rectangle(x - 2, middle - 6, x + 10, middle + 6);
@@ -399,11 +420,11 @@ void TECPropertyColumn::Changed() {
     if (FIndex < FView->ColCount()) FView->InvalidateCell(FIndex, 0);
 }
 
-#define QV_COLUMN_SETTER(Name, Type, Field)                                                                \
-    void TECPropertyColumn::Set##Name(Type value) {                                                        \
-        if (value == Field) return;                                                                       \
-        Field = value;                                                                                    \
-        Changed();                                                                                        \
+#define QV_COLUMN_SETTER(Name, Type, Field)                                                                  \
+    void TECPropertyColumn::Set##Name(Type value) {                                                          \
+        if (value == Field) return;                                                                          \
+        Field = value;                                                                                       \
+        Changed();                                                                                           \
     }
 QV_COLUMN_SETTER(Alignment, TAlignment, FAlignment)
 QV_COLUMN_SETTER(Caption, const QString&, FCaption)
@@ -492,7 +513,8 @@ void TECPropertyColumn::PaintTitle(TQVBitmapCanvas& canvas, const QRect& rect) {
     }
     if (FSpacing > 0) offset += FSpacing;
     const QRect textRect(rect.left() + offset, rect.top(), rect.width() - offset, rect.height());
-    DrawTruncatedText(canvas, textRect, space, FAlignment, FCaption, (rect.height() - canvas.TextHeight("W")) / 2);
+    DrawTruncatedText(canvas, textRect, space, FAlignment, FCaption,
+                      (rect.height() - canvas.TextHeight("W")) / 2);
 }
 
 // ================================== view ==========================================
@@ -510,7 +532,8 @@ TECPropertyView::~TECPropertyView() {
     FDestroying = true;
     HideEditor();
     if (FImages && FImagesListener) FImages->RemoveChangeListener(FImagesListener);
-    while (!FNodes.empty()) delete FNodes.back();
+    while (!FNodes.empty())
+        delete FNodes.back();
 }
 
 std::vector<TECPropertyNode*>& TECPropertyView::SiblingsOf(TECPropertyNode* node) {
@@ -611,13 +634,16 @@ void TECPropertyView::RebuildRows(int fromRow) {
     std::function<void(TECPropertyNode*)> visit = [&](TECPropertyNode* node) {
         if (!node->FVisible) return;
         node->FRowIndex = counter;
-        if (counter >= static_cast<int>(FRows.size())) FRows.resize(static_cast<size_t>(counter) + 16, nullptr);
+        if (counter >= static_cast<int>(FRows.size()))
+            FRows.resize(static_cast<size_t>(counter) + 16, nullptr);
         FRows[static_cast<size_t>(counter)] = node;
         ++counter;
         if (node->FExpanded)
-            for (TECPropertyNode* child : node->FChildren) visit(child);
+            for (TECPropertyNode* child : node->FChildren)
+                visit(child);
     };
-    for (TECPropertyNode* node : FNodes) visit(node);
+    for (TECPropertyNode* node : FNodes)
+        visit(node);
     SetRowCount(FixedRows() + std::max(counter, 1));
     if (Row() >= RowCount()) FocusCell(Col(), RowCount() - 1);
 }
@@ -626,10 +652,13 @@ void TECPropertyView::RepaintFromRow(int rowIndex) {
     if (Updating()) return;
     const int row = rowIndex + FixedRows();
     int top;
-    if (row < TopRow()) top = FixedRows() * (DefaultRowHeight() + GridLineWidth());
-    else top = FixedRows() * (DefaultRowHeight() + GridLineWidth()) +
-               (row - TopRow()) * (DefaultRowHeight() + GridLineWidth());
-    if (top < viewport()->height()) viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
+    if (row < TopRow())
+        top = FixedRows() * (DefaultRowHeight() + GridLineWidth());
+    else
+        top = FixedRows() * (DefaultRowHeight() + GridLineWidth()) +
+              (row - TopRow()) * (DefaultRowHeight() + GridLineWidth());
+    if (top < viewport()->height())
+        viewport()->update(0, top, viewport()->width(), viewport()->height() - top);
 }
 
 void TECPropertyView::SelectNode(TECPropertyNode* node) {
@@ -660,7 +689,8 @@ void TECPropertyView::ToggleCurrent() {
     }
     FToggling = true;
     TECPropertyNode* root = node;
-    while (root->FParent) root = root->FParent;
+    while (root->FParent)
+        root = root->FParent;
     for (TECPropertyNode* top : FNodes)
         if (top != root) top->FExpanded = false;
     node->ExpandAll(true);
@@ -703,15 +733,18 @@ TECPropertyColumn* TECPropertyView::AddColumn() {
 
 void TECPropertyView::SetColumnCount(int count) {
     count = std::max(count, 0);
-    while (ColumnCount() > count) FColumns.pop_back();
-    while (ColumnCount() < count) AddColumn();
+    while (ColumnCount() > count)
+        FColumns.pop_back();
+    while (ColumnCount() < count)
+        AddColumn();
     InvalidateGrid();
 }
 
 void TECPropertyView::AssignColumns(const TECPropertyView& source) {
     if (&source == this) return;
     SetColumnCount(source.ColumnCount());
-    for (int i = 0; i < ColumnCount(); ++i) FColumns[static_cast<size_t>(i)]->Assign(*source.Column(i));
+    for (int i = 0; i < ColumnCount(); ++i)
+        FColumns[static_cast<size_t>(i)]->Assign(*source.Column(i));
 }
 
 TPropEditType TECPropertyView::GetCellEditType(int col, int row) const {
@@ -799,12 +832,15 @@ void TECPropertyView::SetFont(const TQVFont& font) {
     RefreshEditor();
 }
 
-TPropInplaceEditor* TECPropertyView::Editor() const { return static_cast<TPropInplaceEditor*>(InplaceEditor()); }
+TPropInplaceEditor* TECPropertyView::Editor() const {
+    return static_cast<TPropInplaceEditor*>(InplaceEditor());
+}
 
 void TECPropertyView::RefreshEditor() {
     if (FDestroying || Updating()) return;
     if (Editor() && EditorMode()) {
-        if (!CanEditShow()) HideEditor();
+        if (!CanEditShow())
+            HideEditor();
         else {
             UpdateEditorContents();
             InvalidateEditor();
@@ -836,7 +872,9 @@ bool TECPropertyView::CanEditAcceptKey(QChar key) {
     return AcceptsTypedChar(PropTypedChars(GetCellEditType(Col(), Row()), true), key);
 }
 
-QLineEdit* TECPropertyView::CreateEditor() { return new TPropInplaceEditor(this); }
+QLineEdit* TECPropertyView::CreateEditor() {
+    return new TPropInplaceEditor(this);
+}
 
 QString TECPropertyView::GetEditText(int col, int row) {
     TECPropertyNode* node = GetRowNode(row - FixedRows());
@@ -848,7 +886,9 @@ void TECPropertyView::UpdateEditorContents() {
     if (TPropInplaceEditor* editor = Editor()) editor->UpdateContents();
 }
 
-void TECPropertyView::EditorHiding() { CommitPendingText(); }
+void TECPropertyView::EditorHiding() {
+    CommitPendingText();
+}
 
 bool TECPropertyView::SelectCell(int col, int row) {
     CommitPendingText();
@@ -867,9 +907,12 @@ bool TECPropertyView::SelectCell(int col, int row) {
 void TECPropertyView::DrawCell(TQVBitmapCanvas& canvas, int col, int row, const QRect& rect, unsigned state) {
     if (Updating()) return;
     if (row < FixedRows()) {
-        if (!FDefaultDrawing && OnDrawTitleCell) OnDrawTitleCell(*this, canvas, col, row, rect, state);
-        else if (TECPropertyColumn* column = Column(col)) column->PaintTitle(canvas, rect);
-        else FillCell(canvas, rect, FixedColor());
+        if (!FDefaultDrawing && OnDrawTitleCell)
+            OnDrawTitleCell(*this, canvas, col, row, rect, state);
+        else if (TECPropertyColumn* column = Column(col))
+            column->PaintTitle(canvas, rect);
+        else
+            FillCell(canvas, rect, FixedColor());
         return;
     }
     if (col > 0 && OnDrawData && OnDrawData(this, canvas, col, row, rect)) return;
@@ -882,8 +925,10 @@ void TECPropertyView::DrawCell(TQVBitmapCanvas& canvas, int col, int row, const 
         OnDrawValueCell(*this, canvas, col, row, rect, state);
         return;
     }
-    if (TECPropertyNode* node = GetRowNode(row - FixedRows())) node->PaintCell(canvas, col, rect);
-    else FillCell(canvas, rect, Color());
+    if (TECPropertyNode* node = GetRowNode(row - FixedRows()))
+        node->PaintCell(canvas, col, rect);
+    else
+        FillCell(canvas, rect, Color());
 }
 
 QRect TECPropertyView::ButtonBox(TECPropertyNode* node, const QRect& cell) const {
@@ -893,86 +938,100 @@ QRect TECPropertyView::ButtonBox(TECPropertyNode* node, const QRect& cell) const
 }
 
 void TECPropertyView::keyPressEvent(QKeyEvent* event) {
-    TECPropertyNode* node = GetCurrentNode();
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (node) {
-        const int key = event->key();
-        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Col() == 0) {
-            node->SetExpanded(true);
-        } else if (key == Qt::Key_Space && Col() > 0 && GetCellEditType(Col(), Row()) == etBoolean) {
-            const QVariant value = node->GetValue(Col() - 1);
-            if (value.metaType().id() == QMetaType::Bool) node->SetValue(Col() - 1, !value.toBool());
-            else node->SetValue(Col() - 1, false);
-            return;
-        } else if (ctrl && key == Qt::Key_Left) {
-            node->SetExpanded(false);
-            return;
-        } else if (ctrl && key == Qt::Key_Right) {
-            node->SetExpanded(true);
-            return;
+    GuardEvent([&] {
+        TECPropertyNode* node = GetCurrentNode();
+        const bool ctrl = event->modifiers() & Qt::ControlModifier;
+        if (node) {
+            const int key = event->key();
+            if ((key == Qt::Key_Return || key == Qt::Key_Enter) && Col() == 0) {
+                node->SetExpanded(true);
+            } else if (key == Qt::Key_Space && Col() > 0 && GetCellEditType(Col(), Row()) == etBoolean) {
+                const QVariant value = node->GetValue(Col() - 1);
+                if (value.metaType().id() == QMetaType::Bool)
+                    node->SetValue(Col() - 1, !value.toBool());
+                else
+                    node->SetValue(Col() - 1, false);
+                return;
+            } else if (ctrl && key == Qt::Key_Left) {
+                node->SetExpanded(false);
+                return;
+            } else if (ctrl && key == Qt::Key_Right) {
+                node->SetExpanded(true);
+                return;
+            }
         }
-    }
-    TECGridBase::keyPressEvent(event);
-    ToggleCurrent();
+        TECGridBase::keyPressEvent(event);
+        ToggleCurrent();
+    });
 }
 
 void TECPropertyView::mousePressEvent(QMouseEvent* event) {
-    TECPropertyNode* remembered = GetCurrentNode();
-    FInternalRowChange = true;
-    TECGridBase::mousePressEvent(event);
-    FInternalRowChange = false;
-    int col = 0, row = 0;
-    if (!MouseToCell(event->position().toPoint(), col, row) || row < FixedRows()) return;
-    TECPropertyNode* node = GetRowNode(row - FixedRows());
-    if (!node) return;
-    const bool left = event->button() == Qt::LeftButton;
-    const bool children = !node->FChildren.empty();
-    if (col == 0) {
-        if (FShowButtons && children && ButtonBox(node, CellRect(col, row)).contains(event->position().toPoint()))
-            node->SetExpanded(!node->FExpanded);
-        else if (left && children && !FAutoExpand)
-            node->SetExpanded(!node->FExpanded);
-    } else {
-        if (node->GetEditable(col) && GetCellEditType(col, row) == etBoolean && left) {
-            // A value without a Boolean reading (never set) reads False.
-            node->SetValue(col - 1, !node->GetValue(col - 1).toBool());
-            InvalidateCell(col, row);
+    GuardEvent([&] {
+        TECPropertyNode* remembered = GetCurrentNode();
+        FInternalRowChange = true;
+        TECGridBase::mousePressEvent(event);
+        FInternalRowChange = false;
+        int col = 0, row = 0;
+        if (!MouseToCell(event->position().toPoint(), col, row) || row < FixedRows()) return;
+        TECPropertyNode* node = GetRowNode(row - FixedRows());
+        if (!node) return;
+        const bool left = event->button() == Qt::LeftButton;
+        const bool children = !node->FChildren.empty();
+        if (col == 0) {
+            if (FShowButtons && children &&
+                ButtonBox(node, CellRect(col, row)).contains(event->position().toPoint()))
+                node->SetExpanded(!node->FExpanded);
+            else if (left && children && !FAutoExpand)
+                node->SetExpanded(!node->FExpanded);
+        } else {
+            if (node->GetEditable(col) && GetCellEditType(col, row) == etBoolean && left) {
+                // A value without a Boolean reading (never set) reads False.
+                node->SetValue(col - 1, !node->GetValue(col - 1).toBool());
+                InvalidateCell(col, row);
+            }
+            if (left && children && !FAutoExpand) node->SetExpanded(!node->FExpanded);
         }
-        if (left && children && !FAutoExpand) node->SetExpanded(!node->FExpanded);
-    }
-    TECPropertyNode* current = GetCurrentNode();
-    if (current && (current == remembered || !current->FParent)) ToggleCurrent();
+        TECPropertyNode* current = GetCurrentNode();
+        if (current && (current == remembered || !current->FParent)) ToggleCurrent();
+    });
 }
 
 void TECPropertyView::mouseDoubleClickEvent(QMouseEvent* event) {
-    int col = 0, row = 0;
-    if (!MouseToCell(event->position().toPoint(), col, row) || row < FixedRows() || col != 0) {
-        mousePressEvent(event);
-        return;
-    }
-    TECPropertyNode* node = GetRowNode(row - FixedRows());
-    if (!node) return;
-    const bool inBox = FShowButtons && ButtonBox(node, CellRect(col, row)).contains(event->position().toPoint());
-    // The press before this already toggled a node a single click toggles.
-    const bool pressToggled = inBox || (!node->FChildren.empty() && !FAutoExpand);
-    if (FShowButtons && !node->FChildren.empty() && !pressToggled) node->SetExpanded(!node->FExpanded);
+    GuardEvent([&] {
+        int col = 0, row = 0;
+        if (!MouseToCell(event->position().toPoint(), col, row) || row < FixedRows() || col != 0) {
+            mousePressEvent(event);
+            return;
+        }
+        TECPropertyNode* node = GetRowNode(row - FixedRows());
+        if (!node) return;
+        const bool inBox =
+            FShowButtons && ButtonBox(node, CellRect(col, row)).contains(event->position().toPoint());
+        // The press before this already toggled a node a single click toggles.
+        const bool pressToggled = inBox || (!node->FChildren.empty() && !FAutoExpand);
+        if (FShowButtons && !node->FChildren.empty() && !pressToggled) node->SetExpanded(!node->FExpanded);
+    });
 }
 
 void TECPropertyView::mouseMoveEvent(QMouseEvent* event) {
-    int col = 0, row = 0;
-    if (!MouseToCell(event->position().toPoint(), col, row)) return;
-    TECPropertyColumn* column = Column(col);
-    if (col != FHintColumn && column && !column->FHint.isEmpty()) {
-        setToolTip(column->FHint);
-        viewport()->setToolTip(column->FHint);
-        QToolTip::hideText();
-        FHintColumn = col;
-    }
+    GuardEvent([&] {
+        int col = 0, row = 0;
+        if (!MouseToCell(event->position().toPoint(), col, row)) return;
+        TECPropertyColumn* column = Column(col);
+        if (col != FHintColumn && column && !column->FHint.isEmpty()) {
+            setToolTip(column->FHint);
+            viewport()->setToolTip(column->FHint);
+            QToolTip::hideText();
+            FHintColumn = col;
+        }
+    });
 }
 
 void TECPropertyView::resizeEvent(QResizeEvent* event) {
-    TECGridBase::resizeEvent(event);
-    if (FAutoSize) ApplyAutoSize();
+    GuardEvent([&] {
+        TECGridBase::resizeEvent(event);
+        if (FAutoSize) ApplyAutoSize();
+    });
 }
 
 void TECPropertyView::ApplyAutoSize() {
@@ -989,9 +1048,11 @@ void TECPropertyView::ApplyAutoSize() {
 }
 
 void TECPropertyView::focusOutEvent(QFocusEvent* event) {
-    QWidget* next = QApplication::focusWidget();
-    if (!next || (next != this && !isAncestorOf(next))) CommitPendingText();
-    TECGridBase::focusOutEvent(event);
+    GuardEvent([&] {
+        QWidget* next = QApplication::focusWidget();
+        if (!next || (next != this && !isAncestorOf(next))) CommitPendingText();
+        TECGridBase::focusOutEvent(event);
+    });
 }
 
 } // namespace qv

@@ -6,8 +6,8 @@
 // by a click or Space.
 #pragma once
 
-#include "controls/grids/gridbase.h"
 #include "controls/common/imagelist.h"
+#include "controls/grids/gridbase.h"
 #include "controls/grids/gridtext.h"
 #include "platform/graphics/graphicstypes.h"
 
@@ -28,7 +28,13 @@ class TPropInplaceEditor;
 
 enum TPropEditType : uint8_t { etNone, etString, etInteger, etReal, etCurrency, etDate, etTime, etBoolean };
 enum TPropEditStyle : uint8_t {
-    esReadOnly, esEdit, esDropDown, esEllipsis, esUpDown, esTrackBar, esEditButton
+    esReadOnly,
+    esEdit,
+    esDropDown,
+    esEllipsis,
+    esUpDown,
+    esTrackBar,
+    esEditButton
 };
 enum class TAlignment : uint8_t { Left, Right, Center };
 

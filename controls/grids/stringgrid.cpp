@@ -22,12 +22,18 @@ constexpr TQVColor kHighlight = 0xD77800;
 
 TTypedChars GridTypedChars(TGridEditType type, bool gridKeys) {
     switch (type) {
-    case TGridEditType::etInteger: return TTypedChars::Integer;
-    case TGridEditType::etReal: return gridKeys ? TTypedChars::Scientific : TTypedChars::Decimal;
-    case TGridEditType::etCurrency: return TTypedChars::Decimal;
-    case TGridEditType::etDate: return TTypedChars::Date;
-    case TGridEditType::etTime: return TTypedChars::Time;
-    default: return TTypedChars::Any;
+    case TGridEditType::etInteger:
+        return TTypedChars::Integer;
+    case TGridEditType::etReal:
+        return gridKeys ? TTypedChars::Scientific : TTypedChars::Decimal;
+    case TGridEditType::etCurrency:
+        return TTypedChars::Decimal;
+    case TGridEditType::etDate:
+        return TTypedChars::Date;
+    case TGridEditType::etTime:
+        return TTypedChars::Time;
+    default:
+        return TTypedChars::Any;
     }
 }
 
@@ -157,8 +163,10 @@ TECStringColumn* TECStringGrid::AddColumn() {
 
 void TECStringGrid::SetColumnCount(int count) {
     count = std::max(count, 0);
-    while (ColumnCount() > count) FColumns.pop_back();
-    while (ColumnCount() < count) AddColumn();
+    while (ColumnCount() > count)
+        FColumns.pop_back();
+    while (ColumnCount() < count)
+        AddColumn();
 }
 
 void TECStringGrid::SetFlat(bool value) {
@@ -188,7 +196,9 @@ void TECStringGrid::SetFont(const TQVFont& font) {
     if (Editor() && EditorMode()) UpdateEditorContents();
 }
 
-TStringInplaceEdit* TECStringGrid::Editor() const { return static_cast<TStringInplaceEdit*>(InplaceEditor()); }
+TStringInplaceEdit* TECStringGrid::Editor() const {
+    return static_cast<TStringInplaceEdit*>(InplaceEditor());
+}
 
 bool TECStringGrid::OwnerDrawn(int col) const {
     const TECStringColumn* column = Column(col);
@@ -200,7 +210,8 @@ bool TECStringGrid::CanEditShow() {
     bool accept = dataRow && Row() >= FixedRows() && (Options() & goEditing) && !(Options() & goRowSelect) &&
                   ((Options() & goAlwaysShowEditor) || GridFocused());
     if (accept)
-        if (TECStringColumn* column = Column(Col())) accept = column->FEditStyle != TGridEditStyle::esReadOnly;
+        if (TECStringColumn* column = Column(Col()))
+            accept = column->FEditStyle != TGridEditStyle::esReadOnly;
     if (OnCanEditShow) OnCanEditShow(*this, accept);
     return accept;
 }
@@ -223,7 +234,9 @@ void TECStringGrid::SetEditText(int col, int row, const QString& text) {
     if (before != text) FModified = true;
 }
 
-void TECStringGrid::EditorTextEdited(const QString& text) { SetEditText(Col(), Row(), text); }
+void TECStringGrid::EditorTextEdited(const QString& text) {
+    SetEditText(Col(), Row(), text);
+}
 
 void TECStringGrid::CheckModified() {
     if (!FModified) return;
@@ -270,8 +283,8 @@ void TECStringGrid::DrawCell(TQVBitmapCanvas& canvas, int col, int row, const QR
     canvas.SetFont(font);
     canvas.SetBrush(0xFFFFFF, TQVBrushStyle::Clear);
     const int saved = canvas.Save();
-    canvas.IntersectClipRect({double(rect.left()), double(rect.top()), double(rect.right() + 1),
-                              double(rect.bottom() + 1)});
+    canvas.IntersectClipRect(
+        {double(rect.left()), double(rect.top()), double(rect.right() + 1), double(rect.bottom() + 1)});
     canvas.TextOut(rect.left() + 2, rect.top() + 2, Cells(col, row).toStdString());
     canvas.Restore(saved);
 }
@@ -284,7 +297,9 @@ TStringInplaceEdit::TStringInplaceEdit(TECStringGrid* grid) : TGridInplaceEdit(g
                      [this](const QString& text) { FGrid->EditorTextEdited(text); });
 }
 
-TECStringColumn* TStringInplaceEdit::CurrentColumn() const { return FGrid->Column(FGrid->Col()); }
+TECStringColumn* TStringInplaceEdit::CurrentColumn() const {
+    return FGrid->Column(FGrid->Col());
+}
 
 void TStringInplaceEdit::UpdateContents() {
     setReadOnly(false);
@@ -297,9 +312,14 @@ void TStringInplaceEdit::UpdateContents() {
             FStringKind = column->FDropDownList.isEmpty() ? sbAuto : sbList;
             break;
         case TGridEditStyle::esEllipsis:
-        case TGridEditStyle::esChooseEllipsis: FStringKind = sbEllipsis; break;
-        case TGridEditStyle::esUpDown: FStringKind = sbUpDown; break;
-        default: break;
+        case TGridEditStyle::esChooseEllipsis:
+            FStringKind = sbEllipsis;
+            break;
+        case TGridEditStyle::esUpDown:
+            FStringKind = sbUpDown;
+            break;
+        default:
+            break;
         }
     }
     TGridPickerKind pickerKind = TGridPickerKind::None;
@@ -307,27 +327,44 @@ void TStringInplaceEdit::UpdateContents() {
         switch (column->FEditType) {
         case TGridEditType::etInteger:
         case TGridEditType::etReal:
-        case TGridEditType::etCurrency: pickerKind = TGridPickerKind::Calculator; break;
-        case TGridEditType::etDate: pickerKind = TGridPickerKind::Calendar; break;
-        case TGridEditType::etTime: pickerKind = TGridPickerKind::Time; break;
-        default: break;
+        case TGridEditType::etCurrency:
+            pickerKind = TGridPickerKind::Calculator;
+            break;
+        case TGridEditType::etDate:
+            pickerKind = TGridPickerKind::Calendar;
+            break;
+        case TGridEditType::etTime:
+            pickerKind = TGridPickerKind::Time;
+            break;
+        default:
+            break;
         }
     }
     ChoosePicker(pickerKind);
     TInplaceButton kind = TInplaceButton::None;
     switch (FStringKind) {
-    case sbList: kind = TInplaceButton::List; break;
-    case sbEllipsis: kind = TInplaceButton::Ellipsis; break;
-    case sbUpDown: kind = TInplaceButton::UpDown; break;
-    default: kind = Picker() ? TInplaceButton::Picker : TInplaceButton::None; break;
+    case sbList:
+        kind = TInplaceButton::List;
+        break;
+    case sbEllipsis:
+        kind = TInplaceButton::Ellipsis;
+        break;
+    case sbUpDown:
+        kind = TInplaceButton::UpDown;
+        break;
+    default:
+        kind = Picker() ? TInplaceButton::Picker : TInplaceButton::None;
+        break;
     }
-    const int width = Picker() && kind == TInplaceButton::Picker ? Picker()->Glyph().width() + 6 : GridScrollBarWidth();
+    const int width =
+        Picker() && kind == TInplaceButton::Picker ? Picker()->Glyph().width() + 6 : GridScrollBarWidth();
     SetButtonKind(kind, width);
     UpdateMargins();
     setText(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
     setFont(GridQtFont(FGrid->Font()));
     QPalette colours = palette();
-    colours.setColor(QPalette::Base, QColor(RedOf(FGrid->Color()), GreenOf(FGrid->Color()), BlueOf(FGrid->Color())));
+    colours.setColor(QPalette::Base,
+                     QColor(RedOf(FGrid->Color()), GreenOf(FGrid->Color()), BlueOf(FGrid->Color())));
     setPalette(colours);
     update();
 }
@@ -337,7 +374,9 @@ QStringList TStringInplaceEdit::ListItems() {
     return column ? column->FDropDownList : QStringList();
 }
 
-QVariant TStringInplaceEdit::CurrentValue() { return FGrid->Cells(FGrid->Col(), FGrid->Row()); }
+QVariant TStringInplaceEdit::CurrentValue() {
+    return FGrid->Cells(FGrid->Col(), FGrid->Row());
+}
 
 void TStringInplaceEdit::StoreCell(const QString& text) {
     FGrid->SetCells(FGrid->Col(), FGrid->Row(), text);
@@ -361,11 +400,13 @@ QString TStringInplaceEdit::PickedText(const QVariant& value, const TECStringCol
         return std::isfinite(v) ? FloatText(std::trunc(v * 100) / 100) : QString();
     }
     case TGridEditType::etDate: {
-        const QDate date = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
+        const QDate date =
+            value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().date() : value.toDate();
         return date.isValid() ? QLocale().toString(date, PickerDateFormat(QLocale())) : value.toString();
     }
     case TGridEditType::etTime: {
-        const QTime time = value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
+        const QTime time =
+            value.metaType().id() == QMetaType::QDateTime ? value.toDateTime().time() : value.toTime();
         return time.isValid() ? QLocale().toString(time, PickerTimeFormat(QLocale())) : value.toString();
     }
     default:
@@ -385,7 +426,9 @@ void TStringInplaceEdit::CommitPicked() {
     if (Picker()) AcceptPickerValue(Picker()->Value());
 }
 
-void TStringInplaceEdit::PickerChanged() { CommitPicked(); }
+void TStringInplaceEdit::PickerChanged() {
+    CommitPicked();
+}
 
 void TStringInplaceEdit::AfterCloseUp() {
     if (OnEndInput) OnEndInput(this);
@@ -413,7 +456,8 @@ void TStringInplaceEdit::StepValue(bool up, bool) {
         StoreCell(FloatText(up ? std::min(value + 1, double(hi)) : std::max(value - 1, double(lo))));
         break;
     }
-    default: return;
+    default:
+        return;
     }
     if (FGrid->OnChangeData) FGrid->OnChangeData(this);
 }
@@ -520,7 +564,8 @@ void TStringInplaceEdit::PaintButton(TQVBitmapCanvas& canvas, const QRect& b) {
         canvas.Polygon({{l + 6.0, t + 12.0}, {r - 7.0, t + 12.0}, {double(m), t + 14.0}});
         break;
     }
-    default: break;
+    default:
+        break;
     }
     canvas.SetAntialias(true);
 }

@@ -22,7 +22,13 @@ class TECStringGrid;
 // Scoped: the property grid's types and styles of the same names differ.
 enum class TGridEditType : uint8_t { etInteger, etReal, etCurrency, etString, etDate, etTime };
 enum class TGridEditStyle : uint8_t {
-    esReadOnly, esEdit, esDropDown, esEllipsis, esDropDownList, esChooseEllipsis, esUpDown
+    esReadOnly,
+    esEdit,
+    esDropDown,
+    esEllipsis,
+    esDropDownList,
+    esChooseEllipsis,
+    esUpDown
 };
 enum TStringButtonKind : uint8_t { sbAuto, sbEllipsis, sbList, sbUpDown };
 

@@ -19,9 +19,12 @@ inline void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::
                 const QString& text = QString()) {
     QString t = text;
     if (t.isEmpty()) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) t = "\r";
-        else if (key == Qt::Key_Escape) t = QString(QChar(27));
-        else if (key == Qt::Key_Space) t = " ";
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            t = "\r";
+        else if (key == Qt::Key_Escape)
+            t = QString(QChar(27));
+        else if (key == Qt::Key_Space)
+            t = " ";
     }
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) t.clear();
     QKeyEvent press(QEvent::KeyPress, key, modifiers, t);
@@ -38,14 +41,17 @@ inline void Type(QWidget* target, const QString& text) {
     }
 }
 
-inline void Mouse(QWidget* target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons = Qt::LeftButton) {
+inline void Mouse(QWidget* target, QEvent::Type type, QPoint local,
+                  Qt::MouseButtons buttons = Qt::LeftButton) {
     const QPointF p(local);
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, p, p, QPointF(target->mapToGlobal(local)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
 
-inline void Press(QWidget* target, QPoint local) { Mouse(target, QEvent::MouseButtonPress, local); }
+inline void Press(QWidget* target, QPoint local) {
+    Mouse(target, QEvent::MouseButtonPress, local);
+}
 inline void Release(QWidget* target, QPoint local) {
     Mouse(target, QEvent::MouseButtonRelease, local, Qt::NoButton);
 }

@@ -8,9 +8,9 @@
 
 #include <QDate>
 #include <QGuiApplication>
-#include <QTime>
 #include <QPainter>
 #include <QScreen>
+#include <QTime>
 
 #include <gtest/gtest.h>
 
@@ -89,7 +89,8 @@ TEST(PropertyView, RowCountKeepsOneDataRowAndFollowsTheNodesShown) {
     } cases[] = {{0, 2}, {1, 2}, {2, 3}, {7, 8}};
     for (const auto& c : cases) {
         TECPropertyView view;
-        for (int i = 0; i < c.nodes; ++i) view.AddNode(nullptr, QString("N%1").arg(i), esEdit, nullptr);
+        for (int i = 0; i < c.nodes; ++i)
+            view.AddNode(nullptr, QString("N%1").arg(i), esEdit, nullptr);
         EXPECT_EQ(view.RowCount(), c.rows) << c.nodes << " nodes";
         // The row table is larger than the rows shown: past the last row it holds nil.
         EXPECT_GE(view.GetRowCount(), c.nodes);
@@ -109,7 +110,8 @@ TEST(PropertyView, InvisibleAndCollapsedNodesHideTheirSubtrees) {
     EXPECT_EQ(a1->Level(), 1);
     auto shown = [&] {
         QStringList rows;
-        for (int i = 0; view.GetRowNode(i); ++i) rows << view.GetRowNode(i)->Caption();
+        for (int i = 0; view.GetRowNode(i); ++i)
+            rows << view.GetRowNode(i)->Caption();
         return rows.join(',');
     };
     EXPECT_EQ(shown(), "A,B");
@@ -174,9 +176,9 @@ TEST(PropertyView, AValueChangesWhenItsTypeOrItsContentDiffers) {
         QVariant value;
         bool change;
     } steps[] = {
-        {QVariant(5), true},       {QVariant(QString("5")), true}, {QVariant(QString("5")), false},
-        {QVariant(5), true},       {QVariant(5), false},           {QVariant(6), true},
-        {QVariant(2.5), true},     {QVariant(2.5), false},
+        {QVariant(5), true},   {QVariant(QString("5")), true}, {QVariant(QString("5")), false},
+        {QVariant(5), true},   {QVariant(5), false},           {QVariant(6), true},
+        {QVariant(2.5), true}, {QVariant(2.5), false},
     };
     for (const auto& step : steps) {
         f.changed.clear();
@@ -423,7 +425,8 @@ TEST(PropertyView, PickListOpensAboveWhenThereIsNoRoomBelowAndScrollsPast24Rows)
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     f.form.move(screen.left() + 40, screen.bottom() - 120);
     QStringList entries;
-    for (int i = 0; i < 60; ++i) entries << QString("Entry %1").arg(i);
+    for (int i = 0; i < 60; ++i)
+        entries << QString("Entry %1").arg(i);
     TECPropertyNode* node = f.Add(nullptr, "Long", esDropDown);
     node->SetDropDownList(entries);
     TPropInplaceEditor* editor = f.EditCell(node);
@@ -567,17 +570,27 @@ TEST(PropertyView, GrabsWithEachEditorOpen) {
         const char* name;
         bool drop;
     } cells[] = {
-        {name, "grids-property-edit", false},     {instrument, "grids-property-list", true},
+        {name, "grids-property-edit", false},       {instrument, "grids-property-list", true},
         {kind, "grids-property-chooseonly", false}, {channel, "grids-property-updown", false},
-        {font, "grids-property-ellipsis", false}, {volume, "grids-property-calculator", true},
-        {start, "grids-property-calendar", true}, {length, "grids-property-time", true},
+        {font, "grids-property-ellipsis", false},   {volume, "grids-property-calculator", true},
+        {start, "grids-property-calendar", true},   {length, "grids-property-time", true},
     };
     for (const auto& cell : cells) {
         TPropInplaceEditor* editor = f.EditCell(cell.node);
         if (cell.drop) editor->DropDown();
         QApplication::processEvents();
-        EXPECT_TRUE(qvtest::SaveControlGrab(GrabWithPopup(f.form, cell.drop ? editor->ActiveDropDown() : nullptr),
-                                            cell.name));
+        EXPECT_TRUE(qvtest::SaveControlGrab(
+            GrabWithPopup(f.form, cell.drop ? editor->ActiveDropDown() : nullptr), cell.name));
         if (cell.drop) editor->CloseUp(false);
     }
+}
+
+TEST(PropertyView, AnExceptionFromAHandlerGoesNoFurtherThanTheEvent) {
+    TViewFixture f;
+    TECPropertyNode* node = f.view->AddNode(nullptr, "Mute", esEdit, nullptr);
+    node->SetEditType(etBoolean);
+    f.view->FocusCell(2, 1);
+    f.view->OnChangeData = [](TECPropertyNode&) { throw std::runtime_error("handler failed"); };
+    EXPECT_NO_THROW(Key(f.view, Qt::Key_Space));
+    EXPECT_EQ(node->GetValue(1), QVariant(false));
 }

@@ -37,7 +37,8 @@ struct TGridFixture {
         grid->SetRowCount(6);
         grid->SetDefaultRowHeight(20);
         grid->SetColWidth(0, 40);
-        for (int c = 1; c < 4; ++c) grid->SetColWidth(c, 120);
+        for (int c = 1; c < 4; ++c)
+            grid->SetColWidth(c, 120);
         grid->SetColumnCount(4);
         grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
         grid->OnChangeData = [this](QObject* sender) { changes.push_back(sender); };
@@ -82,9 +83,9 @@ TEST(StringGrid, ArrowsStepWithinTheColumnsBounds) {
         QString result;
         bool change;
     } cases[] = {
-        {1, "128", true, "128", false}, {1, "127", true, "128", true},  {1, "0", false, "0", false},
-        {1, "x", true, "1", true},      {2, "-1", false, "-1", false},  {2, "5", false, "4", true},
-        {3, "2.5", false, "1.5", true}, {3, "99.5", true, "100", true}, {3, "100", true, "100", false},
+        {1, "128", true, "128", false},    {1, "127", true, "128", true},  {1, "0", false, "0", false},
+        {1, "x", true, "1", true},         {2, "-1", false, "-1", false},  {2, "5", false, "4", true},
+        {3, "2.5", false, "1.5", true},    {3, "99.5", true, "100", true}, {3, "100", true, "100", false},
         {3, "-99.5", false, "-100", true},
     };
     for (const auto& c : cases) {
@@ -133,9 +134,13 @@ TEST(StringGrid, PickedValuesAreWrittenAsTheColumnsType) {
         QVariant value;
         QString text;
     } cases[] = {
-        {Type_::etCurrency, 3.789, "3.78"},     {Type_::etInteger, 3.789, "3"}, {Type_::etInteger, -3.789, "-3"},
-        {Type_::etReal, 3.789, "3.789"},        {Type_::etString, "abc", "abc"},
-        {Type_::etDate, QDate(2026, 12, 15), QLocale().toString(QDate(2026, 12, 15), PickerDateFormat(QLocale()))},
+        {Type_::etCurrency, 3.789, "3.78"},
+        {Type_::etInteger, 3.789, "3"},
+        {Type_::etInteger, -3.789, "-3"},
+        {Type_::etReal, 3.789, "3.789"},
+        {Type_::etString, "abc", "abc"},
+        {Type_::etDate, QDate(2026, 12, 15),
+         QLocale().toString(QDate(2026, 12, 15), PickerDateFormat(QLocale()))},
     };
     for (const auto& c : cases) {
         f.SetColumn(1, c.type, Style::esEdit);
@@ -316,8 +321,10 @@ TEST(StringGrid, Grabs) {
         int col;
         const char* name;
     } shots[] = {
-        {false, 1, "grids-string-updown"},        {false, 3, "grids-string-list"},
-        {true, 2, "grids-string-flat-ellipsis"}, {true, 1, "grids-string-flat-updown"},
+        {false, 1, "grids-string-updown"},
+        {false, 3, "grids-string-list"},
+        {true, 2, "grids-string-flat-ellipsis"},
+        {true, 1, "grids-string-flat-updown"},
     };
     for (const auto& shot : shots) {
         f.grid->SetFlat(shot.flat);
