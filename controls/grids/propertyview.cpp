@@ -644,7 +644,7 @@ void TECPropertyView::RebuildRows(int fromRow) {
     };
     for (TECPropertyNode* node : FNodes)
         visit(node);
-    SetRowCount(FixedRows() + std::max(counter, 1));
+    SetRowCount(counter > 1 ? counter + 1 : 2);
     if (Row() >= RowCount()) FocusCell(Col(), RowCount() - 1);
 }
 

@@ -127,6 +127,20 @@ TEST(PropertyView, InvisibleAndCollapsedNodesHideTheirSubtrees) {
     // Expanding a node without children changes no rows.
     view.GetNode(1)->SetExpanded(true);
     EXPECT_EQ(shown(), "A,B");
+    // Moving a node moves its row.
+    view.GetNode(1)->SetIndex(0);
+    EXPECT_EQ(shown(), "B,A");
+}
+
+TEST(PropertyView, WithoutATitleRowNodeRowsStartAtGridRowZero) {
+    TECPropertyView view;
+    view.SetFixedRows(0);
+    view.AddNode(nullptr, "A", esEdit, nullptr);
+    TECPropertyNode* b = view.AddNode(nullptr, "B", esEdit, nullptr);
+    view.FocusCell(0, 1);
+    EXPECT_EQ(view.GetCurrentNode(), b);
+    view.FocusCell(0, 0);
+    EXPECT_EQ(view.GetCurrentNode()->Caption(), "A");
 }
 
 TEST(PropertyView, UpdatesStoreValuesSilentlyAndRebuildOnceAtTheOutermostEnd) {
