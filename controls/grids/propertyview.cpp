@@ -131,6 +131,8 @@ TECPropertyNode::TECPropertyNode(TECPropertyView* view, TECPropertyNode* parent)
 
 TECPropertyNode::~TECPropertyNode() {
     TECPropertyView* view = FView;
+    // Text typed into this node's cell is not stored in the node that takes its row.
+    if (view->GetCurrentNode() == this) view->FTextPending = false;
     // Children first, without a rebuild each; the rows are rebuilt once below.
     const bool wasDestroying = view->FDestroying;
     view->FDestroying = true;

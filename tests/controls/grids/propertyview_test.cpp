@@ -498,6 +498,13 @@ TEST(PropertyView, TypedTextIsStoredWhenTheCurrentCellMoves) {
     EXPECT_EQ(a->GetValue(0), QVariant(QString("Violin")));
     // The editor now shows the new row's value.
     EXPECT_EQ(f.view->Editor()->text(), "");
+    // Text typed into a node that is then freed goes nowhere.
+    Type(f.view->Editor(), "Cello");
+    delete b;
+    TECPropertyNode* c = f.Add(nullptr, "Third", esEdit);
+    f.view->FocusCell(1, 2);
+    EXPECT_EQ(c->GetValue(0), QVariant(QString()));
+    EXPECT_EQ(a->GetValue(0), QVariant(QString("Violin")));
 }
 
 TEST(PropertyView, EllipsisRaisesTheButtonEventOnAReleaseOverTheButton) {
