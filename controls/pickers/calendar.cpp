@@ -201,8 +201,18 @@ void TECCalendar::Draw() {
     const TQVColor window = ToControlColor(pal.color(QPalette::Base));
     const TQVColor text = ToControlColor(pal.color(QPalette::Text));
     const TQVColor gridLine = ToControlColor(pal.color(QPalette::Mid));
-    canvas.SetBrush(FPopupLook ? ToControlColor(pal.color(QPalette::Window)) : gridLine);
+    canvas.SetBrush(FPopupLook ? ToControlColor(pal.color(QPalette::Window)) : window);
     canvas.FillRect(0, 0, width(), height());
+    if (!FPopupLook) {
+        // The grid lines between the cells.
+        canvas.SetPen(gridLine);
+        const QRect last = CellRect(6, 6);
+        for (int i = 0; i < 6; ++i) {
+            const int x = CellRect(i, 0).right() + 1, y = CellRect(0, i).bottom() + 1;
+            canvas.Line(x, 1, x, last.bottom());
+            canvas.Line(1, y, last.right(), y);
+        }
+    }
     const QDate today = QDate::currentDate();
     for (int row = 0; row < 7; ++row)
         for (int col = 0; col < 7; ++col) {

@@ -105,7 +105,7 @@ int TPopupListbox::SelectedIndex() const {
 }
 
 void TPopupListbox::ShowUnder(QWidget* control) {
-    PlaceDropDown(control, this);
+    PrepareDropDown(control, this);
     FTracking = false;
     show();
 }

@@ -54,7 +54,7 @@ public:
     // The clock of the incremental search (the system clock when none).
     void SetClock(TQVClock* clock) { FClock = clock; }
 
-    // Shows the list under (or above) a control: see PlaceDropDown.
+    // Shows the list under (or above) a control: see PrepareDropDown.
     void ShowUnder(QWidget* control);
     // The owner hands over a press dragged into the list (see TECPopupWindow).
     void BeginTracking() { FTracking = true; }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QWindow>
 #include <QStyle>
 #include <QStyleOptionFrame>
 
@@ -34,7 +35,7 @@ void TECPopupWindow::InvalidateOwner() {
 }
 
 void TECPopupWindow::ShowUnder(QWidget* control) {
-    PlaceDropDown(control, this);
+    PrepareDropDown(control, this);
     FTracking = false;
     show();
 }
@@ -57,7 +58,7 @@ bool PopupPressOutside(QWidget* popup, QMouseEvent* event,
                        const std::function<bool(QPoint)>& onOwnerButton) {
     const QPoint global = event->globalPosition().toPoint();
     if (popup->rect().contains(popup->mapFromGlobal(global))) return false;
-    if (onOwnerButton && onOwnerButton(global)) popup->setAttribute(Qt::WA_NoMouseReplay);
+    popup->setAttribute(Qt::WA_NoMouseReplay, onOwnerButton && onOwnerButton(global));
     return true;
 }
 
@@ -114,6 +115,15 @@ void TECPopupWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Shadow));
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void PrepareDropDown(QWidget* control, QWidget* popup) {
+    if (!control || !popup) return;
+    popup->winId();   // makes the native window
+    if (QWindow* window = popup->windowHandle())
+        if (QWidget* top = control->window(); top && top->windowHandle())
+            window->setTransientParent(top->windowHandle());
+    PlaceDropDown(control, popup);
 }
 
 void PlaceDropDown(QWidget* control, QWidget* popup) {

@@ -34,7 +34,7 @@ public:
     // Repaints the owner control at once.
     void InvalidateOwner();
 
-    // Shows the popup under (or above) a control: see PlaceDropDown.
+    // Shows the popup under (or above) a control: see PrepareDropDown.
     void ShowUnder(QWidget* control);
     // The owner hands over a press that started on it and was dragged into
     // the popup: the next left-button release is the popup's own.
@@ -77,10 +77,13 @@ private:
 // with the control (never left of the screen), directly below it, or above
 // it when it would pass the bottom of the screen.
 void PlaceDropDown(QWidget* control, QWidget* popup);
+// Places a drop-down under its control and makes the control's window the
+// popup's transient parent (Wayland places a popup against its parent).
+void PrepareDropDown(QWidget* control, QWidget* popup);
 
 // Shared handling of a press on a popup window outside its rectangle: true
-// when the popup should close (the press was outside). Sets WA_NoMouseReplay
-// when the owner says the press lies on its button.
+// when the popup should close (the press was outside). WA_NoMouseReplay is
+// set when the owner says the press lies on its button, cleared otherwise.
 bool PopupPressOutside(QWidget* popup, QMouseEvent* event,
                        const std::function<bool(QPoint)>& onOwnerButton);
 

@@ -141,19 +141,20 @@ TEST(PopupListbox, PressOutsideClosesWithoutReplayOnTheOwnersButton) {
     QLineEdit owner;
     owner.setGeometry(100, 100, 120, 22);
     owner.show();
-    for (bool onButton : {false, true}) {
-        TPopupListbox list(&owner);
-        list.SetItems(Entries(3));
-        list.FitToItems(owner.width());
+    // One list, so that a press on the button does not spoil later ones.
+    TPopupListbox list(&owner);
+    list.SetItems(Entries(3));
+    list.FitToItems(owner.width());
+    int closed = 0;
+    list.OnClosed = [&] { ++closed; };
+    for (bool onButton : {false, true, false}) {
         list.ShowUnder(&owner);
-        int closed = 0;
-        list.OnClosed = [&] { ++closed; };
         list.OnOutsidePress = [&](QPoint) { return onButton; };
         SendMouse(&list, QEvent::MouseButtonPress, owner.mapToGlobal(QPoint(110, 5)), Qt::LeftButton);
         EXPECT_FALSE(list.isVisible());
-        EXPECT_EQ(closed, 1);
         EXPECT_EQ(list.testAttribute(Qt::WA_NoMouseReplay), onButton);
     }
+    EXPECT_EQ(closed, 3);
 }
 
 class TTestPopup : public qv::TECPopupWindow {
