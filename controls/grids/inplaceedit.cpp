@@ -117,13 +117,7 @@ void TGridInplaceEdit::HookDropDown() {
         popup->OnOutsidePress = [this](QPoint global) {
             return ButtonRect().contains(mapFromGlobal(global));
         };
-        popup->OnOwnerMouse = [this](QPoint, bool released) {
-            if (released) {
-                FTracking = false;
-                FPressed = false;
-                update();
-            }
-        };
+        popup->OnOwnerMouse = [this](QPoint global, bool released) { TrackIntoDropDown(global, released); };
         popup->OnClosed = [this] {
             if (FDropped) CloseUp(false);
         };
@@ -133,13 +127,44 @@ void TGridInplaceEdit::HookDropDown() {
         if (TECPopupWindow* popup = FPicker->Popup()) hook(popup);
 }
 
+void TGridInplaceEdit::TrackIntoDropDown(QPoint global, bool released) {
+    if (released) {
+        FTracking = false;
+        FPressed = false;
+        update();
+        return;
+    }
+    const bool pressed = ButtonRect().contains(mapFromGlobal(global));
+    if (pressed != FPressed) {
+        FPressed = pressed;
+        update();
+    }
+    QWidget* drop = ActiveDropDown();
+    if (!FDropped || !drop || !drop->isVisible() || !drop->rect().contains(drop->mapFromGlobal(global)))
+        return;
+    // Pressed on the button and dragged into the drop-down: it takes the
+    // press over, so that the release picks there.
+    FTracking = false;
+    FPressed = false;
+    update();
+    if (drop == FPickList) {
+        FPickList->BeginTracking();
+        if (QListWidgetItem* entry = FPickList->itemAt(FPickList->viewport()->mapFromGlobal(global)))
+            FPickList->setCurrentItem(entry);
+    } else {
+        static_cast<TECPopupWindow*>(drop)->BeginTracking();
+    }
+}
+
 void TGridInplaceEdit::DropDown() {
     if (FDropped || isReadOnly()) return;
     QWidget* drop = ActiveDropDown();
     if (!drop) return;
     if (FKind == TInplaceButton::List) {
         FPickList->setFont(font());
-        FPickList->setPalette(palette());
+        QPalette colours = FPickList->palette();
+        colours.setColor(QPalette::Base, palette().color(QPalette::Base));
+        FPickList->setPalette(colours);
         FPickList->SetItems(ListItems());
         FPickList->FitToItems(width());
         FPickList->SelectText(CurrentValue().toString());
@@ -151,7 +176,7 @@ void TGridInplaceEdit::DropDown() {
         static_cast<TECPopupWindow*>(drop)->ShowUnder(this);
     }
     update();
-    setFocus(Qt::OtherFocusReason);
+    if (!hasFocus()) setFocus(Qt::OtherFocusReason);
 }
 
 void TGridInplaceEdit::CloseUp(bool accept) {
@@ -285,12 +310,6 @@ void TGridInplaceEdit::mousePressEvent(QMouseEvent* event) {
                 FTracking = true;
                 FPressed = true;
                 DropDown();
-                if (FDropped) {
-                    if (FKind == TInplaceButton::List)
-                        FPickList->BeginTracking();
-                    else if (TECPopupWindow* popup = FPicker->Popup())
-                        popup->BeginTracking();
-                }
                 update();
                 return;
             case TInplaceButton::Ellipsis:

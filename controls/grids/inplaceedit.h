@@ -137,6 +137,8 @@ private:
     int FNextInterval = 50;
 
     void StopRepeat();
+    // A press on the button moving on while the drop-down has the mouse.
+    void TrackIntoDropDown(QPoint global, bool released);
     void HookDropDown();
     bool DropDownKey(QKeyEvent* event);
     QRect PressArea() const;

@@ -432,6 +432,26 @@ TEST(PropertyView, PickListStoresTheChosenItemAndKeepsTheValueWithoutOne) {
     Key(editor, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(node->GetValue(0), QVariant(QString("Flute")));
     EXPECT_EQ(editor->text(), "Flute");
+
+    // Pressed on the button, dragged onto an entry and released there: the
+    // entry is picked. While the list has the mouse it hands the moves of
+    // the press back to the editor.
+    const QRect button = editor->ButtonRect();
+    Press(editor, button.center());
+    ASSERT_TRUE(editor->Dropped());
+    TPopupListbox* list = editor->PickList();
+    const QRect piano = list->visualItemRect(list->item(0));
+    const QPoint onPiano = list->viewport()->mapToGlobal(piano.center());
+    list->OnOwnerMouse(editor->mapToGlobal(button.center()), false);
+    EXPECT_TRUE(editor->Dropped()); // still on the button
+    list->OnOwnerMouse(onPiano, false);
+    EXPECT_EQ(list->currentRow(), 0);
+    const QPoint local = list->viewport()->mapFromGlobal(onPiano);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), QPointF(local), QPointF(onPiano),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+    EXPECT_FALSE(editor->Dropped());
+    EXPECT_EQ(node->GetValue(0), QVariant(QString("Piano")));
 }
 
 TEST(PropertyView, PickListOpensAboveWhenThereIsNoRoomBelowAndScrollsPast24Rows) {
