@@ -145,6 +145,7 @@ TECPropertyNode::~TECPropertyNode() {
     if (!view->FDestroying) {
         view->RebuildRows(FParent ? std::max(0, FParent->FRowIndex) : 0);
         view->InvalidateGrid();
+        view->RefreshEditor();
     }
 }
 
