@@ -360,3 +360,51 @@ TEST(StringGrid, LibraryPickersWriteTheirValueAtTheEndOfThePick) {
         EXPECT_EQ(f.grid->Cells(c.col, 1), c.text);
     }
 }
+
+TEST(StringGrid, KeysMoveTheCurrentCellAndScrollItIntoView) {
+    QWidget form;
+    form.resize(300, 150);
+    auto* grid = new TECStringGrid(&form);
+    grid->setGeometry(0, 0, 300, 150);
+    grid->SetColCount(5);
+    grid->SetRowCount(30);
+    grid->SetDefaultRowHeight(20);
+    int scrolls = 0;
+    grid->OnScroll = [&](TECStringGrid&) { ++scrolls; };
+    form.show();
+    const int page = grid->VisibleRowCount();
+    ASSERT_GT(page, 1);
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int col, row;
+    } steps[] = {
+        {Qt::Key_Down, Qt::NoModifier, 1, 2},
+        {Qt::Key_Right, Qt::NoModifier, 2, 2},
+        {Qt::Key_End, Qt::NoModifier, 4, 2},
+        {Qt::Key_Right, Qt::NoModifier, 4, 2}, // stops at the last column
+        {Qt::Key_Home, Qt::NoModifier, 1, 2},  // the first column after the fixed one
+        {Qt::Key_Left, Qt::NoModifier, 1, 2},
+        {Qt::Key_PageDown, Qt::NoModifier, 1, 2 + page},
+        {Qt::Key_End, Qt::ControlModifier, 1, 29},
+        {Qt::Key_Down, Qt::NoModifier, 1, 29},
+        {Qt::Key_PageUp, Qt::NoModifier, 1, 29 - page},
+        {Qt::Key_Home, Qt::ControlModifier, 1, 1},
+        {Qt::Key_Up, Qt::NoModifier, 1, 1}, // never onto the title row
+    };
+    for (const auto& step : steps) {
+        Key(grid, step.key, step.modifiers);
+        EXPECT_EQ(grid->Col(), step.col) << step.key;
+        EXPECT_EQ(grid->Row(), step.row) << step.key;
+        // The current row is shown.
+        EXPECT_GE(grid->Row(), grid->TopRow());
+        EXPECT_LT(grid->Row(), grid->TopRow() + page);
+    }
+    EXPECT_GT(scrolls, 0);
+    // The editor follows its cell when the rows scroll.
+    grid->SetOptions(grid->Options() | goEditing | goAlwaysShowEditor);
+    grid->FocusCell(2, 3);
+    grid->ShowEditor();
+    grid->SetTopRow(2);
+    EXPECT_EQ(grid->Editor()->geometry(), grid->CellRect(2, 3));
+}
