@@ -3,6 +3,7 @@
 #include "controls/grids/propertyview.h"
 #include "controls/language/propertypath.h"
 #include "controls/pickers/popuplistbox.h"
+#include "platform/graphics/canvas.h"
 #include "tests/controls/grab.h"
 #include "tests/controls/grids/gridtesting.h"
 
@@ -634,4 +635,46 @@ TEST(PropertyView, AnExceptionFromAHandlerGoesNoFurtherThanTheEvent) {
     f.view->OnChangeData = [](TECPropertyNode&) { throw std::runtime_error("handler failed"); };
     EXPECT_NO_THROW(Key(f.view, Qt::Key_Space));
     EXPECT_EQ(node->GetValue(1), QVariant(false));
+}
+
+TEST(PropertyView, DrawDataHandlerDrawsValueCellsAndTheEditorsTextArea) {
+    TViewFixture f;
+    struct TCall {
+        QWidget* sender;
+        int col, row;
+        QRect rect;
+    };
+    std::vector<TCall> calls;
+    f.view->OnDrawData = [&](QWidget* sender, TQVBitmapCanvas& canvas, int col, int row, const QRect& rect) {
+        calls.push_back({sender, col, row, rect});
+        if (col != 2) return false;
+        canvas.SetBrush(0x00FFFF); // yellow
+        canvas.FillRect(rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1);
+        return true;
+    };
+    TECPropertyNode* node = f.Add(nullptr, "Pan", esEllipsis);
+    node->SetValue(1, "hidden");
+    const QImage image = f.view->viewport()->grab().toImage();
+    const QRect cell = f.view->CellRect(2, 1);
+    EXPECT_EQ(image.pixelColor(cell.center()), QColor(255, 255, 0));
+    bool sawCell = false;
+    for (const auto& call : calls) {
+        EXPECT_NE(call.col, 0); // the caption column is never handed over
+        sawCell |= call.sender == f.view && call.col == 2 && call.row == 1 && call.rect == cell;
+    }
+    EXPECT_TRUE(sawCell);
+
+    // The editor hands over its text area left of the button; none in a plain edit cell.
+    TPropInplaceEditor* editor = f.EditCell(node);
+    calls.clear();
+    editor->grab();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().sender, editor);
+    EXPECT_EQ(calls.back().rect.right(), editor->ButtonRect().left() - 1);
+    node->SetEditStyle(esEdit);
+    editor = f.EditCell(node);
+    calls.clear();
+    editor->grab();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_TRUE(calls.back().rect.isEmpty());
 }
