@@ -96,7 +96,9 @@ TEST(PropertyView, RowCountKeepsOneDataRowAndFollowsTheNodesShown) {
         // The row table is larger than the rows shown: past the last row it holds nil.
         EXPECT_GE(view.GetRowCount(), c.nodes);
         EXPECT_EQ(view.GetRowNode(c.nodes), nullptr);
-        if (c.nodes > 0) EXPECT_EQ(view.GetRowNode(c.nodes - 1)->Caption(), QString("N%1").arg(c.nodes - 1));
+        if (c.nodes > 0) {
+            EXPECT_EQ(view.GetRowNode(c.nodes - 1)->Caption(), QString("N%1").arg(c.nodes - 1));
+        }
         EXPECT_EQ(view.GetRowNode(-1), nullptr);
     }
 }

@@ -97,7 +97,9 @@ TEST(StringGrid, ArrowsStepWithinTheColumnsBounds) {
         EXPECT_EQ(f.grid->Cells(c.col, 1), c.result) << c.text.toStdString();
         EXPECT_EQ(editor->text(), c.result);
         EXPECT_EQ(f.changes.size(), c.change ? 1u : 0u) << c.text.toStdString();
-        if (c.change) EXPECT_EQ(f.changes[0], editor);
+        if (c.change) {
+            EXPECT_EQ(f.changes[0], editor);
+        }
     }
     // A real cell of 0..100 holding 2.5 steps down to 1.5, not from 0.
     f.SetColumn(3, Type_::etCurrency, Style::esUpDown, 0, 100);
