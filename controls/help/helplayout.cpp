@@ -229,8 +229,8 @@ void THelpLayout::Run(const THelpDocument& document, const THelpLayoutParams& pa
         }
         const int index = static_cast<int>(i);
         if (IsTextKind(node.Kind)) {
-            if (i == 0 && node.Text.empty())
-                continue;
+            // A paragraph node without text of its own only starts the
+            // paragraph: an empty text lays out nothing (no item, no gap).
             if (node.Parent < 0)
                 StartParagraph(node.Level);
             LayoutText(index, node.Text, node.Font);
