@@ -50,10 +50,18 @@ const std::string& THelpLayout::ShownText(const THelpNode& node)
 TQVFont THelpLayout::CanvasFont(const TECFont& font) const
 {
     TQVFont result;
-    result.Name = AnsiToUtf8(font.Name.empty() ? FBaseFont.Name : font.Name, FCodePage);
+    const std::string name = AnsiToUtf8(font.Name.empty() ? FBaseFont.Name : font.Name, FCodePage);
+    auto face = FFaces.find(name);
+    if (face == FFaces.end()) {
+        if (FFaces.size() > 4096)
+            FFaces.clear();
+        face = FFaces.emplace(name, IsMusicFontName(name) ? TQVFontFace{name, false} : ResolveFontFace(name)).first;
+    }
+    result.Name = face->second.Family;
     result.Size = font.Size > 0 ? font.Size : (FBaseFont.Size > 0 ? FBaseFont.Size : 9);
     result.Color = font.Color;
     result.SetStyleBits(font.Style);
+    result.Bold = result.Bold || face->second.Bold;
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "controls/help/helpdocument.h"
 #include "platform/base/codepage.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/fonts.h"
 
 namespace qv {
 
@@ -74,6 +75,9 @@ private:
 
     TQVCodePage FCodePage;
     TECFont FBaseFont;
+    // Font names resolved to installed faces: whatever names a page makes
+    // up, the measuring sees only the faces there are.
+    mutable std::map<std::string, TQVFontFace> FFaces;
     TQVCanvas FCanvas;
     std::map<std::string, TMetrics> FMetrics;
     THelpLayoutParams FParams;
