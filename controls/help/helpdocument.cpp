@@ -159,6 +159,7 @@ void THelpReader::Interpret(const uint8_t* data, size_t size, int startDepth)
     if (tokens.Truncated)
         FDocument.Truncated = true;
     FDocument.MaxLevel = std::max(FDocument.MaxLevel, tokens.MaxDepth);
+    FDocument.Nodes.reserve(FDocument.Nodes.size() + tokens.Tokens.size() / 2);
     for (const THelpToken& token : tokens.Tokens) {
         if (token.Kind == THelpTokenKind::Text) {
             if (!Text(token.Text, token.Depth))

@@ -70,7 +70,12 @@ struct THelpDocument {
     std::vector<THelpNode> Nodes;
     int MaxLevel = 0;
     bool Truncated = false; // a limit cut the reading short
-    void Clear() { *this = THelpDocument(); }
+    // Empties the document, keeping the room of its node list.
+    void Clear() {
+        Nodes.clear();
+        MaxLevel = 0;
+        Truncated = false;
+    }
 };
 
 // Reads markup into nodes. Pictures and embedded pages come from a container

@@ -22,10 +22,25 @@ public:
     }
 
     bool Stopped() const { return FStopped; }
+    void Reserve(size_t tokens) { FResult.Tokens.reserve(tokens); }
 
     void Feed(const uint8_t* data, size_t size) {
-        for (size_t i = 0; i < size && !FStopped; ++i)
-            Byte(data[i]);
+        size_t i = 0;
+        while (i < size && !FStopped) {
+            if (FState == TState::Text && FInk) {
+                // Inside a text past its first non-blank byte only "<" and
+                // the dropped bytes matter: take the bytes up to them at once.
+                size_t end = i;
+                while (end < size && data[end] != '<' && !IsDropped(data[end]))
+                    ++end;
+                if (end > i) {
+                    FText.append(reinterpret_cast<const char*>(data + i), end - i);
+                    i = end;
+                    continue;
+                }
+            }
+            Byte(data[i++]);
+        }
     }
 
     THelpTokens Finish() {
@@ -72,10 +87,13 @@ private:
             if (c == '<') {
                 Emit(THelpTokenKind::Text, FDepth);
                 FText.clear();
+                FInk = false;
                 FState = TState::TagStart;
             } else if (!IsDropped(c)) {
-                if (IsQuote(c) && FText.find_first_not_of(' ') == std::string::npos)
+                if (IsQuote(c) && !FInk)
                     FState = TState::QuotedText;
+                if (c != ' ')
+                    FInk = true;
                 FText.push_back(static_cast<char>(c));
             }
             break;
@@ -178,6 +196,7 @@ private:
     int FDepth;
     size_t FMaxTokens;
     bool FStopped = false;
+    bool FInk = false; // the text being read has a byte other than a blank
     std::string FText;
     THelpTokens FResult;
 };
@@ -187,6 +206,7 @@ private:
 THelpTokens TokenizeHelp(const uint8_t* data, size_t size, int startDepth, size_t maxTokens)
 {
     TTokenizer tokenizer(startDepth, maxTokens);
+    tokenizer.Reserve(std::min(maxTokens, size / 16));
     tokenizer.Feed(data, size);
     return tokenizer.Finish();
 }
