@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include "controls/help/helpcontainer.h"
+#include "controls/help/helptokenizer.h"
 #include "platform/base/codepage.h"
 #include "platform/graphics/graphicstypes.h"
 #include "platform/graphics/picture.h"
@@ -132,7 +133,7 @@ private:
     std::vector<std::string> FEmbedding;    // pages being read, outermost first
     std::map<std::string, std::shared_ptr<const THelpPicture>> FPictures;
     int64_t FBytesLeft = HelpMaxLoadBytes;
-    size_t FTokensLeft = 1000000;
+    size_t FTokensLeft = HelpMaxTokens;
     int64_t FPictureBytesLeft = HelpMaxPictureBytes;
 };
 
