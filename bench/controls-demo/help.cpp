@@ -4,6 +4,7 @@
 #include "demopages.h"
 
 #include "controls/help/xmlhelp.h"
+#include "tests/controls/help/helpfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -15,15 +16,11 @@
 #include <QVBoxLayout>
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-void PutU16(std::string& out, uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); }
-void PutU32(std::string& out, uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); }
 
 std::string NotePicture() {
     QImage image(48, 48, QImage::Format_RGB32);
@@ -43,7 +40,7 @@ std::string NotePicture() {
     return bytes.toStdString();
 }
 
-std::string ContainerBytes() {
+std::vector<uint8_t> ContainerBytes() {
     const std::vector<std::pair<std::string, std::string>> pages = {
         {"index.xml",
          "<xml><text><font size=16 style=bold color=602000>Quavertone help</font></text><line/>"
@@ -75,39 +72,10 @@ std::string ContainerBytes() {
          "<br/><text>Last paragraph</text><embed>footer.xml</embed></xml>"},
         {"footer.xml", "<xml><br/><line/><text><font size=7 color=808080>Quavertone controls demo</font></text></xml>"},
     };
-    const std::string picture = NotePicture();
-    std::string out;
-    out += char(0xF0);
-    PutU16(out, static_cast<uint32_t>(pages.size()));
-    std::vector<size_t> fields;
-    for (const auto& page : pages) {
-        PutU16(out, static_cast<uint32_t>(page.first.size()));
-        out += page.first;
-        fields.push_back(out.size());
-        PutU32(out, 0);
-    }
-    out += char(0xF2);
-    PutU16(out, 1);
-    PutU16(out, 8);
-    out += "note.bmp";
-    const size_t pictureField = out.size();
-    PutU32(out, 0);
-    const auto patch = [&](size_t field) {
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        for (int k = 0; k < 4; ++k) out[field + k] = char((offset >> (8 * k)) & 0xFF);
-    };
-    for (size_t i = 0; i < pages.size(); ++i) {
-        patch(fields[i]);
-        out += char(0xF1);
-        PutU32(out, static_cast<uint32_t>(pages[i].second.size()));
-        out += pages[i].second;
-    }
-    patch(pictureField);
-    PutU16(out, 1);
-    PutU16(out, 256);
-    PutU32(out, static_cast<uint32_t>(picture.size()));
-    out += picture;
-    return out;
+    qvhelptest::TContainer container;
+    for (const auto& [name, markup] : pages) container.Pages.push_back({name, markup});
+    container.Pictures.push_back({"note.bmp", 256, NotePicture()});
+    return container.Build();
 }
 
 QWidget* Build(QWidget* parent) {
@@ -125,8 +93,7 @@ QWidget* Build(QWidget* parent) {
     layout->addWidget(viewer, 1);
 
     const std::string file = QDir::temp().filePath("quavertone-demo-help.xcf").toStdString();
-    const std::string bytes = ContainerBytes();
-    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    qvhelptest::WriteFile(file, ContainerBytes());
 
     const auto update = [=](qv::TECXMLHelp* help) {
         back->setEnabled(help->HistoryPos() >= 2);

@@ -1,12 +1,12 @@
 // The help viewer: a 300 KB page loaded and laid out, laid out again, a
 // 200-page container's default page shown, and the view drawn.
 #include "controls/help/xmlhelp.h"
+#include "tests/controls/help/helpfiles.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -23,10 +23,6 @@ fs::path BenchFolder() {
         return path;
     }();
     return folder;
-}
-
-void Write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A page of about the given size in the usual mix: headings, paragraphs
@@ -47,33 +43,11 @@ std::string PageMarkup(size_t bytes) {
     return markup + "</xml>";
 }
 
-void PutU16(std::string& out, uint32_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); }
-void PutU32(std::string& out, uint32_t v) { for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xFF); }
-
-std::string ContainerBytes(int pages) {
-    std::vector<std::string> markups;
-    for (int i = 0; i < pages; ++i) markups.push_back(PageMarkup(3000));
-    std::string out;
-    out += char(0xF0);
-    PutU16(out, pages);
-    std::vector<size_t> fields;
-    for (int i = 0; i < pages; ++i) {
-        const std::string name = "page" + std::to_string(1000 + (i * 7919) % pages) + ".xml";
-        PutU16(out, static_cast<uint32_t>(name.size()));
-        out += name;
-        fields.push_back(out.size());
-        PutU32(out, 0);
-    }
-    out += char(0xF2);
-    PutU16(out, 0);
-    for (int i = 0; i < pages; ++i) {
-        const uint32_t offset = static_cast<uint32_t>(out.size());
-        for (int k = 0; k < 4; ++k) out[fields[i] + k] = char((offset >> (8 * k)) & 0xFF);
-        out += char(0xF1);
-        PutU32(out, static_cast<uint32_t>(markups[i].size()));
-        out += markups[i];
-    }
-    return out;
+std::vector<uint8_t> ContainerBytes(int pages) {
+    qvhelptest::TContainer container;
+    for (int i = 0; i < pages; ++i)
+        container.Pages.push_back({"page" + std::to_string(1000 + (i * 7919) % pages) + ".xml", PageMarkup(3000)});
+    return container.Build();
 }
 
 struct TViewer {
@@ -87,8 +61,8 @@ struct TViewer {
 void BM_Help_Load300KBPage(benchmark::State& state) {
     const std::string markup = PageMarkup(300 * 1024);
     const fs::path a = BenchFolder() / "page-a.xml", b = BenchFolder() / "page-b.xml";
-    Write(a, markup);
-    Write(b, markup);
+    qvhelptest::WriteFile(a, markup);
+    qvhelptest::WriteFile(b, markup);
     TViewer view;
     bool flip = false;
     for (auto _ : state) {
@@ -101,7 +75,7 @@ void BM_Help_Load300KBPage(benchmark::State& state) {
 
 void BM_Help_Relayout300KBPage(benchmark::State& state) {
     const fs::path a = BenchFolder() / "page-a.xml";
-    Write(a, PageMarkup(300 * 1024));
+    qvhelptest::WriteFile(a, PageMarkup(300 * 1024));
     TViewer view;
     view.Viewer.SetFileName(a.string());
     int paragraph = 8;
@@ -114,7 +88,7 @@ void BM_Help_Relayout300KBPage(benchmark::State& state) {
 
 void BM_Help_ContainerDefaultPage200(benchmark::State& state) {
     const fs::path file = BenchFolder() / "help.xcf";
-    Write(file, ContainerBytes(200));
+    qvhelptest::WriteFile(file, ContainerBytes(200));
     TViewer view;
     view.Viewer.SetFileName(file.string());
     for (auto _ : state) {
@@ -125,7 +99,7 @@ void BM_Help_ContainerDefaultPage200(benchmark::State& state) {
 
 void BM_Help_DrawView(benchmark::State& state) {
     const fs::path a = BenchFolder() / "page-a.xml";
-    Write(a, PageMarkup(300 * 1024));
+    qvhelptest::WriteFile(a, PageMarkup(300 * 1024));
     TViewer view;
     view.Viewer.SetFileName(a.string());
     int y = 0;

@@ -1,4 +1,5 @@
-// Help containers and page folders written by the tests themselves.
+// Help containers and page folders written by the tests, the benchmarks and
+// the demo (no help file is shipped with them).
 #pragma once
 
 #include <QBuffer>
