@@ -231,6 +231,20 @@ TEST_F(HelpViewer, ContainerPagesLinksAndHistory) {
     EXPECT_LT(ItemsOf("Bee")[0].Top, ItemsOf("Ay")[0].Top);
 }
 
+TEST_F(HelpViewer, TextsAreDecodedWithTheHostsCodePage) {
+    std::vector<std::string> refs;
+    Viewer.OnClickRef = [&](qv::TECXMLHelp*, const std::string& ref) { refs.push_back(ref); };
+    Viewer.SetFileName(Page("<xml><text><href url=\"caf\xE9\">\xC0\xE9</href></text></xml>"));
+    ASSERT_EQ(Viewer.Layout().ItemCount, 1);
+    EXPECT_EQ(ItemText(Viewer.Layout().Items[0]), "\xC3\x80\xC3\xA9"); // Windows-1252: "Àé"
+    ClickItem(Viewer.Layout().Items[0]);
+    Viewer.SetCodePage(qv::TQVCodePage::Windows1251);
+    ASSERT_EQ(Viewer.Layout().ItemCount, 1);
+    EXPECT_EQ(ItemText(Viewer.Layout().Items[0]), "\xD0\x90\xD0\xB9"); // Windows-1251: "Ай"
+    ClickItem(Viewer.Layout().Items[0]);
+    EXPECT_EQ(refs, (std::vector<std::string>{"caf\xC3\xA9", "caf\xD0\xB9"}));
+}
+
 TEST_F(HelpViewer, LocalLinksScrollToTheirTextAndDraggingPans) {
     Viewer.SetFileName(Page("<xml><text><lref url=Target>go</lref></text>" + Lines(30) +
                             "<text>target</text>" + Lines(30) + "</xml>"));
