@@ -159,7 +159,11 @@ void THelpReader::Interpret(const uint8_t* data, size_t size, int startDepth)
     if (tokens.Truncated)
         FDocument.Truncated = true;
     FDocument.MaxLevel = std::max(FDocument.MaxLevel, tokens.MaxDepth);
-    FDocument.Nodes.reserve(FDocument.Nodes.size() + tokens.Tokens.size() / 2);
+    // Room for the nodes ahead, grown by doubling: pages embedded one by
+    // one must not each copy the list.
+    const size_t wanted = FDocument.Nodes.size() + tokens.Tokens.size() / 2;
+    if (wanted > FDocument.Nodes.capacity())
+        FDocument.Nodes.reserve(std::max(wanted, 2 * FDocument.Nodes.capacity()));
     for (const THelpToken& token : tokens.Tokens) {
         if (token.Kind == THelpTokenKind::Text) {
             if (!Text(token.Text, token.Depth))

@@ -7,8 +7,10 @@ namespace qv {
 
 namespace {
 
-// Lines stop being added beyond this height, so that no coordinate overflows.
+// Lines stop being added beyond this height, and widths and positions on a
+// line stop growing beyond this width, so that no coordinate overflows.
 constexpr int MaxDocumentHeight = 1 << 30;
+constexpr int MaxLineWidth = 1 << 29;
 
 bool IsBreak(uint8_t c)
 {
@@ -150,8 +152,9 @@ void THelpLayout::LayoutText(int node, const std::string& text, const TECFont& f
         double sum = 0;
         for (size_t i = from; i < to; ++i)
             sum += metrics.Widths[static_cast<uint8_t>(text[i])];
-        return static_cast<int>(std::lround(sum));
+        return static_cast<int>(std::lround(std::min(sum, static_cast<double>(MaxLineWidth))));
     };
+    const auto advance = [&](int by) { FX = std::min(FX + by, MaxLineWidth); };
     FLineHeight = std::max(FLineHeight, metrics.Height);
     const int limit = FParams.ClientWidth - 4;
     size_t start = 0;
@@ -165,7 +168,7 @@ void THelpLayout::LayoutText(int node, const std::string& text, const TECFont& f
                 // Wrap at the last break position; the next line starts with it.
                 const int pieceWidth = width(start, breakAt);
                 Place(node, start, breakAt - start, pieceWidth, metrics.Height);
-                FX += pieceWidth;
+                advance(pieceWidth);
                 EndLine();
                 FLineHeight = metrics.Height;
                 start = breakAt;
@@ -178,7 +181,7 @@ void THelpLayout::LayoutText(int node, const std::string& text, const TECFont& f
                 // that does not fit.
                 const int pieceWidth = width(start, i);
                 Place(node, start, i - start, pieceWidth, metrics.Height);
-                FX += pieceWidth;
+                advance(pieceWidth);
                 EndLine();
                 FLineHeight = metrics.Height;
                 start = i;
@@ -200,9 +203,9 @@ void THelpLayout::LayoutText(int node, const std::string& text, const TECFont& f
     }
     const int pieceWidth = width(start, text.size());
     Place(node, start, text.size() - start, pieceWidth, metrics.Height);
-    FX += pieceWidth;
+    advance(pieceWidth);
     if (text.back() != '(')
-        FX += 4;
+        advance(4);
 }
 
 void THelpLayout::Run(const THelpDocument& document, const THelpLayoutParams& params)
@@ -270,7 +273,7 @@ void THelpLayout::Run(const THelpDocument& document, const THelpLayoutParams& pa
                     EndLine();
                 Place(index, 0, 0, w, h);
                 FLineHeight = std::max(FLineHeight, h + 2);
-                FX += w + 4;
+                FX = std::min(FX + w + 4, MaxLineWidth);
             }
             break;
         case THelpNodeKind::Rule:

@@ -300,3 +300,30 @@ TEST_F(HelpViewer, PictureOfAPage) {
     ASSERT_EQ(ItemsOf("Each staff holds up to four voices.").size(), 1u);
     EXPECT_TRUE(qvtest::SaveControlGrab(Viewer, "help-page"));
 }
+
+TEST(HelpLayout, HugeUnwrappedLinesKeepTheirCoordinatesInRange) {
+    // Ten runs of a million wide characters at 200 points on one line: more
+    // pixels than an int holds, were they added up.
+    std::string markup = "<xml><text><font size=200>";
+    for (int i = 0; i < 10; ++i) markup += "<font>" + std::string(1000000, 'W') + "</font>";
+    markup += "</font></text></xml>";
+    qv::THelpDocument document;
+    qv::TECFont base;
+    base.Name = "Arial";
+    base.Size = 9;
+    qv::THelpReader reader(document, base);
+    reader.ReadMarkup(reinterpret_cast<const uint8_t*>(markup.data()), markup.size(), 0);
+    qv::THelpLayout layout;
+    qv::THelpLayoutParams params;
+    params.ClientWidth = 300;
+    params.ClientHeight = 200;
+    params.Autosize = true;
+    layout.Run(document, params);
+    ASSERT_EQ(layout.ItemCount, 10);
+    for (int i = 0; i < layout.ItemCount; ++i) {
+        EXPECT_GE(layout.Items[i].Left, 0);
+        EXPECT_GE(layout.Items[i].Right, layout.Items[i].Left);
+        if (i > 0) EXPECT_GE(layout.Items[i].Left, layout.Items[i - 1].Left);
+    }
+    EXPECT_GT(layout.ContentWidth, 1 << 28);
+}
