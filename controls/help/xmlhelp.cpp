@@ -257,6 +257,8 @@ void TECXMLHelp::LayoutDocument()
     params.ExpandTarget = FExpandTarget;
     params.ScrollY = FScrollY;
     FLayout.Run(FDocument, params);
+    FLaidWidth = params.ClientWidth;
+    FLaidHeight = params.ClientHeight;
     FScrollY = FLayout.ScrollY;
     FExpandTarget = -1;
 }
@@ -397,7 +399,10 @@ void TECXMLHelp::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
     Guarded("resize", [&] {
-        LayoutDocument();
+        // The scroll area and its viewport both report a resize: lay out
+        // once for each new client size.
+        if (ClientWidth() != FLaidWidth || ClientHeight() != FLaidHeight)
+            LayoutDocument();
         Clamp();
         Repaint();
     });

@@ -128,6 +128,7 @@ private:
     bool FDragging = false;
     int FDragX = 0, FDragY = 0;
     bool FSettingBars = false;
+    int FLaidWidth = -1, FLaidHeight = -1; // the client size of the last layout
     bool FDirty = true;
     std::unique_ptr<TQVBitmapCanvas> FCanvas;
 };
