@@ -24,8 +24,17 @@ constexpr const char* ElementNames[] = {"",     "xml",   "text", "ul",   "li",  
 
 int ElementNumber(const std::string& name)
 {
+    // Every name of the table has at most five letters.
+    if (name.empty() || name.size() > 5)
+        return eNone;
+    char lower[6] = {};
+    for (size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    }
+    const std::string_view wanted(lower, name.size());
     for (int i = 1; i <= eEmbed; ++i)
-        if (HelpSameName(name, ElementNames[i]))
+        if (wanted == ElementNames[i])
             return i;
     return eNone;
 }
@@ -217,12 +226,11 @@ void THelpReader::LinkBelow(int level, THelpNode& node) const
 
 int THelpReader::MakeNode(THelpNodeKind kind, int level, int parent)
 {
-    THelpNode node;
+    THelpNode& node = FDocument.Nodes.emplace_back();
     node.Kind = kind;
     node.Level = static_cast<uint16_t>(level);
     node.Parent = parent;
     node.Font = FontBelow(level);
-    FDocument.Nodes.push_back(std::move(node));
     return static_cast<int>(FDocument.Nodes.size()) - 1;
 }
 

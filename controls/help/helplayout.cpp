@@ -37,11 +37,13 @@ void THelpLayout::SetCodePage(TQVCodePage codePage)
         return;
     FCodePage = codePage;
     FMetrics.clear();
+    FLastMetrics = nullptr;
 }
 
 void THelpLayout::SetBaseFont(const TECFont& font)
 {
     FBaseFont = font;
+    FLastMetrics = nullptr; // a font without a name takes the base font's
 }
 
 const std::string& THelpLayout::ShownText(const THelpNode& node)
@@ -68,6 +70,16 @@ TQVFont THelpLayout::CanvasFont(const TECFont& font) const
 }
 
 const THelpLayout::TMetrics& THelpLayout::Metrics(const TECFont& font)
+{
+    // Runs in a row mostly share their font.
+    if (FLastMetrics && font.Name == FLastFont.Name && font.Size == FLastFont.Size && font.Style == FLastFont.Style)
+        return *FLastMetrics;
+    FLastFont = font;
+    FLastMetrics = &MetricsOf(font);
+    return *FLastMetrics;
+}
+
+const THelpLayout::TMetrics& THelpLayout::MetricsOf(const TECFont& font)
 {
     const TQVFont canvasFont = CanvasFont(font);
     const std::string key = canvasFont.Name + '\n' + std::to_string(canvasFont.Size) + '\n' +

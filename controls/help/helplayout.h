@@ -71,6 +71,7 @@ private:
     void EndLineWithContent();
     void LayoutText(int node, const std::string& text, const TECFont& font);
     void Place(int node, uint32_t start, uint32_t length, int width, int height);
+    const TMetrics& MetricsOf(const TECFont& font);
     bool LineHasContent() const { return FLineStart < ItemCount; }
 
     TQVCodePage FCodePage;
@@ -79,7 +80,9 @@ private:
     // up, the measuring sees only the faces there are.
     mutable std::map<std::string, TQVFontFace> FFaces;
     TQVCanvas FCanvas;
-    std::map<std::string, TMetrics> FMetrics;
+    std::map<std::string, TMetrics> FMetrics;  // entries stay where they are
+    TECFont FLastFont;
+    const TMetrics* FLastMetrics = nullptr;
     THelpLayoutParams FParams;
     int FX = 0, FY = 0, FIndent = 0, FLineHeight = 0, FLineStart = 0;
     std::vector<int> FStack;
