@@ -719,7 +719,9 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
     }
     // 7. Arrows and the check mark.
     const bool hotArrow = selected && FState == isHotArrow;
-    if (FKind == TECItemKind::ikButton && HasShownChildren() && FMenuArrow) {
+    // The sub-menu arrow points to where the popup opens: beside a drop-down
+    // list's item; a bar's popups open below their item and show none.
+    if (FKind == TECItemKind::ikButton && HasShownChildren() && FMenuArrow && !parentHorizontal) {
         Arrow(canvas, {{double(arrowX), double(middle)}, {double(arrowX - 4), double(middle - 4)},
                        {double(arrowX - 4), double(middle + 4)}},
               FEnabled, false);

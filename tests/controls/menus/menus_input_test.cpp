@@ -355,7 +355,7 @@ TEST_F(MenuTest, ScrolledContextMenuScrollsByRowsPagesAndToAnItem) {
 
     context.ScrollToItem(20);
     root->SetSelected(root->GetItem(22));
-    qvtest::SaveControlGrab(popup->ListImage(), "menus-context-scrolled");
+    qvtest::SaveControlGrab(*popup, "menus-context-scrolled");
 }
 
 } // namespace

@@ -310,6 +310,12 @@ TEST_F(MenuTest, PictureOfToolBar) {
     const QImage image = Bar->ListImage();
     const TECItemRect r = undo->ItemRect();
     EXPECT_EQ(image.pixelColor(r.Right - 1, r.Top + 2), QColor(67, 103, 197));
+    // The up-down button's two arrows, a quarter and three quarters down.
+    const TECItemRect t = tempo->ItemRect();
+    const int ax = t.Right - 4 - 3, h = t.Height();
+    EXPECT_EQ(image.pixelColor(ax, t.Top + h / 4), QColor(Qt::black));
+    EXPECT_EQ(image.pixelColor(ax, t.Top + 3 * h / 4), QColor(Qt::black));
+    qvtest::SaveControlGrab(image.copy(0, 0, 180, 26).scaled(720, 104), "menus-toolbar-zoomed");
 }
 
 } // namespace
