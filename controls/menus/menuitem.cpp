@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "controls/common/imagelist.h"
 #include "controls/language/propertypath.h"
@@ -32,6 +33,63 @@ TQVCanvas& MeasureCanvas() {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
+// Texts of the menus drawn once as pictures by the platform's text renderer
+// (which keeps its glyphs) and kept: drawing a text through the canvas
+// outlines its glyphs each time, and menus show the same captions again and
+// again. Positions and widths still come from the canvas's measuring.
+struct TTextPictures {
+    std::unordered_map<std::string, QImage> Pictures;
+};
+
+TTextPictures& TextPictures() {
+    static TTextPictures pictures;
+    return pictures;
+}
+
+std::string TextKey(const std::string& text, const TQVFont& font) {
+    return text + '\x1f' + font.Name + '\x1f' + std::to_string(font.Size) + '\x1f' +
+           std::to_string(font.StyleBits()) + '\x1f' + std::to_string(font.Color) + '\x1f' +
+           std::to_string(font.CellHeight);
+}
+
+QImage TextPicture(const std::string& text, const TQVFont& font) {
+    TQVCanvas& measure = MeasureCanvas();
+    measure.SetFont(font);
+    const int width = std::max(1, measure.TextWidth(text) + 3);
+    const int height = std::max(1, measure.TextHeight(text) + 1);
+    const double ascent = measure.TextMetrics().Ascent;
+    QFont qfont = measure.QtFont(font);
+    qfont.setPointSizeF(measure.EmPixels(font) * 72.0 / 96.0);  // on a 96 dpi picture
+    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    picture.setDotsPerMeterX(3780);
+    picture.setDotsPerMeterY(3780);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setFont(qfont);
+    painter.setPen(QColor(RedOf(font.Color), GreenOf(font.Color), BlueOf(font.Color)));
+    painter.drawText(QPointF(0, ascent), QString::fromStdString(text));
+    painter.end();
+    return picture;
+}
+
+// Draws a text with its cell's top-left corner at (x, y) in the canvas's
+// font; a canvas that records its calls gets the text call itself.
+void MenuText(TQVCanvas& canvas, double x, double y, const std::string& text) {
+    if (text.empty()) return;
+    if (!dynamic_cast<TQVPaintDeviceCanvas*>(&canvas)) {
+        canvas.TextOut(x, y, text);
+        return;
+    }
+    auto& pictures = TextPictures().Pictures;
+    const std::string key = TextKey(text, canvas.Font());
+    auto found = pictures.find(key);
+    if (found == pictures.end()) {
+        if (pictures.size() > 4000) pictures.clear();
+        found = pictures.emplace(key, TextPicture(text, canvas.Font())).first;
+    }
+    canvas.DrawImage(x, y, found->second);
+}
+
 bool IsDropKind(TECItemKind kind) {
     return kind == TECItemKind::ikDropDown || kind == TECItemKind::ikUpDown;
 }
@@ -56,6 +114,8 @@ const bool LanguageRegistered = [] {
 }();
 
 } // namespace
+
+void ClearMenuTextPictures() { TextPictures().Pictures.clear(); }
 
 TECAcceleratedText SplitAccelerator(const QString& caption) {
     TECAcceleratedText result;
@@ -699,7 +759,7 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
             tx = r.Right - FOffset - ArrowMargin - FTextOffset - width;
         else if (!plainLeft && FAlignment == TECAlignment::taCenter)
             tx = tool ? (r.Left + r.Right - width) / 2 : (r.Left + r.Right + panel - width - 2 * FOffset) / 2;
-        canvas.TextOut(tx, ty, utf8);
+        MenuText(canvas, tx, ty, utf8);
         if (shown.Underlined >= 0) {
             const int ux = tx + canvas.TextWidth(Utf8(text.left(shown.Underlined)));
             const int uw = std::max(1, canvas.TextWidth(Utf8(text.mid(shown.Underlined, 1))));
@@ -714,7 +774,7 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
             const std::string keys = Utf8(FShortCutText);
             int right = r.Right - FOffset;
             if (parent.FListWindow && parent.FListWindow->ScrollBarShown()) right -= 17;
-            canvas.TextOut(right - canvas.TextWidth(keys), ty, keys);
+            MenuText(canvas, right - canvas.TextWidth(keys), ty, keys);
         }
     }
     // 7. Arrows and the check mark.

@@ -70,6 +70,9 @@ struct TECAcceleratedText {
 };
 TECAcceleratedText SplitAccelerator(const QString& caption);
 
+// Menus keep the pictures of the texts they have drawn; this forgets them.
+void ClearMenuTextPictures();
+
 // What the menus of a tree share: the bar control or the context menu.
 class TECMenuOwner {
 public:

@@ -58,7 +58,7 @@ void TECMenuListWindow::PaintBuffer() {
     FCanvas->Save();
     FCanvas->SetViewportOrigin(0, 0);
     FCanvas->TranslateTransform(origin.x(), origin.y());
-    FCanvas->SetClipRect({0, 0, double(ClientWidth()), double(ClientHeight())});
+    // No clip: the frame is drawn over the list afterwards.
     if (item) {
         item->PaintList(*FCanvas, ClientWidth(), ClientHeight(), ScrollPosition());
     } else {
