@@ -266,8 +266,14 @@ void TECSubMenu::enterEvent(QEnterEvent*) {
 }
 
 void TECSubMenu::wheelEvent(QWheelEvent* event) {
+    // The innermost popup holds the mouse: the wheel scrolls the list under the pointer.
+    auto* target = dynamic_cast<TECSubMenu*>(WindowAt(event->globalPosition().toPoint()));
+    (target ? target : this)->WheelScroll(event->angleDelta().y());
+}
+
+void TECSubMenu::WheelScroll(int angle) {
     if (!ScrollBarShown()) return;
-    const int notches = event->angleDelta().y() / 120;
+    const int notches = angle / 120;
     ScrollTo(FScrollBar->value() - notches * 3 * FScrollBar->singleStep());
 }
 

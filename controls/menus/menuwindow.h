@@ -77,6 +77,8 @@ public:
     // Shows the scroll bar for a content of `contentHeight` seen `pageHeight` high.
     void SetScrolling(bool on, int contentHeight, int pageHeight);
     void ScrollTo(int position);
+    // Scrolls by three rows a notch of the wheel (120 to a notch).
+    void WheelScroll(int angle);
 
     void ListLeave() override;
 

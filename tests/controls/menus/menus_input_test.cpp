@@ -5,7 +5,9 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QScreen>
+#include <QWheelEvent>
 
+#include "controls/language/propertypath.h"
 #include "tests/controls/grab.h"
 
 namespace {
@@ -316,6 +318,70 @@ TEST_F(MenuTest, ContextMenuStaysOnScreenAndClosesOnEscapeAndOutsideClicks) {
     EXPECT_TRUE(inner->Closing());
     qvtest::FlushDeletes();
     EXPECT_EQ(context.PopupWindow(), nullptr);
+}
+
+TEST_F(MenuTest, PopupsFromItemsStayOnScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    BuildMainMenu();
+    for (int i = 0; i < 3; ++i) File->AddNew(QString("A rather long command name number %1").arg(i));
+    // A bar whose first item is close to the right edge: its popup ends at the edge.
+    Host->move(screen.right() + 1 - 60, 0);
+    Bar->Item()->SetSelected(File);
+    ASSERT_TRUE(Bar->Item()->OpenSelected());
+    TECSubMenu* popup = PopupOf(File);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->geometry().right(), screen.right());
+    EXPECT_EQ(popup->y(), Bar->mapToGlobal(QPoint(0, File->ItemRect().Bottom)).y());
+    // Its submenu does not fit to the right either: it opens on the left side.
+    File->SetSelected(Recent);
+    ASSERT_TRUE(File->OpenSelected());
+    TECSubMenu* inner = PopupOf(Recent);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->x(), popup->x() + File->Offset() - inner->width());
+    EXPECT_TRUE(screen.contains(inner->geometry()));
+}
+
+TEST_F(MenuTest, NestedPopupOfAScrolledListStandsBesideItsItem) {
+    TECMenuItem* fonts = Bar->Item()->AddNew("Fonts");
+    fonts->SetMenuHeight(100);
+    for (int i = 0; i < 20; ++i) fonts->AddNew(QString("Font %1").arg(i));
+    TECMenuItem* styled = fonts->GetItem(8);
+    styled->AddNew("Bold");
+    styled->AddNew("Italic");
+    Bar->Item()->SetSelected(fonts);
+    ASSERT_TRUE(Bar->Item()->OpenSelected());
+    TECSubMenu* popup = PopupOf(fonts);
+    ASSERT_NE(popup, nullptr);
+    popup->ScrollTo(120);
+    fonts->SetSelected(styled);
+    ASSERT_TRUE(fonts->OpenSelected());
+    TECSubMenu* inner = PopupOf(styled);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->y(), popup->y() + 1 + styled->ItemRect().Top - 120);
+    // The wheel over the scrolled list scrolls it by three rows a notch,
+    // although the inner popup holds the mouse.
+    const QPoint over = popup->mapToGlobal(QPoint(10, 10));
+    QWheelEvent wheel(QPointF(inner->mapFromGlobal(over)), QPointF(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(inner, &wheel);
+    EXPECT_EQ(popup->ScrollPosition(), 180);
+}
+
+TEST_F(MenuTest, CaptionsAndHintsComeFromTheLanguageRecord) {
+    Host->setObjectName("FMain");
+    Bar->setObjectName("MainMenu");
+    EXPECT_EQ(Bar->Item()->objectName(), "MainMenuItem");
+    BuildMainMenu();
+    File->setObjectName("MIFile");
+    Recent->setObjectName("MIRecent");
+    TECLanguageValue text;
+    text.String = "&Datei";
+    EXPECT_TRUE(SetPropertyByPath(*Host, "MIFile.Caption", text));
+    EXPECT_EQ(File->Caption(), "&Datei");
+    text.String = "Zuletzt geöffnet";
+    EXPECT_TRUE(SetPropertyByPath(*Host, "MIRecent.Hint", text));
+    EXPECT_EQ(Recent->Hint(), "Zuletzt geöffnet");
+    EXPECT_FALSE(SetPropertyByPath(*Host, "MIRecent.Width", text));
 }
 
 TEST_F(MenuTest, ScrolledContextMenuScrollsByRowsPagesAndToAnItem) {
