@@ -79,6 +79,29 @@ TEST_F(MenuTest, HoverMovesBetweenBarItemsWithinOneTickAndOpensSubMenusAfterTheD
                             "menus-bar-popup-submenu");
 }
 
+TEST_F(MenuTest, ClickOnABarItemWhosePopupTheTimerOpenedKeepsItOpen) {
+    BuildMainMenu();
+    qvtest::Click(Bar, Centre(File));
+    TECSubMenu* filePopup = PopupOf(File);
+    ASSERT_NE(filePopup, nullptr);
+    const QPoint onEdit = filePopup->mapFromGlobal(Bar->mapToGlobal(Centre(Edit)));
+    qvtest::SendMouse(filePopup, QEvent::MouseMove, onEdit);
+    Tick();
+    TECSubMenu* editPopup = PopupOf(Edit);
+    ASSERT_NE(editPopup, nullptr);
+    const QPoint again = editPopup->mapFromGlobal(Bar->mapToGlobal(Centre(Edit)));
+    qvtest::SendMouse(editPopup, QEvent::MouseButtonPress, again);
+    qvtest::SendMouse(editPopup, QEvent::MouseButtonRelease, again);
+    EXPECT_EQ(PopupOf(Edit), editPopup);
+    EXPECT_TRUE(Bar->Armed);
+    EXPECT_TRUE(MenuTimerActive());
+    // A second click closes it.
+    qvtest::SendMouse(editPopup, QEvent::MouseButtonPress, again);
+    qvtest::SendMouse(editPopup, QEvent::MouseButtonRelease, again);
+    EXPECT_EQ(PopupOf(Edit), nullptr);
+    EXPECT_FALSE(Bar->Armed);
+}
+
 TEST_F(MenuTest, KeysWithPopupOpenReachTheInnermostPopup) {
     BuildMainMenu();
     qvtest::Click(Bar, Centre(File));
