@@ -20,21 +20,10 @@ TECContextMenu::TECContextMenu(QObject* owner) : QObject(owner), FItem(new TECMe
 
 TECContextMenu::~TECContextMenu() {
     DetachMenu(this);
-    SetImages(nullptr);
+    SetImageList(nullptr);
     if (FPopup) FPopup->Release();
     delete FItem;
     FItem = nullptr;
-}
-
-void TECContextMenu::SetImages(TECImageList* images) {
-    if (FImages == images) return;
-    if (FImages) FImages->RemoveChangeListener(FImagesListener);
-    FImages = images;
-    FImagesListener = 0;
-    if (images)
-        FImagesListener = images->AddChangeListener([this] {
-            if (FItem && FItem->ListWindow()) FItem->ListWindow()->InvalidateList();
-        });
 }
 
 QWidget* TECContextMenu::PopupParent(TECMenuItem* parent) const {

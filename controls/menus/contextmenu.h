@@ -17,8 +17,8 @@ public:
     ~TECContextMenu() override;
 
     TECMenuItem* Item() const { return FItem; }
-    TECImageList* Images() const { return FImages; }
-    void SetImages(TECImageList* images);
+    TECImageList* Images() const { return ImageList(); }
+    void SetImages(TECImageList* images) { SetImageList(images); }
     unsigned TickInterval() const { return FTickInterval; }
     void SetTickInterval(unsigned value) { FTickInterval = value; }
     // Open while the menu shows (hovering opens popups).
@@ -35,7 +35,6 @@ public:
 
     // TECMenuOwner
     TECMenuItem* RootItem() const override { return FItem; }
-    TECImageList* ImageList() const override { return FImages; }
     unsigned HoverInterval() const override { return FTickInterval; }
     bool IsBar() const override { return false; }
     QWidget* PopupParent(TECMenuItem* parent) const override;
@@ -45,8 +44,6 @@ public:
 
 private:
     TECMenuItem* FItem;
-    QPointer<TECImageList> FImages;
-    int FImagesListener = 0;
     unsigned FTickInterval = 300;
     QPointer<TECSubMenu> FPopup;
     QPointer<QWidget> FSavedFocus;

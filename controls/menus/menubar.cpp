@@ -25,18 +25,9 @@ TECMenu::TECMenu(QWidget* parent) : TECMenuListWindow(parent), FItem(new TECMenu
 
 TECMenu::~TECMenu() {
     DetachMenu(this);
-    SetImages(nullptr);
+    SetImageList(nullptr);
     delete FItem;
     FItem = nullptr;
-}
-
-void TECMenu::SetImages(TECImageList* images) {
-    if (FImages == images) return;
-    if (FImages) FImages->RemoveChangeListener(FImagesListener);
-    FImages = images;
-    FImagesListener = 0;
-    if (images) FImagesListener = images->AddChangeListener([this] { InvalidateList(); });
-    if (FItem) InvalidateList();
 }
 
 void TECMenu::SetImaging(bool value) {
@@ -62,10 +53,6 @@ void TECMenu::ListPress(QPoint list) {
     }
     TECMenuListWindow::ListPress(list);
 }
-
-void TECMenu::ListMove(QPoint list, bool leftDown) { TECMenuListWindow::ListMove(list, leftDown); }
-
-void TECMenu::ListRelease(QPoint list) { TECMenuListWindow::ListRelease(list); }
 
 void TECMenu::ListLeave() {
     if (!FItem->OpenChild()) FItem->SetSelected(nullptr);

@@ -18,8 +18,8 @@ public:
     // The root item, whose name is the control's name followed by "Item".
     TECMenuItem* Item() const { return FItem; }
     TECMenuItem* ListItem() const override { return FItem; }
-    TECImageList* Images() const { return FImages; }
-    void SetImages(TECImageList* images);
+    TECImageList* Images() const { return ImageList(); }
+    void SetImages(TECImageList* images) { SetImageList(images); }
     bool Imaging() const { return FImaging; }
     void SetImaging(bool value);
     unsigned TickInterval() const { return FTickInterval; }
@@ -29,7 +29,6 @@ public:
 
     // TECMenuOwner
     TECMenuItem* RootItem() const override { return FItem; }
-    TECImageList* ImageList() const override { return FImages; }
     unsigned HoverInterval() const override { return FTickInterval; }
     bool IsBar() const override { return true; }
     bool ImagingOn() const override { return FImaging; }
@@ -38,8 +37,6 @@ public:
     void RestoreFocus() override;
 
     void ListPress(QPoint list) override;
-    void ListMove(QPoint list, bool leftDown) override;
-    void ListRelease(QPoint list) override;
     void ListLeave() override;
     // Closes an open popup, returns every bar item to state 0 and gives the
     // keyboard back (Escape in the bar).
@@ -57,8 +54,6 @@ protected:
 private:
     void DropPopups();
     TECMenuItem* FItem;
-    QPointer<TECImageList> FImages;
-    int FImagesListener = 0;
     bool FImaging = true;
     unsigned FTickInterval = 300;
     QPointer<QWidget> FPreviousFocus;

@@ -129,7 +129,23 @@ TECAcceleratedText SplitAccelerator(const QString& caption) {
     return result;
 }
 
-TECMenuOwner::~TECMenuOwner() = default;
+TECMenuOwner::~TECMenuOwner() {
+    if (TECImageList* images = ImageList()) images->RemoveChangeListener(FImagesListener);
+}
+
+TECImageList* TECMenuOwner::ImageList() const { return static_cast<TECImageList*>(FImages.data()); }
+
+void TECMenuOwner::SetImageList(TECImageList* images) {
+    if (ImageList() == images) return;
+    if (TECImageList* old = ImageList()) old->RemoveChangeListener(FImagesListener);
+    FImages = images;
+    FImagesListener = 0;
+    if (images)
+        FImagesListener = images->AddChangeListener([this] {
+            if (TECMenuItem* root = RootItem(); root && root->ListWindow()) root->ListWindow()->InvalidateList();
+        });
+    if (TECMenuItem* root = RootItem(); root && root->ListWindow()) root->ListWindow()->InvalidateList();
+}
 
 // --- Tree ------------------------------------------------------------------
 

@@ -78,7 +78,10 @@ class TECMenuOwner {
 public:
     virtual ~TECMenuOwner();
     virtual TECMenuItem* RootItem() const = 0;
-    virtual TECImageList* ImageList() const = 0;
+    // The image list the items draw from, held by QPointer; a change of its
+    // pictures repaints the root's list.
+    TECImageList* ImageList() const;
+    void SetImageList(TECImageList* images);
     virtual unsigned HoverInterval() const = 0;
     // True for the bar control, false for a context menu.
     virtual bool IsBar() const = 0;
@@ -96,6 +99,10 @@ public:
     bool OpenedByTimer = false;
     // The item whose popup the hover timer opened last.
     QPointer<TECMenuItem> TimerItem;
+
+private:
+    QPointer<QObject> FImages;
+    int FImagesListener = 0;
 };
 
 class TECMenuItem : public QObject {

@@ -257,10 +257,6 @@ void TECSubMenu::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void TECSubMenu::ListLeave() {
-    TECMenuListWindow::ListLeave();
-}
-
 void TECSubMenu::enterEvent(QEnterEvent*) {
     if (FItem && FItem->OwnerMenu()) EnterMenu(FItem->OwnerMenu());
 }

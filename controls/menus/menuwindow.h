@@ -80,8 +80,6 @@ public:
     // Scrolls by three rows a notch of the wheel (120 to a notch).
     void WheelScroll(int angle);
 
-    void ListLeave() override;
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -103,7 +101,6 @@ private:
     QPointer<TECMenuListWindow> FPressTarget;
     QPointer<TECMenuListWindow> FMoveTarget;
     bool FClosing = false;
-    bool FInside = false;
 };
 
 // The screen area a popup at `point` must stay in.

@@ -19,7 +19,13 @@ using qvtest::PopupOf;
 
 TEST_F(MenuTest, ClickingBarItemOpensAndClosesItsPopup) {
     BuildMainMenu();
+    int shown = 0;
+    File->OnMenuShow = [&](TECMenuItem* sender) {
+        EXPECT_EQ(sender, File);
+        ++shown;
+    };
     qvtest::Click(Bar, Centre(File));
+    EXPECT_EQ(shown, 1);
     TECSubMenu* popup = PopupOf(File);
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isVisible());

@@ -225,6 +225,19 @@ TEST_F(MenuTest, ImageChoiceByStateKindAndOwner) {
     EXPECT_EQ(bare.Item()->PanelWidth(), 24);
 }
 
+TEST_F(MenuTest, ImageListFreedBeforeTheMenuIsForgotten) {
+    TECMenuItem* item = Bar->Item()->AddNew("Pictured");
+    item->SetImage(1);
+    EXPECT_EQ(item->CurrentImage(), 1);
+    (void)Bar->ListImage();
+    delete Images;
+    Images = nullptr;
+    EXPECT_EQ(Bar->Images(), nullptr);
+    EXPECT_EQ(item->CurrentImage(), -1);
+    Bar->InvalidateList();
+    EXPECT_FALSE(Bar->ListImage().isNull());
+}
+
 TEST_F(MenuTest, ToolBarShowsCaptionOnlyWithoutImage) {
     TECMenuItem* root = Bar->Item();
     root->SetMenuStyle(TECMenuStyle::msToolbar);
