@@ -76,27 +76,6 @@ void BM_BarPopup40ClickToPaint(benchmark::State& state) {
     }
     StopMenuTimer();
 }
-void BM_ScratchRepaintOnly(benchmark::State& state) {
-    QWidget host;
-    host.resize(600, 400);
-    auto* bar = new TECMenu(&host);
-    bar->setGeometry(0, 0, 600, 22);
-    bar->SetImages(BenchImages(&host));
-    TECMenuItem* file = bar->Item()->AddNew("&File");
-    for (int i = 0; i < 40; ++i) {
-        TECMenuItem* item = file->AddNew(QString("Command &%1 of the file menu").arg(i));
-        if (state.range(0) & 1) item->SetImage(i % 8);
-        if (state.range(0) & 2) item->SetShortCutText(QString("Ctrl+Shift+%1").arg(QChar('A' + i % 26)));
-    }
-    host.show();
-    bar->Item()->SetSelected(file);
-    bar->Item()->OpenSelected();
-    auto* popup = dynamic_cast<TECSubMenu*>(file->ListWindow());
-    for (auto _ : state) {
-        popup->InvalidateList();
-        benchmark::DoNotOptimize(popup->ListImage());
-    }
-}
 BENCHMARK(BM_BarPopup40ClickToPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The font menu: each entry names a font and is drawn in it.
