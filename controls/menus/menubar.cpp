@@ -117,6 +117,12 @@ void TECMenu::focusOutEvent(QFocusEvent* event) {
 
 void TECMenu::enterEvent(QEnterEvent*) { EnterMenu(this); }
 
+void TECMenu::resizeEvent(QResizeEvent* event) {
+    TECMenuListWindow::resizeEvent(event);
+    // A vertical bar's items span its width.
+    if (FItem && FItem->Orientation() == TECItemOrientation::ioVertical) FItem->Realign();
+}
+
 void TECMenu::leaveEvent(QEvent*) {
     try {
         ListLeave();

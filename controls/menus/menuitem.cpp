@@ -540,7 +540,8 @@ void TECMenuItem::Realign() {
         }
     } else {
         if (!toolbar) width += FPanelWidth;
-        if (!FParent && FListWindow && FListWindow->ClientWidth() > width + FMargin / 2)
+        // A root list already shown wider (a docked vertical bar) fills its window.
+        if (!FParent && FListWindow && FListWindow->isVisible() && FListWindow->ClientWidth() > width + FMargin / 2)
             width = FListWindow->ClientWidth();
         else
             width += FMargin / 2;

@@ -316,6 +316,9 @@ TEST_F(MenuTest, ContextMenuStaysOnScreenAndClosesOnEscapeAndOutsideClicks) {
         EXPECT_TRUE(screen.contains(popup->geometry())) << c.At.x() << "," << c.At.y();
         EXPECT_TRUE(context.Active());
     }
+    // A short list is as wide as its widest entry, whatever the window's first size.
+    EXPECT_EQ(context.PopupWindow()->width(), context.Item()->ContentBounds().Right + 2);
+    EXPECT_LT(context.PopupWindow()->width(), 100);
     // AtPoint false: the bottom-right corner at the point.
     context.Popup(400, 300, nullptr, false);
     TECSubMenu* popup = context.PopupWindow();

@@ -122,6 +122,19 @@ TEST_F(MenuTest, ToolBarWidthsAndPanels) {
     EXPECT_EQ(root->ContentBounds().Bottom, 20);
 }
 
+TEST_F(MenuTest, VerticalToolBarSpansItsWindow) {
+    TECMenuItem* root = Bar->Item();
+    root->SetOrientation(TECItemOrientation::ioVertical);
+    root->SetMenuStyle(TECMenuStyle::msToolbar);
+    TECMenuItem* first = root->AddNew("One");
+    TECMenuItem* styles = root->AddNew("Styles");
+    styles->AddNew("Jazz");
+    Bar->resize(80, 200);
+    EXPECT_EQ(first->ItemRect().Right, 80);
+    EXPECT_EQ(root->PanelWidth(), 80);
+    EXPECT_EQ(styles->ItemRect().Top, 20);
+}
+
 TEST_F(MenuTest, LongListOpensAtMenuHeightWithScrollBar) {
     BuildMainMenu();
     for (int i = 0; i < 30; ++i) Edit->AddNew(QString("Step %1").arg(i));
