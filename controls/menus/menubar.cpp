@@ -99,8 +99,9 @@ void TECMenu::keyPressEvent(QKeyEvent* event) {
                 return;
             }
         }
-        FItem->KeyDown(event->key());
-        if (event->key() == Qt::Key_Escape && FPreviousFocus) Escape();
+        QPointer<TECMenu> self(this);
+        FItem->KeyDown(event->key());  // Enter runs a handler, which may free the bar
+        if (self && event->key() == Qt::Key_Escape && FPreviousFocus) Escape();
     } catch (...) {
     }
 }

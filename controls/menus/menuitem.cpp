@@ -938,7 +938,8 @@ void TECMenuItem::ListButtonUp(int x, int y) {
                                     (!bar && selected->FKind == TECItemKind::ikUpDown));
             if (self && selected && !skipClick) selected->Click();
             if (!self) return;
-            owner->TimerItem = nullptr;
+            // The handler may have taken this list out of its menu.
+            if (FOwnerMenu) FOwnerMenu->TimerItem = nullptr;
         }
     }
     if (!self || noted.isEmpty()) return;
@@ -1023,8 +1024,8 @@ void TECMenuItem::Click() {
         else action->trigger();
     } else if (OnClick) {
         OnClick(this);
-    } else if (owner && owner->IsBar()) {
-        owner->Armed = true;
+    } else if (FOwnerMenu && FOwnerMenu->IsBar()) {
+        FOwnerMenu->Armed = true;
         StartMenuTimer();
     }
 }

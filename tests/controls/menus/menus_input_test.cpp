@@ -295,6 +295,24 @@ TEST_F(MenuTest, HandlersMayFreeItemsThePopupOrTheWholeMenu) {
     EXPECT_TRUE(bar.isNull());
     qvtest::FlushDeletes();
     EXPECT_TRUE(guard.isNull());
+
+    // A context menu freed by its own entry's handler, by mouse and by Enter.
+    for (bool byKey : {false, true}) {
+        QPointer<TECContextMenu> context(new TECContextMenu(Host));
+        TECMenuItem* entry = context->Item()->AddNew("Delete me");
+        entry->OnClick = [&context](TECMenuItem*) { delete context.data(); };
+        context->Popup(50, 50);
+        QPointer<TECSubMenu> window(context->PopupWindow());
+        if (byKey) {
+            qvtest::SendKey(window, Qt::Key_Down);
+            qvtest::SendKey(window, Qt::Key_Return);
+        } else {
+            qvtest::Click(window, Centre(entry));
+        }
+        EXPECT_TRUE(context.isNull());
+        qvtest::FlushDeletes();
+        EXPECT_TRUE(window.isNull());
+    }
 }
 
 TEST_F(MenuTest, ContextMenuStaysOnScreenAndClosesOnEscapeAndOutsideClicks) {
