@@ -950,7 +950,10 @@ void TECMenuItem::ListButtonUp(int x, int y) {
         return;
     }
     QPointer<TECMenuItem> guard(again);
-    if (again->FEnabled && again->FState == isPressedArrow && again->OnDropDownClick) again->OnDropDownClick(again);
+    if (again->FEnabled && again->FState == isPressedArrow && again->OnDropDownClick) {
+        const auto handler = again->OnDropDownClick;  // outlives the item if the handler frees it
+        handler(again);
+    }
     if (guard) guard->SetState(isHotArrow);
 }
 
@@ -1017,13 +1020,16 @@ void TECMenuItem::Click() {
     // that only opens its popup keeps it in the bar.
     if (owner && owner->IsBar() && (action || OnClick)) owner->RestoreFocus();
     if (!self) return;
+    // Handlers run from a copy: one that frees its own item frees the original.
     if (action && OnClick) {
-        OnClick(this);
+        const auto handler = OnClick;
+        handler(this);
     } else if (action) {
         if (FKind == TECItemKind::ikCheckBox) emit action->triggered(action->isChecked());
         else action->trigger();
     } else if (OnClick) {
-        OnClick(this);
+        const auto handler = OnClick;
+        handler(this);
     } else if (FOwnerMenu && FOwnerMenu->IsBar()) {
         FOwnerMenu->Armed = true;
         StartMenuTimer();

@@ -158,7 +158,10 @@ void TECSubMenu::PopupAt(QPoint point) {
     point.setY(std::max(point.y(), 0));
     move(point);
     QPointer<TECSubMenu> self(this);
-    if (FItem && FItem->OnMenuShow) FItem->OnMenuShow(FItem);
+    if (FItem && FItem->OnMenuShow) {
+        const auto handler = FItem->OnMenuShow;  // outlives the item if the handler frees it
+        handler(FItem);
+    }
     if (self && !FClosing) show();
 }
 

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include "platform/graphics/canvas.h"
 
@@ -145,7 +146,12 @@ void TECPopupMenu::mouseReleaseEvent(QMouseEvent* event) {
         if (event->button() == Qt::LeftButton) {
             const QPoint p = event->position().toPoint();
             const int row = rect().contains(p) ? RowAt(p.y()) : -1;
-            if (row >= 0 && OnClick) OnClick(this, row);
+            if (row >= 0 && OnClick) {
+                QPointer<TECPopupMenu> self(this);
+                const auto handler = OnClick;  // outlives the list if the handler frees it
+                handler(this, row);
+                if (!self) return;
+            }
         }
     } catch (...) {
     }
