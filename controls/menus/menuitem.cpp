@@ -60,6 +60,8 @@ QImage TextPicture(const std::string& text, const TQVFont& font) {
     const double ascent = measure.TextMetrics().Ascent;
     QFont qfont = measure.QtFont(font);
     qfont.setPointSizeF(measure.EmPixels(font) * 72.0 / 96.0);  // on a 96 dpi picture
+    qfont.setUnderline(font.Underline);
+    qfont.setStrikeOut(font.StrikeOut);
     QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
     picture.setDotsPerMeterX(3780);
     picture.setDotsPerMeterY(3780);

@@ -47,6 +47,12 @@ TEST_F(MenuTest, ClickingBarItemOpensAndClosesItsPopup) {
 
 TEST_F(MenuTest, HoverMovesBetweenBarItemsWithinOneTickAndOpensSubMenusAfterTheDelay) {
     BuildMainMenu();
+    // Look: an image, a disabled entry and a checked check box.
+    TECMenuItem* metronome = File->AddNew("&Metronome");
+    metronome->SetKind(TECItemKind::ikCheckBox);
+    metronome->SetChecked(true);
+    File->GetItem(0)->SetImage(2);
+    File->GetItem(2)->SetEnabled(false);
     qvtest::Click(Bar, Centre(File));
     TECSubMenu* filePopup = PopupOf(File);
     ASSERT_NE(filePopup, nullptr);
