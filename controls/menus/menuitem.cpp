@@ -52,12 +52,30 @@ std::string TextKey(const std::string& text, const TQVFont& font) {
            std::to_string(font.CellHeight);
 }
 
+// The cell height of "A" and the ascent of a font, measured once.
+struct TFontFigures {
+    int CellHeight = 0;
+    double Ascent = 0;
+};
+
+const TFontFigures& FontFigures(const TQVFont& font) {
+    static std::unordered_map<std::string, TFontFigures> figures;
+    const std::string key = TextKey(std::string(), font);
+    auto found = figures.find(key);
+    if (found == figures.end()) {
+        TQVCanvas& measure = MeasureCanvas();
+        measure.SetFont(font);
+        found = figures.emplace(key, TFontFigures{measure.TextHeight("A"), measure.TextMetrics().Ascent}).first;
+    }
+    return found->second;
+}
+
 QImage TextPicture(const std::string& text, const TQVFont& font) {
     TQVCanvas& measure = MeasureCanvas();
     measure.SetFont(font);
     const int width = std::max(1, measure.TextWidth(text) + 3);
     const int height = std::max(1, measure.TextHeight(text) + 1);
-    const double ascent = measure.TextMetrics().Ascent;
+    const double ascent = FontFigures(font).Ascent;
     QFont qfont = measure.QtFont(font);
     qfont.setPointSizeF(measure.EmPixels(font) * 72.0 / 96.0);  // on a 96 dpi picture
     qfont.setUnderline(font.Underline);
@@ -506,10 +524,7 @@ void TECMenuItem::Realign() {
             width = std::max(width, needed);
             if (child->FHeight >= 0) extent = child->FHeight;
             else if (FButtonHeight >= 0) extent = FButtonHeight;
-            else {
-                canvas.SetFont(child->FFont);
-                extent = canvas.TextHeight("A");
-            }
+            else extent = FontFigures(child->FFont).CellHeight;
         } else if (horizontal) {
             if (child->FHeight > 0) extent = child->FHeight;
             else if (dropper) extent = child->FImage >= 0 ? FButtonWidth + 12 : 12;
@@ -755,10 +770,7 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
             canvas.Line(cx, r.Top, cx, r.Bottom);
         } else {
             int sy = middle;
-            if (!tool && !FCaption.isEmpty()) {
-                canvas.SetFont(font);
-                sy += canvas.TextHeight("A") / 2;
-            }
+            if (!tool && !FCaption.isEmpty()) sy += FontFigures(font).CellHeight / 2;
             canvas.Line(r.Left + (tool ? 0 : panel) + FOffset, sy, r.Right - FOffset, sy);
         }
     } else if (FKind != TECItemKind::ikSpace && !FControl && (!tool || image < 0) && !(tool && FImage >= 0 && list)) {
@@ -769,20 +781,22 @@ void TECMenuItem::PaintItem(TQVCanvas& canvas, int scroll, int clientHeight) con
         QString text = shown.Text;
         if (shown.Underlined >= 0) text = text.left(shown.Underlined + 101);
         const std::string utf8 = Utf8(text);
-        const int width = canvas.TextWidth(utf8);
-        const int height = canvas.TextHeight("A");
+        const TFontFigures& figures = FontFigures(font);
+        const int height = figures.CellHeight;
         const int ty = (r.Top + r.Bottom - height) / 2;
         int tx = r.Left + panel + FOffset + FTextOffset;
         const bool plainLeft = !tool && !FShortCutText.isEmpty();
-        if (!plainLeft && FAlignment == TECAlignment::taRightJustify)
-            tx = r.Right - FOffset - ArrowMargin - FTextOffset - width;
-        else if (!plainLeft && FAlignment == TECAlignment::taCenter)
+        if (!plainLeft && FAlignment == TECAlignment::taRightJustify) {
+            tx = r.Right - FOffset - ArrowMargin - FTextOffset - canvas.TextWidth(utf8);
+        } else if (!plainLeft && FAlignment == TECAlignment::taCenter) {
+            const int width = canvas.TextWidth(utf8);
             tx = tool ? (r.Left + r.Right - width) / 2 : (r.Left + r.Right + panel - width - 2 * FOffset) / 2;
+        }
         MenuText(canvas, tx, ty, utf8);
         if (shown.Underlined >= 0) {
             const int ux = tx + canvas.TextWidth(Utf8(text.left(shown.Underlined)));
             const int uw = std::max(1, canvas.TextWidth(Utf8(text.mid(shown.Underlined, 1))));
-            const int uy = ty + static_cast<int>(canvas.TextMetrics().Ascent) + 1;
+            const int uy = ty + static_cast<int>(figures.Ascent) + 1;
             canvas.SetPen(font.Color);
             canvas.Line(ux, uy, ux + uw - 1, uy);
         }
