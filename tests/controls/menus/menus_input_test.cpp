@@ -89,6 +89,13 @@ TEST_F(MenuTest, HoverMovesBetweenBarItemsWithinOneTickAndOpensSubMenusAfterTheD
     Host->resize(520, 220);
     qvtest::SaveControlGrab(qvtest::ComposeMenus(Host, {filePopup, recentPopup}, QSize(420, 160)),
                             "menus-bar-popup-submenu");
+    // Resting on a leaf of the same list closes the submenu after the delay.
+    qvtest::SendMouse(filePopup, QEvent::MouseMove, Centre(File->GetItem(0)));
+    for (int i = 0; i < 3; ++i) Tick();
+    EXPECT_EQ(PopupOf(Recent), recentPopup);
+    Tick();
+    EXPECT_EQ(PopupOf(Recent), nullptr);
+    EXPECT_EQ(PopupOf(File), filePopup);
 }
 
 TEST_F(MenuTest, ClickOnABarItemWhosePopupTheTimerOpenedKeepsItOpen) {
@@ -368,6 +375,14 @@ TEST_F(MenuTest, ContextMenuStaysOnScreenAndClosesOnEscapeAndOutsideClicks) {
     for (int i = 0; i < 4; ++i) Tick();
     ASSERT_NE(PopupOf(more), nullptr);
     TECSubMenu* inner = PopupOf(more);
+    // Escape in the inner level closes that level only.
+    qvtest::SendKey(popup, Qt::Key_Escape);
+    EXPECT_EQ(PopupOf(more), nullptr);
+    EXPECT_FALSE(popup->Closing());
+    EXPECT_TRUE(context.Active());
+    qvtest::SendKey(popup, Qt::Key_Right);  // the selected entry's popup again
+    inner = PopupOf(more);
+    ASSERT_NE(inner, nullptr);
     qvtest::SendMouse(inner, QEvent::MouseButtonPress, inner->mapFromGlobal(QPoint(5, screen.bottom() - 5)));
     EXPECT_FALSE(context.Active());
     EXPECT_TRUE(popup->Closing());
