@@ -572,9 +572,13 @@ void TECMenuItem::Realign() {
     }
     auto* popup = dynamic_cast<TECSubMenu*>(FListWindow.data());
     if (popup && (FParent || (FOwnerMenu && !FOwnerMenu->IsBar()))) {
-        if (FMenuHeight >= 0 && FMenuHeight < FContent.Bottom) {
-            popup->resize(FContent.Right + 2, FMenuHeight + 2);
-            popup->SetScrolling(true, FContent.Bottom + 4, FMenuHeight + 2);
+        // A list taller than the screen scrolls at the screen's height.
+        int limit = FMenuHeight;
+        const int screenHeight = MenuScreenRect(popup->pos()).height() - 2;
+        if (FContent.Bottom > screenHeight && (limit < 0 || limit > screenHeight)) limit = screenHeight;
+        if (limit >= 0 && limit < FContent.Bottom) {
+            popup->resize(FContent.Right + 2, limit + 2);
+            popup->SetScrolling(true, FContent.Bottom + 4, limit + 2);
         } else {
             popup->SetScrolling(false, 0, 0);
             popup->resize(FContent.Right + 2, FContent.Bottom + 2);

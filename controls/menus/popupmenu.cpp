@@ -2,6 +2,8 @@
 #include "controls/menus/popupmenu.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -61,6 +63,11 @@ void TECPopupMenu::ShowAt(int x, int y) {
     const int h = RowHeight();
     int height = h * static_cast<int>(FItems.size()) + 4;
     if (OnGetMessage) height += h + 16;
+    // A list longer than the screen is cut at the screen's height (the
+    // footer stays at the bottom).
+    QScreen* screen = QGuiApplication::screenAt(QPoint(x, y));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) height = std::min(height, screen->geometry().height());
     setGeometry(x, y, width(), height);
     show();
 }

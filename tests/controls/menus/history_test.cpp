@@ -2,6 +2,8 @@
 // the footer, clicks and closing.
 #include "tests/controls/menus/menus_fixture.h"
 
+#include <QScreen>
+
 #include "tests/controls/grab.h"
 
 namespace {
@@ -80,6 +82,18 @@ TEST_F(HistoryTest, FooterOnlyEmptyListAndFooterClick) {
         qvtest::FlushDeletes();
         EXPECT_TRUE(guard.isNull());
     }
+}
+
+TEST_F(HistoryTest, ListLongerThanTheScreenIsCutAtItsHeight) {
+    auto* list = new TECPopupMenu;
+    QStringList steps;
+    for (int i = 0; i < 5000; ++i) steps << QString("Step %1").arg(i);
+    list->SetItems(steps);
+    list->OnGetMessage = [](TECPopupMenu*, QString& text) { text = "footer"; };
+    list->ShowAt(0, 0);
+    EXPECT_LE(list->height(), QGuiApplication::primaryScreen()->geometry().height());
+    EXPECT_FALSE(list->Picture().isNull());
+    list->Release();
 }
 
 TEST_F(HistoryTest, ItemsChangeKeepsTheHighlightValid) {

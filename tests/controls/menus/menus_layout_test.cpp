@@ -1,6 +1,8 @@
 // Menu items: tree operations, held updates, layout, image choice and painting.
 #include "tests/controls/menus/menus_fixture.h"
 
+#include <QScreen>
+
 #include "platform/graphics/canvas.h"
 #include "tests/controls/grab.h"
 
@@ -149,6 +151,17 @@ TEST_F(MenuTest, LongListOpensAtMenuHeightWithScrollBar) {
     EXPECT_EQ(popup->ScrollBar()->singleStep(), 20);
     EXPECT_EQ(popup->ScrollBar()->pageStep(), 100);
     EXPECT_EQ(popup->ScrollBar()->maximum(), Edit->ContentBounds().Bottom + 4 - 202);
+    // A list taller than the screen scrolls at the screen's height.
+    TECMenuItem* huge = Bar->Item()->AddNew("Huge");
+    huge->BeginUpdate();
+    for (int i = 0; i < 3000; ++i) huge->AddNew(QString("Entry %1").arg(i));
+    huge->EndUpdate();
+    Bar->Item()->SetSelected(huge);
+    ASSERT_TRUE(Bar->Item()->OpenSelected());
+    TECSubMenu* tall = qvtest::PopupOf(huge);
+    ASSERT_NE(tall, nullptr);
+    EXPECT_EQ(tall->height(), QGuiApplication::primaryScreen()->geometry().height());
+    EXPECT_TRUE(tall->ScrollBarShown());
     // A short list opens at its content size.
     Bar->Item()->SetSelected(View);
     ASSERT_TRUE(Bar->Item()->OpenSelected());
