@@ -156,14 +156,4 @@ std::string DecodeVSTPath(const std::string& text) {
     return uri;
 }
 
-std::vector<TQVHotKey> DefaultNoteHotKeys(bool reverse) {
-    static const char* const Names[8] = {"NOTE", "NOTE2", "NOTE4", "NOTE8", "NOTE16", "NOTE32", "NOTE64", "NOTE128"};
-    std::vector<TQVHotKey> keys;
-    for (int i = 0; i < 8; ++i) {
-        const int digit = reverse ? 7 - i : i;
-        keys.emplace_back(Names[i], static_cast<uint16_t>(0x31 + digit), static_cast<uint16_t>(0x61 + digit));
-    }
-    return keys;
-}
-
 } // namespace qv

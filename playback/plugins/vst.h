@@ -89,19 +89,4 @@ TQVVST& VSTCatalog();
 std::string EncodeVSTPath(const std::string& uri);
 std::string DecodeVSTPath(const std::string& text);
 
-// A shortcut record of the note-entry commands.
-struct TQVHotKey {
-    TQVHotKey(std::string text, uint16_t key, uint16_t secondKey)
-        : Text(std::move(text)), Key(key), SecondKey(secondKey) {}
-    std::string Text;
-    uint16_t Key = 0;
-    uint16_t SecondKey = 0;
-};
-
-// "NOTE", "NOTE2" ... "NOTE128" on the digit keys 1 to 8 (second keys the
-// keypad's), or the reverse order when `reverse` is set. Key codes are the
-// virtual key codes the shortcut list keeps: digits 0x31..0x38, keypad digits
-// 0x61..0x68.
-std::vector<TQVHotKey> DefaultNoteHotKeys(bool reverse);
-
 } // namespace qv
