@@ -4,6 +4,8 @@
 
 #include "controls/buttons/charbutton.h"
 #include "platform/base/exception.h"
+#include "playback/transport/documentplayback.h"
+#include "playback/transport/playbackmodule.h"
 
 namespace qvtest {
 namespace {
@@ -113,6 +115,30 @@ TEST_F(FormEventsTest, NoteNamesAndLeftWidth) {
     EXPECT_EQ(Host->Store.ReadRegInteger("FFileEditor", "LeftWidth", 0), 250);
     editor.SetLeftWidth(-5);
     EXPECT_EQ(Host->Store.ReadRegInteger("FFileEditor", "LeftWidth", 0), 30);
+}
+
+// The window's play events go to the program's playback through one
+// document playback per form; without playback they stay unset.
+TEST_F(FormEventsTest, PlayEventsGoThroughTheDocumentsPlayback) {
+    {
+        TFFileEditor& silent = OpenScore();
+        EXPECT_EQ(silent.Playback, nullptr);
+        EXPECT_FALSE(silent.QVWindow->OnPlayShort);
+    }
+    class TPlayingHost : public TTestHost {
+    public:
+        using TTestHost::TTestHost;
+        TQVPlaybackModule Module;
+        TQVPlaybackModule* PlaybackModule() override { return &Module; }
+    };
+    Editor.reset();
+    Host = std::make_unique<TPlayingHost>(Ini);
+    TFFileEditor& editor = OpenScore();
+    ASSERT_NE(editor.Playback, nullptr);
+    EXPECT_EQ(&editor.Playback->Window(), editor.QVWindow);
+    EXPECT_TRUE(editor.QVWindow->OnPlayShort);
+    EXPECT_TRUE(editor.QVWindow->OnStopPlay);
+    Editor.reset(); // the form goes before the program's playback
 }
 
 } // namespace
