@@ -232,9 +232,15 @@ void TFFileEditor::BindActionItems() {
         item->setObjectName(QStringLiteral("MI") + QString::fromLatin1(name + 1));
         QAction* action = FHost.FindAction(name);
         if (action) {
-            item->setText(action->text());
-            item->setIcon(action->icon());
-            item->setEnabled(action->isEnabled());
+            // The item follows the action as a linked menu item does.
+            auto follow = [item, action] {
+                item->setText(action->text());
+                item->setIcon(action->icon());
+                item->setEnabled(action->isEnabled());
+                item->setVisible(action->isVisible());
+            };
+            follow();
+            QObject::connect(action, &QAction::changed, item, follow);
             QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
         } else {
             item->setVisible(false);

@@ -139,6 +139,13 @@ TEST_F(FileEditorTest, ContextMenuHasFretsAndTheMainFormsActions) {
     }
     EXPECT_EQ(visible, 2); // the actions the host has; the others are hidden
     EXPECT_EQ(cuts, 1);
+    // The items follow their actions' later changes.
+    host.Actions["AAddPage"]->setEnabled(true);
+    cut->setText("Cut out");
+    for (const auto& [name, item] : editor.BoundItems) {
+        if (name == "AAddPage") EXPECT_TRUE(item->isEnabled());
+        if (name == "ACut") EXPECT_EQ(item->text().toStdString(), "Cut out");
+    }
 }
 
 // Every caption and hint of the form's language record reaches a control.
