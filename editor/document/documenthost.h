@@ -1,0 +1,92 @@
+// What a document form asks of the program around it: the main form in the
+// program, a test host in the tests. Every operation has a body that does
+// the least a form without a main form needs: settings at their defaults,
+// no actions (the items bound to them are hidden), no palettes, no
+// playback, an unprotected document.
+#pragma once
+
+#include "model/termdata.h"
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QWidget;
+
+namespace qv {
+
+class TFFileEditor;
+class TQVDocumentPlayback;
+class TQVInstruments;
+class TQVPaletteAccess;
+class TQVPlaybackModule;
+class TQVProgramSettings;
+class TQVSettingsStore;
+
+class TQVDocumentHost {
+public:
+    virtual ~TQVDocumentHost() = default;
+
+    // --- settings ---------------------------------------------------------------
+    // The program's held settings; nil: every value reads as its default.
+    virtual TQVProgramSettings* ProgramSettings() { return nullptr; }
+    // The store the form reads and writes its own values in ("FFileEditor",
+    // "Score"); nil: defaults are read and nothing is written.
+    virtual TQVSettingsStore* SettingsStore() { return nullptr; }
+
+    // --- the main form's state and commands ----------------------------------------
+    // Enables and checks the main form's actions for the active document.
+    virtual void UpdateActions() {}
+    // The active palette's choice is applied to the score windows again.
+    virtual void RefreshActiveTool() {}
+    // The tool panels follow the active document's cursor.
+    virtual void RefreshToolPanels() {}
+    // The document may not be edited (a protected score the user has not
+    // unlocked).
+    virtual bool IsDocumentProtected(TFFileEditor& editor) { return false; }
+    // The insertion level of the text-style bar follows the window's.
+    virtual void ChangeInsertLevel(int level) {}
+    // Insert (1) or overwrite (0) for every document, written to the settings.
+    virtual void SetAddState(int state) {}
+    // The arrow tool of the tool panels.
+    virtual void SelectPointTool() {}
+    // The note value of the notes palette (a duration in units, 512 a whole).
+    virtual void SetNoteDuration(int duration) {}
+    // The main form's action of that name ("AAddPiece", "ACut"...); nil when
+    // there is none.
+    virtual QAction* FindAction(const std::string& name) { return nullptr; }
+    // The user asked to close the document (its Close button): the main
+    // form closes it later, outside the button's click.
+    virtual void RequestClose(TFFileEditor& editor) {}
+    // Opens a document file as the program's Open does; false when it was
+    // not opened (the host reported why).
+    virtual bool OpenDocument(const std::string& fileName) { return false; }
+
+    // --- what the program owns -------------------------------------------------------
+    // The playback of the program; nil: the form plays nothing.
+    virtual TQVPlaybackModule* PlaybackModule() { return nullptr; }
+    // The palettes' state the form reads; nil: no palette exists.
+    virtual TQVPaletteAccess* Palettes() { return nullptr; }
+    // The instrument catalog; nil: parts get the default clefs.
+    virtual TQVInstruments* Instruments() { return nullptr; }
+    // The program's list of musical terms; nil: no term is known.
+    virtual const TQVTermList* Terms() { return nullptr; }
+    // A plug-in instrument by its name for the score (the program's VST
+    // catalog); nil when there is none.
+    virtual void* GetVSTHandle(const std::string& name) { return nullptr; }
+    // The program's millisecond tick count (wraps around 2^32): the time of
+    // a document's last load or save, which autosave compares against.
+    virtual uint32_t TickCount() {
+        using namespace std::chrono;
+        return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    }
+    // The window where the form's dialogs and messages go; nil: none.
+    virtual QWidget* DialogParent() { return nullptr; }
+    // Shows the program's message box (TMessageBlockFlag buttons, icon kind
+    // 0 warning, 1 question) and answers the modal result of the button.
+    virtual int ShowMessage(const std::string& caption, const std::string& text, uint8_t iconKind,
+                            uint16_t flags);
+};
+
+} // namespace qv

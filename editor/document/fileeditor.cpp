@@ -1,0 +1,299 @@
+// The document form's structure, its creation and the loading of a file.
+#include "editor/document/fileeditor.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/buttons/hideshow.h"
+#include "controls/globals/globals.h"
+#include "controls/globals/nametables.h"
+#include "controls/language/language.h"
+#include "controls/settings/programsettings.h"
+#include "controls/settings/settingsstore.h"
+#include "editor/document/palette.h"
+#include "platform/base/exception.h"
+#include "playback/transport/documentplayback.h"
+#include "scorewindow/window.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace qv {
+
+namespace {
+
+// Raises the score's no-relayout flag for a scope: settings applied while
+// the form is being made cause no layout pass.
+class TLayoutLock {
+public:
+    explicit TLayoutLock(TQVScore& score) : FScore(score), FWas(score.FLayoutLocked) { score.FLayoutLocked = true; }
+    ~TLayoutLock() { FScore.FLayoutLocked = FWas; }
+    TLayoutLock(const TLayoutLock&) = delete;
+    TLayoutLock& operator=(const TLayoutLock&) = delete;
+
+private:
+    TQVScore& FScore;
+    bool FWas;
+};
+
+std::string LowerExtension(const std::string& fileName) {
+    std::string ext = std::filesystem::path(fileName).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+    return ext;
+}
+
+// The context-menu items bound to the main form's actions, by the action's
+// name; the item's name is the action's with "MI" in place of "A".
+constexpr const char* BoundActionNames[] = {
+    "AAddPiece",         "ADeletePiece",      "APieceProperties",  "AAddLesson",       "ADeleteLesson",
+    "ALessonProperties", "AAddPart",          "ADeletePart",       "APartProperties",  "AAddStaff",
+    "ADeleteStaff",      "AStaffProperties",  "AHideEmptyStaves",  "AShowEmptyStaves", "AAddVoice",
+    "ADeleteVoice",      "AVoiceProperties",  "AVoiceTwoStaves",   "AVoiceOneStaff",   "ACut",
+    "ACopy",             "ACopyMeasure",      "APaste",            "AToActiveStaff",   "AToActiveVoice",
+    "ADelete",           "AHide",             "ABringToFront",     "ASendToBack",      "AAddMeasure",
+    "ADeleteMeasure",    "AMeasureProperties", "AAddPage",         "ADeletePage",      "AAllComposition",
+    "AActivePart",
+};
+
+} // namespace
+
+TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owner), FHost(host) {
+    setObjectName(QStringLiteral("FFileEditor"));
+    QVScore = std::make_unique<TQVScore>();
+    CreateComponents();
+    ConnectEvents();
+    FormCreate();
+}
+
+TFFileEditor::~TFFileEditor() {
+    if (Playback) Playback->StopPlayback(false);
+    delete Playback;
+    Playback = nullptr;
+    // The window leaves the score before the score goes.
+    delete FClientGuard.data();
+    PClient = nullptr;
+    QVScore.reset();
+}
+
+bool TFFileEditor::IsImportedFormat(const std::string& fileName) {
+    static const char* const imported[] = {".mid", ".midi", ".rmi", ".kar", ".xml",
+                                           ".musicxml", ".gp3", ".gp4", ".gp5"};
+    const std::string ext = LowerExtension(fileName);
+    return std::any_of(std::begin(imported), std::end(imported), [&](const char* e) { return ext == e; });
+}
+
+// --- components ----------------------------------------------------------------------------
+
+void TFFileEditor::CreateComponents() {
+    PClient = new QWidget;
+    FClientGuard = PClient;
+    PClient->setObjectName(QStringLiteral("PClient"));
+    PClient->resize(800, 600);
+    PLeft = Named(new QWidget(PClient), "PLeft");
+    PLeft->hide();
+    PEditor = Named(new QWidget(PClient), "PEditor");
+    QVWindow = Named(new TQVWindow(PEditor), "QVWindow");
+    QVWindow->SetScore(QVScore.get());
+    PEdit = Named(new QWidget(PClient), "PEdit");
+    PEdit->hide();
+    PBottomHide = Named(new QWidget(PClient), "PBottomHide");
+    PTopRight = Named(new QWidget(PClient), "PTopRight");
+    HSProperties = Named(new TECHideShow(PClient), "HSProperties");
+    HSInstruments = Named(new TECHideShow(PClient), "HSInstruments");
+
+    auto button = [](QWidget* parent, const char* name) {
+        auto* b = Named(new TECCharButton(parent), name);
+        b->resize(16, 16);
+        b->SetFlat(true);
+        return b;
+    };
+    CBClose = button(PTopRight, "CBClose");
+    PTopRight->resize(18, 18);
+    CBClose->move(1, 1);
+    CBPiece = button(PBottomHide, "CBPiece");
+    CBPart = button(PBottomHide, "CBPart");
+    CBTranspose = button(PBottomHide, "CBTranspose");
+    CBActiveVoice = button(PBottomHide, "CBActiveVoice");
+    CBColorVoices = button(PBottomHide, "CBColorVoices");
+    CBNormalState = button(PBottomHide, "CBNormalState");
+    CBNoteShow = button(PBottomHide, "CBNoteShow");
+    CBSpecialShow = button(PBottomHide, "CBSpecialShow");
+    CBPagePerHorz1 = button(PBottomHide, "CBPagePerHorz1");
+    CBPagePerHorz2 = button(PBottomHide, "CBPagePerHorz2");
+    CBPagePerHorzN = button(PBottomHide, "CBPagePerHorzN");
+    CBRule = button(PBottomHide, "CBRule");
+    CBAllEvents = button(PEdit, "CBAllEvents");
+    CBScoreEvents = button(PEdit, "CBScoreEvents");
+    CBInvisibleEvents = button(PEdit, "CBInvisibleEvents");
+    for (TECCharButton* toggle : {CBNoteShow, CBSpecialShow, CBRule, CBTranspose}) {
+        toggle->SetGroupIndex(toggle == CBNoteShow ? 1 : toggle == CBSpecialShow ? 2 : toggle == CBRule ? 3 : 4);
+        toggle->SetAllowAllUp(true);
+    }
+    InstallButtonFaces();
+    CMWindow = Named(new QMenu(PClient), "CMWindow");
+    FLFileEditor = CreateFormLanguage(PClient, "FFileEditor");
+}
+
+// --- creation ------------------------------------------------------------------------------
+
+void TFFileEditor::FormCreate() {
+    TLayoutLock lock(*QVScore);
+    // A wrapper object for plug-ins is made by the plug-in host, which is
+    // not part of this form.
+    HasFileName = false;
+    FileName = "Untitled.sfd";
+    ApplyFormSkin(PClient, 0);
+    ReadFormSettings();
+    ApplyScoreSettings();
+    BuildContextMenu();
+    CBPart->hide();
+    CBPiece->hide();
+    CBTranspose->hide();
+    HSProperties->hide();
+    const int lane = ReadInteger("FFileEditor", "Editor", 0);
+    switch (lane) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 20:
+        RequestedLane = static_cast<TQVLaneKind>(lane);
+        break;
+    default:
+        RequestedLane = TQVLaneKind::lkNone;
+    }
+    EventStyle = ReadInteger("FFileEditor", "EventStyle", 1);
+    CBAllEvents->setVisible(EventStyle == 0);
+    CBScoreEvents->setVisible(EventStyle == 1);
+    CBInvisibleEvents->setVisible(EventStyle == 2);
+    BindActionItems();
+    if (FLFileEditor) FLFileEditor->Loaded();
+    UpdateViewButtons();
+    ArrangePanels();
+}
+
+void TFFileEditor::ReadFormSettings() {
+    PropertiesHeight = ReadInteger("FFileEditor", "PropertiesHeight", PropertiesHeight);
+    LeftWidth = std::max(30, ReadInteger("FFileEditor", "LeftWidth", LeftWidth));
+    FLeftWidthWritten = LeftWidth;
+    PLeft->resize(LeftWidth, PLeft->height());
+    AttachedEditors = ReadBool("FFileEditor", "AttachedEditors", true);
+    QVWindow->SetPagePerHorz(std::max(1, ReadInteger("FFileEditor", "PagePerHorz", 1)));
+}
+
+void TFFileEditor::ApplyScoreSettings() {
+    TQVProgramSettings* settings = FHost.ProgramSettings();
+    SelectedTrackRow = 1;
+    QVScore->SetNoteNames(NoteLetterString());
+    if (settings) {
+        const TQVSettingsValues& v = settings->Values();
+        QVWindow->FDefaultPaste = v.DefaultPaste;
+        QVScore->SetFlazholetName(v.FlazholetName);
+        QVScore->SetFrameOrientation(static_cast<TQVFrameOrientation>(std::clamp(v.FrameOrientation, 0, 3)));
+        QVScore->SetTabulatureStyle(static_cast<TQVTabulatureStyle>(std::clamp(v.TabulatureStyle, 0, 1)));
+        QVScore->SetAddState(v.AddState ? TQVAddState::asInsert : TQVAddState::asOverwrite);
+    }
+    if (TQVPaletteAccess* palettes = FHost.Palettes(); palettes && palettes->HasNotesPalette()) {
+        const TQVTupletOptions tuplets = palettes->TupletOptions();
+        QVScore->FTupletBracket = tuplets.Bracket;
+        QVScore->FTupletFormat = tuplets.Format;
+        QVScore->FTupletNumber = tuplets.Number;
+    }
+    switch (ReadInteger("Score", "ViewStyle", 0)) {
+    case 1: QVWindow->SetDataStyle(TQVDataStyle::dsActiveVoice); break;
+    case 2: QVWindow->SetDataStyle(TQVDataStyle::dsColorVoices); break;
+    default: QVWindow->SetDataStyle(TQVDataStyle::dsNormal); break;
+    }
+    QVWindow->SetNoteShow(ReadBool("Score", "NoteShow", false));
+    QVWindow->SetSpecialShow(ReadBool("Score", "SpecialShow", true));
+    QVWindow->Rule().SetVisible(ReadBool("Score", "RuleShow", true));
+    CBRule->SetDown(QVWindow->Rule().Visible());
+    CBTranspose->SetDown(QVScore->TransposedDisplay());
+    if (settings) {
+        const TQVSettingsValues& v = settings->Values();
+        QVWindow->FCursorBlink = v.CursorBlink;
+        QVWindow->SetCursorStyle(static_cast<uint8_t>(std::clamp(v.CursorStyle, 0, 2)));
+        QVWindow->SetHideShow(v.HideShow);
+    }
+}
+
+void TFFileEditor::BuildContextMenu() {
+    MIFret = CMWindow->addMenu(QStringLiteral("Fret"));
+    MIFret->setObjectName(QStringLiteral("MIFret"));
+    for (int fret = 0; fret < 24; ++fret) {
+        QAction* item = MIFret->addAction(QString::number(fret));
+        item->setCheckable(true);
+        FretItems.push_back(item);
+    }
+}
+
+void TFFileEditor::BindActionItems() {
+    for (const char* name : BoundActionNames) {
+        QAction* item = CMWindow->addAction(QString());
+        item->setObjectName(QStringLiteral("MI") + QString::fromLatin1(name + 1));
+        QAction* action = FHost.FindAction(name);
+        if (action) {
+            // The item follows the action as a linked menu item does.
+            auto follow = [item, action] {
+                item->setText(action->text());
+                item->setIcon(action->icon());
+                item->setEnabled(action->isEnabled());
+                item->setVisible(action->isVisible());
+            };
+            follow();
+            QObject::connect(action, &QAction::changed, item, follow);
+            QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
+        } else {
+            item->setVisible(false);
+        }
+        BoundItems.emplace_back(name, item);
+    }
+}
+
+// --- file name and loading ------------------------------------------------------------------
+
+void TFFileEditor::SetFileName(const std::string& fileName) {
+    if (fileName == FileName) return;
+    FileName = fileName;
+    FCaption = std::filesystem::path(fileName).stem().string();
+    LoadFile();
+}
+
+void TFFileEditor::LoadFile() {
+    const bool imported = IsImportedFormat(FileName);
+    QVScore->LoadFromFile(FileName);
+    if (imported) {
+        // Saving goes to Save As: the file it came from is never overwritten
+        // in the native format.
+        DocumentKind = 1;
+        HasFileName = false;
+    }
+    FileName = std::filesystem::path(FileName).replace_extension(".sfd").string();
+    FCaption = std::filesystem::path(FileName).stem().string();
+    Modified = false;
+    QVScore->SetModified(false);
+    LastSaveTick = FHost.TickCount();
+    AdjustViewStyle();
+    UpdateViewButtons();
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+int TFFileEditor::ReadInteger(const std::string& section, const std::string& name, int defaultValue) const {
+    TQVSettingsStore* store = FHost.SettingsStore();
+    return store ? store->ReadRegInteger(section, name, defaultValue) : defaultValue;
+}
+
+bool TFFileEditor::ReadBool(const std::string& section, const std::string& name, bool defaultValue) const {
+    TQVSettingsStore* store = FHost.SettingsStore();
+    return store ? store->ReadRegBool(section, name, defaultValue) : defaultValue;
+}
+
+void TFFileEditor::WriteInteger(const std::string& section, const std::string& name, int value) {
+    if (TQVSettingsStore* store = FHost.SettingsStore()) store->WriteRegInteger(section, name, value);
+}
+
+void TFFileEditor::WriteBool(const std::string& section, const std::string& name, bool value) {
+    if (TQVSettingsStore* store = FHost.SettingsStore()) store->WriteRegBool(section, name, value);
+}
+
+} // namespace qv

@@ -1,0 +1,268 @@
+// The document form: one per open score. It owns the score, the score
+// window that shows it and the client panel PClient that the main form puts
+// into the document's tab; the form itself is never shown. It answers the
+// events of its score and window, keeps its view buttons in step with the
+// active window and remembers the view choices in the settings store.
+#pragma once
+
+#include "editor/document/documenthost.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "model/types.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QEvent;
+class QMenu;
+class QWidget;
+
+namespace qv {
+
+class TECCharButton;
+class TECFormLanguage;
+class TECHideShow;
+class TQVDocumentPlayback;
+class TQVPart;
+class TQVVoice;
+class TQVWindow;
+
+// The lane a stored "FFileEditor"\"Editor" value names.
+enum class TQVLaneKind : int {
+    lkNone = 0,
+    lkVelocity = 1,
+    lkPlayback = 2,
+    lkEvents = 3,
+    lkLyrics = 4,
+    lkSounds = 5,
+    lkTempo = 6,
+    lkSplit = 20,
+};
+
+class TFFileEditor : public QObject {
+public:
+    // Makes the form, its score and window and applies the stored view
+    // settings (the form's creation); the name is "Untitled.sfd" and nothing
+    // is loaded.
+    explicit TFFileEditor(TQVDocumentHost& host, QObject* owner = nullptr);
+    ~TFFileEditor() override;
+    TFFileEditor(const TFFileEditor&) = delete;
+    TFFileEditor& operator=(const TFFileEditor&) = delete;
+
+    TQVDocumentHost& Host() { return FHost; }
+
+    // --- the document ----------------------------------------------------------------
+    // The document has a real file name (set by the opener and by every
+    // successful save).
+    bool HasFileName = false;
+    // 0 a native document; 1 one read from another format (MIDI, MusicXML,
+    // Guitar Pro): kept out of the reopen list and never autosaved.
+    uint8_t DocumentKind = 0;
+    // The full path of the document.
+    std::string FileName = "Untitled.sfd";
+    // Set by every change of the score, cleared by load and save.
+    bool Modified = false;
+    // The host's tick count at the last load or save.
+    uint32_t LastSaveTick = 0;
+
+    // A name that differs (exactly: paths are case-sensitive) is stored, the
+    // caption follows it and the file is loaded; an equal name does nothing.
+    // A file that cannot be read raises EQVError (the form is then of no
+    // use: the opener discards it).
+    void SetFileName(const std::string& fileName);
+    void SetHasFileName(bool value) { HasFileName = value; }
+    // Loads FileName by its extension; a file of another format becomes
+    // DocumentKind 1 without a file name, named with the ".sfd" extension.
+    void LoadFile();
+    // The file name without folder and extension (the tab's caption).
+    const std::string& Caption() const { return FCaption; }
+    // A file the score reads by converting it (MIDI, karaoke, MusicXML,
+    // Guitar Pro).
+    static bool IsImportedFormat(const std::string& fileName);
+
+    // --- components --------------------------------------------------------------------
+    std::unique_ptr<TQVScore> QVScore;
+    // The client panel and what it holds (owned by PClient).
+    QWidget* PClient = nullptr;
+    QWidget* PLeft = nullptr;
+    QWidget* PEditor = nullptr;
+    QWidget* PEdit = nullptr;
+    QWidget* PBottomHide = nullptr;
+    QWidget* PTopRight = nullptr;
+    TQVWindow* QVWindow = nullptr;
+    TECHideShow* HSProperties = nullptr;
+    TECHideShow* HSInstruments = nullptr;
+    // The view buttons (bottom left) and the Close button (top right).
+    TECCharButton* CBClose = nullptr;
+    TECCharButton* CBPiece = nullptr;
+    TECCharButton* CBPart = nullptr;
+    TECCharButton* CBTranspose = nullptr;
+    TECCharButton* CBActiveVoice = nullptr;
+    TECCharButton* CBColorVoices = nullptr;
+    TECCharButton* CBNormalState = nullptr;
+    TECCharButton* CBNoteShow = nullptr;
+    TECCharButton* CBSpecialShow = nullptr;
+    TECCharButton* CBPagePerHorz1 = nullptr;
+    TECCharButton* CBPagePerHorz2 = nullptr;
+    TECCharButton* CBPagePerHorzN = nullptr;
+    TECCharButton* CBRule = nullptr;
+    // The event-style buttons of the event lane (one of them shows).
+    TECCharButton* CBAllEvents = nullptr;
+    TECCharButton* CBScoreEvents = nullptr;
+    TECCharButton* CBInvisibleEvents = nullptr;
+    // The context menu of the score window and its "Fret" submenu (24
+    // check items, frets 0 to 23).
+    QMenu* CMWindow = nullptr;
+    QMenu* MIFret = nullptr;
+    std::vector<QAction*> FretItems;
+    // The context-menu items bound to the main form's actions, by the
+    // action's name (hidden while the host has no such action).
+    std::vector<std::pair<std::string, QAction*>> BoundItems;
+    // The form's numbered texts and the translatable captions.
+    TECFormLanguage* FLFileEditor = nullptr;
+    // The play events of the window (nil while the host has no playback).
+    TQVDocumentPlayback* Playback = nullptr;
+
+    // --- state --------------------------------------------------------------------------
+    int SelectedTrackRow = 1;
+    int LeftWidth = 180;
+    int PropertiesHeight = 200;
+    // The open lanes, most recently activated last (none are built yet:
+    // a stored lane choice is remembered in RequestedLane).
+    std::vector<QObject*> OpenLanes;
+    TQVLaneKind RequestedLane = TQVLaneKind::lkNone;
+    // Lanes are docked under the score (true) or float.
+    bool AttachedEditors = true;
+    // Which event style the event lane starts with (0 all, 1 score, 2 hidden).
+    int EventStyle = 1;
+    // The layout record of the system that held the cursor at the last
+    // active change (compared, never read through).
+    const void* FRememberedSystem = nullptr;
+    // The control that last had the focus: the score window, a lane, or nil.
+    QPointer<QWidget> FFocusedLane;
+
+    // --- view -----------------------------------------------------------------------------
+    // The score's active window; nil when the score has none.
+    TQVWindow* GetActiveWindow();
+    // A lesson book always shows vsPiece; a normal score leaves vsPiece for
+    // vsComposition.
+    void AdjustViewStyle();
+    // The view buttons show the active window's state.
+    void UpdateViewButtons();
+    // Lays out the controls of the client panel.
+    void ArrangePanels();
+    void SetLeftWidth(int width);
+    bool GetLesson() const;
+    void SetLesson(bool value);
+    // The score's note letters (and the first piano-roll lane's).
+    void SetNoteNames(const std::string& names);
+
+    // --- score events ----------------------------------------------------------------------
+    void QVScoreChanged(TQVObject* sender);
+    void QVScoreUndoChanged(TQVObject* sender);
+    void QVScoreActiveWindowChanged(TQVObject* sender);
+    void QVScoreRecalculate(TQVObject* sender);
+    int QVScoreGetDynamics(TQVObject* sender, int itemType, int kind, int& value1, int& value2);
+    int QVScoreGetEffects(TQVObject* sender, int itemType, int kind, int& value1, int& value2);
+    void QVScoreGetInstrument(TQVObject* sender, TQVPart* part);
+    int QVScoreGetTerms(TQVObject* sender, int kind, const std::string& text, int& value1, int& value2,
+                        std::string& data);
+    void* QVScoreGetVSTHandle(TQVObject* sender, const std::string& name);
+    int QVScoreGetChordLevel(TQVObject* sender);
+    void QVScoreShowMessage(const std::string& message);
+
+    // --- window events ------------------------------------------------------------------------
+    void QVWindowActiveChanged(TQVVoice* voice);
+    void QVWindowSelectedChanged();
+    void QVWindowChoosePage();
+    void QVWindowZoomChanged();
+    void QVWindowPasteChanged();
+    void QVWindowCursorChanged(bool visible);
+    void QVWindowAddState();
+    void QVWindowChangeLevel();
+    void QVWindowSetFocus();
+    std::string QVWindowGetRuleButton(int button);
+    std::string QVWindowRuleButtonClick(int button);
+    std::string QVWindowGetPageButton(int button);
+    void CBCloseClick();
+
+    // --- view buttons ----------------------------------------------------------------------------
+    void CBPieceClick();
+    void CBPartClick();
+    void CBActiveVoiceClick();
+    void CBColorVoicesClick();
+    void CBNormalStateClick();
+    void CBNoteShowClick();
+    void CBSpecialShowClick();
+    void CBTransposeClick();
+    void CBPagePerHorz1Click();
+    void CBPagePerHorz2Click();
+    void CBPagePerHorzNClick();
+    void CBRuleClick();
+
+    // A handler the window or a menu calls: an error is reported to the user
+    // (through the score's message) and goes no further.
+    void Guarded(const std::function<void()>& body);
+    // The form's numbered text (its English text without a language file).
+    std::string Message(int number) const;
+    // The caption of the program's error messages.
+    std::string ErrorCaption() const;
+
+    // Saving, backups, closing and exports (saving.cpp, exports.cpp)
+    // -----------------------------------------------------------------------------------------
+    // (declarations of the saving and export commands go here)
+    // -----------------------------------------------------------------------------------------
+
+private:
+    TQVDocumentHost& FHost;
+    std::string FCaption = "Untitled";
+    // Whether the client panel still lives (a tab that took it may free it).
+    QPointer<QWidget> FClientGuard;
+    int FLeftWidthWritten = 0;
+
+    // The form's creation, in order (fileeditor.cpp).
+    void CreateComponents();
+    void FormCreate();
+    void ReadFormSettings();
+    void ApplyScoreSettings();
+    void BuildContextMenu();
+    void BindActionItems();
+    // The pictures and English hints of the buttons (viewbuttons.cpp).
+    void InstallButtonFaces();
+    // Event wiring (formevents.cpp).
+    void ConnectEvents();
+    // Settings the form reads and writes ("FFileEditor", "Score").
+    int ReadInteger(const std::string& section, const std::string& name, int defaultValue) const;
+    bool ReadBool(const std::string& section, const std::string& name, bool defaultValue) const;
+    void WriteInteger(const std::string& section, const std::string& name, int value);
+    void WriteBool(const std::string& section, const std::string& name, bool value);
+    // After a view-style, data-style or page-layout click.
+    void ViewChanged();
+    // Lays the panels out again when the client panel is resized.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void SetDataStyle(TQVDataStyle style);
+    void SetPagePerHorz(int value);
+    // The "Dinamics" and "Effects" values the score queries answer with
+    // (scorequeries.cpp), and the program's held values they were read at.
+    const std::vector<int>& DynamicsValues();
+    std::vector<int> FDynamicsValues;
+    std::vector<int> FDynamicsHeld;
+
+public:
+    // Links, clipboard, note value, fret and bookmark commands (links.cpp, commands.cpp)
+    // -----------------------------------------------------------------------------------------
+    // Wires the link events of the score and window (links.cpp).
+    void ConnectLinkEvents();
+    // Wires the fret items and the other context-menu commands (commands.cpp).
+    void ConnectCommandEvents();
+    // -----------------------------------------------------------------------------------------
+};
+
+} // namespace qv
