@@ -188,5 +188,26 @@ TEST_F(CommandsTest, ZoomIsTheActiveWindowsHeldToItsRange) {
     }
 }
 
+// A text is edited only while the window that edits it has the focus.
+TEST_F(CommandsTest, TextEditingNeedsTheEditedTextAndTheFocus) {
+    TFFileEditor& editor = OpenScore();
+    TQVWindow& window = *editor.QVWindow;
+    editor.PClient->show();
+    editor.PClient->activateWindow();
+    TQVItem* text = CreateItem(itText, editor.QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0));
+    editor.QVScore->Relayout(0, -1, -1);
+    for (const auto& [edited, focused] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+        window.SetTextEditItem(edited ? text : nullptr);
+        if (focused)
+            window.setFocus();
+        else
+            editor.PClient->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(window.hasFocus(), focused);
+        EXPECT_EQ(editor.IsTextEditing(), edited && focused) << edited << focused;
+    }
+    window.SetTextEditItem(nullptr);
+}
+
 } // namespace
 } // namespace qvtest
