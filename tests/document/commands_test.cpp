@@ -3,6 +3,7 @@
 // menu: Point tool, note values, bookmarks and frets.
 #include "tests/document/testhost.h"
 
+#include "controls/language/propertypath.h"
 #include "scorewindow/notesclipboard.h"
 
 #include <QApplication>
@@ -66,6 +67,24 @@ TEST_F(CommandsTest, PointAndNoteValueItemsGoToTheMainForm) {
     }
     EXPECT_EQ(host.Durations, (std::vector<int>{512, 256, 128, 64, 32, 16, 8, 4}));
     EXPECT_EQ(Item(editor, "MINote16")->text(), "1/16 (5)");
+}
+
+// The language file reaches the entries by their names, the submenus too.
+TEST_F(CommandsTest, MenuEntriesTakeTheirCaptionsFromTheLanguage) {
+    TFFileEditor& editor = OpenScore();
+    auto set = [&](const char* path, const char* text) {
+        TECLanguageValue value;
+        value.String = QString::fromUtf8(text);
+        return SetPropertyByPath(*editor.PClient, path, value);
+    };
+    EXPECT_TRUE(set("MIPoint.Caption", "Pointer"));
+    EXPECT_TRUE(set("MINote16.Caption", "Sixteenth"));
+    EXPECT_TRUE(set("MIDuration.Caption", "Value"));
+    EXPECT_TRUE(set("MIToggleBookmark3.Caption", "Mark 3"));
+    EXPECT_EQ(editor.MIPoint->text(), "Pointer");
+    EXPECT_EQ(Item(editor, "MINote16")->text(), "Sixteenth");
+    EXPECT_EQ(editor.MIDuration->title(), "Value");
+    EXPECT_EQ(editor.MIToggleBookmarkItems[3]->text(), "Mark 3");
 }
 
 // Each bookmark item acts on the bookmark of its own digit.
