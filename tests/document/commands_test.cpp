@@ -87,6 +87,16 @@ TEST_F(CommandsTest, MenuEntriesTakeTheirCaptionsFromTheLanguage) {
     EXPECT_EQ(editor.MIToggleBookmarkItems[3]->text(), "Mark 3");
 }
 
+// A picture of the context menu (no main-form actions: only the form's own
+// entries) and of its note-value submenu.
+TEST_F(CommandsTest, GrabOfTheContextMenu) {
+    TFFileEditor& editor = OpenScore();
+    editor.MIDuration->menuAction()->setVisible(true);
+    for (QMenu* menu : {editor.CMWindow, editor.MIDuration, editor.MIFret}) menu->resize(menu->sizeHint());
+    EXPECT_TRUE(SaveDocumentGrab(*editor.CMWindow, "document-context-menu", 2));
+    EXPECT_TRUE(SaveDocumentGrab(*editor.MIDuration, "document-context-menu-duration", 2));
+}
+
 // Each bookmark item acts on the bookmark of its own digit.
 TEST_F(CommandsTest, BookmarkItemsMatchTheirNumbers) {
     TFFileEditor& editor = OpenScore("song.sfd", 6);
