@@ -14,7 +14,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
 #include <unistd.h>
@@ -49,14 +48,11 @@ bool IsBlank(const std::string& text) {
     return std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; });
 }
 
-// The extensions of the files the score reads (its own, its backups and
-// the converted formats).
+// A file the score reads: its own, its backups and the converted formats.
 bool IsScoreFileName(const fs::path& path) {
-    static const std::array<const char*, 11> extensions = {".sfd", ".sfb", ".mid", ".midi", ".rmi", ".kar",
-                                                           ".gp3", ".gp4", ".gp5", ".xml",  ".musicxml"};
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
-    return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
+    return ext == ".sfd" || ext == ".sfb" || TFFileEditor::IsImportedFormat(path.string());
 }
 
 // An existing regular file of a score format that the user may read.
