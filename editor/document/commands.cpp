@@ -1,8 +1,179 @@
-// The context menu's clipboard, note value, fret and bookmark commands.
+// The main form's clipboard, delete and select-all commands on the document,
+// the zoom of its focused part, and the score window's context-menu entries
+// for the Point tool, the note values, the bookmarks and the frets.
+//
+// No lane exists yet: every command goes to the active score window.
 #include "editor/document/fileeditor.h"
+
+#include "controls/language/language.h"
+#include "controls/settings/programsettings.h"
+#include "editing/editing.h"
+#include "scorewindow/window.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <algorithm>
+#include <array>
 
 namespace qv {
 
-void TFFileEditor::ConnectCommandEvents() {}
+namespace {
+
+// The zoom of a document without a window to ask.
+constexpr int NoWindowZoom = 100;
+
+// The note values of the "Duration" submenu: item name, caption, duration.
+struct TNoteItem {
+    const char* Name;
+    const char* Caption;
+    int Duration;
+};
+constexpr std::array<TNoteItem, 8> NoteItems = {{
+    {"MINote", "Whole (1)", 512},
+    {"MINote2", "1/2 (2)", 256},
+    {"MINote4", "1/4 (3)", 128},
+    {"MINote8", "1/8 (4)", 64},
+    {"MINote16", "1/16 (5)", 32},
+    {"MINote32", "1/32 (6)", 16},
+    {"MINote64", "1/64 (7)", 8},
+    {"MINote128", "1/128 (8)", 4},
+}};
+
+constexpr int BookmarkCount = 10;
+
+QAction* AddItem(QMenu* menu, const QString& name, const QString& caption) {
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    return item;
+}
+
+} // namespace
+
+void TFFileEditor::ConnectCommandEvents() {
+    auto guarded = [this](QAction* item, std::function<void()> body) {
+        QObject::connect(item, &QAction::triggered, this, [this, body] { Guarded(body); });
+    };
+    MIPoint = AddItem(CMWindow, QStringLiteral("MIPoint"), QStringLiteral("Point"));
+    guarded(MIPoint, [this] { MIPointClick(); });
+
+    MIDuration = CMWindow->addMenu(QStringLiteral("Duration"));
+    MIDuration->setObjectName(QStringLiteral("MIDuration"));
+    // Shown while a note or rest value is the tool (the menu is prepared on
+    // the right click).
+    MIDuration->menuAction()->setVisible(false);
+    for (const TNoteItem& note : NoteItems) {
+        QAction* item = AddItem(MIDuration, QString::fromLatin1(note.Name), QString::fromLatin1(note.Caption));
+        item->setCheckable(true);
+        const int duration = note.Duration;
+        guarded(item, [this, duration] { MINoteClick(duration); });
+        MINoteItems.push_back(item);
+    }
+
+    MIGotoBookmark = CMWindow->addMenu(QStringLiteral("Go to bookmark"));
+    MIGotoBookmark->setObjectName(QStringLiteral("MIGotoBookmark"));
+    MIToggleBookmark = CMWindow->addMenu(QStringLiteral("Set bookmark"));
+    MIToggleBookmark->setObjectName(QStringLiteral("MIToggleBookmark"));
+    for (int index = 0; index < BookmarkCount; ++index) {
+        const QString caption = QStringLiteral("Bookmark %1").arg(index);
+        QAction* go = AddItem(MIGotoBookmark, QStringLiteral("MIGotoBookmark%1").arg(index), caption);
+        guarded(go, [this, index] { MIGotoBookmarkClick(index); });
+        MIGotoBookmarkItems.push_back(go);
+        QAction* set = AddItem(MIToggleBookmark, QStringLiteral("MIToggleBookmark%1").arg(index), caption);
+        guarded(set, [this, index] { MIToggleBookmarkClick(index); });
+        MIToggleBookmarkItems.push_back(set);
+    }
+
+    // The fret items of the "Fret" submenu: a triggered item of any submenu
+    // is reported by the menu itself too, whenever the submenu was filled.
+    QObject::connect(CMWindow, &QMenu::triggered, this, [this](QAction* item) {
+        const auto it = std::find(FretItems.begin(), FretItems.end(), item);
+        if (it == FretItems.end()) return;
+        const int fret = static_cast<int>(it - FretItems.begin());
+        Guarded([this, fret] { FretItemClick(fret); });
+    });
+}
+
+// --- clipboard, delete and select all ---------------------------------------------------------------
+
+void TFFileEditor::Cut() {
+    Guarded([this] {
+        if (TQVWindow* window = GetActiveWindow()) window->CutToClipboard();
+    });
+}
+
+void TFFileEditor::Copy() {
+    Guarded([this] {
+        if (TQVWindow* window = GetActiveWindow()) window->CopyToClipboard();
+    });
+}
+
+void TFFileEditor::Paste() {
+    Guarded([this] {
+        TQVWindow* window = GetActiveWindow();
+        if (!window) return;
+        const TQVProgramSettings* settings = FHost.ProgramSettings();
+        window->FDefaultPaste = settings ? settings->Values().DefaultPaste : true;
+        window->PasteFromClipboard(0);
+    });
+}
+
+void TFFileEditor::DeleteSelection() {
+    Guarded([this] {
+        if (TQVWindow* window = GetActiveWindow()) window->DeleteAtCursor(false);
+    });
+}
+
+void TFFileEditor::SelectAll() {
+    Guarded([this] {
+        if (GetActiveWindow()) EditingOf(*QVScore).SelectSymbols(0);
+    });
+}
+
+bool TFFileEditor::CanCopy() {
+    TQVWindow* window = GetActiveWindow();
+    return window && window->CanCopy();
+}
+
+bool TFFileEditor::CanPaste() {
+    TQVWindow* window = GetActiveWindow();
+    return window && window->CanPaste();
+}
+
+bool TFFileEditor::IsTextEditing() {
+    TQVWindow* window = GetActiveWindow();
+    return window && window->TextEditItem() && window->hasFocus();
+}
+
+// --- zoom ---------------------------------------------------------------------------------------------
+
+int TFFileEditor::GetZoom() {
+    TQVWindow* window = GetActiveWindow();
+    return window ? window->Zoom() : NoWindowZoom;
+}
+
+void TFFileEditor::SetZoom(int value) {
+    if (TQVWindow* window = GetActiveWindow()) window->SetZoom(value);
+}
+
+// --- the context menu's entries -----------------------------------------------------------------------
+
+void TFFileEditor::MIPointClick() { FHost.SelectPointTool(); }
+
+void TFFileEditor::MINoteClick(int duration) { FHost.SetNoteDuration(duration); }
+
+void TFFileEditor::MIGotoBookmarkClick(int index) { QVScore->GotoBookmark(index); }
+
+void TFFileEditor::MIToggleBookmarkClick(int index) { QVScore->ToggleBookmark(index); }
+
+void TFFileEditor::FretItemClick(int fret) {
+    if (fret < 0 || fret >= static_cast<int>(FretItems.size())) return;
+    if (!MIDuration || !MIDuration->menuAction()->isVisible()) {
+        // The score counts frets from 1.
+        EditingOf(*QVScore).SetSelFret(fret + 1);
+    } else if (TQVWindow* window = GetActiveWindow()) {
+        window->SetCursorFret(static_cast<uint8_t>(fret));
+    }
+}
 
 } // namespace qv

@@ -262,6 +262,60 @@ public:
     void ConnectLinkEvents();
     // Wires the fret items and the other context-menu commands (commands.cpp).
     void ConnectCommandEvents();
+
+    // Links (links.cpp). The readable description of a link text (the
+    // item's hint): "Go to page 3", "Open the web page http://...", the text
+    // itself when it names no scheme.
+    std::string QVScoreParceLink(TQVObject* sender, const std::string& link);
+    // A link that leads out of the score: http, https and mailto go to the
+    // desktop's opener; "file://" opens, through the host, an existing
+    // regular file the score reads, named absolutely or relative to the
+    // document's folder; anything else does nothing.
+    void QVWindowGotoLink(const std::string& text);
+    // What hands a web or mail link to the desktop: QDesktopServices::openUrl
+    // unless replaced (nil restores it); true when it was handed on.
+    using TUrlOpener = std::function<bool(const std::string& url)>;
+    static void SetUrlOpener(TUrlOpener opener);
+
+    // Clipboard, delete and select all of the main form (commands.cpp). They
+    // go to the focused lane once lanes exist, else to the active window;
+    // each does nothing without one, and reports an error itself.
+    void Cut();
+    void Copy();
+    // Pastes as copied (mode 0) with the window's default-paste flag from the
+    // program's "Tools"\"DefaultPaste".
+    void Paste();
+    void DeleteSelection();
+    // Selects every symbol (scope 0).
+    void SelectAll();
+    bool CanCopy();
+    bool CanPaste();
+    // A text is being edited in place in the focused active window.
+    bool IsTextEditing();
+
+    // The zoom of the focused part of the document (the active window);
+    // 100 and nothing set without a window.
+    int GetZoom();
+    void SetZoom(int value);
+
+    // The score window's context menu: the Point tool, the note values
+    // (submenu "Duration", shown only while a note or rest value is the
+    // tool), the ten bookmarks to go to and to set, and the frets.
+    QAction* MIPoint = nullptr;
+    QMenu* MIDuration = nullptr;
+    std::vector<QAction*> MINoteItems;
+    QMenu* MIGotoBookmark = nullptr;
+    QMenu* MIToggleBookmark = nullptr;
+    std::vector<QAction*> MIGotoBookmarkItems;
+    std::vector<QAction*> MIToggleBookmarkItems;
+    void MIPointClick();
+    void MINoteClick(int duration);
+    void MIGotoBookmarkClick(int index);
+    void MIToggleBookmarkClick(int index);
+    // A fret item: the fret of the selected tablature notes while the
+    // "Duration" submenu is hidden, else the window's cursor fret for the
+    // next tablature entry.
+    void FretItemClick(int fret);
     // -----------------------------------------------------------------------------------------
 };
 
