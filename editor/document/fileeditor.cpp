@@ -131,6 +131,7 @@ void TFFileEditor::CreateComponents() {
         toggle->SetGroupIndex(toggle == CBNoteShow ? 1 : toggle == CBSpecialShow ? 2 : toggle == CBRule ? 3 : 4);
         toggle->SetAllowAllUp(true);
     }
+    InstallButtonFaces();
     CMWindow = Named(new QMenu(PClient), "CMWindow");
     FLFileEditor = CreateFormLanguage(PClient, "FFileEditor");
 }

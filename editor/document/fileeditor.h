@@ -212,6 +212,8 @@ public:
     void Guarded(const std::function<void()>& body);
     // The form's numbered text (its English text without a language file).
     std::string Message(int number) const;
+    // The caption of the program's error messages.
+    std::string ErrorCaption() const;
 
     // Saving, backups, closing and exports (saving.cpp, exports.cpp)
     // -----------------------------------------------------------------------------------------
@@ -334,6 +336,8 @@ private:
     void ApplyScoreSettings();
     void BuildContextMenu();
     void BindActionItems();
+    // The pictures and English hints of the buttons (viewbuttons.cpp).
+    void InstallButtonFaces();
     // Event wiring (formevents.cpp).
     void ConnectEvents();
     // Settings the form reads and writes ("FFileEditor", "Score").

@@ -87,7 +87,7 @@ void TFFileEditor::Guarded(const std::function<void()>& body) {
         body();
     } catch (const std::exception& e) {
         try {
-            FHost.ShowMessage(Message(13).empty() ? "Quavertone" : Message(13), e.what(), 0, mbOk);
+            FHost.ShowMessage(ErrorCaption(), e.what(), 0, mbOk);
         } catch (...) {
         }
     } catch (...) {
@@ -96,6 +96,11 @@ void TFFileEditor::Guarded(const std::function<void()>& body) {
 
 std::string TFFileEditor::Message(int number) const {
     return LanguageString("FFileEditor", number);
+}
+
+std::string TFFileEditor::ErrorCaption() const {
+    const std::string caption = LanguageString("FProgramModule", 13);
+    return caption.empty() ? "Quavertone" : caption;
 }
 
 bool TFFileEditor::eventFilter(QObject* watched, QEvent* event) {
@@ -126,7 +131,7 @@ void TFFileEditor::QVScoreRecalculate(TQVObject*) {
 }
 
 void TFFileEditor::QVScoreShowMessage(const std::string& message) {
-    FHost.ShowMessage(Message(13).empty() ? "Quavertone" : Message(13), message, 0, mbOk);
+    FHost.ShowMessage(ErrorCaption(), message, 0, mbOk);
 }
 
 void* TFFileEditor::QVScoreGetVSTHandle(TQVObject*, const std::string& name) { return FHost.GetVSTHandle(name); }
@@ -199,6 +204,8 @@ void TFFileEditor::ArrangePanels() {
         x += button->width();
     }
     PBottomHide->setGeometry(PEditor->x() + 4, height - 16, std::max(x, 1), 16);
+    // The window's status bar starts right of the buttons.
+    QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
     HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
     PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());

@@ -20,6 +20,8 @@ public:
     virtual bool HasNotesPalette() { return false; }
     // Its three tuplet options.
     virtual TQVTupletOptions TupletOptions() { return {}; }
+    // The chord palette's naming level (0 without that palette).
+    virtual int ChordLevel() { return 0; }
 };
 
 } // namespace qv

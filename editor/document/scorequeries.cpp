@@ -6,6 +6,15 @@
 #include "editor/document/fileeditor.h"
 
 #include "controls/settings/programsettings.h"
+#include "editor/document/palette.h"
+#include "model/itemfields.h"
+#include "model/itemtypes.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/staff.h"
+#include "playback/catalogs/instruments.h"
 
 #include <algorithm>
 
@@ -54,6 +63,45 @@ TDynamicsValues ReadDynamics(TQVProgramSettings* settings) {
     d.ETremolo = v.ETremolo;
     d.ETrill = v.ETrill;
     return d;
+}
+
+// The percussion channel.
+constexpr int DrumChannel = 9;
+// Clef codes: the treble clef and the percussion clefs.
+constexpr uint8_t TrebleClef = 1;
+constexpr uint8_t DrumClef = 15;
+constexpr uint8_t OtherDrumClef = 14;
+// The instrument's accolade kind (255: none) and the group kind that shares
+// one brace among the parts of an instrument of the same name (byte 10 of
+// the fixed block).
+constexpr size_t AccoladeByte = InstrumentBlock::FirstMeasureValue;
+constexpr size_t GroupByte = InstrumentBlock::Byte10;
+constexpr uint8_t NoAccolade = 255;
+constexpr uint8_t SharedBrace = 2;
+
+// The clef mark of a staff at tick 0 of a measure; nil when there is none.
+TQVMark* StaffClefAtStart(TQVMeasure& measure, int staff) {
+    for (int i = 0; i < measure.GetItemCount(); ++i) {
+        auto* mark = dynamic_cast<TQVMark*>(measure.GetItem(i));
+        if (mark && mark->ItemType() == itClef && ItemTick(mark) == 0 && (mark->VoiceCode() >> 4) == staff)
+            return mark;
+    }
+    return nullptr;
+}
+
+TQVMark* FirstMarkOfType(TQVMeasure& measure, uint8_t type) {
+    for (int i = 0; i < measure.GetItemCount(); ++i) {
+        auto* mark = dynamic_cast<TQVMark*>(measure.GetItem(i));
+        if (mark && mark->ItemType() == type) return mark;
+    }
+    return nullptr;
+}
+
+void AddClef(TQVMeasure& measure, int staff, uint8_t code) {
+    auto* clef = static_cast<TQVMark*>(CreateItem(itClef, &measure));
+    clef->SetValue(code);
+    clef->SetPosition(0);
+    clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(staff << 4));
 }
 
 } // namespace
@@ -106,13 +154,77 @@ int TFFileEditor::QVScoreGetEffects(TQVObject*, int itemType, int, int& value1, 
     }
 }
 
-void TFFileEditor::QVScoreGetInstrument(TQVObject*, TQVPart*) {}
+void TFFileEditor::QVScoreGetInstrument(TQVObject*, TQVPart* part) {
+    if (!part) return;
+    TQVMeasure* first = part->EnsureMeasure(0);
+    if (!first) return;
+    TQVInstruments* catalog = FHost.Instruments();
+    const TQVInstrumentDescription* d = catalog ? catalog->FindByProgram(part->Timbre()) : nullptr;
+    const bool drums = part->Channel() == DrumChannel;
+    if (!d || drums) {
+        for (int i = 0; i < part->GetStaffCount(); ++i)
+            if (!StaffClefAtStart(*first, i)) AddClef(*first, i, drums ? DrumClef : TrebleClef);
+        return;
+    }
+    if (part->GetStaffCount() > 0) {
+        for (int i = 0; i < part->GetStaffCount(); ++i)
+            if (!StaffClefAtStart(*first, i)) AddClef(*first, i, d->GetStaffClef(i));
+    } else {
+        for (int i = 0; i < d->StaffCount(); ++i) {
+            TQVStaff* staff = part->AddNewStaff();
+            if (!staff) break;
+            staff->AddNewVoice();
+            uint8_t code = d->GetStaffClef(i);
+            if (code == DrumClef || code == OtherDrumClef) code = TrebleClef;
+            AddClef(*first, i, code);
+        }
+    }
+    const uint8_t accolade = d->Data[AccoladeByte];
+    if (accolade == NoAccolade) return;
+    if (d->Data[GroupByte] == SharedBrace && part->Piece()) {
+        TQVPiece& piece = *part->Piece();
+        const int index = piece.IndexOfPart(part);
+        bool found = false;
+        for (int j = index - 1; j >= 0; --j) {
+            TQVPart* earlier = piece.GetPart(j);
+            const TQVInstrumentDescription* e = earlier ? catalog->FindByProgram(earlier->Timbre()) : nullptr;
+            if (!e) continue;
+            if (!SameText(e->Name, d->Name)) break;
+            TQVMeasure* measure = earlier->EnsureMeasure(0);
+            if (TQVMark* mark = measure ? FirstMarkOfType(*measure, itAccolade) : nullptr) {
+                mark->SetValueWord(static_cast<uint16_t>(index - j));
+                found = true;
+            }
+        }
+        if (found) return;
+    }
+    if (part->GetStaffCount() < 2) return;
+    if (TQVMark* mark = FirstMarkOfType(*first, itAccolade))
+        mark->SetValue(accolade);
+    else
+        static_cast<TQVMark*>(CreateItem(itAccolade, first))->SetValue(accolade);
+}
 
 int TFFileEditor::QVScoreGetTerms(TQVObject*, int kind, const std::string& text, int& value1, int& value2,
                                   std::string& data) {
+    const TQVTermList* terms = FHost.Terms();
+    if (!terms) return 0;
+    const std::string name = text.substr(0, text.find_first_of("\r\n"));
+    for (const TQVTermEntry& entry : *terms) {
+        if (entry.Name != name || !entry.Data) continue;
+        const int termKind = entry.Data->Code();
+        if (kind != 0 && termKind != kind) return 0;
+        value1 = entry.Data->Value1();
+        value2 = entry.Data->Value2();
+        data = entry.Data->Text;
+        return termKind;
+    }
     return 0;
 }
 
-int TFFileEditor::QVScoreGetChordLevel(TQVObject*) { return 0; }
+int TFFileEditor::QVScoreGetChordLevel(TQVObject*) {
+    TQVPaletteAccess* palettes = FHost.Palettes();
+    return palettes ? palettes->ChordLevel() : 0;
+}
 
 } // namespace qv

@@ -5,9 +5,13 @@
 #include "editor/document/fileeditor.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/buttons/hideshow.h"
+#include "platform/graphics/canvas.h"
 #include "scorewindow/window.h"
 
 #include <QAction>
+
+#include <map>
 
 namespace qv {
 
@@ -16,7 +20,115 @@ namespace {
 // The pages-per-row value the page-layout click sets for "many".
 constexpr int ManyPagesPerRow = 10000;
 
+// The pictures of the view buttons, drawn in a 16 x 16 face.
+void DrawPage(TQVCanvas& c, double x, double y, double w, double h) {
+    c.SetBrush(clWhite);
+    c.Rectangle(x, y, x + w, y + h);
+    c.SetPen(clGray);
+    for (double ly = y + 3; ly < y + h - 2; ly += 3) c.Line(x + 2, ly, x + w - 2, ly);
+    c.SetPen(clBlack);
+}
+
+void DrawFace(const std::string& name, TQVCanvas& c, const QRect& r) {
+    const double x = r.left() + (r.width() - 16) / 2.0, y = r.top() + (r.height() - 16) / 2.0;
+    c.SetPen(clBlack);
+    c.SetBrush(clWhite);
+    auto note = [&](double nx, double ny, TQVColor colour) {
+        c.SetPen(colour);
+        c.SetBrush(colour);
+        c.Ellipse(nx, ny + 8, nx + 6, ny + 12);
+        c.Line(nx + 5.5, ny + 10, nx + 5.5, ny + 1);
+        c.SetPen(clBlack);
+    };
+    auto letter = [&](const std::string& text, bool bold) {
+        TQVFont font;
+        font.Name = "DejaVu Sans";
+        font.CellHeight = 12;
+        font.Bold = bold;
+        c.SetFont(font);
+        c.DrawText(x + (16 - c.TextWidthF(text)) / 2, y + 12, text);
+    };
+    if (name == "CBClose") {
+        c.SetPen(clBlack, 2);
+        c.Line(x + 4, y + 4, x + 12, y + 12);
+        c.Line(x + 12, y + 4, x + 4, y + 12);
+    } else if (name == "CBPagePerHorz1") {
+        DrawPage(c, x + 4, y + 2, 8, 12);
+    } else if (name == "CBPagePerHorz2") {
+        DrawPage(c, x + 1, y + 2, 7, 12);
+        DrawPage(c, x + 8, y + 2, 7, 12);
+    } else if (name == "CBPagePerHorzN") {
+        for (int i = 0; i < 3; ++i) {
+            c.SetBrush(clWhite);
+            c.Rectangle(x + 1 + i * 5, y + 4, x + 5 + i * 5, y + 12);
+        }
+    } else if (name == "CBActiveVoice") {
+        note(x + 1, y + 1, clBlack);
+        note(x + 8, y + 1, clSilver);
+    } else if (name == "CBColorVoices") {
+        note(x + 1, y + 1, clRed);
+        note(x + 8, y + 1, clBlue);
+    } else if (name == "CBNormalState") {
+        note(x + 1, y + 1, clBlack);
+        note(x + 8, y + 1, clBlack);
+    } else if (name == "CBNoteShow") {
+        c.SetBrush(clWhite);
+        c.Ellipse(x + 1, y + 2, x + 15, y + 14);
+        letter("A", true);
+    } else if (name == "CBSpecialShow") {
+        letter("\u00B6", false);
+    } else if (name == "CBTranspose") {
+        letter("\u266F", false);
+    } else if (name == "CBRule") {
+        c.SetBrush(RGBColor(255, 255, 200));
+        c.Rectangle(x + 1, y + 5, x + 15, y + 11);
+        for (int i = 3; i < 15; i += 2) c.Line(x + i, y + 5, x + i, y + (i % 4 == 3 ? 9 : 7));
+    } else if (name == "CBPiece") {
+        for (int i = 0; i < 3; ++i) c.Line(x + 2, y + 4 + i * 4, x + 14, y + 4 + i * 4);
+    } else if (name == "CBPart") {
+        c.SetPen(clBlack, 2);
+        c.Line(x + 2, y + 8, x + 14, y + 8);
+    } else {
+        letter(name == "CBAllEvents" ? "A" : name == "CBScoreEvents" ? "S" : "H", false);
+    }
+}
+
 } // namespace
+
+void TFFileEditor::InstallButtonFaces() {
+    // The English hints (the language file gives the others).
+    const std::map<std::string, const char*> hints = {
+        {"CBClose", "Close"},
+        {"CBPiece", "Entire document"},
+        {"CBPart", "Active part only"},
+        {"CBTranspose", "Transpose"},
+        {"CBActiveVoice", "Gray inactive items"},
+        {"CBColorVoices", "Voices in color"},
+        {"CBNormalState", "Normal state"},
+        {"CBNoteShow", "Show notes with name"},
+        {"CBSpecialShow", "Show service symbols"},
+        {"CBPagePerHorz1", "One page per line"},
+        {"CBPagePerHorz2", "Two pages per line"},
+        {"CBPagePerHorzN", "A lot of pages per line"},
+        {"CBRule", "Show rulers"},
+        {"CBAllEvents", "All events"},
+        {"CBScoreEvents", "Score events"},
+        {"CBInvisibleEvents", "Invisible events"},
+    };
+    for (TECCharButton* button :
+         {CBClose, CBPiece, CBPart, CBTranspose, CBActiveVoice, CBColorVoices, CBNormalState, CBNoteShow,
+          CBSpecialShow, CBPagePerHorz1, CBPagePerHorz2, CBPagePerHorzN, CBRule, CBAllEvents, CBScoreEvents,
+          CBInvisibleEvents}) {
+        const std::string name = button->objectName().toStdString();
+        if (auto hint = hints.find(name); hint != hints.end()) button->setToolTip(QString::fromUtf8(hint->second));
+        button->SetCustomDraw(true);
+        button->OnDrawCharButton = [name](TECCharButton&, TQVCanvas& canvas, const QRect& rect) {
+            DrawFace(name, canvas, rect);
+        };
+    }
+    HSProperties->setToolTip(QStringLiteral("Hide properties"));
+    HSInstruments->setToolTip(QStringLiteral("Hide project tree"));
+}
 
 void TFFileEditor::AdjustViewStyle() {
     if (QVScore->FLessonMode != 0) {

@@ -1,7 +1,15 @@
-// The document form's creation and the loading of a file.
+// The document form's creation from the settings and the loading of files:
+// native, imported from other formats, unreadable.
 #include "tests/document/testhost.h"
 
+#include "controls/buttons/charbutton.h"
+#include "controls/buttons/hideshow.h"
+#include "platform/base/exception.h"
+#include "platform/base/streams.h"
+
 #include <QMenu>
+
+#include <fstream>
 
 namespace qvtest {
 namespace {
@@ -13,14 +21,123 @@ using FileEditorTest = TDocumentTest;
 TEST_F(FileEditorTest, NewFormIsUntitledAndLoadsNothing) {
     TFFileEditor& editor = MakeEditor();
     EXPECT_EQ(editor.FileName, "Untitled.sfd");
+    EXPECT_EQ(editor.Caption(), "Untitled");
     EXPECT_FALSE(editor.HasFileName);
     EXPECT_EQ(editor.DocumentKind, 0);
     EXPECT_FALSE(editor.Modified);
     ASSERT_NE(editor.QVWindow, nullptr);
     EXPECT_EQ(editor.GetActiveWindow(), editor.QVWindow);
-    // The form's own name leaves an equal name alone: nothing is read.
+    EXPECT_EQ(editor.QVWindow->parentWidget(), editor.PEditor);
+    EXPECT_EQ(editor.PEditor->parentWidget(), editor.PClient);
+    // The name the form already has loads nothing.
     editor.SetFileName("Untitled.sfd");
     EXPECT_EQ(editor.QVScore->GetPieceCount(), 0);
+    // The whole-document, active-part and transpose buttons and the
+    // properties' hide button start hidden.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{editor.CBPiece, editor.CBPart, editor.CBTranspose,
+                                                           editor.HSProperties})
+        EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
+}
+
+TEST_F(FileEditorTest, StoredValuesOutOfRangeTakeSafeValues) {
+    Preset("FFileEditor", "Editor", 7);
+    Preset("Score", "ViewStyle", 3);
+    Preset("FFileEditor", "PagePerHorz", 5);
+    Preset("FFileEditor", "LeftWidth", -50);
+    TFFileEditor& editor = MakeEditor();
+    EXPECT_EQ(editor.RequestedLane, TQVLaneKind::lkNone);
+    EXPECT_EQ(editor.QVWindow->DataStyle, TQVDataStyle::dsNormal);
+    EXPECT_EQ(editor.QVWindow->PagePerHorz, 5);
+    EXPECT_TRUE(editor.CBPagePerHorz1->isHidden());
+    EXPECT_TRUE(editor.CBPagePerHorz2->isHidden());
+    EXPECT_FALSE(editor.CBPagePerHorzN->isHidden());
+    EXPECT_EQ(editor.LeftWidth, 30);
+}
+
+TEST_F(FileEditorTest, StoredViewSettingsReachTheWindow) {
+    struct Case {
+        int Editor, ViewStyle, PagePerHorz, EventStyle;
+        bool NoteShow, SpecialShow, RuleShow;
+        TQVLaneKind Lane;
+        TQVDataStyle Style;
+        int ExpectedPerRow;
+    };
+    const Case cases[] = {
+        {20, 1, 2, 0, true, false, false, TQVLaneKind::lkSplit, TQVDataStyle::dsActiveVoice, 2},
+        {6, 2, 0, 2, false, true, true, TQVLaneKind::lkTempo, TQVDataStyle::dsColorVoices, 1},
+        {1, 0, -3, 1, false, true, true, TQVLaneKind::lkVelocity, TQVDataStyle::dsNormal, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Editor);
+        Editor.reset();
+        Host.reset();
+        fs::remove(Ini);
+        Preset("FFileEditor", "Editor", c.Editor);
+        Preset("Score", "ViewStyle", c.ViewStyle);
+        Preset("FFileEditor", "PagePerHorz", c.PagePerHorz);
+        Preset("FFileEditor", "EventStyle", c.EventStyle);
+        PresetBool("Score", "NoteShow", c.NoteShow);
+        PresetBool("Score", "SpecialShow", c.SpecialShow);
+        PresetBool("Score", "RuleShow", c.RuleShow);
+        TFFileEditor& editor = MakeEditor();
+        EXPECT_EQ(editor.RequestedLane, c.Lane);
+        EXPECT_EQ(editor.QVWindow->DataStyle, c.Style);
+        EXPECT_EQ(editor.QVWindow->PagePerHorz, c.ExpectedPerRow);
+        EXPECT_EQ(editor.QVWindow->FNoteShow, c.NoteShow);
+        EXPECT_EQ(editor.QVWindow->FSpecialShow, c.SpecialShow);
+        EXPECT_EQ(editor.QVWindow->Rule().Visible(), c.RuleShow);
+        EXPECT_EQ(editor.CBRule->Down(), c.RuleShow);
+        EXPECT_EQ(editor.CBNoteShow->Down(), c.NoteShow);
+        EXPECT_EQ(editor.CBSpecialShow->Down(), c.SpecialShow);
+        EXPECT_EQ(!editor.CBAllEvents->isHidden(), c.EventStyle == 0);
+        EXPECT_EQ(!editor.CBScoreEvents->isHidden(), c.EventStyle == 1);
+        EXPECT_EQ(!editor.CBInvisibleEvents->isHidden(), c.EventStyle == 2);
+    }
+}
+
+TEST_F(FileEditorTest, ProgramSettingsAndPalettesReachTheScore) {
+    TTestHost& host = MakeHost();
+    host.Settings.SetCursorBlink(false);
+    host.Settings.SetHideShow(true);
+    host.Settings.SetAddState(1);
+    host.WithPalettes = true;
+    host.PaletteState.Exists = true;
+    host.PaletteState.Options = {false, true, false};
+    TFFileEditor& editor = MakeEditor();
+    EXPECT_FALSE(editor.QVWindow->FCursorBlink);
+    EXPECT_TRUE(editor.QVWindow->FHideShow);
+    EXPECT_EQ(editor.QVScore->AddState, TQVAddState::asInsert);
+    EXPECT_FALSE(editor.QVScore->FTupletBracket);
+    EXPECT_TRUE(editor.QVScore->FTupletFormat);
+    EXPECT_FALSE(editor.QVScore->FTupletNumber);
+    // The settings applied while the form was made laid nothing out.
+    EXPECT_FALSE(editor.QVScore->FLayoutLocked);
+}
+
+TEST_F(FileEditorTest, ContextMenuHasFretsAndTheMainFormsActions) {
+    TTestHost& host = MakeHost();
+    QAction* cut = host.AddAction("ACut", "Cut");
+    int cuts = 0;
+    QObject::connect(cut, &QAction::triggered, [&] { ++cuts; });
+    host.AddAction("AAddPage", "Increase page count")->setEnabled(false);
+    TFFileEditor& editor = MakeEditor();
+    ASSERT_EQ(editor.FretItems.size(), 24u);
+    for (int fret = 0; fret < 24; ++fret) {
+        EXPECT_EQ(editor.FretItems[fret]->text().toStdString(), std::to_string(fret));
+        EXPECT_TRUE(editor.FretItems[fret]->isCheckable());
+    }
+    int visible = 0;
+    for (const auto& [name, item] : editor.BoundItems) {
+        EXPECT_EQ(item->objectName().toStdString(), "MI" + name.substr(1));
+        if (item->isVisible()) ++visible;
+        if (name == "ACut") {
+            EXPECT_EQ(item->text().toStdString(), "Cut");
+            item->trigger();
+        }
+        if (name == "AAddPage") EXPECT_FALSE(item->isEnabled());
+    }
+    EXPECT_EQ(visible, 2); // the actions the host has; the others are hidden
+    EXPECT_EQ(cuts, 1);
 }
 
 TEST_F(FileEditorTest, OpensANativeScore) {
@@ -31,9 +148,84 @@ TEST_F(FileEditorTest, OpensANativeScore) {
     EXPECT_TRUE(editor.HasFileName);
     EXPECT_EQ(editor.DocumentKind, 0);
     EXPECT_FALSE(editor.Modified);
+    EXPECT_FALSE(editor.QVScore->Modified());
     EXPECT_EQ(editor.LastSaveTick, 4242u);
     ASSERT_EQ(editor.QVScore->GetPieceCount(), 1);
     EXPECT_GE(editor.QVWindow->FPageCount, 1);
+    // A change of the score marks the document and refreshes the actions.
+    const int before = Host->UpdateActionsCount;
+    editor.QVScore->Changed();
+    EXPECT_TRUE(editor.Modified);
+    EXPECT_GT(Host->UpdateActionsCount, before);
+}
+
+TEST_F(FileEditorTest, FileNamesCompareExactly) {
+    TFFileEditor& editor = OpenScore("song.sfd");
+    WriteTestScore(Folder / "Song.sfd", 9);
+    // The same name loads nothing; another letter case is another file.
+    editor.QVScore->Changed();
+    editor.SetFileName((Folder / "song.sfd").string());
+    EXPECT_TRUE(editor.Modified);
+    editor.SetFileName((Folder / "Song.sfd").string());
+    EXPECT_FALSE(editor.Modified);
+    EXPECT_EQ(editor.Caption(), "Song");
+    EXPECT_EQ(editor.QVScore->GetPiece(0)->GetColumnCount(), 9);
+}
+
+// A score read from another format is named as a native document next to
+// it, but has no file of its own: saving must ask where.
+TEST_F(FileEditorTest, ImportedFilesBecomeUnsavedNativeDocuments) {
+    // The MIDI and MusicXML files are written from a laid-out score.
+    {
+        TFFileEditor& source = OpenScore("source.sfd", 4);
+        ReplaceFile((Folder / "song.mid").string(), [&](TQVStream& s) { source.QVScore->ExportMIDI(s); });
+        ReplaceFile((Folder / "song.xml").string(), [&](TQVStream& s) { source.QVScore->SaveToMusicXML(s); });
+        fs::copy_file(fs::path(QV_TEST_DATA_DIR) / "fuzz-guitarpro" / "every-block.gp4", Folder / "song.gp4");
+    }
+    for (const char* name : {"song.mid", "song.xml", "song.gp4"}) {
+        SCOPED_TRACE(name);
+        TFFileEditor& editor = OpenFile(Folder / name);
+        EXPECT_EQ(editor.FileName, (Folder / "song.sfd").string());
+        EXPECT_EQ(editor.Caption(), "song");
+        EXPECT_FALSE(editor.Modified);
+        EXPECT_EQ(editor.DocumentKind, 1);
+        EXPECT_FALSE(editor.HasFileName);
+        EXPECT_GE(editor.QVScore->GetPieceCount(), 1);
+    }
+    EXPECT_FALSE(fs::exists(Folder / "song.sfd"));
+}
+
+TEST_F(FileEditorTest, UnreadableFileRaisesAndLeavesNoDocument) {
+    std::ofstream(Folder / "broken.sfd") << "not a score";
+    TFFileEditor& editor = MakeEditor();
+    EXPECT_THROW(editor.SetFileName((Folder / "broken.sfd").string()), EQVError);
+    EXPECT_THROW(editor.SetFileName((Folder / "missing.sfd").string()), EQVError);
+    EXPECT_TRUE(Host->Messages.empty());
+}
+
+TEST_F(FileEditorTest, LessonsShowOnePieceAtATime) {
+    TFFileEditor& editor = OpenScore();
+    EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsComposition);
+    editor.SetLesson(true);
+    EXPECT_TRUE(editor.GetLesson());
+    EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsPiece);
+    editor.SetLesson(false);
+    EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsComposition);
+    // A lesson book opened from a file comes up as lessons.
+    TFFileEditor& lesson = MakeEditor();
+    lesson.QVScore->FLessonMode = 1;
+    lesson.SetFileName((Folder / "song.sfd").string());
+    EXPECT_EQ(lesson.QVScore->ViewStyle(), TQVViewStyle::vsPiece);
+}
+
+TEST_F(FileEditorTest, GrabOfATwoPageScore) {
+    TFFileEditor& editor = OpenScore("two-pages.sfd", 90, 2);
+    editor.PClient->resize(1280, 800);
+    EXPECT_GE(editor.QVWindow->FPageCount, 2);
+    editor.CBPagePerHorz1->OnClick(*editor.CBPagePerHorz1);
+    EXPECT_EQ(editor.QVWindow->PagePerHorz, 2);
+    EXPECT_TRUE(SaveDocumentGrab(*editor.PClient, "document-two-pages"));
+    EXPECT_TRUE(SaveDocumentGrab(*editor.PBottomHide, "document-view-buttons", 4));
 }
 
 } // namespace

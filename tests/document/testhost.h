@@ -13,6 +13,7 @@
 #include "editor/document/palette.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
+#include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/note.h"
@@ -25,6 +26,10 @@
 #include "tests/support/tempdir.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include <deque>
 #include <filesystem>
@@ -132,11 +137,12 @@ inline void BuildTestScore(qv::TQVScore& score, int measures, int parts = 1) {
     auto* piece = new TQVPiece(&score);
     piece->EnsureColumn(measures - 1);
     for (int m = 0; m < measures; ++m) piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
+    static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)))->SetValueWord(0x0404);
     for (int p = 0; p < parts; ++p) {
         auto* part = new TQVPart(piece);
         new TQVVoice(new TQVStaff(part));
         part->EnsureMeasure(measures - 1);
-        CreateItem(itClef, part->GetMeasure(0));
+        static_cast<TQVMark*>(CreateItem(itClef, part->GetMeasure(0)))->SetValue(1);
         for (int m = 0; m < measures; ++m) {
             for (int i = 0; i < 4; ++i) {
                 TQVItem* note = CreateItem(itNote, part->GetMeasure(m));
@@ -156,6 +162,28 @@ inline void WriteTestScore(const fs::path& file, int measures, int parts = 1) {
     qv::TQVScore score;
     BuildTestScore(score, measures, parts);
     score.SaveToFile(file.string());
+}
+
+// A left click in the middle of a widget (press and release), as the user
+// makes it.
+inline void ClickWidget(QWidget* widget) {
+    const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+// A picture of a widget saved as build/pages/document/NAME.png, enlarged
+// by a whole factor for small controls.
+inline bool SaveDocumentGrab(QWidget& widget, const std::string& name, int scale = 1) {
+    const QString dir = QString(QV_PAGES_DIR) + "/document";
+    QDir().mkpath(dir);
+    QImage image = widget.grab().toImage();
+    if (scale > 1) image = image.scaled(image.size() * scale);
+    return image.save(dir + "/" + QString::fromStdString(name) + ".png");
 }
 
 // A temporary folder with the settings file, a host over it and the form.
