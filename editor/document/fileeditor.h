@@ -310,8 +310,7 @@ private:
     // The filter index the last picture save dialog answered.
     int FPictureFilterIndex = 1;
     bool ChooseSaveFile(TSaveRequest& request);
-    // A numbered text, with a file name for "%s"; the English text when the
-    // language file has none.
+    // A numbered text, with a file name for "%s".
     std::string SaveText(int number, const std::string& fileName = std::string()) const;
     // Asks to replace an existing file (Yes/No): true to go on.
     bool ConfirmReplace(const std::string& fileName);

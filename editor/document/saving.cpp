@@ -26,7 +26,6 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <system_error>
 #include <vector>
 
@@ -35,30 +34,6 @@ namespace qv {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The form's numbered texts this file and exports.cpp use, in English, for a
-// language file without them.
-const std::map<int, const char*>& EnglishTexts() {
-    static const std::map<int, const char*> texts = {
-        {25, "The document %s has been changed. Do you want to save the changes?"},
-        {26, "Close document"},
-        {27, "Replace file"},
-        {28, "Quavertone score (*.sfd);;MIDI file (*.mid);;Karaoke MIDI file (*.kar);;MusicXML file (*.xml)"},
-        {34, "The file %s already exists. Do you want to replace it?"},
-        {36, "Bitmap (*.bmp);;JPEG picture (*.jpg);;PNG picture (*.png);;GIF picture (*.gif);;"
-             "TIFF picture (*.tiff);;Windows metafile (*.wmf);;Enhanced metafile (*.emf)"},
-        {44, "Composition "},
-        {54, "The file %s was written by an old version of the program. After saving, the old version "
-             "cannot read it. Do you want to save it?"},
-        {55, "Saving"},
-        {78, "Some of the picture files already exist. Do you want to replace them?"},
-        {82, "Quavertone score (*.sfd);;MIDI file (*.mid);;Karaoke MIDI file (*.kar);;MusicXML file (*.xml)"},
-        {96, "Lesson "},
-        {175, "The file %s is read-only. Do you want to save the document under another name?"},
-        {180, "Percussion"},
-    };
-    return texts;
-}
 
 // The extension of each save filter, by index.
 std::string FilterExtension(int filterIndex) {
@@ -96,11 +71,6 @@ struct TBackupSettings {
 
 std::string TFFileEditor::SaveText(int number, const std::string& fileName) const {
     std::string text = Message(number);
-    if (text.empty()) {
-        const auto& english = EnglishTexts();
-        const auto it = english.find(number);
-        if (it != english.end()) text = it->second;
-    }
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, fileName);
     return text;
