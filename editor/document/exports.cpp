@@ -65,12 +65,12 @@ int ResolutionPpi(const std::string& text) {
 }
 
 // The image of one page of the view's score at its zoom, on white paper.
-QImage PageImage(TQVScoreView& view, int pageIndex, int ppi) {
+QImage PageImage(TQVScoreView& view, int pageIndex) {
     const TQVPage& page = *view.Score()->GetViewPage(0);
     const int zoom = view.FZoom;
     const int width = std::max(1, page.GetPixelWidth() * zoom / 100);
     const int height = std::max(1, page.GetPixelHeight() * zoom / 100);
-    TQVBitmapCanvas canvas(width, height, ppi);
+    TQVBitmapCanvas canvas(width, height);
     if (canvas.Image().isNull()) throw EQVError("There is not enough memory!");
     canvas.SetAntialias(true);
     DrawPage(view, pageIndex, canvas, canvas, zoom, zoom, 0, 0, 0);
@@ -84,11 +84,12 @@ void DefaultWritePicture(TQVStream& stream, TQVScoreView& view, int first, int l
     const char* format = PictureFormat(extension);
     if (!*format || !QImageWriter::supportedImageFormats().contains(format))
         throw EQVError("Unsupported picture format \"" + extension + "\"");
-    const int ppi = ResolutionPpi(options.Resolution);
+    // The zoom is the resolution (96 pixels per inch at 100 %).
+    const int ppi = view.FZoom * 96 / 100;
     QImage picture;
     const int count = last - first + 1;
     for (int i = 0; i < count; ++i) {
-        const QImage page = PageImage(view, first + i, ppi);
+        const QImage page = PageImage(view, first + i);
         if (count == 1) {
             picture = page;
             break;

@@ -20,6 +20,15 @@ std::string ReadBytes(const fs::path& file) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The bounding box of the dark pixels.
+QRect InkBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
 class ExportsTest : public TDocumentTest {
 protected:
     std::vector<TFFileEditor::TSaveRequest> Requests;
@@ -54,15 +63,29 @@ TEST_F(ExportsTest, PagesArePicturesAFileAPage) {
         EXPECT_NEAR(image.width(), 794, 2);
         EXPECT_NEAR(image.height(), 1123, 2);
         if (p == 1) {
-            // Something is drawn on the first page.
-            bool ink = false;
-            for (int y = 0; y < image.height() && !ink; y += 3)
-                for (int x = 0; x < image.width() && !ink; x += 3) ink = qGray(image.pixel(x, y)) < 128;
-            EXPECT_TRUE(ink);
             QDir().mkpath(QV_PAGES_DIR "/document");
             image.save(QV_PAGES_DIR "/document/export-page-1.png");
         }
     }
+    EXPECT_TRUE(Host->Messages.empty());
+
+    // At 300 pixels per inch the same page is drawn larger, not only on a
+    // larger sheet: the music grows with the paper.
+    editor.SaveServices.PictureOptions = [](TFFileEditor::TPictureOptions& options) {
+        options.Resolution = "300";
+        options.ToPage = 1;
+        return true;
+    };
+    ASSERT_TRUE(editor.ExportPages((Folder / "fine.png").string(), true));
+    const QImage fine(QString::fromStdString((Folder / "fine.png").string()));
+    const QImage normal(QString::fromStdString((Folder / "page.001.png").string()));
+    ASSERT_FALSE(fine.isNull());
+    EXPECT_NEAR(fine.width(), 794 * 312 / 100, 4);
+    EXPECT_NEAR(fine.dotsPerMeterX(), 300 / 0.0254, 200);
+    const QRect small = InkBox(normal), large = InkBox(fine);
+    ASSERT_FALSE(small.isEmpty());
+    EXPECT_NEAR(double(large.width()) / small.width(), 3.12, 0.1);
+    EXPECT_NEAR(double(large.left()) / small.left(), 3.12, 0.1);
     EXPECT_TRUE(Host->Messages.empty());
 }
 
