@@ -186,6 +186,8 @@ TEST_F(ExportsTest, PdfHoldsThePages) {
     EXPECT_EQ(Requests[0].FileName, (Folder / "song.pdf").string());
     const std::string pdf = ReadBytes(Folder / "song.pdf");
     EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+    QDir().mkpath(QV_PAGES_DIR "/document");
+    std::ofstream(QV_PAGES_DIR "/document/export.pdf", std::ios::binary) << pdf;
     // No temporary file is left beside it.
     int files = 0;
     for (const auto& entry : fs::directory_iterator(Folder))
