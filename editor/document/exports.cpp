@@ -38,13 +38,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string LowerExtension(const std::string& fileName) {
-    std::string extension = fs::path(fileName).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    return extension;
-}
-
 // The Qt image format of a picture file's extension; empty for the formats
 // without a writer (GIF, the metafiles) and unknown ones.
 const char* PictureFormat(const std::string& extension) {

@@ -305,6 +305,8 @@ public:
     // the filter's extension (any letter case), another of the four formats'
     // extensions replaced, else the extension appended.
     static std::string SaveAsFileName(const std::string& chosen, int filterIndex);
+    // The extension of a file name with its dot, in lower case ("" for none).
+    static std::string LowerExtension(const std::string& fileName);
 
 private:
     // The filter index the last picture save dialog answered.

@@ -45,10 +45,6 @@ std::string FilterExtension(int filterIndex) {
     }
 }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 // The name without its extension (the folder kept).
 std::string WithoutExtension(const std::string& fileName) {
@@ -106,6 +102,13 @@ void TFFileEditor::ReportSaveError(const std::string& reason) {
 
 // --- names ---------------------------------------------------------------------------------------------
 
+std::string TFFileEditor::LowerExtension(const std::string& fileName) {
+    std::string extension = fs::path(fileName).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    return extension;
+}
+
 int TFFileEditor::BackupNumber(const std::string& numberText) {
     if (numberText.empty() || numberText.size() > 10) return 0;
     if (!std::all_of(numberText.begin(), numberText.end(), [](unsigned char c) { return std::isdigit(c); }))
@@ -130,8 +133,7 @@ std::string TFFileEditor::SafeFileNamePart(const std::string& text) {
 
 std::string TFFileEditor::SaveAsFileName(const std::string& chosen, int filterIndex) {
     const std::string wanted = FilterExtension(filterIndex);
-    const fs::path path(chosen);
-    const std::string extension = Lower(path.extension().string());
+    const std::string extension = LowerExtension(chosen);
     if (extension == wanted) return chosen;
     if (extension == ".sfd" || extension == ".mid" || extension == ".kar" || extension == ".xml")
         return WithoutExtension(chosen) + wanted;
@@ -285,7 +287,7 @@ bool TFFileEditor::SaveScopeCopy(const std::string& proposed, void (TQVScore::*w
     request.FileName = proposed;
     if (!ChooseSaveFile(request) || request.FileName.empty()) return false;
     std::string name = request.FileName;
-    if (Lower(fs::path(name).extension().string()) == ".sfd") name = WithoutExtension(name);
+    if (LowerExtension(name) == ".sfd") name = WithoutExtension(name);
     name += ".sfd";
     if (!ConfirmReplace(name)) return false;
     try {
