@@ -352,6 +352,11 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void SetDataStyle(TQVDataStyle style);
     void SetPagePerHorz(int value);
+    // The "Dinamics" and "Effects" values the score queries answer with
+    // (scorequeries.cpp), and the program's held values they were read at.
+    const std::vector<int>& DynamicsValues();
+    std::vector<int> FDynamicsValues;
+    std::vector<int> FDynamicsHeld;
 
 public:
     // Links, clipboard, note value, fret and bookmark commands (links.cpp, commands.cpp)

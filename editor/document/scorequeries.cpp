@@ -6,6 +6,7 @@
 #include "editor/document/fileeditor.h"
 
 #include "controls/settings/programsettings.h"
+#include "controls/settings/settingsstore.h"
 #include "editor/document/palette.h"
 #include "model/itemfields.h"
 #include "model/itemtypes.h"
@@ -22,48 +23,49 @@ namespace qv {
 
 namespace {
 
-// The settings the queries read, each held to what a velocity (or an
-// amount) can be.
-struct TDynamicsValues {
-    int PianoPianissimo = 23, Pianissimo = 33, MezzoPiano = 43, Piano = 53, Forte = 73, MezzoForte = 83,
-        Fortissimo = 93, ForteFortissimo = 103, SForzato = 83, ExtraForzato = 103, Forzando = 73,
-        SForzando = 83, SForzandissimo = 103, Tremolo = -20, Crechendo = 20, Diminuendo = 20, Accentus = 20,
-        Bracket = -20;
-    int Staccato = 4, Arpeggio = 0, Fermata = 1, ETremolo = 0, ETrill = 0;
+// The settings the queries read, with the defaults they have without a
+// stored value and the range a stored value is held to.
+enum TDynamicsIndex {
+    diPianoPianissimo, diPianissimo, diMezzoPiano, diPiano, diForte, diMezzoForte, diFortissimo,
+    diForteFortissimo, diSForzato, diExtraForzato, diForzando, diSForzando, diSForzandissimo, diTremolo,
+    diCrechendo, diDiminuendo, diAccentus, diBracket, diStaccato, diArpeggio, diFermata, diETremolo, diETrill,
+    diCount
 };
 
-int Level(int value) { return std::clamp(value, 0, 127); }
-int Amount(int value) { return std::clamp(value, -127, 127); }
+struct TDynamicsSetting {
+    const char* Section;
+    const char* Name;
+    int Default, Min, Max;
+    int32_t TQVSettingsValues::*Held;
+};
 
-TDynamicsValues ReadDynamics(TQVProgramSettings* settings) {
-    TDynamicsValues d;
-    if (!settings) return d;
-    const TQVSettingsValues& v = settings->Values();
-    d.PianoPianissimo = Level(v.PianoPianissimo);
-    d.Pianissimo = Level(v.Pianissimo);
-    d.MezzoPiano = Level(v.MezzoPiano);
-    d.Piano = Level(v.Piano);
-    d.Forte = Level(v.Forte);
-    d.MezzoForte = Level(v.MezzoForte);
-    d.Fortissimo = Level(v.Fortissimo);
-    d.ForteFortissimo = Level(v.ForteFortissimo);
-    d.SForzato = Level(v.SForzato);
-    d.ExtraForzato = Level(v.ExtraForzato);
-    d.Forzando = Level(v.Forzando);
-    d.SForzando = Level(v.SForzando);
-    d.SForzandissimo = Level(v.SForzandissimo);
-    d.Tremolo = Amount(v.Tremolo);
-    d.Crechendo = Amount(v.Crechendo);
-    d.Diminuendo = Amount(v.Diminuendo);
-    d.Accentus = Amount(v.Accentus);
-    d.Bracket = Amount(v.Bracket);
-    d.Staccato = std::clamp(v.Staccato, 1, 5);
-    d.Arpeggio = v.Arpeggio;
-    d.Fermata = v.Fermata;
-    d.ETremolo = v.ETremolo;
-    d.ETrill = v.ETrill;
-    return d;
-}
+// Velocities are 0..127, changes of velocity -127..127; the staccato
+// setting is an exponent (the amount is 2 to the power of it less one).
+const TDynamicsSetting DynamicsSettings[diCount] = {
+    {"Dinamics", "PianoPianissimo", 23, 0, 127, &TQVSettingsValues::PianoPianissimo},
+    {"Dinamics", "Pianissimo", 33, 0, 127, &TQVSettingsValues::Pianissimo},
+    {"Dinamics", "MezzoPiano", 43, 0, 127, &TQVSettingsValues::MezzoPiano},
+    {"Dinamics", "Piano", 53, 0, 127, &TQVSettingsValues::Piano},
+    {"Dinamics", "Forte", 73, 0, 127, &TQVSettingsValues::Forte},
+    {"Dinamics", "MezzoForte", 83, 0, 127, &TQVSettingsValues::MezzoForte},
+    {"Dinamics", "Fortissimo", 93, 0, 127, &TQVSettingsValues::Fortissimo},
+    {"Dinamics", "ForteFortissimo", 103, 0, 127, &TQVSettingsValues::ForteFortissimo},
+    {"Dinamics", "SForzato", 83, 0, 127, &TQVSettingsValues::SForzato},
+    {"Dinamics", "ExtraForzato", 103, 0, 127, &TQVSettingsValues::ExtraForzato},
+    {"Dinamics", "Forzando", 73, 0, 127, &TQVSettingsValues::Forzando},
+    {"Dinamics", "SForzando", 83, 0, 127, &TQVSettingsValues::SForzando},
+    {"Dinamics", "SForzandissimo", 103, 0, 127, &TQVSettingsValues::SForzandissimo},
+    {"Dinamics", "Tremolo", -20, -127, 127, &TQVSettingsValues::Tremolo},
+    {"Dinamics", "Crechendo", 20, -127, 127, &TQVSettingsValues::Crechendo},
+    {"Dinamics", "Diminuendo", 20, -127, 127, &TQVSettingsValues::Diminuendo},
+    {"Dinamics", "Accentus", 20, -127, 127, &TQVSettingsValues::Accentus},
+    {"Dinamics", "Bracket", -20, -127, 127, &TQVSettingsValues::Bracket},
+    {"Effects", "Staccato", 4, 1, 5, &TQVSettingsValues::Staccato},
+    {"Effects", "Arpeggio", 0, -127, 127, &TQVSettingsValues::Arpeggio},
+    {"Effects", "Fermata", 1, -127, 127, &TQVSettingsValues::Fermata},
+    {"Effects", "ETremolo", 0, -127, 127, &TQVSettingsValues::ETremolo},
+    {"Effects", "ETrill", 0, -127, 127, &TQVSettingsValues::ETrill},
+};
 
 // The percussion channel.
 constexpr int DrumChannel = 9;
@@ -106,39 +108,62 @@ void AddClef(TQVMeasure& measure, int staff, uint8_t code) {
 
 } // namespace
 
+// The values are read from the settings store, each held to its range, and
+// read again whenever the program's held settings changed since (the
+// settings dialog wrote new ones): the score asks once per note.
+const std::vector<int>& TFFileEditor::DynamicsValues() {
+    TQVProgramSettings* settings = FHost.ProgramSettings();
+    std::vector<int> held;
+    if (settings) {
+        held.reserve(diCount);
+        for (const TDynamicsSetting& d : DynamicsSettings) held.push_back(settings->Values().*d.Held);
+    }
+    if (!FDynamicsValues.empty() && held == FDynamicsHeld) return FDynamicsValues;
+    TQVSettingsStore* store = FHost.SettingsStore();
+    FDynamicsValues.clear();
+    for (int i = 0; i < diCount; ++i) {
+        const TDynamicsSetting& d = DynamicsSettings[i];
+        int value = settings ? held[i] : d.Default;
+        if (store && store->ValueExists(d.Section, d.Name)) value = store->ReadRegInteger(d.Section, d.Name, value);
+        FDynamicsValues.push_back(std::clamp(value, d.Min, d.Max));
+    }
+    FDynamicsHeld = std::move(held);
+    return FDynamicsValues;
+}
+
 int TFFileEditor::QVScoreGetDynamics(TQVObject*, int itemType, int kind, int& value1, int& value2) {
-    const TDynamicsValues d = ReadDynamics(FHost.ProgramSettings());
+    const std::vector<int>& d = DynamicsValues();
     switch (itemType) {
-    case 79: value1 = d.Bracket; break;
+    case 79: value1 = d[diBracket]; break;
     case 110:
         switch (kind) {
-        case 0: value1 = d.Piano; break;
-        case 1: value1 = d.Pianissimo; break;
-        case 2: value1 = d.PianoPianissimo; break;
-        case 3: value1 = d.MezzoPiano; break;
+        case 0: value1 = d[diPiano]; break;
+        case 1: value1 = d[diPianissimo]; break;
+        case 2: value1 = d[diPianoPianissimo]; break;
+        case 3: value1 = d[diMezzoPiano]; break;
         case 4:
-            value1 = d.Forte;
-            value2 = d.Piano;
+            value1 = d[diForte];
+            value2 = d[diPiano];
             return 1;
-        case 5: value1 = d.MezzoForte; break;
-        case 6: value1 = d.Forte; break;
-        case 7: value1 = d.Fortissimo; break;
-        case 8: value1 = d.ForteFortissimo; break;
-        case 9: value1 = d.SForzato; break;
-        case 10: value1 = d.ExtraForzato; break;
-        case 11: value1 = d.Forzando; break;
-        case 12: value1 = d.SForzando; break;
-        case 13: value1 = d.SForzandissimo; break;
-        case 50: value1 = d.Crechendo; break;
-        case 51: value1 = d.Diminuendo; break;
+        case 5: value1 = d[diMezzoForte]; break;
+        case 6: value1 = d[diForte]; break;
+        case 7: value1 = d[diFortissimo]; break;
+        case 8: value1 = d[diForteFortissimo]; break;
+        case 9: value1 = d[diSForzato]; break;
+        case 10: value1 = d[diExtraForzato]; break;
+        case 11: value1 = d[diForzando]; break;
+        case 12: value1 = d[diSForzando]; break;
+        case 13: value1 = d[diSForzandissimo]; break;
+        case 50: value1 = d[diCrechendo]; break;
+        case 51: value1 = d[diDiminuendo]; break;
         default: break;
         }
         break;
-    case 111: value1 = d.Arpeggio; break;
-    case 116: value1 = d.Fermata; break;
-    case 117: value1 = d.Accentus; break;
-    case 141: value1 = 1 << (d.Staccato - 1); break;
-    case 143: value1 = d.Tremolo; break;
+    case 111: value1 = d[diArpeggio]; break;
+    case 116: value1 = d[diFermata]; break;
+    case 117: value1 = d[diAccentus]; break;
+    case 141: value1 = 1 << (d[diStaccato] - 1); break;
+    case 143: value1 = d[diTremolo]; break;
     default: return 0;
     }
     value2 = value1;
@@ -146,10 +171,10 @@ int TFFileEditor::QVScoreGetDynamics(TQVObject*, int itemType, int kind, int& va
 }
 
 int TFFileEditor::QVScoreGetEffects(TQVObject*, int itemType, int, int& value1, int&) {
-    const TDynamicsValues d = ReadDynamics(FHost.ProgramSettings());
+    const std::vector<int>& d = DynamicsValues();
     switch (itemType) {
-    case 143: value1 = d.ETremolo; return 1;
-    case 113: value1 = d.ETrill; return 1;
+    case 143: value1 = d[diETremolo]; return 1;
+    case 113: value1 = d[diETrill]; return 1;
     default: return 0;
     }
 }

@@ -4,6 +4,7 @@
 
 #include "controls/buttons/charbutton.h"
 #include "controls/buttons/hideshow.h"
+#include "controls/language/language.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 
@@ -138,6 +139,18 @@ TEST_F(FileEditorTest, ContextMenuHasFretsAndTheMainFormsActions) {
     }
     EXPECT_EQ(visible, 2); // the actions the host has; the others are hidden
     EXPECT_EQ(cuts, 1);
+}
+
+// Every caption and hint of the form's language record reaches a control.
+TEST_F(FileEditorTest, LanguageRecordReachesTheControls) {
+    TFFileEditor& editor = MakeEditor();
+    ASSERT_NE(editor.FLFileEditor, nullptr);
+    const TECApplyReport report = editor.FLFileEditor->ApplyFormLanguage();
+    EXPECT_TRUE(report.Found);
+    EXPECT_TRUE(report.Unset.empty()) << report.Unset.front();
+    EXPECT_EQ(editor.CBPagePerHorzN->toolTip().toStdString(), "A lot of pages per line");
+    EXPECT_EQ(editor.MIFret->title().toStdString(), "Fret");
+    EXPECT_EQ(editor.Message(65), "Left offset of the staff");
 }
 
 TEST_F(FileEditorTest, OpensANativeScore) {

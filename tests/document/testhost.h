@@ -54,8 +54,10 @@ class TTestPalettes : public qv::TQVPaletteAccess {
 public:
     bool Exists = false;
     qv::TQVTupletOptions Options;
+    int Level = 0;
     bool HasNotesPalette() override { return Exists; }
     qv::TQVTupletOptions TupletOptions() override { return Options; }
+    int ChordLevel() override { return Level; }
 };
 
 class TTestHost : public qv::TQVDocumentHost {
