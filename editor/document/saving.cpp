@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
@@ -44,7 +43,6 @@ std::string FilterExtension(int filterIndex) {
     default: return ".sfd";
     }
 }
-
 
 // The name without its extension (the folder kept).
 std::string WithoutExtension(const std::string& fileName) {
