@@ -1,4 +1,5 @@
-// Opening a document: the benchmark score saved as a native file, opened
+// Opening a document: the benchmark score (twice, as two movements) saved
+// as a native file, opened
 // into a new document form in a 1280 x 800 client panel up to the first
 // painted back buffer; and its parts apart: reading the file, reading and
 // laying it out, and the form's own making.
@@ -31,7 +32,10 @@ const std::string& BenchFile() {
     static const std::string file = [] {
         FileWritten = true;
         const fs::path path = fs::temp_directory_path() / ("document-bench-" + std::to_string(::getpid()) + ".sfd");
+        // The benchmark score and the same again as a second movement:
+        // well over 100 pages.
         TQVScore score;
+        qvbench::BuildScore(score);
         qvbench::BuildScore(score);
         score.SaveToFile(path.string());
         return path.string();

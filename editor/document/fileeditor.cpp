@@ -73,7 +73,7 @@ TFFileEditor::~TFFileEditor() {
     delete Playback;
     Playback = nullptr;
     // The window leaves the score before the score goes.
-    delete PClient;
+    delete FClientGuard.data();
     PClient = nullptr;
     QVScore.reset();
 }
@@ -89,6 +89,7 @@ bool TFFileEditor::IsImportedFormat(const std::string& fileName) {
 
 void TFFileEditor::CreateComponents() {
     PClient = new QWidget;
+    FClientGuard = PClient;
     PClient->setObjectName(QStringLiteral("PClient"));
     PClient->resize(800, 600);
     PLeft = Named(new QWidget(PClient), "PLeft");
@@ -182,10 +183,10 @@ void TFFileEditor::ReadFormSettings() {
 void TFFileEditor::ApplyScoreSettings() {
     TQVProgramSettings* settings = FHost.ProgramSettings();
     SelectedTrackRow = 1;
+    QVScore->SetNoteNames(NoteLetterString());
     if (settings) {
         const TQVSettingsValues& v = settings->Values();
         QVWindow->FDefaultPaste = v.DefaultPaste;
-        QVScore->SetNoteNames(NoteLetterString());
         QVScore->SetFlazholetName(v.FlazholetName);
         QVScore->SetFrameOrientation(static_cast<TQVFrameOrientation>(std::clamp(v.FrameOrientation, 0, 3)));
         QVScore->SetTabulatureStyle(static_cast<TQVTabulatureStyle>(std::clamp(v.TabulatureStyle, 0, 1)));

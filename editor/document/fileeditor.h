@@ -328,6 +328,8 @@ public:
 private:
     TQVDocumentHost& FHost;
     std::string FCaption = "Untitled";
+    // Whether the client panel still lives (a tab that took it may free it).
+    QPointer<QWidget> FClientGuard;
     int FLeftWidthWritten = 0;
 
     // The form's creation, in order (fileeditor.cpp).

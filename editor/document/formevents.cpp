@@ -50,13 +50,21 @@ void TFFileEditor::ConnectEvents() {
     window.OnAddState = [this] { Guarded([&] { QVWindowAddState(); }); };
     window.OnChangeLevel = [this] { Guarded([&] { QVWindowChangeLevel(); }); };
     window.OnSetFocus = [this] { Guarded([&] { QVWindowSetFocus(); }); };
-    window.OnGetRuleButton = [this](int button) { return QVWindowGetRuleButton(button); };
+    window.OnGetRuleButton = [this](int button) {
+        std::string hint;
+        Guarded([&] { hint = QVWindowGetRuleButton(button); });
+        return hint;
+    };
     window.OnRuleButtonClick = [this](int button) {
         std::string result;
         Guarded([&] { result = QVWindowRuleButtonClick(button); });
         return result;
     };
-    window.OnGetPageButton = [this](int button) { return QVWindowGetPageButton(button); };
+    window.OnGetPageButton = [this](int button) {
+        std::string hint;
+        Guarded([&] { hint = QVWindowGetPageButton(button); });
+        return hint;
+    };
     if (TQVPlaybackModule* module = FHost.PlaybackModule())
         Playback = new TQVDocumentPlayback(*module, window, this);
 

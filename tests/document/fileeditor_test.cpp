@@ -216,6 +216,17 @@ TEST_F(FileEditorTest, UnreadableFileRaisesAndLeavesNoDocument) {
     EXPECT_TRUE(Host->Messages.empty());
 }
 
+// The tab the client panel went into may free it first: the form then
+// frees only its score.
+TEST_F(FileEditorTest, ClientPanelFreedByItsTab) {
+    TFFileEditor& editor = OpenScore();
+    auto tab = std::make_unique<QWidget>();
+    editor.PClient->setParent(tab.get());
+    tab.reset();
+    EXPECT_EQ(editor.QVScore->GetWindowCount(), 0);
+    Editor.reset();
+}
+
 TEST_F(FileEditorTest, LessonsShowOnePieceAtATime) {
     TFFileEditor& editor = OpenScore();
     EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsComposition);
