@@ -1,9 +1,11 @@
-// Saving a document: the benchmark score open in a document form, saved over
+// Saving a document: the benchmark score (twice, as two movements: over 100
+// pages, as the opening benchmark has it) open in a document form, saved over
 // its native file with a backup copy made and two older copies pruned (the
 // default settings keep one copy).
 #include "bench/benchscore.h"
 #include "editor/document/documenthost.h"
 #include "editor/document/fileeditor.h"
+#include "scorewindow/window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,12 +28,14 @@ void BM_SaveWithBackups(benchmark::State& state) {
     {
         TQVScore score;
         qvbench::BuildScore(score);
+        qvbench::BuildScore(score);
         score.SaveToFile(file.string());
     }
     TQVDocumentHost host;
     auto editor = std::make_unique<TFFileEditor>(host);
     editor->SetHasFileName(true);
     editor->SetFileName(file.string());
+    const int pages = editor->QVWindow->FPageCount;
     bool saved = true;
     for (auto _ : state) {
         state.PauseTiming();
@@ -46,6 +50,7 @@ void BM_SaveWithBackups(benchmark::State& state) {
     int copies = 0;
     for (const auto& entry : fs::directory_iterator(folder)) copies += entry.path().extension() == ".sfb";
     state.counters["copies"] = copies;
+    state.counters["pages"] = pages;
     editor.reset();
     std::error_code error;
     fs::remove_all(folder, error);
