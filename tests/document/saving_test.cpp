@@ -72,6 +72,28 @@ protected:
     }
 };
 
+TEST_F(SavingTest, AnEditedScoreSavesAndReopensEqual) {
+    TFFileEditor& editor = OpenAnswering("song.sfd", 4);
+    const std::string before = ReadBytes(Folder / "song.sfd");
+    auto stream = [](TQVScore& score) {
+        TQVMemoryStream memory;
+        score.SaveToStream(memory);
+        return memory.Data();
+    };
+    const std::vector<uint8_t> original = stream(*editor.QVScore);
+    editor.QVWindow->SetCursorPosition(0, 0, 0, 0, 0, 0, 0, 60);
+    editor.QVWindow->DeleteAtCursor(false);
+    ASSERT_TRUE(editor.Modified);
+    const std::vector<uint8_t> edited = stream(*editor.QVScore);
+    ASSERT_TRUE(edited != original);
+    ASSERT_TRUE(editor.Save());
+    EXPECT_FALSE(editor.Modified);
+    EXPECT_EQ(ReadBytes(Folder / "song.v1.sfb"), before);
+
+    TFFileEditor& reopened = OpenFile(Folder / "song.sfd");
+    EXPECT_TRUE(stream(*reopened.QVScore) == edited);
+}
+
 TEST_F(SavingTest, BackupCopiesAreNumberedAndPruned) {
     struct TCase {
         const char* Label;
