@@ -217,7 +217,112 @@ public:
 
     // Saving, backups, closing and exports (saving.cpp, exports.cpp)
     // -----------------------------------------------------------------------------------------
-    // (declarations of the saving and export commands go here)
+    // The formats of the save dialog's filter, by index (any other saves natively).
+    enum TSaveFilter : int { sfNative = 1, sfMidi = 2, sfKaraoke = 3, sfMusicXML = 4 };
+
+    // A save dialog: the filter ("Name (*.ext);;..."), the proposed name and
+    // filter index going in, the chosen ones coming out.
+    struct TSaveRequest {
+        std::string Filter;
+        std::string FileName;
+        int FilterIndex = 1; // 1-based
+    };
+    // The picture export's options (what "Export options" asks).
+    struct TPictureOptions {
+        int OptionKind = 3;       // 2 quality only, 3 quality and pixel format
+        int PageCount = 1;        // the limit of the page range
+        bool SingleFileHidden = false;
+        int FromPage = 1, ToPage = 1; // 1-based, inclusive
+        std::string Resolution = "96"; // pixels per inch: "96", "300", "600", "1200"
+        int PixelFormat = 2;      // 0 black and white, 1 256 greys, 2 24 bit
+        int Quality = 90;         // JPEG quality 0..100
+        bool DoublePage = false;  // two pages side by side in one picture
+        bool AllInOne = false;    // "All pages in one file"
+    };
+    // The PDF export's options: all pages, or a range (1-based).
+    struct TPdfOptions {
+        int PageCount = 1;
+        bool Range = false;
+        int FromPage = 1, ToPage = 1;
+    };
+    // The dialogs and writers the saving commands use; an empty member takes
+    // its default (Qt's save dialog, the options at their defaults, the
+    // score's writers, the audio export form).
+    struct TSaveServices {
+        std::function<bool(TSaveRequest& request)> ChooseFile;
+        // The MIDI export options: false for Cancel; SkipMuted in-out.
+        std::function<bool(bool& skipMuted)> MidiOptions;
+        std::function<bool(TPictureOptions& options)> PictureOptions;
+        std::function<bool(TPdfOptions& options)> PdfOptions;
+        // Writes pages First..Last (0-based) of the view's score as one
+        // picture in the format of `extension` (".png" ...).
+        std::function<void(TQVStream& stream, TQVScoreView& view, int first, int last,
+                           const TPictureOptions& options, const std::string& extension)>
+            WritePicture;
+        // Writes the native score file.
+        std::function<void(TQVScore& score, const std::string& fileName)> WriteScore;
+        // The user may write the file.
+        std::function<bool(const std::string& fileName)> FileWritable;
+        // The audio export of the score into an MP3 file: true when written.
+        std::function<bool(const std::string& target)> ExportAudio;
+    };
+    TSaveServices SaveServices;
+
+    // Saves to FileName, or through SaveAs without a real file name; true
+    // when saved (and HasFileName is then set).
+    bool Save();
+    // Asks for a name and a format and saves or exports; true when written.
+    // A native save renames the document; an export leaves it as it is.
+    bool SaveAs(bool fromSave);
+    // Writes by the filter index: MIDI, karaoke and MusicXML export (result
+    // false), else the native file with a backup copy first (true when
+    // written). Every failure is reported.
+    bool SaveToFile(const std::string& fileName, int filterIndex);
+    // Copies the file on disk to the next numbered backup beside it
+    // ("Song.v7.sfb") and prunes the oldest, as the settings say.
+    void MakeBackup(const std::string& fileName);
+    // Asks to save a modified document; true when it may be closed.
+    bool QueryClose();
+    // Saves the active piece (part) as a document of its own; true when
+    // written.
+    bool SavePiece();
+    bool SavePart();
+    // The page exports; true when they wrote.
+    bool ExportPicture();
+    bool ExportPages(const std::string& fileName, bool singleFile);
+    bool ExportPDF();
+    bool ExportMP3();
+
+    // The number of a backup copy name (the text between the document's base
+    // name + ".v" and ".sfb"): 0 when it is no number that fits an int.
+    static int BackupNumber(const std::string& numberText);
+    // The document name (no folder, no extension) is itself a backup copy's:
+    // it ends in ".v" and digits.
+    static bool IsBackupCopyName(const std::string& baseName);
+    // "/" and control characters become "_" (a part of a proposed file name).
+    static std::string SafeFileNamePart(const std::string& text);
+    // The chosen name of a save dialog for that filter: kept when it ends in
+    // the filter's extension (any letter case), another of the four formats'
+    // extensions replaced, else the extension appended.
+    static std::string SaveAsFileName(const std::string& chosen, int filterIndex);
+    // The extension of a file name with its dot, in lower case ("" for none).
+    static std::string LowerExtension(const std::string& fileName);
+
+private:
+    // The filter index the last picture save dialog answered.
+    int FPictureFilterIndex = 1;
+    bool ChooseSaveFile(TSaveRequest& request);
+    // A numbered text, with a file name for "%s".
+    std::string SaveText(int number, const std::string& fileName = std::string()) const;
+    // Asks to replace an existing file (Yes/No): true to go on.
+    bool ConfirmReplace(const std::string& fileName);
+    void ReportSaveError(const std::string& reason);
+    // Saves the active piece or part (`write`) under a name the user chooses.
+    bool SaveScopeCopy(const std::string& proposed, void (TQVScore::*write)(const std::string&));
+    void WritePages(const std::string& fileName, TQVScoreView& view, int first, int last,
+                    const TPictureOptions& options);
+
+public:
     // -----------------------------------------------------------------------------------------
 
 private:
