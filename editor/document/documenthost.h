@@ -59,6 +59,9 @@ public:
     // The user asked to close the document (its Close button): the main
     // form closes it later, outside the button's click.
     virtual void RequestClose(TFFileEditor& editor) {}
+    // The document took another file name and caption (a Save As): the tab
+    // that shows it follows.
+    virtual void DocumentRenamed(TFFileEditor& editor) {}
     // Opens a document file as the program's Open does; false when it was
     // not opened (the host reported why).
     virtual bool OpenDocument(const std::string& fileName) { return false; }

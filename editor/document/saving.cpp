@@ -212,6 +212,7 @@ bool TFFileEditor::SaveAs(bool fromSave) {
     if (!SaveToFile(name, filter)) return false;
     FileName = name;
     FCaption = fs::path(name).stem().string();
+    FHost.DocumentRenamed(*this);
     FHost.UpdateActions();
     return true;
 }

@@ -188,6 +188,7 @@ TEST_F(SavingTest, SaveAsNativeRenamesTheDocument) {
     const fs::path written = Folder / "a.sfd";
     EXPECT_EQ(editor.FileName, written.string());
     EXPECT_EQ(editor.Caption(), "a");
+    EXPECT_EQ(Host->Renamed, std::vector<TFFileEditor*>{&editor}); // the tab follows
     EXPECT_FALSE(editor.Modified);
     EXPECT_EQ(editor.DocumentKind, 0);
     EXPECT_EQ(editor.LastSaveTick, 777u);
@@ -230,6 +231,7 @@ TEST_F(SavingTest, ExportsLeaveTheDocumentAsItIs) {
     EXPECT_NE(ReadBytes(Folder / "song.xml").find("<score-partwise"), std::string::npos);
     EXPECT_EQ(editor.FileName, name);
     EXPECT_EQ(editor.Caption(), "song");
+    EXPECT_TRUE(Host->Renamed.empty());
     EXPECT_TRUE(editor.Modified);
     EXPECT_TRUE(Host->Messages.empty());
 

@@ -84,6 +84,7 @@ public:
     std::vector<int> AddStates;
     std::vector<int> InsertLevels;
     std::vector<qv::TFFileEditor*> CloseRequests;
+    std::vector<qv::TFFileEditor*> Renamed;
     std::vector<std::string> Opened;
     bool OpenAnswer = true;
 
@@ -105,6 +106,7 @@ public:
         return it == Actions.end() ? nullptr : it->second.get();
     }
     void RequestClose(qv::TFFileEditor& editor) override { CloseRequests.push_back(&editor); }
+    void DocumentRenamed(qv::TFFileEditor& editor) override { Renamed.push_back(&editor); }
     bool OpenDocument(const std::string& fileName) override {
         Opened.push_back(fileName);
         return OpenAnswer;
