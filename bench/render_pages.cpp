@@ -6,14 +6,15 @@
 // then prints the page count and the milliseconds spent loading, laying out
 // and drawing, their total and the processor time of that road. The score
 // lays itself out as it loads, as in the program: "layout" is the time of
-// those layout runs (and of one run after the load when the load left the
-// score without pages), "load" the rest of the load. With --save FILE the
-// laid-out score is also written by FILE's extension (".xml" and ".musicxml"
-// as MusicXML, ".mid" and ".kar" as a MIDI file, ".wav" and ".mp3" as sound
-// through the audio export at 44.1 kHz, MP3 at 224 kbps, else a score file).
-// The sound is made with the first SoundFont device of the program's device
-// list, or with --soundfont FILE; its loudness is then printed per half
-// second ("#" sounding, "." silent).
+// those layout runs and of the one after the load that brings the play data
+// up to the dynamics and effects worked out at the load's end, "load" the
+// rest of the load. With --save FILE the laid-out score is also written by
+// FILE's extension (".xml" and ".musicxml" as MusicXML, ".mid" and ".kar" as
+// a MIDI file, ".wav" and ".mp3" as sound through the audio export at
+// 44.1 kHz, MP3 at 224 kbps, else a score file). The sound is made with the
+// first SoundFont device of the program's device list, or with --soundfont
+// FILE; its loudness is then printed per half second ("#" sounding, "."
+// silent).
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--soundfont FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
@@ -235,13 +236,14 @@ int main(int argc, char** argv) {
         score.LoadFromFile(options.Score);
         // A score without a drum map of its own takes the program's.
         ApplyProgramDrumMap(score);
-        // The load lays the score out; only a score it left without pages
-        // is laid out here.
-        if (engine && LaidOutPageCount(score) == 0) engine->RunLayout(0, -1, -1);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
+    // The load laid the score out before it worked out the dynamics and
+    // effects (slurs played legato, the drum map's keys): laid out again,
+    // the play data follows them.
+    if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
     const double layoutMs = engine ? engine->SpentMs() : 0;
     const double loadMs = Ms(loadStart) - layoutMs;
     double processorMs = ProcessorMs() - processorStart;
