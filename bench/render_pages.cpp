@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     const double drawMs = Ms(drawStart);
 
     processorMs += ProcessorMs() - drawProcessorStart;
-    std::printf("%d pages; load %.1f ms, layout %.1f ms, draw %.1f ms; total %.1f ms, processor %.1f ms\n", pages,
-                loadMs, layoutMs, drawMs, loadMs + layoutMs + drawMs, processorMs);
+    std::printf("%d pages; load %.1f ms, layout %.1f ms, draw %.1f ms; total %.1f ms, processor %.1f ms\n",
+                pages, loadMs, layoutMs, drawMs, loadMs + layoutMs + drawMs, processorMs);
     return 0;
 }

@@ -159,13 +159,20 @@ TItemClass ItemClassOf(const TQVItem& item) {
     for (const auto& [t, c] : known)
         if (t == type) return c;
     TItemClass c = TItemClass::Other;
-    if (dynamic_cast<const TQVMark*>(&item)) c = TItemClass::Mark;
-    else if (dynamic_cast<const TQVNote*>(&item)) c = TItemClass::Note;
-    else if (dynamic_cast<const TQVPause*>(&item)) c = TItemClass::Pause;
-    else if (dynamic_cast<const TQVLiga*>(&item)) c = TItemClass::Liga;
-    else if (dynamic_cast<const TQVChord*>(&item)) c = TItemClass::Chord;
-    else if (dynamic_cast<const TQVFrame*>(&item)) c = TItemClass::Frame;
-    else if (dynamic_cast<const TQVLyric*>(&item)) c = TItemClass::Lyric;
+    if (dynamic_cast<const TQVMark*>(&item))
+        c = TItemClass::Mark;
+    else if (dynamic_cast<const TQVNote*>(&item))
+        c = TItemClass::Note;
+    else if (dynamic_cast<const TQVPause*>(&item))
+        c = TItemClass::Pause;
+    else if (dynamic_cast<const TQVLiga*>(&item))
+        c = TItemClass::Liga;
+    else if (dynamic_cast<const TQVChord*>(&item))
+        c = TItemClass::Chord;
+    else if (dynamic_cast<const TQVFrame*>(&item))
+        c = TItemClass::Frame;
+    else if (dynamic_cast<const TQVLyric*>(&item))
+        c = TItemClass::Lyric;
     known.emplace_back(type, c);
     return c;
 }
@@ -178,14 +185,22 @@ template <class T, TItemClass C, class I> T* As(I* item) {
 // The view flags of the item classes that can be obstacles (bit 7 hidden).
 uint8_t ViewFlagsOf(const TQVItem& item, TQVViewStyle vs) {
     switch (ItemClassOf(item)) {
-    case TItemClass::Mark: return static_cast<const TQVMark&>(item).GetViewFlags(vs);
-    case TItemClass::Note: return static_cast<const TQVNote&>(item).GetViewFlags(vs);
-    case TItemClass::Pause: return static_cast<const TQVPause&>(item).GetViewFlags(vs);
-    case TItemClass::Liga: return static_cast<const TQVLiga&>(item).GetViewFlags(vs);
-    case TItemClass::Chord: return static_cast<const TQVChord&>(item).GetViewFlags(vs);
-    case TItemClass::Frame: return static_cast<const TQVFrame&>(item).GetViewFlags(vs);
-    case TItemClass::Lyric: return static_cast<const TQVLyric&>(item).GetViewFlags(vs);
-    case TItemClass::Other: break;
+    case TItemClass::Mark:
+        return static_cast<const TQVMark&>(item).GetViewFlags(vs);
+    case TItemClass::Note:
+        return static_cast<const TQVNote&>(item).GetViewFlags(vs);
+    case TItemClass::Pause:
+        return static_cast<const TQVPause&>(item).GetViewFlags(vs);
+    case TItemClass::Liga:
+        return static_cast<const TQVLiga&>(item).GetViewFlags(vs);
+    case TItemClass::Chord:
+        return static_cast<const TQVChord&>(item).GetViewFlags(vs);
+    case TItemClass::Frame:
+        return static_cast<const TQVFrame&>(item).GetViewFlags(vs);
+    case TItemClass::Lyric:
+        return static_cast<const TQVLyric&>(item).GetViewFlags(vs);
+    case TItemClass::Other:
+        break;
     }
     return 0;
 }

@@ -6,13 +6,13 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
-#include "model/text.h"
 #include "model/measureitems.h"
 #include "model/part.h"
 #include "model/routines.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/termdata.h"
+#include "model/text.h"
 #include "model/velocityindex.h"
 #include "platform/base/exception.h"
 #include "platform/base/units.h"
@@ -727,10 +727,12 @@ thread_local const TQVVelocityIndexScope::TIndex* tVelocityIndex = nullptr;
 TQVVelocityIndexScope::TQVVelocityIndexScope(const TQVScore& score) : FIndex(std::make_unique<TIndex>()) {
     for (int p = 0; p < score.GetPieceCount(); ++p) {
         const TQVPiece* piece = score.GetPiece(p);
-        const int placed = std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
+        const int placed =
+            std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
         const auto& layouts = piece->ColumnLayouts();
         // A piece with a gap in its layouts is walked back as it is.
-        if (placed <= 0 || std::any_of(layouts.begin(), layouts.begin() + placed, [](const auto& l) { return !l; }))
+        if (placed <= 0 ||
+            std::any_of(layouts.begin(), layouts.begin() + placed, [](const auto& l) { return !l; }))
             continue;
         TIndex::TPiece& entry = FIndex->Pieces[piece];
         entry.Columns.resize(static_cast<size_t>(piece->GetPartCount()));
@@ -738,7 +740,8 @@ TQVVelocityIndexScope::TQVVelocityIndexScope(const TQVScore& score) : FIndex(std
         for (int c = 0; c < placed; ++c) {
             const TQVColumnLayout& layout = *layouts[static_cast<size_t>(c)];
             entry.Starts[static_cast<size_t>(c) + 1] = entry.Starts[static_cast<size_t>(c)] + layout.Length;
-            const int count = std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
+            const int count =
+                std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
             for (int i = 0; i < count; ++i) {
                 const TQVDynamicEntry& e = layout.DynamicEntries[static_cast<size_t>(i)];
                 if (e.Skip != 0 || e.Value != 0 || e.PartIndex >= entry.Columns.size()) continue;
@@ -751,7 +754,9 @@ TQVVelocityIndexScope::TQVVelocityIndexScope(const TQVScore& score) : FIndex(std
     tVelocityIndex = FIndex.get();
 }
 
-TQVVelocityIndexScope::~TQVVelocityIndexScope() { tVelocityIndex = FIndex->Outer; }
+TQVVelocityIndexScope::~TQVVelocityIndexScope() {
+    tVelocityIndex = FIndex->Outer;
+}
 
 int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const {
     if (!measure || !measure->Part() || FPlacedColumnCount <= 0) return 64;
@@ -777,7 +782,8 @@ int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceR
         if (!index) return SumColumnLengths(from, to);
         // Columns past the placed ones count as the last placed column.
         const int last = FPlacedColumnCount - 1;
-        const int64_t lastLength = index->Starts[static_cast<size_t>(last) + 1] - index->Starts[static_cast<size_t>(last)];
+        const int64_t lastLength =
+            index->Starts[static_cast<size_t>(last) + 1] - index->Starts[static_cast<size_t>(last)];
         const auto start = [&](int c) {
             return c <= last + 1 ? index->Starts[static_cast<size_t>(c)]
                                  : index->Starts[static_cast<size_t>(last) + 1] + (c - last - 1) * lastLength;

@@ -1200,17 +1200,14 @@ bool PixelRectOf(const QPainterPath& path, QRect& rect)
 // The area a solid pen with flat ends covers along one horizontal or vertical
 // segment: a rectangle as long as the segment and as wide as the pen. False
 // for any other path or pen.
-bool StraightStrokeRect(const QPainterPath& path, const QPen& pen, QRectF& rect)
-{
+bool StraightStrokeRect(const QPainterPath& path, const QPen& pen, QRectF& rect) {
     if (path.elementCount() != 2 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
         pen.isCosmetic() || pen.brush().style() != Qt::SolidPattern)
         return false;
     const QPainterPath::Element a = path.elementAt(0), b = path.elementAt(1);
-    if (!a.isMoveTo() || !b.isLineTo())
-        return false;
+    if (!a.isMoveTo() || !b.isLineTo()) return false;
     const double w = pen.widthF();
-    if (!(w > 0))
-        return false;
+    if (!(w > 0)) return false;
     if (a.y == b.y && a.x != b.x)
         rect = QRectF(std::min(a.x, b.x), a.y - w / 2, std::abs(b.x - a.x), w);
     else if (a.x == b.x && a.y != b.y)
@@ -1280,8 +1277,8 @@ void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fi
         // without the path stroker, which takes several times as long on thin
         // pens. (Without antialiasing the two round the ends differently.)
         QRectF rect;
-        if (stroke && p.testRenderHint(QPainter::Antialiasing) && p.transform().type() <= QTransform::TxScale &&
-            StraightStrokeRect(path, *stroke, rect))
+        if (stroke && p.testRenderHint(QPainter::Antialiasing) &&
+            p.transform().type() <= QTransform::TxScale && StraightStrokeRect(path, *stroke, rect))
             p.fillRect(rect, stroke->brush());
         else if (stroke)
             p.strokePath(path, *stroke);

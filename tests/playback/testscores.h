@@ -91,11 +91,14 @@ struct TSound {
     std::vector<float> Samples; // interleaved
 
     double Seconds() const { return Rate && Channels ? double(Samples.size()) / Channels / Rate : 0; }
-    double Loudness(double from, double to) const { return scores::Loudness(Samples, Channels, Rate, from, to); }
+    double Loudness(double from, double to) const {
+        return scores::Loudness(Samples, Channels, Rate, from, to);
+    }
     // The largest magnitude of a sample.
     double Peak() const {
         double peak = 0;
-        for (float s : Samples) peak = std::max(peak, static_cast<double>(std::fabs(s)));
+        for (float s : Samples)
+            peak = std::max(peak, static_cast<double>(std::fabs(s)));
         return peak;
     }
 };
