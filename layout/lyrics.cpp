@@ -312,7 +312,8 @@ void LowerLyricLines(PaginationContext& ctx) {
                (code == AnchorY::SystemTop || code == AnchorY::SystemSecond || code == AnchorY::Staff);
     };
 
-    std::vector<TRowBox> syllables, others;
+    // Kept from one system to the next: a relayout allocates nothing.
+    thread_local std::vector<TRowBox> syllables, others;
     for (const int32_t row : rows) {
         // The boxes of the row's syllables and of what else stands under
         // its staff, in the order of the columns and their items: nothing
