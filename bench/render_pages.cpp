@@ -6,15 +6,14 @@
 // then prints the page count and the milliseconds spent loading, laying out
 // and drawing, their total and the processor time of that road. The score
 // lays itself out as it loads, as in the program: "layout" is the time of
-// those layout runs and of the one after the load that brings the play data
-// up to the dynamics and effects worked out at the load's end, "load" the
-// rest of the load. With --save FILE the laid-out score is also written by
-// FILE's extension (".xml" and ".musicxml" as MusicXML, ".mid" and ".kar" as
-// a MIDI file, ".wav" and ".mp3" as sound through the audio export at
-// 44.1 kHz, MP3 at 224 kbps, else a score file). The sound is made with the
-// first SoundFont device of the program's device list, or with --soundfont
-// FILE; its loudness is then printed per half second ("#" sounding, "."
-// silent).
+// those layout runs and of one more after the load and the drum map (which
+// settles the play data), "load" the rest of the load. With --save FILE the
+// laid-out score is also written by FILE's extension (".xml" and ".musicxml"
+// as MusicXML, ".mid" and ".kar" as a MIDI file, ".wav" and ".mp3" as sound
+// through the audio export at 44.1 kHz, MP3 at 224 kbps, else a score file).
+// The sound is made with the first SoundFont device of the program's device
+// list, or with --soundfont FILE; its loudness is then printed per half
+// second ("#" sounding, "." silent).
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--soundfont FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
@@ -240,9 +239,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    // The load laid the score out before it worked out the dynamics and
-    // effects (slurs played legato, the drum map's keys): laid out again,
-    // the play data follows them.
+    // The program's drum map comes after the load's layout, and the layout
+    // right after a load is not yet settled (one more changes the played
+    // lengths of slurred notes): laid out again, the score plays as it does
+    // after any edit.
     if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
     const double layoutMs = engine ? engine->SpentMs() : 0;
     const double loadMs = Ms(loadStart) - layoutMs;
