@@ -1,15 +1,19 @@
 // render-pages: a developer's look at the pages of a score and the time they
 // take. Loads a score file (whatever the score opens: its own files and
 // MusicXML), gives a score without a drum map the program's (DrumMap.ini,
-// the user's data folder first), lays it out, draws every page into a 96 ppi bitmap and writes it
-// as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF), then
-// prints the page count and the milliseconds spent loading, laying out and
-// drawing. With --save FILE the laid-out score is also written by FILE's
-// extension (".xml" and ".musicxml" as MusicXML, ".mid" and ".kar" as a MIDI
-// file, ".wav" and ".mp3" as sound through the audio export at 44.1 kHz, MP3
-// at 224 kbps, else a score file). The sound is made with the first SoundFont
-// device of the program's device list, or with --soundfont FILE; its
-// loudness is then printed per half second ("#" sounding, "." silent).
+// the user's data folder first), draws every page into a 96 ppi bitmap and
+// writes it as OUTDIR/page-NNN.png (with --pdf also all pages into one PDF),
+// then prints the page count and the milliseconds spent loading, laying out
+// and drawing, their total and the processor time of that road. The score
+// lays itself out as it loads, as in the program: "layout" is the time of
+// those layout runs and of one more after the load and the drum map (which
+// settles the play data), "load" the rest of the load. With --save FILE the
+// laid-out score is also written by FILE's extension (".xml" and ".musicxml"
+// as MusicXML, ".mid" and ".kar" as a MIDI file, ".wav" and ".mp3" as sound
+// through the audio export at 44.1 kHz, MP3 at 224 kbps, else a score file).
+// The sound is made with the first SoundFont device of the program's device
+// list, or with --soundfont FILE; its loudness is then printed per half
+// second ("#" sounding, "." silent).
 //
 //   render-pages [--zoom PERCENT] [--pdf FILE] [--save FILE] [--soundfont FILE] [--no-write] SCOREFILE OUTDIR
 #include "bench/benchservices.h"
@@ -41,6 +45,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,6 +60,28 @@ using Clock = std::chrono::steady_clock;
 double Ms(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
 }
+
+// The processor time of the process so far, in ms.
+double ProcessorMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The layout engine, timing its runs.
+class TTimedLayoutEngine final : public TQVLayoutEngine {
+public:
+    using TQVLayoutEngine::TQVLayoutEngine;
+    void RunLayout(int firstPage, int firstColumn, int lastColumn) override {
+        const auto start = Clock::now();
+        TQVLayoutEngine::RunLayout(firstPage, firstColumn, lastColumn);
+        FSpentMs += Ms(start);
+    }
+    double SpentMs() const { return FSpentMs; }
+
+private:
+    double FSpentMs = 0;
+};
 
 int Usage() {
     std::fprintf(stderr,
@@ -111,8 +138,10 @@ std::string UserDataFolder() {
            "/Quavertone";
 }
 
-// Prints the loudness of a sound file per half second: "#" above -60 dB
-// (root mean square of both channels), "." below.
+// Prints the loudness of a sound file per half second: "#" above -36 dB
+// (root mean square of both channels), "." below. A note at the program's
+// level is about -25 dB; the reverberation after it falls below -36 dB
+// within half a second.
 void PrintLoudness(const std::string& fileName) {
     SF_INFO info{};
     SNDFILE* file = sf_open(fileName.c_str(), SFM_READ, &info);
@@ -124,7 +153,7 @@ void PrintLoudness(const std::string& fileName) {
     for (sf_count_t n; (n = sf_readf_float(file, samples.data(), span)) > 0;) {
         double sum = 0;
         for (sf_count_t i = 0; i < n * info.channels; ++i) sum += double(samples[size_t(i)]) * samples[size_t(i)];
-        map += std::sqrt(sum / double(n * info.channels)) > 0.001 ? '#' : '.';
+        map += std::sqrt(sum / double(n * info.channels)) > 0.0158 ? '#' : '.';
         frames += n;
     }
     sf_close(file);
@@ -191,12 +220,15 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     qvbench::InstallProgramServices();
+    SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TTimedLayoutEngine>(score); });
 
     TQVScore score;
     TQVScoreView view;
     view.SetScore(&score);
     view.Style = TQVWindowStyle::wsExport;
+    auto* engine = dynamic_cast<TTimedLayoutEngine*>(score.LayoutDriver());
 
+    const double processorStart = ProcessorMs();
     const auto loadStart = Clock::now();
     try {
         SetDrumMapFolders(UserDataFolder(), ProgramFolder());
@@ -207,11 +239,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    const double loadMs = Ms(loadStart);
-
-    const auto layoutStart = Clock::now();
+    // The program's drum map comes after the load's layout, and the layout
+    // right after a load is not yet settled (one more changes the played
+    // lengths of slurred notes): laid out again, the score plays as it does
+    // after any edit.
     if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
-    const double layoutMs = Ms(layoutStart);
+    const double layoutMs = engine ? engine->SpentMs() : 0;
+    const double loadMs = Ms(loadStart) - layoutMs;
+    double processorMs = ProcessorMs() - processorStart;
 
     if (!options.Save.empty()) {
         try {
@@ -229,9 +264,15 @@ int main(int argc, char** argv) {
     std::error_code error;
     if (options.Write) std::filesystem::create_directories(options.OutDir, error);
 
+    const double drawProcessorStart = ProcessorMs();
     const auto drawStart = Clock::now();
+    // One bitmap for all pages, white again before each.
+    TQVBitmapCanvas bitmap(width, height);
     for (int p = 0; p < pages; ++p) {
-        TQVBitmapCanvas bitmap(width, height);
+        if (p > 0) {
+            bitmap.SetBrush(clWhite);
+            bitmap.FillRect(0, 0, width, height);
+        }
         DrawPage(view, p, bitmap, bitmap, options.Zoom, options.Zoom, 0, 0, 0);
         if (options.Write) {
             char name[32];
@@ -257,6 +298,8 @@ int main(int argc, char** argv) {
     }
     const double drawMs = Ms(drawStart);
 
-    std::printf("%d pages; load %.1f ms, layout %.1f ms, draw %.1f ms\n", pages, loadMs, layoutMs, drawMs);
+    processorMs += ProcessorMs() - drawProcessorStart;
+    std::printf("%d pages; load %.1f ms, layout %.1f ms, draw %.1f ms; total %.1f ms, processor %.1f ms\n",
+                pages, loadMs, layoutMs, drawMs, loadMs + layoutMs + drawMs, processorMs);
     return 0;
 }

@@ -24,6 +24,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <typeinfo>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -144,15 +147,61 @@ bool IsObstacleMark(uint8_t t) {
     }
 }
 
+// Which of the item classes placement tells apart an item is. The pass asks
+// it of every item of every system, often several times: it is found once
+// per class of object with dynamic_cast and then known by the object's
+// type_info.
+enum class TItemClass { Mark, Note, Pause, Liga, Chord, Frame, Lyric, Other };
+
+TItemClass ItemClassOf(const TQVItem& item) {
+    thread_local std::vector<std::pair<const std::type_info*, TItemClass>> known;
+    const std::type_info* type = &typeid(item);
+    for (const auto& [t, c] : known)
+        if (t == type) return c;
+    TItemClass c = TItemClass::Other;
+    if (dynamic_cast<const TQVMark*>(&item))
+        c = TItemClass::Mark;
+    else if (dynamic_cast<const TQVNote*>(&item))
+        c = TItemClass::Note;
+    else if (dynamic_cast<const TQVPause*>(&item))
+        c = TItemClass::Pause;
+    else if (dynamic_cast<const TQVLiga*>(&item))
+        c = TItemClass::Liga;
+    else if (dynamic_cast<const TQVChord*>(&item))
+        c = TItemClass::Chord;
+    else if (dynamic_cast<const TQVFrame*>(&item))
+        c = TItemClass::Frame;
+    else if (dynamic_cast<const TQVLyric*>(&item))
+        c = TItemClass::Lyric;
+    known.emplace_back(type, c);
+    return c;
+}
+
+// The item as the class ItemClassOf found (nil for another).
+template <class T, TItemClass C, class I> T* As(I* item) {
+    return item && ItemClassOf(*item) == C ? static_cast<T*>(item) : nullptr;
+}
+
 // The view flags of the item classes that can be obstacles (bit 7 hidden).
 uint8_t ViewFlagsOf(const TQVItem& item, TQVViewStyle vs) {
-    if (const auto* m = dynamic_cast<const TQVMark*>(&item)) return m->GetViewFlags(vs);
-    if (const auto* n = dynamic_cast<const TQVNote*>(&item)) return n->GetViewFlags(vs);
-    if (const auto* r = dynamic_cast<const TQVPause*>(&item)) return r->GetViewFlags(vs);
-    if (const auto* l = dynamic_cast<const TQVLiga*>(&item)) return l->GetViewFlags(vs);
-    if (const auto* c = dynamic_cast<const TQVChord*>(&item)) return c->GetViewFlags(vs);
-    if (const auto* f = dynamic_cast<const TQVFrame*>(&item)) return f->GetViewFlags(vs);
-    if (const auto* y = dynamic_cast<const TQVLyric*>(&item)) return y->GetViewFlags(vs);
+    switch (ItemClassOf(item)) {
+    case TItemClass::Mark:
+        return static_cast<const TQVMark&>(item).GetViewFlags(vs);
+    case TItemClass::Note:
+        return static_cast<const TQVNote&>(item).GetViewFlags(vs);
+    case TItemClass::Pause:
+        return static_cast<const TQVPause&>(item).GetViewFlags(vs);
+    case TItemClass::Liga:
+        return static_cast<const TQVLiga&>(item).GetViewFlags(vs);
+    case TItemClass::Chord:
+        return static_cast<const TQVChord&>(item).GetViewFlags(vs);
+    case TItemClass::Frame:
+        return static_cast<const TQVFrame&>(item).GetViewFlags(vs);
+    case TItemClass::Lyric:
+        return static_cast<const TQVLyric&>(item).GetViewFlags(vs);
+    case TItemClass::Other:
+        break;
+    }
     return 0;
 }
 
@@ -260,7 +309,7 @@ int64_t AbsoluteBottom(const TQVCalcItem& item, const TQVCalcStaff* fallback) {
 }
 
 bool StemUpOf(const TQVCalcItem& item, TQVViewStyle vs) {
-    const auto* note = dynamic_cast<const TQVNote*>(item.Item);
+    const auto* note = As<const TQVNote, TItemClass::Note>(item.Item);
     return note ? note->IsStemUp(vs) : true;
 }
 
@@ -600,14 +649,14 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
             TQVItem* element = item->Item;
             const uint8_t type = element->ItemType();
             if (IsMarkType(type)) {
-                auto* mark = dynamic_cast<TQVMark*>(element);
+                auto* mark = As<TQVMark, TItemClass::Mark>(element);
                 if (mark && IsPlacedMark(type)) {
                     const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                     if (d != 0) mark->SetOffsetY(vs, ClampI16(int64_t{mark->GetOffsetY(vs)} + d));
                 } else if (mark && type == itTuplet && !dynamic_cast<TQVMark*>(mark->Owner())) {
                     SlopeTupletBracket(ctx, system, *item);
                 }
-            } else if (auto* liga = dynamic_cast<TQVLiga*>(element)) {
+            } else if (auto* liga = As<TQVLiga, TItemClass::Liga>(element)) {
                 const uint8_t flags = liga->Data().U8(LigaRec::Flags);
                 const int kind = flags & 0x0C;
                 if (kind == 0 || kind == 0x0C) {
@@ -628,13 +677,13 @@ void AutoPlaceSystem(PaginationContext& ctx, TQVCalcSystem& system) {
                     const int32_t d2 = AutoPlaceItem(ctx, system, *item, 2, true);
                     if (d2 != 0) liga->SetEndX(vs, ClampI16(int64_t{liga->GetEndX(vs)} + d2));
                 }
-            } else if (auto* chord = dynamic_cast<TQVChord*>(element)) {
+            } else if (auto* chord = As<TQVChord, TItemClass::Chord>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) chord->SetOffsetY(vs, ClampI16(int64_t{chord->GetOffsetY(vs)} + d));
-            } else if (auto* lyric = dynamic_cast<TQVLyric*>(element)) {
+            } else if (auto* lyric = As<TQVLyric, TItemClass::Lyric>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) lyric->SetOffsetY(vs, ClampI16(int64_t{lyric->GetOffsetY(vs)} + d));
-            } else if (auto* frame = dynamic_cast<TQVFrame*>(element)) {
+            } else if (auto* frame = As<TQVFrame, TItemClass::Frame>(element)) {
                 const int32_t d = AutoPlaceItem(ctx, system, *item, 0, false);
                 if (d != 0) frame->SetOffsetY(vs, ClampI16(int64_t{frame->GetOffsetY(vs)} + d));
             }

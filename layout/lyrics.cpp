@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace qv {
 
@@ -311,42 +312,48 @@ void LowerLyricLines(PaginationContext& ctx) {
                (code == AnchorY::SystemTop || code == AnchorY::SystemSecond || code == AnchorY::Staff);
     };
 
+    // Kept from one system to the next: a relayout allocates nothing.
+    thread_local std::vector<TRowBox> syllables, others;
     for (const int32_t row : rows) {
+        // The boxes of the row's syllables and of what else stands under
+        // its staff, in the order of the columns and their items: nothing
+        // moves them while the shift is sought.
+        syllables.clear();
+        others.clear();
+        for (int i = first; i < end; ++i) {
+            const TQVColumnLayout* column = records[static_cast<size_t>(i)].get();
+            if (!column) continue;
+            for (const TQVCalcItem* syllable : column->LyricItems)
+                if (syllable && syllable->StaffRow == row && usable(*syllable))
+                    syllables.push_back(box(*syllable, *column));
+            const size_t count =
+                std::min<size_t>({column->ItemCount, column->ItemsDone, column->Items.size()});
+            for (size_t k = 0; k < count; ++k) {
+                const TQVCalcItem* other = column->Items[k].get();
+                if (!other || other->StaffRow != row || IsSyllable(*other) || !usable(*other)) continue;
+                if (other->Item && other->Item->ItemType() == itPartName) continue;
+                const TRowBox o = box(*other, *column);
+                // Only what stands under the staff.
+                if (o.Bottom <= h || o.Top < h / 2) continue;
+                others.push_back(o);
+            }
+        }
         // The shift that takes every syllable of the row below whatever
         // else under the staff it would meet; found again after each move.
         int64_t shift = 0;
         for (bool moved = true; moved && shift < MaxShift;) {
             moved = false;
-            for (int i = first; i < end; ++i) {
-                const TQVColumnLayout* column = records[static_cast<size_t>(i)].get();
-                if (!column) continue;
-                for (const TQVCalcItem* syllable : column->LyricItems) {
-                    if (!syllable || syllable->StaffRow != row || !usable(*syllable)) continue;
-                    TRowBox s = box(*syllable, *column);
-                    s.Top += shift;
-                    s.Bottom += shift;
-                    for (int j = first; j < end; ++j) {
-                        const TQVColumnLayout* owner = records[static_cast<size_t>(j)].get();
-                        if (!owner) continue;
-                        const size_t count =
-                            std::min<size_t>({owner->ItemCount, owner->ItemsDone, owner->Items.size()});
-                        for (size_t k = 0; k < count; ++k) {
-                            const TQVCalcItem* other = owner->Items[k].get();
-                            if (!other || other->StaffRow != row || IsSyllable(*other) || !usable(*other))
-                                continue;
-                            if (other->Item && other->Item->ItemType() == itPartName) continue;
-                            const TRowBox o = box(*other, *owner);
-                            // Only what stands under the staff.
-                            if (o.Bottom <= h || o.Top < h / 2) continue;
-                            if (o.Left >= s.Right || o.Right <= s.Left || o.Top >= s.Bottom ||
-                                o.Bottom <= s.Top)
-                                continue;
-                            shift += o.Bottom + gap - s.Top;
-                            s.Bottom += o.Bottom + gap - s.Top;
-                            s.Top = o.Bottom + gap;
-                            moved = true;
-                        }
-                    }
+            for (const TRowBox& syllable : syllables) {
+                TRowBox s = syllable;
+                s.Top += shift;
+                s.Bottom += shift;
+                for (const TRowBox& o : others) {
+                    if (o.Left >= s.Right || o.Right <= s.Left || o.Top >= s.Bottom || o.Bottom <= s.Top)
+                        continue;
+                    shift += o.Bottom + gap - s.Top;
+                    s.Bottom += o.Bottom + gap - s.Top;
+                    s.Top = o.Bottom + gap;
+                    moved = true;
                 }
             }
         }

@@ -6,18 +6,20 @@
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
-#include "model/text.h"
 #include "model/measureitems.h"
 #include "model/part.h"
 #include "model/routines.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/termdata.h"
+#include "model/text.h"
+#include "model/velocityindex.h"
 #include "platform/base/exception.h"
 #include "platform/base/units.h"
 
 #include <algorithm>
 #include <bit>
+#include <unordered_map>
 
 namespace qv {
 
@@ -704,11 +706,91 @@ void TQVPiece::ComputeDynamics() {
     }
 }
 
+// --- the velocity index -------------------------------------------------------
+
+// Per piece: for each part, the columns whose dynamics hold on past their
+// column (value 0, not skipped), in order; and where each placed column
+// starts, in ticks from the first.
+struct TQVVelocityIndexScope::TIndex {
+    struct TPiece {
+        std::vector<std::vector<int>> Columns;
+        std::vector<int64_t> Starts;
+    };
+    std::unordered_map<const TQVPiece*, TPiece> Pieces;
+    const TIndex* Outer = nullptr;
+};
+
+namespace {
+thread_local const TQVVelocityIndexScope::TIndex* tVelocityIndex = nullptr;
+} // namespace
+
+TQVVelocityIndexScope::TQVVelocityIndexScope(const TQVScore& score) : FIndex(std::make_unique<TIndex>()) {
+    for (int p = 0; p < score.GetPieceCount(); ++p) {
+        const TQVPiece* piece = score.GetPiece(p);
+        const int placed =
+            std::min<int>(piece->PlacedColumns(), static_cast<int>(piece->ColumnLayouts().size()));
+        const auto& layouts = piece->ColumnLayouts();
+        // A piece with a gap in its layouts is walked back as it is.
+        if (placed <= 0 ||
+            std::any_of(layouts.begin(), layouts.begin() + placed, [](const auto& l) { return !l; }))
+            continue;
+        TIndex::TPiece& entry = FIndex->Pieces[piece];
+        entry.Columns.resize(static_cast<size_t>(piece->GetPartCount()));
+        entry.Starts.assign(static_cast<size_t>(placed) + 1, 0);
+        for (int c = 0; c < placed; ++c) {
+            const TQVColumnLayout& layout = *layouts[static_cast<size_t>(c)];
+            entry.Starts[static_cast<size_t>(c) + 1] = entry.Starts[static_cast<size_t>(c)] + layout.Length;
+            const int count =
+                std::min<int>(layout.DynamicEntryCount, static_cast<int>(layout.DynamicEntries.size()));
+            for (int i = 0; i < count; ++i) {
+                const TQVDynamicEntry& e = layout.DynamicEntries[static_cast<size_t>(i)];
+                if (e.Skip != 0 || e.Value != 0 || e.PartIndex >= entry.Columns.size()) continue;
+                std::vector<int>& columns = entry.Columns[e.PartIndex];
+                if (columns.empty() || columns.back() != c) columns.push_back(c);
+            }
+        }
+    }
+    FIndex->Outer = tVelocityIndex;
+    tVelocityIndex = FIndex.get();
+}
+
+TQVVelocityIndexScope::~TQVVelocityIndexScope() {
+    tVelocityIndex = FIndex->Outer;
+}
+
 int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceRef& voice) const {
     if (!measure || !measure->Part() || FPlacedColumnCount <= 0) return 64;
     const int partIndex = measure->Part()->PartIndex();
     const int column = measure->Index();
-    for (int c = std::min(column, FPlacedColumnCount - 1); c >= 0; --c) {
+    // With an index, the columns before the note that hold nothing for the
+    // part are passed over, and the ticks between columns are looked up.
+    const TQVVelocityIndexScope::TIndex::TPiece* index = nullptr;
+    if (tVelocityIndex) {
+        const auto found = tVelocityIndex->Pieces.find(this);
+        if (found != tVelocityIndex->Pieces.end() && partIndex >= 0 &&
+            static_cast<size_t>(partIndex) < found->second.Columns.size() &&
+            found->second.Starts.size() == static_cast<size_t>(FPlacedColumnCount) + 1)
+            index = &found->second;
+    }
+    const auto before = [&](int c) {
+        if (!index) return c - 1;
+        const std::vector<int>& columns = index->Columns[static_cast<size_t>(partIndex)];
+        const auto at = std::lower_bound(columns.begin(), columns.end(), c);
+        return at == columns.begin() ? -1 : *std::prev(at);
+    };
+    const auto ticksBetween = [&](int from, int to) -> int {
+        if (!index) return SumColumnLengths(from, to);
+        // Columns past the placed ones count as the last placed column.
+        const int last = FPlacedColumnCount - 1;
+        const int64_t lastLength =
+            index->Starts[static_cast<size_t>(last) + 1] - index->Starts[static_cast<size_t>(last)];
+        const auto start = [&](int c) {
+            return c <= last + 1 ? index->Starts[static_cast<size_t>(c)]
+                                 : index->Starts[static_cast<size_t>(last) + 1] + (c - last - 1) * lastLength;
+        };
+        return from > to ? 0 : static_cast<int>(start(to + 1) - start(std::max(from, 0)));
+    };
+    for (int c = std::min(column, FPlacedColumnCount - 1); c >= 0; c = before(c)) {
         const TQVColumnLayout* layout = GetColumnLayout(c);
         if (!layout) break;
         const int count = std::min<int>(layout->DynamicEntryCount, static_cast<int>(layout->DynamicEntries.size()));
@@ -722,7 +804,7 @@ int TQVPiece::GetVelocityAt(const TQVMeasure* measure, int tick, const TQVVoiceR
                 e.Item->VoiceRef.VoiceId != voice.VoiceId)
                 continue;
             if (e.Duration == 0) return here ? e.StartVelocity : e.EndVelocity;
-            const int d = c < column ? SumColumnLengths(c, column - 1) - e.Tick + tick : tick - e.Tick;
+            const int d = c < column ? ticksBetween(c, column - 1) - e.Tick + tick : tick - e.Tick;
             if (d >= e.Duration) return e.EndVelocity;
             return e.StartVelocity + d * (e.EndVelocity - e.StartVelocity) / e.Duration;
         }

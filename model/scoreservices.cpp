@@ -7,6 +7,7 @@
 #include "model/scoreview.h"
 #include "model/services.h"
 #include "model/undo.h"
+#include "model/velocityindex.h"
 #include "platform/base/exception.h"
 
 #include <algorithm>
@@ -144,6 +145,9 @@ void TQVScore::UpdateVelocities(int column, int position, TQVUndoRecord* undoRec
 }
 
 void TQVScore::CalcAllVelocities() {
+    // Working out velocities changes no column layout: the dynamics before
+    // each note are found through one index of them.
+    const TQVVelocityIndexScope index(*this);
     if (FEditing) FEditing->CalcAllVelocities();
 }
 

@@ -1,12 +1,16 @@
 // Offline rendering of a MIDI file: the file player of the synthesiser,
-// pulled block by block into a WAV file written by libsndfile.
+// pulled block by block through the peak limiter into a WAV file written by
+// libsndfile.
 #include "platform/audio/midirender.h"
 
+#include "platform/audio/limiter.h"
 #include "platform/audio/synth.h"
 #include "platform/base/exception.h"
 
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -37,6 +41,13 @@ TQVMidiRenderResult RenderMidiToWav(const std::string& midiFile, const std::stri
     if (!wav) throw EQVFileError("Cannot create the file " + wavFile + ": " + sf_strerror(nullptr));
 
     if (!player->Play()) throw EQVError("Cannot render the MIDI file " + midiFile);
+    // The synthesiser runs ahead of the file by the limiter's latency, so
+    // that what is written stays in time with the score.
+    TQVPeakLimiter limiter(sampleRate, MidiRenderCeiling);
+    std::vector<float> sound(static_cast<size_t>(std::max(MidiRenderBlockFrames, limiter.Latency())) * 2);
+    player->Stream().Render(sound.data(), limiter.Latency());
+    limiter.Process(sound.data(), sound.data(), limiter.Latency());
+
     TQVMidiRenderResult result;
     std::vector<int16_t> block(static_cast<size_t>(MidiRenderBlockFrames) * 2);
     // Release tails after the file's end: at most one second, whole blocks.
@@ -51,7 +62,10 @@ TQVMidiRenderResult RenderMidiToWav(const std::string& midiFile, const std::stri
             if (player->ActiveVoices() == 0 || tail >= tailBlocks) break;
             ++tail;
         }
-        player->WriteS16(block.data(), MidiRenderBlockFrames);
+        player->Stream().Render(sound.data(), MidiRenderBlockFrames);
+        limiter.Process(sound.data(), sound.data(), MidiRenderBlockFrames);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<int16_t>(std::lrint(sound[i] * 32767.0f));
         if (sf_writef_short(wav.get(), block.data(), MidiRenderBlockFrames) != MidiRenderBlockFrames)
             throw EQVWriteError("Error writing the file " + wavFile);
         result.Frames += MidiRenderBlockFrames;

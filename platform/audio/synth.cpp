@@ -50,6 +50,10 @@ constexpr int ChannelCount = 16;
 constexpr int HiddenBankOffset = 20000;
 // The bank FluidSynth takes for the presets of a drum channel.
 constexpr int DrumBank = 128;
+// The synthesiser's output gain (FluidSynth's default is 0.2): a full string
+// ensemble at forte peaks a few dB under full scale, a solo line about 10 dB
+// lower. The sound output's volume and the export's limiter come after it.
+constexpr double SynthGain = 2.0;
 
 bool EndsWithNoCase(const std::string& text, const std::string& tail) {
     if (text.size() < tail.size()) return false;
@@ -253,6 +257,7 @@ std::unique_ptr<TFluidSynthStream> MakeFluidSynthStream(int sampleRate, bool off
     fluid_settings_setint(settings, "synth.midi-channels", ChannelCount);
     fluid_settings_setint(settings, "synth.audio-channels", 1);
     fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setnum(settings, "synth.gain", SynthGain);
     // Samples load when a preset is first selected, so that opening a large
     // font does not hold the thread that opens the device.
     fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
@@ -291,11 +296,6 @@ public:
         if (fluid_player_get_status(FPlayer) != FLUID_PLAYER_PLAYING) return false;
         const int total = fluid_player_get_total_ticks(FPlayer);
         return total <= 0 || fluid_player_get_current_tick(FPlayer) < total;
-    }
-    void WriteS16(int16_t* stereo, int frames) override {
-        if (frames <= 0) return;
-        if (fluid_synth_write_s16(FStream->Synth(), frames, stereo, 0, 2, stereo, 1, 2) != FLUID_OK)
-            std::fill(stereo, stereo + 2 * frames, int16_t{0});
     }
     int ActiveVoices() override { return fluid_synth_get_active_voice_count(FStream->Synth()); }
 

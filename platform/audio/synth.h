@@ -96,14 +96,13 @@ std::unique_ptr<TQVSynthStream> NewFluidSynthStream(int sampleRate);
 class TQVSynthFilePlayer {
 public:
     virtual ~TQVSynthFilePlayer() = default;
-    // The stream the file plays into: give it its fonts before Play.
+    // The stream the file plays into: give it its fonts before Play. Its
+    // Render renders the next frames and moves the file on.
     virtual TQVSynthStream& Stream() = 0;
     // Starts the file from its beginning; false when it cannot start.
     virtual bool Play() = 0;
     // True while the file still has events to play.
     virtual bool Playing() = 0;
-    // Renders the next frames as interleaved 16-bit stereo.
-    virtual void WriteS16(int16_t* stereo, int frames) = 0;
     // The voices still sounding (notes and their release).
     virtual int ActiveVoices() = 0;
 };

@@ -1197,6 +1197,26 @@ bool PixelRectOf(const QPainterPath& path, QRect& rect)
     return true;
 }
 
+// The area a solid pen with flat ends covers along one horizontal or vertical
+// segment: a rectangle as long as the segment and as wide as the pen. False
+// for any other path or pen.
+bool StraightStrokeRect(const QPainterPath& path, const QPen& pen, QRectF& rect) {
+    if (path.elementCount() != 2 || pen.style() != Qt::SolidLine || pen.capStyle() != Qt::FlatCap ||
+        pen.isCosmetic() || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    const QPainterPath::Element a = path.elementAt(0), b = path.elementAt(1);
+    if (!a.isMoveTo() || !b.isLineTo()) return false;
+    const double w = pen.widthF();
+    if (!(w > 0)) return false;
+    if (a.y == b.y && a.x != b.x)
+        rect = QRectF(std::min(a.x, b.x), a.y - w / 2, std::abs(b.x - a.x), w);
+    else if (a.x == b.x && a.y != b.y)
+        rect = QRectF(a.x - w / 2, std::min(a.y, b.y), w, std::abs(b.y - a.y));
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 void TQVPaintDeviceCanvas::ApplyState(bool antialias, bool xorAllowed)
@@ -1252,7 +1272,15 @@ void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fi
         ApplyState(antialias);
         if (fill)
             p.fillPath(path, *fill);
-        if (stroke)
+        // A straight horizontal or vertical line drawn antialiased (staff
+        // lines, stems, bar lines) is its rectangle filled: the same area,
+        // without the path stroker, which takes several times as long on thin
+        // pens. (Without antialiasing the two round the ends differently.)
+        QRectF rect;
+        if (stroke && p.testRenderHint(QPainter::Antialiasing) &&
+            p.transform().type() <= QTransform::TxScale && StraightStrokeRect(path, *stroke, rect))
+            p.fillRect(rect, stroke->brush());
+        else if (stroke)
             p.strokePath(path, *stroke);
         return;
     }

@@ -1,5 +1,5 @@
-// Small scores built in code for the playback tests, and the loudness of a
-// span of rendered sound.
+// Small scores built in code for the playback tests, sound files read back,
+// and the loudness of a span of rendered sound.
 #pragma once
 
 #include "model/column.h"
@@ -12,10 +12,14 @@
 #include "model/score.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "platform/base/exception.h"
+
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace qvtest::scores {
@@ -78,6 +82,40 @@ inline double Loudness(const std::vector<float>& samples, int channels, int rate
     double sum = 0;
     for (size_t i = first; i < last; ++i) sum += static_cast<double>(samples[i]) * samples[i];
     return std::sqrt(sum / static_cast<double>(last - first));
+}
+
+// A sound file read whole: interleaved samples as floats (-1..1).
+struct TSound {
+    int Rate = 0;
+    int Channels = 0;
+    std::vector<float> Samples; // interleaved
+
+    double Seconds() const { return Rate && Channels ? double(Samples.size()) / Channels / Rate : 0; }
+    double Loudness(double from, double to) const {
+        return scores::Loudness(Samples, Channels, Rate, from, to);
+    }
+    // The largest magnitude of a sample.
+    double Peak() const {
+        double peak = 0;
+        for (float s : Samples)
+            peak = std::max(peak, static_cast<double>(std::fabs(s)));
+        return peak;
+    }
+};
+
+// Reads a sound file with libsndfile (WAV and MP3).
+inline TSound ReadSound(const std::string& fileName) {
+    SF_INFO info{};
+    SNDFILE* file = sf_open(fileName.c_str(), SFM_READ, &info);
+    if (!file) throw qv::EQVError("cannot read " + fileName + ": " + sf_strerror(nullptr));
+    TSound sound;
+    sound.Rate = info.samplerate;
+    sound.Channels = info.channels;
+    std::vector<float> block(4096 * static_cast<size_t>(info.channels));
+    for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;)
+        sound.Samples.insert(sound.Samples.end(), block.begin(), block.begin() + n * info.channels);
+    sf_close(file);
+    return sound;
 }
 
 } // namespace qvtest::scores

@@ -49,31 +49,8 @@ constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 using qvtest::scores::BuildShortScore;
 
-struct TSound {
-    int Rate = 0;
-    int Channels = 0;
-    std::vector<float> Samples; // interleaved
-
-    double Seconds() const { return Rate && Channels ? double(Samples.size()) / Channels / Rate : 0; }
-    double Loudness(double from, double to) const {
-        return qvtest::scores::Loudness(Samples, Channels, Rate, from, to);
-    }
-};
-
-// Reads a sound file with libsndfile (WAV and MP3).
-TSound ReadSound(const std::string& fileName) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(fileName.c_str(), SFM_READ, &info);
-    if (!file) throw EQVError("cannot read " + fileName + ": " + sf_strerror(nullptr));
-    TSound sound;
-    sound.Rate = info.samplerate;
-    sound.Channels = info.channels;
-    std::vector<float> block(4096 * static_cast<size_t>(info.channels));
-    for (sf_count_t n; (n = sf_readf_float(file, block.data(), 4096)) > 0;)
-        sound.Samples.insert(sound.Samples.end(), block.begin(), block.begin() + n * info.channels);
-    sf_close(file);
-    return sound;
-}
+using qvtest::scores::ReadSound;
+using qvtest::scores::TSound;
 
 constexpr double Audible = 0.001;
 constexpr double Silent = 0.0002;
