@@ -59,6 +59,8 @@ void TFFileEditor::ConnectCommandEvents() {
         };
     };
     TECMenuItem* root = CMWindow->Item();
+    // Lists are laid out once, when their updates end.
+    root->BeginUpdate();
     MIPoint = AddItem(root, QStringLiteral("MIPoint"), QStringLiteral("Point"));
     guarded(MIPoint, [this](int) { MIPointClick(); });
 
@@ -66,6 +68,7 @@ void TFFileEditor::ConnectCommandEvents() {
     // Shown while a note or rest value is the tool (the menu is prepared on
     // the right click).
     MIDuration->SetVisible(false);
+    MIDuration->BeginUpdate();
     for (const TNoteItem& note : NoteItems) {
         TECMenuItem* item = AddItem(MIDuration, QString::fromLatin1(note.Name), QString::fromLatin1(note.Caption));
         item->SetKind(TECItemKind::ikCheckBox);
@@ -73,9 +76,12 @@ void TFFileEditor::ConnectCommandEvents() {
         guarded(item, [this](int duration) { MINoteClick(duration); });
         MINoteItems.push_back(item);
     }
+    MIDuration->EndUpdate();
 
     MIGotoBookmark = AddItem(root, QStringLiteral("MIGotoBookmark"), QStringLiteral("Go to bookmark"));
     MIToggleBookmark = AddItem(root, QStringLiteral("MIToggleBookmark"), QStringLiteral("Set bookmark"));
+    MIGotoBookmark->BeginUpdate();
+    MIToggleBookmark->BeginUpdate();
     for (int index = 0; index < BookmarkCount; ++index) {
         const QString caption = QStringLiteral("Bookmark %1").arg(index);
         TECMenuItem* go = AddItem(MIGotoBookmark, QStringLiteral("MIGotoBookmark%1").arg(index), caption);
@@ -87,6 +93,9 @@ void TFFileEditor::ConnectCommandEvents() {
         guarded(set, [this](int bookmark) { MIToggleBookmarkClick(bookmark); });
         MIToggleBookmarkItems.push_back(set);
     }
+    MIToggleBookmark->EndUpdate();
+    MIGotoBookmark->EndUpdate();
+    root->EndUpdate();
 }
 
 // --- clipboard, delete and select all ---------------------------------------------------------------

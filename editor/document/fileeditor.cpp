@@ -218,7 +218,10 @@ void TFFileEditor::ApplyScoreSettings() {
 }
 
 void TFFileEditor::BuildContextMenu() {
+    // Lists are laid out once, when their updates end.
+    CMWindow->Item()->BeginUpdate();
     MIFret = Named(CMWindow->Item()->AddNew(QStringLiteral("Fret")), "MIFret");
+    MIFret->BeginUpdate();
     for (int fret = 0; fret < 24; ++fret) {
         TECMenuItem* item = MIFret->AddNew(QString::number(fret));
         item->SetKind(TECItemKind::ikCheckBox);
@@ -229,9 +232,12 @@ void TFFileEditor::BuildContextMenu() {
         };
         FretItems.push_back(item);
     }
+    MIFret->EndUpdate();
+    CMWindow->Item()->EndUpdate();
 }
 
 void TFFileEditor::BindActionItems() {
+    CMWindow->Item()->BeginUpdate();
     for (const char* name : BoundActionNames) {
         TECMenuItem* item = CMWindow->Item()->AddNew(QString());
         item->setObjectName(QStringLiteral("MI") + QString::fromLatin1(name + 1));
@@ -250,6 +256,7 @@ void TFFileEditor::BindActionItems() {
         }
         BoundItems.emplace_back(name, item);
     }
+    CMWindow->Item()->EndUpdate();
 }
 
 bool TFFileEditor::ShowContextMenu(int x, int y) {
