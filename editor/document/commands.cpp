@@ -6,12 +6,11 @@
 #include "editor/document/fileeditor.h"
 
 #include "controls/language/language.h"
+#include "controls/menus/contextmenu.h"
+#include "controls/menus/menuwindow.h"
 #include "controls/settings/programsettings.h"
 #include "editing/editing.h"
 #include "scorewindow/window.h"
-
-#include <QAction>
-#include <QMenu>
 
 #include <algorithm>
 #include <array>
@@ -42,8 +41,8 @@ constexpr std::array<TNoteItem, 8> NoteItems = {{
 
 constexpr int BookmarkCount = 10;
 
-QAction* AddItem(QMenu* menu, const QString& name, const QString& caption) {
-    QAction* item = menu->addAction(caption);
+TECMenuItem* AddItem(TECMenuItem* parent, const QString& name, const QString& caption) {
+    TECMenuItem* item = parent->AddNew(caption);
     item->setObjectName(name);
     return item;
 }
@@ -51,47 +50,52 @@ QAction* AddItem(QMenu* menu, const QString& name, const QString& caption) {
 } // namespace
 
 void TFFileEditor::ConnectCommandEvents() {
-    auto guarded = [this](QAction* item, std::function<void()> body) {
-        QObject::connect(item, &QAction::triggered, this, [this, body] { Guarded(body); });
+    // Every entry's handler reports its own errors; the item's Data is read
+    // before the handler runs (a handler may rebuild the menu).
+    auto guarded = [this](TECMenuItem* item, std::function<void(int data)> body) {
+        item->OnClick = [this, body](TECMenuItem* sender) {
+            const int data = static_cast<int>(sender->Data);
+            Guarded([&] { body(data); });
+        };
     };
-    MIPoint = AddItem(CMWindow, QStringLiteral("MIPoint"), QStringLiteral("Point"));
-    guarded(MIPoint, [this] { MIPointClick(); });
+    TECMenuItem* root = CMWindow->Item();
+    // Lists are laid out once, when their updates end.
+    root->BeginUpdate();
+    MIPoint = AddItem(root, QStringLiteral("MIPoint"), QStringLiteral("Point"));
+    guarded(MIPoint, [this](int) { MIPointClick(); });
 
-    MIDuration = CMWindow->addMenu(QStringLiteral("Duration"));
-    MIDuration->setObjectName(QStringLiteral("MIDuration"));
+    MIDuration = AddItem(root, QStringLiteral("MIDuration"), QStringLiteral("Duration"));
     // Shown while a note or rest value is the tool (the menu is prepared on
     // the right click).
-    MIDuration->menuAction()->setVisible(false);
+    MIDuration->SetVisible(false);
+    MIDuration->BeginUpdate();
     for (const TNoteItem& note : NoteItems) {
-        QAction* item = AddItem(MIDuration, QString::fromLatin1(note.Name), QString::fromLatin1(note.Caption));
-        item->setCheckable(true);
-        const int duration = note.Duration;
-        guarded(item, [this, duration] { MINoteClick(duration); });
+        TECMenuItem* item = AddItem(MIDuration, QString::fromLatin1(note.Name), QString::fromLatin1(note.Caption));
+        item->SetKind(TECItemKind::ikCheckBox);
+        item->Data = note.Duration;
+        guarded(item, [this](int duration) { MINoteClick(duration); });
         MINoteItems.push_back(item);
     }
+    MIDuration->EndUpdate();
 
-    MIGotoBookmark = CMWindow->addMenu(QStringLiteral("Go to bookmark"));
-    MIGotoBookmark->setObjectName(QStringLiteral("MIGotoBookmark"));
-    MIToggleBookmark = CMWindow->addMenu(QStringLiteral("Set bookmark"));
-    MIToggleBookmark->setObjectName(QStringLiteral("MIToggleBookmark"));
+    MIGotoBookmark = AddItem(root, QStringLiteral("MIGotoBookmark"), QStringLiteral("Go to bookmark"));
+    MIToggleBookmark = AddItem(root, QStringLiteral("MIToggleBookmark"), QStringLiteral("Set bookmark"));
+    MIGotoBookmark->BeginUpdate();
+    MIToggleBookmark->BeginUpdate();
     for (int index = 0; index < BookmarkCount; ++index) {
         const QString caption = QStringLiteral("Bookmark %1").arg(index);
-        QAction* go = AddItem(MIGotoBookmark, QStringLiteral("MIGotoBookmark%1").arg(index), caption);
-        guarded(go, [this, index] { MIGotoBookmarkClick(index); });
+        TECMenuItem* go = AddItem(MIGotoBookmark, QStringLiteral("MIGotoBookmark%1").arg(index), caption);
+        go->Data = index;
+        guarded(go, [this](int bookmark) { MIGotoBookmarkClick(bookmark); });
         MIGotoBookmarkItems.push_back(go);
-        QAction* set = AddItem(MIToggleBookmark, QStringLiteral("MIToggleBookmark%1").arg(index), caption);
-        guarded(set, [this, index] { MIToggleBookmarkClick(index); });
+        TECMenuItem* set = AddItem(MIToggleBookmark, QStringLiteral("MIToggleBookmark%1").arg(index), caption);
+        set->Data = index;
+        guarded(set, [this](int bookmark) { MIToggleBookmarkClick(bookmark); });
         MIToggleBookmarkItems.push_back(set);
     }
-
-    // The fret items of the "Fret" submenu: a triggered item of any submenu
-    // is reported by the menu itself too, whenever the submenu was filled.
-    QObject::connect(CMWindow, &QMenu::triggered, this, [this](QAction* item) {
-        const auto it = std::find(FretItems.begin(), FretItems.end(), item);
-        if (it == FretItems.end()) return;
-        const int fret = static_cast<int>(it - FretItems.begin());
-        Guarded([this, fret] { FretItemClick(fret); });
-    });
+    MIToggleBookmark->EndUpdate();
+    MIGotoBookmark->EndUpdate();
+    root->EndUpdate();
 }
 
 // --- clipboard, delete and select all ---------------------------------------------------------------
@@ -168,7 +172,7 @@ void TFFileEditor::MIToggleBookmarkClick(int index) { QVScore->ToggleBookmark(in
 
 void TFFileEditor::FretItemClick(int fret) {
     if (fret < 0 || fret >= static_cast<int>(FretItems.size())) return;
-    if (!MIDuration || !MIDuration->menuAction()->isVisible()) {
+    if (!MIDuration || !MIDuration->Visible()) {
         // The score counts frets from 1.
         EditingOf(*QVScore).SetSelFret(fret + 1);
     } else if (TQVWindow* window = GetActiveWindow()) {

@@ -6,6 +6,8 @@
 #include "controls/globals/globals.h"
 #include "controls/globals/nametables.h"
 #include "controls/language/language.h"
+#include "controls/menus/contextmenu.h"
+#include "controls/menus/menuwindow.h"
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/palette.h"
@@ -14,7 +16,6 @@
 #include "scorewindow/window.h"
 
 #include <QAction>
-#include <QMenu>
 #include <QWidget>
 
 #include <algorithm>
@@ -133,7 +134,7 @@ void TFFileEditor::CreateComponents() {
         toggle->SetAllowAllUp(true);
     }
     InstallButtonFaces();
-    CMWindow = Named(new QMenu(PClient), "CMWindow");
+    CMWindow = Named(new TECContextMenu(PClient), "CMWindow");
     FLFileEditor = CreateFormLanguage(PClient, "FFileEditor");
 }
 
@@ -217,36 +218,52 @@ void TFFileEditor::ApplyScoreSettings() {
 }
 
 void TFFileEditor::BuildContextMenu() {
-    MIFret = CMWindow->addMenu(QStringLiteral("Fret"));
-    MIFret->setObjectName(QStringLiteral("MIFret"));
+    // Lists are laid out once, when their updates end.
+    CMWindow->Item()->BeginUpdate();
+    MIFret = Named(CMWindow->Item()->AddNew(QStringLiteral("Fret")), "MIFret");
+    MIFret->BeginUpdate();
     for (int fret = 0; fret < 24; ++fret) {
-        QAction* item = MIFret->addAction(QString::number(fret));
-        item->setCheckable(true);
+        TECMenuItem* item = MIFret->AddNew(QString::number(fret));
+        item->SetKind(TECItemKind::ikCheckBox);
+        item->Data = fret;
+        item->OnClick = [this](TECMenuItem* sender) {
+            const int number = static_cast<int>(sender->Data);
+            Guarded([this, number] { FretItemClick(number); });
+        };
         FretItems.push_back(item);
     }
+    MIFret->EndUpdate();
+    CMWindow->Item()->EndUpdate();
 }
 
 void TFFileEditor::BindActionItems() {
+    CMWindow->Item()->BeginUpdate();
     for (const char* name : BoundActionNames) {
-        QAction* item = CMWindow->addAction(QString());
+        TECMenuItem* item = CMWindow->Item()->AddNew(QString());
         item->setObjectName(QStringLiteral("MI") + QString::fromLatin1(name + 1));
-        QAction* action = FHost.FindAction(name);
-        if (action) {
-            // The item follows the action as a linked menu item does.
-            auto follow = [item, action] {
-                item->setText(action->text());
-                item->setIcon(action->icon());
-                item->setEnabled(action->isEnabled());
-                item->setVisible(action->isVisible());
+        if (QAction* action = FHost.FindAction(name)) {
+            // The item follows the action; a click runs it, and what the
+            // action raises is reported, not passed to the event loop.
+            item->SetAction(action);
+            item->OnClick = [this](TECMenuItem* sender) {
+                QPointer<QAction> linked(sender->Action());
+                Guarded([linked] {
+                    if (linked) linked->trigger();
+                });
             };
-            follow();
-            QObject::connect(action, &QAction::changed, item, follow);
-            QObject::connect(item, &QAction::triggered, action, [action] { action->trigger(); });
         } else {
-            item->setVisible(false);
+            item->SetVisible(false);
         }
         BoundItems.emplace_back(name, item);
     }
+    CMWindow->Item()->EndUpdate();
+}
+
+bool TFFileEditor::ShowContextMenu(int x, int y) {
+    if (!CMWindow || !QVWindow) return false;
+    const QPoint at = QVWindow->mapToGlobal(QPoint(x, y));
+    QWidget* parent = PClient ? PClient->parentWidget() : nullptr;
+    return CMWindow->Popup(at.x(), at.y(), parent ? parent : PClient, true);
 }
 
 // --- file name and loading ------------------------------------------------------------------

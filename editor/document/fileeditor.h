@@ -19,15 +19,15 @@
 #include <string>
 #include <vector>
 
-class QAction;
 class QEvent;
-class QMenu;
 class QWidget;
 
 namespace qv {
 
 class TECCharButton;
+class TECContextMenu;
 class TECFormLanguage;
+class TECMenuItem;
 class TECHideShow;
 class TQVDocumentPlayback;
 class TQVPart;
@@ -117,14 +117,19 @@ public:
     TECCharButton* CBAllEvents = nullptr;
     TECCharButton* CBScoreEvents = nullptr;
     TECCharButton* CBInvisibleEvents = nullptr;
-    // The context menu of the score window and its "Fret" submenu (24
-    // check items, frets 0 to 23).
-    QMenu* CMWindow = nullptr;
-    QMenu* MIFret = nullptr;
-    std::vector<QAction*> FretItems;
-    // The context-menu items bound to the main form's actions, by the
+    // The context menu of the score window (a QObject child of PClient, so
+    // the language record reaches its items by name) and its "Fret" submenu
+    // (24 check items, frets 0 to 23, each with its fret in Data).
+    TECContextMenu* CMWindow = nullptr;
+    TECMenuItem* MIFret = nullptr;
+    std::vector<TECMenuItem*> FretItems;
+    // The context-menu items linked to the main form's actions, by the
     // action's name (hidden while the host has no such action).
-    std::vector<std::pair<std::string, QAction*>> BoundItems;
+    std::vector<std::pair<std::string, TECMenuItem*>> BoundItems;
+    // Opens CMWindow with its top-left corner at a point of the score
+    // window's client area (parented to PClient's parent, else PClient);
+    // false when there is no window or the menu could not open.
+    bool ShowContextMenu(int x, int y);
     // The form's numbered texts and the translatable captions.
     TECFormLanguage* FLFileEditor = nullptr;
     // The play events of the window (nil while the host has no playback).
@@ -365,7 +370,8 @@ public:
     // -----------------------------------------------------------------------------------------
     // Wires the link events of the score and window (links.cpp).
     void ConnectLinkEvents();
-    // Wires the fret items and the other context-menu commands (commands.cpp).
+    // Adds the context menu's Point, note-value and bookmark entries and
+    // wires them (commands.cpp); the fret items come with the form.
     void ConnectCommandEvents();
 
     // Links (links.cpp). The readable description of a link text (the
@@ -406,13 +412,14 @@ public:
     // The score window's context menu: the Point tool, the note values
     // (submenu "Duration", shown only while a note or rest value is the
     // tool), the ten bookmarks to go to and to set, and the frets.
-    QAction* MIPoint = nullptr;
-    QMenu* MIDuration = nullptr;
-    std::vector<QAction*> MINoteItems;
-    QMenu* MIGotoBookmark = nullptr;
-    QMenu* MIToggleBookmark = nullptr;
-    std::vector<QAction*> MIGotoBookmarkItems;
-    std::vector<QAction*> MIToggleBookmarkItems;
+    // The note values are check items (the menu ticks the chosen one).
+    TECMenuItem* MIPoint = nullptr;
+    TECMenuItem* MIDuration = nullptr;
+    std::vector<TECMenuItem*> MINoteItems;
+    TECMenuItem* MIGotoBookmark = nullptr;
+    TECMenuItem* MIToggleBookmark = nullptr;
+    std::vector<TECMenuItem*> MIGotoBookmarkItems;
+    std::vector<TECMenuItem*> MIToggleBookmarkItems;
     void MIPointClick();
     void MINoteClick(int duration);
     void MIGotoBookmarkClick(int index);

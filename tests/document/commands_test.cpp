@@ -4,11 +4,12 @@
 #include "tests/document/testhost.h"
 
 #include "controls/language/propertypath.h"
+#include "platform/base/exception.h"
 #include "scorewindow/notesclipboard.h"
+#include "tests/controls/menus/menus_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QMenu>
 #include <QMimeData>
 
 namespace qvtest {
@@ -32,8 +33,8 @@ protected:
         if (!Host) Host = std::make_unique<TToolHost>(Ini);
         return static_cast<TToolHost&>(*Host);
     }
-    static QAction* Item(TFFileEditor& editor, const QString& name) {
-        return editor.CMWindow->findChild<QAction*>(name);
+    static TECMenuItem* Item(TFFileEditor& editor, const QString& name) {
+        return editor.CMWindow->findChild<TECMenuItem*>(name);
     }
     // The notes of the score in order.
     static std::vector<TQVNote*> Notes(TQVScore& score) {
@@ -49,24 +50,26 @@ protected:
 TEST_F(CommandsTest, PointAndNoteValueItemsGoToTheMainForm) {
     TToolHost& host = ToolHost();
     TFFileEditor& editor = OpenScore();
-    QAction* point = Item(editor, "MIPoint");
+    TECMenuItem* point = Item(editor, "MIPoint");
     ASSERT_NE(point, nullptr);
-    point->trigger();
+    point->Click();
     EXPECT_EQ(host.PointToolCount, 1);
     // The note values, whole to 1/128, in the "Duration" submenu, which is
     // hidden until the menu is prepared for a note tool.
     ASSERT_NE(editor.MIDuration, nullptr);
-    EXPECT_FALSE(editor.MIDuration->menuAction()->isVisible());
+    EXPECT_FALSE(editor.MIDuration->Visible());
     const char* const names[] = {"MINote", "MINote2", "MINote4", "MINote8",
                                  "MINote16", "MINote32", "MINote64", "MINote128"};
     for (const char* name : names) {
-        QAction* item = Item(editor, name);
+        TECMenuItem* item = Item(editor, name);
         ASSERT_NE(item, nullptr) << name;
-        EXPECT_EQ(item->parent(), editor.MIDuration) << name;
-        item->trigger();
+        EXPECT_EQ(item->Parent(), editor.MIDuration) << name;
+        // Check items: the menu ticks the chosen value.
+        EXPECT_EQ(item->Kind(), TECItemKind::ikCheckBox) << name;
+        item->Click();
     }
     EXPECT_EQ(host.Durations, (std::vector<int>{512, 256, 128, 64, 32, 16, 8, 4}));
-    EXPECT_EQ(Item(editor, "MINote16")->text(), "1/16 (5)");
+    EXPECT_EQ(Item(editor, "MINote16")->Caption(), "1/16 (5)");
 }
 
 // The language file reaches the entries by their names, the submenus too.
@@ -81,20 +84,63 @@ TEST_F(CommandsTest, MenuEntriesTakeTheirCaptionsFromTheLanguage) {
     EXPECT_TRUE(set("MINote16.Caption", "Sixteenth"));
     EXPECT_TRUE(set("MIDuration.Caption", "Value"));
     EXPECT_TRUE(set("MIToggleBookmark3.Caption", "Mark 3"));
-    EXPECT_EQ(editor.MIPoint->text(), "Pointer");
-    EXPECT_EQ(Item(editor, "MINote16")->text(), "Sixteenth");
-    EXPECT_EQ(editor.MIDuration->title(), "Value");
-    EXPECT_EQ(editor.MIToggleBookmarkItems[3]->text(), "Mark 3");
+    EXPECT_EQ(editor.MIPoint->Caption(), "Pointer");
+    EXPECT_EQ(Item(editor, "MINote16")->Caption(), "Sixteenth");
+    EXPECT_EQ(editor.MIDuration->Caption(), "Value");
+    EXPECT_EQ(editor.MIToggleBookmarkItems[3]->Caption(), "Mark 3");
 }
 
-// A picture of the context menu (no main-form actions: only the form's own
-// entries) and of its note-value submenu.
+// A picture of the context menu as it opens (no main-form actions: only the
+// form's own entries) and of its note-value submenu.
 TEST_F(CommandsTest, GrabOfTheContextMenu) {
     TFFileEditor& editor = OpenScore();
-    editor.MIDuration->menuAction()->setVisible(true);
-    for (QMenu* menu : {editor.CMWindow, editor.MIDuration, editor.MIFret}) menu->resize(menu->sizeHint());
-    EXPECT_TRUE(SaveDocumentGrab(*editor.CMWindow, "document-context-menu", 2));
-    EXPECT_TRUE(SaveDocumentGrab(*editor.MIDuration, "document-context-menu-duration", 2));
+    editor.PClient->show();
+    editor.MIDuration->SetVisible(true);
+    editor.MINoteItems[2]->SetChecked(true);
+    ASSERT_TRUE(editor.ShowContextMenu(10, 10));
+    TECSubMenu* popup = editor.CMWindow->PopupWindow();
+    ASSERT_NE(popup, nullptr);
+    TECMenuItem* root = editor.CMWindow->Item();
+    root->SetSelected(editor.MIDuration);
+    ASSERT_TRUE(root->OpenSelected());
+    TECSubMenu* duration = PopupOf(editor.MIDuration);
+    ASSERT_NE(duration, nullptr);
+    EXPECT_TRUE(SaveDocumentGrab(*popup, "document-context-menu", 2));
+    EXPECT_TRUE(SaveDocumentGrab(*duration, "document-context-menu-duration", 2));
+    root->CloseAll();
+    FlushDeletes();
+}
+
+// The menu opens at a point of the score window; a mouse click on an entry
+// runs it and closes the menu, and an error raised by a main-form action
+// behind an entry is reported, not passed on.
+TEST_F(CommandsTest, ContextMenuOpensAtAWindowPointAndRunsItsEntries) {
+    TToolHost& host = ToolHost();
+    QAction* cut = host.AddAction("ACut", "Cut");
+    QObject::connect(cut, &QAction::triggered, [] { throw EQVError("Nothing to cut"); });
+    TFFileEditor& editor = OpenScore();
+    editor.PClient->show();
+    QApplication::processEvents();
+
+    ASSERT_TRUE(editor.ShowContextMenu(20, 30));
+    TECSubMenu* popup = editor.CMWindow->PopupWindow();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->pos(), editor.QVWindow->mapToGlobal(QPoint(20, 30)));
+    EXPECT_TRUE(editor.CMWindow->Active());
+    Click(popup, Centre(editor.MIPoint));
+    EXPECT_EQ(host.PointToolCount, 1);
+    EXPECT_FALSE(editor.CMWindow->Active());
+    FlushDeletes();
+
+    TECMenuItem* cutItem = Item(editor, "MICut");
+    ASSERT_NE(cutItem, nullptr);
+    ASSERT_TRUE(editor.ShowContextMenu(20, 30));
+    popup = editor.CMWindow->PopupWindow();
+    EXPECT_NO_THROW(Click(popup, Centre(cutItem)));
+    ASSERT_EQ(host.Messages.size(), 1u);
+    EXPECT_EQ(host.Messages[0].Text, "Nothing to cut");
+    EXPECT_FALSE(editor.CMWindow->Active());
+    FlushDeletes();
 }
 
 // Each bookmark item acts on the bookmark of its own digit.
@@ -102,14 +148,14 @@ TEST_F(CommandsTest, BookmarkItemsMatchTheirNumbers) {
     TFFileEditor& editor = OpenScore("song.sfd", 6);
     TQVWindow& window = *editor.QVWindow;
     window.SetCursorMeasure(3);
-    Item(editor, "MIToggleBookmark4")->trigger();
+    Item(editor, "MIToggleBookmark4")->Click();
     for (int index = 0; index < 10; ++index) EXPECT_EQ(editor.QVScore->IsBookmarkSet(index), index == 4) << index;
     window.SetCursorMeasure(1);
     window.SetBookmark(7);
     window.SetCursorMeasure(0);
-    Item(editor, "MIGotoBookmark4")->trigger();
+    Item(editor, "MIGotoBookmark4")->Click();
     EXPECT_EQ(window.FCursorMeasure, 3);
-    Item(editor, "MIGotoBookmark7")->trigger();
+    Item(editor, "MIGotoBookmark7")->Click();
     EXPECT_EQ(window.FCursorMeasure, 1);
     EXPECT_EQ(editor.MIGotoBookmarkItems.size(), 10u);
     EXPECT_EQ(editor.MIToggleBookmarkItems.size(), 10u);
@@ -133,14 +179,14 @@ TEST_F(CommandsTest, FretItemsSetTheSelectedNotesOrTheCursorFret) {
     }
     TFFileEditor& editor = OpenFile(Folder / "tab.sfd");
     ASSERT_EQ(editor.FretItems.size(), 24u);
-    for (int fret = 0; fret < 24; ++fret) EXPECT_EQ(editor.FretItems[fret]->text(), QString::number(fret));
+    for (int fret = 0; fret < 24; ++fret) EXPECT_EQ(editor.FretItems[fret]->Caption(), QString::number(fret));
     TQVStaff* staff = editor.QVScore->GetPiece(0)->GetPart(0)->GetStaff(0);
     ASSERT_TRUE(staff->Tablature());
     const int openString = staff->GetStringTuning(1);
 
     editor.SelectAll();
     const int undoBefore = editor.QVScore->GetUndoCount();
-    editor.FretItems[0]->trigger();
+    editor.FretItems[0]->Click();
     EXPECT_EQ(editor.QVScore->GetUndoCount(), undoBefore + 1);
     const std::vector<TQVNote*> notes = Notes(*editor.QVScore);
     ASSERT_FALSE(notes.empty());
@@ -149,8 +195,8 @@ TEST_F(CommandsTest, FretItemsSetTheSelectedNotesOrTheCursorFret) {
         EXPECT_EQ(note->GetPlayKey(), openString);
     }
 
-    editor.MIDuration->menuAction()->setVisible(true);
-    editor.FretItems[23]->trigger();
+    editor.MIDuration->SetVisible(true);
+    editor.FretItems[23]->Click();
     EXPECT_EQ(editor.QVWindow->FCursorFret, 23);
     for (TQVNote* note : Notes(*editor.QVScore)) EXPECT_EQ(note->Data().U8(NoteRec::TabFret), 1);
     EXPECT_TRUE(Host->Messages.empty());

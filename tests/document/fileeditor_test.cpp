@@ -5,10 +5,10 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/buttons/hideshow.h"
 #include "controls/language/language.h"
+#include "controls/menus/contextmenu.h"
+#include "controls/menus/menuwindow.h"
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
-
-#include <QMenu>
 
 #include <fstream>
 
@@ -124,18 +124,21 @@ TEST_F(FileEditorTest, ContextMenuHasFretsAndTheMainFormsActions) {
     TFFileEditor& editor = MakeEditor();
     ASSERT_EQ(editor.FretItems.size(), 24u);
     for (int fret = 0; fret < 24; ++fret) {
-        EXPECT_EQ(editor.FretItems[fret]->text().toStdString(), std::to_string(fret));
-        EXPECT_TRUE(editor.FretItems[fret]->isCheckable());
+        EXPECT_EQ(editor.FretItems[fret]->Caption().toStdString(), std::to_string(fret));
+        EXPECT_EQ(editor.FretItems[fret]->Kind(), TECItemKind::ikCheckBox);
+        EXPECT_EQ(editor.FretItems[fret]->Data, fret);
+        EXPECT_EQ(editor.FretItems[fret]->Parent(), editor.MIFret);
     }
     int visible = 0;
     for (const auto& [name, item] : editor.BoundItems) {
         EXPECT_EQ(item->objectName().toStdString(), "MI" + name.substr(1));
-        if (item->isVisible()) ++visible;
+        if (item->Visible()) ++visible;
         if (name == "ACut") {
-            EXPECT_EQ(item->text().toStdString(), "Cut");
-            item->trigger();
+            EXPECT_EQ(item->Action(), cut);
+            EXPECT_EQ(item->Caption().toStdString(), "Cut");
+            item->Click();
         }
-        if (name == "AAddPage") EXPECT_FALSE(item->isEnabled());
+        if (name == "AAddPage") EXPECT_FALSE(item->Enabled());
     }
     EXPECT_EQ(visible, 2); // the actions the host has; the others are hidden
     EXPECT_EQ(cuts, 1);
@@ -143,8 +146,8 @@ TEST_F(FileEditorTest, ContextMenuHasFretsAndTheMainFormsActions) {
     host.Actions["AAddPage"]->setEnabled(true);
     cut->setText("Cut out");
     for (const auto& [name, item] : editor.BoundItems) {
-        if (name == "AAddPage") EXPECT_TRUE(item->isEnabled());
-        if (name == "ACut") EXPECT_EQ(item->text().toStdString(), "Cut out");
+        if (name == "AAddPage") EXPECT_TRUE(item->Enabled());
+        if (name == "ACut") EXPECT_EQ(item->Caption().toStdString(), "Cut out");
     }
 }
 
@@ -156,7 +159,7 @@ TEST_F(FileEditorTest, LanguageRecordReachesTheControls) {
     EXPECT_TRUE(report.Found);
     EXPECT_TRUE(report.Unset.empty()) << report.Unset.front();
     EXPECT_EQ(editor.CBPagePerHorzN->toolTip().toStdString(), "A lot of pages per line");
-    EXPECT_EQ(editor.MIFret->title().toStdString(), "Fret");
+    EXPECT_EQ(editor.MIFret->Caption().toStdString(), "Fret");
     EXPECT_EQ(editor.Message(65), "Left offset of the staff");
 }
 
