@@ -24,6 +24,15 @@ int GridScrollBarWidth() {
     return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
+void DrawEllipsisDots(TQVCanvas& canvas, int cx, int cy, int width) {
+    const int side = width <= 7 ? 1 : width / 8;
+    canvas.SetBrush(0x000000);
+    for (int i = -1; i <= 1; ++i) {
+        const int x = cx + i * 2 * side - side / 2;
+        canvas.FillRect(x, cy - side / 2, x + side, cy - side / 2 + side);
+    }
+}
+
 TGridInplaceEdit::TGridInplaceEdit(TECGridBase* grid)
     : QLineEdit(grid->viewport()), FGrid(grid), FButtonWidth(GridScrollBarWidth()) {
     setFrame(false);
@@ -514,15 +523,8 @@ void TGridInplaceEdit::PaintButton(TQVBitmapCanvas& canvas, const QRect& b) {
     }
     case TInplaceButton::Ellipsis: {
         RaisedEdge(canvas, b, FPressed);
-        const int side = b.width() <= 7 ? 1 : b.width() / 8;
         const int shift = FPressed ? 1 : 0;
-        const int cx = b.left() + b.width() / 2 - 1 + shift;
-        const int cy = b.top() + b.height() / 2 - 1 + shift;
-        canvas.SetBrush(0x000000);
-        for (int i = -1; i <= 1; ++i) {
-            const int x = cx + i * 2 * side - side / 2;
-            canvas.FillRect(x, cy - side / 2, x + side, cy - side / 2 + side);
-        }
+        DrawEllipsisDots(canvas, b.left() + b.width() / 2 - 1 + shift, b.top() + b.height() / 2 - 1 + shift, b.width());
         break;
     }
     case TInplaceButton::UpDown: {

@@ -17,6 +17,8 @@ class QTimer;
 
 namespace qv {
 
+class TQVCanvas;
+
 class TECGridBase;
 class TECPopupWindow;
 class TPopupListbox;
@@ -146,5 +148,8 @@ private:
 
 // The system's vertical scroll-bar width, the button width of plain cells.
 int GridScrollBarWidth();
+
+// The three dots of an ellipsis button of width `width`, centred on (cx, cy).
+void DrawEllipsisDots(TQVCanvas& canvas, int cx, int cy, int width);
 
 } // namespace qv

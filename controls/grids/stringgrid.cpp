@@ -543,13 +543,7 @@ void TStringInplaceEdit::PaintButton(TQVBitmapCanvas& canvas, const QRect& b) {
         break;
     case TInplaceButton::Ellipsis: {
         background(b, hot, Pressed(), false);
-        const int side = b.width() <= 7 ? 1 : b.width() / 8;
-        const int cx = m - 1 + (Pressed() ? 1 : 0), cy = t + b.height() / 2 - 1 + (Pressed() ? 1 : 0);
-        canvas.SetBrush(0x000000);
-        for (int i = -1; i <= 1; ++i) {
-            const int x = cx + i * 2 * side - side / 2;
-            canvas.FillRect(x, cy - side / 2, x + side, cy - side / 2 + side);
-        }
+        DrawEllipsisDots(canvas, m - 1 + (Pressed() ? 1 : 0), t + b.height() / 2 - 1 + (Pressed() ? 1 : 0), b.width());
         break;
     }
     case TInplaceButton::UpDown: {

@@ -5,6 +5,7 @@
 
 #include "controls/grids/gridpicker.h"
 #include "controls/pickers/popupwindow.h"
+#include "tests/controls/keyinput.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -15,31 +16,8 @@
 
 namespace gridtest {
 
-inline void Key(QWidget* target, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-                const QString& text = QString()) {
-    QString t = text;
-    if (t.isEmpty()) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter)
-            t = "\r";
-        else if (key == Qt::Key_Escape)
-            t = QString(QChar(27));
-        else if (key == Qt::Key_Space)
-            t = " ";
-    }
-    if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) t.clear();
-    QKeyEvent press(QEvent::KeyPress, key, modifiers, t);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, key, modifiers, t);
-    QApplication::sendEvent(target, &release);
-}
-
-inline void Type(QWidget* target, const QString& text) {
-    for (QChar c : text) {
-        int key = c.toUpper().unicode();
-        if (c == '.') key = Qt::Key_Period;
-        Key(target, key, Qt::NoModifier, QString(c));
-    }
-}
+using qvtest::Key;
+using qvtest::Type;
 
 inline void Mouse(QWidget* target, QEvent::Type type, QPoint local,
                   Qt::MouseButtons buttons = Qt::LeftButton) {
