@@ -18,6 +18,7 @@
 #include "platform/audio/synth.h"
 #include "platform/base/exception.h"
 #include "playback/devices/device.h"
+#include "tests/playback/export/soundfontdevice.h"
 #include "playback/export/exportaudio.h"
 #include "tests/playback/testscores.h"
 
@@ -45,7 +46,7 @@ using namespace qv;
 
 namespace {
 
-constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using qvtest::TimGM6mb;
 
 using qvtest::scores::BuildShortScore;
 
@@ -62,12 +63,7 @@ protected:
         InstallInterchange();
         ASSERT_TRUE(FDir.isValid());
         FScore = std::make_unique<TQVScore>();
-        FDevice = FDevices.Add();
-        FDevice->Kind = 0;
-        FDevice->SetName("TimGM6mb");
-        TQVDeviceInstrument* instrument = FDevice->AddInstrument();
-        instrument->SetFileName(TimGM6mb);
-        instrument->SetProgram(-1);
+        FDevice = qvtest::AddTimGM6mbDevice(FDevices);
         ExportAudioSettings() = TQVExportAudioSettings();
     }
     void TearDown() override { SetExportAudioHooks({}); }

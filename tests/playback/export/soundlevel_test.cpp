@@ -11,6 +11,7 @@
 #include "platform/audio/limiter.h"
 #include "platform/audio/midirender.h"
 #include "playback/devices/device.h"
+#include "tests/playback/export/soundfontdevice.h"
 #include "playback/export/exportaudio.h"
 #include "tests/playback/testscores.h"
 
@@ -27,7 +28,7 @@ using namespace qv;
 
 namespace {
 
-constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+using qvtest::TimGM6mb;
 
 double Decibels(double level) {
     return level > 0 ? 20 * std::log10(level) : -std::numeric_limits<double>::infinity();
@@ -44,12 +45,7 @@ protected:
         if (!std::filesystem::exists(TimGM6mb)) GTEST_SKIP() << "TimGM6mb.sf2 is not installed";
         InstallInterchange();
         ASSERT_TRUE(FDir.isValid());
-        FDevice = FDevices.Add();
-        FDevice->Kind = 0;
-        FDevice->SetName("TimGM6mb");
-        TQVDeviceInstrument* instrument = FDevice->AddInstrument();
-        instrument->SetFileName(TimGM6mb);
-        instrument->SetProgram(-1);
+        FDevice = qvtest::AddTimGM6mbDevice(FDevices);
     }
 
     // The score exported into a file of the given extension, read back;
