@@ -1,0 +1,123 @@
+// The main form: the program's one top-level window. It owns the document
+// tabs (PCFiles), the menu bar and the File and Edit tool bars, the actions,
+// the program settings and the playback, and it is the host of every
+// document form.
+#pragma once
+
+#include "controls/settings/programsettings.h"
+#include "controls/settings/settingsstore.h"
+#include "editor/document/documenthost.h"
+#include "editor/shell/programactions.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QTimer;
+class QVBoxLayout;
+
+namespace qv {
+
+class TECMenu;
+class TECMenuItem;
+class TECPageControl;
+class TECTabSheet;
+class TFFileEditor;
+
+// What the main form is made with: the settings file, the program folder
+// (language files, templates, catalogs) and the command line's arguments
+// (without the program's name).
+struct TQVShellStart {
+    std::string SettingsFile;
+    std::string ProgramFolder;
+    std::vector<std::string> Arguments;
+};
+
+class TFProgramModule : public QMainWindow, public TQVDocumentHost, public TQVSettingsTargets {
+public:
+    explicit TFProgramModule(const TQVShellStart& start, QWidget* parent = nullptr);
+    ~TFProgramModule() override;
+    TFProgramModule(const TFProgramModule&) = delete;
+    TFProgramModule& operator=(const TFProgramModule&) = delete;
+
+    // --- the window's parts ---------------------------------------------------
+    TECMenu* MMProgramModule = nullptr;      // the menu bar
+    TECMenu* MTFile = nullptr;               // the File tool bar
+    TECMenu* MTEdit = nullptr;               // the Edit tool bar
+    TECPageControl* PCFiles = nullptr;       // the document tabs (on the right edge)
+    QWidget* PReopen = nullptr;              // the reopen thumbnails' panel
+    // Menu items other code reaches by name.
+    TECMenuItem* MITOpen = nullptr;          // File bar: Open, with the reopen list
+    TECMenuItem* MITUndo = nullptr;          // Edit bar: Undo, with its history list
+    TECMenuItem* MITRedo = nullptr;          // Edit bar: Redo, with its history list
+    TECMenuItem* MIDefaultPaste = nullptr;
+    TECMenuItem* MIReopen = nullptr;
+    TECMenuItem* MIVST = nullptr;
+    TECMenuItem* MIWindow = nullptr;
+
+    // --- actions ----------------------------------------------------------------
+#define QV_DECLARE_ACTION(name) QAction* name = nullptr;
+    QV_PROGRAM_ACTIONS(QV_DECLARE_ACTION)
+#undef QV_DECLARE_ACTION
+    // Every action above, in declaration order.
+    const std::vector<QAction*>& Actions() const { return FActions; }
+
+    // --- settings -----------------------------------------------------------------
+    TQVSettingsStore& Store() { return FStore; }
+    TQVProgramSettings& Settings() { return FSettings; }
+    const std::string& ProgramFolder() const { return FProgramFolder; }
+
+    // --- TQVDocumentHost ----------------------------------------------------------
+    TQVProgramSettings* ProgramSettings() override { return &FSettings; }
+    TQVSettingsStore* SettingsStore() override { return &FStore; }
+    QAction* FindAction(const std::string& name) override;
+    QWidget* DialogParent() override { return this; }
+
+    // --- TQVSettingsTargets ---------------------------------------------------------
+    std::vector<TQVScore*> Scores() override;
+    std::vector<TQVWindow*> Windows() override;
+    TQVScore* ActiveScore() override;
+    TQVWindow* ActiveWindow() override;
+    int OutputDeviceCount() override;
+    void SelectOutputDevice(int index) override;
+
+    // ==================================================================================
+    // Documents: active document, opening, saving, closing, reopen list (documents.cpp, opening.cpp, savingclosing.cpp, reopen.cpp)
+    // ==================================================================================
+
+    // The open documents in tab order, each with its tab sheet.
+    std::vector<TFFileEditor*> FEditors;
+    // The active document (the active tab's); nil without documents.
+    TFFileEditor* FActiveEditor = nullptr;
+
+    // (end of the documents section)
+
+    // --- start-up and shut-down -------------------------------------------------------
+    // Runs the command line's arguments: opens the files, then plays ("/a").
+    void ProcessCommandLine(const std::vector<std::string>& arguments);
+    // The Exit action: closes the window (the close query and shut-down run).
+    void AExitExecute();
+
+private:
+    void CreateActions();
+    void CreateWindowParts();
+
+    TQVSettingsStore FStore;
+    TQVProgramSettings FSettings;
+    std::string FProgramFolder;
+    std::vector<QAction*> FActions;
+
+public:
+    // ==================================================================================
+    // Score commands, protection, lessons, undo and redo (scorecommands.cpp, protection.cpp, undoredo.cpp)
+    // ==================================================================================
+
+    // (end of the commands section)
+};
+
+} // namespace qv
