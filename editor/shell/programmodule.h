@@ -162,6 +162,7 @@ private:
     void CreateActions();
     void CreateWindowParts();
     void CreateMenus();
+    void SizeToolBars();
     void CreateProgramObjects();
     void StartLanguage();
     void Autosave(uint32_t now);
