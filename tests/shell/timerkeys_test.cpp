@@ -187,3 +187,40 @@ TEST_F(TimerKeysTest, InsertTogglesTheAddState) {
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+namespace {
+
+// The main form with a protection answer the test sets.
+class TGuardedModule : public qv::TFProgramModule {
+public:
+    using TFProgramModule::TFProgramModule;
+    bool IsDocumentProtected(qv::TFFileEditor&) override { return Protected; }
+    bool Protected = false;
+};
+
+} // namespace
+
+// Ctrl+T respells the notes at the cursor (one undo step), not on a
+// protected document, nor while playing.
+TEST_F(TimerKeysTest, CtrlTRespellsUnlessProtected) {
+    qv::TQVShellStart start;
+    start.SettingsFile = IniFile().string();
+    start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
+    auto* form = new TGuardedModule(start);
+    Form.reset(form);
+    form->show();
+    auto& editor = AddDocument("a.sfd", false);
+    ASSERT_TRUE(editor.QVScore);
+    qv::TQVScore& score = *editor.QVScore;
+    const int before = score.GetUndoCount();
+    form->Protected = true;
+    PressKey(*form, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(score.GetUndoCount(), before);
+    form->Protected = false;
+    PressKey(*form, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(score.GetUndoCount(), before + 1);
+}
+
+} // namespace qvtest
