@@ -48,6 +48,7 @@ void TFProgramModule::TMainTimer() {
         if (std::find(FEditors.begin(), FEditors.end(), editor) != FEditors.end() && editor == FActiveEditor)
             AClose->trigger();
     }
+    SyncPlaybackSettings();
     // 4. The active document's score windows: caret and automatic scrolling.
     if (FActiveEditor && FActiveEditor->QVScore) FActiveEditor->QVScore->TickViews();
     // 5. Autosave.

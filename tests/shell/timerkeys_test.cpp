@@ -224,3 +224,19 @@ TEST_F(TimerKeysTest, CtrlTRespellsUnlessProtected) {
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+// The playback reads its own copy of the settings: a change reaches it by
+// the next tick.
+TEST_F(TimerKeysTest, PlaybackSettingsFollowTheHeldValues) {
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.Settings().SetPlayDuration(200);
+    form.Settings().SetColorPlayback(0x00FF00);
+    form.TMainTimer();
+    EXPECT_EQ(form.PlaybackModule()->Settings.PlayDuration, 200);
+    EXPECT_EQ(form.PlaybackModule()->Settings.ColorPlayback, 0x00FF00u);
+}
+
+} // namespace qvtest
