@@ -74,12 +74,18 @@ void TFProgramModule::ConnectDocumentEvents() {
 // --- the active document --------------------------------------------------------------------
 
 TFFileEditor* TFProgramModule::ActiveEditor() {
-    if (!PCFiles) return nullptr;
     auto editorOf = [](TECTabSheet* sheet) { return sheet ? dynamic_cast<TFFileEditor*>(sheet->Data()) : nullptr; };
-    if (TECTabSheet* active = PCFiles->ActivePage()) return editorOf(active);
-    if (PCFiles->GetPageCount() == 0) return nullptr;
-    PCFiles->SetActivePage(PCFiles->GetPage(0));
-    return editorOf(PCFiles->ActivePage());
+    TFFileEditor* editor = nullptr;
+    if (!PCFiles) {
+    } else if (TECTabSheet* active = PCFiles->ActivePage()) {
+        editor = editorOf(active);
+    } else if (PCFiles->GetPageCount() > 0) {
+        PCFiles->SetActivePage(PCFiles->GetPage(0));
+        editor = editorOf(PCFiles->ActivePage());
+    }
+    // What the rest of the main form reads as the active document.
+    FActiveEditor = editor;
+    return editor;
 }
 
 TECTabSheet* TFProgramModule::SheetOf(const TFFileEditor* editor) const {
@@ -107,6 +113,7 @@ std::string TFProgramModule::TabCaption(const TFFileEditor& editor) {
 
 void TFProgramModule::UpdateActions() {
     if (FDestroying || !PCFiles) return;
+    ConnectDocumentEvents();
     TFFileEditor* editor = ActiveEditor();
     TQVWindow* window = editor ? editor->GetActiveWindow() : nullptr;
     const bool hasTabs = PCFiles->GetPageCount() > 0;
