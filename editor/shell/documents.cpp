@@ -134,7 +134,8 @@ void TFProgramModule::UpdateActions() {
     TQVPlaybackModule* playback = PlaybackModule();
     const bool recording = playback && playback->Recording();
     const bool playing = window && window->FPlaying;
-    EnableActions(*this, {"AClose", "ACloseAll", "ALoad", "ASaveAs", "APrint", "APreview", "AGotoBegin", "AGotoEnd",
+    // Print and Preview stay disabled while the program cannot print.
+    EnableActions(*this, {"AClose", "ACloseAll", "ALoad", "ASaveAs", "AGotoBegin", "AGotoEnd",
                           "AReverce", "AZoomIn", "AZoomOut", "AActualScale", "ADelete", "AHide", "AHideItems"},
                   document);
     EnableActions(*this, {"ASave"}, document && editor->Modified);
