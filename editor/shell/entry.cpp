@@ -206,10 +206,13 @@ void WriteStartReport(TFProgramModule& form, const QString& fileName) {
 class TFirstPaintWatch : public QObject {
 public:
     TFirstPaintWatch(TFProgramModule& form, QString fileName) : FForm(form), FFileName(std::move(fileName)) {
-        form.installEventFilter(this);
+        qApp->installEventFilter(this);
     }
+    ~TFirstPaintWatch() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &FForm && event->type() == QEvent::Paint && !FDone) {
+        if (event->type() != QEvent::Paint || FDone) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == &FForm) {
             FDone = true;
             QTimer::singleShot(0, &FForm, [this] {
                 WriteStartReport(FForm, FFileName);

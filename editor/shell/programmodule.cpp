@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QScreen>
 #include <QTimer>
@@ -121,10 +122,17 @@ void TFProgramModule::CreateWindowParts() {
     layout->setSpacing(0);
     MMProgramModule = new TECMenu(central);
     MMProgramModule->setObjectName("MMProgramModule");
+    MMProgramModule->setFixedHeight(22);
     MTFile = new TECMenu(central);
     MTFile->setObjectName("MTFile");
     MTEdit = new TECMenu(central);
     MTEdit->setObjectName("MTEdit");
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        toolBar->setFixedHeight(26);
+        toolBar->Item()->SetMenuStyle(TECMenuStyle::msToolbar);
+        toolBar->Item()->SetButtonHeight(24);
+        toolBar->Item()->SetButtonWidth(56);
+    }
     PCFiles = new TECPageControl(central);
     PCFiles->setObjectName("PCFiles");
     PCFiles->PageSetting().SetOrientation(TECPageOrientation::poLeft);
@@ -210,6 +218,22 @@ void TFProgramModule::CreateMenus() {
     MITRedo->setObjectName("MITRedo");
     for (QAction* action : {ACut, ACopy, APaste}) AddActionItem(editBar, action);
     editBar->EndUpdate();
+    // Open, Undo and Redo have their lists beside them.
+    for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
+    SizeToolBars();
+}
+
+void TFProgramModule::SizeToolBars() {
+    // Each bar as wide as its buttons: an item's own size when it has one,
+    // else the bar's button width.
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        int width = 0;
+        for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
+            const TECMenuItem* item = toolBar->Item()->GetItem(i);
+            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
+        }
+        toolBar->setFixedWidth(width);
+    }
 }
 
 void TFProgramModule::CreateProgramObjects() {

@@ -293,6 +293,7 @@ private:
     void CreateActions();
     void CreateWindowParts();
     void CreateMenus();
+    void SizeToolBars();
     void CreateProgramObjects();
     void StartLanguage();
     void Autosave(uint32_t now);
