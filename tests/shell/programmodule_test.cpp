@@ -5,9 +5,12 @@
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "controls/settings/settingsstore.h"
+#include "playback/catalogs/styles.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+
+#include <fstream>
 
 namespace qvtest {
 
@@ -100,6 +103,29 @@ TEST_F(ProgramModuleTest, MainWindowPicture) {
     form.show();
     QApplication::processEvents();
     EXPECT_TRUE(SaveShellGrab(form, "main-window"));
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// Damaged catalog and style templates in the user's folder: the form is
+// made all the same.
+TEST_F(ProgramModuleTest, StartsWithDamagedTemplates) {
+    std::string userTemplates;
+    {
+        auto& probe = MakeForm();
+        userTemplates = probe.UserTemplates();
+        Form.reset();
+    }
+    fs::create_directories(userTemplates);
+    for (const char* name : {"Default.stl", "Default.int", "Default.trn", "Default.dvs"})
+        std::ofstream(fs::path(userTemplates) / name) << "not a template at all";
+    auto& form = MakeForm();
+    EXPECT_EQ(form.Style().GetCount(), 0);
+    EXPECT_NE(form.Instruments(), nullptr);
+    form.show();
+    EXPECT_TRUE(form.close());
 }
 
 } // namespace qvtest

@@ -3,6 +3,7 @@
 #include "tests/shell/shellfixture.h"
 
 #include "controls/settings/settingsstore.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
@@ -151,14 +152,22 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     int paletteKeys = 0;
     form.PaletteKeyDown = [&paletteKeys](int, Qt::KeyboardModifiers) { ++paletteKeys; };
     if (editor.QVWindow) editor.QVWindow->setFocus();
+    // Space plays, and stops what plays.
     PressKey(form, Qt::Key_Space);
+    EXPECT_EQ(runs["APlay"], 1);
+    ASSERT_TRUE(form.PlaybackModule()->Playing());
+    PressKey(form, Qt::Key_Space);
+    EXPECT_EQ(runs["AStop"], 1);
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
+    // Shift+Space plays the chord at the cursor.
     PressKey(form, Qt::Key_Space, Qt::ShiftModifier);
+    EXPECT_EQ(runs["APlayChord"], 1);
+    form.AStop->trigger();
     PressKey(form, Qt::Key_MediaStop);
     PressKey(form, Qt::Key_MediaPrevious);
     PressKey(form, Qt::Key_MediaNext);
     EXPECT_EQ(runs["APlay"], 1);
-    EXPECT_EQ(runs["APlayChord"], 1);
-    EXPECT_EQ(runs["AStop"], 1);
+    EXPECT_EQ(runs["AStop"], 3);
     EXPECT_EQ(runs["AGotoBegin"], 1);
     EXPECT_EQ(runs["AGotoEnd"], 1);
     // None of these reached the palette; a digit does, once.
