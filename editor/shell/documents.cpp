@@ -4,6 +4,7 @@
 #include "editor/shell/programmodule.h"
 
 #include "controls/language/language.h"
+#include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
@@ -65,6 +66,21 @@ void TFProgramModule::ConnectDocumentEvents() {
                 ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
             }
         });
+    }
+    // The File, Edit and Document menus set their entries when they open.
+    if (MMProgramModule) {
+        const std::pair<const char*, void (TFProgramModule::*)()> menus[] = {
+            {"MIFile", &TFProgramModule::MIFileMenuShow},
+            {"MIEdit", &TFProgramModule::MIEditMenuShow},
+            {"MIDocument", &TFProgramModule::MICompositionMenuShow},
+        };
+        TECMenuItem* bar = MMProgramModule->Item();
+        for (const auto& [name, handler] : menus)
+            for (int i = 0; i < bar->GetCount(); ++i) {
+                TECMenuItem* menu = bar->GetItem(i);
+                if (menu->objectName() != QLatin1String(name) || menu->OnMenuShow) continue;
+                menu->OnMenuShow = [this, handler = handler](TECMenuItem*) { (this->*handler)(); };
+            }
     }
     ANewComposition->setVisible(false);
     ANewLessons->setVisible(false);

@@ -3,6 +3,7 @@
 // change, the menus' entries and the Windows menu.
 #include "tests/shell/documentfixture.h"
 
+#include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "scorewindow/window.h"
 
@@ -96,7 +97,14 @@ TEST_F(DocumentsTest, TheDocumentMenuEnablesDeletingOnlyWhatHasASibling) {
     form.MICompositionMenuShow();
     EXPECT_EQ(EnabledState(form, names), "100000") << "one piece";
     ASSERT_TRUE(form.OpenDocument(WriteScore("two.sfd", 2), false));
-    form.MICompositionMenuShow();
+    // Opening the Document menu sets them.
+    qv::TECMenuItem* bar = form.MMProgramModule->Item();
+    qv::TECMenuItem* documentMenu = nullptr;
+    for (int i = 0; i < bar->GetCount(); ++i)
+        if (bar->GetItem(i)->objectName() == "MIDocument") documentMenu = bar->GetItem(i);
+    ASSERT_NE(documentMenu, nullptr);
+    ASSERT_TRUE(documentMenu->OnMenuShow);
+    documentMenu->OnMenuShow(documentMenu);
     EXPECT_EQ(EnabledState(form, names), "111000") << "two pieces";
 
     form.MIFileMenuShow();
