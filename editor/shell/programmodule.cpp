@@ -1,34 +1,118 @@
-// The main form's construction: its parts, its actions and the host
+// The main form's creation: its parts, actions, menus, the program-wide
+// objects, the language and the window's placement, and the host
 // operations the document forms call.
 #include "editor/shell/programmodule.h"
 
+#include "controls/language/language.h"
+#include "controls/messageblock.h"
+#include "controls/language/languageswitch.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/entry.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+#include "model/score.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+
+#include <algorithm>
+#include <sstream>
 
 namespace qv {
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
+    StartTime = std::chrono::steady_clock::now();
     setObjectName("FProgramModule");
     setWindowTitle("Quavertone Calvero 7");
+    setAcceptDrops(true);
     CreateActions();
     CreateWindowParts();
+    CreateMenus();
+    ReadPlacement();
+    FSettings.SetTargets(this);
+    FSettings.Load();
+    CreateProgramObjects();
+    StartLanguage();
+    MainTimer = new QTimer(this);
+    MainTimer->setObjectName("MainTimer");
+    MainTimer->setInterval(20);
+    QObject::connect(MainTimer, &QTimer::timeout, this, [this] {
+        try {
+            TMainTimer();
+        } catch (...) {
+        }
+    });
+    MainTimer->start();
+    InstallKeyPreview();
+    UpdateActions();
+    ProcessCommandLine(start.Arguments);
 }
 
-TFProgramModule::~TFProgramModule() = default;
+TFProgramModule::~TFProgramModule() {
+    if (MainTimer) MainTimer->stop();
+    qApp->removeEventFilter(this);
+    if (FPlayback) FPlayback->StopPlayback(false);
+    // The documents go before the playback they may hold.
+    for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) delete editor;
+    FEditors.clear();
+    FActiveEditor = nullptr;
+}
 
 void TFProgramModule::CreateActions() {
-#define QV_MAKE_ACTION(name)                 \
-    name = new QAction(this);                \
+#define QV_MAKE_ACTION(name)                    \
+    name = new QAction(this);                   \
     name->setObjectName(QStringLiteral(#name)); \
     FActions.push_back(name);
     QV_PROGRAM_ACTIONS(QV_MAKE_ACTION)
 #undef QV_MAKE_ACTION
+    // Captions of the commands the menus show; the desktop's shortcuts for
+    // the File and Edit commands.
+    const struct {
+        QAction* Action;
+        const char* Text;
+        QKeySequence::StandardKey Key;
+    } commands[] = {
+        {ANew, "New", QKeySequence::New},          {AOpen, "Open...", QKeySequence::Open},
+        {ASave, "Save", QKeySequence::Save},       {ASaveAs, "Save as...", QKeySequence::SaveAs},
+        {AClose, "Close", QKeySequence::Close},    {ACloseAll, "Close all", QKeySequence::UnknownKey},
+        {APrint, "Print...", QKeySequence::Print}, {APreview, "Print preview", QKeySequence::UnknownKey},
+        {AExit, "Exit", QKeySequence::Quit},       {AUndo, "Undo", QKeySequence::Undo},
+        {ARedo, "Redo", QKeySequence::Redo},       {ACut, "Cut", QKeySequence::Cut},
+        {ACopy, "Copy", QKeySequence::Copy},       {APaste, "Paste", QKeySequence::Paste},
+        {ADelete, "Delete", QKeySequence::UnknownKey}, {AZoomIn, "Zoom in", QKeySequence::UnknownKey},
+        {AZoomOut, "Zoom out", QKeySequence::UnknownKey}, {APlay, "Play", QKeySequence::UnknownKey},
+        {AStop, "Stop", QKeySequence::UnknownKey}, {APause, "Pause", QKeySequence::UnknownKey},
+        {ARecord, "Record", QKeySequence::UnknownKey}, {AGotoBegin, "Go to beginning", QKeySequence::UnknownKey},
+        {AGotoEnd, "Go to end", QKeySequence::UnknownKey},
+    };
+    for (const auto& command : commands) {
+        command.Action->setText(QString::fromUtf8(command.Text));
+        if (command.Key != QKeySequence::UnknownKey) {
+            command.Action->setShortcuts(command.Key);
+            command.Action->setShortcutContext(Qt::WindowShortcut);
+            addAction(command.Action);
+        }
+    }
+    // What a later part of the program builds stays disabled until it does.
+    for (QAction* action : {APrint, APreview}) action->setEnabled(false);
+    // Commands the program does not offer.
+    for (QAction* action : {AFollowing, AExportHTML5, ACopyPicture, ASavePiece, ASavePart, ASetProtect,
+                            AResetProtect, ANewComposition, ANewLessons})
+        action->setVisible(false);
+    ASelectSymbolsVoice->setCheckable(true);
+    ASelectSymbolsVoice->setChecked(true);
+    AReverce->setCheckable(true);
+    QObject::connect(AExit, &QAction::triggered, this, [this] { AExitExecute(); });
 }
 
 void TFProgramModule::CreateWindowParts() {
@@ -38,39 +122,258 @@ void TFProgramModule::CreateWindowParts() {
     layout->setSpacing(0);
     MMProgramModule = new TECMenu(central);
     MMProgramModule->setObjectName("MMProgramModule");
+    MMProgramModule->setFixedHeight(22);
     MTFile = new TECMenu(central);
     MTFile->setObjectName("MTFile");
     MTEdit = new TECMenu(central);
     MTEdit->setObjectName("MTEdit");
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        toolBar->setFixedHeight(26);
+        toolBar->Item()->SetMenuStyle(TECMenuStyle::msToolbar);
+        toolBar->Item()->SetButtonHeight(24);
+        toolBar->Item()->SetButtonWidth(56);
+    }
     PCFiles = new TECPageControl(central);
     PCFiles->setObjectName("PCFiles");
     PCFiles->PageSetting().SetOrientation(TECPageOrientation::poLeft);
     PReopen = new QWidget(central);
     PReopen->setObjectName("PReopen");
     PReopen->hide();
+    auto* bars = new QHBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(2);
+    bars->addWidget(MTFile);
+    bars->addWidget(MTEdit);
+    bars->addStretch(1);
     layout->addWidget(MMProgramModule);
-    layout->addWidget(MTFile);
-    layout->addWidget(MTEdit);
+    layout->addLayout(bars);
     layout->addWidget(PCFiles, 1);
     layout->addWidget(PReopen);
     setCentralWidget(central);
 }
 
+namespace {
+
+TECMenuItem* AddActionItem(TECMenuItem* parent, QAction* action) {
+    TECMenuItem* item = parent->AddNew(action->text());
+    item->setObjectName("MI" + action->objectName().mid(1));
+    item->SetAction(action);
+    return item;
+}
+
+} // namespace
+
+void TFProgramModule::CreateMenus() {
+    TECMenuItem* bar = MMProgramModule->Item();
+    bar->BeginUpdate();
+    TECMenuItem* file = bar->AddNew("File");
+    file->setObjectName("MIFile");
+    for (QAction* action : {ANew, AOpen}) AddActionItem(file, action);
+    MIReopen = file->AddNew("Reopen");
+    MIReopen->setObjectName("MIReopen");
+    for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
+        AddActionItem(file, action);
+    TECMenuItem* edit = bar->AddNew("Edit");
+    edit->setObjectName("MIEdit");
+    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes, ASelectSymbols})
+        AddActionItem(edit, action);
+    MIDefaultPaste = edit->AddNew("Paste into the active voice");
+    MIDefaultPaste->setObjectName("MIDefaultPaste");
+    TECMenuItem* document = bar->AddNew("Document");
+    document->setObjectName("MIDocument");
+    for (QAction* action : {AAddPiece, ADeletePiece, AAddPart, ADeletePart, AAddStaff, ADeleteStaff, AAddVoice,
+                            ADeleteVoice, AAddMeasure, ADeleteMeasure, AAddPage, ADeletePage, AAddMovement,
+                            ADeleteMovement, ACompositionProperties})
+        AddActionItem(document, action);
+    TECMenuItem* format = bar->AddNew("Format");
+    format->setObjectName("MIFormat");
+    for (QAction* action : {AHorzAlign, AVertAlign, ABringToFront, ASendToBack, ADefaultPosition, ADefaultSpace,
+                            AHideItems, AHideEmptyStaves, AShowEmptyStaves})
+        AddActionItem(format, action);
+    TECMenuItem* view = bar->AddNew("View");
+    view->setObjectName("MIView");
+    for (QAction* action : {AZoomIn, AZoomOut, AActualScale, AAllComposition, AFirst, APrev, ANext, ALast})
+        AddActionItem(view, action);
+    MIWindow = bar->AddNew("Windows");
+    MIWindow->setObjectName("MIWindow");
+    TECMenuItem* service = bar->AddNew("Service");
+    service->setObjectName("MIService");
+    MIVST = service->AddNew("VST");
+    MIVST->setObjectName("MIVST");
+    MIVST->SetVisible(false);
+    bar->EndUpdate();
+
+    TECMenuItem* fileBar = MTFile->Item();
+    fileBar->BeginUpdate();
+    AddActionItem(fileBar, ANew);
+    MITOpen = AddActionItem(fileBar, AOpen);
+    MITOpen->setObjectName("MITOpen");
+    AddActionItem(fileBar, ASave);
+    fileBar->EndUpdate();
+    TECMenuItem* editBar = MTEdit->Item();
+    editBar->BeginUpdate();
+    MITUndo = AddActionItem(editBar, AUndo);
+    MITUndo->setObjectName("MITUndo");
+    MITRedo = AddActionItem(editBar, ARedo);
+    MITRedo->setObjectName("MITRedo");
+    for (QAction* action : {ACut, ACopy, APaste}) AddActionItem(editBar, action);
+    editBar->EndUpdate();
+    // Open, Undo and Redo have their lists beside them.
+    for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
+    SizeToolBars();
+}
+
+void TFProgramModule::SizeToolBars() {
+    // Each bar as wide as its buttons: an item's own size when it has one,
+    // else the bar's button width.
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        int width = 0;
+        for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
+            const TECMenuItem* item = toolBar->Item()->GetItem(i);
+            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
+        }
+        toolBar->setFixedWidth(width);
+    }
+}
+
+void TFProgramModule::CreateProgramObjects() {
+    FPlayback = std::make_unique<TQVPlaybackModule>();
+    FPlayback->ActiveDocument = [this]() -> TQVDocumentPlayback* {
+        return FActiveEditor ? FActiveEditor->Playback : nullptr;
+    };
+    FPlayback->Hooks.MessageBox = [this](const std::string& caption, const std::string& text) {
+        ShowMessage(caption, text, 0, mbOk);
+    };
+    FPlayback->Hooks.UpdateActions = [this] { UpdateActions(); };
+    const auto guarded = [this](void (TQVPlaybackModule::*run)()) {
+        return [this, run] {
+            try {
+                (FPlayback.get()->*run)();
+            } catch (const std::exception& error) {
+                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
+            }
+        };
+    };
+    QObject::connect(APlay, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayExecute));
+    QObject::connect(APlayChord, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayChordExecute));
+    QObject::connect(AStop, &QAction::triggered, this, guarded(&TQVPlaybackModule::AStopExecute));
+    QObject::connect(APause, &QAction::triggered, this, guarded(&TQVPlaybackModule::APauseExecute));
+    QObject::connect(ARecord, &QAction::triggered, this, guarded(&TQVPlaybackModule::ARecordExecute));
+    QObject::connect(AGotoBegin, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoBeginExecute));
+    QObject::connect(AGotoEnd, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoEndExecute));
+}
+
+void TFProgramModule::StartLanguage() {
+    TECLanguage* language = LanguageInstance();
+    if (!language) {
+        FLanguage = std::make_unique<TECLanguage>(nullptr, FProgramFolder + "Quavertone7");
+        language = FLanguage.get();
+    }
+    try {
+        FLanguageSwitch = std::make_unique<TQVLanguageSwitch>(*language, this, FProgramFolder);
+        FLanguageSwitch->OnStoreLanguage = [this](const std::string& code) {
+            FStore.WriteRegString("Tools", "Language", code);
+        };
+        TECMenuItem* service = MMProgramModule->Item()->Find("Service");
+        for (QAction* action : FLanguageSwitch->Actions()) {
+            TECMenuItem* item = service->AddNew(action->text());
+            item->setObjectName("MI" + action->objectName().mid(1));
+            item->SetAction(action);
+        }
+        const std::string stored = FStore.ReadRegString("Tools", "Language", "");
+        FLanguageSwitch->Start(StartInterfaceLanguage(stored, QLocale::system().uiLanguages()));
+    } catch (...) {
+        // The language stays as the language component has it.
+    }
+}
+
+// Window placement ---------------------------------------------------------------
+
+namespace {
+
+Qt::WindowStates StateFromName(const std::string& name) {
+    if (name == "wsMinimized") return Qt::WindowMinimized;
+    if (name == "wsNormal") return Qt::WindowNoState;
+    return Qt::WindowMaximized;
+}
+
+// The comma-separated integer at `index`, or `fallback`.
+int BoundsValue(const std::vector<std::string>& parts, size_t index, int fallback) {
+    if (index >= parts.size()) return fallback;
+    bool ok = false;
+    const int value = QString::fromStdString(parts[index]).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+void TFProgramModule::ReadPlacement() {
+    const std::string stateName = FStore.ReadRegString("FProgramModule", "WindowState", "wsMaximized");
+    const Qt::WindowStates state = StateFromName(stateName);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect bounds(area.left() + 40, area.top() + 40, std::min(1000, area.width()), std::min(700, area.height()));
+    if (state != Qt::WindowMaximized) {
+        const std::string text = FStore.ReadRegString("FProgramModule", "Bounds", "");
+        if (!text.empty()) {
+            std::vector<std::string> parts;
+            std::stringstream stream(text);
+            for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
+            int left = BoundsValue(parts, 0, bounds.left());
+            int top = BoundsValue(parts, 1, bounds.top());
+            const int width = std::max(100, BoundsValue(parts, 2, bounds.width()));
+            const int height = std::max(100, BoundsValue(parts, 3, bounds.height()));
+            if (left < -width) left = 0;
+            if (top < -height) top = 0;
+            bounds = QRect(left, top, width, height);
+        }
+        // Clamped to the screen's available area: at least 20 pixels of the
+        // window stay on it.
+        const int left = std::clamp(bounds.left(), area.left() - 20, area.right() + 1 - 20);
+        const int top = std::clamp(bounds.top(), area.top(), area.bottom() + 1 - 20);
+        bounds.moveTo(left, top);
+    }
+    setGeometry(bounds);
+    setWindowState(state);
+}
+
+// Host operations ------------------------------------------------------------------
+
 QAction* TFProgramModule::FindAction(const std::string& name) {
     const QString wanted = QString::fromStdString(name);
     for (QAction* action : FActions)
         if (action->objectName() == wanted) return action;
+    if (FLanguageSwitch)
+        for (QAction* action : FLanguageSwitch->Actions())
+            if (action->objectName() == wanted) return action;
     return nullptr;
 }
 
-std::vector<TQVScore*> TFProgramModule::Scores() { return {}; }
-std::vector<TQVWindow*> TFProgramModule::Windows() { return {}; }
-TQVScore* TFProgramModule::ActiveScore() { return nullptr; }
-TQVWindow* TFProgramModule::ActiveWindow() { return nullptr; }
+uint32_t TFProgramModule::TickCount() {
+    if (Clock) return Clock();
+    return TQVDocumentHost::TickCount();
+}
+
+void TFProgramModule::RequestClose(TFFileEditor& editor) { CloseRequest = &editor; }
+
+std::vector<TQVScore*> TFProgramModule::Scores() {
+    std::vector<TQVScore*> scores;
+    for (TFFileEditor* editor : FEditors)
+        if (editor->QVScore) scores.push_back(editor->QVScore.get());
+    return scores;
+}
+
+std::vector<TQVWindow*> TFProgramModule::Windows() {
+    std::vector<TQVWindow*> windows;
+    for (TFFileEditor* editor : FEditors)
+        if (editor->QVWindow) windows.push_back(editor->QVWindow);
+    return windows;
+}
+
+TQVScore* TFProgramModule::ActiveScore() { return FActiveEditor ? FActiveEditor->QVScore.get() : nullptr; }
+TQVWindow* TFProgramModule::ActiveWindow() { return FActiveEditor ? FActiveEditor->QVWindow : nullptr; }
 int TFProgramModule::OutputDeviceCount() { return 0; }
 void TFProgramModule::SelectOutputDevice(int) {}
-
-void TFProgramModule::ProcessCommandLine(const std::vector<std::string>&) {}
 
 void TFProgramModule::AExitExecute() { close(); }
 

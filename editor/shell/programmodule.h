@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
+#include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,9 +23,13 @@
 
 class QTimer;
 class QVBoxLayout;
+class QKeyEvent;
 
 namespace qv {
 
+class TECLanguage;
+class TQVLanguageSwitch;
+class TQVPlaybackModule;
 class TECMenu;
 class TECPopupMenu;
 class TECMenuItem;
@@ -76,6 +82,9 @@ public:
 
     // --- TQVDocumentHost ----------------------------------------------------------
     TQVProgramSettings* ProgramSettings() override { return &FSettings; }
+    TQVPlaybackModule* PlaybackModule() override { return FPlayback.get(); }
+    uint32_t TickCount() override;
+    void RequestClose(TFFileEditor& editor) override;
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
@@ -100,19 +109,76 @@ public:
     // (end of the documents section)
 
     // --- start-up and shut-down -------------------------------------------------------
-    // Runs the command line's arguments: opens the files, then plays ("/a").
+    // Runs the command line's arguments: opens the files (those the open
+    // routine reads, existing regular files), then plays ("/a"); "/p" has
+    // no printing yet and only takes "/a"'s place.
     void ProcessCommandLine(const std::vector<std::string>& arguments);
+    // A file name handed over by a later start (kind 1): the window comes to
+    // the front in its normal state and opens the file when it is one the
+    // command line would open.
+    void ReceiveHandOver(int kind, const std::string& argument);
+    // The first dropped file of a text/uri-list (local files only) is opened.
+    void DropFiles(const QList<QUrl>& urls);
     // The Exit action: closes the window (the close query and shut-down run).
     void AExitExecute();
+    // Places the window from FProgramModule\WindowState and \Bounds,
+    // clamped to the screen's available area.
+    void ReadPlacement();
+    // The close query: asks about every modified document, last tab first;
+    // false when the user cancelled or a save failed.
+    bool FormCloseQuery();
+    // Writes Bounds, WindowState and Tools\Language.
+    void FormClose();
+    // The language commands of the Service menu.
+    TQVLanguageSwitch* LanguageSwitch() const { return FLanguageSwitch.get(); }
+
+    // --- main timer and keys ---------------------------------------------------------
+    // One tick of the main timer (every 20 ms): a pending close, the score
+    // windows' ticks, autosave, the splash window.
+    void TMainTimer();
+    QTimer* MainTimer = nullptr;
+    // The key preview: true when the key was used (it goes no further).
+    bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
+    // The tick count the timer and autosave read (tests set it); 0: the
+    // steady clock's.
+    std::function<uint32_t()> Clock;
+    // Keys that get past the shortcuts go to the active palette's handler
+    // (the palettes are not built yet: a hook).
+    std::function<void(int key, Qt::KeyboardModifiers modifiers)> PaletteKeyDown;
+    // The splash window shown while the form was made; closed by the timer.
+    QWidget* SplashWindow = nullptr;
+    uint32_t SplashTick = 0;
+    uint32_t LastAutosaveCheck = 0;
+    // The close request of a document's own close button, run on the next tick.
+    TFFileEditor* CloseRequest = nullptr;
+    // The time the form was made (the steady clock, for the start report).
+    std::chrono::steady_clock::time_point StartTime;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CreateActions();
     void CreateWindowParts();
+    void CreateMenus();
+    void SizeToolBars();
+    void CreateProgramObjects();
+    void StartLanguage();
+    void Autosave(uint32_t now);
+    // The key preview watches every widget of this window.
+    void InstallKeyPreview();
 
     TQVSettingsStore FStore;
     TQVProgramSettings FSettings;
     std::string FProgramFolder;
     std::vector<QAction*> FActions;
+    std::unique_ptr<TECLanguage> FLanguage;
+    std::unique_ptr<TQVLanguageSwitch> FLanguageSwitch;
+    std::unique_ptr<TQVPlaybackModule> FPlayback;
+    bool FClosing = false;
 
 public:
     // ==================================================================================
