@@ -101,10 +101,141 @@ public:
     // Documents: active document, opening, saving, closing, reopen list (documents.cpp, opening.cpp, savingclosing.cpp, reopen.cpp)
     // ==================================================================================
 
-    // The open documents in tab order, each with its tab sheet.
+    // The open documents in tab order.
     std::vector<TFFileEditor*> FEditors;
-    // The active document (the active tab's); nil without documents.
+    // The document of the active tab when the tabs last changed; nil without one.
     TFFileEditor* FActiveEditor = nullptr;
+    // Set while the main form is being destroyed: UpdateActions does nothing.
+    bool FDestroying = false;
+    // Set while a tab change runs (and while the tool panels are made).
+    bool FToolsLoading = false;
+
+    // Binds the document commands' actions and PCFiles' events to their
+    // handlers (once; the main form's creation calls it).
+    void ConnectDocumentEvents();
+    bool FDocumentEventsConnected = false;
+    // The document of the active tab; when tabs exist but none is active,
+    // the first becomes active. Nil without documents.
+    TFFileEditor* ActiveEditor();
+    // The tab sheet showing a document; nil when it has none.
+    TECTabSheet* SheetOf(const TFFileEditor* editor) const;
+    // The Windows menu entry of a document; nil when it has none.
+    TECMenuItem* WindowItemOf(const TFFileEditor* editor) const;
+    // The tab caption of a document: its file name without folder and last
+    // extension, " *" when modified.
+    static std::string TabCaption(const TFFileEditor& editor);
+    // Enables the commands, shows the tabs or the reopen panel and sets the
+    // active tab's caption.
+    void UpdateActions() override;
+    void DocumentRenamed(TFFileEditor& editor) override;
+    // The tab events of PCFiles.
+    void PCFilesPageChanging(TECTabSheet* sheet, bool& allowChange);
+    void PCFilesPageChange();
+    void PCFilesTabCountChanged();
+    void PCFilesMouseDown(Qt::MouseButton button, const QPoint& position);
+    // The menus set their entries when they open.
+    void MIFileMenuShow();
+    void MIEditMenuShow();
+    void MICompositionMenuShow();
+    void WindowMenuItemClick(TECMenuItem* sender);
+    // The tab row's context menu (a QMenu): Close, Save, Save as, Print,
+    // Preview.
+    QWidget* CMFiles = nullptr;
+    // Hooks of what later parts of the shell build (empty: nothing happens).
+    std::function<void()> RefreshActiveToolHook;
+    std::function<void()> PositionHideShowButtonsHook;
+    std::function<void()> UpdateHelperTopicsHook;
+
+    // Opens a file into a new tab, or activates (Ask false) or reloads after
+    // asking (Ask true) the document that already shows it; true when a
+    // document shows the file afterwards. A missing file, a file that cannot
+    // be read: a message, false.
+    bool OpenDocument(const std::string& fileName, bool ask);
+    bool OpenDocument(const std::string& fileName) override { return OpenDocument(fileName, false); }
+    // The Open command: the files chosen in the open dialog, in its order.
+    void AOpenExecute();
+    // New: the new-document wizard is not there, so a default document.
+    void ANewExecute();
+    void NewDocument(bool lessons);
+    // A new 4/4 document of one part, staff and voice, named "Untitled.sfd".
+    TFFileEditor* NewDefaultDocument();
+    // Shows a document form made elsewhere in a tab of its own (or
+    // activates its tab).
+    void AttachEditor(TFFileEditor* editor);
+    // Load: reads a chosen file into the active document's score.
+    void ALoadExecute();
+    // Gives the document's score the program's drum map.
+    void ApplyDrumMap(TFFileEditor& editor);
+    // The open dialog: the chosen files (empty for Cancel), starting in
+    // `folder` with `fileName` proposed. Unset: Qt's file dialog.
+    std::function<std::vector<std::string>(const std::string& folder, const std::string& fileName,
+                                           bool multiple)> ChooseOpenFiles;
+
+    void ASaveExecute();
+    void ASaveAsExecute();
+    void ASavePieceExecute();
+    void ASavePartExecute();
+    // Closes the active document after its question; nothing without one.
+    void ACloseExecute();
+    // Closes every document that agrees, from the last tab to the first.
+    void ACloseAllExecute();
+    // Closes that document after its question (not put on the reopen list);
+    // true when it was closed.
+    bool CloseEditor(TFFileEditor* editor);
+    // Puts a document into a new tab at the end and activates it, with its
+    // Windows menu entry.
+    void AddDocumentTab(TFFileEditor* editor, const std::string& caption);
+    // Paths name the same file: equal, or equal as canonical paths.
+    static bool SameFile(const std::string& a, const std::string& b);
+    // The open dialog (ChooseOpenFiles when set).
+    std::vector<std::string> AskOpenFiles(const std::string& folder, const std::string& fileName, bool multiple);
+    // Stops the program's playback (nothing without a playback module).
+    void StopPlayback();
+    // The document takes its active window and the window the focus.
+    void FocusDocument(TFFileEditor& editor);
+    // A name the next document made by New takes (cleared by New).
+    std::string FNextDocumentName;
+    // Removes a document's tab and Windows menu entry and frees the form.
+    void FreeDocument(TFFileEditor* editor);
+
+    // The reopen list, newest first: a file name and the day it was put on
+    // the list (a Julian day number). MIReopen's entries and MITOpen's
+    // drop-down mirror it (caption the file name, Data the day).
+    struct TQVReopenEntry {
+        std::string FileName;
+        int64_t Day = 0;
+    };
+    std::vector<TQVReopenEntry> FReopenList;
+    // Rebuilds MIReopen and MITOpen's drop-down from the list.
+    void MirrorReopenMenus();
+    void LoadReopenList();
+    void SaveReopenList();
+    void AddToReopenList(const std::string& fileName);
+    void RemoveFromReopenList(const std::string& fileName);
+    void BuildReopenThumbnails();
+    void FreeReopenThumbnails();
+    void ReopenItemClick(TECMenuItem* sender);
+    // The most entries the Reopen menu holds.
+    int ReopenLimit() const;
+    // The reopen panel's thumbnails, first first: a score of the listed file
+    // (nothing loaded when it cannot be read) shown by a preview window on
+    // PReopen. Laying them out is the reopen panel's.
+    struct TQVReopenThumbnail {
+        std::string FileName;
+        std::shared_ptr<TQVScore> Score;
+        QPointer<QWidget> Window;
+        TQVReopenThumbnail() = default;
+        TQVReopenThumbnail(TQVReopenThumbnail&&) = default;
+        TQVReopenThumbnail& operator=(TQVReopenThumbnail&&) = default;
+        // The window leaves its score before the score goes.
+        ~TQVReopenThumbnail() { delete Window.data(); }
+    };
+    std::vector<TQVReopenThumbnail> FReopenThumbnails;
+    // Lays out the reopen panel (PReopenResize); empty: nothing happens.
+    std::function<void()> ReopenResizeHook;
+    // Today as a day number (tests set a clock).
+    std::function<int64_t()> TodayHook;
+    int64_t Today() const;
 
     // (end of the documents section)
 
