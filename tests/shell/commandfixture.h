@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,6 @@ protected:
     }
     void TearDown() override {
         FAnswer.stop();
-        if (Form) Form->FActiveEditor = nullptr;
-        Documents.clear();
         ShellFixture::TearDown();
     }
 
@@ -54,19 +53,19 @@ protected:
         form.ConnectCommandActions();
         return form;
     }
-    // A document of a score file (written when missing) that becomes the
-    // active one.
+    // A score file (written when missing) opened as the program opens it:
+    // its tab becomes the active one.
     qv::TFFileEditor& AddDocument(const std::string& name = "song.sfd", int measures = 4, int parts = 1) {
         const fs::path file = FilePath(name);
         if (!fs::exists(file)) WriteTestScore(file, measures, parts);
-        auto editor = std::make_unique<qv::TFFileEditor>(*Form);
-        editor->PClient->resize(1280, 800);
-        editor->SetHasFileName(true);
-        editor->SetFileName(file.string());
-        Documents.push_back(std::move(editor));
-        Form->FActiveEditor = Documents.back().get();
-        return *Documents.back();
+        Form->resize(1280, 800);
+        EXPECT_TRUE(Form->OpenDocument(file.string(), false)) << name;
+        qv::TFFileEditor* editor = Form->ActiveEditor();
+        if (!editor) throw std::runtime_error("the document did not open: " + name);
+        return *editor;
     }
+    // The document's tab becomes the active one.
+    void Activate(qv::TFFileEditor& editor) { Form->OpenDocument(editor.FileName, false); }
     // The texts of the boxes shown so far, and the list emptied.
     std::vector<std::string> TakeBoxTexts() {
         std::vector<std::string> texts;
@@ -75,7 +74,6 @@ protected:
         return texts;
     }
 
-    std::vector<std::unique_ptr<qv::TFFileEditor>> Documents;
     std::vector<TBoxShown> Boxes;
 
 private:

@@ -25,6 +25,7 @@ int VoiceCount(TQVScore& score) { return score.GetActiveStaff() ? score.GetActiv
 TEST_F(CommandsTest, GuardedCommandsRefuseOnAProtectedDocumentAndTheOthersRun) {
     TFProgramModule& form = MakeCommandForm();
     form.Dialogs.OffsetValue = [](int, int&) { return true; };
+    form.Dialogs.GetName = [](std::string&) { return true; };
     form.Dialogs.PageCount = [](int&) { return true; };
     TFFileEditor& editor = AddDocument();
     TQVScore& score = *editor.QVScore;
@@ -34,10 +35,11 @@ TEST_F(CommandsTest, GuardedCommandsRefuseOnAProtectedDocumentAndTheOthersRun) {
     const int staves = StaffCount(score);
     const int voices = VoiceCount(score);
 
-    QAction* const guarded[] = {form.ASelectSymbols, form.ACut,          form.APaste,         form.ADelete,
-                                form.AAddStaff,      form.AAddVoice,     form.ADeletePiece,   form.AAddPage,
-                                form.ALineUp,        form.AAddStaffBreak, form.AAddPageBreak, form.ADefaultPosition,
-                                form.AMeasureOffset, form.AHide,         form.AUndo,          form.ARedo};
+    // (Cut, Paste, Undo and Redo are disabled here: nothing to take.)
+    QAction* const guarded[] = {form.ASelectSymbols, form.ADelete,         form.AAddStaff,       form.AAddVoice,
+                                form.ADeletePiece,   form.AAddPage,        form.ALineUp,         form.AAddStaffBreak,
+                                form.AAddPageBreak,  form.ADefaultPosition, form.AMeasureOffset, form.AHide,
+                                form.AAddMovement,   form.ASelectDesignAll};
     for (QAction* action : guarded) {
         action->trigger();
         EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>{"The document is protected against changes."})
@@ -63,7 +65,7 @@ TEST_F(CommandsTest, GuardedCommandsRefuseOnAProtectedDocumentAndTheOthersRun) {
     form.AAddStaff->trigger();
     EXPECT_TRUE(Boxes.empty());
     EXPECT_EQ(StaffCount(*other.QVScore), staves + 1);
-    form.FActiveEditor = &editor;
+    Activate(editor);
     form.AAddStaff->trigger();
     EXPECT_EQ(TakeBoxTexts().size(), 1u);
 }
@@ -180,7 +182,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     for (QAction* action : {form.AAddPart, form.AAddMeasure, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
-    for (QAction* action : {form.AAddStaff, form.ADeletePiece, form.AUndo, form.AMoveUp, form.AAddStaffBreak})
+    for (QAction* action : {form.AAddStaff, form.ADeletePiece, form.AAddVoice, form.AMoveUp, form.AAddStaffBreak})
         EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
     // Run anyway (a key or a ruler button), a command without its dialog
     // leaves the score alone.

@@ -94,17 +94,15 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
 
 TEST_F(UndoFixture, AnEmptyStackListsNothingButItsMessageLine) {
     TFProgramModule& form = MakeCommandForm();
+    // Without a document no list opens.
+    form.MITRedoDropDownClick();
+    EXPECT_FALSE(form.FHistoryList);
     AddDocument();
     form.MITUndoDropDownClick();
     ASSERT_TRUE(form.FHistoryList);
     EXPECT_TRUE(form.FHistoryList->Items().isEmpty());
     EXPECT_TRUE(form.FHistoryList->isVisible());
     EXPECT_EQ(Message(*form.FHistoryList), "Actions: 0 selected");
-    // Without a document no list opens.
-    form.FHistoryList->Release();
-    form.FActiveEditor = nullptr;
-    form.MITRedoDropDownClick();
-    EXPECT_FALSE(form.FHistoryList && !form.FHistoryList->Closing());
 }
 
 TEST_F(UndoFixture, TheEditLockRefusesTheCommandAndTheList) {
