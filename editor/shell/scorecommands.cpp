@@ -420,6 +420,8 @@ void TFProgramModule::ConnectCommandActions() {
         });
     }
     if (MIDefaultPaste) {
+        // A check-box entry: the click turns its check over first.
+        MIDefaultPaste->SetKind(TECItemKind::ikCheckBox);
         MIDefaultPaste->OnClick = [this](TECMenuItem* sender) { SetDefaultPaste(sender->Checked()); };
         MIDefaultPaste->SetChecked(FSettings.Values().DefaultPaste);
     }

@@ -4,6 +4,7 @@
 #include "tests/shell/commandfixture.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/menus/menuitem.h"
 #include "controls/settings/settingsstore.h"
 #include "editing/editing.h"
 #include "model/column.h"
@@ -195,9 +196,13 @@ TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
 TEST_F(CommandsTest, DefaultPasteIsStoredAndReachesTheActiveWindow) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
-    const bool first = !form.Settings().Values().DefaultPaste;
-    for (bool value : {first, !first}) {
-        form.SetDefaultPaste(value);
+    ASSERT_NE(form.MIDefaultPaste, nullptr);
+    EXPECT_EQ(form.MIDefaultPaste->Checked(), form.Settings().Values().DefaultPaste);
+    // Each click of the entry turns the setting over.
+    for (int click = 0; click < 2; ++click) {
+        const bool value = !form.MIDefaultPaste->Checked();
+        form.MIDefaultPaste->Click();
+        EXPECT_EQ(form.MIDefaultPaste->Checked(), value);
         EXPECT_EQ(editor.GetActiveWindow()->FDefaultPaste, value);
         EXPECT_EQ(form.Settings().Values().DefaultPaste, value);
         EXPECT_EQ(form.Store().ReadRegBool("Tools", "DefaultPaste", !value), value);
