@@ -9,9 +9,12 @@
 #include "editing/editing.h"
 #include "model/column.h"
 #include "model/movement.h"
+#include "model/page.h"
 #include "model/score.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
+
+#include <functional>
 
 namespace qvtest {
 namespace {
@@ -173,6 +176,67 @@ TEST_F(CommandsTest, DialogValuesReachTheScore) {
     form.Dialogs.GetName = [](std::string&) { return false; };
     form.AMovementProperties->trigger();
     EXPECT_EQ(EditingOf(score).FindMovementColumn()->MovementTitle(), "Allegro");
+    EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(CommandsTest, SelectCommandsSetTheirScope) {
+    TFProgramModule& form = MakeCommandForm();
+    TQVScore& score = *AddDocument().QVScore;
+    const std::pair<QAction*, int> scopes[] = {
+        {form.ASelectSymbols, 0},        {form.ASelectSymbolsAll, 0},    {form.ASelectSymbolsPiece, 1},
+        {form.ASelectSymbolsPart, 2},    {form.ASelectSymbolsStaff, 3},  {form.ASelectSymbolsVoice, 4},
+        {form.ASelectMeasureSymbols, 5}, {form.ASelectNotes, 6},         {form.ASelectLyric, 7},
+        {form.ASelectSystemNotes, 8},    {form.ASelectSystemLyric, 9},
+    };
+    for (const auto& [action, scope] : scopes) {
+        score.SelectionScope = scope == 9 ? 0 : 9;
+        action->trigger();
+        EXPECT_EQ(score.SelectionScope, scope) << action->objectName().toStdString();
+    }
+    EXPECT_TRUE(Boxes.empty());
+}
+
+// The offset dialog gets the page's unit and the value at the cursor, and
+// what is typed is written.
+TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
+    TFProgramModule& form = MakeCommandForm();
+    TFFileEditor& editor = AddDocument();
+    TQVScore& score = *editor.QVScore;
+    std::vector<int> presets, units;
+    int typed = 0;
+    form.Dialogs.OffsetValue = [&](int metrix, int& eighths) {
+        units.push_back(metrix);
+        presets.push_back(eighths);
+        eighths = typed;
+        return true;
+    };
+    const struct {
+        QAction* action;
+        std::function<int()> value;
+    } rows[] = {
+        {form.AMeasureOffset, [&] { return EditingOf(score).GetMeasureSpace(); }},
+        {form.AStaffLeftOffset, [&] { return EditingOf(score).GetStaffLeftOffset(); }},
+        {form.AStaffRightOffset, [&] { return EditingOf(score).GetStaffRightOffset(); }},
+        {form.AStaffTopOffset, [&] { return EditingOf(score).GetStaffOffset(); }},
+    };
+    for (const auto& row : rows) {
+        const std::string name = row.action->objectName().toStdString();
+        presets.clear();
+        typed = 40;
+        row.action->trigger();
+        ASSERT_EQ(presets.size(), 1u) << name;
+        EXPECT_EQ(presets[0], 0) << name;
+        EXPECT_EQ(row.value(), 40) << name;
+        typed = 16;
+        row.action->trigger();
+        EXPECT_EQ(presets.back(), 40) << name;
+        EXPECT_EQ(row.value(), 16) << name;
+    }
+    EXPECT_EQ(units.front(), static_cast<int>(score.Page()->Metrix()));
+    // "Change stem length" starts at 1.
+    presets.clear();
+    form.AChangeBeam->trigger();
+    EXPECT_EQ(presets, std::vector<int>{1});
     EXPECT_TRUE(Boxes.empty());
 }
 
