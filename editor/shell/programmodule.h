@@ -369,6 +369,10 @@ public:
     void UndoListClick(TECPopupMenu* menu, int index);
     void RedoListClick(TECPopupMenu* menu, int index);
     void UndoListMessage(TECPopupMenu* menu, QString& text);
+    // A new piece (lesson) from the new-piece dialog in one update batch of
+    // the score; the document form then takes its active window, also after
+    // an error.
+    void AddPieceFromDialog(TFFileEditor& editor, const std::string& caption, bool lesson);
     // The history list open now (nil when none is).
     QPointer<TECPopupMenu> FHistoryList;
 

@@ -76,26 +76,9 @@ void TFProgramModule::AResetProtectExecute() {
 void TFProgramModule::AAddLessonExecute() {
     if (IsDocumentProtected(true)) return;
     TFFileEditor* editor = FActiveEditor;
-    if (!editor || !Dialogs.NewPiece) return;
-    TQVApplySettings<TQVPiece> apply;
-    if (!Dialogs.NewPiece(AAddLesson ? AAddLesson->text().toStdString() : std::string(), editor->GetLesson(), apply))
-        return;
-    TQVScore& score = *editor->QVScore;
-    editor->Guarded([&] {
-        struct TActiveAfter {
-            TFFileEditor& Editor;
-            ~TActiveAfter() { Editor.QVWindowActiveChanged(Editor.QVScore->GetActiveVoice()); }
-        } after{*editor};
-        score.BeginUpdate();
-        try {
-            TQVPiece* piece = EditingOf(score).AddDefaultPiece();
-            if (piece && apply) apply(*piece);
-        } catch (...) {
-            score.EndUpdate();
-            throw;
-        }
-        score.EndUpdate();
-    });
+    if (!editor) return;
+    const std::string caption = AAddLesson ? AAddLesson->text().toStdString() : std::string();
+    editor->Guarded([&] { AddPieceFromDialog(*editor, caption, editor->GetLesson()); });
 }
 
 void TFProgramModule::ADeleteLessonExecute() {

@@ -83,12 +83,9 @@ TRun ThenModify(TRun body) {
     };
 }
 
-// A new piece from the new-piece dialog (caption, lesson fields), in one
-// update batch; the document form then takes its active window, also after
-// an error.
-void AddPieceWithDialog(TFProgramModule& form, TFFileEditor& editor, const std::string& caption, bool lesson) {
-    TQVApplySettings<TQVPiece> apply;
-    if (!form.Dialogs.NewPiece(caption, lesson, apply)) return;
+// Runs Body (a change of the score's structure) in one update batch; the
+// document form then takes its active window, also after an error.
+void InBatchThenActive(TFFileEditor& editor, const std::function<void()>& body) {
     TQVScore& score = *editor.QVScore;
     struct TActiveAfter {
         TFFileEditor& Editor;
@@ -96,8 +93,7 @@ void AddPieceWithDialog(TFProgramModule& form, TFFileEditor& editor, const std::
     } after{editor};
     score.BeginUpdate();
     try {
-        TQVPiece* piece = Editing(editor).AddDefaultPiece();
-        if (piece && apply) apply(*piece);
+        body();
     } catch (...) {
         score.EndUpdate();
         throw;
@@ -132,19 +128,10 @@ void AddPart(TFProgramModule& form, TFFileEditor& editor) {
             }
     }
     if (!form.Dialogs.NewPart(request)) return;
-    struct TActiveAfter {
-        TFFileEditor& Editor;
-        ~TActiveAfter() { Editor.QVWindowActiveChanged(Editor.QVScore->GetActiveVoice()); }
-    } after{editor};
-    score.BeginUpdate();
-    try {
+    InBatchThenActive(editor, [&] {
         TQVPart* part = Editing(editor).InsertPart();
         if (part && request.Apply) request.Apply(*part);
-    } catch (...) {
-        score.EndUpdate();
-        throw;
-    }
-    score.EndUpdate();
+    });
 }
 
 // Increase (+1) or decrease (-1) the page count: from the laid-out count
@@ -209,7 +196,7 @@ const std::vector<TCommandRow>& CommandTable() {
         {&F::ACompositionProperties, false, Needs(&D::CompositionProperties),
          [](F& f, TFFileEditor& e) { f.Dialogs.CompositionProperties(*e.QVScore, e.FileName); }},
         {&F::AAddPiece, true, Needs(&D::NewPiece),
-         [](F& f, TFFileEditor& e) { AddPieceWithDialog(f, e, "New composition", false); }},
+         [](F& f, TFFileEditor& e) { f.AddPieceFromDialog(e, "New composition", false); }},
         {&F::ADeletePiece, true, nullptr, OnEditing([](TQVEditing& e) { e.DeletePiece(); })},
         {&F::APieceProperties, true, Needs(&D::PieceProperties),
          [](F& f, TFFileEditor& e) {
@@ -442,6 +429,15 @@ void TFProgramModule::DisableMissingDialogCommands() {
     };
     for (const auto& [action, available] : own)
         if (action && !available) action->setEnabled(false);
+}
+
+void TFProgramModule::AddPieceFromDialog(TFFileEditor& editor, const std::string& caption, bool lesson) {
+    TQVApplySettings<TQVPiece> apply;
+    if (!Dialogs.NewPiece || !Dialogs.NewPiece(caption, lesson, apply)) return;
+    InBatchThenActive(editor, [&] {
+        TQVPiece* piece = EditingOf(*editor.QVScore).AddDefaultPiece();
+        if (piece && apply) apply(*piece);
+    });
 }
 
 void TFProgramModule::AHorzAlignExecute() { RunScoreCommand(AHorzAlign); }
