@@ -11,7 +11,16 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/entry.h"
+#include "playback/catalogs/fonts.h"
+#include "playback/catalogs/instruments.h"
+#include "playback/catalogs/styles.h"
+#include "playback/catalogs/tones.h"
+#include "playback/catalogs/transports.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/dialogs/dialogservices.h"
+#include "playback/plugins/vst.h"
 #include "playback/transport/playbackmodule.h"
+#include "platform/audio/audiohost.h"
 #include "scorewindow/window.h"
 #include "model/score.h"
 
@@ -20,6 +29,7 @@
 #include <QFontMetrics>
 #include <QKeySequence>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,6 +38,8 @@
 #include <sstream>
 
 namespace qv {
+
+void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -254,6 +266,27 @@ void TFProgramModule::CreateProgramObjects() {
             }
         };
     };
+    LoadCatalogs();
+    // The sound output: the desktop's audio through RtAudio, the device of
+    // Music\SoundOutput.
+    try {
+        FAudioHost = std::make_unique<TQVRtAudioHost>();
+        SoundOutput().SetHost(FAudioHost.get());
+        SoundOutput().SetDevice(FSettings.Values().SoundOutput);
+    } catch (...) {
+        // No sound device: the program runs without the sound output.
+    }
+    // Message boxes of the dialogs and plug-in windows are the program's.
+    DialogServices().Ask = [](QWidget*, const std::string& caption, const std::string& text) {
+        return ShowMessageBlock(caption, text, 1, nullptr, nullptr, mbYes | mbNo) == mrYes;
+    };
+    DialogServices().Warn = [](QWidget*, const std::string& caption, const std::string& text) {
+        ShowMessageBlock(caption, text, 0, nullptr, nullptr, mbOk);
+    };
+    InstallVSTFormMessageBox([](const std::string& caption, const std::string& text, int icon, int buttons) {
+        return ShowMessageBlock(caption, text, static_cast<uint8_t>(icon), nullptr, nullptr,
+                                static_cast<uint16_t>(buttons));
+    });
     QObject::connect(APlay, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayExecute));
     QObject::connect(APlayChord, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayChordExecute));
     QObject::connect(AStop, &QAction::triggered, this, guarded(&TQVPlaybackModule::AStopExecute));
@@ -261,6 +294,44 @@ void TFProgramModule::CreateProgramObjects() {
     QObject::connect(ARecord, &QAction::triggered, this, guarded(&TQVPlaybackModule::ARecordExecute));
     QObject::connect(AGotoBegin, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoBeginExecute));
     QObject::connect(AGotoEnd, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoEndExecute));
+}
+
+std::string TFProgramModule::UserTemplates() const {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates";
+}
+
+void TFProgramModule::LoadCatalogs() {
+    const std::string user = UserTemplates();
+    const std::string program = ProgramTemplates();
+    const std::string userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    const TQVSettingsValues& values = FSettings.Values();
+    // Each load is guarded: a missing or damaged file leaves its catalog
+    // empty and start-up goes on.
+    const auto guarded = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (...) {
+        }
+    };
+    FTransports = std::make_unique<TQVTransports>();
+    FInstruments = std::make_unique<TQVInstruments>();
+    FTones = std::make_unique<TQVTones>();
+    FFonts = std::make_unique<TQVFonts>();
+    FStyle = std::make_unique<TQVStyle>();
+    if (!values.TransportFile.empty()) FTransports->Name = values.TransportFile;
+    if (!values.InstrumentFile.empty()) FInstruments->Name = values.InstrumentFile;
+    if (!values.ToneFile.empty()) FTones->Name = values.ToneFile;
+    guarded([&] { FTransports->Load(user, program); });
+    guarded([&] { FInstruments->Load(user, program); });
+    guarded([&] { FTones->Load(user, program); });
+    guarded([&] { VSTCatalog().Load(userFolder, FProgramFolder); });
+    guarded([&] { FFonts->Load(userFolder, FProgramFolder); });
+    guarded([&] { FPlayback->LoadDevices(user, program); });
+    guarded([&] { FPlayback->BindPlugIns(); });
+    // The style loads guarded as well: a damaged template leaves the
+    // style's defaults (it used to stop the start).
+    if (!values.Style.empty()) FStyle->Name = values.Style;
+    guarded([&] { FStyle->LoadFromTemplate(user, program); });
 }
 
 void TFProgramModule::StartLanguage() {

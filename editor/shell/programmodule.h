@@ -28,6 +28,11 @@ class QKeyEvent;
 namespace qv {
 
 class TECLanguage;
+class TQVAudioHost;
+class TQVFonts;
+class TQVStyle;
+class TQVTones;
+class TQVTransports;
 class TQVLanguageSwitch;
 class TQVPlaybackModule;
 class TECMenu;
@@ -83,6 +88,7 @@ public:
     // --- TQVDocumentHost ----------------------------------------------------------
     TQVProgramSettings* ProgramSettings() override { return &FSettings; }
     TQVPlaybackModule* PlaybackModule() override { return FPlayback.get(); }
+    TQVInstruments* Instruments() override { return FInstruments.get(); }
     uint32_t TickCount() override;
     void RequestClose(TFFileEditor& editor) override;
     TQVSettingsStore* SettingsStore() override { return &FStore; }
@@ -260,6 +266,15 @@ public:
     bool FormCloseQuery();
     // Writes Bounds, WindowState and Tools\Language.
     void FormClose();
+    // The catalogs, read at start (each left empty when its file is
+    // missing or damaged).
+    TQVTransports& Transports() { return *FTransports; }
+    TQVTones& Tones() { return *FTones; }
+    TQVFonts& MusicFonts() { return *FFonts; }
+    TQVStyle& Style() { return *FStyle; }
+    // The user's and the program's templates folders.
+    std::string UserTemplates() const;
+    std::string ProgramTemplates() const { return FProgramFolder + "Templates"; }
     // The language commands of the Service menu.
     TQVLanguageSwitch* LanguageSwitch() const { return FLanguageSwitch.get(); }
 
@@ -297,6 +312,7 @@ private:
     void CreateMenus();
     void SizeToolBars();
     void CreateProgramObjects();
+    void LoadCatalogs();
     void StartLanguage();
     void Autosave(uint32_t now);
     // The key preview watches every widget of this window.
@@ -309,6 +325,12 @@ private:
     std::unique_ptr<TECLanguage> FLanguage;
     std::unique_ptr<TQVLanguageSwitch> FLanguageSwitch;
     std::unique_ptr<TQVPlaybackModule> FPlayback;
+    std::unique_ptr<TQVTransports> FTransports;
+    std::unique_ptr<TQVInstruments> FInstruments;
+    std::unique_ptr<TQVTones> FTones;
+    std::unique_ptr<TQVFonts> FFonts;
+    std::unique_ptr<TQVStyle> FStyle;
+    std::unique_ptr<TQVAudioHost> FAudioHost;
     bool FClosing = false;
 
 public:

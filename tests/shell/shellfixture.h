@@ -5,13 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include "controls/messageblock.h"
+#include "controls/pages/pagecontrol.h"
+#include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
+#include "tests/document/testhost.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QDir>
 #include <QImage>
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,11 +37,14 @@ protected:
         fs::create_directories(Folder / "data");
         fs::create_directories(Folder / "runtime");
         fs::create_directories(Folder / "files");
+        // The runtime folder is only used when it is the user's alone.
+        fs::permissions(Folder / "runtime", fs::perms::owner_all, fs::perm_options::replace);
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Folder / "config").string()));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Folder / "data").string()));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((Folder / "runtime").string()));
     }
     void TearDown() override {
+        AnswerTimer.reset();
         Form.reset();
         std::error_code error;
         fs::remove_all(Folder, error);
@@ -55,8 +65,51 @@ protected:
         return *Form;
     }
 
+    // A document form on the main form, in a tab of its own, made active.
+    // With a file name it is `name` in the test's folder (not written).
+    qv::TFFileEditor& AddDocument(const std::string& name, bool modified, bool hasFileName = true) {
+        auto* editor = new qv::TFFileEditor(*Form);
+        if (hasFileName) {
+            fs::create_directories(FilePath(name).parent_path());
+            if (!fs::exists(FilePath(name))) WriteTestScore(FilePath(name), 2);
+            editor->SetHasFileName(true);
+            editor->SetFileName(FilePath(name).string());
+        }
+        editor->Modified = modified;
+        Form->FEditors.push_back(editor);
+        Form->FActiveEditor = editor;
+        auto* sheet = new qv::TECTabSheet(Form->PCFiles);
+        sheet->SetCaption(QString::fromStdString(name));
+        return *editor;
+    }
+
+    // Answers the next message boxes by clicking their buttons, first
+    // answer first (mrYes, mrNo, mrCancel, mrOk); records their texts.
+    void AnswerBoxes(std::deque<int> answers) {
+        Answers = std::move(answers);
+        if (!AnswerTimer) {
+            AnswerTimer = std::make_unique<QTimer>();
+            AnswerTimer->setInterval(10);
+            QObject::connect(AnswerTimer.get(), &QTimer::timeout, [this] { ClickAnswer(); });
+        }
+        AnswerTimer->start();
+    }
+    void ClickAnswer() {
+        auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget());
+        if (!box || Answers.empty()) return;
+        const int answer = Answers.front();
+        Answers.pop_front();
+        const char* name = answer == qv::mrYes ? "BYes" : answer == qv::mrNo ? "BNo" : answer == qv::mrOk ? "BOk" : "BCancel";
+        BoxTexts.push_back(box->windowTitle().toStdString());
+        if (auto* button = box->findChild<QPushButton*>(name)) button->click();
+        else box->done(qv::mrCancel);
+    }
+
     fs::path Folder;
     std::unique_ptr<qv::TFProgramModule> Form;
+    std::deque<int> Answers;
+    std::vector<std::string> BoxTexts;
+    std::unique_ptr<QTimer> AnswerTimer;
 };
 
 // Writes a picture of a widget to build/pages/shell/NAME.png.

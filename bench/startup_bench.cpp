@@ -1,0 +1,108 @@
+// Start-up of the editor program: from the process start to the first
+// paint of its main window, offscreen, with an empty configuration, without
+// a document and with a large native score on the command line. The
+// program writes the steady clock at its first paint (QV_START_REPORT), so
+// the time is the report's clock less the clock when the process was
+// started. One run per iteration; use --benchmark_repetitions=5 for the
+// median of five (the first run of a case is a warm-up, not timed).
+#include <benchmark/benchmark.h>
+
+#include "bench/benchscore.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BenchFolder() {
+    static const fs::path folder = [] {
+        fs::path path = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(::getpid()));
+        fs::remove_all(path);
+        fs::create_directories(path / "runtime");
+        fs::permissions(path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        return path;
+    }();
+    return folder;
+}
+
+// The large score, written once.
+const fs::path& LargeScore() {
+    static const fs::path file = [] {
+        const fs::path path = BenchFolder() / "large.sfd";
+        qv::TQVScore score;
+        qvbench::BuildScore(score);
+        score.FLayoutLocked = false;
+        score.SaveToFile(path.string());
+        return path;
+    }();
+    return file;
+}
+
+std::map<std::string, std::string> ReadReport(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find('='); at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 1);
+    return values;
+}
+
+// Starts the program once with an empty configuration; the milliseconds to
+// its first paint, or a negative value when it failed.
+double RunOnce(const QStringList& arguments, std::map<std::string, std::string>& report) {
+    const fs::path folder = BenchFolder();
+    fs::remove_all(folder / "config");
+    const fs::path reportFile = folder / "report.txt";
+    fs::remove(reportFile);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+    environment.insert("QV_START_REPORT", QString::fromStdString(reportFile.string()));
+    process.setProcessEnvironment(environment);
+    const auto started = std::chrono::steady_clock::now();
+    process.start(QStringLiteral(QV_EDITOR_PROGRAM), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return -1;
+    report = ReadReport(reportFile);
+    const auto painted = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(std::stoll(report.count("steady_clock_ns") ? report["steady_clock_ns"] : "0")));
+    return std::chrono::duration<double, std::milli>(painted - started).count();
+}
+
+void RunStartup(benchmark::State& state, const QStringList& arguments) {
+    std::map<std::string, std::string> report;
+    RunOnce(arguments, report);  // warm-up
+    for (auto _ : state) {
+        const double ms = RunOnce(arguments, report);
+        if (ms < 0) {
+            state.SkipWithError("the program did not start and end");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["form_to_paint_ms"] = std::stod(report["firstpaint_ms"]);
+        state.counters["tabs"] = std::stod(report["tabs"]);
+    }
+}
+
+void BM_StartupEmpty(benchmark::State& state) { RunStartup(state, {}); }
+BENCHMARK(BM_StartupEmpty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupLargeScore(benchmark::State& state) {
+    RunStartup(state, {QString::fromStdString(LargeScore().string())});
+}
+BENCHMARK(BM_StartupLargeScore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
