@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QMenu>
 
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 
@@ -74,7 +75,13 @@ void TFProgramModule::ConnectDocumentEvents() {
 // --- the active document --------------------------------------------------------------------
 
 TFFileEditor* TFProgramModule::ActiveEditor() {
-    auto editorOf = [](TECTabSheet* sheet) { return sheet ? dynamic_cast<TFFileEditor*>(sheet->Data()) : nullptr; };
+    auto editorOf = [this](TECTabSheet* sheet) -> TFFileEditor* {
+        if (!sheet) return nullptr;
+        if (auto* editor = dynamic_cast<TFFileEditor*>(sheet->Data())) return editor;
+        // A sheet added without its link stands for the document at its place.
+        const int index = PCFiles->IndexOfPage(sheet);
+        return index >= 0 && index < static_cast<int>(FEditors.size()) ? FEditors[index] : nullptr;
+    };
     TFFileEditor* editor = nullptr;
     if (!PCFiles) {
     } else if (TECTabSheet* active = PCFiles->ActivePage()) {
@@ -92,7 +99,11 @@ TECTabSheet* TFProgramModule::SheetOf(const TFFileEditor* editor) const {
     if (!PCFiles || !editor) return nullptr;
     for (int i = 0; i < PCFiles->GetPageCount(); ++i)
         if (PCFiles->GetPage(i)->Data() == editor) return PCFiles->GetPage(i);
-    return nullptr;
+    const auto found = std::find(FEditors.begin(), FEditors.end(), editor);
+    const int index = static_cast<int>(found - FEditors.begin());
+    if (found == FEditors.end() || index >= PCFiles->GetPageCount()) return nullptr;
+    TECTabSheet* sheet = PCFiles->GetPage(index);
+    return sheet->Data() ? nullptr : sheet;
 }
 
 TECMenuItem* TFProgramModule::WindowItemOf(const TFFileEditor* editor) const {
@@ -134,7 +145,8 @@ void TFProgramModule::UpdateActions() {
     TQVPlaybackModule* playback = PlaybackModule();
     const bool recording = playback && playback->Recording();
     const bool playing = window && window->FPlaying;
-    EnableActions(*this, {"AClose", "ACloseAll", "ALoad", "ASaveAs", "APrint", "APreview", "AGotoBegin", "AGotoEnd",
+    // Print and Preview stay disabled while the program cannot print.
+    EnableActions(*this, {"AClose", "ACloseAll", "ALoad", "ASaveAs", "AGotoBegin", "AGotoEnd",
                           "AReverce", "AZoomIn", "AZoomOut", "AActualScale", "ADelete", "AHide", "AHideItems"},
                   document);
     EnableActions(*this, {"ASave"}, document && editor->Modified);

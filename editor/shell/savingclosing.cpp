@@ -8,6 +8,7 @@
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "model/score.h"
 
 namespace qv {
 
@@ -15,7 +16,7 @@ namespace {
 
 // A protected document refuses the command with the protection message.
 bool RefusedAsProtected(TFProgramModule& form, TFFileEditor& editor) {
-    if (!form.IsDocumentProtected(editor)) return false;
+    if (!editor.QVScore->Protected()) return false;
     form.ShowMessage(LanguageString("FProgramModule", 36), LanguageString("FProgramModule", 38), 0, mbOk);
     return true;
 }
