@@ -55,6 +55,8 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
     TQVScore& score = FiveSteps();
     TFProgramModule& form = *Form;
     const int staves = Staves(score);
+    EXPECT_TRUE(form.AUndo->isEnabled());
+    EXPECT_FALSE(form.ARedo->isEnabled());
     form.MITUndoDropDownClick();
     ASSERT_TRUE(form.FHistoryList);
     TECPopupMenu& list = *form.FHistoryList;
@@ -70,6 +72,7 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
     EXPECT_EQ(score.GetUndoCount(), 2);
     EXPECT_EQ(score.GetRedoCount(), 3);
     EXPECT_EQ(Staves(score), staves - 3);
+    EXPECT_TRUE(form.ARedo->isEnabled());
 
     // The redo list has a row per undone step (the replay's records carry
     // no caption of their own yet).
@@ -88,6 +91,7 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
     form.ARedo->trigger();
     form.ARedo->trigger();
     EXPECT_EQ(score.GetUndoCount(), 5);
+    EXPECT_FALSE(form.ARedo->isEnabled());
     EXPECT_EQ(Staves(score), staves);
     EXPECT_TRUE(Boxes.empty());
 }
