@@ -60,8 +60,12 @@ TEST_F(CommandsTest, GuardedCommandsRefuseOnAProtectedDocumentAndTheOthersRun) {
     const bool transposed = editor.CBTranspose->Down();
     form.ATranspose->trigger();
     EXPECT_NE(editor.CBTranspose->Down(), transposed);
+    EXPECT_EQ(score.TransposedDisplay(), !transposed);
     form.AMoveUp->trigger();
     form.AActivePart->trigger();
+    EXPECT_EQ(score.ViewStyle(), TQVViewStyle::vsPart);
+    form.AAllComposition->trigger();
+    EXPECT_EQ(score.ViewStyle(), TQVViewStyle::vsComposition);
     EXPECT_TRUE(Boxes.empty());
 
     // The guard follows the active tab.
