@@ -8,6 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
 #include "editor/shell/programactions.h"
+#include "editor/shell/shelldialogs.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -35,6 +36,7 @@ class TQVTransports;
 class TQVLanguageSwitch;
 class TQVPlaybackModule;
 class TECMenu;
+class TECPopupMenu;
 class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
@@ -337,6 +339,75 @@ public:
     // ==================================================================================
     // Score commands, protection, lessons, undo and redo (scorecommands.cpp, protection.cpp, undoredo.cpp)
     // ==================================================================================
+
+    // The dialogs of the commands below; an empty factory disables its command.
+    TQVShellDialogs Dialogs;
+    // The Modify palette shows the break and alignment state again (the
+    // palette's own, once it exists; nil: nothing to update).
+    std::function<void()> UpdateModifyButtons;
+
+    // Binds the score commands, protection, lessons, undo and redo to their
+    // actions and tool bar items (once; later calls do nothing).
+    void ConnectCommandActions();
+    // Disables the commands whose dialog the program does not have; the end
+    // of UpdateActions.
+    void DisableMissingDialogCommands();
+    // Runs the score command of an action as its menu entry does (guard,
+    // active document, its operation); false for an action that is no score
+    // command.
+    bool RunScoreCommand(QAction* action);
+
+    // Protection (protection.cpp). True when the active document is
+    // protected, after the protection message when ShowMessage.
+    bool IsDocumentProtected(bool showMessage);
+    // The document form asks about itself (no message).
+    bool IsDocumentProtected(TFFileEditor& editor) override;
+    void ASetProtectExecute();
+    void AResetProtectExecute();
+    void AAddLessonExecute();
+    void ADeleteLessonExecute();
+    void ALessonPropertiesExecute();
+    // The main form's numbered text (its English text without a language).
+    std::string MainText(int number) const;
+
+    // Score commands the key handler and the tool bar run directly
+    // (scorecommands.cpp).
+    void AHorzAlignExecute();
+    void AVertAlignExecute();
+    void AHideExecute();
+    // Ctrl+B (Mode 1) and Ctrl+J (Mode 0): the beam link of the notes.
+    void ToggleNoteMarks(int mode);
+    // Ctrl+T: the selected notes spelt the other way.
+    void EnharmonicFlip();
+    // The "D" entry of the Edit bar: pasting with the default settings.
+    void SetDefaultPaste(bool value);
+    // The hidden "Union pieces" and "New style" entries.
+    void MIUnionPiecesClick();
+    void MINewStyleClick();
+
+    // Undo and redo (undoredo.cpp).
+    void AUndoExecute();
+    void ARedoExecute();
+    void MITUndoDropDownClick();
+    void MITRedoDropDownClick();
+    void UndoListClick(TECPopupMenu* menu, int index);
+    void RedoListClick(TECPopupMenu* menu, int index);
+    void UndoListMessage(TECPopupMenu* menu, QString& text);
+    // A new piece (lesson) from the new-piece dialog in one update batch of
+    // the score; the document form then takes its active window, also after
+    // an error.
+    void AddPieceFromDialog(TFFileEditor& editor, const std::string& caption, bool lesson);
+    // The history list open now (nil when none is).
+    QPointer<TECPopupMenu> FHistoryList;
+
+private:
+    bool FCommandsConnected = false;
+    // The undo (redo) names of the active document, newest first.
+    std::vector<std::string> HistoryNames(bool undo) const;
+    void ShowHistoryList(bool undo);
+    void RunHistory(bool undo, int count);
+
+public:
 
     // (end of the commands section)
 };
