@@ -68,6 +68,11 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     });
     MainTimer->start();
     InstallKeyPreview();
+    // The documents' and the commands' handlers, the reopen list, the
+    // commands' state; then the command line.
+    ConnectDocumentEvents();
+    ConnectCommandActions();
+    LoadReopenList();
     UpdateActions();
     ProcessCommandLine(start.Arguments);
 }
@@ -76,6 +81,7 @@ TFProgramModule::~TFProgramModule() {
     if (MainTimer) MainTimer->stop();
     qApp->removeEventFilter(this);
     if (FPlayback) FPlayback->StopPlayback(false);
+    FDestroying = true;
     // The documents go before the playback they may hold.
     for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) delete editor;
     FEditors.clear();

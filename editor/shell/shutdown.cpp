@@ -64,6 +64,9 @@ void TFProgramModule::closeEvent(QCloseEvent* event) {
         }
         FClosing = true;
         FormClose();
+        // The reopen list: the documents still open (those answered No among
+        // them) first, then the list.
+        SaveReopenList();
         if (MainTimer) MainTimer->stop();
         event->accept();
         FClosing = false;

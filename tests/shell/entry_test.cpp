@@ -11,6 +11,8 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QSysInfo>
 #include <QThread>
@@ -78,6 +80,8 @@ public:
     using TFProgramModule::TFProgramModule;
     bool OpenDocument(const std::string& fileName) override {
         Opened.push_back(fileName);
+        // As after a real open: there is a document to play.
+        APlay->setEnabled(true);
         return true;
     }
     std::vector<std::string> Opened;
@@ -222,6 +226,43 @@ TEST_F(EntryTest, SplashOutlineAndMissingPicture) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(splash.get(), &key);
     EXPECT_TRUE(splash->isVisible());
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// The program with a native score, a MusicXML file and a Guitar Pro 4 file
+// on its command line: three tabs, the last one active, exit 0, settings
+// written, a picture of the window.
+TEST_F(EntryTest, ProgramOpensTheFilesOfItsCommandLine) {
+    WriteTestScore(FilePath("first.sfd"), 8);
+    fs::copy_file(fs::path(QV_TEST_DATA_DIR) / "scorewindow" / "kyrie.musicxml", FilePath("kyrie.musicxml"));
+    fs::copy_file(fs::path(QV_TEST_DATA_DIR) / "fuzz-guitarpro" / "every-block.gp4", FilePath("every-block.gp4"));
+    const fs::path report = Folder / "report.txt";
+    EXPECT_EQ(RunProgram(Folder,
+                         {QString::fromStdString(FilePath("first.sfd").string()),
+                          QString::fromStdString(FilePath("kyrie.musicxml").string()),
+                          QString::fromStdString(FilePath("every-block.gp4").string())},
+                         QString::fromStdString(report.string())),
+              0);
+    ASSERT_TRUE(fs::exists(report));
+    std::ifstream in(report);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("tabs=3\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("tab0=0,"), std::string::npos) << text;
+    EXPECT_NE(text.find("tab1=1,"), std::string::npos) << text;  // imported
+    EXPECT_NE(text.find("tab2=1,"), std::string::npos) << text;
+    EXPECT_NE(text.find("active=2\n"), std::string::npos) << text;
+    const fs::path ini = Folder / "config" / "Quavertone" / "Quavertone7" / "Quavertone7.ini";
+    qv::TQVSettingsStore store(ini.string());
+    EXPECT_FALSE(store.ReadRegString("FProgramModule", "Bounds", "").empty());
+    // The native score is on the reopen list the close wrote; the imports are not.
+    EXPECT_NE(store.ReadRegString("Reopen", "Reopen0", "").find("first.sfd"), std::string::npos);
+    const QString pages = QString(QV_PAGES_DIR) + "/shell";
+    QDir().mkpath(pages);
+    QFile::remove(pages + "/program-three-files.png");
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(report.string()) + ".png", pages + "/program-three-files.png"));
 }
 
 } // namespace qvtest

@@ -162,12 +162,16 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     // Shift+Space plays the chord at the cursor.
     PressKey(form, Qt::Key_Space, Qt::ShiftModifier);
     EXPECT_EQ(runs["APlayChord"], 1);
-    form.AStop->trigger();
-    PressKey(form, Qt::Key_MediaStop);
+    form.PlaybackModule()->StopPlayback(false);
+    // The media keys: play, stop, to the beginning and to the end.
+    PressKey(form, Qt::Key_MediaPlay);
+    EXPECT_EQ(runs["APlay"], 2);
+    EXPECT_TRUE(form.PlaybackModule()->Playing());
     PressKey(form, Qt::Key_MediaPrevious);
     PressKey(form, Qt::Key_MediaNext);
-    EXPECT_EQ(runs["APlay"], 1);
-    EXPECT_EQ(runs["AStop"], 3);
+    PressKey(form, Qt::Key_MediaStop);
+    EXPECT_EQ(runs["AStop"], 2);
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
     EXPECT_EQ(runs["AGotoBegin"], 1);
     EXPECT_EQ(runs["AGotoEnd"], 1);
     // None of these reached the palette; a digit does, once.
