@@ -60,9 +60,21 @@ std::map<std::string, std::string> ReadReport(const fs::path& file) {
 
 // Starts the program once with an empty configuration; the milliseconds to
 // its first paint, or a negative value when it failed.
-double RunOnce(const QStringList& arguments, std::map<std::string, std::string>& report) {
+double RunOnce(const QStringList& arguments, std::map<std::string, std::string>& report, int reopenEntries = 0) {
     const fs::path folder = BenchFolder();
     fs::remove_all(folder / "config");
+    if (reopenEntries > 0) {
+        // Copies of the large score on the reopen list (their thumbnails
+        // wait for the reopen panel).
+        fs::create_directories(folder / "config" / "Quavertone" / "Quavertone7");
+        std::ofstream ini(folder / "config" / "Quavertone" / "Quavertone7" / "Quavertone7.ini");
+        ini << "[Reopen]\nReopenCount=" << reopenEntries << "\n";
+        for (int i = 0; i < reopenEntries; ++i) {
+            const fs::path copy = folder / ("listed" + std::to_string(i) + ".sfd");
+            if (!fs::exists(copy)) fs::copy_file(LargeScore(), copy);
+            ini << "Reopen" << i << "=\"x," << copy.string() << "\"\n";
+        }
+    }
     const fs::path reportFile = folder / "report.txt";
     fs::remove(reportFile);
     QProcess process;
@@ -82,11 +94,11 @@ double RunOnce(const QStringList& arguments, std::map<std::string, std::string>&
     return std::chrono::duration<double, std::milli>(painted - started).count();
 }
 
-void RunStartup(benchmark::State& state, const QStringList& arguments) {
+void RunStartup(benchmark::State& state, const QStringList& arguments, int reopenEntries = 0) {
     std::map<std::string, std::string> report;
-    RunOnce(arguments, report);  // warm-up
+    RunOnce(arguments, report, reopenEntries);  // warm-up
     for (auto _ : state) {
-        const double ms = RunOnce(arguments, report);
+        const double ms = RunOnce(arguments, report, reopenEntries);
         if (ms < 0) {
             state.SkipWithError("the program did not start and end");
             return;
@@ -104,5 +116,8 @@ void BM_StartupLargeScore(benchmark::State& state) {
     RunStartup(state, {QString::fromStdString(LargeScore().string())});
 }
 BENCHMARK(BM_StartupLargeScore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupNineReopenEntries(benchmark::State& state) { RunStartup(state, {}, 9); }
+BENCHMARK(BM_StartupNineReopenEntries)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
