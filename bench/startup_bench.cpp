@@ -26,15 +26,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The benchmark's folder, removed when the program ends.
+struct TBenchFolder {
+    fs::path Path = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(::getpid()));
+    TBenchFolder() {
+        fs::remove_all(Path);
+        fs::create_directories(Path / "runtime");
+        fs::permissions(Path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    ~TBenchFolder() {
+        std::error_code error;
+        fs::remove_all(Path, error);
+    }
+};
+
 fs::path BenchFolder() {
-    static const fs::path folder = [] {
-        fs::path path = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(::getpid()));
-        fs::remove_all(path);
-        fs::create_directories(path / "runtime");
-        fs::permissions(path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-        return path;
-    }();
-    return folder;
+    static const TBenchFolder folder;
+    return folder.Path;
 }
 
 // The large score, written once.
