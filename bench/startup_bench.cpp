@@ -114,6 +114,9 @@ void RunStartup(benchmark::State& state, const QStringList& arguments, int reope
         state.SetIterationTime(ms / 1000.0);
         state.counters["form_to_paint_ms"] = std::stod(report["firstpaint_ms"]);
         state.counters["tabs"] = std::stod(report["tabs"]);
+        // tab0=kind,pages,file
+        if (const std::string& tab = report["tab0"]; !tab.empty())
+            state.counters["pages"] = std::stod(tab.substr(tab.find(',') + 1));
     }
 }
 
