@@ -181,6 +181,13 @@ bool HandOver(const QString& socketName, const std::string& argument, int timeou
 
 namespace {
 
+// The pages the layout made of a document's score.
+int LaidOutPages(TFFileEditor* editor) {
+    if (!editor->QVScore) return 0;
+    auto* engine = dynamic_cast<TQVLayoutEngine*>(editor->QVScore->LayoutDriver());
+    return engine ? engine->FCalcPageCount : 0;
+}
+
 // Writes the report of QV_START_REPORT: the tabs, their kinds and page
 // counts, the time to the first paint; a picture beside it.
 void WriteStartReport(TFProgramModule& form, const QString& fileName) {
@@ -191,7 +198,7 @@ void WriteStartReport(TFProgramModule& form, const QString& fileName) {
     for (size_t i = 0; i < form.FEditors.size(); ++i) {
         TFFileEditor* editor = form.FEditors[i];
         out << "tab" << i << "=" << int(editor->DocumentKind) << ","
-            << (editor->QVScore ? editor->QVScore->GetPageCount() : 0) << "," << editor->FileName << "\n";
+            << LaidOutPages(editor) << "," << editor->FileName << "\n";
     }
     int active = -1;
     for (size_t i = 0; i < form.FEditors.size(); ++i)
