@@ -266,3 +266,23 @@ TEST_F(EntryTest, ProgramOpensTheFilesOfItsCommandLine) {
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+// A hand-over opens the file in a new tab, and only activates it the
+// second time; a dropped file opens as well.
+TEST_F(EntryTest, HandOverAndDropOpenDocuments) {
+    WriteTestScore(FilePath("one.sfd"), 4);
+    WriteTestScore(FilePath("two.sfd"), 4);
+    auto& form = MakeForm();
+    form.show();
+    form.ReceiveHandOver(1, FilePath("one.sfd").string());
+    ASSERT_EQ(form.FEditors.size(), 1u);
+    form.DropFiles({QUrl::fromLocalFile(QString::fromStdString(FilePath("two.sfd").string()))});
+    ASSERT_EQ(form.FEditors.size(), 2u);
+    form.ReceiveHandOver(1, FilePath("one.sfd").string());
+    EXPECT_EQ(form.FEditors.size(), 2u);
+    EXPECT_EQ(form.FActiveEditor, form.FEditors[0]);
+}
+
+} // namespace qvtest
