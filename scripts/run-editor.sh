@@ -8,4 +8,3 @@ BUILD_DIR="${QV_BUILD_DIR:-build}"
 if [ -x "$BUILD_DIR/bin/Quavertone7" ]; then
   exec "$BUILD_DIR/bin/Quavertone7" "$@"
 fi
-echo "Built. The editor program does not exist yet: only the libraries and their tests are built so far."

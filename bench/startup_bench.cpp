@@ -1,0 +1,134 @@
+// Start-up of the editor program: from the process start to the first
+// paint of its main window, offscreen, with an empty configuration, without
+// a document and with a large native score on the command line. The
+// program writes the steady clock at its first paint (QV_START_REPORT), so
+// the time is the report's clock less the clock when the process was
+// started. One run per iteration; use --benchmark_repetitions=5 for the
+// median of five (the first run of a case is a warm-up, not timed).
+#include <benchmark/benchmark.h>
+
+#include "bench/benchscore.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The benchmark's folder, removed when the program ends.
+struct TBenchFolder {
+    fs::path Path = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(::getpid()));
+    TBenchFolder() {
+        fs::remove_all(Path);
+        fs::create_directories(Path / "runtime");
+        fs::permissions(Path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    }
+    ~TBenchFolder() {
+        std::error_code error;
+        fs::remove_all(Path, error);
+    }
+};
+
+fs::path BenchFolder() {
+    static const TBenchFolder folder;
+    return folder.Path;
+}
+
+// The large score, written once.
+const fs::path& LargeScore() {
+    static const fs::path file = [] {
+        const fs::path path = BenchFolder() / "large.sfd";
+        qv::TQVScore score;
+        qvbench::BuildScore(score);
+        score.FLayoutLocked = false;
+        score.SaveToFile(path.string());
+        return path;
+    }();
+    return file;
+}
+
+std::map<std::string, std::string> ReadReport(const fs::path& file) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (const size_t at = line.find('='); at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 1);
+    return values;
+}
+
+// Starts the program once with an empty configuration; the milliseconds to
+// its first paint, or a negative value when it failed.
+double RunOnce(const QStringList& arguments, std::map<std::string, std::string>& report, int reopenEntries = 0) {
+    const fs::path folder = BenchFolder();
+    fs::remove_all(folder / "config");
+    if (reopenEntries > 0) {
+        // Copies of the large score on the reopen list (their thumbnails
+        // wait for the reopen panel).
+        fs::create_directories(folder / "config" / "Quavertone" / "Quavertone7");
+        std::ofstream ini(folder / "config" / "Quavertone" / "Quavertone7" / "Quavertone7.ini");
+        ini << "[Reopen]\nReopenCount=" << reopenEntries << "\n";
+        for (int i = 0; i < reopenEntries; ++i) {
+            const fs::path copy = folder / ("listed" + std::to_string(i) + ".sfd");
+            if (!fs::exists(copy)) fs::copy_file(LargeScore(), copy);
+            ini << "Reopen" << i << "=\"x," << copy.string() << "\"\n";
+        }
+    }
+    const fs::path reportFile = folder / "report.txt";
+    fs::remove(reportFile);
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
+    environment.insert("QV_START_REPORT", QString::fromStdString(reportFile.string()));
+    process.setProcessEnvironment(environment);
+    const auto started = std::chrono::steady_clock::now();
+    process.start(QStringLiteral(QV_EDITOR_PROGRAM), arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) return -1;
+    report = ReadReport(reportFile);
+    const auto painted = std::chrono::steady_clock::time_point(
+        std::chrono::nanoseconds(std::stoll(report.count("steady_clock_ns") ? report["steady_clock_ns"] : "0")));
+    return std::chrono::duration<double, std::milli>(painted - started).count();
+}
+
+void RunStartup(benchmark::State& state, const QStringList& arguments, int reopenEntries = 0) {
+    std::map<std::string, std::string> report;
+    RunOnce(arguments, report, reopenEntries);  // warm-up
+    for (auto _ : state) {
+        const double ms = RunOnce(arguments, report, reopenEntries);
+        if (ms < 0) {
+            state.SkipWithError("the program did not start and end");
+            return;
+        }
+        state.SetIterationTime(ms / 1000.0);
+        state.counters["form_to_paint_ms"] = std::stod(report["firstpaint_ms"]);
+        state.counters["tabs"] = std::stod(report["tabs"]);
+        // tab0=kind,pages,file
+        if (const std::string& tab = report["tab0"]; !tab.empty())
+            state.counters["pages"] = std::stod(tab.substr(tab.find(',') + 1));
+    }
+}
+
+void BM_StartupEmpty(benchmark::State& state) { RunStartup(state, {}); }
+BENCHMARK(BM_StartupEmpty)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupLargeScore(benchmark::State& state) {
+    RunStartup(state, {QString::fromStdString(LargeScore().string())});
+}
+BENCHMARK(BM_StartupLargeScore)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_StartupNineReopenEntries(benchmark::State& state) { RunStartup(state, {}, 9); }
+BENCHMARK(BM_StartupNineReopenEntries)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

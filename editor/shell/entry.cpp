@@ -1,0 +1,335 @@
+// The program's entry and the single instance.
+#include "editor/shell/entry.h"
+
+#include "controls/pages/pagecontrol.h"
+#include "controls/skin/skins.h"
+#include "editing/editing.h"
+#include "editor/document/fileeditor.h"
+#include "editor/shell/programmodule.h"
+#include "editor/shell/splash.h"
+#include "interchange/interchange.h"
+#include "layout/layoutengine.h"
+#include "model/score.h"
+#include "platform/graphics/fonts.h"
+
+#include <QApplication>
+#include <QDataStream>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+
+#include <chrono>
+#include <fstream>
+
+namespace qv {
+
+namespace {
+
+constexpr const char* kLockName = "Quavertone7.lock";
+constexpr const char* kSocketName = "Quavertone7.socket";
+// A hand-over: kind (1 byte), length (4 bytes, big-endian), UTF-8 text.
+constexpr int kHeaderSize = 5;
+// The reply after the argument was handled.
+constexpr char kReply = 'k';
+
+} // namespace
+
+bool IsEmbeddingArgument(std::string_view argument) {
+    return QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()))
+               .compare(QStringLiteral("-Embedding"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsOpenableDocumentFile(const std::string& fileName) {
+    const QFileInfo info(QString::fromStdString(fileName));
+    if (!info.exists() || !info.isFile()) return false;
+    static const QStringList kinds = {"sfd", "sfb", "mid", "midi", "rmi", "kar", "xml", "musicxml", "gp3", "gp4", "gp5"};
+    return kinds.contains(info.suffix().toLower());
+}
+
+// The first instance -------------------------------------------------------------------
+
+TQVSingleInstance::TQVSingleInstance(QString folder) : FFolder(folder.isEmpty() ? RuntimeFolder() : folder) {}
+
+TQVSingleInstance::~TQVSingleInstance() {
+    if (FServer) FServer->close();
+    if (FLock) FLock->unlock();
+}
+
+QString TQVSingleInstance::RuntimeFolder() {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty()) folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
+    return folder;
+}
+
+QString TQVSingleInstance::LockFileName() const { return FFolder + "/" + kLockName; }
+QString TQVSingleInstance::SocketName() const { return FFolder + "/" + kSocketName; }
+
+bool TQVSingleInstance::Acquire() {
+    FLock = std::make_unique<QLockFile>(LockFileName());
+    // Only a lock whose process is gone is stale, however old it is.
+    FLock->setStaleLockTime(0);
+    if (!FLock->tryLock(0)) {
+        // tryLock takes over a lock of a process that no longer runs; what
+        // is left is held by a running instance.
+        FLock.reset();
+        return false;
+    }
+    QLocalServer::removeServer(SocketName());
+    FServer = new QLocalServer(this);
+    FServer->setSocketOptions(QLocalServer::UserAccessOption);
+    QObject::connect(FServer, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = FServer->nextPendingConnection()) {
+            socket->setParent(this);
+            QObject::connect(socket, &QLocalSocket::readyRead, this, [this, socket] { Read(socket); });
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            Read(socket);
+        }
+    });
+    FServer->listen(SocketName());
+    return true;
+}
+
+bool TQVSingleInstance::Listening() const { return FServer && FServer->isListening(); }
+
+void TQVSingleInstance::Read(QLocalSocket* socket) {
+    if (socket->property("qvDone").toBool()) return;
+    if (socket->bytesAvailable() < kHeaderSize) return;
+    const QByteArray header = socket->peek(kHeaderSize);
+    const int kind = static_cast<uint8_t>(header[0]);
+    const uint32_t length = (uint32_t(uint8_t(header[1])) << 24) | (uint32_t(uint8_t(header[2])) << 16) |
+                            (uint32_t(uint8_t(header[3])) << 8) | uint32_t(uint8_t(header[4]));
+    if (length > uint32_t(kHandOverLimit)) {
+        // Not one of ours: dropped.
+        socket->setProperty("qvDone", true);
+        socket->abort();
+        return;
+    }
+    if (socket->bytesAvailable() < kHeaderSize + qint64(length)) return;
+    socket->read(kHeaderSize);
+    QByteArray text = socket->read(length);
+    // The text ends at a zero byte.
+    const int zero = text.indexOf('\0');
+    if (zero >= 0) text.truncate(zero);
+    socket->setProperty("qvDone", true);
+    FWaiting.push_back({socket, kind, text.toStdString()});
+    Deliver();
+}
+
+void TQVSingleInstance::SetReceiver(std::function<void(int, const std::string&)> receiver) {
+    FReceiver = std::move(receiver);
+    Deliver();
+}
+
+void TQVSingleInstance::Deliver() {
+    while (FReceiver && !FWaiting.empty()) {
+        TRequest request = FWaiting.front();
+        FWaiting.pop_front();
+        QPointer<QLocalSocket> socket = request.Socket;
+        try {
+            FReceiver(request.Kind, request.Argument);
+        } catch (...) {
+        }
+        if (socket && socket->state() == QLocalSocket::ConnectedState) {
+            socket->write(&kReply, 1);
+            socket->flush();
+        }
+    }
+}
+
+// A later start -------------------------------------------------------------------------
+
+bool HandOver(const QString& socketName, const std::string& argument, int timeoutMs) {
+    QByteArray text = QByteArray::fromStdString(argument);
+    if (text.size() > kHandOverLimit) text.truncate(kHandOverLimit);
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(socketName);
+        if (socket.waitForConnected(500)) break;
+        if (elapsed.elapsed() >= timeoutMs) return false;
+        QThread::msleep(100);
+    }
+    QByteArray message;
+    message.append(char(1));
+    const uint32_t length = uint32_t(text.size());
+    message.append(char((length >> 24) & 0xFF));
+    message.append(char((length >> 16) & 0xFF));
+    message.append(char((length >> 8) & 0xFF));
+    message.append(char(length & 0xFF));
+    message.append(text);
+    socket.write(message);
+    socket.flush();
+    // The first instance answers after it has opened the file (an open may
+    // ask the user something): no limit but the connection's end.
+    while (socket.state() == QLocalSocket::ConnectedState && socket.bytesAvailable() < 1)
+        socket.waitForReadyRead(1000);
+    return socket.bytesAvailable() >= 1;
+}
+
+// The start report ------------------------------------------------------------------------
+
+namespace {
+
+// The pages the layout made of a document's score.
+int LaidOutPages(TFFileEditor* editor) {
+    if (!editor->QVScore) return 0;
+    auto* engine = dynamic_cast<TQVLayoutEngine*>(editor->QVScore->LayoutDriver());
+    return engine ? engine->FCalcPageCount : 0;
+}
+
+// Writes the report of QV_START_REPORT: the tabs, their kinds and page
+// counts, the time to the first paint; a picture beside it.
+void WriteStartReport(TFProgramModule& form, const QString& fileName) {
+    const auto now = std::chrono::steady_clock::now();
+    const double firstPaintMs = std::chrono::duration<double, std::milli>(now - form.StartTime).count();
+    std::ofstream out(fileName.toStdString());
+    out << "tabs=" << form.FEditors.size() << "\n";
+    for (size_t i = 0; i < form.FEditors.size(); ++i) {
+        TFFileEditor* editor = form.FEditors[i];
+        out << "tab" << i << "=" << int(editor->DocumentKind) << ","
+            << LaidOutPages(editor) << "," << editor->FileName << "\n";
+    }
+    int active = -1;
+    for (size_t i = 0; i < form.FEditors.size(); ++i)
+        if (form.FEditors[i] == form.FActiveEditor) active = int(i);
+    out << "active=" << active << "\n";
+    out << "firstpaint_ms=" << firstPaintMs << "\n";
+    out << "steady_clock_ns="
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count() << "\n";
+    form.grab().toImage().save(fileName + ".png");
+}
+
+// Runs once after the first paint of the main window.
+class TFirstPaintWatch : public QObject {
+public:
+    TFirstPaintWatch(TFProgramModule& form, QString fileName) : FForm(form), FFileName(std::move(fileName)) {
+        qApp->installEventFilter(this);
+    }
+    ~TFirstPaintWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || FDone) return false;
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == &FForm) {
+            FDone = true;
+            QTimer::singleShot(0, &FForm, [this] {
+                WriteStartReport(FForm, FFileName);
+                FForm.AExitExecute();
+            });
+        }
+        return false;
+    }
+
+private:
+    TFProgramModule& FForm;
+    QString FFileName;
+    bool FDone = false;
+};
+
+} // namespace
+
+int RunEditor(int argc, char** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+    QApplication application(argc, argv);
+    QCoreApplication::setOrganizationName("Quavertone");
+    QCoreApplication::setApplicationName("Quavertone7");
+    QGuiApplication::setApplicationDisplayName("Quavertone Calvero");
+
+    // The lock comes first: a later start never makes a second main form.
+    TQVSingleInstance instance;
+    if (!instance.Acquire()) {
+        HandOver(instance.SocketName(), arguments.empty() ? std::string() : arguments.front());
+        return 0;
+    }
+    if (!arguments.empty() && IsEmbeddingArgument(arguments.front())) return 0;
+
+    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    RegisterMusicFonts(programFolder);
+    InstallFormSkins();
+    InstallLayoutEngine();
+    InstallEditing();
+    InstallInterchange();
+
+    std::unique_ptr<TFSplash> splash = ShowSplashWindow(programFolder);
+    TQVShellStart start;
+    start.SettingsFile = TQVSettingsStore::ProgramFileName();
+    start.ProgramFolder = programFolder;
+    start.Arguments = arguments;
+    auto form = std::make_unique<TFProgramModule>(start);
+    form->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (splash) {
+        form->SplashWindow = splash.get();
+        form->SplashTick = form->TickCount();
+    }
+    std::unique_ptr<TFirstPaintWatch> report;
+    const QByteArray reportFile = qgetenv("QV_START_REPORT");
+    if (!reportFile.isEmpty()) report = std::make_unique<TFirstPaintWatch>(*form, QString::fromLocal8Bit(reportFile));
+    form->show();
+    instance.SetReceiver([&form](int kind, const std::string& argument) { form->ReceiveHandOver(kind, argument); });
+    QObject::connect(&application, &QApplication::lastWindowClosed, &application, [&form] {
+        if (form && !form->isVisible()) QCoreApplication::quit();
+    });
+    const int code = application.exec();
+    report.reset();
+    form.reset();
+    splash.reset();
+    return code;
+}
+
+} // namespace qv
+
+// The roads of file names into the main form ---------------------------------------------
+
+namespace qv {
+
+void TFProgramModule::ProcessCommandLine(const std::vector<std::string>& arguments) {
+    enum { paNone, paPlay, paPrint } pending = paNone;
+    for (const std::string& argument : arguments) {
+        const QString text = QString::fromStdString(argument);
+        if (text.compare("/a", Qt::CaseInsensitive) == 0) pending = paPlay;
+        else if (text.compare("/p", Qt::CaseInsensitive) == 0) pending = paPrint;
+        else if (IsOpenableDocumentFile(argument)) OpenDocument(argument);
+    }
+    if (pending == paPlay && APlay->isEnabled()) APlay->trigger();
+    else if (pending == paPrint && APrint->isEnabled()) APrint->trigger();
+}
+
+void TFProgramModule::ReceiveHandOver(int kind, const std::string& argument) {
+    if (kind != 1) return;
+    if (!isVisible()) show();
+    setWindowState((windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)) | Qt::WindowActive);
+    showNormal();
+    raise();
+    activateWindow();
+    if (!argument.empty() && IsOpenableDocumentFile(argument)) OpenDocument(argument);
+}
+
+void TFProgramModule::DropFiles(const QList<QUrl>& urls) {
+    if (urls.isEmpty() || !urls.front().isLocalFile()) return;
+    OpenDocument(urls.front().toLocalFile().toStdString());
+}
+
+void TFProgramModule::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFProgramModule::dropEvent(QDropEvent* event) {
+    try {
+        DropFiles(event->mimeData()->urls());
+        event->acceptProposedAction();
+    } catch (...) {
+    }
+}
+
+} // namespace qv

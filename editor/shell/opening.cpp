@@ -1,0 +1,251 @@
+// Putting documents into tabs: the open routine behind Open, the command
+// line, a second start, dropped files and the reopen list; New, a default
+// document, attaching a form made elsewhere, Load and the drum map.
+#include "editor/shell/programmodule.h"
+
+#include "controls/language/language.h"
+#include "controls/menus/menuitem.h"
+#include "controls/messageblock.h"
+#include "controls/pages/pagecontrol.h"
+#include "editing/editing.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/viewcommands.h"
+#include "model/drummapfile.h"
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QVBoxLayout>
+
+#include <filesystem>
+#include <system_error>
+
+namespace qv {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Tab and sheet colours of every document tab.
+constexpr TQVColor DocumentTabColor = 0x00F1EEEC;   // RGB(236, 238, 241)
+constexpr TQVColor DocumentSheetColor = 0x00DED9CF; // RGB(207, 217, 222)
+
+// The hourglass while a file loads; restored on every way out.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+std::string ProgramCaption() {
+    const std::string caption = LanguageString("FProgramModule", 13);
+    return caption.empty() ? "Quavertone" : caption;
+}
+
+// Message `number` of the main form with `argument` in place of its "%s".
+std::string FormatText(int number, const std::string& argument) {
+    std::string text = LanguageString("FProgramModule", number);
+    if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, argument);
+    return text;
+}
+
+} // namespace
+
+bool TFProgramModule::SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code error;
+    const fs::path ca = fs::weakly_canonical(a, error);
+    if (error) return false;
+    const fs::path cb = fs::weakly_canonical(b, error);
+    return !error && ca == cb;
+}
+
+std::vector<std::string> TFProgramModule::AskOpenFiles(const std::string& folder, const std::string& fileName,
+                                                       bool multiple) {
+    if (ChooseOpenFiles) return ChooseOpenFiles(folder, fileName, multiple);
+    const QString filter = QString::fromStdString(LanguageString("FProgramModule", 6));
+    const QString start = QString::fromStdString(fileName.empty() ? folder : (fs::path(folder) / fileName).string());
+    std::vector<std::string> chosen;
+    if (multiple) {
+        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), start, filter, nullptr,
+                                                                 QFileDialog::DontUseNativeDialog))
+            chosen.push_back(name.toStdString());
+    } else {
+        const QString name =
+            QFileDialog::getOpenFileName(this, QString(), start, filter, nullptr, QFileDialog::DontUseNativeDialog);
+        if (!name.isEmpty()) chosen.push_back(name.toStdString());
+    }
+    return chosen;
+}
+
+void TFProgramModule::StopPlayback() {
+    if (TQVPlaybackModule* playback = PlaybackModule()) playback->AStopExecute();
+}
+
+// --- tabs -----------------------------------------------------------------------------------
+
+void TFProgramModule::AddDocumentTab(TFFileEditor* editor, const std::string& caption) {
+    ConnectDocumentEvents();
+    auto* sheet = new TECTabSheet;
+    sheet->SetData(editor);
+    sheet->SetCaption(QString::fromStdString(caption));
+    sheet->SetTabBrush(TQVBrush{DocumentTabColor, TQVBrushStyle::Solid});
+    sheet->SetBrush(TQVBrush{DocumentSheetColor, TQVBrushStyle::Solid});
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(editor->PClient);
+    editor->PClient->show();
+    FEditors.push_back(editor);
+    sheet->SetPageControl(PCFiles);
+    PCFiles->SetActivePage(sheet);
+    if (MIWindow) {
+        TECMenuItem* item = MIWindow->AddNew(QString::fromStdString(caption));
+        item->SetTextOffset(12);
+        item->SetKind(TECItemKind::ikCheckBox);
+        item->Data = reinterpret_cast<intptr_t>(sheet);
+        item->OnClick = [this](TECMenuItem* sender) { WindowMenuItemClick(sender); };
+    }
+}
+
+void TFProgramModule::FreeDocument(TFFileEditor* editor) {
+    if (!editor) return;
+    if (TECMenuItem* item = WindowItemOf(editor)) delete item;
+    TECTabSheet* sheet = SheetOf(editor);
+    // The client panel goes back to the form, which frees it with itself.
+    if (editor->PClient) editor->PClient->setParent(nullptr);
+    std::erase(FEditors, editor);
+    if (FActiveEditor == editor) FActiveEditor = nullptr;
+    delete sheet;
+    delete editor;
+}
+
+void TFProgramModule::FocusDocument(TFFileEditor& editor) {
+    editor.QVWindowActiveChanged(editor.QVScore->GetActiveVoice());
+    if (editor.QVWindow && editor.QVWindow->isVisible()) editor.QVWindow->setFocus();
+}
+
+// --- the open routine --------------------------------------------------------------------------
+
+bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
+    for (TFFileEditor* editor : FEditors) {
+        if (editor->DocumentKind == 1 || !SameFile(editor->FileName, fileName)) continue;
+        if (!ask) {
+            PCFiles->SetActivePage(SheetOf(editor));
+            return true;
+        }
+        if (ShowMessage(ProgramCaption(), FormatText(14, fileName), 1, mbYes | mbNo) == mrYes) {
+            try {
+                TWaitCursor wait;
+                editor->LoadFile();
+            } catch (const std::exception& error) {
+                ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+            }
+            UpdateActions();
+        }
+        return true;
+    }
+    std::error_code error;
+    if (!fs::is_regular_file(fileName, error)) {
+        ShowMessage(ProgramCaption(), "Wrong file name!", 0, mbOk);
+        return false;
+    }
+    // The import options of a MIDI file are the score's defaults: the
+    // import dialog is not there yet.
+    auto* editor = new TFFileEditor(*this, this);
+    editor->SetHasFileName(true);
+    try {
+        TWaitCursor wait;
+        editor->QVScore->BeginUpdate();
+        try {
+            editor->SetFileName(fileName);
+            ApplyDrumMap(*editor);
+        } catch (...) {
+            editor->QVScore->EndUpdate();
+            throw;
+        }
+        RemoveFromReopenList(editor->FileName);
+        AddDocumentTab(editor, editor->Caption());
+        editor->QVScore->EndUpdate();
+    } catch (const std::exception& error) {
+        // A file that cannot be read leaves no tab and no form behind.
+        FreeDocument(editor);
+        ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+        UpdateActions();
+        return false;
+    }
+    FocusDocument(*editor);
+    UpdateActions();
+    return true;
+}
+
+void TFProgramModule::AOpenExecute() {
+    const std::vector<std::string> files = AskOpenFiles(std::string(), std::string(), true);
+    if (files.empty()) return;
+    StopPlayback();
+    for (const std::string& file : files) OpenDocument(file, true);
+    UpdateActions();
+    if (RefreshActiveToolHook) RefreshActiveToolHook();
+}
+
+// --- new documents --------------------------------------------------------------------------------
+
+void TFProgramModule::ANewExecute() { NewDocument(false); }
+
+void TFProgramModule::NewDocument(bool) {
+    // The new-document wizard is not there: New makes the default document.
+    NewDefaultDocument();
+    FNextDocumentName.clear();
+}
+
+TFFileEditor* TFProgramModule::NewDefaultDocument() {
+    StopPlayback();
+    auto* editor = new TFFileEditor(*this, this);
+    TQVScore& score = *editor->QVScore;
+    EditingOf(score).AddDefaultPiece();
+    // The piece is where the document starts, not a step to undo.
+    score.ClearUndoStack();
+    editor->Modified = false;
+    score.SetModified(false);
+    editor->SetFileName("Untitled.sfd");
+    ApplyDrumMap(*editor);
+    AddDocumentTab(editor, editor->Caption());
+    FocusDocument(*editor);
+    ApplyStoredZoom(editor);
+    UpdateActions();
+    return editor;
+}
+
+void TFProgramModule::AttachEditor(TFFileEditor* editor) {
+    if (!editor) return;
+    if (TECTabSheet* sheet = SheetOf(editor)) {
+        PCFiles->SetActivePage(sheet);
+        return;
+    }
+    ApplyDrumMap(*editor);
+    AddDocumentTab(editor, editor->Caption());
+    UpdateActions();
+    FocusDocument(*editor);
+}
+
+void TFProgramModule::ALoadExecute() {
+    TFFileEditor* editor = ActiveEditor();
+    if (!editor) return;
+    const std::vector<std::string> files = AskOpenFiles(std::string(), std::string(), false);
+    if (files.empty()) return;
+    StopPlayback();
+    try {
+        TWaitCursor wait;
+        editor->QVScore->LoadFromFile(files.front());
+    } catch (const std::exception& error) {
+        ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+    }
+    UpdateActions();
+}
+
+void TFProgramModule::ApplyDrumMap(TFFileEditor& editor) { ApplyProgramDrumMap(*editor.QVScore); }
+
+} // namespace qv

@@ -1,0 +1,493 @@
+// The main form's creation: its parts, actions, menus, the program-wide
+// objects, the language and the window's placement, and the host
+// operations the document forms call.
+#include "editor/shell/programmodule.h"
+
+#include "controls/language/language.h"
+#include "controls/globals/globals.h"
+#include "controls/messageblock.h"
+#include "controls/language/languageswitch.h"
+#include "controls/menus/menubar.h"
+#include "controls/settings/hotkeys.h"
+#include "controls/menus/menuitem.h"
+#include "controls/pages/pagecontrol.h"
+#include "editor/document/fileeditor.h"
+#include "editor/shell/entry.h"
+#include "playback/catalogs/fonts.h"
+#include "playback/catalogs/instruments.h"
+#include "playback/catalogs/styles.h"
+#include "playback/catalogs/tones.h"
+#include "playback/catalogs/transports.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/dialogs/dialogservices.h"
+#include "playback/plugins/vst.h"
+#include "playback/transport/playbackmodule.h"
+#include "platform/audio/audiohost.h"
+#include "scorewindow/window.h"
+#include "model/score.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QFontMetrics>
+#include <QKeySequence>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <sstream>
+
+namespace qv {
+
+void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
+
+TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
+    : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
+    StartTime = std::chrono::steady_clock::now();
+    setObjectName("FProgramModule");
+    setWindowTitle("Quavertone Calvero 7");
+    setAcceptDrops(true);
+    CreateActions();
+    CreateWindowParts();
+    CreateMenus();
+    ReadPlacement();
+    FSettings.SetTargets(this);
+    FSettings.Load();
+    CreateProgramObjects();
+    StartLanguage();
+    MainTimer = new QTimer(this);
+    MainTimer->setObjectName("MainTimer");
+    MainTimer->setInterval(20);
+    QObject::connect(MainTimer, &QTimer::timeout, this, [this] {
+        try {
+            TMainTimer();
+        } catch (...) {
+        }
+    });
+    MainTimer->start();
+    InstallKeyPreview();
+    // The documents' and the commands' handlers, the reopen list, the
+    // commands' state; then the command line.
+    ConnectDocumentEvents();
+    ConnectCommandActions();
+    LoadReopenList();
+    UpdateActions();
+    ProcessCommandLine(start.Arguments);
+}
+
+TFProgramModule::~TFProgramModule() {
+    if (MainTimer) MainTimer->stop();
+    qApp->removeEventFilter(this);
+    if (FPlayback) FPlayback->StopPlayback(false);
+    FDestroying = true;
+    // The documents go before the playback they may hold.
+    for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) delete editor;
+    FEditors.clear();
+    FActiveEditor = nullptr;
+}
+
+void TFProgramModule::CreateActions() {
+#define QV_MAKE_ACTION(name)                    \
+    name = new QAction(this);                   \
+    name->setObjectName(QStringLiteral(#name)); \
+    FActions.push_back(name);
+    QV_PROGRAM_ACTIONS(QV_MAKE_ACTION)
+#undef QV_MAKE_ACTION
+    // Captions of the commands the menus show; the desktop's shortcuts for
+    // the File and Edit commands.
+    const struct {
+        QAction* Action;
+        const char* Text;
+        QKeySequence::StandardKey Key;
+    } commands[] = {
+        {ANew, "New", QKeySequence::New},          {AOpen, "Open...", QKeySequence::Open},
+        {ASave, "Save", QKeySequence::Save},       {ASaveAs, "Save as...", QKeySequence::SaveAs},
+        {AClose, "Close", QKeySequence::Close},    {ACloseAll, "Close all", QKeySequence::UnknownKey},
+        {APrint, "Print...", QKeySequence::Print}, {APreview, "Print preview", QKeySequence::UnknownKey},
+        {AExit, "Exit", QKeySequence::Quit},       {AUndo, "Undo", QKeySequence::Undo},
+        {ARedo, "Redo", QKeySequence::Redo},       {ACut, "Cut", QKeySequence::Cut},
+        {ACopy, "Copy", QKeySequence::Copy},       {APaste, "Paste", QKeySequence::Paste},
+        {ADelete, "Delete", QKeySequence::UnknownKey}, {AZoomIn, "Zoom in", QKeySequence::UnknownKey},
+        {AZoomOut, "Zoom out", QKeySequence::UnknownKey}, {APlay, "Play", QKeySequence::UnknownKey},
+        {AStop, "Stop", QKeySequence::UnknownKey}, {APause, "Pause", QKeySequence::UnknownKey},
+        {ARecord, "Record", QKeySequence::UnknownKey}, {AGotoBegin, "Go to beginning", QKeySequence::UnknownKey},
+        {AGotoEnd, "Go to end", QKeySequence::UnknownKey},
+    };
+    for (const auto& command : commands) {
+        command.Action->setText(QString::fromUtf8(command.Text));
+        if (command.Key != QKeySequence::UnknownKey) {
+            command.Action->setShortcuts(command.Key);
+            command.Action->setShortcutContext(Qt::WindowShortcut);
+            addAction(command.Action);
+        }
+    }
+    // What a later part of the program builds stays disabled until it does.
+    for (QAction* action : {APrint, APreview}) action->setEnabled(false);
+    // Commands the program does not offer.
+    for (QAction* action : {AFollowing, AExportHTML5, ACopyPicture, ASavePiece, ASavePart, ASetProtect,
+                            AResetProtect, ANewComposition, ANewLessons})
+        action->setVisible(false);
+    ASelectSymbolsVoice->setCheckable(true);
+    ASelectSymbolsVoice->setChecked(true);
+    AReverce->setCheckable(true);
+    QObject::connect(AExit, &QAction::triggered, this, [this] { AExitExecute(); });
+}
+
+void TFProgramModule::CreateWindowParts() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    MMProgramModule = new TECMenu(central);
+    MMProgramModule->setObjectName("MMProgramModule");
+    MMProgramModule->setFixedHeight(22);
+    MTFile = new TECMenu(central);
+    MTFile->setObjectName("MTFile");
+    MTEdit = new TECMenu(central);
+    MTEdit->setObjectName("MTEdit");
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        toolBar->setFixedHeight(26);
+        toolBar->Item()->SetMenuStyle(TECMenuStyle::msToolbar);
+        toolBar->Item()->SetButtonHeight(24);
+        toolBar->Item()->SetButtonWidth(56);
+    }
+    PCFiles = new TECPageControl(central);
+    PCFiles->setObjectName("PCFiles");
+    PCFiles->PageSetting().SetOrientation(TECPageOrientation::poLeft);
+    PReopen = new QWidget(central);
+    PReopen->setObjectName("PReopen");
+    PReopen->hide();
+    auto* bars = new QHBoxLayout;
+    bars->setContentsMargins(0, 0, 0, 0);
+    bars->setSpacing(2);
+    bars->addWidget(MTFile);
+    bars->addWidget(MTEdit);
+    bars->addStretch(1);
+    layout->addWidget(MMProgramModule);
+    layout->addLayout(bars);
+    layout->addWidget(PCFiles, 1);
+    layout->addWidget(PReopen);
+    setCentralWidget(central);
+}
+
+namespace {
+
+TECMenuItem* AddActionItem(TECMenuItem* parent, QAction* action) {
+    TECMenuItem* item = parent->AddNew(action->text());
+    item->setObjectName("MI" + action->objectName().mid(1));
+    item->SetAction(action);
+    return item;
+}
+
+} // namespace
+
+void TFProgramModule::CreateMenus() {
+    TECMenuItem* bar = MMProgramModule->Item();
+    bar->BeginUpdate();
+    TECMenuItem* file = bar->AddNew("File");
+    file->setObjectName("MIFile");
+    for (QAction* action : {ANew, AOpen}) AddActionItem(file, action);
+    MIReopen = file->AddNew("Reopen");
+    MIReopen->setObjectName("MIReopen");
+    for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
+        AddActionItem(file, action);
+    TECMenuItem* edit = bar->AddNew("Edit");
+    edit->setObjectName("MIEdit");
+    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes, ASelectSymbols})
+        AddActionItem(edit, action);
+    MIDefaultPaste = edit->AddNew("Paste into the active voice");
+    MIDefaultPaste->setObjectName("MIDefaultPaste");
+    TECMenuItem* document = bar->AddNew("Document");
+    document->setObjectName("MIDocument");
+    for (QAction* action : {AAddPiece, ADeletePiece, AAddPart, ADeletePart, AAddStaff, ADeleteStaff, AAddVoice,
+                            ADeleteVoice, AAddMeasure, ADeleteMeasure, AAddPage, ADeletePage, AAddMovement,
+                            ADeleteMovement, ACompositionProperties})
+        AddActionItem(document, action);
+    TECMenuItem* format = bar->AddNew("Format");
+    format->setObjectName("MIFormat");
+    for (QAction* action : {AHorzAlign, AVertAlign, ABringToFront, ASendToBack, ADefaultPosition, ADefaultSpace,
+                            AHideItems, AHideEmptyStaves, AShowEmptyStaves})
+        AddActionItem(format, action);
+    TECMenuItem* view = bar->AddNew("View");
+    view->setObjectName("MIView");
+    for (QAction* action : {AZoomIn, AZoomOut, AActualScale, AAllComposition, AFirst, APrev, ANext, ALast})
+        AddActionItem(view, action);
+    MIWindow = bar->AddNew("Windows");
+    MIWindow->setObjectName("MIWindow");
+    TECMenuItem* service = bar->AddNew("Service");
+    service->setObjectName("MIService");
+    MIVST = service->AddNew("VST");
+    MIVST->setObjectName("MIVST");
+    MIVST->SetVisible(false);
+    bar->EndUpdate();
+
+    TECMenuItem* fileBar = MTFile->Item();
+    fileBar->BeginUpdate();
+    AddActionItem(fileBar, ANew);
+    MITOpen = AddActionItem(fileBar, AOpen);
+    MITOpen->setObjectName("MITOpen");
+    AddActionItem(fileBar, ASave);
+    fileBar->EndUpdate();
+    TECMenuItem* editBar = MTEdit->Item();
+    editBar->BeginUpdate();
+    MITUndo = AddActionItem(editBar, AUndo);
+    MITUndo->setObjectName("MITUndo");
+    MITRedo = AddActionItem(editBar, ARedo);
+    MITRedo->setObjectName("MITRedo");
+    for (QAction* action : {ACut, ACopy, APaste}) AddActionItem(editBar, action);
+    editBar->EndUpdate();
+    // Open, Undo and Redo have their lists beside them.
+    for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
+    SizeToolBars();
+}
+
+void TFProgramModule::SizeToolBars() {
+    // Each bar as wide as its buttons: an item's own size when it has one,
+    // else the bar's button width.
+    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+        int width = 0;
+        for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
+            const TECMenuItem* item = toolBar->Item()->GetItem(i);
+            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
+        }
+        toolBar->setFixedWidth(width);
+    }
+}
+
+void TFProgramModule::CreateProgramObjects() {
+    FPlayback = std::make_unique<TQVPlaybackModule>();
+    SyncPlaybackSettings();
+    FSettings.Hooks.UpdateActions = [this] { UpdateActions(); };
+    FPlayback->ActiveDocument = [this]() -> TQVDocumentPlayback* {
+        return FActiveEditor ? FActiveEditor->Playback : nullptr;
+    };
+    FPlayback->Hooks.MessageBox = [this](const std::string& caption, const std::string& text) {
+        ShowMessage(caption, text, 0, mbOk);
+    };
+    FPlayback->Hooks.UpdateActions = [this] { UpdateActions(); };
+    FPlayback->Hooks.GetHotKey = [this](const std::string& name) { return int(FSettings.HotKeys().GetHotKey(name)); };
+    const auto guarded = [this](void (TQVPlaybackModule::*run)()) {
+        return [this, run] {
+            try {
+                (FPlayback.get()->*run)();
+            } catch (const std::exception& error) {
+                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
+            }
+        };
+    };
+    LoadCatalogs();
+    // The sound output: the desktop's audio through RtAudio, the device of
+    // Music\SoundOutput.
+    try {
+        FAudioHost = std::make_unique<TQVRtAudioHost>();
+        SoundOutput().SetHost(FAudioHost.get());
+        SoundOutput().SetDevice(FSettings.Values().SoundOutput);
+    } catch (...) {
+        // No sound device: the program runs without the sound output.
+    }
+    // Message boxes of the dialogs and plug-in windows are the program's.
+    DialogServices().Ask = [](QWidget*, const std::string& caption, const std::string& text) {
+        return ShowMessageBlock(caption, text, 1, nullptr, nullptr, mbYes | mbNo) == mrYes;
+    };
+    DialogServices().Warn = [](QWidget*, const std::string& caption, const std::string& text) {
+        ShowMessageBlock(caption, text, 0, nullptr, nullptr, mbOk);
+    };
+    DialogServices().ApplyFormSkin = [](QWidget* form, int kind) { ApplyFormSkin(form, kind); };
+    InstallVSTFormMessageBox([](const std::string& caption, const std::string& text, int icon, int buttons) {
+        return ShowMessageBlock(caption, text, static_cast<uint8_t>(icon), nullptr, nullptr,
+                                static_cast<uint16_t>(buttons));
+    });
+    QObject::connect(APlay, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayExecute));
+    QObject::connect(APlayChord, &QAction::triggered, this, guarded(&TQVPlaybackModule::APlayChordExecute));
+    QObject::connect(AStop, &QAction::triggered, this, guarded(&TQVPlaybackModule::AStopExecute));
+    QObject::connect(APause, &QAction::triggered, this, guarded(&TQVPlaybackModule::APauseExecute));
+    QObject::connect(ARecord, &QAction::triggered, this, guarded(&TQVPlaybackModule::ARecordExecute));
+    QObject::connect(AGotoBegin, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoBeginExecute));
+    QObject::connect(AGotoEnd, &QAction::triggered, this, guarded(&TQVPlaybackModule::AGotoEndExecute));
+}
+
+std::string TFProgramModule::UserTemplates() const {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates";
+}
+
+void TFProgramModule::LoadCatalogs() {
+    const std::string user = UserTemplates();
+    const std::string program = ProgramTemplates();
+    const std::string userFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString();
+    const TQVSettingsValues& values = FSettings.Values();
+    // Each load is guarded: a missing or damaged file leaves its catalog
+    // empty and start-up goes on.
+    const auto guarded = [](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (...) {
+        }
+    };
+    FTransports = std::make_unique<TQVTransports>();
+    FInstruments = std::make_unique<TQVInstruments>();
+    FTones = std::make_unique<TQVTones>();
+    FFonts = std::make_unique<TQVFonts>();
+    FStyle = std::make_unique<TQVStyle>();
+    if (!values.TransportFile.empty()) FTransports->Name = values.TransportFile;
+    if (!values.InstrumentFile.empty()) FInstruments->Name = values.InstrumentFile;
+    if (!values.ToneFile.empty()) FTones->Name = values.ToneFile;
+    guarded([&] { FTransports->Load(user, program); });
+    guarded([&] { FInstruments->Load(user, program); });
+    guarded([&] { FTones->Load(user, program); });
+    guarded([&] { VSTCatalog().Load(userFolder, FProgramFolder); });
+    guarded([&] { FFonts->Load(userFolder, FProgramFolder); });
+    guarded([&] { FPlayback->LoadDevices(user, program); });
+    guarded([&] { FPlayback->BindPlugIns(); });
+    // The style loads guarded as well: a damaged template leaves the
+    // style's defaults (it used to stop the start).
+    if (!values.Style.empty()) FStyle->Name = values.Style;
+    guarded([&] { FStyle->LoadFromTemplate(user, program); });
+}
+
+void TFProgramModule::SyncPlaybackSettings() {
+    const TQVSettingsValues& v = FSettings.Values();
+    TQVPlaybackSettings& p = FPlayback->Settings;
+    p.ShowPianoNote = v.ShowPianoNote;
+    p.ShowPlayback = v.ShowPlayback;
+    p.ColorPlayback = static_cast<uint32_t>(v.ColorPlayback);
+    p.PlayDuration = static_cast<uint16_t>(v.PlayDuration);
+    p.PlayDrag = v.PlayDrag;
+    p.FirstNote = static_cast<uint8_t>(v.FirstNote);
+    p.OtherNote = static_cast<uint8_t>(v.OtherNote);
+    p.FirstVelocity = static_cast<uint8_t>(v.FirstVelocity);
+    p.OtherVelocity = static_cast<uint8_t>(v.OtherVelocity);
+    p.FirstChannel = static_cast<uint8_t>(v.FirstChannel);
+    p.OtherChannel = static_cast<uint8_t>(v.OtherChannel);
+    p.FirstTembr = static_cast<uint8_t>(v.FirstTembr);
+    p.OtherTembr = static_cast<uint8_t>(v.OtherTembr);
+    p.PlayMetronome = v.PlayMetronome;
+    p.MetronomeSize = v.MetronomeSize;
+    p.Volume = v.Volume;
+    p.SoundInput = v.SoundInput;
+    p.SoundOutput = v.SoundOutput;
+    p.ASIODriver = v.ASIODriver;
+    p.Reverce = v.Reverce;
+    if (!v.Devices.empty()) p.DevicesName = v.Devices;
+    if (!v.PlayDevices.empty()) p.PlayDevicesName = v.PlayDevices;
+}
+
+void TFProgramModule::StartLanguage() {
+    TECLanguage* language = LanguageInstance();
+    if (!language) {
+        FLanguage = std::make_unique<TECLanguage>(nullptr, FProgramFolder + "Quavertone7");
+        language = FLanguage.get();
+    }
+    try {
+        FLanguageSwitch = std::make_unique<TQVLanguageSwitch>(*language, this, FProgramFolder);
+        FLanguageSwitch->OnStoreLanguage = [this](const std::string& code) {
+            FStore.WriteRegString("Tools", "Language", code);
+        };
+        FSettings.Hooks.SetProgramLanguage = [this](const std::string& code) {
+            FLanguageSwitch->SetProgramLanguage(code);
+        };
+        TECMenuItem* service = MMProgramModule->Item()->Find("Service");
+        for (QAction* action : FLanguageSwitch->Actions()) {
+            TECMenuItem* item = service->AddNew(action->text());
+            item->setObjectName("MI" + action->objectName().mid(1));
+            item->SetAction(action);
+        }
+        const std::string stored = FStore.ReadRegString("Tools", "Language", "");
+        FLanguageSwitch->Start(StartInterfaceLanguage(stored, QLocale::system().uiLanguages()));
+    } catch (...) {
+        // The language stays as the language component has it.
+    }
+}
+
+// Window placement ---------------------------------------------------------------
+
+namespace {
+
+Qt::WindowStates StateFromName(const std::string& name) {
+    if (name == "wsMinimized") return Qt::WindowMinimized;
+    if (name == "wsNormal") return Qt::WindowNoState;
+    return Qt::WindowMaximized;
+}
+
+// The comma-separated integer at `index`, or `fallback`.
+int BoundsValue(const std::vector<std::string>& parts, size_t index, int fallback) {
+    if (index >= parts.size()) return fallback;
+    bool ok = false;
+    const int value = QString::fromStdString(parts[index]).trimmed().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+} // namespace
+
+void TFProgramModule::ReadPlacement() {
+    const std::string stateName = FStore.ReadRegString("FProgramModule", "WindowState", "wsMaximized");
+    const Qt::WindowStates state = StateFromName(stateName);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    QRect bounds(area.left() + 40, area.top() + 40, std::min(1000, area.width()), std::min(700, area.height()));
+    if (state != Qt::WindowMaximized) {
+        const std::string text = FStore.ReadRegString("FProgramModule", "Bounds", "");
+        if (!text.empty()) {
+            std::vector<std::string> parts;
+            std::stringstream stream(text);
+            for (std::string part; std::getline(stream, part, ',');) parts.push_back(part);
+            int left = BoundsValue(parts, 0, bounds.left());
+            int top = BoundsValue(parts, 1, bounds.top());
+            const int width = std::max(100, BoundsValue(parts, 2, bounds.width()));
+            const int height = std::max(100, BoundsValue(parts, 3, bounds.height()));
+            if (left < -width) left = 0;
+            if (top < -height) top = 0;
+            bounds = QRect(left, top, width, height);
+        }
+        // Clamped to the screen's available area: at least 20 pixels of the
+        // window stay on it.
+        const int left = std::clamp(bounds.left(), area.left() - 20, area.right() + 1 - 20);
+        const int top = std::clamp(bounds.top(), area.top(), area.bottom() + 1 - 20);
+        bounds.moveTo(left, top);
+    }
+    setGeometry(bounds);
+    setWindowState(state);
+}
+
+// Host operations ------------------------------------------------------------------
+
+QAction* TFProgramModule::FindAction(const std::string& name) {
+    const QString wanted = QString::fromStdString(name);
+    for (QAction* action : FActions)
+        if (action->objectName() == wanted) return action;
+    if (FLanguageSwitch)
+        for (QAction* action : FLanguageSwitch->Actions())
+            if (action->objectName() == wanted) return action;
+    return nullptr;
+}
+
+uint32_t TFProgramModule::TickCount() {
+    if (Clock) return Clock();
+    return TQVDocumentHost::TickCount();
+}
+
+void TFProgramModule::RequestClose(TFFileEditor& editor) { CloseRequest = &editor; }
+
+std::vector<TQVScore*> TFProgramModule::Scores() {
+    std::vector<TQVScore*> scores;
+    for (TFFileEditor* editor : FEditors)
+        if (editor->QVScore) scores.push_back(editor->QVScore.get());
+    return scores;
+}
+
+std::vector<TQVWindow*> TFProgramModule::Windows() {
+    std::vector<TQVWindow*> windows;
+    for (TFFileEditor* editor : FEditors)
+        if (editor->QVWindow) windows.push_back(editor->QVWindow);
+    return windows;
+}
+
+TQVScore* TFProgramModule::ActiveScore() { return FActiveEditor ? FActiveEditor->QVScore.get() : nullptr; }
+TQVWindow* TFProgramModule::ActiveWindow() { return FActiveEditor ? FActiveEditor->QVWindow : nullptr; }
+int TFProgramModule::OutputDeviceCount() { return 0; }
+void TFProgramModule::SelectOutputDevice(int) {}
+
+void TFProgramModule::AExitExecute() { close(); }
+
+} // namespace qv

@@ -1,0 +1,202 @@
+// The main timer and the key preview of the main window.
+#include "editor/shell/programmodule.h"
+
+#include "controls/pages/pagecontrol.h"
+#include "editing/editing.h"
+#include "editor/document/fileeditor.h"
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace qv {
+
+namespace {
+
+// Autosave looks at the documents at most this often.
+constexpr uint32_t kAutosaveCheck = 30000;
+// The splash window stays this long after the form was made.
+constexpr uint32_t kSplashTime = 1000;
+
+} // namespace
+
+// The autosave interval of Editor\IntervalAutosave: 5, 10, 20 or 30 minutes,
+// one hour for any other value.
+uint32_t AutosaveInterval(int32_t choice) {
+    switch (choice) {
+    case 0: return 300000;
+    case 1: return 600000;
+    case 2: return 1200000;
+    case 3: return 1800000;
+    default: return 3600000;
+    }
+}
+
+void TFProgramModule::TMainTimer() {
+    const uint32_t now = TickCount();
+    // 1. A document's own close button asked for its close.
+    if (CloseRequest) {
+        TFFileEditor* editor = CloseRequest;
+        CloseRequest = nullptr;
+        if (std::find(FEditors.begin(), FEditors.end(), editor) != FEditors.end() && editor == FActiveEditor)
+            AClose->trigger();
+    }
+    SyncPlaybackSettings();
+    // 4. The active document's score windows: caret and automatic scrolling.
+    if (FActiveEditor && FActiveEditor->QVScore) FActiveEditor->QVScore->TickViews();
+    // 5. Autosave.
+    Autosave(now);
+    // 6. The splash window.
+    if (SplashWindow && SplashWindow->isVisible() && now - SplashTick > kSplashTime) {
+        SplashWindow->hide();
+        SplashWindow = nullptr;
+    }
+}
+
+void TFProgramModule::Autosave(uint32_t now) {
+    const TQVSettingsValues& values = FSettings.Values();
+    if (!values.AutoSave || now - LastAutosaveCheck <= kAutosaveCheck) return;
+    const uint32_t interval = AutosaveInterval(values.IntervalAutosave);
+    LastAutosaveCheck = now;
+    for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) {
+        // Never saved or imported documents have no file of their own to
+        // save into (HasFileName is off): they are left alone.
+        if (editor->DocumentKind == 2 || !editor->Modified || !editor->HasFileName) continue;
+        if (now - editor->LastSaveTick <= interval) continue;
+        editor->Save();
+    }
+    UpdateActions();
+}
+
+// Key preview --------------------------------------------------------------------------
+
+void TFProgramModule::InstallKeyPreview() { qApp->installEventFilter(this); }
+
+namespace {
+
+// A box the user types into: keys stay with it.
+bool IsTypingBox(QWidget* widget) {
+    if (!widget) return false;
+    if (qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
+        qobject_cast<QTextEdit*>(widget) || qobject_cast<QPlainTextEdit*>(widget))
+        return true;
+    auto* combo = qobject_cast<QComboBox*>(widget);
+    return combo && combo->isEditable();
+}
+
+} // namespace
+
+bool TFProgramModule::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    auto* widget = qobject_cast<QWidget*>(watched);
+    // A key event goes first to the focus widget (then to its parents): the
+    // preview sees it once, there, for the widgets of this window only.
+    if (!widget || widget->window() != this) return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus ? widget != focus : widget != this) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    bool used = false;
+    try {
+        used = FormKeyDown(key->key(), key->modifiers());
+    } catch (...) {
+        used = true;
+    }
+    return used;
+}
+
+bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    // 1. Text typed in place in the score window goes there.
+    if (FActiveEditor && FActiveEditor->IsTextEditing()) return false;
+    if (IsTypingBox(QApplication::focusWidget())) return false;
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    const bool playing = FPlayback && FPlayback->Playing();
+    const bool recording = FPlayback && FPlayback->Recording();
+    // 3. Shortcuts that do not consume the key.
+    if (ctrl && !playing && !recording) {
+        // The note-mark toggles and the enharmonic respelling edit the
+        // score directly: not a protected one.
+        TQVScore* score = FActiveEditor ? FActiveEditor->QVScore.get() : nullptr;
+        if (score && !IsDocumentProtected(*FActiveEditor)) {
+            if (key == Qt::Key_B) EditingOf(*score).ToggleBeamLink(true);
+            else if (key == Qt::Key_J) EditingOf(*score).ToggleBeamLink(false);
+            else if (key == Qt::Key_T) EditingOf(*score).EnharmonicFlip();
+        }
+        if (key == Qt::Key_K) AVertAlign->trigger();
+        else if (key == Qt::Key_L) AHorzAlign->trigger();
+        else if (key == Qt::Key_H && shift) AHide->trigger();
+    }
+    const auto playOrStop = [&] {
+        if (playing) AStop->trigger();
+        else if (shift) APlayChord->trigger();
+        else APlay->trigger();
+        return true;
+    };
+    // 4. The first matching rule.
+    switch (key) {
+    case Qt::Key_Insert:
+        FSettings.SetAddState(FSettings.Values().AddState ? 0 : 1);
+        return true;
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (ctrl && (modifiers & Qt::KeypadModifier) && FActiveEditor) {
+            (key == Qt::Key_Plus ? AZoomIn : AZoomOut)->trigger();
+            return true;
+        }
+        break;
+    case Qt::Key_Tab:
+        if (ctrl && PCFiles->ActivePage()) {
+            PCFiles->SelectNextPage();
+            return true;
+        }
+        break;
+    case Qt::Key_Space:
+        if (!recording) return playOrStop();
+        break;
+    case Qt::Key_MediaPlay:
+    case Qt::Key_MediaTogglePlayPause:
+        return playOrStop();
+    case Qt::Key_MediaStop:
+        AStop->trigger();
+        return true;
+    case Qt::Key_MediaPrevious:
+        AGotoBegin->trigger();
+        return true;
+    case Qt::Key_MediaNext:
+        AGotoEnd->trigger();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (ctrl && FActiveEditor && FActiveEditor->QVScore) {
+            FActiveEditor->QVScore->AddMeasures(1, false, false);
+            return true;
+        }
+        break;
+    case Qt::Key_Delete:
+        if (ctrl && FActiveEditor && FActiveEditor->QVScore) {
+            FActiveEditor->QVScore->DeleteMeasures(1, false);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    if (alt && key >= Qt::Key_0 && key <= Qt::Key_9) {
+        const int index = key - Qt::Key_0;
+        if (index < PCFiles->GetPageCount()) PCFiles->SetActivePage(PCFiles->GetPage(index));
+        return true;
+    }
+    // Everything else goes to the active palette.
+    if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
+    return false;
+}
+
+} // namespace qv

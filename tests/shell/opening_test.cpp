@@ -1,0 +1,180 @@
+// Opening documents into tabs: the Open command, a file already open, files
+// that cannot be opened, imports, new documents and the drum map.
+#include "tests/shell/documentfixture.h"
+
+#include "model/drummapfile.h"
+
+#include <fstream>
+
+namespace qvtest {
+namespace {
+
+using OpeningTest = DocumentFixture;
+
+TEST_F(OpeningTest, OpenCommandOpensTheChosenFilesInOrderTheLastActive) {
+    auto& form = MakeForm();
+    const std::vector<std::string> files = {WriteScore("one.sfd"), WriteScore("two.sfd"), WriteScore("three.sfd")};
+    int asked = 0;
+    form.ChooseOpenFiles = [&](const std::string&, const std::string&, bool multiple) {
+        ++asked;
+        EXPECT_TRUE(multiple);
+        return files;
+    };
+    form.AOpen->trigger();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(TabCaptions(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(ActiveTab(), 2);
+    ASSERT_EQ(form.FEditors.size(), 3u);
+    for (qv::TFFileEditor* editor : form.FEditors) {
+        EXPECT_TRUE(editor->HasFileName);
+        EXPECT_EQ(editor->DocumentKind, 0);
+        EXPECT_FALSE(editor->Modified);
+        // The client panel lives in the document's tab.
+        EXPECT_EQ(editor->PClient->parentWidget(), form.SheetOf(editor));
+    }
+    EXPECT_EQ(form.FActiveEditor, form.FEditors[2]);
+    EXPECT_TRUE(form.PCFiles->isVisibleTo(&form));
+    SaveShellGrab(form, "shell-three-documents");
+
+    // Cancel in the dialog opens nothing.
+    form.ChooseOpenFiles = [](const std::string&, const std::string&, bool) { return std::vector<std::string>{}; };
+    form.AOpen->trigger();
+    EXPECT_EQ(form.FEditors.size(), 3u);
+}
+
+TEST_F(OpeningTest, AFileAlreadyOpenIsActivatedOrReloadedAfterTheQuestion) {
+    auto& form = MakeForm();
+    const std::string first = WriteScore("first.sfd");
+    const std::string second = WriteScore("second.sfd");
+    ASSERT_TRUE(form.OpenDocument(first, false));
+    ASSERT_TRUE(form.OpenDocument(second, false));
+    qv::TFFileEditor* firstEditor = form.FEditors[0];
+
+    // Ask false, and the same file under another spelling of its path.
+    EXPECT_TRUE(form.OpenDocument(FilePath("../files/first.sfd").string(), false));
+    EXPECT_EQ(form.FEditors.size(), 2u);
+    EXPECT_EQ(ActiveTab(), 0);
+
+    form.PCFiles->SetActivePage(form.SheetOf(form.FEditors[1]));
+    const struct {
+        const char* answer;
+        bool reloaded;
+    } cases[] = {{"BNo", false}, {"BYes", true}};
+    for (const auto& c : cases) {
+        firstEditor->Modified = true;
+        TBoxAnswers answers({c.answer});
+        EXPECT_TRUE(form.OpenDocument(first, true));
+        ASSERT_EQ(answers.Texts.size(), 1u) << c.answer;
+        EXPECT_NE(answers.Texts[0].find("is open already"), std::string::npos) << answers.Texts[0];
+        EXPECT_EQ(firstEditor->Modified, !c.reloaded) << c.answer;
+        // The active tab stays, and no document is added.
+        EXPECT_EQ(ActiveTab(), 1) << c.answer;
+        EXPECT_EQ(form.FEditors.size(), 2u) << c.answer;
+    }
+}
+
+TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
+    auto& form = MakeForm();
+    const struct {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {FilePath("missing.sfd").string(), "Wrong file name!"},
+        {FilePath("").string(), "Wrong file name!"}, // a folder
+        {WriteBytes("damaged.sfd", std::string(300, '\x7F')), ""},
+        {WriteBytes("empty.sfd", ""), ""},
+    };
+    for (const auto& c : cases) {
+        TBoxAnswers answers;
+        EXPECT_FALSE(form.OpenDocument(c.name, false)) << c.name;
+        ASSERT_EQ(answers.Texts.size(), 1u) << c.name;
+        EXPECT_EQ(answers.Texts[0].rfind("Quavertone:", 0), 0u) << answers.Texts[0];
+        if (!c.message.empty()) EXPECT_NE(answers.Texts[0].find(c.message), std::string::npos) << answers.Texts[0];
+        EXPECT_EQ(form.PCFiles->GetPageCount(), 0) << c.name;
+        EXPECT_TRUE(form.FEditors.empty()) << c.name;
+        EXPECT_EQ(form.ActiveEditor(), nullptr) << c.name;
+    }
+    // The form made for the damaged file is gone too: only the main form's
+    // own children remain.
+    for (QObject* child : form.children()) EXPECT_EQ(dynamic_cast<qv::TFFileEditor*>(child), nullptr);
+}
+
+TEST_F(OpeningTest, AMidiFileOpensAsANewImportedDocumentEachTime) {
+    auto& form = MakeForm();
+    const std::string midi = WriteMidi("song.mid");
+    const std::string capitals = WriteMidi("LOUD.MID");
+    ASSERT_TRUE(form.OpenDocument(midi, false));
+    ASSERT_TRUE(form.OpenDocument(midi, false));
+    ASSERT_TRUE(form.OpenDocument(capitals, true));
+    ASSERT_EQ(form.FEditors.size(), 3u);
+    for (qv::TFFileEditor* editor : form.FEditors) {
+        EXPECT_EQ(editor->DocumentKind, 1);
+        // Save asks where: the import never overwrites "song.sfd" unasked.
+        EXPECT_FALSE(editor->HasFileName);
+        EXPECT_EQ(qv::TFFileEditor::LowerExtension(editor->FileName), ".sfd");
+    }
+    EXPECT_EQ(TabCaptions(), (std::vector<std::string>{"song", "song", "LOUD"}));
+}
+
+TEST_F(OpeningTest, NewMakesAnUnnamedDefaultDocument) {
+    auto& form = MakeForm();
+    form.ANew->trigger();
+    qv::TFFileEditor* editor = form.NewDefaultDocument();
+    ASSERT_EQ(form.FEditors.size(), 2u);
+    EXPECT_EQ(form.ActiveEditor(), editor);
+    EXPECT_EQ(TabCaptions(), (std::vector<std::string>{"Untitled", "Untitled"}));
+    for (qv::TFFileEditor* document : form.FEditors) {
+        EXPECT_EQ(document->FileName, "Untitled.sfd");
+        EXPECT_FALSE(document->HasFileName);
+        EXPECT_EQ(document->DocumentKind, 0);
+        EXPECT_FALSE(document->Modified);
+        EXPECT_FALSE(document->QVScore->CanUndo());
+        EXPECT_EQ(document->QVScore->GetPieceCount(), 1);
+    }
+    EXPECT_FALSE(form.ASave->isEnabled());
+    EXPECT_TRUE(form.FNextDocumentName.empty());
+
+    // A form made elsewhere gets a tab of its own once.
+    auto* attached = new qv::TFFileEditor(form, &form);
+    form.AttachEditor(attached);
+    form.AttachEditor(attached);
+    EXPECT_EQ(form.FEditors.size(), 3u);
+    EXPECT_EQ(form.ActiveEditor(), attached);
+}
+
+TEST_F(OpeningTest, OpenedScoresTakeTheProgramsDrumMap) {
+    const fs::path folder = Folder / "data" / "Quavertone";
+    fs::create_directories(folder);
+    std::ofstream(folder / "DrumMap.ini") << "[Drums]\nPitch36=Kick,3,60,1\nPitch38=Snare,3\n";
+    qv::SetDrumMapFolders(folder.string(), std::string());
+    auto& form = MakeForm();
+    ASSERT_TRUE(form.OpenDocument(WriteScore("drums.sfd"), false));
+    const qv::TQVScore& score = *form.FEditors[0]->QVScore;
+    const qv::TQVDrumMapEntry* kick = score.GetDrumMapEntry(36);
+    ASSERT_NE(kick, nullptr);
+    EXPECT_EQ(kick->Name, "Kick");
+    EXPECT_EQ(kick->StyleIndex, 3);
+    EXPECT_EQ(kick->Position, 60);
+    EXPECT_TRUE(kick->Used);
+    EXPECT_EQ(score.GetDrumMapCount(), 2);
+    qv::SetDrumMapFolders(std::string(), std::string());
+}
+
+TEST_F(OpeningTest, LoadReadsAFileIntoTheActiveDocument) {
+    auto& form = MakeForm();
+    ASSERT_TRUE(form.OpenDocument(WriteScore("host.sfd"), false));
+    const std::string other = WriteScore("other.sfd", 2);
+    form.ChooseOpenFiles = [&](const std::string&, const std::string&, bool multiple) {
+        EXPECT_FALSE(multiple);
+        return std::vector<std::string>{other};
+    };
+    form.ALoad->trigger();
+    qv::TFFileEditor* editor = form.FEditors[0];
+    EXPECT_EQ(editor->QVScore->GetPieceCount(), 2);
+    // The document keeps its name and tab.
+    EXPECT_EQ(editor->FileName, FilePath("host.sfd").string());
+    EXPECT_EQ(TabCaptions().size(), 1u);
+}
+
+} // namespace
+} // namespace qvtest
