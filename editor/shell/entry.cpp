@@ -2,6 +2,7 @@
 #include "editor/shell/entry.h"
 
 #include "controls/pages/pagecontrol.h"
+#include "controls/skin/skins.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
@@ -248,6 +249,7 @@ int RunEditor(int argc, char** argv) {
 
     const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     RegisterMusicFonts(programFolder);
+    InstallFormSkins();
     InstallLayoutEngine();
     InstallEditing();
     InstallInterchange();

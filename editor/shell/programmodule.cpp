@@ -4,9 +4,11 @@
 #include "editor/shell/programmodule.h"
 
 #include "controls/language/language.h"
+#include "controls/globals/globals.h"
 #include "controls/messageblock.h"
 #include "controls/language/languageswitch.h"
 #include "controls/menus/menubar.h"
+#include "controls/settings/hotkeys.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
@@ -250,6 +252,8 @@ void TFProgramModule::SizeToolBars() {
 
 void TFProgramModule::CreateProgramObjects() {
     FPlayback = std::make_unique<TQVPlaybackModule>();
+    SyncPlaybackSettings();
+    FSettings.Hooks.UpdateActions = [this] { UpdateActions(); };
     FPlayback->ActiveDocument = [this]() -> TQVDocumentPlayback* {
         return FActiveEditor ? FActiveEditor->Playback : nullptr;
     };
@@ -257,6 +261,7 @@ void TFProgramModule::CreateProgramObjects() {
         ShowMessage(caption, text, 0, mbOk);
     };
     FPlayback->Hooks.UpdateActions = [this] { UpdateActions(); };
+    FPlayback->Hooks.GetHotKey = [this](const std::string& name) { return int(FSettings.HotKeys().GetHotKey(name)); };
     const auto guarded = [this](void (TQVPlaybackModule::*run)()) {
         return [this, run] {
             try {
@@ -283,6 +288,7 @@ void TFProgramModule::CreateProgramObjects() {
     DialogServices().Warn = [](QWidget*, const std::string& caption, const std::string& text) {
         ShowMessageBlock(caption, text, 0, nullptr, nullptr, mbOk);
     };
+    DialogServices().ApplyFormSkin = [](QWidget* form, int kind) { ApplyFormSkin(form, kind); };
     InstallVSTFormMessageBox([](const std::string& caption, const std::string& text, int icon, int buttons) {
         return ShowMessageBlock(caption, text, static_cast<uint8_t>(icon), nullptr, nullptr,
                                 static_cast<uint16_t>(buttons));
@@ -334,6 +340,33 @@ void TFProgramModule::LoadCatalogs() {
     guarded([&] { FStyle->LoadFromTemplate(user, program); });
 }
 
+void TFProgramModule::SyncPlaybackSettings() {
+    const TQVSettingsValues& v = FSettings.Values();
+    TQVPlaybackSettings& p = FPlayback->Settings;
+    p.ShowPianoNote = v.ShowPianoNote;
+    p.ShowPlayback = v.ShowPlayback;
+    p.ColorPlayback = static_cast<uint32_t>(v.ColorPlayback);
+    p.PlayDuration = static_cast<uint16_t>(v.PlayDuration);
+    p.PlayDrag = v.PlayDrag;
+    p.FirstNote = static_cast<uint8_t>(v.FirstNote);
+    p.OtherNote = static_cast<uint8_t>(v.OtherNote);
+    p.FirstVelocity = static_cast<uint8_t>(v.FirstVelocity);
+    p.OtherVelocity = static_cast<uint8_t>(v.OtherVelocity);
+    p.FirstChannel = static_cast<uint8_t>(v.FirstChannel);
+    p.OtherChannel = static_cast<uint8_t>(v.OtherChannel);
+    p.FirstTembr = static_cast<uint8_t>(v.FirstTembr);
+    p.OtherTembr = static_cast<uint8_t>(v.OtherTembr);
+    p.PlayMetronome = v.PlayMetronome;
+    p.MetronomeSize = v.MetronomeSize;
+    p.Volume = v.Volume;
+    p.SoundInput = v.SoundInput;
+    p.SoundOutput = v.SoundOutput;
+    p.ASIODriver = v.ASIODriver;
+    p.Reverce = v.Reverce;
+    if (!v.Devices.empty()) p.DevicesName = v.Devices;
+    if (!v.PlayDevices.empty()) p.PlayDevicesName = v.PlayDevices;
+}
+
 void TFProgramModule::StartLanguage() {
     TECLanguage* language = LanguageInstance();
     if (!language) {
@@ -344,6 +377,9 @@ void TFProgramModule::StartLanguage() {
         FLanguageSwitch = std::make_unique<TQVLanguageSwitch>(*language, this, FProgramFolder);
         FLanguageSwitch->OnStoreLanguage = [this](const std::string& code) {
             FStore.WriteRegString("Tools", "Language", code);
+        };
+        FSettings.Hooks.SetProgramLanguage = [this](const std::string& code) {
+            FLanguageSwitch->SetProgramLanguage(code);
         };
         TECMenuItem* service = MMProgramModule->Item()->Find("Service");
         for (QAction* action : FLanguageSwitch->Actions()) {

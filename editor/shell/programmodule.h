@@ -312,6 +312,8 @@ private:
     void SizeToolBars();
     void CreateProgramObjects();
     void LoadCatalogs();
+    // The playback's copy of the settings it reads follows the held values.
+    void SyncPlaybackSettings();
     void StartLanguage();
     void Autosave(uint32_t now);
     // The key preview watches every widget of this window.

@@ -2,6 +2,7 @@
 #include "editor/shell/programmodule.h"
 
 #include "controls/pages/pagecontrol.h"
+#include "editing/editing.h"
 #include "editor/document/fileeditor.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
@@ -47,6 +48,7 @@ void TFProgramModule::TMainTimer() {
         if (std::find(FEditors.begin(), FEditors.end(), editor) != FEditors.end() && editor == FActiveEditor)
             AClose->trigger();
     }
+    SyncPlaybackSettings();
     // 4. The active document's score windows: caret and automatic scrolling.
     if (FActiveEditor && FActiveEditor->QVScore) FActiveEditor->QVScore->TickViews();
     // 5. Autosave.
@@ -120,6 +122,14 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     const bool recording = FPlayback && FPlayback->Recording();
     // 3. Shortcuts that do not consume the key.
     if (ctrl && !playing && !recording) {
+        // The note-mark toggles and the enharmonic respelling edit the
+        // score directly: not a protected one.
+        TQVScore* score = FActiveEditor ? FActiveEditor->QVScore.get() : nullptr;
+        if (score && !IsDocumentProtected(*FActiveEditor)) {
+            if (key == Qt::Key_B) EditingOf(*score).ToggleBeamLink(true);
+            else if (key == Qt::Key_J) EditingOf(*score).ToggleBeamLink(false);
+            else if (key == Qt::Key_T) EditingOf(*score).EnharmonicFlip();
+        }
         if (key == Qt::Key_K) AVertAlign->trigger();
         else if (key == Qt::Key_L) AHorzAlign->trigger();
         else if (key == Qt::Key_H && shift) AHide->trigger();

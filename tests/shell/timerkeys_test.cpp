@@ -187,3 +187,56 @@ TEST_F(TimerKeysTest, InsertTogglesTheAddState) {
 }
 
 } // namespace qvtest
+
+namespace qvtest {
+
+namespace {
+
+// The main form with a protection answer the test sets.
+class TGuardedModule : public qv::TFProgramModule {
+public:
+    using TFProgramModule::TFProgramModule;
+    bool IsDocumentProtected(qv::TFFileEditor&) override { return Protected; }
+    bool Protected = false;
+};
+
+} // namespace
+
+// Ctrl+T respells the notes at the cursor (one undo step), not on a
+// protected document, nor while playing.
+TEST_F(TimerKeysTest, CtrlTRespellsUnlessProtected) {
+    qv::TQVShellStart start;
+    start.SettingsFile = IniFile().string();
+    start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
+    auto* form = new TGuardedModule(start);
+    Form.reset(form);
+    form->show();
+    auto& editor = AddDocument("a.sfd", false);
+    ASSERT_TRUE(editor.QVScore);
+    qv::TQVScore& score = *editor.QVScore;
+    const int before = score.GetUndoCount();
+    form->Protected = true;
+    PressKey(*form, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(score.GetUndoCount(), before);
+    form->Protected = false;
+    PressKey(*form, Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(score.GetUndoCount(), before + 1);
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+// The playback reads its own copy of the settings: a change reaches it by
+// the next tick.
+TEST_F(TimerKeysTest, PlaybackSettingsFollowTheHeldValues) {
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.Settings().SetPlayDuration(200);
+    form.Settings().SetColorPlayback(0x00FF00);
+    form.TMainTimer();
+    EXPECT_EQ(form.PlaybackModule()->Settings.PlayDuration, 200);
+    EXPECT_EQ(form.PlaybackModule()->Settings.ColorPlayback, 0x00FF00u);
+}
+
+} // namespace qvtest
