@@ -82,6 +82,8 @@ void TFProgramModule::ConnectDocumentEvents() {
                 menu->OnMenuShow = [this, handler = handler](TECMenuItem*) { (this->*handler)(); };
             }
     }
+    // The reopen list of the last session (this runs while the form is made).
+    LoadReopenList();
     ANewComposition->setVisible(false);
     ANewLessons->setVisible(false);
     ASavePiece->setVisible(false);

@@ -188,6 +188,7 @@ void TFProgramModule::AOpenExecute() {
     StopPlayback();
     for (const std::string& file : files) OpenDocument(file, true);
     UpdateActions();
+    if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
     if (RefreshActiveToolHook) RefreshActiveToolHook();
 }
 
@@ -216,6 +217,7 @@ TFFileEditor* TFProgramModule::NewDefaultDocument() {
     FocusDocument(*editor);
     ApplyStoredZoom(editor);
     UpdateActions();
+    if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
     return editor;
 }
 
@@ -227,8 +229,9 @@ void TFProgramModule::AttachEditor(TFFileEditor* editor) {
     }
     ApplyDrumMap(*editor);
     AddDocumentTab(editor, editor->Caption());
-    UpdateActions();
     FocusDocument(*editor);
+    UpdateActions();
+    if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
 }
 
 void TFProgramModule::ALoadExecute() {

@@ -117,7 +117,8 @@ public:
     bool FToolsLoading = false;
 
     // Binds the document commands' actions and PCFiles' events to their
-    // handlers (once; the main form's creation calls it).
+    // handlers and reads the reopen list (once; the first UpdateActions of
+    // the main form's creation calls it).
     void ConnectDocumentEvents();
     bool FDocumentEventsConnected = false;
     // The document of the active tab; when tabs exist but none is active,

@@ -217,6 +217,7 @@ void TFProgramModule::ReopenItemClick(TECMenuItem* sender) {
         OpenDocument(fileName, false);
         UpdateActions();
         if (RefreshActiveToolHook) RefreshActiveToolHook();
+        if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
     }
     RemoveFromReopenList(fileName);
 }

@@ -124,6 +124,10 @@ TEST_F(ReopenTest, TheListIsReadBackWithItsDates) {
         store.WriteRegString("Reopen", "Reopen2", "no date," + b);
         store.WriteRegString("Reopen", "Reopen3", DateText(Day - 1) + "," + c);
     }
+    // The main form reads the list while it is made.
+    MakeForm();
+    EXPECT_EQ(ReopenNames(), (std::vector<std::string>{a, b, c}));
+    Form.reset();
     auto& form = MakeReopenForm();
     EXPECT_EQ(ReopenNames(), (std::vector<std::string>{a, b, c}));
     ASSERT_EQ(form.FReopenList.size(), 3u);
