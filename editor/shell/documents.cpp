@@ -180,6 +180,8 @@ void TFProgramModule::UpdateActions() {
         if (TECTabSheet* sheet = SheetOf(editor); sheet && PCFiles->ActivePage() == sheet)
             sheet->SetCaption(QString::fromStdString(TabCaption(*editor)));
     }
+    // A command whose dialog does not exist stays off whatever the document.
+    DisableMissingDialogCommands();
 }
 
 void TFProgramModule::DocumentRenamed(TFFileEditor& editor) {

@@ -350,8 +350,8 @@ public:
     // Binds the score commands, protection, lessons, undo and redo to their
     // actions and tool bar items (once; later calls do nothing).
     void ConnectCommandActions();
-    // Disables the commands whose dialog the program does not have; the end
-    // of UpdateActions.
+    // Commands that need a dialog are on exactly when the program has that
+    // dialog; the end of UpdateActions.
     void DisableMissingDialogCommands();
     // Runs the score command of an action as its menu entry does (guard,
     // active document, its operation); false for an action that is no score

@@ -419,7 +419,7 @@ void TFProgramModule::ConnectCommandActions() {
 void TFProgramModule::DisableMissingDialogCommands() {
     for (const TCommandRow& row : CommandTable()) {
         QAction* action = this->*row.Action;
-        if (action && row.Needs && !row.Needs(Dialogs)) action->setEnabled(false);
+        if (action && row.Needs) action->setEnabled(row.Needs(Dialogs));
     }
     const std::pair<QAction*, bool> own[] = {
         {ASetProtect, static_cast<bool>(Dialogs.Protect)},
@@ -428,7 +428,7 @@ void TFProgramModule::DisableMissingDialogCommands() {
         {ALessonProperties, static_cast<bool>(Dialogs.PieceProperties)},
     };
     for (const auto& [action, available] : own)
-        if (action && !available) action->setEnabled(false);
+        if (action) action->setEnabled(available);
 }
 
 void TFProgramModule::AddPieceFromDialog(TFFileEditor& editor, const std::string& caption, bool lesson) {

@@ -152,6 +152,7 @@ TEST_F(CommandsTest, DialogValuesReachTheScore) {
     };
     int modifyUpdates = 0;
     form.UpdateModifyButtons = [&] { ++modifyUpdates; };
+    form.UpdateActions(); // the commands of a dialog the program now has are on
     form.AAddPageBreak->trigger();
     EXPECT_EQ(presetCount, 0);
     EXPECT_EQ(piece->GetColumn(0)->Data().I16(ColumnRec::PageBreak), 1);
@@ -163,6 +164,7 @@ TEST_F(CommandsTest, DialogValuesReachTheScore) {
         text = answer;
         return true;
     };
+    form.UpdateActions();
     form.AAddMovement->trigger();
     ASSERT_NE(EditingOf(score).FindMovementColumn(), nullptr);
     EXPECT_EQ(EditingOf(score).FindMovementColumn()->MovementTitle(), "Allegro");
@@ -214,6 +216,7 @@ TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
         eighths = typed;
         return true;
     };
+    form.UpdateActions(); // the commands of a dialog the program now has are on
     const struct {
         QAction* action;
         std::function<int()> value;
