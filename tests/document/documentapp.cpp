@@ -5,22 +5,15 @@
 
 #include <QApplication>
 
+#include "tests/support/programapplication.h"
+
 #include "controls/language/language.h"
-#include "editing/editing.h"
-#include "interchange/interchange.h"
-#include "layout/layoutengine.h"
 
 #include <memory>
 
 namespace qvtest {
 
-QGuiApplication* MakeTestApplication(int& argc, char** argv) {
-    auto* application = new QApplication(argc, argv);
-    qv::InstallLayoutEngine();
-    qv::InstallEditing();
-    qv::InstallInterchange();
-    return application;
-}
+QGuiApplication* MakeTestApplication(int& argc, char** argv) { return MakeProgramApplication(argc, argv); }
 
 } // namespace qvtest
 

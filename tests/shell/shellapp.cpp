@@ -5,18 +5,10 @@
 
 #include <QApplication>
 
-#include "editing/editing.h"
-#include "interchange/interchange.h"
-#include "layout/layoutengine.h"
+#include "tests/support/programapplication.h"
 
 namespace qvtest {
 
-QGuiApplication* MakeTestApplication(int& argc, char** argv) {
-    auto* application = new QApplication(argc, argv);
-    qv::InstallLayoutEngine();
-    qv::InstallEditing();
-    qv::InstallInterchange();
-    return application;
-}
+QGuiApplication* MakeTestApplication(int& argc, char** argv) { return MakeProgramApplication(argc, argv); }
 
 } // namespace qvtest
