@@ -148,7 +148,10 @@ void TFProgramModule::BuildReopenThumbnails() {
     MirrorReopenMenus();
     const TQVSettingsValues& values = FSettings.Values();
     const size_t limit = static_cast<size_t>(std::max(0, values.ReopenHorz * values.ReopenVert));
-    if (values.IsReopen) {
+    // Scores are read for the thumbnails only while the panel that shows them
+    // is shown: a start with documents open reads none.
+    const bool shown = !PReopen || PReopen->isVisibleTo(this);
+    if (values.IsReopen && shown) {
         for (size_t i = 0; i < FReopenList.size() && i < limit; ++i) {
             const std::string& fileName = FReopenList[i].FileName;
             auto found = std::find_if(FReopenThumbnails.begin(), FReopenThumbnails.end(),

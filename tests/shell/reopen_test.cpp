@@ -200,13 +200,12 @@ TEST_F(ReopenTest, ThumbnailsAreMadeForTheFirstEntriesOfTheGrid) {
     ASSERT_TRUE(form.FReopenThumbnails[0].Window);
     EXPECT_EQ(form.FReopenThumbnails[0].Window->parentWidget(), form.PReopen);
 
-    // Opening the first moves the others up; closing the last document
-    // shows the panel and builds them again.
+    // With a document open the panel is hidden and no score is read for it;
+    // closing the last document shows the panel and builds them again.
     ASSERT_TRUE(form.OpenDocument(c, false));
+    form.FreeReopenThumbnails();
     form.BuildReopenThumbnails();
-    ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
-    EXPECT_EQ(form.FReopenThumbnails[0].FileName, b);
-    EXPECT_EQ(form.FReopenThumbnails[1].FileName, a);
+    EXPECT_TRUE(form.FReopenThumbnails.empty());
     form.AClose->trigger();
     ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
     EXPECT_EQ(form.FReopenThumbnails[0].FileName, c);
