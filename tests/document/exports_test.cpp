@@ -15,11 +15,6 @@ namespace {
 
 using namespace qv;
 
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // The bounding box of the dark pixels.
 QRect InkBox(const QImage& image) {
     QRect box;

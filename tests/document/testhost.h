@@ -33,6 +33,8 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -162,6 +164,12 @@ inline void BuildTestScore(qv::TQVScore& score, int measures, int parts = 1) {
 }
 
 // Writes a native score file of that many measures.
+// The whole content of a file ("" when it cannot be read).
+inline std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 inline void WriteTestScore(const fs::path& file, int measures, int parts = 1) {
     qv::TQVScore score;
     BuildTestScore(score, measures, parts);

@@ -1,6 +1,6 @@
-// The playback forms and messages take their texts from the English
-// language file the build wrote beside the programs, as the program loads
-// it at start.
+// The forms and messages of the test programs take their texts from the
+// English language file the build wrote beside the programs, as the program
+// loads it at start.
 #include <gtest/gtest.h>
 
 #include "controls/language/language.h"
