@@ -5,6 +5,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/noteletters.h"
 #include "model/score.h"
 
 using namespace qv;
@@ -89,9 +90,9 @@ TEST(ChordToTokens, StackedAlterationsInABracket) {
 }
 
 TEST(ChordToTokens, OtherLettersAndShortStrings) {
-    NoteLetters() = "CDEFGAH";
+    NoteLetters()[6] = "H";
     EXPECT_EQ(Name({1, 1, 0x06, 0x05}), "H/A");
-    NoteLetters() = "CDEFGAB";
+    NoteLetters()[6] = "B";
     // A string shorter than it announces is read only as far as it goes.
     EXPECT_EQ(Name({9, 1, 0x01, 0x20}), "Dm");
 }
