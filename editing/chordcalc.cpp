@@ -89,21 +89,25 @@ std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
     const bool fifth = has[7];
     const bool minorSeventh = has[10];
     const bool majorSeventh = !minorSeventh && has[11];
-    // C Eb Gb: "dim"; with Bbb (A) and no other seventh "dim7".
-    const bool diminished = minorThird && !fifth && has[6];
-    const bool diminishedSeventh = diminished && has[9] && !minorSeventh && !majorSeventh;
     const bool seventh = minorSeventh || majorSeventh;
-    const bool augmented = !fifth && has[8] && (majorThird || !third) && !seventh;
+    // C Eb Gb: "dim"; with Bbb (A) "dim7".
+    const bool diminished = minorThird && !fifth && has[6] && !seventh;
+    const bool diminishedSeventh = diminished && has[9];
+    const bool augmented = !fifth && has[8] && (majorThird || !third);
+    // C E G# Bb: "aug7".
+    const bool augmentedSeventh = augmented && minorSeventh && !has[2];
     const bool sus4 = !third && has[5];
     const bool sus2 = !third && !sus4 && has[2];
     const bool flatFifth = !fifth && has[6] && !diminished;
-    const bool sharpFifth = !fifth && has[8] && !augmented && !seventh;
+    const bool sharpFifth = !fifth && has[8] && !augmented;
 
     const bool ninth = has[2] && !sus2;
     const bool eleventh = has[5] && third;
     const bool thirteenth = has[9] && seventh;
     int extension = 0;
-    if (seventh) {
+    if (augmentedSeventh) {
+        extension = 0;
+    } else if (seventh) {
         extension = 2;
         if (ninth) {
             extension = 3;
@@ -132,7 +136,7 @@ std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
         b.push_back(0x30);
     }
     b.push_back(static_cast<uint8_t>(0x10 + extension));
-    if (augmented)
+    if (augmented && !augmentedSeventh)
         b.push_back(0xF0);
     else if (sus4)
         b.push_back(0x41);
@@ -142,7 +146,9 @@ std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
         b.push_back(0x50);
     if (ninth && extension < 2) b.push_back(0x80);
     // The altered tones: variant 6 lowers, 5 raises.
-    if (diminishedSeventh)
+    if (augmentedSeventh)
+        b.push_back(0xB7);
+    else if (diminishedSeventh)
         b.push_back(0xB8);
     else if (diminished)
         b.push_back(0x98);
@@ -154,7 +160,7 @@ std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
     if (has[3] && majorThird) b.push_back(0xC5);
     if (ninth && extension < 2) b.push_back(0xC0);
     if (has[6] && fifth) b.push_back(0xD5);
-    if (has[8] && (fifth || seventh) && !augmented && !sharpFifth) b.push_back(0xE6);
+    if (has[8] && fifth) b.push_back(0xE6);
     // Natural tones above the extension, in brackets.
     auto added = [&](uint8_t item) {
         if (!bracket) b.push_back(0x70);

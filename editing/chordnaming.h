@@ -8,7 +8,8 @@
 // an added ninth without a seventh ("add", 0xC0), the altered tones b5/#5,
 // b9/#9, #11 and b13 (variants 6 and 5), and natural tones the extension
 // does not reach in brackets ("(11)"). A minor triad with a lowered fifth is
-// "dim" (0x98), with the diminished seventh "dim7" (0xB8).
+// "dim" (0x98), with the diminished seventh "dim7" (0xB8); the augmented
+// triad with the minor seventh is "aug7" (0xB7).
 #pragma once
 
 #include "editing/editing.h"
