@@ -290,7 +290,7 @@ void TMusicXMLWriter::WriteHarmony(pugi::xml_node measure, const TQVChord& chord
     Value(root, "root-step", stepOf(bytes[2]));
     if (alter(bytes[2])) Value(root, "root-alter", alter(bytes[2]));
     // The items as the chord symbols read them: the plain seventh item is the
-    // seventh, "dim", "dim7" and "aug" stand for their triads and sevenths,
+    // seventh ("aug7" too), "dim", "dim7" and "aug" name their triads and sevenths,
     // a minor third with the major item is minor-major.
     int base = -1;
     bool minor = false, major = false, seventh = false, augmented = false, diminished = false,
@@ -307,7 +307,7 @@ void TMusicXMLWriter::WriteHarmony(pugi::xml_node measure, const TQVChord& chord
             major = true;
         } else if (high == 15) {
             augmented = true;
-        } else if (bytes[i] == 0xB0) {
+        } else if (bytes[i] == 0xB0 || bytes[i] == 0xB7) {
             seventh = true;
         } else if (bytes[i] == 0xB8) {
             diminishedSeventh = true;

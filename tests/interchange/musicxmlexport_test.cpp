@@ -721,6 +721,7 @@ TEST(MusicXMLExport, ChordKindsComeBackAsTheChordStringsMeanThem) {
         {{0x20, 0x13}, "minor-ninth"},
         {{0x15, 0x70, 0xD0}, "dominant-13th"},
         {{}, "major"},
+        {{0x10, 0xB7}, "dominant"},
     };
     for (const auto& c : cases) {
         auto score = ReadText(OnePart(ChordSymbol("major")));
