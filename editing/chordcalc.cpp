@@ -15,7 +15,6 @@
 #include "model/undo.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <vector>
 
@@ -71,6 +70,23 @@ int PitchOf(const TChordNote& note) {
     return 12 * note.Octave + StepSemitones[std::clamp(note.Step - 1, 0, 6)] + CodeShift(note.Code);
 }
 
+// The root of a chord string: its letter with a sharp or a flat; a root
+// with a double accidental is named by the plain letter (or the letter with
+// one accidental) of its pitch.
+uint8_t RootCode(const TChordNote& root) {
+    const int letter = std::clamp(root.Step - 1, 0, 6);
+    switch (root.Code) {
+    case EntryCode::Flat: return static_cast<uint8_t>(0x20 | letter);
+    case EntryCode::Sharp: return static_cast<uint8_t>(0x10 | letter);
+    case EntryCode::DoubleFlat: case EntryCode::DoubleSharp: {
+        static constexpr uint8_t ByPitchClass[12] = {0x00, 0x10, 0x01, 0x22, 0x02, 0x03,
+                                                     0x13, 0x04, 0x25, 0x05, 0x26, 0x06};
+        return ByPitchClass[((StepSemitones[letter] + CodeShift(root.Code)) % 12 + 12) % 12];
+    }
+    default: return static_cast<uint8_t>(letter);
+    }
+}
+
 } // namespace
 
 std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
@@ -118,14 +134,7 @@ std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
         extension = 1;
     }
 
-    std::vector<uint8_t> b = {0, 0,
-                              static_cast<uint8_t>((root->Step - 1) |
-                                                   (root->Code == EntryCode::Flat || root->Code == EntryCode::DoubleFlat
-                                                        ? 0x20
-                                                        : root->Code == EntryCode::Sharp ||
-                                                                  root->Code == EntryCode::DoubleSharp
-                                                              ? 0x10
-                                                              : 0))};
+    std::vector<uint8_t> b = {0, 0, RootCode(*root)};
     bool bracket = false;
     if (minorThird && !diminished) b.push_back(0x20);
     if (majorSeventh) {

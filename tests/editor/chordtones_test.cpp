@@ -248,6 +248,10 @@ TEST(NameChordNotes, TheLowestNoteIsTheRootInAnyOrder) {
     EXPECT_EQ(Name(NameChordNotes(notes)), "C");
     EXPECT_TRUE(NameChordNotes({}).empty());
     EXPECT_EQ(Name(NameChordNotes(Notes("D"))), "Domit3");
+    // A root with a double accidental is named by its pitch.
+    EXPECT_EQ(Name(NameChordNotes(Notes("Dbb E G"))), "C");
+    EXPECT_EQ(Name(NameChordNotes(Notes("F## B D"))), "G");
+    EXPECT_EQ(Name(NameChordNotes(Notes("Cbb Db F"))), "Bbm");
 }
 
 TEST(PitchClassNames, FixedNamesOfTheTwelveClasses) {
