@@ -137,7 +137,8 @@ public:
     // Puts the description first and rewrites the list file.
     void AddLibraryChord(TQVChordDescriptionPtr description);
     // Removes every entry of that file name (case ignored) and rewrites the
-    // list file when one was removed. Returns how many were removed.
+    // list file when one was removed. Returns how many were removed. A list
+    // file that cannot be written raises EQVError after the list changed.
     int RemoveLibraryChord(const std::string& fileName);
     void ClearChordLibrary();
     // "ChordMax" and "Chord0".. in list order; keys of a longer list written
