@@ -65,6 +65,9 @@ TEST(ChordToTokens, NamesOfTheItemKinds) {
         {{2, 0, 0x00, 0x90}, "C5"},
         {{2, 0, 0x00, 0x97}, "Caug"},
         {{2, 0, 0x00, 0x98}, "Cdim"},
+        {{2, 0, 0x00, 0xB0}, "C7"}, // the plain seventh item
+        {{2, 0, 0x00, 0xB8}, "Cdim7"},
+        {{2, 0, 0x00, 0xB7}, "Caug7"},
         {{2, 0, 0x00, 0xE6}, "Cb13"},
         {{3, 0, 0x05, 0x81, 0x13}, "Aadd9"},
         {{2, 1, 0x00, 0x12, 0x02}, "C7/E"},
