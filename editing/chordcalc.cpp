@@ -56,18 +56,8 @@ TGatheredChord GatherChord(TQVMeasure& measure, uint8_t voiceByte, int tick) {
     return chord;
 }
 
-int CodeShift(uint8_t code) {
-    switch (code) {
-    case EntryCode::Flat: return -1;
-    case EntryCode::DoubleFlat: return -2;
-    case EntryCode::Sharp: return 1;
-    case EntryCode::DoubleSharp: return 2;
-    default: return 0;
-    }
-}
-
 int PitchOf(const TChordNote& note) {
-    return 12 * note.Octave + StepSemitones[std::clamp(note.Step - 1, 0, 6)] + CodeShift(note.Code);
+    return 12 * note.Octave + StepSemitones[std::clamp(note.Step - 1, 0, 6)] + ChordNoteShift(note.Code);
 }
 
 // The root of a chord string: its letter with a sharp or a flat; a root
@@ -81,13 +71,23 @@ uint8_t RootCode(const TChordNote& root) {
     case EntryCode::DoubleFlat: case EntryCode::DoubleSharp: {
         static constexpr uint8_t ByPitchClass[12] = {0x00, 0x10, 0x01, 0x22, 0x02, 0x03,
                                                      0x13, 0x04, 0x25, 0x05, 0x26, 0x06};
-        return ByPitchClass[((StepSemitones[letter] + CodeShift(root.Code)) % 12 + 12) % 12];
+        return ByPitchClass[((StepSemitones[letter] + ChordNoteShift(root.Code)) % 12 + 12) % 12];
     }
     default: return static_cast<uint8_t>(letter);
     }
 }
 
 } // namespace
+
+int ChordNoteShift(uint8_t code) {
+    switch (code) {
+    case EntryCode::Flat: return -1;
+    case EntryCode::DoubleFlat: return -2;
+    case EntryCode::Sharp: return 1;
+    case EntryCode::DoubleSharp: return 2;
+    default: return 0;
+    }
+}
 
 std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
     const TChordNote* root = nullptr;

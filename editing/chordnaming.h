@@ -20,6 +20,10 @@
 
 namespace qv {
 
+// The semitones an accidental code of a chord note moves it (50 flat -1, 51
+// double flat -2, 52 sharp +1, 53 double sharp +2, others 0).
+int ChordNoteShift(uint8_t code);
+
 // The chord string of the notes (entries with step 0 are skipped): empty
 // without notes, the root alone for one pitch class.
 std::vector<uint8_t> NameChordNotes(std::span<const TQVEditing::TChordNote> notes);

@@ -1,5 +1,6 @@
 #include "editor/chords/chordtones.h"
 
+#include "editing/chordnaming.h"
 #include "platform/base/exception.h"
 
 #include <algorithm>
@@ -30,16 +31,6 @@ uint8_t AccidentalOf(uint8_t code) {
     case 1: return ToneAccidental::Sharp;
     case 2: return ToneAccidental::Flat;
     default: return ToneAccidental::None;
-    }
-}
-
-int AccidentalShift(uint8_t accidental) {
-    switch (accidental) {
-    case ToneAccidental::Flat: return -1;
-    case ToneAccidental::DoubleFlat: return -2;
-    case ToneAccidental::Sharp: return 1;
-    case ToneAccidental::DoubleSharp: return 2;
-    default: return 0;
     }
 }
 
@@ -98,7 +89,7 @@ TItems ScanItems(TQVChordBytes bytes, size_t last) {
 
 int ChordTonePitchClass(const TQVChordTone& tone) {
     if (tone.Step < 1 || tone.Step > 7) return 0;
-    return LetterSemitones[tone.Step - 1] + AccidentalShift(tone.Code);
+    return LetterSemitones[tone.Step - 1] + ChordNoteShift(tone.Code);
 }
 
 void PlaceChordTone(int index, int semitones, std::span<TQVChordTone> tones) {
