@@ -10,6 +10,7 @@
 
 #include <QTemporaryDir>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
