@@ -230,6 +230,25 @@ TEST_F(EntryTest, SplashOutlineAndMissingPicture) {
     EXPECT_TRUE(splash->isVisible());
 }
 
+// The build draws the program's own picture: it fills the outline, the
+// figure dark on the light body, and the window takes its size.
+TEST_F(EntryTest, TheProgramsSplashPictureFitsItsOutline) {
+    auto splash = qv::ShowSplashWindow(std::string(QV_PROGRAM_DIR) + "/");
+    ASSERT_NE(splash, nullptr);
+    const QImage& picture = splash->Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(540, 410));
+    EXPECT_EQ(splash->size(), QSize(540, 410));
+    const auto lightness = [&](int x, int y) { return QColor(picture.pixel(x, y)).lightness(); };
+    EXPECT_LT(lightness(480, 10), 80);     // the figure's head
+    EXPECT_LT(lightness(447, 75), 80);     // its foot on the body's edge
+    EXPECT_GT(lightness(270, 100), 200);   // the body under the figure's row
+    EXPECT_GT(lightness(20, 390), 180);    // the body's lower corner
+    // Every row of the body has the frame's dark edge at its left end.
+    EXPECT_LT(lightness(1, 245), 120);
+    SaveShellGrab(*splash, "splash");
+}
+
 } // namespace qvtest
 
 namespace qvtest {
