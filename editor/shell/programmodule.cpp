@@ -21,6 +21,7 @@
 #include "playback/devices/soundoutput.h"
 #include "playback/dialogs/dialogservices.h"
 #include "playback/plugins/vst.h"
+#include "playback/plugins/vstmenu.h"
 #include "playback/transport/playbackmodule.h"
 #include "platform/audio/audiohost.h"
 #include "scorewindow/window.h"
@@ -42,6 +43,7 @@
 namespace qv {
 
 void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
+void InstallVSTCatalogChanged(std::function<void()> changed);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -79,6 +81,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
 
 TFProgramModule::~TFProgramModule() {
     if (MainTimer) MainTimer->stop();
+    InstallVSTCatalogChanged(nullptr);
     qApp->removeEventFilter(this);
     if (FPlayback) FPlayback->StopPlayback(false);
     FDestroying = true;
@@ -337,6 +340,8 @@ void TFProgramModule::LoadCatalogs() {
     guarded([&] { FInstruments->Load(user, program); });
     guarded([&] { FTones->Load(user, program); });
     guarded([&] { VSTCatalog().Load(userFolder, FProgramFolder); });
+    guarded([&] { BuildVSTMenu(); });
+    InstallVSTCatalogChanged([this] { BuildVSTMenu(); });
     guarded([&] { FFonts->Load(userFolder, FProgramFolder); });
     guarded([&] { FPlayback->LoadDevices(user, program); });
     guarded([&] { FPlayback->BindPlugIns(); });
@@ -489,5 +494,11 @@ int TFProgramModule::OutputDeviceCount() { return 0; }
 void TFProgramModule::SelectOutputDevice(int) {}
 
 void TFProgramModule::AExitExecute() { close(); }
+
+void TFProgramModule::BuildVSTMenu() {
+    if (!MIVST) return;
+    RebuildVSTMenu(*MIVST, VSTCatalog());
+    MIVST->SetVisible(VSTCatalog().Count() > 0);
+}
 
 } // namespace qv

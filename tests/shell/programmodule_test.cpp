@@ -129,3 +129,37 @@ TEST_F(ProgramModuleTest, StartsWithDamagedTemplates) {
 }
 
 } // namespace qvtest
+
+#include "playback/plugins/vst.h"
+
+namespace qvtest {
+
+// The plug-in windows' hook for a changed catalog (vsthooks_test.cpp: the
+// plug-in forms' header does not go with the message box's).
+void RunVSTCatalogChanged();
+bool HasVSTCatalogChanged();
+
+// The Service menu's plug-in menu follows the program's catalog: hidden
+// while it is empty, refilled when the list dialog changed it.
+TEST_F(ProgramModuleTest, ThePlugInMenuFollowsTheCatalog) {
+    qv::VSTCatalog().Clear();
+    auto& form = MakeForm();
+    ASSERT_NE(form.MIVST, nullptr);
+    EXPECT_FALSE(form.MIVST->Visible());
+    EXPECT_EQ(form.MIVST->GetCount(), 2);
+    qv::TQVVSTDescription* entry = qv::VSTCatalog().Add();
+    entry->SetName("Organ");
+    ASSERT_TRUE(HasVSTCatalogChanged());
+    RunVSTCatalogChanged();
+    EXPECT_TRUE(form.MIVST->Visible());
+    ASSERT_EQ(form.MIVST->GetCount(), 3);
+    EXPECT_EQ(form.MIVST->GetItem(2)->Caption(), "Organ");
+    qv::VSTCatalog().Clear();
+    RunVSTCatalogChanged();
+    EXPECT_FALSE(form.MIVST->Visible());
+    // The hook goes with the form.
+    Form.reset();
+    EXPECT_FALSE(HasVSTCatalogChanged());
+}
+
+} // namespace qvtest
