@@ -13,6 +13,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/entry.h"
+#include "editor/shell/toolbarpictures.h"
 #include "playback/catalogs/fonts.h"
 #include "playback/catalogs/instruments.h"
 #include "playback/catalogs/styles.h"
@@ -154,7 +155,7 @@ void TFProgramModule::CreateWindowParts() {
         toolBar->setFixedHeight(26);
         toolBar->Item()->SetMenuStyle(TECMenuStyle::msToolbar);
         toolBar->Item()->SetButtonHeight(24);
-        toolBar->Item()->SetButtonWidth(56);
+        toolBar->Item()->SetButtonWidth(26);
     }
     PCFiles = new TECPageControl(central);
     PCFiles->setObjectName("PCFiles");
@@ -243,17 +244,20 @@ void TFProgramModule::CreateMenus() {
     editBar->EndUpdate();
     // Open, Undo and Redo have their lists beside them.
     for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
+    for (TECMenu* toolBar : {MTFile, MTEdit}) SetToolBarPictures(*toolBar);
     SizeToolBars();
 }
 
 void TFProgramModule::SizeToolBars() {
     // Each bar as wide as its buttons: an item's own size when it has one,
-    // else the bar's button width.
+    // else the bar's button width (and a drop-down's arrow).
     for (TECMenu* toolBar : {MTFile, MTEdit}) {
         int width = 0;
         for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
             const TECMenuItem* item = toolBar->Item()->GetItem(i);
-            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
+            // A drop-down button has its arrow beside it.
+            const int arrow = item->Kind() == TECItemKind::ikDropDown ? 12 : 0;
+            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth() + arrow;
         }
         toolBar->setFixedWidth(width);
     }
