@@ -180,6 +180,41 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     EXPECT_EQ(paletteKeys, 1);
 }
 
+// While MIDI recording runs, Space neither stops nor starts anything: it
+// goes on to the palette's key handler.
+TEST_F(TimerKeysTest, SpacePassesOnWhileRecording) {
+    auto& form = MakeForm();
+    form.show();
+    auto& editor = AddDocument("a.sfd", false);
+    if (editor.PClient) {
+        editor.PClient->setParent(form.PCFiles->GetPage(0));
+        editor.PClient->show();
+    }
+    if (editor.QVWindow) editor.QVWindow->setFocus();
+    int plays = 0, stops = 0, paletteSpaces = 0;
+    QObject::connect(form.APlay, &QAction::triggered, [&plays] { ++plays; });
+    QObject::connect(form.AStop, &QAction::triggered, [&stops] { ++stops; });
+    form.PaletteKeyDown = [&paletteSpaces](int key, Qt::KeyboardModifiers) { paletteSpaces += key == Qt::Key_Space; };
+    // Without a MIDI input the recording starts after its message.
+    AnswerBoxes({qv::mrOk});
+    form.PlaybackModule()->ARecordExecute();
+    ASSERT_TRUE(form.PlaybackModule()->Recording());
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+        PressKey(form, Qt::Key_Space, modifiers);
+    EXPECT_EQ(plays, 0);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(paletteSpaces, 2);
+    EXPECT_TRUE(form.PlaybackModule()->Recording());
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
+    // Once recording stopped, Space plays again.
+    form.PlaybackModule()->StopPlayback(false);
+    ASSERT_FALSE(form.PlaybackModule()->Recording());
+    PressKey(form, Qt::Key_Space);
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(paletteSpaces, 2);
+    form.PlaybackModule()->StopPlayback(false);
+}
+
 TEST_F(TimerKeysTest, InsertTogglesTheAddState) {
     auto& form = MakeForm();
     form.show();
