@@ -199,7 +199,7 @@ void TFProgramModule::CreateMenus() {
         AddActionItem(file, action);
     TECMenuItem* edit = bar->AddNew("Edit");
     edit->setObjectName("MIEdit");
-    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes, ASelectSymbols})
+    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes})
         AddActionItem(edit, action);
     MIDefaultPaste = edit->AddNew("Paste into the active voice");
     MIDefaultPaste->setObjectName("MIDefaultPaste");
@@ -246,6 +246,7 @@ void TFProgramModule::CreateMenus() {
     for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
     for (TECMenu* toolBar : {MTFile, MTEdit}) SetToolBarPictures(*toolBar);
     SizeToolBars();
+    CreateCommandMenus();
 }
 
 void TFProgramModule::SizeToolBars() {

@@ -388,6 +388,12 @@ public:
     // The hidden "Union pieces" and "New style" entries.
     void MIUnionPiecesClick();
     void MINewStyleClick();
+    // The commands' captions and the Edit, Format and Templates menus' own
+    // entries (commandmenus.cpp); the menus set their entries when they open.
+    void CreateCommandMenus();
+    void MIFormatMenuShow();
+    void MITemplatesMenuShow();
+    void MISelectSymbolsMenuShow();
 
     // Undo and redo (undoredo.cpp).
     void AUndoExecute();
