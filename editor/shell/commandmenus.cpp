@@ -117,7 +117,6 @@ void TFProgramModule::CreateCommandMenus() {
         action->setCheckable(true);
 
     TECMenuItem* format = FindChild(bar, "MIFormat");
-    format->DeleteChildren();
     AddSubmenu(format, "Symbols", "MISymbolsFormat",
                {ALineUp, ALineDown, nullptr, AUnionNotes, ASplitNotes, AChangeBeam, nullptr, ASplitNote, AUnionNote,
                 nullptr, AMoveUp, AMoveDown, AOctaveUp, AOctaveDown, AMoveLeft, AMoveRight, ASizeIncrease,

@@ -210,10 +210,7 @@ void TFProgramModule::CreateMenus() {
                             ADeleteMovement, ACompositionProperties})
         AddActionItem(document, action);
     TECMenuItem* format = bar->AddNew("Format");
-    format->setObjectName("MIFormat");
-    for (QAction* action : {AHorzAlign, AVertAlign, ABringToFront, ASendToBack, ADefaultPosition, ADefaultSpace,
-                            AHideItems, AHideEmptyStaves, AShowEmptyStaves})
-        AddActionItem(format, action);
+    format->setObjectName("MIFormat"); // its submenus: CreateCommandMenus
     TECMenuItem* view = bar->AddNew("View");
     view->setObjectName("MIView");
     for (QAction* action : {AZoomIn, AZoomOut, AActualScale, AAllComposition, AFirst, APrev, ANext, ALast})

@@ -16,7 +16,22 @@ uint32_t AutosaveInterval(int32_t choice);
 
 namespace qvtest {
 
-using TimerKeysTest = ShellFixture;
+class TimerKeysTest : public ShellFixture {
+protected:
+    // The form shown with one document in its tab; its score window has
+    // the keyboard focus.
+    qv::TFProgramModule& FormWithFocusedDocument() {
+        auto& form = MakeForm();
+        form.show();
+        auto& editor = AddDocument("a.sfd", false);
+        if (editor.PClient) {
+            editor.PClient->setParent(form.PCFiles->GetPage(0));
+            editor.PClient->show();
+        }
+        if (editor.QVWindow) editor.QVWindow->setFocus();
+        return form;
+    }
+};
 
 TEST_F(TimerKeysTest, AutosaveIntervals) {
     const std::pair<int, uint32_t> cases[] = {{0, 300000}, {1, 600000}, {2, 1200000}, {3, 1800000},
@@ -137,13 +152,7 @@ TEST_F(TimerKeysTest, AltDigitActivatesAnExistingTabOnly) {
 }
 
 TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
-    auto& form = MakeForm();
-    form.show();
-    auto& editor = AddDocument("a.sfd", false);
-    if (editor.PClient) {
-        editor.PClient->setParent(form.PCFiles->GetPage(0));
-        editor.PClient->show();
-    }
+    auto& form = FormWithFocusedDocument();
     std::map<std::string, int> runs;
     for (QAction* action : {form.APlay, form.APlayChord, form.AStop, form.AGotoBegin, form.AGotoEnd}) {
         const std::string name = action->objectName().toStdString();
@@ -151,7 +160,6 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     }
     int paletteKeys = 0;
     form.PaletteKeyDown = [&paletteKeys](int, Qt::KeyboardModifiers) { ++paletteKeys; };
-    if (editor.QVWindow) editor.QVWindow->setFocus();
     // Space plays, and stops what plays.
     PressKey(form, Qt::Key_Space);
     EXPECT_EQ(runs["APlay"], 1);
@@ -183,14 +191,7 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
 // While MIDI recording runs, Space neither stops nor starts anything: it
 // goes on to the palette's key handler.
 TEST_F(TimerKeysTest, SpacePassesOnWhileRecording) {
-    auto& form = MakeForm();
-    form.show();
-    auto& editor = AddDocument("a.sfd", false);
-    if (editor.PClient) {
-        editor.PClient->setParent(form.PCFiles->GetPage(0));
-        editor.PClient->show();
-    }
-    if (editor.QVWindow) editor.QVWindow->setFocus();
+    auto& form = FormWithFocusedDocument();
     int plays = 0, stops = 0, paletteSpaces = 0;
     QObject::connect(form.APlay, &QAction::triggered, [&plays] { ++plays; });
     QObject::connect(form.AStop, &QAction::triggered, [&stops] { ++stops; });
