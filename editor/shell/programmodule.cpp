@@ -499,8 +499,9 @@ void TFProgramModule::AExitExecute() { close(); }
 
 void TFProgramModule::BuildVSTMenu() {
     if (!MIVST) return;
+    // The menu is kept filled but stays hidden: the program does not offer
+    // plug-in instruments from the menu bar.
     RebuildVSTMenu(*MIVST, VSTCatalog());
-    MIVST->SetVisible(VSTCatalog().Count() > 0);
 }
 
 } // namespace qv
