@@ -328,6 +328,19 @@ public:
     bool IsPointToolDown() override { return PointToolDown; }
     int GetNoteDuration() override { return NoteDuration; }
     void SelectPointTool() override { ++SelectPointCount; }
+
+    // The preview notes the form sent (channel, key, duration, timer).
+    struct TPreview {
+        int Channel, Key, Duration;
+        bool CloseTimer;
+        int Velocity;
+    };
+    std::vector<TPreview> Previews;
+    int StopCount = 0;
+    void StopPlayback() override { ++StopCount; }
+    void PlayPreviewNote(int channel, int key, int duration, bool closeTimer, int velocity) override {
+        Previews.push_back({channel, key, duration, closeTimer, velocity});
+    }
 };
 
 // A document test on the entry host, with the recording double in the
