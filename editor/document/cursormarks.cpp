@@ -111,7 +111,7 @@ constexpr TMarkRow NotesMarkRows[] = {
 // after the bar lines and repeats (which come first, see below).
 constexpr TMarkRow SymbolBarRows[] = {
     Column(WithC(R("CBBeginComposition", 159, 0, 0), TC::F), TX::None, TY::None, false),
-    Column(R("CBMeasureLine", 7, 0, 0), TX::None, TY::None, false),
+    Column(WithC(R("CBMeasureLine", 7, 0, 0), TC::Value), TX::None, TY::None, false),
     Column(WithC(R("CBEndPartion", 157, 0, 0), TC::F), TX::None, TY::None, false),
     Column(WithC(R("CBEndComposition", 158, 0, 0), TC::F), TX::None, TY::None, false),
     Column(WithC(R("CBBeginRepeat", 155, 0, 0), TC::F), TX::None, TY::None, false),
