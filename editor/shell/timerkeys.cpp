@@ -195,9 +195,8 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     // Everything else goes to the active palette.
-    if (Notes().KeyDown(key, modifiers, FActiveEditor)) return true;
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
-    return false;
+    return Notes().KeyDown(key, modifiers, FActiveEditor);
 }
 
 } // namespace qv
