@@ -315,6 +315,21 @@ TEST_F(CursorEntryTest, PreviewSendsOnlyKeysInRange) {
     EXPECT_FALSE(EntryHost().Previews[0].CloseTimer);
 }
 
+// A picture of the form after three keyed quarters climbing from middle C
+// (build/pages/document/entry-keys.png).
+TEST_F(CursorEntryTest, GrabAfterKeyEntry) {
+    TFFileEditor& editor = Open();
+    editor.PClient->show();
+    Palette().Press("CBNote4");
+    for (int n : {60, 62, 64}) {
+        SetCursorStep(*Window, n);
+        editor.InsertAtCursor(false, true, true, true);
+    }
+    EXPECT_EQ(Entry->Names(), (std::vector<std::string>{"InsertNote", "InsertNote", "InsertNote"}));
+    Window->RenderPending();
+    EXPECT_TRUE(SaveDocumentGrab(*editor.PClient, "entry-keys"));
+}
+
 TEST_F(CursorEntryTest, EnteredNotesUndoAsOneStepEach) {
     TFFileEditor& editor = Open();
     Palette().Press("CBNote4");
