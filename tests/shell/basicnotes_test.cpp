@@ -11,6 +11,7 @@
 #include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
@@ -112,7 +113,23 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
     EXPECT_TRUE(form.IsPointToolDown());
     EXPECT_EQ(window->FToolTarget, 0);
 
-    // Ctrl+Z takes the last note back.
+    // In Point mode a click selects the first note; Delete takes it out and
+    // Ctrl+Z brings it back.
+    const QPoint first = window->GetNotePoint(0, 0, 0, 0, 0, 0, 0);
+    window->MouseDown(Qt::LeftButton, Qt::NoModifier, false, first.x(), first.y());
+    window->MouseUp(Qt::LeftButton, Qt::NoModifier, first.x(), first.y());
+    form.ADelete->trigger();
+    EXPECT_EQ(NotePitches(score).size(), 2u);
+    form.AUndo->trigger();
+    EXPECT_EQ(NotePitches(score), pitches);
+
+    // Space plays, Space again stops.
+    PressKey(form, Qt::Key_Space);
+    EXPECT_TRUE(form.PlaybackModule()->Playing());
+    PressKey(form, Qt::Key_Space);
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
+
+    // Ctrl+Z takes the clicked note back.
     form.AUndo->trigger();
     EXPECT_EQ(NotePitches(score).size(), 2u);
 
@@ -122,6 +139,22 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
     qv::TQVScore reopened;
     reopened.LoadFromFile(path);
     EXPECT_EQ(NotePitches(reopened), NotePitches(score));
+
+    // One more note; closing asks, Yes saves it.
+    window->setFocus();
+    PressKey(form, Qt::Key_3);
+    const std::vector<int> last = NotePitches(score);
+    EXPECT_EQ(last.size(), 3u);
+    {
+        TBoxAnswers answers({"BYes"});
+        form.AClose->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(answers.Texts.size(), 1u);
+    }
+    EXPECT_TRUE(form.FEditors.empty());
+    qv::TQVScore closed;
+    closed.LoadFromFile(path);
+    EXPECT_EQ(NotePitches(closed), last);
 }
 
 } // namespace
