@@ -240,6 +240,9 @@ TEST_F(ItemClickTest, ErasersAndValueButtonsAndProtection) {
 
     ClickNote(TQVPaletteKind::pkNotes, {"CBNote4", "CBDiesis"});
     EXPECT_EQ(CallsOf("ApplyElement").size(), 0u) << "the clicked note keeps its accidental";
+    EXPECT_EQ(CallsOf("InsertNote").size(), 1u) << "a new note is entered at the cursor";
+    Score().Undo(1);
+    ASSERT_EQ(items(), before);
 
     MouseHost().Protected = true;
     for (TQVPaletteKind sheet : {TQVPaletteKind::pkNotes, TQVPaletteKind::pkSymbols, TQVPaletteKind::pkDesign}) {
