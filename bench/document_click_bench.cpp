@@ -41,9 +41,11 @@ public:
     explicit TSilentScore(TFFileEditor& editor) : TQVEntryOperations(editor), Made(nullptr) {}
     TQVNote* InsertNote(const TQVPresentation&, int, int, int, const std::vector<int>*, uint8_t, uint8_t, bool,
                         uint16_t) override {
+        ++Count;
         return &Made;
     }
     TQVNote Made;
+    int Count = 0;
 };
 
 class TClickForm {
@@ -99,13 +101,16 @@ void BM_ClickEntry(benchmark::State& state) {
 
 void BM_ClickEntryFormShare(benchmark::State& state) {
     TClickForm form;
-    form.Editor->SetEntryOperations(std::make_unique<TSilentScore>(*form.Editor));
+    auto silent = std::make_unique<TSilentScore>(*form.Editor);
+    TSilentScore& score = *silent;
+    form.Editor->SetEntryOperations(std::move(silent));
     const QPoint at = form.MeasurePoint(-1);
     for (auto _ : state) {
         form.Editor->QVWindowMouseDown(Qt::LeftButton, Qt::NoModifier, false, at.x(), at.y());
         form.Editor->QVWindowScoreClick();
         form.Editor->QVWindowMouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
     }
+    state.counters["entered"] = benchmark::Counter(score.Count, benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK(BM_ClickEntry)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);

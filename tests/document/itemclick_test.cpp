@@ -258,6 +258,26 @@ TEST_F(ItemClickTest, ErasersAndValueButtonsAndProtection) {
     EXPECT_EQ(items(), before - 1);
 }
 
+// A click on the page enters at the cursor from the window: nothing in
+// quick input, the palette's value at the mouse line in multiple input.
+TEST_F(ItemClickTest, AClickOnThePageEntersTheValueAtTheMouseLine) {
+    Open();
+    Palette().Sheet = TQVPaletteKind::pkNotes;
+    Palette().DownButtons = {"CBNote8"};
+    const QPoint paper = NotePoint(2, 2) + QPoint(0, 36);
+    Palette().QuickInput = true;
+    Click(paper);
+    EXPECT_TRUE(Entry->Calls.empty());
+    Palette().QuickInput = false;
+    Click(paper);
+    ASSERT_EQ(CallsOf("InsertNote").size(), 1u);
+    const TEntryCall note = CallsOf("InsertNote")[0];
+    EXPECT_EQ(note.Args[2], 64) << "an eighth";
+    EXPECT_EQ(Window().FCursorMeasure, 2);
+    Window().RenderPending();
+    EXPECT_TRUE(SaveDocumentGrab(*Editor->PClient, "mouse-click-entry"));
+}
+
 // A clicked note sounds through the program's playback, also on a
 // protected document.
 TEST_F(ItemClickTest, AClickedNoteSoundsAlsoWhenProtected) {
