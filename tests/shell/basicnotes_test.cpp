@@ -163,35 +163,49 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
 namespace qvtest {
 namespace {
 
-// An imported file takes keyed notes too; its first save asks for a name.
-TEST_F(BasicNotesTest, ImportedMidiTakesKeyedNotesAndAsksANameToSave) {
-    const std::string path = WriteMidi("tune.mid");
-    auto& form = MakeForm();
-    form.MainTimer->stop();
-    form.show();
-    ASSERT_TRUE(form.OpenDocument(path, false));
-    qv::TFFileEditor* editor = form.FActiveEditor;
-    ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(editor->DocumentKind, 1);
-    editor->GetActiveWindow()->setFocus();
-    QApplication::processEvents();
-    const size_t before = NotePitches(*editor->QVScore).size();
-    PressKey(form, Qt::Key_3);
-    EXPECT_EQ(NotePitches(*editor->QVScore).size(), before + 1);
+// Imported files take keyed notes too; their first save asks for a name.
+TEST_F(BasicNotesTest, ImportedFilesTakeKeyedNotesAndAskANameToSave) {
+    std::string musicXml;
+    {
+        qv::TQVDocumentHost host;
+        qv::TFFileEditor writer(host);
+        qv::EditingOf(*writer.QVScore).AddDefaultPiece();
+        musicXml = FilePath("tune.musicxml").string();
+        writer.SaveToFile(musicXml, qv::TFFileEditor::sfMusicXML);
+    }
+    for (const std::string& path : {WriteMidi("tune.mid"), musicXml}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::exists(path));
+        if (!Form) {
+            MakeForm();
+            Form->MainTimer->stop();
+            Form->show();
+        }
+        auto& form = *Form;
+        ASSERT_TRUE(form.OpenDocument(path, false));
+        qv::TFFileEditor* editor = form.FActiveEditor;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->DocumentKind, 1);
+        editor->GetActiveWindow()->setFocus();
+        QApplication::processEvents();
+        const size_t before = NotePitches(*editor->QVScore).size();
+        PressKey(form, Qt::Key_3);
+        EXPECT_EQ(NotePitches(*editor->QVScore).size(), before + 1);
 
-    int asked = 0;
-    const std::string target = FilePath("tune.sfd").string();
-    editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
-        ++asked;
-        request.FileName = target;
-        request.FilterIndex = 1;
-        return true;
-    };
-    EXPECT_TRUE(editor->Save());
-    EXPECT_EQ(asked, 1);
-    qv::TQVScore saved;
-    saved.LoadFromFile(target);
-    EXPECT_EQ(NotePitches(saved), NotePitches(*editor->QVScore));
+        int asked = 0;
+        const std::string target = path + ".sfd";
+        editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
+            ++asked;
+            request.FileName = target;
+            request.FilterIndex = 1;
+            return true;
+        };
+        EXPECT_TRUE(editor->Save());
+        EXPECT_EQ(asked, 1);
+        qv::TQVScore saved;
+        saved.LoadFromFile(target);
+        EXPECT_EQ(NotePitches(saved), NotePitches(*editor->QVScore));
+    }
 }
 
 } // namespace
