@@ -183,9 +183,9 @@ void TFFileEditor::ConnectMouseEvents() {
         item->OnClick = [this, actionName](TECMenuItem*) { Guarded([&] { RunEditAction(actionName); }); };
         EditItems.emplace_back(actionName, item);
     }
-    MIEditOleObject = InsertItem(root, index++, QStringLiteral("MIEditOleObject"), QStringLiteral("Object"));
+    MIEditOleObject = InsertItem(root, index++, QStringLiteral("MIEditOleObject"), QStringLiteral("OLE object"));
     MIEditOleObject->SetVisible(false);
-    MIInsertObject = MIEditOleObject->AddNew(QStringLiteral("Insert object..."));
+    MIInsertObject = MIEditOleObject->AddNew(QStringLiteral("Insert Object"));
     MIInsertObject->setObjectName(QStringLiteral("MIInsertObject"));
     MIInsertObject->OnClick = [this](TECMenuItem*) { Guarded([this] { MIInsertObjectClick(); }); };
     MIOleObjectSeparator = MIEditOleObject->AddNew(QString());

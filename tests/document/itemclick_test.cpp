@@ -205,6 +205,15 @@ TEST_F(ItemClickTest, SlurAndTieButtonsStartADragFromTheNote) {
     EXPECT_EQ(Window().FDragOrigin, QPoint((r.Left + r.Right) / 2, r.Bottom - (stem + 6)));
     EndPress();
     EXPECT_TRUE(Entry->Calls.empty()) << "a drag starts; nothing is entered";
+
+    // Dragged to the next note and released, the window ties the two.
+    const int undo = Score().GetUndoCount();
+    PressNote({"CBLigaUp"}, 0);
+    const QPoint next = NotePoint(1, 2);
+    Window().MouseMove(Qt::NoModifier, next.x(), next.y());
+    Release(next);
+    EXPECT_EQ(Window().FToolKind, 0);
+    EXPECT_EQ(Score().GetUndoCount(), undo + 1);
 }
 
 TEST_F(ItemClickTest, ASlurByTheStemStartsOnlyFromANote) {

@@ -107,6 +107,10 @@ TEST_F(MouseDownTest, TheSelectionDecidesTheEditEntriesAndTheDoubleClicksEditor)
     editor.PrepareContextMenu();
     EXPECT_EQ(ShownEditItems(), (std::vector<std::string>{"AEditText", "AEditTempo", "AEditLink"}));
     EXPECT_TRUE(editor.MIWindowSeparator0->Visible());
+    ASSERT_TRUE(editor.ShowContextMenu(20, 30));
+    ASSERT_NE(editor.CMWindow->PopupWindow(), nullptr);
+    EXPECT_TRUE(SaveDocumentGrab(*editor.CMWindow->PopupWindow(), "mouse-context-menu-edit", 2));
+    CloseMenu();
 
     // The text comes before the tempo.
     editor.QVWindowMouseDown(Qt::LeftButton, Qt::NoModifier, true, 200, 200);

@@ -4,7 +4,9 @@
 #include "tests/document/mousefixture.h"
 
 #include "controls/menus/menuitem.h"
+#include "model/column.h"
 #include "model/itemtypes.h"
+#include "model/movement.h"
 
 namespace qvtest {
 namespace {
@@ -222,6 +224,29 @@ TEST_F(MouseUpTest, ALineDrawnWithTheLineToolIsInsertedAndThePaletteReturnsToPoi
     EXPECT_EQ(Window().FToolKind, 0);
     Window().RenderPending();
     EXPECT_TRUE(SaveDocumentGrab(*Editor->PClient, "mouse-line-drawn"));
+}
+
+// A title placed by a click: the press arms the text tool, the release
+// places one title and the palette returns to Point.
+TEST_F(MouseUpTest, ATitleClickedOntoThePageIsPlacedOnce) {
+    Open();
+    Palette().Sheet = TQVPaletteKind::pkDesign;
+    Palette().DownButtons = {"CBTitle"};
+    const QPoint at = NotePoint(1, 1) + QPoint(0, -90);
+    Press(at);
+    EXPECT_EQ(Window().FToolKind, itText);
+    EXPECT_EQ(Window().FToolValue, 1);
+    Release(at);
+    RunQueued();
+    EXPECT_EQ(CallsOf("InsertTextObject").size(), 1u);
+    // A title belongs to the title block: the cursor's measure column.
+    const TQVColumn* column = Score().GetPiece(0)->GetColumn(Window().FCursorMeasure);
+    int titles = 0;
+    for (int i = 0; i < column->GetItemCount(); ++i) titles += column->GetItem(i)->ItemType() == itText;
+    EXPECT_EQ(titles, 1);
+    EXPECT_EQ(Score().FAttachMode, 2);
+    EXPECT_TRUE(BackToPoint());
+    EXPECT_EQ(Window().FToolKind, 0);
 }
 
 } // namespace
