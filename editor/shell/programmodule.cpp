@@ -73,6 +73,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectDocumentEvents();
     ConnectCommandActions();
     LoadReopenList();
+    ConnectPrinting(start.AskImportOptions);
     UpdateActions();
     ProcessCommandLine(start.Arguments);
 }
