@@ -173,6 +173,11 @@ void TFPreviewModule::showEvent(QShowEvent* event) {
 }
 
 void TFPreviewModule::CBScaleChange() {
+    ApplyZoomChoice();
+    if (QVPreview->isVisible()) QVPreview->setFocus();
+}
+
+void TFPreviewModule::ApplyZoomChoice() {
     const int index = CBScale->currentIndex();
     if (index == 0) {
         QVPreview->ZoomToPageWidth();
@@ -183,7 +188,6 @@ void TFPreviewModule::CBScaleChange() {
         text.chop(1);
         QVPreview->SetZoom(IntegerOf(text, 100));
     }
-    if (QVPreview->isVisible()) QVPreview->setFocus();
 }
 
 void TFPreviewModule::EPagePerLineChange() {
@@ -279,6 +283,10 @@ bool TFPreviewModule::eventFilter(QObject* watched, QEvent* event) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (FormKeyDown(key->key(), key->modifiers())) return true;
     }
+    // A window that gets its size after it was shown (maximised) fits the
+    // page again.
+    if (watched == QVPreview && event->type() == QEvent::Resize && FShown && CBScale->currentIndex() <= 1)
+        ApplyZoomChoice();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -78,6 +78,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void ApplyZoomChoice();
     void Navigated();
     int PageCount() const;
     TQVSettingsStore& FStore;
