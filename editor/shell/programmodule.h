@@ -254,8 +254,8 @@ public:
 
     // --- start-up and shut-down -------------------------------------------------------
     // Runs the command line's arguments: opens the files (those the open
-    // routine reads, existing regular files), then plays ("/a"); "/p" has
-    // no printing yet and only takes "/a"'s place.
+    // routine reads, existing regular files), then plays ("/a") or prints
+    // ("/p"), the later of the two winning.
     void ProcessCommandLine(const std::vector<std::string>& arguments);
     // A file name handed over by a later start (kind 1): the window comes to
     // the front in its normal state and opens the file when it is one the

@@ -5,6 +5,7 @@
 #include "tests/shell/printfixture.h"
 
 #include "editor/shell/printpreview.h"
+#include "model/page.h"
 #include "model/score.h"
 
 namespace qvtest {
@@ -41,6 +42,18 @@ TEST_F(PrintingTest, ChosenPagesPrintToPdfAfterTheCommandReturned) {
     EXPECT_NE(PdfInfo(pdf, "Page size").find("(A4)"), std::string::npos) << PdfInfo(pdf, "Page size");
     EXPECT_EQ(PdfInfo(pdf, "Title"), "five");
     PdfPictures(pdf, "print-pages-2-4");
+}
+
+TEST_F(PrintingTest, LandscapeScoresPrintOnLandscapeSheets) {
+    qv::TFFileEditor& editor = OpenPaged("wide.sfd", OnePage);
+    editor.QVScore->GetViewPage(0)->SetOrientation(qv::TQVPrinterOrientation::poLandscape);
+    const fs::path pdf = FilePath("wide.pdf");
+    AnswerPrintDialog(pdf);
+    Form->APrint->trigger();
+    RunQueued();
+    const std::string size = PdfInfo(pdf, "Page size");
+    EXPECT_EQ(size.rfind("842 x 595", 0), 0u) << size;
+    PdfPictures(pdf, "print-landscape");
 }
 
 TEST_F(PrintingTest, EachWaitingJobPrintsItsOwnWindowOnce) {
