@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScopeGuard>
 
 #include <algorithm>
 
@@ -31,14 +32,11 @@ struct TFProgramModule::TQVPrintJob {
 
 namespace {
 
-// The hourglass while the job is prepared; restored on every way out.
-class TPrintWaitCursor {
-public:
-    TPrintWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TPrintWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TPrintWaitCursor(const TPrintWaitCursor&) = delete;
-    TPrintWaitCursor& operator=(const TPrintWaitCursor&) = delete;
-};
+// The hourglass while the guard lives; restored on every way out.
+auto WaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+}
 
 // A printer with the choices of another: the printer or the file, the page
 // range, the copies and the page layout.
@@ -133,7 +131,7 @@ void TFProgramModule::PrintScore(TQVScore& score) {
 
     auto job = std::make_shared<TQVPrintJob>();
     {
-        TPrintWaitCursor wait;
+        const auto wait = WaitCursor();
         job->Printer = CopyPrinter(printer);
         job->DocumentName = printer.docName().toStdString();
         job->Window = std::make_unique<TQVWindow>();
@@ -174,7 +172,7 @@ void TFProgramModule::APreviewExecute() {
     if (!editor || !editor->QVScore) return;
     TFPreviewModule form(FStore, this);
     {
-        TPrintWaitCursor wait;
+        const auto wait = WaitCursor();
         const TQVWindow* active = editor->GetActiveWindow();
         form.SetScore(editor->QVScore.get(), active && active->FNoteShow);
     }
