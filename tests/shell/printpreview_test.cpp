@@ -106,6 +106,7 @@ TEST_F(PreviewTest, PagesPerRowTypedOrStepped) {
     for (int i = 0; i < 5; ++i) form->MIPagePerLineDown->click();
     EXPECT_EQ(form->QVPreview->PagePerHorz, 1);
     EXPECT_EQ(form->EPagePerLine->text(), "1");
+    SaveShellGrab(*form, "preview-one-a-row");
 }
 
 TEST_F(PreviewTest, ZoomEntriesAndKeys) {
