@@ -3,6 +3,7 @@
 // point, and the open routine reading a MIDI file with the choices.
 #include "tests/shell/documentfixture.h"
 
+#include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/shell/midiimport.h"
 #include "model/score.h"
@@ -63,6 +64,10 @@ TEST_F(MidiImportTest, FirstUseOffersTheReadersDefaults) {
     EXPECT_TRUE(SameOptions(chosen, qv::TQVMidiImportOptions{}));
     EXPECT_TRUE(SameOptions(qv::StoredImportOptions(Store()), qv::TQVMidiImportOptions{}));
     SaveShellGrab(dialog, "import-midi");
+    // Every text of the dialog's record in the language file finds its control.
+    const qv::TECApplyReport report = dialog.FLImportMIDI->ApplyFormLanguage();
+    EXPECT_TRUE(report.Found);
+    EXPECT_TRUE(report.Unset.empty()) << report.Unset.front();
 }
 
 TEST_F(MidiImportTest, StoredValuesTheDialogCannotShowTakeDefaultsOrBounds) {

@@ -2,6 +2,7 @@
 // the zoom entries and keys, and the settings it keeps.
 #include "tests/shell/printfixture.h"
 
+#include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/shell/printpreview.h"
 #include "model/page.h"
@@ -184,6 +185,11 @@ TEST_F(PreviewTest, SettingsAreReadSoundAndWrittenBack) {
     store.DeleteRegValue("FPreviewModule", "WindowState");
     qv::TFPreviewModule form(store, Form.get());
     EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    // Every text of the form's record in the language file finds its control.
+    const qv::TECApplyReport report = form.FLPreviewModule->ApplyFormLanguage();
+    EXPECT_TRUE(report.Found);
+    EXPECT_TRUE(report.Unset.empty()) << report.Unset.front();
+    EXPECT_EQ(form.CBScale->count(), qv::TFPreviewModule::ScaleCount);
 }
 
 } // namespace
