@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QPrinter;
 class QScrollBar;
 class QTimer;
 
@@ -148,6 +149,8 @@ public:
     void SetPagePerHorz(int value);
     void ZoomToPageWidth();
     void ZoomToPageHeight();
+    // Prints the printer's page range (all pages unless a range is set) in wsPrint; nothing without a score.
+    void PrintScore(QPrinter& printer);
     void UpdateRuleMarkers() override;
     void SetInsertLevel(int value);
     // The rubber band from the drag origin.

@@ -35,6 +35,8 @@ PACKAGES=(
   liblilv-dev lv2-dev libmp3lame-dev
   # the mail password in the desktop's secret service
   qtkeychain-qt6-dev
+  # pdfinfo and pdftoppm read the printed PDF files in the print tests
+  poppler-utils
 )
 
 missing=()

@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -222,16 +223,9 @@ bool TFFileEditor::ExportPDF() {
     if (!ConfirmReplace(name)) return false;
 
     try {
-        // Printed as on paper, in the page settings of the view style; the
-        // file is written beside the target and takes its place when whole.
-        TQVScoreView view;
-        view.SetScore(QVScore.get());
-        view.Style = TQVWindowStyle::wsPrint;
-        if (TQVWindow* window = GetActiveWindow()) {
-            view.DataStyle = window->DataStyle;
-            view.FNoteShow = window->FNoteShow;
-        }
-        const TQVPage& page = *QVScore->GetViewPage(0);
+        // Printed as on paper through a printer in PDF format, by a window of
+        // its own; the file is written beside the target and takes its place
+        // when whole.
         const fs::path target(name);
         QTemporaryFile temporary(QString::fromStdString(
             (target.parent_path().empty() ? fs::path(".") : target.parent_path()).string() + "/.XXXXXX.pdf"));
@@ -239,13 +233,20 @@ bool TFFileEditor::ExportPDF() {
         temporary.close();
         const std::string temporaryName = temporary.fileName().toStdString();
         {
-            const int ppi = 300;
-            TQVPdfCanvas pdf(temporaryName, page.GetPixelWidth() * 72.0 / 96, page.GetPixelHeight() * 72.0 / 96, ppi);
-            for (int p = first; p <= last; ++p) {
-                if (p > first) pdf.NewPage();
-                DrawPage(view, p, pdf, pdf, ppi * 100 / 96, ppi * 100 / 96, 0, 0, 0);
+            TQVWindow window;
+            window.SetScore(QVScore.get());
+            if (TQVWindow* active = GetActiveWindow()) {
+                window.SetDataStyle(active->DataStyle);
+                window.SetNoteShow(active->FNoteShow);
             }
-            pdf.End();
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(QString::fromStdString(temporaryName));
+            printer.setResolution(300);
+            printer.setDocName(QString::fromStdString(fs::path(FileName).stem().string()));
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(first + 1, last + 1);
+            window.PrintScore(printer);
         }
         std::error_code error;
         if (fs::file_size(temporaryName, error) == 0 || error) throw EQVFileError("Error writing file " + name);

@@ -163,7 +163,7 @@ void TFProgramModule::UpdateActions() {
     TQVPlaybackModule* playback = PlaybackModule();
     const bool recording = playback && playback->Recording();
     const bool playing = window && window->FPlaying;
-    // Print and Preview stay disabled while the program cannot print.
+    UpdatePrintActions(document);
     EnableActions(*this, {"AClose", "ACloseAll", "ALoad", "ASaveAs", "AGotoBegin", "AGotoEnd",
                           "AReverce", "AZoomIn", "AZoomOut", "AActualScale", "ADelete", "AHide", "AHideItems"},
                   document);

@@ -266,6 +266,7 @@ int RunEditor(int argc, char** argv) {
     start.SettingsFile = TQVSettingsStore::ProgramFileName();
     start.ProgramFolder = programFolder;
     start.Arguments = arguments;
+    start.AskImportOptions = true;
     auto form = std::make_unique<TFProgramModule>(start);
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     if (splash) {

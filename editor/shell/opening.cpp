@@ -10,6 +10,7 @@
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/viewcommands.h"
+#include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
@@ -153,9 +154,11 @@ bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
         ShowMessage(ProgramCaption(), "Wrong file name!", 0, mbOk);
         return false;
     }
-    // The import options of a MIDI file are the score's defaults: the
-    // import dialog is not there yet.
+    // A MIDI file is read with the options the user chooses; Cancel opens nothing.
+    TQVMidiImportOptions importOptions;
+    if (IsMidiImportFile(fileName) && Dialogs.ImportMIDI && !Dialogs.ImportMIDI(importOptions)) return false;
     auto* editor = new TFFileEditor(*this, this);
+    if (IsMidiImportFile(fileName)) editor->QVScore->MidiImport = importOptions;
     editor->SetHasFileName(true);
     try {
         TWaitCursor wait;

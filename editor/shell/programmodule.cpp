@@ -76,6 +76,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectDocumentEvents();
     ConnectCommandActions();
     LoadReopenList();
+    ConnectPrinting(start.AskImportOptions);
     UpdateActions();
     ProcessCommandLine(start.Arguments);
 }

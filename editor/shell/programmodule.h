@@ -25,6 +25,8 @@
 class QTimer;
 class QVBoxLayout;
 class QKeyEvent;
+class QPrintDialog;
+class QPrinter;
 
 namespace qv {
 
@@ -42,6 +44,7 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TFFileEditor;
+class TFPreviewModule;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -50,6 +53,9 @@ struct TQVShellStart {
     std::string SettingsFile;
     std::string ProgramFolder;
     std::vector<std::string> Arguments;
+    // MIDI files are opened after the import options dialog (the program's
+    // entry); without it with the options stored last.
+    bool AskImportOptions = false;
 };
 
 class TFProgramModule : public QMainWindow, public TQVDocumentHost, public TQVSettingsTargets {
@@ -256,8 +262,8 @@ public:
 
     // --- start-up and shut-down -------------------------------------------------------
     // Runs the command line's arguments: opens the files (those the open
-    // routine reads, existing regular files), then plays ("/a"); "/p" has
-    // no printing yet and only takes "/a"'s place.
+    // routine reads, existing regular files), then plays ("/a") or prints
+    // ("/p"), the later of the two winning.
     void ProcessCommandLine(const std::vector<std::string>& arguments);
     // A file name handed over by a later start (kind 1): the window comes to
     // the front in its normal state and opens the file when it is one the
@@ -428,6 +434,44 @@ private:
 public:
 
     // (end of the commands section)
+
+    // ==================================================================================
+    // Printing, print preview and the MIDI import options (printing.cpp, printpreview.cpp, midiimport.cpp)
+    // ==================================================================================
+
+    // Binds Print and Preview and gives the import options to the open
+    // routine: the dialog when asked for, else the stored choices (once; the
+    // creation calls it).
+    void ConnectPrinting(bool askImportOptions);
+    // Print and Preview are on with an active document.
+    void UpdatePrintActions(bool document);
+    // Print: the protection guard, the job title, then PrintScore.
+    void APrintExecute();
+    // Preview: the active document's pages in the modal preview form.
+    void APreviewExecute();
+    // The print dialog over the program's printer for the score's pages; on
+    // OK a print job of its own (a window on the score and a printer with
+    // the chosen options) that runs on the main thread once the command
+    // has returned. A job whose score has gone by then is dropped; a
+    // printer failure is shown in the message box.
+    void PrintScore(TQVScore& score);
+    // Runs the print dialog (tests answer it); QDialog::Accepted prints.
+    std::function<int(QPrintDialog& dialog)> RunPrintDialog;
+    // Runs the preview form modally (tests look at it instead).
+    std::function<int(TFPreviewModule& form)> RunPreview;
+    // The printer the print dialog offers: the one chosen last.
+    QPrinter& Printer();
+    // The jobs waiting for their turn on the main thread.
+    struct TQVPrintJob;
+    std::vector<std::shared_ptr<TQVPrintJob>> FPrintJobs;
+
+private:
+    void RunPrintJob(const std::shared_ptr<TQVPrintJob>& job);
+    std::shared_ptr<QPrinter> FPrinter;
+    bool FPrintingConnected = false;
+
+public:
+    // (end of the printing section)
 };
 
 } // namespace qv

@@ -16,6 +16,7 @@ class TQVPiece;
 class TQVScore;
 class TQVStaff;
 class TQVVoice;
+struct TQVMidiImportOptions;
 
 // A setup dialog whose settings go into a new piece or part once it exists
 // (inside the command's update batch).
@@ -75,6 +76,11 @@ struct TQVShellDialogs {
     std::function<bool(bool& active, uint8_t& style)> BarUnion;
     // A page count (default 0), in and out.
     std::function<bool(int& count)> PageCount;
+
+    // --- opening ----------------------------------------------------------------------------
+    // The MIDI import options before a MIDI or karaoke file is read: the
+    // options in and out; Cancel opens nothing.
+    std::function<bool(TQVMidiImportOptions& options)> ImportMIDI;
 };
 
 } // namespace qv

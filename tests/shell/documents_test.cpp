@@ -30,20 +30,20 @@ TEST_F(DocumentsTest, CommandsFollowTheActiveDocumentAndItsPlayState) {
     ASSERT_TRUE(form.OpenDocument(WriteScore("song.sfd"), false));
     qv::TFFileEditor* editor = form.FEditors[0];
     form.UpdateActions();
-    EXPECT_EQ(EnabledState(form, names), "11011100000000") << "unmodified";
+    EXPECT_EQ(EnabledState(form, names), "11011100000001") << "unmodified";
     EXPECT_TRUE(form.PCFiles->isVisibleTo(&form));
 
     editor->QVScore->Changed();
-    EXPECT_EQ(EnabledState(form, names), "11111100000000") << "modified";
+    EXPECT_EQ(EnabledState(form, names), "11111100000001") << "modified";
 
     qv::TQVWindow* window = editor->GetActiveWindow();
     ASSERT_NE(window, nullptr);
     window->FPlaying = true;
     form.UpdateActions();
-    EXPECT_EQ(EnabledState(form, names), "11100011000000") << "playing";
+    EXPECT_EQ(EnabledState(form, names), "11100011000001") << "playing";
     window->FPlaying = false;
     form.UpdateActions();
-    EXPECT_EQ(EnabledState(form, names), "11111100000000") << "stopped";
+    EXPECT_EQ(EnabledState(form, names), "11111100000001") << "stopped";
 }
 
 TEST_F(DocumentsTest, TheTabCaptionDropsOnlyTheLastExtensionAndMarksChanges) {
