@@ -77,6 +77,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectCommandActions();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
+    if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
     UpdateActions();
     ProcessCommandLine(start.Arguments);
 }

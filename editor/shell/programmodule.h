@@ -56,6 +56,9 @@ struct TQVShellStart {
     // MIDI files are opened after the import options dialog (the program's
     // entry); without it with the options stored last.
     bool AskImportOptions = false;
+    // Answers the print dialog in place of the user (tests); empty: the
+    // dialog is shown.
+    std::function<int(QPrintDialog& dialog)> RunPrintDialog;
 };
 
 class TFProgramModule : public QMainWindow, public TQVDocumentHost, public TQVSettingsTargets {

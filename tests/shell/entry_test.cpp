@@ -313,22 +313,24 @@ namespace qvtest {
 using CommandLineTest = DocumentFixture;
 
 // The command line's switches act after all files are open, on the document
-// opened last; of "/a" (play) and "/p" (print) the later one wins, and print
-// has nothing to run yet.
+// opened last; of "/a" (play) and "/p" (print) the later one wins.
 TEST_F(CommandLineTest, TheLaterSwitchActsOnTheDocumentOpenedLast) {
     const std::string score = WriteScore("one.sfd");
     const std::string tune = WriteMidi("two.mid");
     struct TCase {
         std::vector<std::string> Arguments;
         bool Plays;
+        int Prints;
     };
     const TCase cases[] = {
-        {{score, "/p", tune, "/a"}, true},
-        {{tune, "/A", score, "/P"}, false},
-        {{score, tune}, false},
+        {{score, "/p", tune, "/a"}, true, 0},
+        {{tune, "/A", score, "/P"}, false, 1},
+        {{score, tune}, false, 0},
     };
     for (const TCase& c : cases) {
+        PrintDialogsShown = 0;
         auto& form = MakeForm(c.Arguments);
+        EXPECT_EQ(PrintDialogsShown, c.Prints) << c.Arguments.back();
         ASSERT_EQ(form.FEditors.size(), 2u);
         qv::TFFileEditor* last = form.FEditors.back();
         EXPECT_EQ(form.FActiveEditor, last);

@@ -56,11 +56,19 @@ protected:
     fs::path FilePath(const std::string& name) const { return Folder / "files" / name; }
 
     // Makes the main form (not shown) with these command-line arguments.
+    int PrintDialogsShown = 0;
+
     qv::TFProgramModule& MakeForm(std::vector<std::string> arguments = {}) {
         qv::TQVShellStart start;
         start.SettingsFile = IniFile().string();
         start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
         start.Arguments = std::move(arguments);
+        // No test waits on the print dialog: it is cancelled and counted
+        // unless a test answers it itself.
+        start.RunPrintDialog = [this](QPrintDialog&) {
+            ++PrintDialogsShown;
+            return 0;
+        };
         Form = std::make_unique<qv::TFProgramModule>(start);
         return *Form;
     }
