@@ -223,6 +223,8 @@ void TFProgramModule::ApplyToolAttached(int tool, bool fromSettings) {
         else
             panel->show();
     }
+    // The editors bar offers the tools whose tab is hidden now.
+    UpdateToolMenuItems();
 }
 
 // --- showing and hiding ------------------------------------------------------------------------
