@@ -299,7 +299,9 @@ void TFProgramModule::CreateWindowLayout() {
     HSNames = handle(client, "HSNames", TECHideShowOrientation::hoLeft, QSize(12, 40), &TFProgramModule::HSNamesClick);
     HSMenu = handle(this, "HSMenu", TECHideShowOrientation::hoTop, QSize(40, 12), &TFProgramModule::HSMenuClick);
     HSHelper = handle(this, "HSHelper", TECHideShowOrientation::hoBottom, QSize(40, 12), nullptr);
-    HSHelper->OnClick = nullptr;   // the help panel's (a later part)
+    // The help panel's handle waits for the help panel (a later part).
+    HSHelper->OnClick = nullptr;
+    HSHelper->hide();
     SetHandleImages(HSMenu, 6, 7, "");
     SetHandleImages(HSHelper, 6, 7, "");
     setCentralWidget(client);
@@ -501,7 +503,7 @@ void TFProgramModule::ApplyMenuVisible() {
 void TFProgramModule::SBHideToolsClick() { HSMenuClick(); }
 
 void TFProgramModule::SBShowToolsClick() {
-    HSHelper->show();
+    // Showing the help panel's handle and splitter is the help panel's.
     HSMenuClick();
 }
 
@@ -533,7 +535,6 @@ void TFProgramModule::CBNormalScreenClick() {
     ApplyToolsVisible();
     PCFiles->TabSetting().SetVisible(true);
     ApplyNamesVisible();
-    HSHelper->show();
     FFullScreen = false;
     setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     LayoutWindow();
@@ -568,7 +569,9 @@ void TFProgramModule::PositionHideShowButtons() {
     HSNames->setVisible(PCFiles->isVisibleTo(PToolsClient));
     HSNames->raise();
     const int clientWidth = width();
-    HSMenu->move(clientWidth - HSMenu->width(), FMenuVisible ? PToolsClient->y() : 0);
+    // The menu area's handle in the middle of its lower edge, clear of the
+    // tool area's buttons at the right.
+    HSMenu->move((clientWidth - HSMenu->width()) / 2, FMenuVisible ? PToolsClient->y() : 0);
     HSMenu->raise();
     const int bottom = height() - (PBottom->isHidden() ? 0 : PBottom->height());
     HSHelper->move(clientWidth - HSMenu->width() - 16 - HSHelper->width(), bottom - HSHelper->height());

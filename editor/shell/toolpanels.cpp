@@ -33,8 +33,9 @@ constexpr TQVTool AllToolsOrder[] = {tlNotes,  tlSymbols, tlExpanded, tlTerms,  
                                      tlRecording, tlKeyboard, tlPlaying, tlNavigator};
 constexpr TQVTool ShowAllOrder[] = {tlNotes, tlSymbols, tlExpanded, tlTerms,   tlChords,   tlIntervals,
                                     tlDesign, tlPiano,  tlGuitar,   tlModify,  tlKeyboard, tlNavigator};
-// The editors bar shows the button of these tools while their tab is hidden;
-// the buttons of the tools in the second list stay hidden.
+// The editors bar shows the button of these tools while their tab is hidden
+// (a tool without a panel has none); the buttons of the tools in the second
+// list stay hidden.
 constexpr TQVTool BarButtonTools[] = {tlNotes,  tlSymbols,   tlDesign,  tlPiano,    tlKeyboard,
                                       tlModify, tlNavigator, tlPlaying, tlRecording};
 constexpr TQVTool HiddenBarButtonTools[] = {tlChords, tlExpanded, tlTerms, tlIntervals, tlGuitar};
@@ -279,7 +280,8 @@ void TFProgramModule::UpdateToolMenuItems() {
     if (FToolsLoading) return;
     for (TQVTool tool : BarButtonTools) {
         const TECTabSheet* sheet = ToolSheet(tool);
-        if (TECMenuItem* item = FToolBarItems[static_cast<size_t>(tool)]) item->SetVisible(sheet && !sheet->Visible());
+        if (TECMenuItem* item = FToolBarItems[static_cast<size_t>(tool)])
+            item->SetVisible(ToolPanel(tool) && sheet && !sheet->Visible());
     }
     for (TQVTool tool : HiddenBarButtonTools)
         if (TECMenuItem* item = FToolBarItems[static_cast<size_t>(tool)]) item->SetVisible(false);
