@@ -3,6 +3,10 @@
 
 #include "editor/shell/programmodule.h"
 
+#include "editor/document/fileeditor.h"
+#include "platform/audio/capturehost.h"
+#include "playback/export/exportwave.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -96,6 +100,49 @@ bool TQVPlaceholderPanel::HasPointTool() const {
 
 void TQVPlaceholderPanel::ArrangeButtons(bool) {
     if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
+}
+
+TQVExportWavePanel::TQVExportWavePanel(TFProgramModule& owner) : TQVToolPanel(owner, tlExportWave) {
+    auto* layout = new QVBoxLayout(PClient);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PClient->installEventFilter(this);
+}
+
+TQVExportWavePanel::~TQVExportWavePanel() {
+    // The recorder stops before its capture host goes.
+    delete FRecorder;
+    FRecorder = nullptr;
+}
+
+TFExportWave* TQVExportWavePanel::MakeRecorder(std::unique_ptr<TQVCaptureHost> host) {
+    if (FRecorder) return FRecorder;
+    FHost = host ? std::move(host) : std::make_unique<TQVRtAudioCaptureHost>();
+    TQVExportWaveHooks hooks;
+    TFProgramModule* owner = &Owner();
+    hooks.MessageBox = [owner](const std::string& caption, const std::string& text, int buttons) {
+        return owner->ShowMessage(caption, text, 1, static_cast<uint16_t>(buttons));
+    };
+    hooks.Attach = [owner](bool attach) { owner->SetToolAttached(tlExportWave, attach); };
+    hooks.PanelShown = [owner] { return owner->IsToolShown(tlExportWave); };
+    hooks.DocumentFileName = [owner] {
+        TFFileEditor* editor = owner->ActiveEditor();
+        return editor ? editor->FileName : std::string();
+    };
+    FRecorder = new TFExportWave(*FHost, TQVRecordSettings{}, std::move(hooks), PClient);
+    PClient->layout()->addWidget(FRecorder);
+    if (TQVPlaybackModule* playback = owner->PlaybackModule()) FRecorder->ConnectTransport(*playback);
+    return FRecorder;
+}
+
+bool TQVExportWavePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PClient && event->type() == QEvent::Show && !FRecorder) {
+        try {
+            MakeRecorder();
+        } catch (...) {
+            // Without a recorder the panel stays empty.
+        }
+    }
+    return false;
 }
 
 } // namespace qv

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 namespace qv {
 
@@ -132,6 +133,27 @@ public:
     TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool);
     bool HasPointTool() const override;
     void ArrangeButtons(bool rescroll) override;
+};
+
+// The audio recording panel ("Record audio"): it makes its recorder, with
+// the machine's capture devices, the first time it is shown.
+class TFExportWave;
+class TQVCaptureHost;
+class TQVExportWavePanel : public TQVToolPanel {
+public:
+    explicit TQVExportWavePanel(TFProgramModule& owner);
+    ~TQVExportWavePanel() override;
+    // The recorder; nil until the panel was first shown.
+    TFExportWave* Recorder() const { return FRecorder; }
+    // Makes the recorder now (the capture host given, else the machine's).
+    TFExportWave* MakeRecorder(std::unique_ptr<TQVCaptureHost> host = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<TQVCaptureHost> FHost;
+    TFExportWave* FRecorder = nullptr;
 };
 
 } // namespace qv
