@@ -52,11 +52,15 @@ TQVToolPanel::TQVToolPanel(TFProgramModule& owner, TQVTool tool)
     layout->setContentsMargins(0, 0, 0, 0);
     PClient = new QWidget(this);
     PClient->setObjectName("PClient");
+    FClient = PClient;
     layout->addWidget(PClient);
     resize(360, 120);
 }
 
-TQVToolPanel::~TQVToolPanel() = default;
+TQVToolPanel::~TQVToolPanel() {
+    // A client panel docked on a sheet goes with its panel.
+    if (FClient && FClient->parent() != this) delete FClient.data();
+}
 
 void TQVToolPanel::ArrangeButtons(bool) {}
 
@@ -110,12 +114,13 @@ TQVExportWavePanel::TQVExportWavePanel(TFProgramModule& owner) : TQVToolPanel(ow
 
 TQVExportWavePanel::~TQVExportWavePanel() {
     // The recorder stops before its capture host goes.
-    delete FRecorder;
-    FRecorder = nullptr;
+    delete FRecorder.data();
 }
 
+TFExportWave* TQVExportWavePanel::Recorder() const { return static_cast<TFExportWave*>(FRecorder.data()); }
+
 TFExportWave* TQVExportWavePanel::MakeRecorder(std::unique_ptr<TQVCaptureHost> host) {
-    if (FRecorder) return FRecorder;
+    if (FRecorder) return Recorder();
     FHost = host ? std::move(host) : std::make_unique<TQVRtAudioCaptureHost>();
     TQVExportWaveHooks hooks;
     TFProgramModule* owner = &Owner();
@@ -128,10 +133,11 @@ TFExportWave* TQVExportWavePanel::MakeRecorder(std::unique_ptr<TQVCaptureHost> h
         TFFileEditor* editor = owner->ActiveEditor();
         return editor ? editor->FileName : std::string();
     };
-    FRecorder = new TFExportWave(*FHost, TQVRecordSettings{}, std::move(hooks), PClient);
-    PClient->layout()->addWidget(FRecorder);
-    if (TQVPlaybackModule* playback = owner->PlaybackModule()) FRecorder->ConnectTransport(*playback);
-    return FRecorder;
+    auto* recorder = new TFExportWave(*FHost, TQVRecordSettings{}, std::move(hooks), PClient);
+    FRecorder = recorder;
+    PClient->layout()->addWidget(recorder);
+    if (TQVPlaybackModule* playback = owner->PlaybackModule()) recorder->ConnectTransport(*playback);
+    return recorder;
 }
 
 bool TQVExportWavePanel::eventFilter(QObject* watched, QEvent* event) {

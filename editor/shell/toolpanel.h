@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -123,6 +124,8 @@ private:
     TFProgramModule& FOwner;
     TQVTool FTool;
     TECTabSheet* FSheet = nullptr;
+    // PClient while it exists (a sheet going first takes it along).
+    QPointer<QWidget> FClient;
     bool FPointDown = true;
     int FLevel = 0;
 };
@@ -144,7 +147,7 @@ public:
     explicit TQVExportWavePanel(TFProgramModule& owner);
     ~TQVExportWavePanel() override;
     // The recorder; nil until the panel was first shown.
-    TFExportWave* Recorder() const { return FRecorder; }
+    TFExportWave* Recorder() const;
     // Makes the recorder now (the capture host given, else the machine's).
     TFExportWave* MakeRecorder(std::unique_ptr<TQVCaptureHost> host = nullptr);
 
@@ -153,7 +156,7 @@ protected:
 
 private:
     std::unique_ptr<TQVCaptureHost> FHost;
-    TFExportWave* FRecorder = nullptr;
+    QPointer<QWidget> FRecorder;
 };
 
 } // namespace qv
