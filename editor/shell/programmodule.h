@@ -10,11 +10,13 @@
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -41,6 +43,8 @@ class TECMenuItem;
 class TECPageControl;
 class TECTabSheet;
 class TFFileEditor;
+class TECHideShow;
+class TQVToolPanel;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -411,6 +415,119 @@ private:
 public:
 
     // (end of the commands section)
+    // ==================================================================================
+    // Tool panels, their docking and the main window layout (toolpanels.cpp, mainlayout.cpp, toolbars.cpp)
+    // ==================================================================================
+
+    // The tool tabs: one sheet per TQVTool, in that order (page index =
+    // tool); a sheet's Data is its TQVToolPanel, none for the five tools
+    // without a panel (their sheets stay hidden).
+    TECPageControl* PCTools = nullptr;
+    // The sheet and the panel of a tool (nil outside 0..15 or without panel).
+    TECTabSheet* ToolSheet(int tool) const;
+    TQVToolPanel* ToolPanel(int tool) const;
+    // The tool of a sheet or of a panel's sheet; -1 for none.
+    int ToolOfSheet(const TECTabSheet* sheet) const;
+    TQVToolPanel* PanelOfSheet(const TECTabSheet* sheet) const;
+    // The panel of the active tool (GetActiveTool's sheet); nil without one.
+    TQVToolPanel* ActiveToolPanel();
+    // PCToolsPageChange hands the new active page to the tool bridge's
+    // SetActiveTool through this (set where the bridge is bound); unset:
+    // nothing happens.
+    std::function<void(TECTabSheet* sheet)> ActivateToolHook;
+    // The active tool's sheet as the tool bridge last set it (for the
+    // panels' own queries before the bridge answers).
+    TECTabSheet* FActiveToolSheet = nullptr;
+
+    // Makes the tool tabs and panels (the creation; FToolsLoading while it
+    // runs), reads each tool's Attached value and places it, then
+    // "ActiveTool" selects the page.
+    void CreateToolPanels();
+    // Replaces a tool's panel (the notes palette once it exists, tests'
+    // recording panels); the old one is freed, the new one placed as the
+    // tool's Attached flag says.
+    void InstallToolPanel(int tool, TQVToolPanel* panel);
+    // Attached flag of a tool, and its setter (writes "<Tool>Attached" on a
+    // change and places the tool) and placement routine.
+    bool IsToolAttached(int tool) const;
+    void SetToolAttached(int tool, bool value);
+    void ApplyToolAttached(int tool, bool fromSettings);
+    // The Windows menu, editors bar and action handlers of a tool.
+    void ToolMenuClick(int tool);
+    void ToolBarClick(int tool);
+    void ToolActionExecute(int tool);
+    // The tool is shown: its sheet is visible or its floating form is.
+    bool IsToolShown(int tool) const;
+    void UpdateToolMenuItems();
+    void ACloseAllToolsExecute();
+    void AAttachAllToolsExecute();
+    void AShowAllToolsExecute();
+    void SBUnttachToolClick();
+    void SBCloseToolClick();
+    void PCToolsPageChange();
+    void MIWindowMenuShow();
+    // The drag of a tool tab: its start (PCTools' mouse-down) and its end.
+    QPoint FToolDragStart;
+    int FToolDragTool = -1;
+    // Windows-menu and editors-bar items of the tools (by TQVTool).
+    std::array<TECMenuItem*, 16> FToolMenuItems{};
+    std::array<TECMenuItem*, 16> FToolBarItems{};
+    std::array<QAction*, 16> FToolActions{};
+    std::array<bool, 16> FToolAttached{};
+    TECMenu* MTEditors = nullptr;   // the editors bar
+    TECMenuItem* MIPanels = nullptr;
+
+    // The main window layout (mainlayout.cpp).
+    QWidget* PToolsClient = nullptr;   // holds PCFiles, PReopen, SBottom, PCTools
+    QWidget* SBottom = nullptr;        // splitter; its visibility is the tools-shown state
+    QWidget* PTools = nullptr;         // Close and Window buttons beside the tabs
+    QWidget* PRotate = nullptr;        // the Rotate button's panel
+    QWidget* PBottom = nullptr;        // the help panel's place (part 4's panel)
+    TECHideShow* HSTools = nullptr;
+    TECHideShow* HSTools1 = nullptr;
+    TECHideShow* HSNames = nullptr;
+    TECHideShow* HSMenu = nullptr;
+    TECHideShow* HSHelper = nullptr;
+    QWidget* CBProgram = nullptr;      // the menu and tool bar area
+    QAbstractButton* CBFullScreen = nullptr;
+    QAbstractButton* CBNormalScreen = nullptr;
+    QAbstractButton* SBHideTools = nullptr;
+    QAbstractButton* SBShowTools = nullptr;
+    int FToolsHeight = 110;
+    bool FFullScreen = false;
+    void SetToolsHeight(int value);
+    bool IsToolsVertical() const;
+    int GetPaletteMargin() const;
+    void ApplyToolsOrientation();
+    void ApplyToolsVisible();
+    void ApplyNamesVisible();
+    void ApplyMenuVisible();
+    void PositionHideShowButtons();
+    void CBRotateClick();
+    void SBottomMoved();
+    void HSToolsClick();
+    void HSNamesClick();
+    void HSMenuClick();
+    void SBShowToolsClick();
+    void SBHideToolsClick();
+    void CBFullScreenClick();
+    void CBNormalScreenClick();
+    void PCToolsResize();
+    void MIPanelsMenuShow();
+    void PReopenResize();
+    void ReopenThumbnailMouseUp(QWidget* thumbnail);
+    // Lays the tool area, the hide/show buttons and the document area out
+    // for the window's size.
+    void LayoutWindow();
+
+    // Tool bars (toolbars.cpp): widths from their items, band minimum widths
+    // when shown, positions written at shut-down.
+    void SetBandMinimumWidths();
+    void SaveToolBarPositions();
+    // Shut-down: the tools' Visible values, "ActiveTool" and the bar positions.
+    void SaveToolPanelState();
+
+    // (end of the tool panels section)
 };
 
 } // namespace qv

@@ -1,0 +1,80 @@
+// The tool panel form and the placeholder tools.
+#include "editor/shell/toolpanel.h"
+
+#include "editor/shell/programmodule.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace qv {
+
+const std::array<TQVToolInfo, QVToolCount>& ToolInfos() {
+    static const std::array<TQVToolInfo, QVToolCount> infos = {{
+        {tlNotes, "Notes", "Notes <Alt+N>", "Notes", true, true, true},
+        {tlSymbols, "Symbols", "Symbols <Alt+S>", "Symbols", true, true, true},
+        {tlExpanded, "Expanded", "Expanded <Alt+E>", "Expanded", true, true, true},
+        {tlTerms, "Terms", "Expressions <Alt+T>", "Expressions", true, true, true},
+        {tlChords, "Chords", "Chords <Alt+C>", "Chords", true, true, true},
+        {tlIntervals, "Intervals", "Intervals <Alt+I>", "Intervals", true, true, true},
+        {tlDesign, "Design", "Design <Alt+D>", "Design", true, true, true},
+        {tlPiano, "Piano", "Piano <Alt+P>", "Piano", true, true, true},
+        {tlGuitar, "Guitar", "Guitar <Alt+G>", "Guitar", true, true, true},
+        {tlKeyboard, "Keyboard", "Keyboard <Alt+K>", "Keyboard", true, true, true},
+        {tlModify, "Modify", "Modify <Alt+M>", "Modify", true, true, true},
+        {tlNavigator, "Navigator", "Navigator <Alt+V>", "Navigator", true, true, true},
+        {tlPlaying, "Playing", "Playing", "Playing", false, false, true},
+        {tlExportWave, "ExportWave", "Record audio", "Record audio", false, false, false},
+        {tlKaraoke, "Karaoke", "Karaoke", "Karaoke", true, false, false},
+        {tlRecording, "Recording", "Record MIDI", "Recording", false, false, true},
+    }};
+    return infos;
+}
+
+const TQVToolInfo& ToolInfo(int tool) {
+    if (tool < 0 || tool >= QVToolCount) throw std::out_of_range("no such tool");
+    return ToolInfos()[static_cast<size_t>(tool)];
+}
+
+TQVToolPanel::TQVToolPanel(TFProgramModule& owner, TQVTool tool)
+    : QWidget(&owner, Qt::Tool), FOwner(owner), FTool(tool) {
+    setObjectName(QStringLiteral("TF") + QString::fromLatin1(ToolInfo(tool).Name));
+    setWindowTitle(QString::fromLatin1(ToolInfo(tool).MenuCaption));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PClient = new QWidget(this);
+    PClient->setObjectName("PClient");
+    layout->addWidget(PClient);
+    resize(360, 120);
+}
+
+TQVToolPanel::~TQVToolPanel() = default;
+
+void TQVToolPanel::ArrangeButtons(bool) {}
+
+void TQVToolPanel::ApplyTool() {}
+
+void TQVToolPanel::FormEndDock(int x, int y) {
+    (void)x;
+    (void)y;
+}
+
+void TQVToolPanel::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
+
+TQVPlaceholderPanel::TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool) : TQVToolPanel(owner, tool) {
+    auto* layout = new QVBoxLayout(PClient);
+    auto* label = new QLabel(QString::fromLatin1(ToolInfo(tool).MenuCaption), PClient);
+    label->setObjectName("LName");
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+}
+
+bool TQVPlaceholderPanel::HasPointTool() const {
+    return Tool() == tlSymbols || Tool() == tlDesign;
+}
+
+void TQVPlaceholderPanel::ArrangeButtons(bool) {}
+
+} // namespace qv
