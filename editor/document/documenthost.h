@@ -18,11 +18,16 @@ namespace qv {
 
 class TFFileEditor;
 class TQVDocumentPlayback;
+class TQVEntryDialogs;
 class TQVInstruments;
+class TQVItem;
 class TQVPaletteAccess;
 class TQVPlaybackModule;
 class TQVProgramSettings;
 class TQVSettingsStore;
+class TQVStyle;
+class TQVTones;
+struct TQVPresentation;
 
 class TQVDocumentHost {
 public:
@@ -90,6 +95,33 @@ public:
     // 0 warning, 1 question) and answers the modal result of the button.
     virtual int ShowMessage(const std::string& caption, const std::string& text, uint8_t iconKind,
                             uint16_t flags);
+
+    // --- entry at the cursor ---------------------------------------------------------
+    // The active tool sheet's palette; nil: no palette, nothing is inserted.
+    virtual TQVPaletteAccess* GetActiveTool() { return nullptr; }
+    // The arrow tool of the tool panels is down.
+    virtual bool IsPointToolDown() { return true; }
+    // The note value of the notes palette (units, 512 a whole); 0: none.
+    virtual int GetNoteDuration() { return 0; }
+    // The presentation record of a new item of the style id: coordinated
+    // when asked and Positions\UseCoordinationStyle is on, with the two
+    // offsets, the music font, the settings' text font and the style
+    // catalog's item of the id.
+    virtual void GetPresentation(int styleId, bool coordinated, float x, float y, TQVPresentation& presentation);
+    // The index of the current music font (0 the first of the score's).
+    virtual int MusicFontIndex() { return 0; }
+    // The current text colour (Music\TextColor).
+    virtual uint32_t TextColor();
+    // The element styles of the program; nil: new items take no style.
+    virtual TQVStyle* StyleCatalog() { return nullptr; }
+    // The key catalog; nil: only plain key codes.
+    virtual TQVTones* KeyCatalog() { return nullptr; }
+    // The instrument name of a MIDI program ("" when unknown).
+    virtual std::string GetInstrumentName(int program) { return {}; }
+    // The head of a drum note the notes palette chose (0: the normal head).
+    virtual int GetNotesDrumStyle() { return 0; }
+    // The dialogs entry asks values in; the default answers Cancel.
+    virtual TQVEntryDialogs& EntryDialogs();
 };
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include "editor/document/documenthost.h"
 #include "model/score.h"
 #include "model/scoreview.h"
+#include "model/musichelpers.h"
 #include "model/types.h"
 
 #include <QObject>
@@ -30,6 +31,11 @@ class TECFormLanguage;
 class TECMenuItem;
 class TECHideShow;
 class TQVDocumentPlayback;
+class TQVEntryOperations;
+class TQVItem;
+class TQVNote;
+class TQVPaletteAccess;
+class TQVStaff;
 class TQVPart;
 class TQVVoice;
 class TQVWindow;
@@ -428,6 +434,90 @@ public:
     // "Duration" submenu is hidden, else the window's cursor fret for the
     // next tablature entry.
     void FretItemClick(int fret);
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Entry at the cursor (cursorentry.cpp, cursormarks.cpp, cursortexts.cpp,
+    // selectionattributes.cpp, insertdefaults.cpp)
+    // -----------------------------------------------------------------------------------------
+    // Inserts what the active palette has chosen at the active window's
+    // cursor. FromWindow: a click in the score window; FromNotePalette: the
+    // pitch comes from the cursor line (else the mouse line); AdvanceCursor:
+    // the cursor moves past a new note or rest; UseTablature: on a tablature
+    // staff the pitch comes from the cursor's string and fret. Errors are
+    // reported, never raised.
+    void InsertAtCursor(bool fromWindow, bool fromNotePalette, bool advanceCursor, bool useTablature);
+    // Sounds a MIDI key at the cursor's voice (after its part's
+    // transposition); a key outside 0..127 is not sent. Modes 0 and 3 send
+    // the voice's program first; 2 and 3 start the preview's close timer.
+    void PlayPreviewPitch(int pitch, int duration, uint8_t drumStyle, int mode);
+    // Applies the pressed palette button's attribute to the selected notes;
+    // true when the score changed something.
+    bool ApplyToSelection(const std::string& button);
+    // Sounds the note the last attribute change touched (when PlayMouse is
+    // on) and forgets it.
+    void PreviewChangedNote();
+    // Copies the program's insert defaults into the score (nothing yet).
+    void ApplyInsertDefaults();
+
+    // The score operations entry calls (replaceable, for the tests).
+    TQVEntryOperations& EntryOperations();
+    void SetEntryOperations(std::unique_ptr<TQVEntryOperations> operations);
+
+    // The triplet feel chosen last (0 none, 1 eighths, 2 sixteenths).
+    int TripletFeelMode = 0;
+
+    // Pitches: a diatonic step number n (60 is middle C) as octave and step,
+    // by floor division; false for an octave outside 0..9.
+    static bool StepNumberPitch(int n, int& octave, int& step);
+    // The MIDI key of an octave, step (0 C .. 6 B) and accidental.
+    static int PitchKey(int octave, int step, int accidental);
+    // A MIDI key spelt against a key signature (code: 0 none, 1..7 sharps,
+    // 11..17 flats; minor): octave, step and accidental in semitones.
+    struct TSpelledKey {
+        int Octave = 0, Step = 0, Accidental = 0;
+    };
+    static TSpelledKey SpellKey(int key, int keyCode, bool minor);
+
+private:
+    // The working state of one InsertAtCursor.
+    struct TEntryState {
+        TQVPaletteAccess* Palette = nullptr;
+        TQVWindow* Window = nullptr;
+        TQVStaff* Staff = nullptr;
+        bool FromWindow = false, FromNotePalette = false, Advance = false, UseTablature = false;
+        std::vector<int> Codes;
+        int Accidental = 0;
+        uint8_t Bracket = 0;
+        uint16_t Tuplet = 0;
+    };
+    // Shared so the form's destructor needs no complete type.
+    std::shared_ptr<TQVEntryOperations> FEntryOperations;
+    void InsertAtCursorBody(TEntryState& state);
+    void InsertNotesBranch(TEntryState& state);
+    void InsertNoteAtCursor(TEntryState& state, int duration);
+    void InsertRestAtCursor(TEntryState& state, int duration);
+    void InsertAuxiliaryAtCursor(TEntryState& state, int duration);
+    // The mark buttons of the notes palette (cursormarks.cpp): true when
+    // one of the given group was down and was handled.
+    bool InsertNotesMark(TEntryState& state, const std::string& button);
+    void InsertSymbolsBranch(TEntryState& state);
+    // The design and chords palettes (cursortexts.cpp).
+    void InsertDesignBranch(TEntryState& state);
+    // After an insert: point mode when Effects\SingleInput is on.
+    void SingleInputPoint(TQVPaletteAccess& palette, const std::string& pointButton);
+    // Settings entry reads (their defaults without program settings).
+    bool PlayMouseOn() const;
+    bool SingleInputOn() const;
+    bool InvertTextOn() const;
+    int DefaultNoteDuration() const;
+    // The presentation of a new item through the host.
+    TQVPresentation Presentation(int styleId, bool coordinated = false, float x = 0, float y = 0);
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Mouse in the score window: press, item click, release, wheel, default positions (mousedown.cpp, itemclick.cpp, mouseup.cpp, wheel.cpp, defaultpositions.cpp)
+    // -----------------------------------------------------------------------------------------
     // -----------------------------------------------------------------------------------------
 };
 

@@ -1,0 +1,8 @@
+#include "editor/document/fileeditor.h"
+
+namespace qv {
+
+bool TFFileEditor::ApplyToSelection(const std::string&) { return false; }
+void TFFileEditor::PreviewChangedNote() {}
+
+} // namespace qv
