@@ -52,11 +52,15 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateActions();
     CreateWindowParts();
     CreateMenus();
+    CreateWindowLayout();
+    ReadWindowLayout();
     ReadPlacement();
     FSettings.SetTargets(this);
     FSettings.Load();
     CreateProgramObjects();
     StartLanguage();
+    CreateToolCommands();
+    CreateToolPanels();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
@@ -247,14 +251,17 @@ void TFProgramModule::CreateMenus() {
 void TFProgramModule::SizeToolBars() {
     // Each bar as wide as its buttons: an item's own size when it has one,
     // else the bar's button width.
-    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+    for (TECMenu* toolBar : {MTFile, MTEdit, MTEditors}) {
+        if (!toolBar) continue;
         int width = 0;
         for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
             const TECMenuItem* item = toolBar->Item()->GetItem(i);
+            if (!item->Visible()) continue;
             width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
         }
         toolBar->setFixedWidth(width);
     }
+    SetBandMinimumWidths();
 }
 
 void TFProgramModule::CreateProgramObjects() {

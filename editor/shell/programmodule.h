@@ -26,6 +26,7 @@
 class QTimer;
 class QVBoxLayout;
 class QKeyEvent;
+class QToolBar;
 
 namespace qv {
 
@@ -44,6 +45,7 @@ class TECPageControl;
 class TECTabSheet;
 class TFFileEditor;
 class TECHideShow;
+class TECImageList;
 class TQVToolPanel;
 class TECImageList;
 class TQVItem;
@@ -241,6 +243,8 @@ public:
         std::string FileName;
         std::shared_ptr<TQVScore> Score;
         QPointer<QWidget> Window;
+        // The score has been read (thumbnails are read after the first paint).
+        bool Read = false;
         TQVReopenThumbnail() = default;
         TQVReopenThumbnail(TQVReopenThumbnail&&) = default;
         TQVReopenThumbnail& operator=(TQVReopenThumbnail&&) = default;
@@ -449,6 +453,10 @@ public:
     // runs), reads each tool's Attached value and places it, then
     // "ActiveTool" selects the page.
     void CreateToolPanels();
+    // The tools' actions (Alt+N...), Windows menu items and editors-bar
+    // buttons, and the commands for all tools.
+    void CreateToolCommands();
+    std::vector<QAction*> FToolCommandActions;
     // Replaces a tool's panel (the notes palette once it exists, tests'
     // recording panels); the old one is freed, the new one placed as the
     // tool's Attached flag says.
@@ -494,13 +502,32 @@ public:
     TECHideShow* HSNames = nullptr;
     TECHideShow* HSMenu = nullptr;
     TECHideShow* HSHelper = nullptr;
-    QWidget* CBProgram = nullptr;      // the menu and tool bar area
+    // The menu area: the bands (QToolBars) holding the menu bar and the tool
+    // bars, in rows at the top of the window.
+    std::vector<QToolBar*> FCoolBands;
+    bool FMenuVisible = true;
+    bool IsMenuVisible() const;
+    TECImageList* ILHideShow = nullptr;
     QAbstractButton* CBFullScreen = nullptr;
     QAbstractButton* CBNormalScreen = nullptr;
     QAbstractButton* SBHideTools = nullptr;
     QAbstractButton* SBShowTools = nullptr;
     int FToolsHeight = 110;
+    // The tool area's thickness now (0 while hidden).
+    int FToolsExtent = 110;
     bool FFullScreen = false;
+    // Makes the menu area's bands, the client area with its splitter, tool
+    // tabs and handles, and the Panels menu; then reads the layout's values.
+    void CreateWindowLayout();
+    void ReadWindowLayout();
+    void InstallToolDrag();
+    bool IsToolsShown() const;
+    void MIPInstrumentsClick();
+    void MIPropertiesClick();
+    // Reads the next reopen thumbnail's score; false when all are read.
+    bool ReadReopenThumbnail();
+    // The reopen panel has been painted once: thumbnails may be read.
+    bool FReopenPainted = false;
     void SetToolsHeight(int value);
     bool IsToolsVertical() const;
     int GetPaletteMargin() const;

@@ -5,8 +5,10 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace qv {
@@ -57,11 +59,18 @@ void TQVToolPanel::ArrangeButtons(bool) {}
 void TQVToolPanel::ApplyTool() {}
 
 void TQVToolPanel::FormEndDock(int x, int y) {
-    (void)x;
-    (void)y;
+    if (std::abs(x - FDragStart.x()) <= DetachDistance && std::abs(y - FDragStart.y()) <= DetachDistance) return;
+    FOwner.SetToolAttached(FTool, false);
+    if (FOwner.IsToolAttached(FTool)) return;
+    // The bottom-left corner at the drop point.
+    move(x, y - frameGeometry().height() + 1);
 }
 
-void TQVToolPanel::closeEvent(QCloseEvent* event) { QWidget::closeEvent(event); }
+void TQVToolPanel::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // The editors bar offers the closed tool again.
+    if (event->isAccepted()) FOwner.UpdateToolMenuItems();
+}
 
 TQVPlaceholderPanel::TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool) : TQVToolPanel(owner, tool) {
     auto* layout = new QVBoxLayout(PClient);
@@ -69,12 +78,24 @@ TQVPlaceholderPanel::TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool) :
     label->setObjectName("LName");
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
+    // Floating, the panel docks again with its Attach button.
+    auto* attach = new QPushButton(QStringLiteral("Attach"), PClient);
+    attach->setObjectName("CBAttach");
+    layout->addWidget(attach, 0, Qt::AlignRight);
+    QObject::connect(attach, &QPushButton::clicked, this, [this] {
+        try {
+            Owner().SetToolAttached(Tool(), true);
+        } catch (...) {
+        }
+    });
 }
 
 bool TQVPlaceholderPanel::HasPointTool() const {
     return Tool() == tlSymbols || Tool() == tlDesign;
 }
 
-void TQVPlaceholderPanel::ArrangeButtons(bool) {}
+void TQVPlaceholderPanel::ArrangeButtons(bool) {
+    if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
+}
 
 } // namespace qv
