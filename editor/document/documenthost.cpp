@@ -5,6 +5,7 @@
 #include "editor/document/entrydialogs.h"
 #include "model/musichelpers.h"
 #include "playback/catalogs/styles.h"
+#include "playback/transport/playbackmodule.h"
 
 #include <cmath>
 
@@ -38,6 +39,23 @@ void TQVDocumentHost::GetPresentation(int styleId, bool coordinated, float x, fl
 uint32_t TQVDocumentHost::TextColor() {
     const TQVProgramSettings* settings = ProgramSettings();
     return settings ? static_cast<uint32_t>(settings->Values().TextColor) : 0;
+}
+
+void TQVDocumentHost::StopPlayback() {
+    if (TQVPlaybackModule* module = PlaybackModule()) module->StopPlayback(false);
+}
+
+void TQVDocumentHost::PlayPreviewNote(int channel, int key, int duration, bool startCloseTimer, int velocity) {
+    if (TQVPlaybackModule* module = PlaybackModule())
+        module->PlayPreviewNote(channel, key, duration, startCloseTimer, velocity);
+}
+
+int TQVDocumentHost::GetPreviewDuration(int duration) {
+    if (TQVPlaybackModule* module = PlaybackModule()) return module->GetPreviewDuration(duration);
+    const TQVProgramSettings* settings = ProgramSettings();
+    const int setting = settings ? settings->Values().PlayDuration : 0;
+    if (setting != 0) return setting;
+    return duration < 10000 ? duration : 0;
 }
 
 TQVEntryDialogs& TQVDocumentHost::EntryDialogs() {

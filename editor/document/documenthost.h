@@ -121,6 +121,14 @@ public:
     virtual std::string GetInstrumentName(int program) { return {}; }
     // The head of a drum note the notes palette chose (0: the normal head).
     virtual int GetNotesDrumStyle() { return 0; }
+    // Stops playback and recording (the transport's Stop).
+    virtual void StopPlayback();
+    // Sounds a key on a channel for Duration ms through the program's preview
+    // (velocity 0..127); nothing without playback.
+    virtual void PlayPreviewNote(int channel, int key, int duration, bool startCloseTimer, int velocity);
+    // How long an entered note sounds: Effects\PlayDuration when set, else
+    // Duration below 10000, else 0.
+    virtual int GetPreviewDuration(int duration);
     // The dialogs entry asks values in; the default answers Cancel.
     virtual TQVEntryDialogs& EntryDialogs();
 

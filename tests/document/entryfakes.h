@@ -328,6 +328,27 @@ public:
     bool IsPointToolDown() override { return PointToolDown; }
     int GetNoteDuration() override { return NoteDuration; }
     void SelectPointTool() override { ++SelectPointCount; }
+
+    // The preview notes the form sent (channel, key, duration, timer).
+    struct TPreview {
+        int Channel, Key, Duration;
+        bool CloseTimer;
+        int Velocity;
+    };
+    std::vector<TPreview> Previews;
+    int StopCount = 0;
+    void StopPlayback() override { ++StopCount; }
+    bool Protected = false;
+    bool IsDocumentProtected(qv::TFFileEditor&) override { return Protected; }
+    // The style ids of the presentations the form asked for, in order.
+    std::vector<int> Styles;
+    void GetPresentation(int styleId, bool coordinated, float x, float y, qv::TQVPresentation& p) override {
+        Styles.push_back(styleId);
+        TTestHost::GetPresentation(styleId, coordinated, x, y, p);
+    }
+    void PlayPreviewNote(int channel, int key, int duration, bool closeTimer, int velocity) override {
+        Previews.push_back({channel, key, duration, closeTimer, velocity});
+    }
 };
 
 // A document test on the entry host, with the recording double in the
