@@ -76,6 +76,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     // commands' state; then the command line.
     ConnectDocumentEvents();
     ConnectCommandActions();
+    ConnectToolBridge();
     LoadReopenList();
     UpdateActions();
     ProcessCommandLine(start.Arguments);

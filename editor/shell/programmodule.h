@@ -48,6 +48,12 @@ class TFFileEditor;
 class TECHideShow;
 class TECImageList;
 class TQVToolPanel;
+class TECImageList;
+class TQVItem;
+class TQVStyleAccess;
+class TQVStyleBar;
+class TQVPaletteAccess;
+struct TQVPresentation;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -563,6 +569,63 @@ public:
     void SaveToolPanelState();
 
     // (end of the tool panels section)
+
+    // ==================================================================================
+    // Tool bridge and style bar (toolbridge.cpp, stylebar.cpp)
+    // ==================================================================================
+
+    // A palette's initialiser of the prototype item of its tool (the item
+    // may be nil).
+    using TItemInitProc = std::function<void(TFProgramModule& form, TQVItem* item)>;
+    // The named cursor of the program folder's cursors/ into the shared
+    // insertion cursor and page cursor 5 in every window of the active
+    // document; an empty name: page cursor 0 and the arrow. A name without
+    // a picture gives the arrow.
+    void SetInsertCursor(const std::string& cursorName);
+    // Every window of the active document gets a new prototype of Kind made
+    // by Init (none without Init); Kind not 0 copies the style into the
+    // score; ResetCursor ends with SetInsertCursor(""). The windows' tool
+    // feedback is shown again also when Init raises (which passes on).
+    void SetInsertItem(uint8_t kind, const TItemInitProc& init, bool resetCursor);
+    // The active tool's sheet (the active page of PCTools when none is set).
+    TECTabSheet* GetActiveToolSheet();
+    // The palette access of the active tool (the document forms' entry).
+    TQVPaletteAccess* GetActiveTool() override;
+    void SetActiveTool(TECTabSheet* sheet);
+    void RefreshActiveTool() override;
+    bool IsPointToolDown() override;
+    void SelectPointTool() override;
+    int GetNoteDuration() override;
+    void SetNoteDuration(int duration) override;
+    // The tools that show the state at the score cursor follow it.
+    void RefreshCursorPalettes();
+    void RefreshToolPanels() override { RefreshCursorPalettes(); }
+    // Every document's active window shows the active tool's level.
+    void ApplyInsertLevel();
+    // The level moved on a window's ruler goes to the tool that owns it.
+    void ChangeInsertLevel(int level) override;
+    // 1: multiple input, 0: quick input, on the notes palette.
+    void SetNotesInputMode(int mode);
+    // The cursor pictures' folder (the program folder's cursors/).
+    std::string CursorFolder() const;
+    // Binds the tool bridge and the style bar to the main form (once).
+    void ConnectToolBridge();
+    bool FToolBridgeConnected = false;
+    // The button pictures of the alignment and joining painters.
+    TECImageList* ILButtons = nullptr;
+
+    // The style bar (stylebar.cpp).
+    // A child object of the form (made by ConnectToolBridge).
+    TQVStyleBar* StyleBar() const { return FStyleBar; }
+    TQVStyleAccess* StyleAccess() override;
+    void GetPresentation(int styleId, bool coordinated, float x, float y, TQVPresentation& presentation) override;
+    int MusicFontIndex() override;
+    uint32_t TextColor() override;
+    TQVStyle* StyleCatalog() override { return FStyle.get(); }
+    TQVTones* KeyCatalog() override { return FTones.get(); }
+    TQVStyleBar* FStyleBar = nullptr;
+
+    // (end of the tool bridge and style bar section)
 };
 
 } // namespace qv
