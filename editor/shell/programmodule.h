@@ -107,11 +107,8 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
-    // Entry at the cursor: the stand-in notes palette is the active tool
-    // (basicnotes.cpp).
-    TQVPaletteAccess* GetActiveTool() override { return &Notes(); }
-    bool IsPointToolDown() override { return Notes().PointDown(); }
-    int GetNoteDuration() override { return Notes().NoteDuration(); }
+    // The stand-in notes palette (basicnotes.cpp); the Notes tab shows it and
+    // the tool bridge answers entry at the cursor through it.
     TQVBasicNotes& Notes();
     std::unique_ptr<TQVBasicNotes> FBasicNotes;
 

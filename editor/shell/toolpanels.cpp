@@ -152,8 +152,8 @@ void TFProgramModule::CreateToolPanels() {
         // The tools with a panel, in the order they are made; the others'
         // sheets stay hidden.
         for (const TQVToolInfo& info : ToolInfos()) ToolSheet(info.Tool)->SetVisible(false);
-        for (TQVTool tool : {tlNotes, tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify,
-                             tlNavigator}) {
+        InstallToolPanel(tlNotes, new TQVBasicNotesPanel(*this));
+        for (TQVTool tool : {tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify, tlNavigator}) {
             auto* panel = new TQVPlaceholderPanel(*this, tool);
             if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
             InstallToolPanel(tool, panel);
