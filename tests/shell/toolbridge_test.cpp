@@ -131,7 +131,8 @@ TEST_F(ToolBridge, ActiveToolFollowsTheClickedPaletteNotTheTab)
     ClearCalls();
     Form->SetActiveTool(Form->ToolSheet(tlGuitar));
     for (FakePanel* panel : Panels)
-        for (const auto& call : panel->Calls) EXPECT_EQ(call, "UpdateButtons");
+        if (panel)
+            for (const auto& call : panel->Calls) EXPECT_EQ(call, "UpdateButtons");
 
     // Modify: the active window only gets the arrow and no target.
     for (TQVWindow* window : {static_cast<TQVWindow*>(editor.QVWindow), static_cast<TQVWindow*>(&second)}) {
