@@ -443,13 +443,25 @@ void TQVWindow::MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers modifier
     TQVScore* score = Score();
     if (!score) return;
     if (doubleClick && DoubleClickEdit(QPoint(x, y))) return;
+    // The handler reads the double click while it runs.
+    auto fireDown = [&] {
+        if (!OnMouseDown) return;
+        FDoubleClick = doubleClick;
+        try {
+            OnMouseDown(button, modifiers, x, y);
+        } catch (...) {
+            FDoubleClick = false;
+            throw;
+        }
+        FDoubleClick = false;
+    };
     if (button != Qt::LeftButton) {
         UpdateMouseLocation(QPoint(x, y), FNoteTool);
         MoveCursorToMouse(QPoint(x, y), false);
-        if (OnMouseDown) OnMouseDown(button, modifiers, x, y);
+        fireDown();
         return;
     }
-    if (OnMouseDown) OnMouseDown(button, modifiers, x, y);
+    fireDown();
     const int w = Rule().Width();
     if (!score->Protected() && Rule().Visible() && (y <= w || x <= w)) {
         RulerPress(doubleClick, x, y);

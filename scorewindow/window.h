@@ -774,6 +774,9 @@ public:
     // What the press, move and release handlers of the host see (the
     // inherited handlers) and the host's wheel handler (true: handled).
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseDown;
+    // The press OnMouseDown reports is the second of a double click (set
+    // for the handler's call only).
+    bool FDoubleClick = false;
     std::function<void(Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseMove;
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)> OnMouseUp;
     std::function<bool(Qt::KeyboardModifiers modifiers, int delta, QPoint mousePos)> OnMouseWheel;

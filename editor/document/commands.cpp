@@ -19,9 +19,6 @@ namespace qv {
 
 namespace {
 
-// The zoom of a document without a window to ask.
-constexpr int NoWindowZoom = 100;
-
 // The note values of the "Duration" submenu: item name, caption, duration.
 struct TNoteItem {
     const char* Name;
@@ -147,17 +144,6 @@ bool TFFileEditor::CanPaste() {
 bool TFFileEditor::IsTextEditing() {
     TQVWindow* window = GetActiveWindow();
     return window && window->TextEditItem() && window->hasFocus();
-}
-
-// --- zoom ---------------------------------------------------------------------------------------------
-
-int TFFileEditor::GetZoom() {
-    TQVWindow* window = GetActiveWindow();
-    return window ? window->Zoom() : NoWindowZoom;
-}
-
-void TFFileEditor::SetZoom(int value) {
-    if (TQVWindow* window = GetActiveWindow()) window->SetZoom(value);
 }
 
 // --- the context menu's entries -----------------------------------------------------------------------

@@ -410,8 +410,9 @@ public:
     // A text is being edited in place in the focused active window.
     bool IsTextEditing();
 
-    // The zoom of the focused part of the document (the active window);
-    // 100 and nothing set without a window.
+    // The zoom of the focused part of the document: a focused lane with a
+    // zoom, else the active window; 100 and nothing set without either
+    // (wheel.cpp).
     int GetZoom();
     void SetZoom(int value);
 
@@ -518,6 +519,97 @@ private:
 public:
     // Mouse in the score window: press, item click, release, wheel, default positions (mousedown.cpp, itemclick.cpp, mouseup.cpp, wheel.cpp, defaultpositions.cpp)
     // -----------------------------------------------------------------------------------------
+    // Wires the window's click, press, release and wheel events and the
+    // score's default positions to the handlers below and adds the context
+    // menu's edit and embedded-object entries (the form's creation).
+    void ConnectMouseEvents();
+
+    // A press in the window, after the window's own handling (mousedown.cpp).
+    // Right: the context menu is brought up to date and opens at the point;
+    // middle: the notes palette's dot goes up or down; left: the symbols and
+    // design palettes arm their drag tools at the point; a left double click
+    // above the status strip runs the editor of the first selected kind.
+    void QVWindowMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick, int x, int y);
+    // CMWindow's entries for the selection, the tool and the bookmarks.
+    void PrepareContextMenu();
+    // The context menu's edit entries by action name ("AEditClef" ...).
+    std::vector<std::pair<std::string, TECMenuItem*>> EditItems;
+    // The embedded-object submenu (always hidden: this system runs no
+    // embedded objects), its fixed entries and the menu's separators.
+    TECMenuItem* MIEditOleObject = nullptr;
+    TECMenuItem* MIInsertObject = nullptr;
+    TECMenuItem* MIOleObjectSeparator = nullptr;
+    TECMenuItem* MIWindowSeparator0 = nullptr;
+    TECMenuItem* MIWindowSeparator3 = nullptr;
+    // Runs an edit action of the selected item (its entry, a double click):
+    // the hook when set, else nothing (the item dialogs are not built).
+    void RunEditAction(const std::string& name);
+    std::function<void(const std::string& name)> OnEditAction;
+
+    // Clicks that reach the score (itemclick.cpp). A click on the page:
+    // entry at the cursor from the window. A click on a laid-out item: a
+    // note sounds, then the active palette erases the item, gives the note
+    // an attribute or a mark, starts a slur, tie, glissando or slide from
+    // it, or enters at the cursor.
+    void QVWindowScoreClick();
+    void QVWindowItemClick(TQVCalcItem* item);
+
+    // A release over the window (mouseup.cpp): the click-placed objects of
+    // the design palette (texts, symbols, pictures, page marks, names,
+    // chord diagrams) and the notes palette's musical insertions; the design
+    // palette goes back to its Point tool after the window has released its
+    // drag tool.
+    void QVWindowMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    // The embedded-object commands: nothing here (no embedded objects).
+    void OleVerbClick(TECMenuItem* sender);
+    void MIInsertObjectClick();
+
+    // The wheel over the window (wheel.cpp): while the notes palette is the
+    // tool and a note or rest value is down, the next shorter (towards the
+    // user) or longer value; true when handled (the window does not scroll).
+    bool QVWindowMouseWheel(Qt::KeyboardModifiers shift, int delta, int x, int y);
+    // A lane under the score as the zoom commands see it; the lanes
+    // implement it.
+    class TZoomableLane {
+    public:
+        virtual ~TZoomableLane() = default;
+        virtual TQVLaneKind LaneKind() const = 0;
+        virtual int LaneZoom() const = 0;
+        virtual void SetLaneZoom(int value) = 0;
+    };
+    // The first open lane of a zoom kind (1 velocity, 2 piano roll, 3 events
+    // or sounds, 4 tempo, 5 the split window) 25 percent in (below 900) or
+    // out (above 25); nothing without one.
+    void ZoomIn(int laneKind);
+    void ZoomOut(int laneKind);
+
+    // The score's GetDefaultPosition (defaultpositions.cpp): the offsets
+    // (and for some kinds the attach byte) of a new mark, chord symbol or
+    // lyric from the style's default item, else from the "Positions"
+    // settings; false for other item types.
+    bool QVScoreGetDefaultPosition(TQVObject* sender, uint8_t itemType, TFPoint& point, uint8_t& attach);
+
+private:
+    // The pieces of the handlers above.
+    void ContextMenuPress(TQVWindow& window, int x, int y);
+    void DotPress();
+    void SymbolsDragPress(TQVPaletteAccess& palette, TQVWindow& window, int x, int y);
+    void DesignDragPress(TQVPaletteAccess& palette, TQVWindow& window, int x, int y);
+    void DoubleClickEditor(TQVWindow& window);
+    void PlayClickedNote(const TQVNote& note);
+    void NotesItemClick(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item);
+    bool NotesItemAttribute(TQVPaletteAccess& palette, TQVItem* target);
+    bool NotesItemMark(TQVPaletteAccess& palette);
+    void NotesItemDrag(TQVPaletteAccess& palette, TQVWindow& window, TQVCalcItem& item);
+    void SymbolsItemClick(TQVPaletteAccess& palette, TQVItem* target);
+    void DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, int x, int y);
+    // The design palette's Point tool, pressed once the event loop is back
+    // (after the window's own release).
+    void QueueDesignPoint();
+    // The lane of the zoom kind that the zoom buttons step; nil when none.
+    TZoomableLane* ZoomLane(int laneKind) const;
+
+public:
     // -----------------------------------------------------------------------------------------
 
 public:

@@ -7,6 +7,7 @@
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
+#include "editor/shell/basicnotes.h"
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
 
@@ -106,6 +107,13 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
+    // Entry at the cursor: the stand-in notes palette is the active tool
+    // (basicnotes.cpp).
+    TQVPaletteAccess* GetActiveTool() override { return &Notes(); }
+    bool IsPointToolDown() override { return Notes().PointDown(); }
+    int GetNoteDuration() override { return Notes().NoteDuration(); }
+    TQVBasicNotes& Notes();
+    std::unique_ptr<TQVBasicNotes> FBasicNotes;
 
     // --- TQVSettingsTargets ---------------------------------------------------------
     std::vector<TQVScore*> Scores() override;

@@ -196,7 +196,7 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
     // Everything else goes to the active palette.
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
-    return false;
+    return Notes().KeyDown(key, modifiers, FActiveEditor);
 }
 
 } // namespace qv

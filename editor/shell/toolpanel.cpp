@@ -3,6 +3,10 @@
 
 #include "editor/shell/programmodule.h"
 
+#include "editor/document/fileeditor.h"
+#include "platform/audio/capturehost.h"
+#include "playback/export/exportwave.h"
+
 #include <QCloseEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -48,11 +52,15 @@ TQVToolPanel::TQVToolPanel(TFProgramModule& owner, TQVTool tool)
     layout->setContentsMargins(0, 0, 0, 0);
     PClient = new QWidget(this);
     PClient->setObjectName("PClient");
+    FClient = PClient;
     layout->addWidget(PClient);
     resize(360, 120);
 }
 
-TQVToolPanel::~TQVToolPanel() = default;
+TQVToolPanel::~TQVToolPanel() {
+    // A client panel docked on a sheet goes with its panel.
+    if (FClient && FClient->parent() != this) delete FClient.data();
+}
 
 void TQVToolPanel::ArrangeButtons(bool) {}
 
@@ -96,6 +104,51 @@ bool TQVPlaceholderPanel::HasPointTool() const {
 
 void TQVPlaceholderPanel::ArrangeButtons(bool) {
     if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
+}
+
+TQVExportWavePanel::TQVExportWavePanel(TFProgramModule& owner) : TQVToolPanel(owner, tlExportWave) {
+    auto* layout = new QVBoxLayout(PClient);
+    layout->setContentsMargins(0, 0, 0, 0);
+    PClient->installEventFilter(this);
+}
+
+TQVExportWavePanel::~TQVExportWavePanel() {
+    // The recorder stops before its capture host goes.
+    delete FRecorder.data();
+}
+
+TFExportWave* TQVExportWavePanel::Recorder() const { return static_cast<TFExportWave*>(FRecorder.data()); }
+
+TFExportWave* TQVExportWavePanel::MakeRecorder(std::unique_ptr<TQVCaptureHost> host) {
+    if (FRecorder) return Recorder();
+    FHost = host ? std::move(host) : std::make_unique<TQVRtAudioCaptureHost>();
+    TQVExportWaveHooks hooks;
+    TFProgramModule* owner = &Owner();
+    hooks.MessageBox = [owner](const std::string& caption, const std::string& text, int buttons) {
+        return owner->ShowMessage(caption, text, 1, static_cast<uint16_t>(buttons));
+    };
+    hooks.Attach = [owner](bool attach) { owner->SetToolAttached(tlExportWave, attach); };
+    hooks.PanelShown = [owner] { return owner->IsToolShown(tlExportWave); };
+    hooks.DocumentFileName = [owner] {
+        TFFileEditor* editor = owner->ActiveEditor();
+        return editor ? editor->FileName : std::string();
+    };
+    auto* recorder = new TFExportWave(*FHost, TQVRecordSettings{}, std::move(hooks), PClient);
+    FRecorder = recorder;
+    PClient->layout()->addWidget(recorder);
+    if (TQVPlaybackModule* playback = owner->PlaybackModule()) recorder->ConnectTransport(*playback);
+    return recorder;
+}
+
+bool TQVExportWavePanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PClient && event->type() == QEvent::Show && !FRecorder) {
+        try {
+            MakeRecorder();
+        } catch (...) {
+            // Without a recorder the panel stays empty.
+        }
+    }
+    return false;
 }
 
 } // namespace qv

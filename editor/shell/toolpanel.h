@@ -7,10 +7,12 @@
 #pragma once
 
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 namespace qv {
 
@@ -122,6 +124,8 @@ private:
     TFProgramModule& FOwner;
     TQVTool FTool;
     TECTabSheet* FSheet = nullptr;
+    // PClient while it exists (a sheet going first takes it along).
+    QPointer<QWidget> FClient;
     bool FPointDown = true;
     int FLevel = 0;
 };
@@ -132,6 +136,27 @@ public:
     TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool);
     bool HasPointTool() const override;
     void ArrangeButtons(bool rescroll) override;
+};
+
+// The audio recording panel ("Record audio"): it makes its recorder, with
+// the machine's capture devices, the first time it is shown.
+class TFExportWave;
+class TQVCaptureHost;
+class TQVExportWavePanel : public TQVToolPanel {
+public:
+    explicit TQVExportWavePanel(TFProgramModule& owner);
+    ~TQVExportWavePanel() override;
+    // The recorder; nil until the panel was first shown.
+    TFExportWave* Recorder() const;
+    // Makes the recorder now (the capture host given, else the machine's).
+    TFExportWave* MakeRecorder(std::unique_ptr<TQVCaptureHost> host = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<TQVCaptureHost> FHost;
+    QPointer<QWidget> FRecorder;
 };
 
 } // namespace qv

@@ -158,6 +158,7 @@ void TFProgramModule::CreateToolPanels() {
             if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
             InstallToolPanel(tool, panel);
         }
+        InstallToolPanel(tlExportWave, new TQVExportWavePanel(*this));
         const int active = FStore.ReadRegInteger(Section, "ActiveTool", 0);
         TECTabSheet* sheet = ToolSheet(active);
         PCTools->SetActivePage(sheet && sheet->Visible() ? sheet : ToolSheet(0));

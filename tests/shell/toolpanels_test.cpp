@@ -7,8 +7,10 @@
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/shell/toolpanel.h"
+#include "platform/audio/capturehost.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 
 
@@ -68,11 +70,14 @@ TEST_F(ToolPanelsTest, EveryToolHasItsSheetThePanelLessOnesHidden) {
         EXPECT_EQ(form.ToolOfSheet(sheet), info.Tool);
         if (qv::TQVToolPanel* panel = form.ToolPanel(info.Tool)) EXPECT_EQ(panel->Sheet(), sheet);
     }
-    for (TQVTool tool : {qv::tlExpanded, qv::tlTerms, qv::tlIntervals, qv::tlGuitar, qv::tlKaraoke, qv::tlPlaying,
-                         qv::tlExportWave}) {
+    for (TQVTool tool : {qv::tlExpanded, qv::tlTerms, qv::tlIntervals, qv::tlGuitar, qv::tlKaraoke, qv::tlPlaying}) {
         EXPECT_EQ(form.ToolPanel(tool), nullptr) << tool;
         EXPECT_FALSE(form.ToolSheet(tool)->Visible()) << tool;
     }
+    // The audio recorder has its panel, floating and closed by default.
+    EXPECT_NE(form.ToolPanel(qv::tlExportWave), nullptr);
+    EXPECT_FALSE(form.ToolSheet(qv::tlExportWave)->Visible());
+    EXPECT_TRUE(form.ToolPanel(qv::tlExportWave)->isHidden());
     // Defaults: the palettes docked and shown, the recording panel floating
     // and closed; Notes is the active page; Symbols shows its stored level.
     for (TQVTool tool : {qv::tlNotes, qv::tlSymbols, qv::tlChords, qv::tlDesign, qv::tlPiano, qv::tlKeyboard,
@@ -264,6 +269,32 @@ TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     attach->click();
     EXPECT_TRUE(form.IsToolAttached(qv::tlSymbols));
     EXPECT_TRUE(attach->isHidden());
+}
+
+TEST_F(ToolPanelsTest, TheAudioRecorderDocksAndMakesItsRecorderWhenFirstShown) {
+    WriteValues({{"ExportWaveAttached", true}, {"ExportWaveVisible", true}});
+    auto& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVExportWavePanel*>(form.ToolPanel(qv::tlExportWave));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(form.ToolSheet(qv::tlExportWave)->Visible());
+    // Not shown yet: no recorder, no capture device asked.
+    EXPECT_EQ(panel->Recorder(), nullptr);
+    // Not among the tools the menu shows, and Close leaves it.
+    EXPECT_FALSE(form.FToolMenuItems[qv::tlExportWave]->Visible());
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlExportWave));
+    form.SBCloseToolClick();
+    EXPECT_TRUE(form.ToolSheet(qv::tlExportWave)->Visible());
+
+    ASSERT_NE(panel->MakeRecorder(std::make_unique<qv::TQVFakeCaptureHost>()), nullptr);
+    EXPECT_EQ(panel->PClient->layout()->count(), 1);
+    auto* attach = panel->PClient->findChild<QPushButton*>("CBAttach");
+    ASSERT_NE(attach, nullptr);
+    // Its own Attach button goes through the main form; Window floats it.
+    form.SBUnttachToolClick();
+    EXPECT_FALSE(form.IsToolAttached(qv::tlExportWave));
+    EXPECT_EQ(panel->PClient->parentWidget(), panel);
+    attach->click();
+    EXPECT_TRUE(form.IsToolAttached(qv::tlExportWave));
 }
 
 } // namespace

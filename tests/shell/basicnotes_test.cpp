@@ -1,0 +1,117 @@
+// The stand-in notes palette in the program: its hot keys enter notes at
+// the cursor line of the active document, Escape returns to Point, the
+// entry undoes and saves like any edit.
+#include "tests/shell/documentfixture.h"
+
+#include "controls/settings/programsettings.h"
+#include "controls/settings/settingsstore.h"
+#include "editor/shell/basicnotes.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/part.h"
+#include "model/score.h"
+#include "scorewindow/window.h"
+
+#include <QKeyEvent>
+
+namespace qvtest {
+namespace {
+
+using BasicNotesTest = DocumentFixture;
+
+void PressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
+// The pitch bytes of the notes of the active part, measure by measure.
+std::vector<int> NotePitches(qv::TQVScore& score) {
+    std::vector<int> pitches;
+    qv::TQVPart* part = score.GetPiece(0) ? score.GetPiece(0)->GetPart(0) : nullptr;
+    for (int m = 0; part && m < part->GetMeasureCount(); ++m) {
+        qv::TQVMeasure* measure = part->GetMeasure(m);
+        for (int i = 0; i < measure->GetItemCount(); ++i)
+            if (measure->GetItem(i)->ItemType() == qv::itNote)
+                pitches.push_back(measure->GetItem(i)->Data().U8(qv::NoteRec::Pitch));
+    }
+    return pitches;
+}
+
+TEST_F(BasicNotesTest, ButtonsAndPointState) {
+    qv::TQVSettingsStore store(IniFile().string());
+    qv::TQVProgramSettings settings(store);
+    qv::TQVBasicNotes notes(settings);
+    EXPECT_TRUE(notes.PointDown());
+    EXPECT_TRUE(notes.Down("CBPointNotes"));
+    EXPECT_EQ(notes.Kind(), qv::TQVPaletteKind::pkNotes);
+    EXPECT_FALSE(notes.Quick());
+    const qv::TQVTupletOptions tuplets = notes.TupletOptions();
+    EXPECT_TRUE(tuplets.Bracket);
+    EXPECT_FALSE(tuplets.Format);
+    EXPECT_TRUE(tuplets.Number);
+    notes.Click("CBNote8");
+    EXPECT_TRUE(notes.Down("CBNote8"));
+    EXPECT_FALSE(notes.Down("CBPointNotes"));
+    EXPECT_EQ(notes.NoteDuration(), 64);
+    // Entry's release keeps the duration down.
+    notes.ReleaseButtons(std::string(), 7);
+    EXPECT_TRUE(notes.Down("CBNote8"));
+    notes.Click("CBPointNotes");
+    EXPECT_TRUE(notes.PointDown());
+    EXPECT_EQ(notes.NoteDuration(), 0);
+}
+
+TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
+    const std::string path = WriteScore("song.sfd");
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(path, false));
+    qv::TFFileEditor* editor = form.FActiveEditor;
+    ASSERT_NE(editor, nullptr);
+    qv::TQVWindow* window = editor->GetActiveWindow();
+    ASSERT_NE(window, nullptr);
+    window->setFocus();
+    QApplication::processEvents();
+    qv::TQVScore& score = *editor->QVScore;
+
+    // "3": a quarter at the cursor line; the cursor moves on.
+    PressKey(form, Qt::Key_3);
+    ASSERT_EQ(NotePitches(score).size(), 1u);
+    EXPECT_EQ(form.Notes().DownButton(), "CBNote4");
+    EXPECT_FALSE(form.IsPointToolDown());
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    EXPECT_EQ(window->FToolTarget, 1);
+    EXPECT_EQ(window->FCursorTick, 128);
+    // Ctrl+Alt+Up raises the cursor line; "3" enters the next note a step
+    // higher.
+    PressKey(form, Qt::Key_Up, Qt::ControlModifier | Qt::AltModifier);
+    PressKey(form, Qt::Key_3);
+    std::vector<int> pitches = NotePitches(score);
+    ASSERT_EQ(pitches.size(), 2u);
+    EXPECT_NE(pitches[0], pitches[1]);
+    EXPECT_EQ(window->FCursorTick, 256);
+    EXPECT_TRUE(editor->Modified);
+    SaveShellGrab(form, "basicnotes-entry");
+
+    // Escape: Point, the windows disarmed.
+    PressKey(form, Qt::Key_Escape);
+    EXPECT_TRUE(form.IsPointToolDown());
+    EXPECT_EQ(window->FToolTarget, 0);
+
+    // Ctrl+Z takes the last note back.
+    form.AUndo->trigger();
+    EXPECT_EQ(NotePitches(score).size(), 1u);
+
+    // Saved and opened again: the same notes; the backup beside it.
+    ASSERT_TRUE(editor->Save());
+    EXPECT_TRUE(fs::exists(FilePath("song.v1.sfb")));
+    qv::TQVScore reopened;
+    reopened.LoadFromFile(path);
+    EXPECT_EQ(NotePitches(reopened), NotePitches(score));
+}
+
+} // namespace
+} // namespace qvtest
