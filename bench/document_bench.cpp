@@ -7,7 +7,10 @@
 #include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "editor/document/documenthost.h"
+#include "editor/document/entryoperations.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/palette.h"
+#include "model/note.h"
 #include "interchange/interchange.h"
 #include "scorewindow/window.h"
 
@@ -102,6 +105,89 @@ void BM_MakeForm(benchmark::State& state) {
     }
 }
 
+// Key entry at the cursor: a quarter note from the notes palette entered
+// at the cursor line in the first or the last measure of the benchmark
+// score, in a shown 1280 x 800 form, the cursor moved on and the back
+// buffer drawn again. Each entry is undone outside the timing.
+class TQuarterPalette : public TQVPaletteAccess {
+public:
+    TQVPaletteKind Kind() override { return TQVPaletteKind::pkNotes; }
+    bool Down(const std::string& name) override { return name == "CBNote4"; }
+};
+
+class TEntryBenchHost : public TQVDocumentHost {
+public:
+    TQuarterPalette Palette;
+    TQVPaletteAccess* GetActiveTool() override { return &Palette; }
+};
+
+// Score operations that make nothing: what is left is the form's own work.
+class TNoEntry : public TQVEntryOperations {
+public:
+    using TQVEntryOperations::TQVEntryOperations;
+    TQVNote* InsertNote(const TQVPresentation&, int, int, int, const std::vector<int>*, uint8_t, uint8_t, bool,
+                        uint16_t) override {
+        return &Note;
+    }
+    TQVNote Note{nullptr};
+};
+
+struct TEntryBenchForm {
+    TEntryBenchHost host;
+    std::unique_ptr<TFFileEditor> editor = std::make_unique<TFFileEditor>(host);
+    TEntryBenchForm() {
+        editor->PClient->resize(1280, 800);
+        editor->PClient->show();
+        TQVScore& score = *editor->QVScore;
+        score.FLayoutLocked = true;
+        qvbench::BuildScore(score);
+        score.FLayoutLocked = false;
+        score.Relayout(0, -1, -1);
+        editor->QVWindow->FCursorBlink = false;
+        editor->QVWindow->RenderPending();
+    }
+    // The cursor at the start of a measure (-1: the last), on middle C.
+    void PlaceCursor(int measure) {
+        TQVWindow& window = *editor->QVWindow;
+        window.MoveCursorTo(measure < 0 ? qvbench::Measures - 1 : measure, 0, true);
+        window.FCursorLine = 60 - window.GetClefOffsetAt(-1, -1, -1, -1);
+        window.RenderPending();
+    }
+};
+
+void BM_KeyEntry(benchmark::State& state) {
+    TEntryBenchForm form;
+    TQVScore& score = *form.editor->QVScore;
+    const int measure = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.PlaceCursor(measure);
+        const int undo = score.GetUndoCount();
+        state.ResumeTiming();
+        form.editor->InsertAtCursor(false, true, true, true);
+        form.editor->QVWindow->RenderPending();
+        state.PauseTiming();
+        if (score.GetUndoCount() > undo) score.Undo(1);
+        state.ResumeTiming();
+    }
+    state.SetLabel(measure < 0 ? "last measure" : "first measure");
+}
+
+// The form's own share of a key entry: the frame, the palette's reading,
+// the pitch and the advance, with score operations that make nothing.
+void BM_KeyEntryFormShare(benchmark::State& state) {
+    TEntryBenchForm form;
+    form.editor->SetEntryOperations(std::make_unique<TNoEntry>(*form.editor));
+    for (auto _ : state) {
+        state.PauseTiming();
+        form.PlaceCursor(-1);
+        state.ResumeTiming();
+        form.editor->InsertAtCursor(false, true, true, true);
+    }
+}
+
+BENCHMARK(BM_KeyEntry)->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeyEntryFormShare)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadScoreFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadAndLayOut)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // the active tool with three documents of two windows each, on the main
 // form made in a temporary folder.
 #include "controls/menus/contextmenu.h"
+#include "controls/menus/menuwindow.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"

@@ -176,8 +176,12 @@ void TQVStyleBar::CreateControls()
         const TECMenuItem* item = bar->GetItem(i);
         width += item->Control() ? item->Control()->width() + 14 : bar->ButtonWidth();
     }
-    MTSettings->setFixedWidth(width + 8);
+    // As wide as its items where the row has room; it never widens the window.
+    MTSettings->setMinimumWidth(0);
+    MTSettings->setMaximumWidth(width + 8);
+    MTSettings->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     TBSettings->addWidget(MTSettings);
+    FOwner.addToolBarBreak(Qt::TopToolBarArea);
     FOwner.addToolBar(Qt::TopToolBarArea, TBSettings);
 
     MINoteStyle->OnDropDownClick = [this](TECMenuItem*) { Guarded([this] { MINoteStyleDropDownClick(); }); };

@@ -70,6 +70,39 @@ TEST(SpellKey, AgainstKeySignatures) {
     }
 }
 
+// The host's answers before the main form gives its own: no palette, the
+// Point tool, no note value, Cancel for every dialog, presentations from
+// the settings.
+TEST_F(TDocumentTest, HostEntryDefaults) {
+    Preset("Positions", "UseCoordinationStyle", 0);
+    TTestHost& host = MakeHost();
+    EXPECT_EQ(host.GetActiveTool(), nullptr);
+    EXPECT_TRUE(host.IsPointToolDown());
+    EXPECT_EQ(host.GetNoteDuration(), 0);
+    EXPECT_EQ(host.GetNotesDrumStyle(), 0);
+    EXPECT_EQ(host.MusicFontIndex(), 0);
+    qv::TQVEntryDialogs& dialogs = host.EntryDialogs();
+    EXPECT_FALSE(dialogs.PauseCount("", 1, 1));
+    EXPECT_FALSE(dialogs.NameProperties({}));
+    EXPECT_FALSE(dialogs.FrameEditor(std::nullopt));
+    qv::TQVPresentation p;
+    p.OffsetX = 99;
+    host.GetPresentation(45, true, 3, 4, p);
+    EXPECT_EQ(p.Coordinated, 0);
+    EXPECT_EQ(p.OffsetX, 3);
+    EXPECT_EQ(p.OffsetY, 4);
+    EXPECT_EQ(p.MusicFont, 0);
+    EXPECT_EQ(p.FontName, host.Settings.Values().FontName);
+    EXPECT_EQ(p.StyleItem, nullptr);
+    host.Settings.SetUseCoordinationStyle(true);
+    host.GetPresentation(45, true, 0, 0, p);
+    EXPECT_EQ(p.Coordinated, 1);
+    host.GetPresentation(45, false, 0, 0, p);
+    EXPECT_EQ(p.Coordinated, 0);
+    // Without playback the preview length follows Effects\PlayDuration.
+    EXPECT_EQ(host.GetPreviewDuration(128), host.Settings.Values().PlayDuration ? host.Settings.Values().PlayDuration : 128);
+}
+
 TEST_F(CursorEntryTest, NoPaletteOrOtherSheetInsertsNothing) {
     TFFileEditor& editor = Open();
     EntryHost().Active = false;
@@ -313,6 +346,21 @@ TEST_F(CursorEntryTest, PreviewSendsOnlyKeysInRange) {
     ASSERT_EQ(EntryHost().Previews.size(), 1u);
     EXPECT_EQ(EntryHost().Previews[0].Key, 127);
     EXPECT_FALSE(EntryHost().Previews[0].CloseTimer);
+}
+
+// A picture of the form after three keyed quarters climbing from middle C
+// (build/pages/document/entry-keys.png).
+TEST_F(CursorEntryTest, GrabAfterKeyEntry) {
+    TFFileEditor& editor = Open();
+    editor.PClient->show();
+    Palette().Press("CBNote4");
+    for (int n : {60, 62, 64}) {
+        SetCursorStep(*Window, n);
+        editor.InsertAtCursor(false, true, true, true);
+    }
+    EXPECT_EQ(Entry->Names(), (std::vector<std::string>{"InsertNote", "InsertNote", "InsertNote"}));
+    Window->RenderPending();
+    EXPECT_TRUE(SaveDocumentGrab(*editor.PClient, "entry-keys"));
 }
 
 TEST_F(CursorEntryTest, EnteredNotesUndoAsOneStepEach) {

@@ -94,6 +94,17 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
     EXPECT_NE(pitches[0], pitches[1]);
     EXPECT_EQ(window->FCursorTick, 256);
     EXPECT_TRUE(editor->Modified);
+    // A click on the staff's middle line at the third beat: a B there (the
+    // button down armed the window with its note).
+    const QPoint at = window->GetNotePoint(0, 0, 0, 0, 256, 4, -1);
+    ASSERT_NE(at, QPoint(0, 0));
+    window->MouseMove(Qt::NoModifier, at.x(), at.y());
+    window->MouseDown(Qt::LeftButton, Qt::NoModifier, false, at.x(), at.y());
+    window->MouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+    pitches = NotePitches(score);
+    ASSERT_EQ(pitches.size(), 3u);
+    EXPECT_EQ(pitches[2] & 0x0F, 6);
+    EXPECT_EQ(pitches[2] >> 4, 5);
     SaveShellGrab(form, "basicnotes-entry");
 
     // Escape: Point, the windows disarmed.
@@ -103,7 +114,7 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
 
     // Ctrl+Z takes the last note back.
     form.AUndo->trigger();
-    EXPECT_EQ(NotePitches(score).size(), 1u);
+    EXPECT_EQ(NotePitches(score).size(), 2u);
 
     // Saved and opened again: the same notes; the backup beside it.
     ASSERT_TRUE(editor->Save());

@@ -4,6 +4,7 @@
 #include "tests/shell/toolfakes.h"
 
 #include "controls/menus/contextmenu.h"
+#include "controls/menus/menuwindow.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
@@ -18,7 +19,6 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSettings>
 #include <QToolBar>
 
 namespace {
@@ -29,11 +29,12 @@ using namespace qvtest;
 class StyleBarTest : public ToolFixture {
 protected:
     TQVStyleBar& Bar() { return *Form->StyleBar(); }
-    // The value as the settings file holds it now.
-    QVariant Stored(const char* name) {
-        QSettings file(QString::fromStdString(IniFile().string()), QSettings::IniFormat);
-        return file.value(QString("Music/") + name);
-    }
+    // The values as the settings file holds them now (Music).
+    qv::TQVSettingsStore File() const { return qv::TQVSettingsStore(IniFile().string()); }
+    int StoredInt(const char* name) const { return File().ReadRegInteger("Music", name, -999); }
+    double StoredFloat(const char* name) const { return File().ReadRegFloat("Music", name, -999); }
+    std::string StoredText(const char* name) const { return File().ReadRegString("Music", name, "(none)"); }
+    bool StoredBool(const char* name, bool fallback) const { return File().ReadRegBool("Music", name, fallback); }
     // A free text on every page of the score, selected in the active window.
     TQVText* AddSelectedText(TFFileEditor& editor, const std::string& font, float size, uint32_t color) {
         auto* text = static_cast<TQVText*>(CreateItem(itText, editor.QVScore.get()));
@@ -60,18 +61,18 @@ TEST_F(StyleBarTest, SettersKeepTheirRulesShowAndWrite)
     struct Scale {
         int Given, Held;
     };
-    for (const Scale& c : {Scale{0, 100}, Scale{49, 50}, Scale{151, 150}, Scale{75, 75}}) {
+    for (const Scale& c : {Scale{49, 50}, Scale{0, 100}, Scale{151, 150}, Scale{75, 75}}) {
         Bar().SetFontScale(c.Given);
         EXPECT_EQ(Bar().Current().FontScale, c.Held) << c.Given;
         EXPECT_EQ(Bar().EFontScale->text().toInt(), c.Held) << c.Given;
-        EXPECT_EQ(Stored("FontScale").toInt(), c.Held) << c.Given;
+        EXPECT_EQ(StoredInt("FontScale"), c.Held) << c.Given;
     }
     Bar().SetFontSize(-3);
     EXPECT_EQ(Bar().Current().FontSize, 0);
     EXPECT_EQ(Bar().EFontSize->text(), "0");
     Bar().SetFontSize(13.6);
     EXPECT_EQ(Bar().EFontSize->text(), "14");
-    EXPECT_DOUBLE_EQ(Stored("FontSize").toDouble(), 13.6);
+    EXPECT_DOUBLE_EQ(StoredFloat("FontSize"), 13.6);
 
     // Typing: a number through the setter's rules, anything else the default.
     struct Typed {
@@ -94,7 +95,7 @@ TEST_F(StyleBarTest, SettersKeepTheirRulesShowAndWrite)
             Bar().EFontScaleChange();
             EXPECT_EQ(Bar().Current().FontScale, t.Held) << t.Text;
         }
-        EXPECT_DOUBLE_EQ(Stored(t.Setting).toDouble(), t.Held) << t.Text;
+        EXPECT_DOUBLE_EQ(t.Field == Bar().EFontSize ? StoredFloat(t.Setting) : StoredInt(t.Setting), t.Held) << t.Text;
     }
 
     // Flags set the five checks and write the five values; the colour.
@@ -102,21 +103,21 @@ TEST_F(StyleBarTest, SettersKeepTheirRulesShowAndWrite)
     EXPECT_TRUE(Bar().MIBold->Checked());
     EXPECT_FALSE(Bar().MIItalic->Checked());
     EXPECT_TRUE(Bar().MIUnderline->Checked());
-    EXPECT_EQ(Stored("FontBold").toString(), "true");
-    EXPECT_EQ(Stored("FontUnderlite").toString(), "true");
-    EXPECT_EQ(Stored("FontItalic").toString(), "false");
+    EXPECT_TRUE(StoredBool("FontBold", false));
+    EXPECT_TRUE(StoredBool("FontUnderlite", false));
+    EXPECT_FALSE(StoredBool("FontItalic", true));
     Bar().SetTextColor(0x0000FF);
-    EXPECT_EQ(Stored("TextColor").toInt(), 0xFF);
+    EXPECT_EQ(StoredInt("TextColor"), 0xFF);
 }
 
 TEST_F(StyleBarTest, StoredValuesAreReadThroughTheRules)
 {
     {
-        QSettings file(QString::fromStdString(IniFile().string()), QSettings::IniFormat);
-        file.setValue("Music/FontScale", 400);
-        file.setValue("Music/FontSize", -8.0);
-        file.setValue("Music/NoteStyle", 7);
-        file.setValue("Music/FontItalic", true);
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegInteger("Music", "FontScale", 400);
+        store.WriteRegFloat("Music", "FontSize", -8);
+        store.WriteRegInteger("Music", "NoteStyle", 7);
+        store.WriteRegBool("Music", "FontItalic", true);
     }
     MakeToolForm();
     EXPECT_EQ(Bar().Current().FontScale, 150);
@@ -130,12 +131,12 @@ TEST_F(StyleBarTest, StoredValuesAreReadThroughTheRules)
 TEST_F(StyleBarTest, BoldRestylesTheSelectionOrBecomesTheUsersStyle)
 {
     MakeToolForm();
-    TFFileEditor& editor = AddDocument("a.sfd", false);
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
 
     // Nothing selected: the style of later items, stored and snapshot.
     Bar().MIBold->SetChecked(true);
     Bar().MIBoldClick();
-    EXPECT_EQ(Stored("FontBold").toString(), "true");
+    EXPECT_TRUE(StoredBool("FontBold", false));
     EXPECT_EQ(Bar().SavedStyle().FontStyle, 1 | 16);
     EXPECT_EQ(editor.QVScore->FDefaultFontStyle, 1 | 16);
 
@@ -158,10 +159,10 @@ TEST_F(StyleBarTest, BoldRestylesTheSelectionOrBecomesTheUsersStyle)
 TEST_F(StyleBarTest, SelectionStyleIsShownAndTheUsersComesBack)
 {
     MakeToolForm();
-    TFFileEditor& editor = AddDocument("a.sfd", false);
-    Bar().SetTextFontName("Times New Roman");
-    Bar().SetFontSize(10);
-    Bar().SetTextColor(0);
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
+    Bar().SetTextFontName("Courier New");
+    Bar().SetFontSize(11);
+    Bar().SetTextColor(0x808080);
     Bar().TakeStyleSnapshot();
 
     AddSelectedText(editor, "Arial", 14, 0x0000FF);
@@ -170,20 +171,21 @@ TEST_F(StyleBarTest, SelectionStyleIsShownAndTheUsersComesBack)
     EXPECT_EQ(Bar().EFontSize->text(), "14");
     EXPECT_EQ(Bar().Current().Color, 0x0000FFu);
     // Shown, not stored.
-    EXPECT_EQ(Stored("FontName").toString(), "Times New Roman");
-    EXPECT_EQ(Stored("TextColor").toInt(), 0);
+    EXPECT_EQ(StoredText("FontName"), "Courier New");
+    EXPECT_EQ(StoredFloat("FontSize"), 11);
+    EXPECT_EQ(StoredInt("TextColor"), 0x808080);
 
     Deselect(editor);
     editor.ShowSelectionStyle(false);
-    EXPECT_EQ(Bar().EFontName->text(), "Times New Roman");
-    EXPECT_EQ(Bar().EFontSize->text(), "10");
-    EXPECT_EQ(Bar().Current().Color, 0u);
+    EXPECT_EQ(Bar().EFontName->text(), "Courier New");
+    EXPECT_EQ(Bar().EFontSize->text(), "11");
+    EXPECT_EQ(Bar().Current().Color, 0x808080u);
 }
 
 TEST_F(StyleBarTest, TypedFontNameIsTakenOnlyWhenInstalled)
 {
     MakeToolForm();
-    TFFileEditor& editor = AddDocument("a.sfd", false);
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
     const auto families = TQVStyleBar::InstalledFamilies();
     ASSERT_FALSE(families.empty());
     const std::string installed = families.back();
@@ -194,7 +196,7 @@ TEST_F(StyleBarTest, TypedFontNameIsTakenOnlyWhenInstalled)
     QApplication::sendEvent(Bar().EFontName, &enter);
     EXPECT_EQ(Bar().Current().FontName, installed);
     EXPECT_EQ(text->FontName, installed);
-    EXPECT_EQ(Stored("FontName").toString().toStdString(), installed);
+    EXPECT_EQ(StoredText("FontName"), installed);
 
     Bar().EFontName->setText("No Such Family 123");
     Bar().EFontNameCommit();
@@ -245,13 +247,13 @@ TEST_F(StyleBarTest, FontMenuAndDefaultFont)
     Bar().MINormalClick(Bar().MIJass);
     EXPECT_EQ(Bar().Current().NoteStyle, 1);
     EXPECT_EQ(Bar().ENoteStyle->text(), "Jazz");
-    EXPECT_EQ(Stored("NoteStyle").toInt(), 1);
+    EXPECT_EQ(StoredInt("NoteStyle"), 1);
 }
 
 TEST_F(StyleBarTest, ColourRecoloursTheSelectionAndReachesTheScoreLater)
 {
     MakeToolForm();
-    TFFileEditor& editor = AddDocument("a.sfd", false);
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
     TQVText* text = AddSelectedText(editor, "Arial", 12, 0);
     Bar().ChooseColor = [](uint32_t, std::function<void(uint32_t)> chosen) { chosen(0x00FF00); };
     Bar().MITextColorDropDownClick();

@@ -8,6 +8,8 @@
 #include "model/score.h"
 #include "scorewindow/insertcursor.h"
 
+#include <QMouseEvent>
+
 #include <stdexcept>
 
 namespace {
@@ -131,7 +133,8 @@ TEST_F(ToolBridge, ActiveToolFollowsTheClickedPaletteNotTheTab)
     ClearCalls();
     Form->SetActiveTool(Form->ToolSheet(tlGuitar));
     for (FakePanel* panel : Panels)
-        for (const auto& call : panel->Calls) EXPECT_EQ(call, "UpdateButtons");
+        if (panel)
+            for (const auto& call : panel->Calls) EXPECT_EQ(call, "UpdateButtons");
 
     // Modify: the active window only gets the arrow and no target.
     for (TQVWindow* window : {static_cast<TQVWindow*>(editor.QVWindow), static_cast<TQVWindow*>(&second)}) {
@@ -224,6 +227,33 @@ TEST_F(ToolBridge, InsertLevelGoesToEveryDocumentsActiveWindowAndBack)
         const int owner = c.Tool == tlDesign || c.Tool == tlChords ? c.Tool : int(tlSymbols);
         EXPECT_EQ(Panel(owner).Calls, std::vector<std::string>{"SetLevel -80"}) << c.Tool;
     }
+    // A document whose score shows no window is passed over.
+    third.QVWindow->SetScore(nullptr);
+    SecondWindows[2]->SetScore(nullptr);
+    ASSERT_EQ(third.GetActiveWindow(), nullptr);
+    Panel(tlSymbols).Level = -100;
+    Form->SetActiveTool(Form->ToolSheet(tlNotes));
+    Form->ApplyInsertLevel();
+    EXPECT_EQ(first.QVWindow->FInsertLevel, -100);
+    EXPECT_EQ(third.QVWindow->FInsertLevel, -120);
+}
+
+TEST_F(ToolBridge, WindowShowsTheInsertionCursorOverItsPages)
+{
+    MakeToolForm();
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
+    TQVWindow& window = *editor.QVWindow;
+    window.resize(600, 400);
+    Form->SetInsertCursor("ERASE");
+    const TQVPixelRect view = window.GetViewRect();
+    const QPointF inside((view.Left + view.Right) / 2.0, (view.Top + view.Bottom) / 2.0);
+    QMouseEvent move(QEvent::MouseMove, inside, window.mapToGlobal(inside), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&window, &move);
+    EXPECT_EQ(window.cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(window.cursor().hotSpot(), QPoint(3, 28));
+    Form->SetInsertCursor("");
+    QApplication::sendEvent(&window, &move);
+    EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
 }
 
 } // namespace

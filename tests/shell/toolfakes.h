@@ -56,27 +56,27 @@ public:
 
 class ToolFixture : public ShellFixture {
 protected:
-    // The main form with a fake panel on every tool's sheet (the sheets
-    // made here when the form has none).
+    // The main form with a fake panel on the sheet of every tool that has
+    // a panel.
     void MakeToolForm() {
         MakeForm();
-        if (!Form->PCTools) {
-            Form->PCTools = new qv::TECPageControl(Form.get());
-            for (int i = 0; i < qv::QVToolCount; ++i) new qv::TECTabSheet(Form->PCTools);
-        }
-        for (int i = 0; i < qv::QVToolCount; ++i) {
-            auto* panel = new FakePanel(*Form, static_cast<qv::TQVTool>(i));
-            Panels.push_back(panel);
-            Form->ToolSheet(i)->SetData(panel);
+        Panels.assign(qv::QVToolCount, nullptr);
+        for (qv::TQVTool tool : {qv::tlNotes, qv::tlSymbols, qv::tlChords, qv::tlDesign, qv::tlPiano, qv::tlKeyboard,
+                                 qv::tlModify, qv::tlNavigator, qv::tlRecording}) {
+            auto* panel = new FakePanel(*Form, tool);
+            Panels[static_cast<size_t>(tool)] = panel;
+            Form->InstallToolPanel(tool, panel);
         }
     }
     FakePanel& Panel(int tool) { return *Panels[static_cast<size_t>(tool)]; }
     void ClearCalls() {
-        for (FakePanel* panel : Panels) panel->Calls.clear();
+        for (FakePanel* panel : Panels)
+            if (panel) panel->Calls.clear();
     }
-    // A document with a second window (recording its feedback) on its score.
+    // The active document: a document with a second window (recording its feedback) on its score.
     qv::TFFileEditor& AddTwoWindowDocument(const std::string& name) {
         qv::TFFileEditor& editor = AddDocument(name, false);
+        Form->PCFiles->SetActivePage(Form->PCFiles->GetPage(Form->PCFiles->GetPageCount() - 1));
         auto* second = new FeedbackWindow(editor.QVWindow->parentWidget());
         second->SetScore(editor.QVScore.get());
         SecondWindows.push_back(second);
