@@ -12,6 +12,7 @@
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMouseEvent>
@@ -414,6 +415,8 @@ void TFProgramModule::CreateToolCommands() {
             TECMenuItem* item = bar->AddNew(QString::fromLatin1(info.Caption));
             item->setObjectName("MIT" + name);
             item->SetHint(QString::fromLatin1(info.Caption));
+            // As wide as its caption.
+            item->SetHeight(QFontMetrics(MTEditors->font()).horizontalAdvance(item->Caption()) + 16);
             item->OnClick = [this, tool = info.Tool](TECMenuItem*) {
                 try {
                     ToolBarClick(tool);

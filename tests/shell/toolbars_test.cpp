@@ -50,11 +50,12 @@ TEST_F(ToolBarsTest, ABarIsAsWideAsItsItemsAndItsBandAtLeastThat) {
     EXPECT_EQ(form.MTFile->width(), 30 + (shown - 1) * button);
     ASSERT_NE(Band(form, "TBFile"), nullptr);
     EXPECT_EQ(Band(form, "TBFile")->minimumWidth(), form.MTFile->width());
-    // The editors bar counts the buttons it shows (the closed tools').
+    // The editors bar counts the buttons it shows (the closed tools'), each
+    // as wide as its caption.
     const int editors = form.MTEditors->width();
     form.ToolSheet(0)->SetVisible(false);
     form.UpdateToolMenuItems();
-    EXPECT_EQ(form.MTEditors->width(), editors + form.MTEditors->Item()->ButtonWidth());
+    EXPECT_EQ(form.MTEditors->width(), editors + form.FToolBarItems[0]->Height());
 }
 
 TEST_F(ToolBarsTest, MovedBarsAreWrittenAndShownAtTheirDesignPlaceAgain) {

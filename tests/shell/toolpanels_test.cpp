@@ -307,6 +307,11 @@ TEST_F(ToolPanelsTest, TheNotesTabShowsTheStandInPaletteAndAnswersThroughIt) {
     form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
     quarter->click();
     EXPECT_EQ(form.GetNoteDuration(), 128);
+    form.setWindowState(Qt::WindowNoState);
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    SaveShellGrab(form, "mainwindow-notes-tab");
 
     // Docked in a vertical area the buttons form a column.
     form.CBRotateClick();
