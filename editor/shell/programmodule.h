@@ -550,6 +550,10 @@ public:
     void SBHideToolsClick();
     void CBFullScreenClick();
     void CBNormalScreenClick();
+    void SetFullScreen(bool full);
+    // A handler that shows an exception in the program's message box
+    // instead of letting it leave the event.
+    std::function<void()> Guarded(std::function<void()> run);
     void PCToolsResize();
     void MIPanelsMenuShow();
     void PReopenResize();

@@ -1,6 +1,7 @@
 // The tool bars: their widths from their items, the bands' minimum widths,
 // and the places written at the end that the next start does not read.
 #include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
@@ -13,14 +14,7 @@ namespace {
 
 class ToolBarsTest : public ShellFixture {
 protected:
-    qv::TFProgramModule& ShownForm() {
-        auto& form = MakeForm();
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(1000, 700);
-        form.show();
-        QApplication::processEvents();
-        return form;
-    }
+    qv::TFProgramModule& ShownForm() { return ShowMainForm(MakeForm()); }
     static QToolBar* Band(qv::TFProgramModule& form, const char* name) {
         for (QToolBar* band : form.FCoolBands)
             if (band->objectName() == name) return band;

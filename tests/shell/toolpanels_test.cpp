@@ -2,6 +2,7 @@
 // bar and the actions, the commands for all tools, the drag that floats a
 // tool, and what a restart finds again.
 #include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
@@ -235,9 +236,7 @@ TEST_F(ToolPanelsTest, StateWrittenAtTheCloseIsFoundByTheNextStart) {
 
 TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     auto& form = MakeForm();
-    form.resize(900, 600);
-    form.show();
-    QApplication::processEvents();
+    ShowMainForm(form, 900, 600);
     qv::TECTabSheet* sheet = form.ToolSheet(qv::tlSymbols);
     form.PCTools->SetActivePage(sheet);
     const QPoint tab = form.PCTools->GetTabRect(sheet).center();
@@ -307,10 +306,7 @@ TEST_F(ToolPanelsTest, TheNotesTabShowsTheStandInPaletteAndAnswersThroughIt) {
     form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
     quarter->click();
     EXPECT_EQ(form.GetNoteDuration(), 128);
-    form.setWindowState(Qt::WindowNoState);
-    form.resize(1000, 700);
-    form.show();
-    QApplication::processEvents();
+    ShowMainForm(form);
     SaveShellGrab(form, "mainwindow-notes-tab");
 
     // Docked in a vertical area the buttons form a column.
