@@ -217,7 +217,8 @@ TEST_F(ToolPanelsTest, StateWrittenAtTheCloseIsFoundByTheNextStart) {
         form.PCTools->SetActivePage(form.ToolSheet(qv::tlPiano));
         form.SBCloseToolClick();
         form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
-        form.SaveToolPanelState();
+        // The close writes them.
+        ASSERT_TRUE(form.close());
         Form.reset();
     }
     qv::TQVSettingsStore store(IniFile().string());
