@@ -185,10 +185,6 @@ void TFProgramModule::InstallToolPanel(int tool, TQVToolPanel* panel) {
         return;
     }
     panel->SetSheet(sheet);
-    QObject::connect(panel, &QObject::destroyed, this, [this, sheet] {
-        // A panel freed elsewhere leaves its tool without one.
-        if (!FDestroying && PCTools && PCTools->IndexOfPage(sheet) >= 0) sheet->SetVisible(false);
-    });
     ApplyToolAttached(tool, true);
 }
 
