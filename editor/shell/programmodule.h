@@ -107,11 +107,9 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
-    // Entry at the cursor: the stand-in notes palette is the active tool
-    // (basicnotes.cpp).
-    TQVPaletteAccess* GetActiveTool() override { return &Notes(); }
-    bool IsPointToolDown() override { return Notes().PointDown(); }
-    int GetNoteDuration() override { return Notes().NoteDuration(); }
+    // Entry at the cursor: the stand-in notes palette (basicnotes.cpp); the
+    // tool bridge answers with it while the Notes tool has no palette of its
+    // own.
     TQVBasicNotes& Notes();
     std::unique_ptr<TQVBasicNotes> FBasicNotes;
 
