@@ -107,8 +107,9 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
-    // The stand-in notes palette (basicnotes.cpp); the Notes tab shows it and
-    // the tool bridge answers entry at the cursor through it.
+    // Entry at the cursor: the stand-in notes palette (basicnotes.cpp); the
+    // tool bridge answers with it while the Notes tool has no palette of its
+    // own.
     TQVBasicNotes& Notes();
     std::unique_ptr<TQVBasicNotes> FBasicNotes;
 

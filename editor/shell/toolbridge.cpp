@@ -8,6 +8,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/palette.h"
+#include "editor/shell/basicnotes.h"
 #include "editor/shell/painters/painters.h"
 #include "editor/shell/stylebar.h"
 #include "editor/shell/toolpanel.h"
@@ -60,6 +61,10 @@ std::optional<QCursor> LoadCursorPicture(const std::string& fileName)
 }
 
 } // namespace
+
+// The Notes tool's palette while its panel has none of its own: the
+// stand-in notes palette of the main form.
+static TQVPaletteAccess* OwnPalette(TQVToolPanel* panel) { return panel ? panel->PaletteAccess() : nullptr; }
 
 std::string TFProgramModule::CursorFolder() const { return FProgramFolder + "cursors/"; }
 
@@ -135,8 +140,10 @@ TECTabSheet* TFProgramModule::GetActiveToolSheet()
 
 TQVPaletteAccess* TFProgramModule::GetActiveTool()
 {
-    TQVToolPanel* panel = PanelOfSheet(GetActiveToolSheet());
-    return panel ? panel->PaletteAccess() : nullptr;
+    TECTabSheet* sheet = GetActiveToolSheet();
+    if (TQVPaletteAccess* palette = OwnPalette(PanelOfSheet(sheet)))
+        return palette;
+    return ToolOfSheet(sheet) == tlNotes ? &Notes() : nullptr;
 }
 
 void TFProgramModule::SetActiveTool(TECTabSheet* sheet)
@@ -178,6 +185,8 @@ void TFProgramModule::RefreshActiveTool()
             if (tool == tlNotes || tool == tlChords)
                 panel->RefreshCursor();
         }
+        if (tool == tlNotes && !OwnPalette(ToolPanel(tool)))
+            Notes().ApplyTool(editor);
         break;
     case tlExpanded:
     case tlTerms:
@@ -207,6 +216,8 @@ bool TFProgramModule::IsPointToolDown()
     if (tool != tlNotes && tool != tlSymbols && tool != tlDesign)
         return false;
     TQVToolPanel* panel = ToolPanel(tool);
+    if (tool == tlNotes && !OwnPalette(panel))
+        return Notes().PointDown();
     return panel && panel->IsPointDown();
 }
 
@@ -215,8 +226,13 @@ void TFProgramModule::SelectPointTool()
     const int tool = ToolOfSheet(GetActiveToolSheet());
     if (tool != tlNotes && tool != tlSymbols && tool != tlDesign)
         return;
-    if (TQVToolPanel* panel = ToolPanel(tool))
+    TQVToolPanel* panel = ToolPanel(tool);
+    if (tool == tlNotes && !OwnPalette(panel)) {
+        Notes().Click("CBPointNotes");
+        Notes().ApplyTool(ActiveEditor());
+    } else if (panel) {
         panel->PointClick();
+    }
 }
 
 int TFProgramModule::GetNoteDuration()
@@ -224,7 +240,7 @@ int TFProgramModule::GetNoteDuration()
     if (ToolOfSheet(GetActiveToolSheet()) != tlNotes)
         return 0;
     TQVToolPanel* panel = ToolPanel(tlNotes);
-    const int duration = panel ? panel->GetNoteDuration() : 0;
+    const int duration = !OwnPalette(panel) ? Notes().NoteDuration() : panel->GetNoteDuration();
     return IsNoteDuration(duration) ? duration : 0;
 }
 
@@ -232,8 +248,15 @@ void TFProgramModule::SetNoteDuration(int duration)
 {
     if (!IsNoteDuration(duration) || ToolOfSheet(GetActiveToolSheet()) != tlNotes)
         return;
-    if (TQVToolPanel* panel = ToolPanel(tlNotes))
+    TQVToolPanel* panel = ToolPanel(tlNotes);
+    if (OwnPalette(panel)) {
         panel->SetNoteDuration(duration);
+        return;
+    }
+    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
+        if (button.Duration == duration)
+            Notes().Click(button.Name);
+    Notes().ApplyTool(ActiveEditor());
 }
 
 void TFProgramModule::RefreshCursorPalettes()

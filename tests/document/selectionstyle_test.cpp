@@ -7,6 +7,7 @@
 #include "layout/layoutrecords.h"
 #include "model/item.h"
 #include "model/text.h"
+#include "tests/document/selectedtext.h"
 
 namespace {
 
@@ -57,19 +58,8 @@ protected:
         Host = std::move(host);
         return result;
     }
-    // A free text of the score, selected in the form's window.
     TQVText* SelectText(TFFileEditor& editor, const std::string& font, float size, uint32_t color, uint8_t flags) {
-        auto* text = static_cast<TQVText*>(CreateItem(itText, editor.QVScore.get()));
-        text->Lines = {"Title"};
-        text->FontName = font;
-        text->SetFontSize(size);
-        text->Data().SetU32(TextRec::Color, color);
-        text->Data().SetU8(TextRec::FontStyle, flags);
-        auto& entry = Entries.emplace_back(std::make_unique<TQVCalcItem>());
-        entry->Item = text;
-        editor.QVWindow->FSelObjects.push_back(entry.get());
-        editor.QVWindow->SetItemsSelected(true);
-        return text;
+        return SelectPageText(editor, Entries, font, size, color, flags);
     }
     std::vector<std::unique_ptr<TQVCalcItem>> Entries;
 };

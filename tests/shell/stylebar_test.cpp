@@ -14,6 +14,7 @@
 #include "model/musichelpers.h"
 #include "model/score.h"
 #include "model/text.h"
+#include "tests/document/selectedtext.h"
 #include "playback/catalogs/styles.h"
 
 #include <QFontDatabase>
@@ -35,18 +36,8 @@ protected:
     double StoredFloat(const char* name) const { return File().ReadRegFloat("Music", name, -999); }
     std::string StoredText(const char* name) const { return File().ReadRegString("Music", name, "(none)"); }
     bool StoredBool(const char* name, bool fallback) const { return File().ReadRegBool("Music", name, fallback); }
-    // A free text on every page of the score, selected in the active window.
     TQVText* AddSelectedText(TFFileEditor& editor, const std::string& font, float size, uint32_t color) {
-        auto* text = static_cast<TQVText*>(CreateItem(itText, editor.QVScore.get()));
-        text->Lines = {"Title"};
-        text->FontName = font;
-        text->SetFontSize(size);
-        text->Data().SetU32(TextRec::Color, color);
-        auto& entry = Entries.emplace_back(std::make_unique<TQVCalcItem>());
-        entry->Item = text;
-        editor.QVWindow->FSelObjects.push_back(entry.get());
-        editor.QVWindow->SetItemsSelected(true);
-        return text;
+        return SelectPageText(editor, Entries, font, size, color);
     }
     void Deselect(TFFileEditor& editor) {
         editor.QVWindow->FSelObjects.clear();

@@ -4,6 +4,7 @@
 
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
+#include "editor/shell/basicnotes.h"
 #include "editor/shell/stylebar.h"
 #include "model/score.h"
 #include "scorewindow/insertcursor.h"
@@ -254,6 +255,36 @@ TEST_F(ToolBridge, WindowShowsTheInsertionCursorOverItsPages)
     Form->SetInsertCursor("");
     QApplication::sendEvent(&window, &move);
     EXPECT_EQ(window.cursor().shape(), Qt::ArrowCursor);
+}
+
+} // namespace
+
+namespace {
+
+using namespace qv;
+using namespace qvtest;
+
+// Until the Notes tool has a palette of its own, the main form's stand-in
+// notes palette answers for it.
+TEST_F(ToolBridge, NotesToolWithoutItsOwnPaletteUsesTheStandIn)
+{
+    MakeForm();
+    AddTwoWindowDocument("a.sfd");
+    Form->SetActiveTool(Form->ToolSheet(tlNotes));
+    EXPECT_EQ(Form->GetActiveTool(), &Form->Notes());
+    EXPECT_TRUE(Form->IsPointToolDown());
+    Form->SetNoteDuration(64);
+    EXPECT_EQ(Form->GetNoteDuration(), 64);
+    EXPECT_FALSE(Form->IsPointToolDown());
+    EXPECT_EQ(SecondWindows[0]->FToolTarget, 1);
+    Form->SelectPointTool();
+    EXPECT_TRUE(Form->IsPointToolDown());
+    EXPECT_EQ(Form->GetNoteDuration(), 0);
+    EXPECT_EQ(SecondWindows[0]->FToolTarget, 0);
+    // Another tool: no palette, no Point, no note value.
+    Form->SetActiveTool(Form->ToolSheet(tlModify));
+    EXPECT_EQ(Form->GetActiveTool(), nullptr);
+    EXPECT_FALSE(Form->IsPointToolDown());
 }
 
 } // namespace

@@ -218,17 +218,14 @@ void DrawAccolade(TQVCanvas& canvas, const QRect& rect, int kind, bool shadow)
             canvas.DrawGlyph(l + 4, (t + b) / 2 + 1, kind == 0 ? GlyphBrace0 : GlyphBrace3);
         break;
     }
-    case 1:
+    case 1:   // bracket with hooks
+    case 2:   // square bracket
         canvas.SetPen(color);
         canvas.SetBrush(color);
-        canvas.Polygon(Points({{l + 11, t + 2}, {l + 5, t + 4}, {l + 5, b - 4}, {l + 11, b - 2},
-                               {l + 7, b - 4}, {l + 7, t + 4}, {l + 11, t + 2}}));
-        break;
-    case 2:
-        canvas.SetPen(color);
-        canvas.SetBrush(color);
-        canvas.Polygon(Points({{l + 11, t + 4}, {l + 7, t + 4}, {l + 7, b - 4}, {l + 11, b - 4},
-                               {l + 7, b - 4}, {l + 7, t + 4}, {l + 11, t + 4}}));
+        canvas.Polygon(kind == 1 ? Points({{l + 11, t + 2}, {l + 5, t + 4}, {l + 5, b - 4}, {l + 11, b - 2},
+                                           {l + 7, b - 4}, {l + 7, t + 4}, {l + 11, t + 2}})
+                                 : Points({{l + 11, t + 4}, {l + 7, t + 4}, {l + 7, b - 4}, {l + 11, b - 4},
+                                           {l + 7, b - 4}, {l + 7, t + 4}, {l + 11, t + 4}}));
         break;
     default:
         break;
