@@ -86,6 +86,19 @@ TEST_F(MainLayoutTest, AStoredOrientationOfTwoLiesAtTheBottomAndRotatesToTop) {
     EXPECT_EQ(Stored("ToolsRotate"), 1);
 }
 
+TEST_F(MainLayoutTest, AStartWithTheToolsHiddenShowsThemWithTheStoredThickness) {
+    Store({{"ToolsHeight", 150}, {"ToolsVisible", 0}, {"ToolsRotate", 0}});
+    auto& form = ShownForm();
+    EXPECT_TRUE(form.IsToolsVertical());
+    EXPECT_FALSE(form.IsToolsShown());
+    EXPECT_EQ(form.PCFiles->geometry().width(), form.PToolsClient->width());
+    EXPECT_EQ(form.HSTools1->Image(), 0);
+    EXPECT_EQ(form.HSTools1->geometry().right(), form.PToolsClient->width() - 1);
+    form.HSToolsClick();
+    EXPECT_EQ(ToolArea(form).width(), 150);
+    EXPECT_EQ(Stored("ToolsHeight"), 150);
+}
+
 TEST_F(MainLayoutTest, HidingKeepsTheThicknessShowingRestoresIt) {
     Store({{"ToolsHeight", 150}});
     auto& form = ShownForm();
