@@ -146,7 +146,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != FForm.PReopen) return false;
+        if (watched != FForm.PReopen) return ThumbnailEvent(watched, event);
         if (event->type() == QEvent::Paint && !FForm.FReopenPainted) {
             FForm.FReopenPainted = true;
             QTimer::singleShot(0, &FForm, [form = &FForm] {
@@ -165,6 +165,25 @@ protected:
     }
 
 private:
+    // A left-button release on a thumbnail (or on a part of it) opens its
+    // file once the event is over.
+    bool ThumbnailEvent(QObject* watched, QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease) return false;
+        if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton) return false;
+        for (auto* widget = qobject_cast<QWidget*>(watched); widget; widget = widget->parentWidget()) {
+            if (widget->parentWidget() != FForm.PReopen) continue;
+            QTimer::singleShot(0, &FForm, [form = &FForm, thumbnail = QPointer<QWidget>(widget)] {
+                try {
+                    if (thumbnail) form->ReopenThumbnailMouseUp(thumbnail);
+                } catch (const std::exception& error) {
+                    ShowMessageBlock(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
+                }
+            });
+            break;
+        }
+        return false;
+    }
+
     TFProgramModule& FForm;
 };
 
@@ -311,7 +330,8 @@ void TFProgramModule::CreateWindowLayout() {
     }
     ReopenResizeHook = [this] { PReopenResize(); };
     PositionHideShowButtonsHook = [this] { PositionHideShowButtons(); };
-    PReopen->installEventFilter(new TQVReopenWatch(*this));
+    FReopenWatch = new TQVReopenWatch(*this);
+    PReopen->installEventFilter(FReopenWatch);
 }
 
 void TFProgramModule::ReadWindowLayout() {
@@ -610,6 +630,9 @@ void TFProgramModule::PReopenResize() {
                 window->show();
                 window->ZoomToPageWidth();
             }
+            // Its clicks open its file.
+            window->installEventFilter(FReopenWatch);
+            for (QWidget* part : window->findChildren<QWidget*>()) part->installEventFilter(FReopenWatch);
         }
         if (++column >= horz) {
             column = 0;

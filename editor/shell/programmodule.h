@@ -543,6 +543,8 @@ public:
     bool ReadReopenThumbnail();
     // The reopen panel has been painted once: thumbnails may be read.
     bool FReopenPainted = false;
+    // Watches the reopen panel (its paint, size) and the thumbnails' clicks.
+    QObject* FReopenWatch = nullptr;
     void SetToolsHeight(int value);
     bool IsToolsVertical() const;
     int GetPaletteMargin() const;

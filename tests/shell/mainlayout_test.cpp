@@ -11,6 +11,7 @@
 #include "scorewindow/window.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QToolBar>
 
 namespace qvtest {
@@ -238,7 +239,14 @@ TEST_F(MainLayoutTest, ReopenThumbnailsFillTheGridRowByRowAfterThePaint) {
             form.ReopenThumbnailMouseUp(form.FReopenThumbnails[0].Window);
             form.ReopenThumbnailMouseUp(nullptr);
             EXPECT_TRUE(form.FEditors.empty());
-            form.ReopenThumbnailMouseUp(form.FReopenThumbnails[1].Window);
+            // A left click on a part of the thumbnail opens it after the event.
+            QWidget* thumbnail = form.FReopenThumbnails[1].Window;
+            QWidget* part = thumbnail->findChildren<QWidget*>().value(0, thumbnail);
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), part->mapToGlobal(QPointF(2, 2)),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(part, &release);
+            EXPECT_TRUE(form.FEditors.empty());
+            QApplication::processEvents();
             EXPECT_EQ(form.FEditors.size(), 1u);
         }
         Form.reset();
