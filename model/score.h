@@ -454,6 +454,13 @@ public:
     int FontScale() const { return FFontScale; }
     void SetFontScale(int percent);
     uint32_t NewItemColor = 0;
+    // The text style new texts take (the style bar's, run-time only): the
+    // font name (empty: the score's default font), the size in points and
+    // the style flags (1 bold, 2 italic, 4 underline, 8 strike-out, 16
+    // antialiased).
+    std::string FDefaultFontName;
+    int FDefaultFontSize = 10;
+    uint8_t FDefaultFontStyle = 16;
     // The flags new key signatures and multi-measure rests are made with
     // (the note-entry settings set them).
     uint8_t FKeyFlags = 0;

@@ -13,6 +13,7 @@
 #include "platform/base/streams.h"
 #include "platform/base/units.h"
 #include "scorewindow/drawpage.h"
+#include "scorewindow/insertcursor.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -733,9 +734,9 @@ void TQVWindow::MouseMove(Qt::KeyboardModifiers modifiers, int x, int y) {
         return;
     }
     const QPoint point(x, y);
-    const Qt::CursorShape pageCursor =
-        Contains(GetViewRect(), x, y) ? static_cast<Qt::CursorShape>(FPageCursor) : Qt::ArrowCursor;
-    if (cursor().shape() != pageCursor) setCursor(pageCursor);
+    const QCursor pageCursor =
+        Contains(GetViewRect(), x, y) ? PageCursorOf(FPageCursor) : QCursor(Qt::ArrowCursor);
+    if (cursor().shape() != pageCursor.shape() || pageCursor.shape() == Qt::BitmapCursor) setCursor(pageCursor);
     if (TQVCalcItem* linked = LinkedItemAt(point)) {
         setCursor(Qt::PointingHandCursor);
         ShowLinkHint(linked);
@@ -826,7 +827,7 @@ void TQVWindow::MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
         FLeftDown = false;
         if (FMouseHeld && (PanStyle(Style) || modifiers.testFlag(Qt::ShiftModifier))) {
             SetPageCursor(0);
-            setCursor(static_cast<Qt::CursorShape>(FPageCursor));
+            setCursor(PageCursorOf(FPageCursor));
         }
         if (FStatusPressed > 0) {
             const int pressed = FStatusPressed;

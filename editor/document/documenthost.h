@@ -25,6 +25,7 @@ class TQVPaletteAccess;
 class TQVPlaybackModule;
 class TQVProgramSettings;
 class TQVSettingsStore;
+class TQVStyleAccess;
 class TQVStyle;
 class TQVTones;
 struct TQVPresentation;
@@ -130,6 +131,10 @@ public:
     virtual int GetPreviewDuration(int duration);
     // The dialogs entry asks values in; the default answers Cancel.
     virtual TQVEntryDialogs& EntryDialogs();
+
+    // --- the style bar -----------------------------------------------------------------
+    // The style of new items and of the selection; nil: the score keeps its own.
+    virtual TQVStyleAccess* StyleAccess() { return nullptr; }
 };
 
 } // namespace qv

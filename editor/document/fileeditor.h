@@ -611,6 +611,21 @@ private:
 
 public:
     // -----------------------------------------------------------------------------------------
+
+public:
+    // The style bar's side of the document (selectionstyle.cpp)
+    // -----------------------------------------------------------------------------------------
+    // Show: the bar shows the style of the selection (the user's own style
+    // kept first); false: the user's own style comes back.
+    void ShowSelectionStyle(bool show);
+    // The value goes to the selection of the active window (one undo step
+    // each); the name, size and flags also become the score's defaults for
+    // new texts. Without an active window nothing happens.
+    void ApplySelectionFontName(const std::string& name);
+    void ApplySelectionFontSize(double size);
+    void ApplySelectionFontStyle(uint8_t flags);
+    void ApplySelectionColor(uint32_t color);
+    // -----------------------------------------------------------------------------------------
 };
 
 } // namespace qv

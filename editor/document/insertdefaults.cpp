@@ -1,9 +1,35 @@
 #include "editor/document/fileeditor.h"
 
+#include "editor/document/styleaccess.h"
+#include "model/score.h"
+#include "scorewindow/window.h"
+
+#include <cmath>
+
 namespace qv {
 
-// The program's insert defaults are not copied into the score yet: the
-// score keeps its own.
-void TFFileEditor::ApplyInsertDefaults() {}
+// The style bar's style becomes the score's defaults for inserted items;
+// without a style bar the score keeps its own.
+void TFFileEditor::ApplyInsertDefaults() {
+    TQVStyleAccess* style = FHost.StyleAccess();
+    if (!style || !QVScore) return;
+    TQVScore& score = *QVScore;
+    const TQVStyleValues& values = style->Current();
+    score.SetNoteStyle(values.NoteStyle);
+    score.FDefaultFontName = style->GetTextFontName();
+    score.FDefaultFontSize = static_cast<int>(std::lround(values.FontSize));
+    score.FDefaultFontStyle = values.FontStyle;
+    score.NewItemColor = values.Color;
+    score.SetFontScale(values.FontScale);
+    const TQVTupletOptions tuplets = style->TupletDefaults();
+    score.FTupletBracket = tuplets.Bracket;
+    score.FTupletFormat = tuplets.Format;
+    score.FTupletNumber = tuplets.Number;
+    // New design objects anchor to the staff at the cursor when the design
+    // palette says so and the cursor is on a page of the score.
+    TQVWindow* window = GetActiveWindow();
+    const int page = window ? window->FCursorPage : -1;
+    score.FAttachMode = style->DesignAttachToStaff() && page >= 0 && page < score.GetPageCount() ? 1 : 0;
+}
 
 } // namespace qv

@@ -55,11 +55,15 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateActions();
     CreateWindowParts();
     CreateMenus();
+    CreateWindowLayout();
+    ReadWindowLayout();
     ReadPlacement();
     FSettings.SetTargets(this);
     FSettings.Load();
     CreateProgramObjects();
     StartLanguage();
+    CreateToolCommands();
+    CreateToolPanels();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
@@ -75,6 +79,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     // commands' state; then the command line.
     ConnectDocumentEvents();
     ConnectCommandActions();
+    ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
@@ -250,17 +255,21 @@ void TFProgramModule::CreateMenus() {
 
 void TFProgramModule::SizeToolBars() {
     // Each bar as wide as its buttons: an item's own size when it has one,
-    // else the bar's button width (and a drop-down's arrow).
-    for (TECMenu* toolBar : {MTFile, MTEdit}) {
+    // else the bar's button width (and a drop-down's arrow); hidden items
+    // take no room.
+    for (TECMenu* toolBar : {MTFile, MTEdit, MTEditors}) {
+        if (!toolBar) continue;
         int width = 0;
         for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
             const TECMenuItem* item = toolBar->Item()->GetItem(i);
+            if (!item->Visible()) continue;
             // A drop-down button has its arrow beside it.
             const int arrow = item->Kind() == TECItemKind::ikDropDown ? 12 : 0;
             width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth() + arrow;
         }
         toolBar->setFixedWidth(width);
     }
+    SetBandMinimumWidths();
 }
 
 void TFProgramModule::CreateProgramObjects() {

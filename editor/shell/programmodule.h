@@ -11,11 +11,13 @@
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +29,7 @@ class QVBoxLayout;
 class QKeyEvent;
 class QPrintDialog;
 class QPrinter;
+class QToolBar;
 
 namespace qv {
 
@@ -45,6 +48,14 @@ class TECPageControl;
 class TECTabSheet;
 class TFFileEditor;
 class TFPreviewModule;
+class TECHideShow;
+class TECImageList;
+class TQVToolPanel;
+class TQVItem;
+class TQVStyleAccess;
+class TQVStyleBar;
+class TQVPaletteAccess;
+struct TQVPresentation;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -104,11 +115,9 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
-    // Entry at the cursor: the stand-in notes palette is the active tool
-    // (basicnotes.cpp).
-    TQVPaletteAccess* GetActiveTool() override { return &Notes(); }
-    bool IsPointToolDown() override { return Notes().PointDown(); }
-    int GetNoteDuration() override { return Notes().NoteDuration(); }
+    // Entry at the cursor: the stand-in notes palette (basicnotes.cpp); the
+    // tool bridge answers with it while the Notes tool has no palette of its
+    // own.
     TQVBasicNotes& Notes();
     std::unique_ptr<TQVBasicNotes> FBasicNotes;
 
@@ -248,6 +257,8 @@ public:
         std::string FileName;
         std::shared_ptr<TQVScore> Score;
         QPointer<QWidget> Window;
+        // The score has been read (thumbnails are read after the first paint).
+        bool Read = false;
         TQVReopenThumbnail() = default;
         TQVReopenThumbnail(TQVReopenThumbnail&&) = default;
         TQVReopenThumbnail& operator=(TQVReopenThumbnail&&) = default;
@@ -475,6 +486,205 @@ private:
 
 public:
     // (end of the printing section)
+    // ==================================================================================
+    // Tool panels, their docking and the main window layout (toolpanels.cpp, mainlayout.cpp, toolbars.cpp)
+    // ==================================================================================
+
+    // The tool tabs: one sheet per TQVTool, in that order (page index =
+    // tool); a sheet's Data is its TQVToolPanel, none for the five tools
+    // without a panel (their sheets stay hidden).
+    TECPageControl* PCTools = nullptr;
+    // The sheet and the panel of a tool (nil outside 0..15 or without panel).
+    TECTabSheet* ToolSheet(int tool) const;
+    TQVToolPanel* ToolPanel(int tool) const;
+    // The tool of a sheet or of a panel's sheet; -1 for none.
+    int ToolOfSheet(const TECTabSheet* sheet) const;
+    TQVToolPanel* PanelOfSheet(const TECTabSheet* sheet) const;
+    // The panel of the active tool (GetActiveTool's sheet); nil without one.
+    TQVToolPanel* ActiveToolPanel();
+    // PCToolsPageChange hands the new active page to the tool bridge's
+    // SetActiveTool through this (set where the bridge is bound); unset:
+    // nothing happens.
+    std::function<void(TECTabSheet* sheet)> ActivateToolHook;
+    // The active tool's sheet as the tool bridge last set it (for the
+    // panels' own queries before the bridge answers).
+    TECTabSheet* FActiveToolSheet = nullptr;
+
+    // Makes the tool tabs and panels (the creation; FToolsLoading while it
+    // runs), reads each tool's Attached value and places it, then
+    // "ActiveTool" selects the page.
+    void CreateToolPanels();
+    // The tools' actions (Alt+N...), Windows menu items and editors-bar
+    // buttons, and the commands for all tools.
+    void CreateToolCommands();
+    std::vector<QAction*> FToolCommandActions;
+    // Replaces a tool's panel (the notes palette once it exists, tests'
+    // recording panels); the old one is freed, the new one placed as the
+    // tool's Attached flag says.
+    void InstallToolPanel(int tool, TQVToolPanel* panel);
+    // Attached flag of a tool, and its setter (writes "<Tool>Attached" on a
+    // change and places the tool) and placement routine.
+    bool IsToolAttached(int tool) const;
+    void SetToolAttached(int tool, bool value);
+    void ApplyToolAttached(int tool, bool fromSettings);
+    // The Windows menu, editors bar and action handlers of a tool.
+    void ToolMenuClick(int tool);
+    void ToolBarClick(int tool);
+    void ToolActionExecute(int tool);
+    // The tool is shown: its sheet is visible or its floating form is.
+    bool IsToolShown(int tool) const;
+    void UpdateToolMenuItems();
+    void ACloseAllToolsExecute();
+    void AAttachAllToolsExecute();
+    void AShowAllToolsExecute();
+    void SBUnttachToolClick();
+    void SBCloseToolClick();
+    void PCToolsPageChange();
+    void MIWindowMenuShow();
+    // The drag of a tool tab: its start (PCTools' mouse-down) and its end.
+    QPoint FToolDragStart;
+    int FToolDragTool = -1;
+    // Windows-menu and editors-bar items of the tools (by TQVTool).
+    std::array<TECMenuItem*, 16> FToolMenuItems{};
+    std::array<TECMenuItem*, 16> FToolBarItems{};
+    std::array<QAction*, 16> FToolActions{};
+    std::array<bool, 16> FToolAttached{};
+    TECMenu* MTEditors = nullptr;   // the editors bar
+    TECMenuItem* MIPanels = nullptr;
+
+    // The main window layout (mainlayout.cpp).
+    QWidget* PToolsClient = nullptr;   // holds PCFiles, PReopen, SBottom, PCTools
+    QWidget* SBottom = nullptr;        // splitter; its visibility is the tools-shown state
+    QWidget* PTools = nullptr;         // Close and Window buttons beside the tabs
+    QWidget* PRotate = nullptr;        // the Rotate button's panel
+    QWidget* PBottom = nullptr;        // the help panel's place (part 4's panel)
+    TECHideShow* HSTools = nullptr;
+    TECHideShow* HSTools1 = nullptr;
+    TECHideShow* HSNames = nullptr;
+    TECHideShow* HSMenu = nullptr;
+    TECHideShow* HSHelper = nullptr;
+    // The menu area: the bands (QToolBars) holding the menu bar and the tool
+    // bars, in rows at the top of the window.
+    std::vector<QToolBar*> FCoolBands;
+    bool FMenuVisible = true;
+    bool IsMenuVisible() const;
+    TECImageList* ILHideShow = nullptr;
+    QAbstractButton* CBFullScreen = nullptr;
+    QAbstractButton* CBNormalScreen = nullptr;
+    QAbstractButton* SBHideTools = nullptr;
+    QAbstractButton* SBShowTools = nullptr;
+    int FToolsHeight = 110;
+    // The tool area's thickness now (0 while hidden).
+    int FToolsExtent = 110;
+    bool FFullScreen = false;
+    // Makes the menu area's bands, the client area with its splitter, tool
+    // tabs and handles, and the Panels menu; then reads the layout's values.
+    void CreateWindowLayout();
+    void ReadWindowLayout();
+    void InstallToolDrag();
+    bool IsToolsShown() const;
+    void MIPInstrumentsClick();
+    void MIPropertiesClick();
+    // Reads the next reopen thumbnail's score; false when all are read.
+    bool ReadReopenThumbnail();
+    // The reopen panel has been painted once: thumbnails may be read.
+    bool FReopenPainted = false;
+    // Watches the reopen panel (its paint, size) and the thumbnails' clicks.
+    QObject* FReopenWatch = nullptr;
+    void SetToolsHeight(int value);
+    bool IsToolsVertical() const;
+    int GetPaletteMargin() const;
+    void ApplyToolsOrientation();
+    void ApplyToolsVisible();
+    void ApplyNamesVisible();
+    void ApplyMenuVisible();
+    void PositionHideShowButtons();
+    void CBRotateClick();
+    void SBottomMoved();
+    void HSToolsClick();
+    void HSNamesClick();
+    void HSMenuClick();
+    void SBShowToolsClick();
+    void SBHideToolsClick();
+    void CBFullScreenClick();
+    void CBNormalScreenClick();
+    void SetFullScreen(bool full);
+    // A handler that shows an exception in the program's message box
+    // instead of letting it leave the event.
+    std::function<void()> Guarded(std::function<void()> run);
+    void PCToolsResize();
+    void MIPanelsMenuShow();
+    void PReopenResize();
+    void ReopenThumbnailMouseUp(QWidget* thumbnail);
+    // Lays the tool area, the hide/show buttons and the document area out
+    // for the window's size.
+    void LayoutWindow();
+
+    // Tool bars (toolbars.cpp): widths from their items, band minimum widths
+    // when shown, positions written at shut-down.
+    void SetBandMinimumWidths();
+    void SaveToolBarPositions();
+    // Shut-down: the tools' Visible values, "ActiveTool" and the bar positions.
+    void SaveToolPanelState();
+
+    // (end of the tool panels section)
+
+    // ==================================================================================
+    // Tool bridge and style bar (toolbridge.cpp, stylebar.cpp)
+    // ==================================================================================
+
+    // A palette's initialiser of the prototype item of its tool (the item
+    // may be nil).
+    using TItemInitProc = std::function<void(TFProgramModule& form, TQVItem* item)>;
+    // The named cursor of the program folder's cursors/ into the shared
+    // insertion cursor and page cursor 5 in every window of the active
+    // document; an empty name: page cursor 0 and the arrow. A name without
+    // a picture gives the arrow.
+    void SetInsertCursor(const std::string& cursorName);
+    // Every window of the active document gets a new prototype of Kind made
+    // by Init (none without Init); Kind not 0 copies the style into the
+    // score; ResetCursor ends with SetInsertCursor(""). The windows' tool
+    // feedback is shown again also when Init raises (which passes on).
+    void SetInsertItem(uint8_t kind, const TItemInitProc& init, bool resetCursor);
+    // The active tool's sheet (the active page of PCTools when none is set).
+    TECTabSheet* GetActiveToolSheet();
+    // The palette access of the active tool (the document forms' entry).
+    TQVPaletteAccess* GetActiveTool() override;
+    void SetActiveTool(TECTabSheet* sheet);
+    void RefreshActiveTool() override;
+    bool IsPointToolDown() override;
+    void SelectPointTool() override;
+    int GetNoteDuration() override;
+    void SetNoteDuration(int duration) override;
+    // The tools that show the state at the score cursor follow it.
+    void RefreshCursorPalettes();
+    void RefreshToolPanels() override { RefreshCursorPalettes(); }
+    // Every document's active window shows the active tool's level.
+    void ApplyInsertLevel();
+    // The level moved on a window's ruler goes to the tool that owns it.
+    void ChangeInsertLevel(int level) override;
+    // 1: multiple input, 0: quick input, on the notes palette.
+    void SetNotesInputMode(int mode);
+    // The cursor pictures' folder (the program folder's cursors/).
+    std::string CursorFolder() const;
+    // Binds the tool bridge and the style bar to the main form (once).
+    void ConnectToolBridge();
+    bool FToolBridgeConnected = false;
+    // The button pictures of the alignment and joining painters.
+    TECImageList* ILButtons = nullptr;
+
+    // The style bar (stylebar.cpp).
+    // A child object of the form (made by ConnectToolBridge).
+    TQVStyleBar* StyleBar() const { return FStyleBar; }
+    TQVStyleAccess* StyleAccess() override;
+    void GetPresentation(int styleId, bool coordinated, float x, float y, TQVPresentation& presentation) override;
+    int MusicFontIndex() override;
+    uint32_t TextColor() override;
+    TQVStyle* StyleCatalog() override { return FStyle.get(); }
+    TQVTones* KeyCatalog() override { return FTones.get(); }
+    TQVStyleBar* FStyleBar = nullptr;
+
+    // (end of the tool bridge and style bar section)
 };
 
 } // namespace qv

@@ -168,14 +168,8 @@ void TFProgramModule::BuildReopenThumbnails() {
             }
             TQVReopenThumbnail thumbnail;
             thumbnail.FileName = fileName;
+            // The score is read once the panel has been painted (PReopenResize).
             thumbnail.Score = std::make_shared<TQVScore>();
-            if (FileExists(fileName)) {
-                try {
-                    thumbnail.Score->LoadFromFile(fileName);
-                } catch (const std::exception&) {
-                    // A file that cannot be read leaves an empty thumbnail.
-                }
-            }
             if (PReopen) {
                 auto* window = new TQVWindow(PReopen);
                 window->Style = TQVWindowStyle::wsPreview;

@@ -64,6 +64,8 @@ void TFProgramModule::closeEvent(QCloseEvent* event) {
         }
         FClosing = true;
         FormClose();
+        // The tools' visibility, the active tool and the tool bars' places.
+        SaveToolPanelState();
         // The reopen list: the documents still open (those answered No among
         // them) first, then the list.
         SaveReopenList();

@@ -2,6 +2,7 @@
 
 #include "platform/base/units.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/fonts.h"
 
 namespace qv {
 
@@ -119,6 +120,41 @@ TQVFont CreateRotatedFont(const TQVFont& font, int angle, int charWidth)
     rotated.Width = charWidth;
     rotated.Escapement = angle * 10;
     return rotated;
+}
+
+} // namespace qv
+
+namespace qv {
+
+void TextOutBaseline(TQVCanvas& canvas, int x, int y, const std::string& text, uint8_t quality)
+{
+    const TQVFont previous = canvas.Font();
+    TQVFont font;
+    font.Name = previous.Name;
+    font.Size = previous.Size;
+    font.PixelsPerInch = previous.PixelsPerInch;
+    font.CellHeight = previous.CellHeight;
+    font.Bold = previous.Bold;
+    font.Color = previous.Color;
+    font.Quality = quality == 3   ? TQVFontQuality::NonAntialiased
+                   : quality >= 4 ? TQVFontQuality::Antialiased
+                                  : TQVFontQuality::Default;
+    struct TRestore {
+        TQVCanvas& Canvas;
+        const TQVFont& Font;
+        ~TRestore() { Canvas.SetFont(Font); }
+    } restore{canvas, previous};
+    canvas.SetFont(font);
+    if (IsMusicFontName(font.Name)) {
+        double left = x;
+        for (char c : text) {
+            const auto code = static_cast<uint8_t>(c);
+            canvas.DrawGlyph(left, y, code);
+            left += canvas.GlyphWidthF(code);
+        }
+    } else {
+        canvas.DrawText(x, y, text);
+    }
 }
 
 } // namespace qv

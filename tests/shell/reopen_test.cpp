@@ -193,6 +193,11 @@ TEST_F(ReopenTest, ThumbnailsAreMadeForTheFirstEntriesOfTheGrid) {
     for (const std::string& file : {a, b, c}) form.AddToReopenList(file);
     form.BuildReopenThumbnails();
     ASSERT_EQ(form.FReopenThumbnails.size(), 2u);
+    // Made without reading: the scores are read after the panel's first paint.
+    EXPECT_FALSE(form.FReopenThumbnails[0].Read);
+    EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 0);
+    while (form.ReadReopenThumbnail()) {
+    }
     EXPECT_EQ(form.FReopenThumbnails[0].FileName, c);
     EXPECT_EQ(form.FReopenThumbnails[0].Score->GetPieceCount(), 1);
     EXPECT_EQ(form.FReopenThumbnails[1].FileName, b); // unreadable: an empty thumbnail

@@ -1,0 +1,91 @@
+// The tool bars: their widths from their items, the bands' minimum widths,
+// and the places written at the end that the next start does not read.
+#include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
+
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
+
+#include <QApplication>
+#include <QToolBar>
+
+namespace qvtest {
+namespace {
+
+class ToolBarsTest : public ShellFixture {
+protected:
+    qv::TFProgramModule& ShownForm() { return ShowMainForm(MakeForm()); }
+    static QToolBar* Band(qv::TFProgramModule& form, const char* name) {
+        for (QToolBar* band : form.FCoolBands)
+            if (band->objectName() == name) return band;
+        return nullptr;
+    }
+    std::string Stored(const char* name) const {
+        return qv::TQVSettingsStore(IniFile().string()).ReadRegString("FProgramModule", name, "");
+    }
+    static std::string Place(const QWidget* widget) {
+        return std::to_string(widget->x()) + "," + std::to_string(widget->y());
+    }
+};
+
+TEST_F(ToolBarsTest, ABarIsAsWideAsItsItemsAndItsBandAtLeastThat) {
+    auto& form = MakeForm();
+    qv::TECMenuItem* bar = form.MTFile->Item();
+    const int button = bar->ButtonWidth();
+    // Each shown item: its own size when above 0, else the button width and
+    // a drop-down's arrow.
+    const auto expected = [&] {
+        int width = 0;
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            const qv::TECMenuItem* item = bar->GetItem(i);
+            if (!item->Visible()) continue;
+            const int arrow = item->Kind() == qv::TECItemKind::ikDropDown ? 12 : 0;
+            width += item->Height() > 0 ? item->Height() : button + arrow;
+        }
+        return width;
+    };
+    ASSERT_GE(bar->GetCount(), 2);
+    EXPECT_EQ(form.MTFile->width(), expected());
+    // An item with a size of its own counts with it; 0 or less with the
+    // bar's button width.
+    const int before = form.MTFile->width();
+    bar->GetItem(0)->SetHeight(30);
+    bar->GetItem(1)->SetHeight(-4);
+    form.UpdateToolMenuItems();
+    EXPECT_EQ(form.MTFile->width(), expected());
+    EXPECT_EQ(form.MTFile->width(), before - button + 30);
+    ASSERT_NE(Band(form, "TBFile"), nullptr);
+    EXPECT_EQ(Band(form, "TBFile")->minimumWidth(), form.MTFile->width());
+    // The editors bar counts the buttons it shows (the closed tools'), each
+    // as wide as its caption.
+    const int editors = form.MTEditors->width();
+    form.ToolSheet(0)->SetVisible(false);
+    form.UpdateToolMenuItems();
+    EXPECT_EQ(form.MTEditors->width(), editors + form.FToolBarItems[0]->Height());
+}
+
+TEST_F(ToolBarsTest, MovedBarsAreWrittenAndShownAtTheirDesignPlaceAgain) {
+    std::string design;
+    {
+        auto& form = ShownForm();
+        QToolBar* edit = Band(form, "TBEdit");
+        ASSERT_NE(edit, nullptr);
+        design = Place(edit);
+        // The Edit bar goes to a row of its own.
+        form.insertToolBarBreak(edit);
+        QApplication::processEvents();
+        const std::string moved = Place(edit);
+        ASSERT_NE(moved, design);
+        form.SaveToolPanelState();
+        EXPECT_EQ(Stored("ToolBarEdit"), moved);
+        EXPECT_EQ(Stored("ToolBarFile"), Place(Band(form, "TBFile")));
+        EXPECT_EQ(Stored("ToolBarMenu"), Place(Band(form, "TBMenu")));
+        EXPECT_EQ(Stored("ToolBar"), std::to_string(edit->geometry().bottom() + 1));
+        Form.reset();
+    }
+    auto& form = ShownForm();
+    EXPECT_EQ(Place(Band(form, "TBEdit")), design);
+}
+
+} // namespace
+} // namespace qvtest

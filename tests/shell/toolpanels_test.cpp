@@ -1,0 +1,347 @@
+// The tool panels: attaching and detaching, the Windows menu, the editors
+// bar and the actions, the commands for all tools, the drag that floats a
+// tool, and what a restart finds again.
+#include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
+
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
+#include "controls/pages/pagecontrol.h"
+#include "editor/shell/toolpanel.h"
+#include "platform/audio/capturehost.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QLayout>
+#include <QMouseEvent>
+
+
+#include <fstream>
+#include <sstream>
+
+namespace qvtest {
+namespace {
+
+using qv::TQVTool;
+
+// A panel that records the main form's calls.
+class TRecordingPanel : public qv::TQVToolPanel {
+public:
+    TRecordingPanel(qv::TFProgramModule& owner, qv::TQVTool tool) : TQVToolPanel(owner, tool) {
+        auto* label = new QLabel("recording panel", PClient);
+        label->setObjectName("LRecording");
+    }
+    void ArrangeButtons(bool rescroll) override {
+        ++Arranged;
+        LastRescroll = rescroll;
+    }
+    int Arranged = 0;
+    bool LastRescroll = false;
+};
+
+class ToolPanelsTest : public ShellFixture {
+protected:
+    std::string IniText() const {
+        std::ifstream in(IniFile());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    void WriteValues(std::initializer_list<std::pair<const char*, bool>> values) {
+        qv::TQVSettingsStore store(IniFile().string());
+        for (const auto& [name, value] : values) store.WriteRegBool("FProgramModule", name, value);
+    }
+    // A left-button press or release at a point of the widget.
+    static void SendMouse(QWidget* widget, QEvent::Type type, QPoint at) {
+        const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), QPointF(widget->mapToGlobal(at)), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    }
+    static qv::TECMenuItem* MenuItem(qv::TFProgramModule& form, TQVTool tool) { return form.FToolMenuItems[tool]; }
+    static qv::TECMenuItem* BarItem(qv::TFProgramModule& form, TQVTool tool) { return form.FToolBarItems[tool]; }
+};
+
+TEST_F(ToolPanelsTest, EveryToolHasItsSheetThePanelLessOnesHidden) {
+    auto& form = MakeForm();
+    ASSERT_EQ(form.PCTools->GetPageCount(), qv::QVToolCount);
+    // Sheets in the tools' order ("ActiveTool" indexes them), linked both
+    // ways with their panels.
+    for (const qv::TQVToolInfo& info : qv::ToolInfos()) {
+        qv::TECTabSheet* sheet = form.ToolSheet(info.Tool);
+        EXPECT_EQ(sheet->objectName().toStdString(), std::string("TS") + info.Name);
+        EXPECT_EQ(form.ToolOfSheet(sheet), info.Tool);
+        if (qv::TQVToolPanel* panel = form.ToolPanel(info.Tool)) EXPECT_EQ(panel->Sheet(), sheet);
+    }
+    for (TQVTool tool : {qv::tlExpanded, qv::tlTerms, qv::tlIntervals, qv::tlGuitar, qv::tlKaraoke, qv::tlPlaying}) {
+        EXPECT_EQ(form.ToolPanel(tool), nullptr) << tool;
+        EXPECT_FALSE(form.ToolSheet(tool)->Visible()) << tool;
+    }
+    // The audio recorder has its panel, floating and closed by default.
+    EXPECT_NE(form.ToolPanel(qv::tlExportWave), nullptr);
+    EXPECT_FALSE(form.ToolSheet(qv::tlExportWave)->Visible());
+    EXPECT_TRUE(form.ToolPanel(qv::tlExportWave)->isHidden());
+    // Defaults: the palettes docked and shown, the recording panel floating
+    // and closed; Notes is the active page; Symbols shows its stored level.
+    for (TQVTool tool : {qv::tlNotes, qv::tlSymbols, qv::tlChords, qv::tlDesign, qv::tlPiano, qv::tlKeyboard,
+                         qv::tlModify, qv::tlNavigator})
+        EXPECT_TRUE(form.IsToolAttached(tool) && form.ToolSheet(tool)->Visible()) << tool;
+    EXPECT_FALSE(form.IsToolAttached(qv::tlRecording));
+    EXPECT_TRUE(form.ToolPanel(qv::tlRecording)->isHidden());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlNotes));
+    EXPECT_EQ(form.FActiveToolSheet, form.ToolSheet(qv::tlNotes));
+    EXPECT_EQ(form.ToolPanel(qv::tlSymbols)->GetLevel(), -140);
+    // A placeholder shows the tool's name and leaves the arrow down.
+    auto* name = form.ToolPanel(qv::tlDesign)->PClient->findChild<QLabel*>("LName");
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), "Design");
+    EXPECT_TRUE(form.ToolPanel(qv::tlDesign)->IsPointDown());
+}
+
+TEST_F(ToolPanelsTest, DetachingAndAttachingMovesTheClientPanelAndWritesOnlyChanges) {
+    auto& form = MakeForm();
+    auto* notes = new TRecordingPanel(form, qv::tlNotes);
+    form.InstallToolPanel(qv::tlNotes, notes);
+    qv::TECTabSheet* sheet = form.ToolSheet(qv::tlNotes);
+    ASSERT_EQ(notes->PClient->parentWidget(), sheet);
+
+    form.SetToolAttached(qv::tlNotes, false);
+    EXPECT_FALSE(sheet->Visible());
+    EXPECT_EQ(notes->PClient->parentWidget(), notes);
+    EXPECT_NE(notes->findChild<QLabel*>("LRecording"), nullptr);
+    EXPECT_FALSE(notes->isHidden());
+    EXPECT_EQ(notes->windowState(), Qt::WindowNoState);
+    EXPECT_TRUE(notes->windowFlags() & Qt::Tool);
+    EXPECT_TRUE(notes->LastRescroll);
+    EXPECT_FALSE(qv::TQVSettingsStore(IniFile().string()).ReadRegBool("FProgramModule", "NotesAttached", true));
+    // The editors bar offers the tool whose tab is hidden.
+    EXPECT_TRUE(BarItem(form, qv::tlNotes)->Visible());
+
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+    form.SetToolAttached(qv::tlNotes, true);
+    EXPECT_TRUE(notes->isHidden());
+    EXPECT_EQ(notes->PClient->parentWidget(), sheet);
+    EXPECT_TRUE(sheet->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), sheet);
+    EXPECT_TRUE(qv::TQVSettingsStore(IniFile().string()).ReadRegBool("FProgramModule", "NotesAttached", false));
+
+    // The current value again: nothing written, nothing moved.
+    const std::string before = IniText();
+    const int arranged = notes->Arranged;
+    form.SetToolAttached(qv::tlNotes, true);
+    form.SetToolAttached(qv::tlKaraoke, qv::ToolInfo(qv::tlKaraoke).AttachedDefault);
+    form.SetToolAttached(99, false);
+    EXPECT_EQ(IniText(), before);
+    EXPECT_EQ(notes->Arranged, arranged);
+}
+
+TEST_F(ToolPanelsTest, WindowsMenuEditorsBarAndCommandsForAllTools) {
+    auto& form = MakeForm();
+    // Close all tools with every tool docked: only the editors bar changes.
+    std::vector<bool> visible;
+    for (int tool = 0; tool < qv::QVToolCount; ++tool) visible.push_back(form.ToolSheet(tool)->Visible());
+    form.ACloseAllToolsExecute();
+    for (int tool = 0; tool < qv::QVToolCount; ++tool) EXPECT_EQ(form.ToolSheet(tool)->Visible(), visible[tool]);
+    EXPECT_FALSE(BarItem(form, qv::tlNotes)->Visible());
+
+    // A closed tab gets its editors-bar button back; the button shows and
+    // activates the tab and ticks the menu item.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlPiano));
+    form.SBCloseToolClick();
+    EXPECT_FALSE(form.ToolSheet(qv::tlPiano)->Visible());
+    EXPECT_TRUE(BarItem(form, qv::tlPiano)->Visible());
+    form.MIWindowMenuShow();
+    EXPECT_FALSE(MenuItem(form, qv::tlPiano)->Checked());
+    EXPECT_TRUE(MenuItem(form, qv::tlNotes)->Checked());
+    BarItem(form, qv::tlPiano)->OnClick(BarItem(form, qv::tlPiano));
+    EXPECT_TRUE(form.ToolSheet(qv::tlPiano)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlPiano));
+    EXPECT_TRUE(MenuItem(form, qv::tlPiano)->Checked());
+    EXPECT_FALSE(BarItem(form, qv::tlPiano)->Visible());
+
+    // The Windows menu item hides the tab when unticked.
+    MenuItem(form, qv::tlDesign)->SetChecked(false);
+    MenuItem(form, qv::tlDesign)->OnClick(MenuItem(form, qv::tlDesign));
+    EXPECT_FALSE(form.ToolSheet(qv::tlDesign)->Visible());
+    // Show all: every docked tool shown, the last of the list active.
+    form.AShowAllToolsExecute();
+    EXPECT_TRUE(form.ToolSheet(qv::tlDesign)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlNavigator));
+
+    // Alt+E: Expanded has no panel, nothing happens; Alt+M shows Modify.
+    form.ToolSheet(qv::tlModify)->SetVisible(false);
+    form.FToolActions[qv::tlExpanded]->trigger();
+    EXPECT_FALSE(form.ToolSheet(qv::tlExpanded)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlNavigator));
+    EXPECT_EQ(form.FToolActions[qv::tlModify]->shortcut(), QKeySequence(Qt::ALT | Qt::Key_M));
+    form.FToolActions[qv::tlModify]->trigger();
+    EXPECT_TRUE(form.ToolSheet(qv::tlModify)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlModify));
+
+    // Window detaches the active tool; Attach all docks it again.
+    form.SBUnttachToolClick();
+    EXPECT_FALSE(form.IsToolAttached(qv::tlModify));
+    EXPECT_FALSE(form.ToolPanel(qv::tlModify)->isHidden());
+    // A floating tool's bar button toggles its window.
+    BarItem(form, qv::tlModify)->OnClick(BarItem(form, qv::tlModify));
+    EXPECT_TRUE(form.ToolPanel(qv::tlModify)->isHidden());
+    EXPECT_FALSE(MenuItem(form, qv::tlModify)->Checked());
+    form.AAttachAllToolsExecute();
+    EXPECT_TRUE(form.IsToolAttached(qv::tlModify));
+    EXPECT_TRUE(form.IsToolAttached(qv::tlRecording));
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlRecording));
+}
+
+TEST_F(ToolPanelsTest, AFloatingToolIsRestoredFromTheStoredValues) {
+    WriteValues({{"RecordingAttached", false}, {"RecordingVisible", true}, {"ChordsAttached", false},
+                 {"ChordsVisible", false}, {"DesignVisible", false}});
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegInteger("FProgramModule", "ActiveTool", qv::tlKeyboard);
+    }
+    auto& form = MakeForm();
+    qv::TQVToolPanel* recording = form.ToolPanel(qv::tlRecording);
+    EXPECT_FALSE(recording->isHidden());
+    EXPECT_EQ(recording->PClient->parentWidget(), recording);
+    EXPECT_TRUE(form.ToolPanel(qv::tlChords)->isHidden());
+    EXPECT_FALSE(form.ToolSheet(qv::tlChords)->Visible());
+    EXPECT_FALSE(form.ToolSheet(qv::tlDesign)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlKeyboard));
+}
+
+TEST_F(ToolPanelsTest, StateWrittenAtTheCloseIsFoundByTheNextStart) {
+    {
+        auto& form = MakeForm();
+        form.SetToolAttached(qv::tlNotes, false);
+        form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+        form.PCTools->SetActivePage(form.ToolSheet(qv::tlPiano));
+        form.SBCloseToolClick();
+        form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+        // The close writes them.
+        ASSERT_TRUE(form.close());
+        Form.reset();
+    }
+    qv::TQVSettingsStore store(IniFile().string());
+    EXPECT_TRUE(store.ReadRegBool("FProgramModule", "NotesVisible", false));
+    EXPECT_FALSE(store.ReadRegBool("FProgramModule", "PianoVisible", true));
+    EXPECT_FALSE(store.ReadRegBool("FProgramModule", "PlayingVisible", true));
+    EXPECT_FALSE(store.ValueExists("FProgramModule", "ExportWaveVisible"));
+    EXPECT_EQ(store.ReadRegInteger("FProgramModule", "ActiveTool", -1), qv::tlModify);
+
+    auto& form = MakeForm();
+    EXPECT_FALSE(form.IsToolAttached(qv::tlNotes));
+    EXPECT_FALSE(form.ToolPanel(qv::tlNotes)->isHidden());
+    EXPECT_FALSE(form.ToolSheet(qv::tlPiano)->Visible());
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlModify));
+}
+
+TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
+    auto& form = MakeForm();
+    ShowMainForm(form, 900, 600);
+    qv::TECTabSheet* sheet = form.ToolSheet(qv::tlSymbols);
+    form.PCTools->SetActivePage(sheet);
+    const QPoint tab = form.PCTools->GetTabRect(sheet).center();
+    ASSERT_EQ(form.PCTools->TabAt(tab.x(), tab.y()), sheet);
+    const QPoint start = form.PCTools->mapToGlobal(tab);
+
+    struct TCase {
+        QPoint Offset;
+        bool Floats;
+    };
+    for (const TCase& c : {TCase{QPoint(40, -40), false}, TCase{QPoint(0, -41), true}}) {
+        SendMouse(form.PCTools, QEvent::MouseButtonPress, tab);
+        EXPECT_EQ(form.FToolDragStart, start);
+        SendMouse(form.PCTools, QEvent::MouseButtonRelease, tab + c.Offset);
+        EXPECT_EQ(!form.IsToolAttached(qv::tlSymbols), c.Floats) << c.Offset.y();
+    }
+    qv::TQVToolPanel* panel = form.ToolPanel(qv::tlSymbols);
+    EXPECT_FALSE(panel->isHidden());
+    // Bottom-left at the drop point.
+    const QPoint drop = start + QPoint(0, -41);
+    EXPECT_EQ(panel->frameGeometry().left(), drop.x());
+    EXPECT_EQ(panel->frameGeometry().bottom(), drop.y());
+    // A tab without a panel, or a drag that ends on the spot, moves nothing.
+    panel->FDragStart = drop;
+    panel->FormEndDock(drop.x() + 10, drop.y());
+    EXPECT_EQ(panel->frameGeometry().left(), drop.x());
+    // Its Attach button docks it again.
+    auto* attach = panel->PClient->findChild<QPushButton*>("CBAttach");
+    ASSERT_NE(attach, nullptr);
+    EXPECT_FALSE(attach->isHidden());
+    attach->click();
+    EXPECT_TRUE(form.IsToolAttached(qv::tlSymbols));
+    EXPECT_TRUE(attach->isHidden());
+}
+
+TEST_F(ToolPanelsTest, TheNotesTabShowsTheStandInPaletteAndAnswersThroughIt) {
+    auto& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVBasicNotesPanel*>(form.ToolPanel(qv::tlNotes));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->PaletteAccess(), &form.Notes());
+    auto* quarter = panel->PClient->findChild<QToolButton*>("CBNote4");
+    auto* point = panel->PClient->findChild<QToolButton*>("CBPointNotes");
+    ASSERT_TRUE(quarter && point);
+    EXPECT_TRUE(point->isChecked());
+
+    // A button of the palette makes Notes the active tool, also when
+    // another tab is active (the tab's buttons are then out of reach: the
+    // handler is called).
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+    panel->ButtonClick("CBNote4");
+    EXPECT_EQ(form.GetActiveToolSheet(), form.ToolSheet(qv::tlNotes));
+    EXPECT_EQ(form.GetActiveTool(), &form.Notes());
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    EXPECT_FALSE(form.IsPointToolDown());
+    EXPECT_TRUE(quarter->isChecked());
+    EXPECT_FALSE(point->isChecked());
+    // The note-value menu's choices; unknown durations do nothing.
+    form.SetNoteDuration(1024);
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    form.SetNoteDuration(16);
+    EXPECT_EQ(form.GetNoteDuration(), 16);
+    EXPECT_TRUE(panel->PClient->findChild<QToolButton*>("CBNote32")->isChecked());
+    form.SelectPointTool();
+    EXPECT_TRUE(form.IsPointToolDown());
+    EXPECT_TRUE(point->isChecked());
+    // On its own active tab the buttons are clicked.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+    quarter->click();
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    ShowMainForm(form);
+    SaveShellGrab(form, "mainwindow-notes-tab");
+
+    // Docked in a vertical area the buttons form a column.
+    form.CBRotateClick();
+    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::TopToBottom);
+    form.CBRotateClick();
+    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::LeftToRight);
+}
+
+TEST_F(ToolPanelsTest, TheAudioRecorderDocksAndMakesItsRecorderWhenFirstShown) {
+    WriteValues({{"ExportWaveAttached", true}, {"ExportWaveVisible", true}});
+    auto& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVExportWavePanel*>(form.ToolPanel(qv::tlExportWave));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(form.ToolSheet(qv::tlExportWave)->Visible());
+    // Not shown yet: no recorder, no capture device asked.
+    EXPECT_EQ(panel->Recorder(), nullptr);
+    // Not among the tools the menu shows, and Close leaves it.
+    EXPECT_FALSE(form.FToolMenuItems[qv::tlExportWave]->Visible());
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlExportWave));
+    form.SBCloseToolClick();
+    EXPECT_TRUE(form.ToolSheet(qv::tlExportWave)->Visible());
+
+    ASSERT_NE(panel->MakeRecorder(std::make_unique<qv::TQVFakeCaptureHost>()), nullptr);
+    EXPECT_EQ(panel->PClient->layout()->count(), 1);
+    auto* attach = panel->PClient->findChild<QPushButton*>("CBAttach");
+    ASSERT_NE(attach, nullptr);
+    // Its own Attach button goes through the main form; Window floats it.
+    form.SBUnttachToolClick();
+    EXPECT_FALSE(form.IsToolAttached(qv::tlExportWave));
+    EXPECT_EQ(panel->PClient->parentWidget(), panel);
+    attach->click();
+    EXPECT_TRUE(form.IsToolAttached(qv::tlExportWave));
+}
+
+} // namespace
+} // namespace qvtest
