@@ -23,6 +23,8 @@ namespace qvbench {
 using namespace qv;
 
 constexpr int Measures = 742;
+// The start-up benchmark's score: the same music on 100 pages.
+constexpr int HundredPageMeasures = 1000;
 
 inline TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch, uint8_t viewFlags = 0) {
     TQVItem* note = CreateItem(itNote, measure);
@@ -35,17 +37,18 @@ inline TQVItem* AddNote(TQVMeasure* measure, int tick, int length, uint8_t pitch
     return note;
 }
 
-inline TQVPart* AddPart(TQVPiece* piece) {
+inline TQVPart* AddPart(TQVPiece* piece, int measures = Measures) {
     auto* part = new TQVPart(piece);
     new TQVVoice(new TQVStaff(part));
-    part->EnsureMeasure(Measures - 1);
+    part->EnsureMeasure(measures - 1);
     CreateItem(itClef, part->GetMeasure(0));         // clef
     CreateItem(itKeySignature, part->GetMeasure(0)); // key signature
     return part;
 }
 
-// Builds the score with its layout locked and leaves it locked.
-inline void BuildScore(TQVScore& score) {
+// Builds the score (of `measures` measures) with its layout locked and
+// leaves it locked.
+inline void BuildScore(TQVScore& score, int measures = Measures) {
     score.FLayoutLocked = true;
     TQVPage& page = *score.Page();
     page.Data().SetExtended(PageRec::Width, 2100);
@@ -54,17 +57,17 @@ inline void BuildScore(TQVScore& score) {
          {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
         page.Data().SetExtended(margin, 200);
     auto* piece = new TQVPiece(&score);
-    piece->EnsureColumn(Measures - 1);
-    for (int m = 0; m < Measures; ++m)
+    piece->EnsureColumn(measures - 1);
+    for (int m = 0; m < measures; ++m)
         piece->GetColumn(m)->Data().SetU16(ColumnRec::TimeSignature, 0x0404);
     auto* mark = static_cast<TQVMark*>(CreateItem(itTimeSignature, piece->GetColumn(0)));
     mark->SetValueWord(0x0404);
 
-    TQVPart* melody = AddPart(piece);
-    TQVPart* chords = AddPart(piece);
-    TQVPart* eighths = AddPart(piece);
-    TQVPart* bass = AddPart(piece);
-    for (int m = 0; m < Measures; ++m) {
+    TQVPart* melody = AddPart(piece, measures);
+    TQVPart* chords = AddPart(piece, measures);
+    TQVPart* eighths = AddPart(piece, measures);
+    TQVPart* bass = AddPart(piece, measures);
+    for (int m = 0; m < measures; ++m) {
         TQVMeasure* measure = melody->GetMeasure(m);
         for (int i = 0; i < 4; ++i) {
             auto* note = static_cast<TQVNote*>(
@@ -99,7 +102,7 @@ inline void BuildScore(TQVScore& score) {
         measure = bass->GetMeasure(m);
         for (int half = 0; half < 2; ++half) {
             TQVItem* note = AddNote(measure, half * 256, 256, 0x30);
-            if (half == 1 && m + 1 < Measures)
+            if (half == 1 && m + 1 < measures)
                 CreateItem(itLiga, note)->Data().SetU8(LigaRec::Flags, 0x10); // tie
         }
     }

@@ -1,5 +1,6 @@
 // The main window's layout: Rotate (the tool area from the bottom to the
-// right and back) in a 1280 x 800 window with its tool panels, offscreen.
+// right and back) in a 1280 x 800 window with its tool panels, offscreen,
+// each step with the window painted again.
 #include <benchmark/benchmark.h>
 
 #include "editing/editing.h"
@@ -37,7 +38,9 @@ struct TShellBenchForm {
 void BM_Rotate(benchmark::State& state) {
     TShellBenchForm bench;
     for (auto _ : state) {
+        // The new layout and the window painted with it.
         bench.Form->CBRotateClick();
+        bench.Form->repaint();
         benchmark::DoNotOptimize(bench.Form->PCTools->geometry());
     }
     state.counters["vertical"] = bench.Form->IsToolsVertical() ? 1 : 0;

@@ -45,12 +45,12 @@ fs::path BenchFolder() {
     return folder.Path;
 }
 
-// The large score, written once.
+// The large score (100 pages), written once.
 const fs::path& LargeScore() {
     static const fs::path file = [] {
         const fs::path path = BenchFolder() / "large.sfd";
         qv::TQVScore score;
-        qvbench::BuildScore(score);
+        qvbench::BuildScore(score, qvbench::HundredPageMeasures);
         score.FLayoutLocked = false;
         score.SaveToFile(path.string());
         return path;

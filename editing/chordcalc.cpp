@@ -1,18 +1,7 @@
 // The Modify palette's "Calculate chords": each selected chord of notes (or
 // the chord at the cursor) is named by a chord record built from the pitches
-// of its notes, put into the chord symbol above it.
-//
-// The chord record: byte 0 the count of the bytes after byte 1, byte 1 0 (no
-// bass), byte 2 the root (step, + 0x20 flat, + 0x10 sharp), byte 3 0x10 +
-// the extension kind, then the tokens. The notes stand lowest first, the
-// lowest taken as the root. Kinds: 1 a sixth, 2 a minor seventh, 3 a ninth
-// chord, 4 an eleventh chord, 5 a thirteenth chord; a seventh chord rises to
-// 3, 4 and 5 with a natural ninth (14 semitones above the root), then a
-// natural eleventh (17), then a natural thirteenth (21). A ninth, eleventh or
-// thirteenth the kind does not hold is a token of its own, natural, raised or
-// lowered: 0xC0, 0xC1, 0xC2 for 14, 15, 13 semitones, 0xD0, 0xD1, 0xD2 for
-// 17, 18, 16, 0xE0, 0xE1, 0xE2 for 21, 22, 20.
-#include "editing/editing.h"
+// of its notes (NameChordNotes), put into the chord symbol above it.
+#include "editing/chordnaming.h"
 
 #include "editing/commandframe.h"
 #include "editing/entrycodes.h"
@@ -26,7 +15,6 @@
 #include "model/undo.h"
 
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <vector>
 
@@ -37,20 +25,11 @@ namespace {
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // A chord is named from its first notes only.
 constexpr size_t MaxChordNotes = 8;
-constexpr size_t ChordBufferSize = 20;
 
-// One note of a chord: its pitch number (12 x octave + semitone, moved by
-// its accidentals), step, octave and accidental code (50 flat, 52 sharp, 0).
-struct TChordEntry {
-    int Pitch = 0;
-    int Step = 0;
-    int Octave = 0;
-    int Code = 0;
-};
+using TChordNote = TQVEditing::TChordNote;
 
 struct TGatheredChord {
-    std::array<TChordEntry, MaxChordNotes> Entries{};
-    int Count = 0;
+    std::vector<TChordNote> Notes;
     TQVNote* Root = nullptr;
 };
 
@@ -58,85 +37,150 @@ struct TGatheredChord {
 TGatheredChord GatherChord(TQVMeasure& measure, uint8_t voiceByte, int tick) {
     TGatheredChord chord;
     for (TQVItem* item : measure.Items()) {
-        if (chord.Count >= static_cast<int>(MaxChordNotes)) break;
+        if (chord.Notes.size() >= MaxChordNotes) break;
         auto* note = dynamic_cast<TQVNote*>(item);
         if (!note || note->ItemType() != itNote || note->VoiceCode() != voiceByte || note->Position() != tick)
             continue;
         const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
-        TChordEntry& entry = chord.Entries[static_cast<size_t>(chord.Count++)];
-        entry.Step = std::min(pitch & 15, 6);
-        entry.Octave = pitch >> 4;
-        entry.Pitch = 12 * entry.Octave + StepSemitones[entry.Step];
+        TChordNote& entry = chord.Notes.emplace_back();
+        entry.Step = static_cast<uint8_t>(std::min(pitch & 15, 6) + 1);
+        entry.Octave = static_cast<int16_t>(pitch >> 4);
         const uint8_t accidental = note->GetAccidental(false);
-        const int count = accidental & 0x3F;
-        if (count != 0) {
+        if (const int count = accidental & 0x3F) {
             const bool flat = (accidental & 0x40) != 0;
-            entry.Pitch += flat ? -count : count;
-            entry.Code = flat ? EntryCode::Flat : EntryCode::Sharp;
+            entry.Code = static_cast<uint8_t>(flat ? (count >= 2 ? EntryCode::DoubleFlat : EntryCode::Flat)
+                                                   : (count >= 2 ? EntryCode::DoubleSharp : EntryCode::Sharp));
         }
         if (!chord.Root) chord.Root = note;
     }
     return chord;
 }
 
-// The chord record of a chord of two notes or more.
-std::array<uint8_t, ChordBufferSize> BuildChordRecord(const TGatheredChord& chord) {
-    std::array<uint8_t, ChordBufferSize> b{};
-    const TChordEntry& root = chord.Entries[0];
-    // The distance of entry k above the root; entries not filled count as
-    // pitch 0.
-    auto d = [&](int k) {
-        const int pitch =
-            k >= 0 && k < static_cast<int>(MaxChordNotes) ? chord.Entries[static_cast<size_t>(k)].Pitch : 0;
-        return pitch - root.Pitch;
-    };
-    b[1] = 0;
-    b[2] = static_cast<uint8_t>(root.Step + (root.Code == EntryCode::Flat ? 0x20 : 0) +
-                                (root.Code == EntryCode::Sharp ? 0x10 : 0));
-    // The entry taken as the fifth.
-    int f = d(1) > 5 ? 1 : 2;
-    int kind = d(f + 1) == 9 ? 1 : d(f + 1) == 10 ? 2 : 0;
-    if (kind == 2 && d(f + 2) == 14) {
-        kind = 3;
-        if (d(f + 3) == 17) {
-            kind = 4;
-            if (d(f + 4) == 21) kind = 5;
-        }
+int PitchOf(const TChordNote& note) {
+    return 12 * note.Octave + StepSemitones[std::clamp(note.Step - 1, 0, 6)] + ChordNoteShift(note.Code);
+}
+
+// The root of a chord string: its letter with a sharp or a flat; a root
+// with a double accidental is named by the plain letter (or the letter with
+// one accidental) of its pitch.
+uint8_t RootCode(const TChordNote& root) {
+    const int letter = std::clamp(root.Step - 1, 0, 6);
+    switch (root.Code) {
+    case EntryCode::Flat: return static_cast<uint8_t>(0x20 | letter);
+    case EntryCode::Sharp: return static_cast<uint8_t>(0x10 | letter);
+    case EntryCode::DoubleFlat: case EntryCode::DoubleSharp: {
+        static constexpr uint8_t ByPitchClass[12] = {0x00, 0x10, 0x01, 0x22, 0x02, 0x03,
+                                                     0x13, 0x04, 0x25, 0x05, 0x26, 0x06};
+        return ByPitchClass[((StepSemitones[letter] + ChordNoteShift(root.Code)) % 12 + 12) % 12];
     }
-    b[3] = static_cast<uint8_t>(0x10 + kind);
-    size_t p = 4;
-    if (d(1) == 3)
-        b[p++] = 0x20;
-    else if (d(2) == 8)
-        b[p++] = 0x30;
-    if (d(1) > 5)
-        b[p++] = 0x50;
-    else if (d(2) == 5)
-        b[p++] = 0x40;
-    if (d(f) == 6) b[p++] = 0x90;
-    if (kind == 0 && d(f + 1) == 11) {
-        b[p++] = 0xB0;
-        ++f;
+    default: return static_cast<uint8_t>(letter);
     }
-    // The entries after the fifth, the seventh (or sixth) and the tones the
-    // kind holds.
-    int next = kind == 0 ? f + 1 : f + std::max(kind, 2);
-    if (kind == 2) ++p; // a zero byte stays after the kind
-    auto extension = [&](int lowered, uint8_t token) {
-        const int distance = d(next);
-        if (distance < lowered || distance > lowered + 2) return;
-        // Natural 0, raised 1, lowered 2.
-        b[p++] = static_cast<uint8_t>(token | (distance == lowered ? 2 : distance == lowered + 1 ? 0 : 1));
-        ++next;
-    };
-    if (kind < 3) extension(13, 0xC0);
-    if (kind < 4) extension(16, 0xD0);
-    if (kind < 5) extension(20, 0xE0);
-    b[0] = static_cast<uint8_t>(p - 2);
-    return b;
 }
 
 } // namespace
+
+int ChordNoteShift(uint8_t code) {
+    switch (code) {
+    case EntryCode::Flat: return -1;
+    case EntryCode::DoubleFlat: return -2;
+    case EntryCode::Sharp: return 1;
+    case EntryCode::DoubleSharp: return 2;
+    default: return 0;
+    }
+}
+
+std::vector<uint8_t> NameChordNotes(std::span<const TChordNote> notes) {
+    const TChordNote* root = nullptr;
+    for (const TChordNote& note : notes)
+        if (note.Step != 0 && (!root || PitchOf(note) < PitchOf(*root))) root = &note;
+    if (!root) return {};
+    // The pitch classes above the root.
+    bool has[12] = {};
+    for (const TChordNote& note : notes)
+        if (note.Step != 0) has[((PitchOf(note) - PitchOf(*root)) % 12 + 12) % 12] = true;
+
+    const bool majorThird = has[4];
+    const bool minorThird = !majorThird && has[3];
+    const bool third = majorThird || minorThird;
+    const bool fifth = has[7];
+    const bool minorSeventh = has[10];
+    const bool majorSeventh = !minorSeventh && has[11];
+    const bool seventh = minorSeventh || majorSeventh;
+    // C Eb Gb: "dim"; with Bbb (A) "dim7".
+    const bool diminished = minorThird && !fifth && has[6] && !seventh;
+    const bool diminishedSeventh = diminished && has[9];
+    const bool augmented = !fifth && has[8] && (majorThird || !third);
+    // C E G# Bb: "aug7".
+    const bool augmentedSeventh = augmented && minorSeventh && !has[2];
+    const bool sus4 = !third && has[5];
+    const bool sus2 = !third && !sus4 && has[2];
+    const bool flatFifth = !fifth && has[6] && !diminished;
+    const bool sharpFifth = !fifth && has[8] && !augmented;
+
+    const bool ninth = has[2] && !sus2;
+    const bool eleventh = has[5] && third;
+    const bool thirteenth = has[9] && seventh;
+    int extension = 0;
+    if (augmentedSeventh) {
+        extension = 0;
+    } else if (seventh) {
+        extension = 2;
+        if (ninth) {
+            extension = 3;
+            if (eleventh) extension = 4;
+            if (thirteenth) extension = 5;
+        }
+    } else if (has[9] && !diminishedSeventh) {
+        extension = 1;
+    }
+
+    std::vector<uint8_t> b = {0, 0, RootCode(*root)};
+    bool bracket = false;
+    if (minorThird && !diminished) b.push_back(0x20);
+    if (majorSeventh) {
+        if (minorThird) {
+            b.push_back(0x70);
+            bracket = true;
+        }
+        b.push_back(0x30);
+    }
+    b.push_back(static_cast<uint8_t>(0x10 + extension));
+    if (augmented && !augmentedSeventh)
+        b.push_back(0xF0);
+    else if (sus4)
+        b.push_back(0x41);
+    else if (sus2)
+        b.push_back(0x40);
+    else if (!third)
+        b.push_back(0x50);
+    if (ninth && extension < 2) b.push_back(0x80);
+    // The altered tones: variant 6 lowers, 5 raises.
+    if (augmentedSeventh)
+        b.push_back(0xB7);
+    else if (diminishedSeventh)
+        b.push_back(0xB8);
+    else if (diminished)
+        b.push_back(0x98);
+    else if (flatFifth)
+        b.push_back(0x96);
+    else if (sharpFifth)
+        b.push_back(0x95);
+    if (has[1]) b.push_back(0xC6);
+    if (has[3] && majorThird) b.push_back(0xC5);
+    if (ninth && extension < 2) b.push_back(0xC0);
+    if (has[6] && fifth) b.push_back(0xD5);
+    if (has[8] && fifth) b.push_back(0xE6);
+    // Natural tones above the extension, in brackets.
+    auto added = [&](uint8_t item) {
+        if (!bracket) b.push_back(0x70);
+        bracket = true;
+        b.push_back(item);
+    };
+    if (eleventh && extension != 4) added(0xD0);
+    if (thirteenth && extension != 5) added(0xE0);
+    b[0] = static_cast<uint8_t>(b.size() - 2);
+    return b;
+}
 
 void TQVEditing::CalcChords() {
     TQVCommand command(FScore, UndoKind::InsertChord, nullptr, TQVCommand::EndC);
@@ -150,8 +194,8 @@ void TQVEditing::CalcChords() {
     auto name = [&](TQVMeasure* measure, uint8_t voiceByte, int tick) {
         if (!measure) return false;
         const TGatheredChord chord = GatherChord(*measure, voiceByte, tick);
-        if (chord.Count < 2) return false;
-        const std::array<uint8_t, ChordBufferSize> record = BuildChordRecord(chord);
+        if (chord.Notes.size() < 2) return false;
+        const std::vector<uint8_t> record = NameChordNotes(chord.Notes);
         command.Save(chord.Root);
         TQVChord* symbol = nullptr;
         for (TQVItem* item : measure->Items())

@@ -1,6 +1,7 @@
 #include "controls/globals/nametables.h"
 
 #include "controls/settings/settingsstore.h"
+#include "model/noteletters.h"
 
 namespace qv {
 
@@ -24,7 +25,6 @@ const TQVKeyNameFields GermanKeyFields = {
 
 struct TNameTables {
     TQVPitchNames Pitches = EnglishPitchNames;
-    std::array<std::string, 7> Letters = {"C", "D", "E", "F", "G", "A", "B"};
     TQVKeyNameRow Major = EnglishMajorKeys;
     TQVKeyNameRow Minor = EnglishMinorKeys;
 };
@@ -59,14 +59,11 @@ TQVPitchNames& PitchNames() {
     return Tables().Pitches;
 }
 const std::array<std::string, 7>& NoteLetterTable() {
-    return Tables().Letters;
+    return NoteLetters();
 }
 
 std::string NoteLetterString() {
-    std::string text;
-    for (const std::string& letter : Tables().Letters)
-        text += letter;
-    return text;
+    return NoteLettersText();
 }
 
 std::string TrimName(const std::string& text) {
@@ -80,9 +77,9 @@ std::string TrimName(const std::string& text) {
 
 void RebuildNoteLetters() {
     static constexpr int Naturals[7] = {0, 2, 4, 5, 7, 9, 11};
-    TNameTables& t = Tables();
+    const TQVPitchNames& pitches = Tables().Pitches;
     for (int i = 0; i < 7; ++i)
-        t.Letters[i] = FirstCharacter(TrimName(t.Pitches[Naturals[i]]));
+        NoteLetters()[i] = FirstCharacter(TrimName(pitches[Naturals[i]]));
 }
 
 void LoadNoteNames(const TQVSettingsStore& store) {

@@ -20,7 +20,8 @@ using TQVPitchNames = std::array<std::string, 12>;
 TQVPitchNames& PitchNames();
 // The seven note letters, C D E F G A B: the first character of the trimmed
 // pitch names 1, 3, 5, 6, 8, 10 and 12, the character 0 for an empty or
-// blank name. Each entry is one character (UTF-8).
+// blank name. Each entry is one character (UTF-8). The table is the model's
+// NoteLetters, which these routines read and RebuildNoteLetters writes.
 const std::array<std::string, 7>& NoteLetterTable();
 // The letters as one text, as scores and the on-screen piano take them.
 std::string NoteLetterString();

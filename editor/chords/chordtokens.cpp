@@ -1,5 +1,6 @@
 #include "editor/chords/chordtokens.h"
 
+#include "model/noteletters.h"
 #include "model/score.h"
 
 #include <array>
@@ -15,9 +16,8 @@ constexpr int None = 0, Extension = 1, Minor = 2, Major = 3, Suspended = 4, Omis
 }
 
 std::string Letter(uint8_t index) {
-    const std::string& letters = NoteLetters();
     const size_t i = index & 0x0F;
-    return i < letters.size() && i < 7 ? std::string(1, letters[i]) : std::string("?");
+    return i < 7 ? NoteLetters()[i] : std::string("?");
 }
 
 const char* Accidental(uint8_t code) {
@@ -72,11 +72,6 @@ std::string AlterationText(int kind, int variant) {
 }
 
 } // namespace
-
-std::string& NoteLetters() {
-    static std::string letters = "CDEFGAB";
-    return letters;
-}
 
 void ChordToTokens(TQVChordBytes bytes, TQVChordTokenList& tokens) {
     tokens.clear();

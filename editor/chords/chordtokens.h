@@ -15,10 +15,6 @@ namespace qv {
 
 using TQVChordBytes = std::span<const uint8_t>;
 
-// The seven note letters for the letter indexes 0..6 ("CDEFGAB" unless the
-// user gave the notes other letters).
-std::string& NoteLetters();
-
 // Clears the list and appends the tokens of the chord's name. Bytes that the
 // string announces but does not hold are not read.
 void ChordToTokens(TQVChordBytes bytes, TQVChordTokenList& tokens);

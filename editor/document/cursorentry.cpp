@@ -73,6 +73,13 @@ struct TFlagReset {
     ~TFlagReset() { Flag = false; }
 };
 
+// Releases the notes palette's one-shot buttons when an entry step ends,
+// also by an exception (the durations, grace, chord, drum and head stay).
+struct TReleaseButtons {
+    TQVPaletteAccess& Palette;
+    ~TReleaseButtons() { Palette.ReleaseButtons(std::string(), 7); }
+};
+
 // The key code and mode of the key signature at the window's cursor.
 void KeyAtCursor(TQVWindow& window, int& code, bool& minor) {
     code = 0;
@@ -230,10 +237,7 @@ void TFFileEditor::InsertNoteAtCursor(TEntryState& state, int duration) {
     TQVWindow& window = *state.Window;
     TQVScore& score = *QVScore;
     TQVEntryOperations& operations = EntryOperations();
-    struct TRelease {
-        TQVPaletteAccess& Palette;
-        ~TRelease() { Palette.ReleaseButtons(std::string(), 7); }
-    } release{palette};
+    TReleaseButtons release{palette};
     score.FChordEntry = palette.Down("CBChord");
     TFlagReset chord{score.FChordEntry};
 
@@ -337,10 +341,7 @@ void TFFileEditor::InsertRestAtCursor(TEntryState& state, int duration) {
     const TQVPresentation presentation = Presentation(46);
     bool made = false;
     {
-        struct TRelease {
-            TQVPaletteAccess& Palette;
-            ~TRelease() { Palette.ReleaseButtons(std::string(), 7); }
-        } release{palette};
+        TReleaseButtons release{palette};
         if (palette.Down("CBVorschlag")) {
             const auto flags = static_cast<uint8_t>((palette.Value("VorschlagBefore") ? 0 : 1) +
                                                     (palette.Value("VorschlagShort") ? 16 : 0));

@@ -258,6 +258,11 @@ void TFProgramModule::MIEditMenuShow() {
     EnableActions(*this, {"APastePiece"}, window && window->CanPasteSection());
     EnableActions(*this, {"AToActiveStaff", "AToActiveVoice"}, editor && editor->CanPaste());
     EnableActions(*this, {"ABringToFront", "ASendToBack"}, editor != nullptr);
+    // Its submenus ("Select design items", "Select staff symbols", "Special
+    // paste") work on a document.
+    if (TECMenuItem* menu = MMProgramModule ? MMProgramModule->Item()->Find("MIEdit") : nullptr)
+        for (int i = 0; i < menu->GetCount(); ++i)
+            if (menu->GetItem(i)->GetCount() > 0) menu->GetItem(i)->SetEnabled(editor != nullptr);
 }
 
 void TFProgramModule::MICompositionMenuShow() {

@@ -203,13 +203,7 @@ void TFProgramModule::CreateWindowLayout() {
         b->setToolTip(QString::fromLatin1(text));
         b->setAutoRaise(true);
         topLayout->addWidget(b);
-        QObject::connect(b, &QToolButton::clicked, this, [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception& error) {
-                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-            }
-        });
+        QObject::connect(b, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
         return b;
     };
     CBFullScreen = button("CBFullScreen", "Full screen", &TFProgramModule::CBFullScreenClick);
@@ -238,13 +232,7 @@ void TFProgramModule::CreateWindowLayout() {
     PReopen->setParent(client);
     PCTools = new TECPageControl(client);
     PCTools->setObjectName("PCTools");
-    PCTools->OnPageChange = [this](TECPageControl&) {
-        try {
-            PCToolsPageChange();
-        } catch (const std::exception& error) {
-            ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-        }
-    };
+    PCTools->OnPageChange = [run = Guarded([this] { PCToolsPageChange(); })](TECPageControl&) { run(); };
     InstallToolDrag();
     SBottom = new TQVToolSplitter(*this, client);
     // Close and Window beside the tool tabs, Rotate below them.
@@ -262,13 +250,7 @@ void TFProgramModule::CreateWindowLayout() {
         b->setText(QString::fromLatin1(hint).left(1));
         b->setAutoRaise(true);
         b->setGeometry(rect);
-        QObject::connect(b, &QToolButton::clicked, this, [this, handler] {
-            try {
-                (this->*handler)();
-            } catch (const std::exception& error) {
-                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-            }
-        });
+        QObject::connect(b, &QToolButton::clicked, this, Guarded([this, handler] { (this->*handler)(); }));
     };
     small(PTools, "SBCloseTool", "Close", QRect(0, 0, 16, 16), &TFProgramModule::SBCloseToolClick);
     small(PTools, "SBUnttachTool", "Window", QRect(0, 16, 16, 16), &TFProgramModule::SBUnttachToolClick);
@@ -285,13 +267,7 @@ void TFProgramModule::CreateWindowLayout() {
         h->SetOrientation(orientation);
         h->SetImages(ILHideShow);
         h->resize(size);
-        h->OnClick = [this, handler](TECHideShow&) {
-            try {
-                (this->*handler)();
-            } catch (const std::exception& error) {
-                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-            }
-        };
+        if (handler) h->OnClick = [run = Guarded([this, handler] { (this->*handler)(); })](TECHideShow&) { run(); };
         return h;
     };
     HSTools = handle(client, "HSTools", TECHideShowOrientation::hoBottom, QSize(40, 12), &TFProgramModule::HSToolsClick);
@@ -300,7 +276,6 @@ void TFProgramModule::CreateWindowLayout() {
     HSMenu = handle(this, "HSMenu", TECHideShowOrientation::hoTop, QSize(40, 12), &TFProgramModule::HSMenuClick);
     HSHelper = handle(this, "HSHelper", TECHideShowOrientation::hoBottom, QSize(40, 12), nullptr);
     // The help panel's handle waits for the help panel (a later part).
-    HSHelper->OnClick = nullptr;
     HSHelper->hide();
     SetHandleImages(HSMenu, 6, 7, "");
     SetHandleImages(HSHelper, 6, 7, "");
@@ -325,13 +300,7 @@ void TFProgramModule::CreateWindowLayout() {
                 item->SetEnabled(false);   // the help panel's (a later part)
                 continue;
             }
-            item->OnClick = [this, handler = handler](TECMenuItem*) {
-                try {
-                    (this->*handler)();
-                } catch (const std::exception& error) {
-                    ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-                }
-            };
+            item->OnClick = [run = Guarded([this, handler = handler] { (this->*handler)(); })](TECMenuItem*) { run(); };
         }
         MIPanels->OnMenuShow = [this](TECMenuItem*) {
             try {
@@ -507,36 +476,29 @@ void TFProgramModule::SBShowToolsClick() {
     HSMenuClick();
 }
 
-void TFProgramModule::CBFullScreenClick() {
-    CBNormalScreen->show();
-    CBFullScreen->hide();
-    FMenuVisible = false;
-    for (QToolBar* toolBar : FCoolBands) toolBar->hide();
-    ApplyMenuVisible();
-    SBottom->hide();
-    ApplyToolsVisible();
-    PCFiles->TabSetting().SetVisible(false);
-    ApplyNamesVisible();
-    HSHelper->hide();
-    PBottom->hide();
-    // The documents' project trees and the help panel are their own parts'.
-    FFullScreen = true;
-    setWindowState(windowState() | Qt::WindowFullScreen);
-    PositionHideShowButtons();
-}
+void TFProgramModule::CBFullScreenClick() { SetFullScreen(true); }
 
-void TFProgramModule::CBNormalScreenClick() {
-    CBFullScreen->show();
-    CBNormalScreen->hide();
-    FMenuVisible = true;
-    for (QToolBar* toolBar : FCoolBands) toolBar->show();
+void TFProgramModule::CBNormalScreenClick() { SetFullScreen(false); }
+
+void TFProgramModule::SetFullScreen(bool full) {
+    // Every area goes (or comes back, whatever its state before); nothing
+    // of it is written. The documents' project trees and the help panel are
+    // their own parts'.
+    CBNormalScreen->setVisible(full);
+    CBFullScreen->setVisible(!full);
+    FMenuVisible = !full;
+    for (QToolBar* toolBar : FCoolBands) toolBar->setVisible(!full);
     ApplyMenuVisible();
-    SBottom->show();
+    SBottom->setVisible(!full);
     ApplyToolsVisible();
-    PCFiles->TabSetting().SetVisible(true);
+    PCFiles->TabSetting().SetVisible(!full);
     ApplyNamesVisible();
-    FFullScreen = false;
-    setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
+    if (full) PBottom->hide();
+    FFullScreen = full;
+    if (full)
+        setWindowState(windowState() | Qt::WindowFullScreen);
+    else
+        setWindowState(windowState() & ~(Qt::WindowFullScreen | Qt::WindowMaximized | Qt::WindowMinimized));
     LayoutWindow();
 }
 
@@ -671,6 +633,20 @@ void TFProgramModule::ReopenThumbnailMouseUp(QWidget* thumbnail) {
     std::error_code error;
     if (fileName.empty() || !std::filesystem::exists(fileName, error)) return;
     OpenDocument(fileName, false);
+}
+
+} // namespace qv
+
+namespace qv {
+
+std::function<void()> TFProgramModule::Guarded(std::function<void()> run) {
+    return [this, run = std::move(run)] {
+        try {
+            run();
+        } catch (const std::exception& error) {
+            ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
+        }
+    };
 }
 
 } // namespace qv

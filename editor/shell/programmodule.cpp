@@ -13,6 +13,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/entry.h"
+#include "editor/shell/toolbarpictures.h"
 #include "playback/catalogs/fonts.h"
 #include "playback/catalogs/instruments.h"
 #include "playback/catalogs/styles.h"
@@ -21,6 +22,7 @@
 #include "playback/devices/soundoutput.h"
 #include "playback/dialogs/dialogservices.h"
 #include "playback/plugins/vst.h"
+#include "playback/plugins/vstmenu.h"
 #include "playback/transport/playbackmodule.h"
 #include "platform/audio/audiohost.h"
 #include "scorewindow/window.h"
@@ -42,6 +44,7 @@
 namespace qv {
 
 void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
+void InstallVSTCatalogChanged(std::function<void()> changed);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -84,6 +87,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
 
 TFProgramModule::~TFProgramModule() {
     if (MainTimer) MainTimer->stop();
+    InstallVSTCatalogChanged(nullptr);
     qApp->removeEventFilter(this);
     if (FPlayback) FPlayback->StopPlayback(false);
     FDestroying = true;
@@ -156,7 +160,7 @@ void TFProgramModule::CreateWindowParts() {
         toolBar->setFixedHeight(26);
         toolBar->Item()->SetMenuStyle(TECMenuStyle::msToolbar);
         toolBar->Item()->SetButtonHeight(24);
-        toolBar->Item()->SetButtonWidth(56);
+        toolBar->Item()->SetButtonWidth(26);
     }
     PCFiles = new TECPageControl(central);
     PCFiles->setObjectName("PCFiles");
@@ -200,7 +204,7 @@ void TFProgramModule::CreateMenus() {
         AddActionItem(file, action);
     TECMenuItem* edit = bar->AddNew("Edit");
     edit->setObjectName("MIEdit");
-    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes, ASelectSymbols})
+    for (QAction* action : {AUndo, ARedo, ACut, ACopy, APaste, ADelete, ASelectNotes})
         AddActionItem(edit, action);
     MIDefaultPaste = edit->AddNew("Paste into the active voice");
     MIDefaultPaste->setObjectName("MIDefaultPaste");
@@ -211,10 +215,7 @@ void TFProgramModule::CreateMenus() {
                             ADeleteMovement, ACompositionProperties})
         AddActionItem(document, action);
     TECMenuItem* format = bar->AddNew("Format");
-    format->setObjectName("MIFormat");
-    for (QAction* action : {AHorzAlign, AVertAlign, ABringToFront, ASendToBack, ADefaultPosition, ADefaultSpace,
-                            AHideItems, AHideEmptyStaves, AShowEmptyStaves})
-        AddActionItem(format, action);
+    format->setObjectName("MIFormat"); // its submenus: CreateCommandMenus
     TECMenuItem* view = bar->AddNew("View");
     view->setObjectName("MIView");
     for (QAction* action : {AZoomIn, AZoomOut, AActualScale, AAllComposition, AFirst, APrev, ANext, ALast})
@@ -245,19 +246,24 @@ void TFProgramModule::CreateMenus() {
     editBar->EndUpdate();
     // Open, Undo and Redo have their lists beside them.
     for (TECMenuItem* item : {MITOpen, MITUndo, MITRedo}) item->SetKind(TECItemKind::ikDropDown);
+    for (TECMenu* toolBar : {MTFile, MTEdit}) SetToolBarPictures(*toolBar);
     SizeToolBars();
+    CreateCommandMenus();
 }
 
 void TFProgramModule::SizeToolBars() {
     // Each bar as wide as its buttons: an item's own size when it has one,
-    // else the bar's button width.
+    // else the bar's button width (and a drop-down's arrow); hidden items
+    // take no room.
     for (TECMenu* toolBar : {MTFile, MTEdit, MTEditors}) {
         if (!toolBar) continue;
         int width = 0;
         for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
             const TECMenuItem* item = toolBar->Item()->GetItem(i);
             if (!item->Visible()) continue;
-            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth();
+            // A drop-down button has its arrow beside it.
+            const int arrow = item->Kind() == TECItemKind::ikDropDown ? 12 : 0;
+            width += item->Height() > 0 ? item->Height() : toolBar->Item()->ButtonWidth() + arrow;
         }
         toolBar->setFixedWidth(width);
     }
@@ -345,6 +351,8 @@ void TFProgramModule::LoadCatalogs() {
     guarded([&] { FInstruments->Load(user, program); });
     guarded([&] { FTones->Load(user, program); });
     guarded([&] { VSTCatalog().Load(userFolder, FProgramFolder); });
+    guarded([&] { BuildVSTMenu(); });
+    InstallVSTCatalogChanged([this] { BuildVSTMenu(); });
     guarded([&] { FFonts->Load(userFolder, FProgramFolder); });
     guarded([&] { FPlayback->LoadDevices(user, program); });
     guarded([&] { FPlayback->BindPlugIns(); });
@@ -497,5 +505,12 @@ int TFProgramModule::OutputDeviceCount() { return 0; }
 void TFProgramModule::SelectOutputDevice(int) {}
 
 void TFProgramModule::AExitExecute() { close(); }
+
+void TFProgramModule::BuildVSTMenu() {
+    if (!MIVST) return;
+    // The menu is kept filled but stays hidden: the program does not offer
+    // plug-in instruments from the menu bar.
+    RebuildVSTMenu(*MIVST, VSTCatalog());
+}
 
 } // namespace qv

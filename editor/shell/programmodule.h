@@ -298,6 +298,9 @@ public:
     std::string ProgramTemplates() const { return FProgramFolder + "Templates"; }
     // The language commands of the Service menu.
     TQVLanguageSwitch* LanguageSwitch() const { return FLanguageSwitch.get(); }
+    // Fills MIVST from the plug-in catalog (at start and whenever the list
+    // dialog changed the catalog); the menu shows only with entries.
+    void BuildVSTMenu();
 
     // --- main timer and keys ---------------------------------------------------------
     // One tick of the main timer (every 20 ms): a pending close, the score
@@ -405,6 +408,12 @@ public:
     // The hidden "Union pieces" and "New style" entries.
     void MIUnionPiecesClick();
     void MINewStyleClick();
+    // The commands' captions and the Edit, Format and Templates menus' own
+    // entries (commandmenus.cpp); the menus set their entries when they open.
+    void CreateCommandMenus();
+    void MIFormatMenuShow();
+    void MITemplatesMenuShow();
+    void MISelectSymbolsMenuShow();
 
     // Undo and redo (undoredo.cpp).
     void AUndoExecute();
@@ -551,6 +560,10 @@ public:
     void SBHideToolsClick();
     void CBFullScreenClick();
     void CBNormalScreenClick();
+    void SetFullScreen(bool full);
+    // A handler that shows an exception in the program's message box
+    // instead of letting it leave the event.
+    std::function<void()> Guarded(std::function<void()> run);
     void PCToolsResize();
     void MIPanelsMenuShow();
     void PReopenResize();

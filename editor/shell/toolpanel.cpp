@@ -3,12 +3,13 @@
 
 #include "editor/shell/programmodule.h"
 
+#include "controls/messageblock.h"
 #include "editor/document/fileeditor.h"
-#include "platform/audio/capturehost.h"
-#include "playback/export/exportwave.h"
 
 #include <QCloseEvent>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -106,48 +107,98 @@ void TQVPlaceholderPanel::ArrangeButtons(bool) {
     if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
 }
 
-TQVExportWavePanel::TQVExportWavePanel(TFProgramModule& owner) : TQVToolPanel(owner, tlExportWave) {
-    auto* layout = new QVBoxLayout(PClient);
-    layout->setContentsMargins(0, 0, 0, 0);
-    PClient->installEventFilter(this);
-}
+// --- the notes palette's tab ---------------------------------------------------------------
 
-TQVExportWavePanel::~TQVExportWavePanel() {
-    // The recorder stops before its capture host goes.
-    delete FRecorder.data();
-}
+namespace {
 
-TFExportWave* TQVExportWavePanel::Recorder() const { return static_cast<TFExportWave*>(FRecorder.data()); }
-
-TFExportWave* TQVExportWavePanel::MakeRecorder(std::unique_ptr<TQVCaptureHost> host) {
-    if (FRecorder) return Recorder();
-    FHost = host ? std::move(host) : std::make_unique<TQVRtAudioCaptureHost>();
-    TQVExportWaveHooks hooks;
-    TFProgramModule* owner = &Owner();
-    hooks.MessageBox = [owner](const std::string& caption, const std::string& text, int buttons) {
-        return owner->ShowMessage(caption, text, 1, static_cast<uint16_t>(buttons));
-    };
-    hooks.Attach = [owner](bool attach) { owner->SetToolAttached(tlExportWave, attach); };
-    hooks.PanelShown = [owner] { return owner->IsToolShown(tlExportWave); };
-    hooks.DocumentFileName = [owner] {
-        TFFileEditor* editor = owner->ActiveEditor();
-        return editor ? editor->FileName : std::string();
-    };
-    auto* recorder = new TFExportWave(*FHost, TQVRecordSettings{}, std::move(hooks), PClient);
-    FRecorder = recorder;
-    PClient->layout()->addWidget(recorder);
-    if (TQVPlaybackModule* playback = owner->PlaybackModule()) recorder->ConnectTransport(*playback);
-    return recorder;
-}
-
-bool TQVExportWavePanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PClient && event->type() == QEvent::Show && !FRecorder) {
-        try {
-            MakeRecorder();
-        } catch (...) {
-            // Without a recorder the panel stays empty.
-        }
+const char* NoteCaption(int duration) {
+    switch (duration) {
+    case 512: return "1";
+    case 256: return "1/2";
+    case 128: return "1/4";
+    case 64: return "1/8";
+    case 32: return "1/16";
+    case 16: return "1/32";
+    case 8: return "1/64";
+    default: return "1/128";
     }
+}
+
+} // namespace
+
+TQVBasicNotesPanel::TQVBasicNotesPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNotes) {
+    const auto add = [this](const char* name, const QString& caption, const QString& hint) {
+        auto* button = new QToolButton(PClient);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(caption);
+        button->setToolTip(hint);
+        button->setCheckable(true);
+        button->setAutoRaise(true);
+        button->setMinimumSize(32, 28);
+        QObject::connect(button, &QToolButton::clicked, this, [this, name = std::string(name)] {
+            try {
+                ButtonClick(name);
+            } catch (const std::exception& error) {
+                ShowMessageBlock("Quavertone", error.what(), 0, mbOk);
+            }
+        });
+    };
+    add("CBPointNotes", QStringLiteral("Point"), QStringLiteral("Point"));
+    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
+        add(button.Name, QString::fromLatin1(NoteCaption(button.Duration)),
+            QString::fromLatin1(NoteCaption(button.Duration)) + " (" + QString::fromLatin1(button.HotKey) + ")");
+    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, PClient);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(2);
+    for (QToolButton* button : PClient->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        layout->addWidget(button);
+    layout->addStretch(1);
+    PClient->installEventFilter(this);
+    ShowState();
+}
+
+void TQVBasicNotesPanel::ArrangeButtons(bool) {
+    if (auto* layout = dynamic_cast<QBoxLayout*>(PClient->layout()))
+        layout->setDirection(Owner().IsToolsVertical() && Owner().IsToolAttached(tlNotes) ? QBoxLayout::TopToBottom
+                                                                                         : QBoxLayout::LeftToRight);
+}
+
+void TQVBasicNotesPanel::ApplyTool() {
+    Owner().Notes().ApplyTool(Owner().ActiveEditor());
+    ShowState();
+}
+
+bool TQVBasicNotesPanel::IsPointDown() const { return Owner().Notes().PointDown(); }
+
+void TQVBasicNotesPanel::PointClick() { ButtonClick("CBPointNotes"); }
+
+int TQVBasicNotesPanel::GetNoteDuration() const { return Owner().Notes().NoteDuration(); }
+
+void TQVBasicNotesPanel::SetNoteDuration(int duration) {
+    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
+        if (button.Duration == duration) ButtonClick(button.Name);
+}
+
+TQVPaletteAccess* TQVBasicNotesPanel::PaletteAccess() { return &Owner().Notes(); }
+
+void TQVBasicNotesPanel::ButtonClick(const std::string& name) {
+    Owner().SetActiveTool(Sheet());
+    Owner().Notes().Click(name);
+    ApplyTool();
+}
+
+void TQVBasicNotesPanel::ShowState() {
+    TQVBasicNotes& notes = Owner().Notes();
+    for (QToolButton* button : PClient->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool down = notes.Down(button->objectName().toStdString());
+        if (button->isChecked() != down) button->setChecked(down);
+    }
+}
+
+bool TQVBasicNotesPanel::eventFilter(QObject* watched, QEvent* event) {
+    // Hot keys press the palette's buttons without the panel: it shows
+    // their state when it paints.
+    if (watched == PClient && event->type() == QEvent::Paint) ShowState();
     return false;
 }
 

@@ -12,6 +12,7 @@
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLayout>
 #include <QMouseEvent>
@@ -152,8 +153,8 @@ void TFProgramModule::CreateToolPanels() {
         // The tools with a panel, in the order they are made; the others'
         // sheets stay hidden.
         for (const TQVToolInfo& info : ToolInfos()) ToolSheet(info.Tool)->SetVisible(false);
-        for (TQVTool tool : {tlNotes, tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify,
-                             tlNavigator}) {
+        InstallToolPanel(tlNotes, new TQVBasicNotesPanel(*this));
+        for (TQVTool tool : {tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify, tlNavigator}) {
             auto* panel = new TQVPlaceholderPanel(*this, tool);
             if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
             InstallToolPanel(tool, panel);
@@ -184,10 +185,6 @@ void TFProgramModule::InstallToolPanel(int tool, TQVToolPanel* panel) {
         return;
     }
     panel->SetSheet(sheet);
-    QObject::connect(panel, &QObject::destroyed, this, [this, sheet] {
-        // A panel freed elsewhere leaves its tool without one.
-        if (!FDestroying && PCTools && PCTools->IndexOfPage(sheet) >= 0) sheet->SetVisible(false);
-    });
     ApplyToolAttached(tool, true);
 }
 
@@ -368,16 +365,6 @@ void TFProgramModule::CreateToolCommands() {
     const int shortcutKeys[QVToolCount] = {Qt::Key_N, Qt::Key_S, Qt::Key_E, Qt::Key_T, Qt::Key_C, Qt::Key_I,
                                            Qt::Key_D, Qt::Key_P, Qt::Key_G, Qt::Key_K, Qt::Key_M, Qt::Key_V,
                                            Qt::Key_L, 0,         0,         Qt::Key_R};
-    // Guarded handlers: no exception leaves an event.
-    const auto guarded = [this](std::function<void()> run) {
-        return [this, run = std::move(run)] {
-            try {
-                run();
-            } catch (const std::exception& error) {
-                ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-            }
-        };
-    };
     TECMenuItem* window = MIWindow;
     TECMenuItem* bar = MTEditors ? MTEditors->Item() : nullptr;
     if (window) window->BeginUpdate();
@@ -393,7 +380,7 @@ void TFProgramModule::CreateToolCommands() {
             action->setShortcutContext(Qt::WindowShortcut);
             addAction(action);
             QObject::connect(action, &QAction::triggered, this,
-                             guarded([this, tool = info.Tool] { ToolActionExecute(tool); }));
+                             Guarded([this, tool = info.Tool] { ToolActionExecute(tool); }));
             FToolActions[t] = action;
         }
         if (window) {
@@ -401,26 +388,16 @@ void TFProgramModule::CreateToolCommands() {
             item->setObjectName("MI" + name);
             item->SetKind(TECItemKind::ikCheckBox);
             if (FToolActions[t]) item->SetShortCutText(FToolActions[t]->shortcut().toString(QKeySequence::NativeText));
-            item->OnClick = [this, tool = info.Tool](TECMenuItem*) {
-                try {
-                    ToolMenuClick(tool);
-                } catch (const std::exception& error) {
-                    ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-                }
-            };
+            item->OnClick = [run = Guarded([this, tool = info.Tool] { ToolMenuClick(tool); })](TECMenuItem*) { run(); };
             FToolMenuItems[t] = item;
         }
         if (bar) {
             TECMenuItem* item = bar->AddNew(QString::fromLatin1(info.Caption));
             item->setObjectName("MIT" + name);
             item->SetHint(QString::fromLatin1(info.Caption));
-            item->OnClick = [this, tool = info.Tool](TECMenuItem*) {
-                try {
-                    ToolBarClick(tool);
-                } catch (const std::exception& error) {
-                    ShowMessage(LanguageString("FProgramModule", 13), error.what(), 0, mbOk);
-                }
-            };
+            // As wide as its caption.
+            item->SetHeight(QFontMetrics(MTEditors->font()).horizontalAdvance(item->Caption()) + 16);
+            item->OnClick = [run = Guarded([this, tool = info.Tool] { ToolBarClick(tool); })](TECMenuItem*) { run(); };
             FToolBarItems[t] = item;
         }
     }
@@ -441,7 +418,7 @@ void TFProgramModule::CreateToolCommands() {
         for (size_t i = 0; i < std::size(commands); ++i) {
             auto* action = new QAction(QString::fromLatin1(commands[i].first), this);
             action->setObjectName(QString::fromLatin1(actionNames[i]));
-            QObject::connect(action, &QAction::triggered, this, guarded([this, run = commands[i].second] { (this->*run)(); }));
+            QObject::connect(action, &QAction::triggered, this, Guarded([this, run = commands[i].second] { (this->*run)(); }));
             TECMenuItem* item = window->Insert(position++, action->text());
             item->setObjectName("MI" + action->objectName().mid(1));
             item->SetAction(action);

@@ -3,6 +3,7 @@
 // steps at once).
 #include "editor/shell/programmodule.h"
 
+#include "controls/language/language.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/popupmenu.h"
 #include "editor/document/fileeditor.h"
@@ -12,6 +13,32 @@
 #include <QString>
 
 namespace qv {
+
+namespace {
+
+// The text of the document form's record that names an undo step of a kind
+// (the kind byte of its record); 24 ("Change") for a kind not listed.
+int UndoKindText(uint8_t kind) {
+    static const std::pair<uint8_t, uint8_t> texts[] = {
+        {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {8, 2},   {9, 41},  {10, 42},
+        {12, 2},  {15, 7},  {16, 8},  {17, 9},  {18, 50}, {19, 10}, {20, 11}, {21, 12}, {22, 13}, {24, 14},
+        {25, 15}, {27, 30}, {28, 33}, {29, 12}, {30, 16}, {31, 17}, {32, 40}, {33, 58}, {35, 39}, {36, 51},
+        {37, 73}, {40, 18}, {41, 19}, {50, 20}, {51, 21}, {60, 48}, {61, 52}, {70, 49}, {71, 53}, {80, 23},
+        {81, 22}, {90, 75}, {91, 74}, {95, 86}, {100, 59}, {101, 37}, {102, 15},
+    };
+    for (const auto& [listed, text] : texts)
+        if (listed == kind) return text;
+    return 24;
+}
+
+} // namespace
+
+// A step's name in the history lists: the caption its operation gave it,
+// else the name of its kind in the program's language.
+std::string UndoStepName(const TQVUndoRecord& record) {
+    if (!record.Caption.empty()) return record.Caption;
+    return LanguageString("FFileEditor", UndoKindText(record.Kind));
+}
 
 void TFProgramModule::RunHistory(bool undo, int count) {
     // The guard shows its message; an error of the replay is shown too.
@@ -39,7 +66,7 @@ std::vector<std::string> TFProgramModule::HistoryNames(bool undo) const {
     const int count = undo ? score.GetUndoCount() : score.GetRedoCount();
     for (int i = count - 1; i >= 0; --i) {
         const TQVUndoRecord* record = undo ? score.GetUndoRecord(i) : score.GetRedoRecord(i);
-        names.push_back(record ? record->Caption : std::string());
+        names.push_back(record ? UndoStepName(*record) : std::string());
     }
     return names;
 }

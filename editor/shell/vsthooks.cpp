@@ -11,4 +11,8 @@ void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::s
     VSTFormHooks().ApplyFormSkin = [](QWidget* form, int kind) { ApplyFormSkin(form, kind); };
 }
 
+// The list dialog changed the catalog: the main form rebuilds its plug-in
+// menu (nil: nobody listens).
+void InstallVSTCatalogChanged(std::function<void()> changed) { VSTFormHooks().CatalogChanged = std::move(changed); }
+
 } // namespace qv

@@ -289,8 +289,12 @@ void TMusicXMLWriter::WriteHarmony(pugi::xml_node measure, const TQVChord& chord
     pugi::xml_node root = Child(harmony, "root");
     Value(root, "root-step", stepOf(bytes[2]));
     if (alter(bytes[2])) Value(root, "root-alter", alter(bytes[2]));
+    // The items as the chord symbols read them: the plain seventh item is the
+    // seventh ("aug7" too), "dim", "dim7" and "aug" name their triads and sevenths,
+    // a minor third with the major item is minor-major.
     int base = -1;
-    bool minor = false, major = false;
+    bool minor = false, major = false, seventh = false, augmented = false, diminished = false,
+         diminishedSeventh = false, flatFifth = false;
     const size_t last = std::min<size_t>(static_cast<size_t>(bytes[0]) + 1, bytes.size() - 1);
     for (size_t i = 3; i <= last; ++i) {
         const int high = bytes[i] >> 4, low = bytes[i] & 15;
@@ -300,13 +304,35 @@ void TMusicXMLWriter::WriteHarmony(pugi::xml_node measure, const TQVChord& chord
         } else if (high == 2) {
             minor = true;
         } else if (high == 3) {
-            minor = false;
             major = true;
+        } else if (high == 15) {
+            augmented = true;
+        } else if (bytes[i] == 0xB0 || bytes[i] == 0xB7) {
+            seventh = true;
+        } else if (bytes[i] == 0xB8) {
+            diminishedSeventh = true;
+        } else if (bytes[i] == 0x98) {
+            diminished = true;
+        } else if (bytes[i] == 0x96) {
+            flatFifth = true;
         }
     }
+    // A root alone is the major triad.
+    if (last < 3) base = 0;
+    if (seventh && base <= 0) base = 5;
     std::string kind = "other";
-    if (base >= 0) {
-        kind = std::string(HarmonyKinds[base + (minor ? 1 : 0)]);
+    if (diminishedSeventh && !major && base <= 0) {
+        kind = std::string(HarmonyKinds[7]);
+    } else if (diminished && !major && base <= 0) {
+        kind = std::string(HarmonyKinds[3]);
+    } else if (augmented && !minor && !major && base <= 0) {
+        kind = std::string(HarmonyKinds[2]);
+    } else if (minor && major && base == 5) {
+        kind = std::string(HarmonyKinds[9]);
+    } else if (minor && base == 5 && (flatFifth || diminished)) {
+        kind = std::string(HarmonyKinds[8]);
+    } else if (base >= 0) {
+        kind = std::string(HarmonyKinds[base + (minor && !major ? 1 : 0)]);
         if (!minor && !major) {
             if (base == 5)
                 kind = std::string(HarmonyKinds[4]);

@@ -1,6 +1,7 @@
 #include "playback/plugins/vstmenu.h"
 
 #include "controls/language/language.h"
+#include "controls/menus/menuitem.h"
 #include "platform/base/exception.h"
 #include "playback/plugins/vsteditor.h"
 #include "playback/plugins/vstforms.h"
@@ -30,7 +31,44 @@ QWidget* MenuOwnerWindow(QMenu* menu) {
     return widget ? widget->window() : nullptr;
 }
 
+// The window a control-library menu item belongs to; nil when it is in none.
+QWidget* ItemOwnerWindow(const TECMenuItem& item) {
+    for (QObject* object = item.parent(); object; object = object->parent())
+        if (auto* widget = qobject_cast<QWidget*>(object)) return widget->window();
+    return nullptr;
+}
+
 } // namespace
+
+void RebuildVSTMenu(TECMenuItem& menu, TQVVST& catalog) {
+    menu.BeginUpdate();
+    while (menu.GetCount() > 2) menu.Delete(menu.GetCount() - 1);
+    if (menu.GetCount() < 2) {
+        // The two fixed items; the command's caption comes from its window's
+        // record when it has one.
+        menu.DeleteChildren();
+        TECMenuItem* list = menu.AddNew(QStringLiteral("VST list"));
+        list->setObjectName(QStringLiteral("MIVSTList"));
+        auto* action = new QAction(QStringLiteral("VST list"), list);
+        action->setObjectName(QStringLiteral("AVSTList"));
+        QObject::connect(action, &QAction::triggered, list,
+                         [&menu, &catalog] { AVSTListExecute(ItemOwnerWindow(menu), catalog); });
+        list->SetAction(action);
+        menu.AddNew(QStringLiteral("-"))->SetKind(TECItemKind::ikSeparator);
+        if (TECFormLanguage* language = FormLanguageOf(ItemOwnerWindow(menu))) language->ApplyFormLanguage();
+    }
+    std::map<std::string, TECMenuItem*> groups;
+    for (const std::string& group : catalog.GetGroups())
+        groups[group] = menu.AddNew(QString::fromStdString(group));
+    for (int i = 0; i < catalog.Count(); ++i) {
+        TQVVSTDescription* entry = catalog.Get(i);
+        auto group = groups.find(entry->Group());
+        TECMenuItem* parent = group != groups.end() ? group->second : &menu;
+        TECMenuItem* item = parent->AddNew(QString::fromStdString(entry->Name()));
+        item->OnClick = [entry, &catalog](TECMenuItem*) { VSTMenuItemClick(entry, catalog); };
+    }
+    menu.EndUpdate();
+}
 
 void RebuildVSTMenu(QMenu* menu, TQVVST& catalog) {
     if (!menu) return;

@@ -11,6 +11,7 @@ class QWidget;
 
 namespace qv {
 
+class TECMenuItem;
 class TFVSTEditor;
 class TQVObject;
 
@@ -20,6 +21,11 @@ class TQVObject;
 // in catalog order under its group's submenu, or directly in the menu when
 // it has no group. Choosing an entry runs VSTMenuItemClick.
 void RebuildVSTMenu(QMenu* menu, TQVVST& catalog = VSTCatalog());
+// The same for a menu of the control library (the main form's menu bar):
+// its first two items ("VST list", bound to an action "AVSTList", and a
+// separator) stay or are made; groups become items with their entries as
+// children.
+void RebuildVSTMenu(TECMenuItem& menu, TQVVST& catalog = VSTCatalog());
 
 // Opens the entry's window (made when it has none), loads its plug-in, opens
 // its editor and shows the window. A plug-in that cannot be opened is

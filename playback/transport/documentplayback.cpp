@@ -108,7 +108,7 @@ void TQVDocumentPlayback::StartPlayback(bool chordOnly) {
     FWindow.FFirstChannel = settings.FirstChannel;
     FWindow.FOtherChannel = settings.OtherChannel;
     FWindow.FFirstProgram = settings.FirstTembr;
-    FWindow.FOtherProgram = settings.FirstTembr;
+    FWindow.FOtherProgram = settings.OtherTembr;
     FStopRequest = false;
     if (chordOnly) FWindow.SetPlayRangeToChord();
     // The options the play thread reads from its first tick on.

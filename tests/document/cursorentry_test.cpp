@@ -161,13 +161,17 @@ TEST_F(CursorEntryTest, AttributesTupletAndBracketTravelWithTheNote) {
     EXPECT_EQ(Palette().Releases.size(), 1u);
 }
 
-TEST_F(CursorEntryTest, StepsOutsideTheOctavesInsertNothing) {
+TEST_F(CursorEntryTest, PitchesOutsideTheKeysInsertNothing) {
     TFFileEditor& editor = Open();
     Palette().Press("CBNote4");
     for (int n : {20, 24, 95}) {
         SetCursorStep(*Window, n);
         editor.InsertAtCursor(false, true, true, true);
     }
+    // The lowest C with a flat would be key -1.
+    Palette().Attributes.Accidental = -1;
+    SetCursorStep(*Window, 25);
+    editor.InsertAtCursor(false, true, true, true);
     EXPECT_TRUE(Entry->Calls.empty());
     EXPECT_TRUE(EntryHost().Previews.empty());
 }

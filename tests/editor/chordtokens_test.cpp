@@ -5,6 +5,7 @@
 #include "model/measure.h"
 #include "model/part.h"
 #include "model/movement.h"
+#include "model/noteletters.h"
 #include "model/score.h"
 
 using namespace qv;
@@ -64,6 +65,9 @@ TEST(ChordToTokens, NamesOfTheItemKinds) {
         {{2, 0, 0x00, 0x90}, "C5"},
         {{2, 0, 0x00, 0x97}, "Caug"},
         {{2, 0, 0x00, 0x98}, "Cdim"},
+        {{2, 0, 0x00, 0xB0}, "C7"}, // the plain seventh item
+        {{2, 0, 0x00, 0xB8}, "Cdim7"},
+        {{2, 0, 0x00, 0xB7}, "Caug7"},
         {{2, 0, 0x00, 0xE6}, "Cb13"},
         {{3, 0, 0x05, 0x81, 0x13}, "Aadd9"},
         {{2, 1, 0x00, 0x12, 0x02}, "C7/E"},
@@ -89,9 +93,9 @@ TEST(ChordToTokens, StackedAlterationsInABracket) {
 }
 
 TEST(ChordToTokens, OtherLettersAndShortStrings) {
-    NoteLetters() = "CDEFGAH";
+    NoteLetters()[6] = "H";
     EXPECT_EQ(Name({1, 1, 0x06, 0x05}), "H/A");
-    NoteLetters() = "CDEFGAB";
+    NoteLetters()[6] = "B";
     // A string shorter than it announces is read only as far as it goes.
     EXPECT_EQ(Name({9, 1, 0x01, 0x20}), "Dm");
 }

@@ -2,6 +2,7 @@
 // their validity against the MusicXML schema, round trips of small scores
 // through the reader, and a score read from a MIDI file written whole.
 #include "interchange/musicxml/xmltags.h"
+#include "model/qvtypes.h"
 #include "model/scoreview.h"
 #include "musicxmltest.h"
 #include "tests/support/tempdir.h"
@@ -376,7 +377,7 @@ const std::vector<TCase>& Cases() {
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "dominant"); }},
         {"ChordKindMajorSeventh", [] { return OnePart(ChordSymbol("major-seventh")); }, nullptr,
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "major-seventh"); }},
-        {"ChordKindOther", [] { return OnePart(ChordSymbol("major")); }, [](TQVScore& s) { SetChordTokens(s, {}); },
+        {"ChordKindOther", [] { return OnePart(ChordSymbol("major")); }, [](TQVScore& s) { SetChordTokens(s, {0x41}); },
          [](const pugi::xml_document& d) { EXPECT_EQ(Values(d, "//harmony/kind"), "other"); }},
         // The key alters E and A in A-flat major; an accidental holds
         // through its measure; the tied note sounds on with its alteration.
@@ -694,6 +695,39 @@ TEST(MusicXMLExport, APartViewWritesOnlyTheCursorPart) {
     EXPECT_EQ(Values(document, "//part/@id"), "P3");
     EXPECT_EQ(Values(document, "//score-instrument/@id"), "P3-I3");
     view.SetScore(nullptr);
+}
+
+// Every kind the reader turns into a chord string is written back as that
+// kind; strings from the palette and from named notes are written as the
+// chord symbols read them (the plain seventh item is the seventh).
+TEST(MusicXMLExport, ChordKindsComeBackAsTheChordStringsMeanThem) {
+    for (const std::string_view kind : HarmonyKinds) {
+        auto score = ReadText(OnePart(ChordSymbol(std::string(kind))));
+        EXPECT_EQ(Values(Parse(Export(*score)), "//harmony/kind"), kind);
+    }
+    const struct {
+        std::vector<uint8_t> Items;
+        const char* Kind;
+    } cases[] = {
+        {{0x10, 0xB0}, "dominant"},
+        {{0x30, 0x10, 0xB0}, "major-seventh"},
+        {{0x20, 0x10, 0xB0}, "minor-seventh"},
+        {{0x10, 0x98}, "diminished"},
+        {{0x10, 0xB8}, "diminished-seventh"},
+        {{0x10, 0xF0}, "augmented"},
+        {{0x20, 0x70, 0x30, 0x12}, "major-minor"},
+        {{0x20, 0x12, 0x96}, "half-diminished"},
+        {{0x30, 0x10}, "major"},
+        {{0x20, 0x13}, "minor-ninth"},
+        {{0x15, 0x70, 0xD0}, "dominant-13th"},
+        {{}, "major"},
+        {{0x10, 0xB7}, "dominant"},
+    };
+    for (const auto& c : cases) {
+        auto score = ReadText(OnePart(ChordSymbol("major")));
+        SetChordTokens(*score, c.Items);
+        EXPECT_EQ(Values(Parse(Export(*score)), "//harmony/kind"), c.Kind) << c.Kind;
+    }
 }
 
 TEST(MusicXMLExport, RefusesAScoreWithoutPartsOrLayout) {

@@ -11,6 +11,7 @@
 #include "model/note.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
@@ -112,7 +113,23 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
     EXPECT_TRUE(form.IsPointToolDown());
     EXPECT_EQ(window->FToolTarget, 0);
 
-    // Ctrl+Z takes the last note back.
+    // In Point mode a click selects the first note; Delete takes it out and
+    // Ctrl+Z brings it back.
+    const QPoint first = window->GetNotePoint(0, 0, 0, 0, 0, 0, 0);
+    window->MouseDown(Qt::LeftButton, Qt::NoModifier, false, first.x(), first.y());
+    window->MouseUp(Qt::LeftButton, Qt::NoModifier, first.x(), first.y());
+    form.ADelete->trigger();
+    EXPECT_EQ(NotePitches(score).size(), 2u);
+    form.AUndo->trigger();
+    EXPECT_EQ(NotePitches(score), pitches);
+
+    // Space plays, Space again stops.
+    PressKey(form, Qt::Key_Space);
+    EXPECT_TRUE(form.PlaybackModule()->Playing());
+    PressKey(form, Qt::Key_Space);
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
+
+    // Ctrl+Z takes the clicked note back.
     form.AUndo->trigger();
     EXPECT_EQ(NotePitches(score).size(), 2u);
 
@@ -122,6 +139,73 @@ TEST_F(BasicNotesTest, HotKeysEnterAtTheCursorLineAndEscapeReturnsToPoint) {
     qv::TQVScore reopened;
     reopened.LoadFromFile(path);
     EXPECT_EQ(NotePitches(reopened), NotePitches(score));
+
+    // One more note; closing asks, Yes saves it.
+    window->setFocus();
+    PressKey(form, Qt::Key_3);
+    const std::vector<int> last = NotePitches(score);
+    EXPECT_EQ(last.size(), 3u);
+    {
+        TBoxAnswers answers({"BYes"});
+        form.AClose->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(answers.Texts.size(), 1u);
+    }
+    EXPECT_TRUE(form.FEditors.empty());
+    qv::TQVScore closed;
+    closed.LoadFromFile(path);
+    EXPECT_EQ(NotePitches(closed), last);
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// Imported files take keyed notes too; their first save asks for a name.
+TEST_F(BasicNotesTest, ImportedFilesTakeKeyedNotesAndAskANameToSave) {
+    std::string musicXml;
+    {
+        qv::TQVDocumentHost host;
+        qv::TFFileEditor writer(host);
+        qv::EditingOf(*writer.QVScore).AddDefaultPiece();
+        musicXml = FilePath("tune.musicxml").string();
+        writer.SaveToFile(musicXml, qv::TFFileEditor::sfMusicXML);
+    }
+    for (const std::string& path : {WriteMidi("tune.mid"), musicXml}) {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(fs::exists(path));
+        if (!Form) {
+            MakeForm();
+            Form->MainTimer->stop();
+            Form->show();
+        }
+        auto& form = *Form;
+        ASSERT_TRUE(form.OpenDocument(path, false));
+        qv::TFFileEditor* editor = form.FActiveEditor;
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->DocumentKind, 1);
+        editor->GetActiveWindow()->setFocus();
+        QApplication::processEvents();
+        const size_t before = NotePitches(*editor->QVScore).size();
+        PressKey(form, Qt::Key_3);
+        EXPECT_EQ(NotePitches(*editor->QVScore).size(), before + 1);
+
+        int asked = 0;
+        const std::string target = path + ".sfd";
+        editor->SaveServices.ChooseFile = [&](qv::TFFileEditor::TSaveRequest& request) {
+            ++asked;
+            request.FileName = target;
+            request.FilterIndex = 1;
+            return true;
+        };
+        EXPECT_TRUE(editor->Save());
+        EXPECT_EQ(asked, 1);
+        qv::TQVScore saved;
+        saved.LoadFromFile(target);
+        EXPECT_EQ(NotePitches(saved), NotePitches(*editor->QVScore));
+    }
 }
 
 } // namespace

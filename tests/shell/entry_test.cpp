@@ -1,10 +1,12 @@
 // The entry: the files the command line and a hand-over open, the single
 // instance between processes, and the program's start report.
 #include "tests/shell/shellfixture.h"
+#include "tests/shell/documentfixture.h"
 
 #include "editor/shell/entry.h"
 #include "editor/shell/splash.h"
 #include "controls/settings/settingsstore.h"
+#include "playback/transport/playbackmodule.h"
 
 #include <QElapsedTimer>
 #include <QLocalServer>
@@ -228,6 +230,25 @@ TEST_F(EntryTest, SplashOutlineAndMissingPicture) {
     EXPECT_TRUE(splash->isVisible());
 }
 
+// The build draws the program's own picture: it fills the outline, the
+// figure dark on the light body, and the window takes its size.
+TEST_F(EntryTest, TheProgramsSplashPictureFitsItsOutline) {
+    auto splash = qv::ShowSplashWindow(std::string(QV_PROGRAM_DIR) + "/");
+    ASSERT_NE(splash, nullptr);
+    const QImage& picture = splash->Picture();
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.size(), QSize(540, 410));
+    EXPECT_EQ(splash->size(), QSize(540, 410));
+    const auto lightness = [&](int x, int y) { return QColor(picture.pixel(x, y)).lightness(); };
+    EXPECT_LT(lightness(480, 10), 80);     // the figure's head
+    EXPECT_LT(lightness(447, 75), 80);     // its foot on the body's edge
+    EXPECT_GT(lightness(270, 100), 200);   // the body under the figure's row
+    EXPECT_GT(lightness(20, 390), 180);    // the body's lower corner
+    // Every row of the body has the frame's dark edge at its left end.
+    EXPECT_LT(lightness(1, 245), 120);
+    SaveShellGrab(*splash, "splash");
+}
+
 } // namespace qvtest
 
 namespace qvtest {
@@ -283,6 +304,40 @@ TEST_F(EntryTest, HandOverAndDropOpenDocuments) {
     form.ReceiveHandOver(1, FilePath("one.sfd").string());
     EXPECT_EQ(form.FEditors.size(), 2u);
     EXPECT_EQ(form.FActiveEditor, form.FEditors[0]);
+}
+
+} // namespace qvtest
+
+namespace qvtest {
+
+using CommandLineTest = DocumentFixture;
+
+// The command line's switches act after all files are open, on the document
+// opened last; of "/a" (play) and "/p" (print) the later one wins, and print
+// has nothing to run yet.
+TEST_F(CommandLineTest, TheLaterSwitchActsOnTheDocumentOpenedLast) {
+    const std::string score = WriteScore("one.sfd");
+    const std::string tune = WriteMidi("two.mid");
+    struct TCase {
+        std::vector<std::string> Arguments;
+        bool Plays;
+    };
+    const TCase cases[] = {
+        {{score, "/p", tune, "/a"}, true},
+        {{tune, "/A", score, "/P"}, false},
+        {{score, tune}, false},
+    };
+    for (const TCase& c : cases) {
+        auto& form = MakeForm(c.Arguments);
+        ASSERT_EQ(form.FEditors.size(), 2u);
+        qv::TFFileEditor* last = form.FEditors.back();
+        EXPECT_EQ(form.FActiveEditor, last);
+        EXPECT_EQ(form.PlaybackModule()->Playing(), c.Plays) << c.Arguments.back();
+        EXPECT_EQ(last->QVWindow->FPlaying.load(), c.Plays);
+        EXPECT_FALSE(form.FEditors.front()->QVWindow->FPlaying.load());
+        form.PlaybackModule()->StopPlayback(false);
+        Form.reset();
+    }
 }
 
 } // namespace qvtest

@@ -2,6 +2,7 @@
 // visibility with what they write, full screen and back, the Panels menu,
 // and the reopen panel's thumbnail grid.
 #include "tests/shell/documentfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/buttons/hideshow.h"
 #include "controls/menus/menuitem.h"
@@ -36,14 +37,7 @@ protected:
         return qv::TQVSettingsStore(IniFile().string()).ReadRegBool("FProgramModule", name, fallback);
     }
     // The main form shown at 1000 x 700.
-    qv::TFProgramModule& ShownForm() {
-        auto& form = MakeForm();
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(1000, 700);
-        form.show();
-        QApplication::processEvents();
-        return form;
-    }
+    qv::TFProgramModule& ShownForm() { return ShowMainForm(MakeForm()); }
     static QRect ToolArea(qv::TFProgramModule& form) { return form.PCTools->geometry(); }
 };
 

@@ -11,6 +11,7 @@
 #include <QScreen>
 
 #include <fstream>
+#include <set>
 
 namespace qvtest {
 
@@ -28,12 +29,12 @@ TEST_F(ProgramModuleTest, MakesTheWindowWithItsPartsAndNamedActions) {
     // The language commands are found by name as well.
     EXPECT_NE(form.FindAction("AEnglish"), nullptr);
     EXPECT_EQ(form.FActiveEditor, nullptr);
-    // The bars: the menu bar's seven menus, the Open button with its list,
+    // The bars: the menu bar's eight menus, the Open button with its list,
     // Undo and Redo with theirs; printing waits for its dialogs.
     QStringList menus;
     for (int i = 0; i < form.MMProgramModule->Item()->GetCount(); ++i)
         menus << form.MMProgramModule->Item()->GetItem(i)->Caption();
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Document", "Format", "View", "Windows", "Service"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Document", "Format", "Templates", "View", "Windows", "Service"}));
     for (qv::TECMenuItem* item : {form.MITOpen, form.MITUndo, form.MITRedo}) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Kind(), qv::TECItemKind::ikDropDown);
@@ -126,6 +127,92 @@ TEST_F(ProgramModuleTest, StartsWithDamagedTemplates) {
     EXPECT_NE(form.Instruments(), nullptr);
     form.show();
     EXPECT_TRUE(form.close());
+}
+
+} // namespace qvtest
+
+#include "playback/plugins/vst.h"
+
+namespace qvtest {
+
+// The plug-in windows' hook for a changed catalog (vsthooks_test.cpp: the
+// plug-in forms' header does not go with the message box's).
+void RunVSTCatalogChanged();
+bool HasVSTCatalogChanged();
+
+// The Service menu's plug-in menu follows the program's catalog, refilled
+// when the list dialog changed it; the program keeps it hidden.
+TEST_F(ProgramModuleTest, ThePlugInMenuFollowsTheCatalog) {
+    qv::VSTCatalog().Clear();
+    auto& form = MakeForm();
+    ASSERT_NE(form.MIVST, nullptr);
+    EXPECT_FALSE(form.MIVST->Visible());
+    EXPECT_EQ(form.MIVST->GetCount(), 2);
+    qv::TQVVSTDescription* entry = qv::VSTCatalog().Add();
+    entry->SetName("Organ");
+    ASSERT_TRUE(HasVSTCatalogChanged());
+    RunVSTCatalogChanged();
+    EXPECT_FALSE(form.MIVST->Visible());
+    ASSERT_EQ(form.MIVST->GetCount(), 3);
+    EXPECT_EQ(form.MIVST->GetItem(2)->Caption(), "Organ");
+    qv::VSTCatalog().Clear();
+    RunVSTCatalogChanged();
+    EXPECT_EQ(form.MIVST->GetCount(), 2);
+    // The hook goes with the form.
+    Form.reset();
+    EXPECT_FALSE(HasVSTCatalogChanged());
+}
+
+} // namespace qvtest
+
+#include "controls/common/imagelist.h"
+#include "editor/shell/toolbarpictures.h"
+
+#include <QAction>
+
+namespace qvtest {
+
+// Every File and Edit bar button shows a picture of its own; the bars are
+// as wide as their buttons (drop-downs with their arrows).
+TEST_F(ProgramModuleTest, ToolBarButtonsShowTheirPictures) {
+    auto& form = MakeForm();
+    form.resize(600, 300);
+    form.show();
+    for (qv::TECMenu* bar : {form.MTFile, form.MTEdit}) {
+        ASSERT_NE(bar->Images(), nullptr);
+        std::set<int> images;
+        int width = 0;
+        for (int i = 0; i < bar->Item()->GetCount(); ++i) {
+            const qv::TECMenuItem* item = bar->Item()->GetItem(i);
+            const int image = item->Image();
+            EXPECT_GE(image, 0) << item->Caption().toStdString();
+            const QImage picture = bar->Images()->Image(image);
+            EXPECT_FALSE(picture.isNull());
+            EXPECT_TRUE(images.insert(image).second);
+            width += item->Kind() == qv::TECItemKind::ikDropDown ? 38 : 26;
+        }
+        EXPECT_EQ(bar->width(), width) << bar->objectName().toStdString();
+    }
+    EXPECT_EQ(form.MITOpen->Image() >= 0 && form.MITUndo->Image() >= 0 && form.MITRedo->Image() >= 0, true);
+    // The pictures differ from each other and are not empty.
+    std::vector<QImage> seen;
+    for (const char* name : {"ANew", "AOpen", "ASave", "AUndo", "ARedo", "ACut", "ACopy", "APaste"}) {
+        const QImage picture = qv::ToolBarPicture(name);
+        ASSERT_EQ(picture.size(), QSize(16, 16)) << name;
+        int painted = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) painted += qAlpha(picture.pixel(x, y)) > 0;
+        EXPECT_GT(painted, 40) << name;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), picture), 0) << name;
+        seen.push_back(picture);
+    }
+    EXPECT_TRUE(qv::ToolBarPicture("AExit").isNull());
+    // A picture of the menu bar and the tool bars, four times enlarged.
+    QApplication::processEvents();
+    QWidget& top = *form.MTFile->parentWidget();
+    const QImage bars = top.grab(QRect(0, 0, 300, form.MTFile->geometry().bottom() + 2)).toImage();
+    QDir().mkpath(QString(QV_PAGES_DIR) + "/shell");
+    EXPECT_TRUE(bars.scaled(bars.size() * 4).save(QString(QV_PAGES_DIR) + "/shell/toolbars.png"));
 }
 
 } // namespace qvtest

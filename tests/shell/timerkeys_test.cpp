@@ -16,7 +16,22 @@ uint32_t AutosaveInterval(int32_t choice);
 
 namespace qvtest {
 
-using TimerKeysTest = ShellFixture;
+class TimerKeysTest : public ShellFixture {
+protected:
+    // The form shown with one document in its tab; its score window has
+    // the keyboard focus.
+    qv::TFProgramModule& FormWithFocusedDocument() {
+        auto& form = MakeForm();
+        form.show();
+        auto& editor = AddDocument("a.sfd", false);
+        if (editor.PClient) {
+            editor.PClient->setParent(form.PCFiles->GetPage(0));
+            editor.PClient->show();
+        }
+        if (editor.QVWindow) editor.QVWindow->setFocus();
+        return form;
+    }
+};
 
 TEST_F(TimerKeysTest, AutosaveIntervals) {
     const std::pair<int, uint32_t> cases[] = {{0, 300000}, {1, 600000}, {2, 1200000}, {3, 1800000},
@@ -137,13 +152,7 @@ TEST_F(TimerKeysTest, AltDigitActivatesAnExistingTabOnly) {
 }
 
 TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
-    auto& form = MakeForm();
-    form.show();
-    auto& editor = AddDocument("a.sfd", false);
-    if (editor.PClient) {
-        editor.PClient->setParent(form.PCFiles->GetPage(0));
-        editor.PClient->show();
-    }
+    auto& form = FormWithFocusedDocument();
     std::map<std::string, int> runs;
     for (QAction* action : {form.APlay, form.APlayChord, form.AStop, form.AGotoBegin, form.AGotoEnd}) {
         const std::string name = action->objectName().toStdString();
@@ -151,7 +160,6 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     }
     int paletteKeys = 0;
     form.PaletteKeyDown = [&paletteKeys](int, Qt::KeyboardModifiers) { ++paletteKeys; };
-    if (editor.QVWindow) editor.QVWindow->setFocus();
     // Space plays, and stops what plays.
     PressKey(form, Qt::Key_Space);
     EXPECT_EQ(runs["APlay"], 1);
@@ -178,6 +186,34 @@ TEST_F(TimerKeysTest, SpaceAndMediaKeysRunTheTransportActions) {
     EXPECT_EQ(paletteKeys, 0);
     PressKey(form, Qt::Key_5);
     EXPECT_EQ(paletteKeys, 1);
+}
+
+// While MIDI recording runs, Space neither stops nor starts anything: it
+// goes on to the palette's key handler.
+TEST_F(TimerKeysTest, SpacePassesOnWhileRecording) {
+    auto& form = FormWithFocusedDocument();
+    int plays = 0, stops = 0, paletteSpaces = 0;
+    QObject::connect(form.APlay, &QAction::triggered, [&plays] { ++plays; });
+    QObject::connect(form.AStop, &QAction::triggered, [&stops] { ++stops; });
+    form.PaletteKeyDown = [&paletteSpaces](int key, Qt::KeyboardModifiers) { paletteSpaces += key == Qt::Key_Space; };
+    // Without a MIDI input the recording starts after its message.
+    AnswerBoxes({qv::mrOk});
+    form.PlaybackModule()->ARecordExecute();
+    ASSERT_TRUE(form.PlaybackModule()->Recording());
+    for (Qt::KeyboardModifiers modifiers : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ShiftModifier)})
+        PressKey(form, Qt::Key_Space, modifiers);
+    EXPECT_EQ(plays, 0);
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(paletteSpaces, 2);
+    EXPECT_TRUE(form.PlaybackModule()->Recording());
+    EXPECT_FALSE(form.PlaybackModule()->Playing());
+    // Once recording stopped, Space plays again.
+    form.PlaybackModule()->StopPlayback(false);
+    ASSERT_FALSE(form.PlaybackModule()->Recording());
+    PressKey(form, Qt::Key_Space);
+    EXPECT_EQ(plays, 1);
+    EXPECT_EQ(paletteSpaces, 2);
+    form.PlaybackModule()->StopPlayback(false);
 }
 
 TEST_F(TimerKeysTest, InsertTogglesTheAddState) {

@@ -1,6 +1,7 @@
 // The tool bars: their widths from their items, the bands' minimum widths,
 // and the places written at the end that the next start does not read.
 #include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
@@ -13,14 +14,7 @@ namespace {
 
 class ToolBarsTest : public ShellFixture {
 protected:
-    qv::TFProgramModule& ShownForm() {
-        auto& form = MakeForm();
-        form.setWindowState(Qt::WindowNoState);
-        form.resize(1000, 700);
-        form.show();
-        QApplication::processEvents();
-        return form;
-    }
+    qv::TFProgramModule& ShownForm() { return ShowMainForm(MakeForm()); }
     static QToolBar* Band(qv::TFProgramModule& form, const char* name) {
         for (QToolBar* band : form.FCoolBands)
             if (band->objectName() == name) return band;
@@ -38,23 +32,36 @@ TEST_F(ToolBarsTest, ABarIsAsWideAsItsItemsAndItsBandAtLeastThat) {
     auto& form = MakeForm();
     qv::TECMenuItem* bar = form.MTFile->Item();
     const int button = bar->ButtonWidth();
-    int shown = 0;
-    for (int i = 0; i < bar->GetCount(); ++i) shown += bar->GetItem(i)->Visible() ? 1 : 0;
-    ASSERT_GE(shown, 2);
-    EXPECT_EQ(form.MTFile->width(), shown * button);
+    // Each shown item: its own size when above 0, else the button width and
+    // a drop-down's arrow.
+    const auto expected = [&] {
+        int width = 0;
+        for (int i = 0; i < bar->GetCount(); ++i) {
+            const qv::TECMenuItem* item = bar->GetItem(i);
+            if (!item->Visible()) continue;
+            const int arrow = item->Kind() == qv::TECItemKind::ikDropDown ? 12 : 0;
+            width += item->Height() > 0 ? item->Height() : button + arrow;
+        }
+        return width;
+    };
+    ASSERT_GE(bar->GetCount(), 2);
+    EXPECT_EQ(form.MTFile->width(), expected());
     // An item with a size of its own counts with it; 0 or less with the
     // bar's button width.
+    const int before = form.MTFile->width();
     bar->GetItem(0)->SetHeight(30);
     bar->GetItem(1)->SetHeight(-4);
     form.UpdateToolMenuItems();
-    EXPECT_EQ(form.MTFile->width(), 30 + (shown - 1) * button);
+    EXPECT_EQ(form.MTFile->width(), expected());
+    EXPECT_EQ(form.MTFile->width(), before - button + 30);
     ASSERT_NE(Band(form, "TBFile"), nullptr);
     EXPECT_EQ(Band(form, "TBFile")->minimumWidth(), form.MTFile->width());
-    // The editors bar counts the buttons it shows (the closed tools').
+    // The editors bar counts the buttons it shows (the closed tools'), each
+    // as wide as its caption.
     const int editors = form.MTEditors->width();
     form.ToolSheet(0)->SetVisible(false);
     form.UpdateToolMenuItems();
-    EXPECT_EQ(form.MTEditors->width(), editors + form.MTEditors->Item()->ButtonWidth());
+    EXPECT_EQ(form.MTEditors->width(), editors + form.FToolBarItems[0]->Height());
 }
 
 TEST_F(ToolBarsTest, MovedBarsAreWrittenAndShownAtTheirDesignPlaceAgain) {

@@ -2,6 +2,7 @@
 // bar and the actions, the commands for all tools, the drag that floats a
 // tool, and what a restart finds again.
 #include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
 
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
@@ -9,7 +10,9 @@
 #include "editor/shell/toolpanel.h"
 #include "platform/audio/capturehost.h"
 
+#include <QBoxLayout>
 #include <QLabel>
+#include <QToolButton>
 #include <QLayout>
 #include <QMouseEvent>
 
@@ -214,7 +217,8 @@ TEST_F(ToolPanelsTest, StateWrittenAtTheCloseIsFoundByTheNextStart) {
         form.PCTools->SetActivePage(form.ToolSheet(qv::tlPiano));
         form.SBCloseToolClick();
         form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
-        form.SaveToolPanelState();
+        // The close writes them.
+        ASSERT_TRUE(form.close());
         Form.reset();
     }
     qv::TQVSettingsStore store(IniFile().string());
@@ -233,9 +237,7 @@ TEST_F(ToolPanelsTest, StateWrittenAtTheCloseIsFoundByTheNextStart) {
 
 TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     auto& form = MakeForm();
-    form.resize(900, 600);
-    form.show();
-    QApplication::processEvents();
+    ShowMainForm(form, 900, 600);
     qv::TECTabSheet* sheet = form.ToolSheet(qv::tlSymbols);
     form.PCTools->SetActivePage(sheet);
     const QPoint tab = form.PCTools->GetTabRect(sheet).center();
@@ -269,6 +271,50 @@ TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     attach->click();
     EXPECT_TRUE(form.IsToolAttached(qv::tlSymbols));
     EXPECT_TRUE(attach->isHidden());
+}
+
+TEST_F(ToolPanelsTest, TheNotesTabShowsTheStandInPaletteAndAnswersThroughIt) {
+    auto& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVBasicNotesPanel*>(form.ToolPanel(qv::tlNotes));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->PaletteAccess(), &form.Notes());
+    auto* quarter = panel->PClient->findChild<QToolButton*>("CBNote4");
+    auto* point = panel->PClient->findChild<QToolButton*>("CBPointNotes");
+    ASSERT_TRUE(quarter && point);
+    EXPECT_TRUE(point->isChecked());
+
+    // A button of the palette makes Notes the active tool, also when
+    // another tab is active (the tab's buttons are then out of reach: the
+    // handler is called).
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+    panel->ButtonClick("CBNote4");
+    EXPECT_EQ(form.GetActiveToolSheet(), form.ToolSheet(qv::tlNotes));
+    EXPECT_EQ(form.GetActiveTool(), &form.Notes());
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    EXPECT_FALSE(form.IsPointToolDown());
+    EXPECT_TRUE(quarter->isChecked());
+    EXPECT_FALSE(point->isChecked());
+    // The note-value menu's choices; unknown durations do nothing.
+    form.SetNoteDuration(1024);
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    form.SetNoteDuration(16);
+    EXPECT_EQ(form.GetNoteDuration(), 16);
+    EXPECT_TRUE(panel->PClient->findChild<QToolButton*>("CBNote32")->isChecked());
+    form.SelectPointTool();
+    EXPECT_TRUE(form.IsPointToolDown());
+    EXPECT_TRUE(point->isChecked());
+    // On its own active tab the buttons are clicked.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+    quarter->click();
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    ShowMainForm(form);
+    SaveShellGrab(form, "mainwindow-notes-tab");
+
+    // Docked in a vertical area the buttons form a column.
+    form.CBRotateClick();
+    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::TopToBottom);
+    form.CBRotateClick();
+    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::LeftToRight);
 }
 
 TEST_F(ToolPanelsTest, TheAudioRecorderDocksAndMakesItsRecorderWhenFirstShown) {

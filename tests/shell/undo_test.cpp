@@ -74,12 +74,12 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
     EXPECT_EQ(Staves(score), staves - 3);
     EXPECT_TRUE(form.ARedo->isEnabled());
 
-    // The redo list has a row per undone step (the replay's records carry
-    // no caption of their own yet).
+    // The redo list has a row per undone step, named by the kind of the
+    // record the replay left (undoing an added staff records its removal).
     form.MITRedoDropDownClick();
     ASSERT_TRUE(form.FHistoryList);
     TECPopupMenu& redo = *form.FHistoryList;
-    EXPECT_EQ(redo.Items().size(), 3);
+    EXPECT_EQ(redo.Items(), QStringList(3, "Delete staff"));
     ClickRow(redo, 1);
     EXPECT_EQ(score.GetUndoCount(), 4);
     EXPECT_EQ(score.GetRedoCount(), 1);
@@ -94,6 +94,24 @@ TEST_F(UndoFixture, TheListUndoesTheStepsDownToTheClickedOne) {
     EXPECT_FALSE(form.ARedo->isEnabled());
     EXPECT_EQ(Staves(score), staves);
     EXPECT_TRUE(Boxes.empty());
+}
+
+// Steps without a caption of their own are named by their kind, newest
+// first; a kind without a name of its own is a "Change".
+TEST_F(UndoFixture, StepsAreNamedByTheirKind) {
+    TFProgramModule& form = MakeCommandForm();
+    TQVScore& score = *AddDocument().QVScore;
+    for (int i = 0; i < 3; ++i) form.AAddStaff->trigger();
+    ASSERT_EQ(score.GetUndoCount(), 3);
+    const uint8_t kinds[] = {91, 3, 200};
+    for (int i = 0; i < 3; ++i) score.GetUndoRecord(i)->Kind = kinds[i];
+    form.MITUndoDropDownClick();
+    ASSERT_TRUE(form.FHistoryList);
+    EXPECT_EQ(form.FHistoryList->Items(), (QStringList{"Change", "Insert symbol", "Edit properties"}));
+    score.GetUndoRecord(2)->Caption = "Typed text";
+    form.MITUndoDropDownClick();
+    ASSERT_TRUE(form.FHistoryList);
+    EXPECT_EQ(form.FHistoryList->Items().front(), "Typed text");
 }
 
 TEST_F(UndoFixture, AnEmptyStackListsNothingButItsMessageLine) {

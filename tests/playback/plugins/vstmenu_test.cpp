@@ -7,6 +7,7 @@
 #include "playback/plugins/vstmenu.h"
 
 #include "controls/language/language.h"
+#include "controls/menus/menuitem.h"
 #include "platform/vst/lv2plugin.h"
 #include "playback/devices/device.h"
 #include "playback/transport/playbackmodule.h"
@@ -75,6 +76,56 @@ TEST_F(VSTMenu, TheMainFormsOwnFirstTwoItemsStay) {
 
     Catalog.Clear();
     RebuildVSTMenu(&menu, Catalog);
+    EXPECT_EQ(MenuText(menu), (std::vector<std::string>{"VST list", "-"}));
+}
+
+// The control library's menu: "-" a separator, "Group[A,C]" an item with its
+// children.
+std::vector<std::string> MenuText(const TECMenuItem& menu) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < menu.GetCount(); ++i) {
+        const TECMenuItem* item = menu.GetItem(i);
+        std::string line = item->Kind() == TECItemKind::ikSeparator ? "-" : item->Caption().toStdString();
+        if (item->GetCount() > 0) {
+            line += "[";
+            for (int k = 0; k < item->GetCount(); ++k)
+                line += (k ? "," : "") + item->GetItem(k)->Caption().toStdString();
+            line += "]";
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(VSTMenu, AMenuBarItemGetsTheSameEntriesAndCommands) {
+    TQVVSTDescription* a = AddEntry("A", "G");
+    AddEntry("B");
+    TECMenuItem menu;
+    RebuildVSTMenu(menu, Catalog);
+    ASSERT_EQ(MenuText(menu), (std::vector<std::string>{"VST list", "-", "G[A]", "B"}));
+    TECMenuItem* list = menu.GetItem(0);
+    ASSERT_NE(list->Action(), nullptr);
+    EXPECT_EQ(list->Action()->objectName(), "AVSTList");
+    // Rebuilt: the first two items stay, the rest follows the catalog.
+    AddEntry("C", "G");
+    Catalog.Remove(Catalog.FindByName("B"));
+    RebuildVSTMenu(menu, Catalog);
+    EXPECT_EQ(MenuText(menu), (std::vector<std::string>{"VST list", "-", "G[A,C]"}));
+    EXPECT_EQ(menu.GetItem(0), list);
+    // An entry opens its window; the list command shows the list.
+    TECMenuItem* entry = menu.GetItem(2)->GetItem(0);
+    ASSERT_TRUE(entry->OnClick);
+    entry->OnClick(entry);
+    EXPECT_NE(a->Editor, nullptr);
+    int shown = 0;
+    RunDialog = [&](QDialog&) {
+        ++shown;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    list->Action()->trigger();
+    EXPECT_EQ(shown, 1);
+    TQVVST none;
+    RebuildVSTMenu(menu, none);
     EXPECT_EQ(MenuText(menu), (std::vector<std::string>{"VST list", "-"}));
 }
 

@@ -134,6 +134,7 @@ TEST(Transport, StartSetsUpTheWindowAndNeedsAnOutput) {
     TransportFixture f;
     f.module->Settings.Reverce = true;
     f.module->Settings.FirstTembr = 40;
+    f.module->Settings.OtherTembr = 41;
     f.module->Settings.PlayMetronome = true;
     f.module->Hooks.TempoBarPosition = [] { return -150; };
     double fullTime = -1;
@@ -151,7 +152,8 @@ TEST(Transport, StartSetsUpTheWindowAndNeedsAnOutput) {
     EXPECT_TRUE(f.window->FPlayRepeat);
     EXPECT_TRUE(f.window->FPlayMetronome);
     EXPECT_EQ(f.window->FFirstProgram, 40);
-    EXPECT_EQ(f.window->FOtherProgram, 40);
+    // The other beats click with their own timbre, not the first beat's.
+    EXPECT_EQ(f.window->FOtherProgram, 41);
     EXPECT_EQ(f.window->FTempoScale, 150);
     EXPECT_GT(fullTime, 0);
     // The Repeat switch reaches the running playback at once.
