@@ -1,6 +1,7 @@
 // Shut-down: the close query over the modified documents and what the
 // window writes when it closes.
 #include "editor/shell/programmodule.h"
+#include "editor/shell/stylebar.h"
 
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
@@ -66,6 +67,8 @@ void TFProgramModule::closeEvent(QCloseEvent* event) {
         FormClose();
         // The tools' visibility, the active tool and the tool bars' places.
         SaveToolPanelState();
+        // The user's own text style is what stays stored.
+        if (FStyleBar) FStyleBar->RestoreStyleSnapshot();
         // The reopen list: the documents still open (those answered No among
         // them) first, then the list.
         SaveReopenList();

@@ -173,6 +173,23 @@ TEST_F(StyleBarTest, SelectionStyleIsShownAndTheUsersComesBack)
     EXPECT_EQ(Bar().Current().Color, 0x808080u);
 }
 
+TEST_F(StyleBarTest, ClosingKeepsTheUsersStyleStored)
+{
+    MakeToolForm();
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
+    Bar().SetFontSize(11);
+    Bar().TakeStyleSnapshot();
+    AddSelectedText(editor, "Arial", 14, 0);
+    editor.ShowSelectionStyle(true);
+    // The up arrow restyles the selection (15) and writes the bar's size.
+    Bar().MIFontSizeStep(true);
+    EXPECT_EQ(StoredFloat("FontSize"), 15);
+    // The restyled document is not saved.
+    AnswerBoxes({qv::mrNo});
+    EXPECT_TRUE(Form->close());
+    EXPECT_EQ(StoredFloat("FontSize"), 11);
+}
+
 TEST_F(StyleBarTest, TypedFontNameIsTakenOnlyWhenInstalled)
 {
     MakeToolForm();
