@@ -56,6 +56,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     FSettings.SetTargets(this);
     FSettings.Load();
     CreateProgramObjects();
+    ConnectSettingsHooks();
     StartLanguage();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
@@ -485,8 +486,10 @@ std::vector<TQVWindow*> TFProgramModule::Windows() {
 
 TQVScore* TFProgramModule::ActiveScore() { return FActiveEditor ? FActiveEditor->QVScore.get() : nullptr; }
 TQVWindow* TFProgramModule::ActiveWindow() { return FActiveEditor ? FActiveEditor->QVWindow : nullptr; }
-int TFProgramModule::OutputDeviceCount() { return 0; }
-void TFProgramModule::SelectOutputDevice(int) {}
+int TFProgramModule::OutputDeviceCount() { return FPlayback ? FPlayback->PlayDevices().GetCount() : 0; }
+void TFProgramModule::SelectOutputDevice(int index) {
+    if (FPlayback) FPlayback->SetOutputDevice(index);
+}
 
 void TFProgramModule::AExitExecute() { close(); }
 

@@ -1,0 +1,78 @@
+#include "editor/shell/devicetest.h"
+
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+
+#include <QMetaObject>
+
+namespace qv {
+
+TQVDeviceTest::TQVDeviceTest(TQVPlaybackModule& playback, QObject* parent) : QObject(parent), FPlayback(playback) {}
+
+TQVDeviceTest::~TQVDeviceTest() {
+    // The window stops its play thread before the score goes.
+    if (FTestWindow) {
+        FTestWindow->OnStopPlay = nullptr;
+        FTestWindow->StopPlayRecord(true);
+        FTestWindow->SetScore(nullptr);
+    }
+    FTestWindow.reset();
+    FTestScore.reset();
+}
+
+void TQVDeviceTest::Start(const std::string& fileName) {
+    if (!FTestScore) {
+        auto score = std::make_unique<TQVScore>();
+        score->LoadFromFile(fileName);
+        auto window = std::make_unique<TQVWindow>();
+        window->Style = TQVWindowStyle::wsRealTime;
+        window->SetScore(score.get());
+        window->OnPlayShort = [this](void*, uint8_t status, uint8_t data1, uint8_t data2, int, int, bool) {
+            TestPlayShort(status, data1, data2);
+        };
+        window->OnPlayLong = [this](void*, const uint8_t* data, int length, int, int) { TestPlayLong(data, length); };
+        window->OnStopPlay = [this] { TestStopped(); };
+        FTestScore = std::move(score);
+        FTestWindow = std::move(window);
+    }
+    if (FTestWindow->FPlaying) FTestWindow->StopPlayRecord(true);
+    FTestWindow->GotoBegin();
+    FRunning = true;
+    FTestWindow->StartPlay();
+    if (!FTestWindow->FPlaying) TestStopped();
+}
+
+void TQVDeviceTest::Stop() {
+    if (FTestWindow && FTestWindow->FPlaying) FTestWindow->StopPlayRecord(true);
+    TestStopped();
+}
+
+void TQVDeviceTest::TestPlayShort(uint8_t status, uint8_t data1, uint8_t data2) {
+    if (status == 0xFF && data1 == 0x2F) {
+        PostStop();
+        return;
+    }
+    FPlayback.PlayShort(status, data1, data2, -1, 0);
+}
+
+void TQVDeviceTest::TestPlayLong(const uint8_t* data, int length) {
+    if (length > 1 && data[0] == 0xFF && data[1] == 0x2F) {
+        PostStop();
+        return;
+    }
+    FPlayback.PlayLong(data, length, -1, 0);
+}
+
+void TQVDeviceTest::PostStop() {
+    QMetaObject::invokeMethod(this, [this] { Stop(); }, Qt::QueuedConnection);
+}
+
+void TQVDeviceTest::TestStopped() {
+    if (!FRunning) return;
+    FRunning = false;
+    if (OnStopped) OnStopped();
+    FPlayback.ClosePlayDevice();
+}
+
+} // namespace qv
