@@ -209,9 +209,12 @@ public:
     // The test's end: buttons back.
     void TestStopped();
 
+    // Closing: OK applies first; without OK the output device at opening
+    // comes back; the tests stop.
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
 
 private:
     void CreatePages();
