@@ -6,7 +6,14 @@
 
 #include <QMetaObject>
 
+#include <filesystem>
+
 namespace qv {
+
+std::string TestFilePath(const std::string& programFolder, const std::string& testFile) {
+    if (testFile.empty() || std::filesystem::path(testFile).is_absolute()) return testFile;
+    return programFolder + testFile;
+}
 
 TQVDeviceTest::TQVDeviceTest(TQVPlaybackModule& playback, QObject* parent) : QObject(parent), FPlayback(playback) {}
 
@@ -37,7 +44,12 @@ void TQVDeviceTest::Start(const std::string& fileName) {
         FTestWindow = std::move(window);
     }
     if (FTestWindow->FPlaying) FTestWindow->StopPlayRecord(true);
+    // A real-time window plays from its play position, which GotoBegin
+    // leaves alone: every test starts from the beginning.
     FTestWindow->GotoBegin();
+    FTestWindow->FPlayPiece = 0;
+    FTestWindow->FPlayMeasure = 0;
+    FTestWindow->FPlayTick = 0;
     FRunning = true;
     FTestWindow->StartPlay();
     if (!FTestWindow->FPlaying) TestStopped();

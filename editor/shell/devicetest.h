@@ -19,6 +19,10 @@ class TQVPlaybackModule;
 class TQVScore;
 class TQVWindow;
 
+// The test file named by Properties\TestFile: a relative name lies in the
+// program folder (which ends in a separator).
+std::string TestFilePath(const std::string& programFolder, const std::string& testFile);
+
 class TQVDeviceTest : public QObject {
 public:
     explicit TQVDeviceTest(TQVPlaybackModule& playback, QObject* parent = nullptr);

@@ -279,7 +279,7 @@ void TFSettingsModule::FillControls() {
     for (size_t i = 0; i < SoundEffects.size(); ++i) SoundEffects[i]->setValue(v.*(SoundEffectRows()[i].Field));
     FillDevices();
     FillStyles();
-    const std::string& testFile = v.TestFile;
+    const std::string testFile = TestFilePath(FMain.ProgramFolder(), v.TestFile);
     std::error_code error;
     BBTest->setVisible(!testFile.empty() && std::filesystem::is_regular_file(testFile, error));
     FVolumeProgram = QStandardPaths::findExecutable("pavucontrol").toStdString();
@@ -590,7 +590,7 @@ void TFSettingsModule::BBTestClick() {
         FDeviceTest->OnStopped = [this] { TestStopped(); };
     }
     try {
-        FDeviceTest->Start(FMain.Settings().Values().TestFile);
+        FDeviceTest->Start(TestFilePath(FMain.ProgramFolder(), FMain.Settings().Values().TestFile));
     } catch (...) {
         TestStopped();
         throw;
