@@ -100,7 +100,7 @@ void TFStartModule::Guarded(const std::function<void()>& handler) {
 void TFStartModule::CreateControls() {
     PStyles = new QWidget(this);
     PStyles->setObjectName("PStyles");
-    LStyle1 = new QRadioButton("1. Quick Setup Wizard, helps you to learn about most important features and configure "
+    LStyle1 = new QRadioButton("1. Quick Setup Wizard, helps you to learn about most important features and configure\n"
                                "this software best for you in few easy steps and use it more efficiently (recommended).",
                                PStyles);
     LStyle1->setObjectName("LStyle1");
