@@ -79,6 +79,7 @@ TFStartModule::TFStartModule(TFProgramModule& main, const std::string& language,
     StartProgram = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     CreateControls();
+    CreateFormLanguage(this, "FStartModule")->Loaded();
     ApplyFormSkin(this, 0);
     FillControls(language);
     // The first screen: the two ways and "Ok".

@@ -1,6 +1,7 @@
 #include "editor/shell/settingsdialog.h"
 
 #include "controls/globals/globals.h"
+#include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/devicetest.h"
@@ -71,6 +72,8 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
     setWindowTitle("Settings");
     setModal(true);
     CreatePages();
+    // The texts of the interface language.
+    CreateFormLanguage(this, "FSettingsModule")->Loaded();
     TMetronome = new QTimer(this);
     TMetronome->setInterval(1);
     Clock = [this] { return FMain.TickCount(); };

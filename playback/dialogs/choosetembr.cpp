@@ -1,6 +1,7 @@
 #include "playback/dialogs/choosetembr.h"
 
 #include "controls/globals/nametables.h"
+#include "controls/language/language.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -33,6 +34,7 @@ TFChooseTembr::TFChooseTembr(bool withNone, QWidget* parent) : QDialog(parent), 
     layout->addWidget(LBTembr);
     layout->addLayout(buttons);
     resize(280, 360);
+    CreateFormLanguage(this, "FChooseTembr")->Loaded();
 }
 
 void TFChooseTembr::SetProgram(int program) {

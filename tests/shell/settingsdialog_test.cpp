@@ -4,6 +4,9 @@
 #include "tests/shell/settingsfixture.h"
 
 #include "editor/shell/settingsdialog.h"
+#include "playback/dialogs/choosetembr.h"
+
+#include <QListWidget>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -339,6 +342,43 @@ TEST_F(SettingsDialogTest, DependentControlsFollowTheirBoxes) {
     EXPECT_FALSE(Form->Settings().Values().News);
     EXPECT_TRUE(Form->Settings().Values().DisplayNews);
     EXPECT_EQ(Form->Settings().Values().DefaultVelocity, 64);
+}
+
+TEST_F(SettingsDialogTest, MetronomePanelOpensRecordPlayOnTopAndTheCommandStopsTheDevices) {
+    MakeSettingsForm();
+    bool onTop = false;
+    int page = -1;
+    Form->ExecSettingsDialog = [&](QDialog& dialog) {
+        onTop = dialog.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        page = static_cast<TFSettingsModule&>(dialog).ActivePage();
+        return int(QDialog::Rejected);
+    };
+    qv::ShowSettings(*Form, qv::spRecord, true);
+    EXPECT_TRUE(onTop);
+    EXPECT_EQ(page, qv::spRecord);
+    // The command: the stored page (Record/Play, written when the dialog
+    // went), not on top; the input button of the notes palette released.
+    int released = 0;
+    Form->ReleaseMidiInputButtonHook = [&] { ++released; };
+    Form->ASettings->trigger();
+    EXPECT_FALSE(onTop);
+    EXPECT_EQ(page, qv::spRecord);
+    EXPECT_EQ(released, 1);
+    EXPECT_FALSE(Form->PlaybackModule()->MidiInputOpen());
+}
+
+TEST_F(SettingsDialogTest, TimbreChooserListsTheProgramsAndSelectsOnlyThoseItOffers) {
+    qv::TFChooseTembr chooser;
+    EXPECT_EQ(chooser.LBTembr->count(), 128);
+    for (auto [program, selected] : {std::pair{0, 0}, std::pair{127, 127}, std::pair{128, -1}, std::pair{-1, -1}}) {
+        chooser.SetProgram(program);
+        EXPECT_EQ(chooser.Program(), selected) << program;
+    }
+    qv::TFChooseTembr withNone(true);
+    EXPECT_EQ(withNone.LBTembr->count(), 129);
+    withNone.SetProgram(-1);
+    EXPECT_EQ(withNone.Program(), -1);
+    EXPECT_EQ(withNone.LBTembr->currentRow(), 0);
 }
 
 } // namespace
