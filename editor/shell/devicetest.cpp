@@ -4,7 +4,14 @@
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
+#include "platform/base/exception.h"
+#include "platform/midi/midiports.h"
+
+#include <QComboBox>
+#include <QImage>
 #include <QMetaObject>
+
+#include <algorithm>
 
 #include <filesystem>
 
@@ -13,6 +20,26 @@ namespace qv {
 std::string TestFilePath(const std::string& programFolder, const std::string& testFile) {
     if (testFile.empty() || std::filesystem::path(testFile).is_absolute()) return testFile;
     return programFolder + testFile;
+}
+
+void FillDeviceLists(TQVPlaybackModule& playback, QComboBox& inputs, QComboBox& outputs) {
+    inputs.clear();
+    for (const std::string& name : MidiBackend().InputNames()) inputs.addItem(QString::fromStdString(name));
+    if (inputs.count() > 0) inputs.setCurrentIndex(std::clamp(playback.MidiInput().DeviceID, 0, inputs.count() - 1));
+    playback.BuildDefaultPlayDevices();
+    outputs.clear();
+    TQVPlayDevices& devices = playback.PlayDevices();
+    for (int i = 0; i < devices.GetCount(); ++i)
+        outputs.addItem(QString::fromStdString(devices.GetPlayDevice(i)->Name));
+    outputs.setCurrentIndex(outputs.count() ? std::clamp(playback.OutputDevice(), 0, outputs.count() - 1) : -1);
+}
+
+void LoadPictureFile(const std::string& chosen, std::string& file, QImage& picture) {
+    if (chosen.empty()) return;
+    QImage loaded;
+    if (!loaded.load(QString::fromStdString(chosen))) throw EQVError("Cannot load the picture \"" + chosen + "\".");
+    picture = loaded;
+    file = chosen;
 }
 
 TQVDeviceTest::TQVDeviceTest(TQVPlaybackModule& playback, QObject* parent) : QObject(parent), FPlayback(playback) {}

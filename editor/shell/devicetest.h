@@ -9,6 +9,9 @@
 
 #include <QObject>
 
+class QComboBox;
+class QImage;
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +21,16 @@ namespace qv {
 class TQVPlaybackModule;
 class TQVScore;
 class TQVWindow;
+
+// Fills the device lists of the settings dialog and the wizard: the MIDI
+// inputs (listing leaves the input's device alone) and the output play
+// devices (the list rebuilt first), each with the one in use selected.
+void FillDeviceLists(TQVPlaybackModule& playback, QComboBox& inputs, QComboBox& outputs);
+
+// The background picture choice of the settings dialog and the wizard: the
+// chosen file (empty: Cancel, nothing changes) is loaded; a file that is no
+// picture raises EQVError and leaves file and picture as they were.
+void LoadPictureFile(const std::string& chosen, std::string& file, QImage& picture);
 
 // The test file named by Properties\TestFile: a relative name lies in the
 // program folder (which ends in a separator).

@@ -314,14 +314,7 @@ void TFStartModule::CreateControls() {
 }
 
 void TFStartModule::FillControls(const std::string& language) {
-    TQVPlaybackModule& playback = *FMain.PlaybackModule();
-    for (const std::string& name : MidiBackend().InputNames()) CBInput->addItem(QString::fromStdString(name));
-    if (CBInput->count() > 0) CBInput->setCurrentIndex(std::clamp(playback.MidiInput().DeviceID, 0, CBInput->count() - 1));
-    playback.BuildDefaultPlayDevices();
-    TQVPlayDevices& devices = playback.PlayDevices();
-    for (int i = 0; i < devices.GetCount(); ++i)
-        CBOutput->addItem(QString::fromStdString(devices.GetPlayDevice(i)->Name));
-    if (CBOutput->count() > 0) CBOutput->setCurrentIndex(std::clamp(playback.OutputDevice(), 0, CBOutput->count() - 1));
+    FillDeviceLists(*FMain.PlaybackModule(), *CBInput, *CBOutput);
 
     const auto& codes = StartLanguageCodes();
     const auto found = std::find_if(codes.begin(), codes.end(), [&](const char* code) { return language == code; });
@@ -478,12 +471,7 @@ void TFStartModule::ShowPicture() {
 }
 
 void TFStartModule::SBLoadImageClick() {
-    const std::string file = ChoosePicture(FPictureFile);
-    if (file.empty()) return;
-    QImage picture;
-    if (!picture.load(QString::fromStdString(file))) throw EQVError("Cannot load the picture \"" + file + "\".");
-    FPicture = picture;
-    FPictureFile = file;
+    LoadPictureFile(ChoosePicture(FPictureFile), FPictureFile, FPicture);
     ShowPicture();
 }
 

@@ -291,18 +291,8 @@ void TFSettingsModule::FillControls() {
 
 void TFSettingsModule::FillDevices() {
     TQVPlaybackModule& playback = *FMain.PlaybackModule();
-    // MIDI inputs: listing does not change the device the input uses.
-    CBInput->clear();
-    for (const std::string& name : MidiBackend().InputNames()) CBInput->addItem(QString::fromStdString(name));
-    if (CBInput->count() > 0) CBInput->setCurrentIndex(std::clamp(playback.MidiInput().DeviceID, 0, CBInput->count() - 1));
-    // Outputs: the play-device list.
-    playback.BuildDefaultPlayDevices();
-    CBOutput->clear();
-    TQVPlayDevices& devices = playback.PlayDevices();
-    for (int i = 0; i < devices.GetCount(); ++i)
-        CBOutput->addItem(QString::fromStdString(devices.GetPlayDevice(i)->Name));
+    FillDeviceLists(playback, *CBInput, *CBOutput);
     FDeviceAtOpen = playback.OutputDevice();
-    CBOutput->setCurrentIndex(CBOutput->count() ? std::clamp(FDeviceAtOpen, 0, CBOutput->count() - 1) : -1);
     const TQVSettingsValues& v = FMain.Settings().Values();
     // The hidden audio lists keep the held indexes only.
     for (auto [list, value] : {std::pair{CBSoundOutput, v.SoundOutput}, std::pair{CBAsio, v.ASIODriver}}) {
@@ -721,13 +711,7 @@ void TFSettingsModule::ShowPicture() {
 }
 
 void TFSettingsModule::SBLoadImageClick() {
-    const std::string file = ChoosePicture(FPictureFile);
-    if (file.empty()) return;
-    QImage picture;
-    if (!picture.load(QString::fromStdString(file)))
-        throw EQVError("Cannot load the picture \"" + file + "\".");
-    FPicture = picture;
-    FPictureFile = file;
+    LoadPictureFile(ChoosePicture(FPictureFile), FPictureFile, FPicture);
     ShowPicture();
 }
 
