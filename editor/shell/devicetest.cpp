@@ -8,7 +8,11 @@
 #include "platform/midi/midiports.h"
 
 #include <QComboBox>
+#include <QGridLayout>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -20,6 +24,35 @@ namespace qv {
 std::string TestFilePath(const std::string& programFolder, const std::string& testFile) {
     if (testFile.empty() || std::filesystem::path(testFile).is_absolute()) return testFile;
     return programFolder + testFile;
+}
+
+TQVDeviceControls MakeDeviceControls(QWidget& group) {
+    TQVDeviceControls c;
+    const auto named = [](auto* widget, const char* name) {
+        widget->setObjectName(name);
+        return widget;
+    };
+    c.Input = named(new QComboBox(&group), "CBInput");
+    c.Output = named(new QComboBox(&group), "CBOutput");
+    c.Test = named(new QPushButton("Test", &group), "BBTest");
+    c.Stop = named(new QPushButton("Stop", &group), "BBStop");
+    c.Volume = named(new QPushButton("Volume control", &group), "BBVolume");
+    c.Stop->hide();
+    c.Volume->hide();
+    auto* grid = new QGridLayout(&group);
+    grid->addWidget(new QLabel("Input", &group), 0, 0);
+    grid->addWidget(c.Input, 0, 1);
+    grid->addWidget(new QLabel("Output", &group), 1, 0);
+    grid->addWidget(c.Output, 1, 1);
+    grid->addWidget(c.Test, 1, 2);
+    grid->addWidget(c.Stop, 1, 3);
+    grid->addWidget(c.Volume, 2, 1);
+    grid->setColumnStretch(1, 1);
+    return c;
+}
+
+void ShowPictureIn(QLabel& label, const QImage& picture) {
+    label.setPixmap(picture.isNull() ? QPixmap() : QPixmap::fromImage(picture).scaled(label.size(), Qt::KeepAspectRatio));
 }
 
 void FillDeviceLists(TQVPlaybackModule& playback, QComboBox& inputs, QComboBox& outputs) {

@@ -11,6 +11,9 @@
 
 class QComboBox;
 class QImage;
+class QLabel;
+class QPushButton;
+class QWidget;
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,21 @@ namespace qv {
 class TQVPlaybackModule;
 class TQVScore;
 class TQVWindow;
+
+// The MIDI device controls of the settings dialog and the wizard, laid out
+// in `group`: the input and output lists, "Test", "Stop" and "Volume
+// control" (the last two hidden).
+struct TQVDeviceControls {
+    QComboBox* Input = nullptr;
+    QComboBox* Output = nullptr;
+    QPushButton* Test = nullptr;
+    QPushButton* Stop = nullptr;
+    QPushButton* Volume = nullptr;
+};
+TQVDeviceControls MakeDeviceControls(QWidget& group);
+
+// Shows a picture scaled into a label (nothing for a null picture).
+void ShowPictureIn(QLabel& label, const QImage& picture);
 
 // Fills the device lists of the settings dialog and the wizard: the MIDI
 // inputs (listing leaves the input's device alone) and the output play

@@ -118,27 +118,12 @@ void TFStartModule::CreateControls() {
     POne->setObjectName("POne");
     GBDevices = new QGroupBox(" Devices ", POne);
     GBDevices->setObjectName("GBDevices");
-    CBInput = new QComboBox(GBDevices);
-    CBInput->setObjectName("CBInput");
-    CBOutput = new QComboBox(GBDevices);
-    CBOutput->setObjectName("CBOutput");
-    BBTest = new QPushButton("Test", GBDevices);
-    BBTest->setObjectName("BBTest");
-    BBStop = new QPushButton("Stop", GBDevices);
-    BBStop->setObjectName("BBStop");
-    BBStop->hide();
-    BBVolume = new QPushButton("Volume control", GBDevices);
-    BBVolume->setObjectName("BBVolume");
-    BBVolume->hide();
-    auto* devices = new QGridLayout(GBDevices);
-    devices->addWidget(new QLabel("Input", GBDevices), 0, 0);
-    devices->addWidget(CBInput, 0, 1);
-    devices->addWidget(new QLabel("Output", GBDevices), 1, 0);
-    devices->addWidget(CBOutput, 1, 1);
-    devices->addWidget(BBTest, 1, 2);
-    devices->addWidget(BBStop, 1, 3);
-    devices->addWidget(BBVolume, 2, 1);
-    devices->setColumnStretch(1, 1);
+    const TQVDeviceControls controls = MakeDeviceControls(*GBDevices);
+    CBInput = controls.Input;
+    CBOutput = controls.Output;
+    BBTest = controls.Test;
+    BBStop = controls.Stop;
+    BBVolume = controls.Volume;
 
     RGLanguage = new QGroupBox(" Language ", POne);
     RGLanguage->setObjectName("RGLanguage");
@@ -465,10 +450,7 @@ void TFStartModule::UpdatePitchVariantButtons() {
     SBVariant2->setChecked(variant == 2);
 }
 
-void TFStartModule::ShowPicture() {
-    IImage->setPixmap(FPicture.isNull() ? QPixmap()
-                                        : QPixmap::fromImage(FPicture).scaled(IImage->size(), Qt::KeepAspectRatio));
-}
+void TFStartModule::ShowPicture() { ShowPictureIn(*IImage, FPicture); }
 
 void TFStartModule::SBLoadImageClick() {
     LoadPictureFile(ChoosePicture(FPictureFile), FPictureFile, FPicture);

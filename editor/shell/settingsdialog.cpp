@@ -702,13 +702,7 @@ void TFSettingsModule::UpdatePlayDurationButton() {
 
 // --- background picture ---------------------------------------------------------------------------
 
-void TFSettingsModule::ShowPicture() {
-    if (FPicture.isNull()) {
-        IImage->setPixmap(QPixmap());
-        return;
-    }
-    IImage->setPixmap(QPixmap::fromImage(FPicture).scaled(IImage->size(), Qt::KeepAspectRatio));
-}
+void TFSettingsModule::ShowPicture() { ShowPictureIn(*IImage, FPicture); }
 
 void TFSettingsModule::SBLoadImageClick() {
     LoadPictureFile(ChoosePicture(FPictureFile), FPictureFile, FPicture);

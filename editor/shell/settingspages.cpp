@@ -2,6 +2,8 @@
 // how they are laid out. Filling and applying are in settingsdialog.cpp.
 #include "editor/shell/settingsdialog.h"
 
+#include "editor/shell/devicetest.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -250,22 +252,12 @@ QWidget* TFSettingsModule::CreatePositionsPage() {
 QWidget* TFSettingsModule::CreateDevicesPage() {
     auto* page = new QWidget;
     auto* midi = Group(page, "GBMidi", " MIDI ");
-    CBInput = Named(new QComboBox(midi), "CBInput");
-    CBOutput = Named(new QComboBox(midi), "CBOutput");
-    BBTest = Named(new QPushButton("Test", midi), "BBTest");
-    BBStop = Named(new QPushButton("Stop", midi), "BBStop");
-    BBStop->hide();
-    BBVolume = Named(new QPushButton("Volume control", midi), "BBVolume");
-    BBVolume->hide();
-    auto* grid = new QGridLayout(midi);
-    grid->addWidget(new QLabel("Input", midi), 0, 0);
-    grid->addWidget(CBInput, 0, 1);
-    grid->addWidget(new QLabel("Output", midi), 1, 0);
-    grid->addWidget(CBOutput, 1, 1);
-    grid->addWidget(BBTest, 1, 2);
-    grid->addWidget(BBStop, 1, 3);
-    grid->addWidget(BBVolume, 2, 1);
-    grid->setColumnStretch(1, 1);
+    const TQVDeviceControls devices = MakeDeviceControls(*midi);
+    CBInput = devices.Input;
+    CBOutput = devices.Output;
+    BBTest = devices.Test;
+    BBStop = devices.Stop;
+    BBVolume = devices.Volume;
 
     GBSound = Group(page, "GBSound", " Audio ");
     CBSoundInput = Named(new QComboBox(GBSound), "CBSoundInput");
