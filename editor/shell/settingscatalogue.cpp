@@ -18,6 +18,11 @@ void TFProgramModule::ConnectSettingsHooks() {
     hooks.RefreshActiveTool = [this] {
         if (RefreshActiveToolHook) RefreshActiveToolHook();
     };
+    // New pitch names: each document's lanes take the note letters.
+    hooks.ApplyNoteLettersToLanes = [this](TQVScore& score, const std::string& letters) {
+        for (TFFileEditor* editor : FEditors)
+            if (editor->QVScore.get() == &score) editor->SetNoteNames(letters);
+    };
     // Record\IsReopen: the actions and the reopen lists.
     hooks.UpdateActions = [this] {
         MirrorReopenMenus();
