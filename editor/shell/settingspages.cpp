@@ -308,6 +308,7 @@ QWidget* TFSettingsModule::CreateDesignPage() {
     imageGrid->addWidget(SBLoadImage, 0, 1);
     imageGrid->addWidget(SBClearImage, 1, 1);
     imageGrid->addWidget(CBStretch, 3, 0);
+    imageGrid->setColumnStretch(2, 1);
 
     CBReopen = Check(page, "CBReopen", "Show recent opened files");
     GBDefault = Group(page, "GBDefault", " Default ");
