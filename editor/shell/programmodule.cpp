@@ -61,6 +61,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     FSettings.SetTargets(this);
     FSettings.Load();
     CreateProgramObjects();
+    ConnectSettingsHooks();
     StartLanguage();
     CreateToolCommands();
     CreateToolPanels();
@@ -503,8 +504,10 @@ std::vector<TQVWindow*> TFProgramModule::Windows() {
 
 TQVScore* TFProgramModule::ActiveScore() { return FActiveEditor ? FActiveEditor->QVScore.get() : nullptr; }
 TQVWindow* TFProgramModule::ActiveWindow() { return FActiveEditor ? FActiveEditor->QVWindow : nullptr; }
-int TFProgramModule::OutputDeviceCount() { return 0; }
-void TFProgramModule::SelectOutputDevice(int) {}
+int TFProgramModule::OutputDeviceCount() { return FPlayback ? FPlayback->PlayDevices().GetCount() : 0; }
+void TFProgramModule::SelectOutputDevice(int index) {
+    if (FPlayback) FPlayback->SetOutputDevice(index);
+}
 
 void TFProgramModule::AExitExecute() { close(); }
 

@@ -30,6 +30,7 @@ class QKeyEvent;
 class QPrintDialog;
 class QPrinter;
 class QToolBar;
+class QDialog;
 
 namespace qv {
 
@@ -685,6 +686,27 @@ public:
     TQVStyleBar* FStyleBar = nullptr;
 
     // (end of the tool bridge and style bar section)
+
+    // ==================================================================================
+    // Settings dialog, settings catalogue, first start (settingsdialog.cpp, settingscatalogue.cpp, firststart.cpp)
+    // ==================================================================================
+
+    // The Settings command: stops playback and recording, closes the play
+    // device and the MIDI input, shows the settings dialog.
+    void ASettingsExecute();
+    QAction* ASettings = nullptr;
+    // After the settings dialog's OK: what keeps a copy of the settings
+    // (playback, the main timer) takes them again.
+    void SettingsApplied();
+    // Wires the settings' effects on the program (once, at creation).
+    void ConnectSettingsHooks();
+    // Runs the settings dialog (tests replace it); nil: exec.
+    std::function<int(QDialog& dialog)> ExecSettingsDialog;
+    // Hooks of the tool panels and help, built elsewhere (nil: nothing).
+    std::function<void()> FillOutputDevicesHook;        // the playback panel's output list
+    std::function<void(int mode)> SetNotesInputModeHook; // 0 quick, 1 multiple
+    std::function<void(const std::string& topic)> ShowHelpTopicHook;
+    std::function<void()> ReleaseMidiInputButtonHook;    // the notes palette's MIDI-input button
 };
 
 } // namespace qv
