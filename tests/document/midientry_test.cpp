@@ -10,7 +10,12 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "playback/transport/documentplayback.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
+
+#include <QCoreApplication>
+
+#include <thread>
 
 namespace qvtest {
 namespace {
@@ -201,6 +206,36 @@ TEST_F(MidiEntryTest, TupletArgumentAndPanelDefaults) {
     EXPECT_EQ(Entry->Calls[1].Args[1], 6) << "B flat, not A sharp";
     EXPECT_EQ(Entry->Calls[1].Codes, std::vector<int>{qv::EntryCode::Flat});
     EXPECT_EQ(Entry->Calls[1].Args[6], 0);
+}
+
+// The entry host with the program's playback, so the form's MIDI input
+// comes through the transport as the keyboard's port delivers it.
+class TPortHost : public TEntryHost {
+public:
+    using TEntryHost::TEntryHost;
+    std::unique_ptr<qv::TQVPlaybackModule> Module = std::make_unique<qv::TQVPlaybackModule>();
+    qv::TQVPlaybackModule* PlaybackModule() override { return Module.get(); }
+};
+
+TEST_F(MidiEntryTest, AKeyFromThePortsThreadIsEnteredOnTheMainThread) {
+    Host = std::make_unique<TPortHost>(Ini);
+    TFFileEditor& editor = Open();
+    qv::TQVPlaybackModule& module = *static_cast<TPortHost&>(*Host).Module;
+    ASSERT_NE(editor.Playback, nullptr);
+    module.ActiveDocument = [&] { return editor.Playback; };
+    const auto start = Cursor();
+    std::thread port([&] { module.MidiInput().OnMidiInput(NoteOn, 60, 100, 5.0); });
+    port.join();
+    EXPECT_TRUE(Entry->Calls.empty()) << "posted, not run on the port's thread";
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Entry->Names(), std::vector<std::string>{"InsertNote"});
+    EXPECT_EQ(EntryHost().Previews.size(), 1u);
+    EXPECT_EQ(Cursor(), start);
+    // The held key is the playback's.
+    EXPECT_EQ(editor.Playback->FRecordInput.Records.size(), 1u);
+    editor.MidiInput(NoteOff, 60, 0, 0);
+    EXPECT_NE(Cursor(), start);
+    module.ActiveDocument = nullptr;
 }
 
 } // namespace
