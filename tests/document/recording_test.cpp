@@ -198,6 +198,29 @@ TEST_F(RecordingTest, CaptureInRealTime) {
     EXPECT_EQ(Records()[0].State, 0);
 }
 
+TEST_F(RecordingTest, StartTakesTheRecordSettings) {
+    TFFileEditor& editor = Open();
+    Window->FRecording = false;
+    editor.RecordInputs().Ready = false;
+    Add(60, 0, 0, 0, 0); // a key of step entry still held
+    qv::TQVProgramSettings& settings = Failing().Settings;
+    settings.SetRecordQuantize(64);
+    settings.SetRecordRealTime(true);
+    settings.SetRecordSplitPoint(55);
+    settings.SetOtherTembr(40);
+    editor.StartRecording(true);
+    EXPECT_TRUE(Window->FRecording);
+    Window->StopPlayRecord(true);
+    EXPECT_EQ(editor.QVScore->FRecordQuantize, 64);
+    EXPECT_TRUE(Window->FRecordRealTime);
+    EXPECT_TRUE(Window->FScoreFollowing);
+    EXPECT_EQ(Window->FRecordSplitPoint, 55);
+    EXPECT_EQ(Window->FFirstProgram, 33);
+    EXPECT_EQ(Window->FOtherProgram, 40) << "the other beats take their own timbre";
+    EXPECT_TRUE(editor.RecordInputs().Ready);
+    EXPECT_TRUE(Records().empty());
+}
+
 TEST_F(RecordingTest, StopFreesHeldKeysOnlyOfARecording) {
     qv::TQVRecordInputs inputs;
     inputs.Records.push_back(TQVRecordInput{.Key = 60});
