@@ -9,7 +9,10 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
+#include "playback/devices/device.h"
+#include "platform/midi/midiports.h"
 #include "playback/transport/documentplayback.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 namespace qvtest {
@@ -31,10 +34,38 @@ public:
     }
 };
 
+// The output the echo goes to: every short message sent.
+class TEchoRoute final : public qv::TQVOutputRoute {
+public:
+    qv::TQVMidiOutput Port;
+    std::vector<std::vector<int>> Sent;
+    int ChoiceCount() override { return 1; }
+    qv::TQVOutput GetOutput(int, int) override { return qv::TQVOutput{nullptr, &Port}; }
+    bool OpenRows(int) override { return true; }
+    void CloseRows(int) override {}
+    void SendShort(const qv::TQVOutput&, uint8_t status, uint8_t data1, uint8_t data2, int) override {
+        Sent.push_back({status, data1, data2});
+    }
+    void SendLong(const qv::TQVOutput&, const uint8_t*, int, int) override {}
+};
+
+// The failing host with the program's playback on the echo route.
+class TEchoHost : public TFailingHost {
+public:
+    explicit TEchoHost(const fs::path& ini) : TFailingHost(ini) { Module->SetRoute(&Route); }
+    ~TEchoHost() override { Module->SetRoute(nullptr); }
+    TEchoRoute Route;
+    std::unique_ptr<qv::TQVPlaybackModule> Module = std::make_unique<qv::TQVPlaybackModule>();
+    qv::TQVPlaybackModule* PlaybackModule() override { return Module.get(); }
+};
+
 class RecordingTest : public TEntryTest {
 protected:
-    TFFileEditor& Open() {
-        Host = std::make_unique<TFailingHost>(Ini);
+    TFFileEditor& Open(bool echo = false) {
+        if (echo)
+            Host = std::make_unique<TEchoHost>(Ini);
+        else
+            Host = std::make_unique<TFailingHost>(Ini);
         TFFileEditor& editor = OpenEntryScore();
         editor.RecordingPanel = [this] { return &Panel; };
         Panel.Press("CBActive");
@@ -219,6 +250,31 @@ TEST_F(RecordingTest, StartTakesTheRecordSettings) {
     EXPECT_EQ(Window->FOtherProgram, 40) << "the other beats take their own timbre";
     EXPECT_TRUE(editor.RecordInputs().Ready);
     EXPECT_TRUE(Records().empty());
+}
+
+// Keys go on to the output as played, moved by the cursor part's
+// transposition; a release closes with the key its press went out with.
+TEST_F(RecordingTest, EchoOfPlayedKeys) {
+    TFFileEditor& editor = Open(true);
+    TEchoRoute& route = static_cast<TEchoHost&>(*Host).Route;
+    Window->FRecordRealTime = true;
+    route.Sent.clear();
+    editor.MidiInput(NoteOn, 60, 100, 0);
+    editor.MidiInput(NoteOff, 60, 0, 0);
+    editor.MidiInput(NoteOff, 61, 0, 0); // no open record: as received
+    Panel.DownButtons.erase("CBActive");
+    editor.MidiInput(NoteOn, 62, 90, 0); // nothing captured, still echoed
+    EXPECT_EQ(route.Sent, (std::vector<std::vector<int>>{{0x90, 60, 100}, {0x80, 60, 0}, {0x80, 61, 0}, {0x90, 62, 90}}));
+    EXPECT_EQ(Records().size(), 1u);
+
+    // Without PlayMIDI nothing goes out.
+    Failing().Settings.SetPlayMIDI(false);
+    route.Sent.clear();
+    editor.MidiInput(NoteOn, 64, 90, 0);
+    EXPECT_TRUE(route.Sent.empty());
+    Window->FRecording = false;
+    Editor.reset();
+    Window = nullptr;
 }
 
 TEST_F(RecordingTest, StopFreesHeldKeysOnlyOfARecording) {
