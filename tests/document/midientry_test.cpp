@@ -1,7 +1,7 @@
 // Step entry from a MIDI keyboard: each key pressed enters at the cursor as
 // the recording panel says, spelled in the key in force, and the cursor
 // moves on once the last held key is released.
-#include "tests/document/entryfakes.h"
+#include "tests/document/keyboardfixture.h"
 
 #include "editing/entrycodes.h"
 #include "editor/document/midientry.h"
@@ -24,18 +24,9 @@ using qv::TFFileEditor;
 
 constexpr uint8_t NoteOn = 0x90, NoteOff = 0x80;
 
-class MidiEntryTest : public TEntryTest {
+class MidiEntryTest : public TKeyboardTest {
 protected:
-    TFFileEditor& Open() {
-        TFFileEditor& editor = OpenEntryScore();
-        editor.RecordingPanel = [this] { return &Panel; };
-        Panel.Press("CBActive");
-        Panel.Values["HalfTone"] = 1;
-        Panel.Values["DrumIndex"] = 255;
-        Window = editor.GetActiveWindow();
-        EXPECT_NE(Window, nullptr);
-        return editor;
-    }
+    TFFileEditor& Open() { return OpenWithPanel(); }
     // A key signature (code, minor) at the start of the first measure.
     void KeySignature(TFFileEditor& editor, int code, bool minor) {
         qv::TQVScore& score = *editor.QVScore;
@@ -46,8 +37,6 @@ protected:
         score.Relayout(0, -1, -1);
     }
     std::pair<int, int> Cursor() const { return {Window->FCursorMeasure, Window->FCursorTick}; }
-    TFakePalette Panel;
-    qv::TQVWindow* Window = nullptr;
 };
 
 TEST_F(MidiEntryTest, HeldKeysMakeOneChordAndOneAdvance) {

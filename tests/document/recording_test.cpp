@@ -1,7 +1,7 @@
 // Real-time recording in the document: keys captured with their record
 // position as they are played, and the record step that writes the
 // released ones into the score.
-#include "tests/document/entryfakes.h"
+#include "tests/document/keyboardfixture.h"
 
 #include "model/item.h"
 #include "model/measure.h"
@@ -59,20 +59,14 @@ public:
     qv::TQVPlaybackModule* PlaybackModule() override { return Module.get(); }
 };
 
-class RecordingTest : public TEntryTest {
+class RecordingTest : public TKeyboardTest {
 protected:
     TFFileEditor& Open(bool echo = false) {
         if (echo)
             Host = std::make_unique<TEchoHost>(Ini);
         else
             Host = std::make_unique<TFailingHost>(Ini);
-        TFFileEditor& editor = OpenEntryScore();
-        editor.RecordingPanel = [this] { return &Panel; };
-        Panel.Press("CBActive");
-        Panel.Values["HalfTone"] = 1;
-        Panel.Values["DrumIndex"] = 255;
-        Window = editor.GetActiveWindow();
-        EXPECT_NE(Window, nullptr);
+        TFFileEditor& editor = OpenWithPanel();
         // The record thread's state, as it would stand, without the thread.
         Window->FRecording = true;
         editor.RecordInputs().Ready = true;
@@ -80,7 +74,7 @@ protected:
     }
     void TearDown() override {
         if (Window) Window->FRecording = false;
-        TEntryTest::TearDown();
+        TKeyboardTest::TearDown();
     }
     TFailingHost& Failing() { return static_cast<TFailingHost&>(EntryHost()); }
     std::vector<TQVRecordInput>& Records() { return Editor->RecordInputs().Records; }
@@ -104,8 +98,6 @@ protected:
                 notes.push_back(item);
         return notes;
     }
-    TFakePalette Panel;
-    qv::TQVWindow* Window = nullptr;
 };
 
 TEST_F(RecordingTest, AHeldKeyIsWrittenOnceAfterItsReleaseWhereItWentDown) {
