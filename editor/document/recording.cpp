@@ -40,7 +40,7 @@ void TFFileEditor::ConnectMidiInput() {
     Playback->OnRecordInput = [this](const TQVMidiInputMessage& message) {
         MidiInput(message.Status, message.Key, message.Velocity, static_cast<uint32_t>(message.Time));
     };
-    Playback->OnRecordStart = [this](int mode) { StartRecording(mode == 1); };
+    Playback->OnRecordStart = [this](int mode) { Guarded([&] { StartRecording(mode == 1); }); };
 }
 
 void TFFileEditor::StartRecording(bool following) {
