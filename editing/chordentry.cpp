@@ -70,60 +70,6 @@ TQVVoiceRef ChordVoiceKey(TQVScore& score, const TQVScoreView& view, const TQVPa
     return key;
 }
 
-// A MIDI key spelt in the key signature at the cursor: octave, step (0..6)
-// and the accidental entry code it needs against what is in force (0: none).
-struct TSpelling {
-    int Octave = 0;
-    int Step = 0;
-    int Code = 0;
-};
-
-TSpelling SpellAtCursor(TQVScoreView& view, int key) {
-    int c = 0;
-    bool minor = false;
-    if (const TQVItem* mark = view.GetKeySignatureAtCursor(-1, -1, -1)) {
-        c = mark->Data().U8(MarkRec::Value);
-        minor = mark->Data().Bit(MarkRec::ViewFlags, 0);
-        // A free key (or any code no key has) spells as C major.
-        if (c > LastKeyCode) {
-            c = 0;
-            minor = false;
-        }
-    }
-    const int m = minor ? 9 : 0;
-    const int tonic = c < 10 ? (7 * c + m) % 12 : (5 * (c - 10 + m)) % 12;
-    const int distance = (key + 12 - tonic) % 12;
-    // The flat keys name their tonic by the letter above (C flat, not B).
-    const int letter = c <= 10 ? MajorDegrees[tonic] : MajorDegrees[(tonic + 1) % 12];
-    int s = ((minor ? MinorDegrees[distance] : MajorDegrees[distance]) + letter) % 7 + 1;
-    if (!minor && distance == 10) ++s;
-    if (minor && distance == 1) ++s;
-    if (s > 7) s -= 7;
-    TSpelling result;
-    result.Octave = key / 12;
-    result.Step = s - 1;
-    int a = key % 12 - StepSemitones[result.Step];
-    if (a <= -11) {
-        a += 12;
-        --result.Octave;
-    } else if (a >= 11) {
-        a -= 12;
-        ++result.Octave;
-    }
-    const int inForce = view.GetAccidentalAtCursor(result.Octave, result.Step);
-    if (a <= -2)
-        result.Code = EntryCode::DoubleFlat;
-    else if (a == -1)
-        result.Code = inForce == -1 ? 0 : EntryCode::Flat;
-    else if (a == 0)
-        result.Code = inForce == 0 ? 0 : EntryCode::CourtesyNatural;
-    else if (a == 1)
-        result.Code = inForce == 1 ? 0 : EntryCode::Sharp;
-    else
-        result.Code = EntryCode::DoubleSharp;
-    return result;
-}
-
 // The first item of a type at a tick whose staff (high nibble of its
 // staff-and-voice byte) is Staff; the last one when Last.
 template <class Item>
@@ -210,6 +156,54 @@ void InitNewFrame(TQVScore& score, const TQVScoreView& view, TQVFrame& frame, in
 
 } // namespace
 
+TSpelling SpellAtCursor(TQVScoreView& view, int key, bool descending) {
+    int c = 0;
+    bool minor = false;
+    if (const TQVItem* mark = view.GetKeySignatureAtCursor(-1, -1, -1)) {
+        c = mark->Data().U8(MarkRec::Value);
+        minor = mark->Data().Bit(MarkRec::ViewFlags, 0);
+        // A free key (or any code no key has) spells as C major.
+        if (c > LastKeyCode) {
+            c = 0;
+            minor = false;
+        }
+    }
+    const int m = minor ? 9 : 0;
+    const int tonic = c < 10 ? (7 * c + m) % 12 : (5 * (c - 10 + m)) % 12;
+    int distance = (key + 12 - tonic) % 12;
+    // A falling line names the black keys of a major key by the degree above.
+    if (descending && !minor && distance != 4 && distance != 6 && distance != 11) ++distance;
+    // The flat keys name their tonic by the letter above (C flat, not B).
+    const int letter = c <= 10 ? MajorDegrees[tonic] : MajorDegrees[(tonic + 1) % 12];
+    int s = ((minor ? MinorDegrees[distance] : MajorDegrees[distance]) + letter) % 7 + 1;
+    if (!minor && !descending && distance == 10) ++s;
+    if (minor && distance == 1) ++s;
+    if (s > 7) s -= 7;
+    TSpelling result;
+    result.Octave = key / 12;
+    result.Step = s - 1;
+    int a = key % 12 - StepSemitones[result.Step];
+    if (a <= -11) {
+        a += 12;
+        --result.Octave;
+    } else if (a >= 11) {
+        a -= 12;
+        ++result.Octave;
+    }
+    const int inForce = view.GetAccidentalAtCursor(result.Octave, result.Step);
+    if (a <= -2)
+        result.Code = EntryCode::DoubleFlat;
+    else if (a == -1)
+        result.Code = inForce == -1 ? 0 : EntryCode::Flat;
+    else if (a == 0)
+        result.Code = inForce == 0 ? 0 : EntryCode::CourtesyNatural;
+    else if (a == 1)
+        result.Code = inForce == 1 ? 0 : EntryCode::Sharp;
+    else
+        result.Code = EntryCode::DoubleSharp;
+    return result;
+}
+
 // --- chord notes -------------------------------------------------------------------
 
 void TQVEditing::InsertChordNotes(int count, const std::vector<TChordNote>& notes, int duration,
@@ -267,7 +261,7 @@ void TQVEditing::InsertChordNotes(int count, const std::vector<TChordNote>& note
         int step = n.Step - 1;
         bool tabEntry = false;
         if (n.Step == 0) {
-            const TSpelling spelling = SpellAtCursor(view, n.Key);
+            const TSpelling spelling = SpellAtCursor(view, n.Key, false);
             octave = spelling.Octave;
             step = spelling.Step;
             if (spelling.Code != 0) list.push_back(spelling.Code);

@@ -763,4 +763,16 @@ void InstallEditing();
 // The editing operations of a score; a score made without them gets them now.
 TQVEditing& EditingOf(TQVScore& score);
 
+// A MIDI key spelt in the key signature in force at the view's cursor:
+// octave, step (0..6) and the accidental entry code it needs against the
+// accidental in force for that step (0: none). A descending line names the
+// black keys of a major key by the degree above (flats); ascending by the
+// degree below (sharps), but the minor seventh.
+struct TSpelling {
+    int Octave = 0;
+    int Step = 0;
+    int Code = 0;
+};
+TSpelling SpellAtCursor(TQVScoreView& view, int key, bool descending);
+
 } // namespace qv

@@ -39,6 +39,8 @@ class TQVStaff;
 class TQVPart;
 class TQVVoice;
 class TQVWindow;
+struct TQVRecordInput;
+struct TQVRecordInputs;
 
 // The lane a stored "FFileEditor"\"Editor" value names.
 enum class TQVLaneKind : int {
@@ -625,6 +627,65 @@ public:
     void ApplySelectionFontSize(double size);
     void ApplySelectionFontStyle(uint8_t flags);
     void ApplySelectionColor(uint32_t color);
+
+public:
+    // MIDI step entry, recording, item and undo names (midientry.cpp, recording.cpp, itemnames.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The name of an item's kind in the interface language; "" for a type
+    // that has no name (a MIDI event ...).
+    std::string GetItemKindName(const TQVItem& item) const;
+    // The text number of an item type's name (-1: none) and of an undo
+    // kind's name (24, "Change", for a kind not listed).
+    static int ItemKindText(uint8_t type);
+    static int UndoKindText(uint8_t kind);
+    // Appends the name of an undo kind.
+    void AddUndoKindName(uint8_t kind, std::vector<std::string>& strings) const;
+    // The names of the score's undo (redo) records, newest first; the list
+    // is cleared first.
+    void GetUndoNames(std::vector<std::string>& strings) const;
+    void GetRedoNames(std::vector<std::string>& strings) const;
+
+    // One message of the MIDI keyboard (main thread; Time is not used).
+    // While the active window records in real time the keys are captured
+    // for RecordStep; otherwise each note-on enters a note or rest at the
+    // cursor as the recording panel says, and the cursor advances once
+    // every held key is released. Errors are reported, never raised.
+    void MidiInput(uint8_t status, uint8_t key, uint8_t velocity, uint32_t time);
+    // Hands the playback's MIDI input and record start to MidiInput and
+    // StartRecording (the form's creation).
+    void ConnectMidiInput();
+    // The head of new notes the notes palette chose (0 the normal head).
+    int GetNotesDrumStyle();
+    // The head the recording panel's drum button gives (0: none).
+    int GetRecordingDrumStyle();
+    // Sets up recording (Following: score following) in the active window
+    // from the program's Record settings.
+    void StartRecording(bool following);
+    // Writes the released keys into the score (the main timer, every 20 ms
+    // while recording); states of held keys move on.
+    void RecordStep();
+    // The recording panel's state (buttons "CBActive", "CBPause" (rest
+    // mode), "CBDot", "CBTreole", "CBTremolo", "CBLiga", "CBDrumNote",
+    // "CBAutoTone"; values "UDDot", "Treole", "UDTremolo", "DrumIndex",
+    // "HalfTone", "ToneDirection"); its ReleaseButtons releases the dot,
+    // slur, tremolo and tuplet buttons. Empty, or answering nil: the panel's
+    // defaults.
+    std::function<TQVPaletteAccess*()> RecordingPanel;
+    // The held keys: the playback's while the form has one, else the
+    // form's own.
+    TQVRecordInputs& RecordInputs();
+
+private:
+    TQVPaletteAccess& RecordingState();
+    void StepNoteOn(TQVPaletteAccess& panel, TQVWindow& window, uint8_t key, uint8_t velocity);
+    void StepNoteOff(TQVPaletteAccess& panel, TQVWindow* window, uint8_t key);
+    void RealTimeNoteOn(TQVPaletteAccess& panel, TQVWindow& window, uint8_t status, uint8_t key, uint8_t velocity);
+    void RealTimeNoteOff(TQVPaletteAccess& panel, TQVWindow& window, uint8_t status, uint8_t key, uint8_t velocity);
+    void WriteRecord(TQVPaletteAccess& panel, TQVWindow& window, const TQVRecordInput& record);
+    std::shared_ptr<TQVRecordInputs> FOwnRecordInput;
+    std::shared_ptr<TQVPaletteAccess> FRecordingDefaults;
+
+public:
     // -----------------------------------------------------------------------------------------
 };
 

@@ -67,6 +67,7 @@ void TFFileEditor::ConnectEvents() {
     };
     if (TQVPlaybackModule* module = FHost.PlaybackModule())
         Playback = new TQVDocumentPlayback(*module, window, this);
+    ConnectMidiInput();
 
     auto click = [this](TECCharButton* button, void (TFFileEditor::*handler)()) {
         button->OnClick = [this, handler](TECCharButton&) { Guarded([&] { (this->*handler)(); }); };

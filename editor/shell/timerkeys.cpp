@@ -51,6 +51,8 @@ void TFProgramModule::TMainTimer() {
     SyncPlaybackSettings();
     // 4. The active document's score windows: caret and automatic scrolling.
     if (FActiveEditor && FActiveEditor->QVScore) FActiveEditor->QVScore->TickViews();
+    // 4a. MIDI recording and score following: the released keys go into the score.
+    if (FActiveEditor && FPlayback && FPlayback->Recording()) FActiveEditor->RecordStep();
     // 5. Autosave.
     Autosave(now);
     // 6. The splash window.

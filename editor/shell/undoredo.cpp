@@ -14,32 +14,6 @@
 
 namespace qv {
 
-namespace {
-
-// The text of the document form's record that names an undo step of a kind
-// (the kind byte of its record); 24 ("Change") for a kind not listed.
-int UndoKindText(uint8_t kind) {
-    static const std::pair<uint8_t, uint8_t> texts[] = {
-        {1, 0},   {2, 1},   {3, 2},   {4, 3},   {5, 4},   {6, 5},   {7, 6},   {8, 2},   {9, 41},  {10, 42},
-        {12, 2},  {15, 7},  {16, 8},  {17, 9},  {18, 50}, {19, 10}, {20, 11}, {21, 12}, {22, 13}, {24, 14},
-        {25, 15}, {27, 30}, {28, 33}, {29, 12}, {30, 16}, {31, 17}, {32, 40}, {33, 58}, {35, 39}, {36, 51},
-        {37, 73}, {40, 18}, {41, 19}, {50, 20}, {51, 21}, {60, 48}, {61, 52}, {70, 49}, {71, 53}, {80, 23},
-        {81, 22}, {90, 75}, {91, 74}, {95, 86}, {100, 59}, {101, 37}, {102, 15},
-    };
-    for (const auto& [listed, text] : texts)
-        if (listed == kind) return text;
-    return 24;
-}
-
-} // namespace
-
-// A step's name in the history lists: the caption its operation gave it,
-// else the name of its kind in the program's language.
-std::string UndoStepName(const TQVUndoRecord& record) {
-    if (!record.Caption.empty()) return record.Caption;
-    return LanguageString("FFileEditor", UndoKindText(record.Kind));
-}
-
 void TFProgramModule::RunHistory(bool undo, int count) {
     // The guard shows its message; an error of the replay is shown too.
     if (IsDocumentProtected(true)) return;
@@ -59,14 +33,11 @@ void TFProgramModule::ARedoExecute() { RunHistory(false, 1); }
 
 std::vector<std::string> TFProgramModule::HistoryNames(bool undo) const {
     std::vector<std::string> names;
-    const TFFileEditor* editor = FActiveEditor;
-    if (!editor || !editor->QVScore) return names;
-    const TQVScore& score = *editor->QVScore;
-    // The stacks keep their newest record last.
-    const int count = undo ? score.GetUndoCount() : score.GetRedoCount();
-    for (int i = count - 1; i >= 0; --i) {
-        const TQVUndoRecord* record = undo ? score.GetUndoRecord(i) : score.GetRedoRecord(i);
-        names.push_back(record ? UndoStepName(*record) : std::string());
+    if (const TFFileEditor* editor = FActiveEditor) {
+        if (undo)
+            editor->GetUndoNames(names);
+        else
+            editor->GetRedoNames(names);
     }
     return names;
 }

@@ -132,21 +132,12 @@ void TQVDocumentPlayback::StopPlayback(bool keepPosition) {
     FWindow.SetCursorType(TQVCursorType::ctStaff);
     FWindow.SetCursorColor(StaffCursorColor);
     FWindow.StopPlayRecord(keepPosition);
-    {
-        std::lock_guard lock(FRecordInputLock);
-        FRecordInput.clear();
-        FRecordInputActive = false;
-    }
+    FRecordInput.Free();
     FStopRequest = false;
     FWindow.update();
 }
 
 void TQVDocumentPlayback::RecordStart(int mode) {
-    {
-        std::lock_guard lock(FRecordInputLock);
-        FRecordInput.clear();
-        FRecordInputActive = true;
-    }
     FStopRequest = false;
     if (OnRecordStart) {
         OnRecordStart(mode);
@@ -158,22 +149,15 @@ void TQVDocumentPlayback::RecordStart(int mode) {
 }
 
 void TQVDocumentPlayback::RecordInput(uint8_t status, uint8_t key, uint8_t velocity, double time) {
-    const TQVRecordInput input{status, key, velocity, time};
-    {
-        std::lock_guard lock(FRecordInputLock);
-        if (FRecordInputActive) FRecordInput.push_back(input);
-    }
-    if (OnRecordInput) OnRecordInput(input);
+    if (OnRecordInput) OnRecordInput(TQVMidiInputMessage{status, key, velocity, time});
 }
 
-std::vector<TQVRecordInput> TQVDocumentPlayback::TakeRecordInput() {
-    std::lock_guard lock(FRecordInputLock);
-    return std::exchange(FRecordInput, {});
-}
-
-bool TQVDocumentPlayback::RecordInputActive() {
-    std::lock_guard lock(FRecordInputLock);
-    return FRecordInputActive;
+void TQVRecordInputs::Free() {
+    // Without a recording the lock was never set up: nothing to free.
+    if (!Ready) return;
+    std::lock_guard lock(Lock);
+    Records.clear();
+    Ready = false;
 }
 
 } // namespace qv

@@ -19,12 +19,40 @@ namespace qv {
 class TQVPlaybackModule;
 class TQVWindow;
 
-// A message of the MIDI input taken into recording.
-struct TQVRecordInput {
+// A message of the MIDI input handed to the document.
+struct TQVMidiInputMessage {
     uint8_t Status = 0;
     uint8_t Key = 0;
     uint8_t Velocity = 0;
     double Time = 0;
+};
+
+// One key held on the MIDI keyboard: made at its note-on, closed at its
+// note-off, written into the score (recording) or dropped (step entry).
+struct TQVRecordInput {
+    uint8_t Key = 0;
+    uint8_t Velocity = 0;
+    // The elapsed record ticks at the note-on; the duration in ticks once
+    // released.
+    int32_t Start = 0;
+    uint16_t Measure = 0;
+    uint16_t Tick = 0;
+    // 0 pressed, 1 seen by a record step, 2 released.
+    uint8_t State = 0;
+    // The key and channel the echo went out with.
+    uint8_t PlayKey = 0;
+    uint8_t Channel = 0;
+};
+
+// The held keys of a document. While a recording runs, Lock guards the list
+// (Ready tells that the recording set it up); lock order: this lock, then
+// the window's record lock.
+struct TQVRecordInputs {
+    std::vector<TQVRecordInput> Records;
+    std::mutex Lock;
+    bool Ready = false;
+    // Drops every record (under the lock while ready) and ends the ready state.
+    void Free();
 };
 
 class TQVDocumentPlayback : public QObject {
@@ -51,17 +79,16 @@ public:
     void StopPlayback(bool keepPosition);
 
     // Record start (mode 0 recording, 1 score following): the record thread
-    // starts and the input buffer takes messages. Replaced by OnRecordStart
-    // when set.
+    // starts. Replaced by OnRecordStart when set.
     void RecordStart(int mode);
     std::function<void(int mode)> OnRecordStart;
-    // One message of the MIDI input: kept in the input buffer while it is
-    // active, and handed to OnRecordInput (main thread).
+    // One message of the MIDI input, handed to OnRecordInput (main thread).
     void RecordInput(uint8_t status, uint8_t key, uint8_t velocity, double time);
-    std::function<void(const TQVRecordInput& input)> OnRecordInput;
-    // Takes the buffered input (the record thread's reader).
-    std::vector<TQVRecordInput> TakeRecordInput();
-    bool RecordInputActive();
+    std::function<void(const TQVMidiInputMessage& input)> OnRecordInput;
+    // The held keys of the document; StopPlayback frees them.
+    TQVRecordInputs FRecordInput;
+    // A stop the window asked for; the timer turns it into the Stop action.
+    void RequestStop() { FStopRequest = true; }
     // Runs at the end of each timer step.
     std::function<void()> OnPeriodicRefresh;
 
@@ -70,9 +97,6 @@ private:
     TQVWindow& FWindow;
     QTimer FTimer;
     std::atomic<bool> FStopRequest{false};
-    std::mutex FRecordInputLock;
-    bool FRecordInputActive = false;
-    std::vector<TQVRecordInput> FRecordInput;
 };
 
 } // namespace qv

@@ -355,7 +355,7 @@ TEST(Transport, MidiInputSelectsNoteValuesEntersNotesOrRecords) {
     bool chordDown = false;
     std::vector<std::string> asked;
     std::vector<int> notesKeys, recordingKeys, chordKeys;
-    std::vector<TQVRecordInput> recorded;
+    std::vector<TQVMidiInputMessage> recorded;
     f.module->Hooks.NotesMidiEntry = [&] { return midiEntry; };
     f.module->Hooks.NotesChordDown = [&] { return chordDown; };
     f.module->Hooks.GetHotKey = [&](const std::string& name) {
@@ -366,7 +366,7 @@ TEST(Transport, MidiInputSelectsNoteValuesEntersNotesOrRecords) {
     f.module->Hooks.RecordingKeyDown = [&](int key) { recordingKeys.push_back(key); };
     f.module->Hooks.NotesAddChordKey = [&](int key) { chordKeys.push_back(key); };
     f.module->Hooks.EntryLength = [] { return 128; };
-    f.document->OnRecordInput = [&](const TQVRecordInput& input) { recorded.push_back(input); };
+    f.document->OnRecordInput = [&](const TQVMidiInputMessage& input) { recorded.push_back(input); };
 
     // The modulation wheel on channel 0: value groups of 16 pick the note
     // value; 127 gives key 0.

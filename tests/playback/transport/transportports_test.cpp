@@ -52,16 +52,15 @@ int VolumePercent(int percent) {
 TEST(TransportPorts, MidiInputFromThePortsThreadIsRecordedOnTheMainThread) {
     PortsFixture p({"Keys"});
     TransportFixture f;
-    std::vector<TQVRecordInput> recorded;
+    std::vector<TQVMidiInputMessage> recorded;
     std::vector<std::thread::id> threads;
-    f.document->OnRecordInput = [&](const TQVRecordInput& input) {
+    f.document->OnRecordInput = [&](const TQVMidiInputMessage& input) {
         recorded.push_back(input);
         threads.push_back(std::this_thread::get_id());
     };
     f.module->ARecordExecute();
     ASSERT_TRUE(f.module->Recording());
     ASSERT_TRUE(f.module->MidiInputOpen());
-    EXPECT_TRUE(f.document->RecordInputActive());
 
     std::thread port([&] { p.ports.Feed(0, {0x90, 60, 100}, 12.5); });
     port.join();
@@ -73,12 +72,15 @@ TEST(TransportPorts, MidiInputFromThePortsThreadIsRecordedOnTheMainThread) {
     EXPECT_EQ(recorded[0].Velocity, 100);
     EXPECT_EQ(recorded[0].Time, 12.5);
     EXPECT_EQ(threads[0], std::this_thread::get_id());
-    EXPECT_EQ(f.document->TakeRecordInput().size(), 1u);
 
+    // Keys still held at the stop are freed with the recording's lock.
+    f.document->FRecordInput.Ready = true;
+    f.document->FRecordInput.Records.push_back(TQVRecordInput{.Key = 60});
     f.module->AStopExecute();
     EXPECT_FALSE(f.module->Recording());
     EXPECT_FALSE(f.module->MidiInputOpen());
-    EXPECT_FALSE(f.document->RecordInputActive());
+    EXPECT_TRUE(f.document->FRecordInput.Records.empty());
+    EXPECT_FALSE(f.document->FRecordInput.Ready);
 }
 
 TEST(TransportPorts, AMissingMidiInputIsReportedOnce) {
