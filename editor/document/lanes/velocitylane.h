@@ -1,0 +1,115 @@
+// The velocity lane: one bar per note of the cursor's voice in the active
+// part, measure after measure, and one per sounding effect of such a note;
+// the bar's height is the computed velocity, a second rectangle shows the
+// own velocity. Mouse, keys and the lane's buttons set the own velocities,
+// each change one undo step.
+//
+// The host fills it in one batch (Fill, or BeginUpdate, Clear, AddMeasure
+// and AddNote, EndUpdate, SyncSelection) after every layout, and calls
+// SyncToCursor and SyncSelection when the score window's cursor or
+// selection changes.
+#pragma once
+
+#include "editor/document/lanes/lane.h"
+
+#include <vector>
+
+namespace qv {
+
+class TQVEffect;
+class TQVMeasure;
+class TQVScore;
+struct TQVCalcItem;
+
+class TQVVelocityEditor : public TQVLane {
+public:
+    // Vertical lane units: the content height and the baseline.
+    static constexpr int LaneHeight = 143;
+    static constexpr int Baseline = 133;
+
+    struct TMeasureEntry {
+        TQVMeasure* Measure = nullptr;
+        int LastEntry = -1;
+        TQVLaneRect Rect;
+    };
+    struct TNoteEntry {
+        TQVCalcItem* Item = nullptr; // the note's layout item
+        TQVEffect* Effect = nullptr; // nil: the entry stands for the note
+        int MeasureIndex = 0;
+        bool Selected = false;
+        TQVLaneRect Bar;
+        int VelocityTop = 0;
+    };
+
+    explicit TQVVelocityEditor(QWidget* parent = nullptr);
+
+    TQVLaneKind LaneKind() const override { return TQVLaneKind::lkVelocity; }
+
+    int NoteWidth() const { return FNoteWidth; }
+    void SetNoteWidth(int value);
+    int PanelWidth() const { return FPanelWidth; }
+    void SetPanelWidth(int value);
+
+    // Refills the lane from the score: the measures of the active window's
+    // part and the notes (grace notes included) of its cursor voice; nothing
+    // while a batch of the lane's own is open.
+    void Fill(TQVScore* score);
+    void Clear();
+    void AddMeasure(TQVMeasure* measure);
+    // The layout item of a note (nil is ignored).
+    void AddNote(TQVCalcItem* item);
+
+    void SyncToCursor();
+    void SyncSelection();
+    // The velocity commands on the selected entries; one undo step each.
+    void IncVelocity();
+    void DecVelocity();
+    void AlignVelocity();
+
+    const std::vector<TNoteEntry>& Entries() const { return FEntries; }
+    const std::vector<TMeasureEntry>& Measures() const { return FMeasures; }
+    void SetActiveIndex(int index);
+    // The entry is marked or the active one.
+    bool InSelection(int index) const { return FEntries[index].Selected || index == FActiveIndex; }
+    // Computed, own and effective velocity of an entry.
+    static int ComputedVelocity(const TNoteEntry& e);
+    static int EffectiveVelocity(const TNoteEntry& e);
+
+protected:
+    void Recalculate() override;
+    void PaintLane(QPainter& painter, const QRect& clip) override;
+    int PanelPixels() const override { return Scaled(FPanelWidth); }
+    void ScrollToActive() override;
+
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    int FNoteWidth = 5;
+    int FPanelWidth = 24;
+    std::vector<TMeasureEntry> FMeasures;
+    std::vector<TNoteEntry> FEntries;
+    int FDragStartY = 0;
+    int FDragY = 0;
+
+    // Tick of an entry for ordering and following: the note's position, a
+    // grace note's group position (effects count with their note).
+    static int EntryPosition(const TNoteEntry& e);
+    // Tick used by AlignVelocity: an effect's own start.
+    static int AlignPosition(const TNoteEntry& e);
+    int HitTest(QPoint p) const;
+    QRect ColumnRect(int index) const;
+    QRect VelocityRect(int index) const;
+    void InvalidateColumn(int index);
+    void ClearSelection();
+    void SelectInWindow(int index);
+    // One undo step over a list of (entry, new own velocity); nothing on a
+    // protected score or when nothing changes.
+    void WriteVelocities(const std::vector<std::pair<int, int>>& changes);
+    void FollowKey(int index);
+    void UpdateFeedback();
+};
+
+} // namespace qv
