@@ -2,6 +2,11 @@
 // the XOR feedback.
 #include "editor/document/lanes/lane.h"
 
+#include "model/itemtypes.h"
+#include "model/measure.h"
+#include "model/note.h"
+#include "model/part.h"
+#include "model/rest.h"
 #include "model/score.h"
 #include "scorewindow/window.h"
 
@@ -17,6 +22,30 @@ QColor LaneColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (b
 
 TQVWindow* LaneWindow(TQVScore* score) {
     return score ? dynamic_cast<TQVWindow*>(score->GetActiveWindow()) : nullptr;
+}
+
+void ForEachLaneNote(TQVScore* score, const std::function<void(TQVMeasure*)>& measure,
+                     const std::function<void(TQVCalcItem*)>& note) {
+    TQVWindow* window = LaneWindow(score);
+    TQVPart* part = window ? window->GetCurrentPart() : nullptr;
+    if (!part) return;
+    const int code = window->FCursorStaff * 16 + window->FCursorVoice;
+    for (int m = 0; m < part->GetMeasureCount(); ++m) {
+        TQVMeasure* each = part->GetMeasure(m);
+        if (!each) continue;
+        measure(each);
+        for (int i = 0; i < each->GetItemCount(); ++i) {
+            TQVItem* item = each->GetItem(i);
+            if (item->ItemType() == itNote) {
+                if (static_cast<TQVNote*>(item)->VoiceCode() == code && item->LayoutItem) note(item->LayoutItem);
+            } else if (item->ItemType() == itGraceGroup && item->Data().U8(GraceRec::VoiceCode) == code) {
+                const auto* group = static_cast<TQVVorschlag*>(item);
+                for (int n = 0; n < group->GetNoteCount(); ++n)
+                    if (TQVItem* grace = group->GetNote(n); grace && grace->ItemType() == itNote && grace->LayoutItem)
+                        note(grace->LayoutItem);
+            }
+        }
+    }
 }
 
 TQVLane::TQVLane(QWidget* parent)

@@ -158,4 +158,12 @@ QColor LaneColor(uint32_t bgr);
 // The score's active window when it is a score window.
 TQVWindow* LaneWindow(TQVScore* score);
 
+class TQVMeasure;
+struct TQVCalcItem;
+// The walk a note lane is filled by: every measure of the active window's
+// part in order, and after each the layout items of its notes of the
+// cursor's voice (the notes of its grace groups included).
+void ForEachLaneNote(TQVScore* score, const std::function<void(TQVMeasure*)>& measure,
+                     const std::function<void(TQVCalcItem*)>& note);
+
 } // namespace qv

@@ -89,26 +89,8 @@ void TQVVelocityEditor::Fill(TQVScore* score) {
     BeginUpdate();
     Clear();
     FScore = score;
-    TQVWindow* window = LaneWindow(score);
-    TQVPart* part = window ? window->GetCurrentPart() : nullptr;
-    if (part) {
-        const int code = window->FCursorStaff * 16 + window->FCursorVoice;
-        for (int m = 0; m < part->GetMeasureCount(); ++m) {
-            TQVMeasure* measure = part->GetMeasure(m);
-            if (!measure) continue;
-            AddMeasure(measure);
-            for (int i = 0; i < measure->GetItemCount(); ++i) {
-                TQVItem* item = measure->GetItem(i);
-                if (item->ItemType() == itNote) {
-                    if (static_cast<TQVNote*>(item)->VoiceCode() == code) AddNote(item->LayoutItem);
-                } else if (item->ItemType() == itGraceGroup && item->Data().U8(GraceRec::VoiceCode) == code) {
-                    const auto* group = static_cast<TQVVorschlag*>(item);
-                    for (int n = 0; n < group->GetNoteCount(); ++n)
-                        if (TQVItem* note = group->GetNote(n); note && note->ItemType() == itNote) AddNote(note->LayoutItem);
-                }
-            }
-        }
-    }
+    ForEachLaneNote(
+        score, [this](TQVMeasure* measure) { AddMeasure(measure); }, [this](TQVCalcItem* item) { AddNote(item); });
     EndUpdate();
     SyncSelection();
 }
