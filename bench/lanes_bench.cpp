@@ -4,6 +4,7 @@
 // under the 1280 x 800 window, the cursor in the chord part.
 #include "bench/windowbench.h"
 
+#include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/velocitylane.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ using namespace qv;
 struct TLaneBench {
     qvbench::TBenchWindow frame{true, true};
     TQVVelocityEditor* velocity = new TQVVelocityEditor(&frame.host);
+    TQVPlaybackEditor* roll = new TQVPlaybackEditor(&frame.host);
 
     QImage target{1280, 200, QImage::Format_RGB32};
     // One frame of the lane, its scroll bars left out.
@@ -32,6 +34,9 @@ struct TLaneBench {
         velocity->show();
         velocity->Fill(&frame.score);
         Frame(velocity);
+        roll->setGeometry(0, 800, 1280, 200);
+        roll->Fill(&frame.score);
+        Frame(roll);
     }
 };
 
@@ -106,6 +111,65 @@ void BM_VelocityEditLastMeasure(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_VelocityEditLastMeasure)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollFill(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    for (auto _ : state) b.roll->Fill(&b.frame.score);
+    state.counters["entries"] = static_cast<double>(b.roll->Entries().size());
+}
+BENCHMARK(BM_PianoRollFill)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollScrollFrame(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    QScrollBar* bar = b.roll->HorzBar();
+    const int step = state.range(0) ? bar->pageStep() : 20;
+    int position = bar->maximum() / 2;
+    for (auto _ : state) {
+        position = position + step > bar->maximum() ? 0 : position + step;
+        bar->setValue(position);
+        b.Frame(b.roll);
+    }
+}
+BENCHMARK(BM_PianoRollScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollZoomStep(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    bool in = true;
+    for (auto _ : state) {
+        b.roll->SetZoom(in ? 125 : 100);
+        b.Frame(b.roll);
+        in = !in;
+    }
+    b.roll->SetZoom(100);
+}
+BENCHMARK(BM_PianoRollZoomStep)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollSyncToCursor(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVWindow& w = *b.frame.window;
+    int m = 0;
+    for (auto _ : state) {
+        w.FCursorMeasure = m;
+        w.FCursorTick = 200;
+        b.roll->SyncToCursor();
+        m = (m + 37) % qvbench::Measures;
+    }
+}
+BENCHMARK(BM_PianoRollSyncToCursor)->Unit(benchmark::kMicrosecond);
+
+// Lengthen on the last entry: one undo step, the relayout from the cursor's
+// page and the refill; Shorten takes it back.
+void BM_PianoRollEditLastMeasure(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVPlaybackEditor& lane = *b.roll;
+    bool longer = true;
+    for (auto _ : state) {
+        lane.SetActiveIndex(static_cast<int>(lane.Entries().size()) - 1);
+        longer ? lane.Lengthen() : lane.Shorten();
+        longer = !longer;
+    }
+}
+BENCHMARK(BM_PianoRollEditLastMeasure)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -214,7 +214,7 @@ TEST(PianoRollLane, Pictures) {
     for (int zoom : {100, 200}) {
         f.lane->SetZoom(zoom);
         f.lane->HorzBar()->setValue(0);
-        f.lane->VertBar()->setValue(f.lane->Scaled(f.lane->RowBottom(84)));
+        f.lane->VertBar()->setValue(f.lane->Scaled(f.lane->RowBottom(70)));
         EXPECT_TRUE(SaveDocumentGrab(*f.lane, "pianorolllane-" + std::to_string(zoom)));
     }
 }
