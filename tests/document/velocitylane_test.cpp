@@ -24,10 +24,6 @@ QPoint Grip(TQVVelocityEditor& lane, int index) {
     return QPoint(r.left() + 1, r.top());
 }
 
-int OwnVelocity(const TEntry& e) {
-    return e.Effect ? e.Effect->Data().U8(EffectRec::OwnVelocity) : e.Item->Item->Data().U8(NoteRec::OwnVelocity);
-}
-
 int EntriesOfMeasure(const TQVVelocityEditor& lane, int m) {
     int n = 0;
     for (const TEntry& e : lane.Entries()) n += e.MeasureIndex == m;

@@ -20,7 +20,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace qv {
 
@@ -54,7 +53,7 @@ int EffectLength(const TQVEffect& e) { return e.Data().I16(EffectRec::Length); }
 
 } // namespace
 
-TQVPlaybackEditor::TQVPlaybackEditor(QWidget* parent) : TQVLane(parent) {
+TQVPlaybackEditor::TQVPlaybackEditor(QWidget* parent) : TQVNoteLane(parent) {
     FScrollTop = 33;
     FContentHeight = 59 * FNoteHeight;
     FContentWidth = 2 * FPanelWidth;
@@ -71,13 +70,6 @@ void TQVPlaybackEditor::SetInsertDuration(int ticks) {
     HideFeedback();
     FInsertDuration = ticks;
     if (ticks > 0) ShowGhost(mapFromGlobal(QCursor::pos()));
-}
-
-int TQVPlaybackEditor::EntryPosition(const TNoteEntry& e) {
-    const TQVNote* note = NoteOf(e);
-    if (!note) return 0;
-    if (const TQVVorschlag* group = GraceGroupOf(note)) return group->Position();
-    return note->Position();
 }
 
 int TQVPlaybackEditor::EntryKey(const TNoteEntry& e) const {
@@ -99,50 +91,28 @@ void TQVPlaybackEditor::Fill(TQVScore* score) {
 }
 
 void TQVPlaybackEditor::Clear() {
-    CancelDrag();
     FDragMode = TDrag::None;
-    FMeasures.clear();
-    FEntries.clear();
-    FActiveIndex = -1;
-    FActiveMeasure = -1;
-    InvalidateLane();
+    ClearEntries();
 }
 
 void TQVPlaybackEditor::AddMeasure(TQVMeasure* measure) {
     if (!measure) return;
-    FMeasures.push_back({measure, -1, 0, {}});
+    TMeasureEntry entry;
+    entry.Measure = measure;
+    FMeasures.push_back(entry);
     RequestRecalculate();
     InvalidateLane();
 }
 
 void TQVPlaybackEditor::AddNote(TQVCalcItem* item) {
-    if (!item || !item->Item || FMeasures.empty()) return;
-    auto* note = dynamic_cast<TQVNote*>(item->Item);
-    TQVMeasure* measure = item->Item->GetMeasure();
-    if (!note || !measure) return;
-    TNoteEntry entry;
-    entry.Item = item;
-    entry.MeasureIndex = measure->Index() - FMeasures.front().Measure->Index();
-    const int position = EntryPosition(entry);
-    int at = static_cast<int>(FEntries.size());
-    while (at > 0 && FEntries[at - 1].MeasureIndex == entry.MeasureIndex && EntryPosition(FEntries[at - 1]) > position)
-        --at;
-    FEntries.insert(FEntries.begin() + at, entry);
-    if (FActiveIndex >= at) ++FActiveIndex;
-    for (int c = 0; c < note->GetChildCount(); ++c)
-        if (auto* effect = dynamic_cast<TQVEffect*>(note->GetChild(c)); effect && effect->ItemType() == itEffect) {
-            TNoteEntry e = entry;
-            e.Effect = effect;
-            FEntries.push_back(e);
-        }
+    const int at = InsertNoteEntry(item);
+    if (at < 0) return;
     RequestRecalculate();
     InvalidateLane();
-    TQVWindow* window = LaneWindow(FScore);
-    if (window && window->FCursorMeasure == measure->Index() && window->FCursorTick == position) {
-        FSyncing = true;
-        SetActiveIndex(at);
-        FSyncing = false;
-    }
+    if (!AtCursor(at)) return;
+    FSyncing = true;
+    SetActiveIndex(at);
+    FSyncing = false;
 }
 
 void TQVPlaybackEditor::Recalculate() {
@@ -233,68 +203,11 @@ void TQVPlaybackEditor::SetActiveIndex(int index) {
     const TNoteEntry& e = FEntries[FActiveIndex];
     FSyncing = true;
     window->SetCursorMeasure(e.Item->Item->GetMeasure()->Index());
-    window->SetCursorTick(EntryPosition(e));
+    window->SetCursorTick(LaneEntryPosition(e));
     window->ValidateCursor(false);
     window->ClearSelection(true);
     window->SelectItem(e.Item, true);
     FSyncing = false;
-}
-
-void TQVPlaybackEditor::ClearSelection() {
-    for (int i = 0; i < static_cast<int>(FEntries.size()); ++i)
-        if (i != FActiveIndex && FEntries[i].Selected) {
-            FEntries[i].Selected = false;
-            InvalidateEntry(i);
-        }
-    if (TQVWindow* window = LaneWindow(FScore)) {
-        window->ClearSelection(true);
-        window->InvalidateView();
-    }
-}
-
-void TQVPlaybackEditor::SelectInWindow(int index) {
-    TQVWindow* window = LaneWindow(FScore);
-    if (!window || index < 0 || index >= static_cast<int>(FEntries.size())) return;
-    FSyncing = true;
-    window->SelectItem(FEntries[index].Item, true);
-    FSyncing = false;
-}
-
-void TQVPlaybackEditor::SyncToCursor() {
-    TQVWindow* window = LaneWindow(FScore);
-    if (FSyncing || FMeasures.empty() || !window) return;
-    const int m = window->FCursorMeasure - FMeasures.front().Measure->Index();
-    if (m < 0 || m >= static_cast<int>(FMeasures.size())) return;
-    for (int i = FMeasures[m].LastEntry; i >= 0 && FEntries[i].MeasureIndex == m; --i)
-        if (EntryPosition(FEntries[i]) <= window->FCursorTick) {
-            FSyncing = true;
-            SetActiveIndex(i);
-            FSyncing = false;
-            ScrollToActive();
-            return;
-        }
-    FActiveMeasure = m;
-    ScrollToActive();
-}
-
-void TQVPlaybackEditor::SyncSelection() {
-    TQVWindow* window = LaneWindow(FScore);
-    if (FSyncing || !window) return;
-    const int code = window->FCursorStaff * 16 + window->FCursorVoice;
-    std::unordered_set<const TQVCalcItem*> selected;
-    window->ForEachSelectedMeasureItem([&](const TQVCalcItem& calc) {
-        if (calc.Kind == CalcKind::Element && calc.Item->ItemType() == itNote &&
-            static_cast<const TQVNote*>(calc.Item)->VoiceCode() == code)
-            selected.insert(&calc);
-    });
-    for (int i = 0; i < static_cast<int>(FEntries.size()); ++i) {
-        const bool mark = !FEntries[i].Effect && selected.erase(FEntries[i].Item) > 0;
-        if (FEntries[i].Selected != mark) {
-            FEntries[i].Selected = mark;
-            InvalidateEntry(i);
-        }
-    }
-    SyncToCursor();
 }
 
 void TQVPlaybackEditor::ScrollToActive() {

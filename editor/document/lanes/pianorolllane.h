@@ -8,7 +8,7 @@
 // insert a note there (OnPlaybackNote).
 #pragma once
 
-#include "editor/document/lanes/lane.h"
+#include "editor/document/lanes/notelane.h"
 
 #include <string>
 #include <vector>
@@ -20,26 +20,26 @@ class TQVMeasure;
 class TQVNote;
 struct TQVCalcItem;
 
-class TQVPlaybackEditor : public TQVLane {
+// A measure of the piano roll: its beats for the beat lines.
+struct TQVRollMeasure : TQVLaneMeasure {
+    int Beats = 0;
+};
+// A note or effect of the piano roll: the whole bar (hit tests, the active
+// frame), the written span over the top third of the row (for effects and
+// grace notes only its Left: the measure's origin) and the played span.
+struct TQVRollEntry : TQVLaneEntry {
+    TQVLaneRect SpanRect;
+    TQVLaneRect WrittenRect;
+    TQVLaneRect PlayedRect;
+};
+
+class TQVPlaybackEditor : public TQVNoteLane<TQVRollEntry, TQVRollMeasure> {
 public:
     static constexpr int LowestKey = 21;  // A0
     static constexpr int HighestKey = 108; // C8
 
-    struct TMeasureEntry {
-        TQVMeasure* Measure = nullptr;
-        int LastEntry = -1;
-        int Beats = 0;
-        TQVLaneRect Rect;
-    };
-    struct TNoteEntry {
-        TQVCalcItem* Item = nullptr;
-        TQVEffect* Effect = nullptr;
-        int MeasureIndex = 0;
-        bool Selected = false;
-        TQVLaneRect SpanRect;
-        TQVLaneRect WrittenRect;
-        TQVLaneRect PlayedRect;
-    };
+    using TMeasureEntry = TQVRollMeasure;
+    using TNoteEntry = TQVRollEntry;
     // Measure: the lane's measure index (the measure count right of the
     // last); Position: ticks from its start; Note: the MIDI key of the row.
     std::function<void(TQVPlaybackEditor* sender, int measure, int position, int note)> OnPlaybackNote;
@@ -62,8 +62,6 @@ public:
     void Clear();
     void AddMeasure(TQVMeasure* measure);
     void AddNote(TQVCalcItem* item);
-    void SyncToCursor();
-    void SyncSelection();
 
     // Commands on the selected entries (the active one included).
     void Lengthen();
@@ -74,10 +72,7 @@ public:
     void AddEffect();
     void DeleteActive();
 
-    const std::vector<TNoteEntry>& Entries() const { return FEntries; }
-    const std::vector<TMeasureEntry>& Measures() const { return FMeasures; }
-    bool InSelection(int index) const { return FEntries[index].Selected || index == FActiveIndex; }
-    void SetActiveIndex(int index);
+    void SetActiveIndex(int index) override;
     // The bottom of key k's row in lane units.
     int RowBottom(int key) const { return FContentHeight - (key - LowestKey) * RowHeight(); }
 
@@ -99,19 +94,14 @@ private:
     int FPanelWidth = 16;
     std::string FNoteNames = "CDEFGAH";
     int FInsertDuration = 0;
-    std::vector<TMeasureEntry> FMeasures;
-    std::vector<TNoteEntry> FEntries;
     TDrag FDragMode = TDrag::None;
     QPoint FDragStart;
     QPoint FDragAt;
 
-    static int EntryPosition(const TNoteEntry& e);
     int EntryKey(const TNoteEntry& e) const;
     void ApplyPlayTiming(TNoteEntry& e) const;
     int HitTest(QPoint p) const;
-    void InvalidateEntry(int index);
-    void ClearSelection();
-    void SelectInWindow(int index);
+    void InvalidateEntry(int index) override;
     // Runs an edit of the selected entries in one undo step of a kind,
     // relays out from the cursor's page and fills the lane again; the
     // active entry stays.

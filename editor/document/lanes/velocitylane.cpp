@@ -21,7 +21,6 @@
 #include <QScrollBar>
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace qv {
 
@@ -33,15 +32,11 @@ constexpr int GripPixels = 4;
 
 TQVNote* NoteOf(const TQVVelocityEditor::TNoteEntry& e) { return dynamic_cast<TQVNote*>(e.Item->Item); }
 
-const TQVVorschlag* GraceGroupOf(const TQVNote* note) {
-    return note ? dynamic_cast<const TQVVorschlag*>(note->Owner()) : nullptr;
-}
-
 TQVMeasure* MeasureOf(const TQVVelocityEditor::TNoteEntry& e) { return e.Item->Item->GetMeasure(); }
 
 } // namespace
 
-TQVVelocityEditor::TQVVelocityEditor(QWidget* parent) : TQVLane(parent) {
+TQVVelocityEditor::TQVVelocityEditor(QWidget* parent) : TQVNoteLane(parent) {
     FContentHeight = LaneHeight;
     FContentWidth = FPanelWidth;
 }
@@ -58,16 +53,9 @@ void TQVVelocityEditor::SetPanelWidth(int value) {
     InvalidateLane();
 }
 
-int TQVVelocityEditor::EntryPosition(const TNoteEntry& e) {
-    const TQVNote* note = NoteOf(e);
-    if (!note) return 0;
-    if (const TQVVorschlag* group = GraceGroupOf(note)) return group->Position();
-    return note->Position();
-}
-
 int TQVVelocityEditor::AlignPosition(const TNoteEntry& e) {
     if (e.Effect) return e.Effect->Data().I16(EffectRec::Start);
-    return EntryPosition(e);
+    return LaneEntryPosition(e);
 }
 
 int TQVVelocityEditor::ComputedVelocity(const TNoteEntry& e) {
@@ -96,13 +84,8 @@ void TQVVelocityEditor::Fill(TQVScore* score) {
 }
 
 void TQVVelocityEditor::Clear() {
-    CancelDrag();
-    FMeasures.clear();
-    FEntries.clear();
-    FActiveIndex = -1;
-    FActiveMeasure = -1;
+    ClearEntries();
     FContentWidth = FPanelWidth;
-    InvalidateLane();
 }
 
 void TQVVelocityEditor::AddMeasure(TQVMeasure* measure) {
@@ -113,34 +96,11 @@ void TQVVelocityEditor::AddMeasure(TQVMeasure* measure) {
 }
 
 void TQVVelocityEditor::AddNote(TQVCalcItem* item) {
-    if (!item || !item->Item || FMeasures.empty()) return;
-    auto* note = dynamic_cast<TQVNote*>(item->Item);
-    TQVMeasure* measure = item->Item->GetMeasure();
-    if (!note || !measure) return;
-    TNoteEntry entry;
-    entry.Item = item;
-    entry.MeasureIndex = measure->Index() - FMeasures.front().Measure->Index();
-    const int position = EntryPosition(entry);
-    int at = static_cast<int>(FEntries.size());
-    while (at > 0) {
-        const TNoteEntry& before = FEntries[at - 1];
-        if (before.MeasureIndex != entry.MeasureIndex || EntryPosition(before) <= position) break;
-        --at;
-    }
-    if (FEntries.capacity() == FEntries.size()) FEntries.reserve(FEntries.size() + 64);
-    FEntries.insert(FEntries.begin() + at, entry);
-    if (FActiveIndex >= at) ++FActiveIndex;
-    if (note->ItemType() == itNote)
-        for (int c = 0; c < note->GetChildCount(); ++c)
-            if (auto* effect = dynamic_cast<TQVEffect*>(note->GetChild(c)); effect && effect->ItemType() == itEffect) {
-                TNoteEntry e = entry;
-                e.Effect = effect;
-                FEntries.push_back(e);
-            }
+    const int at = InsertNoteEntry(item);
+    if (at < 0) return;
     RequestRecalculate();
     InvalidateLane();
-    TQVWindow* window = LaneWindow(FScore);
-    if (window && window->FCursorMeasure == measure->Index() && window->FCursorTick == position) SetActiveIndex(at);
+    if (AtCursor(at)) SetActiveIndex(at);
 }
 
 void TQVVelocityEditor::Recalculate() {
@@ -203,7 +163,7 @@ int TQVVelocityEditor::HitTest(QPoint p) const {
     return -1;
 }
 
-void TQVVelocityEditor::InvalidateColumn(int index) {
+void TQVVelocityEditor::InvalidateEntry(int index) {
     if (index < 0 || index >= static_cast<int>(FEntries.size())) return;
     InvalidateLaneRect(ColumnRect(index).adjusted(-1, -1, 1, 1));
 }
@@ -215,7 +175,7 @@ void TQVVelocityEditor::SetActiveIndex(int index) {
     const int count = static_cast<int>(FEntries.size());
     if (FActiveIndex >= 0 && FActiveIndex < count) {
         FEntries[FActiveIndex].Selected = false;
-        InvalidateColumn(FActiveIndex);
+        InvalidateEntry(FActiveIndex);
     }
     FActiveIndex = index;
     if (index < 0 || index >= count) {
@@ -225,7 +185,7 @@ void TQVVelocityEditor::SetActiveIndex(int index) {
     TNoteEntry& e = FEntries[index];
     FActiveMeasure = e.MeasureIndex;
     e.Selected = true;
-    InvalidateColumn(index);
+    InvalidateEntry(index);
     TQVWindow* window = LaneWindow(FScore);
     if (FSyncing || !window) return;
     ScrollToActive();
@@ -233,71 +193,10 @@ void TQVVelocityEditor::SetActiveIndex(int index) {
     const int before = window->FCursorMeasure;
     FSyncing = true;
     window->SetCursorMeasure(measure->Index());
-    window->SetCursorTick(EntryPosition(e));
+    window->SetCursorTick(LaneEntryPosition(e));
     window->ValidateCursor(false);
     FSyncing = false;
     if (window->FCursorMeasure != before) SyncToCursor();
-}
-
-void TQVVelocityEditor::ClearSelection() {
-    for (int i = 0; i < static_cast<int>(FEntries.size()); ++i)
-        if (i != FActiveIndex && FEntries[i].Selected) {
-            FEntries[i].Selected = false;
-            InvalidateColumn(i);
-        }
-    if (TQVWindow* window = LaneWindow(FScore)) {
-        window->ClearSelection(true);
-        window->InvalidateView();
-    }
-}
-
-void TQVVelocityEditor::SelectInWindow(int index) {
-    TQVWindow* window = LaneWindow(FScore);
-    if (!window || index < 0 || index >= static_cast<int>(FEntries.size())) return;
-    FSyncing = true;
-    window->SelectItem(FEntries[index].Item, true);
-    FSyncing = false;
-}
-
-void TQVVelocityEditor::SyncToCursor() {
-    TQVWindow* window = LaneWindow(FScore);
-    if (FSyncing || FMeasures.empty() || !window) return;
-    const int m = window->FCursorMeasure - FMeasures.front().Measure->Index();
-    if (m < 0 || m >= static_cast<int>(FMeasures.size())) return;
-    for (int i = FMeasures[m].LastEntry; i >= 0; --i) {
-        if (FEntries[i].MeasureIndex != m) break;
-        if (EntryPosition(FEntries[i]) <= window->FCursorTick) {
-            FSyncing = true;
-            SetActiveIndex(i);
-            FSyncing = false;
-            ScrollToActive();
-            return;
-        }
-    }
-    FActiveMeasure = m;
-    ScrollToActive();
-}
-
-void TQVVelocityEditor::SyncSelection() {
-    TQVWindow* window = LaneWindow(FScore);
-    if (FSyncing || !window) return;
-    const int code = window->FCursorStaff * 16 + window->FCursorVoice;
-    std::unordered_set<const TQVCalcItem*> selected;
-    window->ForEachSelectedMeasureItem([&](const TQVCalcItem& calc) {
-        if (calc.Kind == CalcKind::Element && calc.Item->ItemType() == itNote &&
-            static_cast<const TQVNote*>(calc.Item)->VoiceCode() == code)
-            selected.insert(&calc);
-    });
-    for (int i = 0; i < static_cast<int>(FEntries.size()); ++i) {
-        TNoteEntry& e = FEntries[i];
-        // The note's own entry comes before those of its effects.
-        const bool mark = !e.Effect && selected.erase(e.Item) > 0;
-        if (e.Selected != mark) {
-            e.Selected = mark;
-            InvalidateColumn(i);
-        }
-    }
-    SyncToCursor();
 }
 
 // --- scrolling ---------------------------------------------------------------------
@@ -432,7 +331,7 @@ void TQVVelocityEditor::WriteVelocities(const std::vector<std::pair<int, int>>& 
                 else if (TQVNote* note = NoteOf(e))
                     note->SetVelocity(own);
                 e.VelocityTop = Baseline - EffectiveVelocity(e);
-                InvalidateColumn(index);
+                InvalidateEntry(index);
             }
             frame.MarkChanged();
             // The score's change reports come back while the lane syncs.
@@ -529,7 +428,7 @@ void TQVVelocityEditor::mousePressEvent(QMouseEvent* event) {
                 const int step = previous < hit ? 1 : -1;
                 for (int i = previous; i != hit; i += step) {
                     FEntries[i].Selected = true;
-                    InvalidateColumn(i);
+                    InvalidateEntry(i);
                     SelectInWindow(i);
                 }
             }
@@ -547,7 +446,7 @@ void TQVVelocityEditor::mousePressEvent(QMouseEvent* event) {
             SelectInWindow(hit);
             if (previous >= 0 && previous < static_cast<int>(FEntries.size())) {
                 FEntries[previous].Selected = true;
-                InvalidateColumn(previous);
+                InvalidateEntry(previous);
             }
             return;
         }

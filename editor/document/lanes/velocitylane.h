@@ -10,7 +10,7 @@
 // selection changes.
 #pragma once
 
-#include "editor/document/lanes/lane.h"
+#include "editor/document/lanes/notelane.h"
 
 #include <vector>
 
@@ -21,25 +21,21 @@ class TQVMeasure;
 class TQVScore;
 struct TQVCalcItem;
 
-class TQVVelocityEditor : public TQVLane {
+// A note or effect of the velocity lane: its bar (the computed velocity)
+// and the top of its effective velocity, in lane units.
+struct TQVVelocityEntry : TQVLaneEntry {
+    TQVLaneRect Bar;
+    int VelocityTop = 0;
+};
+
+class TQVVelocityEditor : public TQVNoteLane<TQVVelocityEntry, TQVLaneMeasure> {
 public:
     // Vertical lane units: the content height and the baseline.
     static constexpr int LaneHeight = 143;
     static constexpr int Baseline = 133;
 
-    struct TMeasureEntry {
-        TQVMeasure* Measure = nullptr;
-        int LastEntry = -1;
-        TQVLaneRect Rect;
-    };
-    struct TNoteEntry {
-        TQVCalcItem* Item = nullptr; // the note's layout item
-        TQVEffect* Effect = nullptr; // nil: the entry stands for the note
-        int MeasureIndex = 0;
-        bool Selected = false;
-        TQVLaneRect Bar;
-        int VelocityTop = 0;
-    };
+    using TMeasureEntry = TQVLaneMeasure;
+    using TNoteEntry = TQVVelocityEntry;
 
     explicit TQVVelocityEditor(QWidget* parent = nullptr);
 
@@ -59,18 +55,12 @@ public:
     // The layout item of a note (nil is ignored).
     void AddNote(TQVCalcItem* item);
 
-    void SyncToCursor();
-    void SyncSelection();
     // The velocity commands on the selected entries; one undo step each.
     void IncVelocity();
     void DecVelocity();
     void AlignVelocity();
 
-    const std::vector<TNoteEntry>& Entries() const { return FEntries; }
-    const std::vector<TMeasureEntry>& Measures() const { return FMeasures; }
-    void SetActiveIndex(int index);
-    // The entry is marked or the active one.
-    bool InSelection(int index) const { return FEntries[index].Selected || index == FActiveIndex; }
+    void SetActiveIndex(int index) override;
     // Computed, own and effective velocity of an entry.
     static int ComputedVelocity(const TNoteEntry& e);
     static int EffectiveVelocity(const TNoteEntry& e);
@@ -89,22 +79,15 @@ protected:
 private:
     int FNoteWidth = 5;
     int FPanelWidth = 24;
-    std::vector<TMeasureEntry> FMeasures;
-    std::vector<TNoteEntry> FEntries;
     int FDragStartY = 0;
     int FDragY = 0;
 
-    // Tick of an entry for ordering and following: the note's position, a
-    // grace note's group position (effects count with their note).
-    static int EntryPosition(const TNoteEntry& e);
     // Tick used by AlignVelocity: an effect's own start.
     static int AlignPosition(const TNoteEntry& e);
     int HitTest(QPoint p) const;
     QRect ColumnRect(int index) const;
     QRect VelocityRect(int index) const;
-    void InvalidateColumn(int index);
-    void ClearSelection();
-    void SelectInWindow(int index);
+    void InvalidateEntry(int index) override;
     // One undo step over a list of (entry, new own velocity); nothing on a
     // protected score or when nothing changes.
     void WriteVelocities(const std::vector<std::pair<int, int>>& changes);
