@@ -53,17 +53,19 @@ void BM_VelocityFill(benchmark::State& state) {
 BENCHMARK(BM_VelocityFill)->Unit(benchmark::kMillisecond);
 
 // A frame after a scroll by 20 pixels (Arg 0) or by a page (Arg 1).
-void BM_VelocityScrollFrame(benchmark::State& state) {
+void ScrollFrames(benchmark::State& state, TQVLane* lane) {
     TLaneBench& b = Bench();
-    QScrollBar* bar = b.velocity->HorzBar();
+    QScrollBar* bar = lane->HorzBar();
     const int step = state.range(0) ? bar->pageStep() : 20;
     int position = bar->maximum() / 2;
     for (auto _ : state) {
         position = position + step > bar->maximum() ? 0 : position + step;
         bar->setValue(position);
-        b.Frame(b.velocity);
+        b.Frame(lane);
     }
 }
+
+void BM_VelocityScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().velocity); }
 BENCHMARK(BM_VelocityScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One zoom step and its frame (100 -> 125, then back).
@@ -119,17 +121,7 @@ void BM_PianoRollFill(benchmark::State& state) {
 }
 BENCHMARK(BM_PianoRollFill)->Unit(benchmark::kMillisecond);
 
-void BM_PianoRollScrollFrame(benchmark::State& state) {
-    TLaneBench& b = Bench();
-    QScrollBar* bar = b.roll->HorzBar();
-    const int step = state.range(0) ? bar->pageStep() : 20;
-    int position = bar->maximum() / 2;
-    for (auto _ : state) {
-        position = position + step > bar->maximum() ? 0 : position + step;
-        bar->setValue(position);
-        b.Frame(b.roll);
-    }
-}
+void BM_PianoRollScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().roll); }
 BENCHMARK(BM_PianoRollScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_PianoRollZoomStep(benchmark::State& state) {

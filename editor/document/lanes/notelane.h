@@ -46,6 +46,24 @@ public:
     // The entry is marked or the active one.
     bool InSelection(int index) const { return FEntries[index].Selected || index == FActiveIndex; }
     virtual void SetActiveIndex(int index) = 0;
+    virtual void Clear() = 0;
+    virtual void AddMeasure(TQVMeasure* measure) = 0;
+    // The layout item of a note (nil is ignored).
+    virtual void AddNote(TQVCalcItem* item) = 0;
+
+    // Refills the lane from the score in one batch: the measures of the
+    // active window's part and the notes (grace notes included) of its
+    // cursor voice; nothing while a batch of the lane's own is open.
+    void Fill(TQVScore* score) {
+        if (UpdateCount() > 0) return;
+        BeginUpdate();
+        Clear();
+        FScore = score;
+        ForEachLaneNote(
+            score, [this](TQVMeasure* measure) { AddMeasure(measure); }, [this](TQVCalcItem* item) { AddNote(item); });
+        EndUpdate();
+        SyncSelection();
+    }
 
     // The entry at or before the window's cursor becomes active (without
     // moving the window back); without one the lane follows the measure.

@@ -79,17 +79,6 @@ int TQVPlaybackEditor::EntryKey(const TNoteEntry& e) const {
 
 // --- filling and layout --------------------------------------------------------------
 
-void TQVPlaybackEditor::Fill(TQVScore* score) {
-    if (UpdateCount() > 0) return;
-    BeginUpdate();
-    Clear();
-    FScore = score;
-    ForEachLaneNote(
-        score, [this](TQVMeasure* measure) { AddMeasure(measure); }, [this](TQVCalcItem* item) { AddNote(item); });
-    EndUpdate();
-    SyncSelection();
-}
-
 void TQVPlaybackEditor::Clear() {
     FDragMode = TDrag::None;
     ClearEntries();

@@ -58,10 +58,9 @@ public:
     void SetInsertDuration(int ticks);
     int InsertDuration() const { return FInsertDuration; }
 
-    void Fill(TQVScore* score);
-    void Clear();
-    void AddMeasure(TQVMeasure* measure);
-    void AddNote(TQVCalcItem* item);
+    void Clear() override;
+    void AddMeasure(TQVMeasure* measure) override;
+    void AddNote(TQVCalcItem* item) override;
 
     // Commands on the selected entries (the active one included).
     void Lengthen();

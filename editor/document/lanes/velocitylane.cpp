@@ -72,17 +72,6 @@ int TQVVelocityEditor::EffectiveVelocity(const TNoteEntry& e) {
 
 // --- filling ---------------------------------------------------------------------
 
-void TQVVelocityEditor::Fill(TQVScore* score) {
-    if (UpdateCount() > 0) return;
-    BeginUpdate();
-    Clear();
-    FScore = score;
-    ForEachLaneNote(
-        score, [this](TQVMeasure* measure) { AddMeasure(measure); }, [this](TQVCalcItem* item) { AddNote(item); });
-    EndUpdate();
-    SyncSelection();
-}
-
 void TQVVelocityEditor::Clear() {
     ClearEntries();
     FContentWidth = FPanelWidth;

@@ -46,14 +46,9 @@ public:
     int PanelWidth() const { return FPanelWidth; }
     void SetPanelWidth(int value);
 
-    // Refills the lane from the score: the measures of the active window's
-    // part and the notes (grace notes included) of its cursor voice; nothing
-    // while a batch of the lane's own is open.
-    void Fill(TQVScore* score);
-    void Clear();
-    void AddMeasure(TQVMeasure* measure);
-    // The layout item of a note (nil is ignored).
-    void AddNote(TQVCalcItem* item);
+    void Clear() override;
+    void AddMeasure(TQVMeasure* measure) override;
+    void AddNote(TQVCalcItem* item) override;
 
     // The velocity commands on the selected entries; one undo step each.
     void IncVelocity();
