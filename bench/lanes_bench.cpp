@@ -5,6 +5,7 @@
 #include "bench/windowbench.h"
 
 #include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@ struct TLaneBench {
     qvbench::TBenchWindow frame{true, true};
     TQVVelocityEditor* velocity = new TQVVelocityEditor(&frame.host);
     TQVPlaybackEditor* roll = new TQVPlaybackEditor(&frame.host);
+    TQVTempoEditor* tempo = new TQVTempoEditor(&frame.host);
 
     QImage target{1280, 200, QImage::Format_RGB32};
     // One frame of the lane, its scroll bars left out.
@@ -37,6 +39,9 @@ struct TLaneBench {
         roll->setGeometry(0, 800, 1280, 200);
         roll->Fill(&frame.score);
         Frame(roll);
+        tempo->setGeometry(0, 800, 1280, 200);
+        tempo->Fill(&frame.score);
+        Frame(tempo);
     }
 };
 
@@ -162,6 +167,16 @@ void BM_PianoRollEditLastMeasure(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PianoRollEditLastMeasure)->Unit(benchmark::kMillisecond);
+
+void BM_TempoFill(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    for (auto _ : state) b.tempo->Fill(&b.frame.score);
+    state.counters["measures"] = static_cast<double>(b.tempo->Measures().size());
+}
+BENCHMARK(BM_TempoFill)->Unit(benchmark::kMillisecond);
+
+void BM_TempoScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().tempo); }
+BENCHMARK(BM_TempoScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
