@@ -1,0 +1,183 @@
+// The lanes under the score on the benchmark score (4 parts x 742
+// measures): filling, frames after scrolling and zooming, following the
+// cursor and a committed edit in the last measure. The lanes are 1280 x 200
+// under the 1280 x 800 window, the cursor in the chord part.
+#include "bench/windowbench.h"
+
+#include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/tempolane.h"
+#include "editor/document/lanes/velocitylane.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+
+using namespace qv;
+
+struct TLaneBench {
+    qvbench::TBenchWindow frame{true, true};
+    TQVVelocityEditor* velocity = new TQVVelocityEditor(&frame.host);
+    TQVPlaybackEditor* roll = new TQVPlaybackEditor(&frame.host);
+    TQVTempoEditor* tempo = new TQVTempoEditor(&frame.host);
+
+    QImage target{1280, 200, QImage::Format_RGB32};
+    // One frame of the lane, its scroll bars left out.
+    void Frame(QWidget* lane) { lane->render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground); }
+
+    TLaneBench() {
+        frame.host.resize(1280, 1000);
+        frame.window->SetCursorPart(1);
+        frame.window->FCursorStaff = 0;
+        frame.window->FCursorVoice = 0;
+        velocity->setGeometry(0, 800, 1280, 200);
+        velocity->show();
+        velocity->Fill(&frame.score);
+        Frame(velocity);
+        roll->setGeometry(0, 800, 1280, 200);
+        roll->Fill(&frame.score);
+        Frame(roll);
+        tempo->setGeometry(0, 800, 1280, 200);
+        tempo->Fill(&frame.score);
+        Frame(tempo);
+    }
+};
+
+TLaneBench& Bench() {
+    static TLaneBench bench;
+    return bench;
+}
+
+void BM_VelocityFill(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    for (auto _ : state) b.velocity->Fill(&b.frame.score);
+    state.counters["entries"] = static_cast<double>(b.velocity->Entries().size());
+}
+BENCHMARK(BM_VelocityFill)->Unit(benchmark::kMillisecond);
+
+// A frame after a scroll by 20 pixels (Arg 0) or by a page (Arg 1).
+void ScrollFrames(benchmark::State& state, TQVLane* lane) {
+    TLaneBench& b = Bench();
+    QScrollBar* bar = lane->HorzBar();
+    const int step = state.range(0) ? bar->pageStep() : 20;
+    int position = bar->maximum() / 2;
+    for (auto _ : state) {
+        position = position + step > bar->maximum() ? 0 : position + step;
+        bar->setValue(position);
+        b.Frame(lane);
+    }
+}
+
+void BM_VelocityScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().velocity); }
+BENCHMARK(BM_VelocityScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// One zoom step and its frame (100 -> 125, then back).
+void BM_VelocityZoomStep(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    b.velocity->HorzBar()->setValue(b.velocity->HorzBar()->maximum() / 2);
+    bool in = true;
+    for (auto _ : state) {
+        b.velocity->SetZoom(in ? 125 : 100);
+        b.Frame(b.velocity);
+        in = !in;
+    }
+    b.velocity->SetZoom(100);
+}
+BENCHMARK(BM_VelocityZoomStep)->Unit(benchmark::kMillisecond);
+
+void BM_VelocitySyncToCursor(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVWindow& w = *b.frame.window;
+    int m = 0;
+    for (auto _ : state) {
+        w.FCursorMeasure = m;
+        w.FCursorTick = 200;
+        b.velocity->SyncToCursor();
+        m = (m + 37) % qvbench::Measures;
+    }
+}
+BENCHMARK(BM_VelocitySyncToCursor)->Unit(benchmark::kMicrosecond);
+
+// An Alt-click on the last entry's column (one undo step) and the refill.
+void BM_VelocityEditLastMeasure(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVVelocityEditor& lane = *b.velocity;
+    int v = 0;
+    for (auto _ : state) {
+        const int last = static_cast<int>(lane.Entries().size()) - 1;
+        lane.SetActiveIndex(last);
+        const auto& e = lane.Entries()[last];
+        const QRect column = lane.LaneToClient({e.Bar.Left, 0, e.Bar.Right, e.Bar.Bottom});
+        const QPointF at(column.left() + 1, column.top() + 20 + (v++ % 20));
+        QMouseEvent press(QEvent::MouseButtonPress, at, lane.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::AltModifier);
+        QApplication::sendEvent(&lane, &press);
+        lane.Fill(&b.frame.score);
+    }
+}
+BENCHMARK(BM_VelocityEditLastMeasure)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollFill(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    for (auto _ : state) b.roll->Fill(&b.frame.score);
+    state.counters["entries"] = static_cast<double>(b.roll->Entries().size());
+}
+BENCHMARK(BM_PianoRollFill)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().roll); }
+BENCHMARK(BM_PianoRollScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollZoomStep(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    bool in = true;
+    for (auto _ : state) {
+        b.roll->SetZoom(in ? 125 : 100);
+        b.Frame(b.roll);
+        in = !in;
+    }
+    b.roll->SetZoom(100);
+}
+BENCHMARK(BM_PianoRollZoomStep)->Unit(benchmark::kMillisecond);
+
+void BM_PianoRollSyncToCursor(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVWindow& w = *b.frame.window;
+    int m = 0;
+    for (auto _ : state) {
+        w.FCursorMeasure = m;
+        w.FCursorTick = 200;
+        b.roll->SyncToCursor();
+        m = (m + 37) % qvbench::Measures;
+    }
+}
+BENCHMARK(BM_PianoRollSyncToCursor)->Unit(benchmark::kMicrosecond);
+
+// Lengthen on the last entry: one undo step, the relayout from the cursor's
+// page and the refill; Shorten takes it back.
+void BM_PianoRollEditLastMeasure(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    TQVPlaybackEditor& lane = *b.roll;
+    bool longer = true;
+    for (auto _ : state) {
+        lane.SetActiveIndex(static_cast<int>(lane.Entries().size()) - 1);
+        longer ? lane.Lengthen() : lane.Shorten();
+        longer = !longer;
+    }
+}
+BENCHMARK(BM_PianoRollEditLastMeasure)->Unit(benchmark::kMillisecond);
+
+void BM_TempoFill(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    for (auto _ : state) b.tempo->Fill(&b.frame.score);
+    state.counters["measures"] = static_cast<double>(b.tempo->Measures().size());
+}
+BENCHMARK(BM_TempoFill)->Unit(benchmark::kMillisecond);
+
+void BM_TempoScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().tempo); }
+BENCHMARK(BM_TempoScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) { return qvbench::RunWindowBenchmarks(argc, argv); }
