@@ -4,6 +4,7 @@
 // painted back buffer; and its parts apart: reading the file, reading and
 // laying it out, and the form's own making.
 #include "bench/benchscore.h"
+#include "bench/documentform.h"
 #include "bench/windowbench.h"
 #include "editing/editing.h"
 #include "editor/document/documenthost.h"
@@ -135,17 +136,7 @@ public:
 struct TEntryBenchForm {
     TEntryBenchHost host;
     std::unique_ptr<TFFileEditor> editor = std::make_unique<TFFileEditor>(host);
-    TEntryBenchForm() {
-        editor->PClient->resize(1280, 800);
-        editor->PClient->show();
-        TQVScore& score = *editor->QVScore;
-        score.FLayoutLocked = true;
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        editor->QVWindow->FCursorBlink = false;
-        editor->QVWindow->RenderPending();
-    }
+    TEntryBenchForm() { qvbench::ShowBenchForm(*editor); }
     // The cursor at the start of a measure (-1: the last), on middle C.
     void PlaceCursor(int measure) {
         TQVWindow& window = *editor->QVWindow;

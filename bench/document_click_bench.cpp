@@ -5,6 +5,7 @@
 // form's own share of it: its press, click and release handlers with score
 // operations that make nothing. Each entry is undone outside the timing.
 #include "bench/benchscore.h"
+#include "bench/documentform.h"
 #include "editor/document/documenthost.h"
 #include "editor/document/entryoperations.h"
 #include "editor/document/fileeditor.h"
@@ -53,17 +54,7 @@ public:
     TClickHost Host;
     std::unique_ptr<TFFileEditor> Editor = std::make_unique<TFFileEditor>(Host);
 
-    TClickForm() {
-        Editor->PClient->resize(1280, 800);
-        Editor->PClient->show();
-        TQVScore& score = *Editor->QVScore;
-        score.FLayoutLocked = true;
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        Window().FCursorBlink = false;
-        Window().RenderPending();
-    }
+    TClickForm() { qvbench::ShowBenchForm(*Editor); }
     TQVWindow& Window() { return *Editor->QVWindow; }
     // The point of the first part's middle staff line at the start of a
     // measure (-1: the last), the measure scrolled into view.

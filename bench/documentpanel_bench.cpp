@@ -3,6 +3,7 @@
 // with its relayout, and a record step writing four released keys near the
 // end. Each change is undone outside the timing.
 #include "bench/benchscore.h"
+#include "bench/documentform.h"
 #include "editor/document/documenthost.h"
 #include "editor/document/fileeditor.h"
 #include "playback/transport/documentplayback.h"
@@ -21,17 +22,7 @@ public:
     TQVDocumentHost Host;
     std::unique_ptr<TFFileEditor> Editor = std::make_unique<TFFileEditor>(Host);
 
-    TKeyboardForm() {
-        Editor->PClient->resize(1280, 800);
-        Editor->PClient->show();
-        TQVScore& score = *Editor->QVScore;
-        score.FLayoutLocked = true;
-        qvbench::BuildScore(score);
-        score.FLayoutLocked = false;
-        score.Relayout(0, -1, -1);
-        Window().FCursorBlink = false;
-        Window().RenderPending();
-    }
+    TKeyboardForm() { qvbench::ShowBenchForm(*Editor); }
     TQVWindow& Window() { return *Editor->QVWindow; }
     void UndoSince(int count) {
         TQVScore& score = *Editor->QVScore;

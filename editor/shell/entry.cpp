@@ -1,10 +1,12 @@
 // The program's entry and the single instance.
 #include "editor/shell/entry.h"
 
+#include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "controls/skin/skins.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/firststart.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/splash.h"
 #include "interchange/interchange.h"
@@ -277,6 +279,16 @@ int RunEditor(int argc, char** argv) {
     const QByteArray reportFile = qgetenv("QV_START_REPORT");
     if (!reportFile.isEmpty()) report = std::make_unique<TFirstPaintWatch>(*form, QString::fromLocal8Bit(reportFile));
     form->show();
+    // The first start's settings dialog, once the window is up (not while a
+    // start report is made: nobody is there to answer it).
+    if (!report)
+        QTimer::singleShot(0, form.get(), [&form] {
+            try {
+                ShowStartModule(*form, true);
+            } catch (const std::exception& e) {
+                MessageBlockReporter("Quavertone7")(e.what());
+            }
+        });
     instance.SetReceiver([&form](int kind, const std::string& argument) { form->ReceiveHandOver(kind, argument); });
     QObject::connect(&application, &QApplication::lastWindowClosed, &application, [&form] {
         if (form && !form->isVisible()) QCoreApplication::quit();

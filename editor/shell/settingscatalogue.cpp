@@ -14,6 +14,8 @@ namespace qv {
 
 void TFProgramModule::ConnectSettingsHooks() {
     TQVSettingsHooks& hooks = FSettings.Hooks;
+    // The first-start dialog's input mode goes to the Notes palette.
+    SetNotesInputModeHook = [this](int mode) { SetNotesInputMode(mode); };
     // Effects\ShowNoteHint: the active palette's choice is applied again.
     hooks.RefreshActiveTool = [this] {
         if (RefreshActiveToolHook) RefreshActiveToolHook();
