@@ -179,6 +179,8 @@ void TFFileEditor::QVWindowChangeLevel() { FHost.ChangeInsertLevel(QVWindow->FIn
 void TFFileEditor::QVWindowSetFocus() {
     FFocusedLane = QVWindow;
     FHost.UpdateActions();
+    // The style bar shows what is selected, or the user's own style again.
+    ShowSelectionStyle(QVWindow->CanCopy());
 }
 
 void TFFileEditor::CBCloseClick() { FHost.RequestClose(*this); }

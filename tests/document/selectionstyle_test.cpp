@@ -9,6 +9,8 @@
 #include "model/text.h"
 #include "tests/document/selectedtext.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace qv;
@@ -124,6 +126,28 @@ TEST_F(SelectionStyleTest, SelectionStyleIsShownNotStoredAndRestored)
 
     host.Style.Calls.clear();
     editor.ShowSelectionStyle(false);
+    EXPECT_EQ(host.Style.Calls, std::vector<std::string>{"Restore"});
+}
+
+// The window taking the focus shows its selection's style in the bar, and
+// the user's own style again when nothing is selected.
+TEST_F(SelectionStyleTest, TheFocusedWindowShowsItsSelectionsStyle)
+{
+    StyleHost& host = MakeStyleHost();
+    TFFileEditor& editor = OpenScore();
+    SelectText(editor, "Arial", 14, 0x0000FF, 2);
+    ASSERT_TRUE(editor.QVWindow->CanCopy());
+    host.Style.Calls.clear();
+    editor.QVWindow->OnSetFocus();
+    ASSERT_FALSE(host.Style.Calls.empty());
+    EXPECT_EQ(host.Style.Calls.front(), "Take");
+    EXPECT_NE(std::find(host.Style.Calls.begin(), host.Style.Calls.end(), "FontName Arial (shown)"),
+              host.Style.Calls.end());
+
+    editor.QVWindow->ClearSelection(true);
+    ASSERT_FALSE(editor.QVWindow->CanCopy());
+    host.Style.Calls.clear();
+    editor.QVWindow->OnSetFocus();
     EXPECT_EQ(host.Style.Calls, std::vector<std::string>{"Restore"});
 }
 

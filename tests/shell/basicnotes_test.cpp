@@ -16,6 +16,8 @@
 
 #include <QKeyEvent>
 
+#include <iostream>
+
 namespace qvtest {
 namespace {
 
@@ -173,7 +175,17 @@ TEST_F(BasicNotesTest, ImportedFilesTakeKeyedNotesAndAskANameToSave) {
         musicXml = FilePath("tune.musicxml").string();
         writer.SaveToFile(musicXml, qv::TFFileEditor::sfMusicXML);
     }
-    for (const std::string& path : {WriteMidi("tune.mid"), musicXml}) {
+    std::vector<std::string> files = {WriteMidi("tune.mid"), musicXml};
+    // A Guitar Pro 4 file of the public test files, copied beside the others.
+    const fs::path tab = fs::path(QV_SOURCE_DIR) / ".." / "shared" / "guitarpro-testfiles" / "guitarpro4" /
+                         "accentuations.gp4";
+    if (fs::exists(tab)) {
+        fs::copy_file(tab, FilePath("tab.gp4"));
+        files.push_back(FilePath("tab.gp4").string());
+    } else {
+        std::cout << "[ SKIPPED  ] the Guitar Pro case: " << tab.string() << " is absent\n";
+    }
+    for (const std::string& path : files) {
         SCOPED_TRACE(path);
         ASSERT_TRUE(fs::exists(path));
         if (!Form) {
