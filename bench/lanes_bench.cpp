@@ -74,30 +74,37 @@ void BM_VelocityScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench
 BENCHMARK(BM_VelocityScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One zoom step and its frame (100 -> 125, then back).
-void BM_VelocityZoomStep(benchmark::State& state) {
+void ZoomSteps(benchmark::State& state, TQVLane* lane) {
     TLaneBench& b = Bench();
-    b.velocity->HorzBar()->setValue(b.velocity->HorzBar()->maximum() / 2);
     bool in = true;
     for (auto _ : state) {
-        b.velocity->SetZoom(in ? 125 : 100);
-        b.Frame(b.velocity);
+        lane->SetZoom(in ? 125 : 100);
+        b.Frame(lane);
         in = !in;
     }
-    b.velocity->SetZoom(100);
+    lane->SetZoom(100);
 }
-BENCHMARK(BM_VelocityZoomStep)->Unit(benchmark::kMillisecond);
 
-void BM_VelocitySyncToCursor(benchmark::State& state) {
-    TLaneBench& b = Bench();
-    TQVWindow& w = *b.frame.window;
+// The lane following the window's cursor from measure to measure.
+template <class TLane> void CursorSyncs(benchmark::State& state, TLane* lane) {
+    TQVWindow& w = *Bench().frame.window;
     int m = 0;
     for (auto _ : state) {
         w.FCursorMeasure = m;
         w.FCursorTick = 200;
-        b.velocity->SyncToCursor();
+        lane->SyncToCursor();
         m = (m + 37) % qvbench::Measures;
     }
 }
+
+void BM_VelocityZoomStep(benchmark::State& state) {
+    TLaneBench& b = Bench();
+    b.velocity->HorzBar()->setValue(b.velocity->HorzBar()->maximum() / 2);
+    ZoomSteps(state, b.velocity);
+}
+BENCHMARK(BM_VelocityZoomStep)->Unit(benchmark::kMillisecond);
+
+void BM_VelocitySyncToCursor(benchmark::State& state) { CursorSyncs(state, Bench().velocity); }
 BENCHMARK(BM_VelocitySyncToCursor)->Unit(benchmark::kMicrosecond);
 
 // An Alt-click on the last entry's column (one undo step) and the refill.
@@ -129,29 +136,10 @@ BENCHMARK(BM_PianoRollFill)->Unit(benchmark::kMillisecond);
 void BM_PianoRollScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().roll); }
 BENCHMARK(BM_PianoRollScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_PianoRollZoomStep(benchmark::State& state) {
-    TLaneBench& b = Bench();
-    bool in = true;
-    for (auto _ : state) {
-        b.roll->SetZoom(in ? 125 : 100);
-        b.Frame(b.roll);
-        in = !in;
-    }
-    b.roll->SetZoom(100);
-}
+void BM_PianoRollZoomStep(benchmark::State& state) { ZoomSteps(state, Bench().roll); }
 BENCHMARK(BM_PianoRollZoomStep)->Unit(benchmark::kMillisecond);
 
-void BM_PianoRollSyncToCursor(benchmark::State& state) {
-    TLaneBench& b = Bench();
-    TQVWindow& w = *b.frame.window;
-    int m = 0;
-    for (auto _ : state) {
-        w.FCursorMeasure = m;
-        w.FCursorTick = 200;
-        b.roll->SyncToCursor();
-        m = (m + 37) % qvbench::Measures;
-    }
-}
+void BM_PianoRollSyncToCursor(benchmark::State& state) { CursorSyncs(state, Bench().roll); }
 BENCHMARK(BM_PianoRollSyncToCursor)->Unit(benchmark::kMicrosecond);
 
 // Lengthen on the last entry: one undo step, the relayout from the cursor's
