@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 #include <QPainter>
@@ -75,6 +77,29 @@ TEST(CharButtonGroup, AllowAllUpFalseKeepsTheButtonDownUntilAnotherGoesDown) {
     EXPECT_TRUE(second.Down());
     EXPECT_FALSE(first.Down());
     EXPECT_EQ(first.State(), TButtonState::bsUp);
+}
+
+// A sibling that is no button: its memory, filled with the group's index,
+// would look like a down button of the group to a broadcast that took every
+// sibling for a button.
+struct TPatternedSibling : QWidget {
+    explicit TPatternedSibling(QWidget* parent) : QWidget(parent) { Pattern.fill(1); }
+    std::array<int32_t, 256> Pattern{};
+};
+
+TEST(CharButtonGroup, PressingReachesOnlyTheButtonsAmongTheSiblings) {
+    QWidget parent;
+    TPatternedSibling before(&parent);
+    TECCharButton first(&parent), second(&parent);
+    TPatternedSibling after(&parent);
+    first.SetGroupIndex(1);
+    second.SetGroupIndex(1);
+
+    first.SetDown(true);
+    second.SetDown(true);
+    EXPECT_FALSE(first.Down());
+    for (const TPatternedSibling* sibling : {&before, &after})
+        for (int32_t value : sibling->Pattern) ASSERT_EQ(value, 1);
 }
 
 TEST(CharButtonGroup, AllowAllUpIsSharedAndLetsTheDownButtonGoUp) {
