@@ -52,6 +52,10 @@ constexpr int TimeHeight = 22;
 QLabel* MakeLabel(QWidget* parent, const char* name, const char* text) {
     auto* label = new QLabel(QString::fromLatin1(text), parent);
     label->setObjectName(QString::fromLatin1(name));
+    // Small enough to fit the 30 pixels between a track and the next.
+    QFont font = label->font();
+    font.setPixelSize(10);
+    label->setFont(font);
     label->adjustSize();
     return label;
 }
@@ -128,6 +132,7 @@ TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
     MakeTimeFrame(PPanel, "SFullTime", SFullTime, SFullTime1, LFullTime);
     MakeTimeFrame(PPanel, "SPlayTime", SPlayTime, SPlayTime1, LPlayTime);
     CBMetronome = MakeButton(PPanel, "CBMetronome", "O", "Metronome <O>");
+    CBMetronome->SetFlat(false);
     CBMetronome->SetGroupIndex(12);
     CBMetronome->SetAllowAllUp(true);
     CBConductor = MakeButton(PPanel, "CBConductor", "C", "Conductor <C>");
@@ -305,8 +310,10 @@ void TFPlaying::ArrangeButtons(bool) {
     LTempo25->move(TBTempo->x() + 18, trackTop + 58);
     LTone12->move(TBTone->x() + 18, trackTop);
     LTone_12->move(TBTone->x() + 18, trackTop + 58);
-    // Floating, the Attach button shows in the corner beside Rotate.
+    // Floating, the Attach button shows in the corner beside Rotate; the
+    // corner's buttons get room of their own beside the labels.
     CBAttach->setVisible(!Owner().IsToolAttached(tlPlaying));
+    if (!PRotate->isHidden()) (TallLayout() ? FPreferredHeight : FPreferredWidth) += 16;
     PlaceRotateButtons();
 }
 
@@ -340,6 +347,8 @@ void TFPlaying::AttachToTools() { Owner().SetToolAttached(tlPlaying, true); }
 
 void TFPlaying::FormShow() {
     FillOutputDevices();
+    // The window's frame is known once it is shown.
+    ArrangeButtons(false);
     if (!Owner().IsToolAttached(tlPlaying)) {
         const QSize limit = Owner().size();
         const int frameWidth = frameGeometry().width() - width();
