@@ -132,6 +132,8 @@ TEST_F(SettingsDialogTest, HeldValuesNoButtonStandsForAreKeptUntilAButtonIsPress
     EXPECT_EQ(Form->Settings().Values().MetrDuration, 1);
     {
         TFSettingsModule dialog(*Form);
+        // Only the page shown takes clicks.
+        dialog.SetActivePage(qv::spRecord);
         dialog.CBNotes[4]->click();        // 1/16
         dialog.CBDurs[1]->click();         // 1/8
         dialog.CBSplitPointNote->setCurrentIndex(7); // G
@@ -169,6 +171,7 @@ TEST_F(SettingsDialogTest, TypedNumbersOutsideTheirRangeTakeTheDefaults) {
         return 19;
     };
     dialog.EOtherTembr->setText("organ");
+    dialog.SetActivePage(qv::spRecord);
     dialog.SBOtherTembr->click();
     EXPECT_EQ(offered, 33);
     EXPECT_EQ(dialog.EOtherTembr->text(), "19");
@@ -264,6 +267,7 @@ TEST_F(SettingsDialogTest, ClearedBackgroundStaysClearedAfterARestart) {
     {
         TFSettingsModule dialog(*Form);
         dialog.ChoosePicture = [&](const std::string&) { return picture.string(); };
+        dialog.SetActivePage(qv::spDesign);
         dialog.SBLoadImage->click();
         EXPECT_NE(dialog.IImage->pixmap().isNull(), true);
         dialog.BBOk->click();
@@ -276,6 +280,7 @@ TEST_F(SettingsDialogTest, ClearedBackgroundStaysClearedAfterARestart) {
         // A file that is no picture: a message, the picture stays.
         dialog.ChoosePicture = [&](const std::string&) { return IniFile().string(); };
         AnswerBoxes({qv::mrOk});
+        dialog.SetActivePage(qv::spDesign);
         dialog.SBLoadImage->click();
         EXPECT_EQ(dialog.FPictureFile, picture.string());
         dialog.SBClearImage->click();
@@ -293,6 +298,7 @@ TEST_F(SettingsDialogTest, PitchAndKeyNamesFollowTheVariantButtons) {
     TFSettingsModule dialog(*Form);
     EXPECT_TRUE(dialog.SBNVariant2->isChecked());
     EXPECT_TRUE(dialog.SBTVariant2->isChecked());
+    dialog.SetActivePage(qv::spMusic);
     dialog.EN[10]->setText(" Ais ");
     EXPECT_FALSE(dialog.SBNVariant1->isChecked());
     EXPECT_FALSE(dialog.SBNVariant2->isChecked());
@@ -307,6 +313,7 @@ TEST_F(SettingsDialogTest, PitchAndKeyNamesFollowTheVariantButtons) {
     EXPECT_TRUE(lines.count("[Tones]T1-1=C-dur"));
     // Back to the English names for the tests that follow.
     TFSettingsModule again(*Form);
+    again.SetActivePage(qv::spMusic);
     again.SBNVariant2->click();
     again.SBTVariant2->click();
     again.BBOk->click();
