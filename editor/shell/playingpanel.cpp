@@ -481,6 +481,8 @@ bool TFPlaying::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 // --- events -------------------------------------------------------------------------------------------
 
 bool TFPlaying::eventFilter(QObject* watched, QEvent* event) {
+    // Nothing reaches the main form once its destruction has begun.
+    if (Owner().FDestroying) return false;
     if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton) return false;
@@ -507,6 +509,7 @@ bool TFPlaying::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TFPlaying::event(QEvent* event) {
+    if (Owner().FDestroying) return TQVToolPanel::event(event);
     switch (event->type()) {
     case QEvent::WindowActivate:
         if (!Owner().IsToolAttached(tlPlaying)) Guard([this] { Owner().SetActiveTool(Sheet()); });
@@ -522,6 +525,7 @@ bool TFPlaying::event(QEvent* event) {
 
 void TFPlaying::changeEvent(QEvent* event) {
     TQVToolPanel::changeEvent(event);
+    if (Owner().FDestroying) return;
     // Minimising the floating window docks the panel on its tab instead.
     if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) &&
         !Owner().IsToolAttached(tlPlaying)) {
@@ -531,6 +535,7 @@ void TFPlaying::changeEvent(QEvent* event) {
 }
 
 void TFPlaying::closeEvent(QCloseEvent* event) {
+    if (Owner().FDestroying) return;
     TQVToolPanel::closeEvent(event);
     if (event->isAccepted()) Guard([this] { Owner().SetActiveTool(nullptr); });
 }
@@ -544,7 +549,7 @@ void TFPlaying::hideEvent(QHideEvent* event) {
 
 void TFPlaying::resizeEvent(QResizeEvent* event) {
     TQVToolPanel::resizeEvent(event);
-    PlaceRotateButtons();
+    if (!Owner().FDestroying) PlaceRotateButtons();
 }
 
 // --- binding ------------------------------------------------------------------------------------

@@ -5,6 +5,9 @@
 
 #include "editor/shell/settingsdialog.h"
 #include "playback/dialogs/choosetembr.h"
+#include "tests/shell/toolfakes.h"
+#include "editor/shell/playingpanel.h"
+#include "playback/transport/playbackmodule.h"
 
 #include <QListWidget>
 
@@ -16,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace qvtest {
@@ -372,6 +374,39 @@ TEST_F(SettingsDialogTest, MetronomePanelOpensRecordPlayOnTopAndTheCommandStopsT
     EXPECT_EQ(page, qv::spRecord);
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(Form->PlaybackModule()->MidiInputOpen());
+}
+
+// "&Ok" reaches the parts that show settings of their own: new note keys
+// make the notes palette and the MIDI recording panel show their buttons
+// again (once, for a change only); the playback panel lists the play devices
+// again.
+TEST_F(SettingsDialogTest, OkRefreshesTheNotePanelsAndThePlaybackPanelsDevices) {
+    MakeSettingsForm();
+    auto* notes = new FakePanel(*Form, qv::tlNotes);
+    auto* recording = new FakePanel(*Form, qv::tlRecording);
+    Form->InstallToolPanel(qv::tlNotes, notes);
+    Form->InstallToolPanel(qv::tlRecording, recording);
+    auto* playing = dynamic_cast<qv::TFPlaying*>(Form->ToolPanel(qv::tlPlaying));
+    ASSERT_NE(playing, nullptr);
+    const bool keys = Form->Settings().Values().NoteDuration;
+    for (bool change : {false, true}) {
+        notes->Calls.clear();
+        recording->Calls.clear();
+        playing->CBOutput->clear();
+        TFSettingsModule dialog(*Form);
+        if (change) {
+            dialog.SetActivePage(qv::spGeneral);
+            dialog.CBNoteDuration->setChecked(!keys);
+        }
+        dialog.BBOk->click();
+        const auto updates = [](const FakePanel& panel) {
+            return std::count(panel.Calls.begin(), panel.Calls.end(), "UpdateButtons");
+        };
+        EXPECT_EQ(updates(*notes), change ? 1 : 0);
+        EXPECT_EQ(updates(*recording), change ? 1 : 0);
+        EXPECT_EQ(playing->CBOutput->count(), Form->PlaybackModule()->PlayDevices().GetCount());
+    }
+    EXPECT_EQ(Form->Settings().Values().NoteDuration, !keys);
 }
 
 TEST_F(SettingsDialogTest, TimbreChooserListsTheProgramsAndSelectsOnlyThoseItOffers) {
