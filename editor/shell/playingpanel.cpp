@@ -131,11 +131,15 @@ TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
     CBOutput->resize(OutputWidth, CBOutput->sizeHint().height());
     MakeTimeFrame(PPanel, "SFullTime", SFullTime, SFullTime1, LFullTime);
     MakeTimeFrame(PPanel, "SPlayTime", SPlayTime, SPlayTime1, LPlayTime);
-    CBMetronome = MakeButton(PPanel, "CBMetronome", "O", "Metronome <O>");
+    // The two switches sit on a panel of their own: a glyph button's group
+    // reaches all its siblings.
+    PSwitches = new QWidget(PPanel);
+    PSwitches->setObjectName("PSwitches");
+    CBMetronome = MakeButton(PSwitches, "CBMetronome", "O", "Metronome <O>");
     CBMetronome->SetFlat(false);
     CBMetronome->SetGroupIndex(12);
     CBMetronome->SetAllowAllUp(true);
-    CBConductor = MakeButton(PPanel, "CBConductor", "C", "Conductor <C>");
+    CBConductor = MakeButton(PSwitches, "CBConductor", "C", "Conductor <C>");
     CBConductor->SetGroupIndex(13);
     CBConductor->SetAllowAllUp(true);
     CBConductor->hide();
@@ -276,14 +280,17 @@ void TFPlaying::ArrangeButtons(bool) {
     FPreferredHeight = frameHeight + 64;
     const int h = CBOutput->height();
     CBOutput->move(2, 2);
+    // The conductor's button one pixel right of the metronome's.
+    CBMetronome->move(0, 0);
+    CBConductor->move(CBMetronome->width() + 1, 0);
+    PSwitches->resize(CBConductor->geometry().right() + 1, CBMetronome->height());
     int trackLeft = 0, trackTop = 0;
     if (TallLayout()) {
         PlaceTimeFrame(SFullTime, SFullTime1, LFullTime, 2, h + 3);
         PlaceTimeFrame(SPlayTime, SPlayTime1, LPlayTime, 2, SFullTime->geometry().bottom() + 1 + 1);
-        CBMetronome->move(2, SPlayTime->geometry().bottom() + 1 + 4);
-        CBConductor->move(CBMetronome->width() + 3, CBMetronome->y());
+        PSwitches->move(2, SPlayTime->geometry().bottom() + 1 + 4);
         trackLeft = 2;
-        trackTop = CBMetronome->geometry().bottom() + 1 + 4;
+        trackTop = PSwitches->y() + CBMetronome->height() + 4;
         TBTempo->move(trackLeft, trackTop);
         TBTone->move(trackLeft + 48, trackTop);
         FPreferredHeight = trackTop + TBTempo->height() + 25 + frameHeight;
@@ -293,8 +300,7 @@ void TFPlaying::ArrangeButtons(bool) {
     } else {
         PlaceTimeFrame(SFullTime, SFullTime1, LFullTime, 2, h + 4);
         PlaceTimeFrame(SPlayTime, SPlayTime1, LPlayTime, 2, SFullTime->geometry().bottom() + 1 + 1);
-        CBMetronome->move(SFullTime->width() + 6, h + 4);
-        CBConductor->move(SFullTime->width() + CBMetronome->width() + 7, h + 4);
+        PSwitches->move(SFullTime->width() + 6, h + 4);
         const int r = CBOutput->geometry().right() + 1;
         trackLeft = r + 4;
         trackTop = 2;

@@ -37,6 +37,7 @@ public:
     QFrame* SPlayTime = nullptr;
     QFrame* SPlayTime1 = nullptr;
     QLabel* LPlayTime = nullptr;
+    QWidget* PSwitches = nullptr;
     TECCharButton* CBMetronome = nullptr;
     TECCharButton* CBConductor = nullptr;
     TECImageTrack* TBTempo = nullptr;

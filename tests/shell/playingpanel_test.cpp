@@ -198,7 +198,7 @@ TEST_F(PlayingPanelTest, FloatingLayoutsRotateAndMinimiseAttaches) {
     EXPECT_TRUE(panel.TallLayout());
     EXPECT_EQ(Form->Store().ReadRegInteger("FPlaying", "ButtonAlign", -1), 1);
     EXPECT_EQ(panel.TBTempo->x(), 2);
-    EXPECT_GT(panel.TBTempo->y(), panel.CBMetronome->geometry().bottom());
+    EXPECT_GT(panel.TBTempo->y(), panel.PSwitches->geometry().bottom());
     EXPECT_EQ(panel.TBTone->x(), panel.TBTempo->x() + 48);
     QApplication::processEvents();
     EXPECT_GE(panel.PClient->height(), panel.LTempo25->geometry().bottom());
