@@ -197,6 +197,7 @@ void TFStartModule::CreateControls() {
         sheet->setObjectName(QString("TS%1").arg(page + 1));
         auto* layout = new QVBoxLayout(sheet);
         auto* label = new QLabel(texts[page], sheet);
+        label->setObjectName(QString("LDPage%1").arg(page + 1));
         label->setWordWrap(true);
         layout->addWidget(label);
         PCWizard->addTab(sheet, QString::number(page + 1));
@@ -472,6 +473,10 @@ void TFStartModule::ShowLinks() {
         Links[i]->setText(QString("<a href=\"%1\">%2</a>").arg(address, caption));
         WebLinks.ShowControl(*Links[i], link);
     }
+    // The heading of the links goes with them.
+    if (auto* heading = findChild<QLabel*>("LDPage6"))
+        heading->setVisible(std::any_of(LinkTargets.begin(), LinkTargets.end(),
+                                        [this](TQVWebLink link) { return WebLinks.Offered(link); }));
 }
 
 void TFStartModule::keyPressEvent(QKeyEvent* event) {

@@ -196,12 +196,14 @@ TEST_F(FirstStartTest, LinksWithoutAWebAddressAreHidden) {
     MakeSettingsForm();
     Run(false, [&](TFStartModule& form) {
         for (QLabel* link : form.Links) EXPECT_TRUE(link->isHidden()) << link->objectName().toStdString();
+        EXPECT_TRUE(form.findChild<QLabel*>("LDPage6")->isHidden());
         // With addresses: a web address shows its link, anything else not.
         form.WebLinks.SetAddress(qv::wlHomePage, "https://maker.example/");
         form.WebLinks.SetAddress(qv::wlForum, "ftp://maker.example/forum");
         form.WebLinks.SetAddress(qv::wlOnlineHelp, "https:relative");
         form.ShowLinks();
         EXPECT_FALSE(form.Links[0]->isHidden());
+        EXPECT_FALSE(form.findChild<QLabel*>("LDPage6")->isHidden());
         EXPECT_TRUE(form.Links[0]->text().contains("https://maker.example/"));
         EXPECT_TRUE(form.Links[1]->isHidden());
         EXPECT_TRUE(form.Links[2]->isHidden());
