@@ -42,6 +42,16 @@ namespace {
 
 constexpr const char* Section = "FPlaying";
 
+// Set while the panel itself moves a track or changes the window: the
+// tracks' change events then do nothing.
+struct TBusyScope {
+    bool& Flag;
+    explicit TBusyScope(bool& flag) : Flag(flag) { Flag = true; }
+    ~TBusyScope() { Flag = false; }
+    TBusyScope(const TBusyScope&) = delete;
+    TBusyScope& operator=(const TBusyScope&) = delete;
+};
+
 // Size of the sliders (upright) and of the time frames.
 constexpr int TrackWidth = 18;
 constexpr int TrackHeight = 76;
@@ -196,9 +206,10 @@ TFPlaying::TFPlaying(TFProgramModule& owner) : TQVToolPanel(owner, tlPlaying) {
     move(std::clamp(x(), -20, std::max(-20, screen.width() - 20)), std::clamp(y(), 0, std::max(0, screen.height() - 20)));
     // 4. - 7.
     CBMetronome->SetDown(owner.Settings().Values().PlayMetronome);
-    FBusy = true;
-    TBTempo->SetPosition(-100);
-    FBusy = false;
+    {
+        const TBusyScope busy(FBusy);
+        TBTempo->SetPosition(-100);
+    }
     FButtonAlign = store.ReadRegInteger(Section, "ButtonAlign", 0) == 1 ? 1 : 0;
     FillOutputDevices();
     // The floating window's keys come here before its controls.
@@ -379,31 +390,19 @@ void TFPlaying::ShowTrackHint(TECImageTrack& track, const QString& hint) {
 void TFPlaying::TBTempoChange() {
     TQVWindow* window = ActiveWindow();
     if (FBusy || !window) return;
-    FBusy = true;
-    try {
-        window->SetTempoScale(-TBTempo->Position());
-        UpdateTempoHint();
-        ShowTrackHint(*TBTempo, TBTempo->toolTip());
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    const TBusyScope busy(FBusy);
+    window->SetTempoScale(-TBTempo->Position());
+    UpdateTempoHint();
+    ShowTrackHint(*TBTempo, TBTempo->toolTip());
 }
 
 void TFPlaying::SetTempoPosition(int position) {
     TQVWindow* window = ActiveWindow();
     if (FBusy || !window) return;
-    FBusy = true;
-    try {
-        TBTempo->SetPosition(position);
-        window->SetTempoScale(-TBTempo->Position());
-        UpdateTempoHint();
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    const TBusyScope busy(FBusy);
+    TBTempo->SetPosition(position);
+    window->SetTempoScale(-TBTempo->Position());
+    UpdateTempoHint();
 }
 
 void TFPlaying::UpdateTempoHint() {
@@ -413,53 +412,37 @@ void TFPlaying::UpdateTempoHint() {
     const int tempo = window->GetPieceTempo();
     TBTempo->setToolTip(QString::fromStdString(Message(0, "Tempo") + " = " + std::to_string(percent) + "%" + " * " +
                                                std::to_string(tempo) + " = " + std::to_string(tempo * percent / 100)));
-    if (!FBusy) {
-        FBusy = true;
-        TBTempo->SetPosition(-percent);
-        FBusy = false;
-    }
+    if (FBusy) return;
+    const TBusyScope busy(FBusy);
+    TBTempo->SetPosition(-percent);
 }
 
 void TFPlaying::TBToneChange() {
     TQVWindow* window = ActiveWindow();
     if (FBusy || !window) return;
-    FBusy = true;
-    try {
-        window->SetTone(-TBTone->Position());
-        UpdateToneHint();
-        ShowTrackHint(*TBTone, TBTone->toolTip());
-        UpdateTempoHint();
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    const TBusyScope busy(FBusy);
+    window->SetTone(-TBTone->Position());
+    UpdateToneHint();
+    ShowTrackHint(*TBTone, TBTone->toolTip());
+    UpdateTempoHint();
 }
 
 void TFPlaying::SetTonePosition(int position) {
     TQVWindow* window = ActiveWindow();
     if (FBusy || !window) return;
-    FBusy = true;
-    try {
-        TBTone->SetPosition(position);
-        window->SetTone(-TBTone->Position());
-        UpdateToneHint();
-    } catch (...) {
-        FBusy = false;
-        throw;
-    }
-    FBusy = false;
+    const TBusyScope busy(FBusy);
+    TBTone->SetPosition(position);
+    window->SetTone(-TBTone->Position());
+    UpdateToneHint();
 }
 
 void TFPlaying::UpdateToneHint() {
     TQVWindow* window = ActiveWindow();
     if (!window) return;
     TBTone->setToolTip(QString::fromStdString(Message(1, "Transposition") + " " + std::to_string(window->Tone())));
-    if (!FBusy) {
-        FBusy = true;
-        TBTone->SetPosition(-window->Tone());
-        FBusy = false;
-    }
+    if (FBusy) return;
+    const TBusyScope busy(FBusy);
+    TBTone->SetPosition(-window->Tone());
 }
 
 // --- keys ---------------------------------------------------------------------------------------------
