@@ -208,6 +208,9 @@ TEST_F(PlayingPanelTest, FloatingLayoutsRotateAndMinimiseAttaches) {
     QApplication::processEvents();
     EXPECT_TRUE(Form->IsToolAttached(qv::tlPlaying));
     EXPECT_FALSE(panel.isMinimized());
+    EXPECT_FALSE(panel.TallLayout());
+    EXPECT_TRUE(panel.CBAttach->isHidden());
+    SaveGrab(*Form->PCTools, "playing-attached.png");
     panel.ToggleButtonAlign();
     EXPECT_EQ(panel.ButtonAlign(), 1);
     EXPECT_EQ(Form->Store().ReadRegInteger("FPlaying", "ButtonAlign", -1), 1);
