@@ -40,12 +40,6 @@ namespace {
 
 constexpr const char* LanguageCaptions[9] = {"English", "German", "French",    "Italian", "Spain",
                                              "Russian", "Ukrainian", "Polish ", "Danish"};
-// The maker's pages on the last wizard page: caption and address.
-constexpr std::pair<const char*, const char*> LinkAddresses[3] = {
-    {"Home page", "https://www.quavertone.example/"},
-    {"Forum", "https://www.quavertone.example/forum/"},
-    {"Lessons", "https://www.quavertone.example/lessons/"},
-};
 
 bool FileExists(const std::string& name) {
     std::error_code error;
@@ -79,6 +73,7 @@ TFStartModule::TFStartModule(TFProgramModule& main, const std::string& language,
     StartProgram = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
     OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
     CreateControls();
+    ShowLinks();
     CreateFormLanguage(this, "FStartModule")->Loaded();
     ApplyFormSkin(this, 0);
     FillControls(language);
@@ -202,6 +197,7 @@ void TFStartModule::CreateControls() {
         sheet->setObjectName(QString("TS%1").arg(page + 1));
         auto* layout = new QVBoxLayout(sheet);
         auto* label = new QLabel(texts[page], sheet);
+        label->setObjectName(QString("LDPage%1").arg(page + 1));
         label->setWordWrap(true);
         layout->addWidget(label);
         PCWizard->addTab(sheet, QString::number(page + 1));
@@ -233,9 +229,9 @@ void TFStartModule::CreateControls() {
     image->addWidget(SBClearImage, 1, 1);
     image->addWidget(CBStretch, 2, 0);
     PCWizard->widget(4)->layout()->addWidget(GBImage);
-    for (int i = 0; i < 3; ++i) {
-        Links[i] = new QLabel(QString("<a href=\"%1\">%2</a>").arg(LinkAddresses[i].second, LinkAddresses[i].first),
-                              PCWizard->widget(5));
+    for (size_t i = 0; i < Links.size(); ++i) {
+        Links[i] = new QLabel(PCWizard->widget(5));
+        Links[i]->setObjectName(QStringLiteral("L") + QString::fromLatin1(TQVWebLinks::Infos()[LinkTargets[i]].Name));
         Links[i]->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         connect(Links[i], &QLabel::linkActivated, this, [this](const QString& address) { LinkClick(address); });
         PCWizard->widget(5)->layout()->addWidget(Links[i]);
@@ -464,10 +460,23 @@ void TFStartModule::SBClearImageClick() {
 }
 
 void TFStartModule::LinkClick(const QString& address) {
-    const QUrl url(address);
     // Only web pages are opened.
-    if (url.scheme() != "http" && url.scheme() != "https") return;
-    if (OpenUrl) OpenUrl(url);
+    if (!TQVWebLinks::IsWebAddress(address.toStdString())) return;
+    if (OpenUrl) OpenUrl(QUrl(address, QUrl::StrictMode));
+}
+
+void TFStartModule::ShowLinks() {
+    for (size_t i = 0; i < Links.size(); ++i) {
+        const TQVWebLink link = LinkTargets[i];
+        const QString address = QString::fromStdString(WebLinks.Address(link)).toHtmlEscaped();
+        const QString caption = QString::fromLatin1(TQVWebLinks::Infos()[link].Caption).toHtmlEscaped();
+        Links[i]->setText(QString("<a href=\"%1\">%2</a>").arg(address, caption));
+        WebLinks.ShowControl(*Links[i], link);
+    }
+    // The heading of the links goes with them.
+    if (auto* heading = findChild<QLabel*>("LDPage6"))
+        heading->setVisible(std::any_of(LinkTargets.begin(), LinkTargets.end(),
+                                        [this](TQVWebLink link) { return WebLinks.Offered(link); }));
 }
 
 void TFStartModule::keyPressEvent(QKeyEvent* event) {

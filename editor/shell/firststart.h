@@ -7,6 +7,7 @@
 #pragma once
 
 #include "controls/globals/nametables.h"
+#include "editor/shell/weblinks.h"
 
 #include <QDialog>
 #include <QImage>
@@ -69,7 +70,10 @@ public:
     QLabel* IImage = nullptr;
     QToolButton *SBLoadImage = nullptr, *SBClearImage = nullptr;
     QCheckBox* CBStretch = nullptr;
+    // The maker's pages on the last page; a link without an address is hidden.
     std::array<QLabel*, 3> Links{};
+    static constexpr std::array<TQVWebLink, 3> LinkTargets = {wlHomePage, wlForum, wlOnlineHelp};
+    TQVWebLinks WebLinks;
 
     std::string FPictureFile;
     QImage FPicture;
@@ -99,6 +103,8 @@ public:
     void SBLoadImageClick();
     void SBClearImageClick();
     void LinkClick(const QString& address);
+    // The links take their captions and addresses from WebLinks.
+    void ShowLinks();
     // True while the first screen (the choice of the two ways) shows.
     bool FirstScreen() const;
 

@@ -14,8 +14,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPageSize>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
@@ -61,6 +63,50 @@ std::unique_ptr<QPrinter> CopyPrinter(const QPrinter& from) {
     return to;
 }
 
+// The printer and its options chosen last, kept in the settings so that the
+// next start offers them again. The copies and the page range start afresh
+// with every Print.
+constexpr const char* PrintSection = "Printer";
+
+void StorePrinterChoice(TQVSettingsStore& store, const QPrinter& printer) {
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    store.WriteRegBool(PrintSection, "ToFile", toFile);
+    store.WriteRegString(PrintSection, "PrinterName", toFile ? std::string() : printer.printerName().toStdString());
+    store.WriteRegString(PrintSection, "OutputFile", printer.outputFileName().toStdString());
+    const QPageLayout layout = printer.pageLayout();
+    store.WriteRegInteger(PrintSection, "PageSize", static_cast<int>(layout.pageSize().id()));
+    store.WriteRegInteger(PrintSection, "Orientation", layout.orientation() == QPageLayout::Landscape ? 1 : 0);
+    store.WriteRegInteger(PrintSection, "Duplex", static_cast<int>(printer.duplex()));
+    store.WriteRegInteger(PrintSection, "ColorMode", static_cast<int>(printer.colorMode()));
+    store.WriteRegBool(PrintSection, "Collate", printer.collateCopies());
+}
+
+// Values outside their choices are passed over; a printer that is no longer
+// there leaves the system's default.
+void RestorePrinterChoice(const TQVSettingsStore& store, QPrinter& printer) {
+    if (store.ReadRegBool(PrintSection, "ToFile", false)) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+    } else {
+        const QString name = QString::fromStdString(store.ReadRegString(PrintSection, "PrinterName", ""));
+        if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) printer.setPrinterName(name);
+    }
+    const std::string file = store.ReadRegString(PrintSection, "OutputFile", "");
+    if (!file.empty()) printer.setOutputFileName(QString::fromStdString(file));
+    const int size = store.ReadRegInteger(PrintSection, "PageSize", -1);
+    if (size >= 0 && size <= static_cast<int>(QPageSize::LastPageSize) && size != static_cast<int>(QPageSize::Custom))
+        printer.setPageSize(QPageSize(static_cast<QPageSize::PageSizeId>(size)));
+    const int orientation = store.ReadRegInteger(PrintSection, "Orientation", -1);
+    if (orientation == 0 || orientation == 1)
+        printer.setPageOrientation(orientation == 1 ? QPageLayout::Landscape : QPageLayout::Portrait);
+    const int duplex = store.ReadRegInteger(PrintSection, "Duplex", -1);
+    if (duplex >= QPrinter::DuplexNone && duplex <= QPrinter::DuplexShortSide)
+        printer.setDuplex(static_cast<QPrinter::DuplexMode>(duplex));
+    const int color = store.ReadRegInteger(PrintSection, "ColorMode", -1);
+    if (color == QPrinter::GrayScale || color == QPrinter::Color)
+        printer.setColorMode(static_cast<QPrinter::ColorMode>(color));
+    printer.setCollateCopies(store.ReadRegBool(PrintSection, "Collate", printer.collateCopies()));
+}
+
 std::string PrintText(int number, const std::string& argument) {
     std::string text = LanguageString("FProgramModule", number);
     if (text.empty() && number == 120) text = "The document %s could not be printed.";
@@ -104,7 +150,10 @@ void TFProgramModule::UpdatePrintActions(bool document) {
 }
 
 QPrinter& TFProgramModule::Printer() {
-    if (!FPrinter) FPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    if (!FPrinter) {
+        FPrinter = std::make_shared<QPrinter>(QPrinter::HighResolution);
+        RestorePrinterChoice(FStore, *FPrinter);
+    }
     return *FPrinter;
 }
 
@@ -128,6 +177,7 @@ void TFProgramModule::PrintScore(TQVScore& score) {
     dialog.setMinMax(1, pageCount);
     const int result = RunPrintDialog ? RunPrintDialog(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return;
+    StorePrinterChoice(FStore, printer);
 
     auto job = std::make_shared<TQVPrintJob>();
     {

@@ -8,6 +8,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/settingsdialog.h"
+#include "editor/shell/toolpanel.h"
 #include "playback/transport/playbackmodule.h"
 
 namespace qv {
@@ -25,6 +26,19 @@ void TFProgramModule::ConnectSettingsHooks() {
         for (TFFileEditor* editor : FEditors)
             if (editor->QVScore.get() == &score) editor->SetNoteNames(letters);
     };
+    // Effects\NoteDuration: the note keys changed; the notes palette and the
+    // MIDI recording panel show their buttons again.
+    hooks.NoteDurationChanged = [this] {
+        for (int tool : {int(tlNotes), int(tlRecording)})
+            if (TQVToolPanel* panel = ToolPanel(tool)) {
+                panel->UpdateButtons();
+                panel->PClient->update();
+            }
+    };
+    // Not wired here: the interface style of the main window (its skin and
+    // the bars' pictures), the news button, the on-screen piano's letters and
+    // the guitar palette belong to parts of the shell still to come; their
+    // hooks stay empty.
     // Record\IsReopen: the actions and the reopen lists.
     hooks.UpdateActions = [this] {
         MirrorReopenMenus();

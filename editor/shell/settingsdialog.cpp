@@ -1,5 +1,7 @@
 #include "editor/shell/settingsdialog.h"
 
+#include "controls/pages/pagecontrol.h"
+
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
@@ -32,7 +34,6 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStandardPaths>
-#include <QTabWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QToolButton>
@@ -101,7 +102,7 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
     connect(BBCancel, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     connect(BBHelp, &QPushButton::clicked, this, [this] { BBHelpClick(); });
     connect(BBDefault, &QPushButton::clicked, this, [this] { BBDefaultClick(); });
-    connect(PCSettings, &QTabWidget::currentChanged, this, [this] { PCSettingsPageChange(); });
+    PCSettings->OnPageChange = [this](TECPageControl&) { PCSettingsPageChange(); };
     connect(BBTest, &QPushButton::clicked, this, [this] { Guarded([this] { BBTestClick(); }); });
     connect(BBStop, &QPushButton::clicked, this, [this] { BBStopClick(); });
     connect(BBVolume, &QPushButton::clicked, this, [this] { BBVolumeClick(); });
@@ -155,7 +156,7 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
 TFSettingsModule::~TFSettingsModule() {
     try {
         FMain.Store().WriteRegString(Section, "Bounds", WindowBounds(*this));
-        FMain.Store().WriteRegInteger(Section, "PageIndex", PCSettings->currentIndex());
+        FMain.Store().WriteRegInteger(Section, "PageIndex", ActivePage());
     } catch (...) {
         // A settings file that cannot be written keeps its old placement.
     }
@@ -174,20 +175,23 @@ void TFSettingsModule::Guarded(const std::function<void()>& handler) {
 
 // --- pages --------------------------------------------------------------------------------------
 
-TQVSettingsPage TFSettingsModule::ActivePage() const { return TQVSettingsPage(PCSettings->currentIndex()); }
+TQVSettingsPage TFSettingsModule::ActivePage() const {
+    const int page = PCSettings->IndexOfPage(PCSettings->ActivePage());
+    return TQVSettingsPage(page >= 0 ? page : spGeneral);
+}
 
 bool TFSettingsModule::PageShown(int page) const {
-    return page >= 0 && page < spPageCount && PCSettings->isTabVisible(page);
+    return page >= 0 && page < spPageCount && page < PCSettings->GetPageCount() && PCSettings->GetPage(page)->Visible();
 }
 
 void TFSettingsModule::SetActivePage(int page) {
     // A stored page that is hidden or out of range shows "General".
-    PCSettings->setCurrentIndex(PageShown(page) ? page : spGeneral);
+    PCSettings->SetActivePage(PCSettings->GetPage(PageShown(page) ? page : spGeneral));
     PCSettingsPageChange();
 }
 
 void TFSettingsModule::PCSettingsPageChange() {
-    const int page = PCSettings->currentIndex();
+    const int page = ActivePage();
     BBDefault->setEnabled(page == spGeneral || page == spRecord || page == spMusic || page == spSound);
 }
 
@@ -530,7 +534,7 @@ void TFSettingsModule::BBOkClick() {
 // --- default ------------------------------------------------------------------------------------
 
 void TFSettingsModule::BBDefaultClick() {
-    switch (PCSettings->currentIndex()) {
+    switch (ActivePage()) {
     case spGeneral:
         for (QCheckBox* box : {CBSaveBackUp, CBCountBackUp, CBPlayMouse, CBPlayDrag, CBPlayPiano, CBPlayGuitar,
                                CBPlayMIDI, CBShowNoteHint, CBShowPianoNote, CBAutoMeasure, CBAutoPage, CBAutoEffect,

@@ -32,7 +32,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
-class QTabWidget;
 class QTableWidget;
 class QTimer;
 class QToolButton;
@@ -41,6 +40,7 @@ namespace qv {
 
 class TFProgramModule;
 class TQVDeviceTest;
+class TECPageControl;
 
 // The pages in order; Keys, Positions and Sound Effects are never shown.
 enum TQVSettingsPage : int {
@@ -68,7 +68,7 @@ public:
     bool PageShown(int page) const;
 
     // --- bottom buttons ---
-    QTabWidget* PCSettings = nullptr;
+    TECPageControl* PCSettings = nullptr;
     QPushButton* BBOk = nullptr;
     QPushButton* BBCancel = nullptr;
     QPushButton* BBHelp = nullptr;

@@ -2,6 +2,8 @@
 // how they are laid out. Filling and applying are in settingsdialog.cpp.
 #include "editor/shell/settingsdialog.h"
 
+#include "controls/pages/pagecontrol.h"
+
 #include "editor/shell/devicetest.h"
 
 #include <QButtonGroup>
@@ -17,7 +19,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -86,21 +87,29 @@ const std::vector<TQVSoundEffectRow>& SoundEffectRows() {
 }
 
 void TFSettingsModule::CreatePages() {
-    PCSettings = Named(new QTabWidget(this), "PCSettings");
-    PCSettings->addTab(CreateGeneralPage(), "General");
-    PCSettings->addTab(CreateEnteringPage(), "Entering");
-    PCSettings->addTab(CreateKeysPage(), "Keys");
-    PCSettings->addTab(CreatePositionsPage(), "Positions");
-    PCSettings->addTab(CreateDevicesPage(), "Devices");
-    PCSettings->addTab(CreateSoundPage(), "Sound Effects");
-    PCSettings->addTab(CreateDesignPage(), "Design");
-    PCSettings->addTab(CreateRecordPage(), "Record/Play");
-    PCSettings->addTab(CreateMusicPage(), "Music");
-    PCSettings->addTab(CreateMailPage(), "Mail");
+    PCSettings = Named(new TECPageControl(this), "PCSettings");
+    PCSettings->TabSetting().SetAutoSize(TECAutoSize::asNone);
+    const std::pair<const char*, QWidget* (TFSettingsModule::*)()> pages[spPageCount] = {
+        {"General", &TFSettingsModule::CreateGeneralPage},   {"Entering", &TFSettingsModule::CreateEnteringPage},
+        {"Keys", &TFSettingsModule::CreateKeysPage},         {"Positions", &TFSettingsModule::CreatePositionsPage},
+        {"Devices", &TFSettingsModule::CreateDevicesPage},   {"Sound Effects", &TFSettingsModule::CreateSoundPage},
+        {"Design", &TFSettingsModule::CreateDesignPage},     {"Record/Play", &TFSettingsModule::CreateRecordPage},
+        {"Music", &TFSettingsModule::CreateMusicPage},       {"Mail", &TFSettingsModule::CreateMailPage},
+    };
     static const char* sheets[spPageCount] = {"TSGeneral", "TSEntering", "TSKeys", "TSPositions", "TSDevices",
                                               "TSSound", "TSDesign", "TSRecord", "TSMusic", "TSMail"};
-    for (int page = 0; page < spPageCount; ++page) PCSettings->widget(page)->setObjectName(sheets[page]);
-    for (int page : {spKeys, spPositions, spSound}) PCSettings->setTabVisible(page, false);
+    for (int page = 0; page < spPageCount; ++page) {
+        auto* sheet = Named(new TECTabSheet(PCSettings), sheets[page]);
+        sheet->SetCaption(QString::fromLatin1(pages[page].first));
+        auto* sheetLayout = new QVBoxLayout(sheet);
+        sheetLayout->setContentsMargins(4, 4, 4, 4);
+        QWidget* content = (this->*pages[page].second)();
+        content->setObjectName(QString::fromLatin1(sheets[page]) + "Content");
+        sheetLayout->addWidget(content);
+    }
+    // Keys, Positions and Sound Effects are made but have no tab.
+    for (int page : {spKeys, spPositions, spSound}) PCSettings->GetPage(page)->SetVisible(false);
+    PCSettings->SetActivePage(PCSettings->GetPage(spGeneral));
 
     BBOk = Named(new QPushButton("&Ok", this), "BBOk");
     BBOk->setDefault(true);

@@ -4,6 +4,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/playingpanel.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 
@@ -197,6 +198,8 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         return true;
     }
     // Everything else goes to the active palette.
+    // The playback panel takes its own keys while it is the active tool.
+    if (auto* playing = dynamic_cast<TFPlaying*>(ActiveToolPanel())) return playing->FormKeyDown(key, modifiers);
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
     return Notes().KeyDown(key, modifiers, FActiveEditor);
 }

@@ -9,6 +9,7 @@
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/playingpanel.h"
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
@@ -159,6 +160,10 @@ void TFProgramModule::CreateToolPanels() {
             if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
             InstallToolPanel(tool, panel);
         }
+        // The playback panel, bound to playback's hooks.
+        auto* playing = new TFPlaying(*this);
+        InstallToolPanel(tlPlaying, playing);
+        ConnectPlayingPanel(*this, *playing);
         InstallToolPanel(tlExportWave, new TQVExportWavePanel(*this));
         const int active = FStore.ReadRegInteger(Section, "ActiveTool", 0);
         TECTabSheet* sheet = ToolSheet(active);

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -182,6 +183,53 @@ TEST_F(FirstStartTest, LinksOpenOnlyWebPages) {
         form.LinkClick("javascript:alert(1)");
     });
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/a"}));
+}
+
+// The maker's addresses are one table; this build's is empty, and a link
+// without a web address is hidden on the last page.
+TEST_F(FirstStartTest, LinksWithoutAWebAddressAreHidden) {
+    qv::TQVWebLinks links;
+    for (const qv::TQVWebLinkInfo& info : qv::TQVWebLinks::Infos()) {
+        EXPECT_TRUE(links.Address(info.Link).empty()) << info.Name;
+        EXPECT_FALSE(links.Offered(info.Link)) << info.Name;
+    }
+    MakeSettingsForm();
+    Run(false, [&](TFStartModule& form) {
+        for (QLabel* link : form.Links) EXPECT_TRUE(link->isHidden()) << link->objectName().toStdString();
+        EXPECT_TRUE(form.findChild<QLabel*>("LDPage6")->isHidden());
+        // With addresses: a web address shows its link, anything else not.
+        form.WebLinks.SetAddress(qv::wlHomePage, "https://maker.example/");
+        form.WebLinks.SetAddress(qv::wlForum, "ftp://maker.example/forum");
+        form.WebLinks.SetAddress(qv::wlOnlineHelp, "https:relative");
+        form.ShowLinks();
+        EXPECT_FALSE(form.Links[0]->isHidden());
+        EXPECT_FALSE(form.findChild<QLabel*>("LDPage6")->isHidden());
+        EXPECT_TRUE(form.Links[0]->text().contains("https://maker.example/"));
+        EXPECT_TRUE(form.Links[1]->isHidden());
+        EXPECT_TRUE(form.Links[2]->isHidden());
+    });
+}
+
+TEST_F(FirstStartTest, OnlyWebAddressesAreHandedToTheDesktop) {
+    qv::TQVWebLinks links;
+    std::vector<std::string> opened;
+    links.OpenUrl = [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); };
+    const std::pair<const char*, bool> cases[] = {
+        {"https://maker.example/forum/", true}, {"HTTP://maker.example/", true},
+        {"", false},                            {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},         {"mailto:someone@maker.example", false},
+        {"http://", false},                     {"maker.example/forum", false},
+        {"https://maker.example/a b", false},
+    };
+    for (const auto& [address, opens] : cases) {
+        EXPECT_EQ(links.OpenAddress(address), opens) << address;
+        links.SetAddress(qv::wlScan, address);
+        EXPECT_EQ(links.Offered(qv::wlScan), opens) << address;
+        EXPECT_EQ(links.Open(qv::wlScan), opens) << address;
+    }
+    EXPECT_EQ(opened.size(), 4u);
+    EXPECT_EQ(qv::TQVWebLinks::MusicSoftwareFor("UKR"), qv::wlMusicSoftwareRussian);
+    EXPECT_EQ(qv::TQVWebLinks::MusicSoftwareFor("DEU"), qv::wlMusicSoftware);
 }
 
 } // namespace

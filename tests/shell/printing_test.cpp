@@ -8,6 +8,8 @@
 #include "model/page.h"
 #include "model/score.h"
 
+#include <QPageSize>
+
 namespace qvtest {
 
 namespace {
@@ -111,6 +113,63 @@ TEST_F(PrintingTest, FailedOrRefusedJobsPrintNothingAndSaySo) {
         ASSERT_EQ(boxes.Texts.size(), c.Messages);
         if (c.Messages > 0) EXPECT_NE(boxes.Texts[0].find(c.Message), std::string::npos) << boxes.Texts[0];
     }
+}
+
+// The printer and options chosen last come back after a restart; a Cancel
+// keeps what was stored, and stored values outside their choices are passed
+// over.
+TEST_F(PrintingTest, ThePrinterChosenLastIsOfferedAfterARestart) {
+    OpenPaged("doc.sfd", OnePage);
+    const fs::path pdf = FilePath("kept.pdf");
+    AnswerPrintDialog(pdf);
+    const auto chooseFile = Form->RunPrintDialog;
+    Form->RunPrintDialog = [&](QPrintDialog& dialog) {
+        QPrinter& printer = *dialog.printer();
+        printer.setPageSize(QPageSize(QPageSize::Letter));
+        printer.setPageOrientation(QPageLayout::Landscape);
+        printer.setColorMode(QPrinter::GrayScale);
+        return chooseFile(dialog);
+    };
+    Form->APrint->trigger();
+    RunQueued();
+    ASSERT_TRUE(fs::exists(pdf));
+    // A fresh main form offers the same printer and options; Cancel changes nothing.
+    for (int restart = 0; restart < 2; ++restart) {
+        Form.reset();
+        MakeForm();
+        QPrinter& printer = Form->Printer();
+        EXPECT_EQ(printer.outputFormat(), QPrinter::PdfFormat);
+        EXPECT_EQ(printer.outputFileName().toStdString(), pdf.string());
+        EXPECT_EQ(printer.pageLayout().pageSize().id(), QPageSize::Letter);
+        EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
+        EXPECT_EQ(printer.colorMode(), QPrinter::GrayScale);
+        OpenPaged("doc.sfd", OnePage);
+        Form->RunPrintDialog = [&](QPrintDialog& dialog) {
+            Offered.push_back({0, 0, 0, dialog.printer()->outputFileName().toStdString()});
+            dialog.printer()->setPageSize(QPageSize(QPageSize::A3));
+            return static_cast<int>(QDialog::Rejected);
+        };
+        Form->APrint->trigger();
+        EXPECT_EQ(Offered.back().FileName, pdf.string());
+    }
+    // Damaged values: a page size, a duplex mode and a colour out of range,
+    // a printer that does not exist.
+    Form.reset();
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegBool("Printer", "ToFile", false);
+        store.WriteRegString("Printer", "PrinterName", "no such printer here");
+        store.WriteRegInteger("Printer", "PageSize", 9999);
+        store.WriteRegInteger("Printer", "Duplex", 77);
+        store.WriteRegInteger("Printer", "ColorMode", -3);
+    }
+    MakeForm();
+    const QPrinter plain(QPrinter::HighResolution);
+    QPrinter& printer = Form->Printer();
+    EXPECT_EQ(printer.printerName(), plain.printerName());
+    EXPECT_EQ(printer.pageLayout().pageSize().id(), plain.pageLayout().pageSize().id());
+    EXPECT_EQ(printer.duplex(), plain.duplex());
+    EXPECT_EQ(printer.colorMode(), plain.colorMode());
 }
 
 TEST_F(PrintingTest, PreviewPrintsThroughTheGuard) {

@@ -5,6 +5,9 @@
 
 #include "editor/shell/settingsdialog.h"
 #include "playback/dialogs/choosetembr.h"
+#include "tests/shell/toolfakes.h"
+#include "editor/shell/playingpanel.h"
+#include "playback/transport/playbackmodule.h"
 
 #include <QListWidget>
 
@@ -16,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QTabWidget>
 #include <QToolButton>
 
 namespace qvtest {
@@ -132,6 +134,8 @@ TEST_F(SettingsDialogTest, HeldValuesNoButtonStandsForAreKeptUntilAButtonIsPress
     EXPECT_EQ(Form->Settings().Values().MetrDuration, 1);
     {
         TFSettingsModule dialog(*Form);
+        // Only the page shown takes clicks.
+        dialog.SetActivePage(qv::spRecord);
         dialog.CBNotes[4]->click();        // 1/16
         dialog.CBDurs[1]->click();         // 1/8
         dialog.CBSplitPointNote->setCurrentIndex(7); // G
@@ -169,6 +173,7 @@ TEST_F(SettingsDialogTest, TypedNumbersOutsideTheirRangeTakeTheDefaults) {
         return 19;
     };
     dialog.EOtherTembr->setText("organ");
+    dialog.SetActivePage(qv::spRecord);
     dialog.SBOtherTembr->click();
     EXPECT_EQ(offered, 33);
     EXPECT_EQ(dialog.EOtherTembr->text(), "19");
@@ -264,6 +269,7 @@ TEST_F(SettingsDialogTest, ClearedBackgroundStaysClearedAfterARestart) {
     {
         TFSettingsModule dialog(*Form);
         dialog.ChoosePicture = [&](const std::string&) { return picture.string(); };
+        dialog.SetActivePage(qv::spDesign);
         dialog.SBLoadImage->click();
         EXPECT_NE(dialog.IImage->pixmap().isNull(), true);
         dialog.BBOk->click();
@@ -276,6 +282,7 @@ TEST_F(SettingsDialogTest, ClearedBackgroundStaysClearedAfterARestart) {
         // A file that is no picture: a message, the picture stays.
         dialog.ChoosePicture = [&](const std::string&) { return IniFile().string(); };
         AnswerBoxes({qv::mrOk});
+        dialog.SetActivePage(qv::spDesign);
         dialog.SBLoadImage->click();
         EXPECT_EQ(dialog.FPictureFile, picture.string());
         dialog.SBClearImage->click();
@@ -293,6 +300,7 @@ TEST_F(SettingsDialogTest, PitchAndKeyNamesFollowTheVariantButtons) {
     TFSettingsModule dialog(*Form);
     EXPECT_TRUE(dialog.SBNVariant2->isChecked());
     EXPECT_TRUE(dialog.SBTVariant2->isChecked());
+    dialog.SetActivePage(qv::spMusic);
     dialog.EN[10]->setText(" Ais ");
     EXPECT_FALSE(dialog.SBNVariant1->isChecked());
     EXPECT_FALSE(dialog.SBNVariant2->isChecked());
@@ -307,6 +315,7 @@ TEST_F(SettingsDialogTest, PitchAndKeyNamesFollowTheVariantButtons) {
     EXPECT_TRUE(lines.count("[Tones]T1-1=C-dur"));
     // Back to the English names for the tests that follow.
     TFSettingsModule again(*Form);
+    again.SetActivePage(qv::spMusic);
     again.SBNVariant2->click();
     again.SBTVariant2->click();
     again.BBOk->click();
@@ -365,6 +374,39 @@ TEST_F(SettingsDialogTest, MetronomePanelOpensRecordPlayOnTopAndTheCommandStopsT
     EXPECT_EQ(page, qv::spRecord);
     EXPECT_EQ(released, 1);
     EXPECT_FALSE(Form->PlaybackModule()->MidiInputOpen());
+}
+
+// "&Ok" reaches the parts that show settings of their own: new note keys
+// make the notes palette and the MIDI recording panel show their buttons
+// again (once, for a change only); the playback panel lists the play devices
+// again.
+TEST_F(SettingsDialogTest, OkRefreshesTheNotePanelsAndThePlaybackPanelsDevices) {
+    MakeSettingsForm();
+    auto* notes = new FakePanel(*Form, qv::tlNotes);
+    auto* recording = new FakePanel(*Form, qv::tlRecording);
+    Form->InstallToolPanel(qv::tlNotes, notes);
+    Form->InstallToolPanel(qv::tlRecording, recording);
+    auto* playing = dynamic_cast<qv::TFPlaying*>(Form->ToolPanel(qv::tlPlaying));
+    ASSERT_NE(playing, nullptr);
+    const bool keys = Form->Settings().Values().NoteDuration;
+    for (bool change : {false, true}) {
+        notes->Calls.clear();
+        recording->Calls.clear();
+        playing->CBOutput->clear();
+        TFSettingsModule dialog(*Form);
+        if (change) {
+            dialog.SetActivePage(qv::spGeneral);
+            dialog.CBNoteDuration->setChecked(!keys);
+        }
+        dialog.BBOk->click();
+        const auto updates = [](const FakePanel& panel) {
+            return std::count(panel.Calls.begin(), panel.Calls.end(), "UpdateButtons");
+        };
+        EXPECT_EQ(updates(*notes), change ? 1 : 0);
+        EXPECT_EQ(updates(*recording), change ? 1 : 0);
+        EXPECT_EQ(playing->CBOutput->count(), Form->PlaybackModule()->PlayDevices().GetCount());
+    }
+    EXPECT_EQ(Form->Settings().Values().NoteDuration, !keys);
 }
 
 TEST_F(SettingsDialogTest, TimbreChooserListsTheProgramsAndSelectsOnlyThoseItOffers) {

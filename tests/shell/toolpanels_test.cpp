@@ -73,7 +73,7 @@ TEST_F(ToolPanelsTest, EveryToolHasItsSheetThePanelLessOnesHidden) {
         EXPECT_EQ(form.ToolOfSheet(sheet), info.Tool);
         if (qv::TQVToolPanel* panel = form.ToolPanel(info.Tool)) EXPECT_EQ(panel->Sheet(), sheet);
     }
-    for (TQVTool tool : {qv::tlExpanded, qv::tlTerms, qv::tlIntervals, qv::tlGuitar, qv::tlKaraoke, qv::tlPlaying}) {
+    for (TQVTool tool : {qv::tlExpanded, qv::tlTerms, qv::tlIntervals, qv::tlGuitar, qv::tlKaraoke}) {
         EXPECT_EQ(form.ToolPanel(tool), nullptr) << tool;
         EXPECT_FALSE(form.ToolSheet(tool)->Visible()) << tool;
     }
@@ -189,7 +189,9 @@ TEST_F(ToolPanelsTest, WindowsMenuEditorsBarAndCommandsForAllTools) {
     form.AAttachAllToolsExecute();
     EXPECT_TRUE(form.IsToolAttached(qv::tlModify));
     EXPECT_TRUE(form.IsToolAttached(qv::tlRecording));
-    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlRecording));
+    // Playback is the last of them newly attached.
+    EXPECT_TRUE(form.IsToolAttached(qv::tlPlaying));
+    EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlPlaying));
 }
 
 TEST_F(ToolPanelsTest, AFloatingToolIsRestoredFromTheStoredValues) {

@@ -1,0 +1,265 @@
+// The playback panel: the tempo and transposition tracks over the active
+// window and their hints, the panel's keys, the times, the two layouts and
+// docking, what playback takes from it and how it shows while a score plays.
+#include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/trackbar/imagetrack.h"
+#include "editor/shell/playingpanel.h"
+#include "model/movement.h"
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+
+#include <cmath>
+#include <limits>
+
+namespace qvtest {
+namespace {
+
+class PlayingPanelTest : public ShellFixture {
+protected:
+    qv::TFPlaying& Panel() {
+        auto* panel = dynamic_cast<qv::TFPlaying*>(Form->ToolPanel(qv::tlPlaying));
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+    // The main form shown with one document whose piece has tempo 120.
+    qv::TFPlaying& PanelWithDocument() {
+        ShowMainForm(MakeForm());
+        qv::TFFileEditor& editor = AddDocument("a.sfd", false);
+        editor.QVScore->GetPiece(0)->SetTempo(120);
+        return Panel();
+    }
+    qv::TQVWindow& Window() { return *Form->ActiveWindow(); }
+    static void Click(QWidget* widget) {
+        const QPointF at(2, 2);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+    void SaveGrab(QWidget& widget, const char* name) {
+        QApplication::processEvents();
+        QDir().mkpath(QString(QV_PAGES_DIR) + "/shell");
+        const QImage image = widget.grab().toImage();
+        EXPECT_TRUE(image.scaled(image.size() * 2).save(QString(QV_PAGES_DIR) + "/shell/" + name));
+    }
+};
+
+TEST_F(PlayingPanelTest, TempoTrackSetsTheWindowAndShowsItsHintWithinItsRange) {
+    qv::TFPlaying& panel = PanelWithDocument();
+    EXPECT_EQ(panel.TBTempo->Position(), -100);
+    // The top of the track is 200 %; the hint names the tempo it gives.
+    panel.TBTempo->SetPosition(panel.TBTempo->Min());
+    EXPECT_EQ(Window().FTempoScale, 200);
+    EXPECT_EQ(panel.LastShownHint.toStdString(), "Tempo = 200% * 120 = 240");
+    // The keypad's + at 200 % and - at 25 % change nothing; between, one percent.
+    const struct {
+        int Start;
+        int Key;
+        int Expected;
+    } cases[] = {{-200, Qt::Key_Plus, 200}, {-25, Qt::Key_Minus, 25}, {-100, Qt::Key_Plus, 101}, {-100, Qt::Key_Minus, 99}};
+    for (const auto& c : cases) {
+        panel.SetTempoPosition(c.Start);
+        EXPECT_TRUE(panel.FormKeyDown(c.Key, Qt::KeypadModifier));
+        EXPECT_EQ(Window().FTempoScale, c.Expected) << c.Start << " " << c.Key;
+        EXPECT_EQ(panel.TBTempo->Position(), -c.Expected);
+    }
+    // The labels beside the track set their percentage.
+    const std::pair<QLabel*, int> labels[] = {{panel.LTempo25, 25}, {panel.LTempo200, 200}, {panel.LTempo100, 100}};
+    for (const auto& [label, percent] : labels) {
+        Click(label);
+        EXPECT_EQ(Window().FTempoScale, percent) << label->text().toStdString();
+        EXPECT_EQ(panel.TBTempo->Position(), -percent);
+        EXPECT_TRUE(panel.TBTempo->toolTip().endsWith(QString("= %1% * 120 = %2").arg(percent).arg(120 * percent / 100)));
+    }
+    // The window's own percentage moves the track back when the hint is rebuilt.
+    Window().SetTempoScale(150);
+    panel.UpdateTempoHint();
+    EXPECT_EQ(panel.TBTempo->Position(), -150);
+}
+
+TEST_F(PlayingPanelTest, TranspositionLabelsAndTrack) {
+    qv::TFPlaying& panel = PanelWithDocument();
+    const std::pair<QLabel*, int> labels[] = {{panel.LTone12, 12}, {panel.LTone_12, -12}, {panel.LTone0, 0}};
+    for (const auto& [label, tone] : labels) {
+        Click(label);
+        EXPECT_EQ(Window().Tone(), tone) << label->text().toStdString();
+        EXPECT_EQ(panel.TBTone->Position(), -tone);
+    }
+    // "+12" puts the track at its top.
+    Click(panel.LTone12);
+    EXPECT_EQ(panel.TBTone->Position(), panel.TBTone->Min());
+    panel.TBTone->SetPosition(5);
+    EXPECT_EQ(Window().Tone(), -5);
+    EXPECT_EQ(panel.LastShownHint.toStdString(), "Transposition -5");
+}
+
+// Without a document the tracks move but change nothing; the next playback
+// takes both values, and the panel shows while the score plays.
+TEST_F(PlayingPanelTest, PlaybackTakesTheTrackValuesAndShowsThePanel) {
+    ShowMainForm(MakeForm());
+    qv::TFPlaying& panel = Panel();
+    // Attached, its tab hidden.
+    Form->SetToolAttached(qv::tlPlaying, true);
+    Form->ToolSheet(qv::tlPlaying)->SetVisible(false);
+    qv::TECTabSheet* notes = Form->ToolSheet(qv::tlNotes);
+    Form->PCTools->SetActivePage(notes);
+    panel.TBTempo->SetPosition(-150);
+    panel.TBTone->SetPosition(3);
+    EXPECT_TRUE(panel.LastShownHint.isEmpty());
+    EXPECT_TRUE(panel.TBTempo->toolTip().isEmpty());
+    AddDocument("a.sfd", false);
+    EXPECT_EQ(Window().FTempoScale, 100);
+    EXPECT_FALSE(Form->IsToolShown(qv::tlPlaying));
+    Form->APlay->trigger();
+    ASSERT_TRUE(Form->PlaybackModule()->Playing());
+    EXPECT_EQ(Window().FTempoScale, 150);
+    EXPECT_EQ(Window().Tone(), -3);
+    EXPECT_TRUE(Form->IsToolShown(qv::tlPlaying));
+    EXPECT_EQ(Form->PCTools->ActivePage(), Form->ToolSheet(qv::tlPlaying));
+    EXPECT_EQ(panel.LFullTime->text().toStdString(),
+              qv::MillisecondsToClock(static_cast<int64_t>(Window().GetTotalTime())));
+    // A track moved while playing acts on the playing window at once.
+    panel.TBTempo->SetPosition(-120);
+    EXPECT_EQ(Window().FTempoScale, 120);
+    // Space with Ctrl still stops; the panel goes and the tool page before comes back.
+    EXPECT_TRUE(panel.FormKeyDown(Qt::Key_Space, Qt::ControlModifier));
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+    EXPECT_FALSE(Form->IsToolShown(qv::tlPlaying));
+    EXPECT_EQ(Form->PCTools->ActivePage(), notes);
+}
+
+TEST_F(PlayingPanelTest, KeysOfThePanelAndThroughTheMainWindow) {
+    qv::TFPlaying& panel = PanelWithDocument();
+    const bool metronome = Form->Settings().Values().PlayMetronome;
+    // With Ctrl or Alt, "O" does nothing.
+    for (Qt::KeyboardModifier modifier : {Qt::ControlModifier, Qt::AltModifier}) {
+        EXPECT_FALSE(panel.FormKeyDown(Qt::Key_O, modifier));
+        EXPECT_EQ(Form->Settings().Values().PlayMetronome, metronome);
+    }
+    EXPECT_TRUE(panel.FormKeyDown(Qt::Key_O, Qt::NoModifier));
+    EXPECT_EQ(Form->Settings().Values().PlayMetronome, !metronome);
+    EXPECT_EQ(panel.CBMetronome->Down(), !metronome);
+    // While the Playing tab is the active tool, the main window hands its
+    // keys to the panel.
+    Form->SetActiveTool(Form->ToolSheet(qv::tlPlaying));
+    EXPECT_TRUE(Form->FormKeyDown(Qt::Key_O, Qt::NoModifier));
+    EXPECT_EQ(Form->Settings().Values().PlayMetronome, metronome);
+    EXPECT_TRUE(Form->FormKeyDown(Qt::Key_Minus, Qt::KeypadModifier));
+    EXPECT_EQ(Window().FTempoScale, 99);
+    // The media stop key stops what plays.
+    Form->APlay->trigger();
+    ASSERT_TRUE(Form->PlaybackModule()->Playing());
+    EXPECT_TRUE(panel.FormKeyDown(Qt::Key_MediaStop, Qt::NoModifier));
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+}
+
+TEST_F(PlayingPanelTest, TimesShowHoursMinutesAndWholeSeconds) {
+    ShowMainForm(MakeForm());
+    qv::TFPlaying& panel = Panel();
+    const std::pair<double, const char*> cases[] = {{3725999.9, "01:02:05"},
+                                                    {0, "00:00:00"},
+                                                    {59999, "00:00:59"},
+                                                    {-5, "00:00:00"},
+                                                    {std::numeric_limits<double>::quiet_NaN(), "00:00:00"}};
+    for (const auto& [ms, text] : cases) {
+        panel.SetFullTime(ms);
+        panel.SetPlayTime(ms);
+        EXPECT_EQ(panel.LFullTime->text().toStdString(), text) << ms;
+        EXPECT_EQ(panel.LPlayTime->text().toStdString(), text) << ms;
+    }
+    // Playback's hooks reach the labels.
+    Form->PlaybackModule()->Hooks.SetPlayTime(61000);
+    EXPECT_EQ(panel.LPlayTime->text().toStdString(), "00:01:01");
+}
+
+TEST_F(PlayingPanelTest, FloatingLayoutsRotateAndMinimiseAttaches) {
+    ShowMainForm(MakeForm());
+    qv::TFPlaying& panel = Panel();
+    ASSERT_TRUE(Form->IsToolAttached(qv::tlPlaying) == false);
+    // The default: floating (PlayingAttached false), wide.
+    panel.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(panel.TallLayout());
+    EXPECT_EQ(panel.TBTempo->pos(), QPoint(panel.CBOutput->geometry().right() + 1 + 4, 2));
+    EXPECT_GT(panel.TBTempo->x(), panel.SFullTime->geometry().right());
+    SaveGrab(panel, "playing-wide.png");
+    // Rotate: tall, stored.
+    panel.CBRotate->Click();
+    EXPECT_TRUE(panel.TallLayout());
+    EXPECT_EQ(Form->Store().ReadRegInteger("FPlaying", "ButtonAlign", -1), 1);
+    EXPECT_EQ(panel.TBTempo->x(), 2);
+    EXPECT_GT(panel.TBTempo->y(), panel.PSwitches->geometry().bottom());
+    EXPECT_EQ(panel.TBTone->x(), panel.TBTempo->x() + 48);
+    QApplication::processEvents();
+    EXPECT_GE(panel.PClient->height(), panel.LTempo25->geometry().bottom());
+    SaveGrab(panel, "playing-tall.png");
+    // Minimising docks it instead; attached, Rotate does nothing.
+    panel.setWindowState(Qt::WindowMinimized);
+    QApplication::processEvents();
+    EXPECT_TRUE(Form->IsToolAttached(qv::tlPlaying));
+    EXPECT_FALSE(panel.isMinimized());
+    EXPECT_FALSE(panel.TallLayout());
+    EXPECT_TRUE(panel.CBAttach->isHidden());
+    SaveGrab(*Form->PCTools, "playing-attached.png");
+    panel.ToggleButtonAlign();
+    EXPECT_EQ(panel.ButtonAlign(), 1);
+    EXPECT_EQ(Form->Store().ReadRegInteger("FPlaying", "ButtonAlign", -1), 1);
+    // A new panel reads the layout back.
+    Form.reset();
+    ShowMainForm(MakeForm());
+    EXPECT_EQ(Panel().ButtonAlign(), 1);
+}
+
+TEST_F(PlayingPanelTest, StoredBoundsStayOnTheScreen) {
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegString("FPlaying", "Bounds", "90000,-400,99999,99999");
+    }
+    MakeForm();
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    qv::TFPlaying& panel = Panel();
+    EXPECT_LE(panel.width(), screen.width());
+    EXPECT_LE(panel.height(), screen.height());
+    EXPECT_LE(panel.x(), screen.width() - 20);
+    EXPECT_GE(panel.y(), 0);
+    // The floating window's place is kept when it goes.
+    panel.show();
+    panel.move(30, 40);
+    panel.resize(300, 120);
+    panel.hide();
+    Form.reset();
+    MakeForm();
+    EXPECT_EQ(Panel().pos(), QPoint(30, 40));
+    EXPECT_EQ(Panel().size(), QSize(300, 120));
+}
+
+TEST_F(PlayingPanelTest, OutputListFollowsThePlayDevices) {
+    ShowMainForm(MakeForm());
+    qv::TFPlaying& panel = Panel();
+    qv::TQVPlaybackModule& playback = *Form->PlaybackModule();
+    ASSERT_EQ(panel.CBOutput->count(), playback.PlayDevices().GetCount());
+    EXPECT_EQ(panel.CBOutput->currentIndex(), panel.CBOutput->count() ? playback.OutputDevice() : -1);
+    if (panel.CBOutput->count() > 1) {
+        panel.CBOutputChange(1);
+        EXPECT_EQ(playback.OutputDevice(), 1);
+        EXPECT_EQ(Form->Settings().Values().OutputDevice, 1);
+    }
+    // The settings dialog's refill reaches the panel.
+    panel.CBOutput->clear();
+    ASSERT_TRUE(Form->FillOutputDevicesHook);
+    Form->FillOutputDevicesHook();
+    EXPECT_EQ(panel.CBOutput->count(), playback.PlayDevices().GetCount());
+}
+
+} // namespace
+} // namespace qvtest
