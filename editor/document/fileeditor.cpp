@@ -67,6 +67,7 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     CreateComponents();
     ConnectEvents();
     ConnectMouseEvents();
+    CreateTrackList();
     FormCreate();
 }
 
