@@ -222,7 +222,7 @@ void TFFileEditor::CreateTrackList() {
     view.SetOptions(goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goColSizing | goEditing |
                     goAlwaysShowEditor);
     view.SetAutoExpand(true);
-    view.SetShowButtons(true);
+    view.SetColCount(TrackColumn::Count);
     view.SetColumnCount(TrackColumn::Count);
     struct TColumnDesign {
         const char* Hint;
