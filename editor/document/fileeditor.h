@@ -21,6 +21,7 @@
 #include <vector>
 
 class QEvent;
+class QSplitter;
 class QWidget;
 
 namespace qv {
@@ -686,6 +687,23 @@ private:
     std::shared_ptr<TQVPaletteAccess> FRecordingDefaults;
 
 public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Side panels and item actions (sidepanels.cpp, itemactions.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The left column: SLeft (horizontal) holds PLeft and PEditor; SLeftTop
+    // (vertical, inside PLeft) holds the track tree's container PTracks
+    // above the property panel's container PLeftBottom.
+    QSplitter* SLeft = nullptr;
+    QSplitter* SLeftTop = nullptr;
+    QWidget* PTracks = nullptr;
+    QWidget* PLeftBottom = nullptr;
+    // Makes the splitters and containers (the form's creation).
+    void CreateSidePanels();
+    // Lays SLeft over the client panel and the column's sizes into the
+    // splitters (ArrangePanels).
+    void ArrangeSidePanels(int width, int height);
     // -----------------------------------------------------------------------------------------
 };
 
