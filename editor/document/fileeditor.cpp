@@ -69,6 +69,7 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     ConnectEvents();
     ConnectMouseEvents();
     FormCreate();
+    ReadSidePanelSettings();
 }
 
 TFFileEditor::~TFFileEditor() {

@@ -702,8 +702,39 @@ public:
     // Makes the splitters and containers (the form's creation).
     void CreateSidePanels();
     // Lays SLeft over the client panel and the column's sizes into the
-    // splitters (ArrangePanels).
+    // splitters, cut so that the score area and the tree stay visible, and
+    // places the tabs (ArrangePanels).
     void ArrangeSidePanels(int width, int height);
+    // The shown states of the property panel and of the left column (the
+    // splitters stay; a folded panel is hidden in its splitter).
+    bool FPropertiesShown = true;
+    bool FLeftShown = true;
+    // Reads "PropertiesHide", "InstrumentsHide", "PropertiesHeight" and
+    // "LeftWidth" (sizes cut to what a screen shows) and applies them (the
+    // form's creation, after the form's own settings).
+    void ReadSidePanelSettings();
+    // The tabs: fold or unfold, then write the state and the size.
+    void HSPropertiesClick();
+    void HSInstrumentsClick();
+    // Bring the panel and the column in line with their shown states; a
+    // folding keeps the current size for the unfolding.
+    void ApplyPropertiesPanel();
+    void ApplyLeftColumn();
+    // A drag of a splitter: the new size is kept and written at once.
+    void SLeftTopMoved();
+    void SLeftMoved();
+    // Rebuilds the property panel for the current selection; run when the
+    // panel unfolds (set by the panel's maker).
+    std::function<void()> RebuildPropertyPanel;
+
+private:
+    // A tab's hint: the form's numbered text, else the English one.
+    std::string SidePanelHint(int number, const char* english) const;
+    // The column's widget sizes are the user's (not while the stored
+    // states are being applied).
+    bool FSidePanelsArranged = false;
+
+public:
     // -----------------------------------------------------------------------------------------
 };
 
