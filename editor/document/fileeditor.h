@@ -22,6 +22,7 @@
 #include <vector>
 
 class QEvent;
+class QSplitter;
 class QWidget;
 
 namespace qv {
@@ -695,8 +696,7 @@ public:
 public:
     // Track list, its interaction and note entry from the piano roll (tracklist.cpp, trackinteraction.cpp, pianorollentry.cpp)
     // -----------------------------------------------------------------------------------------
-    // The track tree (in PTracks when the left column has one, else in
-    // PLeft): pieces, their parts, staves and voices with the parts' and
+    // The track tree (in PTracks): pieces, their parts, staves and voices with the parts' and
     // voices' playback settings; its menu and the menu's items.
     TECPropertyView* PVTracks = nullptr;
     TECContextMenu* CMTracks = nullptr;
@@ -782,6 +782,54 @@ private:
     void SetAllMutes(bool mute);
     void MoveTrack(int delta);
     void ShowTracksMenu(int x, int y);
+
+public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Side panels and item actions (sidepanels.cpp, itemactions.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The left column: SLeft (horizontal) holds PLeft and PEditor; SLeftTop
+    // (vertical, inside PLeft) holds the track tree's container PTracks
+    // above the property panel's container PLeftBottom.
+    QSplitter* SLeft = nullptr;
+    QSplitter* SLeftTop = nullptr;
+    QWidget* PTracks = nullptr;
+    QWidget* PLeftBottom = nullptr;
+    // Makes the splitters and containers (the form's creation).
+    void CreateSidePanels();
+    // Lays SLeft over the client panel and the column's sizes into the
+    // splitters, cut so that the score area and the tree stay visible, and
+    // places the tabs (ArrangePanels).
+    void ArrangeSidePanels(int width, int height);
+    // The shown states of the property panel and of the left column (the
+    // splitters stay; a folded panel is hidden in its splitter).
+    bool FPropertiesShown = true;
+    bool FLeftShown = true;
+    // Reads "PropertiesHide", "InstrumentsHide", "PropertiesHeight" and
+    // "LeftWidth" (sizes cut to what a screen shows) and applies them (the
+    // form's creation, after the form's own settings).
+    void ReadSidePanelSettings();
+    // The tabs: fold or unfold, then write the state and the size.
+    void HSPropertiesClick();
+    void HSInstrumentsClick();
+    // Bring the panel and the column in line with their shown states; a
+    // folding keeps the current size for the unfolding.
+    void ApplyPropertiesPanel();
+    void ApplyLeftColumn();
+    // A drag of a splitter: the new size is kept and written at once.
+    void SLeftTopMoved();
+    void SLeftMoved();
+    // Rebuilds the property panel for the current selection; run when the
+    // panel unfolds (set by the panel's maker).
+    std::function<void()> RebuildPropertyPanel;
+
+private:
+    // A tab's hint: the form's numbered text, else the English one.
+    std::string SidePanelHint(int number, const char* english) const;
+    // The column's widget sizes are the user's (not while the stored
+    // states are being applied).
+    bool FSidePanelsArranged = false;
 
 public:
     // -----------------------------------------------------------------------------------------

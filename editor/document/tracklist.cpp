@@ -203,7 +203,7 @@ TECPropertyNode* TFFileEditor::TrackRow(const TQVObject* object, bool secondStaf
 // --- creation --------------------------------------------------------------------------------
 
 void TFFileEditor::CreateTrackList() {
-    QWidget* holder = PLeft;
+    QWidget* holder = PTracks ? PTracks : PLeft;
     PVTracks = new TECPropertyView(holder);
     PVTracks->setObjectName(QStringLiteral("PVTracks"));
     if (!holder->layout()) {
