@@ -49,7 +49,7 @@ template <class TVisit> void ForEachTrackObject(TQVScore& score, TVisit&& visit)
 // --- the mouse on the tree -----------------------------------------------------------------------
 
 bool TQVTrackRows::eventFilter(QObject* watched, QEvent* event) {
-    if (!View || watched != View->viewport()) return false;
+    if (!View || watched != View->viewport() || Forwarding) return false;
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
         type != QEvent::MouseButtonRelease)
@@ -77,9 +77,9 @@ bool TQVTrackRows::eventFilter(QObject* watched, QEvent* event) {
             return;
         }
         // The grid moves its current cell first, then the form reads it.
-        View->removeEventFilter(this);
+        Forwarding = true;
         QApplication::sendEvent(View->viewport(), event);
-        View->viewport()->installEventFilter(this);
+        Forwarding = false;
         used = true;
         if (View)
             FEditor.PVTracksMouseDown(mouse->button(), mouse->modifiers(), type == QEvent::MouseButtonDblClick,

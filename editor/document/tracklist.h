@@ -72,6 +72,8 @@ public:
     QPoint PressPoint;
     bool Dragging = false;
     TECPropertyNode* DropTarget = nullptr;
+    // A press handed on to the grid before the form reads its cell.
+    bool Forwarding = false;
 
     // Takes a row and every row under it out of the maps (before it is freed).
     void Forget(TECPropertyNode* row);

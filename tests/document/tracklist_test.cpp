@@ -5,16 +5,9 @@
 // instrument; the row and the cursor following each other; bold rows.
 #include "editor/document/tracklist.h"
 
-#include "tests/document/entryfakes.h"
+#include "tests/document/trackfixture.h"
 
-#include "controls/grids/propertyview.h"
-#include "model/movement.h"
-#include "model/part.h"
-#include "model/score.h"
-#include "model/staff.h"
-#include "model/voice.h"
 #include "playback/transport/transporttexts.h"
-#include "scorewindow/window.h"
 
 #include <QLayout>
 #include <QPushButton>
@@ -25,56 +18,7 @@ namespace {
 
 using namespace qv;
 
-// Piece 1: part 1 with staff 1 (voices 1 and 2) and staff 2 (one voice),
-// part 2 on the percussion channel; piece 2: one part.
-void WriteTreeScore(const fs::path& file) {
-    TQVScore score;
-    BuildTestScore(score, 2, 2);
-    BuildTestScore(score, 2, 1);
-    score.FLayoutLocked = true;
-    TQVPart* part = score.GetPiece(0)->GetPart(0);
-    new TQVVoice(part->GetStaff(0));
-    new TQVVoice(new TQVStaff(part));
-    score.GetPiece(0)->GetPart(1)->SetChannel(9);
-    score.SaveToFile(file.string());
-}
-
-class TrackListTest : public TEntryTest {
-protected:
-    TFFileEditor& Open() {
-        EntryHost();
-        const fs::path file = Folder / "tree.sfd";
-        WriteTreeScore(file);
-        TFFileEditor& editor = OpenFile(file);
-        editor.PVTracks->resize(300, 400);
-        return editor;
-    }
-    TQVPiece* Piece(int i) { return Editor->QVScore->GetPiece(i); }
-    TQVPart* Part(int piece, int i) { return Piece(piece)->GetPart(i); }
-    TQVStaff* Staff(int s) { return Part(0, 0)->GetStaff(s); }
-    TQVVoice* Voice(int s, int v) { return Staff(s)->GetVoice(v); }
-    TECPropertyNode* Row(const TQVObject* object) { return Editor->TrackRow(object); }
-    QString Cell(const TQVObject* object, int col) { return Row(object)->GetValue(col - 1).toString(); }
-    // Types a text into a cell of the object's row.
-    void Edit(const TQVObject* object, int col, const QString& text) {
-        TECPropertyView& view = *Editor->PVTracks;
-        view.SelectNode(Row(object));
-        view.FocusCell(col, view.Row());
-        Row(object)->SetValue(col - 1, text);
-    }
-    std::string Bytes(const std::string& name) {
-        const fs::path file = Folder / (name + ".sfd");
-        Editor->QVScore->SaveToFile(file.string());
-        return ReadBytes(file);
-    }
-    std::unique_ptr<TQVScore> Reopened() {
-        const fs::path file = Folder / "reopened.sfd";
-        Editor->QVScore->SaveToFile(file.string());
-        auto copy = std::make_unique<TQVScore>();
-        copy->LoadFromFile(file.string());
-        return copy;
-    }
-};
+class TrackListTest : public TTrackTest {};
 
 TEST_F(TrackListTest, RowsShowTheScoreTree) {
     TFFileEditor& editor = Open();
@@ -208,7 +152,7 @@ TEST_F(TrackListTest, CellEditsKeepTheirColumnsRanges) {
     const std::string edited = Bytes("edited");
     Edit(part, TrackColumn::Volume, "10");
     EXPECT_EQ(Cell(part, TrackColumn::Volume), "64");
-    EXPECT_EQ(Bytes("protected"), edited);
+    EXPECT_TRUE(Bytes("protected") == edited);
     EXPECT_NE(edited, before);
 }
 
