@@ -684,7 +684,7 @@ void TFFileEditor::PVTracksSelectCell(int col, int row, bool& canSelect) {
 }
 
 void TFFileEditor::TrackActiveChanged(TQVVoice* voice) {
-    if (!FTrackRows || !PVTracks) return;
+    if (!FTrackRows || !FTrackRows->View) return;
     TQVWindow* window = GetActiveWindow();
     if (!SelectingTrack && voice) {
         const bool second =

@@ -7,6 +7,7 @@
 
 #include "tests/document/trackfixture.h"
 
+#include "layout/layoutrecords.h"
 #include "playback/transport/transporttexts.h"
 
 #include <QLayout>
@@ -274,6 +275,38 @@ TEST_F(TrackListTest, BoldRowFollowsTheCursorOnlyOutsideTheCompositionView) {
     window.SetCursorPosition(window.FCursorPage, 0, 1, 0, 0, 0, 0, window.FCursorLine);
     EXPECT_TRUE(bold(Part(0, 1)));
     EXPECT_FALSE(bold(Part(0, 0)));
+}
+
+TEST_F(TrackListTest, RowsOfTheCursorsSystemFollowTheShownStaves) {
+    TFFileEditor& editor = Open();
+    TQVWindow& window = *editor.QVWindow;
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    TQVCalcSystem* system = window.GetCurrentSystem();
+    ASSERT_NE(system, nullptr);
+    ASSERT_NE(system->Page, nullptr);
+    // The layout hides the second staff's row of the cursor's system.
+    TQVCalcStaff* hidden = nullptr;
+    for (int r = system->FirstStaffRow; r <= system->LastStaffRow; ++r) {
+        TQVCalcStaff* row = system->Page->Staves[static_cast<size_t>(r)].get();
+        EXPECT_TRUE(row->Flags & 1);
+        if (row->Staff == Staff(1)) hidden = row;
+    }
+    ASSERT_NE(hidden, nullptr);
+    hidden->Flags &= ~1;
+    Row(Part(0, 0))->SetFont([&] {
+        TQVFont font = Row(Part(0, 0))->Font();
+        font.Bold = true;
+        return font;
+    }());
+    editor.UpdateTrackEnabled();
+    EXPECT_FALSE(Row(Staff(1))->Enabled());
+    EXPECT_FALSE(Row(Voice(1, 0))->Enabled()) << "its voices with it";
+    EXPECT_TRUE(Row(Staff(0))->Enabled());
+    EXPECT_TRUE(Row(Voice(0, 1))->Enabled());
+    EXPECT_TRUE(Row(Part(0, 0))->Font().Bold) << "part rows keep their font";
+    hidden->Flags |= 1;
+    editor.UpdateTrackEnabled();
+    EXPECT_TRUE(Row(Staff(1))->Enabled());
 }
 
 TEST_F(TrackListTest, GrabOfTheTrackList) {
