@@ -475,6 +475,7 @@ void TFFileEditor::RebuildTrackList() {
         if (TECPropertyNode* row = TrackRow(current)) view.SelectNode(row);
         SelectingTrack = was;
     }
+    UpdateTrackEnabled();
     UpdateTrackFonts(false);
 }
 

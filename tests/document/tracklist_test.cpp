@@ -199,6 +199,42 @@ TEST_F(TrackListTest, VoiceWithoutOwnInstrumentHasItsCellsLocked) {
     EXPECT_FALSE(voice->HasOwnTimbre());
 }
 
+TEST_F(TrackListTest, VoiceOnTwoStavesHasARowUnderEach) {
+    TFFileEditor& editor = Open();
+    TQVWindow& window = *editor.QVWindow;
+    TQVVoice* spread = Voice(0, 1);
+    ASSERT_TRUE(spread->CanAddSecondStaff());
+    spread->SetTwoStaves(true);
+    editor.QVScore->Relayout(0, -1, -1);
+    TECPropertyNode* second = editor.TrackRow(spread, true);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->Parent(), Row(Staff(1)));
+    EXPECT_EQ(second->GetIndex(), 0);
+    EXPECT_EQ(Row(spread)->Parent(), Row(Staff(0)));
+    EXPECT_EQ(Row(Staff(1))->GetItem(1)->Caption(), "Voice 2") << "the staff's own voice numbered after it";
+    EXPECT_FALSE(second->GetEditable(TrackColumn::Instrument));
+    EXPECT_FALSE(second->GetEditable(TrackColumn::Mute));
+    EXPECT_TRUE(Row(spread)->GetEditable(TrackColumn::Mute));
+
+    // Its second row puts the cursor on the second staff at the voice's
+    // place there; the cursor there selects that row.
+    editor.PVTracks->SelectNode(second);
+    EXPECT_EQ(window.FCursorStaff, 1);
+    EXPECT_EQ(window.FCursorVoice, 0);
+    editor.PVTracks->SelectNode(Row(Part(0, 1)));
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 1, 0, 128, window.FCursorLine);
+    EXPECT_EQ(editor.PVTracks->GetCurrentNode(), second);
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 1, 128, window.FCursorLine);
+    EXPECT_EQ(editor.PVTracks->GetCurrentNode(), Row(spread));
+
+    // Back on one staff: the second row goes.
+    spread->SetTwoStaves(false);
+    editor.QVScore->Relayout(0, -1, -1);
+    EXPECT_EQ(editor.TrackRow(spread, true), nullptr);
+    EXPECT_EQ(Row(Staff(1))->GetCount(), 1);
+    EXPECT_EQ(Row(Staff(1))->GetItem(0)->Caption(), "Voice 1");
+}
+
 TEST_F(TrackListTest, VolumePopupWritesTheCurrentCell) {
     TFFileEditor& editor = Open();
     TQVPart* part = Part(0, 0);
