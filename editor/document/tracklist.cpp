@@ -646,7 +646,7 @@ void TFFileEditor::VolumePanChanged(int value) {
 
 // --- row and cursor --------------------------------------------------------------------------
 
-void TFFileEditor::PVTracksSelectCell(int col, int row, bool& canSelect) {
+void TFFileEditor::PVTracksSelectCell(int, int row, bool& canSelect) {
     canSelect = true;
     if (SelectingTrack || !PVTracks || row < PVTracks->FixedRows()) return;
     TECPropertyNode* node = PVTracks->GetRowNode(row - PVTracks->FixedRows());
@@ -681,7 +681,6 @@ void TFFileEditor::PVTracksSelectCell(int col, int row, bool& canSelect) {
                               window->FCursorTick, window->FCursorLine);
     FHost.UpdateActions();
     SelectedTrackRow = row;
-    (void)col;
 }
 
 void TFFileEditor::TrackActiveChanged(TQVVoice* voice) {
