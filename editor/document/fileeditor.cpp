@@ -65,9 +65,12 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     setObjectName(QStringLiteral("FFileEditor"));
     QVScore = std::make_unique<TQVScore>();
     CreateComponents();
+    CreateSidePanels();
     ConnectEvents();
     ConnectMouseEvents();
+    CreateTrackList();
     FormCreate();
+    ReadSidePanelSettings();
 }
 
 TFFileEditor::~TFFileEditor() {

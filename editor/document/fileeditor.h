@@ -12,6 +12,7 @@
 #include "model/types.h"
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include <cstdint>
@@ -21,11 +22,15 @@
 #include <vector>
 
 class QEvent;
+class QSplitter;
 class QWidget;
 
 namespace qv {
 
 class TECCharButton;
+class TECPropertyNode;
+class TECPropertyView;
+class TQVTrackRows;
 class TECContextMenu;
 class TECFormLanguage;
 class TECMenuItem;
@@ -684,6 +689,147 @@ private:
     void WriteRecord(TQVPaletteAccess& panel, TQVWindow& window, const TQVRecordInput& record);
     std::shared_ptr<TQVRecordInputs> FOwnRecordInput;
     std::shared_ptr<TQVPaletteAccess> FRecordingDefaults;
+
+public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Track list, its interaction and note entry from the piano roll (tracklist.cpp, trackinteraction.cpp, pianorollentry.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The track tree (in PTracks): pieces, their parts, staves and voices with the parts' and
+    // voices' playback settings; its menu and the menu's items.
+    TECPropertyView* PVTracks = nullptr;
+    TECContextMenu* CMTracks = nullptr;
+    TECMenuItem* MIMoveUp = nullptr;
+    TECMenuItem* MIMoveDown = nullptr;
+    TECMenuItem* MIAll = nullptr;
+    TECMenuItem* MISolo = nullptr;
+    TECMenuItem* MIEntireDocument = nullptr;
+    TECMenuItem* MIActivePartOnly = nullptr;
+    // Break the loops between the cursor and the selected row, and between
+    // model refreshes of cells and the grid's change event.
+    bool SelectingTrack = false;
+    bool ChangingTrack = false;
+    // What the next click on the mute column's title gives every row.
+    bool FMuteAllState = false;
+    // Makes the tree and its menu and follows the score's tree events (the
+    // form's creation).
+    void CreateTrackList();
+    // The row of a piece, part, staff or voice (a voice's row under its
+    // second staff with secondStaff); nil when it has none.
+    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff = false) const;
+    // The object a row shows (nil for none).
+    static TQVObject* TrackObject(const TECPropertyNode* row);
+    // Builds the whole tree from the score again (expansion kept).
+    void RebuildTrackList();
+    // The score's tree events.
+    void QVScoreAddItem(TQVObject* sender, TQVObject* owner);
+    void QVScoreItemChanged(TQVObject* sender, TQVObject* owner);
+    void QVScoreDeleteItem(TQVObject* sender, TQVObject* owner);
+    void QVScoreItemMoved(TQVObject* sender, TQVObject* owner);
+    // The grid's events: an edited cell into the model; the chooser of the
+    // current cell; a selected row moves the window's cursor.
+    void PVTracksChangeData(TECPropertyNode& node);
+    void PVTracksEditButtonClick();
+    void PVTracksSelectCell(int col, int row, bool& canSelect);
+    // The track list's share of the window's active change: the row of the
+    // cursor's voice selected, enabled states and bold rows.
+    void TrackActiveChanged(TQVVoice* voice);
+    void UpdateTrackEnabled();
+    void UpdateTrackFonts(bool force);
+    // The volume and pan popup's value into the current cell (negative:
+    // not set).
+    void VolumePanChanged(int value);
+    // The choosers of the Instrument and Channel cells (replaceable for the
+    // tests): the program (0-based) of a part or voice; the play-device row
+    // and channel (0-based). False: cancelled.
+    std::function<bool(TQVObject* object, int& program)> ChooseTrackInstrument;
+    std::function<bool(TQVObject* object, int& deviceRow, int& channel)> ChooseTrackDevice;
+    // Opens the volume and pan popup for a value (-1: not set) at a screen
+    // point (its top-right corner); replaceable for the tests.
+    std::function<void(int value, QPoint topRight)> ShowVolumeBalance;
+
+    // Mouse on the tree (trackinteraction.cpp): the mute column's title
+    // mutes or unmutes every row; a double click opens the row's properties;
+    // a left press starts a drag; a right press opens CMTracks.
+    void PVTracksMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, bool doubleClick, int x, int y);
+    void PVTracksMouseMove(int x, int y);
+    void PVTracksMouseUp(int x, int y);
+    // A drop of the dragged row on the target row is allowed.
+    bool PVTracksDragOver(TECPropertyNode* dragged, TECPropertyNode* target) const;
+    // Asks and moves the dragged row's object onto the target's.
+    void PVTracksDragDrop(TECPropertyNode* dragged, TECPropertyNode* target);
+    void AMoveUpExecute();
+    void AMoveDownExecute();
+    void MIAllClick();
+    void ASoloExecute();
+    void MuteAllClick();
+
+    // Note entry from the piano roll (pianorollentry.cpp): a click on a key
+    // row enters a note of the Notes palette's value at that measure and
+    // tick, spelt in the key at the cursor.
+    void InsertFromPianoRoll(QObject* sender, int measure, int position, int note);
+    // The Notes palette's value (0: none) for every open piano roll.
+    void SetPlaybackLaneDuration(int duration);
+    int PlaybackLaneDuration() const { return FPlaybackLaneDuration; }
+
+private:
+    std::shared_ptr<TQVTrackRows> FTrackRows;
+    int FPlaybackLaneDuration = 0;
+    void AddTrackRow(TQVObject* sender, TQVObject* owner);
+    void FillTrackRow(TECPropertyNode& row, TQVObject* object, bool secondStaff);
+    std::string TrackCaption(TQVObject* object, const TECPropertyNode* row) const;
+    void SetAllMutes(bool mute);
+    void MoveTrack(int delta);
+    void ShowTracksMenu(int x, int y);
+
+public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Side panels and item actions (sidepanels.cpp, itemactions.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The left column: SLeft (horizontal) holds PLeft and PEditor; SLeftTop
+    // (vertical, inside PLeft) holds the track tree's container PTracks
+    // above the property panel's container PLeftBottom.
+    QSplitter* SLeft = nullptr;
+    QSplitter* SLeftTop = nullptr;
+    QWidget* PTracks = nullptr;
+    QWidget* PLeftBottom = nullptr;
+    // Makes the splitters and containers (the form's creation).
+    void CreateSidePanels();
+    // Lays SLeft over the client panel and the column's sizes into the
+    // splitters, cut so that the score area and the tree stay visible, and
+    // places the tabs (ArrangePanels).
+    void ArrangeSidePanels(int width, int height);
+    // The shown states of the property panel and of the left column (the
+    // splitters stay; a folded panel is hidden in its splitter).
+    bool FPropertiesShown = true;
+    bool FLeftShown = true;
+    // Reads "PropertiesHide", "InstrumentsHide", "PropertiesHeight" and
+    // "LeftWidth" (sizes cut to what a screen shows) and applies them (the
+    // form's creation, after the form's own settings).
+    void ReadSidePanelSettings();
+    // The tabs: fold or unfold, then write the state and the size.
+    void HSPropertiesClick();
+    void HSInstrumentsClick();
+    // Bring the panel and the column in line with their shown states; a
+    // folding keeps the current size for the unfolding.
+    void ApplyPropertiesPanel();
+    void ApplyLeftColumn();
+    // A drag of a splitter: the new size is kept and written at once.
+    void SLeftTopMoved();
+    void SLeftMoved();
+    // Rebuilds the property panel for the current selection; run when the
+    // panel unfolds (set by the panel's maker).
+    std::function<void()> RebuildPropertyPanel;
+
+private:
+    // A tab's hint: the form's numbered text, else the English one.
+    std::string SidePanelHint(int number, const char* english) const;
+    // The column's widget sizes are the user's (not while the stored
+    // states are being applied).
+    bool FSidePanelsArranged = false;
 
 public:
     // -----------------------------------------------------------------------------------------

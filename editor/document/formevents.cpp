@@ -202,9 +202,8 @@ void TFFileEditor::SetLeftWidth(int width) {
 void TFFileEditor::ArrangePanels() {
     const int width = PClient->width();
     const int height = PClient->height();
-    const int left = PLeft->isVisible() ? PLeft->width() : 0;
-    PLeft->setGeometry(0, 0, PLeft->width(), height);
-    PEditor->setGeometry(left, 0, std::max(0, width - left), height);
+    ArrangeSidePanels(width, height);
+    const int left = PEditor->x();
     QVWindow->setGeometry(0, 0, PEditor->width(), PEditor->height());
     // The view buttons in a row, the visible ones side by side.
     int x = 0;
@@ -217,7 +216,6 @@ void TFFileEditor::ArrangePanels() {
     PBottomHide->setGeometry(PEditor->x() + 4, height - 16, std::max(x, 1), 16);
     // The window's status bar starts right of the buttons.
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
-    HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
     PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());
     PBottomHide->raise();

@@ -67,6 +67,8 @@ bool TQVBasicNotes::KeyDown(int key, Qt::KeyboardModifiers modifiers, TFFileEdit
 void TQVBasicNotes::ApplyTool(TFFileEditor* editor) {
     if (!editor || !editor->QVScore) return;
     const int duration = NoteDuration();
+    // The piano rolls show a note box of the value under the mouse.
+    editor->SetPlaybackLaneDuration(duration);
     for (int i = 0; i < editor->QVScore->GetWindowCount(); ++i) {
         auto* window = dynamic_cast<TQVWindow*>(editor->QVScore->GetWindow(i));
         if (!window) continue;
