@@ -10,6 +10,8 @@
 #include "editor/shell/programmodule.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -53,15 +55,30 @@ TQVChordsPanel::TQVChordsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlC
     };
 }
 
-TQVChordsPanel::~TQVChordsPanel() {
+// The main form's members are gone when its children are freed: the
+// rectangle is stored while the palette floats and moves, not here.
+TQVChordsPanel::~TQVChordsPanel() = default;
+
+void TQVChordsPanel::StoreBounds() {
+    if (!isVisible() || Attached()) return;
+    const QRect r = geometry();
+    Owner().Store().WriteRegString(FormSection, "Bounds",
+                                   std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
+                                       std::to_string(r.width()) + "," + std::to_string(r.height()));
+}
+
+void TQVChordsPanel::moveEvent(QMoveEvent* event) {
+    TQVToolPanel::moveEvent(event);
     try {
-        if (!Attached()) {
-            const QRect r = geometry();
-            Owner().Store().WriteRegString(
-                FormSection, "Bounds",
-                std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.width()) + "," +
-                    std::to_string(r.height()));
-        }
+        StoreBounds();
+    } catch (...) {
+    }
+}
+
+void TQVChordsPanel::resizeEvent(QResizeEvent* event) {
+    TQVToolPanel::resizeEvent(event);
+    try {
+        StoreBounds();
     } catch (...) {
     }
 }
