@@ -140,8 +140,9 @@ void BM_PaletteStartWith500Chords(benchmark::State& state) {
 BENCHMARK(BM_PaletteStartWith500Chords)->Unit(benchmark::kMillisecond);
 
 // A quick-input chord symbol on the 4 x 742 score: the key M (next
-// extension) writes the chord at the cursor, the score is laid out again
-// and the window's back buffer drawn.
+// extension) writes the chord at the cursor in the first or the last
+// measure, the score is laid out again from there and the window's back
+// buffer drawn.
 void BM_QuickInputChordOnTheBenchScore(benchmark::State& state) {
     TLibraryFolder& folder = Folder();
     const std::string ini = folder.Dir.path().toStdString() + "/quick.ini";
@@ -152,12 +153,16 @@ void BM_QuickInputChordOnTheBenchScore(benchmark::State& state) {
     host.Editor = &editor;
     TFChords palette(host);
     palette.SetMode(TQVChordMode::cmText);
+    const bool last = state.range(0) != 0;
+    if (last) editor.QVWindow->MoveCursorTo(qvbench::Measures - 1, 0, false);
+    editor.QVWindow->RenderPending();
     for (auto _ : state) {
         palette.FormKeyDown(Qt::Key_M, Qt::NoModifier);
         editor.QVWindow->RenderPending();
     }
+    state.SetLabel(last ? "last measure" : "first measure");
 }
-BENCHMARK(BM_QuickInputChordOnTheBenchScore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QuickInputChordOnTheBenchScore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

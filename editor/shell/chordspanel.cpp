@@ -55,12 +55,13 @@ TQVChordsPanel::TQVChordsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlC
     };
 }
 
-// The main form's members are gone when its children are freed: the
-// rectangle is stored while the palette floats and moves, not here.
+// The main form's members are gone when its children are freed (the host
+// answers nothing once the form is being destroyed): the rectangle is
+// stored while the palette floats and moves, not here.
 TQVChordsPanel::~TQVChordsPanel() = default;
 
 void TQVChordsPanel::StoreBounds() {
-    if (!isVisible() || Attached()) return;
+    if (Owner().FDestroying || !isVisible() || Attached()) return;
     const QRect r = geometry();
     Owner().Store().WriteRegString(FormSection, "Bounds",
                                    std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
@@ -130,7 +131,7 @@ void TQVChordsPanel::closeEvent(QCloseEvent* event) {
 
 // --- the host ------------------------------------------------------------------------------
 
-TFFileEditor* TQVChordsPanel::ActiveEditor() { return Owner().ActiveEditor(); }
+TFFileEditor* TQVChordsPanel::ActiveEditor() { return Owner().FDestroying ? nullptr : Owner().ActiveEditor(); }
 
 bool TQVChordsPanel::DocumentLocked() { return Owner().IsDocumentProtected(true); }
 
@@ -156,15 +157,15 @@ void TQVChordsPanel::SetInsertItem(uint8_t kind, const std::function<void(TQVIte
     Owner().SetInsertItem(kind, [init](TFProgramModule&, TQVItem* item) { init(item); }, false);
 }
 
-bool TQVChordsPanel::ToolsVertical() { return Owner().IsToolsVertical(); }
+bool TQVChordsPanel::ToolsVertical() { return !Owner().FDestroying && Owner().IsToolsVertical(); }
 
-int TQVChordsPanel::PaletteMargin() { return Owner().GetPaletteMargin(); }
+int TQVChordsPanel::PaletteMargin() { return Owner().FDestroying ? 0 : Owner().GetPaletteMargin(); }
 
-bool TQVChordsPanel::Attached() { return Owner().IsToolAttached(tlChords); }
+bool TQVChordsPanel::Attached() { return Owner().FDestroying || Owner().IsToolAttached(tlChords); }
 
 void TQVChordsPanel::SetAttached(bool value) { Owner().SetToolAttached(tlChords, value); }
 
-QSize TQVChordsPanel::MainClientSize() { return Owner().size(); }
+QSize TQVChordsPanel::MainClientSize() { return Owner().FDestroying ? size() : Owner().size(); }
 
 void TQVChordsPanel::ShowHelpTopic(const std::string& topic, const QRect&) {
     if (Owner().ShowHelpTopicHook) Owner().ShowHelpTopicHook(topic);
