@@ -177,7 +177,11 @@ void TFChords::CreateButtons() {
         {"CBChordBase", "5", "Base <M>", 0, 36},
         {"CBChordBemol", "b", "Flat (Bemol) <B>", 2, 20},
     };
-    for (const TDef& d : tools) MakeButton(this, d.Name, d.Caption, d.Hint, d.Group, d.Width, 18);
+    // The glyph buttons' groups work among the buttons of one parent, which
+    // must hold nothing else: the buttons have panels of their own.
+    PButtons = new QWidget(this);
+    PButtons->setObjectName("PButtons");
+    for (const TDef& d : tools) MakeButton(PButtons, d.Name, d.Caption, d.Hint, d.Group, d.Width, 18);
     Button("CBPoint")->SetAllowAllUp(true);
     Button("CBChordNote")->SetDropWidth(12);
     Button("CBChordBase")->SetDropWidth(12);
@@ -207,7 +211,9 @@ void TFChords::CreateButtons() {
         {"CBChords", "Chords", "All chords", 0, 49},
         {"CBUserFrame", "Diagram", "Create diagram", 0, 49},
     };
-    for (const TDef& d : chordDefs) MakeButton(inner, d.Name, d.Caption, d.Hint, d.Group, d.Width, 18);
+    PChordButtons = new QWidget(inner);
+    PChordButtons->setObjectName("PChordButtons");
+    for (const TDef& d : chordDefs) MakeButton(PChordButtons, d.Name, d.Caption, d.Hint, d.Group, d.Width, 18);
     for (const char* name : {"CBChordMinor", "CBChordMajor", "CBChordOmit", "CBChordAdd5", "CBChordAdd7",
                              "CBChordAdd9", "CBChordAdd11", "CBChordAdd13", "CBChordNote1"})
         Button(name)->SetDropWidth(10);
@@ -501,11 +507,20 @@ void TFChords::ShowChordFromBytes(const uint8_t* bytes, size_t size) {
         SetDown("CBChordBemol1", false);
     }
     UpdateCaptions();
-    WriteInt("ChordNote", FRoot);
-    WriteInt("ChordBase", FExtension);
-    WriteInt("ChordMajor", FMajorVariant);
-    WriteInt("ChordOmit", FOmitVariant);
-    WriteInt("ChordNote1", FBass);
+    // One write of the settings file for the five values.
+    TQVSettingsStore& store = FHost.Store();
+    store.BeginBatch();
+    try {
+        WriteInt("ChordNote", FRoot);
+        WriteInt("ChordBase", FExtension);
+        WriteInt("ChordMajor", FMajorVariant);
+        WriteInt("ChordOmit", FOmitVariant);
+        WriteInt("ChordNote1", FBass);
+    } catch (...) {
+        store.EndBatch();
+        throw;
+    }
+    store.EndBatch();
     UpdateLibraryCaptions();
 }
 
@@ -1275,11 +1290,20 @@ void TFChords::ArrangeButtons() {
         FNatural = QSize(ix + SPChords->x() + 8, 3 * row + 4);
     }
     inner->resize(innerRight + 2, innerBottom + 2);
+    FitToButtons(PButtons);
+    FitToButtons(PChordButtons);
     // A row scrolls across, a column down.
     SPChords->setHorizontalScrollBarPolicy(ColumnArrangement() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     SPChords->setVerticalScrollBarPolicy(ColumnArrangement() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     PlaceLibraryButtons();
     FitClient();
+}
+
+void TFChords::FitToButtons(QWidget* panel) {
+    QRect area;
+    for (QWidget* child : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        area = area.united(child->geometry());
+    panel->setGeometry(0, 0, area.right() + 1, area.bottom() + 1);
 }
 
 void TFChords::FitClient() {

@@ -201,6 +201,10 @@ public:
     // After the library buttons were rebuilt (the tool panel fits itself).
     std::function<void()> OnArranged;
 
+    // The panels of the glyph buttons (a button group's buttons share a
+    // parent that holds buttons only).
+    QWidget* PButtons = nullptr;
+    QWidget* PChordButtons = nullptr;
     QScrollArea* SPChords = nullptr;
     QWidget* PChords = nullptr;
     QWidget* PFrames = nullptr;
@@ -248,6 +252,7 @@ private:
     TQVWindow* ActiveWindow() const;
     int WindowLevel() const;
     void PlaceLibraryButtons();
+    static void FitToButtons(QWidget* panel);
 
     TQVChordsHost& FHost;
     std::unique_ptr<TQVChordLibrary> FLibrary;

@@ -28,14 +28,18 @@ TFGuitarName::TFGuitarName(QWidget* ownerControl, const std::vector<std::string>
     TECCharButton** fields[] = {&CBLeftTop, &CBRightTop, &CBLeftBottom, &CBRightBottom};
     const char* names[] = {"CBLeftTop", "CBRightTop", "CBLeftBottom", "CBRightBottom"};
     const char* captions[] = {"\u2196", "\u2197", "\u2199", "\u2198"};
+    // The style buttons' group is among the buttons of their own panel.
+    PStyles = new QWidget(this);
+    PStyles->setObjectName("PStyles");
+    PStyles->setGeometry(StyleLeft, 3, StyleWidth, 4 * StyleHeight);
     for (int i = 0; i < 4; ++i) {
-        auto* button = new TECCharButton(this);
+        auto* button = new TECCharButton(PStyles);
         button->setObjectName(names[i]);
         button->SetCaption(captions[i]);
         button->setToolTip("Display style");
         button->SetFlat(true);
         button->SetGroupIndex(1);
-        button->setGeometry(StyleLeft, 3 + i * StyleHeight, StyleWidth, StyleHeight);
+        button->setGeometry(0, i * StyleHeight, StyleWidth, StyleHeight);
         button->OnClick = [this](TECCharButton& b) {
             b.SetDown(true);
             Select();
@@ -61,6 +65,7 @@ int TFGuitarName::GetDisplayStyle() const {
 
 void TFGuitarName::SetStyleButtonsVisible(bool visible) {
     for (TECCharButton* button : {CBLeftTop, CBRightTop, CBLeftBottom, CBRightBottom}) button->setVisible(visible);
+    PStyles->setVisible(visible);
 }
 
 void TFGuitarName::HideStyleButtons(int value) {

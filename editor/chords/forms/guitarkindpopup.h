@@ -41,6 +41,7 @@ public:
     void Select();
 
     QListWidget* LBList = nullptr;
+    QWidget* PStyles = nullptr;
     TECCharButton* CBLeftTop = nullptr;
     TECCharButton* CBRightTop = nullptr;
     TECCharButton* CBLeftBottom = nullptr;
