@@ -16,6 +16,25 @@ namespace {
 
 using namespace qv;
 
+// The notes at the first measure's start: letter, octave when asked, and
+// "b" for a flat mark ("bb" double flat), sorted.
+std::vector<std::string> NotesAt(TQVMeasure& measure, bool octave) {
+    std::vector<std::string> notes;
+    for (int i = 0; i < measure.GetItemCount(); ++i)
+        if (auto* note = dynamic_cast<TQVNote*>(measure.GetItem(i)); note && note->Position() == 0) {
+            const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+            std::string text = NoteLetters()[pitch & 0x0F] + (octave ? std::to_string(pitch >> 4) : "");
+            for (int c = 0; c < note->GetChildCount(); ++c)
+                if (auto* mark = dynamic_cast<TQVMark*>(note->GetChild(c)); mark && mark->ItemType() == itAccidental)
+                    text += mark->Value() == AccidentalKind::Flat         ? "b"
+                            : mark->Value() == AccidentalKind::DoubleFlat ? "bb"
+                                                                          : "?";
+            notes.push_back(text);
+        }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
 TEST_F(ChordsPaletteTest, BuildsTheChordOfItsButtons) {
     TFChords& palette = MakePalette();
     // Nothing pressed, root C.
@@ -198,18 +217,7 @@ TEST_F(ChordsPaletteTest, NotesModeInsertsTheTonesAndFollowsThem) {
     TFChords& palette = PaletteOnScore(TQVChordMode::cmNotes);
     // C7: C, E, G and B flat in octave 5.
     palette.SetPartValue(TQVChordPart::cpExtension, 2);
-    std::vector<std::string> pitches;
-    TQVMeasure& measure = FirstMeasure();
-    for (int i = 0; i < measure.GetItemCount(); ++i)
-        if (auto* note = dynamic_cast<TQVNote*>(measure.GetItem(i)); note && note->Position() == 0) {
-            const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
-            std::string text = NoteLetters()[pitch & 0x0F] + std::to_string(pitch >> 4);
-            for (int c = 0; c < note->GetChildCount(); ++c)
-                if (auto* mark = dynamic_cast<TQVMark*>(note->GetChild(c)); mark && mark->ItemType() == itAccidental)
-                    text += mark->Value() == AccidentalKind::Flat ? "b" : "?";
-            pitches.push_back(text);
-        }
-    std::sort(pitches.begin(), pitches.end());
+    const std::vector<std::string> pitches = NotesAt(FirstMeasure(), true);
     EXPECT_EQ(pitches, (std::vector<std::string>{"B5b", "C5", "E5", "G5"}));
 
     // The chords the palette writes as notes come back on its buttons.
@@ -409,17 +417,7 @@ TEST_F(ChordsPaletteTest, LibraryButtonsNameTheirChordOnTheRoot) {
     palette.Button("CBChordBemol")->SetDown(true);
     EditingOf(*Editor->QVScore).RemoveChord(64);
     palette.InsertLibraryChord(*palette.Library().Entries()[0]);
-    TQVMeasure& measure = FirstMeasure();
-    std::vector<std::string> written;
-    for (int i = 0; i < measure.GetItemCount(); ++i)
-        if (auto* note = dynamic_cast<TQVNote*>(measure.GetItem(i)); note && note->Position() == 0) {
-            std::string text = NoteLetters()[note->Data().U8(NoteRec::Pitch) & 0x0F];
-            for (int c = 0; c < note->GetChildCount(); ++c)
-                if (auto* mark = dynamic_cast<TQVMark*>(note->GetChild(c)); mark && mark->ItemType() == itAccidental)
-                    text += mark->Value() == AccidentalKind::Flat ? "b" : mark->Value() == AccidentalKind::DoubleFlat ? "bb" : "?";
-            written.push_back(text);
-        }
-    std::sort(written.begin(), written.end());
+    const std::vector<std::string> written = NotesAt(FirstMeasure(), false);
     // F flat and C flat; A and E keep their own marks: flat.
     EXPECT_EQ(written, (std::vector<std::string>{"Ab", "Cb", "Eb", "Fb"}));
 
