@@ -244,6 +244,32 @@ TEST_F(ChordsPaletteTest, NotesModeInsertsTheTonesAndFollowsThem) {
     EXPECT_FALSE(palette.Down("CBChordMinor"));
 }
 
+// A host that keeps the keys the form sounds.
+class TSoundingHost : public TTestHost {
+public:
+    using TTestHost::TTestHost;
+    std::vector<int> Keys;
+    void PlayPreviewNote(int, int key, int, bool, int) override { Keys.push_back(key); }
+};
+
+TEST_F(ChordsPaletteTest, TheOptionSoundsTheChordsTones) {
+    auto host = std::make_unique<TSoundingHost>(Ini);
+    TSoundingHost& sounding = *host;
+    Host = std::move(host);
+    TFChords& palette = PaletteOnScore(TQVChordMode::cmText);
+    // Off: nothing sounds.
+    palette.SetPartValue(TQVChordPart::cpExtension, 2);
+    EXPECT_TRUE(sounding.Keys.empty());
+    // On: C7 sounds C, E, G, B flat from middle C.
+    ChordsHost->PlayPianoOn = true;
+    palette.SetPartValue(TQVChordPart::cpExtension, 2);
+    EXPECT_EQ(sounding.Keys, (std::vector<int>{60, 64, 67, 70}));
+    // A bass below the chord sounds an octave lower.
+    sounding.Keys.clear();
+    palette.SetPartValue(TQVChordPart::cpBass, 1);
+    EXPECT_EQ(sounding.Keys.front(), 50);
+}
+
 TEST_F(ChordsPaletteTest, FrameModeNamesTheFrameAtTheCursor) {
     TFChords& palette = PaletteOnScore(TQVChordMode::cmFrame);
     EXPECT_EQ(palette.GetInsertLevel(), -320);
