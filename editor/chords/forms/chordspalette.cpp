@@ -1010,7 +1010,17 @@ bool TFChords::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 // --- the library ------------------------------------------------------------------------------
 
 std::vector<std::string> TFChords::LoadLibrary() {
-    std::vector<std::string> problems = FLibrary->Load();
+    // One rebuild of the buttons, after the whole list is read.
+    auto changed = std::move(FLibrary->OnChanged);
+    FLibrary->OnChanged = nullptr;
+    std::vector<std::string> problems;
+    try {
+        problems = FLibrary->Load();
+    } catch (...) {
+        FLibrary->OnChanged = std::move(changed);
+        throw;
+    }
+    FLibrary->OnChanged = std::move(changed);
     RebuildChordButtons();
     return problems;
 }
