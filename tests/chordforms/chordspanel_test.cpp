@@ -152,6 +152,19 @@ TEST_F(ChordsProgramTest, TheLibraryIsThereAfterARestart) {
     EXPECT_EQ(palette.LibraryButtons()[0]->Caption(), "Cm7");
 }
 
+TEST_F(ChordsProgramTest, PictureOfTheChordsTabOnTheMainForm) {
+    MakeForm();
+    Form->resize(1200, 700);
+    Form->show();
+    Form->PCTools->SetActivePage(Form->ToolSheet(tlChords));
+    Panel().Palette().SetMode(TQVChordMode::cmText);
+    QApplication::processEvents();
+    // The palette shows on its tab, arranged in a row.
+    EXPECT_TRUE(Panel().Palette().isVisible());
+    EXPECT_FALSE(Panel().Palette().ColumnArrangement());
+    EXPECT_TRUE(SaveChordsGrab(*Form->PCTools, "palette-on-main-form"));
+}
+
 TEST_F(ChordsProgramTest, TheFloatingPaletteKeepsItsRectangle) {
     TQVSettingsStore(IniFile().string()).WriteRegBool("FProgramModule", "ChordsAttached", false);
     TQVSettingsStore(IniFile().string()).WriteRegString("FChords", "Bounds", "-50,10,300,80");
