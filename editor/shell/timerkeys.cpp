@@ -5,6 +5,7 @@
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/playingpanel.h"
+#include "editor/shell/toolpanel.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 
@@ -201,6 +202,9 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // The playback panel takes its own keys while it is the active tool.
     if (auto* playing = dynamic_cast<TFPlaying*>(ActiveToolPanel())) return playing->FormKeyDown(key, modifiers);
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
+    // The stand-in notes palette's hot keys (the digits) are the Chords
+    // palette's keys too: only one of them takes a key.
+    if (ToolOfSheet(GetActiveToolSheet()) == tlChords) return false;
     return Notes().KeyDown(key, modifiers, FActiveEditor);
 }
 
