@@ -45,6 +45,8 @@ namespace qv {
 
 void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
 void InstallVSTCatalogChanged(std::function<void()> changed);
+// The chord-name editor behind the document form's "Edit chord" (chordeditors.cpp).
+void InstallChordEditors();
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -80,6 +82,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     // commands' state; then the command line.
     ConnectDocumentEvents();
     ConnectCommandActions();
+    InstallChordEditors();
     ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
