@@ -47,6 +47,8 @@ void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::s
 void InstallVSTCatalogChanged(std::function<void()> changed);
 // The chord-name editor behind the document form's "Edit chord" (chordeditors.cpp).
 void InstallChordEditors();
+// The diagram dialog and popup (chorddialogs.cpp).
+void InstallChordDialogs(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -83,6 +85,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectDocumentEvents();
     ConnectCommandActions();
     InstallChordEditors();
+    InstallChordDialogs(*this);
     ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);

@@ -2,6 +2,8 @@
 
 #include "controls/buttons/buttonlook.h"
 #include "controls/buttons/charbutton.h"
+#include "controls/globals/globals.h"
+#include "editor/chords/forms/diagrameditor.h"
 
 namespace qv {
 
@@ -10,7 +12,7 @@ constexpr int ButtonWidth = 22, ButtonHeight = 14, FormWidth = 32;
 constexpr const char* Captions[] = {"", "1", "2", "3", "4", "T"};
 } // namespace
 
-TFChooseFinger::TFChooseFinger(QWidget* parent) : TFChordPopup(parent, true) {
+TFChooseFinger::TFChooseFinger(QWidget* caller) : TQVChordPopup(caller) {
     setObjectName("FChooseFinger");
     setWindowTitle("Finger");
     setAutoFillBackground(true);
@@ -32,12 +34,21 @@ TFChooseFinger::TFChooseFinger(QWidget* parent) : TFChordPopup(parent, true) {
         const uint8_t value = Values[i];
         button->OnClick = [this, value](TECCharButton&) {
             ChosenFinger = value;
-            FireEvent(OnSelect, *this);
-            close();
+            Choose();
         };
         FButtons[i] = button;
     }
     setFixedSize(FormWidth, 4 + static_cast<int>(FButtons.size()) * (ButtonHeight + 1));
+}
+
+void ShowFingerChooser(TECFrameEditor& editor, TFChooseFinger& chooser, int stringIndex) {
+    // Below the editor first (on the screen), then up to the finger button.
+    PlacePopupForm(&editor, &chooser);
+    const QRect button = editor.GetFingerButtonRect(stringIndex);
+    chooser.move(chooser.pos() + QPoint(button.left(), button.bottom() + 1 - editor.height()));
+    chooser.show();
+    chooser.raise();
+    chooser.activateWindow();
 }
 
 } // namespace qv

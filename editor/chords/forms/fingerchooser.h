@@ -4,7 +4,7 @@
 // closes the chooser.
 #pragma once
 
-#include "editor/chords/forms/chordpopup.h"
+#include "editor/chords/forms/chordpartpopups.h"
 
 #include <array>
 #include <cstdint>
@@ -13,15 +13,16 @@
 namespace qv {
 
 class TECCharButton;
+class TECFrameEditor;
 
-class TFChooseFinger : public TFChordPopup {
+class TFChooseFinger : public TQVChordPopup {
 public:
-    explicit TFChooseFinger(QWidget* parent = nullptr);
+    explicit TFChooseFinger(QWidget* caller);
 
-    // The string the choice is for, and the finger chosen.
+    // The string the choice is for, and the finger chosen (OnSelect reports
+    // it).
     int StringIndex = 0;
     uint8_t ChosenFinger = 0;
-    std::function<void(TFChooseFinger&)> OnSelect;
 
     // The buttons top to bottom (CB0, CB1 .. CB4, CB5) and their values.
     TECCharButton* Button(int index) const { return FButtons[static_cast<size_t>(index)]; }
@@ -30,5 +31,9 @@ public:
 private:
     std::array<TECCharButton*, 6> FButtons{};
 };
+
+// Places the chooser just below a string's finger button of the editor and
+// shows it.
+void ShowFingerChooser(TECFrameEditor& editor, TFChooseFinger& chooser, int stringIndex);
 
 } // namespace qv
