@@ -113,6 +113,7 @@ TFChords::TFChords(TQVChordsHost& host, QWidget* parent) : QWidget(parent), FHos
     colours.setColor(QPalette::Window, PaletteColor);
     setPalette(colours);
     FLibrary = std::make_unique<TQVChordLibrary>(FHost.ChordFolders());
+    FLibrary->OnChanged = [this] { RebuildChordButtons(); };
     CreateButtons();
     ReadSettings();
     ArrangeButtons();
@@ -994,7 +995,6 @@ bool TFChords::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 std::vector<std::string> TFChords::LoadLibrary() {
     std::vector<std::string> problems = FLibrary->Load();
-    FLibrary->OnChanged = [this] { RebuildChordButtons(); };
     RebuildChordButtons();
     return problems;
 }

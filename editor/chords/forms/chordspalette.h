@@ -12,6 +12,8 @@
 
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/chordtones.h"
+#include "editor/chords/forms/guitarkindpopup.h"
+#include "editor/chords/forms/modechooser.h"
 
 #include <QPointer>
 #include <QRect>
