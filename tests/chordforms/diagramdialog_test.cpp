@@ -407,3 +407,58 @@ TEST(ChordChoosers, FingerButtonsAndSusVariants) {
 }
 
 } // namespace
+
+// --- the popup over a score ------------------------------------------------------
+
+#include "tests/chordforms/chordsfixture.h"
+#include "scorewindow/window.h"
+
+namespace {
+
+class DiagramPopupOnScore : public qvtest::ChordsPaletteTest {};
+
+TEST_F(DiagramPopupOnScore, EveryChangeWritesTheFrameAtTheCursorAndReopensFromIt) {
+    qv::TFChords& palette = PaletteOnScore(qv::TQVChordMode::cmFrame);
+    palette.show();
+    auto* button = new QWidget(&palette);
+    qv::TFUserFrame* popup = qv::ShowUserFrame(palette, *ChordsHost, *button, 0);
+    qv::TECFrameEditor& frame = *popup->FEFrame;
+    ClickAt(frame, frame.GetFretPoint(1, 3)); // the A string at the third fret: C
+    qv::TQVWindow* window = Editor->GetActiveWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(window->GetFrameDataAtCursor(), nullptr);
+    EXPECT_EQ(BytesText(*window->GetFrameDataAtCursor()), BytesText(palette.GetPaletteChordBytes()));
+    ClickAt(frame, frame.GetFretPoint(0, 0) - QPoint(0, 12)); // the low E string muted
+    EXPECT_FALSE(popup->Busy);
+    popup->close();
+    Flush();
+
+    qv::TFUserFrame* again = qv::ShowUserFrame(palette, *ChordsHost, *button, 0);
+    EXPECT_EQ(again->GetStringCount(), 6);
+    EXPECT_EQ(again->GetFretCount(), 24);
+    const qv::TECFrameString a = again->GetStringEntry(1);
+    EXPECT_EQ(a.Note, 45);
+    EXPECT_EQ(a.Finger, 1);
+    EXPECT_EQ(a.Fret, 3);
+    EXPECT_EQ(again->GetStringEntry(0).Fret, 255);
+    EXPECT_EQ(again->GetStringEntry(5).Note, 64);
+    again->close();
+    Flush();
+}
+
+TEST_F(DiagramPopupOnScore, AProtectedScoreTakesNoFrame) {
+    qv::TFChords& palette = PaletteOnScore(qv::TQVChordMode::cmFrame);
+    const std::string before = ScoreBytes();
+    Editor->QVScore->SetProtected(true);
+    auto* button = new QWidget(&palette);
+    qv::TFUserFrame* popup = qv::ShowUserFrame(palette, *ChordsHost, *button, 0);
+    ClickAt(*popup->FEFrame, popup->FEFrame->GetFretPoint(1, 3));
+    ClickAt(*popup->FEFrame, popup->FEFrame->GetFretPoint(2, 2));
+    Editor->QVScore->SetProtected(false);
+    EXPECT_EQ(ScoreBytes(), before);
+    EXPECT_EQ(ChordsHost->LockMessages, 2);
+    popup->close();
+    Flush();
+}
+
+} // namespace

@@ -95,6 +95,9 @@ TFUserFrame* ShowUserFrame(TFChords& palette, TQVChordsHost& host, QWidget& butt
     popup->OnDiagramChanged = [&palette, &host](TFUserFrame& sender) {
         TFFileEditor* editor = host.ActiveEditor();
         if (!editor || !editor->QVScore) return;
+        // One lock message per change: the palette's writing steps would
+        // each show their own.
+        if (host.DocumentLocked()) return;
         TQVScore& score = *editor->QVScore;
         score.BeginUpdate();
         struct TEndUpdate {
