@@ -10,7 +10,7 @@
 #include "editor/chords/forms/modechooser.h"
 #include "editor/document/entrydialogs.h"
 #include "editor/shell/programmodule.h"
-#include "editor/shell/toolpanel.h"
+#include "editor/shell/chordspanel.h"
 
 #include <QPointer>
 
@@ -25,11 +25,10 @@ void InstallChordDialogs(TFProgramModule& form) {
     };
 
     // The palette's diagram popup, unless the palette's own panel made it.
-    TQVToolPanel* panel = form.ToolPanel(tlChords);
-    auto* host = dynamic_cast<TQVChordsHost*>(panel);
-    TFChords* palette = panel ? panel->findChild<TFChords*>() : nullptr;
-    if (!host || !palette || palette->OnCreateDiagram) return;
-    palette->OnCreateDiagram = [owner, host](TFChords& sender, TECCharButton& button) {
+    auto* panel = dynamic_cast<TQVChordsPanel*>(form.ToolPanel(tlChords));
+    if (!panel || panel->Palette().OnCreateDiagram) return;
+    TQVChordsHost* host = panel;
+    panel->Palette().OnCreateDiagram = [owner, host](TFChords& sender, TECCharButton& button) {
         if (!owner) return;
         ShowUserFrame(sender, *host, button, owner->Settings().Values().FrameOrientation);
     };

@@ -462,3 +462,51 @@ TEST_F(DiagramPopupOnScore, AProtectedScoreTakesNoFrame) {
 }
 
 } // namespace
+
+// --- the program's main form ---------------------------------------------------
+
+#include "editor/shell/chordspanel.h"
+#include "tests/shell/shellfixture.h"
+
+namespace {
+
+class DiagramOnMainForm : public qvtest::ShellFixture {};
+
+TEST_F(DiagramOnMainForm, FrameSlotShowsTheDialogAndCreateDiagramTheProgramsPopup) {
+    qv::TFProgramModule& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVChordsPanel*>(form.ToolPanel(qv::tlChords));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(static_cast<bool>(panel->Palette().OnCreateDiagram));
+
+    // The document form's slot: the dialog, filled from the preset; OK
+    // answers the diagram as edited.
+    qv::TQVFrameAnswer preset;
+    preset.Name = {2, 0, 0x00, 0x10};
+    preset.StringCount = 6;
+    preset.FretCount = 24;
+    preset.RowCount = 5;
+    preset.StartFret = 0;
+    preset.Strings.assign(6, {0, 255, 255});
+    preset.FretFlags.assign(5, 0);
+    int shown = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<qv::TFFrameEditor*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        ++shown;
+        EXPECT_EQ(dialog->GetStringEntry(0).Note, 40);
+        dialog->SetStringEntry(1, Pack(45, 3, 3));
+        dialog->BBSaveClick();
+    });
+    answer.start();
+    const std::optional<qv::TQVFrameAnswer> edited = form.EntryDialogs().FrameEditor(preset);
+    answer.stop();
+    EXPECT_EQ(shown, 1);
+    ASSERT_TRUE(edited.has_value());
+    EXPECT_EQ(edited->Name, preset.Name);
+    EXPECT_EQ(edited->Strings[1], (std::array<uint8_t, 3>{45, 3, 3}));
+    EXPECT_EQ(edited->Strings[0], (std::array<uint8_t, 3>{40, 255, 255}));
+}
+
+} // namespace

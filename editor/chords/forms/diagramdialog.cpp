@@ -357,11 +357,7 @@ TFChooseFinger* TFFrameEditor::FingerChooser() const {
 
 void TFFrameEditor::ChooseFinger(uint8_t stringIndex) {
     if (FFingerChooser) FFingerChooser->close();
-    auto* chooser = new TFChooseFinger(FEFrame);
-    FFingerChooser = chooser;
-    chooser->StringIndex = stringIndex;
-    chooser->OnSelect = [this, chooser](TQVChordPopup&) { FEFrame->SetFinger(chooser->StringIndex, chooser->ChosenFinger); };
-    ShowFingerChooser(*FEFrame, *chooser, stringIndex);
+    FFingerChooser = OpenFingerChooser(*FEFrame, stringIndex);
 }
 
 void TFFrameEditor::OpenNotePopup(TECCharButton& button, bool bass) {

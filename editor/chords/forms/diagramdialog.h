@@ -31,27 +31,13 @@ class TECChordEditor;
 class TFChooseFinger;
 class TQVSettingsStore;
 
-class TFFrameEditor : public QDialog {
+class TFFrameEditor : public QDialog, public TECFrameEditorAccess {
 public:
     // The store keeps the dialog's place ("FrameEditor" / "Bounds"); the
     // orientation is the program's diagram orientation setting (0 vertical,
     // 1 horizontal).
     TFFrameEditor(TQVSettingsStore* store, int orientation, QWidget* parent = nullptr);
     ~TFFrameEditor() override;
-
-    // --- the diagram, forwarded to FEFrame ---
-    uint8_t GetStringCount() const { return FEFrame->StringCount(); }
-    void SetStringCount(uint8_t value) { FEFrame->SetStringCount(value); }
-    uint8_t GetFretCount() const { return FEFrame->FretCount(); }
-    void SetFretCount(uint8_t value) { FEFrame->SetFretCount(value); }
-    uint8_t GetStartFret() const { return FEFrame->StartFret(); }
-    void SetStartFret(uint8_t value) { FEFrame->SetStartFret(value); }
-    uint8_t GetUsedFretCount() const { return FEFrame->UsedFretCount(); }
-    void SetUsedFretCount(uint8_t value) { FEFrame->SetUsedFretCount(value); }
-    TECFrameString GetStringEntry(int index) const { return FEFrame->GetStringEntry(index); }
-    void SetStringEntry(int index, int32_t value) { FEFrame->SetStringEntry(index, value); }
-    uint8_t GetFretFlag(int row) const { return FEFrame->GetFretFlag(row); }
-    void SetFretFlag(int row, uint8_t value) { FEFrame->SetFretFlag(row, value); }
 
     // Copies N + B + 2 bytes of a chord string (what it holds of them), sets
     // the buttons from them and shows the name.
@@ -98,7 +84,6 @@ public:
     TECCharButton* CBChordDiesis1 = nullptr;
     TECCharButton* CBChordBemol1 = nullptr;
     TECChordEditor* CEChord = nullptr;
-    TECFrameEditor* FEFrame = nullptr;
     QPushButton* BBSave = nullptr;
     QPushButton* BBCancel = nullptr;
 

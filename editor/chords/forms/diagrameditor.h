@@ -152,4 +152,23 @@ private:
     int FPressedElement = -1;
 };
 
+// The diagram accessors of the editor's hosts, forwarded to their editor.
+class TECFrameEditorAccess {
+public:
+    uint8_t GetStringCount() const { return FEFrame->StringCount(); }
+    void SetStringCount(uint8_t value) { FEFrame->SetStringCount(value); }
+    uint8_t GetFretCount() const { return FEFrame->FretCount(); }
+    void SetFretCount(uint8_t value) { FEFrame->SetFretCount(value); }
+    uint8_t GetStartFret() const { return FEFrame->StartFret(); }
+    void SetStartFret(uint8_t value) { FEFrame->SetStartFret(value); }
+    uint8_t GetUsedFretCount() const { return FEFrame->UsedFretCount(); }
+    void SetUsedFretCount(uint8_t value) { FEFrame->SetUsedFretCount(value); }
+    TECFrameString GetStringEntry(int index) const { return FEFrame->GetStringEntry(index); }
+    void SetStringEntry(int index, int32_t value) { FEFrame->SetStringEntry(index, value); }
+    uint8_t GetFretFlag(int row) const { return FEFrame->GetFretFlag(row); }
+    void SetFretFlag(int row, uint8_t value) { FEFrame->SetFretFlag(row, value); }
+
+    TECFrameEditor* FEFrame = nullptr;
+};
+
 } // namespace qv

@@ -53,15 +53,12 @@ void TFUserFrame::DiagramChanged() {
 
 void TFUserFrame::ChooseFinger(uint8_t stringIndex) {
     if (FFingerChooser) FFingerChooser->close();
-    auto* chooser = new TFChooseFinger(FEFrame);
-    FFingerChooser = chooser;
-    chooser->StringIndex = stringIndex;
     // The popup stays open while its chooser is; the chooser's closing,
     // with or without a choice, frees it again.
     Busy = true;
-    chooser->OnSelect = [this, chooser](TQVChordPopup&) { FEFrame->SetFinger(chooser->StringIndex, chooser->ChosenFinger); };
+    TFChooseFinger* chooser = OpenFingerChooser(*FEFrame, stringIndex);
     chooser->OnClosed = [this] { Busy = false; };
-    ShowFingerChooser(*FEFrame, *chooser, stringIndex);
+    FFingerChooser = chooser;
 }
 
 void FillFrameEditor(TECFrameEditor& editor, const TQVGuitarFrame& frame) {

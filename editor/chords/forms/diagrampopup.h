@@ -18,26 +18,12 @@ class TFChords;
 class TQVChordsHost;
 struct TQVGuitarFrame;
 
-class TFUserFrame : public TQVChordPopup {
+class TFUserFrame : public TQVChordPopup, public TECFrameEditorAccess {
 public:
     // The orientation is the program's diagram orientation setting (0
     // vertical, 1 horizontal).
     TFUserFrame(QWidget* caller, int orientation);
     ~TFUserFrame() override;
-
-    // --- the diagram, forwarded to FEFrame ---
-    uint8_t GetStringCount() const { return FEFrame->StringCount(); }
-    void SetStringCount(uint8_t value) { FEFrame->SetStringCount(value); }
-    uint8_t GetFretCount() const { return FEFrame->FretCount(); }
-    void SetFretCount(uint8_t value) { FEFrame->SetFretCount(value); }
-    uint8_t GetStartFret() const { return FEFrame->StartFret(); }
-    void SetStartFret(uint8_t value) { FEFrame->SetStartFret(value); }
-    uint8_t GetUsedFretCount() const { return FEFrame->UsedFretCount(); }
-    void SetUsedFretCount(uint8_t value) { FEFrame->SetUsedFretCount(value); }
-    TECFrameString GetStringEntry(int index) const { return FEFrame->GetStringEntry(index); }
-    void SetStringEntry(int index, int32_t value) { FEFrame->SetStringEntry(index, value); }
-    uint8_t GetFretFlag(int row) const { return FEFrame->GetFretFlag(row); }
-    void SetFretFlag(int row, uint8_t value) { FEFrame->SetFretFlag(row, value); }
 
     // Runs at every change of the diagram, with Busy set (the palette writes
     // the frame there); changes made while filling the popup run nothing.
@@ -46,7 +32,6 @@ public:
     // The finger chooser open for a string, nil when none is.
     TFChooseFinger* FingerChooser() const;
 
-    TECFrameEditor* FEFrame = nullptr;
 
 private:
     void ChooseFinger(uint8_t stringIndex);

@@ -41,14 +41,20 @@ TFChooseFinger::TFChooseFinger(QWidget* caller) : TQVChordPopup(caller) {
     setFixedSize(FormWidth, 4 + static_cast<int>(FButtons.size()) * (ButtonHeight + 1));
 }
 
-void ShowFingerChooser(TECFrameEditor& editor, TFChooseFinger& chooser, int stringIndex) {
+TFChooseFinger* OpenFingerChooser(TECFrameEditor& editor, int stringIndex) {
+    auto* chooser = new TFChooseFinger(&editor);
+    chooser->StringIndex = stringIndex;
+    chooser->OnSelect = [&editor, chooser](TQVChordPopup&) {
+        editor.SetFinger(chooser->StringIndex, chooser->ChosenFinger);
+    };
     // Below the editor first (on the screen), then up to the finger button.
-    PlacePopupForm(&editor, &chooser);
+    PlacePopupForm(&editor, chooser);
     const QRect button = editor.GetFingerButtonRect(stringIndex);
-    chooser.move(chooser.pos() + QPoint(button.left(), button.bottom() + 1 - editor.height()));
-    chooser.show();
-    chooser.raise();
-    chooser.activateWindow();
+    chooser->move(chooser->pos() + QPoint(button.left(), button.bottom() + 1 - editor.height()));
+    chooser->show();
+    chooser->raise();
+    chooser->activateWindow();
+    return chooser;
 }
 
 } // namespace qv

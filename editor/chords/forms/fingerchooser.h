@@ -32,8 +32,8 @@ private:
     std::array<TECCharButton*, 6> FButtons{};
 };
 
-// Places the chooser just below a string's finger button of the editor and
-// shows it.
-void ShowFingerChooser(TECFrameEditor& editor, TFChooseFinger& chooser, int stringIndex);
+// Opens a chooser just below a string's finger button of the editor; its
+// choice goes to the editor's SetFinger.
+TFChooseFinger* OpenFingerChooser(TECFrameEditor& editor, int stringIndex);
 
 } // namespace qv
