@@ -510,3 +510,36 @@ TEST_F(DiagramOnMainForm, FrameSlotShowsTheDialogAndCreateDiagramTheProgramsPopu
 }
 
 } // namespace
+
+// --- "Edit frame" ----------------------------------------------------------------
+
+namespace {
+
+TEST(DiagramEditFrame, ScoreFramesAndAnswersKeepTheStringBytes) {
+    qv::TQVFrameAnswer answer;
+    answer.Name = {2, 0, 0x04, 0x12};
+    answer.StringCount = 3;
+    answer.FretCount = 22;
+    answer.RowCount = 4;
+    answer.StartFret = 2;
+    answer.Strings = {{40, 255, 255}, {45, 1, 2}, {50, 6, 4}};
+    answer.FretFlags = {0, 1, 0, 0};
+    qv::TQVFrame item(nullptr);
+    item.AssignGuitarFrame(qv::GuitarFrameOf(answer));
+    for (int s = 0; s < 3; ++s) EXPECT_EQ(item.GetStringEntry(s), answer.Strings[static_cast<size_t>(s)]) << s;
+    qv::TQVGuitarFrame back;
+    back.StringCount = item.StringCount();
+    back.FretCount = 22;
+    back.FretRows = item.FretRowCount();
+    back.FirstFret = 2;
+    back.Chord = answer.Name;
+    back.FretFlags = item.FretFlags();
+    for (const auto& e : item.StringEntries()) back.Strings.push_back({static_cast<uint16_t>(e[0] | e[1] << 8), e[2]});
+    const qv::TQVFrameAnswer again = qv::FrameAnswerOf(back);
+    EXPECT_EQ(again.Strings, answer.Strings);
+    EXPECT_EQ(again.FretFlags, answer.FretFlags);
+    EXPECT_EQ(again.Name, answer.Name);
+    EXPECT_EQ(again.RowCount, 4);
+}
+
+} // namespace
