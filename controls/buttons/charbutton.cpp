@@ -107,9 +107,11 @@ void TECCharButton::SetAllowAllUp(bool value) {
 void TECCharButton::BroadcastPressed() {
     QWidget* parent = parentWidget();
     if (!parent) return;
-    const auto buttons = parent->findChildren<TECCharButton*>(Qt::FindDirectChildrenOnly);
-    for (TECCharButton* button : buttons)
-        if (button != this) button->ButtonPressed(FGroupIndex, *this);
+    // The class has no meta-object of its own, so a typed child search
+    // would take every widget for a glyph button: each child is checked.
+    for (QObject* child : parent->children())
+        if (auto* button = dynamic_cast<TECCharButton*>(child); button && button != this)
+            button->ButtonPressed(FGroupIndex, *this);
 }
 
 void TECCharButton::ButtonPressed(int groupIndex, TECCharButton& sender) {

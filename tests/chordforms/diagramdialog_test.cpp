@@ -114,7 +114,7 @@ TEST(DiagramDialog, ChordBytesComeBackThroughOk) {
     for (const TCase& c : cases) {
         TFFrameEditor dialog(nullptr, 0);
         dialog.SetChordBytes(c.Bytes);
-        auto* shown = dialog.findChild<TECCharButton*>(c.Shown);
+        auto* shown = dynamic_cast<TECCharButton*>(dialog.findChild<QWidget*>(c.Shown));
         ASSERT_NE(shown, nullptr) << c.Shown;
         EXPECT_TRUE(shown->Down()) << c.Shown;
         EXPECT_EQ(shown->Caption(), c.Caption);

@@ -168,10 +168,10 @@ TEST_P(DiagramEditor, StartFretButtonsStepOnReleaseWithinTheFretCount) {
     auto button = [&](int offset) {
         return vertical ? QPoint(grid.left() - 22, centre + offset) : QPoint(centre + offset, grid.top() - 22);
     };
-    QTest::mousePress(&Editor, Qt::LeftButton, {}, button(24));
+    PressAt(Editor, button(24));
     EXPECT_EQ(Editor.PressedElement(), TECFrameEditor::RaiseButton);
     EXPECT_EQ(Editor.StartFret(), 0);
-    QTest::mouseRelease(&Editor, Qt::LeftButton, {}, button(24));
+    ReleaseAt(Editor, button(24));
     EXPECT_EQ(Editor.StartFret(), 1);
     EXPECT_EQ(Editor.PressedElement(), 0);
     for (int i = 0; i < 30; ++i) ClickAt(Editor, button(24));
@@ -192,10 +192,10 @@ TEST_P(DiagramEditor, BarreBoxesToggleTheirRow) {
     const QPoint row2 = GetParam() == TECFrameOrientation::foTop
                             ? QPoint(grid.right() + 20, grid.top() + 30)
                             : QPoint(grid.left() + 30, grid.bottom() + 20);
-    QTest::mousePress(&Editor, Qt::LeftButton, {}, row2);
+    PressAt(Editor, row2);
     EXPECT_EQ(Editor.PressedElement(), 2);
     EXPECT_EQ(Editor.GetFretFlag(1), 1);
-    QTest::mouseRelease(&Editor, Qt::LeftButton, {}, row2);
+    ReleaseAt(Editor, row2);
     ClickAt(Editor, row2);
     EXPECT_EQ(Editor.GetFretFlag(1), 0);
     EXPECT_EQ(Changes, 2);

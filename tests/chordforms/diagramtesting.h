@@ -1,6 +1,7 @@
 // Helpers of the diagram tests: clicks, dark pixels and grabs.
 #pragma once
 
+#include <QApplication>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -12,7 +13,20 @@
 
 namespace qvtest {
 
-inline void ClickAt(QWidget& widget, QPoint at) { QTest::mouseClick(&widget, Qt::LeftButton, {}, at); }
+// Mouse events through QTest; the window-system events they queue (enter
+// and leave) are run at once, while the widget is still there.
+inline void PressAt(QWidget& widget, QPoint at) {
+    QTest::mousePress(&widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+inline void ReleaseAt(QWidget& widget, QPoint at) {
+    QTest::mouseRelease(&widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+inline void ClickAt(QWidget& widget, QPoint at) {
+    QTest::mouseClick(&widget, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
 
 // The pixels of a rectangle darker than mid grey.
 inline int CountDark(const QImage& image, const QRect& area) {

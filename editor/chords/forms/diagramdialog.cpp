@@ -72,6 +72,11 @@ TFFrameEditor::TFFrameEditor(TQVSettingsStore* store, int orientation, QWidget* 
     setWindowTitle("Diagram");
     setFixedSize(ClientWidth, ClientHeight);
 
+    // The chord buttons on a panel of their own: a glyph button's group
+    // looks at every child of its parent as a glyph button.
+    PChordButtons = new QWidget(this);
+    PChordButtons->setObjectName("PChordButtons");
+    PChordButtons->setGeometry(0, 0, ClientWidth, 86);
     // Root, its accidental, the extension; the bass on the right.
     CBChordNote = AddButton("CBChordNote", "C", "Note <N>", 0, 8, 8, 40, true);
     CBChordDiesis = AddButton("CBChordDiesis", "#", "Sharp (Diesis) <D>", 2, 50, 8, 22, false);
@@ -161,7 +166,7 @@ void TFFrameEditor::RestorePlace() {
 
 TECCharButton* TFFrameEditor::AddButton(const char* name, const char* caption, const char* hint, int group, int x,
                                         int y, int width, bool dropDown) {
-    auto* button = new TECCharButton(this);
+    auto* button = new TECCharButton(PChordButtons);
     button->setObjectName(name);
     button->SetCaption(caption);
     button->setToolTip(hint);

@@ -71,6 +71,7 @@ public:
     std::array<int, 5> Alterations{};
 
     // --- controls ---
+    QWidget* PChordButtons = nullptr;
     TECCharButton* CBChordNote = nullptr;
     TECCharButton* CBChordDiesis = nullptr;
     TECCharButton* CBChordBemol = nullptr;
