@@ -1,7 +1,17 @@
 // The chord library: a start that reads "Chords.ini" and 500 chord files
 // (the palette's buttons come on top of this), a change of a library of 500
 // (one list-file rewrite), and the chord tones and names of palette chords.
+// The Chords palette: made at start over a library of 500 (its buttons
+// included), and a quick-input chord written on the benchmark score with
+// its relayout and repaint.
+#include "bench/documentform.h"
+#include "bench/windowbench.h"
+#include "controls/settings/settingsstore.h"
 #include "editing/chordnaming.h"
+#include "editing/editing.h"
+#include "editor/chords/forms/chordspalette.h"
+#include "editor/document/documenthost.h"
+#include "editor/document/fileeditor.h"
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/chordtones.h"
 #include "editor/chords/forms/allchordspopup.h"
@@ -121,4 +131,73 @@ void BM_AllChordsPopupOf500Shown(benchmark::State& state) {
 }
 BENCHMARK(BM_AllChordsPopupOf500Shown)->Unit(benchmark::kMillisecond);
 
+// The palette's host over a settings file and the library folder.
+class TBenchChordsHost : public TQVChordsHost {
+public:
+    TBenchChordsHost(const std::string& ini, TQVChordFolders folders) : FStore(ini), FFolders(std::move(folders)) {}
+    TFFileEditor* Editor = nullptr;
+    TFFileEditor* ActiveEditor() override { return Editor; }
+    bool DocumentLocked() override { return false; }
+    TQVSettingsStore& Store() override { return FStore; }
+    TQVChordFolders ChordFolders() override { return FFolders; }
+    // Floating in a column: every library entry gets its button.
+    bool Attached() override { return false; }
+
+private:
+    TQVSettingsStore FStore;
+    TQVChordFolders FFolders;
+};
+
+// The palette made at start: settings, "Chords.ini", 500 chord files and
+// their 500 buttons (text mode, a column: every entry has its button).
+void BM_PaletteStartWith500Chords(benchmark::State& state) {
+    TLibraryFolder& folder = Folder();
+    const std::string ini = folder.Dir.path().toStdString() + "/settings.ini";
+    TQVSettingsStore(ini).WriteRegInteger("FChords", "ButtonAlign", 1);
+    size_t buttons = 0;
+    for (auto _ : state) {
+        TBenchChordsHost host(ini, folder.Folders);
+        auto palette = std::make_unique<TFChords>(host);
+        palette->LoadLibrary();
+        buttons = palette->LibraryButtons().size();
+        state.PauseTiming();
+        palette.reset();
+        state.ResumeTiming();
+    }
+    state.counters["buttons"] = static_cast<double>(buttons);
+}
+BENCHMARK(BM_PaletteStartWith500Chords)->Unit(benchmark::kMillisecond);
+
+// A quick-input chord symbol on the 4 x 742 score: the key M (next
+// extension) writes the chord at the cursor in the first or the last
+// measure, the score is laid out again from there and the window's back
+// buffer drawn.
+void BM_QuickInputChordOnTheBenchScore(benchmark::State& state) {
+    TLibraryFolder& folder = Folder();
+    const std::string ini = folder.Dir.path().toStdString() + "/quick.ini";
+    TQVDocumentHost documentHost;
+    TFFileEditor editor(documentHost);
+    qvbench::ShowBenchForm(editor);
+    TBenchChordsHost host(ini, folder.Folders);
+    host.Editor = &editor;
+    TFChords palette(host);
+    palette.SetMode(TQVChordMode::cmText);
+    const bool last = state.range(0) != 0;
+    if (last) editor.QVWindow->MoveCursorTo(qvbench::Measures - 1, 0, false);
+    editor.QVWindow->RenderPending();
+    for (auto _ : state) {
+        palette.FormKeyDown(Qt::Key_M, Qt::NoModifier);
+        editor.QVWindow->RenderPending();
+    }
+    state.SetLabel(last ? "last measure" : "first measure");
+}
+BENCHMARK(BM_QuickInputChordOnTheBenchScore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 } // namespace
+
+int main(int argc, char** argv) {
+    return qvbench::RunWindowBenchmarks(argc, argv, [] {
+        qv::InstallEditing();
+        qv::InstallChordTokens();
+    });
+}

@@ -10,6 +10,8 @@
 #include "editor/shell/programmodule.h"
 
 #include <QCloseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
@@ -53,15 +55,31 @@ TQVChordsPanel::TQVChordsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlC
     };
 }
 
-TQVChordsPanel::~TQVChordsPanel() {
+// The main form's members are gone when its children are freed (the host
+// answers nothing once the form is being destroyed): the rectangle is
+// stored while the palette floats and moves, not here.
+TQVChordsPanel::~TQVChordsPanel() = default;
+
+void TQVChordsPanel::StoreBounds() {
+    if (Owner().FDestroying || !isVisible() || Attached()) return;
+    const QRect r = geometry();
+    Owner().Store().WriteRegString(FormSection, "Bounds",
+                                   std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
+                                       std::to_string(r.width()) + "," + std::to_string(r.height()));
+}
+
+void TQVChordsPanel::moveEvent(QMoveEvent* event) {
+    TQVToolPanel::moveEvent(event);
     try {
-        if (!Attached()) {
-            const QRect r = geometry();
-            Owner().Store().WriteRegString(
-                FormSection, "Bounds",
-                std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.width()) + "," +
-                    std::to_string(r.height()));
-        }
+        StoreBounds();
+    } catch (...) {
+    }
+}
+
+void TQVChordsPanel::resizeEvent(QResizeEvent* event) {
+    TQVToolPanel::resizeEvent(event);
+    try {
+        StoreBounds();
     } catch (...) {
     }
 }
@@ -113,7 +131,7 @@ void TQVChordsPanel::closeEvent(QCloseEvent* event) {
 
 // --- the host ------------------------------------------------------------------------------
 
-TFFileEditor* TQVChordsPanel::ActiveEditor() { return Owner().ActiveEditor(); }
+TFFileEditor* TQVChordsPanel::ActiveEditor() { return Owner().FDestroying ? nullptr : Owner().ActiveEditor(); }
 
 bool TQVChordsPanel::DocumentLocked() { return Owner().IsDocumentProtected(true); }
 
@@ -139,15 +157,15 @@ void TQVChordsPanel::SetInsertItem(uint8_t kind, const std::function<void(TQVIte
     Owner().SetInsertItem(kind, [init](TFProgramModule&, TQVItem* item) { init(item); }, false);
 }
 
-bool TQVChordsPanel::ToolsVertical() { return Owner().IsToolsVertical(); }
+bool TQVChordsPanel::ToolsVertical() { return !Owner().FDestroying && Owner().IsToolsVertical(); }
 
-int TQVChordsPanel::PaletteMargin() { return Owner().GetPaletteMargin(); }
+int TQVChordsPanel::PaletteMargin() { return Owner().FDestroying ? 0 : Owner().GetPaletteMargin(); }
 
-bool TQVChordsPanel::Attached() { return Owner().IsToolAttached(tlChords); }
+bool TQVChordsPanel::Attached() { return Owner().FDestroying || Owner().IsToolAttached(tlChords); }
 
 void TQVChordsPanel::SetAttached(bool value) { Owner().SetToolAttached(tlChords, value); }
 
-QSize TQVChordsPanel::MainClientSize() { return Owner().size(); }
+QSize TQVChordsPanel::MainClientSize() { return Owner().FDestroying ? size() : Owner().size(); }
 
 void TQVChordsPanel::ShowHelpTopic(const std::string& topic, const QRect&) {
     if (Owner().ShowHelpTopicHook) Owner().ShowHelpTopicHook(topic);

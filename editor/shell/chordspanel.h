@@ -64,11 +64,15 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The floating window keeps the palette's natural size (no larger than
     // the main form).
     void FitFloating();
+    // "Bounds" of the floating window.
+    void StoreBounds();
     QPointer<TFChords> FPalette;
 };
 
