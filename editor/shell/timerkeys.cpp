@@ -4,6 +4,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/toolpanel.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 
@@ -198,6 +199,9 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     }
     // Everything else goes to the active palette.
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
+    // The stand-in notes palette's hot keys (the digits) are the Chords
+    // palette's keys too: only one of them takes a key.
+    if (ToolOfSheet(GetActiveToolSheet()) == tlChords) return false;
     return Notes().KeyDown(key, modifiers, FActiveEditor);
 }
 

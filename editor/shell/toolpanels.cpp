@@ -9,6 +9,7 @@
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/chordspanel.h"
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
@@ -155,6 +156,10 @@ void TFProgramModule::CreateToolPanels() {
         for (const TQVToolInfo& info : ToolInfos()) ToolSheet(info.Tool)->SetVisible(false);
         InstallToolPanel(tlNotes, new TQVBasicNotesPanel(*this));
         for (TQVTool tool : {tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify, tlNavigator}) {
+            if (tool == tlChords) {
+                InstallToolPanel(tool, new TQVChordsPanel(*this));
+                continue;
+            }
             auto* panel = new TQVPlaceholderPanel(*this, tool);
             if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
             InstallToolPanel(tool, panel);

@@ -4,10 +4,16 @@
 // tests/support/languageenvironment.cpp).
 #include <QApplication>
 
+#include "editor/chords/chordtokens.h"
 #include "tests/support/programapplication.h"
 
 namespace qvtest {
 
-QGuiApplication* MakeTestApplication(int& argc, char** argv) { return MakeProgramApplication(argc, argv); }
+QGuiApplication* MakeTestApplication(int& argc, char** argv) {
+    QApplication* application = MakeProgramApplication(argc, argv);
+    // Chord symbols are named as the program names them.
+    qv::InstallChordTokens();
+    return application;
+}
 
 } // namespace qvtest
