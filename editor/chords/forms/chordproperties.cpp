@@ -236,12 +236,20 @@ void TFChordProperties::BBSaveClick() {
     accept();
 }
 
-bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store, TQVChordDescription& description,
-                            bool exportMode, QWidget* parent) {
-    TFChordProperties dialog(library, store, parent);
-    dialog.SetExportMode(exportMode);
-    dialog.SetDescription(&description);
-    return dialog.exec() == QDialog::Accepted;
+bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store,
+                            std::unique_ptr<TQVChordDescription> description, bool exportMode, QWidget* parent,
+                            const std::function<int(TFChordProperties&)>& exec) {
+    if (!description) return false;
+    bool accepted = false;
+    {
+        TFChordProperties dialog(library, store, parent);
+        dialog.SetExportMode(exportMode);
+        dialog.SetDescription(description.get());
+        accepted = (exec ? exec(dialog) : dialog.exec()) == QDialog::Accepted;
+    }
+    if (!accepted || exportMode) return false;
+    library.AddLibraryChord(std::move(description));
+    return true;
 }
 
 } // namespace qv
