@@ -45,7 +45,7 @@ TQVChordsPanel::TQVChordsPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlC
     QPointer<TQVChordsPanel> self(this);
     auto previous = owner.PaletteKeyDown;
     owner.PaletteKeyDown = [self, previous](int key, Qt::KeyboardModifiers modifiers) {
-        if (self && self->Owner().ToolOfSheet(self->Owner().GetActiveToolSheet()) == tlChords) {
+        if (self && self->HasPalette() && self->Owner().ToolOfSheet(self->Owner().GetActiveToolSheet()) == tlChords) {
             self->FPalette->FormKeyDown(key, modifiers);
             return;
         }
@@ -62,7 +62,6 @@ TQVChordsPanel::~TQVChordsPanel() {
                 std::to_string(r.left()) + "," + std::to_string(r.top()) + "," + std::to_string(r.width()) + "," +
                     std::to_string(r.height()));
         }
-        FPalette->Library().ClearChordLibrary();
     } catch (...) {
     }
 }

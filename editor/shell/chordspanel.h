@@ -7,6 +7,8 @@
 #include "editor/document/palette.h"
 #include "editor/shell/toolpanel.h"
 
+#include <QPointer>
+
 namespace qv {
 
 class TQVChordsPanel : public TQVToolPanel, public TQVChordsHost, public TQVPaletteAccess {
@@ -15,6 +17,9 @@ public:
     ~TQVChordsPanel() override;
 
     TFChords& Palette() const { return *FPalette; }
+    // The palette is gone with its client panel (a docked panel's sheet
+    // may free it first).
+    bool HasPalette() const { return !FPalette.isNull(); }
 
     // --- the tool panel ----------------------------------------------------------
     void ArrangeButtons(bool rescroll) override;
@@ -64,7 +69,7 @@ private:
     // The floating window keeps the palette's natural size (no larger than
     // the main form).
     void FitFloating();
-    TFChords* FPalette = nullptr;
+    QPointer<TFChords> FPalette;
 };
 
 } // namespace qv

@@ -165,13 +165,13 @@ void TFChords::CreateButtons() {
         {"CBRemoveChord", "Remove", "Remove chord", 0, 40},
         {"CBQuick", "Quick", "Quick input <W>", 0, 40},
         {"CBMultiply", "Multiple", "Multiple input <W>", 0, 40},
-        {"CBDefChordAddition", "Xm", "Text chord addition <R>", 0, 49},
-        {"CBChordAddition", "Notes", "Chord addition <R>", 0, 49},
-        {"CBFrameAddition", "Frame", "Frame addition <R>", 0, 49},
+        {"CBDefChordAddition", "Xm", "Text chord addition <R>", 0, 56},
+        {"CBChordAddition", "Notes", "Chord addition <R>", 0, 56},
+        {"CBFrameAddition", "Frame", "Frame addition <R>", 0, 56},
         {"CBChordMode", "", "Mode", 0, 12},
-        {"CBGuitarKind", "Guitar", "Guitar kind", 0, 49},
-        {"CBNoChord", "N.C.", "No chord", 20, 49},
-        {"CBChordDuration", "", "Duration", 0, 49},
+        {"CBGuitarKind", "Guitar", "Guitar kind", 0, 56},
+        {"CBNoChord", "N.C.", "No chord", 20, 56},
+        {"CBChordDuration", "", "Duration", 0, 56},
         {"CBChordNote", "C", "Note <N>", 0, 36},
         {"CBChordDiesis", "#", "Sharp (Diesis) <D>", 2, 20},
         {"CBChordBase", "5", "Base <M>", 0, 36},
@@ -203,7 +203,7 @@ void TFChords::CreateButtons() {
         {"CBChordNote1", "/C", "Note", 15, 40},
         {"CBChordDiesis1", "#", "Sharp (Diesis)", 16, 20},
         {"CBChordBemol1", "b", "Flat (Bemol)", 16, 20},
-        {"CBFrameName", "Frame name", "Frame name", 20, 49},
+        {"CBFrameName", "Frame name", "Frame name", 20, 64},
         {"CBChords", "Chords", "All chords", 0, 49},
         {"CBUserFrame", "Diagram", "Create diagram", 0, 49},
     };
@@ -875,6 +875,7 @@ void TFChords::SetMode(TQVChordMode mode) {
     WriteInt("ChordAddition", static_cast<int>(mode));
     ShowModeButtons();
     if (mode != TQVChordMode::cmFrame) RebuildChordButtons();
+    ArrangeButtons();
     SelectTool();
     FHost.ApplyInsertLevel();
 }
@@ -1078,11 +1079,14 @@ void TFChords::PlaceLibraryButtons() {
     }
     PChords->resize(std::max(right, 1), std::max(bottom, 1));
     // The natural size reaches the library panel's far edge.
-    if (ColumnArrangement())
+    if (FMode == TQVChordMode::cmFrame) {
+        // The frame panel holds nothing: no guitar definitions exist.
+    } else if (ColumnArrangement()) {
         FNatural.setHeight(std::max(FNatural.height(), SPChords->y() + PChords->y() + PChords->height() + 8));
-    else
+    } else {
         FNatural.setWidth(std::max(FNatural.width(), SPChords->x() + PChords->x() + PChords->width() + 8));
-    if (QWidget* inner = SPChords->widget())
+    }
+    if (QWidget* inner = SPChords->widget(); inner && FMode != TQVChordMode::cmFrame)
         inner->resize(std::max(inner->width(), PChords->x() + PChords->width() + 2),
                       std::max(inner->height(), PChords->y() + PChords->height() + 2));
     if (OnArranged) OnArranged();
@@ -1173,8 +1177,8 @@ void TFChords::ArrangeButtons() {
         at("CBMultiply", 43, 2);
         int y = 2 + row;
         for (const char* name : {"CBDefChordAddition", "CBChordAddition", "CBFrameAddition"}) at(name, 2, y);
-        at("CBChordMode", 2 + 49 - 12, y);
-        for (const char* name : {"CBGuitarKind", "CBNoChord", "CBChordDuration"}) at(name, 53, y);
+        at("CBChordMode", 2 + 56 - 12, y);
+        for (const char* name : {"CBGuitarKind", "CBNoChord", "CBChordDuration"}) at(name, 60, y);
         y += row;
         at("CBChordNote", 2, y);
         at("CBChordDiesis", 40, y);
@@ -1208,7 +1212,7 @@ void TFChords::ArrangeButtons() {
         BChords->setFrameShape(QFrame::HLine);
         BChords->setGeometry(2, iy, 49, 5);
         iy += 6;
-        Button("CBFrameName")->move(43, iy);
+        Button("CBFrameName")->move(2, iy);
         iy += row;
         Button("CBChords")->setGeometry(2, iy, 49, 12);
         Button("CBUserFrame")->setGeometry(2, iy, 49, 12);
@@ -1218,7 +1222,7 @@ void TFChords::ArrangeButtons() {
         track(Button("CBFrameName"));
         track(Button("CBChords"));
         innerBottom = std::max(innerBottom, iy);
-        FNatural = QSize(96, iy + SPChords->y() + 24);
+        FNatural = QSize(118, iy + SPChords->y() + 24);
     } else {
         at("CBPoint", 2, 2);
         at("CBRemoveChord", 2, 2);
@@ -1229,8 +1233,8 @@ void TFChords::ArrangeButtons() {
         at("CBGuitarKind", x, 2);
         at("CBChordDuration", x, 2);
         for (const char* name : {"CBDefChordAddition", "CBChordAddition", "CBFrameAddition"}) at(name, x, 2 + row);
-        at("CBChordMode", x + 49 - 12, 2 + row);
-        x += 50;
+        at("CBChordMode", x + 56 - 12, 2 + row);
+        x += 57;
         at("CBChordNote", x, 2);
         at("CBChordBase", x, 2 + row);
         x += 37;
@@ -1259,7 +1263,7 @@ void TFChords::ArrangeButtons() {
         BChords->setGeometry(ix, 2, 5, 53);
         ix += 6;
         Button("CBFrameName")->move(ix, 2 + row);
-        ix += 50;
+        ix += 65;
         Button("CBChords")->setGeometry(ix, 2, 12, 53);
         Button("CBUserFrame")->setGeometry(ix, 2, 12, 53);
         ix += 13;
@@ -1271,6 +1275,9 @@ void TFChords::ArrangeButtons() {
         FNatural = QSize(ix + SPChords->x() + 8, 3 * row + 4);
     }
     inner->resize(innerRight + 2, innerBottom + 2);
+    // A row scrolls across, a column down.
+    SPChords->setHorizontalScrollBarPolicy(ColumnArrangement() ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    SPChords->setVerticalScrollBarPolicy(ColumnArrangement() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     PlaceLibraryButtons();
     FitClient();
 }
