@@ -187,7 +187,7 @@ void TFChordEditor::CENameActiveChanged() {
 
 bool EditChordSymbols(TFFileEditor& form, const std::function<int(TFChordEditor& dialog)>& exec) {
     TQVScore* score = form.QVScore.get();
-    if (!score) return false;
+    if (!score || !Factory()) return false;
     if (form.Host().IsDocumentProtected(form)) {
         std::string text = LanguageString("FProgramModule", 38);
         if (text.empty()) text = "The document is protected against changes.";

@@ -336,6 +336,14 @@ TEST_F(EditChordTest, AProtectedScoreShowsOneMessageAndNoDialog) {
     EXPECT_FALSE(shown);
     EXPECT_EQ(ProtectingHost().Messages.size(), 1u);
     EXPECT_EQ(Name(*chord), "Cm7");
+    // Without the program's editor the action does nothing.
+    ProtectingHost().Protected = false;
+    SetChordItemEditorFactory(nullptr);
+    EXPECT_FALSE(EditChordSymbols(editor, [&](TFChordEditor&) {
+        shown = true;
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_FALSE(shown);
 }
 
 } // namespace
