@@ -38,7 +38,9 @@ std::string DialogText(int number, const char* english) {
     return text.empty() ? english : text;
 }
 
-QToolButton* ItemButton(QWidget* parent, const char* name, const char* caption, const char* hint, bool toggle) {
+} // namespace
+
+QToolButton* ChordItemButton(QWidget* parent, const char* name, const char* caption, const char* hint, bool toggle) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
     button->setText(QString::fromUtf8(caption));
@@ -48,6 +50,8 @@ QToolButton* ItemButton(QWidget* parent, const char* name, const char* caption, 
     button->setFixedSize(24, 22);
     return button;
 }
+
+namespace {
 
 // The selected chord symbols of the command's window.
 std::vector<TQVChord*> SelectedChordSymbols(TQVCommand& command) {
@@ -78,15 +82,15 @@ TFChordEditor::TFChordEditor(TQVSettingsStore* store, QWidget* parent) : QDialog
 
     LName = new QLabel("Name", this);
     LName->setObjectName("LName");
-    SBNew = ItemButton(this, "SBNew", "+", "New title item", false);
-    SBUp = ItemButton(this, "SBUp", "\u2191", "Item up", false);
-    SBDown = ItemButton(this, "SBDown", "\u2193", "Item down", false);
-    SBLeft = ItemButton(this, "SBLeft", "\u2190", "Item left", false);
-    SBRight = ItemButton(this, "SBRight", "\u2192", "Item right", false);
-    SBBold = ItemButton(this, "SBBold", "B", "Item up", true);
-    SBItalic = ItemButton(this, "SBItalic", "I", "Item up", true);
-    SBUnderline = ItemButton(this, "SBUnderline", "U", "Item up", true);
-    SBStrikeOut = ItemButton(this, "SBStrikeOut", "S", "Item up", true);
+    SBNew = ChordItemButton(this, "SBNew", "+", "New title item", false);
+    SBUp = ChordItemButton(this, "SBUp", "\u2191", "Item up", false);
+    SBDown = ChordItemButton(this, "SBDown", "\u2193", "Item down", false);
+    SBLeft = ChordItemButton(this, "SBLeft", "\u2190", "Item left", false);
+    SBRight = ChordItemButton(this, "SBRight", "\u2192", "Item right", false);
+    SBBold = ChordItemButton(this, "SBBold", "B", "Item up", true);
+    SBItalic = ChordItemButton(this, "SBItalic", "I", "Item up", true);
+    SBUnderline = ChordItemButton(this, "SBUnderline", "U", "Item up", true);
+    SBStrikeOut = ChordItemButton(this, "SBStrikeOut", "S", "Item up", true);
     BBSave = new QPushButton("Ok", this);
     BBSave->setObjectName("BBSave");
     BBSave->setDefault(true);
@@ -183,7 +187,7 @@ void TFChordEditor::CENameActiveChanged() {
 
 bool EditChordSymbols(TFFileEditor& form, const std::function<int(TFChordEditor& dialog)>& exec) {
     TQVScore* score = form.QVScore.get();
-    if (!score) return false;
+    if (!score || !Factory()) return false;
     if (form.Host().IsDocumentProtected(form)) {
         std::string text = LanguageString("FProgramModule", 38);
         if (text.empty()) text = "The document is protected against changes.";

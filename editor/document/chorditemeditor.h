@@ -60,6 +60,10 @@ void SetChordItemEditorFactory(TQVChordItemEditorFactory factory);
 // The control from the factory set, nil without one.
 TQVChordItemEditor* CreateChordItemEditor(QWidget* parent);
 
+// A small button of the chord dialogs' item rows (24 x 22, takes no focus).
+QToolButton* ChordItemButton(QWidget* parent, const char* name, const char* caption, const char* hint,
+                             bool toggle = false);
+
 // The chord-name dialog: the editor control with buttons for a new item,
 // moving the active item, its four style bits, Ok and Cancel. Its window
 // rectangle is kept in "ChordEditor" / "Bounds".

@@ -45,8 +45,9 @@ namespace qv {
 
 void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
 void InstallVSTCatalogChanged(std::function<void()> changed);
-// The chord-name editor behind the document form's "Edit chord" (chordeditors.cpp).
-void InstallChordEditors();
+// The chord-name editor behind the document form's "Edit chord" and the Chords
+// palette's popups (chordeditors.cpp).
+void InstallChordEditors(TFProgramModule& form);
 // The diagram dialog and popup (chorddialogs.cpp).
 void InstallChordDialogs(TFProgramModule& form);
 
@@ -84,7 +85,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     // commands' state; then the command line.
     ConnectDocumentEvents();
     ConnectCommandActions();
-    InstallChordEditors();
+    InstallChordEditors(*this);
     InstallChordDialogs(*this);
     ConnectToolBridge();
     LoadReopenList();

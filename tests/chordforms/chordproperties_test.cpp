@@ -193,6 +193,28 @@ TEST_F(ChordPropertiesTest, ExportWritesTheEditedNameToTheChosenPath) {
     EXPECT_EQ(Shown.size(), 1u);
 }
 
+TEST_F(ChordPropertiesTest, SaveChordAddsTheNewChordFirstOnlyOnOk) {
+    Make("old", {2, 0, 0x00, 0x13});
+    const auto run = [this](bool exportMode, bool save, const std::string& name) {
+        return ExecuteChordProperties(*Library, Store.get(), NewChord(), exportMode, nullptr,
+                                      [&](TFChordProperties& dialog) {
+                                          dialog.OnMessage = Messages();
+                                          dialog.EFileName->setText(QString::fromStdString(name));
+                                          if (save) dialog.BBSaveClick();
+                                          return save ? dialog.result() : int(QDialog::Rejected);
+                                      });
+    };
+    EXPECT_FALSE(run(false, false, "m7"));
+    EXPECT_EQ(LibraryNames(), (std::vector<std::string>{"old"}));
+    EXPECT_TRUE(run(false, true, "m7"));
+    EXPECT_EQ(LibraryNames(), (std::vector<std::string>{"m7", "old"}));
+    EXPECT_EQ(IniNames(), LibraryNames());
+    // Export mode writes the file and leaves the library alone.
+    EXPECT_FALSE(run(true, true, (Folder / "out").string()));
+    EXPECT_TRUE(fs::exists(Folder / "out.chd"));
+    EXPECT_EQ(LibraryNames().size(), 2u);
+}
+
 TEST_F(ChordPropertiesTest, TheWindowPlaceIsKept) {
     Store->WriteRegString("ChordProperties", "Bounds", "-50,40,900,700");
     auto chord = NewChord();
@@ -314,6 +336,14 @@ TEST_F(EditChordTest, AProtectedScoreShowsOneMessageAndNoDialog) {
     EXPECT_FALSE(shown);
     EXPECT_EQ(ProtectingHost().Messages.size(), 1u);
     EXPECT_EQ(Name(*chord), "Cm7");
+    // Without the program's editor the action does nothing.
+    ProtectingHost().Protected = false;
+    SetChordItemEditorFactory(nullptr);
+    EXPECT_FALSE(EditChordSymbols(editor, [&](TFChordEditor&) {
+        shown = true;
+        return int(QDialog::Accepted);
+    }));
+    EXPECT_FALSE(shown);
 }
 
 } // namespace

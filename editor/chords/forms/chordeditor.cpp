@@ -27,6 +27,26 @@ int16_t StepLevel(int16_t level, int delta) {
 
 } // namespace
 
+TECChordItem TECChordItem::FromToken(const TQVChordToken& token) {
+    TECChordItem item;
+    item.Size = token.Size;
+    item.Style = token.Style;
+    item.Anchor = token.Anchor;
+    item.Level = token.Level;
+    item.Text = QString::fromStdString(token.Text);
+    return item;
+}
+
+TQVChordToken TECChordItem::ToToken() const {
+    TQVChordToken token;
+    token.Size = Size;
+    token.Style = Style;
+    token.Anchor = Anchor;
+    token.Level = Level;
+    token.Text = Text.toStdString();
+    return token;
+}
+
 TECChordEditor::TECChordEditor(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled, false);
@@ -217,15 +237,7 @@ void TECChordEditor::ItemDown() {
 
 void TECChordEditor::SetChordItems(const TQVChordTokenList& items) {
     FItems.clear();
-    for (const TQVChordToken& token : items) {
-        TECChordItem item;
-        item.Size = token.Size;
-        item.Style = token.Style;
-        item.Anchor = token.Anchor;
-        item.Level = token.Level;
-        item.Text = QString::fromStdString(token.Text);
-        FItems.push_back(std::move(item));
-    }
+    for (const TQVChordToken& token : items) FItems.push_back(TECChordItem::FromToken(token));
     FActiveIndex = 0;
     FCaretIndex = 0;
     Relayout();
@@ -234,14 +246,7 @@ void TECChordEditor::SetChordItems(const TQVChordTokenList& items) {
 
 TQVChordTokenList TECChordEditor::ChordItems() const {
     TQVChordTokenList tokens;
-    for (const TECChordItem& item : FItems) {
-        TQVChordToken& token = tokens.emplace_back();
-        token.Size = item.Size;
-        token.Style = item.Style;
-        token.Anchor = item.Anchor;
-        token.Level = item.Level;
-        token.Text = item.Text.toStdString();
-    }
+    for (const TECChordItem& item : FItems) tokens.push_back(item.ToToken());
     return tokens;
 }
 

@@ -38,6 +38,10 @@ struct TECChordItem {
     int16_t Level = 0;  // steps of StepY pixels, negative higher
     QString Text;
     int Left = 0, Top = 0, Right = 0, Bottom = 0;
+
+    // The same five format fields and text as a chord token (and back).
+    static TECChordItem FromToken(const TQVChordToken& token);
+    TQVChordToken ToToken() const;
 };
 
 class TECChordEditor : public QWidget, public TQVChordItemEditor {

@@ -6,6 +6,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/forms/chordeditor.h"
+#include "editor/document/chorditemeditor.h"
 #include "platform/base/formattext.h"
 #include "playback/dialogs/dialogservices.h"
 
@@ -28,16 +29,6 @@ namespace qv {
 namespace {
 
 constexpr const char* Section = "ChordProperties";
-
-QToolButton* ToolButton(QWidget* parent, const char* name, const char* caption, const char* hint) {
-    auto* button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(QString::fromUtf8(caption));
-    button->setToolTip(QString::fromUtf8(hint));
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setFixedSize(24, 22);
-    return button;
-}
 
 } // namespace
 
@@ -69,11 +60,11 @@ TFChordProperties::TFChordProperties(TQVChordLibrary& library, TQVSettingsStore*
     CEName->SetBorderSingle(true);
     CEName->SetFixCount(1);
     CEName->setMinimumSize(220, 64);
-    SBNew = ToolButton(this, "SBNew", "+", "New item");
-    SBUp = ToolButton(this, "SBUp", "\u2191", "Move up");
-    SBDown = ToolButton(this, "SBDown", "\u2193", "Move down");
-    SBLeft = ToolButton(this, "SBLeft", "\u2190", "Move left");
-    SBRight = ToolButton(this, "SBRight", "\u2192", "Move right");
+    SBNew = ChordItemButton(this, "SBNew", "+", "New item");
+    SBUp = ChordItemButton(this, "SBUp", "\u2191", "Move up");
+    SBDown = ChordItemButton(this, "SBDown", "\u2193", "Move down");
+    SBLeft = ChordItemButton(this, "SBLeft", "\u2190", "Move left");
+    SBRight = ChordItemButton(this, "SBRight", "\u2192", "Move right");
     LDescription = Named(new QLabel("Description", this), "LDescription");
     EDescription = Named(new QLineEdit(this), "EDescription");
     LGroup = Named(new QLabel("Group", this), "LGroup");
@@ -82,7 +73,7 @@ TFChordProperties::TFChordProperties(TQVChordLibrary& library, TQVSettingsStore*
     CBGroup->setInsertPolicy(QComboBox::NoInsert);
     LFileName = Named(new QLabel("File name", this), "LFileName");
     EFileName = Named(new QLineEdit(this), "EFileName");
-    SBBrowse = ToolButton(this, "SBBrowse", "...", "");
+    SBBrowse = ChordItemButton(this, "SBBrowse", "...", "");
     SBBrowse->hide();
     CBFixedOctave = Named(new QCheckBox("Fixed octave", this), "CBFixedOctave");
     CBFixedOctave->hide();
@@ -149,15 +140,7 @@ void TFChordProperties::SetDescription(TQVChordDescription* description) {
     TECChordItem root;
     root.Text = "X";
     CEName->Items().push_back(root);
-    for (const TQVChordToken& token : description->Tokens) {
-        TECChordItem item;
-        item.Size = token.Size;
-        item.Style = token.Style;
-        item.Anchor = token.Anchor;
-        item.Level = token.Level;
-        item.Text = QString::fromStdString(token.Text);
-        CEName->Items().push_back(std::move(item));
-    }
+    for (const TQVChordToken& token : description->Tokens) CEName->Items().push_back(TECChordItem::FromToken(token));
     if (description->Tokens.empty()) CEName->Items().emplace_back();
     CEName->SetActiveIndex(1);
     CEName->SetCaretIndex(0);
@@ -205,14 +188,7 @@ bool TFChordProperties::Refuse(int number, const std::string& argument) {
 void TFChordProperties::TakeNameIntoDescription() {
     FDescription->ClearTokens();
     const std::vector<TECChordItem>& items = CEName->Items();
-    for (size_t i = 1; i < items.size(); ++i) {
-        TQVChordToken& token = FDescription->Tokens.emplace_back();
-        token.Size = items[i].Size;
-        token.Style = items[i].Style;
-        token.Anchor = items[i].Anchor;
-        token.Level = items[i].Level;
-        token.Text = items[i].Text.toStdString();
-    }
+    for (size_t i = 1; i < items.size(); ++i) FDescription->Tokens.push_back(items[i].ToToken());
 }
 
 void TFChordProperties::TakeFieldsIntoDescription() {
@@ -260,12 +236,20 @@ void TFChordProperties::BBSaveClick() {
     accept();
 }
 
-bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store, TQVChordDescription& description,
-                            bool exportMode, QWidget* parent) {
-    TFChordProperties dialog(library, store, parent);
-    dialog.SetExportMode(exportMode);
-    dialog.SetDescription(&description);
-    return dialog.exec() == QDialog::Accepted;
+bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store,
+                            std::unique_ptr<TQVChordDescription> description, bool exportMode, QWidget* parent,
+                            const std::function<int(TFChordProperties&)>& exec) {
+    if (!description) return false;
+    bool accepted = false;
+    {
+        TFChordProperties dialog(library, store, parent);
+        dialog.SetExportMode(exportMode);
+        dialog.SetDescription(description.get());
+        accepted = (exec ? exec(dialog) : dialog.exec()) == QDialog::Accepted;
+    }
+    if (!accepted || exportMode) return false;
+    library.AddLibraryChord(std::move(description));
+    return true;
 }
 
 } // namespace qv

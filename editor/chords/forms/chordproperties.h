@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 class QCheckBox;
@@ -100,10 +101,12 @@ private:
     bool FExportMode = false;
 };
 
-// Runs the dialog for a description (library mode, or export mode when
-// `exportMode`); true when it ended with OK (library mode only: export mode
-// closes without OK once the file is written).
-bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store, TQVChordDescription& description,
-                            bool exportMode, QWidget* parent = nullptr);
+// "Save chord" (library mode) and "Save chord as" (export mode) for a new
+// description holding the chord's notes: on OK in library mode the
+// description goes to the front of the library and true is returned;
+// otherwise it is freed. Exec runs the dialog (tests answer instead).
+bool ExecuteChordProperties(TQVChordLibrary& library, TQVSettingsStore* store,
+                            std::unique_ptr<TQVChordDescription> description, bool exportMode,
+                            QWidget* parent = nullptr, const std::function<int(TFChordProperties&)>& exec = nullptr);
 
 } // namespace qv
