@@ -14,11 +14,13 @@
 #include "editor/document/fileeditor.h"
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/chordtones.h"
+#include "editor/chords/forms/allchordspopup.h"
 #include "model/item.h"
 #include "model/mark.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -101,6 +103,33 @@ void BM_TonesAndNameOfAChord(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TonesAndNameOfAChord);
+
+// The widgets need an application; one is made offscreen when the program
+// has none yet.
+void EnsureWidgetApplication() {
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "bench_chords";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+// The all-chords popup of a library of 500 (12 groups): made, its buttons
+// and labels built, shown and painted.
+void BM_AllChordsPopupOf500Shown(benchmark::State& state) {
+    EnsureWidgetApplication();
+    TQVChordLibrary library(Folder().Folders);
+    library.Load();
+    for (auto _ : state) {
+        auto* popup = new TFAllChords(library, nullptr, nullptr);
+        popup->show();
+        QCoreApplication::processEvents();
+        if (popup->ChordButtons().size() != LibrarySize) state.SkipWithError("not one button per chord");
+        delete popup;
+    }
+}
+BENCHMARK(BM_AllChordsPopupOf500Shown)->Unit(benchmark::kMillisecond);
 
 // The palette's host over a settings file and the library folder.
 class TBenchChordsHost : public TQVChordsHost {

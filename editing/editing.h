@@ -333,7 +333,7 @@ public:
     // A chord frame at the cursor (in the cursor's measure, or as a page
     // object on the cursor's page when AttachToPage); one already at the
     // cursor tick and staff of the measure is filled again. Strings: three
-    // bytes per string (fret low and high byte, finger).
+    // bytes per string (0 Note: the open string's key, 1 Finger, 2 Fret).
     void InsertChordFrame(bool attachToPage, const TQVChordRecord& chordData, const std::vector<uint8_t>& fretFlags,
                           const std::vector<std::array<uint8_t, 3>>& strings, uint8_t stringCount, uint8_t fretCount,
                           uint8_t rowCount, uint8_t startFret, int16_t x, int16_t y);

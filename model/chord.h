@@ -101,7 +101,10 @@ struct TQVGuitarFrame {
 
 class TQVFrame : public TQVItem {
 public:
-    using TStringEntry = std::array<uint8_t, 3>; // fret (u16, low byte first) and finger
+    // One string: 0 the open string's MIDI key (Note), 1 the finger (0 open,
+    // 1-4, 5 thumb, 6 a dot without a number, 255 muted), 2 the fret row of
+    // the dot (0 open, 255 muted).
+    using TStringEntry = std::array<uint8_t, 3>;
 
     explicit TQVFrame(TQVObject* owner);
     const char* ClassName() const override { return "TQVFrame"; }

@@ -98,6 +98,15 @@ struct TQVFrameAnswer {
     uint8_t StringCount = 6, FretCount = 5, RowCount = 0, StartFret = 1;
 };
 
+// The chord-diagram dialog the program installs at start; unset, the frame
+// slot answers Cancel.
+using TQVFrameEditorDialog =
+    std::function<std::optional<TQVFrameAnswer>(const std::optional<TQVFrameAnswer>& preset)>;
+inline TQVFrameEditorDialog& FrameEditorDialog() {
+    static TQVFrameEditorDialog dialog;
+    return dialog;
+}
+
 class TQVEntryDialogs {
 public:
     virtual ~TQVEntryDialogs() = default;
@@ -132,7 +141,10 @@ public:
     // A picture ("TFImageProperties").
     virtual std::optional<TQVImageAnswer> ImageProperties() { return {}; }
     // A chord diagram ("TFFrameEditor"), preset when the palette chose one.
-    virtual std::optional<TQVFrameAnswer> FrameEditor(const std::optional<TQVFrameAnswer>& preset) { return {}; }
+    virtual std::optional<TQVFrameAnswer> FrameEditor(const std::optional<TQVFrameAnswer>& preset) {
+        if (const TQVFrameEditorDialog& dialog = FrameEditorDialog()) return dialog(preset);
+        return {};
+    }
 };
 
 } // namespace qv

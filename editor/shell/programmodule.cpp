@@ -45,6 +45,11 @@ namespace qv {
 
 void InstallVSTFormMessageBox(std::function<int(const std::string&, const std::string&, int, int)> box);
 void InstallVSTCatalogChanged(std::function<void()> changed);
+// The chord-name editor behind the document form's "Edit chord" and the Chords
+// palette's popups (chordeditors.cpp).
+void InstallChordEditors(TFProgramModule& form);
+// The diagram dialog and popup (chorddialogs.cpp).
+void InstallChordDialogs(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -80,6 +85,8 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     // commands' state; then the command line.
     ConnectDocumentEvents();
     ConnectCommandActions();
+    InstallChordEditors(*this);
+    InstallChordDialogs(*this);
     ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
