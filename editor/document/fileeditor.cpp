@@ -67,10 +67,13 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     CreateComponents();
     ConnectEvents();
     ConnectMouseEvents();
+    CreateLaneControls();
     FormCreate();
+    OpenRequestedLane();
 }
 
 TFFileEditor::~TFFileEditor() {
+    DestroyLanes();
     if (Playback) Playback->StopPlayback(false);
     delete Playback;
     Playback = nullptr;

@@ -135,8 +135,9 @@ void TFFileEditor::QVScoreActiveWindowChanged(TQVObject*) {
 }
 
 void TFFileEditor::QVScoreRecalculate(TQVObject*) {
-    // The navigator, the lanes and the piano and guitar palettes follow a
-    // relayout; none of them is part of this form yet.
+    // The navigator and the piano and guitar palettes follow a relayout;
+    // they are not part of this form yet.
+    FillAllLanes();
 }
 
 void TFFileEditor::QVScoreShowMessage(const std::string& message) {
@@ -150,13 +151,17 @@ void* TFFileEditor::QVScoreGetVSTHandle(TQVObject*, const std::string& name) { r
 void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
     // Selecting the active object's track row is the track list's.
     FHost.RefreshToolPanels();
+    LanesActiveChanged();
     if (TQVWindow* window = GetActiveWindow()) {
         const void* system = window->GetCurrentSystem();
         if (system != FRememberedSystem) FRememberedSystem = system;
     }
 }
 
-void TFFileEditor::QVWindowSelectedChanged() { FHost.UpdateActions(); }
+void TFFileEditor::QVWindowSelectedChanged() {
+    FHost.UpdateActions();
+    LanesSelectionChanged();
+}
 
 void TFFileEditor::QVWindowChoosePage() {
     // The page chooser popup is not part of this form yet: nothing opens.
@@ -205,7 +210,7 @@ void TFFileEditor::ArrangePanels() {
     const int left = PLeft->isVisible() ? PLeft->width() : 0;
     PLeft->setGeometry(0, 0, PLeft->width(), height);
     PEditor->setGeometry(left, 0, std::max(0, width - left), height);
-    QVWindow->setGeometry(0, 0, PEditor->width(), PEditor->height());
+    ArrangeEditor();
     // The view buttons in a row, the visible ones side by side.
     int x = 0;
     for (QObject* child : PBottomHide->children()) {
@@ -219,7 +224,7 @@ void TFFileEditor::ArrangePanels() {
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
     HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
-    PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());
+    ArrangeLanePanels();
     PBottomHide->raise();
     PTopRight->raise();
     PEdit->raise();
@@ -233,9 +238,5 @@ void TFFileEditor::SetLesson(bool value) {
     AdjustViewStyle();
 }
 
-void TFFileEditor::SetNoteNames(const std::string& names) {
-    // The first piano-roll lane takes the same letters once lanes exist.
-    QVScore->SetNoteNames(names);
-}
 
 } // namespace qv
