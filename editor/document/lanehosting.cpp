@@ -202,6 +202,9 @@ void TFFileEditor::ArrangeLanePanels() {
         }
         PSplit->move(left + 200, PBottomHide->y());
         PSplit->raise();
+        // A docked split view's status bar starts right of its buttons.
+        if (auto* split = dynamic_cast<TQVSplitWindow*>(DockedLane()))
+            split->SetButtonsOffset(PSplit->x() + PSplit->width() + 4 - PEditor->x());
     }
     // Right-aligned with the window, over the lane's top right corner.
     const int splitter = SEditor && !SEditor->isHidden() ? SEditor->height() : 0;
