@@ -306,6 +306,50 @@ TEST_F(LaneHostingTest, PianoRollButtonsEditTheScore) {
     EXPECT_EQ(editor.QVScore->NoteNames, "CDEFGAH");
 }
 
+// A lane's own edit lays the score out; the form's loading after that layout
+// leaves the lane in its edit alone, so the edit finishes on what it chose
+// and the next command finds the same active entry.
+TEST_F(LaneHostingTest, ALanesEditIsNotReloadedUnderIt) {
+    TFFileEditor& editor = Shown();
+    editor.TogglePlaybackLane();
+    auto* roll = LaneOf<TQVPlaybackEditor>(editor, TQVLaneKind::lkPlayback);
+    ASSERT_EQ(roll->ActiveIndex(), 0);
+    TQVNote* first = static_cast<TQVNote*>(roll->Entries()[0].Item->Item);
+    editor.SBIncSizeClick();
+    editor.SBIncSizeClick();
+    EXPECT_EQ(first->Data().U16(NoteRec::PlayLength), 130);
+    // Another note marked and the effect active: the pitch step moves both
+    // in one step.
+    editor.CBAddEffectClick();
+    const int undo = editor.QVScore->GetUndoCount();
+    ASSERT_GE(roll->ActiveIndex(), 0);
+    TQVEffect* effect = roll->Entries()[roll->ActiveIndex()].Effect;
+    ASSERT_NE(effect, nullptr);
+    const int effectKey = effect->Data().U8(EffectRec::Key);
+    int secondEntry = 0;
+    while (roll->Entries()[secondEntry].Effect || roll->Entries()[secondEntry].Item->Item == first) ++secondEntry;
+    TQVNote* second = static_cast<TQVNote*>(roll->Entries()[secondEntry].Item->Item);
+    const int firstKey = first->PlayKey, secondKey = second->PlayKey;
+    editor.QVWindow->SelectItem(second->LayoutItem, true);
+    editor.QVWindowSelectedChanged();
+    ASSERT_TRUE(roll->Entries()[secondEntry].Selected);
+    ASSERT_EQ(roll->Entries()[roll->ActiveIndex()].Effect, effect);
+    editor.CBShiftUpClick();
+    EXPECT_EQ(editor.QVScore->GetUndoCount(), undo + 1);
+    EXPECT_EQ(second->PlayKey, secondKey + 1);
+    EXPECT_EQ(first->PlayKey, firstKey);
+    EXPECT_EQ(effect->Data().U8(EffectRec::Key), effectKey + 1);
+
+    editor.ToggleTempoLane();
+    auto* tempo = LaneOf<TQVTempoEditor>(editor, TQVLaneKind::lkTempo);
+    ASSERT_EQ(tempo->ActiveIndex(), 0);
+    const int before = editor.QVScore->GetPiece(0)->Tempo();
+    editor.SBIncTempoClick();
+    editor.SBIncTempoClick();
+    EXPECT_EQ(editor.QVScore->GetPiece(0)->Tempo(), before + 2);
+    EXPECT_EQ(tempo->ActiveIndex(), 0);
+}
+
 // Each lane docked in the form, and the split view.
 TEST_F(LaneHostingTest, Grabs) {
     TFFileEditor& editor = Shown();
