@@ -32,6 +32,7 @@ class TECFormLanguage;
 class TECMenuItem;
 class TECHideShow;
 class TQVDocumentPlayback;
+class TQVEditing;
 class TQVEntryOperations;
 class TQVItem;
 class TQVNote;
@@ -545,7 +546,7 @@ public:
     TECMenuItem* MIWindowSeparator0 = nullptr;
     TECMenuItem* MIWindowSeparator3 = nullptr;
     // Runs an edit action of the selected item (its entry, a double click):
-    // the hook when set, else nothing (the item dialogs are not built).
+    // the hook when set, else the item action of that name.
     void RunEditAction(const std::string& name);
     std::function<void(const std::string& name)> OnEditAction;
 
@@ -727,7 +728,38 @@ public:
     // panel unfolds (set by the panel's maker).
     std::function<void()> RebuildPropertyPanel;
 
+    // The item actions: the selected items of the action's kind shown in
+    // its dialog (read from the last one met); on OK the checked values go
+    // to every selected item of the kind in one undo step. A value out of
+    // the item's range is refused with a message and writes nothing.
+    // Runs the action of that name; false for one without a dialog here
+    // (chord symbols and chord diagrams).
+    bool RunItemAction(const std::string& name);
+    static bool HasItemDialog(const std::string& name);
+    void AEditClefExecute();
+    void AEditToneExecute();
+    void AEditRepeatExecute();
+    void AEditVoltaExecute();
+    void AEditAccoladeExecute();
+    void AEditPageNumberExecute();
+    void AEditTempoExecute();
+    void AEditTreoleExecute();
+    void AEditVorschlagExecute();
+    void AEditBarreExecute();
+    void AEditFlajoletExecute();
+    void AEditLinkExecute();
+    void AEditTextExecute();
+    void AEditLyricExecute();
+    void AEditInscriptionExecute();
+    void AEditInstrumentNameExecute();
+    void AEditImageExecute();
+
 private:
+    TQVEditing& ItemEditing();
+    // True (after the message) when the dialog's values are refused.
+    bool RefuseItemValue(bool valid);
+    // Texts, lyrics, inscriptions and instrument names (the item type).
+    void EditTextFamily(int kind);
     // A tab's hint: the form's numbered text, else the English one.
     std::string SidePanelHint(int number, const char* english) const;
     // The column's widget sizes are the user's (not while the stored
