@@ -65,10 +65,12 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     setObjectName(QStringLiteral("FFileEditor"));
     QVScore = std::make_unique<TQVScore>();
     CreateComponents();
+    CreateSidePanels();
     ConnectEvents();
     ConnectMouseEvents();
     CreateLaneControls();
     FormCreate();
+    ReadSidePanelSettings();
     OpenRequestedLane();
 }
 

@@ -207,9 +207,7 @@ void TFFileEditor::SetLeftWidth(int width) {
 void TFFileEditor::ArrangePanels() {
     const int width = PClient->width();
     const int height = PClient->height();
-    const int left = PLeft->isVisible() ? PLeft->width() : 0;
-    PLeft->setGeometry(0, 0, PLeft->width(), height);
-    PEditor->setGeometry(left, 0, std::max(0, width - left), height);
+    ArrangeSidePanels(width, height);
     ArrangeEditor();
     // The view buttons in a row, the visible ones side by side.
     int x = 0;
@@ -222,7 +220,6 @@ void TFFileEditor::ArrangePanels() {
     PBottomHide->setGeometry(PEditor->x() + 4, height - 16, std::max(x, 1), 16);
     // The window's status bar starts right of the buttons.
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
-    HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
     ArrangeLanePanels();
     PBottomHide->raise();
