@@ -69,11 +69,14 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     ConnectEvents();
     ConnectMouseEvents();
     CreateTrackList();
+    CreateLaneControls();
     FormCreate();
     ReadSidePanelSettings();
+    OpenRequestedLane();
 }
 
 TFFileEditor::~TFFileEditor() {
+    DestroyLanes();
     if (Playback) Playback->StopPlayback(false);
     delete Playback;
     Playback = nullptr;

@@ -135,8 +135,9 @@ void TFFileEditor::QVScoreActiveWindowChanged(TQVObject*) {
 }
 
 void TFFileEditor::QVScoreRecalculate(TQVObject*) {
-    // The navigator, the lanes and the piano and guitar palettes follow a
-    // relayout; none of them is part of this form yet.
+    // The navigator and the piano and guitar palettes follow a relayout;
+    // they are not part of this form yet.
+    FillAllLanes();
 }
 
 void TFFileEditor::QVScoreShowMessage(const std::string& message) {
@@ -150,13 +151,17 @@ void* TFFileEditor::QVScoreGetVSTHandle(TQVObject*, const std::string& name) { r
 void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
     // Selecting the active object's track row is the track list's.
     FHost.RefreshToolPanels();
+    LanesActiveChanged();
     if (TQVWindow* window = GetActiveWindow()) {
         const void* system = window->GetCurrentSystem();
         if (system != FRememberedSystem) FRememberedSystem = system;
     }
 }
 
-void TFFileEditor::QVWindowSelectedChanged() { FHost.UpdateActions(); }
+void TFFileEditor::QVWindowSelectedChanged() {
+    FHost.UpdateActions();
+    LanesSelectionChanged();
+}
 
 void TFFileEditor::QVWindowChoosePage() {
     // The page chooser popup is not part of this form yet: nothing opens.
@@ -203,8 +208,7 @@ void TFFileEditor::ArrangePanels() {
     const int width = PClient->width();
     const int height = PClient->height();
     ArrangeSidePanels(width, height);
-    const int left = PEditor->x();
-    QVWindow->setGeometry(0, 0, PEditor->width(), PEditor->height());
+    ArrangeEditor();
     // The view buttons in a row, the visible ones side by side.
     int x = 0;
     for (QObject* child : PBottomHide->children()) {
@@ -217,7 +221,7 @@ void TFFileEditor::ArrangePanels() {
     // The window's status bar starts right of the buttons.
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
     PTopRight->move(width - PTopRight->width(), 0);
-    PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());
+    ArrangeLanePanels();
     PBottomHide->raise();
     PTopRight->raise();
     PEdit->raise();
@@ -231,9 +235,5 @@ void TFFileEditor::SetLesson(bool value) {
     AdjustViewStyle();
 }
 
-void TFFileEditor::SetNoteNames(const std::string& names) {
-    // The first piano-roll lane takes the same letters once lanes exist.
-    QVScore->SetNoteNames(names);
-}
 
 } // namespace qv
