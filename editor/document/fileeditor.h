@@ -733,9 +733,8 @@ public:
     // its dialog (read from the last one met); on OK the checked values go
     // to every selected item of the kind in one undo step. A value out of
     // the item's range is refused with a message and writes nothing.
-    // Runs the action of that name; false for an unknown one or the chord
-    // symbol's (no editor here). HasItemDialog: the action's menu entry
-    // may show (chord symbols and diagrams: not yet).
+    // Runs the action of that name; false for one without a dialog here
+    // (chord symbols and chord diagrams).
     bool RunItemAction(const std::string& name);
     static bool HasItemDialog(const std::string& name);
     void AEditClefExecute();
@@ -755,9 +754,6 @@ public:
     void AEditInscriptionExecute();
     void AEditInstrumentNameExecute();
     void AEditImageExecute();
-    // The chord diagram through the entry dialogs' diagram editor (run by
-    // name only: its menu entry stays hidden until the editor exists).
-    void AEditFrameExecute();
     // What "Save chord" and "Save symbol" store (their dialogs and
     // libraries are not part of this form; the actions stay hidden). The
     // selected notes of one chord outside grace-note groups: the first

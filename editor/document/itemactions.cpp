@@ -8,7 +8,6 @@
 #include "editing/editing.h"
 #include "editor/document/entrydialogs.h"
 #include "editing/commandframe.h"
-#include "model/chord.h"
 #include "model/graphics.h"
 #include "model/itemtypes.h"
 #include "model/measureitems.h"
@@ -40,9 +39,6 @@ constexpr uint8_t InvertTextBit = 1 << 3;
 constexpr int GraceDivisions = 512;
 constexpr int MaxImageSide = 8191;
 constexpr int MaxTempo = 512;
-// The chord-diagram editor's buffers: strings and fret rows.
-constexpr size_t FrameStrings = 24;
-constexpr size_t FrameRows = 100;
 
 uint8_t WithBit(uint8_t flags, uint8_t bit, bool on) {
     return static_cast<uint8_t>(on ? flags | bit : flags & ~bit);
@@ -81,7 +77,6 @@ bool TFFileEditor::RunItemAction(const std::string& name) {
         {"AEditInscription", &TFFileEditor::AEditInscriptionExecute},
         {"AEditInstrumentName", &TFFileEditor::AEditInstrumentNameExecute},
         {"AEditImage", &TFFileEditor::AEditImageExecute},
-        {"AEditFrame", &TFFileEditor::AEditFrameExecute},
     };
     const auto found = actions.find(name);
     if (found == actions.end()) return false;
@@ -307,39 +302,6 @@ void TFFileEditor::AEditImageExecute() {
                                                   (answer->Transparent ? 32 : 0));
     ItemEditing().SetSelImage(static_cast<uint16_t>(answer->Width * 8), static_cast<uint16_t>(answer->Height * 8),
                               newFlags, answer->Picture ? *answer->Picture : *picture);
-}
-
-void TFFileEditor::AEditFrameExecute() {
-    TQVGuitarFrame frame;
-    ItemEditing().GetSelChordFrame(frame);
-    // The editor works on buffers of 24 strings and 100 fret rows: a frame
-    // with more is cut to them both ways.
-    TQVFrameAnswer shown;
-    shown.Name = frame.Chord;
-    shown.StringCount = static_cast<uint8_t>(std::min<size_t>(frame.StringCount, FrameStrings));
-    shown.FretCount = frame.FretCount;
-    shown.StartFret = frame.FirstFret;
-    shown.RowCount = static_cast<uint8_t>(std::min<size_t>(frame.FretRows, FrameRows));
-    for (size_t i = 0; i < std::min<size_t>(shown.StringCount, frame.Strings.size()); ++i)
-        shown.Strings.push_back({static_cast<uint8_t>(frame.Strings[i].Fret & 0xFF),
-                                 static_cast<uint8_t>(frame.Strings[i].Fret >> 8), frame.Strings[i].Finger});
-    shown.FretFlags.assign(frame.FretFlags.begin(),
-                           frame.FretFlags.begin() + std::min<size_t>(shown.RowCount, frame.FretFlags.size()));
-    const auto answer = FHost.EntryDialogs().FrameEditor(shown);
-    if (!answer) return;
-    frame.Chord = answer->Name;
-    frame.StringCount = static_cast<uint8_t>(std::min<size_t>(answer->StringCount, FrameStrings));
-    frame.Strings.assign(frame.StringCount, {});
-    for (size_t i = 0; i < std::min<size_t>(frame.StringCount, answer->Strings.size()); ++i)
-        frame.Strings[i] = {static_cast<uint16_t>(answer->Strings[i][0] | (answer->Strings[i][1] << 8)),
-                            answer->Strings[i][2]};
-    frame.FretRows = static_cast<uint8_t>(std::min<size_t>(answer->RowCount, FrameRows));
-    frame.FretFlags.assign(frame.FretRows, 0);
-    std::copy_n(answer->FretFlags.begin(), std::min<size_t>(frame.FretRows, answer->FretFlags.size()),
-                frame.FretFlags.begin());
-    frame.FretCount = answer->FretCount;
-    frame.FirstFret = answer->StartFret;
-    ItemEditing().SetSelChordFrame(frame);
 }
 
 // --- chords and symbols from the selection -----------------------------------------------------

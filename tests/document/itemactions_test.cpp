@@ -7,7 +7,6 @@
 #include "editing/commandframe.h"
 #include "editing/editing.h"
 #include "editor/document/itemdialogs.h"
-#include "model/chord.h"
 #include "model/graphics.h"
 #include "model/movement.h"
 #include "model/rest.h"
@@ -294,51 +293,8 @@ TEST_F(ItemActionsTest, MenuEntriesRunTheActions) {
     clefItem->OnClick(clefItem);
     EXPECT_EQ(Dialogs().Shown.back(), "TFClefProperties");
     EXPECT_FALSE(Editor->RunItemAction("AEditChord"));
+    EXPECT_FALSE(Editor->RunItemAction("AEditFrame"));
     EXPECT_FALSE(TFFileEditor::HasItemDialog("AEditChord"));
-    EXPECT_FALSE(TFFileEditor::HasItemDialog("AEditFrame"));
-}
-
-// A chord diagram of more strings and fret rows than the diagram editor's
-// buffers is cut to 24 strings and 100 rows, shown and written.
-TEST_F(ItemActionsTest, ChordFramesAreCutToTheEditorsBuffers) {
-    Open();
-    Window().SetCursorPosition(0, 0, 0, 1, 0, 0, 0, 60);
-    Editing().InsertChordFrame(false, TQVChordRecord{}, {0, 0, 0, 0}, std::vector<std::array<uint8_t, 3>>(6), 6, 5, 4,
-                               1, 0, 0);
-    TQVFrame* frame = nullptr;
-    TQVPart* part = Score().GetPiece(0)->GetPart(0);
-    for (int m = 0; m < part->GetMeasureCount(); ++m)
-        for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
-            if (auto* f = dynamic_cast<TQVFrame*>(part->GetMeasure(m)->GetItem(i))) frame = f;
-    ASSERT_NE(frame, nullptr);
-    TQVGuitarFrame big;
-    big.StringCount = 30;
-    big.Strings.assign(30, {3, 1});
-    big.FretRows = 120;
-    big.FretFlags.assign(120, 1);
-    frame->AssignGuitarFrame(big);
-    SelectOnly({frame});
-
-    TQVFrameAnswer answer;
-    answer.StringCount = 40;
-    answer.Strings.assign(40, {7, 0, 2});
-    answer.RowCount = 200;
-    answer.FretFlags.assign(200, 1);
-    answer.FretCount = 5;
-    Dialogs().FrameAnswer = answer;
-    EXPECT_TRUE(Editor->RunItemAction("AEditFrame"));
-    ASSERT_TRUE(Dialogs().FramePreset);
-    EXPECT_EQ(Dialogs().FramePreset->StringCount, 24);
-    EXPECT_EQ(Dialogs().FramePreset->Strings.size(), 24u);
-    EXPECT_EQ(Dialogs().FramePreset->RowCount, 100);
-    EXPECT_EQ(Dialogs().FramePreset->FretFlags.size(), 100u);
-    TQVGuitarFrame written;
-    Editing().GetSelChordFrame(written);
-    EXPECT_EQ(written.StringCount, 24);
-    ASSERT_EQ(written.Strings.size(), 24u);
-    EXPECT_EQ(written.Strings[23].Fret, 7);
-    EXPECT_EQ(written.FretRows, 100);
-    EXPECT_EQ(written.FretFlags.size(), 100u);
 }
 
 // Every stand-in dialog, built from values and read back unchanged, and a
