@@ -90,6 +90,14 @@ struct TQVImageAnswer {
     bool Center = false, Stretch = false, Transparent = false;
 };
 
+// The chord-diagram editor, going in as preset and coming out as edited.
+struct TQVFrameAnswer {
+    TQVChordRecord Name;
+    std::vector<uint8_t> FretFlags;
+    std::vector<std::array<uint8_t, 3>> Strings;
+    uint8_t StringCount = 6, FretCount = 5, RowCount = 0, StartFret = 1;
+};
+
 // Item property dialogs (itemdialogs.cpp)
 // -------------------------------------------------------------------------------------------------
 // The values of the item dialogs, going in as the selection holds them and
@@ -167,35 +175,9 @@ struct TQVImageValues {
 };
 // -------------------------------------------------------------------------------------------------
 
-// The chord-diagram editor, going in as preset and coming out as edited.
-struct TQVFrameAnswer {
-    TQVChordRecord Name;
-    std::vector<uint8_t> FretFlags;
-    std::vector<std::array<uint8_t, 3>> Strings;
-    uint8_t StringCount = 6, FretCount = 5, RowCount = 0, StartFret = 1;
-};
-
 class TQVEntryDialogs {
 public:
     virtual ~TQVEntryDialogs() = default;
-
-    // Item property dialogs (itemdialogs.cpp): modal dialogs with OK and
-    // Cancel, set from the values given; nothing when cancelled.
-    virtual std::optional<TQVClefValues> ClefProperties(const TQVClefValues& values);
-    virtual std::optional<TQVKeyValues> ToneEditProperties(const TQVKeyValues& values);
-    virtual std::optional<TQVRepeatValues> RepeatProperties(const TQVRepeatValues& values);
-    virtual std::optional<TQVVoltaValues> VoltaProperties(const TQVVoltaValues& values);
-    virtual std::optional<TQVAccoladeValues> AccoladeProperties(const TQVAccoladeValues& values);
-    virtual std::optional<TQVPageNumberValues> PageNumberProperties(const TQVPageNumberValues& values);
-    // The tempo mark's dialog ("In active part only" hidden).
-    virtual std::optional<TQVTempoAnswer> TempoMarkProperties(const TQVTempoAnswer& values);
-    virtual std::optional<TQVTupletValues> TupletProperties(const TQVTupletValues& values);
-    virtual std::optional<TQVGraceValues> GraceNoteProperties(const TQVGraceValues& values);
-    virtual std::optional<TQVBarreValues> BarreItemProperties(const TQVBarreValues& values);
-    virtual std::optional<TQVHarmonicValues> HarmonicProperties(const TQVHarmonicValues& values);
-    virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues& values);
-    virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
-    virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
 
     // A count with a label and a minimum ("TFPauseCount").
     virtual std::optional<int> PauseCount(const std::string& label, int minimum, int position) { return {}; }
@@ -228,6 +210,23 @@ public:
     virtual std::optional<TQVImageAnswer> ImageProperties() { return {}; }
     // A chord diagram ("TFFrameEditor"), preset when the palette chose one.
     virtual std::optional<TQVFrameAnswer> FrameEditor(const std::optional<TQVFrameAnswer>& preset) { return {}; }
+    // Item property dialogs (itemdialogs.cpp): modal dialogs with OK and
+    // Cancel, set from the values given; nothing when cancelled.
+    virtual std::optional<TQVClefValues> ClefProperties(const TQVClefValues& values);
+    virtual std::optional<TQVKeyValues> ToneEditProperties(const TQVKeyValues& values);
+    virtual std::optional<TQVRepeatValues> RepeatProperties(const TQVRepeatValues& values);
+    virtual std::optional<TQVVoltaValues> VoltaProperties(const TQVVoltaValues& values);
+    virtual std::optional<TQVAccoladeValues> AccoladeProperties(const TQVAccoladeValues& values);
+    virtual std::optional<TQVPageNumberValues> PageNumberProperties(const TQVPageNumberValues& values);
+    // The tempo mark's dialog ("In active part only" hidden).
+    virtual std::optional<TQVTempoAnswer> TempoMarkProperties(const TQVTempoAnswer& values);
+    virtual std::optional<TQVTupletValues> TupletProperties(const TQVTupletValues& values);
+    virtual std::optional<TQVGraceValues> GraceNoteProperties(const TQVGraceValues& values);
+    virtual std::optional<TQVBarreValues> BarreItemProperties(const TQVBarreValues& values);
+    virtual std::optional<TQVHarmonicValues> HarmonicProperties(const TQVHarmonicValues& values);
+    virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues& values);
+    virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
+    virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
 };
 
 } // namespace qv
