@@ -38,6 +38,7 @@ class TECMenuItem;
 class TECHideShow;
 class TQVDocumentPlayback;
 class TQVEditing;
+class TQVUserSymbol;
 class TQVEntryOperations;
 class TQVItem;
 class TQVLaneHostForm;
@@ -1000,6 +1001,15 @@ public:
     void AEditInscriptionExecute();
     void AEditInstrumentNameExecute();
     void AEditImageExecute();
+    // What "Save chord" and "Save symbol" store (their dialogs and
+    // libraries are not part of this form; the actions stay hidden). The
+    // selected notes of one chord outside grace-note groups: the first
+    // selected note and those of its voice, tick and measure.
+    std::vector<TQVItem*> SelectedChordNotes();
+    // Copies of the selected texts, pictures, lines, rectangles, ellipses
+    // and arcs, moved so that their common box starts at (0, 0), with the
+    // box's size; nil when no such object is selected.
+    std::unique_ptr<TQVUserSymbol> SymbolFromSelection();
 
 private:
     TQVEditing& ItemEditing();

@@ -7,13 +7,22 @@
 #include "controls/messageblock.h"
 #include "editing/editing.h"
 #include "editor/document/entrydialogs.h"
+#include "editing/commandframe.h"
+#include "model/graphics.h"
 #include "model/itemtypes.h"
+#include "model/measureitems.h"
+#include "model/text.h"
+#include "model/usersymbol.h"
+#include "scorewindow/window.h"
 #include "model/routines.h"
 #include "platform/graphics/picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -140,7 +149,7 @@ void TFFileEditor::AEditPageNumberExecute() {
     const auto answer = FHost.EntryDialogs().PageNumberProperties(
         {start + 1, format >> 4, static_cast<int>(alignment & 3), static_cast<int>(alignment >> 2)});
     if (!answer || RefuseItemValue(InRange(answer->Start, 1, 65536) && InRange(answer->List, 0, 15) &&
-                                   InRange(answer->Horizontal, 0, 3) && InRange(answer->Vertical, 0, 255)))
+                                   InRange(answer->Horizontal, 0, 3) && InRange(answer->Vertical, 0, 3)))
         return;
     ItemEditing().SetSelPageNumber(static_cast<uint16_t>(answer->Start - 1), static_cast<uint8_t>(answer->List * 16),
                                    answer->Vertical * 4 + answer->Horizontal);
@@ -293,6 +302,108 @@ void TFFileEditor::AEditImageExecute() {
                                                   (answer->Transparent ? 32 : 0));
     ItemEditing().SetSelImage(static_cast<uint16_t>(answer->Width * 8), static_cast<uint16_t>(answer->Height * 8),
                               newFlags, answer->Picture ? *answer->Picture : *picture);
+}
+
+// --- chords and symbols from the selection -----------------------------------------------------
+
+std::vector<TQVItem*> TFFileEditor::SelectedChordNotes() {
+    std::vector<TQVItem*> notes;
+    TQVWindow* window = GetActiveWindow();
+    if (!window) return notes;
+    std::vector<TQVItem*> items;
+    int minPage = 0;
+    window->GetSelectedItems(items, minPage, Targets::Items);
+    for (TQVItem* item : items) {
+        if (item->ItemType() != itNote) continue;
+        const auto* owner = dynamic_cast<const TQVItem*>(item->Owner());
+        if (owner && owner->ItemType() == itGraceGroup) continue;
+        // The first note starts the chord; the others of its voice, tick
+        // and measure join it.
+        if (notes.empty() || (MeasureItem::VoiceCodeOf(item) == MeasureItem::VoiceCodeOf(notes.front()) &&
+                              MeasureItem::StartOf(item) == MeasureItem::StartOf(notes.front()) &&
+                              item->GetMeasure() == notes.front()->GetMeasure()))
+            notes.push_back(item);
+    }
+    return notes;
+}
+
+namespace {
+
+// The box of the symbol's objects, grown from an empty one.
+struct TSymbolBox {
+    int Left = 10000, Top = 10000, Right = 0, Bottom = 0;
+    void Add(int x, int y) {
+        Left = std::min(Left, x);
+        Top = std::min(Top, y);
+        Right = std::max(Right, x);
+        Bottom = std::max(Bottom, y);
+    }
+};
+
+// The position fields of an object of the symbol: its top-left corner (a
+// line's first end), and its other points (a line's second end, an arc's
+// radial points); the width and height fields for the box.
+struct TObjectFields {
+    size_t X, Y, Width, Height;
+    std::vector<std::pair<size_t, size_t>> Points;
+};
+
+std::optional<TObjectFields> FieldsOf(uint8_t type) {
+    switch (type) {
+    case itText: return TObjectFields{TextRec::X, TextRec::Y, TextRec::Width, TextRec::Height, {}};
+    case itImage: return TObjectFields{ImageRec::X, ImageRec::Y, ImageRec::Width, ImageRec::Height, {}};
+    case itLine: return TObjectFields{LineRec::X1, LineRec::Y1, 0, 0, {{LineRec::X2, LineRec::Y2}}};
+    case itRectangle:
+    case itEllipse: return TObjectFields{RectRec::X, RectRec::Y, RectRec::Width, RectRec::Height, {}};
+    case itArc:
+    case itPie:
+    case itArcChord:
+        return TObjectFields{ArcRec::X, ArcRec::Y, ArcRec::Width, ArcRec::Height,
+                             {{ArcRec::StartX, ArcRec::StartY}, {ArcRec::EndX, ArcRec::EndY}}};
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<TQVUserSymbol> TFFileEditor::SymbolFromSelection() {
+    TQVWindow* window = GetActiveWindow();
+    if (!window) return nullptr;
+    std::vector<TQVItem*> items;
+    int minPage = 0;
+    window->GetSelectedItems(items, minPage, Targets::PageObjects);
+    std::vector<const TQVItem*> sources;
+    TSymbolBox box;
+    for (const TQVItem* item : items) {
+        const auto fields = FieldsOf(item->ItemType());
+        if (!fields) continue;
+        sources.push_back(item);
+        const TQVRecord& r = item->Data();
+        const int x = r.I16(fields->X), y = r.I16(fields->Y);
+        box.Add(x, y);
+        if (item->ItemType() == itLine)
+            box.Add(r.I16(LineRec::X2), r.I16(LineRec::Y2));
+        else
+            box.Add(x + r.I16(fields->Width), y + r.I16(fields->Height));
+    }
+    // A selection of other objects only (a polyline ...) makes no symbol.
+    if (sources.empty()) return nullptr;
+    auto symbol = std::make_unique<TQVUserSymbol>();
+    symbol->AddItemCopies(sources);
+    for (int i = 0; i < symbol->Items().Count(); ++i) {
+        TQVItem* copy = symbol->Items()[i];
+        const auto fields = FieldsOf(copy->ItemType());
+        if (!fields) continue;
+        TQVRecord& r = copy->Data();
+        r.SetI16(fields->X, static_cast<int16_t>(r.I16(fields->X) - box.Left));
+        r.SetI16(fields->Y, static_cast<int16_t>(r.I16(fields->Y) - box.Top));
+        for (const auto& [px, py] : fields->Points) {
+            r.SetI16(px, static_cast<int16_t>(r.I16(px) - box.Left));
+            r.SetI16(py, static_cast<int16_t>(r.I16(py) - box.Top));
+        }
+    }
+    symbol->SetSymbolSize(static_cast<int16_t>(box.Right - box.Left), static_cast<int16_t>(box.Bottom - box.Top));
+    return symbol;
 }
 
 } // namespace qv

@@ -12,6 +12,7 @@
 #include "model/rest.h"
 #include "model/text.h"
 #include "model/undo.h"
+#include "model/usersymbol.h"
 #include "platform/graphics/picture.h"
 
 #include <QCheckBox>
@@ -411,6 +412,111 @@ TEST_F(ItemActionsTest, StandInDialogsShowAndReturnTheirValues) {
         EXPECT_EQ(v.Height, 40);
         EXPECT_TRUE(v.Center);
     }
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+// What "Save chord" and "Save symbol" take from the selection.
+class SelectionCopiesTest : public ItemActionsTest {
+protected:
+    // A score whose first measure has a chord of three notes on beat 1.
+    void OpenWithChord() {
+        TQVScore score;
+        BuildTestScore(score, 4);
+        TQVMeasure* measure = score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+        for (uint8_t pitch : {0x52, 0x54}) {
+            TQVItem* note = CreateItem(itNote, measure);
+            note->Data().SetU8(NoteRec::Pitch, pitch);
+            note->Data().SetU16(NoteRec::Position, 0);
+            note->Data().SetU16(NoteRec::Duration, 128);
+            note->Data().SetU16(NoteRec::Length, 128);
+        }
+        score.SaveToFile((Folder / "song.sfd").string());
+        Open();
+    }
+    std::vector<TQVItem*> NotesAt(int measure, int position) {
+        std::vector<TQVItem*> notes;
+        TQVMeasure* m = Score().GetPiece(0)->GetPart(0)->GetMeasure(measure);
+        for (int i = 0; i < m->GetItemCount(); ++i)
+            if (TQVItem* item = m->GetItem(i);
+                item->ItemType() == itNote && item->Data().U16(NoteRec::Position) == position)
+                notes.push_back(item);
+        return notes;
+    }
+};
+
+TEST_F(SelectionCopiesTest, ChordNotesAreTheFirstSelectedChordsOnly) {
+    OpenWithChord();
+    const std::vector<TQVItem*> chord = NotesAt(0, 0);
+    ASSERT_EQ(chord.size(), 3u);
+    SelectOnly({chord[0], chord[1], chord[2]});
+    EXPECT_EQ(Editor->SelectedChordNotes().size(), 3u);
+    // With a note of the next beat and one of another measure: the first
+    // chord's notes only.
+    SelectOnly({chord[0], chord[1], chord[2], NotesAt(0, 128)[0], NotesAt(1, 0)[0]});
+    const std::vector<TQVItem*> notes = Editor->SelectedChordNotes();
+    ASSERT_EQ(notes.size(), 3u);
+    for (TQVItem* note : notes) EXPECT_EQ(note->Data().U16(NoteRec::Position), 0);
+    Window().ClearSelection(true);
+    EXPECT_TRUE(Editor->SelectedChordNotes().empty());
+}
+
+TEST_F(SelectionCopiesTest, SymbolCopiesStartAtTheirBoxesCorner) {
+    Open();
+    Editing().InsertLine(10, 20, 50, 60, 1, 0, 0, 0);
+    Editing().InsertImage(30, 40, 100, 20, TQVPicture(), false, false, false);
+    Window().RenderPending();
+    Window().SelectAllObjects(false);
+    TQVItem* line = nullptr;
+    TQVItem* image = nullptr;
+    for (TQVItem* item : Selected()) {
+        if (item->ItemType() == itLine) line = item;
+        if (item->ItemType() == itImage) image = item;
+    }
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(image, nullptr);
+    for (auto [field, value] : {std::pair{LineRec::X1, 10}, {LineRec::Y1, 20}, {LineRec::X2, 50}, {LineRec::Y2, 60}})
+        line->Data().SetI16(field, static_cast<int16_t>(value));
+    for (auto [field, value] :
+         {std::pair{ImageRec::X, 30}, {ImageRec::Y, 40}, {ImageRec::Width, 100}, {ImageRec::Height, 20}})
+        image->Data().SetI16(field, static_cast<int16_t>(value));
+    const std::string before = SavedBytes();
+
+    std::unique_ptr<TQVUserSymbol> symbol = Editor->SymbolFromSelection();
+    ASSERT_NE(symbol, nullptr);
+    EXPECT_EQ(symbol->SymbolWidth(), 120);
+    EXPECT_EQ(symbol->SymbolHeight(), 40);
+    ASSERT_EQ(symbol->Items().Count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TQVRecord& r = symbol->Items()[i]->Data();
+        if (symbol->Items()[i]->ItemType() == itLine) {
+            EXPECT_EQ(r.I16(LineRec::X1), 0);
+            EXPECT_EQ(r.I16(LineRec::Y1), 0);
+            EXPECT_EQ(r.I16(LineRec::X2), 40);
+            EXPECT_EQ(r.I16(LineRec::Y2), 40);
+        } else {
+            EXPECT_EQ(r.I16(ImageRec::X), 20);
+            EXPECT_EQ(r.I16(ImageRec::Y), 20);
+        }
+    }
+    // The score's own objects stay where they were.
+    EXPECT_EQ(SavedBytes(), before);
+}
+
+TEST_F(SelectionCopiesTest, NoDrawingObjectMakesNoSymbol) {
+    Open();
+    EXPECT_EQ(Editor->SymbolFromSelection(), nullptr);
+    Editing().InsertPolyline(itPolyline, 10, 10, 40, 40, 1, 0, 0, 0, 0);
+    Window().RenderPending();
+    Window().SelectAllObjects(false);
+    ASSERT_FALSE(Selected().empty());
+    EXPECT_EQ(Editor->SymbolFromSelection(), nullptr);
 }
 
 } // namespace
