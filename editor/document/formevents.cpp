@@ -156,7 +156,10 @@ void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
     }
 }
 
-void TFFileEditor::QVWindowSelectedChanged() { FHost.UpdateActions(); }
+void TFFileEditor::QVWindowSelectedChanged() {
+    UpdatePropertyPanel();
+    FHost.UpdateActions();
+}
 
 void TFFileEditor::QVWindowChoosePage() {
     // The page chooser popup is not part of this form yet: nothing opens.
