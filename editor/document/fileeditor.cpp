@@ -65,6 +65,7 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     setObjectName(QStringLiteral("FFileEditor"));
     QVScore = std::make_unique<TQVScore>();
     CreateComponents();
+    CreateSidePanels();
     CreatePropertyPanel();
     ConnectEvents();
     ConnectMouseEvents();

@@ -26,6 +26,7 @@ class QEvent;
 class QPainter;
 class QPoint;
 class QRect;
+class QSplitter;
 class QWidget;
 
 namespace qv {
@@ -701,7 +702,7 @@ public:
     // The panel under the track tree: the item chooser CBItems in its header
     // PItemName over the grid PVProperties ("Name", "Value"). PProperties
     // holds them; CreatePropertyPanel puts it into the left column's bottom
-    // container when the form has one.
+    // container PLeftBottom.
     QWidget* PProperties = nullptr;
     QWidget* PItemName = nullptr;
     QComboBox* CBItems = nullptr;
@@ -774,6 +775,23 @@ private:
     void TurnPartnerStems(TQVNote& note, TQVMeasure& measure);
 
 public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Side panels and item actions (sidepanels.cpp, itemactions.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The left column: SLeft (horizontal) holds PLeft and PEditor; SLeftTop
+    // (vertical, inside PLeft) holds the track tree's container PTracks
+    // above the property panel's container PLeftBottom.
+    QSplitter* SLeft = nullptr;
+    QSplitter* SLeftTop = nullptr;
+    QWidget* PTracks = nullptr;
+    QWidget* PLeftBottom = nullptr;
+    // Makes the splitters and containers (the form's creation).
+    void CreateSidePanels();
+    // Lays SLeft over the client panel and the column's sizes into the
+    // splitters (ArrangePanels).
+    void ArrangeSidePanels(int width, int height);
     // -----------------------------------------------------------------------------------------
 };
 

@@ -205,9 +205,8 @@ void TFFileEditor::SetLeftWidth(int width) {
 void TFFileEditor::ArrangePanels() {
     const int width = PClient->width();
     const int height = PClient->height();
-    const int left = PLeft->isVisible() ? PLeft->width() : 0;
-    PLeft->setGeometry(0, 0, PLeft->width(), height);
-    PEditor->setGeometry(left, 0, std::max(0, width - left), height);
+    ArrangeSidePanels(width, height);
+    const int left = PEditor->x();
     QVWindow->setGeometry(0, 0, PEditor->width(), PEditor->height());
     // The view buttons in a row, the visible ones side by side.
     int x = 0;

@@ -158,8 +158,7 @@ bool IsYesNoProperty(int id) { return id == 36 || id == 47 || id == 51 || id == 
 // --- the controls ------------------------------------------------------------------------------
 
 void TFFileEditor::CreatePropertyPanel() {
-    QWidget* holder = findChild<QWidget*>(QStringLiteral("PLeftBottom"));
-    if (!holder && PClient) holder = PClient->findChild<QWidget*>(QStringLiteral("PLeftBottom"));
+    QWidget* holder = PLeftBottom;
     PProperties = new QWidget(holder ? holder : PLeft);
     PProperties->setObjectName(QStringLiteral("PProperties"));
     auto* column = new QVBoxLayout(PProperties);

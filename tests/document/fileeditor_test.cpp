@@ -10,6 +10,8 @@
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 
+#include <QSplitter>
+
 #include <fstream>
 
 namespace qvtest {
@@ -29,7 +31,7 @@ TEST_F(FileEditorTest, NewFormIsUntitledAndLoadsNothing) {
     ASSERT_NE(editor.QVWindow, nullptr);
     EXPECT_EQ(editor.GetActiveWindow(), editor.QVWindow);
     EXPECT_EQ(editor.QVWindow->parentWidget(), editor.PEditor);
-    EXPECT_EQ(editor.PEditor->parentWidget(), editor.PClient);
+    EXPECT_EQ(editor.PEditor->parentWidget(), static_cast<QWidget*>(editor.SLeft));
     // The name the form already has loads nothing.
     editor.SetFileName("Untitled.sfd");
     EXPECT_EQ(editor.QVScore->GetPieceCount(), 0);
