@@ -463,12 +463,13 @@ void TFFileEditor::CBItemsChange() {
     TQVItem* item = FChooserItems[static_cast<size_t>(index)];
     if (!item) return;
     window->ClearSelection(false);
-    if (item->ItemType() == itGraceGroup || !item->LayoutItem) {
+    TQVCalcItem* shown = item->LayoutItem ? item->LayoutItem : item->FirstLayoutItem;
+    if (item->ItemType() == itGraceGroup || !shown) {
         window->InvalidateView();
         UpdatePropertyPanel();
         return;
     }
-    window->SelectLayoutItem(item->LayoutItem, true);
+    window->SelectLayoutItem(shown, true);
     window->SetItemsSelected(true);
     UpdatePropertyPanel();
 }
