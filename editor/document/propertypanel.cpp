@@ -123,8 +123,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::Resize) return false;
-        if (watched == FGrid && FGrid->ColCount() > 1)
-            FGrid->SetColWidth(1, std::max(10, FGrid->viewport()->width() - FGrid->ColWidth(0) - 2));
+        if (watched == FGrid->viewport() && FGrid->ColCount() > 1)
+            FGrid->SetColWidth(1, std::max(10, static_cast<QResizeEvent*>(event)->size().width() - FGrid->ColWidth(0) - 2));
         if (watched == FHeader) FChooser->resize(FHeader->width(), FChooser->height());
         return false;
     }
@@ -190,7 +190,7 @@ void TFFileEditor::CreatePropertyPanel() {
         holder->layout()->addWidget(PProperties);
     }
     auto* widths = new TPanelWidths(PProperties, PVProperties, PItemName, CBItems);
-    PVProperties->installEventFilter(widths);
+    PVProperties->viewport()->installEventFilter(widths);
     PItemName->installEventFilter(widths);
 
     QObject::connect(CBItems, &QComboBox::activated, this, [this](int) { Guarded([this] { CBItemsChange(); }); });
