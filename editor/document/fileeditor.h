@@ -757,6 +757,8 @@ private:
     TQVMeasure* FItemsMeasure = nullptr;
     std::vector<TQVItem*> FChooserItems;
     void FillItemChooser();
+    // The chooser's chosen item while the score still holds it; nil else.
+    TQVItem* ChosenItem();
     void CollectPropertySet(std::vector<int>& ids, TQVItem*& first);
     void BuildPropertyRows(const std::vector<int>& ids, TQVItem* first);
     void ShowPropertyValue(TECPropertyNode& node, int id, const TQVItem& item);

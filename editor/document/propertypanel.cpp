@@ -177,7 +177,7 @@ void TFFileEditor::CreatePropertyPanel() {
     PVProperties->SetDefaultRowHeight(18);
     PVProperties->Column(0)->SetCaption(QStringLiteral("Name"));
     PVProperties->Column(1)->SetCaption(QStringLiteral("Value"));
-    PVProperties->SetColWidth(0, 90);
+    PVProperties->SetColWidth(0, 110);
     PVProperties->SetShowButtons(true);
     PVProperties->SetOptions(PVProperties->Options() | goEditing);
     column->addWidget(PItemName);
@@ -455,13 +455,32 @@ void TFFileEditor::ShowPropertyValue(TECPropertyNode& node, int id, const TQVIte
     }
 }
 
+TQVItem* TFFileEditor::ChosenItem() {
+    const int index = CBItems ? CBItems->currentIndex() : -1;
+    if (index < 0 || index >= static_cast<int>(FChooserItems.size()) || !QVScore || !GetActiveWindow())
+        return nullptr;
+    TQVItem* item = FChooserItems[static_cast<size_t>(index)];
+    // The entries may be older than the score (an undo replaces measures):
+    // only an item the cursor's column or measure still holds is taken.
+    auto holds = [item](const TQVItemList& items) {
+        for (TQVItem* own : items) {
+            if (own == item) return true;
+            if (auto* children = dynamic_cast<TQVAttachedItems*>(own))
+                for (int i = 0; i < children->GetChildCount(); ++i)
+                    if (children->GetChild(i) == item) return true;
+        }
+        return false;
+    };
+    TQVColumn* column = QVScore->GetActiveColumn();
+    TQVMeasure* measure = QVScore->GetActiveMeasure();
+    return item && ((column && holds(column->Items())) || (measure && holds(measure->Items()))) ? item : nullptr;
+}
+
 void TFFileEditor::CBItemsChange() {
     if (FPropertyBusy) return;
-    const int index = CBItems->currentIndex();
     TQVWindow* window = GetActiveWindow();
-    if (index < 0 || index >= static_cast<int>(FChooserItems.size()) || !window) return;
-    TQVItem* item = FChooserItems[static_cast<size_t>(index)];
-    if (!item) return;
+    TQVItem* item = ChosenItem();
+    if (!item || !window) return;
     window->ClearSelection(false);
     TQVCalcItem* shown = item->LayoutItem ? item->LayoutItem : item->FirstLayoutItem;
     if (item->ItemType() == itGraceGroup || !shown) {

@@ -452,9 +452,7 @@ void TFFileEditor::ApplyPropertiesPanel(TECPropertyNode& node) {
     }
     for (const TQVCalcItem* entry : window->FSelObjects)
         if (entry && entry->Kind == CalcKind::Element) add(entry->Item, std::max(0, CalcPageIndex(*entry)));
-    const int chosen = CBItems->currentIndex();
-    TQVItem* chosenItem = chosen >= 0 && chosen < static_cast<int>(FChooserItems.size())
-                              ? FChooserItems[static_cast<size_t>(chosen)] : nullptr;
+    TQVItem* chosenItem = ChosenItem();
     if (targets.empty() && chosenItem) add(chosenItem, 0);
     if (targets.empty()) return;
 

@@ -105,6 +105,18 @@ TEST_F(PropertyValuesTest, ChangeIsOneUndoStepAndUndoGivesItBack) {
     EXPECT_EQ(RowOf(editor, piSize)->GetValue(0).toInt(), 150);
     score.Undo(1);
     EXPECT_EQ(Saved(editor, "undone.sfd"), before);
+    // A chooser entry whose item has gone since is not taken.
+    editor.QVWindow->ClearSelection(false);
+    editor.QVWindow->FCursorMeasure = 0;
+    editor.UpdatePropertyPanel();
+    ASSERT_EQ(editor.ChooserItems()[2], Items(editor, 0)[0]);
+    delete Items(editor, 0)[0];
+    score.Relayout(0, -1, -1);
+    editor.CBItems->setCurrentIndex(2);
+    editor.CBItemsChange();
+    bool any = false;
+    editor.QVWindow->ForEachSelectedMeasureItem([&](const TQVCalcItem&) { any = true; });
+    EXPECT_FALSE(any);
 }
 
 TEST_F(PropertyValuesTest, RefusedValuesChangeNothing) {
@@ -196,6 +208,38 @@ TEST_F(PropertyValuesTest, ListAndYesNoRowsWriteTheirEntry) {
     Select(editor, {low});
     Enter(editor, piStemUp, QString("No"));
     EXPECT_FALSE(high->IsStemUp(TQVViewStyle::vsComposition));
+}
+
+TEST_F(PropertyValuesTest, StemDirectionGoesToTheBeamGroup) {
+    TFFileEditor& editor = OpenPanel();
+    TQVScore& score = *editor.QVScore;
+    // Eight eighths in the first measure, beamed by the beats.
+    TQVMeasure* measure = score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+    std::vector<TQVItem*> notes = Items(editor, 0);
+    for (int i = 0; i < 4; ++i) CreateItem(itNote, measure)->Data() = notes[0]->Data();
+    notes = Items(editor, 0);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        notes[i]->Data().SetU16(NoteRec::Position, static_cast<uint16_t>(64 * i));
+        notes[i]->Data().SetU16(NoteRec::Duration, 64);
+        notes[i]->Data().SetU16(NoteRec::Length, 64);
+    }
+    measure->SortItems();
+    measure->ApplyBeamingStyle();
+    score.Relayout(0, -1, -1);
+    notes = Items(editor, 0);
+    auto* first = static_cast<TQVNote*>(notes[0]);
+    ASSERT_NE(first->FBeamGroup, 0);
+    std::vector<TQVNote*> group, others;
+    for (TQVItem* item : notes)
+        (static_cast<TQVNote*>(item)->FBeamGroup == first->FBeamGroup ? group : others)
+            .push_back(static_cast<TQVNote*>(item));
+    ASSERT_GE(group.size(), 2u);
+    ASSERT_FALSE(others.empty());
+    for (TQVNote* note : others) note->SetPropertyValue(TQVViewStyle::vsAll, piStemUp, true);
+    Select(editor, {first});
+    Enter(editor, piStemUp, QString("No"));
+    for (TQVNote* note : group) EXPECT_FALSE(note->IsStemUp(TQVViewStyle::vsComposition)) << note->Position();
+    for (TQVNote* note : others) EXPECT_TRUE(note->IsStemUp(TQVViewStyle::vsComposition)) << note->Position();
 }
 
 TEST_F(PropertyValuesTest, ColourPickGoesToTheRowCurrentWhenItReports) {
