@@ -221,7 +221,7 @@ bool TFFileEditor::IsPropertyEditorFocused() const {
 // --- rebuilding ---------------------------------------------------------------------------------
 
 void TFFileEditor::UpdatePropertyPanel() {
-    if (FPropertyBusy || !PVProperties || !QVScore) return;
+    if (FPropertyBusy || !PVProperties || !PProperties || !QVScore) return;
     QWidget* holder = PProperties->parentWidget();
     if ((holder && holder->height() == 0) || PProperties->height() == 0) return;
     TQVWindow* window = GetActiveWindow();
