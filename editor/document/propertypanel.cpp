@@ -299,14 +299,9 @@ void TFFileEditor::CollectPropertySet(std::vector<int>& ids, TQVItem*& first) {
         item->GetPropertyIds(own);
         std::erase_if(ids, [&](int id) { return std::find(own.begin(), own.end(), id) == own.end(); });
     };
-    for (const auto& record : window->FSelPieces) {
-        if (!record) continue;
-        for (int m = 0; m < record->MeasureCount(); ++m)
-            if (const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m))
-                for (const TQVCalcItem* entry : *list)
-                    if (entry && entry->Kind != CalcKind::BarLine && entry->Kind != CalcKind::MeasureHandle)
-                        take(entry->Item);
-    }
+    window->ForEachSelectedMeasureItem([&](const TQVCalcItem& entry) {
+        if (entry.Kind != CalcKind::BarLine && entry.Kind != CalcKind::MeasureHandle) take(entry.Item);
+    });
     for (const TQVCalcItem* entry : window->FSelObjects)
         if (entry) take(entry->Item);
 }

@@ -439,17 +439,12 @@ void TFFileEditor::ApplyPropertiesPanel(TECPropertyNode& node) {
             return;
         targets.push_back({item, page, {}});
     };
-    for (const auto& record : window->FSelPieces) {
-        if (!record) continue;
-        for (int m = 0; m < record->MeasureCount(); ++m)
-            if (const std::vector<TQVCalcItem*>* list = std::as_const(*record).MeasureList(m))
-                for (const TQVCalcItem* entry : *list) {
-                    if (!entry || entry->Kind != CalcKind::Element || !entry->Item) continue;
-                    const uint8_t type = entry->Item->ItemType();
-                    const bool fromStart = type == itClef || type == itKeySignature || type == 27 || type == itPartName;
-                    add(entry->Item, fromStart ? 0 : std::max(0, CalcPageIndex(*entry)));
-                }
-    }
+    window->ForEachSelectedMeasureItem([&](const TQVCalcItem& entry) {
+        if (entry.Kind != CalcKind::Element) return;
+        const uint8_t type = entry.Item->ItemType();
+        const bool fromStart = type == itClef || type == itKeySignature || type == 27 || type == itPartName;
+        add(entry.Item, fromStart ? 0 : std::max(0, CalcPageIndex(entry)));
+    });
     for (const TQVCalcItem* entry : window->FSelObjects)
         if (entry && entry->Kind == CalcKind::Element) add(entry->Item, std::max(0, CalcPageIndex(*entry)));
     TQVItem* chosenItem = ChosenItem();
