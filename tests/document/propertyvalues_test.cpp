@@ -11,6 +11,7 @@
 #include "platform/base/exception.h"
 
 #include <QImage>
+#include <QListWidget>
 #include <QLocale>
 #include <QPainter>
 
@@ -276,6 +277,29 @@ TEST_F(PropertyValuesTest, ColourPickGoesToTheRowCurrentWhenItReports) {
     ASSERT_EQ(values.size(), 4u);
     pick(3);
     EXPECT_EQ(VariantToInt(Items(editor, 0)[0]->GetPropertyValue(TQVViewStyle::vsComposition, piBrackets)), 3);
+}
+
+TEST_F(PropertyValuesTest, PopupListDrawsTheValuesAndAppliesThePick) {
+    TFFileEditor& editor = OpenPanel();
+    TQVItem* note = Items(editor, 0)[0];
+    Select(editor, {note});
+    MakeCurrent(editor, RowOf(editor, piHeadStyle));
+    editor.PVPropertiesEditButtonClick();
+    QListWidget* list = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "PropertyChooserList" && widget->isVisible()) list = qobject_cast<QListWidget*>(widget);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->count(), 5) << "the standard heads";
+    EXPECT_TRUE(SaveDocumentGrab(*list, "propertypanel-heads", 2));
+    const QRect third = list->visualItemRect(list->item(3));
+    QMouseEvent press(QEvent::MouseButtonPress, third.center(), list->viewport()->mapToGlobal(third.center()),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, third.center(), list->viewport()->mapToGlobal(third.center()),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+    EXPECT_EQ(VariantToInt(Items(editor, 0)[0]->GetPropertyValue(TQVViewStyle::vsComposition, piHeadStyle)), 3);
+    QApplication::processEvents();
 }
 
 TEST(PropertyValuePainters, DrawTheValueOrNothing) {
