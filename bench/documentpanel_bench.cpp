@@ -116,6 +116,10 @@ void BM_PanelSelectNoteLastMeasure(benchmark::State& state) {
         SelectNotes(form, {notes[n++ % 2]});
         form.Editor->UpdatePropertyPanel();
         state.PauseTiming();
+        if (form.Editor->PVProperties->GetNodeCount() == 0) {
+            state.SkipWithError("the panel shows no rows");
+            return;
+        }
         form.Window().ClearSelection(false);
         form.Window().SetItemsSelected(false);
         state.ResumeTiming();
