@@ -70,6 +70,7 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     ConnectEvents();
     ConnectMouseEvents();
     FormCreate();
+    ReadSidePanelSettings();
 }
 
 TFFileEditor::~TFFileEditor() {

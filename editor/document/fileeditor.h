@@ -39,6 +39,8 @@ class TECHideShow;
 class TECPropertyNode;
 class TECPropertyView;
 class TQVDocumentPlayback;
+class TQVEditing;
+class TQVUserSymbol;
 class TQVEntryOperations;
 class TQVItem;
 class TQVNote;
@@ -552,7 +554,7 @@ public:
     TECMenuItem* MIWindowSeparator0 = nullptr;
     TECMenuItem* MIWindowSeparator3 = nullptr;
     // Runs an edit action of the selected item (its entry, a double click):
-    // the hook when set, else nothing (the item dialogs are not built).
+    // the hook when set, else the item action of that name.
     void RunEditAction(const std::string& name);
     std::function<void(const std::string& name)> OnEditAction;
 
@@ -792,8 +794,79 @@ public:
     // Makes the splitters and containers (the form's creation).
     void CreateSidePanels();
     // Lays SLeft over the client panel and the column's sizes into the
-    // splitters (ArrangePanels).
+    // splitters, cut so that the score area and the tree stay visible, and
+    // places the tabs (ArrangePanels).
     void ArrangeSidePanels(int width, int height);
+    // The shown states of the property panel and of the left column (the
+    // splitters stay; a folded panel is hidden in its splitter).
+    bool FPropertiesShown = true;
+    bool FLeftShown = true;
+    // Reads "PropertiesHide", "InstrumentsHide", "PropertiesHeight" and
+    // "LeftWidth" (sizes cut to what a screen shows) and applies them (the
+    // form's creation, after the form's own settings).
+    void ReadSidePanelSettings();
+    // The tabs: fold or unfold, then write the state and the size.
+    void HSPropertiesClick();
+    void HSInstrumentsClick();
+    // Bring the panel and the column in line with their shown states; a
+    // folding keeps the current size for the unfolding.
+    void ApplyPropertiesPanel();
+    void ApplyLeftColumn();
+    // A drag of a splitter: the new size is kept and written at once.
+    void SLeftTopMoved();
+    void SLeftMoved();
+    // Rebuilds the property panel for the current selection; run when the
+    // panel unfolds (set by the panel's maker).
+    std::function<void()> RebuildPropertyPanel;
+
+    // The item actions: the selected items of the action's kind shown in
+    // its dialog (read from the last one met); on OK the checked values go
+    // to every selected item of the kind in one undo step. A value out of
+    // the item's range is refused with a message and writes nothing.
+    // Runs the action of that name; false for one without a dialog here
+    // (chord symbols and chord diagrams).
+    bool RunItemAction(const std::string& name);
+    static bool HasItemDialog(const std::string& name);
+    void AEditClefExecute();
+    void AEditToneExecute();
+    void AEditRepeatExecute();
+    void AEditVoltaExecute();
+    void AEditAccoladeExecute();
+    void AEditPageNumberExecute();
+    void AEditTempoExecute();
+    void AEditTreoleExecute();
+    void AEditVorschlagExecute();
+    void AEditBarreExecute();
+    void AEditFlajoletExecute();
+    void AEditLinkExecute();
+    void AEditTextExecute();
+    void AEditLyricExecute();
+    void AEditInscriptionExecute();
+    void AEditInstrumentNameExecute();
+    void AEditImageExecute();
+    // What "Save chord" and "Save symbol" store (their dialogs and
+    // libraries are not part of this form; the actions stay hidden). The
+    // selected notes of one chord outside grace-note groups: the first
+    // selected note and those of its voice, tick and measure.
+    std::vector<TQVItem*> SelectedChordNotes();
+    // Copies of the selected texts, pictures, lines, rectangles, ellipses
+    // and arcs, moved so that their common box starts at (0, 0), with the
+    // box's size; nil when no such object is selected.
+    std::unique_ptr<TQVUserSymbol> SymbolFromSelection();
+
+private:
+    TQVEditing& ItemEditing();
+    // True (after the message) when the dialog's values are refused.
+    bool RefuseItemValue(bool valid);
+    // Texts, lyrics, inscriptions and instrument names (the item type).
+    void EditTextFamily(int kind);
+    // A tab's hint: the form's numbered text, else the English one.
+    std::string SidePanelHint(int number, const char* english) const;
+    // The column's widget sizes are the user's (not while the stored
+    // states are being applied).
+    bool FSidePanelsArranged = false;
+
+public:
     // -----------------------------------------------------------------------------------------
 };
 

@@ -219,7 +219,6 @@ void TFFileEditor::ArrangePanels() {
     PBottomHide->setGeometry(PEditor->x() + 4, height - 16, std::max(x, 1), 16);
     // The window's status bar starts right of the buttons.
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
-    HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
     PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());
     PBottomHide->raise();

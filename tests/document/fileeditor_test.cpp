@@ -35,10 +35,8 @@ TEST_F(FileEditorTest, NewFormIsUntitledAndLoadsNothing) {
     // The name the form already has loads nothing.
     editor.SetFileName("Untitled.sfd");
     EXPECT_EQ(editor.QVScore->GetPieceCount(), 0);
-    // The whole-document, active-part and transpose buttons and the
-    // properties' hide button start hidden.
-    for (QWidget* hidden : std::initializer_list<QWidget*>{editor.CBPiece, editor.CBPart, editor.CBTranspose,
-                                                           editor.HSProperties})
+    // The whole-document, active-part and transpose buttons start hidden.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{editor.CBPiece, editor.CBPart, editor.CBTranspose})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
 }
 
