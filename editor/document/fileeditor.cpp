@@ -66,6 +66,7 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     QVScore = std::make_unique<TQVScore>();
     CreateComponents();
     CreateSidePanels();
+    CreatePropertyPanel();
     ConnectEvents();
     ConnectMouseEvents();
     CreateTrackList();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/document/documenthost.h"
+#include "editor/document/propertypanel.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/musichelpers.h"
@@ -21,7 +22,11 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QEvent;
+class QPainter;
+class QPoint;
+class QRect;
 class QSplitter;
 class QTimer;
 class QWidget;
@@ -36,6 +41,8 @@ class TECContextMenu;
 class TECFormLanguage;
 class TECMenuItem;
 class TECHideShow;
+class TECPropertyNode;
+class TECPropertyView;
 class TQVDocumentPlayback;
 class TQVEditing;
 class TQVUserSymbol;
@@ -934,6 +941,84 @@ private:
     void FillLanes(TQVLaneKind kind);
     void RememberLaneSource();
     template <class TLaneType> TLaneType* FirstLaneOf(TQVLaneKind kind) const;
+    // Property panel (propertypanel.cpp, propertyvalues.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The panel under the track tree: the item chooser CBItems in its header
+    // PItemName over the grid PVProperties ("Name", "Value"). PProperties
+    // holds them; CreatePropertyPanel puts it into the left column's bottom
+    // container PLeftBottom.
+    QWidget* PProperties = nullptr;
+    QWidget* PItemName = nullptr;
+    QComboBox* CBItems = nullptr;
+    TECPropertyView* PVProperties = nullptr;
+    void CreatePropertyPanel();
+    // Rebuilds the chooser and the rows from the active window's selection
+    // (nothing while busy, collapsed to height 0 or without a window).
+    void UpdatePropertyPanel();
+    // The grid's value change: the row's value, converted and checked for
+    // every target first, is written into the selected items (or the
+    // chooser's item) as one undo step; a refused value changes nothing and
+    // is reported. The panel is rebuilt afterwards.
+    void ApplyPropertiesPanel(TECPropertyNode& node);
+    void CBItemsChange();
+    bool IsPropertyEditorFocused() const;
+    // The chooser's entries: the item each stands for.
+    const std::vector<TQVItem*>& ChooserItems() const { return FChooserItems; }
+    // Lengths in eighths of a score unit, shown and typed in the page unit.
+    // ParseLength reads the leading number (0 for none); TryParseLength is
+    // false when the text does not begin with a number.
+    std::string FormatLength(double eighths) const;
+    double ParseLength(const std::string& text) const;
+    bool TryParseLength(const std::string& text, double& eighths) const;
+    // The ellipsis of the current row opens its chooser at the cell; a pick
+    // sets the then current row's value (and so applies it).
+    void PVPropertiesEditButtonClick();
+    void SetCurrentPropertyValue(const QVariant& value);
+    // Draws the value cell of a row that is not text; false: the grid draws.
+    bool PVPropertiesDrawData(QPainter& painter, int col, int row, const QRect& rect);
+    // How the choosers open (the main form may replace them; the tests
+    // answer in their place). Empty members take the panel's own: a colour
+    // dialog, the popup list drawing values as the grid does, the music
+    // fonts "Classic" and "Jazz" and the installed font families.
+    struct TPropertyChoosers {
+        std::function<void(uint32_t current, QPoint at, std::function<void(uint32_t)> chosen)> ChooseColor;
+        // Shows values to pick from (drawn as rows of that kind, or the
+        // texts when given) and calls back with the picked index.
+        std::function<void(TQVPropertyShow show, const std::vector<QVariant>& values, const QStringList& texts,
+                           QPoint at, std::function<void(int index)> chosen)>
+            ChooseFromList;
+        // The music-font menu's entries in order ("Classic", "Jazz", then
+        // the catalog's fonts: style 12 + i is entry 2 + i).
+        std::function<QStringList()> MusicFonts;
+        std::function<QStringList()> FontNames;
+        // The glyphs of the notes palette's drum heads (head style 5 + i).
+        std::function<std::vector<std::string>()> DrumHeads;
+    };
+    TPropertyChoosers PropertyChoosers;
+
+private:
+    bool FPropertyBusy = false;
+    TQVMeasure* FItemsMeasure = nullptr;
+    std::vector<TQVItem*> FChooserItems;
+    void FillItemChooser();
+    // The chooser's chosen item while the score still holds it; nil else.
+    TQVItem* ChosenItem();
+    void CollectPropertySet(std::vector<int>& ids, TQVItem*& first);
+    void BuildPropertyRows(const std::vector<int>& ids, TQVItem* first);
+    void ShowPropertyValue(TECPropertyNode& node, int id, const TQVItem& item);
+    QStringList PropertyEntryTexts(int id) const;
+    QStringList MusicFontEntries() const;
+    std::vector<std::string> DrumHeadGlyphs() const;
+    // The value a row's text or value becomes for one item; false when the
+    // item's field cannot hold it.
+    bool ConvertPropertyValue(const TECPropertyNode& node, int id, const TQVItem& item, TQVVariant& value) const;
+    // The follow-ups of a written value (chords, stems, beams, slurs).
+    void AfterPropertyWritten(TQVItem& item, int id, std::vector<TQVItem*>& dynamicsRange,
+                              std::vector<TQVItem*>& dynamics);
+    // The velocities of the notes from a dynamic mark on.
+    void UpdateMarkVelocities(TQVItem& mark);
+    // A note's new stem direction given to its beam group, or to its chord.
+    void TurnPartnerStems(TQVNote& note, TQVMeasure& measure);
 
 public:
     // -----------------------------------------------------------------------------------------

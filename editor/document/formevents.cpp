@@ -159,6 +159,7 @@ void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
 }
 
 void TFFileEditor::QVWindowSelectedChanged() {
+    UpdatePropertyPanel();
     FHost.UpdateActions();
     LanesSelectionChanged();
 }
