@@ -7,6 +7,8 @@
 #include "model/chordrecord.h"
 #include "model/routines.h"
 
+#include <QDialog>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QLineEdit;
 
 namespace qv {
 
@@ -133,6 +137,20 @@ public:
     virtual std::optional<TQVImageAnswer> ImageProperties() { return {}; }
     // A chord diagram ("TFFrameEditor"), preset when the palette chose one.
     virtual std::optional<TQVFrameAnswer> FrameEditor(const std::optional<TQVFrameAnswer>& preset) { return {}; }
+
+    // MIDI event dialog (eventcommands.cpp)
+    // The event properties ("TFEventProperties"): the message as
+    // hexadecimal text (EEvent) going in, as the user left it on OK. This
+    // one runs the stand-in dialog below.
+    virtual std::optional<std::string> EventProperties(const std::string& text);
+};
+
+// The stand-in of the event properties dialog: the hexadecimal field
+// EEvent with OK and Cancel.
+class TFEventProperties : public QDialog {
+public:
+    explicit TFEventProperties(QWidget* parent = nullptr);
+    QLineEdit* EEvent = nullptr;
 };
 
 } // namespace qv

@@ -144,6 +144,14 @@ public:
         return Note("TFFrameEditor", FrameAnswer);
     }
 
+    // MIDI event dialog: the text it was shown with and its answer.
+    std::optional<std::string> EventAnswer;
+    std::string EventShownText;
+    std::optional<std::string> EventProperties(const std::string& text) override {
+        EventShownText = text;
+        return Note("TFEventProperties", EventAnswer);
+    }
+
 private:
     template <class T>
     std::optional<T> Note(const char* name, const std::optional<T>& answer) {
