@@ -81,6 +81,11 @@ public:
     // Builds the rows again from the active piece's layout; every mark is
     // cleared, the chosen row is the one at the lane cursor.
     void Rebuild();
+    // The host's refill after a layout: the score, rebuilt.
+    void Fill(TQVScore* score) {
+        SetScore(score);
+        Rebuild();
+    }
     void ScrollToBottom();
     // Follows the active window's cursor (nothing while the lane moves it).
     void SyncToCursor();
