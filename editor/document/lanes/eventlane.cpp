@@ -235,10 +235,14 @@ void TQVEventEditor::AddSlotRows(TColumn& column, TQVPositionEntry& slot) {
 }
 
 void TQVEventEditor::BuildRows() {
+    const bool hadRow = FCurrent.Valid();
     FColumns.clear();
     FCurrent = {};
     TQVPiece* piece = FScore ? FScore->GetActivePiece() : nullptr;
-    if (!piece) return;
+    if (!piece) {
+        if (hadRow && OnSelectChanged) OnSelectChanged(this);
+        return;
+    }
     const int count = std::min({piece->PlacedColumns(), piece->GetColumnCount(),
                                 static_cast<int>(piece->ColumnLayouts().size())});
     FColumns.resize(std::max(count, 0));
@@ -253,6 +257,8 @@ void TQVEventEditor::BuildRows() {
             if (slot) AddSlotRows(column, *slot);
     }
     SelectRowAtCursor();
+    // The chosen row was dropped with the old rows: the host hears of it.
+    if (hadRow && !FCurrent.Valid() && OnSelectChanged) OnSelectChanged(this);
 }
 
 // Levels from the end of the piece backwards: a row takes the lowest level
