@@ -83,10 +83,14 @@ void TFFileEditor::AttachEventLane(TQVEventEditor* lane) {
     if (!lane) return;
     if (!EventButtonsWired) {
         EventButtonsWired = true;
-        auto make = [this](const char* name, const char* hint, const char* face) {
-            auto* button = new TECCharButton(PEdit);
+        // After the buttons the event panel has (its zoom buttons).
+        QWidget* panel = PEvent ? PEvent : PEdit;
+        int x = panel->childrenRect().isEmpty() ? 0 : panel->childrenRect().right() + 1;
+        auto make = [&](const char* name, const char* hint, const char* face) {
+            auto* button = new TECCharButton(panel);
             button->setObjectName(QString::fromLatin1(name));
-            button->resize(16, 16);
+            button->setGeometry(x, 0, 16, 16);
+            x += 16;
             button->SetFlat(true);
             button->SetCaption(face);
             button->setToolTip(QString::fromLatin1(hint));
@@ -95,6 +99,7 @@ void TFFileEditor::AttachEventLane(TQVEventEditor* lane) {
         CBAddEvent = make("CBAddEvent", "Add event", "+");
         CBEditEvent = make("CBEditEvent", "Edit event", "E");
         CBDeleteEvent = make("CBDeleteEvent", "Delete event", "-");
+        panel->resize(std::max(panel->width(), x), std::max(panel->height(), 16));
         CBEditEvent->setEnabled(false);
         CBDeleteEvent->setEnabled(false);
         auto click = [this](TECCharButton* button, void (TFFileEditor::*handler)()) {
@@ -107,7 +112,7 @@ void TFFileEditor::AttachEventLane(TQVEventEditor* lane) {
         click(CBScoreEvents, &TFFileEditor::CBScoreEventsClick);
         click(CBInvisibleEvents, &TFFileEditor::CBInvisibleEventsClick);
     }
-    lane->OnSetFocus = [this](TQVLane* sender) { FFocusedLane = sender; };
+    if (!lane->OnSetFocus) lane->OnSetFocus = [this](TQVLane* sender) { FFocusedLane = sender; };
     lane->OnInsertClick = [this](TQVLane*) { Guarded([&] { CBAddEventClick(); }); };
     lane->OnEnterClick = [this](TQVLane*) { Guarded([&] { CBEditEventClick(); }); };
     lane->OnDeleteClick = [this](TQVLane*) { Guarded([&] { CBDeleteEventClick(); }); };
