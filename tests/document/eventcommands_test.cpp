@@ -5,6 +5,7 @@
 #include "editor/document/lanes/eventlane.h"
 
 #include "tests/document/entryfakes.h"
+#include "tests/document/lanehostfixture.h"
 #include "tests/document/lanefixture.h"
 
 #include "controls/buttons/charbutton.h"
@@ -165,6 +166,43 @@ TEST_F(EventCommandsTest, TheFilterButtonsCycleAndStoreTheFilter) {
         for (TECCharButton* b : {editor.CBAllEvents, editor.CBScoreEvents, editor.CBInvisibleEvents})
             EXPECT_EQ(b->isHidden(), b != expected.Shown);
     }
+}
+
+class EventLaneHostingTest : public TLaneHostTest {};
+
+TEST_F(EventLaneHostingTest, TheToggleOpensTheLaneDockedOrFloatingAndLayoutsRebuildIt) {
+    Preset("FFileEditor", "EventStyle", 0);
+    {
+        TFFileEditor& editor = Shown();
+        editor.ToggleEventLane();
+        auto* lane = LaneOf<TQVEventEditor>(editor, TQVLaneKind::lkEvents);
+        ASSERT_NE(lane, nullptr);
+        EXPECT_EQ(lane->ScrollTop(), TFFileEditor::DockedLaneTop);
+        EXPECT_EQ(lane->FilterMode(), 0) << "from EventStyle";
+        EXPECT_GT(lane->ColumnCount(), 0) << "bound to the score";
+        ASSERT_NE(editor.CBAddEvent, nullptr);
+        EXPECT_EQ(editor.CBAddEvent->parentWidget(), editor.PEvent);
+        EXPECT_EQ(Stored("Editor"), 3);
+        // A layout rebuilds the lane: an event item added to the score shows.
+        auto* event = static_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, editor.QVScore->GetPiece(0)->GetColumn(0)));
+        const uint8_t bytes[] = {0xC0, 0x07};
+        event->SetData(bytes, 2);
+        editor.QVScore->Relayout(0, -1, -1);
+        EXPECT_TRUE(lane->RowOfItem(event).Valid());
+        editor.ToggleEventLane();
+        EXPECT_EQ(editor.FirstLane(TQVLaneKind::lkEvents), nullptr);
+    }
+    Editor.reset();
+    PresetBool("FFileEditor", "AttachedEditors", false);
+    TFFileEditor& editor = Shown();
+    editor.ToggleEventLane();
+    auto* lane = LaneOf<TQVEventEditor>(editor, TQVLaneKind::lkEvents);
+    ASSERT_NE(lane, nullptr);
+    TQVLaneHostForm* host = HostOf(editor, lane);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(host->windowTitle(), "MIDI Events editor");
+    EXPECT_EQ(lane->ScrollTop(), 0);
+    EXPECT_TRUE(SaveDocumentGrab(*host, "eventlane-floating"));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 // is a tick horizontally and a pixel vertically at zoom 100.
 #pragma once
 
+#include "editor/document/lanes/hostforms.h"
 #include "editor/document/lanes/lane.h"
 
 #include <QString>
@@ -172,6 +173,13 @@ private:
     std::vector<TRowRef> SelectedEventRows() const;
     TRowRef EditedEventRow() const;
     void Relayout();
+};
+
+// The floating window of the event lane, "MIDI Events editor".
+class TFEvent : public TQVLaneHostForm {
+public:
+    TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
+        : TQVLaneHostForm(editor, TQVLaneKind::lkEvents, store, owner) {}
 };
 
 } // namespace qv
