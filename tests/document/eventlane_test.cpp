@@ -66,6 +66,13 @@ TEST(EventLane, NotesGiveNoteOnAndOffFromTheirComputedValues) {
     EXPECT_EQ(f.lane->Columns()[0].Rows[0].Kind, TQVEventEditor::ScoreEvent);
 }
 
+TEST(EventLane, CarriedMessagesKeepTheLayoutsSpelling) {
+    EXPECT_EQ(TQVEventEditor::CarriedText({0x90, 0x3C, 0x40}), "903C40 ");
+    EXPECT_EQ(TQVEventEditor::CarriedText({0xC0, 0x05}), "C05") << "no leading zero";
+    EXPECT_EQ(TQVEventEditor::CarriedText({0xF0, 1, 2, 3, 4}), "F012 34 ");
+    EXPECT_EQ(TQVEventEditor::HexBytes({0xB0, 0x07, 0x64}, true), "B0 07 64");
+}
+
 TEST(EventLane, PartVolumeAndPanComeFirstInTheFirstColumn) {
     TEventScore f(2, [](TQVScore& s) {
         TQVPart* part = s.GetPiece(0)->GetPart(0);

@@ -47,7 +47,9 @@ QString Message3(unsigned status, unsigned data1, unsigned data2) {
 
 // A text's carried message as the layout keeps it: each byte without a
 // leading zero, a blank after every byte at an even place but the first.
-QString CarriedText(const std::vector<uint8_t>& data) {
+} // namespace
+
+QString TQVEventEditor::CarriedText(const std::vector<uint8_t>& data) {
     QString text;
     for (size_t i = 0; i < data.size(); ++i) {
         text += QString::number(data[i], 16).toUpper();
@@ -55,6 +57,8 @@ QString CarriedText(const std::vector<uint8_t>& data) {
     }
     return text;
 }
+
+namespace {
 
 // The lane's font at a zoom: "Arial" 8 at 96 ppi, scaled.
 QFont LaneFont(int zoom) {
@@ -393,6 +397,19 @@ std::vector<TQVEventEditor::TRowRef> TQVEventEditor::SelectedEventRows() const {
 
 // --- edits ------------------------------------------------------------------------------
 
+void TQVEventEditor::Synced(const std::function<void()>& body) {
+    FSyncing = true;
+    try {
+        body();
+    } catch (...) {
+        FSyncing = false;
+        // The rows may point at items the failed step changed.
+        Rebuild();
+        throw;
+    }
+    FSyncing = false;
+}
+
 void TQVEventEditor::Relayout() {
     const TQVItem* current = Row(FCurrent) ? Row(FCurrent)->Item : nullptr;
     const bool wasEvent = EventOf(Row(FCurrent)) != nullptr;
@@ -419,14 +436,7 @@ bool TQVEventEditor::SetSelectedEventData(const std::vector<uint8_t>& data) {
             frame.SaveItem(event);
         event->SetData(data.data(), data.size());
         frame.Touched(0);
-        FSyncing = true;
-        try {
-            frame.Finish();
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        Synced([&] { frame.Finish(); });
     }
     Relayout();
     return true;
@@ -451,15 +461,7 @@ void TQVEventEditor::DeleteSelectedEvents() {
         FColumns.clear();
         FCurrent = {};
         frame.Touched(0);
-        FSyncing = true;
-        try {
-            frame.Finish();
-        } catch (...) {
-            FSyncing = false;
-            Rebuild();
-            throw;
-        }
-        FSyncing = false;
+        Synced([&] { frame.Finish(); });
     }
     Rebuild();
     if (OnSelectChanged) OnSelectChanged(this);
@@ -526,15 +528,7 @@ void TQVEventEditor::MoveSelectedEvents(int delta) {
         }
         if (!moved) return;
         frame.Touched(0);
-        FSyncing = true;
-        try {
-            frame.Finish();
-        } catch (...) {
-            FSyncing = false;
-            Rebuild();
-            throw;
-        }
-        FSyncing = false;
+        Synced([&] { frame.Finish(); });
     }
     Rebuild();
     for (TColumn& column : FColumns)
@@ -661,14 +655,7 @@ void TQVEventEditor::MoveCursor(int column, int tick, bool selectRow) {
     FCursorColumn = column;
     FCursorTick = tick;
     if (TQVWindow* window = LaneWindow(FScore)) {
-        FSyncing = true;
-        try {
-            window->MoveCursorTo(column, tick, true);
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        Synced([&] { window->MoveCursorTo(column, tick, true); });
     }
     if (selectRow) SelectRowAtCursor();
     InvalidateLane();

@@ -128,6 +128,9 @@ public:
 
     // Hexadecimal text of a message as the lane shows it (B0 07 64).
     static QString HexBytes(const std::vector<uint8_t>& data, bool blanks);
+    // The text of a message a text carries: each byte without a leading
+    // zero, a blank after every byte at an even place but the first.
+    static QString CarriedText(const std::vector<uint8_t>& data);
 
 protected:
     void Recalculate() override;
@@ -173,6 +176,9 @@ private:
     std::vector<TRowRef> SelectedEventRows() const;
     TRowRef EditedEventRow() const;
     void Relayout();
+    // Runs a step that moves the window or lays the score out: the window's
+    // reports back are ignored meanwhile; a failure rebuilds the rows.
+    void Synced(const std::function<void()>& body);
 };
 
 // The floating window of the event lane, "MIDI Events editor".
