@@ -39,10 +39,29 @@ constexpr uint8_t PanController = 0x0A;
 constexpr uint8_t SustainController = 0x40;
 constexpr uint8_t PortamentoController = 0x41;
 
-QString Hex2(unsigned value) { return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper(); }
+constexpr char HexDigits[] = "0123456789ABCDEF";
 
+void PutHex2(QChar* at, unsigned value) {
+    at[0] = QLatin1Char(HexDigits[(value >> 4) & 15]);
+    at[1] = QLatin1Char(HexDigits[value & 15]);
+}
+
+QString Hex2(unsigned value) {
+    QString text(2, Qt::Uninitialized);
+    PutHex2(text.data(), value);
+    return text;
+}
+
+// Three bytes as "B0 07 64".
 QString Message3(unsigned status, unsigned data1, unsigned data2) {
-    return Hex2(status) + ' ' + Hex2(data1) + ' ' + Hex2(data2);
+    QString text(8, Qt::Uninitialized);
+    QChar* at = text.data();
+    PutHex2(at, status);
+    at[2] = QLatin1Char(' ');
+    PutHex2(at + 3, data1);
+    at[5] = QLatin1Char(' ');
+    PutHex2(at + 6, data2);
+    return text;
 }
 
 // A text's carried message as the layout keeps it: each byte without a
@@ -240,10 +259,12 @@ void TQVEventEditor::AddSlotRows(TColumn& column, TQVPositionEntry& slot) {
 
 void TQVEventEditor::BuildRows() {
     const bool hadRow = FCurrent.Valid();
-    FColumns.clear();
+    // The row lists keep their room from build to build.
+    for (TColumn& column : FColumns) column.Rows.clear();
     FCurrent = {};
     TQVPiece* piece = FScore ? FScore->GetActivePiece() : nullptr;
     if (!piece) {
+        FColumns.clear();
         if (hadRow && OnSelectChanged) OnSelectChanged(this);
         return;
     }
@@ -252,6 +273,7 @@ void TQVEventEditor::BuildRows() {
     FColumns.resize(std::max(count, 0));
     for (int c = 0; c < count; ++c) {
         TColumn& column = FColumns[c];
+        column.Rows.clear();
         column.Index = c;
         column.Layout = piece->ColumnLayouts()[c].get();
         column.Length = column.Layout ? std::max<int>(column.Layout->Length, 1) : 1;
