@@ -4,6 +4,7 @@
 // under the 1280 x 800 window, the cursor in the chord part.
 #include "bench/windowbench.h"
 
+#include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
@@ -165,6 +166,33 @@ BENCHMARK(BM_TempoFill)->Unit(benchmark::kMillisecond);
 
 void BM_TempoScrollFrame(benchmark::State& state) { ScrollFrames(state, Bench().tempo); }
 BENCHMARK(BM_TempoScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The MIDI event lane (all rows) under the same window.
+TQVEventEditor* EventLane() {
+    static TQVEventEditor* lane = [] {
+        TLaneBench& b = Bench();
+        auto* events = new TQVEventEditor(&b.frame.host);
+        events->setGeometry(0, 800, 1280, 200);
+        events->SetFilterMode(TQVEventEditor::AllRows);
+        events->SetScore(&b.frame.score);
+        b.Frame(events);
+        return events;
+    }();
+    return lane;
+}
+
+// A rebuild of the whole piece, as after every layout.
+void BM_EventRebuild(benchmark::State& state) {
+    TQVEventEditor* lane = EventLane();
+    for (auto _ : state) lane->Rebuild();
+    size_t rows = 0;
+    for (const auto& column : lane->Columns()) rows += column.Rows.size();
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_EventRebuild)->Unit(benchmark::kMillisecond);
+
+void BM_EventScrollFrame(benchmark::State& state) { ScrollFrames(state, EventLane()); }
+BENCHMARK(BM_EventScrollFrame)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "model/chordrecord.h"
 #include "model/routines.h"
 
+#include <QDialog>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -14,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+class QLineEdit;
 
 namespace qv {
 
@@ -238,6 +242,20 @@ public:
     virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues& values);
     virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
     virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
+
+    // MIDI event dialog (eventcommands.cpp)
+    // The event properties ("TFEventProperties"): the message as
+    // hexadecimal text (EEvent) going in, as the user left it on OK. This
+    // one runs the stand-in dialog below.
+    virtual std::optional<std::string> EventProperties(const std::string& text);
+};
+
+// The stand-in of the event properties dialog: the hexadecimal field
+// EEvent with OK and Cancel.
+class TFEventProperties : public QDialog {
+public:
+    explicit TFEventProperties(QWidget* parent = nullptr);
+    QLineEdit* EEvent = nullptr;
 };
 
 } // namespace qv

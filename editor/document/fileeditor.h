@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,7 @@ class TQVDocumentPlayback;
 class TQVEditing;
 class TQVUserSymbol;
 class TQVEntryOperations;
+class TQVEventEditor;
 class TQVItem;
 class TQVLaneHostForm;
 class TQVNote;
@@ -700,6 +702,46 @@ private:
     void WriteRecord(TQVPaletteAccess& panel, TQVWindow& window, const TQVRecordInput& record);
     std::shared_ptr<TQVRecordInputs> FOwnRecordInput;
     std::shared_ptr<TQVPaletteAccess> FRecordingDefaults;
+
+public:
+    // MIDI event lane commands (eventcommands.cpp, lanes/eventlane.h)
+    // -----------------------------------------------------------------------------------------
+    // The buttons of the event lane: "Add event", "Edit event", "Delete
+    // event" (made with the first event lane, under PEdit until the lane's
+    // own button panel takes them).
+    TECCharButton* CBAddEvent = nullptr;
+    TECCharButton* CBEditEvent = nullptr;
+    TECCharButton* CBDeleteEvent = nullptr;
+    // The open event lanes (in OpenLanes).
+    std::vector<TQVEventEditor*> EventLanes() const;
+    // Binds a new event lane to the form: its events, the filter of
+    // EventStyle, the score, scrolled to its bottom; the event buttons are
+    // made and wired on the first call. The lane host calls it once the
+    // lane is in OpenLanes.
+    void AttachEventLane(TQVEventEditor* lane);
+    // The commands (the lane's Insert, Enter and Delete keys and a double
+    // click on a row call them too). Add: the dialog's bytes become a new
+    // event item at the lane's tick in the cursor's measure column; Edit: the
+    // chosen event item gets the dialog's bytes; Delete: asked first, then
+    // the lane frees its chosen event items. A text that is not pairs of
+    // hexadecimal digits is refused with a message.
+    void CBAddEventClick();
+    void CBEditEventClick();
+    void CBDeleteEventClick();
+    // The filter buttons: the next filter (all, score events, event items),
+    // written to "FFileEditor"\"EventStyle" and given to every event lane.
+    void CBAllEventsClick();
+    void CBScoreEventsClick();
+    void CBInvisibleEventsClick();
+    // "Edit event" and "Delete event" follow the lane's editable event.
+    void UpdateEventButtons(TQVEventEditor* lane);
+    // The bytes of an event text (hexadecimal digit pairs, either case);
+    // nothing for an empty text, an odd count or another character.
+    static std::optional<std::vector<uint8_t>> EventTextBytes(const std::string& text);
+
+private:
+    void SetEventStyle(int style);
+    bool EventButtonsWired = false;
 
 public:
     // -----------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "controls/settings/programsettings.h"
 #include "editor/document/lanes/hostforms.h"
 #include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
 #include "scorewindow/window.h"
@@ -267,6 +268,9 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
         lane = roll;
         break;
     }
+    case TQVLaneKind::lkEvents:
+        lane = Named(new TQVEventEditor(PEditor), "QVEventEditor");
+        break;
     default:
         lane = Named(new TQVTempoEditor(PEditor), "QVTempoEditor");
         break;

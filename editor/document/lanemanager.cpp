@@ -6,6 +6,7 @@
 
 #include "editor/document/lanes/hostforms.h"
 #include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
 #include "model/movement.h"
@@ -24,7 +25,7 @@ namespace {
 // The kinds a lane is built for; the others have toggles that do nothing.
 bool IsBuiltKind(TQVLaneKind kind) {
     return kind == TQVLaneKind::lkVelocity || kind == TQVLaneKind::lkPlayback || kind == TQVLaneKind::lkTempo ||
-           kind == TQVLaneKind::lkSplit;
+           kind == TQVLaneKind::lkSplit || kind == TQVLaneKind::lkEvents;
 }
 
 } // namespace
@@ -69,6 +70,7 @@ void TFFileEditor::ToggleLane(TQVLaneKind kind) {
     case TQVLaneKind::lkVelocity: FillVelocityLanes(); break;
     case TQVLaneKind::lkPlayback: FillPlaybackLanes(); break;
     case TQVLaneKind::lkTempo: FillTempoLanes(); break;
+    case TQVLaneKind::lkEvents: AttachEventLane(dynamic_cast<TQVEventEditor*>(lane)); break;
     default: break;
     }
     RememberLaneSource();
@@ -179,6 +181,8 @@ void TFFileEditor::FillLanes(TQVLaneKind kind) {
             roll->Fill(QVScore.get());
         else if (auto* tempo = dynamic_cast<TQVTempoEditor*>(open))
             tempo->Fill(QVScore.get());
+        else if (auto* events = dynamic_cast<TQVEventEditor*>(open))
+            events->Rebuild();
     }
 }
 
@@ -194,6 +198,7 @@ void TFFileEditor::FillAllLanes() {
     FillPlaybackLanes();
     FillLyricLanes();
     FillTempoLanes();
+    FillLanes(TQVLaneKind::lkEvents);
     RememberLaneSource();
 }
 

@@ -215,6 +215,15 @@ private:
         return Note(name, dialog.Answer);
     }
 
+public:
+    // MIDI event dialog: the text it was shown with and its answer.
+    std::optional<std::string> EventAnswer;
+    std::string EventShownText;
+    std::optional<std::string> EventProperties(const std::string& text) override {
+        EventShownText = text;
+        return Note("TFEventProperties", EventAnswer);
+    }
+
 private:
     template <class T>
     std::optional<T> Note(const char* name, const std::optional<T>& answer) {

@@ -2,6 +2,8 @@
 // document form.
 #include "editor/document/lanes/hostforms.h"
 
+#include "editor/document/lanes/eventlane.h"
+
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
@@ -415,6 +417,7 @@ TQVLaneHostForm* CreateLaneHost(TQVLaneKind kind, TFFileEditor* editor, TQVSetti
     case TQVLaneKind::lkVelocity: return new TFVelocity(editor, store, owner);
     case TQVLaneKind::lkPlayback: return new TFPlayback(editor, store, owner);
     case TQVLaneKind::lkTempo: return new TFTempo(editor, store, owner);
+    case TQVLaneKind::lkEvents: return new TFEvent(editor, store, owner);
     case TQVLaneKind::lkLyrics: return new TFLyric(editor, store, owner);
     case TQVLaneKind::lkSplit: return new TFWindow(editor, store, owner);
     default: return nullptr;

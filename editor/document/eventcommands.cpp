@@ -1,0 +1,192 @@
+// The commands of the MIDI event lane: add, edit and delete event items
+// through the event properties dialog, the filter buttons, and the
+// stand-in of that dialog.
+#include "controls/buttons/charbutton.h"
+#include "controls/messageblock.h"
+#include "editing/editing.h"
+#include "editor/document/entrydialogs.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/lanes/eventlane.h"
+#include "model/score.h"
+#include "scorewindow/window.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+constexpr int ConfirmCaption = 37;
+constexpr int ConfirmDelete = 57;
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+// --- the dialog's stand-in ----------------------------------------------------------------
+
+TFEventProperties::TFEventProperties(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TFEventProperties"));
+    setWindowTitle(QStringLiteral("MIDI event"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Message (hexadecimal bytes):"), this));
+    EEvent = new QLineEdit(this);
+    EEvent->setObjectName(QStringLiteral("EEvent"));
+    EEvent->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), EEvent));
+    layout->addWidget(EEvent);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+std::optional<std::string> TQVEntryDialogs::EventProperties(const std::string& text) {
+    TFEventProperties dialog;
+    dialog.EEvent->setText(QString::fromStdString(text));
+    if (dialog.exec() != QDialog::Accepted) return {};
+    return dialog.EEvent->text().toStdString();
+}
+
+// --- the commands -------------------------------------------------------------------------
+
+std::optional<std::vector<uint8_t>> TFFileEditor::EventTextBytes(const std::string& text) {
+    if (text.empty() || text.size() % 2 != 0) return {};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(text.size() / 2);
+    for (size_t i = 0; i < text.size(); i += 2) {
+        const int high = HexValue(text[i]);
+        const int low = HexValue(text[i + 1]);
+        if (high < 0 || low < 0) return {};
+        bytes.push_back(static_cast<uint8_t>(high * 16 + low));
+    }
+    return bytes;
+}
+
+std::vector<TQVEventEditor*> TFFileEditor::EventLanes() const {
+    std::vector<TQVEventEditor*> lanes;
+    for (QObject* lane : OpenLanes)
+        if (auto* events = dynamic_cast<TQVEventEditor*>(lane)) lanes.push_back(events);
+    return lanes;
+}
+
+void TFFileEditor::AttachEventLane(TQVEventEditor* lane) {
+    if (!lane) return;
+    if (!EventButtonsWired) {
+        EventButtonsWired = true;
+        // After the buttons the event panel has (its zoom buttons).
+        QWidget* panel = PEvent ? PEvent : PEdit;
+        int x = panel->childrenRect().isEmpty() ? 0 : panel->childrenRect().right() + 1;
+        auto make = [&](const char* name, const char* hint, const char* face) {
+            auto* button = new TECCharButton(panel);
+            button->setObjectName(QString::fromLatin1(name));
+            button->setGeometry(x, 0, 16, 16);
+            x += 16;
+            button->SetFlat(true);
+            button->SetCaption(face);
+            button->setToolTip(QString::fromLatin1(hint));
+            return button;
+        };
+        CBAddEvent = make("CBAddEvent", "Add event", "+");
+        CBEditEvent = make("CBEditEvent", "Edit event", "E");
+        CBDeleteEvent = make("CBDeleteEvent", "Delete event", "-");
+        panel->resize(std::max(panel->width(), x), std::max(panel->height(), 16));
+        CBEditEvent->setEnabled(false);
+        CBDeleteEvent->setEnabled(false);
+        auto click = [this](TECCharButton* button, void (TFFileEditor::*handler)()) {
+            button->OnClick = [this, handler](TECCharButton&) { Guarded([&] { (this->*handler)(); }); };
+        };
+        click(CBAddEvent, &TFFileEditor::CBAddEventClick);
+        click(CBEditEvent, &TFFileEditor::CBEditEventClick);
+        click(CBDeleteEvent, &TFFileEditor::CBDeleteEventClick);
+        click(CBAllEvents, &TFFileEditor::CBAllEventsClick);
+        click(CBScoreEvents, &TFFileEditor::CBScoreEventsClick);
+        click(CBInvisibleEvents, &TFFileEditor::CBInvisibleEventsClick);
+    }
+    if (!lane->OnSetFocus) lane->OnSetFocus = [this](TQVLane* sender) { FFocusedLane = sender; };
+    lane->OnInsertClick = [this](TQVLane*) { Guarded([&] { CBAddEventClick(); }); };
+    lane->OnEnterClick = [this](TQVLane*) { Guarded([&] { CBEditEventClick(); }); };
+    lane->OnDeleteClick = [this](TQVLane*) { Guarded([&] { CBDeleteEventClick(); }); };
+    lane->OnRowClick = [this](TQVEventEditor*, bool doubleClick) {
+        if (doubleClick) Guarded([&] { CBEditEventClick(); });
+    };
+    lane->OnSelectChanged = [this](TQVLane* sender) { UpdateEventButtons(static_cast<TQVEventEditor*>(sender)); };
+    lane->SetFilterMode(static_cast<uint8_t>(std::clamp(EventStyle, 0, 2)));
+    lane->SetScore(QVScore.get());
+    lane->SyncToCursor();
+    lane->ScrollToBottom();
+    UpdateEventButtons(lane);
+}
+
+void TFFileEditor::UpdateEventButtons(TQVEventEditor* lane) {
+    const bool editable = lane && lane->HasEditableEvent();
+    if (CBEditEvent) CBEditEvent->setEnabled(editable);
+    if (CBDeleteEvent) CBDeleteEvent->setEnabled(editable);
+}
+
+void TFFileEditor::CBAddEventClick() {
+    for (TQVEventEditor* lane : EventLanes()) {
+        const auto text = FHost.EntryDialogs().EventProperties(std::string());
+        if (!text) continue;
+        const auto bytes = EventTextBytes(*text);
+        if (!bytes) {
+            FHost.ShowMessage(ErrorCaption(), "The event must be pairs of hexadecimal digits (0-9, A-F).", 0, mbOk);
+            continue;
+        }
+        TQVEditing(*QVScore).InsertMIDIEvent(lane->CursorTick(), bytes->data(), static_cast<int>(bytes->size()));
+        lane->Rebuild();
+        UpdateEventButtons(lane);
+    }
+}
+
+void TFFileEditor::CBEditEventClick() {
+    if (CBEditEvent && !CBEditEvent->isEnabled()) return;
+    for (TQVEventEditor* lane : EventLanes()) {
+        if (!lane->HasEditableEvent()) continue;
+        const auto text = FHost.EntryDialogs().EventProperties(lane->GetSelectedEventHex().toStdString());
+        if (!text) continue;
+        const auto bytes = EventTextBytes(*text);
+        if (!bytes) {
+            FHost.ShowMessage(ErrorCaption(), "The event must be pairs of hexadecimal digits (0-9, A-F).", 0, mbOk);
+            continue;
+        }
+        lane->SetSelectedEventData(*bytes);
+        lane->CancelDrag();
+        UpdateEventButtons(lane);
+    }
+}
+
+void TFFileEditor::CBDeleteEventClick() {
+    if (CBDeleteEvent && !CBDeleteEvent->isEnabled()) return;
+    for (TQVEventEditor* lane : EventLanes()) {
+        if (!lane->HasEditableEvent()) continue;
+        if (FHost.ShowMessage(Message(ConfirmCaption), SaveText(ConfirmDelete, FileName), 1, mbYes | mbNo) != mrYes)
+            continue;
+        lane->DeleteSelectedEvents();
+        UpdateEventButtons(lane);
+    }
+}
+
+void TFFileEditor::SetEventStyle(int style) {
+    EventStyle = style;
+    WriteInteger("FFileEditor", "EventStyle", style);
+    CBAllEvents->setVisible(style == 0);
+    CBScoreEvents->setVisible(style == 1);
+    CBInvisibleEvents->setVisible(style == 2);
+    for (TQVEventEditor* lane : EventLanes()) lane->SetFilterMode(static_cast<uint8_t>(style));
+}
+
+void TFFileEditor::CBAllEventsClick() { SetEventStyle(1); }
+void TFFileEditor::CBScoreEventsClick() { SetEventStyle(2); }
+void TFFileEditor::CBInvisibleEventsClick() { SetEventStyle(0); }
+
+} // namespace qv
