@@ -454,9 +454,10 @@ void TQVLyricEditor::PasteString(const QString& clip) {
         FinishEdit(edit, FCaretEntry, FCaretPos);
         return;
     }
+    TQVLyric* created = nullptr;
     if (!ValidCaret()) {
-        TQVLyric* lyric = NewLyricAtCursor(edit, QString());
-        if (!lyric) return;
+        created = NewLyricAtCursor(edit, QString());
+        if (!created) return;
         FCaretEntry = FAnchorEntry = 0;
         FCaretPos = FAnchorPos = 0;
     }
@@ -472,6 +473,11 @@ void TQVLyricEditor::PasteString(const QString& clip) {
         return;
     }
     if (!MakeRoom(edit, caret + n, caret + 1)) {
+        // No notes for the words: the lyric made for them goes again.
+        if (created) {
+            FEntries.erase(FEntries.begin() + caret);
+            delete created;
+        }
         FinishEdit(edit, caret, pos);
         return;
     }

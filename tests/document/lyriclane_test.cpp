@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 
 using namespace qv;
@@ -213,6 +214,52 @@ TEST(LyricLane, PasteIntoAnEmptyLaneStartsAtTheCursor) {
     f.lane->PasteString("  hel-lo\nworld ");
     EXPECT_EQ(Verse(f.score), "hel@0:256 -lo@0:384 world@1:0");
     EXPECT_EQ(f.score.GetUndoCount(), 1);
+
+    // Words past the piece's last note are refused whole: no lyric is left.
+    TLyricScore g(1);
+    g.window->FCursorTick = 384;
+    const std::string before = g.Bytes("paste-end-before");
+    g.lane->PasteString("one two");
+    EXPECT_TRUE(g.lane->Entries().empty());
+    for (int i = 0; i < g.Part().GetMeasure(0)->GetItemCount(); ++i)
+        EXPECT_NE(g.Part().GetMeasure(0)->GetItem(i)->ItemType(), itLyric);
+
+    // A protected score takes no typing.
+    TLyricScore h(1);
+    h.score.SetProtected(true);
+    Type(h.lane, "x");
+    EXPECT_EQ(h.score.GetUndoCount(), 0);
+    EXPECT_TRUE(h.lane->Entries().empty());
+}
+
+TEST(LyricLane, KeysMoveAndSelect) {
+    TLyricScore f(1, [](TQVScore& s) {
+        AddSyllable(s, 0, 0, "ab");
+        AddSyllable(s, 0, 128, "cd");
+        AddSyllable(s, 0, 256, "ef");
+    });
+    struct TCase {
+        int key;
+        Qt::KeyboardModifiers mods;
+        int entry, pos, anchorEntry, anchorPos;
+    };
+    f.lane->MoveCaret(1, 1, false, true);
+    for (const TCase c : {TCase{Qt::Key_Left, {}, 1, 0, 1, 0}, TCase{Qt::Key_Left, {}, 0, 2, 0, 2},
+                          TCase{Qt::Key_Right, {}, 1, 0, 1, 0}, TCase{Qt::Key_Right, Qt::ControlModifier, 2, 2, 2, 2},
+                          TCase{Qt::Key_Left, Qt::ControlModifier, 1, 0, 1, 0},
+                          TCase{Qt::Key_Right, Qt::ShiftModifier, 1, 1, 1, 0},
+                          TCase{Qt::Key_End, Qt::ShiftModifier, 2, 2, 1, 0}, TCase{Qt::Key_Home, {}, 0, 0, 0, 0}}) {
+        Key(f.lane, c.key, c.mods);
+        EXPECT_EQ(f.lane->CaretEntry(), c.entry) << c.key;
+        EXPECT_EQ(f.lane->CaretPos(), c.pos) << c.key;
+        EXPECT_EQ(f.lane->AnchorEntry(), c.anchorEntry) << c.key;
+        EXPECT_EQ(f.lane->AnchorPos(), c.anchorPos) << c.key;
+    }
+    // An input method's commit types like keys do.
+    QInputMethodEvent commit;
+    commit.setCommitString("xy");
+    QApplication::sendEvent(f.lane, &commit);
+    EXPECT_EQ(Verse(f.score), "xyab@0:0 cd@0:128 ef@0:256");
 }
 
 TEST(LyricLane, LayoutWrapsAndAlignsLineBottoms) {

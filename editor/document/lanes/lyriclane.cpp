@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <map>
 #include <tuple>
+#include <unordered_map>
 
 namespace qv {
 
@@ -117,10 +118,11 @@ void TQVLyricEditor::Fill(TQVScore* score) {
             TQVMeasure* measure = part->GetMeasure(m);
             if (!measure) continue;
             for (int i = 0; i < measure->GetItemCount(); ++i) {
-                auto* lyric = dynamic_cast<TQVLyric*>(measure->GetItem(i));
-                if (lyric && lyric->ItemType() == itLyric && lyric->Data().U8(LyricRec::VoiceCode) == code &&
-                    lyric->Data().U8(LyricRec::Verse) == Verse)
-                    AddLyric(lyric);
+                TQVItem* item = measure->GetItem(i);
+                if (item->ItemType() != itLyric || item->Data().U8(LyricRec::VoiceCode) != code ||
+                    item->Data().U8(LyricRec::Verse) != Verse)
+                    continue;
+                if (auto* lyric = dynamic_cast<TQVLyric*>(item)) AddLyric(lyric);
             }
         }
     }
@@ -171,12 +173,29 @@ void TQVLyricEditor::LayoutText() {
         for (size_t i = lineStart; i < end; ++i)
             if (!FEntries[i].Lyric->Lines.empty()) FEntries[i].Bottom = lineTop + lineHeight;
     };
+    // Neighbouring syllables mostly share their font: its metrics are looked
+    // up again only when the font changes.
+    const TQVLyric* fontOf = nullptr;
+    const QFontMetrics* fm = nullptr;
+    int height = 0;
+    std::unordered_map<std::string, int> widths;
     for (size_t i = 0; i < FEntries.size(); ++i) {
         TQVLyricEntry& e = FEntries[i];
-        if (e.Lyric->Lines.empty()) continue;
-        const QFontMetrics& fm = metrics.Get(EntryFont(*e.Lyric));
-        const int width = fm.horizontalAdvance(Syllable(*e.Lyric) + ' ');
-        const int height = fm.height();
+        const TQVLyric& lyric = *e.Lyric;
+        if (lyric.Lines.empty()) continue;
+        if (!fontOf || lyric.Text != fontOf->Text || lyric.FontSize() != fontOf->FontSize() ||
+            lyric.Data().U8(LyricRec::FontStyle) != fontOf->Data().U8(LyricRec::FontStyle)) {
+            fm = &metrics.Get(EntryFont(lyric));
+            height = fm->height();
+            fontOf = &lyric;
+            widths.clear();
+        }
+        // A verse repeats its syllables: each text is measured once a font.
+        const std::string& syllable = lyric.Lines.front();
+        auto known = widths.find(syllable);
+        if (known == widths.end())
+            known = widths.emplace(syllable, fm->horizontalAdvance(QString::fromStdString(syllable) + ' ')).first;
+        const int width = known->second;
         if (lineOpen && x + width > areaWidth) {
             closeLine(i);
             lineTop += lineHeight;
@@ -255,6 +274,13 @@ void TQVLyricEditor::InvalidateSelection() {
     const TQVLyricEntry& last = FEntries[std::max(0, std::max(a, c))];
     const int dy = -VertBar()->value();
     InvalidateLaneRect(QRect(0, first.Top + dy, LaneArea().width(), last.Bottom - first.Top + 1));
+}
+
+void TQVLyricEditor::paintEvent(QPaintEvent* event) {
+    TQVLane::paintEvent(event);
+    // No horizontal bar: the whole bottom strip is the button colour.
+    QPainter p(this);
+    p.fillRect(0, height() - BarSize, std::max(0, width() - BarSize), BarSize, palette().color(QPalette::Button));
 }
 
 void TQVLyricEditor::resizeEvent(QResizeEvent* event) {
