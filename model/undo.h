@@ -44,6 +44,7 @@ constexpr uint8_t ApplyElement = 8;      // palette elements and user symbols
 constexpr uint8_t AddPicture = 9;        // pictures, chord frames on a page
 constexpr uint8_t AddPageObject = 10;    // drawn objects, expressions, OLE objects, page marks
 constexpr uint8_t InstrumentName = 13;
+constexpr uint8_t DeleteEffect = 15;     // an effect of a note removed
 constexpr uint8_t DeleteSelection = 16;
 constexpr uint8_t Erase = 17;            // hide, erase, lyric slots
 constexpr uint8_t ItemProperties = 18;   // property edits of selected items

@@ -7,6 +7,8 @@
 
 #include "model/termdata.h"
 
+#include <QtCore/qnamespace.h>
+
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -71,6 +73,11 @@ public:
     // Opens a document file as the program's Open does; false when it was
     // not opened (the host reported why).
     virtual bool OpenDocument(const std::string& fileName) { return false; }
+    // A key pressed in a floating lane window goes to the main form's key
+    // handler first; true when it used the key.
+    virtual bool LaneKeyDown(int key, Qt::KeyboardModifiers modifiers) { return false; }
+    // The help topics follow the focused control again.
+    virtual void UpdateHelperTopics() {}
 
     // --- what the program owns -------------------------------------------------------
     // The playback of the program; nil: the form plays nothing.

@@ -98,6 +98,83 @@ struct TQVFrameAnswer {
     uint8_t StringCount = 6, FretCount = 5, RowCount = 0, StartFret = 1;
 };
 
+// Item property dialogs (itemdialogs.cpp)
+// -------------------------------------------------------------------------------------------------
+// The values of the item dialogs, going in as the selection holds them and
+// coming out as the user left them; each field is named after its control.
+struct TQVClefValues {
+    bool Repeat = true;      // CBRepeat: "Repeat in first measure of staff"
+    bool HideOctave = false; // CBHideOctave
+};
+struct TQVKeyValues {
+    bool Repeat = true;           // CBRepeat
+    bool BecarreTogether = false; // CBBecarreTogether
+};
+struct TQVRepeatValues {
+    bool Bracket = false; // CBBracket
+    int Count = 1;        // UDCount: times played
+};
+struct TQVVoltaValues {
+    int Count = 1;      // UDCount: measures under the volta
+    std::string Number; // ENumber: "1,2,4-6"
+};
+struct TQVAccoladeValues {
+    int Accolade = 0; // the brace kind (SetAccolade / GetAccolade)
+};
+struct TQVPageNumberValues {
+    int Start = 1;      // UDStart
+    int List = 0;       // LBList: the style's index
+    int Horizontal = 0; // RGHorizontal: 0 left, 1 centre, 2 right
+    int Vertical = 0;   // RGVertical: 0 top, 1 bottom
+};
+struct TQVTupletValues {
+    bool Bracket = true;     // CBBracket
+    bool FullFormat = false; // CBFullFormat: "n:m"
+    bool Number = true;      // CBNumber
+};
+struct TQVGraceValues {
+    int Place = 0;         // RGPlace: 0 before, 1 after the note
+    int Style = 0;         // RGStyle: 0 long, 1 short
+    bool Strike = false;   // CBStrike
+    bool Default = true;   // RBDefault: the duration the score gives
+    int Duration = 16;     // the track bar: a 512th count divisor, 1..512
+    int NoteInterval = 0;  // UDNoteInterval: spacing
+};
+struct TQVBarreValues {
+    int Fret = 0;          // UDFret
+    int Type = 0;          // RGType
+    int Amount = 0;        // amount buttons: 0 all, 1 1/6, 2 1/3, 3 1/2, 4 2/3, 5 5/6
+    bool Brackets = false; // CBBrackets
+    int LineStyle = 0;
+};
+struct TQVHarmonicValues {
+    int Fret = -1;         // the fret button down (below 24), -1 none
+    bool Continue = false; // CBContinue
+    int LineStyle = 0;
+};
+struct TQVLinkValues {
+    std::string Link;
+};
+// The text dialog serves texts, lyrics, inscriptions and instrument names.
+struct TQVTextValues {
+    TQVWideStringList Lines; // MText's lines
+    std::string FontName;    // EName (the memo's font for inscriptions)
+    int Size = 12;           // UDSize
+    uint8_t Style = 0;       // the memo's font style flags
+    uint32_t Color = 0;      // the memo's font colour
+    bool InvertText = false; // CBInvertText: "Text from Right to Left"
+    bool Continue = false;   // CBContinue
+    bool ContinueShown = false;
+    bool InvertTextShown = true;
+    bool NameInMemo = false; // the font name is the memo's, EName hidden
+};
+struct TQVImageValues {
+    int Width = 0, Height = 0; // EWidth, EHeight in layout units
+    bool Center = false, Stretch = false, Transparent = false;
+    std::shared_ptr<TQVPicture> Picture; // IImage
+};
+// -------------------------------------------------------------------------------------------------
+
 class TQVEntryDialogs {
 public:
     virtual ~TQVEntryDialogs() = default;
@@ -133,6 +210,23 @@ public:
     virtual std::optional<TQVImageAnswer> ImageProperties() { return {}; }
     // A chord diagram ("TFFrameEditor"), preset when the palette chose one.
     virtual std::optional<TQVFrameAnswer> FrameEditor(const std::optional<TQVFrameAnswer>& preset) { return {}; }
+    // Item property dialogs (itemdialogs.cpp): modal dialogs with OK and
+    // Cancel, set from the values given; nothing when cancelled.
+    virtual std::optional<TQVClefValues> ClefProperties(const TQVClefValues& values);
+    virtual std::optional<TQVKeyValues> ToneEditProperties(const TQVKeyValues& values);
+    virtual std::optional<TQVRepeatValues> RepeatProperties(const TQVRepeatValues& values);
+    virtual std::optional<TQVVoltaValues> VoltaProperties(const TQVVoltaValues& values);
+    virtual std::optional<TQVAccoladeValues> AccoladeProperties(const TQVAccoladeValues& values);
+    virtual std::optional<TQVPageNumberValues> PageNumberProperties(const TQVPageNumberValues& values);
+    // The tempo mark's dialog ("In active part only" hidden).
+    virtual std::optional<TQVTempoAnswer> TempoMarkProperties(const TQVTempoAnswer& values);
+    virtual std::optional<TQVTupletValues> TupletProperties(const TQVTupletValues& values);
+    virtual std::optional<TQVGraceValues> GraceNoteProperties(const TQVGraceValues& values);
+    virtual std::optional<TQVBarreValues> BarreItemProperties(const TQVBarreValues& values);
+    virtual std::optional<TQVHarmonicValues> HarmonicProperties(const TQVHarmonicValues& values);
+    virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues& values);
+    virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
+    virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
 };
 
 } // namespace qv

@@ -65,12 +65,17 @@ TFFileEditor::TFFileEditor(TQVDocumentHost& host, QObject* owner) : QObject(owne
     setObjectName(QStringLiteral("FFileEditor"));
     QVScore = std::make_unique<TQVScore>();
     CreateComponents();
+    CreateSidePanels();
     ConnectEvents();
     ConnectMouseEvents();
+    CreateLaneControls();
     FormCreate();
+    ReadSidePanelSettings();
+    OpenRequestedLane();
 }
 
 TFFileEditor::~TFFileEditor() {
+    DestroyLanes();
     if (Playback) Playback->StopPlayback(false);
     delete Playback;
     Playback = nullptr;

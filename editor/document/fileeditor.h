@@ -21,6 +21,8 @@
 #include <vector>
 
 class QEvent;
+class QSplitter;
+class QTimer;
 class QWidget;
 
 namespace qv {
@@ -31,8 +33,10 @@ class TECFormLanguage;
 class TECMenuItem;
 class TECHideShow;
 class TQVDocumentPlayback;
+class TQVEditing;
 class TQVEntryOperations;
 class TQVItem;
+class TQVLaneHostForm;
 class TQVNote;
 class TQVPaletteAccess;
 class TQVStaff;
@@ -147,8 +151,8 @@ public:
     int SelectedTrackRow = 1;
     int LeftWidth = 180;
     int PropertiesHeight = 200;
-    // The open lanes, most recently activated last (none are built yet:
-    // a stored lane choice is remembered in RequestedLane).
+    // The open lanes, most recently activated last; the stored lane choice
+    // the form reopens at its creation.
     std::vector<QObject*> OpenLanes;
     TQVLaneKind RequestedLane = TQVLaneKind::lkNone;
     // Lanes are docked under the score (true) or float.
@@ -544,7 +548,7 @@ public:
     TECMenuItem* MIWindowSeparator0 = nullptr;
     TECMenuItem* MIWindowSeparator3 = nullptr;
     // Runs an edit action of the selected item (its entry, a double click):
-    // the hook when set, else nothing (the item dialogs are not built).
+    // the hook when set, else the item action of that name.
     void RunEditAction(const std::string& name);
     std::function<void(const std::string& name)> OnEditAction;
 
@@ -684,6 +688,238 @@ private:
     void WriteRecord(TQVPaletteAccess& panel, TQVWindow& window, const TQVRecordInput& record);
     std::shared_ptr<TQVRecordInputs> FOwnRecordInput;
     std::shared_ptr<TQVPaletteAccess> FRecordingDefaults;
+
+public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Lanes hosting (lanemanager.cpp, lanehosting.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The splitter between the score window and a docked lane, and the button
+    // panels of the lanes (each shown only while its lane is docked; the
+    // event, lyric and sound panels stay empty).
+    QWidget* SEditor = nullptr;
+    QWidget* PVelocity = nullptr;
+    QWidget* PPlayback = nullptr;
+    QWidget* PEvent = nullptr;
+    QWidget* PLyric = nullptr;
+    QWidget* PSound = nullptr;
+    QWidget* PTempo = nullptr;
+    QWidget* PSplit = nullptr;
+    // PEdit's "Window" (float every lane) and "Close editor".
+    TECCharButton* CBUnttachEditor = nullptr;
+    TECCharButton* CBCloseEdit = nullptr;
+    // The auto-repeat of the lane buttons (100 ms, off until a press).
+    QTimer* TClick = nullptr;
+    // Set while the form closes a host window itself.
+    bool ClosingLanes = false;
+    // The docked lane's top offset (PEdit lies over its top right corner).
+    static constexpr int DockedLaneTop = 33;
+
+    // The kind of an open lane (lkNone for anything else).
+    static TQVLaneKind LaneKindOf(const QObject* lane);
+    // The first open lane of a kind; nil when none is open.
+    QObject* FirstLane(TQVLaneKind kind) const;
+    bool HasLane(TQVLaneKind kind) const { return FirstLane(kind) != nullptr; }
+    // The lane shown under the score; nil while none is docked.
+    QWidget* DockedLane() const;
+    // The window a floating lane lives in (created on its first float).
+    QWidget* LaneHost(const QObject* lane) const;
+    // Every host window the form has made (shown or not).
+    std::vector<TQVLaneHostForm*> LaneHosts() const;
+    // The stored height of a docked lane of the kind, else its default (164
+    // velocity and tempo, 200 the others).
+    int DockedLaneHeight(TQVLaneKind kind) const;
+    // Its value name in "FFileEditor" ("VelocityHeight" ...).
+    static const char* LaneHeightName(TQVLaneKind kind);
+    // The height the docked lane has asked for (the splitter changes it).
+    int DockedHeight() const { return FDockedHeight; }
+    void SetDockedHeight(int value);
+
+    // Close the open lane of the kind, else open one (closing the docked
+    // lane first, and a split view whatever the mode). The event, lyric and
+    // sound lanes do not exist: their toggles do nothing.
+    void ToggleLane(TQVLaneKind kind);
+    void ToggleVelocityLane() { ToggleLane(TQVLaneKind::lkVelocity); }
+    void TogglePlaybackLane() { ToggleLane(TQVLaneKind::lkPlayback); }
+    void ToggleEventLane() { ToggleLane(TQVLaneKind::lkEvents); }
+    void ToggleLyricLane() { ToggleLane(TQVLaneKind::lkLyrics); }
+    void ToggleSoundLane() { ToggleLane(TQVLaneKind::lkSounds); }
+    void ToggleTempoLane() { ToggleLane(TQVLaneKind::lkTempo); }
+    void ToggleSplitWindow() { ToggleLane(TQVLaneKind::lkSplit); }
+    bool HasVelocityLane() const { return HasLane(TQVLaneKind::lkVelocity); }
+    bool HasPlaybackLane() const { return HasLane(TQVLaneKind::lkPlayback); }
+    bool HasEventLane() const { return HasLane(TQVLaneKind::lkEvents); }
+    bool HasLyricLane() const { return HasLane(TQVLaneKind::lkLyrics); }
+    bool HasSoundLane() const { return HasLane(TQVLaneKind::lkSounds); }
+    bool HasTempoLane() const { return HasLane(TQVLaneKind::lkTempo); }
+    bool HasSplitWindow() const { return HasLane(TQVLaneKind::lkSplit); }
+
+    // Docked (true: the most recent lane under the score, the others freed)
+    // or floating (every lane in a window of its own); stored as
+    // "AttachedEditors".
+    void SetAttachedEditors(bool value);
+    // The lane becomes the most recent one (nothing when it is not open).
+    void ActivateLane(QObject* lane);
+    // A host window was closed by the user: the lane leaves OpenLanes and
+    // no lane reopens with the next document (nothing while ClosingLanes).
+    void LaneClosed(QObject* lane);
+    // "Close editor": the first open lane closes. "Window": lanes float.
+    void CBCloseEditClick();
+    void CBUnttachEditorClick();
+    // Floating lanes all close (another tab becomes active); nothing docked.
+    void CloseFloatingLanes();
+
+    // The open lanes of a kind load the score again (a lane in a batch of
+    // its own is skipped); FillAllLanes runs them all when a lane is open.
+    void FillVelocityLanes();
+    void FillPlaybackLanes();
+    void FillLyricLanes();
+    void FillTempoLanes();
+    void FillAllLanes();
+    // Every open lane moves to the active window's cursor.
+    void LanesFollowCursor();
+    // The note lanes mark the notes selected in the window.
+    void LanesSelectionChanged();
+    // The cursor moved: the lanes load another voice, staff, part or piece
+    // when it changed, then follow the cursor.
+    void LanesActiveChanged();
+
+    // The lane buttons: each acts on the first open lane of its kind.
+    void SBIncVelocityClick();
+    void SBDecVelocityClick();
+    void SBAlignVelocityClick();
+    void SBIncTempoClick();
+    void SBDecTempoClick();
+    void SBIncSizeClick();
+    void SBDecSizeClick();
+    void SBShiftRightClick();
+    void SBShiftLeftClick();
+    void CBShiftUpClick();
+    void CBShiftDownClick();
+    void CBAddEffectClick();
+    void CBDeleteEffectClick();
+    // Auto-repeat: a press arms TClick with the button's click; the first
+    // tick only arms, every later tick clicks; the release stops it.
+    using TLaneClick = void (TFFileEditor::*)();
+    void RepeatButtonDown(TLaneClick click);
+    void RepeatButtonUp();
+    void TClickTimer();
+    TLaneClick RepeatClick() const { return FRepeatClick; }
+
+    // A click of the piano roll in insertion mode (measure index, tick, MIDI
+    // key); the note insertion sets it.
+    std::function<void(int measure, int tick, int key)> OnPlaybackNote;
+
+private:
+    TLaneClick FRepeatClick = nullptr;
+    bool FRepeatArmed = false;
+    int FDockedHeight = 164;
+    // What the lanes were loaded for (piece, part, staff, voice of the cursor).
+    const void* FLanesPart = nullptr;
+    const void* FLanesPiece = nullptr;
+    int FLanesVoiceCode = -1;
+    // Made with the form (lanehosting.cpp), the stored lane reopened after
+    // its creation, the lanes and their windows freed before the form.
+    void CreateLaneControls();
+    void OpenRequestedLane();
+    void DestroyLanes();
+    // PEditor's inside: the window, the splitter and the docked lane; the
+    // lane panels and PEdit on the client panel.
+    void ArrangeEditor();
+    void ArrangeLanePanels();
+    QWidget* LanePanel(TQVLaneKind kind) const;
+    QWidget* CreateLane(TQVLaneKind kind);
+    void DockLane(QWidget* lane);
+    void FloatLane(QWidget* lane);
+    // Writes the lane's height (when asked), frees it with its window and
+    // hides its panel and PEdit.
+    void CloseLane(QObject* lane, bool writeHeight);
+    void HideLaneControls(TQVLaneKind kind);
+    void SetLaneTop(QWidget* lane, int top);
+    void WriteLaneChoice(TQVLaneKind kind);
+    void FillLanes(TQVLaneKind kind);
+    void RememberLaneSource();
+    template <class TLaneType> TLaneType* FirstLaneOf(TQVLaneKind kind) const;
+
+public:
+    // -----------------------------------------------------------------------------------------
+
+public:
+    // Side panels and item actions (sidepanels.cpp, itemactions.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The left column: SLeft (horizontal) holds PLeft and PEditor; SLeftTop
+    // (vertical, inside PLeft) holds the track tree's container PTracks
+    // above the property panel's container PLeftBottom.
+    QSplitter* SLeft = nullptr;
+    QSplitter* SLeftTop = nullptr;
+    QWidget* PTracks = nullptr;
+    QWidget* PLeftBottom = nullptr;
+    // Makes the splitters and containers (the form's creation).
+    void CreateSidePanels();
+    // Lays SLeft over the client panel and the column's sizes into the
+    // splitters, cut so that the score area and the tree stay visible, and
+    // places the tabs (ArrangePanels).
+    void ArrangeSidePanels(int width, int height);
+    // The shown states of the property panel and of the left column (the
+    // splitters stay; a folded panel is hidden in its splitter).
+    bool FPropertiesShown = true;
+    bool FLeftShown = true;
+    // Reads "PropertiesHide", "InstrumentsHide", "PropertiesHeight" and
+    // "LeftWidth" (sizes cut to what a screen shows) and applies them (the
+    // form's creation, after the form's own settings).
+    void ReadSidePanelSettings();
+    // The tabs: fold or unfold, then write the state and the size.
+    void HSPropertiesClick();
+    void HSInstrumentsClick();
+    // Bring the panel and the column in line with their shown states; a
+    // folding keeps the current size for the unfolding.
+    void ApplyPropertiesPanel();
+    void ApplyLeftColumn();
+    // A drag of a splitter: the new size is kept and written at once.
+    void SLeftTopMoved();
+    void SLeftMoved();
+    // Rebuilds the property panel for the current selection; run when the
+    // panel unfolds (set by the panel's maker).
+    std::function<void()> RebuildPropertyPanel;
+
+    // The item actions: the selected items of the action's kind shown in
+    // its dialog (read from the last one met); on OK the checked values go
+    // to every selected item of the kind in one undo step. A value out of
+    // the item's range is refused with a message and writes nothing.
+    // Runs the action of that name; false for one without a dialog here
+    // (chord symbols and chord diagrams).
+    bool RunItemAction(const std::string& name);
+    static bool HasItemDialog(const std::string& name);
+    void AEditClefExecute();
+    void AEditToneExecute();
+    void AEditRepeatExecute();
+    void AEditVoltaExecute();
+    void AEditAccoladeExecute();
+    void AEditPageNumberExecute();
+    void AEditTempoExecute();
+    void AEditTreoleExecute();
+    void AEditVorschlagExecute();
+    void AEditBarreExecute();
+    void AEditFlajoletExecute();
+    void AEditLinkExecute();
+    void AEditTextExecute();
+    void AEditLyricExecute();
+    void AEditInscriptionExecute();
+    void AEditInstrumentNameExecute();
+    void AEditImageExecute();
+
+private:
+    TQVEditing& ItemEditing();
+    // True (after the message) when the dialog's values are refused.
+    bool RefuseItemValue(bool valid);
+    // Texts, lyrics, inscriptions and instrument names (the item type).
+    void EditTextFamily(int kind);
+    // A tab's hint: the form's numbered text, else the English one.
+    std::string SidePanelHint(int number, const char* english) const;
+    // The column's widget sizes are the user's (not while the stored
+    // states are being applied).
+    bool FSidePanelsArranged = false;
 
 public:
     // -----------------------------------------------------------------------------------------

@@ -135,8 +135,9 @@ void TFFileEditor::QVScoreActiveWindowChanged(TQVObject*) {
 }
 
 void TFFileEditor::QVScoreRecalculate(TQVObject*) {
-    // The navigator, the lanes and the piano and guitar palettes follow a
-    // relayout; none of them is part of this form yet.
+    // The navigator and the piano and guitar palettes follow a relayout;
+    // they are not part of this form yet.
+    FillAllLanes();
 }
 
 void TFFileEditor::QVScoreShowMessage(const std::string& message) {
@@ -150,13 +151,17 @@ void* TFFileEditor::QVScoreGetVSTHandle(TQVObject*, const std::string& name) { r
 void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
     // Selecting the active object's track row is the track list's.
     FHost.RefreshToolPanels();
+    LanesActiveChanged();
     if (TQVWindow* window = GetActiveWindow()) {
         const void* system = window->GetCurrentSystem();
         if (system != FRememberedSystem) FRememberedSystem = system;
     }
 }
 
-void TFFileEditor::QVWindowSelectedChanged() { FHost.UpdateActions(); }
+void TFFileEditor::QVWindowSelectedChanged() {
+    FHost.UpdateActions();
+    LanesSelectionChanged();
+}
 
 void TFFileEditor::QVWindowChoosePage() {
     // The page chooser popup is not part of this form yet: nothing opens.
@@ -202,10 +207,8 @@ void TFFileEditor::SetLeftWidth(int width) {
 void TFFileEditor::ArrangePanels() {
     const int width = PClient->width();
     const int height = PClient->height();
-    const int left = PLeft->isVisible() ? PLeft->width() : 0;
-    PLeft->setGeometry(0, 0, PLeft->width(), height);
-    PEditor->setGeometry(left, 0, std::max(0, width - left), height);
-    QVWindow->setGeometry(0, 0, PEditor->width(), PEditor->height());
+    ArrangeSidePanels(width, height);
+    ArrangeEditor();
     // The view buttons in a row, the visible ones side by side.
     int x = 0;
     for (QObject* child : PBottomHide->children()) {
@@ -217,9 +220,8 @@ void TFFileEditor::ArrangePanels() {
     PBottomHide->setGeometry(PEditor->x() + 4, height - 16, std::max(x, 1), 16);
     // The window's status bar starts right of the buttons.
     QVWindow->SetButtonsOffset(x > 0 ? x + 8 : 0);
-    HSInstruments->move(left, HSInstruments->y());
     PTopRight->move(width - PTopRight->width(), 0);
-    PEdit->move(PEditor->x() + PEditor->width() - PEdit->width(), QVWindow->y() + QVWindow->height());
+    ArrangeLanePanels();
     PBottomHide->raise();
     PTopRight->raise();
     PEdit->raise();
@@ -233,9 +235,5 @@ void TFFileEditor::SetLesson(bool value) {
     AdjustViewStyle();
 }
 
-void TFFileEditor::SetNoteNames(const std::string& names) {
-    // The first piano-roll lane takes the same letters once lanes exist.
-    QVScore->SetNoteNames(names);
-}
 
 } // namespace qv

@@ -200,8 +200,10 @@ void TFFileEditor::ConnectMouseEvents() {
 }
 
 void TFFileEditor::RunEditAction(const std::string& name) {
-    // The item dialogs are not part of this form yet: only the hook acts.
-    if (OnEditAction) OnEditAction(name);
+    if (OnEditAction)
+        OnEditAction(name);
+    else
+        RunItemAction(name);
 }
 
 // --- the press -----------------------------------------------------------------------------------
@@ -242,7 +244,7 @@ void TFFileEditor::PrepareContextMenu() {
     bool edits = false;
     for (size_t i = 0; i < EditItems.size() && i < std::size(MenuEditActions); ++i) {
         const TEditAction& action = MenuEditActions[i];
-        const bool shown = window->SelectionHasType(action.From, action.To);
+        const bool shown = HasItemDialog(action.Name) && window->SelectionHasType(action.From, action.To);
         EditItems[i].second->SetVisible(shown);
         edits = edits || shown;
     }

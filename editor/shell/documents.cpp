@@ -193,7 +193,13 @@ void TFProgramModule::DocumentRenamed(TFFileEditor& editor) {
 void TFProgramModule::PCFilesPageChanging(TECTabSheet*, bool&) {
     if (FToolsLoading) return;
     FToolsLoading = true;
-    // Closing floating lanes is the lanes' work; none float yet.
+    // The document that stops being active closes its floating lanes.
+    try {
+        if (TFFileEditor* editor = ActiveEditor()) editor->CloseFloatingLanes();
+    } catch (...) {
+        FToolsLoading = false;
+        throw;
+    }
     FToolsLoading = false;
 }
 
@@ -214,6 +220,7 @@ void TFProgramModule::PCFilesPageChange() {
         score.AutoStemLength = values.AutoStem;
     }
     score.AutoFillMeasure = static_cast<TQVAutoFillMeasure>(values.AutoFillMeasure & 0xFF);
+    editor->FillAllLanes();
     if (editor->QVWindow && editor->QVWindow->isVisible()) editor->QVWindow->setFocus();
 }
 

@@ -64,6 +64,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectSettingsHooks();
     StartLanguage();
     CreateToolCommands();
+    CreateLaneEntries();
     CreateToolPanels();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");

@@ -186,6 +186,17 @@ public:
     // be read: a message, false.
     bool OpenDocument(const std::string& fileName, bool ask);
     bool OpenDocument(const std::string& fileName) override { return OpenDocument(fileName, false); }
+    // The keys of a floating lane window go through the main form's keys.
+    bool LaneKeyDown(int key, Qt::KeyboardModifiers modifiers) override { return FormKeyDown(key, modifiers); }
+    void UpdateHelperTopics() override {
+        if (UpdateHelperTopicsHook) UpdateHelperTopicsHook();
+    }
+    // The Windows menu's "Editors" submenu of lane entries (laneentries.cpp):
+    // made after the tool entries, enabled with a document and ticked by
+    // the lanes it has open.
+    TECMenuItem* MIEditors = nullptr;
+    void CreateLaneEntries();
+    void UpdateLaneEntries();
     // The Open command: the files chosen in the open dialog, in its order.
     void AOpenExecute();
     // New: the new-document wizard is not there, so a default document.

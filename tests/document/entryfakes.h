@@ -144,6 +144,77 @@ public:
         return Note("TFFrameEditor", FrameAnswer);
     }
 
+    // Item property dialogs: the values each was shown with and its answer
+    // (Cancel while unset).
+    template <class T>
+    struct TItemDialog {
+        std::optional<T> Shown;
+        std::optional<T> Answer;
+    };
+    TItemDialog<qv::TQVClefValues> Clef;
+    TItemDialog<qv::TQVKeyValues> Key;
+    TItemDialog<qv::TQVRepeatValues> Repeat;
+    TItemDialog<qv::TQVVoltaValues> Volta;
+    TItemDialog<qv::TQVAccoladeValues> Accolade;
+    TItemDialog<qv::TQVPageNumberValues> PageNumber;
+    TItemDialog<qv::TQVTempoAnswer> TempoMark;
+    TItemDialog<qv::TQVTupletValues> Tuplet;
+    TItemDialog<qv::TQVGraceValues> Grace;
+    TItemDialog<qv::TQVBarreValues> Barre;
+    TItemDialog<qv::TQVHarmonicValues> Harmonic;
+    TItemDialog<qv::TQVLinkValues> Link;
+    TItemDialog<qv::TQVTextValues> Text;
+    TItemDialog<qv::TQVImageValues> Image;
+    std::optional<qv::TQVClefValues> ClefProperties(const qv::TQVClefValues& v) override {
+        return Item("TFClefProperties", Clef, v);
+    }
+    std::optional<qv::TQVKeyValues> ToneEditProperties(const qv::TQVKeyValues& v) override {
+        return Item("TFToneEditProperties", Key, v);
+    }
+    std::optional<qv::TQVRepeatValues> RepeatProperties(const qv::TQVRepeatValues& v) override {
+        return Item("TFRepeatProperties", Repeat, v);
+    }
+    std::optional<qv::TQVVoltaValues> VoltaProperties(const qv::TQVVoltaValues& v) override {
+        return Item("TFPartComposition", Volta, v);
+    }
+    std::optional<qv::TQVAccoladeValues> AccoladeProperties(const qv::TQVAccoladeValues& v) override {
+        return Item("TFAccoladeProperties", Accolade, v);
+    }
+    std::optional<qv::TQVPageNumberValues> PageNumberProperties(const qv::TQVPageNumberValues& v) override {
+        return Item("TFPageNumberProperties", PageNumber, v);
+    }
+    std::optional<qv::TQVTempoAnswer> TempoMarkProperties(const qv::TQVTempoAnswer& v) override {
+        return Item("TFTempoProperties", TempoMark, v);
+    }
+    std::optional<qv::TQVTupletValues> TupletProperties(const qv::TQVTupletValues& v) override {
+        return Item("TFTreoleProperties", Tuplet, v);
+    }
+    std::optional<qv::TQVGraceValues> GraceNoteProperties(const qv::TQVGraceValues& v) override {
+        return Item("TFVorschlagProperties", Grace, v);
+    }
+    std::optional<qv::TQVBarreValues> BarreItemProperties(const qv::TQVBarreValues& v) override {
+        return Item("TFBarreProperties", Barre, v);
+    }
+    std::optional<qv::TQVHarmonicValues> HarmonicProperties(const qv::TQVHarmonicValues& v) override {
+        return Item("TFFlajoletProperties", Harmonic, v);
+    }
+    std::optional<qv::TQVLinkValues> LinkProperties(const qv::TQVLinkValues& v) override {
+        return Item("TFLinkProperties", Link, v);
+    }
+    std::optional<qv::TQVTextValues> TextProperties(const qv::TQVTextValues& v) override {
+        return Item("TFTextProperties", Text, v);
+    }
+    std::optional<qv::TQVImageValues> ImageItemProperties(const qv::TQVImageValues& v) override {
+        return Item("TFImageProperties", Image, v);
+    }
+
+private:
+    template <class T>
+    std::optional<T> Item(const char* name, TItemDialog<T>& dialog, const T& shown) {
+        dialog.Shown = shown;
+        return Note(name, dialog.Answer);
+    }
+
 private:
     template <class T>
     std::optional<T> Note(const char* name, const std::optional<T>& answer) {

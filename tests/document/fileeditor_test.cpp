@@ -10,6 +10,8 @@
 #include "platform/base/exception.h"
 #include "platform/base/streams.h"
 
+#include <QSplitter>
+
 #include <fstream>
 
 namespace qvtest {
@@ -29,14 +31,12 @@ TEST_F(FileEditorTest, NewFormIsUntitledAndLoadsNothing) {
     ASSERT_NE(editor.QVWindow, nullptr);
     EXPECT_EQ(editor.GetActiveWindow(), editor.QVWindow);
     EXPECT_EQ(editor.QVWindow->parentWidget(), editor.PEditor);
-    EXPECT_EQ(editor.PEditor->parentWidget(), editor.PClient);
+    EXPECT_EQ(editor.PEditor->parentWidget(), static_cast<QWidget*>(editor.SLeft));
     // The name the form already has loads nothing.
     editor.SetFileName("Untitled.sfd");
     EXPECT_EQ(editor.QVScore->GetPieceCount(), 0);
-    // The whole-document, active-part and transpose buttons and the
-    // properties' hide button start hidden.
-    for (QWidget* hidden : std::initializer_list<QWidget*>{editor.CBPiece, editor.CBPart, editor.CBTranspose,
-                                                           editor.HSProperties})
+    // The whole-document, active-part and transpose buttons start hidden.
+    for (QWidget* hidden : std::initializer_list<QWidget*>{editor.CBPiece, editor.CBPart, editor.CBTranspose})
         EXPECT_TRUE(hidden->isHidden()) << hidden->objectName().toStdString();
 }
 

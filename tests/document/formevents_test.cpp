@@ -97,13 +97,15 @@ TEST_F(FormEventsTest, PanelsFollowTheClientSize) {
     editor.PClient->show();
     editor.PClient->resize(900, 500);
     QApplication::processEvents();
-    EXPECT_EQ(editor.QVWindow->size(), QSize(900, 500));
+    // The score area takes the width right of the left column.
+    EXPECT_EQ(editor.PEditor->geometry().right(), 899);
+    EXPECT_EQ(editor.QVWindow->size(), QSize(editor.PEditor->width(), 500));
     EXPECT_EQ(editor.PBottomHide->geometry().bottom(), 499);
-    EXPECT_EQ(editor.PBottomHide->x(), 4);
+    EXPECT_EQ(editor.PBottomHide->x(), editor.PEditor->x() + 4);
     EXPECT_EQ(editor.PTopRight->geometry().right(), 899);
     EXPECT_EQ(editor.PTopRight->y(), 0);
     // The window's status bar leaves room for the view buttons.
-    EXPECT_GE(editor.QVWindow->ButtonsOffset, editor.PBottomHide->geometry().right());
+    EXPECT_GE(editor.QVWindow->ButtonsOffset + editor.PEditor->x(), editor.PBottomHide->geometry().right());
 }
 
 TEST_F(FormEventsTest, NoteNamesAndLeftWidth) {

@@ -89,6 +89,10 @@ public:
     std::vector<qv::TFFileEditor*> Renamed;
     std::vector<std::string> Opened;
     bool OpenAnswer = true;
+    // Keys a floating lane window passed on, and whether they were used.
+    std::vector<int> LaneKeys;
+    bool LaneKeysUsed = false;
+    int HelperTopicsCount = 0;
 
     QAction* AddAction(const std::string& name, const std::string& caption) {
         auto& slot = Actions[name];
@@ -114,6 +118,11 @@ public:
         return OpenAnswer;
     }
     qv::TQVPaletteAccess* Palettes() override { return WithPalettes ? &PaletteState : nullptr; }
+    bool LaneKeyDown(int key, Qt::KeyboardModifiers) override {
+        LaneKeys.push_back(key);
+        return LaneKeysUsed;
+    }
+    void UpdateHelperTopics() override { ++HelperTopicsCount; }
     uint32_t TickCount() override { return Ticks; }
     int ShowMessage(const std::string& caption, const std::string& text, uint8_t iconKind,
                     uint16_t flags) override {

@@ -83,7 +83,10 @@ TEST_F(ViewCommandsTest, ZoomMenuListsFitsAndPercentages) {
     ViewZoomMenuItem(&editor, 0);
     const int byWidth = window.Zoom();
     const int clientWidth = window.width() - (window.VertScrollBar()->isHidden() ? 0 : window.VertScrollBar()->width());
-    EXPECT_NEAR(window.GetPageExtent().Right, clientWidth, 3);
+    // Zooms are whole percents: the page may fall short by up to one
+    // percent of its width.
+    EXPECT_LE(window.GetPageExtent().Right, clientWidth + 3);
+    EXPECT_GE(window.GetPageExtent().Right, clientWidth - window.GetPageExtent().Right / byWidth - 3);
     EXPECT_EQ(StoredZoom(*Host), byWidth);
     EXPECT_TRUE(window.hasFocus());
     ViewZoomMenuItem(&editor, 1);

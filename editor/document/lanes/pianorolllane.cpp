@@ -25,8 +25,6 @@ namespace qv {
 
 namespace {
 
-// The undo kind of a deleted effect.
-constexpr uint8_t EffectDeletedUndoKind = 15;
 // Ranges the buttons keep: an effect's position and length, a note's play
 // length and play offset.
 constexpr int MaxEffectPosition = 512;
@@ -527,7 +525,7 @@ void TQVPlaybackEditor::DeleteEffect(int index) {
     TQVNote* note = NoteOf(e);
     if (!window || !note || note->IndexOfChild(e.Effect) < 0) return;
     {
-        TQVEditFrame frame(*FScore, EffectDeletedUndoKind);
+        TQVEditFrame frame(*FScore, UndoKind::DeleteEffect);
         if (frame.Refused()) return;
         frame.Save(note->GetMeasure());
         TQVEffect* effect = e.Effect;

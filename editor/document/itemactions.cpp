@@ -1,0 +1,298 @@
+// The item actions of the document form ("Edit clef", "Edit text" ...): each
+// reads the selected items of its kind from the active window, shows the
+// kind's dialog and, on OK, writes the checked values back to every
+// selected item of the kind as one undo step (kind 18).
+#include "editor/document/fileeditor.h"
+
+#include "controls/messageblock.h"
+#include "editing/editing.h"
+#include "editor/document/entrydialogs.h"
+#include "model/itemtypes.h"
+#include "model/routines.h"
+#include "platform/graphics/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+namespace qv {
+
+namespace {
+
+// Flag bits the dialogs own.
+constexpr uint8_t RepeatOffBit = 1 << 4; // clef, key: "Repeat" unchecked
+constexpr uint8_t HideOctaveBit = 1 << 6;
+constexpr uint8_t BecarreBit = 1 << 5;
+constexpr uint8_t BracketBit = 1 << 4; // repeat sign, tempo dot
+constexpr uint8_t InvertTextBit = 1 << 3;
+// The largest grace duration divisor and image side the items keep (an
+// image stores eighths in a word).
+constexpr int GraceDivisions = 512;
+constexpr int MaxImageSide = 8191;
+constexpr int MaxTempo = 512;
+
+uint8_t WithBit(uint8_t flags, uint8_t bit, bool on) {
+    return static_cast<uint8_t>(on ? flags | bit : flags & ~bit);
+}
+
+bool InRange(int value, int low, int high) { return value >= low && value <= high; }
+
+} // namespace
+
+bool TFFileEditor::HasItemDialog(const std::string& name) {
+    static const char* const names[] = {"AEditClef",   "AEditTone",       "AEditRepeat",   "AEditVolta",
+                                        "AEditAccolade", "AEditPageNumber", "AEditTempo",    "AEditTreole",
+                                        "AEditVorschlag", "AEditBarre",     "AEditFlajolet", "AEditLink",
+                                        "AEditText",   "AEditLyric",      "AEditInscription",
+                                        "AEditInstrumentName", "AEditImage"};
+    return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
+}
+
+bool TFFileEditor::RunItemAction(const std::string& name) {
+    using TAction = void (TFFileEditor::*)();
+    static const std::map<std::string, TAction> actions = {
+        {"AEditClef", &TFFileEditor::AEditClefExecute},
+        {"AEditTone", &TFFileEditor::AEditToneExecute},
+        {"AEditRepeat", &TFFileEditor::AEditRepeatExecute},
+        {"AEditVolta", &TFFileEditor::AEditVoltaExecute},
+        {"AEditAccolade", &TFFileEditor::AEditAccoladeExecute},
+        {"AEditPageNumber", &TFFileEditor::AEditPageNumberExecute},
+        {"AEditTempo", &TFFileEditor::AEditTempoExecute},
+        {"AEditTreole", &TFFileEditor::AEditTreoleExecute},
+        {"AEditVorschlag", &TFFileEditor::AEditVorschlagExecute},
+        {"AEditBarre", &TFFileEditor::AEditBarreExecute},
+        {"AEditFlajolet", &TFFileEditor::AEditFlajoletExecute},
+        {"AEditLink", &TFFileEditor::AEditLinkExecute},
+        {"AEditText", &TFFileEditor::AEditTextExecute},
+        {"AEditLyric", &TFFileEditor::AEditLyricExecute},
+        {"AEditInscription", &TFFileEditor::AEditInscriptionExecute},
+        {"AEditInstrumentName", &TFFileEditor::AEditInstrumentNameExecute},
+        {"AEditImage", &TFFileEditor::AEditImageExecute},
+    };
+    const auto found = actions.find(name);
+    if (found == actions.end()) return false;
+    (this->*found->second)();
+    return true;
+}
+
+TQVEditing& TFFileEditor::ItemEditing() { return EditingOf(*QVScore); }
+
+bool TFFileEditor::RefuseItemValue(bool valid) {
+    if (valid) return false;
+    const std::string caption = Message(55);
+    FHost.ShowMessage(caption.empty() ? ErrorCaption() : caption, "Error value!", 0, mbOk);
+    return true;
+}
+
+void TFFileEditor::AEditClefExecute() {
+    uint8_t flags = 0;
+    ItemEditing().GetSelClefKeyFlags(itClef, itClef, flags);
+    const auto answer =
+        FHost.EntryDialogs().ClefProperties({!(flags & RepeatOffBit), static_cast<bool>(flags & HideOctaveBit)});
+    if (!answer) return;
+    flags = WithBit(flags, RepeatOffBit, !answer->Repeat);
+    flags = WithBit(flags, HideOctaveBit, answer->HideOctave);
+    ItemEditing().SetSelClefKeyFlags(itClef, itClef, flags);
+}
+
+void TFFileEditor::AEditToneExecute() {
+    uint8_t flags = 0;
+    ItemEditing().GetSelClefKeyFlags(itKeySignature, itKeySignature, flags);
+    const auto answer =
+        FHost.EntryDialogs().ToneEditProperties({!(flags & RepeatOffBit), static_cast<bool>(flags & BecarreBit)});
+    if (!answer) return;
+    flags = WithBit(flags, RepeatOffBit, !answer->Repeat);
+    flags = WithBit(flags, BecarreBit, answer->BecarreTogether);
+    ItemEditing().SetSelClefKeyFlags(itKeySignature, itKeySignature, flags);
+}
+
+void TFFileEditor::AEditRepeatExecute() {
+    uint8_t flags = 0;
+    uint16_t count = 0;
+    ItemEditing().GetSelRepeat(flags, count);
+    const auto answer = FHost.EntryDialogs().RepeatProperties({static_cast<bool>(flags & BracketBit), count + 1});
+    if (!answer || RefuseItemValue(InRange(answer->Count, 1, 65536))) return;
+    ItemEditing().SetSelRepeat(WithBit(flags, BracketBit, answer->Bracket), static_cast<uint16_t>(answer->Count - 1));
+}
+
+void TFFileEditor::AEditVoltaExecute() {
+    uint16_t count = 1;
+    std::string numbers;
+    ItemEditing().GetSelVolta(count, numbers);
+    const auto answer = FHost.EntryDialogs().VoltaProperties({count, numbers});
+    if (!answer || RefuseItemValue(InRange(answer->Count, 1, 65535))) return;
+    ItemEditing().SetSelVolta(static_cast<uint16_t>(answer->Count), answer->Number);
+}
+
+void TFFileEditor::AEditAccoladeExecute() {
+    uint8_t kind = 0;
+    ItemEditing().GetSelAccolade(kind);
+    const auto answer = FHost.EntryDialogs().AccoladeProperties({kind});
+    if (!answer || RefuseItemValue(InRange(answer->Accolade, 0, 255))) return;
+    ItemEditing().SetSelAccolade(static_cast<uint8_t>(answer->Accolade));
+}
+
+void TFFileEditor::AEditPageNumberExecute() {
+    uint16_t start = 0;
+    uint8_t format = 0;
+    int32_t alignment = 0;
+    ItemEditing().GetSelPageNumber(start, format, alignment);
+    const auto answer = FHost.EntryDialogs().PageNumberProperties(
+        {start + 1, format >> 4, static_cast<int>(alignment & 3), static_cast<int>(alignment >> 2)});
+    if (!answer || RefuseItemValue(InRange(answer->Start, 1, 65536) && InRange(answer->List, 0, 15) &&
+                                   InRange(answer->Horizontal, 0, 3) && InRange(answer->Vertical, 0, 255)))
+        return;
+    ItemEditing().SetSelPageNumber(static_cast<uint16_t>(answer->Start - 1), static_cast<uint8_t>(answer->List * 16),
+                                   answer->Vertical * 4 + answer->Horizontal);
+}
+
+void TFFileEditor::AEditTempoExecute() {
+    uint8_t beatNote = 2;
+    uint16_t tempo = 0;
+    uint8_t flags = 0;
+    std::string text;
+    ItemEditing().GetSelTempo(beatNote, tempo, flags, text);
+    TQVTempoAnswer shown;
+    shown.BeatNote = beatNote <= 4 ? beatNote : 2;
+    shown.Tempo = tempo;
+    shown.Dot = flags & BracketBit;
+    shown.Text = text;
+    const auto answer = FHost.EntryDialogs().TempoMarkProperties(shown);
+    if (!answer || RefuseItemValue(InRange(answer->Tempo, 1, MaxTempo) && InRange(answer->BeatNote, -1, 4))) return;
+    ItemEditing().SetSelTempo(static_cast<uint8_t>(answer->BeatNote < 0 ? 2 : answer->BeatNote),
+                              static_cast<uint16_t>(answer->Tempo), WithBit(flags, BracketBit, answer->Dot),
+                              answer->Text);
+}
+
+void TFFileEditor::AEditTreoleExecute() {
+    uint8_t flags = 0;
+    ItemEditing().GetSelTupletStyle(flags);
+    const auto answer = FHost.EntryDialogs().TupletProperties(
+        {!(flags & 1), static_cast<bool>(flags & 2), !(flags & 4)});
+    if (!answer) return;
+    flags = WithBit(flags, 1, !answer->Bracket);
+    flags = WithBit(flags, 2, answer->FullFormat);
+    flags = WithBit(flags, 4, !answer->Number);
+    ItemEditing().SetSelTupletStyle(flags);
+}
+
+void TFFileEditor::AEditVorschlagExecute() {
+    uint8_t flags = 0;
+    uint16_t duration = 0;
+    uint8_t spacing = 0;
+    ItemEditing().GetSelGraceNotes(flags, duration, spacing);
+    TQVGraceValues shown;
+    shown.Place = flags & 1;
+    shown.Style = (flags >> 4) & 1;
+    shown.Strike = flags & 2;
+    // A stored 0 (or a duration no bar position gives) shows Default.
+    shown.Default = duration == 0 || duration > GraceDivisions;
+    shown.Duration = shown.Default ? 16 : GraceDivisions / duration;
+    shown.NoteInterval = spacing;
+    const auto answer = FHost.EntryDialogs().GraceNoteProperties(shown);
+    if (!answer || RefuseItemValue((answer->Default || InRange(answer->Duration, 1, GraceDivisions)) &&
+                                   InRange(answer->NoteInterval, 0, 255) && InRange(answer->Place, 0, 1) &&
+                                   InRange(answer->Style, 0, 1)))
+        return;
+    const uint8_t newFlags =
+        static_cast<uint8_t>((answer->Place ? 1 : 0) | (answer->Style ? 16 : 0) | (answer->Strike ? 2 : 0));
+    ItemEditing().SetSelGraceNotes(newFlags,
+                                   static_cast<uint16_t>(answer->Default ? 0 : GraceDivisions / answer->Duration),
+                                   static_cast<uint8_t>(answer->NoteInterval));
+}
+
+void TFFileEditor::AEditBarreExecute() {
+    uint8_t fret = 0, style = 0, lineStyle = 0;
+    ItemEditing().GetSelBarre(fret, style, lineStyle);
+    const auto answer = FHost.EntryDialogs().BarreItemProperties(
+        {fret, (style >> 4) & 3, style & 15, static_cast<bool>(style & 64), lineStyle});
+    if (!answer || RefuseItemValue(InRange(answer->Fret, 0, 255) && InRange(answer->Type, 0, 3) &&
+                                   InRange(answer->Amount, 0, 5) && InRange(answer->LineStyle, 0, 255)))
+        return;
+    const uint8_t newStyle =
+        static_cast<uint8_t>(answer->Amount | (answer->Type << 4) | (answer->Brackets ? 64 : 0));
+    ItemEditing().SetSelBarre(static_cast<uint8_t>(answer->Fret), newStyle, static_cast<uint8_t>(answer->LineStyle));
+}
+
+void TFFileEditor::AEditFlajoletExecute() {
+    uint8_t fret = 0, flags = 0;
+    int32_t lineStyle = 0;
+    ItemEditing().GetSelHarmonic(fret, flags, lineStyle);
+    const auto answer = FHost.EntryDialogs().HarmonicProperties(
+        {fret < 24 ? fret : -1, static_cast<bool>(flags & 1), lineStyle});
+    if (!answer || RefuseItemValue(InRange(answer->Fret, -1, 23) && InRange(answer->LineStyle, 0, 255))) return;
+    // No fret button down keeps the fret the item had.
+    ItemEditing().SetSelHarmonic(answer->Fret < 0 ? fret : static_cast<uint8_t>(answer->Fret),
+                                 answer->Continue ? 1 : 0, answer->LineStyle);
+}
+
+void TFFileEditor::AEditLinkExecute() {
+    std::string link;
+    ItemEditing().GetSelLink(link);
+    const auto answer = FHost.EntryDialogs().LinkProperties({link});
+    if (!answer) return;
+    ItemEditing().SetSelLink(answer->Link);
+}
+
+void TFFileEditor::EditTextFamily(int kind) {
+    TQVEditing& editing = ItemEditing();
+    TQVTextValues shown;
+    float size = 0;
+    uint8_t flags = 0;
+    bool continued = false;
+    if (kind == itText)
+        editing.GetSelText(shown.Lines, shown.FontName, size, shown.Style, shown.Color, flags);
+    else if (kind == itLyric)
+        editing.GetSelLyric(shown.Lines, shown.FontName, size, shown.Style, shown.Color, continued);
+    else
+        editing.GetSelInscription(shown.Lines, shown.FontName, size, shown.Style, shown.Color, continued);
+    shown.Size = static_cast<int>(std::lround(size));
+    // Right to left is a text's flag; the lyric, inscription and name
+    // writers keep no such bit.
+    shown.InvertTextShown = kind == itText;
+    shown.InvertText = flags & InvertTextBit;
+    shown.ContinueShown = kind == itLyric;
+    shown.Continue = continued;
+    shown.NameInMemo = kind == itExpression;
+    const auto answer = FHost.EntryDialogs().TextProperties(shown);
+    if (!answer || RefuseItemValue(InRange(answer->Size, 1, 999))) return;
+    const float newSize = static_cast<float>(answer->Size);
+    if (kind == itText) {
+        editing.SetSelText(answer->Lines, answer->FontName, newSize, answer->Style, answer->Color,
+                           WithBit(flags, InvertTextBit, answer->InvertText));
+    } else if (kind == itLyric) {
+        editing.SetSelLyric(answer->Lines, answer->FontName, newSize, answer->Style, answer->Color, answer->Continue);
+    } else {
+        editing.SetSelInscription(answer->Lines, answer->FontName, newSize, answer->Style, answer->Color, continued);
+    }
+    if (kind == itText || kind == itLyric) ShowSelectionStyle(true);
+}
+
+void TFFileEditor::AEditTextExecute() { EditTextFamily(itText); }
+void TFFileEditor::AEditLyricExecute() { EditTextFamily(itLyric); }
+void TFFileEditor::AEditInscriptionExecute() { EditTextFamily(itExpression); }
+void TFFileEditor::AEditInstrumentNameExecute() { EditTextFamily(itPartName); }
+
+void TFFileEditor::AEditImageExecute() {
+    uint16_t width = 0, height = 0;
+    uint8_t flags = 0;
+    auto picture = std::make_shared<TQVPicture>();
+    ItemEditing().GetSelImage(width, height, flags, *picture);
+    TQVImageValues shown;
+    shown.Width = width / 8;
+    shown.Height = height / 8;
+    shown.Center = flags & 128;
+    shown.Stretch = flags & 64;
+    shown.Transparent = flags & 32;
+    shown.Picture = picture;
+    const auto answer = FHost.EntryDialogs().ImageItemProperties(shown);
+    if (!answer ||
+        RefuseItemValue(InRange(answer->Width, 1, MaxImageSide) && InRange(answer->Height, 1, MaxImageSide)))
+        return;
+    const uint8_t newFlags = static_cast<uint8_t>((answer->Center ? 128 : 0) | (answer->Stretch ? 64 : 0) |
+                                                  (answer->Transparent ? 32 : 0));
+    ItemEditing().SetSelImage(static_cast<uint16_t>(answer->Width * 8), static_cast<uint16_t>(answer->Height * 8),
+                              newFlags, answer->Picture ? *answer->Picture : *picture);
+}
+
+} // namespace qv
