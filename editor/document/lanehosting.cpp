@@ -267,6 +267,7 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
         lane = roll;
         break;
     }
+    case TQVLaneKind::lkLyrics: lane = CreateLyricLane(); break;
     default:
         lane = Named(new TQVTempoEditor(PEditor), "QVTempoEditor");
         break;

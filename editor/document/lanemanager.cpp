@@ -5,6 +5,7 @@
 #include "editor/document/fileeditor.h"
 
 #include "editor/document/lanes/hostforms.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
@@ -24,7 +25,7 @@ namespace {
 // The kinds a lane is built for; the others have toggles that do nothing.
 bool IsBuiltKind(TQVLaneKind kind) {
     return kind == TQVLaneKind::lkVelocity || kind == TQVLaneKind::lkPlayback || kind == TQVLaneKind::lkTempo ||
-           kind == TQVLaneKind::lkSplit;
+           kind == TQVLaneKind::lkLyrics || kind == TQVLaneKind::lkSplit;
 }
 
 } // namespace
@@ -69,6 +70,7 @@ void TFFileEditor::ToggleLane(TQVLaneKind kind) {
     case TQVLaneKind::lkVelocity: FillVelocityLanes(); break;
     case TQVLaneKind::lkPlayback: FillPlaybackLanes(); break;
     case TQVLaneKind::lkTempo: FillTempoLanes(); break;
+    case TQVLaneKind::lkLyrics: FillLyricLanes(); break;
     default: break;
     }
     RememberLaneSource();
@@ -185,8 +187,6 @@ void TFFileEditor::FillLanes(TQVLaneKind kind) {
 void TFFileEditor::FillVelocityLanes() { FillLanes(TQVLaneKind::lkVelocity); }
 void TFFileEditor::FillPlaybackLanes() { FillLanes(TQVLaneKind::lkPlayback); }
 void TFFileEditor::FillTempoLanes() { FillLanes(TQVLaneKind::lkTempo); }
-// The lyric lane is not built: there is nothing to load.
-void TFFileEditor::FillLyricLanes() {}
 
 void TFFileEditor::FillAllLanes() {
     if (OpenLanes.empty()) return;
@@ -205,6 +205,8 @@ void TFFileEditor::LanesFollowCursor() {
             roll->SyncToCursor();
         else if (auto* tempo = dynamic_cast<TQVTempoEditor*>(open))
             tempo->SyncToCursor();
+        else if (auto* lyric = dynamic_cast<TQVLyricEditor*>(open))
+            lyric->SyncToCursor();
     }
 }
 
@@ -214,6 +216,8 @@ void TFFileEditor::LanesSelectionChanged() {
             velocity->SyncSelection();
         else if (auto* roll = dynamic_cast<TQVPlaybackEditor*>(open))
             roll->SyncSelection();
+        else if (auto* lyric = dynamic_cast<TQVLyricEditor*>(open))
+            lyric->InvalidateSelection();
     }
 }
 

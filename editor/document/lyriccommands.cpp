@@ -5,6 +5,9 @@
 // on the score's layout waits until the lane has its new caret.
 #include "editor/document/lanes/lyriclane.h"
 
+#include "editor/document/fileeditor.h"
+#include "editor/document/documenthost.h"
+#include "editor/document/palette.h"
 #include "editing/editframe.h"
 #include "editing/editing.h"
 #include "layout/layoutrecords.h"
@@ -12,6 +15,7 @@
 #include "model/lyric.h"
 #include "model/measure.h"
 #include "model/measureitems.h"
+#include "model/musichelpers.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/undo.h"
@@ -533,6 +537,44 @@ void TQVLyricEditor::SetSelectionStyle(uint8_t style) {
 
 void TQVLyricEditor::SetSelectionColor(uint32_t color) {
     SetSelectionValue([&](TQVLyric& lyric) { lyric.Data().SetI32(LyricRec::Color, static_cast<int32_t>(color)); });
+}
+
+// --- the document form's lyric lanes ---------------------------------------------------------
+
+void TFFileEditor::SetLyricVerse(int verse) {
+    verse = std::clamp(verse, 1, 16);
+    if (verse == FLyricVerse) return;
+    FLyricVerse = verse;
+    FillLyricLanes();
+}
+
+void TFFileEditor::FillLyricLanes() {
+    for (QObject* open : OpenLanes) {
+        auto* lane = dynamic_cast<TQVLyricEditor*>(open);
+        if (!lane || lane->UpdateCount() > 0) continue;
+        lane->Verse = FLyricVerse - 1;
+        lane->Fill(QVScore.get());
+    }
+}
+
+TQVLyricEditor* TFFileEditor::FocusedLyricLane() const {
+    auto* lane = dynamic_cast<TQVLyricEditor*>(FFocusedLane.data());
+    return lane && lane->hasFocus() ? lane : nullptr;
+}
+
+TQVLane* TFFileEditor::CreateLyricLane() {
+    auto* lane = new TQVLyricEditor(PEditor);
+    lane->setObjectName(QStringLiteral("QVLyricEditor"));
+    TQVPresentation presentation;
+    FHost.GetPresentation(4, false, 0, 0, presentation);
+    if (!presentation.FontName.empty()) lane->Defaults.FontName = presentation.FontName;
+    lane->Defaults.FontSize = presentation.FontSize;
+    lane->Defaults.FontStyle = presentation.FontStyle;
+    lane->Defaults.Color = FHost.TextColor();
+    if (TQVPaletteAccess* palettes = FHost.Palettes()) lane->Defaults.InsertLevel = palettes->InsertLevel();
+    lane->OnKillFocus = [this](TQVLane*) { Guarded([this] { FHost.UpdateActions(); }); };
+    lane->OnSelected = [this](TQVLane*) { Guarded([this] { FHost.UpdateActions(); }); };
+    return lane;
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 #include "editor/document/lanes/lyriclane.h"
 
 #include "tests/document/lanefixture.h"
+#include "tests/document/lanehostfixture.h"
 
 #include "model/lyric.h"
 #include "model/undo.h"
@@ -362,6 +363,52 @@ TEST(LyricLane, FollowsTheWindowCursor) {
         f.lane->SyncToCursor();
         EXPECT_EQ(f.lane->CaretEntry(), c.entry) << c.measure << ":" << c.tick;
     }
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+using LyricHostingTest = TLaneHostTest;
+
+// The document form's lyric lane: opened by its toggle with the chosen
+// verse, the Edit commands and the text-editing state while it has the
+// focus, a refill after the main form's undo.
+TEST_F(LyricHostingTest, TheFormHostsTheLyricLane) {
+    TFFileEditor& editor = Shown(2);
+    TQVPart& part = *editor.QVScore->GetPiece(0)->GetPart(0);
+    for (int verse = 0; verse < 2; ++verse) {
+        TQVLyric* lyric = static_cast<TQVLyric*>(CreateItem(itLyric, part.GetMeasure(0)));
+        lyric->Data().SetU8(LyricRec::Verse, static_cast<uint8_t>(verse));
+        lyric->Lines = {verse ? "two" : "one"};
+    }
+    editor.ToggleLyricLane();
+    auto* lane = LaneOf<TQVLyricEditor>(editor, TQVLaneKind::lkLyrics);
+    ASSERT_NE(lane, nullptr);
+    ASSERT_EQ(lane->Entries().size(), 1u);
+    EXPECT_EQ(TQVLyricEditor::Syllable(*lane->Entries()[0].Lyric), "one");
+    editor.SetLyricVerse(2);
+    ASSERT_EQ(lane->Entries().size(), 1u);
+    EXPECT_EQ(TQVLyricEditor::Syllable(*lane->Entries()[0].Lyric), "two");
+
+    EXPECT_FALSE(editor.IsTextEditing());
+    lane->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(lane->hasFocus());
+    EXPECT_TRUE(editor.IsTextEditing()) << "the lane takes the keys";
+    editor.SelectAll();
+    EXPECT_TRUE(editor.CanCopy());
+    editor.Copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "two");
+    editor.Cut();
+    EXPECT_TRUE(lane->Entries().empty() || TQVLyricEditor::Syllable(*lane->Entries()[0].Lyric).isEmpty());
+    editor.QVScore->Undo(1);
+    ASSERT_EQ(lane->Entries().size(), 1u) << "refilled after the undo's layout";
+    EXPECT_EQ(TQVLyricEditor::Syllable(*lane->Entries()[0].Lyric), "two");
+    editor.ToggleLyricLane();
+    EXPECT_EQ(editor.FirstLane(TQVLaneKind::lkLyrics), nullptr);
 }
 
 } // namespace

@@ -126,6 +126,13 @@ void TQVLyricEditor::Fill(TQVScore* score) {
             }
         }
     }
+    // The caret keeps its place as far as the new list allows.
+    FCaretEntry = std::clamp(FCaretEntry, 0, std::max(0, Count() - 1));
+    FAnchorEntry = std::clamp(FAnchorEntry, 0, std::max(0, Count() - 1));
+    if (Count() > 0) {
+        FCaretPos = std::clamp(FCaretPos, 0, static_cast<int>(Syllable(*FEntries[FCaretEntry].Lyric).size()));
+        FAnchorPos = std::clamp(FAnchorPos, 0, static_cast<int>(Syllable(*FEntries[FAnchorEntry].Lyric).size()));
+    }
     LayoutText();
     EndUpdate();
 }
