@@ -118,6 +118,35 @@ struct TQVLyricEditor::TEdit {
     }
 };
 
+// An update batch of the lane for the length of an edit.
+class TQVLyricEditor::TBatch {
+public:
+    explicit TBatch(TQVLyricEditor& lane) : FLane(lane) { FLane.BeginUpdate(); }
+    ~TBatch() { FLane.EndUpdate(); }
+    TBatch(const TBatch&) = delete;
+    TBatch& operator=(const TBatch&) = delete;
+
+private:
+    TQVLyricEditor& FLane;
+};
+
+void TQVLyricEditor::SelectionStart(int& entry, int& pos) const {
+    const bool anchorFirst = std::tie(FAnchorEntry, FAnchorPos) < std::tie(FCaretEntry, FCaretPos);
+    entry = anchorFirst ? FAnchorEntry : FCaretEntry;
+    pos = anchorFirst ? FAnchorPos : FCaretPos;
+}
+
+void TQVLyricEditor::SelectionEnds(int& e1, int& p1, int& e2, int& p2) const {
+    e1 = std::min(FAnchorEntry, Count() - 1);
+    p1 = FAnchorPos;
+    e2 = std::min(FCaretEntry, Count() - 1);
+    p2 = FCaretPos;
+    if (std::tie(e1, p1) > std::tie(e2, p2)) {
+        std::swap(e1, e2);
+        std::swap(p1, p2);
+    }
+}
+
 void TQVLyricEditor::SetSyllable(TQVLyric& lyric, const QString& text) {
     if (lyric.Lines.empty()) lyric.Lines.emplace_back();
     lyric.Lines.front() = text.toStdString();
@@ -211,12 +240,8 @@ void TQVLyricEditor::RemoveSyllables(TEdit& edit, int to, int from) {
 
 void TQVLyricEditor::DeleteSelection(TEdit& edit) {
     if (!HasSelection() || Count() == 0) return;
-    int e1 = std::min(FAnchorEntry, Count() - 1), p1 = FAnchorPos;
-    int e2 = std::min(FCaretEntry, Count() - 1), p2 = FCaretPos;
-    if (std::tie(e1, p1) > std::tie(e2, p2)) {
-        std::swap(e1, e2);
-        std::swap(p1, p2);
-    }
+    int e1, p1, e2, p2;
+    SelectionEnds(e1, p1, e2, p2);
     TQVLyric& first = *FEntries[e1].Lyric;
     const QString head = Syllable(first).left(p1);
     const QString tail = Syllable(*FEntries[e2].Lyric).mid(p2);
@@ -258,11 +283,7 @@ void TQVLyricEditor::InsertText(const QString& text) {
 
 void TQVLyricEditor::InsertChar(char16_t ch) {
     if (ch < 32 || !FScore || !LaneWindow(FScore)) return;
-    BeginUpdate();
-    struct TEnd {
-        TQVLyricEditor* Lane;
-        ~TEnd() { Lane->EndUpdate(); }
-    } end{this};
+    const TBatch batch(*this);
     const QString typed(QChar{ch});
     if (!ValidCaret()) {
         TEdit edit(*FScore, UndoKind::InsertLyric);
@@ -317,11 +338,7 @@ void TQVLyricEditor::InsertChar(char16_t ch) {
 
 void TQVLyricEditor::DeleteChar(bool backward) {
     if (Count() == 0 || !ValidCaret() || !FScore) return;
-    BeginUpdate();
-    struct TEnd {
-        TQVLyricEditor* Lane;
-        ~TEnd() { Lane->EndUpdate(); }
-    } end{this};
+    const TBatch batch(*this);
     TEdit edit(*FScore, UndoKind::Erase);
     if (edit.Frame.Refused()) return;
     const int caret = FCaretEntry;
@@ -329,9 +346,8 @@ void TQVLyricEditor::DeleteChar(bool backward) {
     const QString text = Syllable(lyric);
     const int pos = std::clamp(FCaretPos, 0, static_cast<int>(text.size()));
     if (HasSelection()) {
-        const bool anchorFirst = std::tie(FAnchorEntry, FAnchorPos) < std::tie(FCaretEntry, FCaretPos);
-        const int startEntry = anchorFirst ? FAnchorEntry : FCaretEntry;
-        const int startPos = anchorFirst ? FAnchorPos : FCaretPos;
+        int startEntry, startPos;
+        SelectionStart(startEntry, startPos);
         DeleteSelection(edit);
         FinishEdit(edit, startEntry, startPos);
         return;
@@ -391,12 +407,8 @@ void TQVLyricEditor::DeleteChar(bool backward) {
 
 QString TQVLyricEditor::SelectedText() const {
     if (!HasSelection() || Count() == 0) return {};
-    int e1 = std::min(FAnchorEntry, Count() - 1), p1 = FAnchorPos;
-    int e2 = std::min(FCaretEntry, Count() - 1), p2 = FCaretPos;
-    if (std::tie(e1, p1) > std::tie(e2, p2)) {
-        std::swap(e1, e2);
-        std::swap(p1, p2);
-    }
+    int e1, p1, e2, p2;
+    SelectionEnds(e1, p1, e2, p2);
     const QString first = Syllable(*FEntries[e1].Lyric);
     if (e1 == e2) return first.mid(p1, p2 - p1);
     QString text = first.mid(p1);
@@ -416,17 +428,12 @@ void TQVLyricEditor::CopySelection() {
 
 void TQVLyricEditor::CutSelection() {
     if (!HasSelection() || !FScore) return;
-    BeginUpdate();
-    struct TEnd {
-        TQVLyricEditor* Lane;
-        ~TEnd() { Lane->EndUpdate(); }
-    } end{this};
+    const TBatch batch(*this);
     TEdit edit(*FScore, UndoKind::Erase);
     if (edit.Frame.Refused()) return;
     CopySelection();
-    const bool anchorFirst = std::tie(FAnchorEntry, FAnchorPos) < std::tie(FCaretEntry, FCaretPos);
-    const int startEntry = anchorFirst ? FAnchorEntry : FCaretEntry;
-    const int startPos = anchorFirst ? FAnchorPos : FCaretPos;
+    int startEntry, startPos;
+    SelectionStart(startEntry, startPos);
     DeleteSelection(edit);
     FinishEdit(edit, startEntry, startPos);
 }
@@ -438,17 +445,12 @@ void TQVLyricEditor::PasteText() {
 
 void TQVLyricEditor::PasteString(const QString& clip) {
     if (!FScore || !LaneWindow(FScore)) return;
-    BeginUpdate();
-    struct TEnd {
-        TQVLyricEditor* Lane;
-        ~TEnd() { Lane->EndUpdate(); }
-    } end{this};
+    const TBatch batch(*this);
     TEdit edit(*FScore, UndoKind::Erase);
     if (edit.Frame.Refused()) return;
     if (HasSelection()) {
-        const bool anchorFirst = std::tie(FAnchorEntry, FAnchorPos) < std::tie(FCaretEntry, FCaretPos);
-        const int startEntry = anchorFirst ? FAnchorEntry : FCaretEntry;
-        const int startPos = anchorFirst ? FAnchorPos : FCaretPos;
+        int startEntry, startPos;
+        SelectionStart(startEntry, startPos);
         DeleteSelection(edit);
         FCaretEntry = FAnchorEntry = std::min(startEntry, Count() - 1);
         FCaretPos = FAnchorPos = startPos;
@@ -510,11 +512,7 @@ template <class Apply> void TQVLyricEditor::SetSelectionValue(Apply apply) {
         apply(lyric);
         lyric.Data().SetU16(LyricRec::WidthCache, 0);
     }
-    BeginUpdate();
-    struct TEnd {
-        TQVLyricEditor* Lane;
-        ~TEnd() { Lane->EndUpdate(); }
-    } end{this};
+    const TBatch batch(*this);
     edit.Frame.Finish();
     LayoutText();
     InvalidateLane();

@@ -229,11 +229,8 @@ void TQVLyricEditor::LayoutText() {
 void TQVLyricEditor::PaintLane(QPainter& painter, const QRect& clip) {
     painter.fillRect(clip, Qt::white);
     const int dy = -VertBar()->value();
-    int first = FAnchorEntry, firstPos = FAnchorPos, last = FCaretEntry, lastPos = FCaretPos;
-    if (std::tie(first, firstPos) > std::tie(last, lastPos)) {
-        std::swap(first, last);
-        std::swap(firstPos, lastPos);
-    }
+    int first, firstPos, last, lastPos;
+    SelectionEnds(first, firstPos, last, lastPos);
     const bool selection = HasSelection();
     for (int i = 0; i < Count(); ++i) {
         const TQVLyricEntry& e = FEntries[i];

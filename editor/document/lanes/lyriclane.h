@@ -159,6 +159,11 @@ private:
 
     // Edits (lyriccommands.cpp).
     struct TEdit;
+    class TBatch;
+    // The earlier end of the selection.
+    void SelectionStart(int& entry, int& pos) const;
+    // Both ends of the selection, the earlier first (entries within the list).
+    void SelectionEnds(int& e1, int& p1, int& e2, int& p2) const;
     void SetSyllable(TQVLyric& lyric, const QString& text);
     // Opens room for To - From syllables after From (To > From); false when
     // the voice has no further note for them.
