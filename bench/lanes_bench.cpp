@@ -208,7 +208,6 @@ void BM_LyricTypeLastMeasure(benchmark::State& state) {
         typed ? lane.DeleteChar(true) : lane.InsertChar(u'a');
         typed = !typed;
     }
-    state.counters["steps"] = static_cast<double>(b.frame.score.GetUndoCount());
 }
 BENCHMARK(BM_LyricTypeLastMeasure)->Unit(benchmark::kMillisecond);
 
