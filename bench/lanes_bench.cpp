@@ -5,6 +5,7 @@
 #include "bench/windowbench.h"
 
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
@@ -193,6 +194,49 @@ BENCHMARK(BM_EventRebuild)->Unit(benchmark::kMillisecond);
 
 void BM_EventScrollFrame(benchmark::State& state) { ScrollFrames(state, EventLane()); }
 BENCHMARK(BM_EventScrollFrame)->Arg(0)->Unit(benchmark::kMillisecond);
+// The lyric lane on the melody's verse (one syllable a quarter, 2968 in
+// all), the cursor in the melody part, its own score.
+struct TLyricBench {
+    qvbench::TBenchWindow frame{true, true};
+    TQVLyricEditor* lane = new TQVLyricEditor(&frame.host);
+    TLyricBench() {
+        frame.host.resize(1280, 1000);
+        frame.window->SetCursorPart(0);
+        frame.window->FCursorStaff = 0;
+        frame.window->FCursorVoice = 0;
+        lane->setGeometry(0, 800, 1280, 200);
+        lane->show();
+        lane->Fill(&frame.score);
+    }
+};
+
+TLyricBench& LyricBench() {
+    static TLyricBench bench;
+    return bench;
+}
+
+void BM_LyricFill(benchmark::State& state) {
+    TLyricBench& b = LyricBench();
+    for (auto _ : state) b.lane->Fill(&b.frame.score);
+    state.counters["syllables"] = static_cast<double>(b.lane->Entries().size());
+}
+BENCHMARK(BM_LyricFill)->Unit(benchmark::kMillisecond);
+
+// A character typed into the last measure's syllable and taken away again
+// with Backspace: each one undo step, the relayout from its page and the
+// lane's text layout.
+void BM_LyricTypeLastMeasure(benchmark::State& state) {
+    TLyricBench& b = LyricBench();
+    TQVLyricEditor& lane = *b.lane;
+    const int last = static_cast<int>(lane.Entries().size()) - 1;
+    lane.MoveCaret(last, 1, true, true);
+    bool typed = false;
+    for (auto _ : state) {
+        typed ? lane.DeleteChar(true) : lane.InsertChar(u'a');
+        typed = !typed;
+    }
+}
+BENCHMARK(BM_LyricTypeLastMeasure)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -4,6 +4,7 @@
 //
 // No lane exists yet: every command goes to the active score window.
 #include "editor/document/fileeditor.h"
+#include "editor/document/lanes/lyriclane.h"
 
 #include "controls/language/language.h"
 #include "controls/menus/contextmenu.h"
@@ -99,18 +100,21 @@ void TFFileEditor::ConnectCommandEvents() {
 
 void TFFileEditor::Cut() {
     Guarded([this] {
+        if (TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->CutSelection();
         if (TQVWindow* window = GetActiveWindow()) window->CutToClipboard();
     });
 }
 
 void TFFileEditor::Copy() {
     Guarded([this] {
+        if (TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->CopySelection();
         if (TQVWindow* window = GetActiveWindow()) window->CopyToClipboard();
     });
 }
 
 void TFFileEditor::Paste() {
     Guarded([this] {
+        if (TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->PasteText();
         TQVWindow* window = GetActiveWindow();
         if (!window) return;
         const TQVProgramSettings* settings = FHost.ProgramSettings();
@@ -121,27 +125,33 @@ void TFFileEditor::Paste() {
 
 void TFFileEditor::DeleteSelection() {
     Guarded([this] {
+        if (TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->DeleteChar(false);
         if (TQVWindow* window = GetActiveWindow()) window->DeleteAtCursor(false);
     });
 }
 
 void TFFileEditor::SelectAll() {
     Guarded([this] {
+        if (TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->SelectAll();
         if (GetActiveWindow()) EditingOf(*QVScore).SelectSymbols(0);
     });
 }
 
 bool TFFileEditor::CanCopy() {
+    if (const TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->HasSelection();
     TQVWindow* window = GetActiveWindow();
     return window && window->CanCopy();
 }
 
 bool TFFileEditor::CanPaste() {
+    if (const TQVLyricEditor* lyric = FocusedLyricLane()) return lyric->CanPaste();
     TQVWindow* window = GetActiveWindow();
     return window && window->CanPaste();
 }
 
 bool TFFileEditor::IsTextEditing() {
+    // The lyric lane takes the keys while it has the focus.
+    if (FocusedLyricLane()) return true;
     TQVWindow* window = GetActiveWindow();
     return window && window->TextEditItem() && window->hasFocus();
 }

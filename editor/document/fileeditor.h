@@ -50,7 +50,9 @@ class TQVUserSymbol;
 class TQVEntryOperations;
 class TQVEventEditor;
 class TQVItem;
+class TQVLane;
 class TQVLaneHostForm;
+class TQVLyricEditor;
 class TQVNote;
 class TQVPaletteAccess;
 class TQVStaff;
@@ -919,6 +921,19 @@ private:
     void FillLyricLanes();
     void FillTempoLanes();
     void FillAllLanes();
+
+    // --- the lyric lane (lanes/lyriclane.*, lyriccommands.cpp) ---
+    // The verse the lyric lanes show, 1..16 (the verse control's value);
+    // setting it refills them.
+    int LyricVerse() const { return FLyricVerse; }
+    void SetLyricVerse(int verse);
+    // The lyric lane that has the focus; nil when none has. The Edit
+    // commands go to it while it has.
+    TQVLyricEditor* FocusedLyricLane() const;
+    // A new lyric lane, its new lyrics in the main form's lyric
+    // presentation.
+    TQVLane* CreateLyricLane();
+    int FLyricVerse = 1;
     // Every open lane moves to the active window's cursor.
     void LanesFollowCursor();
     // The note lanes mark the notes selected in the window.

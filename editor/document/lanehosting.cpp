@@ -271,6 +271,7 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
     case TQVLaneKind::lkEvents:
         lane = Named(new TQVEventEditor(PEditor), "QVEventEditor");
         break;
+    case TQVLaneKind::lkLyrics: lane = CreateLyricLane(); break;
     default:
         lane = Named(new TQVTempoEditor(PEditor), "QVTempoEditor");
         break;

@@ -5,6 +5,7 @@
 #include "editor/document/fileeditor.h"
 
 #include "editor/document/lanes/hostforms.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/tempolane.h"
@@ -25,7 +26,7 @@ namespace {
 // The kinds a lane is built for; the others have toggles that do nothing.
 bool IsBuiltKind(TQVLaneKind kind) {
     return kind == TQVLaneKind::lkVelocity || kind == TQVLaneKind::lkPlayback || kind == TQVLaneKind::lkTempo ||
-           kind == TQVLaneKind::lkSplit || kind == TQVLaneKind::lkEvents;
+           kind == TQVLaneKind::lkSplit || kind == TQVLaneKind::lkEvents || kind == TQVLaneKind::lkLyrics;
 }
 
 } // namespace
@@ -71,6 +72,7 @@ void TFFileEditor::ToggleLane(TQVLaneKind kind) {
     case TQVLaneKind::lkPlayback: FillPlaybackLanes(); break;
     case TQVLaneKind::lkTempo: FillTempoLanes(); break;
     case TQVLaneKind::lkEvents: AttachEventLane(dynamic_cast<TQVEventEditor*>(lane)); break;
+    case TQVLaneKind::lkLyrics: FillLyricLanes(); break;
     default: break;
     }
     RememberLaneSource();
@@ -189,8 +191,6 @@ void TFFileEditor::FillLanes(TQVLaneKind kind) {
 void TFFileEditor::FillVelocityLanes() { FillLanes(TQVLaneKind::lkVelocity); }
 void TFFileEditor::FillPlaybackLanes() { FillLanes(TQVLaneKind::lkPlayback); }
 void TFFileEditor::FillTempoLanes() { FillLanes(TQVLaneKind::lkTempo); }
-// The lyric lane is not built: there is nothing to load.
-void TFFileEditor::FillLyricLanes() {}
 
 void TFFileEditor::FillAllLanes() {
     if (OpenLanes.empty()) return;
@@ -210,6 +210,8 @@ void TFFileEditor::LanesFollowCursor() {
             roll->SyncToCursor();
         else if (auto* tempo = dynamic_cast<TQVTempoEditor*>(open))
             tempo->SyncToCursor();
+        else if (auto* lyric = dynamic_cast<TQVLyricEditor*>(open))
+            lyric->SyncToCursor();
     }
 }
 
@@ -219,6 +221,8 @@ void TFFileEditor::LanesSelectionChanged() {
             velocity->SyncSelection();
         else if (auto* roll = dynamic_cast<TQVPlaybackEditor*>(open))
             roll->SyncSelection();
+        else if (auto* lyric = dynamic_cast<TQVLyricEditor*>(open))
+            lyric->InvalidateSelection();
     }
 }
 

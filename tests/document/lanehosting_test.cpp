@@ -95,7 +95,7 @@ TEST_F(LaneHostingTest, CloseEditorAndOversizedHeights) {
 TEST_F(LaneHostingTest, TheStoredLaneReopens) {
     const std::pair<int, TQVLaneKind> cases[] = {
         {1, TQVLaneKind::lkVelocity}, {2, TQVLaneKind::lkPlayback}, {6, TQVLaneKind::lkTempo},
-        {20, TQVLaneKind::lkSplit},   {3, TQVLaneKind::lkEvents},   {4, TQVLaneKind::lkNone},
+        {20, TQVLaneKind::lkSplit},   {3, TQVLaneKind::lkEvents},   {4, TQVLaneKind::lkLyrics},
         {5, TQVLaneKind::lkNone},     {7, TQVLaneKind::lkNone},
     };
     for (const auto& [stored, kind] : cases) {
@@ -112,10 +112,9 @@ TEST_F(LaneHostingTest, TheStoredLaneReopens) {
     }
     // The toggles of those kinds do nothing either.
     TFFileEditor& editor = Shown();
-    editor.ToggleLyricLane();
     editor.ToggleSoundLane();
     EXPECT_TRUE(editor.OpenLanes.empty());
-    EXPECT_FALSE(editor.HasLyricLane() || editor.HasSoundLane());
+    EXPECT_FALSE(editor.HasSoundLane());
 }
 
 // Floating: one window per kind; the split view closes when another lane
