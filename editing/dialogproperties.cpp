@@ -592,7 +592,7 @@ void TQVEditing::GetSelChordFrame(TQVGuitarFrame& frame) {
     frame.Chord = own.ChordData() ? *own.ChordData() : TQVChordRecord{};
     frame.Strings.clear();
     for (const TQVFrame::TStringEntry& entry : own.StringEntries())
-        frame.Strings.push_back({static_cast<uint16_t>(entry[0] | (entry[1] << 8)), entry[2]});
+        frame.Strings.push_back({entry[0], entry[1], entry[2]});
     frame.FretFlags = own.FretFlags();
 }
 

@@ -211,7 +211,7 @@ void TQVFrame::AssignGuitarFrame(const TQVGuitarFrame& frame) {
     for (int i = 0; i < StringCount(); ++i) {
         const TQVGuitarFrame::TString s = i < static_cast<int>(frame.Strings.size()) ? frame.Strings[i]
                                                                                      : TQVGuitarFrame::TString{};
-        SetStringEntry(i, static_cast<uint8_t>(s.Fret), s.Finger, static_cast<uint8_t>(s.Fret >> 8));
+        SetStringEntry(i, s.Note, s.Fret, s.Finger);
     }
     for (int r = 0; r < FretRowCount(); ++r)
         SetFretFlag(r, r < static_cast<int>(frame.FretFlags.size()) ? frame.FretFlags[r] : 0);

@@ -91,9 +91,13 @@ struct TQVGuitarFrame {
     uint8_t FretRows = 5;
     uint8_t FirstFret = 0;
     TQVChordRecord Chord;
+    // A string as the diagram keeps it: the open string's key; the finger
+    // (0 open, 1..4, 5 the thumb, 6 a dot without a number, 255 muted); the
+    // fret row of the dot (0 open, 1.. the shown rows, 255 muted).
     struct TString {
-        uint16_t Fret = 0;
+        uint8_t Note = 0;
         uint8_t Finger = 0;
+        uint8_t Fret = 0;
     };
     std::vector<TString> Strings;
     std::vector<uint8_t> FretFlags;

@@ -225,7 +225,7 @@ void DrawChordFrame(TPageDrawContext& ctx, const TQVCalcItem& item) {
 
         for (int j = 0; j < frame->StringCount(); ++j) {
             const TQVFrame::TStringEntry e = frame->GetStringEntry(j);
-            d.Strings.push_back({e[2], e[0] | (e[1] << 8)});
+            d.Strings.push_back({e[1], e[2]});
         }
         d.Frets = frame->FretRowCount();
         d.FirstFret = frame->Data().U8(FrameRec::FirstFret);

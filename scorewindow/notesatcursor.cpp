@@ -168,7 +168,7 @@ bool TQVWindow::GetFrameAtCursor(TQVGuitarFrame& copy) {
     copy.Strings.clear();
     for (int s = 0; s < copy.StringCount; ++s) {
         const TQVFrame::TStringEntry entry = frame->GetStringEntry(s);
-        copy.Strings.push_back({static_cast<uint16_t>(entry[0] | entry[1] << 8), entry[2]});
+        copy.Strings.push_back({entry[0], entry[1], entry[2]});
     }
     return true;
 }

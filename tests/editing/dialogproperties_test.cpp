@@ -538,7 +538,7 @@ TEST(DialogProperties, ChordSymbolsAndFrames) {
     guitar.FretRows = 3;
     guitar.FirstFret = 2;
     guitar.Chord = {1, 0, 7};
-    guitar.Strings = {{1, 1}, {0, 0}, {2, 3}, {258, 4}};
+    guitar.Strings = {{1, 1, 0}, {0, 0, 0}, {2, 3, 1}, {2, 1, 4}};
     guitar.FretFlags = {1, 0, 1};
     s.SelectAll({s.Find<TQVItem>(itChordFrame)});
     named = 0;
@@ -559,8 +559,9 @@ TEST(DialogProperties, ChordSymbolsAndFrames) {
     EXPECT_EQ(back.FirstFret, 2);
     EXPECT_EQ(back.Chord, guitar.Chord);
     ASSERT_EQ(back.Strings.size(), 4u);
-    EXPECT_EQ(back.Strings[3].Fret, 258);
-    EXPECT_EQ(back.Strings[3].Finger, 4);
+    EXPECT_EQ(back.Strings[3].Note, 2);
+    EXPECT_EQ(back.Strings[3].Finger, 1);
+    EXPECT_EQ(back.Strings[3].Fret, 4);
     EXPECT_EQ(back.FretFlags, guitar.FretFlags);
 }
 

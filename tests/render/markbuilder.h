@@ -156,7 +156,7 @@ inline TQVCalcItem& FrameItem(PageBuilder& b, uint16_t tick, const std::vector<s
     TQVGuitarFrame g;
     g.StringCount = static_cast<uint8_t>(strings.size());
     g.FirstFret = firstFret;
-    for (auto [finger, fret] : strings) g.Strings.push_back({static_cast<uint16_t>(fret), static_cast<uint8_t>(finger)});
+    for (auto [finger, fret] : strings) g.Strings.push_back({0, static_cast<uint8_t>(finger), static_cast<uint8_t>(fret)});
     g.FretFlags = std::move(flags);
     frame->AssignGuitarFrame(g);
     return MarkAbove(b, frame, tick, {-24, top, 45 * 8, top + 56 * 8});

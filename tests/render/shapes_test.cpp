@@ -21,7 +21,7 @@ struct FrameCase : OneStaff {
         g.StringCount = static_cast<uint8_t>(strings.size());
         g.FirstFret = firstFret;
         for (auto [finger, fret] : strings)
-            g.Strings.push_back({static_cast<uint16_t>(fret), static_cast<uint8_t>(finger)});
+            g.Strings.push_back({0, static_cast<uint8_t>(finger), static_cast<uint8_t>(fret)});
         g.FretFlags = std::move(flags);
         frame->AssignGuitarFrame(g);
         item = &At(frame, 0, 120, 40, 160, 90);

@@ -66,13 +66,9 @@ void FillFrameEditor(TECFrameEditor& editor, const TQVGuitarFrame& frame) {
     editor.SetFretCount(frame.FretCount);
     editor.SetStartFret(frame.FirstFret);
     for (int s = 0; s < frame.StringCount; ++s) {
-        // A frame item's string keeps three bytes, note, finger and fret;
-        // the score hands them over as a 16-bit value of the first two and
-        // the third.
         const TQVGuitarFrame::TString entry =
             s < static_cast<int>(frame.Strings.size()) ? frame.Strings[static_cast<size_t>(s)] : TQVGuitarFrame::TString{};
-        editor.SetStringEntry(s, TECFrameEditor::PackStringEntry({static_cast<uint8_t>(entry.Fret & 0xFF),
-                                                                  static_cast<uint8_t>(entry.Fret >> 8), entry.Finger}));
+        editor.SetStringEntry(s, TECFrameEditor::PackStringEntry({entry.Note, entry.Finger, entry.Fret}));
     }
     editor.SetUsedFretCount(frame.FretRows);
     for (int r = 0; r < frame.FretRows; ++r)

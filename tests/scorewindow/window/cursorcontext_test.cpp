@@ -412,7 +412,7 @@ TEST(CursorContext, ChordSymbolAndDiagramAtTheCursor) {
     diagram.FretCount = 20;
     diagram.FretRows = 3;
     diagram.FirstFret = 2;
-    diagram.Strings = {{1, 2}, {0x102, 0}, {3, 4}, {0, 1}};
+    diagram.Strings = {{1, 2, 0}, {2, 1, 0}, {3, 4, 1}, {0, 1, 2}};
     diagram.FretFlags = {1, 0, 2};
     diagram.Chord = {1, 0, 9};
     auto* frame = static_cast<TQVFrame*>(CreateItem(itChordFrame, m));
@@ -434,6 +434,7 @@ TEST(CursorContext, ChordSymbolAndDiagramAtTheCursor) {
     EXPECT_EQ(copy.FretFlags, diagram.FretFlags);
     ASSERT_EQ(copy.Strings.size(), 4u);
     for (size_t s = 0; s < 4; ++s) {
+        EXPECT_EQ(copy.Strings[s].Note, diagram.Strings[s].Note) << s;
         EXPECT_EQ(copy.Strings[s].Fret, diagram.Strings[s].Fret) << s;
         EXPECT_EQ(copy.Strings[s].Finger, diagram.Strings[s].Finger) << s;
     }
