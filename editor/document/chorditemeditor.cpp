@@ -65,6 +65,8 @@ std::vector<TQVChord*> SelectedChordSymbols(TQVCommand& command) {
 
 void SetChordItemEditorFactory(TQVChordItemEditorFactory factory) { Factory() = std::move(factory); }
 
+bool HasChordItemEditor() { return static_cast<bool>(Factory()); }
+
 TQVChordItemEditor* CreateChordItemEditor(QWidget* parent) {
     return Factory() ? Factory()(parent) : nullptr;
 }

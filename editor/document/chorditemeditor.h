@@ -59,6 +59,8 @@ using TQVChordItemEditorFactory = std::function<TQVChordItemEditor*(QWidget* par
 void SetChordItemEditorFactory(TQVChordItemEditorFactory factory);
 // The control from the factory set, nil without one.
 TQVChordItemEditor* CreateChordItemEditor(QWidget* parent);
+// True once the program has set a factory.
+bool HasChordItemEditor();
 
 // A small button of the chord dialogs' item rows (24 x 22, takes no focus).
 QToolButton* ChordItemButton(QWidget* parent, const char* name, const char* caption, const char* hint,

@@ -23,6 +23,7 @@ namespace qv {
 
 class TQVMark;
 class TQVPicture;
+struct TQVGuitarFrame;
 
 // The key signature dialog: the key change mode chosen and where it goes.
 struct TQVToneAnswer {
@@ -101,6 +102,20 @@ struct TQVFrameAnswer {
     std::vector<std::array<uint8_t, 3>> Strings;
     uint8_t StringCount = 6, FretCount = 5, RowCount = 0, StartFret = 1;
 };
+
+// A score's chord frame as the dialog's answer and back, the string bytes
+// as they are; at most FrameMaxStrings strings and FrameMaxRows fret rows
+// (more are cut to those).
+constexpr int FrameMaxStrings = 24;
+constexpr int FrameMaxRows = 100;
+TQVFrameAnswer FrameAnswerOf(const TQVGuitarFrame& frame);
+TQVGuitarFrame GuitarFrameOf(const TQVFrameAnswer& answer);
+class TQVEditing;
+class TQVEntryDialogs;
+// "Edit frame": the selected chord frame in the frame slot's dialog; on OK
+// its diagram and chord go to every selected chord frame (one undo step).
+// False without a selected chord frame or when the dialog was cancelled.
+bool EditSelectedChordFrame(TQVEditing& editing, TQVEntryDialogs& dialogs);
 
 // The chord-diagram dialog the program installs at start; unset, the frame
 // slot answers Cancel.

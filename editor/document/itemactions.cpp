@@ -6,6 +6,7 @@
 
 #include "controls/messageblock.h"
 #include "editing/editing.h"
+#include "editor/document/chorditemeditor.h"
 #include "editor/document/entrydialogs.h"
 #include "editing/commandframe.h"
 #include "model/graphics.h"
@@ -54,6 +55,9 @@ bool TFFileEditor::HasItemDialog(const std::string& name) {
                                         "AEditVorschlag", "AEditBarre",     "AEditFlajolet", "AEditLink",
                                         "AEditText",   "AEditLyric",      "AEditInscription",
                                         "AEditInstrumentName", "AEditImage"};
+    // The chord dialogs are the program's: shown once it has put them in.
+    if (name == "AEditChord") return HasChordItemEditor();
+    if (name == "AEditFrame") return static_cast<bool>(FrameEditorDialog());
     return std::any_of(std::begin(names), std::end(names), [&](const char* n) { return name == n; });
 }
 
@@ -78,6 +82,14 @@ bool TFFileEditor::RunItemAction(const std::string& name) {
         {"AEditInstrumentName", &TFFileEditor::AEditInstrumentNameExecute},
         {"AEditImage", &TFFileEditor::AEditImageExecute},
     };
+    if (name == "AEditChord") {
+        EditChordSymbols(*this);
+        return true;
+    }
+    if (name == "AEditFrame") {
+        if (QVScore && !FHost.IsDocumentProtected(*this)) EditSelectedChordFrame(ItemEditing(), FHost.EntryDialogs());
+        return true;
+    }
     const auto found = actions.find(name);
     if (found == actions.end()) return false;
     (this->*found->second)();

@@ -330,8 +330,8 @@ TEST(DiagramPopup, NamesArePitchClassesAndFillingFromAScoreFrameKeepsTheBytes) {
     frame.FretRows = 4;
     frame.FirstFret = 1;
     frame.FretFlags = {0, 1, 0, 0};
-    // Note 43 (G), finger 2, fret 3 as the score hands a string over.
-    frame.Strings = {{static_cast<uint16_t>(43 | (2 << 8)), 3}, {0, 0}, {0, 0}};
+    // Note 43 (G), finger 2, fret 3.
+    frame.Strings = {{43, 2, 3}, {0, 0, 0}, {0, 0, 0}};
     FillFrameEditor(*popup.FEFrame, frame);
     EXPECT_EQ(popup.GetStringCount(), 3);
     EXPECT_EQ(popup.GetFretCount(), 20);
@@ -534,12 +534,27 @@ TEST(DiagramEditFrame, ScoreFramesAndAnswersKeepTheStringBytes) {
     back.FirstFret = 2;
     back.Chord = answer.Name;
     back.FretFlags = item.FretFlags();
-    for (const auto& e : item.StringEntries()) back.Strings.push_back({static_cast<uint16_t>(e[0] | e[1] << 8), e[2]});
+    for (const auto& e : item.StringEntries()) back.Strings.push_back({e[0], e[1], e[2]});
     const qv::TQVFrameAnswer again = qv::FrameAnswerOf(back);
     EXPECT_EQ(again.Strings, answer.Strings);
     EXPECT_EQ(again.FretFlags, answer.FretFlags);
     EXPECT_EQ(again.Name, answer.Name);
     EXPECT_EQ(again.RowCount, 4);
+
+    // More strings and fret rows than a diagram holds are cut to 24 and 100.
+    back.StringCount = 30;
+    back.FretRows = 120;
+    back.Strings.assign(30, {40, 1, 1});
+    back.FretFlags.assign(120, 0);
+    const qv::TQVFrameAnswer cut = qv::FrameAnswerOf(back);
+    EXPECT_EQ(cut.StringCount, 24);
+    EXPECT_EQ(cut.Strings.size(), 24u);
+    EXPECT_EQ(cut.RowCount, 100);
+    EXPECT_EQ(cut.FretFlags.size(), 100u);
+    answer.StringCount = 40;
+    answer.Strings.assign(40, {40, 0, 0});
+    EXPECT_EQ(qv::GuitarFrameOf(answer).Strings.size(), 24u);
+    EXPECT_EQ(qv::GuitarFrameOf(answer).StringCount, 24);
 }
 
 } // namespace

@@ -292,9 +292,17 @@ TEST_F(ItemActionsTest, MenuEntriesRunTheActions) {
     EXPECT_TRUE(clefItem->Visible());
     clefItem->OnClick(clefItem);
     EXPECT_EQ(Dialogs().Shown.back(), "TFClefProperties");
-    EXPECT_FALSE(Editor->RunItemAction("AEditChord"));
-    EXPECT_FALSE(Editor->RunItemAction("AEditFrame"));
+    // Without the program's chord dialogs the two do nothing.
+    const size_t steps = Dialogs().Shown.size();
+    EXPECT_TRUE(Editor->RunItemAction("AEditChord"));
+    EXPECT_TRUE(Editor->RunItemAction("AEditFrame"));
+    EXPECT_EQ(Dialogs().Shown.size(), steps);
     EXPECT_FALSE(TFFileEditor::HasItemDialog("AEditChord"));
+    EXPECT_FALSE(TFFileEditor::HasItemDialog("AEditFrame"));
+    // Once the program puts its diagram dialog in, the entry shows.
+    FrameEditorDialog() = [](const std::optional<TQVFrameAnswer>&) { return std::optional<TQVFrameAnswer>{}; };
+    EXPECT_TRUE(TFFileEditor::HasItemDialog("AEditFrame"));
+    FrameEditorDialog() = nullptr;
 }
 
 // Every stand-in dialog, built from values and read back unchanged, and a

@@ -452,42 +452,5 @@ std::optional<TQVFrameAnswer> RunFrameEditor(TFFrameEditor& dialog, const std::o
     return FrameEditorAnswer(dialog);
 }
 
-TQVFrameAnswer FrameAnswerOf(const TQVGuitarFrame& frame) {
-    TQVFrameAnswer answer;
-    answer.Name = frame.Chord;
-    answer.StringCount = frame.StringCount;
-    answer.FretCount = frame.FretCount;
-    answer.RowCount = frame.FretRows;
-    answer.StartFret = frame.FirstFret;
-    for (const TQVGuitarFrame::TString& s : frame.Strings)
-        answer.Strings.push_back({static_cast<uint8_t>(s.Fret & 0xFF), static_cast<uint8_t>(s.Fret >> 8), s.Finger});
-    answer.FretFlags = frame.FretFlags;
-    return answer;
-}
-
-TQVGuitarFrame GuitarFrameOf(const TQVFrameAnswer& answer) {
-    TQVGuitarFrame frame;
-    frame.Chord = answer.Name;
-    frame.StringCount = answer.StringCount;
-    frame.FretCount = answer.FretCount;
-    frame.FretRows = answer.RowCount;
-    frame.FirstFret = answer.StartFret;
-    for (const std::array<uint8_t, 3>& e : answer.Strings)
-        frame.Strings.push_back({static_cast<uint16_t>(e[0] | (e[1] << 8)), e[2]});
-    frame.FretFlags = answer.FretFlags;
-    return frame;
-}
-
-bool EditSelectedChordFrame(TQVEditing& editing, TQVEntryDialogs& dialogs) {
-    TQVGuitarFrame selected;
-    selected.StringCount = 0;
-    selected.FretRows = 0;
-    editing.GetSelChordFrame(selected);
-    if (selected.StringCount == 0 && selected.Strings.empty()) return false;
-    const std::optional<TQVFrameAnswer> edited = dialogs.FrameEditor(FrameAnswerOf(selected));
-    if (!edited) return false;
-    editing.SetSelChordFrame(GuitarFrameOf(*edited));
-    return true;
-}
 
 } // namespace qv

@@ -121,15 +121,7 @@ TQVFrameAnswer FrameEditorAnswer(const TFFrameEditor& dialog);
 // Fills the dialog as RunFrameEditor does.
 void FillFrameEditorDialog(TFFrameEditor& dialog, const std::optional<TQVFrameAnswer>& preset);
 
-// A score's chord frame as the dialog's answer and back. The score hands a
-// string's three bytes over as TQVGuitarFrame's 16-bit Fret (note and
-// finger) and Finger (the fret byte); these keep the bytes as they are.
-TQVFrameAnswer FrameAnswerOf(const TQVGuitarFrame& frame);
-TQVGuitarFrame GuitarFrameOf(const TQVFrameAnswer& answer);
-// "Edit frame": the selected chord frame in the frame slot's dialog; on OK
-// its diagram and chord go to every selected chord frame (one undo step).
-// False without a selected chord frame or when the dialog was cancelled.
-bool EditSelectedChordFrame(TQVEditing& editing, TQVEntryDialogs& dialogs);
+
 
 // The caption of an altered degree button: the degree alone when plain,
 // else the notation's pattern ("5+", "+5", "#5", "aug5" raised; "5-", "-5",
