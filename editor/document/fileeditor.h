@@ -837,6 +837,8 @@ private:
     void SetAllMutes(bool mute);
     void MoveTrack(int delta);
     void ShowTracksMenu(int x, int y);
+
+public:
     // Lanes hosting (lanemanager.cpp, lanehosting.cpp)
     // -----------------------------------------------------------------------------------------
     // The splitter between the score window and a docked lane, and the button
@@ -998,6 +1000,8 @@ private:
     void FillLanes(TQVLaneKind kind);
     void RememberLaneSource();
     template <class TLaneType> TLaneType* FirstLaneOf(TQVLaneKind kind) const;
+
+public:
     // Property panel (propertypanel.cpp, propertyvalues.cpp)
     // -----------------------------------------------------------------------------------------
     // The panel under the track tree: the item chooser CBItems in its header

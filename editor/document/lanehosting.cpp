@@ -265,6 +265,7 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
             });
         };
         roll->SetNoteNames(QVScore->NoteNames);
+        roll->SetInsertDuration(PlaybackLaneDuration());
         lane = roll;
         break;
     }

@@ -158,6 +158,8 @@ bool IsYesNoProperty(int id) { return id == 36 || id == 47 || id == 51 || id == 
 // --- the controls ------------------------------------------------------------------------------
 
 void TFFileEditor::CreatePropertyPanel() {
+    // Unfolding the panel shows the selection as it is now.
+    RebuildPropertyPanel = [this] { UpdatePropertyPanel(); };
     QWidget* holder = PLeftBottom;
     PProperties = new QWidget(holder ? holder : PLeft);
     PProperties->setObjectName(QStringLiteral("PProperties"));

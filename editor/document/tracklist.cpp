@@ -213,6 +213,8 @@ void TFFileEditor::CreateTrackList() {
     }
     holder->layout()->addWidget(PVTracks);
     FTrackRows = std::make_shared<TQVTrackRows>(*this, PVTracks);
+    // A click of a piano roll in insertion mode enters its note here.
+    OnPlaybackNote = [this](int measure, int tick, int key) { InsertFromPianoRoll(nullptr, measure, tick, key); };
 
     TECPropertyView& view = *PVTracks;
     view.SetImages(MakeTrackImages(&view));

@@ -9,6 +9,7 @@
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/playingpanel.h"
 #include "model/score.h"
 #include "model/part.h"
 #include "model/staff.h"
@@ -221,6 +222,9 @@ void TFProgramModule::PCFilesPageChange() {
     }
     score.AutoFillMeasure = static_cast<TQVAutoFillMeasure>(values.AutoFillMeasure & 0xFF);
     editor->FillAllLanes();
+    // The playback panel shows the document's playing time.
+    if (auto* playing = dynamic_cast<TFPlaying*>(ToolPanel(tlPlaying)); playing && editor->QVWindow)
+        playing->SetFullTime(editor->QVWindow->GetTotalTime());
     if (editor->QVWindow && editor->QVWindow->isVisible()) editor->QVWindow->setFocus();
 }
 

@@ -8,6 +8,7 @@
 #include "controls/trackbar/imagetrack.h"
 #include "editor/shell/playingpanel.h"
 #include "model/movement.h"
+#include "model/routines.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
@@ -85,6 +86,19 @@ TEST_F(PlayingPanelTest, TempoTrackSetsTheWindowAndShowsItsHintWithinItsRange) {
     Window().SetTempoScale(150);
     panel.UpdateTempoHint();
     EXPECT_EQ(panel.TBTempo->Position(), -150);
+}
+
+// A change of document tab shows that document's playing time.
+TEST_F(PlayingPanelTest, DocumentTabChangeShowsTheDocumentsPlayingTime) {
+    qv::TFPlaying& panel = PanelWithDocument();
+    qv::TFFileEditor& first = *Form->FEditors[0];
+    qv::TFFileEditor& second = AddDocument("b.sfd", false);
+    Form->PCFiles->SetActivePage(Form->SheetOf(&second));
+    panel.SetFullTime(0);
+    Form->PCFiles->SetActivePage(Form->SheetOf(&first));
+    const double total = first.QVWindow->GetTotalTime();
+    ASSERT_GT(total, 1000.0);
+    EXPECT_EQ(panel.LFullTime->text().toStdString(), qv::MillisecondsToClock(static_cast<int64_t>(total)));
 }
 
 TEST_F(PlayingPanelTest, TranspositionLabelsAndTrack) {
