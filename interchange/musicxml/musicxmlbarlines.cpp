@@ -430,7 +430,8 @@ void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
         if (parent == Frame) SetContext(tag.Id);
         return;
     case String:
-        if (FFrame) FNumber = ToInt(value, 1) - 1;
+        // String 1 is the highest; the diagram counts from the lowest.
+        if (FFrame) FNumber = FFrame->StringCount() - ToInt(value, 1);
         return;
     case Fret: {
         if (!FFrame || FNumber < 0 || FNumber >= FFrame->StringCount()) return;

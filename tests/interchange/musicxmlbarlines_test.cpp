@@ -350,7 +350,8 @@ TEST(MusicXMLBarlines, ChordFrames) {
     const qv::TQVFrame* frame = frames[0];
     EXPECT_EQ(frame->StringCount(), 6);
     EXPECT_EQ(frame->FretRowCount(), 5);
-    EXPECT_EQ(frame->GetStringEntry(5), (qv::TQVFrame::TStringEntry{0, 2, 3}));
-    EXPECT_EQ(frame->GetStringEntry(0), (qv::TQVFrame::TStringEntry{0, 0, 0})) << "an open string";
+    // String 6, the lowest, is the diagram's first; string 1 its last.
+    EXPECT_EQ(frame->GetStringEntry(0), (qv::TQVFrame::TStringEntry{0, 2, 3}));
+    EXPECT_EQ(frame->GetStringEntry(5), (qv::TQVFrame::TStringEntry{0, 0, 0})) << "an open string";
     EXPECT_EQ(*frame->ChordData(), (std::vector<uint8_t>{1, 0, 4}));
 }

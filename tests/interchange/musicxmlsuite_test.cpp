@@ -351,11 +351,12 @@ TEST(MusicXMLSuiteFiles, ChordFrames) {
     auto score = ReadSuiteFile("71c-ChordsFrets.xml");
     const auto frames = ItemsOf<qv::TQVFrame>(Measure(*score, 0, 0), 36);
     ASSERT_FALSE(frames.empty());
-    // C major: x32010 from the low string, open strings marked open.
+    // C major from the low string (the diagram's first): 0 3 2 0 1 0 as the
+    // file gives it, open strings marked open.
     const qv::TQVFrame* c = frames[0];
     EXPECT_EQ(c->StringCount(), 6);
     EXPECT_EQ(c->FretRowCount(), 4);
-    const std::vector<int> cells = {0, 1, 0, 2, 3, 0};
+    const std::vector<int> cells = {0, 3, 2, 0, 1, 0};
     for (int s = 0; s < 6; ++s) {
         EXPECT_EQ(c->GetStringEntry(s)[2], cells[s]) << "string " << s + 1;
         EXPECT_EQ(c->GetStringEntry(s)[1], cells[s] == 0 ? 0 : 6) << "string " << s + 1;
