@@ -426,6 +426,11 @@ void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
     case FrameFrets:
         if (parent == Frame && FFrame) FFrame->SetFretRowCount(static_cast<uint8_t>(std::clamp(ToInt(value, 6), 1, 24)));
         return;
+    case FirstFret:
+        // The fret of the top row; the frets above it are hidden.
+        if (parent == Frame && FFrame)
+            FFrame->Data().SetU8(FrameRec::FirstFret, static_cast<uint8_t>(std::clamp(ToInt(value, 1), 1, 256) - 1));
+        return;
     case FrameNote:
         if (parent == Frame) SetContext(tag.Id);
         return;
@@ -436,9 +441,12 @@ void TQVMusicXMLReader::HandleHarmony(const TQVTag& tag) {
     case Fret: {
         if (!FFrame || FNumber < 0 || FNumber >= FFrame->StringCount()) return;
         const int fret = std::clamp(ToInt(value, 1), 0, 255);
-        // An open string shows as such; a fretted one as a dot without finger.
+        // An open string shows as such; a fretted one as a dot without
+        // finger in its row under the first shown fret; a fret above the
+        // shown rows cannot be drawn and is left out.
+        const int row = fret - FFrame->Data().U8(FrameRec::FirstFret);
         if (fret == 0) FFrame->SetStringEntry(FNumber, 0, 0, 0);
-        else FFrame->SetStringEntry(FNumber, 0, static_cast<uint8_t>(fret), 6);
+        else if (row >= 1) FFrame->SetStringEntry(FNumber, 0, static_cast<uint8_t>(row), 6);
         return;
     }
     case Fingering: {

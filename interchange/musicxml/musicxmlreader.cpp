@@ -332,7 +332,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Barline: case Location: case BarStyle: case Repeat: case Ending: HandleBarlines(tag); return;
     case Lyric: case Syllabic: case Elision: HandleLyrics(tag); return;
     case Harmony: case Root: case RootStep: case RootAlter: case Kind: case Bass: case BassStep: case BassAlter:
-    case Frame: case FrameStrings: case FrameFrets: case FrameNote:
+    case Frame: case FrameStrings: case FrameFrets: case FirstFret: case FrameNote:
         HandleHarmony(tag);
         return;
     default: return;

@@ -24,7 +24,7 @@ constexpr const char* NotMusicXML = "This is not MusicXML file!";
 
 // Names the reader reads beyond the table, with ids from 246 on in this
 // order (XmlId).
-constexpr std::array<std::string_view, 64> ExtraElementNames = {
+constexpr std::array<std::string_view, 65> ExtraElementNames = {
     "transpose",
     "chromatic",
     "octave-change",
@@ -89,6 +89,7 @@ constexpr std::array<std::string_view, 64> ExtraElementNames = {
     "part-symbol",
     "level",
     "footnote",
+    "first-fret",
 };
 
 // The names in lower case, by name.

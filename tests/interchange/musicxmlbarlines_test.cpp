@@ -354,4 +354,17 @@ TEST(MusicXMLBarlines, ChordFrames) {
     EXPECT_EQ(frame->GetStringEntry(0), (qv::TQVFrame::TStringEntry{0, 2, 3}));
     EXPECT_EQ(frame->GetStringEntry(5), (qv::TQVFrame::TStringEntry{0, 0, 0})) << "an open string";
     EXPECT_EQ(*frame->ChordData(), (std::vector<uint8_t>{1, 0, 4}));
+
+    // A diagram from the fifth fret: rows count from there; a fret above
+    // the first shown one is left out.
+    auto high = ReadText(OnePart(FirstMeasure(
+        "<harmony><root><root-step>A</root-step></root><kind>major</kind><frame><frame-strings>6</frame-strings>"
+        "<frame-frets>4</frame-frets><first-fret>5</first-fret><frame-note><string>6</string><fret>5</fret>"
+        "</frame-note><frame-note><string>5</string><fret>7</fret></frame-note><frame-note><string>4</string>"
+        "<fret>2</fret></frame-note></frame></harmony>")));
+    const qv::TQVFrame* fifth = ItemsOf<qv::TQVFrame>(Measure(*high, 0, 0), 36).at(0);
+    EXPECT_EQ(fifth->Data().U8(qv::FrameRec::FirstFret), 4);
+    EXPECT_EQ(fifth->GetStringEntry(0), (qv::TQVFrame::TStringEntry{0, 6, 1}));
+    EXPECT_EQ(fifth->GetStringEntry(1), (qv::TQVFrame::TStringEntry{0, 6, 3}));
+    EXPECT_EQ(fifth->GetStringEntry(2), (qv::TQVFrame::TStringEntry{0, 0, 0}));
 }
