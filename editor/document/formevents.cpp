@@ -138,6 +138,8 @@ void TFFileEditor::QVScoreRecalculate(TQVObject*) {
     // The navigator and the piano and guitar palettes follow a relayout;
     // they are not part of this form yet.
     FillAllLanes();
+    // The panel shows the items as the layout left them (after an undo too).
+    UpdatePropertyPanel();
 }
 
 void TFFileEditor::QVScoreShowMessage(const std::string& message) {

@@ -168,11 +168,12 @@ TEST_F(PropertyPanelTest, CollapsedPanelWaitsUntilShownAgain) {
     TFFileEditor& editor = OpenPanel();
     TQVItem* note = Items(editor, 0)[0];
     const int height = editor.PLeftBottom->height();
+    const std::string before = Rows(editor);
     editor.PLeftBottom->resize(editor.PLeftBottom->width(), 0);
     editor.QVWindow->SelectItem(note->LayoutItem, false);
     editor.QVWindow->SetItemsSelected(true);
     editor.QVWindowSelectedChanged();
-    EXPECT_EQ(Rows(editor), "");
+    EXPECT_EQ(Rows(editor), before);
     editor.PLeftBottom->resize(editor.PLeftBottom->width(), std::max(height, 100));
     editor.UpdatePropertyPanel();
     EXPECT_EQ(Rows(editor).substr(0, 11), "Note Octave");

@@ -105,19 +105,20 @@ TEST_F(PropertyValuesTest, ChangeIsOneUndoStepAndUndoGivesItBack) {
     // The panel was rebuilt from the changed items.
     EXPECT_EQ(RowOf(editor, piSize)->GetValue(0).toInt(), 150);
     score.Undo(1);
+    // The layout after the undo shows the value as it was again.
+    ASSERT_NE(RowOf(editor, piSize), nullptr);
+    EXPECT_NE(RowOf(editor, piSize)->GetValue(0).toInt(), 150);
     EXPECT_EQ(Saved(editor, "undone.sfd"), before);
-    // A chooser entry whose item has gone since is not taken.
+    // An item deleted since leaves the chooser with the layout that follows.
     editor.QVWindow->ClearSelection(false);
     editor.QVWindow->FCursorMeasure = 0;
     editor.UpdatePropertyPanel();
-    ASSERT_EQ(editor.ChooserItems()[2], Items(editor, 0)[0]);
-    delete Items(editor, 0)[0];
+    TQVItem* gone = Items(editor, 0)[0];
+    ASSERT_EQ(editor.ChooserItems()[2], gone);
+    delete gone;
     score.Relayout(0, -1, -1);
-    editor.CBItems->setCurrentIndex(2);
-    editor.CBItemsChange();
-    bool any = false;
-    editor.QVWindow->ForEachSelectedMeasureItem([&](const TQVCalcItem&) { any = true; });
-    EXPECT_FALSE(any);
+    const auto& entries = editor.ChooserItems();
+    EXPECT_EQ(std::find(entries.begin(), entries.end(), gone), entries.end());
 }
 
 TEST_F(PropertyValuesTest, RefusedValuesChangeNothing) {
