@@ -43,17 +43,17 @@ int ZoomKindOf(TQVLaneKind kind) {
     }
 }
 
-struct TLaneButtonSpec {
+struct TLaneButtonInfo {
     const char* Name;
     const char* Hint;
     TFFileEditor::TLaneClick Click; // nil: a zoom button
     bool Repeats;
 };
 
-constexpr TLaneButtonSpec ZoomInButton = {"CBZoomIn", "Zoom In", nullptr, false};
-constexpr TLaneButtonSpec ZoomOutButton = {"CBZoomOut", "Zoom Out", nullptr, false};
+constexpr TLaneButtonInfo ZoomInButton = {"CBZoomIn", "Zoom In", nullptr, false};
+constexpr TLaneButtonInfo ZoomOutButton = {"CBZoomOut", "Zoom Out", nullptr, false};
 
-std::vector<TLaneButtonSpec> ButtonsOf(TQVLaneKind kind) {
+std::vector<TLaneButtonInfo> ButtonsOf(TQVLaneKind kind) {
     using F = TFFileEditor;
     switch (kind) {
     case TQVLaneKind::lkVelocity:
@@ -196,13 +196,13 @@ TECCharButton* MakeLaneButton(QWidget* parent, const char* name, const char* hin
 void AddLaneButtons(QWidget* panel, TQVLaneKind kind, TFFileEditor* editor) {
     const int zoomKind = ZoomKindOf(kind);
     int x = 0;
-    for (const TLaneButtonSpec& spec : ButtonsOf(kind)) {
-        TECCharButton* button = MakeLaneButton(panel, spec.Name, spec.Hint);
+    for (const TLaneButtonInfo& entry : ButtonsOf(kind)) {
+        TECCharButton* button = MakeLaneButton(panel, entry.Name, entry.Hint);
         button->move(x, 0);
         x += ButtonSize;
         if (!editor) continue;
-        const TFFileEditor::TLaneClick click = spec.Click;
-        const bool zoomIn = std::string_view(spec.Name) == ZoomInButton.Name;
+        const TFFileEditor::TLaneClick click = entry.Click;
+        const bool zoomIn = std::string_view(entry.Name) == ZoomInButton.Name;
         button->OnClick = [editor, click, zoomIn, zoomKind](TECCharButton&) {
             editor->Guarded([&] {
                 if (click)
@@ -213,7 +213,7 @@ void AddLaneButtons(QWidget* panel, TQVLaneKind kind, TFFileEditor* editor) {
                     editor->ZoomOut(zoomKind);
             });
         };
-        if (!spec.Repeats) continue;
+        if (!entry.Repeats) continue;
         button->OnMouseDown = [editor, click](TECCharButton&, QMouseEvent& event) {
             if (event.button() == Qt::LeftButton) editor->RepeatButtonDown(click);
         };

@@ -133,6 +133,15 @@ protected:
     // Set while the lane itself moves the window's cursor or selection or
     // raises the score's change: the window's reports back are ignored.
     bool FSyncing = false;
+    // Runs body with FSyncing set, cleared again also when body throws.
+    template <class TBody> void WhileSyncing(TBody&& body) {
+        FSyncing = true;
+        struct TClear {
+            bool& Flag;
+            ~TClear() { Flag = false; }
+        } clear{FSyncing};
+        body();
+    }
     bool FDragging = false;
     bool FFocused = false;
 

@@ -347,16 +347,11 @@ void TQVLyricEditor::SyncWindowToCaret() {
     TQVWindow* window = LaneWindow(FScore);
     if (FSyncing || !window) return;
     const TQVLyric& lyric = *FEntries[FCaretEntry].Lyric;
-    FSyncing = true;
-    try {
+    WhileSyncing([&] {
         window->SetCursorMeasure(MeasureIndexOf(lyric));
         window->SetCursorTick(lyric.Data().U16(LyricRec::Position));
         window->ValidateCursor(false);
-    } catch (...) {
-        FSyncing = false;
-        throw;
-    }
-    FSyncing = false;
+    });
 }
 
 void TQVLyricEditor::ScrollCaretIntoView() {

@@ -380,14 +380,7 @@ template <class Edit> void TQVPlaybackEditor::EditSelection(uint8_t undoKind, Ed
         }
         if (!changed) return;
         frame.Touched(window->FCursorPage);
-        FSyncing = true;
-        try {
-            frame.Finish();
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        WhileSyncing([&] { frame.Finish(); });
     }
     Refill();
 }

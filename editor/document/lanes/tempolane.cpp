@@ -281,14 +281,7 @@ void TQVTempoEditor::ChangeTempo(int index, int d) {
             mark.Data().SetU16(MarkRec::ValueWord, static_cast<uint16_t>(tempo));
             frame.Touched(window->FCursorPage);
         }
-        FSyncing = true;
-        try {
-            frame.Finish();
-        } catch (...) {
-            FSyncing = false;
-            throw;
-        }
-        FSyncing = false;
+        WhileSyncing([&] { frame.Finish(); });
     }
     const int active = FActiveIndex;
     Fill(FScore);
