@@ -57,6 +57,12 @@ TQVPropertyRow Flag(uint8_t id, int caption, int group = 0, int groupCaption = 0
     return Row(id, caption, group, etBoolean, esEdit, false, S::Value, {}, groupCaption);
 }
 
+// A "Hidden" check box over an item's visible flag: checked when the item
+// is not shown.
+TQVPropertyRow HiddenFlag(uint8_t id, int caption, int group) {
+    return Row(id, caption, group, etBoolean, esEdit, false, S::Hidden);
+}
+
 TQVPropertyRow Number(uint8_t id, int caption, int group = 0, int groupCaption = 0) {
     return Row(id, caption, group, etInteger, esUpDown, false, S::Value, {}, groupCaption);
 }
@@ -100,7 +106,7 @@ const std::map<int, TQVPropertyRow>& RowTable() {
             List(91, 221, 220, {238, 239, 241, 242, 240}), List(92, 247, 220, {243, 167, 244}),
             List(93, 248, 220, {246, 245}), Flag(94, 249, 220), Number(95, 251), Number(96, 250),
             Row(97, 107, 0, etString, esEdit, false), List(98, 265, 195, {266, 267, 277}, S::Alignment),
-            List(99, 248, 220, {268, 269, 270}), Flag(100, 271, 220), Flag(110, 284, 283), Flag(111, 189, 283),
+            List(99, 248, 220, {268, 269, 270}), Flag(100, 271, 220), Flag(110, 284, 283), HiddenFlag(111, 189, 283),
             Chooser(112, 183, 283, S::Colour), Flag(120, 285, 220), Flag(121, 289),
             List(130, 248, 220, {286, 287, 288}), Number(131, 290), Flag(141, 255, 212), Number(150, 291, 292),
             Number(151, 184, 292)};
@@ -436,6 +442,9 @@ void TFFileEditor::ShowPropertyValue(TECPropertyNode& node, int id, const TQVIte
     }
     case TQVPropertyShow::Length:
         node.SetValue(0, QString::fromStdString(FormatLength(VariantToFloat(value))));
+        break;
+    case TQVPropertyShow::Hidden:
+        node.SetValue(0, !VariantToBool(value));
         break;
     default:
         std::visit(

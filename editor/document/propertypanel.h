@@ -20,6 +20,7 @@ namespace qv {
 // How a row shows its value.
 enum class TQVPropertyShow : uint8_t {
     Value,      // the value as the item gives it
+    Hidden,     // a check box "Hidden" over a value that says "visible"
     Length,     // eighths of a score unit, in the page unit
     Colour,     // a swatch
     MusicFont,  // the caption of a music-font entry

@@ -384,7 +384,7 @@ bool TFFileEditor::ConvertPropertyValue(const TECPropertyNode& node, int id, con
     }
     if (std::holds_alternative<bool>(field)) {
         if (raw.metaType().id() != QMetaType::Bool) return false;
-        value = raw.toBool();
+        value = row->Show == TQVPropertyShow::Hidden ? !raw.toBool() : raw.toBool();
         return true;
     }
     if (IsIntegralField(field)) {

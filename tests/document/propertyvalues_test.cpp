@@ -352,5 +352,21 @@ TEST(PropertyValuePainters, DrawTheValueOrNothing) {
     EXPECT_FALSE(PaintPropertyValue(painter, TQVPropertyShow::Length, image.rect(), 1, {}));
 }
 
+// The note head's "Hidden" box shows and writes the opposite of the note's
+// visible flag.
+TEST_F(PropertyValuesTest, HiddenBoxIsTheOppositeOfVisible) {
+    TFFileEditor& editor = OpenPanel();
+    TQVItem* note = Items(editor, 0)[0];
+    Select(editor, {note});
+    ASSERT_TRUE(VariantToBool(note->GetPropertyValue(TQVViewStyle::vsComposition, piVisible)));
+    EXPECT_FALSE(RowOf(editor, piVisible)->GetValue(0).toBool());
+    Enter(editor, piVisible, true);
+    EXPECT_FALSE(VariantToBool(note->GetPropertyValue(TQVViewStyle::vsComposition, piVisible)));
+    EXPECT_TRUE(RowOf(editor, piVisible)->GetValue(0).toBool());
+    Enter(editor, piVisible, false);
+    EXPECT_TRUE(VariantToBool(note->GetPropertyValue(TQVViewStyle::vsComposition, piVisible)));
+}
+
 } // namespace
 } // namespace qvtest
+
