@@ -94,6 +94,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
     UpdateActions();
     ProcessCommandLine(start.Arguments);
+    ApplyInterfaceStyle();
 }
 
 TFProgramModule::~TFProgramModule() {

@@ -42,6 +42,7 @@ class TQVTones;
 class TQVTransports;
 class TQVLanguageSwitch;
 class TQVPlaybackModule;
+class TECFormDesigner;
 class TECMenu;
 class TECPopupMenu;
 class TECMenuItem;
@@ -606,6 +607,12 @@ public:
     void SetToolsHeight(int value);
     bool IsToolsVertical() const;
     int GetPaletteMargin() const;
+    // Interface style (interfacestyle.cpp): with the program's own style
+    // the main window wears the main-window skin, with the system's style
+    // its designer goes; dropped files are accepted either way.
+    void ApplyInterfaceStyle();
+    TECFormDesigner* MainSkin() const;
+    QPointer<TECFormDesigner> FMainSkin;
     void ApplyToolsOrientation();
     void ApplyToolsVisible();
     void ApplyNamesVisible();

@@ -35,8 +35,10 @@ void TFProgramModule::ConnectSettingsHooks() {
                 panel->PClient->update();
             }
     };
-    // Not wired here: the interface style of the main window (its skin and
-    // the bars' pictures), the news button, the on-screen piano's letters and
+    // Tools\OwnInterface: the main window changes its skin at once; other
+    // windows take the style when they are next made.
+    hooks.ApplyInterfaceStyle = [this] { ApplyInterfaceStyle(); };
+    // Not wired here: the news button, the on-screen piano's letters and
     // the guitar palette belong to parts of the shell still to come; their
     // hooks stay empty.
     // Record\IsReopen: the actions and the reopen lists.
