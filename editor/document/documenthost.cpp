@@ -59,8 +59,9 @@ int TQVDocumentHost::GetPreviewDuration(int duration) {
 }
 
 TQVEntryDialogs& TQVDocumentHost::EntryDialogs() {
-    static TQVEntryDialogs cancelAll;
-    return cancelAll;
+    static TQVEntryDialogs dialogs;
+    dialogs.DialogStore = SettingsStore();
+    return dialogs;
 }
 
 } // namespace qv

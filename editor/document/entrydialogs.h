@@ -22,6 +22,7 @@ class QLineEdit;
 namespace qv {
 
 class TQVMark;
+class TQVSettingsStore;
 class TQVPicture;
 struct TQVGuitarFrame;
 
@@ -206,6 +207,9 @@ class TQVEntryDialogs {
 public:
     virtual ~TQVEntryDialogs() = default;
 
+    // Where the dialogs keep their places and choices; nil keeps nothing.
+    TQVSettingsStore* DialogStore = nullptr;
+
     // A count with a label and a minimum ("TFPauseCount").
     virtual std::optional<int> PauseCount(const std::string& label, int minimum, int position) { return {}; }
     // The key signature ("TFToneForm"), initialised with the modify index.
@@ -216,10 +220,9 @@ public:
     virtual std::optional<TQVTempoAnswer> TempoProperties(int note, int size, int style) { return {}; }
     // The triplet feel ("TFBluseProperties"): 0 none, 1 eighths, 2 sixteenths.
     virtual std::optional<int> BluseProperties() { return {}; }
-    // Measure or page numbers ("TFMeasureNumber").
-    virtual std::optional<TQVMeasureNumberAnswer> MeasureNumber(bool activePartOnlyShown, bool secondNumberShown) {
-        return {};
-    }
+    // Measure or page numbers ("TFMeasureNumber", measurenumber.cpp): the
+    // start number, and the second one when it is shown.
+    virtual std::optional<TQVMeasureNumberAnswer> MeasureNumber(bool activePartOnlyShown, bool secondNumberShown);
     // The rehearsal-mark number ("TFRehearsalMarkCount").
     virtual std::optional<int> RehearsalMarkCount(int kind, int number) { return {}; }
     // The voice numbers ("TFVoiceNumberProperties"): shown, nothing read.

@@ -50,6 +50,8 @@ void InstallVSTCatalogChanged(std::function<void()> changed);
 void InstallChordEditors(TFProgramModule& form);
 // The diagram dialog and popup (chorddialogs.cpp).
 void InstallChordDialogs(TFProgramModule& form);
+// "Statistic" and the measure-number dialog (statistics.cpp).
+void InstallStatisticAndNumbers(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -88,6 +90,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     ConnectCommandActions();
     InstallChordEditors(*this);
     InstallChordDialogs(*this);
+    InstallStatisticAndNumbers(*this);
     ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);

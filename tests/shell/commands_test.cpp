@@ -251,7 +251,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
     form.DisableMissingDialogCommands();
-    for (QAction* action : {form.AAddPart, form.AAddMeasure, form.AChangeBeam, form.AStaffTopOffset,
+    for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
         EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
     for (QAction* action : {form.AAddStaff, form.ADeletePiece, form.AAddVoice, form.AMoveUp, form.AAddStaffBreak})
