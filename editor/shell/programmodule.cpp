@@ -52,6 +52,8 @@ void InstallChordEditors(TFProgramModule& form);
 void InstallChordDialogs(TFProgramModule& form);
 // "Statistic" and the measure-number dialog (statistics.cpp).
 void InstallStatisticAndNumbers(TFProgramModule& form);
+// The music-font list behind "Fonts" (fontlist.cpp).
+void InstallFontList(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -91,6 +93,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordEditors(*this);
     InstallChordDialogs(*this);
     InstallStatisticAndNumbers(*this);
+    InstallFontList(*this);
     ConnectToolBridge();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);

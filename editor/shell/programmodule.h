@@ -43,6 +43,7 @@ class TQVTransports;
 class TQVLanguageSwitch;
 class TQVPlaybackModule;
 class TECFormDesigner;
+class TFFontList;
 class TECMenu;
 class TECPopupMenu;
 class TECMenuItem;
@@ -613,6 +614,11 @@ public:
     void ApplyInterfaceStyle();
     TECFormDesigner* MainSkin() const;
     QPointer<TECFormDesigner> FMainSkin;
+    // Music fonts (fontlist.cpp): the "Fonts" command in the Service menu,
+    // and how its dialog runs (tests answer it).
+    QAction* AFonts = nullptr;
+    std::function<int(TFFontList& dialog)> RunFontListHook;
+    int RunFontList(TFFontList& dialog);
     void ApplyToolsOrientation();
     void ApplyToolsVisible();
     void ApplyNamesVisible();
