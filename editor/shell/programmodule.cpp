@@ -92,6 +92,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
+    ConnectExportCommands();
     UpdateActions();
     ProcessCommandLine(start.Arguments);
 }
