@@ -52,10 +52,7 @@ TFExportHTML5::TFExportHTML5(TFProgramModule& main, QWidget* parent) : QDialog(p
 
     auto guarded = [this](std::function<void()> handler) {
         return PageDialogHandler(std::move(handler), [this](const std::string& error) {
-            if (Message)
-                Message(windowTitle().toStdString(), error, mbOk);
-            else
-                ShowMessageBlock(windowTitle().toStdString(), error, 0, nullptr, nullptr, mbOk);
+            (Message ? Message : TQVMessageProc(ShowProgramMessage))(windowTitle().toStdString(), error, mbOk);
         });
     };
     connect(BBStart, &QPushButton::clicked, this, guarded([this] { BBStartClick(); }));

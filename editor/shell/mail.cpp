@@ -75,6 +75,10 @@ bool FileOnDisk(const std::string& path) {
 
 } // namespace
 
+int ShowProgramMessage(const std::string& caption, const std::string& text, uint16_t buttons) {
+    return ShowMessageBlock(caption, text, buttons & mbYes ? 1 : 0, nullptr, nullptr, buttons);
+}
+
 std::vector<TQVMailRecipient> SplitRecipients(const std::string& text) {
     std::vector<TQVMailRecipient> recipients;
     std::string rest = text;
@@ -220,7 +224,7 @@ TFSendMail::TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& setting
         try {
             BBSendClick();
         } catch (const std::exception& error) {
-            ShowMessageBlock(Text(0), error.what(), 0, nullptr, nullptr, mbOk);
+            (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), error.what(), mbOk);
         }
     });
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
@@ -228,6 +232,12 @@ TFSendMail::TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& setting
 
 TFSendMail::~TFSendMail() {
     FStore.WriteRegString(Section, "Bounds", WindowBounds(*this));
+}
+
+void TFSendMail::Show(int number, const std::string& more) {
+    (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), more.empty() ? Text(number)
+                                                                                   : Text(number) + "\n" + more,
+                                                             mbOk);
 }
 
 std::string TFSendMail::Text(int number) const {
@@ -239,14 +249,14 @@ void TFSendMail::BBSendClick() {
     const std::string to = ETo->text().toStdString();
     const std::string copy = ECopy->text().toStdString();
     if (Trimmed(to).empty()) {
-        ShowMessageBlock(Text(0), Text(2), 0, nullptr, nullptr, mbOk);
+        Show(2);
         ETo->setFocus();
         return;
     }
     // Nothing goes out while one address is not one.
     std::vector<TQVMailAddress> checked;
     if (!MailAddresses(to, checked) || !MailAddresses(copy, checked)) {
-        ShowMessageBlock(Text(0), Text(3), 0, nullptr, nullptr, mbOk);
+        Show(3);
         return;
     }
     const std::string subject = HeaderSafe(ESubject->text().toStdString());
@@ -261,7 +271,7 @@ void TFSendMail::BBSendClick() {
         accept();
         return;
     }
-    ShowMessageBlock(Text(0), error.empty() ? Text(3) : Text(3) + "\n" + error, 0, nullptr, nullptr, mbOk);
+    Show(3, error);
 }
 
 // --- the main form's commands -------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ namespace qv {
 class TECFormLanguage;
 class TQVSettingsStore;
 struct TQVSettingsValues;
+
+// Shows the program's message box with the buttons (TMessageBlockFlag)
+// and answers the modal result (mrYes ...).
+using TQVMessageProc =
+    std::function<int(const std::string& caption, const std::string& text, uint16_t buttons)>;
+// The program's message box (a question's icon when Yes is offered).
+int ShowProgramMessage(const std::string& caption, const std::string& text, uint16_t buttons);
 
 // One recipient of a recipient text, as typed (nothing trimmed).
 struct TQVMailRecipient {
@@ -71,6 +79,8 @@ public:
 
     // The file sent, set before the dialog is shown.
     std::string Attachment;
+    // The message box (tests answer it); nil: the program's.
+    TQVMessageProc Message;
 
     void BBSendClick();
     // The dialog's numbered text.
@@ -79,6 +89,7 @@ public:
 private:
     TQVSettingsStore& FStore;
     const TQVSettingsValues& FSettings;
+    void Show(int number, const std::string& more = {});
 };
 
 } // namespace qv

@@ -89,10 +89,6 @@ void FillHistory(QComboBox& box, const std::vector<std::string>& history) {
     for (const std::string& entry : history) box.addItem(QString::fromStdString(entry));
 }
 
-int DefaultMessage(const std::string& caption, const std::string& text, uint16_t buttons) {
-    return ShowMessageBlock(caption, text, buttons & mbYes ? 1 : 0, nullptr, nullptr, buttons);
-}
-
 } // namespace
 
 std::vector<std::string> MemoLines(const QPlainTextEdit& memo) {
@@ -260,7 +256,7 @@ std::string SavePageFile(const TQVPageSave& how, const std::vector<std::string>&
     }
     if (chosen.empty()) return {};
     const std::string fileName = WithHtmlExtension(chosen);
-    const TQVMessageProc message = how.Message ? how.Message : TQVMessageProc(DefaultMessage);
+    const TQVMessageProc message = how.Message ? how.Message : TQVMessageProc(ShowProgramMessage);
     if (QFileInfo::exists(QString::fromStdString(fileName)) &&
         message(how.Caption, Replaced(how.ExistsQuestion, fileName), mbYes | mbNo) != mrYes)
         return {};
@@ -493,7 +489,7 @@ std::string TFPublishProperties::Text(int number) const {
 }
 
 void TFPublishProperties::ShowError(const std::string& text) {
-    (Message ? Message : TQVMessageProc(DefaultMessage))(windowTitle().toStdString(), text, mbOk);
+    (Message ? Message : TQVMessageProc(ShowProgramMessage))(windowTitle().toStdString(), text, mbOk);
 }
 
 void TFPublishProperties::KindClick() {
@@ -537,7 +533,7 @@ void TFPublishProperties::BBOkClick() {
         if (!webAddress(page.PlayerAddress)) warnings = Text(2);
         if (!webAddress(page.MusicAddress)) warnings += (warnings.empty() ? "" : ", ") + Text(3);
         if (!warnings.empty() &&
-            (Message ? Message : TQVMessageProc(DefaultMessage))(caption, warnings + ", " + Text(0) + "?",
+            (Message ? Message : TQVMessageProc(ShowProgramMessage))(caption, warnings + ", " + Text(0) + "?",
                                                                  mbYes | mbNo) != mrYes)
             return;
     } else {
@@ -591,7 +587,7 @@ void TFPublishProperties::BBUploadClick() {
     const std::string address = dialog.CBUrl->currentText().toStdString();
     const std::string fileName = dialog.EFileName->text().toStdString();
     if (UploadFile(address, fileName, data))
-        (Message ? Message : TQVMessageProc(DefaultMessage))(windowTitle().toStdString(),
+        (Message ? Message : TQVMessageProc(ShowProgramMessage))(windowTitle().toStdString(),
                                                              Replaced(Text(10), address + fileName), mbOk);
     UpdateButtons();
 }

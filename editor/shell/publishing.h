@@ -5,6 +5,7 @@
 // with the HTML5 page dialog.
 #pragma once
 
+#include "editor/shell/mail.h"
 #include "editor/shell/upload.h"
 
 #include <QDialog>
@@ -72,9 +73,6 @@ struct TQVUploadAddress {
 };
 bool ParseUploadAddress(const std::string& address, TQVUploadAddress& target);
 
-// Asks the user and answers a message box's modal result (mrYes ...).
-using TQVMessageProc =
-    std::function<int(const std::string& caption, const std::string& text, uint16_t buttons)>;
 // The save dialog: the chosen file name for a proposed one, empty for Cancel.
 using TQVChooseSaveFile = std::function<std::string(const std::string& proposed)>;
 
