@@ -33,6 +33,7 @@ TFExportHTML5::TFExportHTML5(TFProgramModule& main, QWidget* parent) : QDialog(p
     FLExportHTML5 = CreateFormLanguage(this, Section);
     MFile = Named(new QPlainTextEdit(this), "MFile");
     MFile->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MFile->setTabStopDistance(MFile->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
     BBStart = Named(new QPushButton("Start", this), "BBStart");
     BBSave = Named(new QPushButton("Save", this), "BBSave");
     BBUpload = Named(new QPushButton("Upload", this), "BBUpload");

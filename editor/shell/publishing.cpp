@@ -386,6 +386,7 @@ TFPublishProperties::TFPublishProperties(TFProgramModule& main, QWidget* parent)
     PBUpload->hide();
     MFile = Named(new QPlainTextEdit(this), "MFile");
     MFile->setLineWrapMode(QPlainTextEdit::NoWrap);
+    MFile->setTabStopDistance(MFile->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
 
     auto* form = new QGridLayout;
     int row = 0;
