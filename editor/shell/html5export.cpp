@@ -93,16 +93,7 @@ void TFExportHTML5::BBStartClick() {
 }
 
 bool TFExportHTML5::BBSaveClick() {
-    TFFileEditor* editor = FMain.ActiveEditor();
-    if (!editor) return false;
-    TQVPageSave how;
-    how.Parent = this;
-    how.DocumentFile = editor->FileName;
-    how.Caption = Text(0);
-    how.ExistsQuestion = Text(1);
-    how.Choose = ChooseSaveFile;
-    how.Message = Message;
-    const std::string saved = SavePageFile(how, MemoLines(*MFile));
+    const std::string saved = SaveDialogPage(FMain, this, *MFile, Text(0), Text(1), ChooseSaveFile, Message);
     if (saved.empty()) return false;
     SavedFile = saved;
     PageUnsaved = false;

@@ -274,6 +274,14 @@ std::string SavePageFile(const TQVPageSave& how, const std::vector<std::string>&
     return fileName;
 }
 
+std::string SaveDialogPage(TFProgramModule& main, QWidget* parent, const QPlainTextEdit& memo,
+                           const std::string& caption, const std::string& question, const TQVChooseSaveFile& choose,
+                           const TQVMessageProc& message) {
+    TFFileEditor* editor = main.ActiveEditor();
+    if (!editor) return {};
+    return SavePageFile({parent, editor->FileName, caption, question, choose, message}, MemoLines(memo));
+}
+
 // --- the upload address dialog ---------------------------------------------------------------------
 
 TFUrlName::TFUrlName(TQVSettingsStore& store, QWidget* parent) : QDialog(parent), FStore(store) {
@@ -555,16 +563,7 @@ void TFPublishProperties::BBOkClick() {
 }
 
 bool TFPublishProperties::BBSaveClick() {
-    TFFileEditor* editor = FMain.ActiveEditor();
-    if (!editor) return false;
-    TQVPageSave how;
-    how.Parent = this;
-    how.DocumentFile = editor->FileName;
-    how.Caption = Text(5);
-    how.ExistsQuestion = Text(6);
-    how.Choose = ChooseSaveFile;
-    how.Message = Message;
-    const std::string saved = SavePageFile(how, MemoLines(*MFile));
+    const std::string saved = SaveDialogPage(FMain, this, *MFile, Text(5), Text(6), ChooseSaveFile, Message);
     if (saved.empty()) return false;
     SavedFile = saved;
     PageUnsaved = false;

@@ -90,6 +90,11 @@ struct TQVPageSave {
     TQVMessageProc Message;
 };
 std::string SavePageFile(const TQVPageSave& how, const std::vector<std::string>& lines);
+// A page dialog's save: the memo's lines under the active document's name
+// (nothing without a document).
+std::string SaveDialogPage(TFProgramModule& main, QWidget* parent, const QPlainTextEdit& memo,
+                           const std::string& caption, const std::string& question, const TQVChooseSaveFile& choose,
+                           const TQVMessageProc& message);
 // A memo's lines (none for an empty memo), and a memo made of lines.
 std::vector<std::string> MemoLines(const QPlainTextEdit& memo);
 void SetMemoLines(QPlainTextEdit& memo, const std::vector<std::string>& lines);

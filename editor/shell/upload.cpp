@@ -114,11 +114,23 @@ std::string EscapedPath(CURL* curl, const std::string& path, bool folder) {
     return result;
 }
 
-TEasy NewEasy(TTransferState& state) {
+// One transfer: its easy handle, what it reads and writes, its error text.
+struct TTransfer {
+    TTransferState State;
+    TEasy Curl;
+    char Error[CURL_ERROR_SIZE] = {};
+};
+
+std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVTransferProgress* progress) {
     GlobalInit();
-    TEasy curl(curl_easy_init());
-    if (!curl) throw std::bad_alloc();
-    CURL* c = curl.get();
+    auto transfer = std::make_unique<TTransfer>();
+    transfer->State.Data = data;
+    transfer->State.Progress = progress;
+    transfer->Curl.reset(curl_easy_init());
+    if (!transfer->Curl) throw std::bad_alloc();
+    CURL* c = transfer->Curl.get();
+    TTransferState* state = &transfer->State;
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, transfer->Error);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectSeconds);
     curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
@@ -130,11 +142,29 @@ TEasy NewEasy(TTransferState& state) {
         if (!CAFile().empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CAFile().c_str());
     }
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteReply);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &state);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, state);
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ReportProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &state);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, state);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    return curl;
+    if (data) {
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
+        curl_easy_setopt(c, CURLOPT_READDATA, state);
+    }
+    return transfer;
+}
+
+// Why an upload's host or port cannot be used; empty when they can.
+std::string HostRefusal(const std::string& host, int port) {
+    if (host.empty() || HasControlCharacters(host) || host.find_first_of("/@ ") != std::string::npos)
+        return "The address names no valid host.";
+    if (port <= 0 || port > 65535) return "The port is not valid.";
+    return {};
+}
+
+void SetLogin(CURL* c, const std::string& user, const std::string& password) {
+    if (user.empty()) return;
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
 }
 
 TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* errorBuffer) {
@@ -230,12 +260,8 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
     if (HasControlCharacters(mail.Server)) return Refused("The SMTP server's name is not valid.");
     if (mail.To.empty() && mail.Cc.empty()) return Refused("The mail has no recipient.");
     if (mail.Port <= 0 || mail.Port > 65535) return Refused("The SMTP port is not valid.");
-    TTransferState state;
-    TEasy curl = NewEasy(state);
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
-
+    const auto transfer = NewTransfer(nullptr, nullptr);
+    CURL* c = transfer->Curl.get();
     const bool implicitTls = mail.Port == 465;
     const std::string url =
         std::string(implicitTls ? "smtps://" : "smtp://") + UrlHost(mail.Server) + ":" + std::to_string(mail.Port);
@@ -243,10 +269,7 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     // The password goes over TLS only: with a login, no TLS means no mail.
     curl_easy_setopt(c, CURLOPT_USE_SSL, mail.Authentication ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
-    if (mail.Authentication) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, mail.UserId.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, mail.Password.c_str());
-    }
+    if (mail.Authentication) SetLogin(c, mail.UserId, mail.Password);
     const std::string from = "<" + HeaderSafe(mail.From.Address) + ">";
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     TSlist recipients;
@@ -282,25 +305,18 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
         curl_mime_encoder(file, "base64");
     }
     curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
-    return Perform(c, state, errorBuffer);
+    return Perform(c, transfer->State, transfer->Error);
 }
 
 TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
                             const std::string& user, const std::string& password,
                             const std::vector<char>& data, const TQVTransferProgress& progress) {
-    if (host.empty() || HasControlCharacters(host) || host.find_first_of("/@ ") != std::string::npos)
-        return Refused("The address names no valid host.");
+    if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
     if (name.empty() || HasControlCharacters(name) || HasControlCharacters(folder) ||
         name.find('/') != std::string::npos)
         return Refused("The file name is not valid.");
-    if (port <= 0 || port > 65535) return Refused("The port is not valid.");
-    TTransferState state;
-    state.Data = &data;
-    state.Progress = &progress;
-    TEasy curl = NewEasy(state);
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    const auto transfer = NewTransfer(&data, &progress);
+    CURL* c = transfer->Curl.get();
     const std::string url = "ftp://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
                             EscapedPath(c, folder, true) + EscapedPath(c, name, false);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -308,15 +324,10 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
     curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
     curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
-    if (!user.empty()) {
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
-    }
+    SetLogin(c, user, password);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
-    curl_easy_setopt(c, CURLOPT_READDATA, &state);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    TQVTransferResult result = Perform(c, state, errorBuffer);
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
     curl_off_t sent = 0;
     curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &sent);
     if (result.Ok && static_cast<size_t>(sent) != data.size()) {
@@ -329,25 +340,16 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
 TQVTransferResult HttpPost(const std::string& host, int port, const std::string& object, const std::string& user,
                            const std::string& password, const std::vector<char>& data,
                            const TQVTransferProgress& progress) {
-    if (host.empty() || HasControlCharacters(host) || host.find_first_of("/@ ") != std::string::npos)
-        return Refused("The address names no valid host.");
+    if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
     if (HasControlCharacters(object)) return Refused("The file name is not valid.");
-    if (port <= 0 || port > 65535) return Refused("The port is not valid.");
-    TTransferState state;
-    state.Data = &data;
-    state.Progress = &progress;
-    TEasy curl = NewEasy(state);
-    CURL* c = curl.get();
-    char errorBuffer[CURL_ERROR_SIZE] = {};
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+    const auto transfer = NewTransfer(&data, &progress);
+    CURL* c = transfer->Curl.get();
     const std::string url = "http://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
                             EscapedPath(c, object, !object.empty() && object.back() == '/');
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
-    curl_easy_setopt(c, CURLOPT_READDATA, &state);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
     TSlist headers;
     Append(headers, "Content-Type: application/octet-stream");
@@ -355,12 +357,9 @@ TQVTransferResult HttpPost(const std::string& host, int port, const std::string&
     Append(headers, "Cache-Control: no-cache");
     Append(headers, "Expect:");
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (!user.empty()) {
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
-    }
-    TQVTransferResult result = Perform(c, state, errorBuffer);
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    SetLogin(c, user, password);
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
     if (result.Ok && (result.Status < 200 || result.Status > 299)) {
         result.Ok = false;
         result.Error = "The server answered with status " + std::to_string(result.Status) + ".";

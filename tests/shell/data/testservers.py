@@ -15,6 +15,7 @@ import ssl
 import subprocess
 import sys
 import threading
+import warnings
 
 
 def free_port():
@@ -36,6 +37,9 @@ def make_certificate(out):
 
 
 def smtp(out, mode):
+    import logging
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.filterwarnings("ignore")
     from aiosmtpd.controller import Controller
     from aiosmtpd.smtp import AuthResult, LoginPassword
 
@@ -77,6 +81,7 @@ def ftp(out):
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.ERROR)
+    warnings.filterwarnings("ignore")
     root = os.path.join(out, "root")
     os.makedirs(os.path.join(root, "site", "pages"), exist_ok=True)
     authorizer = DummyAuthorizer()
