@@ -156,12 +156,15 @@ uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, con
     if (!MailAddresses(to, mail.To) || !MailAddresses(copy, mail.Cc))
         return fail("A recipient's address is not valid.");
     if (mail.To.empty() && mail.Cc.empty()) return fail("The mail has no recipient.");
+    std::vector<TQVMailAddress> sender;
+    if (!MailAddresses(settings.Address, sender) || sender.size() != 1)
+        return fail("The sender's address of the mail settings is not valid.");
     mail.Server = Trimmed(settings.SMTPServer);
     mail.Port = settings.Port;
     mail.Authentication = settings.Authentication;
     mail.UserId = settings.UserId;
     mail.Password = settings.Password;
-    mail.From = {HeaderSafe(settings.MailName), HeaderSafe(Trimmed(settings.Address))};
+    mail.From = {HeaderSafe(settings.MailName), sender.front().Address};
     mail.Subject = HeaderSafe(subject);
     mail.Body = body;
     mail.AttachmentPath = attachmentPath;

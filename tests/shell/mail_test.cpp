@@ -58,7 +58,9 @@ TEST(MailRecipients, RefusesWhatIsNoAddressOrCouldBeAnOptionOrAHeader) {
     for (const auto& c : cases) {
         std::vector<TQVMailAddress> addresses;
         EXPECT_EQ(qv::MailAddresses(c.Text, addresses), c.Accepted) << c.Text;
-        if (c.Accepted) EXPECT_EQ(addresses.size(), c.Count) << c.Text;
+        if (c.Accepted) {
+            EXPECT_EQ(addresses.size(), c.Count) << c.Text;
+        }
     }
 }
 
@@ -195,9 +197,21 @@ TEST_F(MailFixture, ThePasswordGoesOnlyOverTls) {
 TEST_F(MailFixture, NoServerMeansNotSentAndTheDialogStaysOpen) {
     SetMailProgramExit(3);
     Mail.SMTPServer = "";
+    Mail.Address = "me@here.org";
     EXPECT_NE(Send("ann@y.org", "", "Song"), QDialog::Accepted);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_NE(Messages[0].find("could not be sent"), std::string::npos);
+    // A server but no sender: nothing is tried.
+    TestServer server("smtp", Folder / "smtp");
+    Mail.SMTPServer = "127.0.0.1";
+    Mail.Port = server.Port;
+    for (const char* sender : {"", "me", "a@b, c@d"}) {
+        Mail.Address = sender;
+        std::string error;
+        EXPECT_EQ(qv::SendBySmtp(Mail, "ann@y.org", "", "Song", "", "", &error), 255) << sender;
+        EXPECT_FALSE(error.empty());
+    }
+    EXPECT_FALSE(fs::exists(Folder / "smtp" / "mail-1.json"));
 }
 
 TEST_F(MailFixture, MailToAttachesTheSavedFileAndRefusesANeverSavedDocument) {
