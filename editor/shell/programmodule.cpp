@@ -98,6 +98,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
+    ConnectExportCommands();
     UpdateActions();
     ProcessCommandLine(start.Arguments);
     ApplyInterfaceStyle();

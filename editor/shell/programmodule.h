@@ -55,6 +55,8 @@ class TECHideShow;
 class TECImageList;
 class TQVToolPanel;
 class TQVItem;
+class TQVSecretStore;
+class TQVWindow;
 class TQVStyleAccess;
 class TQVStyleBar;
 class TQVPaletteAccess;
@@ -731,6 +733,44 @@ public:
     std::function<void(int mode)> SetNotesInputModeHook; // 0 quick, 1 multiple
     std::function<void(const std::string& topic)> ShowHelpTopicHook;
     std::function<void()> ReleaseMidiInputButtonHook;    // the notes palette's MIDI-input button
+
+    // ==================================================================================
+    // Mail, publishing, exports (mail.cpp, publishing.cpp, exportcommands.cpp)
+    // ==================================================================================
+
+    // Binds Mail to, the publishing commands and the export commands to
+    // their handlers and puts their entries into the File menu (once; the
+    // creation calls it).
+    void ConnectExportCommands();
+    bool FExportCommandsConnected = false;
+    // "to Audio": the document form's MP3 export.
+    QAction* AExportAudio = nullptr;
+    // Mails the active document's file (its saved state) from the mail dialog.
+    void AMailToExecute();
+    // Mails the file to the maker's publication address (none in this
+    // build: the command is hidden and reports that it cannot send).
+    void APublishQuavertoneExecute();
+    // The web publishing dialog.
+    void APublishSiteExecute();
+    // The document form's picture, PDF and MP3 exports and the HTML5 page
+    // dialog; a protected document gets only the protection message.
+    void AExportImageExecute();
+    void AExportPDFExecute();
+    void AExportAudioExecute();
+    void AExportHTML5Execute();
+    // Runs the mail, publishing and HTML5 dialogs modally (tests drive them
+    // instead); nil: exec.
+    std::function<int(QDialog& dialog)> ExecExportDialog;
+    // The HTML5 page writer: the window's page PageIndex drawn on a canvas,
+    // as the lines of a page, at the two scales in percent. Nil: no page
+    // is written.
+    std::function<void(TQVWindow& window, std::vector<std::string>& lines, int pageIndex, int scaleX,
+                       int scaleY)>
+        ExportPageHTML5;
+    // The publishing dialog's upload password: in this secret service when
+    // one is set, else kept for the session only (never in the settings file).
+    TQVSecretStore* PublishSecrets = nullptr;
+    std::string FPublishPassword;
 };
 
 } // namespace qv

@@ -1,0 +1,314 @@
+#include "editor/shell/mail.h"
+
+#include "controls/globals/globals.h"
+#include "controls/language/language.h"
+#include "controls/messageblock.h"
+#include "controls/settings/programsettings.h"
+#include "controls/settings/settingsstore.h"
+#include "editor/document/fileeditor.h"
+#include "editor/shell/programmodule.h"
+#include "playback/dialogs/dialogservices.h"
+
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace qv {
+
+namespace {
+
+constexpr const char* Section = "FSendMail";
+constexpr int MailProgramMilliseconds = 15000;
+constexpr size_t AddressLimit = 100;
+
+// The maker's publication address ("Publish on Quavertone site"); this
+// build has none.
+const std::string PublicationAddress;
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+const char* EnglishText(int number) {
+    switch (number) {
+    case 0: return "Send by mail";
+    case 2: return "Please enter the address of the recipient.";
+    case 3: return "The mail could not be sent. Check the mail settings and try again.";
+    default: return "";
+    }
+}
+
+const char* EnglishMainText(int number) {
+    switch (number) {
+    case 8: return "Send by mail";
+    case 9: return "The document has not been saved to a file yet. Save it first.";
+    case 16: return "Publish in the web";
+    default: return "";
+    }
+}
+
+std::string MainFormText(int number) {
+    std::string text = LanguageString("FProgramModule", number);
+    return text.empty() ? EnglishMainText(number) : text;
+}
+
+std::string BaseName(const std::string& path) {
+    return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
+}
+
+bool FileOnDisk(const std::string& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
+}
+
+} // namespace
+
+int ShowProgramMessage(const std::string& caption, const std::string& text, uint16_t buttons) {
+    return ShowMessageBlock(caption, text, buttons & mbYes ? 1 : 0, nullptr, nullptr, buttons);
+}
+
+std::vector<TQVMailRecipient> SplitRecipients(const std::string& text) {
+    std::vector<TQVMailRecipient> recipients;
+    std::string rest = text;
+    while (!rest.empty()) {
+        size_t separator = rest.find(',');
+        if (separator == std::string::npos) separator = rest.find(';');
+        const std::string piece = rest.substr(0, separator);
+        rest = separator == std::string::npos ? std::string() : rest.substr(separator + 1);
+        TQVMailRecipient recipient;
+        size_t open = piece.find('<');
+        char close = '>';
+        if (open == std::string::npos) {
+            open = piece.find('(');
+            close = ')';
+        }
+        if (open == std::string::npos) {
+            recipient.Address = piece.substr(0, AddressLimit);
+        } else {
+            recipient.Name = piece.substr(0, open);
+            const size_t end = piece.find(close, open + 1);
+            const size_t length = end == std::string::npos ? std::string::npos : end - open - 1;
+            recipient.Address = piece.substr(open + 1, length).substr(0, AddressLimit);
+        }
+        recipients.push_back(std::move(recipient));
+    }
+    return recipients;
+}
+
+bool MailAddresses(const std::string& text, std::vector<TQVMailAddress>& addresses) {
+    for (const TQVMailRecipient& recipient : SplitRecipients(text)) {
+        const std::string address = Trimmed(recipient.Address);
+        if (address.empty() && Trimmed(recipient.Name).empty()) continue;
+        const bool refused = address.find('@') == std::string::npos || address.front() == '-' ||
+                             address.find_first_of(" \t\r\n<>()\",;") != std::string::npos ||
+                             recipient.Name.find_first_of("\r\n") != std::string::npos;
+        if (refused) return false;
+        addresses.push_back({HeaderSafe(Trimmed(recipient.Name)), address});
+    }
+    return true;
+}
+
+int SendByMailProgram(const std::string& recipients, const std::string& subject, const std::string& body,
+                      const std::string& attachmentPath) {
+    std::vector<TQVMailAddress> addresses;
+    if (!MailAddresses(recipients, addresses) || addresses.empty()) return 1;
+    const QString program = QStandardPaths::findExecutable("xdg-email");
+    if (program.isEmpty()) return 1;
+    QStringList arguments{"--utf8", "--subject", QString::fromStdString(HeaderSafe(subject))};
+    if (!body.empty()) arguments << "--body" << QString::fromStdString(body);
+    if (!attachmentPath.empty()) arguments << "--attach" << QString::fromStdString(attachmentPath);
+    // The addresses come after every option ("-" cannot start one).
+    for (const TQVMailAddress& address : addresses) arguments << QString::fromStdString(address.Address);
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForStarted(MailProgramMilliseconds)) return 1;
+    if (!process.waitForFinished(MailProgramMilliseconds)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return 1;
+    }
+    if (process.exitStatus() != QProcess::NormalExit) return 1;
+    return process.exitCode();
+}
+
+uint8_t SendBySmtp(const TQVSettingsValues& settings, const std::string& to, const std::string& copy,
+                   const std::string& subject, const std::string& body, const std::string& attachmentPath,
+                   std::string* error) {
+    auto fail = [error](const std::string& reason) {
+        if (error) *error = reason;
+        return uint8_t(255);
+    };
+    TQVSmtpMail mail;
+    if (!MailAddresses(to, mail.To) || !MailAddresses(copy, mail.Cc))
+        return fail("A recipient's address is not valid.");
+    if (mail.To.empty() && mail.Cc.empty()) return fail("The mail has no recipient.");
+    std::vector<TQVMailAddress> sender;
+    if (!MailAddresses(settings.Address, sender) || sender.size() != 1)
+        return fail("The sender's address of the mail settings is not valid.");
+    mail.Server = Trimmed(settings.SMTPServer);
+    mail.Port = settings.Port;
+    mail.Authentication = settings.Authentication;
+    mail.UserId = settings.UserId;
+    mail.Password = settings.Password;
+    mail.From = {HeaderSafe(settings.MailName), sender.front().Address};
+    mail.Subject = HeaderSafe(subject);
+    mail.Body = body;
+    mail.AttachmentPath = attachmentPath;
+    try {
+        const TQVTransferResult result = SendSmtpMail(mail);
+        if (!result.Ok) return fail(result.Error);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return 1;
+}
+
+// --- the dialog -------------------------------------------------------------------------------------
+
+TFSendMail::TFSendMail(TQVSettingsStore& store, const TQVSettingsValues& settings, QWidget* parent)
+    : QDialog(parent), FStore(store), FSettings(settings) {
+    setWindowTitle("Mail to..");
+    FLSendMail = CreateFormLanguage(this, Section);
+    ETo = Named(new QLineEdit(this), "ETo");
+    ECopy = Named(new QLineEdit(this), "ECopy");
+    ESubject = Named(new QLineEdit(this), "ESubject");
+    MBody = Named(new QPlainTextEdit(this), "MBody");
+    CBTo = Named(new QPushButton("To", this), "CBTo");
+    CBCopy = Named(new QPushButton("Copy", this), "CBCopy");
+    // No address book on this desktop.
+    CBTo->hide();
+    CBCopy->hide();
+    BBSend = Named(new QPushButton("Send", this), "BBSend");
+    BBSend->setDefault(true);
+    BBCancel = Named(new QPushButton("Cancel", this), "BBCancel");
+
+    auto* grid = new QGridLayout;
+    const struct {
+        const char* Name;
+        const char* Caption;
+        QLineEdit* Edit;
+        QPushButton* Book;
+    } rows[] = {{"LTo", "To:", ETo, CBTo}, {"LCopy", "Copy:", ECopy, CBCopy}, {"LSubject", "Subject:", ESubject, nullptr}};
+    int row = 0;
+    for (const auto& r : rows) {
+        grid->addWidget(Named(new QLabel(r.Caption, this), r.Name), row, 0);
+        grid->addWidget(r.Edit, row, 1);
+        if (r.Book) grid->addWidget(r.Book, row, 2);
+        ++row;
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(BBSend);
+    buttons->addWidget(BBCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(MBody, 1);
+    layout->addLayout(buttons);
+    FLSendMail->Loaded();
+    ApplyFormSkin(this, 0);
+    resize(420, 300);
+    RestoreBounds(*this, FStore.ReadRegString(Section, "Bounds", std::string()), false);
+
+    connect(BBSend, &QPushButton::clicked, this, [this] {
+        try {
+            BBSendClick();
+        } catch (const std::exception& error) {
+            (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), error.what(), mbOk);
+        }
+    });
+    connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+TFSendMail::~TFSendMail() {
+    FStore.WriteRegString(Section, "Bounds", WindowBounds(*this));
+}
+
+void TFSendMail::Show(int number, const std::string& more) {
+    (Message ? Message : TQVMessageProc(ShowProgramMessage))(Text(0), more.empty() ? Text(number)
+                                                                                   : Text(number) + "\n" + more,
+                                                             mbOk);
+}
+
+std::string TFSendMail::Text(int number) const {
+    std::string text = FLSendMail->GetLanguageString(number);
+    return text.empty() ? EnglishText(number) : text;
+}
+
+void TFSendMail::BBSendClick() {
+    const std::string to = ETo->text().toStdString();
+    const std::string copy = ECopy->text().toStdString();
+    if (Trimmed(to).empty()) {
+        Show(2);
+        ETo->setFocus();
+        return;
+    }
+    // Nothing goes out while one address is not one.
+    std::vector<TQVMailAddress> checked;
+    if (!MailAddresses(to, checked) || !MailAddresses(copy, checked)) {
+        Show(3);
+        return;
+    }
+    const std::string subject = HeaderSafe(ESubject->text().toStdString());
+    const std::string body = MBody->toPlainText().toStdString();
+    const std::string recipients = Trimmed(copy).empty() ? to : to + ";" + copy;
+    if (SendByMailProgram(recipients, subject, body, Attachment) == 0) {
+        accept();
+        return;
+    }
+    std::string error;
+    if (SendBySmtp(FSettings, to, copy, subject, body, Attachment, &error) == 1) {
+        accept();
+        return;
+    }
+    Show(3, error);
+}
+
+// --- the main form's commands -------------------------------------------------------------------
+
+void TFProgramModule::AMailToExecute() {
+    TFFileEditor* editor = ActiveEditor();
+    if (!editor) return;
+    if (!editor->HasFileName || !FileOnDisk(editor->FileName)) {
+        ShowMessage(MainFormText(8), MainFormText(9), 0, mbOk);
+        return;
+    }
+    TFSendMail dialog(FStore, FSettings.Values(), this);
+    dialog.Attachment = editor->FileName;
+    dialog.ESubject->setText(QString::fromStdString(BaseName(editor->FileName)));
+    if (ExecExportDialog)
+        ExecExportDialog(dialog);
+    else
+        dialog.exec();
+}
+
+void TFProgramModule::APublishQuavertoneExecute() {
+    TFFileEditor* editor = ActiveEditor();
+    if (!editor) return;
+    if (!editor->HasFileName || !FileOnDisk(editor->FileName)) {
+        ShowMessage(MainFormText(16), MainFormText(9), 0, mbOk);
+        return;
+    }
+    const std::string subject = BaseName(editor->FileName);
+    std::string error = "This program has no publication address.";
+    if (!PublicationAddress.empty()) {
+        if (SendByMailProgram(PublicationAddress, subject, "", editor->FileName) == 0) return;
+        if (SendBySmtp(FSettings.Values(), PublicationAddress, "", subject, "", editor->FileName, &error) == 1) return;
+    }
+    ShowMessage(MainFormText(16), EnglishText(3) + std::string("\n") + error, 0, mbOk);
+}
+
+} // namespace qv

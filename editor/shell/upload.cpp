@@ -1,0 +1,370 @@
+#include "editor/shell/upload.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+
+namespace qv {
+
+namespace {
+
+constexpr long ConnectSeconds = 30;
+constexpr long StallSeconds = 30;
+constexpr size_t ReplyLimit = 64 * 1024;
+
+std::mutex& CAMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::string& CAFile() {
+    static std::string file;
+    return file;
+}
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct TEasyDeleter {
+    void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+};
+struct TSlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+struct TMimeDeleter {
+    void operator()(curl_mime* mime) const { curl_mime_free(mime); }
+};
+using TEasy = std::unique_ptr<CURL, TEasyDeleter>;
+using TSlist = std::unique_ptr<curl_slist, TSlistDeleter>;
+
+void Append(TSlist& list, const std::string& line) {
+    curl_slist* grown = curl_slist_append(list.get(), line.c_str());
+    if (!grown) throw std::bad_alloc();
+    list.release();
+    list.reset(grown);
+}
+
+// What one transfer reads from and writes to.
+struct TTransferState {
+    const std::vector<char>* Data = nullptr;
+    size_t Position = 0;
+    std::string Reply;
+    bool ReplyTooLong = false;
+    const TQVTransferProgress* Progress = nullptr;
+};
+
+size_t ReadData(char* buffer, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TTransferState*>(user);
+    const size_t left = state->Data->size() - state->Position;
+    const size_t taken = std::min(left, size * count);
+    if (taken) std::memcpy(buffer, state->Data->data() + state->Position, taken);
+    state->Position += taken;
+    return taken;
+}
+
+size_t WriteReply(char* data, size_t size, size_t count, void* user) {
+    auto* state = static_cast<TTransferState*>(user);
+    const size_t bytes = size * count;
+    if (state->Reply.size() + bytes > ReplyLimit) {
+        state->ReplyTooLong = true;
+        return 0; // ends the transfer
+    }
+    state->Reply.append(data, bytes);
+    return bytes;
+}
+
+int ReportProgress(void* user, curl_off_t, curl_off_t, curl_off_t total, curl_off_t sent) {
+    auto* state = static_cast<TTransferState*>(user);
+    if (state->Progress && *state->Progress) (*state->Progress)(sent, total);
+    return 0;
+}
+
+bool HasControlCharacters(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+// The host as it stands in a URL (an IPv6 address in brackets).
+std::string UrlHost(const std::string& host) {
+    return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+// A path of segments, each percent-encoded; empty segments dropped. Ends
+// with "/" when `folder` and not empty.
+std::string EscapedPath(CURL* curl, const std::string& path, bool folder) {
+    std::string result;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        if (end > start) {
+            char* escaped = curl_easy_escape(curl, path.data() + start, static_cast<int>(end - start));
+            if (!escaped) throw std::bad_alloc();
+            if (!result.empty()) result += '/';
+            result += escaped;
+            curl_free(escaped);
+        }
+        start = end + 1;
+    }
+    if (folder && !result.empty()) result += '/';
+    return result;
+}
+
+// One transfer: its easy handle, what it reads and writes, its error text.
+struct TTransfer {
+    TTransferState State;
+    TEasy Curl;
+    char Error[CURL_ERROR_SIZE] = {};
+};
+
+std::unique_ptr<TTransfer> NewTransfer(const std::vector<char>* data, const TQVTransferProgress* progress) {
+    GlobalInit();
+    auto transfer = std::make_unique<TTransfer>();
+    transfer->State.Data = data;
+    transfer->State.Progress = progress;
+    transfer->Curl.reset(curl_easy_init());
+    if (!transfer->Curl) throw std::bad_alloc();
+    CURL* c = transfer->Curl.get();
+    TTransferState* state = &transfer->State;
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, transfer->Error);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, ConnectSeconds);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, StallSeconds);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    {
+        std::lock_guard<std::mutex> lock(CAMutex());
+        if (!CAFile().empty()) curl_easy_setopt(c, CURLOPT_CAINFO, CAFile().c_str());
+    }
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, WriteReply);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, state);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, ReportProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, state);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    if (data) {
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, ReadData);
+        curl_easy_setopt(c, CURLOPT_READDATA, state);
+    }
+    return transfer;
+}
+
+// Why an upload's host or port cannot be used; empty when they can.
+std::string HostRefusal(const std::string& host, int port) {
+    if (host.empty() || HasControlCharacters(host) || host.find_first_of("/@ ") != std::string::npos)
+        return "The address names no valid host.";
+    if (port <= 0 || port > 65535) return "The port is not valid.";
+    return {};
+}
+
+void SetLogin(CURL* c, const std::string& user, const std::string& password) {
+    if (user.empty()) return;
+    curl_easy_setopt(c, CURLOPT_USERNAME, user.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
+}
+
+TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* errorBuffer) {
+    TQVTransferResult result;
+    const CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
+    result.Reply = state.Reply;
+    if (code == CURLE_OK) {
+        result.Ok = true;
+    } else if (state.ReplyTooLong) {
+        result.Error = "The server's answer is longer than 64 KB.";
+    } else {
+        result.Error = errorBuffer && *errorBuffer ? errorBuffer : curl_easy_strerror(code);
+        while (!result.Error.empty() && (result.Error.back() == '\n' || result.Error.back() == '\r'))
+            result.Error.pop_back();
+    }
+    return result;
+}
+
+TQVTransferResult Refused(const std::string& error) {
+    TQVTransferResult result;
+    result.Error = error;
+    return result;
+}
+
+bool IsAscii(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string Base64(const std::string& text) {
+    static const char* digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    size_t i = 0;
+    for (; i + 2 < text.size(); i += 3) {
+        const uint32_t n = (uint8_t(text[i]) << 16) | (uint8_t(text[i + 1]) << 8) | uint8_t(text[i + 2]);
+        out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], digits[n & 63]};
+    }
+    if (i + 1 == text.size()) {
+        const uint32_t n = uint8_t(text[i]) << 16;
+        out += {digits[n >> 18], digits[(n >> 12) & 63], '=', '='};
+    } else if (i + 2 == text.size()) {
+        const uint32_t n = (uint8_t(text[i]) << 16) | (uint8_t(text[i + 1]) << 8);
+        out += {digits[n >> 18], digits[(n >> 12) & 63], digits[(n >> 6) & 63], '='};
+    }
+    return out;
+}
+
+// A header text: as it is in plain ASCII, else one encoded word.
+std::string EncodedWord(const std::string& text) {
+    return IsAscii(text) ? text : "=?UTF-8?B?" + Base64(text) + "?=";
+}
+
+std::string MailboxHeader(const TQVMailAddress& address) {
+    const std::string addr = "<" + HeaderSafe(address.Address) + ">";
+    const std::string name = HeaderSafe(address.Name);
+    if (name.find_first_not_of(' ') == std::string::npos) return addr;
+    if (!IsAscii(name)) return EncodedWord(name) + " " + addr;
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    return quoted + "\" " + addr;
+}
+
+std::string MailboxList(const std::vector<TQVMailAddress>& list) {
+    std::string text;
+    for (const TQVMailAddress& address : list) text += (text.empty() ? "" : ", ") + MailboxHeader(address);
+    return text;
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+} // namespace
+
+void SetTransferCAFile(const std::string& fileName) {
+    std::lock_guard<std::mutex> lock(CAMutex());
+    CAFile() = fileName;
+}
+
+std::string HeaderSafe(const std::string& text) {
+    std::string result = text;
+    std::replace(result.begin(), result.end(), '\r', ' ');
+    std::replace(result.begin(), result.end(), '\n', ' ');
+    return result;
+}
+
+TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail) {
+    if (mail.Server.empty()) return Refused("No SMTP server is set.");
+    if (HasControlCharacters(mail.Server)) return Refused("The SMTP server's name is not valid.");
+    if (mail.To.empty() && mail.Cc.empty()) return Refused("The mail has no recipient.");
+    if (mail.Port <= 0 || mail.Port > 65535) return Refused("The SMTP port is not valid.");
+    const auto transfer = NewTransfer(nullptr, nullptr);
+    CURL* c = transfer->Curl.get();
+    const bool implicitTls = mail.Port == 465;
+    const std::string url =
+        std::string(implicitTls ? "smtps://" : "smtp://") + UrlHost(mail.Server) + ":" + std::to_string(mail.Port);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    // The password goes over TLS only: with a login, no TLS means no mail.
+    curl_easy_setopt(c, CURLOPT_USE_SSL, mail.Authentication ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    if (mail.Authentication) SetLogin(c, mail.UserId, mail.Password);
+    const std::string from = "<" + HeaderSafe(mail.From.Address) + ">";
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    TSlist recipients;
+    for (const auto* list : {&mail.To, &mail.Cc})
+        for (const TQVMailAddress& address : *list) Append(recipients, "<" + HeaderSafe(address.Address) + ">");
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, recipients.get());
+
+    TSlist headers;
+    char date[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &utc);
+    Append(headers, std::string("Date: ") + date);
+    Append(headers, "From: " + MailboxHeader(mail.From));
+    if (!mail.To.empty()) Append(headers, "To: " + MailboxList(mail.To));
+    if (!mail.Cc.empty()) Append(headers, "Cc: " + MailboxList(mail.Cc));
+    Append(headers, "Subject: " + EncodedWord(HeaderSafe(mail.Subject)));
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, TMimeDeleter> mime(curl_mime_init(c));
+    if (!mime) throw std::bad_alloc();
+    curl_mimepart* text = curl_mime_addpart(mime.get());
+    curl_mime_data(text, mail.Body.c_str(), CURL_ZERO_TERMINATED);
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, "quoted-printable");
+    if (!mail.AttachmentPath.empty()) {
+        curl_mimepart* file = curl_mime_addpart(mime.get());
+        if (curl_mime_filedata(file, mail.AttachmentPath.c_str()) != CURLE_OK)
+            return Refused("The file " + mail.AttachmentPath + " cannot be read.");
+        curl_mime_filename(file, HeaderSafe(FileNameOf(mail.AttachmentPath)).c_str());
+        curl_mime_type(file, "application/octet-stream");
+        curl_mime_encoder(file, "base64");
+    }
+    curl_easy_setopt(c, CURLOPT_MIMEPOST, mime.get());
+    return Perform(c, transfer->State, transfer->Error);
+}
+
+TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
+                            const std::string& user, const std::string& password,
+                            const std::vector<char>& data, const TQVTransferProgress& progress) {
+    if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
+    if (name.empty() || HasControlCharacters(name) || HasControlCharacters(folder) ||
+        name.find('/') != std::string::npos)
+        return Refused("The file name is not valid.");
+    const auto transfer = NewTransfer(&data, &progress);
+    CURL* c = transfer->Curl.get();
+    const std::string url = "ftp://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
+                            EscapedPath(c, folder, true) + EscapedPath(c, name, false);
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    SetLogin(c, user, password);
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
+    curl_off_t sent = 0;
+    curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &sent);
+    if (result.Ok && static_cast<size_t>(sent) != data.size()) {
+        result.Ok = false;
+        result.Error = "Only " + std::to_string(sent) + " of " + std::to_string(data.size()) + " bytes were sent.";
+    }
+    return result;
+}
+
+TQVTransferResult HttpPost(const std::string& host, int port, const std::string& object, const std::string& user,
+                           const std::string& password, const std::vector<char>& data,
+                           const TQVTransferProgress& progress) {
+    if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
+    if (HasControlCharacters(object)) return Refused("The file name is not valid.");
+    const auto transfer = NewTransfer(&data, &progress);
+    CURL* c = transfer->Curl.get();
+    const std::string url = "http://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
+                            EscapedPath(c, object, !object.empty() && object.back() == '/');
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    TSlist headers;
+    Append(headers, "Content-Type: application/octet-stream");
+    Append(headers, "Pragma: no-cache");
+    Append(headers, "Cache-Control: no-cache");
+    Append(headers, "Expect:");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
+    SetLogin(c, user, password);
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
+    if (result.Ok && (result.Status < 200 || result.Status > 299)) {
+        result.Ok = false;
+        result.Error = "The server answered with status " + std::to_string(result.Status) + ".";
+    }
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,74 @@
+// The network transfers of the mail and publishing commands, on libcurl:
+// one SMTP mail with an attached file, an FTP upload and an HTTP/1.0 POST.
+// Every call blocks until the transfer ends; it connects within 30 s and
+// gives up when nothing moves for 30 s. Proxies come from the environment
+// (http_proxy, ftp_proxy, no_proxy ...); certificates are always checked.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// How a transfer ended. Error is a readable reason when Ok is false.
+struct TQVTransferResult {
+    bool Ok = false;
+    std::string Error;
+    // The server's final status: the HTTP status, or the last FTP/SMTP
+    // reply code (0 when no reply came).
+    long Status = 0;
+    // What the server answered in the body (at most 64 KB are kept).
+    std::string Reply;
+};
+
+// Called while bytes go out: sent so far and the total.
+using TQVTransferProgress = std::function<void(int64_t sent, int64_t total)>;
+
+// One mail address with its display name (may be empty).
+struct TQVMailAddress {
+    std::string Name;
+    std::string Address;
+};
+
+struct TQVSmtpMail {
+    std::string Server;
+    int Port = 25;
+    // Log in with UserId and Password; only ever over TLS (implicit TLS on
+    // port 465, STARTTLS on every other port).
+    bool Authentication = false;
+    std::string UserId, Password;
+    TQVMailAddress From;
+    std::vector<TQVMailAddress> To, Cc;
+    std::string Subject, Body;
+    // The file attached (none when empty), read when the mail is sent.
+    std::string AttachmentPath;
+};
+
+// Sends the mail: To and Cc all get it. Without authentication STARTTLS
+// is used when the server offers it.
+TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail);
+
+// An FTP upload into Folder (relative to the login's home; empty: the home)
+// of the file Name with the bytes of Data, passive mode, binary. Without a
+// user the login is anonymous. Ok only when every byte was taken.
+TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
+                            const std::string& user, const std::string& password,
+                            const std::vector<char>& data, const TQVTransferProgress& progress);
+
+// An HTTP/1.0 POST of Data to http://host:port/Object (Object without the
+// leading "/"), with basic authentication when a user is given. Ok only for
+// a 2xx status.
+TQVTransferResult HttpPost(const std::string& host, int port, const std::string& object, const std::string& user,
+                           const std::string& password, const std::vector<char>& data,
+                           const TQVTransferProgress& progress);
+
+// The certificate authorities the transfers trust: a PEM file, or empty for
+// the system's own (what the program uses; tests name their own CA).
+void SetTransferCAFile(const std::string& fileName);
+
+// A header value without line breaks: each CR and LF becomes a blank.
+std::string HeaderSafe(const std::string& text);
+
+} // namespace qv

@@ -1,0 +1,136 @@
+#!/usr/bin/python3
+"""Local servers for the mail and upload tests, on 127.0.0.1 at a free port.
+
+    testservers.py smtp OUT [starttls|plain]   aiosmtpd; AUTH user/secret
+    testservers.py ftp OUT                     pyftpdlib; user/secret and anonymous, root OUT/root
+    testservers.py http OUT [STATUS]           http.server answering POST with STATUS
+
+Prints "PORT n" once listening, records what it receives in OUT, and stops
+when its standard input closes.
+"""
+import json
+import os
+import socket
+import ssl
+import subprocess
+import sys
+import threading
+import warnings
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for_stdin_close():
+    sys.stdin.read()
+
+
+def make_certificate(out):
+    cert, key = os.path.join(out, "cert.pem"), os.path.join(out, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return cert, key
+
+
+def smtp(out, mode):
+    import logging
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)
+    warnings.filterwarnings("ignore")
+    from aiosmtpd.controller import Controller
+    from aiosmtpd.smtp import AuthResult, LoginPassword
+
+    count = [0]
+
+    class Handler:
+        async def handle_DATA(self, server, session, envelope):
+            count[0] += 1
+            with open(os.path.join(out, "mail-%d.json" % count[0]), "w") as f:
+                json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
+                           "login": session.authenticated, "tls": session.ssl is not None,
+                           "content": envelope.original_content.decode("utf-8", "replace")}, f)
+            return "250 OK"
+
+    def authenticator(server, session, envelope, mechanism, auth_data):
+        ok = isinstance(auth_data, LoginPassword) and auth_data.login == b"user" and auth_data.password == b"secret"
+        return AuthResult(success=ok)
+
+    parameters = {"authenticator": authenticator}
+    if mode == "starttls":
+        cert, key = make_certificate(out)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert, key)
+        parameters.update(tls_context=context, auth_require_tls=True)
+    else:
+        parameters.update(auth_require_tls=False)
+    port = free_port()
+    controller = Controller(Handler(), hostname="127.0.0.1", port=port, **parameters)
+    controller.start()
+    print("PORT", port, flush=True)
+    wait_for_stdin_close()
+    controller.stop()
+
+
+def ftp(out):
+    import logging
+    from pyftpdlib.authorizers import DummyAuthorizer
+    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.servers import FTPServer
+
+    logging.basicConfig(level=logging.ERROR)
+    warnings.filterwarnings("ignore")
+    root = os.path.join(out, "root")
+    os.makedirs(os.path.join(root, "site", "pages"), exist_ok=True)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user("user", "secret", root, perm="elradfmw")
+    authorizer.add_anonymous(root, perm="elradfmw")
+    handler = FTPHandler
+    handler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), handler)
+    print("PORT", server.socket.getsockname()[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    wait_for_stdin_close()
+    server.close_all()
+
+
+def http(out, status):
+    from http.server import BaseHTTPRequestHandler, HTTPServer
+
+    count = [0]
+
+    class Handler(BaseHTTPRequestHandler):
+        def do_POST(self):
+            length = int(self.headers.get("Content-Length", "0"))
+            body = self.rfile.read(length)
+            count[0] += 1
+            with open(os.path.join(out, "post-%d.bin" % count[0]), "wb") as f:
+                f.write(body)
+            with open(os.path.join(out, "post-%d.json" % count[0]), "w") as f:
+                json.dump({"path": self.path, "version": self.request_version,
+                           "authorization": self.headers.get("Authorization", "")}, f)
+            self.send_response(status)
+            self.end_headers()
+            self.wfile.write(b"answer")
+
+        def log_message(self, *args):
+            pass
+
+    server = HTTPServer(("127.0.0.1", 0), Handler)
+    print("PORT", server.server_address[1], flush=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    wait_for_stdin_close()
+    server.shutdown()
+
+
+if __name__ == "__main__":
+    kind, out = sys.argv[1], sys.argv[2]
+    extra = sys.argv[3] if len(sys.argv) > 3 else ""
+    if kind == "smtp":
+        smtp(out, extra or "plain")
+    elif kind == "ftp":
+        ftp(out)
+    else:
+        http(out, int(extra or "200"))
