@@ -181,6 +181,7 @@ TEST_F(RestLanesTest, TheVerseFieldChoosesTheVerseDockedAndFloating) {
     docked->stepUp();
     EXPECT_EQ(docked->value(), 16) << "no wrap past the last verse";
     docked->setValue(2);
+    SavePicture(editor.PClient, "lyric-docked-verse2.png");
 
     // Floating: the window's field shows the form's verse and sets it.
     editor.SetAttachedEditors(false);
