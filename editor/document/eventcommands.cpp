@@ -131,6 +131,8 @@ void TFFileEditor::UpdateEventButtons(TQVEventEditor* lane) {
     const bool editable = lane && lane->HasEditableEvent();
     if (CBEditEvent) CBEditEvent->setEnabled(editable);
     if (CBDeleteEvent) CBDeleteEvent->setEnabled(editable);
+    // The floating window's own buttons follow too.
+    if (auto* host = dynamic_cast<TFEvent*>(lane ? LaneHost(lane) : nullptr)) host->EnableEventButtons(editable);
 }
 
 void TFFileEditor::CBAddEventClick() {

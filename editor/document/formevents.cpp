@@ -9,6 +9,7 @@
 #include "controls/messageblock.h"
 #include "platform/base/exception.h"
 #include "playback/transport/documentplayback.h"
+#include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QEvent>
@@ -18,6 +19,20 @@
 #include <exception>
 
 namespace qv {
+
+namespace {
+
+// The playing times of the active window go to the program's playback panel
+// through the playback's hooks: the total time, and the position time when
+// asked. Nothing without playback or a window.
+void ShowPlayingTimes(TQVDocumentHost& host, TQVWindow* window, bool withPositionTime) {
+    TQVPlaybackModule* module = host.PlaybackModule();
+    if (!module || !window) return;
+    if (module->Hooks.SetFullTime) module->Hooks.SetFullTime(window->GetTotalTime());
+    if (withPositionTime && module->Hooks.SetPlayTime) module->Hooks.SetPlayTime(window->GetPositionTime());
+}
+
+} // namespace
 
 void TFFileEditor::ConnectEvents() {
     TQVScore& score = *QVScore;
@@ -122,8 +137,8 @@ bool TFFileEditor::eventFilter(QObject* watched, QEvent* event) {
 void TFFileEditor::QVScoreChanged(TQVObject*) {
     Modified = true;
     FHost.UpdateActions();
-    // The track rows, the side panels and the Playing panel are not part of
-    // this form yet.
+    ShowPlayingTimes(FHost, GetActiveWindow(), false);
+    // The track rows and the side panels are not part of this form yet.
 }
 
 void TFFileEditor::QVScoreUndoChanged(TQVObject*) { FHost.UpdateActions(); }
@@ -154,6 +169,7 @@ void TFFileEditor::QVWindowActiveChanged(TQVVoice*) {
     // Selecting the active object's track row is the track list's.
     FHost.RefreshToolPanels();
     LanesActiveChanged();
+    ShowPlayingTimes(FHost, GetActiveWindow(), true);
     if (TQVWindow* window = GetActiveWindow()) {
         const void* system = window->GetCurrentSystem();
         if (system != FRememberedSystem) FRememberedSystem = system;

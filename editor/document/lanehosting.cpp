@@ -243,6 +243,10 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
         split->OnScoreClick = QVWindow->OnScoreClick;
         split->OnSelectedChanged = QVWindow->OnSelectedChanged;
         split->OnZoomChanged = QVWindow->OnZoomChanged;
+        // Its sounds (the voice's program before a preview note) and a stop
+        // of its own go to the document's playback, as the main window's.
+        split->OnPlayShort = QVWindow->OnPlayShort;
+        split->OnStopPlay = QVWindow->OnStopPlay;
         split->OnMouseDown = [this, split](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
             const bool doubleClick = split->FDoubleClick;
             Guarded([&] { QVWindowMouseDown(button, shift, doubleClick, x, y); });

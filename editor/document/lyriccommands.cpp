@@ -571,7 +571,14 @@ TQVLane* TFFileEditor::CreateLyricLane() {
     lane->Defaults.Color = FHost.TextColor();
     if (TQVPaletteAccess* palettes = FHost.Palettes()) lane->Defaults.InsertLevel = palettes->InsertLevel();
     lane->OnKillFocus = [this](TQVLane*) { Guarded([this] { FHost.UpdateActions(); }); };
-    lane->OnSelected = [this](TQVLane*) { Guarded([this] { FHost.UpdateActions(); }); };
+    // The style bar shows the caret syllable's style while the lane is the
+    // current sub-editor.
+    lane->OnSelected = [this](TQVLane* sender) {
+        Guarded([&] {
+            FHost.UpdateActions();
+            if (FFocusedLane.data() == sender) ShowSelectionStyle(true);
+        });
+    };
     return lane;
 }
 

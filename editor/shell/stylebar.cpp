@@ -7,6 +7,7 @@
 #include "controls/messageblock.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
 #include "model/musichelpers.h"
@@ -392,7 +393,15 @@ void TQVStyleBar::SnapshotRule()
 void TQVStyleBar::FocusWindow()
 {
     try {
-        if (TFFileEditor* editor = ActiveEditor())
+        TFFileEditor* editor = ActiveEditor();
+        // A lyric lane the bar works for keeps the keyboard (the score
+        // window's focus would end its showing of the caret's style).
+        if (auto* lane = editor ? dynamic_cast<TQVLyricEditor*>(editor->FFocusedLane.data()) : nullptr) {
+            if (lane->isVisible())
+                lane->setFocus();
+            return;
+        }
+        if (editor)
             if (TQVWindow* window = editor->GetActiveWindow())
                 if (window->isVisible())
                     window->setFocus();

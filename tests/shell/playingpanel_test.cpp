@@ -101,6 +101,28 @@ TEST_F(PlayingPanelTest, DocumentTabChangeShowsTheDocumentsPlayingTime) {
     EXPECT_EQ(panel.LFullTime->text().toStdString(), qv::MillisecondsToClock(static_cast<int64_t>(total)));
 }
 
+// The document's own events keep the panel's times: a cursor move shows
+// the time at the cursor and the total, a change of the score the total.
+TEST_F(PlayingPanelTest, CursorMovesAndScoreChangesShowTheDocumentsTimes) {
+    qv::TFPlaying& panel = PanelWithDocument();
+    qv::TFFileEditor& editor = *Form->FEditors[0];
+    auto clock = [](double ms) { return qv::MillisecondsToClock(static_cast<int64_t>(ms)); };
+    panel.SetFullTime(0);
+    panel.SetPlayTime(0);
+    const int last = editor.QVScore->GetPiece(0)->GetColumnCount() - 1;
+    ASSERT_GT(last, 0);
+    editor.QVWindow->MoveCursorTo(last, 0, false);
+    const double at = editor.QVWindow->GetTimeAt(0, last, 0);
+    ASSERT_GT(at, 1000.0);
+    EXPECT_EQ(panel.LPlayTime->text().toStdString(), clock(at));
+    EXPECT_EQ(panel.LFullTime->text().toStdString(), clock(editor.QVWindow->GetTotalTime()));
+    panel.SetFullTime(0);
+    panel.SetPlayTime(0);
+    editor.QVScore->Changed();
+    EXPECT_EQ(panel.LFullTime->text().toStdString(), clock(editor.QVWindow->GetTotalTime()));
+    EXPECT_EQ(panel.LPlayTime->text().toStdString(), clock(0)) << "a change leaves the position time";
+}
+
 TEST_F(PlayingPanelTest, TranspositionLabelsAndTrack) {
     qv::TFPlaying& panel = PanelWithDocument();
     const std::pair<QLabel*, int> labels[] = {{panel.LTone12, 12}, {panel.LTone_12, -12}, {panel.LTone0, 0}};

@@ -7,10 +7,16 @@
 #include "controls/menus/menuwindow.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/stylebar.h"
 #include "layout/layoutrecords.h"
 #include "model/item.h"
+#include "model/itemtypes.h"
+#include "model/lyric.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
 #include "model/musichelpers.h"
 #include "model/score.h"
 #include "model/text.h"
@@ -145,6 +151,51 @@ TEST_F(StyleBarTest, BoldRestylesTheSelectionOrBecomesTheUsersStyle)
     EXPECT_EQ(Bar().SavedStyle().FontSize, savedSize);
     // One undo step.
     EXPECT_EQ(editor.QVScore->GetUndoCount(), 1);
+}
+
+// While the lyric lane is the document's current editor the bar shows the
+// caret syllable's style (not stored), its values go to the selected
+// syllables, and the keyboard goes back to the lane, not the score window.
+TEST_F(StyleBarTest, ALyricLaneShowsItsCaretStyleAndTakesTheBarsValues)
+{
+    MakeToolForm();
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
+    Bar().SetTextFontName("Courier New");
+    Bar().SetTextColor(0x808080);
+    Bar().TakeStyleSnapshot();
+    auto* lyric = static_cast<TQVLyric*>(
+        CreateItem(itLyric, editor.QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)));
+    lyric->Lines = {"la"};
+    lyric->Text = "Arial";
+    lyric->Data().SetI32(LyricRec::Color, 0x0000FF);
+    editor.QVScore->Relayout(0, -1, -1);
+    editor.ToggleLyricLane();
+    auto* lane = dynamic_cast<TQVLyricEditor*>(editor.FirstLane(TQVLaneKind::lkLyrics));
+    ASSERT_NE(lane, nullptr);
+    // The form on a window of its own (the fixture's tabs hold none).
+    editor.PClient->resize(1000, 600);
+    editor.PClient->show();
+    editor.PClient->activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(lane->isVisible());
+    lane->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(editor.FFocusedLane.data(), lane);
+
+    EXPECT_EQ(Bar().EFontName->text(), "Arial");
+    EXPECT_EQ(Bar().Current().Color, 0x0000FFu);
+    EXPECT_EQ(StoredText("FontName"), "Courier New") << "a shown style is not stored";
+    EXPECT_EQ(Bar().SavedStyle().FontName, "Courier New");
+
+    lane->SelectAll();
+    Bar().MIBold->SetChecked(true);
+    Bar().MIBoldClick();
+    EXPECT_EQ(lyric->Data().U8(LyricRec::FontStyle) & 1, 1);
+    EXPECT_EQ(editor.QVScore->GetUndoCount(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(editor.FFocusedLane.data(), lane) << "the lane keeps the keyboard";
+    Bar().TextColorChosen(0x00FF00);
+    EXPECT_EQ(lyric->Data().I32(LyricRec::Color), 0x00FF00);
 }
 
 TEST_F(StyleBarTest, SelectionStyleIsShownAndTheUsersComesBack)

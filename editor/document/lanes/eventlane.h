@@ -181,11 +181,4 @@ private:
     void Synced(const std::function<void()>& body);
 };
 
-// The floating window of the event lane, "MIDI Events editor".
-class TFEvent : public TQVLaneHostForm {
-public:
-    TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
-        : TQVLaneHostForm(editor, TQVLaneKind::lkEvents, store, owner) {}
-};
-
 } // namespace qv

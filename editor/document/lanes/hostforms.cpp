@@ -15,7 +15,10 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <charconv>
@@ -27,16 +30,28 @@ namespace qv {
 namespace {
 
 constexpr int ButtonSize = 16;
-constexpr int PanelLeft = 24;
+// The verse field: the edit's width and the up-down's beside it.
+constexpr int VerseEditWidth = 24;
+constexpr int VerseArrowsWidth = 16;
 // The windows' colour ($EED8D2 as a record colour).
 constexpr QRgb HostColour = qRgb(0xD2, 0xD8, 0xEE);
 
-// The zoom kinds of the zoom buttons (1 velocity, 2 piano roll, 4 tempo,
-// 5 the split window).
+// The button panel's left edge in a host window.
+int PanelLeftOf(TQVLaneKind kind) {
+    switch (kind) {
+    case TQVLaneKind::lkLyrics: return 0;
+    case TQVLaneKind::lkEvents: return 31;
+    default: return 24;
+    }
+}
+
+// The zoom kinds of the zoom buttons (1 velocity, 2 piano roll, 3 events,
+// 4 tempo, 5 the split window).
 int ZoomKindOf(TQVLaneKind kind) {
     switch (kind) {
     case TQVLaneKind::lkVelocity: return 1;
     case TQVLaneKind::lkPlayback: return 2;
+    case TQVLaneKind::lkEvents: return 3;
     case TQVLaneKind::lkTempo: return 4;
     case TQVLaneKind::lkSplit: return 5;
     default: return 0;
@@ -168,6 +183,31 @@ void DrawLaneFace(const std::string& name, TQVCanvas& c, const QRect& r) {
         }
     } else if (name == "CBRotate") {
         Arrow(c, x + 8, y + 8, 1, 0);
+    } else if (name == "CBAddEvent" || name == "CBEditEvent" || name == "CBDeleteEvent") {
+        // An event box, with a plus, a pencil stroke or a cross.
+        const TQVColor box = RGBColor(255, 255, 0);
+        c.SetPen(clBlack);
+        c.SetBrush(box);
+        c.Rectangle(x + 1, y + 4, x + 11, y + 12);
+        c.SetPen(name == "CBDeleteEvent" ? clRed : clBlack, 2);
+        if (name == "CBAddEvent") {
+            c.Line(x + 12, y + 2, x + 12, y + 10);
+            c.Line(x + 8, y + 6, x + 16, y + 6);
+        } else if (name == "CBEditEvent") {
+            c.Line(x + 7, y + 13, x + 15, y + 5);
+        } else {
+            c.Line(x + 9, y + 3, x + 15, y + 9);
+            c.Line(x + 15, y + 3, x + 9, y + 9);
+        }
+    } else if (name == "CBAllEvents" || name == "CBScoreEvents" || name == "CBInvisibleEvents") {
+        TQVFont font;
+        font.Name = "Arial";
+        font.Size = 8;
+        font.Bold = true;
+        font.PixelsPerInch = 96;
+        c.SetFont(font);
+        c.SetBrush(clWhite, TQVBrushStyle::Clear);
+        c.TextOut(x + 4, y + 2, name == "CBAllEvents" ? "A" : name == "CBScoreEvents" ? "S" : "H");
     }
 }
 
@@ -219,7 +259,54 @@ void AddLaneButtons(QWidget* panel, TQVLaneKind kind, TFFileEditor* editor) {
         };
         button->OnMouseUp = [editor](TECCharButton&, QMouseEvent&) { editor->RepeatButtonUp(); };
     }
+    if (kind == TQVLaneKind::lkLyrics) x = AddVerseField(panel, x, editor)->geometry().right() + 1;
     panel->resize(std::max(x, 1), ButtonSize);
+}
+
+namespace {
+
+// Keeps the verse field on the form's verse whenever it is shown.
+class TVerseFollower : public QObject {
+public:
+    TVerseFollower(QSpinBox* field, TFFileEditor* editor) : QObject(field), FField(field), FEditor(editor) {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FField && event->type() == QEvent::Show && FEditor) {
+            const QSignalBlocker quiet(FField);
+            FField->setValue(FEditor->LyricVerse());
+        }
+        return false;
+    }
+
+private:
+    QSpinBox* FField;
+    TFFileEditor* FEditor;
+};
+
+} // namespace
+
+QWidget* AddVerseField(QWidget* panel, int left, TFFileEditor* editor) {
+    auto* field = Named(new QSpinBox(panel), "UDVerse");
+    field->setRange(1, 16);
+    field->setValue(editor ? editor->LyricVerse() : 1);
+    field->setToolTip(QStringLiteral("Verse"));
+    field->setAccelerated(false);
+    field->setWrapping(false);
+    field->setFrame(false);
+    field->setGeometry(left, 0, VerseEditWidth + VerseArrowsWidth, ButtonSize);
+    if (QLineEdit* edit = field->findChild<QLineEdit*>()) {
+        edit->setObjectName(QStringLiteral("EVerse"));
+        edit->setToolTip(QStringLiteral("Verse"));
+    }
+    if (!editor) return field;
+    new TVerseFollower(field, editor);
+    QObject::connect(field, &QSpinBox::valueChanged, field, [editor](int verse) {
+        editor->Guarded([&] { editor->SetLyricVerse(verse); });
+    });
+    return field;
 }
 
 // --- host windows --------------------------------------------------------------------------------
@@ -252,6 +339,7 @@ QSize TQVLaneHostForm::DesignSize(TQVLaneKind kind) {
     switch (kind) {
     case TQVLaneKind::lkPlayback: return {668, 219};
     case TQVLaneKind::lkLyrics: return {428, 223};
+    case TQVLaneKind::lkEvents: return {721, 149};
     case TQVLaneKind::lkSplit: return {665, 400};
     default: return {665, 192};
     }
@@ -271,6 +359,7 @@ TQVLaneHostForm::TQVLaneHostForm(TFFileEditor* editor, TQVLaneKind kind, TQVSett
                             : kind == TQVLaneKind::lkPlayback ? "PPlayback"
                             : kind == TQVLaneKind::lkTempo    ? "PTempo"
                             : kind == TQVLaneKind::lkLyrics   ? "PLyric"
+                            : kind == TQVLaneKind::lkEvents   ? "PEvent"
                                                               : "PButtons";
     PButtons = Named(new QWidget(this), panelName);
     AddLaneButtons(PButtons, kind, editor);
@@ -343,7 +432,9 @@ void TQVLaneHostForm::RestoreRectangle() {
             width = this->width();
             height = this->height();
         }
-        if (FKind != TQVLaneKind::lkLyrics) {
+        // A rectangle far off to the left or above comes back (not in the
+        // lyric and event windows).
+        if (FKind != TQVLaneKind::lkLyrics && FKind != TQVLaneKind::lkEvents) {
             if (left < -width) left = 0;
             if (top < -height) top = 0;
         }
@@ -363,7 +454,7 @@ void TQVLaneHostForm::StoreRectangle() {
 
 void TQVLaneHostForm::PlaceControls() {
     if (FLane) FLane->setGeometry(rect());
-    PButtons->move(FKind == TQVLaneKind::lkLyrics ? 0 : PanelLeft, height() - PButtons->height());
+    PButtons->move(PanelLeftOf(FKind), height() - PButtons->height());
     PButtons->raise();
     PRotate->move(width() - PRotate->width(), height() - PRotate->height());
     PRotate->raise();
@@ -410,6 +501,81 @@ bool TQVLaneHostForm::eventFilter(QObject* watched, QEvent* event) {
         used = true;
     }
     return used;
+}
+
+// --- the event lane's window -------------------------------------------------------------------
+
+TFEvent::TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
+    : TQVLaneHostForm(editor, TQVLaneKind::lkEvents, store, owner) {
+    using F = TFFileEditor;
+    auto make = [&](const char* name, const char* hint, int left, void (F::*command)()) {
+        TECCharButton* button = MakeLaneButton(PButtons, name, hint);
+        button->move(left, 0);
+        button->OnClick = [this, command](TECCharButton&) {
+            if (!Editor) return;
+            TFFileEditor* form = Editor;
+            form->Guarded([&] { (form->*command)(); });
+        };
+        return button;
+    };
+    CBAddEvent = make("CBAddEvent", "Add event", 0, &F::CBAddEventClick);
+    CBEditEvent = make("CBEditEvent", "Edit event", 16, &F::CBEditEventClick);
+    CBDeleteEvent = make("CBDeleteEvent", "Delete event", 32, &F::CBDeleteEventClick);
+    CBEditEvent->setEnabled(false);
+    CBDeleteEvent->setEnabled(false);
+    // The three filter buttons share one place; a click advances the
+    // document's filter, then the button of the new one shows.
+    auto filter = [&](const char* name, const char* hint, void (F::*command)()) {
+        TECCharButton* button = make(name, hint, 48, command);
+        button->OnClick = [this, command](TECCharButton&) {
+            if (!Editor) return;
+            TFFileEditor* form = Editor;
+            form->Guarded([&] { (form->*command)(); });
+            CopyFilterButtons();
+        };
+        return button;
+    };
+    CBAllEvents = filter("CBAllEvents", "All events", &F::CBAllEventsClick);
+    CBInvisibleEvents = filter("CBInvisibleEvents", "Expanded events", &F::CBInvisibleEventsClick);
+    CBScoreEvents = filter("CBScoreEvents", "Score events", &F::CBScoreEventsClick);
+    auto zoom = [&](const char* name, const char* hint, int left, bool in) {
+        TECCharButton* button = MakeLaneButton(PButtons, name, hint);
+        button->move(left, 0);
+        button->OnClick = [this, in](TECCharButton&) {
+            if (!Editor) return;
+            TFFileEditor* form = Editor;
+            form->Guarded([&] { in ? form->ZoomIn(3) : form->ZoomOut(3); });
+        };
+    };
+    zoom(ZoomInButton.Name, ZoomInButton.Hint, 64, true);
+    zoom(ZoomOutButton.Name, ZoomOutButton.Hint, 80, false);
+    PButtons->resize(96, ButtonSize);
+    CopyFilterButtons();
+}
+
+void TFEvent::CopyFilterButtons() {
+    // Without a form (or before its buttons exist) the filter reads "All".
+    const TFFileEditor* form = Editor;
+    const bool known = form && form->CBAllEvents && form->CBScoreEvents && form->CBInvisibleEvents;
+    const int style = known ? (!form->CBAllEvents->isHidden()      ? 0
+                               : !form->CBScoreEvents->isHidden()  ? 1
+                               : !form->CBInvisibleEvents->isHidden() ? 2
+                                                                      : 0)
+                            : 0;
+    CBAllEvents->setVisible(style == 0);
+    CBScoreEvents->setVisible(style == 1);
+    CBInvisibleEvents->setVisible(style == 2);
+}
+
+void TFEvent::EnableEventButtons(bool editable) {
+    CBEditEvent->setEnabled(editable);
+    CBDeleteEvent->setEnabled(editable);
+}
+
+void TFEvent::showEvent(QShowEvent* event) {
+    TQVLaneHostForm::showEvent(event);
+    CopyFilterButtons();
+    if (const auto* lane = dynamic_cast<const TQVEventEditor*>(Lane())) EnableEventButtons(lane->HasEditableEvent());
 }
 
 TQVLaneHostForm* CreateLaneHost(TQVLaneKind kind, TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner) {

@@ -104,11 +104,41 @@ public:
     TFTempo(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
         : TQVLaneHostForm(editor, TQVLaneKind::lkTempo, store, owner) {}
 };
+// The lyric lane's window: its panel holds the verse field (EVerse with
+// the up-down UDVerse, 1..16), which sets the verse the document's lyric
+// lanes show.
 class TFLyric : public TQVLaneHostForm {
 public:
     TFLyric(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
         : TQVLaneHostForm(editor, TQVLaneKind::lkLyrics, store, owner) {}
 };
+// The event lane's window, "MIDI Events editor": "Add event", "Edit event",
+// "Delete event" (the last two enabled while the lane has an event item
+// chosen), the filter button showing the document's filter, and the zoom
+// buttons; each runs the document form's command.
+class TFEvent : public TQVLaneHostForm {
+public:
+    TFEvent(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner);
+    TECCharButton* CBAddEvent = nullptr;
+    TECCharButton* CBEditEvent = nullptr;
+    TECCharButton* CBDeleteEvent = nullptr;
+    TECCharButton* CBAllEvents = nullptr;
+    TECCharButton* CBScoreEvents = nullptr;
+    TECCharButton* CBInvisibleEvents = nullptr;
+    // The filter button shown is the one the document form shows.
+    void CopyFilterButtons();
+    // Edit and delete follow the lane's choice (an event item or not).
+    void EnableEventButtons(bool editable);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+// The verse field of the lyric lane's panels (the document form's and
+// TFLyric's): a spin box "UDVerse" (1..16) whose edit is "EVerse"; a change
+// sets the document form's verse, and the field shows that verse whenever
+// it is shown.
+QWidget* AddVerseField(QWidget* panel, int left, TFFileEditor* editor);
 // The split view's window, "Second window".
 class TFWindow : public TQVLaneHostForm {
 public:

@@ -60,6 +60,9 @@ public:
     uint32_t CursorColor = 0x0000FFFF;
     // The verse shown, from 0.
     int Verse = 0;
+    // The style bar shows this lane's caret style (set by the document
+    // form, which keeps the user's own style once when it starts).
+    bool StyleShown = false;
     TQVLyricDefaults Defaults;
     TLaneEvent OnKillFocus;
     // The caret or the selection changed.
