@@ -98,9 +98,13 @@ protected:
     }
     // Answers the chord properties with this file name and Save (or
     // Cancel); counts the dialogs shown.
-    void AnswerDialog(const std::string& fileName, bool save = true) {
-        SaveChordDialogRunner() = [this, fileName, save](TFChordProperties& dialog) {
+    void AnswerDialog(const std::string& fileName, bool save = true, const std::string& grab = "") {
+        SaveChordDialogRunner() = [this, fileName, save, grab](TFChordProperties& dialog) {
             ++Dialogs;
+            if (!grab.empty()) {
+                dialog.show();
+                EXPECT_TRUE(SaveChordsGrab(dialog, grab));
+            }
             ShownNames.push_back(dialog.Description() ? dialog.Description()->ChordDisplayName() : "");
             dialog.OnMessage = [this](const std::string&, const std::string& text, uint8_t, uint16_t) {
                 Messages.push_back(text);
@@ -198,7 +202,7 @@ TEST_F(SaveChordTest, SaveAsWritesTheChosenFileAndLeavesTheLibrary) {
     SelectOnly(editor, FirstChord(editor));
     const fs::path target = FilePath("export/dm7");
     fs::create_directories(target.parent_path());
-    AnswerDialog(target.string());
+    AnswerDialog(target.string(), true, "save-chord-as");
     ShowTemplatesMenu();
     Form->ASaveChordAs->trigger();
     EXPECT_EQ(Dialogs, 1);
