@@ -195,6 +195,36 @@ TEST_F(SaveChordTest, ChordsOnOtherRootsAreMovedOntoCWithTheirNames) {
     EXPECT_FALSE(ChordDescriptionFromNotes({}));
 }
 
+// Notes that take their sharp or flat from the key signature sound with it.
+TEST_F(SaveChordTest, TheKeySignatureAltersTheNotesItCovers) {
+    struct TCase {
+        uint8_t Key; // sharps, or 10 + flats
+        std::vector<TTone> Tones;
+        const char* Notes;
+        const char* Name;
+    };
+    const TCase cases[] = {
+        // D major: D F A sounds D F# A
+        {2, {{2, 5, 0}, {4, 5, 0}, {6, 5, 0}}, "50 52 54", "X"},
+        // B flat major: B D F sounds Bb D F
+        {12, {{7, 4, 0}, {2, 5, 0}, {4, 5, 0}}, "40 42 44", "X"},
+        // D major, F flat written: its own flat wins over the key (C Ebb G,
+        // which sounds C D G)
+        {2, {{2, 5, 0}, {4, 5, 50}, {6, 5, 0}}, "50 52:1 54", "Xsus2"},
+    };
+    MakeForm();
+    for (const TCase& c : cases) {
+        TFFileEditor& editor = AddDocument("key" + std::to_string(c.Key) + ".sfd", false);
+        ASSERT_TRUE(EditingOf(*editor.QVScore).InsertKeySignature(c.Key, nullptr, 0));
+        EnterChord(editor, c.Tones);
+        editor.GetActiveWindow()->RenderPending();
+        const auto description = ChordDescriptionFromNotes(FirstChord(editor));
+        ASSERT_TRUE(description);
+        EXPECT_EQ(NotesText(*description), c.Notes) << int(c.Key);
+        EXPECT_EQ(description->ChordDisplayName(), c.Name) << int(c.Key);
+    }
+}
+
 TEST_F(SaveChordTest, SaveAsWritesTheChosenFileAndLeavesTheLibrary) {
     MakeForm();
     TFFileEditor& editor = AddDocument("song.sfd", false);

@@ -29,16 +29,23 @@ uint8_t ShiftCode(int shift) {
     }
 }
 
-// A note of the score as a chord tone: its concert step, octave and the
-// alteration the layout found for it (key signature and accidentals).
+// A note of the score as a chord tone: its concert step and octave, and
+// the alteration it sounds with: its own accidental (bit 7 natural, bit 6
+// flat, bits 0-5 the count), else the one the layout found in force for it
+// (key signature, an earlier accidental of the measure: bit 0 raised, bit 1
+// lowered).
 TQVEditing::TChordNote ToneOf(const TQVNote& note) {
     const uint8_t pitch = note.GetPitchByte(false);
     TQVEditing::TChordNote tone;
     tone.Step = static_cast<uint8_t>(std::min(pitch & 15, 6) + 1);
     tone.Octave = static_cast<int16_t>(pitch >> 4);
     const uint8_t accidental = note.GetAccidental(false);
-    const int count = std::min(accidental & 0x3F, 2);
-    tone.Code = ShiftCode((accidental & 0x40) ? -count : count);
+    int shift = 0;
+    if (const int count = std::min(accidental & 0x3F, 2))
+        shift = (accidental & 0x40) ? -count : count;
+    else if (!(accidental & 0x80))
+        shift = (note.FAlteration & 1) ? 1 : (note.FAlteration & 2) ? -1 : 0;
+    tone.Code = ShiftCode(shift);
     return tone;
 }
 
