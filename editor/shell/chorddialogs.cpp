@@ -1,6 +1,7 @@
 // The chord-diagram tools the program puts in at start: the diagram dialog
 // behind the document form's frame slot (new diagrams and "Edit frame"), and
-// the diagram popup behind the Chords palette's "Create diagram" button.
+// the diagram popup behind the Chords palette's "Create diagram" button, and
+// "Save chord" / "Save chord as".
 #include "controls/settings/programsettings.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/chords/forms/chordspalette.h"
@@ -11,6 +12,7 @@
 #include "editor/document/entrydialogs.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/chordspanel.h"
+#include "editor/shell/savechord.h"
 
 #include <QPointer>
 
@@ -23,6 +25,8 @@ void InstallChordDialogs(TFProgramModule& form) {
         TFFrameEditor dialog(&owner->Store(), owner->Settings().Values().FrameOrientation, owner);
         return RunFrameEditor(dialog, preset);
     };
+
+    InstallSaveChord(form);
 
     // The palette's diagram popup, unless the palette's own panel made it.
     auto* panel = dynamic_cast<TQVChordsPanel*>(form.ToolPanel(tlChords));

@@ -70,7 +70,7 @@ TEST_F(MenusTest, EveryEntryHasACaptionAndTheMenusTheirSubmenus) {
     EXPECT_EQ(Child(Child(format, "MIBreaks"), "MIAddStaffBreak")->Action(), form.AAddStaffBreak);
 
     // The Templates lists come with their dialogs: disabled until then; the
-    // symbol and chord "Save" submenus are not offered.
+    // symbol "Save" submenu is not offered, the chord one is.
     TECMenuItem* templates = Child(bar, "MITemplates");
     ASSERT_NE(templates, nullptr);
     for (const char* name : {"MISymbolList", "MIExpressionList", "MIDynamic", "MITempo", "MIMIDIEvents",
@@ -79,7 +79,7 @@ TEST_F(MenusTest, EveryEntryHasACaptionAndTheMenusTheirSubmenus) {
         EXPECT_FALSE(Child(templates, name)->Enabled()) << name;
     }
     EXPECT_FALSE(Child(templates, "MITmpSymbols")->Visible());
-    EXPECT_FALSE(Child(templates, "MITmpChords")->Visible());
+    EXPECT_TRUE(Child(templates, "MITmpChords")->Visible());
 }
 
 TEST_F(MenusTest, SubmenusWorkOnADocumentAndTheScopeEntryIsChecked) {
