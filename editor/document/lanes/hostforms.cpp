@@ -3,6 +3,7 @@
 #include "editor/document/lanes/hostforms.h"
 
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/soundlane.h"
 
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"
@@ -419,6 +420,7 @@ TQVLaneHostForm* CreateLaneHost(TQVLaneKind kind, TFFileEditor* editor, TQVSetti
     case TQVLaneKind::lkTempo: return new TFTempo(editor, store, owner);
     case TQVLaneKind::lkEvents: return new TFEvent(editor, store, owner);
     case TQVLaneKind::lkLyrics: return new TFLyric(editor, store, owner);
+    case TQVLaneKind::lkSounds: return new TFSound(editor, store, owner);
     case TQVLaneKind::lkSplit: return new TFWindow(editor, store, owner);
     default: return nullptr;
     }
