@@ -234,7 +234,6 @@ void TFFileEditor::CBSoundListButtonClick(QWidget* button) {
     chooser->SelectIndex(FSoundIndex);
     chooser->OnChoose = [this](int index) { SoundChosen(index); };
     chooser->show();
-    chooser->raise();
     chooser->activateWindow();
     chooser->SetPlaced(true);
 }
