@@ -7,8 +7,14 @@
 #include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
+
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/sound.h"
+#include "platform/base/streams.h"
 
 #include <QApplication>
 #include <QImage>
@@ -237,6 +243,75 @@ void BM_LyricTypeLastMeasure(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LyricTypeLastMeasure)->Unit(benchmark::kMillisecond);
+
+// The sound lane on its own copy of the score: a 2-second WAV clip in
+// every fourth measure column, every other one overlapping a second clip.
+struct TSoundBench {
+    qvbench::TBenchWindow frame{true, true};
+    TQVSoundEditor* lane = new TQVSoundEditor(&frame.host);
+    int sounds = 0;
+    static std::vector<uint8_t> Clip(int seconds) {
+        const uint32_t data = 8000u * static_cast<uint32_t>(seconds);
+        std::vector<uint8_t> b;
+        auto put = [&](uint32_t v, int n) {
+            for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        auto text = [&](const char* t) { b.insert(b.end(), t, t + 4); };
+        text("RIFF");
+        put(36 + data, 4);
+        text("WAVEfmt ");
+        for (auto [v, n] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {8000u, 4}, {1u, 2}, {8u, 2}}) put(v, n);
+        text("data");
+        put(data, 4);
+        b.insert(b.end(), data, 128);
+        return b;
+    }
+    TSoundBench() {
+        frame.host.resize(1280, 1000);
+        const std::vector<uint8_t> clip = Clip(2);
+        TQVPiece* piece = frame.score.GetPiece(0);
+        for (int c = 0; c < piece->GetColumnCount(); c += 4)
+            for (int n = 0; n < (c % 8 == 0 ? 2 : 1); ++n) {
+                auto* sound = static_cast<TQVSound*>(CreateItem(itSound, piece->GetColumn(c)));
+                sound->Data().SetI16(SoundItemRec::Position, static_cast<int16_t>(n * 128));
+                TQVMemoryStream stream(clip);
+                sound->LoadData(stream);
+                ++sounds;
+            }
+        lane->setGeometry(0, 800, 1280, 200);
+        lane->show();
+        lane->Fill(&frame.score);
+        lane->render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    }
+    QImage target{1280, 200, QImage::Format_RGB32};
+};
+
+TSoundBench& SoundBench() {
+    static TSoundBench bench;
+    return bench;
+}
+
+// A rebuild of the whole piece, as after every layout while the lane is open.
+void BM_SoundRebuild(benchmark::State& state) {
+    TSoundBench& b = SoundBench();
+    for (auto _ : state) b.lane->Rebuild();
+    state.counters["sounds"] = b.sounds;
+    state.counters["levels"] = b.lane->HighestLevel() + 1;
+}
+BENCHMARK(BM_SoundRebuild)->Unit(benchmark::kMillisecond);
+
+// A frame after a 20-pixel scroll.
+void BM_SoundScrollFrame(benchmark::State& state) {
+    TSoundBench& b = SoundBench();
+    QScrollBar* bar = b.lane->HorzBar();
+    int position = bar->maximum() / 2;
+    for (auto _ : state) {
+        position = position + 20 > bar->maximum() ? 0 : position + 20;
+        bar->setValue(position);
+        b.lane->render(&b.target, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    }
+}
+BENCHMARK(BM_SoundScrollFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
