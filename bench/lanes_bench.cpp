@@ -3,6 +3,7 @@
 // cursor and a committed edit in the last measure. The lanes are 1280 x 200
 // under the 1280 x 800 window, the cursor in the chord part.
 #include "bench/windowbench.h"
+#include "tests/document/wavfixture.h"
 
 #include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/lyriclane.h"
@@ -250,25 +251,9 @@ struct TSoundBench {
     qvbench::TBenchWindow frame{true, true};
     TQVSoundEditor* lane = new TQVSoundEditor(&frame.host);
     int sounds = 0;
-    static std::vector<uint8_t> Clip(int seconds) {
-        const uint32_t data = 8000u * static_cast<uint32_t>(seconds);
-        std::vector<uint8_t> b;
-        auto put = [&](uint32_t v, int n) {
-            for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-        };
-        auto text = [&](const char* t) { b.insert(b.end(), t, t + 4); };
-        text("RIFF");
-        put(36 + data, 4);
-        text("WAVEfmt ");
-        for (auto [v, n] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {8000u, 4}, {8000u, 4}, {1u, 2}, {8u, 2}}) put(v, n);
-        text("data");
-        put(data, 4);
-        b.insert(b.end(), data, 128);
-        return b;
-    }
     TSoundBench() {
         frame.host.resize(1280, 1000);
-        const std::vector<uint8_t> clip = Clip(2);
+        const std::vector<uint8_t> clip = qvtest::WavBytes(2);
         TQVPiece* piece = frame.score.GetPiece(0);
         for (int c = 0; c < piece->GetColumnCount(); c += 4)
             for (int n = 0; n < (c % 8 == 0 ? 2 : 1); ++n) {

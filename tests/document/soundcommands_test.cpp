@@ -8,6 +8,7 @@
 #include "editor/document/lanes/soundlane.h"
 
 #include "tests/document/lanefixture.h"
+#include "tests/document/wavfixture.h"
 #include "tests/document/lanehostfixture.h"
 
 #include "controls/buttons/charbutton.h"
@@ -25,31 +26,6 @@ using namespace qv;
 
 namespace qvtest {
 namespace {
-
-// A WAV file of silence: 8-bit mono PCM at 8000 Hz.
-std::vector<uint8_t> Wav(int seconds) {
-    const uint32_t data = 8000u * static_cast<uint32_t>(seconds);
-    std::vector<uint8_t> b;
-    auto put = [&](uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto text = [&](const char* s) { b.insert(b.end(), s, s + 4); };
-    text("RIFF");
-    put(36 + data, 4);
-    text("WAVE");
-    text("fmt ");
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(8000, 4);
-    put(8000, 4);
-    put(1, 2);
-    put(8, 2);
-    text("data");
-    put(data, 4);
-    b.insert(b.end(), data, 128);
-    return b;
-}
 
 class SoundCommandsTest : public TLaneHostTest {
 protected:
@@ -105,7 +81,7 @@ protected:
     // Appends an entry to the score's sound list.
     static void AddEntry(TFFileEditor& editor, const std::string& name, uint8_t format = 0) {
         auto data = std::make_unique<TQVSoundData>();
-        TQVMemoryStream bytes(Wav(1));
+        TQVMemoryStream bytes(WavBytes(1));
         data->LoadFromFile(bytes);
         data->SetFormat(format);
         editor.QVScore->Sounds().push_back({name, std::move(data)});
@@ -135,21 +111,21 @@ TEST_F(SoundCommandsTest, AddPutsTheFileAtTheLaneTickAndReplaceRefusesWma) {
     // Replacing with a WMA file, or any other file, changes nothing.
     const std::string added = Saved(editor, "added");
     for (const char* name : {"Other.wma", "Other.au", "Other.txt"}) {
-        Answer = File(name, Wav(1));
+        Answer = File(name, WavBytes(1));
         editor.CBEditSoundClick();
         EXPECT_EQ(Saved(editor, "refused"), added) << name;
     }
-    Answer = File("Bell.wav", Wav(2));
+    Answer = File("Bell.wav", WavBytes(2));
     editor.CBEditSoundClick();
     EXPECT_EQ(sounds[0]->SoundKind(), 0);
-    EXPECT_EQ(sounds[0]->Clip()->size(), Wav(2).size());
+    EXPECT_EQ(sounds[0]->Clip()->size(), WavBytes(2).size());
     {
         auto copy = Reopened(editor);
         ASSERT_EQ(Sounds(*copy, 1).size(), 1u);
-        EXPECT_EQ(Sounds(*copy, 1)[0]->Clip()->size(), Wav(2).size());
+        EXPECT_EQ(Sounds(*copy, 1)[0]->Clip()->size(), WavBytes(2).size());
     }
     // A text file is no sound; a cancelled dialog neither.
-    for (const std::string& answer : {File("notes.txt", Wav(1)), std::string()}) {
+    for (const std::string& answer : {File("notes.txt", WavBytes(1)), std::string()}) {
         Answer = answer;
         editor.CBAddSoundClick();
         EXPECT_EQ(Sounds(*editor.QVScore, 1).size(), 1u);
@@ -161,7 +137,7 @@ TEST_F(SoundCommandsTest, AddPutsTheFileAtTheLaneTickAndReplaceRefusesWma) {
 TEST_F(SoundCommandsTest, ButtonsAndVolumeFollowTheChosenSound) {
     TFFileEditor& editor = Open();
     CursorAt(editor, 0, 0);
-    Answer = File("a.wav", Wav(1));
+    Answer = File("a.wav", WavBytes(1));
     editor.CBAddSoundClick();
     TQVSound* sound = Sounds(*editor.QVScore, 0).at(0);
     auto& controls = editor.SoundControls;
@@ -198,7 +174,7 @@ TEST_F(SoundCommandsTest, ButtonsAndVolumeFollowTheChosenSound) {
 TEST_F(SoundCommandsTest, DeleteAsksFirst) {
     TFFileEditor& editor = Open();
     CursorAt(editor, 0, 0);
-    Answer = File("a.wav", Wav(1));
+    Answer = File("a.wav", WavBytes(1));
     editor.CBAddSoundClick();
     ASSERT_TRUE(Lane->HasSelection());
     Host->Answers = {mrNo};
@@ -242,7 +218,7 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
     EXPECT_TRUE(SaveDocumentGrab(*chooser, "soundlist-empty"));
 
     editor.Modified = false;
-    Answer = File("Rain.MP3", Wav(1));
+    Answer = File("Rain.MP3", WavBytes(1));
     chooser->CBPlus->Click();
     ASSERT_EQ(editor.QVScore->Sounds().size(), 1u);
     EXPECT_EQ(editor.QVScore->Sounds()[0].Name, "Rain");
@@ -250,7 +226,7 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
     ASSERT_EQ(chooser->LBSounds->count(), 1);
     EXPECT_EQ(chooser->LBSounds->item(0)->text(), "Rain");
     EXPECT_TRUE(editor.Modified);
-    Answer = File("Wind.wav", Wav(1));
+    Answer = File("Wind.wav", WavBytes(1));
     chooser->CBPlus->Click();
     EXPECT_TRUE(SaveDocumentGrab(*chooser, "soundlist"));
 
@@ -366,7 +342,7 @@ TEST_F(SoundCommandsTest, TheLaneDocksAndFloatsInTheSoundEditor) {
 
     // The window's buttons act on the lane; its track follows it.
     Lane->SyncToCursor();
-    Answer = File("a.wav", Wav(1));
+    Answer = File("a.wav", WavBytes(1));
     host->Controls.CBAddSound->Click();
     ASSERT_EQ(Sounds(*editor.QVScore, 0).size(), 1u);
     EXPECT_TRUE(host->Controls.CBEditSound->isEnabled());

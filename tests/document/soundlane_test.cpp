@@ -5,6 +5,7 @@
 #include "editor/document/lanes/soundlane.h"
 
 #include "tests/document/lanefixture.h"
+#include "tests/document/wavfixture.h"
 
 #include "model/column.h"
 #include "model/sound.h"
@@ -19,36 +20,6 @@ namespace qvtest {
 namespace {
 
 using TSoundScore = TLaneScore<TQVSoundEditor>;
-
-// A WAV file of silence: 8-bit mono PCM at 8000 Hz, that many seconds.
-std::vector<uint8_t> WavBytes(int seconds) {
-    const uint32_t rate = 8000;
-    const uint32_t data = rate * static_cast<uint32_t>(seconds);
-    std::vector<uint8_t> bytes;
-    auto text = [&](const char* s) { bytes.insert(bytes.end(), s, s + 4); };
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    auto u16 = [&](uint16_t v) {
-        bytes.push_back(static_cast<uint8_t>(v));
-        bytes.push_back(static_cast<uint8_t>(v >> 8));
-    };
-    text("RIFF");
-    u32(36 + data);
-    text("WAVE");
-    text("fmt ");
-    u32(16);
-    u16(1); // PCM
-    u16(1); // mono
-    u32(rate);
-    u32(rate); // bytes a second
-    u16(1);    // block align
-    u16(8);    // bits
-    text("data");
-    u32(data);
-    bytes.insert(bytes.end(), data, 128);
-    return bytes;
-}
 
 // A sound of its own clip in a column at a tick.
 TQVSound* AddSound(TQVScore& s, int column, int tick, const std::vector<uint8_t>& clip, uint8_t kind = 0) {

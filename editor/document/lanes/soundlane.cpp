@@ -468,22 +468,21 @@ void TQVSoundEditor::PressMouse(QMouseEvent* event, bool doubleClick) {
         MoveCursor(FColumns[again.Column].Index, Row(again)->Tick, false);
 }
 
-void TQVSoundEditor::mousePressEvent(QMouseEvent* event) {
+void TQVSoundEditor::Guarded(const std::function<void()>& body) {
     try {
-        PressMouse(event, false);
+        body();
     } catch (const std::exception& e) {
         CancelDrag();
         Report(e);
     }
 }
 
+void TQVSoundEditor::mousePressEvent(QMouseEvent* event) {
+    Guarded([&] { PressMouse(event, false); });
+}
+
 void TQVSoundEditor::mouseDoubleClickEvent(QMouseEvent* event) {
-    try {
-        PressMouse(event, true);
-    } catch (const std::exception& e) {
-        CancelDrag();
-        Report(e);
-    }
+    Guarded([&] { PressMouse(event, true); });
 }
 
 void TQVSoundEditor::mouseMoveEvent(QMouseEvent* event) {
@@ -508,81 +507,68 @@ void TQVSoundEditor::mouseReleaseEvent(QMouseEvent*) {
     FDoubleClick = false;
 }
 
+void TQVSoundEditor::GoTo(int column, int tick) {
+    if (column < 0 || column >= ColumnCount()) return;
+    tick = std::clamp(tick, 0, FColumns[column].Length - 1);
+    if (column != FCursorColumn || tick != FCursorTick) MoveCursor(column, tick);
+}
+
+void TQVSoundEditor::StepRow(int direction) {
+    if (!Row(FCurrent)) return;
+    TRowRef next{FCurrent.Column, FCurrent.Row + direction};
+    // Past the column's rows: the nearest column that has rows.
+    while (!Row(next)) {
+        next.Column += direction;
+        if (next.Column < 0 || next.Column >= ColumnCount()) return;
+        next.Row = direction < 0 ? static_cast<int>(FColumns[next.Column].Rows.size()) - 1 : 0;
+    }
+    ChooseRow(next);
+}
+
 void TQVSoundEditor::keyPressEvent(QKeyEvent* event) {
     if (!FScore) return;
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    const int count = ColumnCount();
-    const bool known = FCursorColumn >= 0 && FCursorColumn < count;
-    const int last = known ? FColumns[FCursorColumn].Length - 1 : 0;
-    auto fire = [this](const TLaneEvent& handler) {
-        if (handler) handler(this);
-    };
-    try {
+    const int column = FCursorColumn;
+    const bool known = column >= 0 && column < ColumnCount();
+    const int lastTick = known ? FColumns[column].Length - 1 : 0;
+    const TLaneEvent* fired = nullptr;
+    Guarded([&] {
         switch (event->key()) {
         case Qt::Key_Return:
-        case Qt::Key_Enter: fire(OnEnterClick); return;
-        case Qt::Key_Insert: fire(OnInsertClick); return;
-        case Qt::Key_Delete: fire(OnDeleteClick); return;
-        case Qt::Key_Home:
-            if (ctrl) {
-                if (count > 0 && (FCursorColumn != 0 || FCursorTick != 0)) MoveCursor(0, 0);
-            } else if (known && FCursorTick > 0) {
-                MoveCursor(FCursorColumn, 0);
-            }
-            return;
+        case Qt::Key_Enter: fired = &OnEnterClick; break;
+        case Qt::Key_Insert: fired = &OnInsertClick; break;
+        case Qt::Key_Delete: fired = &OnDeleteClick; break;
+        case Qt::Key_Home: GoTo(ctrl ? 0 : column, 0); break;
         case Qt::Key_End:
-            if (ctrl) {
-                if (count > 0) {
-                    const int end = FColumns[count - 1].Length - 1;
-                    if (FCursorColumn != count - 1 || FCursorTick != end) MoveCursor(count - 1, end);
-                }
-            } else if (known && FCursorTick < last) {
-                MoveCursor(FCursorColumn, last);
-            }
-            return;
+            if (ctrl)
+                GoTo(ColumnCount() - 1, ColumnCount() > 0 ? FColumns.back().Length - 1 : 0);
+            else
+                GoTo(column, lastTick);
+            break;
         case Qt::Key_Left:
-            if (!known) return;
-            if (ctrl) {
-                if (FCursorColumn > 0)
-                    MoveCursor(FCursorColumn - 1, std::min(FCursorTick, FColumns[FCursorColumn - 1].Length - 1));
-            } else if (FCursorTick > 0) {
-                MoveCursor(FCursorColumn, FCursorTick - 1);
-            } else if (FCursorColumn > 0) {
-                MoveCursor(FCursorColumn - 1, FColumns[FCursorColumn - 1].Length - 1);
-            }
-            return;
+            if (!known) break;
+            if (ctrl)
+                GoTo(column - 1, FCursorTick);
+            else if (FCursorTick > 0)
+                GoTo(column, FCursorTick - 1);
+            else if (column > 0)
+                GoTo(column - 1, FColumns[column - 1].Length - 1);
+            break;
         case Qt::Key_Right:
-            if (!known) return;
-            if (ctrl) {
-                if (FCursorColumn + 1 < count)
-                    MoveCursor(FCursorColumn + 1, std::min(FCursorTick, FColumns[FCursorColumn + 1].Length - 1));
-            } else if (FCursorTick < last) {
-                MoveCursor(FCursorColumn, FCursorTick + 1);
-            } else if (FCursorColumn + 1 < count) {
-                MoveCursor(FCursorColumn + 1, 0);
-            }
-            return;
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            if (!Row(FCurrent)) return;
-            const bool up = event->key() == Qt::Key_Up;
-            TRowRef next = FCurrent;
-            next.Row += up ? -1 : 1;
-            // Past the column's rows: the nearest column that has rows.
-            while (!Row(next)) {
-                next.Column += up ? -1 : 1;
-                if (next.Column < 0 || next.Column >= count) return;
-                next.Row = up ? static_cast<int>(FColumns[next.Column].Rows.size()) - 1 : 0;
-            }
-            ChooseRow(next);
-            return;
+            if (!known) break;
+            if (ctrl)
+                GoTo(column + 1, FCursorTick);
+            else if (FCursorTick < lastTick)
+                GoTo(column, FCursorTick + 1);
+            else
+                GoTo(column + 1, 0);
+            break;
+        case Qt::Key_Up: StepRow(-1); break;
+        case Qt::Key_Down: StepRow(1); break;
+        default: QWidget::keyPressEvent(event); return;
         }
-        default:
-            QWidget::keyPressEvent(event);
-        }
-    } catch (const std::exception& e) {
-        Report(e);
-    }
+        if (fired && *fired) (*fired)(this);
+    });
 }
 
 } // namespace qv

@@ -133,6 +133,13 @@ private:
     void MoveCursor(int column, int tick, bool selectRow = true);
     void SetCursorFromLaneX(int x);
     void ChooseRow(TRowRef ref);
+    // The lane cursor to a column and tick (kept within the column);
+    // nothing for a column that does not exist or the place it is at.
+    void GoTo(int column, int tick);
+    // The chosen row's neighbour in a direction, across columns.
+    void StepRow(int direction);
+    // Runs an event handler's work; what it throws is reported.
+    void Guarded(const std::function<void()>& body);
     void PressMouse(QMouseEvent* event, bool doubleClick);
     void UpdateDragFeedback();
     void MoveCurrentSound(int ticks);
