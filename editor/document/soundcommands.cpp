@@ -109,6 +109,9 @@ void TFFileEditor::AddSoundControls(QWidget* panel, TSoundControls& controls) {
     volume->hide();
     volume->OnChange = [this](TECImageTrack& sender) { Guarded([&] { ITSoundVolumeChange(sender); }); };
     controls.ITSoundVolume = volume;
+    // The panel may be shown already: its new buttons are shown with it.
+    for (TECCharButton* button : panel->findChildren<TECCharButton*>(QString(), Qt::FindDirectChildrenOnly))
+        button->show();
     panel->resize(VolumeLeft + 58, 18);
 }
 

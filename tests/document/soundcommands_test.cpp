@@ -130,6 +130,12 @@ TEST_F(SoundCommandsTest, AddPutsTheFileAtTheLaneTickAndReplaceRefusesWma) {
         editor.CBAddSoundClick();
         EXPECT_EQ(Sounds(*editor.QVScore, 1).size(), 1u);
     }
+    // A file that cannot be read is reported; nothing is inserted.
+    Answer = (Folder / "missing.wav").string();
+    editor.SoundControls.CBAddSound->Click();
+    EXPECT_EQ(Sounds(*editor.QVScore, 1).size(), 1u);
+    ASSERT_FALSE(Host->Messages.empty());
+    EXPECT_NE(Host->Messages.back().Text.find("missing.wav"), std::string::npos) << Host->Messages.back().Text;
     editor.QVScore->Undo(2);
     EXPECT_EQ(Saved(editor, "undone"), before);
 }
@@ -250,7 +256,16 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
     EXPECT_TRUE(chooser.isNull());
     EXPECT_EQ(editor.FSoundIndex, 1);
 
-    // Dragged away it stays open after a click.
+    // Deactivated while a drop-down: closed.
+    editor.CBSoundListButtonClick();
+    chooser = TFChooseSound::Instance();
+    ASSERT_NE(chooser, nullptr);
+    QEvent deactivate(QEvent::WindowDeactivate);
+    QApplication::sendEvent(chooser, &deactivate);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(chooser.isNull());
+
+    // Dragged away it stays open after a click and a deactivation.
     editor.CBSoundListButtonClick();
     chooser = TFChooseSound::Instance();
     const QPoint grip(10, 100);
@@ -264,6 +279,9 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
     ASSERT_FALSE(chooser.isNull());
     EXPECT_EQ(editor.FSoundIndex, 0);
     EXPECT_EQ(editor.SoundControls.CBSoundList->Caption(), "Rain");
+    QApplication::sendEvent(chooser, &deactivate);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(chooser.isNull());
 
     // The window goes with its document.
     Editor.reset();
@@ -329,9 +347,18 @@ TEST_F(SoundCommandsTest, TheLaneDocksAndFloatsInTheSoundEditor) {
     EXPECT_EQ(Stored("Editor"), 5);
     EXPECT_EQ(editor.DockedLane(), Lane);
     EXPECT_TRUE(editor.PSound->isVisible());
+    EXPECT_TRUE(editor.SoundControls.CBAddSound->isVisible());
+    EXPECT_TRUE(editor.SoundControls.CBSoundList->isVisible());
     ASSERT_NE(editor.PSound->findChild<TECCharButton*>("CBZoomIn"), nullptr);
     editor.PSound->findChild<TECCharButton*>("CBZoomIn")->Click();
     EXPECT_EQ(Lane->Zoom(), 125);
+
+    Lane->SyncToCursor();
+    Answer = File("docked.wav", WavBytes(3));
+    editor.CBAddSoundClick();
+    QApplication::processEvents();
+    EXPECT_TRUE(SaveDocumentGrab(*editor.PClient, "soundlane-docked"));
+    editor.QVScore->Undo(1);
 
     editor.SetAttachedEditors(false);
     auto* host = dynamic_cast<TFSound*>(HostOf(editor, Lane));
