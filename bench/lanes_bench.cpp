@@ -271,9 +271,11 @@ struct TSoundBench {
     QImage target{1280, 200, QImage::Format_RGB32};
 };
 
+// Kept to the end of the process: its widgets must not outlive the
+// application in a static destructor.
 TSoundBench& SoundBench() {
-    static TSoundBench bench;
-    return bench;
+    static TSoundBench* bench = new TSoundBench;
+    return *bench;
 }
 
 // A rebuild of the whole piece, as after every layout while the lane is open.
