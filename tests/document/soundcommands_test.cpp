@@ -364,6 +364,7 @@ TEST_F(SoundCommandsTest, TheLaneDocksAndFloatsInTheSoundEditor) {
     auto* host = dynamic_cast<TFSound*>(HostOf(editor, Lane));
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->windowTitle(), "Sound editor");
+    EXPECT_EQ(host->size(), QSize(721, 149)) << "the design size";
     ASSERT_NE(host->Controls.CBAddSound, nullptr);
     EXPECT_EQ(host->Controls.CBAddSound->parentWidget()->objectName(), "PSound");
 
@@ -376,7 +377,6 @@ TEST_F(SoundCommandsTest, TheLaneDocksAndFloatsInTheSoundEditor) {
     EXPECT_TRUE(host->Controls.ITSoundVolume->isVisibleTo(host));
     host->Controls.ITSoundVolume->SetPosition(70);
     EXPECT_EQ(Sounds(*editor.QVScore, 0)[0]->Volume(), 70);
-    host->resize(721, 149);
     QApplication::processEvents();
     EXPECT_TRUE(SaveDocumentGrab(*host, "soundlane-floating"));
 

@@ -253,6 +253,7 @@ QSize TQVLaneHostForm::DesignSize(TQVLaneKind kind) {
     switch (kind) {
     case TQVLaneKind::lkPlayback: return {668, 219};
     case TQVLaneKind::lkLyrics: return {428, 223};
+    case TQVLaneKind::lkSounds: return {721, 149};
     case TQVLaneKind::lkSplit: return {665, 400};
     default: return {665, 192};
     }
