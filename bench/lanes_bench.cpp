@@ -3,12 +3,19 @@
 // cursor and a committed edit in the last measure. The lanes are 1280 x 200
 // under the 1280 x 800 window, the cursor in the chord part.
 #include "bench/windowbench.h"
+#include "tests/document/wavfixture.h"
 
 #include "editor/document/lanes/eventlane.h"
 #include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
+#include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
+
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/sound.h"
+#include "platform/base/streams.h"
 
 #include <QApplication>
 #include <QImage>
@@ -237,6 +244,61 @@ void BM_LyricTypeLastMeasure(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_LyricTypeLastMeasure)->Unit(benchmark::kMillisecond);
+
+// The sound lane on its own copy of the score: a 2-second WAV clip in
+// every fourth measure column, every other one overlapping a second clip.
+struct TSoundBench {
+    qvbench::TBenchWindow frame{true, true};
+    TQVSoundEditor* lane = new TQVSoundEditor(&frame.host);
+    int sounds = 0;
+    TSoundBench() {
+        frame.host.resize(1280, 1000);
+        const std::vector<uint8_t> clip = qvtest::WavBytes(2);
+        TQVPiece* piece = frame.score.GetPiece(0);
+        for (int c = 0; c < piece->GetColumnCount(); c += 4)
+            for (int n = 0; n < (c % 8 == 0 ? 2 : 1); ++n) {
+                auto* sound = static_cast<TQVSound*>(CreateItem(itSound, piece->GetColumn(c)));
+                sound->Data().SetI16(SoundItemRec::Position, static_cast<int16_t>(n * 128));
+                TQVMemoryStream stream(clip);
+                sound->LoadData(stream);
+                ++sounds;
+            }
+        lane->setGeometry(0, 800, 1280, 200);
+        lane->show();
+        lane->Fill(&frame.score);
+        lane->render(&target, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    }
+    QImage target{1280, 200, QImage::Format_RGB32};
+};
+
+// Kept to the end of the process: its widgets must not outlive the
+// application in a static destructor.
+TSoundBench& SoundBench() {
+    static TSoundBench* bench = new TSoundBench;
+    return *bench;
+}
+
+// A rebuild of the whole piece, as after every layout while the lane is open.
+void BM_SoundRebuild(benchmark::State& state) {
+    TSoundBench& b = SoundBench();
+    for (auto _ : state) b.lane->Rebuild();
+    state.counters["sounds"] = b.sounds;
+    state.counters["levels"] = b.lane->HighestLevel() + 1;
+}
+BENCHMARK(BM_SoundRebuild)->Unit(benchmark::kMillisecond);
+
+// A frame after a 20-pixel scroll.
+void BM_SoundScrollFrame(benchmark::State& state) {
+    TSoundBench& b = SoundBench();
+    QScrollBar* bar = b.lane->HorzBar();
+    int position = bar->maximum() / 2;
+    for (auto _ : state) {
+        position = position + 20 > bar->maximum() ? 0 : position + 20;
+        bar->setValue(position);
+        b.lane->render(&b.target, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    }
+}
+BENCHMARK(BM_SoundScrollFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

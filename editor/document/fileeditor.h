@@ -749,6 +749,71 @@ public:
     // -----------------------------------------------------------------------------------------
 
 public:
+    // Sound lane and sound list (soundlane.cpp, soundcommands.cpp, soundlist.cpp)
+    // -----------------------------------------------------------------------------------------
+    // The sound buttons of a panel: "Add sound", "Edit sound", "Delete
+    // sound", the zoom buttons, the split button "Sound list of document"
+    // and the "Volume" track (PSound's, made with the first sound lane; the
+    // floating "Sound editor" has its own).
+    struct TSoundControls {
+        TECCharButton* CBAddSound = nullptr;
+        TECCharButton* CBEditSound = nullptr;
+        TECCharButton* CBDeleteSound = nullptr;
+        TECCharButton* CBSoundList = nullptr;
+        class TECImageTrack* ITSoundVolume = nullptr;
+    };
+    TSoundControls SoundControls;
+    // Makes the sound controls in a panel, wired to this form.
+    void AddSoundControls(QWidget* panel, TSoundControls& controls);
+    // The sound list entry the split button inserts (-1: none).
+    int FSoundIndex = -1;
+    // The open sound lanes (in OpenLanes).
+    std::vector<class TQVSoundEditor*> SoundLanes() const;
+    // Binds a new sound lane to the form: its events, the score, the
+    // controls (made on the first call). The lane host calls it once the
+    // lane is in OpenLanes.
+    void AttachSoundLane(TQVSoundEditor* lane);
+    // The commands (the lane's Insert, Enter and Delete keys and a double
+    // click call them too). Add: a ".wav" (kind 0), ".mp3" or ".wma" (kind 1)
+    // file becomes a sound at the lane's tick in the cursor's column; Edit:
+    // the chosen sound gets a ".wav" or ".mp3" file's clip; Delete: asked
+    // first. Other files change nothing.
+    void CBAddSoundClick();
+    void CBEditSoundClick();
+    void CBDeleteSoundClick();
+    // The split button: its main part inserts entry FSoundIndex of the
+    // sound list; its drop part opens the sound list window below it.
+    void CBSoundListClick();
+    void CBSoundListButtonClick(QWidget* button = nullptr);
+    // The sound list window's choice becomes FSoundIndex and the caption.
+    void SoundChosen(int index);
+    void SoundLaneMouseUp(bool doubleClick);
+    // "Edit sound" and "Delete sound" follow the lane's selection; the
+    // volume track shows the chosen sound's volume, hidden without one.
+    void UpdateSoundButtons(TQVSoundEditor* lane);
+    // The volume track moved (trackinteraction.cpp): every sound lane's
+    // chosen sound gets its position.
+    void ITSoundVolumeChange(TECImageTrack& sender);
+    // The score's sound list: a ".wav", ".mp3" or ".wma" file appended as
+    // an entry named as the file (false for another file); an entry removed
+    // with the sound items after it renumbered (false, with a message, while
+    // a sound item plays it). Both mark the document modified.
+    bool AddSoundEntry(const std::string& fileName);
+    bool RemoveSoundEntry(int index);
+    // The open dialog of the sound commands and the sound list (a file
+    // name, empty when cancelled): ChooseSoundFile when set (the tests),
+    // else a file dialog with the filter.
+    std::function<std::string(const std::string& filter)> ChooseSoundFile;
+    std::string AskSoundFile(const std::string& filter);
+    // The clip kind of a sound file by its extension (0 ".wav", 1 ".mp3"
+    // and, when allowed, ".wma"); -1 for another file.
+    static int SoundKindOf(const std::string& fileName, bool allowWma);
+
+private:
+    void ForEachSoundControls(const std::function<void(TSoundControls&)>& body);
+    bool SoundControlsMade = false;
+
+public:
     // Track list, its interaction and note entry from the piano roll (tracklist.cpp, trackinteraction.cpp, pianorollentry.cpp)
     // -----------------------------------------------------------------------------------------
     // The track tree (in PTracks): pieces, their parts, staves and voices with the parts' and

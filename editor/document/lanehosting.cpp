@@ -11,6 +11,7 @@
 #include "editor/document/lanes/hostforms.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
 #include "scorewindow/window.h"
@@ -277,6 +278,7 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
         lane = Named(new TQVEventEditor(PEditor), "QVEventEditor");
         break;
     case TQVLaneKind::lkLyrics: lane = CreateLyricLane(); break;
+    case TQVLaneKind::lkSounds: lane = Named(new TQVSoundEditor(PEditor), "QVSoundEditor"); break;
     default:
         lane = Named(new TQVTempoEditor(PEditor), "QVTempoEditor");
         break;

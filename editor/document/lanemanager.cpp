@@ -8,6 +8,7 @@
 #include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
 #include "model/movement.h"
@@ -26,7 +27,8 @@ namespace {
 // The kinds a lane is built for; the others have toggles that do nothing.
 bool IsBuiltKind(TQVLaneKind kind) {
     return kind == TQVLaneKind::lkVelocity || kind == TQVLaneKind::lkPlayback || kind == TQVLaneKind::lkTempo ||
-           kind == TQVLaneKind::lkSplit || kind == TQVLaneKind::lkEvents || kind == TQVLaneKind::lkLyrics;
+           kind == TQVLaneKind::lkSplit || kind == TQVLaneKind::lkEvents || kind == TQVLaneKind::lkLyrics ||
+           kind == TQVLaneKind::lkSounds;
 }
 
 } // namespace
@@ -73,6 +75,7 @@ void TFFileEditor::ToggleLane(TQVLaneKind kind) {
     case TQVLaneKind::lkTempo: FillTempoLanes(); break;
     case TQVLaneKind::lkEvents: AttachEventLane(dynamic_cast<TQVEventEditor*>(lane)); break;
     case TQVLaneKind::lkLyrics: FillLyricLanes(); break;
+    case TQVLaneKind::lkSounds: AttachSoundLane(dynamic_cast<TQVSoundEditor*>(lane)); break;
     default: break;
     }
     RememberLaneSource();
@@ -185,6 +188,8 @@ void TFFileEditor::FillLanes(TQVLaneKind kind) {
             tempo->Fill(QVScore.get());
         else if (auto* events = dynamic_cast<TQVEventEditor*>(open))
             events->Rebuild();
+        else if (auto* sounds = dynamic_cast<TQVSoundEditor*>(open))
+            sounds->Rebuild();
     }
 }
 
@@ -199,6 +204,7 @@ void TFFileEditor::FillAllLanes() {
     FillLyricLanes();
     FillTempoLanes();
     FillLanes(TQVLaneKind::lkEvents);
+    FillLanes(TQVLaneKind::lkSounds);
     RememberLaneSource();
 }
 
@@ -212,6 +218,8 @@ void TFFileEditor::LanesFollowCursor() {
             tempo->SyncToCursor();
         else if (auto* lyric = dynamic_cast<TQVLyricEditor*>(open))
             lyric->SyncToCursor();
+        else if (auto* sounds = dynamic_cast<TQVSoundEditor*>(open))
+            sounds->SyncToCursor();
     }
 }
 

@@ -10,6 +10,8 @@
 #include "controls/messageblock.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "controls/trackbar/imagetrack.h"
+#include "editor/document/lanes/soundlane.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -306,6 +308,12 @@ void TFFileEditor::QVScoreItemMoved(TQVObject* sender, TQVObject* owner) {
         for (int i = 0; i < PVTracks->GetNodeCount(); ++i)
             FillTrackRow(*PVTracks->GetNode(i), TrackObject(PVTracks->GetNode(i)), false);
     }
+}
+
+// --- the volume track of the sound lanes ----------------------------------------------------------------
+
+void TFFileEditor::ITSoundVolumeChange(TECImageTrack& sender) {
+    for (TQVSoundEditor* lane : SoundLanes()) lane->SetCurrentVolume(std::min(sender.Position(), 100));
 }
 
 } // namespace qv

@@ -96,7 +96,7 @@ TEST_F(LaneHostingTest, TheStoredLaneReopens) {
     const std::pair<int, TQVLaneKind> cases[] = {
         {1, TQVLaneKind::lkVelocity}, {2, TQVLaneKind::lkPlayback}, {6, TQVLaneKind::lkTempo},
         {20, TQVLaneKind::lkSplit},   {3, TQVLaneKind::lkEvents},   {4, TQVLaneKind::lkLyrics},
-        {5, TQVLaneKind::lkNone},     {7, TQVLaneKind::lkNone},
+        {5, TQVLaneKind::lkSounds},   {7, TQVLaneKind::lkNone},
     };
     for (const auto& [stored, kind] : cases) {
         Editor.reset();
@@ -110,11 +110,6 @@ TEST_F(LaneHostingTest, TheStoredLaneReopens) {
         ASSERT_EQ(Kinds(editor), std::vector{kind}) << stored;
         EXPECT_EQ(editor.DockedLane(), editor.OpenLanes[0]);
     }
-    // The toggles of those kinds do nothing either.
-    TFFileEditor& editor = Shown();
-    editor.ToggleSoundLane();
-    EXPECT_TRUE(editor.OpenLanes.empty());
-    EXPECT_FALSE(editor.HasSoundLane());
 }
 
 // Floating: one window per kind; the split view closes when another lane

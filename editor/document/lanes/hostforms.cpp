@@ -3,6 +3,7 @@
 #include "editor/document/lanes/hostforms.h"
 
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/soundlane.h"
 
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"
@@ -339,7 +340,8 @@ QSize TQVLaneHostForm::DesignSize(TQVLaneKind kind) {
     switch (kind) {
     case TQVLaneKind::lkPlayback: return {668, 219};
     case TQVLaneKind::lkLyrics: return {428, 223};
-    case TQVLaneKind::lkEvents: return {721, 149};
+    case TQVLaneKind::lkEvents:
+    case TQVLaneKind::lkSounds: return {721, 149};
     case TQVLaneKind::lkSplit: return {665, 400};
     default: return {665, 192};
     }
@@ -585,6 +587,7 @@ TQVLaneHostForm* CreateLaneHost(TQVLaneKind kind, TFFileEditor* editor, TQVSetti
     case TQVLaneKind::lkTempo: return new TFTempo(editor, store, owner);
     case TQVLaneKind::lkEvents: return new TFEvent(editor, store, owner);
     case TQVLaneKind::lkLyrics: return new TFLyric(editor, store, owner);
+    case TQVLaneKind::lkSounds: return new TFSound(editor, store, owner);
     case TQVLaneKind::lkSplit: return new TFWindow(editor, store, owner);
     default: return nullptr;
     }
