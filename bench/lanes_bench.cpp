@@ -54,9 +54,11 @@ struct TLaneBench {
     }
 };
 
+// The fixtures are kept to the end of the process: their widgets must not
+// outlive the application in a static destructor.
 TLaneBench& Bench() {
-    static TLaneBench bench;
-    return bench;
+    static TLaneBench* bench = new TLaneBench;
+    return *bench;
 }
 
 void BM_VelocityFill(benchmark::State& state) {
@@ -218,8 +220,8 @@ struct TLyricBench {
 };
 
 TLyricBench& LyricBench() {
-    static TLyricBench bench;
-    return bench;
+    static TLyricBench* bench = new TLyricBench;
+    return *bench;
 }
 
 void BM_LyricFill(benchmark::State& state) {
@@ -271,8 +273,6 @@ struct TSoundBench {
     QImage target{1280, 200, QImage::Format_RGB32};
 };
 
-// Kept to the end of the process: its widgets must not outlive the
-// application in a static destructor.
 TSoundBench& SoundBench() {
     static TSoundBench* bench = new TSoundBench;
     return *bench;
