@@ -65,16 +65,23 @@ TFAboutModule::TFAboutModule(const std::string& pictureFile, const std::string& 
 
     LVersion = new QLabel(QString::fromStdString(AboutVersionText(languageCode)), this);
     LVersion->setObjectName("LVersion");
-    LVersion->setGeometry(24, 250, 257, 22);
+    // The texts stand in the free band at the bottom of the picture, below
+    // its staff.
+    const int band = size.height() - 72;
+    LVersion->setGeometry(size.width() - 190, band, 160, 22);
+    LVersion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont versionFont = LVersion->font();
     versionFont.setBold(true);
     versionFont.setPointSize(10);
     LVersion->setFont(versionFont);
     LVersion->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette ink = LVersion->palette();
+    ink.setColor(QPalette::WindowText, QColor(0x1d, 0x2f, 0x52));
+    LVersion->setPalette(ink);
 
     STDevelopers = new TECScrollText(this);
     STDevelopers->setObjectName("STDevelopers");
-    STDevelopers->setGeometry(24, 277, 257, 128 > size.height() - 277 ? std::max(size.height() - 282, 20) : 128);
+    STDevelopers->setGeometry(110, band + 2, 257, 64);
     TQVFont font;
     font.Name = "DejaVu Sans";
     font.Size = 9;
@@ -88,6 +95,9 @@ TFAboutModule::TFAboutModule(const std::string& pictureFile, const std::string& 
         lines.push_back(item);
     }
     STDevelopers->SetText(lines);
+    // Whole lines only: the list shows as many as fit in the band.
+    const int line = STDevelopers->TextHeight() / static_cast<int>(lines.size());
+    if (line > 0) STDevelopers->setFixedHeight(std::max(line, 64 / line * line));
     STDevelopers->OnClick = [this](TECScrollText&) { reject(); };
 
     const auto arrow = [this](const char* name, Qt::ArrowType type, int y) {
@@ -103,16 +113,17 @@ TFAboutModule::TFAboutModule(const std::string& pictureFile, const std::string& 
     connect(CBDevelopersUp, &QToolButton::clicked, this, [this] { PageUp(); });
     connect(CBDevelopersDown, &QToolButton::clicked, this, [this] { PageDown(); });
 
-    const auto link = [this](const char* name, int y) {
+    const auto link = [this, size](const char* name, int y) {
         auto* label = new QLabel(this);
         label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(310, y, 200, 20);
+        label->setGeometry(size.width() - 250, y, 220, 20);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         label->hide();
         return label;
     };
-    LMail1 = link("LMail1", size.height() - 60);
-    LMail2 = link("LMail2", size.height() - 38);
+    LMail1 = link("LMail1", band + 24);
+    LMail2 = link("LMail2", band + 44);
     connect(LMail1, &QLabel::linkActivated, this, [this](const QString& address) {
         reject();
         if (OpenUrl && TQVWebLinks::IsWebAddress(address.toStdString())) OpenUrl(QUrl(address, QUrl::StrictMode));
