@@ -37,6 +37,8 @@ PACKAGES=(
   qtkeychain-qt6-dev
   # pdfinfo and pdftoppm read the printed PDF files in the print tests
   poppler-utils
+  # the news fetcher downloads the feed (HTTPS)
+  libcurl4-openssl-dev
 )
 
 missing=()

@@ -89,6 +89,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordEditors(*this);
     InstallChordDialogs(*this);
     ConnectToolBridge();
+    ConnectNews();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;
