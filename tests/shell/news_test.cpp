@@ -11,6 +11,7 @@
 #include "tests/shell/shellfixture.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
@@ -97,7 +98,8 @@ protected:
 TEST_F(News, TheFetcherStartsOnceADay) {
     Make();
     Form->Store().WriteRegDateTime("News", "Last", Days(Today) - 1);
-    Form->CheckNews();
+    // The main timer's tick runs the check at its end.
+    ASSERT_TRUE(QMetaObject::invokeMethod(Form->MainTimer, "timeout"));
     Form->CheckNews();
     ASSERT_EQ(Started.size(), 1u);
     EXPECT_EQ(Started[0], std::string(QV_PROGRAM_DIR) + "/QuavertoneNews");
@@ -315,12 +317,15 @@ protected:
         Server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         Server.start("python3", {"-m", "http.server", QString::number(Port), "--bind", "127.0.0.1"});
         ASSERT_TRUE(Server.waitForStarted(5000));
+        // Python may take a while to start on a busy machine.
         bool up = false;
-        for (int i = 0; i < 100 && !up; ++i) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!up && waited.elapsed() < 60000 && Server.state() != QProcess::NotRunning) {
             QTcpSocket socket;
             socket.connectToHost(QHostAddress::LocalHost, Port);
-            up = socket.waitForConnected(100);
-            if (!up) QThread::msleep(50);
+            up = socket.waitForConnected(200);
+            if (!up) QThread::msleep(100);
         }
         ASSERT_TRUE(up) << "the local server did not start";
     }
