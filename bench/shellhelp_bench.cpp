@@ -1,7 +1,9 @@
-// The help of the main form: the news window opened on a large feed, from
-// the command to the window laid out and painted. The main form lives in a
-// temporary folder; the feed is written to its user data folder.
+// The help of the main form: a help topic shown in the help viewer, from
+// the call to the page laid out and painted; the news window opened on a
+// large feed. The main form lives in a temporary folder and uses the
+// build's help tree.
 #include "bench/windowbench.h"
+#include "editor/shell/helpviewer.h"
 #include "editor/shell/newswindow.h"
 #include "editor/shell/programmodule.h"
 
@@ -38,6 +40,20 @@ TFProgramModule& MainForm() {
     }
     return *Form;
 }
+
+// Two topics in turn, so that every call loads a page.
+void BM_HelpTopicShown(benchmark::State& state) {
+    TFProgramModule& main = MainForm();
+    const char* topics[] = {"Introduction", "References/NewComposition"};
+    int next = 0;
+    for (auto _ : state) {
+        main.ShowHelpTopic(topics[next]);
+        next ^= 1;
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(main.HelpViewer()->grab());
+    }
+}
+BENCHMARK(BM_HelpTopicShown)->Unit(benchmark::kMillisecond);
 
 // A feed of about 1 MB: items with escaped paragraphs, lists and links.
 void WriteLargeFeed(const fs::path& file) {
