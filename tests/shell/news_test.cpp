@@ -46,10 +46,6 @@ const char* const FetchedFeed = R"(<?xml version="1.0"?>
 
 class News : public ShellFixture {
 protected:
-    void SetUp() override {
-        ShellFixture::SetUp();
-        qv::SetHelpHooks({[this](const std::string& topic) { Topics.push_back(topic); }, nullptr});
-    }
     void TearDown() override {
         if (Form && Form->NewsWindow) delete Form->NewsWindow.data();
         qv::SetHelpHooks({});
@@ -69,6 +65,8 @@ protected:
         form.NewsToday = [] { return Today; };
         form.StartNewsFetcher = [this](const std::string& program) { Started.push_back(program); };
         form.OpenNewsUrl = [this](const QUrl& url) { Opened.push_back(url.toString().toStdString()); };
+        // After the form, which installs the help viewer's hooks.
+        qv::SetHelpHooks({[this](const std::string& topic) { Topics.push_back(topic); }, nullptr});
         return form;
     }
     // Another process sets the flag: the file is written behind the store.
