@@ -1,14 +1,18 @@
 // The help of the main form: a help topic shown in the help viewer, from
-// the call to the page laid out and painted. The main form lives in a
-// temporary folder and uses the build's help tree.
+// the call to the page laid out and painted; the news window opened on a
+// large feed. The main form lives in a temporary folder and uses the
+// build's help tree.
 #include "bench/windowbench.h"
 #include "editor/shell/helpviewer.h"
+#include "editor/shell/newswindow.h"
 #include "editor/shell/programmodule.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -50,6 +54,45 @@ void BM_HelpTopicShown(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HelpTopicShown)->Unit(benchmark::kMillisecond);
+
+// A feed of about 1 MB: items with escaped paragraphs, lists and links.
+void WriteLargeFeed(const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary);
+    out << "<?xml version=\"1.0\"?>\n<rss version=\"2.0\"><channel><title>News</title>"
+           "<description>Many items</description>\n";
+    size_t written = 0;
+    for (int i = 0; written < 1024 * 1024; ++i) {
+        std::string item = "<item><title>Item " + std::to_string(i) +
+                           "</title><pubDate>Wed, 16 Dec 2026 10:00:00 GMT</pubDate><link>https://example.org/" +
+                           std::to_string(i) +
+                           "</link><description>&lt;p&gt;The editor now prints booklets, lays out chord frames "
+                           "and plays &amp;amp; records in one go.&lt;/p&gt;&lt;ul&gt;&lt;li&gt;First point"
+                           "&lt;/li&gt;&lt;li&gt;&lt;a href=\"https://example.org/more\"&gt;More&lt;/a&gt;"
+                           "&lt;/li&gt;&lt;/ul&gt;</description></item>\n";
+        written += item.size();
+        out << item;
+    }
+    out << "</channel></rss>\n";
+}
+
+void BM_NewsWindowOnLargeFeed(benchmark::State& state) {
+    TFProgramModule& main = MainForm();
+    main.MainTimer->stop();
+    WriteLargeFeed(fs::path(TFProgramModule::UserDataFolder()) / "News" / "tessaline_news.rss");
+    for (auto _ : state) {
+        main.ANews->trigger();
+        QWidget* window = main.NewsWindow;
+        if (!window) {
+            state.SkipWithError("no news window");
+            break;
+        }
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(window->grab());
+        delete window;
+    }
+}
+BENCHMARK(BM_NewsWindowOnLargeFeed)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -37,8 +37,9 @@ PACKAGES=(
   qtkeychain-qt6-dev
   # pdfinfo and pdftoppm read the printed PDF files in the print tests
   poppler-utils
-  # mail (SMTP) and page uploads (FTP, HTTP); the mail program is started
-  # through xdg-email; the tests' local SMTP and FTP servers
+  # mail (SMTP), page uploads (FTP, HTTP) and the news fetcher (HTTPS);
+  # the mail program is started through xdg-email; the tests' local SMTP
+  # and FTP servers
   libcurl4-openssl-dev xdg-utils python3-aiosmtpd python3-pyftpdlib
 )
 

@@ -96,6 +96,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallStatisticAndNumbers(*this);
     InstallFontList(*this);
     ConnectToolBridge();
+    ConnectNews();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
     if (start.RunPrintDialog) RunPrintDialog = start.RunPrintDialog;

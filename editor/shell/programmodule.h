@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QDate>
 #include <QMainWindow>
 #include <QPointer>
 #include <QUrl>
@@ -715,6 +716,53 @@ public:
     TQVStyleBar* FStyleBar = nullptr;
 
     // (end of the tool bridge and style bar section)
+
+    // ==================================================================================
+    // News (newswindow.cpp)
+    // ==================================================================================
+
+    // "Latest News" (ANews; MINews in the Help menu, MITNews on the File
+    // bar): ends the button's flashing and opens a news window when a feed
+    // exists.
+    void ANewsExecute();
+    QAction* ANews = nullptr;
+    TECMenuItem* MINews = nullptr;
+    TECMenuItem* MITNews = nullptr;
+    // The end of every main timer tick: the news button's flashing, the
+    // window opened by itself when the fetcher stored news (DisplayNews),
+    // and the fetcher started once a day (News).
+    void CheckNews();
+    // The news button's band follows the button (the News option's hook).
+    void UpdateNewsButton();
+    // Makes the command, its menu item and button, and ties the check to
+    // the main timer (once, at creation).
+    void ConnectNews();
+    // MainForm\NewsExists as the file holds it now (the fetcher writes it
+    // from its own process).
+    bool ReadNewsExists();
+    // The fetcher was started in this run; the last value read of
+    // NewsExists; the tick at start (the button flashes 10 seconds).
+    bool FNewsFetchStarted = false;
+    bool FNewsPending = false;
+    uint32_t FNewsTick = 0;
+    bool FNewsFlashOver = false;
+    // Starts the fetching program (absolute path, no arguments, no shell);
+    // tests replace it.
+    std::function<void(const std::string& program)> StartNewsFetcher;
+    // Hands an http or https address of a news text to the browser; tests
+    // replace it.
+    std::function<void(const QUrl& url)> OpenNewsUrl;
+    // Today's date for the daily start (tests fix it); nil: the clock's.
+    std::function<QDate()> NewsToday;
+    // The user's data folder, with a trailing '/': the fetcher stores the
+    // feeds in its News/, which is read before the program folder's.
+    static std::string UserDataFolder();
+    // The fetching program beside the editor.
+    std::string NewsFetcherProgram() const { return FProgramFolder + "QuavertoneNews"; }
+    // The news window opened last, while it is open.
+    QPointer<QWidget> NewsWindow;
+
+    // (end of the news section)
 
     // ==================================================================================
     // Settings dialog, settings catalogue, first start (settingsdialog.cpp, settingscatalogue.cpp, firststart.cpp)
