@@ -80,8 +80,10 @@ void TFProgramModule::CreateHelpPanel() {
     HHelper->SetParagraph(16);
     HHelper->SetAutosize(false);
     HHelper->setFrameShape(QFrame::NoFrame);
-    HHelper->setMinimumHeight(0);
-    PBottom->setMinimumHeight(0);
+    // An explicit minimum of one pixel: the splitter can drag the panel
+    // down past the view's own size hint.
+    HHelper->setMinimumSize(1, 1);
+    PBottom->setMinimumSize(1, 1);
     layout->addWidget(HHelper);
     QObject::connect(SHelper, &QSplitter::splitterMoved, this, Guarded([this] { SHelperMoved(); }));
     HSHelper->OnClick = [run = Guarded([this] { HSHelperClick(); })](TECHideShow&) { run(); };

@@ -707,7 +707,8 @@ void TFProgramModule::TQVTutorialDeleter::operator()(TQVTutorialPointer* pointer
 
 TFProgramModule::TQVHelpersCloser::~TQVHelpersCloser() {
     Owner->StopTutorial();
-    delete Owner->FHelperModule.data();
+    // Also a bubble that was closed and waits for its deferred deletion.
+    for (TFHelperModule* bubble : Owner->findChildren<TFHelperModule*>(Qt::FindDirectChildrenOnly)) delete bubble;
 }
 
 TQVTutorialPointer* TFProgramModule::TutorialPointer() {

@@ -19,7 +19,7 @@ TEST(TutorialScript, StepsUnderTheRootInOrderAttributesAsChildren) {
     const auto steps = AssembleTutorialScript(
         "<lesson><moveto time=300><control><name>FProgramModule.PCFiles</name></control></moveto>"
         "<click><time>40</time></click></lesson>"
-        "<wait time=1500/>");
+        "<wait time=1500></wait>");
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_EQ(steps[0].Kind, TQVStepKind::Move);
     EXPECT_EQ(steps[0].Move, TQVMoveKind::Control);
@@ -96,8 +96,8 @@ TEST(TutorialScript, CaptionButtonMovesAndNames) {
 
 TEST(TutorialScript, ContextSkipAndIntegersAndWhitespace) {
     const auto steps = AssembleTutorialScript(
-        "<x><s><wait time=12x/><context>Solo</context></s>"
-        "<s><wait time=5/><context>Calvero Pro</context></s>"
+        "<x><s><wait time=12x></wait><context>Solo</context></s>"
+        "<s><wait time=5></wait><context>Calvero Pro</context></s>"
         "<s><type>\n\t  a b \r\n</type><moveto><control><page>  2 </page></control></moveto></s></x>");
     ASSERT_EQ(steps.size(), 3u);
     EXPECT_FALSE(steps[0].ForThisEdition());
