@@ -98,6 +98,17 @@ int KeyOfCharacter(QChar c) {
     return 0;
 }
 
+// The control given the focus (its window activated first when needed);
+// the focus widget when it is the control or inside it.
+QWidget* KeyReceiver(QWidget* control) {
+    if (!control->hasFocus()) {
+        if (!control->window()->isActiveWindow()) control->window()->activateWindow();
+        control->setFocus(Qt::OtherFocusReason);
+    }
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus)) ? focus : control;
+}
+
 QPoint Middle(const QRect& rect) { return QPoint(rect.left() + rect.width() / 2, rect.top() + rect.height() / 2); }
 
 } // namespace
@@ -316,13 +327,14 @@ void TTicherThread::RunScript() {
             TQVTutorialStep step = assembler.Closed();
             ExecuteStep(step);
         }
-        if (Stopping()) return;
+        if (Stopping()) break;
     }
-    if (assembler.Finish()) {
+    // A stop request ends the lesson at once: the step being read is dropped.
+    if (!Stopping() && assembler.Finish()) {
         TQVTutorialStep step = assembler.Closed();
         ExecuteStep(step);
     }
-    if (!Stopping()) FCompleted = true;
+    FCompleted = true;
 }
 
 void TTicherThread::Glide(const QPoint& target, int time, bool dragWindow) {
@@ -427,24 +439,33 @@ void TTicherThread::ExecuteStep(TQVTutorialStep& step) {
             auto* control = qobject_cast<QWidget*>(FTarget.data());
             if (!control || !control->isVisible() || !SameText(step.Typed, "Esc")) return;
             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(control, &press);
+            QApplication::sendEvent(KeyReceiver(control), &press);
         });
         break;
     case TQVStepKind::Type: {
         const QString text = QString::fromStdString(step.Typed);
         if (text.isEmpty()) break;
         const int pause = step.Time > 0 ? step.Time / static_cast<int>(text.size()) : 0;
+        // The control takes the focus first, so that the first key already
+        // reaches it as the user's would.
+        if (!OnMain([&] {
+                if (auto* control = qobject_cast<QWidget*>(FTarget.data()); control && control->isVisible())
+                    KeyReceiver(control);
+            }))
+            return;
         for (const QChar c : text) {
             const auto started = std::chrono::steady_clock::now();
             bool sent = false;
             if (!OnMain([&] {
                     auto* control = qobject_cast<QWidget*>(FTarget.data());
                     if (!control || !control->isVisible()) return;
+                    // Keys go where the user's keys go: the control takes the focus.
+                    QWidget* receiver = KeyReceiver(control);
                     const int key = KeyOfCharacter(c);
                     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
-                    QApplication::sendEvent(control, &press);
+                    QApplication::sendEvent(receiver, &press);
                     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
-                    QApplication::sendEvent(control, &release);
+                    QApplication::sendEvent(receiver, &release);
                     sent = true;
                 }))
                 return;
@@ -824,7 +845,7 @@ void TFProgramModule::TutorialCreateDocument(const std::string& formName, int ki
         }
         score.EndUpdate();
         score.ClearUndoStack();
-        editor->SetFileName(SampleFileName);
+        editor->FileName = SampleFileName;  // a name only: nothing is read
         ApplyDrumMap(*editor);
         AddDocumentTab(editor, "VRK Quavertone sample");
         if (TECTabSheet* sheet = SheetOf(editor)) sheet->SetBrush(TQVBrush{TQVColor(14604751), TQVBrushStyle::Solid});
