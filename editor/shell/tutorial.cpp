@@ -134,6 +134,9 @@ TFShowModule::TFShowModule(TFProgramModule& main)
     HShow->SetParagraph(8);
     HShow->SetColor(Cream);
     HShow->setFrameShape(QFrame::NoFrame);
+    // The bubble takes the size of its page: nothing to scroll.
+    HShow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    HShow->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     HShow->move(8, 8);
     HShow->OnClickRef = [this](TECXMLHelp*, const std::string& reference) {
         std::string ref = reference;
@@ -157,7 +160,7 @@ TFShowModule::TFShowModule(TFProgramModule& main)
 
 void TFShowModule::LayoutBubble() {
     const int w = HShow->ContentWidth();
-    const int h = HShow->ContentHeight();
+    const int h = HShow->ContentHeight() + 4;  // the last line's descent
     const bool buttons = FMode != TMode::Plain;
     int cw = w + 16, ch = h + 16, viewHeight = ch - 16;
     if (FMode == TMode::Modal) {
