@@ -105,8 +105,18 @@ void SetHelpHooks(TQVHelpHooks hooks) {
     Globals().Help = std::move(hooks);
 }
 
+void SetShowHelpTopicHook(std::function<void(const std::string& topic)> hook) {
+    Globals().Help.ShowHelpTopic = std::move(hook);
+}
+
+void SetShowHelperTopicsHook(decltype(TQVHelpHooks::ShowHelperTopics) hook) {
+    Globals().Help.ShowHelperTopics = std::move(hook);
+}
+
 bool LoadHtmlHelp() {
-    return false;
+    std::error_code error;
+    const std::string& folder = Globals().ProgramFolder;
+    return !folder.empty() && std::filesystem::is_regular_file(folder + "Help/ENU/Introduction.htm", error);
 }
 void UnloadHtmlHelp() {}
 

@@ -67,8 +67,13 @@ struct TQVHelpHooks {
         ShowHelperTopics;
 };
 void SetHelpHooks(TQVHelpHooks hooks);
+// Each view of the help sets its own hook and leaves the other as it is.
+void SetShowHelpTopicHook(std::function<void(const std::string& topic)> hook);
+void SetShowHelperTopicsHook(decltype(TQVHelpHooks::ShowHelperTopics) hook);
 
-// The binding of the help library: none on this platform yet.
+// The program's help is its tree of pages, Help/<code>/, in the program
+// folder: available when the English tree (Help/ENU/Introduction.htm) is
+// there. Nothing is loaded or freed.
 bool LoadHtmlHelp();
 void UnloadHtmlHelp();
 

@@ -10,6 +10,7 @@
 #include "controls/skin/skins.h"
 #include "editor/document/fileeditor.h"
 #include "controls/messageblock.h"
+#include "editor/shell/helpviewer.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
 #include "editor/shell/tutorialscript.h"
@@ -328,10 +329,11 @@ void TFProgramModule::AHelperExecute() {
 }
 
 void TFProgramModule::OpenHelperUrl(const std::string& url) {
-    if (HelperUrlOpener)
-        HelperUrlOpener(url);
+    const QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    if (OpenUrl)
+        OpenUrl(address);
     else
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
+        QDesktopServices::openUrl(address);
 }
 
 } // namespace qv

@@ -235,13 +235,8 @@ void TFProgramModule::ConnectHelpers() {
         UpdateHelperTopics(false);
         ShowHelpPanelPage(Qt::NoModifier);
     };
-    TQVHelpHooks hooks;
-    hooks.ShowHelpTopic = ShowHelpTopicHook;
-    hooks.ShowHelperTopics = [this](const std::vector<std::string>& topics, bool show, int left, int top,
-                                    int width, int height) {
-        ShowHelperTopics(topics, show, left, top, width, height);
-    };
-    SetHelpHooks(hooks);
+    SetShowHelperTopicsHook([this](const std::vector<std::string>& topics, bool show, int left, int top, int width,
+                                   int height) { ShowHelperTopics(topics, show, left, top, width, height); });
     if (AHelper) {
         AHelper->setText("Helper");
         QObject::connect(AHelper, &QAction::triggered, this, Guarded([this] { AHelperExecute(); }));

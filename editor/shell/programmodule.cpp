@@ -71,6 +71,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateToolCommands();
     CreateLaneEntries();
     CreateToolPanels();
+    CreateHelpCommands();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);

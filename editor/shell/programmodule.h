@@ -10,6 +10,7 @@
 #include "editor/shell/basicnotes.h"
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
+#include "editor/shell/weblinks.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -62,6 +63,8 @@ class TQVStyleAccess;
 class TQVStyleBar;
 class TQVPaletteAccess;
 struct TQVPresentation;
+class TFHelpViewer;
+class TFAboutModule;
 
 // What the main form is made with: the settings file, the program folder
 // (language files, templates, catalogs) and the command line's arguments
@@ -751,9 +754,8 @@ public:
     void UpdateHelperTopics(bool show);
     void ReloadHelper();
     void AHelperExecute();
-    // Web links of the help views (http and https only reach it).
+    // Web links of the help views (http and https only reach it) go to OpenUrl.
     void OpenHelperUrl(const std::string& url);
-    std::function<void(const std::string& url)> HelperUrlOpener;  // unset: the desktop's browser
 
     // The help panel (PBottom): its view, and the splitter above it that
     // parts it from the document and tool area.
@@ -818,6 +820,55 @@ private:
     TQVHelpersCloser FHelpersCloser{this};
 
 public:
+    // ==================================================================================
+    // Help viewer, about box, examples (helpviewer.cpp, aboutbox.cpp, examples.cpp)
+    // ==================================================================================
+
+    // The Help menu, the File menu's links and examples, F1; installs the
+    // program-wide help topic hook (once, at creation).
+    void CreateHelpCommands();
+    // The help viewer on the language's tree: its introduction, or a topic
+    // (a plain name; anything else shows the not-found page).
+    void ShowHelpContents();
+    void ShowHelpTopic(const std::string& topic);
+    // The viewer window once a page was shown, else nil.
+    TFHelpViewer* HelpViewer() const;
+    // The interface language's code ("ENU" without a language component).
+    std::string InterfaceLanguageCode() const;
+    void AQuickTourExecute();
+    void ADocumentationExecute();
+    void AAboutExecute();
+    void AExamplesExecute();
+    void MIFExamplesClick();
+    void MIBookClick();
+    // Shows exactly the link items whose address is a web address (the
+    // textbooks only for "RUS" and "UKR"), the viewer command while the
+    // viewer program is in the program folder.
+    void UpdateWebLinks();
+    QAction* AContents = nullptr;
+    QAction* AReferences = nullptr;
+    QAction* ADocumentation = nullptr;
+    QAction* AAbout = nullptr;
+    QAction* AExamples = nullptr;
+    TECMenuItem* MIHelp = nullptr;
+    TECMenuItem* MIForum = nullptr;
+    TECMenuItem* MIOnlineHelp = nullptr;
+    TECMenuItem* MIOpenBook = nullptr;
+    TECMenuItem* MIMusicSoftware = nullptr;
+    TECMenuItem* MIScan = nullptr;
+    TECMenuItem* MIConverter = nullptr;
+    TECMenuItem* MIBook = nullptr;
+    TECMenuItem* MIFExamples = nullptr;
+    // The maker's addresses; its OpenUrl hands web addresses to OpenUrl.
+    TQVWebLinks WebLinks;
+    // The one way out to the desktop (tests replace them): a URL to the
+    // desktop's opener, a program (absolute path, no arguments, no shell)
+    // started on its own.
+    std::function<void(const QUrl& url)> OpenUrl;
+    std::function<void(const std::string& program)> StartProgram;
+    // Runs the about box (tests replace it); nil: exec.
+    std::function<void(TFAboutModule& box)> ExecAboutBox;
+    QPointer<TFHelpViewer> FHelpViewer;
 };
 
 } // namespace qv

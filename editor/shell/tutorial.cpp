@@ -10,6 +10,7 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/helpbubble.h"
+#include "editor/shell/helpviewer.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
 #include "model/mark.h"

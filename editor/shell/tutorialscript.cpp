@@ -74,21 +74,6 @@ int TutorialInteger(std::string_view text) {
     return value;
 }
 
-bool IsPlainHelpName(std::string_view name) {
-    if (name.empty() || name.size() > 100) return false;
-    size_t partStart = 0;
-    for (size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '/') {
-            if (i == partStart) return false;  // empty part, leading or trailing "/"
-            partStart = i + 1;
-            continue;
-        }
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (!(std::isalnum(c) || c == '_' || c == '-')) return false;
-    }
-    return true;
-}
-
 TQVScriptAssembler::TQVScriptAssembler(int maxDepth) : FMemory(static_cast<size_t>(std::max(0, maxDepth)) + 1, 0) {}
 
 bool TQVScriptAssembler::Close() {

@@ -72,11 +72,6 @@ int TutorialKeyword(std::string_view name);
 // Integer parameters: the decimal value of a plain integer, else 0.
 int TutorialInteger(std::string_view text);
 
-// Names that lessons, bubble links and scripts hand to file lookups:
-// letters, digits, "_", "-", and "/" between folder names; no empty part,
-// no "." or ".." part; at most 100 characters.
-bool IsPlainHelpName(std::string_view name);
-
 // Reads tokens in order and closes steps. A step is closed when a token at
 // depth 0 or 1 is not deeper than the token before it (an element directly
 // under the root starts the next step), and by Finish.

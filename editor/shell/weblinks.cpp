@@ -23,6 +23,9 @@ constexpr const char* MakerAddresses[wlCount] = {
     "", // wlProduct2
     "", // wlProduct3
     "", // wlPartnerProduct
+    "", // wlManual
+    "", // wlManualRussian
+    "", // wlManualGerman
 };
 
 bool ValidLink(int link) { return link >= 0 && link < wlCount; }
@@ -48,6 +51,9 @@ const std::array<TQVWebLinkInfo, wlCount>& TQVWebLinks::Infos() {
         {wlProduct2, "Product2", ""},
         {wlProduct3, "Product3", ""},
         {wlPartnerProduct, "PartnerProduct", ""},
+        {wlManual, "Documentation", "Manual"},
+        {wlManualRussian, "DocumentationRussian", "Manual"},
+        {wlManualGerman, "DocumentationGerman", "Manual"},
     }};
     return infos;
 }
@@ -65,6 +71,10 @@ bool TQVWebLinks::Offered(TQVWebLink link) const { return IsWebAddress(Address(l
 
 TQVWebLink TQVWebLinks::MusicSoftwareFor(const std::string& languageCode) {
     return languageCode == "RUS" || languageCode == "UKR" ? wlMusicSoftwareRussian : wlMusicSoftware;
+}
+
+TQVWebLink TQVWebLinks::ManualFor(const std::string& languageCode) {
+    return languageCode == "RUS" ? wlManualRussian : languageCode == "DEU" ? wlManualGerman : wlManual;
 }
 
 bool TQVWebLinks::IsWebAddress(const std::string& address) {

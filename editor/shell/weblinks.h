@@ -28,6 +28,9 @@ enum TQVWebLink : int {
     wlProduct2,
     wlProduct3,
     wlPartnerProduct,       // and a partner's
+    wlManual,               // the online manual: English,
+    wlManualRussian,        // Russian
+    wlManualGerman,         // and German
     wlCount
 };
 
@@ -49,6 +52,8 @@ public:
     bool Offered(TQVWebLink link) const;
     // The product overview for an interface language ("RUS" and "UKR" have their own).
     static TQVWebLink MusicSoftwareFor(const std::string& languageCode);
+    // The online manual for an interface language ("RUS" and "DEU" have their own).
+    static TQVWebLink ManualFor(const std::string& languageCode);
 
     // An absolute http or https address with a host.
     static bool IsWebAddress(const std::string& address);

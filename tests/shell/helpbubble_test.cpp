@@ -67,7 +67,7 @@ protected:
     qv::TFProgramModule& Make() {
         qv::TFProgramModule& form = MakeForm();
         form.TodayHook = [this] { return Day; };
-        form.HelperUrlOpener = [this](const std::string& url) { Opened.push_back(url); };
+        form.OpenUrl = [this](const QUrl& url) { Opened.push_back(url.toString().toStdString()); };
         form.ConnectHelpers();
         return form;
     }
@@ -122,13 +122,7 @@ TEST_F(HelpBubbleTest, DialogsTopicsStepTheBubbleAsideButNotDuringALesson) {
 TEST_F(HelpBubbleTest, LinksOpenWebPagesHelpLessonsAndMainCommandsOnly) {
     qv::TFProgramModule& form = Make();
     std::vector<std::string> topics;
-    form.ShowHelpTopicHook = nullptr;
-    qv::TQVHelpHooks hooks;
-    hooks.ShowHelpTopic = [&](const std::string& topic) { topics.push_back(topic); };
-    hooks.ShowHelperTopics = [&](const std::vector<std::string>& t, bool s, int l, int tp, int w, int h) {
-        form.ShowHelperTopics(t, s, l, tp, w, h);
-    };
-    qv::SetHelpHooks(hooks);
+    qv::SetShowHelpTopicHook([&](const std::string& topic) { topics.push_back(topic); });
     int plays = 0;
     form.APlay->disconnect();  // no playback here: only that the command runs
     QObject::connect(form.APlay, &QAction::triggered, [&] { ++plays; });
@@ -138,11 +132,11 @@ TEST_F(HelpBubbleTest, LinksOpenWebPagesHelpLessonsAndMainCommandsOnly) {
     for (const char* ref : {" http://example.org/a ", "HTTPS://example.org/b", "chm://References/NewComposition",
                             "chm://../x", "cmd://play", "cmd://Format", "file:///etc/passwd", "tich://NoSuchLesson"})
         bubble.HHelperClickRef(ref);
-    EXPECT_EQ(Opened, (std::vector<std::string>{"http://example.org/a", "HTTPS://example.org/b"}));
+    EXPECT_EQ(Opened, (std::vector<std::string>{"http://example.org/a", "https://example.org/b"}));
     EXPECT_EQ(topics, std::vector<std::string>{"References/NewComposition"});
     EXPECT_EQ(plays, 1);
     EXPECT_FALSE(form.TutorialRunning());  // a missing script starts nothing
-    qv::SetHelpHooks({});
+    qv::SetShowHelpTopicHook(nullptr);
 }
 
 TEST_F(HelpBubbleTest, OneBubbleItsBoundsAndTheStartOption) {

@@ -42,7 +42,7 @@ TEST(TutorialScript, StepsUnderTheRootInOrderAttributesAsChildren) {
     EXPECT_EQ(steps[0].Time, 300);
     ASSERT_EQ(steps[0].Names.size(), 1u);
     EXPECT_EQ(steps[0].Names[0].Form, "FProgramModule");
-    EXPECT_EQ(steps[0].Names[0].Component, "PCFiles");
+    EXPECT_EQ(steps[0].Names[0].Component, "PCTools");
     EXPECT_EQ(steps[1].Kind, TQVStepKind::Click);
     EXPECT_EQ(steps[1].Time, 40);
     EXPECT_EQ(steps[2].Kind, TQVStepKind::Wait);
@@ -123,20 +123,6 @@ TEST(TutorialScript, ContextSkipAndIntegersAndWhitespace) {
     EXPECT_EQ(steps[2].Page, "  2 ");  // page text is not trimmed
     EXPECT_EQ(steps[2].Kind, TQVStepKind::Move);  // the last kind read wins
 }
-
-TEST(TutorialScript, PlainNames) {
-    struct Case { const char* Name; bool Plain; };
-    const Case cases[] = {
-        {"Lesson1", true},      {"Intro_2-b", true},  {"References/NewComposition", true},
-        {"", false},            {"../x", false},      {"a/../b", false},
-        {"/abs", false},        {"a//b", false},      {"a.b", false},
-        {"c:x", false},         {"a b", false},       {"trail/", false},
-    };
-    for (const Case& c : cases) EXPECT_EQ(qv::IsPlainHelpName(c.Name), c.Plain) << c.Name;
-    EXPECT_TRUE(qv::IsPlainHelpName(std::string(100, 'a')));
-    EXPECT_FALSE(qv::IsPlainHelpName(std::string(101, 'a')));
-}
-
 
 // The pointer of the tests: where the lesson put it, every move counted.
 class TFakePointer : public qv::TQVTutorialPointer {

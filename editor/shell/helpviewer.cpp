@@ -1,0 +1,191 @@
+#include "editor/shell/helpviewer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <filesystem>
+
+namespace qv {
+
+namespace {
+
+constexpr size_t MaxHelpName = 100;
+
+bool IsNameCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+const char* const NotFoundPage =
+    "<html><body><h2>Page not found</h2>"
+    "<p>This help topic is not part of the help. Open the <a href=\"Introduction.htm\">Introduction</a> "
+    "to find your way.</p></body></html>";
+
+} // namespace
+
+bool IsPlainHelpName(std::string_view name) {
+    if (name.empty() || name.size() > MaxHelpName) return false;
+    bool partStart = true;
+    for (char c : name) {
+        if (c == '/') {
+            if (partStart) return false; // a leading "/" or "//"
+            partStart = true;
+        } else if (IsNameCharacter(c)) {
+            partStart = false;
+        } else {
+            return false; // ".", blanks, "\", ":" and every byte past ASCII
+        }
+    }
+    return !partStart; // no closing "/"
+}
+
+std::string HelpTreeFolder(const std::string& programFolder, const std::string& code) {
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    std::error_code error;
+    if (IsPlainHelpName(code) && code.find('/') == std::string::npos &&
+        std::filesystem::is_regular_file(folder + "Help/" + code + "/Introduction.htm", error))
+        return folder + "Help/" + code + "/";
+    return folder + "Help/" + (code == "UKR" ? "RUS" : "ENU") + "/";
+}
+
+bool HelpTreeExists(const std::string& programFolder) {
+    std::error_code error;
+    std::string folder = programFolder;
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return std::filesystem::is_regular_file(folder + "Help/ENU/Introduction.htm", error);
+}
+
+// --- TQVHelpBrowser ---------------------------------------------------------------------------
+
+TQVHelpBrowser::TQVHelpBrowser(QWidget* parent) : QTextBrowser(parent) {
+    setObjectName("HBViewer");
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+}
+
+void TQVHelpBrowser::SetRoot(const QString& root) {
+    const QString canonical = QFileInfo(root).canonicalFilePath();
+    FRoot = canonical;
+    while (FRoot.endsWith('/') && FRoot.size() > 1) FRoot.chop(1);
+}
+
+QUrl TQVHelpBrowser::NotFoundUrl() { return QUrl(QStringLiteral("qvhelp:notfound")); }
+
+QString TQVHelpBrowser::TreeFile(const QUrl& url) const {
+    if (FRoot.isEmpty() || !url.isLocalFile()) return QString();
+    // The real file, links resolved, must lie inside the tree.
+    const QString file = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (file.isEmpty() || !file.startsWith(FRoot + '/')) return QString();
+    return file;
+}
+
+QVariant TQVHelpBrowser::loadResource(int type, const QUrl& name) {
+    if (name == NotFoundUrl()) return QString::fromLatin1(NotFoundPage);
+    // Relative references are resolved against the page shown.
+    const QUrl url = name.isRelative() ? source().resolved(name) : name;
+    const QString file = TreeFile(url);
+    if (file.isEmpty()) return QVariant();
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) return QVariant();
+    const QByteArray bytes = in.read(8 * 1024 * 1024);
+    if (type == QTextDocument::HtmlResource || type == QTextDocument::StyleSheetResource)
+        return QString::fromUtf8(bytes);
+    return bytes;
+}
+
+// --- TFHelpViewer -----------------------------------------------------------------------------
+
+TFHelpViewer::TFHelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
+    setObjectName("FHelpViewer");
+    setWindowTitle(QStringLiteral("Quavertone Help"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    resize(720, 560);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
+    auto* buttons = new QHBoxLayout;
+    BBack = new QToolButton(this);
+    BBack->setObjectName("BBack");
+    BBack->setText(QStringLiteral("Back"));
+    BBack->setArrowType(Qt::LeftArrow);
+    BBack->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    BForward = new QToolButton(this);
+    BForward->setObjectName("BForward");
+    BForward->setText(QStringLiteral("Forward"));
+    BForward->setArrowType(Qt::RightArrow);
+    BForward->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    buttons->addWidget(BBack);
+    buttons->addWidget(BForward);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+    HBViewer = new TQVHelpBrowser(this);
+    layout->addWidget(HBViewer, 1);
+    BBack->setEnabled(false);
+    BForward->setEnabled(false);
+    connect(HBViewer, &QTextBrowser::backwardAvailable, BBack, &QWidget::setEnabled);
+    connect(HBViewer, &QTextBrowser::forwardAvailable, BForward, &QWidget::setEnabled);
+    connect(BBack, &QToolButton::clicked, HBViewer, &QTextBrowser::backward);
+    connect(BForward, &QToolButton::clicked, HBViewer, &QTextBrowser::forward);
+    connect(HBViewer, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+        try {
+            LinkClicked(url);
+        } catch (...) {
+            // A link that cannot be followed leaves the page as it is.
+        }
+    });
+}
+
+bool TFHelpViewer::ShowTopic(const std::string& root, const std::string& topic) {
+    HBViewer->SetRoot(QString::fromStdString(root));
+    QUrl target = TQVHelpBrowser::NotFoundUrl();
+    if (IsPlainHelpName(topic)) {
+        const QUrl page = QUrl::fromLocalFile(QString::fromStdString(root) + '/' + QString::fromStdString(topic) +
+                                              QStringLiteral(".htm"));
+        if (!HBViewer->TreeFile(page).isEmpty()) target = QUrl::fromLocalFile(HBViewer->TreeFile(page));
+    }
+    HBViewer->setSource(target, QTextDocument::HtmlResource);
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+    return target != TQVHelpBrowser::NotFoundUrl();
+}
+
+std::string TFHelpViewer::ShownTopic() const {
+    const QString file = HBViewer->TreeFile(HBViewer->source());
+    if (file.isEmpty() || !file.endsWith(QStringLiteral(".htm"))) return std::string();
+    return file.mid(HBViewer->Root().size() + 1).chopped(4).toStdString();
+}
+
+void TFHelpViewer::LinkClicked(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        if (OpenUrl && !url.host().isEmpty()) OpenUrl(url);
+        return;
+    }
+    // A place on the page shown.
+    if (url.isRelative() && url.path().isEmpty() && url.hasFragment()) {
+        HBViewer->scrollToAnchor(url.fragment());
+        return;
+    }
+    // Another page of the tree: a relative reference, checked by name.
+    if (!url.isRelative() && scheme != QLatin1String("file")) return;
+    const QUrl resolved = HBViewer->source().isLocalFile() ? HBViewer->source().resolved(url)
+                                                           : QUrl::fromLocalFile(HBViewer->Root() + '/').resolved(url);
+    const QString file = HBViewer->TreeFile(resolved);
+    QString topic = file.mid(HBViewer->Root().size() + 1);
+    if (file.isEmpty() || !topic.endsWith(QStringLiteral(".htm")) ||
+        !IsPlainHelpName(topic.chopped(4).toStdString())) {
+        HBViewer->setSource(TQVHelpBrowser::NotFoundUrl(), QTextDocument::HtmlResource);
+        return;
+    }
+    QUrl target = QUrl::fromLocalFile(file);
+    if (resolved.hasFragment()) target.setFragment(resolved.fragment());
+    HBViewer->setSource(target, QTextDocument::HtmlResource);
+}
+
+} // namespace qv
