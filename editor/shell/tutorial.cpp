@@ -328,14 +328,14 @@ void TTicherThread::RunScript() {
     TQVScriptAssembler assembler(tokens.MaxDepth);
     for (const THelpToken& token : tokens.Tokens) {
         if (assembler.Feed(token)) {
-            TQVTutorialStep step = assembler.Closed();
+            TQVTutorialStep step = assembler.TakeClosed();
             ExecuteStep(step);
         }
         if (Stopping()) break;
     }
     // A stop request ends the lesson at once: the step being read is dropped.
     if (!Stopping() && assembler.Finish()) {
-        TQVTutorialStep step = assembler.Closed();
+        TQVTutorialStep step = assembler.TakeClosed();
         ExecuteStep(step);
     }
     FCompleted = true;

@@ -237,10 +237,13 @@ void TQVScriptAssembler::Text(const THelpToken& token) {
 
 std::vector<TQVTutorialStep> AssembleTutorialScript(const THelpTokens& tokens) {
     std::vector<TQVTutorialStep> steps;
+    // At most one step per token directly under the root (or the root's own).
+    steps.reserve(static_cast<size_t>(std::count_if(tokens.Tokens.begin(), tokens.Tokens.end(),
+                                                    [](const THelpToken& token) { return token.Depth < 2; })));
     TQVScriptAssembler assembler(tokens.MaxDepth);
     for (const THelpToken& token : tokens.Tokens)
-        if (assembler.Feed(token)) steps.push_back(assembler.Closed());
-    if (assembler.Finish()) steps.push_back(assembler.Closed());
+        if (assembler.Feed(token)) steps.push_back(assembler.TakeClosed());
+    if (assembler.Finish()) steps.push_back(assembler.TakeClosed());
     return steps;
 }
 

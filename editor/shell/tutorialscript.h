@@ -85,6 +85,7 @@ public:
     // Closes the step being read; true when it is worth reporting.
     bool Finish();
     const TQVTutorialStep& Closed() const { return FClosed; }
+    TQVTutorialStep TakeClosed() { return std::move(FClosed); }
 
 private:
     bool Close();
