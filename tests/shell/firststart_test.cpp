@@ -79,6 +79,7 @@ TEST_F(FirstStartTest, ShownOnceAndTheCloseBoxStillOpensTheExamples) {
 }
 
 TEST_F(FirstStartTest, WithoutAnExamplesDocumentTheBoxIsHidden) {
+    ProgramDir = ProgramDirWithout({"DemoFiles"});
     MakeSettingsForm();
     EXPECT_EQ(qv::ExamplesDocument(Form->ProgramFolder(), "ENU"), "");
     bool hidden = false;

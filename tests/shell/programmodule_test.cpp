@@ -29,12 +29,12 @@ TEST_F(ProgramModuleTest, MakesTheWindowWithItsPartsAndNamedActions) {
     // The language commands are found by name as well.
     EXPECT_NE(form.FindAction("AEnglish"), nullptr);
     EXPECT_EQ(form.FActiveEditor, nullptr);
-    // The bars: the menu bar's eight menus, the Open button with its list,
+    // The bars: the menu bar's nine menus, the Open button with its list,
     // Undo and Redo with theirs; printing waits for its dialogs.
     QStringList menus;
     for (int i = 0; i < form.MMProgramModule->Item()->GetCount(); ++i)
         menus << form.MMProgramModule->Item()->GetItem(i)->Caption();
-    EXPECT_EQ(menus, QStringList({"File", "Edit", "Document", "Format", "Templates", "View", "Windows", "Service"}));
+    EXPECT_EQ(menus, QStringList({"File", "Edit", "Document", "Format", "Templates", "View", "Windows", "Service", "Help"}));
     for (qv::TECMenuItem* item : {form.MITOpen, form.MITUndo, form.MITRedo}) {
         ASSERT_NE(item, nullptr);
         EXPECT_EQ(item->Kind(), qv::TECItemKind::ikDropDown);

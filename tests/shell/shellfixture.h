@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QImage>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -55,13 +56,29 @@ protected:
     // A path for the test's own files.
     fs::path FilePath(const std::string& name) const { return Folder / "files" / name; }
 
+    // The program folder the form is made with: the build's, unless a test
+    // gives one of its own (ProgramDirWithout).
+    std::string ProgramDir = std::string(QV_PROGRAM_DIR) + "/";
+    // A program folder of the test's: the build's files linked in, less the
+    // named top-level entries.
+    std::string ProgramDirWithout(const std::vector<std::string>& left) {
+        const fs::path folder = Folder / "program";
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(QV_PROGRAM_DIR)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(left.begin(), left.end(), name) == left.end())
+                fs::create_symlink(entry.path(), folder / name);
+        }
+        return folder.string() + "/";
+    }
+
     // Makes the main form (not shown) with these command-line arguments.
     int PrintDialogsShown = 0;
 
     qv::TFProgramModule& MakeForm(std::vector<std::string> arguments = {}) {
         qv::TQVShellStart start;
         start.SettingsFile = IniFile().string();
-        start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
+        start.ProgramFolder = ProgramDir;
         start.Arguments = std::move(arguments);
         // No test waits on the print dialog: it is cancelled and counted
         // unless a test answers it itself.
