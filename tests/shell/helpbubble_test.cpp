@@ -161,6 +161,20 @@ TEST_F(HelpBubbleTest, OneBubbleItsBoundsAndTheStartOption) {
     EXPECT_EQ(form.FHelperModule->geometry(), QRect(120, 140, 250, 310));
 }
 
+TEST_F(HelpBubbleTest, OpensAtStartWhenTheOptionIsOnAndTheContainerExists) {
+    qv::TFProgramModule& form = Make();
+    ASSERT_TRUE(form.AHelper->isVisible());  // the English bubble container is in the program folder
+    ASSERT_TRUE(form.FHelperModule);
+    EXPECT_EQ(form.FHelperModule->HHelper->Topics(),
+              (std::vector<std::string>{"Main.xml", "Title.xml", "1.xml", "Tips.xml"}));
+    EXPECT_FALSE(form.FHelperModule->HHelper->Document().Nodes.empty());
+    // Switched off: the next start leaves it closed.
+    form.FHelperModule->CBCancel->click();
+    Form.reset();
+    qv::TFProgramModule& again = Make();
+    EXPECT_FALSE(again.FHelperModule);
+}
+
 TEST_F(HelpBubbleTest, EveryTopicHasItsEnglishPage) {
     // The bubble's and the panel's topic names, as the code asks for them,
     // against the authored pages the containers are packed from.

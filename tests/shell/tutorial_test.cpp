@@ -268,6 +268,38 @@ TEST_F(TutorialTest, EscEndsALongWaitAndAModalBubble) {
     EXPECT_TRUE(Messages.empty());
 }
 
+TEST_F(TutorialTest, PlainBubblesCloseOnTheirTimeStopBubblesWait) {
+    qv::TFProgramModule& form = Make({{"Notes", "<x><s><help>Lesson1</help><show time=500>Welcome.xml</show></s>"
+                                                "<s><wait time=60000></wait></s></x>"},
+                                      {"Stop", "<x><s><help>Lesson1</help><show time=500><state>stop</state>Done.xml</show></s>"
+                                               "<s><createnew>Continued</createnew></s></x>"}});
+    uint32_t now = 1000;
+    form.Clock = [&] { return now; };
+    const auto shownBubble = [] () -> qv::TFShowModule* {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* bubble = dynamic_cast<qv::TFShowModule*>(widget); bubble && bubble->isVisible()) return bubble;
+        return nullptr;
+    };
+    form.StartTutorial("Notes");
+    ASSERT_TRUE(RunUntil([&] { return shownBubble() != nullptr; }));
+    now += 499;
+    form.HelpTimerTick();
+    EXPECT_NE(shownBubble(), nullptr);
+    now += 1;
+    form.HelpTimerTick();
+    EXPECT_EQ(shownBubble(), nullptr);
+    form.StopTutorial();
+    // A stop bubble stays past its time; its one key continues the lesson.
+    form.StartTutorial("Stop");
+    ASSERT_TRUE(RunUntil([&] { return WaitingBubble() != nullptr; }));
+    now += 100000;
+    form.HelpTimerTick();
+    ASSERT_NE(WaitingBubble(), nullptr);
+    Key(WaitingBubble(), Qt::Key_Escape);
+    ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }));
+    EXPECT_NE(Editor("Continued"), nullptr);
+}
+
 TEST_F(TutorialTest, ShutDownDuringAGlideDoesNotHang) {
     qv::TFProgramModule& form =
         Make({{"Glide", "<x><s><moveto time=60000><offset><x>3000</x><y>2000</y></offset></moveto></s></x>"}});
