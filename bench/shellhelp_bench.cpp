@@ -75,8 +75,17 @@ void BM_TutorialScriptAssembled(benchmark::State& state) {
                   "<step><click time=40></click></step><step><help>Lesson1</help><show time=2000>Page.xml</show></step>"
                   "<step><type time=800>4444</type></step>";
     script += "</lesson>";
+    // As the player reads it: tokens, then each step as it closes.
     size_t steps = 0;
-    for (auto _ : state) steps = AssembleTutorialScript(script).size();
+    for (auto _ : state) {
+        const THelpTokens tokens =
+            TokenizeHelp(reinterpret_cast<const uint8_t*>(script.data()), script.size(), 0);
+        TQVScriptAssembler assembler(tokens.MaxDepth);
+        steps = 0;
+        for (const THelpToken& token : tokens.Tokens)
+            if (assembler.Feed(token)) benchmark::DoNotOptimize(assembler.TakeClosed()), ++steps;
+        if (assembler.Finish()) ++steps;
+    }
     state.counters["steps"] = static_cast<double>(steps);
 }
 BENCHMARK(BM_TutorialScriptAssembled)->Unit(benchmark::kMillisecond);
