@@ -17,6 +17,7 @@
 #include "model/part.h"
 #include "model/score.h"
 
+#include <QDialog>
 #include <QKeyEvent>
 
 #include <chrono>
@@ -298,6 +299,20 @@ TEST_F(TutorialTest, PlainBubblesCloseOnTheirTimeStopBubblesWait) {
     Key(WaitingBubble(), Qt::Key_Escape);
     ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }));
     EXPECT_NE(Editor("Continued"), nullptr);
+}
+
+TEST_F(TutorialTest, OkClosesTheModalDialogNeverTheMainWindow) {
+    qv::TFProgramModule& form = Make({{"Ok", "<x><s><window>FQuestion</window></s><s><ok></ok></s><s><ok></ok></s></x>"}});
+    QDialog dialog(&form);
+    dialog.setObjectName("FQuestion");
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.open();
+    dialog.activateWindow();
+    form.StartTutorial("Ok");
+    ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    EXPECT_TRUE(form.isVisible());  // the second "ok" found no dialog
 }
 
 TEST_F(TutorialTest, ShutDownDuringAGlideDoesNotHang) {
