@@ -226,7 +226,7 @@ protected:
 
 TEST_F(HelpCommandsTest, F1ReferencesAndTheLibrariesOpenTheirTopics) {
     qv::TFProgramModule& form = MakeForm();
-    EXPECT_TRUE(qv::LoadHtmlHelp() || qv::ProgramFolder().empty());
+    EXPECT_TRUE(qv::HelpTreeExists(form.ProgramFolder())); // the build ships the English tree
     ASSERT_NE(form.AContents, nullptr);
     EXPECT_EQ(form.AContents->shortcut(), QKeySequence(Qt::Key_F1));
     form.AContents->trigger();
