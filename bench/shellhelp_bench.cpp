@@ -3,8 +3,10 @@
 // large feed. The main form lives in a temporary folder and uses the
 // build's help tree.
 #include "bench/windowbench.h"
+#include "editor/shell/helpbubble.h"
 #include "editor/shell/helpviewer.h"
 #include "editor/shell/newswindow.h"
+#include "editor/shell/tutorialscript.h"
 #include "editor/shell/programmodule.h"
 
 #include <QApplication>
@@ -93,6 +95,42 @@ void BM_NewsWindowOnLargeFeed(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NewsWindowOnLargeFeed)->Unit(benchmark::kMillisecond);
+// The main form's context topics with the bubble open: what every palette or
+// tab change costs (the bubble reloads its pages each time).
+void BM_UpdateHelperTopics(benchmark::State& state) {
+    TFProgramModule& main = MainForm();
+    main.ConnectHelpers();
+    main.AHelperExecute();
+    for (auto _ : state) {
+        main.UpdateHelperTopics(false);
+        QApplication::processEvents();
+    }
+    benchmark::DoNotOptimize(main.FHelperTopics);
+}
+BENCHMARK(BM_UpdateHelperTopics)->Unit(benchmark::kMillisecond);
+
+// A lesson script of about 1 MB tokenized and assembled into steps.
+void BM_TutorialScriptAssembled(benchmark::State& state) {
+    std::string script = "<lesson>";
+    while (script.size() < 1000000)
+        script += "<step><moveto time=300><control><name>FProgramModule.PCTools</name><x>4</x></control></moveto></step>"
+                  "<step><click time=40></click></step><step><help>Lesson1</help><show time=2000>Page.xml</show></step>"
+                  "<step><type time=800>4444</type></step>";
+    script += "</lesson>";
+    // As the player reads it: tokens, then each step as it closes.
+    size_t steps = 0;
+    for (auto _ : state) {
+        const THelpTokens tokens =
+            TokenizeHelp(reinterpret_cast<const uint8_t*>(script.data()), script.size(), 0);
+        TQVScriptAssembler assembler(tokens.MaxDepth);
+        steps = 0;
+        for (const THelpToken& token : tokens.Tokens)
+            if (assembler.Feed(token)) benchmark::DoNotOptimize(assembler.TakeClosed()), ++steps;
+        if (assembler.Finish()) ++steps;
+    }
+    state.counters["steps"] = static_cast<double>(steps);
+}
+BENCHMARK(BM_TutorialScriptAssembled)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -76,6 +76,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateLaneEntries();
     CreateToolPanels();
     CreateHelpCommands();
+    ConnectHelpers();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);

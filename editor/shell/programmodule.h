@@ -33,6 +33,7 @@ class QPrintDialog;
 class QPrinter;
 class QToolBar;
 class QDialog;
+class QSplitter;
 
 namespace qv {
 
@@ -54,6 +55,10 @@ class TECTabSheet;
 class TFFileEditor;
 class TFPreviewModule;
 class TECHideShow;
+class TECXMLHelp;
+class TFHelperModule;
+class TTicherThread;
+class TQVTutorialPointer;
 class TECImageList;
 class TQVToolPanel;
 class TQVItem;
@@ -822,6 +827,98 @@ public:
     // one is set, else kept for the session only (never in the settings file).
     TQVSecretStore* PublishSecrets = nullptr;
     std::string FPublishPassword;
+    // Help bubble, help panel, tutorial (helpbubble.cpp, helppanel.cpp, tutorial.cpp)
+    // ==================================================================================
+
+    // Binds the help bubble, the help panel and the tutorial player to the
+    // main form (once): the panel below the document and tool area, the
+    // Helper command, the keys that switch the panel's page and stop a
+    // lesson, the lesson timer, the language change, the bubble at start.
+    void ConnectHelpers();
+    bool FHelpersConnected = false;
+
+    // The help bubble. The topic list outlives the bubble: it is shown
+    // again when the bubble is next made.
+    std::vector<std::string> FHelperTopics;
+    QPointer<TFHelperModule> FHelperModule;
+    // Replaces the topic list (nothing while a lesson runs) and reloads the
+    // bubble; Show shows it; a Left above -1000 steps it aside from the
+    // asking form's rectangle.
+    void ShowHelperTopics(const std::vector<std::string>& topics, bool show, int left, int top, int width,
+                          int height);
+    // The main form's context: "Opened", the palette's topic and a lane's
+    // with a document; without one "Main", "Title", the tip of the day
+    // (stored as FProgramModule\Tip and TipDate) and "Tips".
+    std::vector<std::string> HelperContextTopics();
+    void UpdateHelperTopics(bool show);
+    void ReloadHelper();
+    void AHelperExecute();
+    // Web links of the help views (http and https only reach it) go to OpenUrl.
+    void OpenHelperUrl(const std::string& url);
+
+    // The help panel (PBottom): its view, and the splitter above it that
+    // parts it from the document and tool area.
+    TECXMLHelp* HHelper = nullptr;
+    QSplitter* SHelper = nullptr;
+    int FHelpPanelHeight = 0;
+    std::string FHelpPanelPageShown;
+    void CreateHelpPanel();
+    int HelperMinHeight() const;
+    int HelpPanelHeight() const;
+    void SetHelpPanelHeight(int height);
+    void LoadHelpPanelFile();
+    // The page for the modifiers held (OtherHeld: a mouse button too).
+    void ShowHelpPanelPage(Qt::KeyboardModifiers modifiers, bool otherHeld = false);
+    bool NotesQuickInput();
+    void HSHelperClick();
+    void SHelperMoved();
+    void UpdateHelpPanelButton();
+    void HelpPanelShown();
+
+    // The tutorial player.
+    struct TQVTutorialDeleter {
+        void operator()(TTicherThread* thread) const;
+        void operator()(TQVTutorialPointer* pointer) const;
+    };
+    std::unique_ptr<TTicherThread, TQVTutorialDeleter> FTutorialThread;
+    bool FTutorialNoStop = false;
+    bool FTutorialEnded = false;
+    QPointer<QWidget> FFormBeforeHelper;
+    // Starts the lesson Teacher/<Name>.xml (a plain name; nothing when one
+    // runs or the script is missing).
+    void StartTutorial(const std::string& name);
+    bool TutorialRunning() const;
+    // Stops a running lesson and waits for its thread (never blocks on it).
+    void StopTutorial();
+    // The lesson timer's tick (every 20 ms): the step bubble's time-out,
+    // the end of a lesson, the lessons page after a lesson that ran out.
+    void HelpTimerTick();
+    QTimer* HelpTimer = nullptr;
+    void ShowLessonsBubble();
+    std::string GetTutorialImageName() const;
+    void RememberActiveForm(QWidget* now);
+    QObject* FindFormByName(const std::string& name);
+    void TutorialCreateDocument(const std::string& formName, int kind);
+    // The pointer lessons move (tests set a fake one).
+    TQVTutorialPointer* TutorialPointer();
+    void SetTutorialPointer(std::unique_ptr<TQVTutorialPointer> pointer);
+    std::unique_ptr<TQVTutorialPointer, TQVTutorialDeleter> FTutorialPointer;
+    // A lesson that failed: its message (unset: the message box).
+    void TutorialMessage(const std::string& text);
+    std::function<void(const std::string& text)> TutorialMessageHook;
+    // The palettes' reset to their default input at a lesson's start (the
+    // palettes' own; unset: nothing).
+    std::function<void()> ResetPalettesHook;
+
+private:
+    // Stops the lesson and closes the bubble while the store still lives.
+    struct TQVHelpersCloser {
+        TFProgramModule* Owner;
+        ~TQVHelpersCloser();
+    };
+    TQVHelpersCloser FHelpersCloser{this};
+
+public:
     // ==================================================================================
     // Help viewer, about box, examples (helpviewer.cpp, aboutbox.cpp, examples.cpp)
     // ==================================================================================

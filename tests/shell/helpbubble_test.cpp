@@ -1,0 +1,222 @@
+// The help bubble: where it steps to, the tip of the day, the main form's
+// context topics, its links and its life.
+#include "tests/shell/shellfixture.h"
+#include "tests/shell/shownform.h"
+
+#include "controls/globals/globals.h"
+#include "controls/help/xmlhelp.h"
+#include "editor/shell/helpbubble.h"
+#include "editor/shell/helppanel.h"
+#include "editor/shell/toolpanel.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <fstream>
+#include <set>
+
+namespace qvtest {
+namespace {
+
+TEST(HelperStepAside, MovesOutOfTheAskingFormsWay) {
+    struct Case {
+        int BubbleLeft, BubbleWidth, Left, Width, Screen, Expected;
+    };
+    const Case cases[] = {
+        {300, 239, 100, 400, 1920, 484},    // inside the form: to its right edge - 16
+        {300, 239, 100, 400, 700, 461},     // that would pass the screen: flush right
+        {100, 239, 100, 400, 1920, 100},    // at the form's left edge exactly: stays
+        {0, 239, 100, 400, 1920, 0},        // overlaps from the left: Left - BW + 16 is negative
+        {50, 100, 120, 400, 1920, 36},      // overlaps from the left: Left - BW + 16
+        {600, 239, 100, 400, 1920, 600},    // clear of the form: stays
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qv::HelperStepAside(c.BubbleLeft, c.BubbleWidth, c.Left, c.Width, c.Screen), c.Expected)
+            << c.BubbleLeft << " " << c.Left << " " << c.Screen;
+}
+
+TEST(HelperTipOfDay, OncePerDayOneToFiftyOne) {
+    struct Case {
+        int Tip;
+        bool DayRead;
+        int64_t Day;
+        int ExpectedTip;
+        bool Changed;
+    };
+    const int64_t today = 2460000;
+    const Case cases[] = {
+        {0, false, 0, 1, true},             // first day without a stored tip
+        {7, true, today, 7, false},         // the same day: kept
+        {7, true, today - 1, 8, true},      // the next day: one on
+        {51, true, today - 3, 1, true},     // after 51: 1
+        {-5, true, today - 1, 1, true},     // out of range: as 0
+        {99, true, today - 1, 1, true},
+        {12, false, 0, 13, true},           // no readable day: today - 1000
+    };
+    for (const Case& c : cases) {
+        const qv::TQVTipOfDay tip = qv::NextTipOfDay(c.Tip, c.DayRead, c.Day, today);
+        EXPECT_EQ(tip.Tip, c.ExpectedTip) << c.Tip;
+        EXPECT_EQ(tip.Changed, c.Changed) << c.Tip;
+        EXPECT_EQ(tip.Day, today);
+    }
+}
+
+class HelpBubbleTest : public ShellFixture {
+protected:
+    qv::TFProgramModule& Make() {
+        qv::TFProgramModule& form = MakeForm();
+        form.TodayHook = [this] { return Day; };
+        form.OpenUrl = [this](const QUrl& url) { Opened.push_back(url.toString().toStdString()); };
+        form.ConnectHelpers();
+        return form;
+    }
+    int64_t Day = 2460100;
+    std::vector<std::string> Opened;
+};
+
+TEST_F(HelpBubbleTest, TipOfTheDayIsStoredAndAdvancesOnANewDay) {
+    qv::TFProgramModule& form = Make();
+    // The bubble at start took a tip on the real date: start from none.
+    form.Store().WriteRegString("FProgramModule", "Tip", "x");
+    form.Store().WriteRegString("FProgramModule", "TipDate", "x");
+    form.UpdateHelperTopics(false);
+    EXPECT_EQ(form.FHelperTopics, (std::vector<std::string>{"Main", "Title", "1", "Tips"}));
+    form.UpdateHelperTopics(false);
+    EXPECT_EQ(form.FHelperTopics[2], "1");
+    ++Day;
+    form.UpdateHelperTopics(false);
+    EXPECT_EQ(form.FHelperTopics[2], "2");
+    EXPECT_EQ(form.Store().ReadRegInteger("FProgramModule", "Tip", 0), 2);
+    // An unreadable stored value counts as the default.
+    form.Store().WriteRegString("FProgramModule", "Tip", "x");
+    form.Store().WriteRegString("FProgramModule", "TipDate", "x");
+    form.UpdateHelperTopics(false);
+    EXPECT_EQ(form.FHelperTopics[2], "1");
+}
+
+TEST_F(HelpBubbleTest, ContextTopicsFollowTheDocumentPaletteAndLanes) {
+    qv::TFProgramModule& form = Make();
+    AddDocument("a.sfd", false);
+    form.SetActiveTool(form.ToolSheet(qv::tlSymbols));
+    form.UpdateHelperTopics(false);
+    EXPECT_EQ(form.FHelperTopics, (std::vector<std::string>{"Opened", "Symbols"}));
+    form.AHelperExecute();
+    ASSERT_TRUE(form.FHelperModule);
+    EXPECT_EQ(form.FHelperModule->HHelper->Topics(), (std::vector<std::string>{"Opened.xml", "Symbols.xml"}));
+}
+
+TEST_F(HelpBubbleTest, DialogsTopicsStepTheBubbleAsideButNotDuringALesson) {
+    qv::TFProgramModule& form = Make();
+    form.AHelperExecute();
+    qv::TFHelperModule& bubble = *form.FHelperModule;
+    bubble.move(300, 200);
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    qv::ShowHelperTopics({"Settings"}, true, 100, 100, 400, 300);
+    EXPECT_EQ(form.FHelperTopics, std::vector<std::string>{"Settings"});
+    EXPECT_EQ(bubble.HHelper->Topics(), std::vector<std::string>{"Settings.xml"});
+    EXPECT_EQ(bubble.x(), std::min(484, screenWidth - bubble.width()));
+    EXPECT_EQ(bubble.y(), 200);
+    // A left of -1000 leaves it in place.
+    qv::ShowHelperTopics({"Opened"}, false, -1000, 0, 0, 0);
+    EXPECT_EQ(bubble.x(), std::min(484, screenWidth - bubble.width()));
+}
+
+TEST_F(HelpBubbleTest, LinksOpenWebPagesHelpLessonsAndMainCommandsOnly) {
+    qv::TFProgramModule& form = Make();
+    std::vector<std::string> topics;
+    qv::SetShowHelpTopicHook([&](const std::string& topic) { topics.push_back(topic); });
+    int plays = 0;
+    form.APlay->disconnect();  // no playback here: only that the command runs
+    QObject::connect(form.APlay, &QAction::triggered, [&] { ++plays; });
+    form.APlay->setEnabled(true);
+    form.AHelperExecute();
+    qv::TFHelperModule& bubble = *form.FHelperModule;
+    for (const char* ref : {" http://example.org/a ", "HTTPS://example.org/b", "chm://References/NewComposition",
+                            "chm://../x", "cmd://play", "cmd://Format", "file:///etc/passwd", "tich://NoSuchLesson"})
+        bubble.HHelperClickRef(ref);
+    EXPECT_EQ(Opened, (std::vector<std::string>{"http://example.org/a", "https://example.org/b"}));
+    EXPECT_EQ(topics, std::vector<std::string>{"References/NewComposition"});
+    EXPECT_EQ(plays, 1);
+    EXPECT_FALSE(form.TutorialRunning());  // a missing script starts nothing
+    qv::SetShowHelpTopicHook(nullptr);
+}
+
+TEST_F(HelpBubbleTest, OneBubbleItsBoundsAndTheStartOption) {
+    qv::TFProgramModule& form = Make();
+    form.AHelperExecute();
+    QPointer<qv::TFHelperModule> first = form.FHelperModule;
+    form.AHelperExecute();
+    EXPECT_EQ(form.FHelperModule, first);
+    first->setGeometry(120, 140, 250, 310);
+    // The check box is the negation of Properties\Helper.
+    EXPECT_EQ(first->CBCancel->isChecked(), !form.Settings().Values().HelperAtStart);
+    first->CBCancel->click();
+    EXPECT_EQ(form.Settings().Values().HelperAtStart, !first->CBCancel->isChecked());
+    first->close();
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(form.FHelperModule, nullptr);
+    EXPECT_EQ(form.Store().ReadRegString("HelperModule", "Bounds", ""), "120,140,250,310");
+    // The topic list lives on and the bubble comes back where it was.
+    form.AHelperExecute();
+    EXPECT_EQ(form.FHelperModule->geometry(), QRect(120, 140, 250, 310));
+}
+
+TEST_F(HelpBubbleTest, OpensAtStartWhenTheOptionIsOnAndTheContainerExists) {
+    qv::TFProgramModule& form = Make();
+    ASSERT_TRUE(form.AHelper->isVisible());  // the English bubble container is in the program folder
+    ASSERT_TRUE(form.FHelperModule);
+    EXPECT_EQ(form.FHelperModule->HHelper->Topics(),
+              (std::vector<std::string>{"Main.xml", "Title.xml", "1.xml", "Tips.xml"}));
+    EXPECT_FALSE(form.FHelperModule->HHelper->Document().Nodes.empty());
+    // Switched off: the next start leaves it closed.
+    form.FHelperModule->CBCancel->click();
+    Form.reset();
+    qv::TFProgramModule& again = Make();
+    EXPECT_FALSE(again.FHelperModule);
+}
+
+TEST_F(HelpBubbleTest, EveryTopicHasItsEnglishPage) {
+    // The bubble's and the panel's topic names, as the code asks for them,
+    // against the authored pages the containers are packed from.
+    const fs::path source = fs::path(QV_SOURCE_DIR) / "assets" / "help";
+    std::vector<std::string> missing;
+    for (const std::string& topic : qv::HelperTopicNames())
+        if (!fs::exists(source / "bubble" / (topic + ".xml"))) missing.push_back("bubble/" + topic);
+    for (const char* dialog : {"Settings", "Lessons"})
+        if (!fs::exists(source / "bubble" / (std::string(dialog) + ".xml"))) missing.push_back(dialog);
+    std::set<std::string> pages;
+    for (bool document : {false, true})
+        for (bool quick : {false, true})
+            for (int mods = 0; mods < 8; ++mods) {
+                Qt::KeyboardModifiers m;
+                m.setFlag(Qt::ShiftModifier, mods & 1);
+                m.setFlag(Qt::AltModifier, mods & 2);
+                m.setFlag(Qt::ControlModifier, mods & 4);
+                const std::string page = qv::HelpPanelPage(document, m, false, quick);
+                if (!page.empty()) pages.insert(page);
+            }
+    EXPECT_EQ(pages.size(), 12u);
+    for (const std::string& page : pages)
+        if (!fs::exists(source / "panel" / page)) missing.push_back("panel/" + page);
+    EXPECT_TRUE(missing.empty()) << missing.front();
+}
+
+TEST_F(HelpBubbleTest, GrabTheBubbleWithATip) {
+    qv::TFProgramModule& form = Make();
+    ShowMainForm(form);
+    Day += 6;
+    form.Store().WriteRegInteger("FProgramModule", "Tip", 16);
+    form.UpdateHelperTopics(false);
+    form.AHelperExecute();
+    qv::TFHelperModule& bubble = *form.FHelperModule;
+    bubble.resize(239, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(form.FHelperTopics[2], "17");
+    EXPECT_TRUE(SaveShellGrab(bubble, "helpbubble_tip"));
+}
+
+} // namespace
+} // namespace qvtest
