@@ -8,6 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
 #include "editor/shell/basicnotes.h"
+#include "editor/shell/pluginprogram.h"
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
 
@@ -718,6 +719,34 @@ public:
     std::function<void(int mode)> SetNotesInputModeHook; // 0 quick, 1 multiple
     std::function<void(const std::string& topic)> ShowHelpTopicHook;
     std::function<void()> ReleaseMidiInputButtonHook;    // the notes palette's MIDI-input button
+
+    // ==================================================================================
+    // Plug-ins (pluginmenu.cpp, pluginprogram.cpp)
+    // ==================================================================================
+
+    // The program object every plug-in is handed.
+    TQVProgram PluginProgram{this};
+    // The top-level "Plugins" menu (made by the first BuildPluginMenu; shown
+    // only with entries).
+    TECMenuItem* MIPlugins = nullptr;
+    // The folder of the plug-in description files; empty: "Plugins" in the
+    // program folder (tests set their own).
+    std::string PluginFolderOverride;
+    std::string PluginFolder() const;
+    // Lists the description files of the plug-in folder in the Plugins menu,
+    // emptied first (runs at every show of the form).
+    void BuildPluginMenu();
+    // The click of a plug-in entry: reads its description file (the entry's
+    // hint) and runs the library it names.
+    void RunPlugin(TECMenuItem* sender);
+    // Loads a plug-in library, runs its plug-in on the program object and
+    // unloads it; failures are reported under the caption. Scores changed
+    // through element interfaces are laid out, repainted and marked
+    // modified afterwards.
+    void RunPluginLibrary(const std::string& caption, const std::string& libraryPath);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace qv
