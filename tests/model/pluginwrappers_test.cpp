@@ -131,7 +131,9 @@ TEST(PluginInterfaces, EveryWrapperAnswersItsIdsFromCAndIsNotCounted) {
     for (const auto& row : all.Rows()) {
         EXPECT_EQ(Checked(qvc_check_unknown(static_cast<IQVUnknown*>(row.Interface), row.Iid, row.IsItem)), "")
             << row.Name;
-        if (row.Item) EXPECT_EQ(row.Item->GetPluginInterface(), row.Interface) << row.Name;
+        if (row.Item) {
+            EXPECT_EQ(row.Item->GetPluginInterface(), row.Interface) << row.Name;
+        }
         // One wrapper per object.
         EXPECT_EQ(std::count(seen.begin(), seen.end(), row.Interface), 0) << row.Name;
         seen.push_back(row.Interface);
