@@ -9,6 +9,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/shell/pluginmenu.h"
 #include "editor/shell/programmodule.h"
+#include "model/text.h"
 #include "editing/editing.h"
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
@@ -63,6 +64,19 @@ void BM_SamplePluginRun(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SamplePluginRun)->Unit(benchmark::kMillisecond);
+
+// Load, run and unload alone: the sample only moves a text of the active
+// document (the two new documents of the full run are the shell's cost).
+void BM_SamplePluginLoadRunUnload(benchmark::State& state) {
+    TPluginBenchForm bench;
+    qunsetenv("QV_SAMPLE_PLUGIN_REPORT");
+    qputenv("QV_SAMPLE_PLUGIN_TEXT_ONLY", "1");
+    qv::TFFileEditor* editor = bench.Form->NewDefaultDocument();
+    new qv::TQVText(editor->QVScore.get());
+    for (auto _ : state) bench.Form->RunPluginLibrary("Sample", QV_SAMPLE_PLUGIN);
+    qunsetenv("QV_SAMPLE_PLUGIN_TEXT_ONLY");
+}
+BENCHMARK(BM_SamplePluginLoadRunUnload)->Unit(benchmark::kMillisecond);
 
 void BM_LoadBenchScoreWithWrappers(benchmark::State& state) {
     QTemporaryDir folder;

@@ -3,8 +3,9 @@
  * first text of its score 80 units to the right, makes two new documents,
  * shows the first of them again and closes the second, then writes what it
  * saw to the file named by QV_SAMPLE_PLUGIN_REPORT (one "key=value" a line).
- * Environment switches for the failure paths: QV_SAMPLE_PLUGIN_FAIL=1 makes
- * Execute fail after asking the score to load a missing file. */
+ * Environment switches: QV_SAMPLE_PLUGIN_FAIL=1 makes Execute fail after
+ * asking the score to load a missing file; QV_SAMPLE_PLUGIN_TEXT_ONLY=1
+ * stops after moving the text. */
 #include "model/qvplugin.h"
 
 #include <stdio.h>
@@ -73,6 +74,7 @@ static QVHRESULT SampleExecute(IQVPlugin* self) {
     IQVScore *score = NULL, *firstScore = NULL, *secondScore = NULL;
     const char* reportName = getenv("QV_SAMPLE_PLUGIN_REPORT");
     const char* fail = getenv("QV_SAMPLE_PLUGIN_FAIL");
+    const char* textOnly = getenv("QV_SAMPLE_PLUGIN_TEXT_ONLY");
     uint8_t modified = 0;
     int oldX = -1, newX = -1;
     FILE* report;
@@ -92,6 +94,7 @@ static QVHRESULT SampleExecute(IQVPlugin* self) {
         QVSysFreeString(name);
         return result;
     }
+    if (textOnly && textOnly[0] == '1') return QV_S_OK;
     program->lpVtbl->NewDocument(program, &first);
     program->lpVtbl->NewDocument(program, &second);
     if (first) first->lpVtbl->GetScore(first, &firstScore);
