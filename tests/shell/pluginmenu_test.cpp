@@ -225,5 +225,56 @@ TEST_F(PluginMenuTest, AFailingExecuteReachesTheErrorReportWithTheModelsText) {
     EXPECT_FALSE(LibraryLoaded(QV_SAMPLE_PLUGIN));
 }
 
+TEST_F(PluginMenuTest, ProgramDocumentAndWindowObjectsAnswerHostSide) {
+    MakePluginForm();
+    IQVProgram* program = Form->PluginProgram.Interface();
+    IQVFileEditor* document = reinterpret_cast<IQVFileEditor*>(1);
+    ASSERT_EQ(program->lpVtbl->GetActiveDocument(program, &document), QV_S_OK);
+    EXPECT_EQ(document, nullptr); // no document open
+    EXPECT_EQ(program->lpVtbl->GetActiveDocument(program, nullptr), QV_E_POINTER);
+    void* out = &document;
+    EXPECT_EQ(program->lpVtbl->Reserved11(program, 5, &out), QV_S_OK);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(program->lpVtbl->Reserved15(program, 5, nullptr), QV_S_OK);
+
+    qv::TFFileEditor* editor = Form->NewDefaultDocument();
+    program->lpVtbl->GetActiveDocument(program, &document);
+    ASSERT_EQ(document, editor->PluginEditor.Interface());
+    IQVScore* score = nullptr;
+    document->lpVtbl->GetScore(document, &score);
+    EXPECT_EQ(score, editor->QVScore->PluginWrapper().Interface());
+    // Showing the active document again makes no second tab; an object of
+    // another interface is refused.
+    EXPECT_EQ(program->lpVtbl->ShowDocument(program, document), QV_S_OK);
+    EXPECT_EQ(Form->PCFiles->GetPageCount(), 1);
+    EXPECT_EQ(program->lpVtbl->ShowDocument(program, reinterpret_cast<IQVFileEditor*>(score)), QV_E_FAIL);
+    EXPECT_EQ(program->lpVtbl->CloseDocument(program, nullptr), QV_S_OK);
+    EXPECT_EQ(Form->FEditors.size(), 1u);
+
+    // The window: zoom clamped, bookmarks above 9 ignored, the tick as given,
+    // the position operations in their own order.
+    IQVWindow* window = editor->QVWindow->PluginWrapper().Interface();
+    int32_t value = 0;
+    window->lpVtbl->SetZoom(window, 2000);
+    window->lpVtbl->GetZoom(window, &value);
+    EXPECT_EQ(value, 975);
+    uint8_t set = 7;
+    window->lpVtbl->SetBookmark(window, 10);
+    window->lpVtbl->IsBookmarkSet(window, 10, &set);
+    EXPECT_EQ(set, 0);
+    window->lpVtbl->SetBookmark(window, 2);
+    window->lpVtbl->IsBookmarkSet(window, 2, &set);
+    EXPECT_EQ(set, 1);
+    window->lpVtbl->SetCursorTick(window, 100000);
+    window->lpVtbl->GetCursorTick(window, &value);
+    EXPECT_EQ(value, 100000);
+    window->lpVtbl->SetBounds(window, 3, 4, 150, 120);
+    window->lpVtbl->SetWidth(window, 160);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    window->lpVtbl->GetBounds(window, &left, &top, &width, &height);
+    EXPECT_EQ(std::vector<int32_t>({left, top, width, height}), std::vector<int32_t>({3, 4, 160, 120}));
+    EXPECT_EQ(window->lpVtbl->GetBounds(window, &left, nullptr, &width, &height), QV_E_POINTER);
+}
+
 } // namespace
 } // namespace qvtest
