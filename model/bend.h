@@ -2,6 +2,7 @@
 // (effects, 22).
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 
 #include <string>
@@ -62,6 +63,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVBend& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVBend FPluginWrapper{this};
 };
 
 // Offsets in the 11-byte effect record.
@@ -97,6 +106,14 @@ public:
 
     void LoadFromStream(TQVStream& stream) override;
     void SaveToStream(TQVStream& stream) const override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVEffect& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVEffect FPluginWrapper{this};
 };
 
 } // namespace qv

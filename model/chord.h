@@ -1,6 +1,7 @@
 // Chord symbols (31) and guitar chord diagrams (36).
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/chordrecord.h"
 #include "model/item.h"
 
@@ -81,6 +82,14 @@ public:
 
 private:
     std::optional<TQVChordRecord> FChordData;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVChord& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVChord FPluginWrapper{this};
 };
 
 // The chord diagram as the chords subsystem keeps it; a diagram item takes
@@ -152,6 +161,14 @@ private:
     std::optional<TQVChordRecord> FChordData;
     std::vector<uint8_t> FFretFlags;
     std::vector<TStringEntry> FStrings;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVFrame& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVFrame FPluginWrapper{this};
 };
 
 // The chord record section: u16 length (0 when there is none) and the bytes.

@@ -3,6 +3,7 @@
 // and the title of a movement that starts here.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "model/layoutarrays.h"
 
@@ -90,6 +91,13 @@ private:
     std::string FMovementTitle;
     TQVPiece* FPiece;
     int FColumnIndex = 0;
+
+    // Plug-in interface
+public:
+    TIQVSystem& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVSystem FPluginWrapper{this};
 };
 
 } // namespace qv

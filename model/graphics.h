@@ -3,6 +3,7 @@
 // 207) and polylines (208 straight, 209 smooth).
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "platform/graphics/picture.h"
 
@@ -138,6 +139,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVImage& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVImage FPluginWrapper{this};
 };
 
 // The picture block: u16 tag 1, u16 kind, u32 length, the graphic's file.
@@ -187,6 +196,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVLine& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVLine FPluginWrapper{this};
 };
 
 // The box figures: rectangles and ellipses, arcs and polylines.
@@ -223,6 +240,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVRectangle& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVRectangle FPluginWrapper{this};
 };
 
 class TQVArc : public TQVBoxItem {
@@ -233,6 +258,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVArc& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVArc FPluginWrapper{this};
 };
 
 class TQVPolyline : public TQVBoxItem {

@@ -2,6 +2,7 @@
 // note, with end points and control points kept per view.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 
 namespace qv {
@@ -98,6 +99,14 @@ public:
 private:
     int16_t GetWithTab(TQVViewStyle style, size_t scoreOffset, size_t tabOffset) const;
     void SetWithTab(TQVViewStyle style, size_t scoreOffset, size_t tabOffset, int16_t value);
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVLiga& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVLiga FPluginWrapper{this};
 };
 
 } // namespace qv

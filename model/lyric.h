@@ -2,6 +2,7 @@
 // (34, which may carry a play-order action) and part names (35).
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/mark.h"
@@ -117,6 +118,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVLyric& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVLyric FPluginWrapper{this};
 };
 
 // The action record section shared by marks and lyrics: a u16 length (7, or 0

@@ -4,6 +4,7 @@
 // type byte saying which symbol a mark is.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "model/musichelpers.h"
 #include "model/termdata.h"
@@ -170,6 +171,14 @@ private:
     std::vector<uint16_t> FSlots;
     std::unique_ptr<TQVMarkAction> FAction;
     TQVItemList FChildItems;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVMark& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVMark FPluginWrapper{this};
 };
 
 // --- the mark-taking forms of the music helpers -------------------------------

@@ -1,6 +1,7 @@
 // The items of one part in one measure, with the measure's record and block.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 
 #include <cstdint>
@@ -242,6 +243,13 @@ public:
     // Default when none.
     int GetEventEndAfter(int staffVoice, int tick, int defaultTick) const;
     // --- end of dragsel ---
+
+    // Plug-in interface
+public:
+    TIQVMeasure& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVMeasure FPluginWrapper{this};
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 // sends it unchanged.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "model/mark.h"
 
@@ -32,6 +33,14 @@ public:
 
 private:
     std::vector<uint8_t> FMessage;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVMIDIEvent& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVMIDIEvent FPluginWrapper{this};
 };
 
 } // namespace qv

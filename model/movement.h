@@ -4,6 +4,7 @@
 // engine builds for it.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/layoutarrays.h"
@@ -239,6 +240,13 @@ public:
         FParts.Move(from, to);
         RenumberParts();
     }
+
+    // Plug-in interface
+public:
+    TIQVSection& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVSection FPluginWrapper{this};
 };
 
 } // namespace qv

@@ -3,6 +3,7 @@
 // adjustments, a free text and the items attached to it.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/attached.h"
 #include "model/item.h"
 #include "model/liga.h"
@@ -169,6 +170,14 @@ private:
     void SetStemDirection(TQVViewStyle style, bool down);
     bool TransposedStemMode(bool forWriting) const;
     TQVMark* AttachAccidental(uint8_t kind);
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVNote& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVNote FPluginWrapper{this};
 };
 
 } // namespace qv

@@ -4,6 +4,7 @@
 // can be neither inserted nor activated here. Nothing stored is ever run.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "platform/base/exception.h"
 
@@ -110,6 +111,14 @@ private:
     class TQVScore* OwnerScore() const;
     TQVOleContainer FContainer;
     bool FBusy = false;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVOleObject& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVOleObject FPluginWrapper{this};
 };
 
 } // namespace qv

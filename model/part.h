@@ -3,6 +3,7 @@
 // transposition and the layout adjustments of the part views.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "model/layoutarrays.h"
 #include "model/measure.h"
@@ -280,6 +281,15 @@ public:
     int ShortenSpan(int column, int tick, int span) const;
     int LengthenSpan(int column, int tick, int span) const;
     // --- end of keyshapes ---
+
+    // Plug-in interface
+public:
+    // The part's component name (run time only, never stored): what a plug-in names it.
+    std::string ComponentName;
+    TIQVPart& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVPart FPluginWrapper{this};
 };
 
 // Sets a part's voice list lock for a scope, so that a reader adding many

@@ -2,6 +2,7 @@
 // (item type 32) holding the grace notes of one main note.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/attached.h"
 #include "model/item.h"
 
@@ -70,6 +71,14 @@ public:
     // What the palette asked for: bit 0 a grace rest, bit 1 after, bit 2
     // short, bit 3 tied to the main note.
     uint8_t FGraceRequest = 0;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVPause& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVPause FPluginWrapper{this};
 };
 
 class TQVVorschlag : public TQVItem, public TQVAttachedItems {
@@ -109,6 +118,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVVorschlag& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVVorschlag FPluginWrapper{this};
 };
 
 } // namespace qv

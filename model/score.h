@@ -2,6 +2,7 @@
 // the events through which the document form follows its changes.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/chordrecord.h"
 #include "model/item.h"
 #include "model/layoutarrays.h"
@@ -841,6 +842,13 @@ public:
     // An edit joins the undo step its typing run opened: nothing to record.
     void UndoContinue() {}
     // --- end of text editing ---
+
+    // Plug-in interface
+public:
+    TIQVScore& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVScore FPluginWrapper{this};
 };
 
 // Writes a file through a temporary file beside it: the old file is replaced

@@ -2,6 +2,7 @@
 // copy of a WAV or MP3 file, or an entry of the score's sound list.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "platform/audio/audioclip.h"
 
@@ -89,6 +90,14 @@ private:
     std::optional<std::vector<uint8_t>> FClip;
     std::unique_ptr<TQVSoundInput> FInput;
     std::unique_ptr<TQVSoundItemOutput> FOutput;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVSound& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVSound FPluginWrapper{this};
 };
 
 } // namespace qv

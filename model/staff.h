@@ -2,6 +2,7 @@
 // group) and the voices shown on it.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/object.h"
 #include "model/record.h"
 #include "platform/base/streams.h"
@@ -131,6 +132,13 @@ public:
     // The part that holds the staff, for a staff moved between parts (the
     // lists are the caller's).
     void SetOwnerPart(TQVPart* part) { FPart = part; }
+
+    // Plug-in interface
+public:
+    TIQVStaff& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVStaff FPluginWrapper{this};
 };
 
 } // namespace qv

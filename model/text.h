@@ -2,6 +2,7 @@
 // piece or a part, and texts also in measures and measure columns.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 #include "model/musichelpers.h"
 #include "model/routines.h"
@@ -95,6 +96,14 @@ private:
     std::vector<TQVTextRunLine> FRuns;
     bool FHasRuns = false;
     std::vector<TQVTextToken> FTokens;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVText& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVText FPluginWrapper{this};
 };
 
 // Offsets in the 28-byte page mark record.
@@ -144,6 +153,14 @@ public:
     void GetPropertyIds(std::vector<int>& list) const override;
     TQVVariant GetPropertyValue(TQVViewStyle viewStyle, uint8_t id) const override;
     void SetPropertyValue(TQVViewStyle viewStyle, uint8_t id, const TQVVariant& value) override;
+
+    // Plug-in interface
+public:
+    void* GetPluginInterface() override { return FPluginWrapper.Interface(); }
+    TIQVPageMark& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVPageMark FPluginWrapper{this};
 };
 
 } // namespace qv

@@ -2,6 +2,7 @@
 // the score: an entry of the score's user-symbol list, not an item.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/item.h"
 
 #include <memory>
@@ -50,6 +51,13 @@ public:
 private:
     TQVRecord FData{UserSymbolRec::Size};
     TQVItemList FItems;
+
+    // Plug-in interface
+public:
+    TIQVUserSymbol& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVUserSymbol FPluginWrapper{this};
 };
 
 struct TQVUserSymbolEntry {

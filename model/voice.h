@@ -2,6 +2,7 @@
 // that override those of its part, a name and an optional transposition.
 #pragma once
 
+#include "model/pluginwrappers.h"
 #include "model/object.h"
 #include "model/record.h"
 #include "platform/base/streams.h"
@@ -139,6 +140,13 @@ public:
     // The staff that holds the voice, for a voice moved between staves (the
     // lists are the caller's).
     void SetOwnerStaff(TQVStaff* staff) { FStaff = staff; }
+
+    // Plug-in interface
+public:
+    TIQVVoice& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVVoice FPluginWrapper{this};
 };
 
 } // namespace qv

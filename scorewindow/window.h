@@ -13,6 +13,7 @@
 // view base (model/scoreview.h); the window keeps the base's names.
 #pragma once
 
+#include "scorewindow/pluginwindow.h"
 #include "model/routines.h"
 #include "model/scoreview.h"
 #include "render/drawcontext.h"
@@ -1240,6 +1241,13 @@ private:
     // The crosshair and anchor guides of one selected layout item.
     void DrawAnchorLine(TQVCanvas& canvas, TQVCalcItem& entry, bool& crosshair);
     // --- end of dragsel ---
+
+    // Plug-in interface
+public:
+    TIQVWindow& PluginWrapper() { return FPluginWrapper; }
+
+private:
+    TIQVWindow FPluginWrapper{this};
 };
 
 } // namespace qv

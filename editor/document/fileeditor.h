@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/document/documenthost.h"
+#include "editor/document/pluginfileeditor.h"
 #include "editor/document/propertypanel.h"
 #include "model/score.h"
 #include "model/scoreview.h"
@@ -1236,6 +1237,11 @@ private:
 
 public:
     // -----------------------------------------------------------------------------------------
+
+    // Plug-in interface
+public:
+    // The document object plug-ins reach this form through.
+    TQVFileEditor PluginEditor{this};
 };
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
 #include "editor/shell/basicnotes.h"
+#include "editor/shell/pluginprogram.h"
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
 #include "editor/shell/weblinks.h"
@@ -827,6 +828,8 @@ public:
     // one is set, else kept for the session only (never in the settings file).
     TQVSecretStore* PublishSecrets = nullptr;
     std::string FPublishPassword;
+
+    // ==================================================================================
     // Help bubble, help panel, tutorial (helpbubble.cpp, helppanel.cpp, tutorial.cpp)
     // ==================================================================================
 
@@ -968,6 +971,34 @@ public:
     // Runs the about box (tests replace it); nil: exec.
     std::function<void(TFAboutModule& box)> ExecAboutBox;
     QPointer<TFHelpViewer> FHelpViewer;
+
+    // ==================================================================================
+    // Plug-ins (pluginmenu.cpp, pluginprogram.cpp)
+    // ==================================================================================
+
+    // The program object every plug-in is handed.
+    TQVProgram PluginProgram{this};
+    // The top-level "Plugins" menu (made by the first BuildPluginMenu; shown
+    // only with entries).
+    TECMenuItem* MIPlugins = nullptr;
+    // The folder of the plug-in description files; empty: "Plugins" in the
+    // program folder (tests set their own).
+    std::string PluginFolderOverride;
+    std::string PluginFolder() const;
+    // Lists the description files of the plug-in folder in the Plugins menu,
+    // emptied first (runs at every show of the form).
+    void BuildPluginMenu();
+    // The click of a plug-in entry: reads its description file (the entry's
+    // hint) and runs the library it names.
+    void RunPlugin(TECMenuItem* sender);
+    // Loads a plug-in library, runs its plug-in on the program object and
+    // unloads it; failures are reported under the caption. Scores changed
+    // through element interfaces are laid out, repainted and marked
+    // modified afterwards.
+    void RunPluginLibrary(const std::string& caption, const std::string& libraryPath);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace qv

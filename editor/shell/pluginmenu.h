@@ -1,0 +1,31 @@
+// The plug-in description files of the Plugins menu: one INI file per
+// plug-in with its caption ([Name]) and submenu ([Section]) keyed by the
+// three-letter interface language code ("ENU" the fallback) and its library
+// ([Library] Name).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Description files larger than this are not read.
+constexpr long long MaxPluginDescriptionSize = 64 * 1024;
+
+struct TQVPluginEntry {
+    std::string FileName; // the description file's name, without folder
+    std::string Caption;
+    std::string Section; // empty: directly in the Plugins menu
+};
+
+// The "*.ini" files of a folder in name order with their caption and
+// section in the language (else "ENU"); files without a caption, larger than
+// MaxPluginDescriptionSize or unreadable are left out.
+std::vector<TQVPluginEntry> ReadPluginEntries(const std::string& folder, const std::string& language);
+
+// The library a description file names: an absolute path as given, a
+// relative one inside the folder. An empty name, or a relative one that
+// climbs out of the folder (".."), raises EQVError.
+std::string PluginLibraryPath(const std::string& folder, const std::string& name);
+
+} // namespace qv

@@ -1,0 +1,280 @@
+// The Plugins menu and the plug-in loader: description files read into the
+// menu, library paths, failing libraries, and the sample plug-in (C, built
+// with the tests) run end to end on the main form's documents.
+#include "tests/shell/shellfixture.h"
+
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
+#include "editor/shell/pluginmenu.h"
+#include "model/text.h"
+#include "platform/base/exception.h"
+
+#include <dlfcn.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace qvtest {
+namespace {
+
+class PluginMenuTest : public ShellFixture {
+protected:
+    fs::path Plugins() const { return Folder / "Plugins"; }
+    void WriteFile(const fs::path& path, const std::string& text) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    qv::TFProgramModule& MakePluginForm() {
+        fs::create_directories(Plugins());
+        MakeForm();
+        Form->PluginFolderOverride = Plugins().string();
+        return *Form;
+    }
+    // The menu as text: "caption[hint]" entries, submenus with their
+    // entries in braces.
+    static std::string MenuText(const qv::TECMenuItem* menu) {
+        std::string text;
+        for (int i = 0; i < menu->GetCount(); ++i) {
+            const qv::TECMenuItem* item = menu->GetItem(i);
+            if (!text.empty()) text += " ";
+            text += item->Caption().toStdString();
+            if (item->GetCount() > 0) text += "{" + MenuText(item) + "}";
+            else text += "[" + item->Hint().toStdString() + "]";
+        }
+        return text;
+    }
+    qv::TECMenuItem* Entry(const std::string& caption) {
+        return Form->MIPlugins ? Form->MIPlugins->Find(QString::fromStdString(caption)) : nullptr;
+    }
+    // Answers message boxes with OK, keeping their captions and texts.
+    void CollectMessages() {
+        Collector = std::make_unique<QTimer>();
+        Collector->setInterval(10);
+        QObject::connect(Collector.get(), &QTimer::timeout, [this] {
+            auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget());
+            if (!box) return;
+            std::string text;
+            for (const std::string& line : box->Lines()) text += line + " ";
+            Messages.push_back(box->windowTitle().toStdString() + ": " + text);
+            box->done(qv::mrOk);
+        });
+        Collector->start();
+    }
+    void TearDown() override {
+        Collector.reset();
+        ShellFixture::TearDown();
+    }
+    std::unique_ptr<QTimer> Collector;
+    std::vector<std::string> Messages;
+};
+
+std::map<std::string, std::string> ReadReport(const fs::path& path) {
+    std::map<std::string, std::string> values;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        const auto equal = line.find('=');
+        if (equal != std::string::npos) values[line.substr(0, equal)] = line.substr(equal + 1);
+    }
+    return values;
+}
+
+bool LibraryLoaded(const std::string& path) {
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (handle) dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST_F(PluginMenuTest, DescriptionsAreReadInNameOrderWithTheEnglishFallback) {
+    fs::create_directories(Plugins());
+    WriteFile(Plugins() / "b.ini", "[Name]\nENU=Bravo\nDEU=Bravo DE\n[Section]\nENU=Tools\n");
+    WriteFile(Plugins() / "a.ini", "[Name]\nENU=Alpha\n[Section]\nENU=Tools\n");
+    WriteFile(Plugins() / "c.ini", "[Section]\nENU=Nothing\n");          // no caption
+    WriteFile(Plugins() / "d.txt", "[Name]\nENU=Not a description\n");  // not *.ini
+    WriteFile(Plugins() / "e.ini", "[Name]\nENU=Big\n;" + std::string(qv::MaxPluginDescriptionSize, 'x') + "\n");
+    const auto entries = qv::ReadPluginEntries(Plugins().string(), "DEU");
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].FileName, "a.ini");
+    EXPECT_EQ(entries[0].Caption, "Alpha"); // ENU only: the English caption under DEU
+    EXPECT_EQ(entries[0].Section, "Tools");
+    EXPECT_EQ(entries[1].Caption, "Bravo DE");
+    EXPECT_TRUE(qv::ReadPluginEntries((Folder / "missing").string(), "ENU").empty());
+}
+
+TEST_F(PluginMenuTest, TheMenuIsRebuiltOnEveryShowAndHiddenWithoutEntries) {
+    MakePluginForm();
+    Form->BuildPluginMenu();
+    ASSERT_NE(Form->MIPlugins, nullptr);
+    EXPECT_FALSE(Form->MIPlugins->Visible());
+
+    WriteFile(Plugins() / "a.ini", "[Name]\nENU=Alpha\n[Section]\nENU=Tools\n");
+    WriteFile(Plugins() / "b.ini", "[Name]\nENU=Bravo\n[Section]\nENU=TOOLS\n");
+    WriteFile(Plugins() / "c.ini", "[Name]\nENU=Charlie\n");
+    WriteFile(Plugins() / "d.ini", "[Library]\nName=x.so\n");
+    Form->show();
+    const std::string expected = "Tools{Alpha[a.ini] Bravo[b.ini]} Charlie[c.ini]";
+    EXPECT_EQ(MenuText(Form->MIPlugins), expected);
+    EXPECT_TRUE(Form->MIPlugins->Visible());
+    Form->hide();
+    Form->show();
+    EXPECT_EQ(MenuText(Form->MIPlugins), expected);
+    SaveShellGrab(*Form, "plugins-menu");
+
+    for (const char* name : {"a.ini", "b.ini", "c.ini"}) fs::remove(Plugins() / name);
+    Form->BuildPluginMenu();
+    EXPECT_EQ(Form->MIPlugins->GetCount(), 0);
+    EXPECT_FALSE(Form->MIPlugins->Visible());
+}
+
+TEST_F(PluginMenuTest, LibraryPathsStayInThePluginFolderUnlessAbsolute) {
+    const std::string folder = "/opt/qv/Plugins";
+    EXPECT_EQ(qv::PluginLibraryPath(folder, "/usr/lib/x.so"), "/usr/lib/x.so");
+    EXPECT_EQ(qv::PluginLibraryPath(folder, "x.so"), folder + "/x.so");
+    EXPECT_EQ(qv::PluginLibraryPath(folder, "sub/./x.so"), folder + "/sub/x.so");
+    for (const char* name : {"../x.so", "sub/../../x.so", "", ".", ".."})
+        EXPECT_THROW(qv::PluginLibraryPath(folder, name), qv::EQVError) << name;
+}
+
+TEST_F(PluginMenuTest, ALibraryThatFailsIsReportedUnderItsCaptionAndUnloaded) {
+    MakePluginForm();
+    WriteFile(Plugins() / "a.ini", std::string("[Name]\nENU=No entry\n[Library]\nName=") + QV_NOEXPORT_PLUGIN + "\n");
+    WriteFile(Plugins() / "b.ini", "[Name]\nENU=Missing\n[Library]\nName=missing.so\n");
+    WriteFile(Plugins() / "c.ini", "[Name]\nENU=Outside\n[Library]\nName=../x.so\n");
+    Form->BuildPluginMenu();
+    CollectMessages();
+    for (const char* caption : {"No entry", "Missing", "Outside"}) {
+        qv::TECMenuItem* item = Entry(caption);
+        ASSERT_NE(item, nullptr) << caption;
+        item->OnClick(item);
+    }
+    ASSERT_EQ(Messages.size(), 3u);
+    EXPECT_EQ(Messages[0].rfind("No entry: ", 0), 0u) << Messages[0];
+    EXPECT_NE(Messages[0].find("CreatePlugin"), std::string::npos) << Messages[0];
+    EXPECT_EQ(Messages[1].rfind("Missing: ", 0), 0u) << Messages[1];
+    EXPECT_EQ(Messages[2].rfind("Outside: ", 0), 0u) << Messages[2];
+    EXPECT_FALSE(LibraryLoaded(QV_NOEXPORT_PLUGIN));
+    // A description file that went away: nothing happens.
+    fs::remove(Plugins() / "a.ini");
+    Entry("No entry")->OnClick(Entry("No entry"));
+    EXPECT_EQ(Messages.size(), 3u);
+}
+
+TEST_F(PluginMenuTest, TheSamplePluginRunsOnTheDocumentsAndIsUnloadedAfterEachRun) {
+    MakePluginForm();
+    const fs::path report = Folder / "report.txt";
+    qputenv("QV_SAMPLE_PLUGIN_REPORT", QByteArray::fromStdString(report.string()));
+    qunsetenv("QV_SAMPLE_PLUGIN_FAIL");
+    // The bare name is looked up in the plug-in folder.
+    fs::copy_file(QV_SAMPLE_PLUGIN, Plugins() / "sample.so");
+    WriteFile(Plugins() / "sample.ini", "[Name]\nENU=Sample\n[Library]\nName=sample.so\n");
+    qv::TFFileEditor* original = Form->NewDefaultDocument();
+    auto* text = new qv::TQVText(original->QVScore.get());
+    text->Data().SetU16(0, 100);
+    original->QVScore->SetModified(false);
+    original->Modified = false;
+    Form->show();
+    qv::TECMenuItem* item = Entry("Sample");
+    ASSERT_NE(item, nullptr);
+    CollectMessages();
+
+    item->OnClick(item);
+    auto values = ReadReport(report);
+    EXPECT_EQ(values["runs"], "1");
+    EXPECT_EQ(values["active"], "1");
+    EXPECT_EQ(values["text"], "100,180");
+    EXPECT_EQ(values["modified_during_run"], "0");
+    EXPECT_EQ(values["new_distinct"], "1");
+    EXPECT_EQ(values["scores_distinct"], "1");
+    EXPECT_TRUE(Messages.empty()) << Messages.front();
+    // Two new documents, the second closed again; the first is active, with
+    // one tab.
+    ASSERT_EQ(Form->FEditors.size(), 2u);
+    EXPECT_EQ(Form->FEditors[0], original);
+    EXPECT_EQ(Form->ActiveEditor(), Form->FEditors[1]);
+    EXPECT_EQ(Form->PCFiles->GetPageCount(), 2);
+    // The moved text is laid out and the document asks to be saved.
+    EXPECT_EQ(text->Data().U16(0), 180);
+    EXPECT_TRUE(original->QVScore->Modified());
+    EXPECT_TRUE(original->Modified);
+    EXPECT_FALSE(LibraryLoaded((Plugins() / "sample.so").string()));
+    SaveShellGrab(*Form, "plugins-sample-run");
+
+    // The second click loads the library anew.
+    fs::remove(report);
+    item->OnClick(item);
+    values = ReadReport(report);
+    EXPECT_EQ(values["runs"], "1");
+    EXPECT_EQ(Form->FEditors.size(), 3u);
+    EXPECT_FALSE(LibraryLoaded((Plugins() / "sample.so").string()));
+    qunsetenv("QV_SAMPLE_PLUGIN_REPORT");
+}
+
+TEST_F(PluginMenuTest, AFailingExecuteReachesTheErrorReportWithTheModelsText) {
+    MakePluginForm();
+    WriteFile(Plugins() / "sample.ini", std::string("[Name]\nENU=Sample\n[Library]\nName=") + QV_SAMPLE_PLUGIN + "\n");
+    Form->NewDefaultDocument();
+    Form->BuildPluginMenu();
+    qputenv("QV_SAMPLE_PLUGIN_FAIL", "1");
+    CollectMessages();
+    Entry("Sample")->OnClick(Entry("Sample"));
+    qunsetenv("QV_SAMPLE_PLUGIN_FAIL");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].rfind("Sample: ", 0), 0u) << Messages[0];
+    EXPECT_GT(Messages[0].size(), std::string("Sample: ").size() + 2);
+    EXPECT_FALSE(LibraryLoaded(QV_SAMPLE_PLUGIN));
+}
+
+TEST_F(PluginMenuTest, ProgramDocumentAndWindowObjectsAnswerHostSide) {
+    MakePluginForm();
+    IQVProgram* program = Form->PluginProgram.Interface();
+    IQVFileEditor* document = reinterpret_cast<IQVFileEditor*>(1);
+    ASSERT_EQ(program->lpVtbl->GetActiveDocument(program, &document), QV_S_OK);
+    EXPECT_EQ(document, nullptr); // no document open
+    EXPECT_EQ(program->lpVtbl->GetActiveDocument(program, nullptr), QV_E_POINTER);
+    void* out = &document;
+    EXPECT_EQ(program->lpVtbl->Reserved11(program, 5, &out), QV_S_OK);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(program->lpVtbl->Reserved15(program, 5, nullptr), QV_S_OK);
+
+    qv::TFFileEditor* editor = Form->NewDefaultDocument();
+    program->lpVtbl->GetActiveDocument(program, &document);
+    ASSERT_EQ(document, editor->PluginEditor.Interface());
+    IQVScore* score = nullptr;
+    document->lpVtbl->GetScore(document, &score);
+    EXPECT_EQ(score, editor->QVScore->PluginWrapper().Interface());
+    // Showing the active document again makes no second tab; an object of
+    // another interface is refused.
+    EXPECT_EQ(program->lpVtbl->ShowDocument(program, document), QV_S_OK);
+    EXPECT_EQ(Form->PCFiles->GetPageCount(), 1);
+    EXPECT_EQ(program->lpVtbl->ShowDocument(program, reinterpret_cast<IQVFileEditor*>(score)), QV_E_FAIL);
+    EXPECT_EQ(program->lpVtbl->CloseDocument(program, nullptr), QV_S_OK);
+    EXPECT_EQ(Form->FEditors.size(), 1u);
+
+    // The window: zoom clamped, bookmarks above 9 ignored, the tick as given,
+    // the position operations in their own order.
+    IQVWindow* window = editor->QVWindow->PluginWrapper().Interface();
+    int32_t value = 0;
+    window->lpVtbl->SetZoom(window, 2000);
+    window->lpVtbl->GetZoom(window, &value);
+    EXPECT_EQ(value, 975);
+    uint8_t set = 7;
+    window->lpVtbl->SetBookmark(window, 10);
+    window->lpVtbl->IsBookmarkSet(window, 10, &set);
+    EXPECT_EQ(set, 0);
+    window->lpVtbl->SetBookmark(window, 2);
+    window->lpVtbl->IsBookmarkSet(window, 2, &set);
+    EXPECT_EQ(set, 1);
+    window->lpVtbl->SetCursorTick(window, 100000);
+    window->lpVtbl->GetCursorTick(window, &value);
+    EXPECT_EQ(value, 100000);
+    window->lpVtbl->SetBounds(window, 3, 4, 150, 120);
+    window->lpVtbl->SetWidth(window, 160);
+    int32_t left = 0, top = 0, width = 0, height = 0;
+    window->lpVtbl->GetBounds(window, &left, &top, &width, &height);
+    EXPECT_EQ(std::vector<int32_t>({left, top, width, height}), std::vector<int32_t>({3, 4, 160, 120}));
+    EXPECT_EQ(window->lpVtbl->GetBounds(window, &left, nullptr, &width, &height), QV_E_POINTER);
+}
+
+} // namespace
+} // namespace qvtest

@@ -1,0 +1,2 @@
+/* A library without the CreatePlugin entry. */
+int SampleNotAPlugin(void) { return 1; }
