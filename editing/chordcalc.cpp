@@ -1,10 +1,11 @@
 // The Modify palette's "Calculate chords": each selected chord of notes (or
 // the chord at the cursor) is named by a chord record built from the pitches
-// of its notes (NameChordNotes), put into the chord symbol above it.
+// its notes sound with (NameChordNotes), put into the chord symbol above it.
 #include "editing/chordnaming.h"
 
 #include "editing/commandframe.h"
 #include "editing/entrycodes.h"
+#include "editing/soundingpitch.h"
 #include "model/chord.h"
 #include "model/item.h"
 #include "model/measure.h"
@@ -33,7 +34,8 @@ struct TGatheredChord {
     TQVNote* Root = nullptr;
 };
 
-// The notes of a measure with a staff-and-voice byte at a tick, in item order.
+// The notes of a measure with a staff-and-voice byte at a tick, in item order,
+// as they sound (the key signature and earlier accidentals of the measure).
 TGatheredChord GatherChord(TQVMeasure& measure, uint8_t voiceByte, int tick) {
     TGatheredChord chord;
     for (TQVItem* item : measure.Items()) {
@@ -41,16 +43,7 @@ TGatheredChord GatherChord(TQVMeasure& measure, uint8_t voiceByte, int tick) {
         auto* note = dynamic_cast<TQVNote*>(item);
         if (!note || note->ItemType() != itNote || note->VoiceCode() != voiceByte || note->Position() != tick)
             continue;
-        const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
-        TChordNote& entry = chord.Notes.emplace_back();
-        entry.Step = static_cast<uint8_t>(std::min(pitch & 15, 6) + 1);
-        entry.Octave = static_cast<int16_t>(pitch >> 4);
-        const uint8_t accidental = note->GetAccidental(false);
-        if (const int count = accidental & 0x3F) {
-            const bool flat = (accidental & 0x40) != 0;
-            entry.Code = static_cast<uint8_t>(flat ? (count >= 2 ? EntryCode::DoubleFlat : EntryCode::Flat)
-                                                   : (count >= 2 ? EntryCode::DoubleSharp : EntryCode::Sharp));
-        }
+        chord.Notes.push_back(SoundingChordNote(*note));
         if (!chord.Root) chord.Root = note;
     }
     return chord;

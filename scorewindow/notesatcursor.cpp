@@ -4,6 +4,7 @@
 // play position while playing).
 #include "scorewindow/window.h"
 
+#include "editing/soundingpitch.h"
 #include "model/chord.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -90,18 +91,16 @@ int TQVWindow::GetNotesAtPosition(std::span<TQVChordTone> notes) {
         const auto* note = static_cast<const TQVNote*>(item);
         if (note->VoiceCode() != place.StaffCode + FCursorVoice || note->Position() != place.Tick) continue;
         TQVChordTone& tone = notes[filled++];
-        const uint8_t pitch = note->GetPitchByte(false);
+        // The step and the alteration it sounds with (the key signature and
+        // earlier accidentals of the measure count); a note sounding natural
+        // leaves the entry's code as it was.
+        const TQVChordTone sounding = SoundingChordNote(*note);
         tone.Key = static_cast<int16_t>(note->GetPlayKey());
-        tone.Step = static_cast<uint8_t>((pitch & 15) + 1);
+        tone.Step = sounding.Step;
+        tone.Octave = sounding.Octave;
         tone.TabString = note->Data().U8(NoteRec::TabString);
         tone.TabFret = note->Data().U8(NoteRec::TabFret);
-        tone.Octave = static_cast<int16_t>(pitch >> 4);
-        // A sharp or flat as its entry code; other entries keep theirs.
-        const uint8_t accidental = note->GetAccidental(false);
-        if (const int count = accidental & 0x3F) {
-            const bool flat = accidental & 0x40;
-            tone.Code = static_cast<uint8_t>(flat ? (count >= 2 ? 51 : 50) : (count >= 2 ? 53 : 52));
-        }
+        if (sounding.Code) tone.Code = sounding.Code;
     }
     return static_cast<int>(filled);
 }

@@ -549,6 +549,86 @@ TEST(CalculateChords, ChordRecordsFromTheNotes) {
     }
 }
 
+// The notes are named as they sound: the key signature and the accidentals
+// written earlier in the measure alter the notes without signs of their own.
+TEST(CalculateChords, NotesNamedAsTheySound) {
+    struct TPitch {
+        uint8_t pitch;
+        int accidental; // accidental kind, -1 none
+    };
+    struct Case {
+        const char* name;
+        int keyCode;
+        std::vector<TPitch> earlier; // notes before the chord in its measure
+        int measure;                 // the chord's measure
+        std::vector<TPitch> chord;
+        TQVChordRecord record;
+    };
+    const Case cases[] = {
+        {"D F A with two sharps: D", 2, {}, 0, {{0x51, -1}, {0x53, -1}, {0x55, -1}}, {2, 0, 0x01, 0x10}},
+        {"B D F with two flats: B flat", 12, {}, 0, {{0x46, -1}, {0x51, -1}, {0x53, -1}}, {2, 0, 0x26, 0x10}},
+        {"F A C# after an F# of the measure: F# minor",
+         0,
+         {{0x53, AccidentalKind::Sharp}},
+         0,
+         {{0x53, -1}, {0x55, -1}, {0x60, AccidentalKind::Sharp}},
+         {3, 0, 0x13, 0x20, 0x10}},
+        {"F A C after an F# of the measure: F# diminished",
+         0,
+         {{0x53, AccidentalKind::Sharp}},
+         0,
+         {{0x53, -1}, {0x55, -1}, {0x60, -1}},
+         {3, 0, 0x13, 0x10, 0x98}},
+        {"a natural cancels the key: D minor in D major",
+         2,
+         {},
+         0,
+         {{0x51, -1}, {0x53, AccidentalKind::Natural}, {0x55, -1}},
+         {3, 0, 0x01, 0x20, 0x10}},
+        {"a natural earlier in the measure cancels the key",
+         2,
+         {{0x53, AccidentalKind::Natural}},
+         0,
+         {{0x51, -1}, {0x53, -1}, {0x55, -1}},
+         {3, 0, 0x01, 0x20, 0x10}},
+        {"a written sharp in the key's sharp: D",
+         2,
+         {},
+         0,
+         {{0x51, -1}, {0x53, AccidentalKind::Sharp}, {0x55, -1}},
+         {2, 0, 0x01, 0x10}},
+        {"an F# an octave lower leaves F: F major",
+         0,
+         {{0x43, AccidentalKind::Sharp}},
+         0,
+         {{0x53, -1}, {0x55, -1}, {0x60, -1}},
+         {2, 0, 0x03, 0x10}},
+        {"the bar line ends the F#: F major", 0, {{0x53, AccidentalKind::Sharp}}, 1, {{0x53, -1}, {0x55, -1}, {0x60, -1}},
+         {2, 0, 0x03, 0x10}},
+        {"the key reaches later measures: D", 2, {}, 1, {{0x51, -1}, {0x53, -1}, {0x55, -1}}, {2, 0, 0x01, 0x10}},
+    };
+    for (const Case& c : cases) {
+        TChordScore s;
+        if (c.keyCode) s.KeySignature(c.keyCode, false);
+        auto add = [&](int tick, int measure, const TPitch& p, bool chord) {
+            auto* note = static_cast<TQVNote*>(s.Add(tick, 128, p.pitch, 0, 0, chord, measure));
+            if (p.accidental >= 0)
+                AttachNoteMark(s.score, *note, itAccidental, static_cast<uint8_t>(p.accidental), 0, 0, false);
+            return note;
+        };
+        for (const TPitch& p : c.earlier) add(0, 0, p, false);
+        std::vector<TQVItem*> notes;
+        for (const TPitch& p : c.chord) notes.push_back(add(128, c.measure, p, true));
+        s.Relayout();
+        s.SelectInSpell({notes[1]});
+        ExpectOneStep(
+            s, [&] { s.Editing().CalcChords(); }, c.name, UndoKind::InsertChord);
+        const std::vector<TQVItem*> symbols = s.Items(itChordSymbol, c.measure);
+        ASSERT_EQ(symbols.size(), 1u) << c.name;
+        EXPECT_EQ(ChordBytes(symbols[0]), c.record) << c.name;
+    }
+}
+
 TEST(CalculateChords, CursorFallbackReplaceAndNothingToName) {
     TChordScore s(2);
     for (uint8_t pitch : {0x50, 0x52, 0x54})

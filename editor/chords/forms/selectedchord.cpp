@@ -1,6 +1,7 @@
 #include "editor/chords/forms/selectedchord.h"
 
 #include "editing/chordnaming.h"
+#include "editing/soundingpitch.h"
 #include "editor/chords/chordlibrary.h"
 #include "editor/chords/chordtokens.h"
 #include "editor/chords/forms/chordproperties.h"
@@ -18,37 +19,6 @@ namespace {
 
 constexpr int LetterSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-// The entry code of a chromatic shift of -2..2 (0 natural).
-uint8_t ShiftCode(int shift) {
-    switch (shift) {
-    case -2: return 51;
-    case -1: return 50;
-    case 1: return 52;
-    case 2: return 53;
-    default: return 0;
-    }
-}
-
-// A note of the score as a chord tone: its concert step and octave, and
-// the alteration it sounds with: its own accidental (bit 7 natural, bit 6
-// flat, bits 0-5 the count), else the one the layout found in force for it
-// (key signature, an earlier accidental of the measure: bit 0 raised, bit 1
-// lowered).
-TQVEditing::TChordNote ToneOf(const TQVNote& note) {
-    const uint8_t pitch = note.GetPitchByte(false);
-    TQVEditing::TChordNote tone;
-    tone.Step = static_cast<uint8_t>(std::min(pitch & 15, 6) + 1);
-    tone.Octave = static_cast<int16_t>(pitch >> 4);
-    const uint8_t accidental = note.GetAccidental(false);
-    int shift = 0;
-    if (const int count = std::min(accidental & 0x3F, 2))
-        shift = (accidental & 0x40) ? -count : count;
-    else if (!(accidental & 0x80))
-        shift = (note.FAlteration & 1) ? 1 : (note.FAlteration & 2) ? -1 : 0;
-    tone.Code = ShiftCode(shift);
-    return tone;
-}
-
 int SemitonesOf(const TQVEditing::TChordNote& tone) {
     return 12 * tone.Octave + LetterSemitones[tone.Step - 1] + ChordNoteShift(tone.Code);
 }
@@ -61,7 +31,7 @@ std::unique_ptr<TQVChordDescription> ChordDescriptionFromNotes(const std::vector
     for (TQVItem* item : notes)
         if (const auto* note = dynamic_cast<const TQVNote*>(item); note && note->ItemType() == itNote) {
             sources.push_back(note);
-            tones.push_back(ToneOf(*note));
+            tones.push_back(SoundingChordNote(*note));
         }
     if (tones.size() < 2) return nullptr;
     const auto root = std::min_element(tones.begin(), tones.end(), [](const auto& a, const auto& b) {
@@ -83,7 +53,7 @@ std::unique_ptr<TQVChordDescription> ChordDescriptionFromNotes(const std::vector
         const int natural = 12 * (octave - base.Octave) + LetterSemitones[letter];
         voiced[i].Step = static_cast<uint8_t>(letter + 1);
         voiced[i].Octave = static_cast<int16_t>(std::clamp(octave, 0, 15));
-        voiced[i].Code = ShiftCode(std::clamp(interval - natural, -2, 2));
+        voiced[i].Code = AlterationEntryCode(std::clamp(interval - natural, -2, 2));
     }
 
     auto description = std::make_unique<TQVChordDescription>();

@@ -7,6 +7,7 @@
 // columns in the order 0 1 1 1 2 3 1 1 2 3.
 #include <gtest/gtest.h>
 
+#include "editing/chordnaming.h"
 #include "editing/editing.h"
 #include "model/chord.h"
 #include "model/column.h"
@@ -390,6 +391,55 @@ TEST(CursorContext, NotesAtTheCursor) {
     EXPECT_EQ(c.w->GetFretAtCursor(), 5);
     c.w->FCursorString = 3;
     EXPECT_EQ(c.w->GetFretAtCursor(), -1);
+}
+
+// The chord palette names the notes at the cursor as they sound: the key
+// signature and the accidentals written earlier in the measure count.
+TEST(CursorContext, NotesAtTheCursorAsTheySound) {
+    struct TPitch {
+        int octave, step;
+        int accidental = -1; // accidental kind, -1 none
+    };
+    struct Case {
+        const char* name;
+        int keyCode;
+        TPitch earlier; // the note at tick 0
+        std::vector<TPitch> chord;
+        std::vector<uint8_t> record;
+    };
+    const TPitch plainC{4, 0};
+    const TPitch sharpF{5, 3, AccidentalKind::Sharp};
+    const Case cases[] = {
+        {"D F A with two sharps: D", 2, plainC, {{5, 1}, {5, 3}, {5, 5}}, {2, 0, 0x01, 0x10}},
+        {"B D F with two flats: B flat", 12, plainC, {{4, 6}, {5, 1}, {5, 3}}, {2, 0, 0x26, 0x10}},
+        {"F A C# after an F#: F# minor", 0, sharpF, {{5, 3}, {5, 5}, {6, 0, AccidentalKind::Sharp}},
+         {3, 0, 0x13, 0x20, 0x10}},
+        {"F A C after an F#: F# diminished", 0, sharpF, {{5, 3}, {5, 5}, {6, 0}}, {3, 0, 0x13, 0x10, 0x98}},
+        {"a natural cancels the key: D minor", 2, plainC, {{5, 1}, {5, 3, AccidentalKind::Natural}, {5, 5}},
+         {3, 0, 0x01, 0x20, 0x10}},
+        {"an earlier natural cancels the key: D minor", 2, {5, 3, AccidentalKind::Natural}, {{5, 1}, {5, 3}, {5, 5}},
+         {3, 0, 0x01, 0x20, 0x10}},
+        {"an F# an octave lower leaves F: F major", 0, {4, 3, AccidentalKind::Sharp}, {{5, 3}, {5, 5}, {6, 0}},
+         {2, 0, 0x03, 0x10}},
+    };
+    for (const Case& k : cases) {
+        TContext c;
+        c.Item<TQVMark>(0, 1)->SetValue(static_cast<uint8_t>(k.keyCode));
+        SetPitch(c.Note(0, 0), k.earlier.octave, k.earlier.step, k.earlier.accidental);
+        TQVNote* first = c.Note(0, 1);
+        for (size_t i = 1; i < k.chord.size(); ++i) {
+            auto* note = static_cast<TQVNote*>(CreateItem(itNote, c.Measure(0)));
+            note->CopyRecord(*first);
+            SetPitch(note, k.chord[i].octave, k.chord[i].step, k.chord[i].accidental);
+        }
+        SetPitch(first, k.chord[0].octave, k.chord[0].step, k.chord[0].accidental);
+        c.Relayout();
+        c.Cursor(0, 128);
+        TQVChordTone tones[8] = {};
+        const int count = c.w->GetNotesAtPosition(tones);
+        ASSERT_EQ(count, static_cast<int>(k.chord.size())) << k.name;
+        EXPECT_EQ(NameChordNotes(std::span(tones, static_cast<size_t>(count))), k.record) << k.name;
+    }
 }
 
 TEST(CursorContext, ChordSymbolAndDiagramAtTheCursor) {
