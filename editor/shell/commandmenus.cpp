@@ -63,7 +63,7 @@ const std::pair<QAction* F::*, const char*> Captions[] = {
     {&F::AActualScale, "Actual scale"}, {&F::AFirst, "First page"}, {&F::APrev, "Previous page"},
     {&F::ANext, "Next page"}, {&F::ALast, "Last page"}, {&F::ALoad, "Load"}, {&F::AExportImage, "to Image"},
     {&F::AExportPDF, "to PDF"}, {&F::ASaveSymbol, "Save"}, {&F::ASaveSymbolAs, "Save as.."},
-    {&F::ASaveChord, "Save"}, {&F::ASaveChordAs, "Save as.."},
+    {&F::ASaveChord, "Save"}, {&F::ASaveChordAs, "Save as.."}, {&F::AStatistic, "Statistic"},
 };
 
 // A submenu of `menu` named `name`: the actions in order, nil a separator.

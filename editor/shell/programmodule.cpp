@@ -234,7 +234,7 @@ void TFProgramModule::CreateMenus() {
     document->setObjectName("MIDocument");
     for (QAction* action : {AAddPiece, ADeletePiece, AAddPart, ADeletePart, AAddStaff, ADeleteStaff, AAddVoice,
                             ADeleteVoice, AAddMeasure, ADeleteMeasure, AAddPage, ADeletePage, AAddMovement,
-                            ADeleteMovement, ACompositionProperties})
+                            ADeleteMovement, ACompositionProperties, AStatistic})
         AddActionItem(document, action);
     TECMenuItem* format = bar->AddNew("Format");
     format->setObjectName("MIFormat"); // its submenus: CreateCommandMenus

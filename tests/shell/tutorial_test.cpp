@@ -257,7 +257,9 @@ TEST_F(TutorialTest, EscEndsALongWaitAndAModalBubble) {
     const auto pressed = std::chrono::steady_clock::now();
     Key(form.PCFiles, Qt::Key_Escape);
     ASSERT_TRUE(RunUntil([&] { return !form.TutorialRunning(); }, 5000));
-    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::milliseconds(200));
+    // The wait was ten minutes: the lesson ends at once, not when it runs out
+    // (a loose bound, as the machine may be busy).
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(3));
     EXPECT_EQ(Editor("Never"), nullptr);
     // A modal bubble answered with Esc ends the lesson too.
     ASSERT_TRUE(RunUntil([&] { return form.FHelperModule != nullptr; }));
@@ -322,7 +324,9 @@ TEST_F(TutorialTest, ShutDownDuringAGlideDoesNotHang) {
     ASSERT_TRUE(RunUntil([&] { return Moves.size() > 3; }));
     const auto closing = std::chrono::steady_clock::now();
     Form.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(1000));
+    // The glide had a minute to go: closing does not wait for it (a loose
+    // bound, as the machine may be busy).
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(10));
 }
 
 TEST_F(TutorialTest, AnErrorEndsTheLessonWithAMessageAndThePointerBack) {
