@@ -7,6 +7,7 @@
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
+#include "editor/shell/menuitems.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/stylebar.h"
 #include "platform/base/exception.h"
@@ -450,11 +451,7 @@ void InstallFontList(TFProgramModule& form) {
         }
     });
     if (form.MMProgramModule)
-        if (TECMenuItem* service = form.MMProgramModule->Item()->Find("Service")) {
-            TECMenuItem* item = service->AddNew(form.AFonts->text());
-            item->setObjectName("MIFonts");
-            item->SetAction(form.AFonts);
-        }
+        if (TECMenuItem* service = form.MMProgramModule->Item()->Find("Service")) AddActionItem(service, form.AFonts);
 }
 
 } // namespace qv

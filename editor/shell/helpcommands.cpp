@@ -1,6 +1,7 @@
 // The Help menu and the links out of the editor: the help viewer (F1,
 // Contents, References), the quick tour and the manual, the maker's pages,
 // the score-book viewer; the URL opener and program starter they share.
+#include "editor/shell/menuitems.h"
 #include "editor/shell/programmodule.h"
 
 #include "controls/globals/globals.h"
@@ -27,13 +28,6 @@ constexpr const char* ViewerProgram = "QuavertonePagora";
 TECMenuItem* AddItem(TECMenuItem* parent, const char* name, const QString& caption) {
     TECMenuItem* item = parent->AddNew(caption);
     item->setObjectName(QString::fromLatin1(name));
-    return item;
-}
-
-TECMenuItem* AddActionItem(TECMenuItem* parent, QAction* action) {
-    TECMenuItem* item = parent->AddNew(action->text());
-    item->setObjectName("MI" + action->objectName().mid(1));
-    item->SetAction(action);
     return item;
 }
 

@@ -2,6 +2,7 @@
 // objects, the language and the window's placement, and the host
 // operations the document forms call.
 #include "editor/shell/programmodule.h"
+#include "editor/shell/menuitems.h"
 
 #include "controls/language/language.h"
 #include "controls/globals/globals.h"
@@ -203,16 +204,12 @@ void TFProgramModule::CreateWindowParts() {
     setCentralWidget(central);
 }
 
-namespace {
-
 TECMenuItem* AddActionItem(TECMenuItem* parent, QAction* action) {
     TECMenuItem* item = parent->AddNew(action->text());
     item->setObjectName("MI" + action->objectName().mid(1));
     item->SetAction(action);
     return item;
 }
-
-} // namespace
 
 void TFProgramModule::CreateMenus() {
     TECMenuItem* bar = MMProgramModule->Item();
