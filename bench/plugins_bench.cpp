@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "benchscore.h"
+#include "mainformbench.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/pluginmenu.h"
 #include "editor/shell/programmodule.h"
@@ -16,24 +17,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <fstream>
-#include <memory>
 
 namespace {
 
-struct TPluginBenchForm {
-    QTemporaryDir Folder;
-    std::unique_ptr<qv::TFProgramModule> Form;
+// The main form with its plug-ins read from a folder of the bench's.
+struct TPluginBenchForm : qvbench::TBenchMainForm {
     TPluginBenchForm() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Folder.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(Folder.filePath("data")));
-        qv::TQVShellStart start;
-        start.SettingsFile = Folder.filePath("Quavertone7.ini").toStdString();
-        start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
-        Form = std::make_unique<qv::TFProgramModule>(start);
         QDir().mkpath(Folder.filePath("Plugins"));
         Form->PluginFolderOverride = Folder.filePath("Plugins").toStdString();
     }

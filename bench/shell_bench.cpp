@@ -3,6 +3,7 @@
 // each step with the window painted again.
 #include <benchmark/benchmark.h>
 
+#include "bench/mainformbench.h"
 #include "editing/editing.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/shell/programmodule.h"
@@ -10,33 +11,13 @@
 #include "layout/layoutengine.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace {
 
-// The main form in a temporary settings folder, shown at 1280 x 800.
-struct TShellBenchForm {
-    QTemporaryDir Folder;
-    std::unique_ptr<qv::TFProgramModule> Form;
-    TShellBenchForm() {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Folder.filePath("config")));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(Folder.filePath("data")));
-        qv::TQVShellStart start;
-        start.SettingsFile = Folder.filePath("Quavertone7.ini").toStdString();
-        start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
-        Form = std::make_unique<qv::TFProgramModule>(start);
-        Form->setWindowState(Qt::WindowNoState);
-        Form->resize(1280, 800);
-        Form->show();
-        QApplication::processEvents();
-    }
-};
-
 void BM_Rotate(benchmark::State& state) {
-    TShellBenchForm bench;
+    // The main form shown at 1280 x 800.
+    qvbench::TBenchMainForm bench;
+    bench.Show();
     for (auto _ : state) {
         // The new layout and the window painted with it.
         bench.Form->CBRotateClick();

@@ -2,6 +2,7 @@
 // the call to the page laid out and painted; the news window opened on a
 // large feed. The main form lives in a temporary folder and uses the
 // build's help tree.
+#include "bench/mainformbench.h"
 #include "bench/windowbench.h"
 #include "editor/shell/helpbubble.h"
 #include "editor/shell/helpviewer.h"
@@ -15,37 +16,16 @@
 
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qv;
 
-fs::path Folder;
-std::unique_ptr<TFProgramModule> Form;
-
-TFProgramModule& MainForm() {
-    if (!Form) {
-        Folder = fs::temp_directory_path() / ("shellhelp-bench-" + std::to_string(::getpid()));
-        fs::create_directories(Folder / "config");
-        fs::create_directories(Folder / "data");
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Folder / "config").string()));
-        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Folder / "data").string()));
-        TQVShellStart start;
-        start.SettingsFile = (Folder / "config" / "Quavertone7.ini").string();
-        start.ProgramFolder = std::string(QV_PROGRAM_DIR) + "/";
-        Form = std::make_unique<TFProgramModule>(start);
-    }
-    return *Form;
-}
-
 // Two topics in turn, so that every call loads a page.
 void BM_HelpTopicShown(benchmark::State& state) {
-    TFProgramModule& main = MainForm();
+    TFProgramModule& main = qvbench::SharedMainForm();
     const char* topics[] = {"Introduction", "References/NewComposition"};
     int next = 0;
     for (auto _ : state) {
@@ -79,7 +59,7 @@ void WriteLargeFeed(const fs::path& file) {
 }
 
 void BM_NewsWindowOnLargeFeed(benchmark::State& state) {
-    TFProgramModule& main = MainForm();
+    TFProgramModule& main = qvbench::SharedMainForm();
     main.MainTimer->stop();
     WriteLargeFeed(fs::path(TFProgramModule::UserDataFolder()) / "News" / "tessaline_news.rss");
     for (auto _ : state) {
@@ -98,7 +78,7 @@ BENCHMARK(BM_NewsWindowOnLargeFeed)->Unit(benchmark::kMillisecond);
 // The main form's context topics with the bubble open: what every palette or
 // tab change costs (the bubble reloads its pages each time).
 void BM_UpdateHelperTopics(benchmark::State& state) {
-    TFProgramModule& main = MainForm();
+    TFProgramModule& main = qvbench::SharedMainForm();
     main.ConnectHelpers();
     main.AHelperExecute();
     for (auto _ : state) {
@@ -135,9 +115,5 @@ BENCHMARK(BM_TutorialScriptAssembled)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    const int result = qvbench::RunWindowBenchmarks(argc, argv);
-    Form.reset();
-    std::error_code error;
-    if (!Folder.empty()) fs::remove_all(Folder, error);
-    return result;
+    return qvbench::RunWindowBenchmarks(argc, argv);
 }
