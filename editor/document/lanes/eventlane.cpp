@@ -324,11 +324,7 @@ void TQVEventEditor::DeleteSelectedEvents() {
             SaveOwnerOf(frame, item);
             delete item;
         }
-        // The rows point at freed items until the rebuild.
-        FColumns.clear();
-        FCurrent = {};
-        frame.Touched(0);
-        Synced([&] { frame.Finish(); });
+        FinishDelete(frame);
     }
     Rebuild();
     if (OnSelectChanged) OnSelectChanged(this);
@@ -430,17 +426,10 @@ void TQVEventEditor::ScrollToActive() {
 // --- painting ----------------------------------------------------------------------------
 
 void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
-    const QRect area = LaneArea();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(clip, palette().color(QPalette::Base));
-    if (!FScore) return;
-    const QFont font = LaneFont(FZoom);
-    p.setFont(font);
-    const QFontMetrics metrics(font, p.device());
-    const int bottom = area.height();
-    QPen dotted(Qt::gray);
-    dotted.setStyle(Qt::DotLine);
-    const QColor chosen = FFocused ? QColor(Qt::red) : QColor(Qt::gray);
+    const auto look = BeginPaint(p, clip);
+    if (!look) return;
+    const QFontMetrics& metrics = look->Metrics;
+    const int bottom = LaneArea().height();
     for (int c = ColumnCount() - 1; c >= 0; --c) {
         const TColumn& column = FColumns[c];
         const QRect r = LaneToClient(column.Rect);
@@ -449,7 +438,7 @@ void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
         p.setPen(Qt::black);
         p.drawLine(r.right() + 1, r.top(), r.right() + 1, bottom);
         p.drawLine(r.left(), bottom - 6, r.right() + 1, bottom - 6);
-        PaintMeasure(p, r, column.Layout, length, metrics, bottom, dotted);
+        PaintMeasure(p, r, column.Layout, length, metrics, bottom, look->Dotted);
         // The ruler: boxes of 8 ticks, black first.
         for (int box = 0; box * 8 < length; ++box) {
             const int left = r.left() + FZoom * 8 * box / 100;
@@ -464,7 +453,7 @@ void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
             QColor fill = LaneColor(0xFFFF00); // aqua
             QColor ink = Qt::black;
             if (row.Marked || FCurrent == TRowRef{c, i}) {
-                fill = chosen;
+                fill = look->Chosen;
                 ink = Qt::white;
             } else if (row.Kind == EventItem) {
                 fill = Qt::yellow;

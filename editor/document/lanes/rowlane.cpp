@@ -147,6 +147,17 @@ void TQVRowLaneBase::PaintCursorAt(QPainter& p, int left, int top, int bottom) {
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+std::optional<TQVRowLaneBase::TRowPaint> TQVRowLaneBase::BeginPaint(QPainter& p, const QRect& clip) {
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.fillRect(clip, palette().color(QPalette::Base));
+    if (!FScore) return std::nullopt;
+    const QFont font = LaneFont(FZoom);
+    p.setFont(font);
+    QPen dotted(Qt::gray);
+    dotted.setStyle(Qt::DotLine);
+    return TRowPaint{QFontMetrics(font, p.device()), dotted, FFocused ? QColor(Qt::red) : QColor(Qt::gray)};
+}
+
 void TQVRowLaneBase::PaintMeasure(QPainter& p, const QRect& r, const TQVColumnLayout* layout, int length,
                                   const QFontMetrics& metrics, int bottom, const QPen& dotted) {
     if (layout) p.drawText(r.left() + 2, r.top() + metrics.ascent(), QString::number(layout->MeasureNumber));
@@ -189,6 +200,12 @@ void TQVRowLaneBase::Synced(const std::function<void()>& body) {
         Rebuild();
         throw;
     }
+}
+
+void TQVRowLaneBase::FinishDelete(TQVEditFrame& frame) {
+    ForgetRows();
+    frame.Touched(0);
+    Synced([&] { frame.Finish(); });
 }
 
 void TQVRowLaneBase::SaveOwnerOf(TQVEditFrame& frame, TQVItem* item) {

@@ -13,16 +13,16 @@
 
 #include "editor/document/lanes/lane.h"
 
+#include <QColor>
+#include <QFontMetrics>
+#include <QPen>
 #include <QPoint>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
-
-class QFont;
-class QFontMetrics;
-class QPen;
 
 namespace qv {
 
@@ -83,6 +83,8 @@ protected:
     TQVRowLaneBase(QWidget* parent, int ticksPerUnit);
 
     virtual void BuildRows() = 0;
+    // Drops every row and the chosen one.
+    virtual void ForgetRows() = 0;
     virtual void SelectRowAtCursor() = 0;
     virtual void ClearMarks() = 0;
     virtual void SetCursorFromLaneX(int x) = 0;
@@ -124,6 +126,16 @@ protected:
     // Draws the lane cursor in a column starting at left (lane units), from
     // top to bottom - 2 in lane area pixels.
     void PaintCursorAt(QPainter& p, int left, int top, int bottom);
+    // What painting the rows takes: the metrics of the lane font at the
+    // zoom, the pen of the beat lines and the fill of chosen and marked rows.
+    struct TRowPaint {
+        QFontMetrics Metrics;
+        QPen Dotted;
+        QColor Chosen;
+    };
+    // Clears the clip and sets the lane font; nothing more to paint (none)
+    // without a score.
+    std::optional<TRowPaint> BeginPaint(QPainter& p, const QRect& clip);
     // A column's measure number and its dotted beat lines down to bottom.
     void PaintMeasure(QPainter& p, const QRect& r, const TQVColumnLayout* layout, int length,
                       const QFontMetrics& metrics, int bottom, const QPen& dotted);
@@ -139,6 +151,9 @@ protected:
     // window's reports back ignored; a failure rebuilds the rows (they may
     // point at items the failed step changed).
     void Synced(const std::function<void()>& body);
+    // Ends a step that freed items: the rows, which point at them until
+    // the next rebuild, are dropped, then the step is recorded.
+    void FinishDelete(TQVEditFrame& frame);
     // The undo record keeps an item's column, or the item alone when it
     // stands in none.
     static void SaveOwnerOf(TQVEditFrame& frame, TQVItem* item);
@@ -221,6 +236,11 @@ protected:
         SelectRowAtCursor();
         // The chosen row was dropped with the old rows: the host hears of it.
         if (hadRow && !FCurrent.Valid() && OnSelectChanged) OnSelectChanged(this);
+    }
+
+    void ForgetRows() override {
+        FColumns.clear();
+        FCurrent = {};
     }
 
     void SelectRowAtCursor() override {

@@ -113,11 +113,7 @@ void TQVSoundEditor::DeleteSelectedSounds() {
         if (frame.Refused()) return;
         for (TQVSound* sound : doomed) SaveOwnerOf(frame, sound);
         for (TQVSound* sound : doomed) delete sound;
-        // The rows point at freed items until the rebuild.
-        FColumns.clear();
-        FCurrent = {};
-        frame.Touched(0);
-        Synced([&] { frame.Finish(); });
+        FinishDelete(frame);
     }
     Rebuild();
     if (OnSelectChanged) OnSelectChanged(this);
@@ -173,18 +169,10 @@ void TQVSoundEditor::ScrollToActive() { ScrollCursorIntoView(); }
 // --- painting --------------------------------------------------------------------------------------
 
 void TQVSoundEditor::PaintLane(QPainter& p, const QRect& clip) {
-    const QRect area = LaneArea();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(clip, palette().color(QPalette::Base));
-    if (!FScore) return;
-    const QFont font = LaneFont(FZoom);
-    p.setFont(font);
-    const QFontMetrics metrics(font, p.device());
+    const auto look = BeginPaint(p, clip);
+    if (!look) return;
     const int sy = VertBar()->value();
-    const int bottom = area.height();
-    QPen dotted(Qt::gray);
-    dotted.setStyle(Qt::DotLine);
-    const QColor chosen = FFocused ? QColor(Qt::red) : QColor(Qt::gray);
+    const int bottom = LaneArea().height();
     for (int c = ColumnCount() - 1; c >= 0; --c) {
         const TColumn& column = FColumns[c];
         const QRect r = LaneToClient(column.Rect);
@@ -193,7 +181,7 @@ void TQVSoundEditor::PaintLane(QPainter& p, const QRect& clip) {
         p.setPen(QPen(Qt::black, 1));
         p.drawLine(r.right() + 1, -sy, r.right() + 1, bottom - sy);
         p.drawLine(r.left(), bottom - 3 - sy, r.right() + 1, bottom - 3 - sy);
-        PaintMeasure(p, r, column.Layout, length, metrics, bottom, dotted);
+        PaintMeasure(p, r, column.Layout, length, look->Metrics, bottom, look->Dotted);
         // Ticks of 8 each along the bottom.
         p.setPen(Qt::black);
         for (int t = 0; t < length; t += 8) {
@@ -204,7 +192,7 @@ void TQVSoundEditor::PaintLane(QPainter& p, const QRect& clip) {
             const TRow& row = column.Rows[i];
             const QRect bar = LaneToClient(row.Rect);
             if (bar.right() < clip.left() || bar.left() > clip.right()) continue;
-            PaintRowBox(p, bar, row.Marked || FCurrent == TRowRef{c, i} ? chosen : QColor(Qt::yellow));
+            PaintRowBox(p, bar, row.Marked || FCurrent == TRowRef{c, i} ? look->Chosen : QColor(Qt::yellow));
             p.setBrush(Qt::NoBrush);
         }
     }
