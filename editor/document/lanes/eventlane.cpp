@@ -79,13 +79,6 @@ QString TQVEventEditor::CarriedText(const std::vector<uint8_t>& data) {
 
 namespace {
 
-// The lane's font at a zoom: "Arial" 8 at 96 ppi, scaled.
-QFont LaneFont(int zoom) {
-    QFont font("Arial");
-    font.setPointSizeF(std::max(1.0, zoom * 8 / 100.0));
-    return font;
-}
-
 // A 96 ppi device to measure on.
 const QImage& MeasureDevice() {
     static const QImage device = [] {
@@ -97,16 +90,13 @@ const QImage& MeasureDevice() {
     return device;
 }
 
-// What an event handler could not do is told, never raised further.
-void Report(const std::exception& e) { ShowMessageBlock("Quavertone", e.what(), 0, mbOk); }
-
 TQVMIDIEvent* EventOf(const TQVEventEditor::TRow* row) {
     return row && row->Kind == TQVEventEditor::EventItem ? dynamic_cast<TQVMIDIEvent*>(row->Item) : nullptr;
 }
 
 } // namespace
 
-TQVEventEditor::TQVEventEditor(QWidget* parent) : TQVLane(parent), FFrontiers(LevelCount, 0) {
+TQVEventEditor::TQVEventEditor(QWidget* parent) : TQVRowLane(parent, 1) {
     FContentHeight = RowHeight + RulerBand;
     setMouseTracking(true);
 }
@@ -131,34 +121,10 @@ int TQVEventEditor::TextWidth(const QString& text) {
 
 // --- rows ----------------------------------------------------------------------------
 
-const TQVEventEditor::TRow* TQVEventEditor::Row(TRowRef ref) const {
-    if (ref.Column < 0 || ref.Column >= ColumnCount()) return nullptr;
-    const auto& rows = FColumns[ref.Column].Rows;
-    return ref.Row >= 0 && ref.Row < static_cast<int>(rows.size()) ? &rows[ref.Row] : nullptr;
-}
-
-TQVEventEditor::TRow* TQVEventEditor::MutableRow(TRowRef ref) { return const_cast<TRow*>(Row(ref)); }
-
-void TQVEventEditor::SetScore(TQVScore* score) {
-    if (score == FScore) return;
-    FScore = score;
-    BuildRows();
-    Recalculate();
-    InvalidateLane();
-    ScrollToActive();
-}
-
 void TQVEventEditor::SetFilterMode(uint8_t mode) {
     if (mode > EventItemsOnly || mode == FFilterMode) return;
     FFilterMode = mode;
     Rebuild();
-}
-
-void TQVEventEditor::Rebuild() {
-    CancelDrag();
-    BuildRows();
-    Recalculate();
-    InvalidateLane();
 }
 
 void TQVEventEditor::AddRow(TColumn& column, TQVPositionEntry* slot, TQVItem* item, int tick, QString text,
@@ -257,97 +223,23 @@ void TQVEventEditor::AddSlotRows(TColumn& column, TQVPositionEntry& slot) {
     }
 }
 
-void TQVEventEditor::BuildRows() {
-    const bool hadRow = FCurrent.Valid();
-    // The row lists keep their room from build to build.
-    for (TColumn& column : FColumns) column.Rows.clear();
-    FCurrent = {};
-    TQVPiece* piece = FScore ? FScore->GetActivePiece() : nullptr;
-    if (!piece) {
-        FColumns.clear();
-        if (hadRow && OnSelectChanged) OnSelectChanged(this);
-        return;
-    }
-    const int count = std::min({piece->PlacedColumns(), piece->GetColumnCount(),
-                                static_cast<int>(piece->ColumnLayouts().size())});
-    FColumns.resize(std::max(count, 0));
-    for (int c = 0; c < count; ++c) {
-        TColumn& column = FColumns[c];
-        column.Rows.clear();
-        column.Index = c;
-        column.Layout = piece->ColumnLayouts()[c].get();
-        column.Length = column.Layout ? std::max<int>(column.Layout->Length, 1) : 1;
-        if (c == 0 && FFilterMode != EventItemsOnly) AddPartRows(column);
-        if (!column.Layout) continue;
-        for (const auto& slot : column.Layout->Positions)
-            if (slot) AddSlotRows(column, *slot);
-    }
-    SelectRowAtCursor();
-    // The chosen row was dropped with the old rows: the host hears of it.
-    if (hadRow && !FCurrent.Valid() && OnSelectChanged) OnSelectChanged(this);
+void TQVEventEditor::AddColumnRows(TColumn& column, TQVPiece&) {
+    if (column.Index == 0 && FFilterMode != EventItemsOnly) AddPartRows(column);
+    if (!column.Layout) return;
+    for (const auto& slot : column.Layout->Positions)
+        if (slot) AddSlotRows(column, *slot);
 }
 
 // Levels from the end of the piece backwards: a row takes the lowest level
 // whose frontier lies right of its end; rows at one tick and rows too wide
 // for the gap to the next stack upwards.
 void TQVEventEditor::Recalculate() {
-    int end = 0;
-    for (TColumn& column : FColumns) {
-        column.Rect.Left = end;
-        end += column.Length;
-        column.Rect.Right = end;
-    }
-    std::fill(FFrontiers.begin(), FFrontiers.end(), end);
-    std::vector<bool> used(LevelCount, false);
-    int highest = 0;
-    int previous = 0;
-    for (int c = ColumnCount() - 1; c >= 0; --c) {
-        TColumn& column = FColumns[c];
-        for (int r = static_cast<int>(column.Rows.size()) - 1; r >= 0; --r) {
-            TRow& row = column.Rows[r];
-            row.Rect.Left = column.Rect.Left + row.Tick;
-            row.Rect.Right = row.Rect.Left + TextWidth(row.Text) + 4;
-            int level = -1;
-            for (int k = 0; k < LevelCount; ++k) {
-                if (FFrontiers[k] > row.Rect.Right) {
-                    level = k;
-                    FFrontiers[k] = row.Rect.Left;
-                    break;
-                }
-                if (!used[k]) break; // an untouched level that does not fit ends the search
-            }
-            if (level < 0) {
-                level = previous;
-            } else {
-                used[level] = true;
-            }
-            previous = level;
-            row.Level = level;
-            highest = std::max(highest, level);
-        }
-    }
-    FHighestLevel = highest;
-    FContentWidth = end;
-    FContentHeight = 26 + RowHeight * highest;
-    for (TColumn& column : FColumns) {
-        column.Rect.Top = 0;
-        column.Rect.Bottom = FContentHeight;
-        for (TRow& row : column.Rows) {
-            row.Rect.Top = RowHeight * (highest - row.Level);
-            row.Rect.Bottom = row.Rect.Top + RowHeight;
-        }
-    }
-    UpdateScrollBars();
-}
-
-TQVEventEditor::TRowRef TQVEventEditor::RowAt(QPoint p) const {
-    if (!LaneArea().contains(p)) return {};
-    for (int c = ColumnCount() - 1; c >= 0; --c) {
-        const auto& rows = FColumns[c].Rows;
-        for (int r = static_cast<int>(rows.size()) - 1; r >= 0; --r)
-            if (LaneToClient(rows[r].Rect).contains(p)) return {c, r};
-    }
-    return {};
+    const int end = PlaceColumns();
+    StackLevels(end, [this](const TColumn& column, TRow& row) {
+        row.Rect.Left = column.Rect.Left + row.Tick;
+        row.Rect.Right = row.Rect.Left + TextWidth(row.Text) + 4;
+    });
+    FinishLevels(end, 26, 0, RowHeight);
 }
 
 TQVEventEditor::TRowRef TQVEventEditor::RowOfItem(const TQVItem* item) const {
@@ -359,33 +251,6 @@ TQVEventEditor::TRowRef TQVEventEditor::RowOfItem(const TQVItem* item) const {
 }
 
 // --- choosing -------------------------------------------------------------------------
-
-void TQVEventEditor::SetCurrentRow(TRowRef ref) {
-    if (ref == FCurrent) return;
-    FCurrent = ref;
-    InvalidateLane();
-    if (OnSelectChanged) OnSelectChanged(this);
-    ScrollToActive();
-}
-
-void TQVEventEditor::SelectRowAtCursor() {
-    TRowRef found;
-    if (FCursorColumn >= 0 && FCursorColumn < ColumnCount()) {
-        const auto& rows = FColumns[FCursorColumn].Rows;
-        for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-            if (rows[r].Tick == FCursorTick) {
-                found = {FCursorColumn, r};
-                break;
-            }
-    }
-    SetCurrentRow(found);
-}
-
-void TQVEventEditor::ClearMarks() {
-    for (TColumn& column : FColumns)
-        for (TRow& row : column.Rows) row.Marked = false;
-    InvalidateLane();
-}
 
 bool TQVEventEditor::HasEditableEvent() const {
     if (EventOf(Row(FCurrent))) return true;
@@ -419,19 +284,6 @@ std::vector<TQVEventEditor::TRowRef> TQVEventEditor::SelectedEventRows() const {
 
 // --- edits ------------------------------------------------------------------------------
 
-void TQVEventEditor::Synced(const std::function<void()>& body) {
-    FSyncing = true;
-    try {
-        body();
-    } catch (...) {
-        FSyncing = false;
-        // The rows may point at items the failed step changed.
-        Rebuild();
-        throw;
-    }
-    FSyncing = false;
-}
-
 void TQVEventEditor::Relayout() {
     const TQVItem* current = Row(FCurrent) ? Row(FCurrent)->Item : nullptr;
     const bool wasEvent = EventOf(Row(FCurrent)) != nullptr;
@@ -448,14 +300,10 @@ bool TQVEventEditor::SetSelectedEventData(const std::vector<uint8_t>& data) {
         Rebuild();
         return false;
     }
-    auto* column = dynamic_cast<TQVColumn*>(event->Owner());
     {
         TQVEditFrame frame(*FScore, UndoKind::ItemProperties);
         if (frame.Refused()) return false;
-        if (column)
-            frame.Save(column);
-        else
-            frame.SaveItem(event);
+        SaveOwnerOf(frame, event);
         event->SetData(data.data(), data.size());
         frame.Touched(0);
         Synced([&] { frame.Finish(); });
@@ -473,17 +321,10 @@ void TQVEventEditor::DeleteSelectedEvents() {
         if (frame.Refused()) return;
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             TQVItem* item = FColumns[it->Column].Rows[it->Row].Item;
-            if (TQVObject* owner = item->Owner(); dynamic_cast<TQVColumn*>(owner))
-                frame.Save(owner);
-            else
-                frame.SaveItem(item);
+            SaveOwnerOf(frame, item);
             delete item;
         }
-        // The rows point at freed items until the rebuild.
-        FColumns.clear();
-        FCurrent = {};
-        frame.Touched(0);
-        Synced([&] { frame.Finish(); });
+        FinishDelete(frame);
     }
     Rebuild();
     if (OnSelectChanged) OnSelectChanged(this);
@@ -564,28 +405,11 @@ void TQVEventEditor::MoveSelectedEvents(int delta) {
 
 // --- following -------------------------------------------------------------------------
 
-void TQVEventEditor::SyncToCursor() {
-    TQVWindow* window = LaneWindow(FScore);
-    if (FSyncing || !window) return;
-    FCursorColumn = window->FCursorMeasure;
-    FCursorTick = window->FCursorTick;
-    InvalidateLane();
-    ScrollToActive();
-}
-
 void TQVEventEditor::ScrollToBottom() { ScrollBarTo(VertBar(), VertBar()->maximum()); }
 
 void TQVEventEditor::ScrollToActive() {
-    if (!FScore || FCursorColumn < 0 || FCursorColumn >= ColumnCount()) return;
+    if (!ScrollCursorIntoView()) return;
     const QRect area = LaneArea();
-    QScrollBar* h = HorzBar();
-    const int x = Scaled(FColumns[FCursorColumn].Rect.Left) + Scaled(FCursorTick);
-    const int right = Scaled(FColumns[FCursorColumn].Rect.Right);
-    int hpos = h->value();
-    if (x <= hpos + 4)
-        hpos = x - 2;
-    else if (x - hpos >= area.width() - 4)
-        hpos = x + area.width() - 2 < right ? x - area.width() + 2 : right - area.width() + 2;
     QScrollBar* v = VertBar();
     int vpos = v->value();
     if (const TRow* row = Row(FCurrent)) {
@@ -596,25 +420,16 @@ void TQVEventEditor::ScrollToActive() {
         else if (top - vpos >= area.height() - 4)
             vpos = std::min(bottom - area.height() + 2, top);
     }
-    ScrollBarTo(h, hpos);
     ScrollBarTo(v, vpos);
 }
 
 // --- painting ----------------------------------------------------------------------------
 
 void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
-    const QRect area = LaneArea();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.fillRect(clip, palette().color(QPalette::Base));
-    if (!FScore) return;
-    const QFont font = LaneFont(FZoom);
-    p.setFont(font);
-    const QFontMetrics metrics(font, p.device());
-    const int bottom = area.height();
-    const int sx = HorzBar()->value();
-    QPen dotted(Qt::gray);
-    dotted.setStyle(Qt::DotLine);
-    const QColor chosen = FFocused ? QColor(Qt::red) : QColor(Qt::gray);
+    const auto look = BeginPaint(p, clip);
+    if (!look) return;
+    const QFontMetrics& metrics = look->Metrics;
+    const int bottom = LaneArea().height();
     for (int c = ColumnCount() - 1; c >= 0; --c) {
         const TColumn& column = FColumns[c];
         const QRect r = LaneToClient(column.Rect);
@@ -623,14 +438,7 @@ void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
         p.setPen(Qt::black);
         p.drawLine(r.right() + 1, r.top(), r.right() + 1, bottom);
         p.drawLine(r.left(), bottom - 6, r.right() + 1, bottom - 6);
-        if (column.Layout)
-            p.drawText(r.left() + 2, r.top() + metrics.ascent(), QString::number(column.Layout->MeasureNumber));
-        const int beats = column.Layout ? column.Layout->TimeSignature >> 8 : 0;
-        p.setPen(dotted);
-        for (int i = 1; i < beats; ++i) {
-            const int x = r.left() + Scaled(i * (length / beats));
-            p.drawLine(x, r.top(), x, bottom);
-        }
+        PaintMeasure(p, r, column.Layout, length, metrics, bottom, look->Dotted);
         // The ruler: boxes of 8 ticks, black first.
         for (int box = 0; box * 8 < length; ++box) {
             const int left = r.left() + FZoom * 8 * box / 100;
@@ -642,62 +450,25 @@ void TQVEventEditor::PaintLane(QPainter& p, const QRect& clip) {
             const TRow& row = column.Rows[i];
             const QRect box = LaneToClient(row.Rect);
             if (box.right() < clip.left() || box.left() > clip.right()) continue;
-            p.setPen(Qt::black);
-            p.drawLine(box.left(), box.bottom() - 2, box.left(), box.bottom());
             QColor fill = LaneColor(0xFFFF00); // aqua
             QColor ink = Qt::black;
             if (row.Marked || FCurrent == TRowRef{c, i}) {
-                fill = chosen;
+                fill = look->Chosen;
                 ink = Qt::white;
             } else if (row.Kind == EventItem) {
                 fill = Qt::yellow;
             }
-            const QRect shape(QPoint(box.left(), box.top() + 1), QPoint(box.right(), box.bottom() - 1));
-            p.setPen(FZoom < 50 ? fill : QColor(Qt::black));
-            p.setBrush(fill);
-            p.drawRect(shape.adjusted(0, 0, -1, -1));
+            PaintRowBox(p, box, fill);
             p.setPen(ink);
             p.drawText(box.left() + 2, box.top() + 1 + metrics.ascent(), row.Text);
         }
     }
     p.setBrush(Qt::NoBrush);
     // The lane cursor.
-    if (FCursorColumn >= 0 && FCursorColumn < ColumnCount()) {
-        const int x = Scaled(FColumns[FCursorColumn].Rect.Left) + FZoom * FCursorTick / 100 - sx;
-        p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-        p.setPen(QPen(FFocused ? QColor(Qt::yellow) : QColor(Qt::darkCyan), 3));
-        p.drawLine(x, 0, x, bottom - 2);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    PaintCursor(p, 0, bottom);
 }
 
 // --- cursor, mouse and keys ------------------------------------------------------------
-
-void TQVEventEditor::MoveCursor(int column, int tick, bool selectRow) {
-    FCursorColumn = column;
-    FCursorTick = tick;
-    if (TQVWindow* window = LaneWindow(FScore)) {
-        Synced([&] { window->MoveCursorTo(column, tick, true); });
-    }
-    if (selectRow) SelectRowAtCursor();
-    InvalidateLane();
-    ScrollToActive();
-}
-
-void TQVEventEditor::MoveCursorToRow(TRowRef ref) {
-    const TRow* row = Row(ref);
-    if (!row) return;
-    SetCurrentRow(ref);
-    MoveCursor(FColumns[ref.Column].Index, row->Tick, false);
-}
-
-void TQVEventEditor::SetCursorFromLaneX(int x) {
-    for (const TColumn& column : FColumns)
-        if (column.Rect.Right > x) {
-            MoveCursor(column.Index, std::max(0, x - column.Rect.Left), false);
-            return;
-        }
-}
 
 void TQVEventEditor::UpdateDragFeedback() {
     const TRow* row = Row(FCurrent);
@@ -714,58 +485,27 @@ void TQVEventEditor::PressMouse(QMouseEvent* event, bool doubleClick) {
     const QPoint pos = event->position().toPoint();
     const TRowRef hit = RowAt(pos);
     if (!hit.Valid()) {
-        ClearMarks();
-        if (LaneArea().contains(pos)) SetCursorFromLaneX((pos.x() - LaneArea().left() + HorzBar()->value()) * 100 / FZoom);
-        SelectRowAtCursor();
+        PressOffRows(pos);
         if (OnSelectChanged) OnSelectChanged(this);
         return;
     }
     TRow* row = MutableRow(hit);
     if (event->modifiers() & Qt::ControlModifier) {
-        row->Marked = !row->Marked;
-        FCurrent = hit;
-        InvalidateLane();
-        if (OnSelectChanged) OnSelectChanged(this);
+        ToggleMark(hit);
     } else {
         ClearMarks();
         SetCurrentRow(hit);
         if (OnRowClick) OnRowClick(this, doubleClick);
         if (Row(hit) != row) return; // the handler rebuilt the lane
-        if (row->Kind == EventItem && !doubleClick) {
-            FDragging = true;
-            FDragStartX = FDragX = pos.x();
-            UpdateDragFeedback();
-        }
+        if (row->Kind == EventItem && !doubleClick) StartDrag(pos.x());
     }
     const int left = row->Rect.Left;
     SetCursorFromLaneX(left);
 }
 
-void TQVEventEditor::mousePressEvent(QMouseEvent* event) {
-    try {
-        PressMouse(event, false);
-    } catch (const std::exception& e) {
-        CancelDrag();
-        Report(e);
-    }
-}
-
-void TQVEventEditor::mouseDoubleClickEvent(QMouseEvent* event) {
-    try {
-        PressMouse(event, true);
-    } catch (const std::exception& e) {
-        CancelDrag();
-        Report(e);
-    }
-}
-
 void TQVEventEditor::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
-    if (FDragging) {
-        if (pos.x() != FDragX) {
-            FDragX = pos.x();
-            UpdateDragFeedback();
-        }
+    if (DragTo(pos.x())) {
         setCursor(Qt::SizeHorCursor);
         return;
     }
@@ -793,15 +533,9 @@ void TQVEventEditor::keyPressEvent(QKeyEvent* event) {
     const int count = ColumnCount();
     const bool known = FCursorColumn >= 0 && FCursorColumn < count;
     const int length = known ? FColumns[FCursorColumn].Length : 0;
-    auto fire = [this](const TLaneEvent& handler) {
-        if (handler) handler(this);
-    };
     try {
+        if (FireKey(event->key())) return;
         switch (event->key()) {
-        case Qt::Key_Return:
-        case Qt::Key_Enter: fire(OnEnterClick); return;
-        case Qt::Key_Insert: fire(OnInsertClick); return;
-        case Qt::Key_Delete: fire(OnDeleteClick); return;
         case Qt::Key_Home:
             if (ctrl) {
                 if (count > 0 && (FCursorColumn != 0 || FCursorTick != 0)) MoveCursor(0, 0);
@@ -837,20 +571,8 @@ void TQVEventEditor::keyPressEvent(QKeyEvent* event) {
                 MoveCursor(FCursorColumn + 1, 0);
             }
             return;
-        case Qt::Key_Up:
-        case Qt::Key_Down: {
-            if (!Row(FCurrent)) return;
-            const bool up = event->key() == Qt::Key_Up;
-            TRowRef next = FCurrent;
-            next.Row += up ? -1 : 1;
-            while (!Row(next)) {
-                next.Column += up ? -1 : 1;
-                if (next.Column < 0 || next.Column >= count) return;
-                next.Row = up ? static_cast<int>(FColumns[next.Column].Rows.size()) - 1 : 0;
-            }
-            MoveCursorToRow(next);
-            return;
-        }
+        case Qt::Key_Up: StepRow(-1); return;
+        case Qt::Key_Down: StepRow(1); return;
         default:
             QWidget::keyPressEvent(event);
         }

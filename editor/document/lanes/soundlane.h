@@ -8,7 +8,7 @@
 #pragma once
 
 #include "editor/document/lanes/hostforms.h"
-#include "editor/document/lanes/lane.h"
+#include "editor/document/lanes/rowlane.h"
 
 #include <cstdint>
 #include <vector>
@@ -20,60 +20,24 @@ class TQVSound;
 class TQVStream;
 class TECImageTrack;
 
-class TQVSoundEditor : public TQVLane {
+// A bar of the sound lane: a sound item from its position; rows stand in
+// the order of the column's items.
+using TQVSoundRow = TQVLaneRow<TQVSound>;
+
+class TQVSoundEditor : public TQVRowLane<TQVSoundRow> {
 public:
     static constexpr int TicksPerUnit = 4;
     static constexpr int BarHeight = 8;
-    static constexpr int LevelCount = 128;
-
-    struct TRow {
-        TQVSound* Item = nullptr;
-        int Tick = 0;
-        bool Marked = false;
-        int Level = 0;
-        TQVLaneRect Rect;
-    };
-    struct TColumn {
-        TQVColumnLayout* Layout = nullptr;
-        int Index = 0;
-        int Length = 0; // ticks
-        TQVLaneRect Rect;
-        std::vector<TRow> Rows; // in the order of the column's items
-    };
-    // A row by place; Column -1 is none.
-    struct TRowRef {
-        int Column = -1;
-        int Row = -1;
-        bool operator==(const TRowRef&) const = default;
-        bool Valid() const { return Column >= 0; }
-    };
 
     explicit TQVSoundEditor(QWidget* parent = nullptr);
 
     TQVLaneKind LaneKind() const override { return TQVLaneKind::lkSounds; }
 
-    // Fired when the chosen row or a mark changes and after a rebuild that
-    // dropped the chosen row; by Insert, Enter and Delete; at the end of
+    // OnSelectChanged fires when the chosen row or a mark changes and after
+    // a rebuild that dropped the chosen row; OnInsertClick, OnEnterClick and
+    // OnDeleteClick by Insert, Enter and Delete; OnMouseUp at the end of
     // every mouse release (double: the press was a double click).
-    TLaneEvent OnSelectChanged;
-    TLaneEvent OnInsertClick;
-    TLaneEvent OnEnterClick;
-    TLaneEvent OnDeleteClick;
     std::function<void(TQVSoundEditor* sender, bool doubleClick)> OnMouseUp;
-
-    // Shows a score (nil: nothing), rebuilt and scrolled to the cursor.
-    void SetScore(TQVScore* score);
-    // Builds the rows again from the active piece; every mark is cleared,
-    // the chosen row is the one at the lane cursor.
-    void Rebuild();
-    // The host's refill after a layout.
-    void Fill(TQVScore* score) {
-        SetScore(score);
-        Rebuild();
-    }
-    // Follows the active window's cursor (nothing while the lane moves it).
-    void SyncToCursor();
-    void CursorVisibilityChanged(bool) {}
 
     // A row is chosen or marked.
     bool HasSelection() const;
@@ -91,14 +55,6 @@ public:
     // volume is already that.
     void SetCurrentVolume(int percent);
 
-    const std::vector<TColumn>& Columns() const { return FColumns; }
-    int ColumnCount() const { return static_cast<int>(FColumns.size()); }
-    TRowRef CurrentRow() const { return FCurrent; }
-    const TRow* Row(TRowRef ref) const;
-    int CursorColumn() const { return FCursorColumn; }
-    int CursorTick() const { return FCursorTick; }
-    int HighestLevel() const { return FHighestLevel; }
-    TRowRef RowAt(QPoint p) const;
     TRowRef RowOfItem(const TQVItem* item) const;
     // A bar's length in ticks for a clip of whole seconds starting at a
     // position of a column, along the tempos of the play order.
@@ -109,44 +65,22 @@ protected:
     void PaintLane(QPainter& painter, const QRect& clip) override;
     int PanelPixels() const override { return 0; }
     void ScrollToActive() override;
+    void AddColumnRows(TColumn& column, TQVPiece& piece) override;
+    void PressMouse(QMouseEvent* event, bool doubleClick) override;
+    void UpdateDragFeedback() override;
 
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    std::vector<TColumn> FColumns;
-    TRowRef FCurrent;
-    int FCursorColumn = 0;
-    int FCursorTick = 0;
-    int FHighestLevel = 0;
-    int FDragStartX = 0;
-    int FDragX = 0;
     bool FDoubleClick = false;
 
-    void BuildRows();
-    void SetCurrentRow(TRowRef ref);
-    void SelectRowAtCursor();
-    void ClearMarks();
-    void MoveCursor(int column, int tick, bool selectRow = true);
-    void SetCursorFromLaneX(int x);
-    void ChooseRow(TRowRef ref);
     // The lane cursor to a column and tick (kept within the column);
     // nothing for a column that does not exist or the place it is at.
     void GoTo(int column, int tick);
-    // The chosen row's neighbour in a direction, across columns.
-    void StepRow(int direction);
-    // Runs an event handler's work; what it throws is reported.
-    void Guarded(const std::function<void()>& body);
-    void PressMouse(QMouseEvent* event, bool doubleClick);
-    void UpdateDragFeedback();
     void MoveCurrentSound(int ticks);
     TRowRef EditedRow() const;
-    // Runs a step that moves the window or lays the score out with the
-    // window's reports back ignored; a failure rebuilds the rows.
-    void Synced(const std::function<void()>& body);
 };
 
 // The floating window of the sound lane, "Sound editor": its own sound
