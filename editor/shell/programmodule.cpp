@@ -77,7 +77,6 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateLaneEntries();
     CreateToolPanels();
     CreateHelpCommands();
-    ConnectHelpers();
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
@@ -106,6 +105,9 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     UpdateActions();
     ProcessCommandLine(start.Arguments);
     ApplyInterfaceStyle();
+    // Last, as the documents of the command line are open: the help panel
+    // and the bubble, whose topics follow them.
+    ConnectHelpers();
 }
 
 TFProgramModule::~TFProgramModule() {
