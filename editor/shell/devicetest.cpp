@@ -112,7 +112,10 @@ void TQVDeviceTest::Start(const std::string& fileName) {
     FTestWindow->FPlayTick = 0;
     FRunning = true;
     FTestWindow->StartPlay();
-    if (!FTestWindow->FPlaying) TestStopped();
+    // Only a start the window refused ends the test here: a play thread
+    // that already ran to the end of the short file reports its stop later
+    // on this thread, as any other.
+    if (!FTestWindow->FPlayThread) TestStopped();
 }
 
 void TQVDeviceTest::Stop() {
