@@ -264,7 +264,7 @@ TEST(HelpTopics, EveryTopicNameHasItsEnglishPage) {
     std::set<std::string> topics = {
         // Named for dialogs other parts of the program are to bring.
         "Introduction", "References/NewComposition", "ProgSettings", "FontProperties", "Devices", "ChooseDevice",
-        "NewInstrument", "ChooseInstrument", "ChooseTembr", "CompositionProp", "MeasureProp", "PieceProp",
+        "NewInstrument", "ChooseInstrument", "ChooseTembr", "CompositionProp", "MeasureProp", "SectionProp",
         "PartProp", "StaffProp", "VoiceProp", "TextProp", "GraceNoteProp", "StyleTemplates", "ChordTemplates",
     };
     // And every name the code passes to a help call.
