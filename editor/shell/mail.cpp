@@ -50,20 +50,6 @@ const char* EnglishText(int number) {
     }
 }
 
-const char* EnglishMainText(int number) {
-    switch (number) {
-    case 8: return "Send by mail";
-    case 9: return "The document has not been saved to a file yet. Save it first.";
-    case 16: return "Publish in the web";
-    default: return "";
-    }
-}
-
-std::string MainFormText(int number) {
-    std::string text = LanguageString("FProgramModule", number);
-    return text.empty() ? EnglishMainText(number) : text;
-}
-
 std::string BaseName(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).completeBaseName().toStdString();
 }
@@ -283,7 +269,7 @@ void TFProgramModule::AMailToExecute() {
     TFFileEditor* editor = ActiveEditor();
     if (!editor) return;
     if (!editor->HasFileName || !FileOnDisk(editor->FileName)) {
-        ShowMessage(MainFormText(8), MainFormText(9), 0, mbOk);
+        ShowMessage(MainText(8), MainText(9), 0, mbOk);
         return;
     }
     TFSendMail dialog(FStore, FSettings.Values(), this);
@@ -299,7 +285,7 @@ void TFProgramModule::APublishQuavertoneExecute() {
     TFFileEditor* editor = ActiveEditor();
     if (!editor) return;
     if (!editor->HasFileName || !FileOnDisk(editor->FileName)) {
-        ShowMessage(MainFormText(16), MainFormText(9), 0, mbOk);
+        ShowMessage(MainText(16), MainText(9), 0, mbOk);
         return;
     }
     const std::string subject = BaseName(editor->FileName);
@@ -308,7 +294,7 @@ void TFProgramModule::APublishQuavertoneExecute() {
         if (SendByMailProgram(PublicationAddress, subject, "", editor->FileName) == 0) return;
         if (SendBySmtp(FSettings.Values(), PublicationAddress, "", subject, "", editor->FileName, &error) == 1) return;
     }
-    ShowMessage(MainFormText(16), EnglishText(3) + std::string("\n") + error, 0, mbOk);
+    ShowMessage(MainText(16), EnglishText(3) + std::string("\n") + error, 0, mbOk);
 }
 
 } // namespace qv

@@ -19,8 +19,11 @@ namespace {
 // program running without its language file.
 const char* EnglishMainText(int number) {
     switch (number) {
+    case 8: return "Send by mail";
+    case 9: return "The document has not been saved to a file yet. Save it first.";
     case 13: return "Quavertone";
     case 15: return "selected";
+    case 16: return "Publish in the web";
     case 29: return "Actions:";
     case 36: return "Protected document";
     case 37: return "The password is wrong. The document stays protected.";
