@@ -11,6 +11,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/shell/playingpanel.h"
 #include "editor/shell/chordspanel.h"
+#include "editor/shell/palettepanels.h"
 #include "editor/shell/toolpanel.h"
 #include "scorewindow/window.h"
 
@@ -155,16 +156,14 @@ void TFProgramModule::CreateToolPanels() {
         // The tools with a panel, in the order they are made; the others'
         // sheets stay hidden.
         for (const TQVToolInfo& info : ToolInfos()) ToolSheet(info.Tool)->SetVisible(false);
-        InstallToolPanel(tlNotes, new TQVBasicNotesPanel(*this));
-        for (TQVTool tool : {tlSymbols, tlRecording, tlChords, tlDesign, tlPiano, tlKeyboard, tlModify, tlNavigator}) {
-            if (tool == tlChords) {
-                InstallToolPanel(tool, new TQVChordsPanel(*this));
-                continue;
-            }
-            auto* panel = new TQVPlaceholderPanel(*this, tool);
-            if (tool == tlSymbols) panel->SetLevel(FStore.ReadRegInteger("Symbols", "Level", -140));
-            InstallToolPanel(tool, panel);
-        }
+        InstallToolPanel(tlNotes, MakeNotesPanel(*this));
+        InstallToolPanel(tlSymbols, MakeSymbolsPanel(*this));
+        InstallToolPanel(tlRecording, MakeRecordingPanel(*this));
+        InstallToolPanel(tlChords, new TQVChordsPanel(*this));
+        InstallToolPanel(tlDesign, new TQVPlaceholderPanel(*this, tlDesign));
+        InstallToolPanel(tlPiano, MakePianoPanel(*this));
+        InstallToolPanel(tlKeyboard, MakeKeyboardPanel(*this));
+        for (TQVTool tool : {tlModify, tlNavigator}) InstallToolPanel(tool, new TQVPlaceholderPanel(*this, tool));
         // The playback panel, bound to playback's hooks.
         auto* playing = new TFPlaying(*this);
         InstallToolPanel(tlPlaying, playing);
