@@ -3,7 +3,11 @@
 // reads from the palette.
 #include "editor/palettes/notetool.h"
 
+#include "tests/document/entryfakes.h"
+
 #include "model/item.h"
+#include "model/measure.h"
+#include "model/part.h"
 #include "model/liga.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -451,6 +455,64 @@ TEST(NoteToolTest, AttributesGiveTheCodesNoteEntryReads) {
         EXPECT_EQ(codes, expected) << label;
         EXPECT_EQ(attributes.Accidental, c.Alteration) << label;
         EXPECT_EQ(attributes.Bracket, c.Bracket) << label;
+    }
+}
+
+// The codes reach note entry in a real document form and make the marks
+// their buttons stand for: the accents and the further articulations as
+// articulation marks, the strokes of a tremolo, a feathered beam as the
+// note's beam, and nothing for stopped (no microtone accidental).
+class NoteToolEntryTest : public qvtest::TEntryTest {};
+
+TEST_F(NoteToolEntryTest, EnteredNotesCarryTheMarksOfTheirButtons) {
+    struct Case {
+        const char* Button;
+        std::function<void(TQVNoteToolState&)> Fields;
+        Strings Expected; // measure marks before the note, then "note:" and the note's children
+        int Feather;
+    };
+    const Case cases[] = {
+        {"CBTenuto", nullptr, {"117:9:0", "note:"}, 0},
+        {"CBStaccatoPercussive2", nullptr, {"117:19:0", "note:"}, 0},
+        {"CBAccentus", nullptr, {"117:8:0", "note:"}, 0},
+        {"CBTremolo", [](TQVNoteToolState& s) { s.Tremolo = 2; }, {"143:0:2", "note:"}, 0},
+        {"CBCreschendolBeam", nullptr, {"note:"}, 1},
+        {"CBDiminuendoBeam", nullptr, {"note:"}, 2},
+        {"CBStopped", nullptr, {"note:"}, 0},
+        {"CBMicrotone", [](TQVNoteToolState& s) { s.MicroTone = 102; }, {"note:", "50:102:0"}, 0},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        qv::TFFileEditor& editor = OpenEntryScore();
+        qv::TQVWindow* window = editor.GetActiveWindow();
+        ASSERT_NE(window, nullptr);
+        TPressed pressed({"CBNote4", c.Button});
+        if (c.Fields) c.Fields(pressed.State);
+        Palette().DownButtons = {"CBNote4", c.Button};
+        Palette().CollectedCodes.clear();
+        Palette().Attributes = qv::CollectNoteToolAttributes(pressed.State, Palette().CollectedCodes);
+        const int measureIndex = window->FCursorMeasure, tick = window->FCursorTick;
+        editor.InsertAtCursor(false, true, true, true);
+
+        qv::TQVMeasure* measure = editor.QVScore->GetActivePart()->GetMeasure(measureIndex);
+        ASSERT_NE(measure, nullptr);
+        Strings found;
+        const qv::TQVNote* note = nullptr;
+        for (int i = 0; i < measure->GetItemCount(); ++i) {
+            const qv::TQVItem* item = measure->GetItem(i);
+            if (const auto* n = dynamic_cast<const qv::TQVNote*>(item); n && n->Position() == tick) note = n;
+            // The staff's own clef, key and time are no entry's.
+            if (const auto* mark = dynamic_cast<const qv::TQVMark*>(item);
+                mark && mark->ItemType() > qv::itTimeSignature && mark->Position() == tick)
+                found.push_back(std::to_string(mark->ItemType()) + ":" + std::to_string(mark->Value()) + ":" +
+                                std::to_string(mark->ValueWord()));
+        }
+        ASSERT_NE(note, nullptr) << c.Button;
+        found.push_back("note:");
+        for (const std::string& child : Children(*note)) found.push_back(child);
+        EXPECT_EQ(found, c.Expected) << c.Button;
+        EXPECT_EQ(note->Data().U8(qv::NoteRec::StemFlags) & 7, c.Feather) << c.Button;
     }
 }
 
