@@ -511,3 +511,105 @@ TQVNoteAttributes CollectNoteToolAttributes(const TQVNoteToolState& s, std::vect
 }
 
 } // namespace qv
+
+// --- the notes palette's note tool ------------------------------------------------------------
+
+#include "controls/buttons/charbutton.h"
+#include "editor/document/documenthost.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/notetoolhost.h"
+#include "editor/palettes/notes.h"
+#include "editor/palettes/paletteupdown.h"
+#include "scorewindow/window.h"
+
+#include <memory>
+#include <set>
+
+namespace qv {
+
+TQVNoteToolState TFNotes::NoteToolState() const {
+    // The names of the pressed buttons, read once: the rules ask many.
+    auto down = std::make_shared<std::set<std::string, std::less<>>>();
+    for (TECCharButton* button : FButtons)
+        if (button->Down()) down->insert(button->objectName().toStdString());
+    TQVNoteToolState state;
+    state.Down = [down](std::string_view name) { return down->count(name) > 0; };
+    state.Visible = [this](std::string_view name) {
+        const TECCharButton* button = Button(std::string(name));
+        return button && !button->isHidden();
+    };
+    state.Accolade = FAccolade;
+    state.Clef = FClef;
+    state.Tone = FTone;
+    state.Size = FSize;
+    state.SizeStyle = FSizeStyle;
+    state.SizeState = FSizeState;
+    state.HeadStyle = FHeadStyle;
+    state.DrumStyle = FDrumStyle;
+    state.MicroTone = FMicroTone;
+    state.BracketStyle = FBracketStyle;
+    state.LigaKind = FLigaKind;
+    state.Treole = FTreole;
+    state.Dot = UDDot ? UDDot->Position() : 0;
+    state.Tremolo = UDTremolo ? UDTremolo->Position() : 1;
+    state.VorschlagBefore = FVorschlagBefore;
+    state.VorschlagShort = FVorschlagShort;
+    state.VorschlagLiga = FVorschlagLiga;
+    state.DrumName = CBDrumName ? CBDrumName->Caption() : std::string();
+    return state;
+}
+
+void TFNotes::SelectTool() {
+    const TQVNoteTool tool = ChooseNoteTool(NoteToolState());
+    switch (tool.Tool) {
+    case TQVNoteTool::ntUnchanged: return;
+    case TQVNoteTool::ntCursor:
+        if (tool.Cursor == "ERASE")
+            FHost.SetInsertCursor(tool.Cursor);
+        else
+            SelectCursorTool(tool.Cursor);
+        return;
+    case TQVNoteTool::ntItem:
+        FHost.SetInsertPrototype(tool.Kind, [this](TQVItem* item) { InitNewItem(item); }, tool.ResetCursor);
+        return;
+    case TQVNoteTool::ntNone:
+        FHost.SetInsertCursor("");
+        FHost.SetInsertPrototype(0, nullptr, true);
+        return;
+    }
+}
+
+void TFNotes::SelectCursorTool(const std::string& cursorName) {
+    TFFileEditor* editor = ActiveEditor();
+    if (!editor) return;
+    // Windows with a drawing tool of their own keep it.
+    for (TQVWindow* window : ScoreWindowsOf(editor)) {
+        if (window->FToolKind != 0) continue;
+        window->DrawToolFeedback(false);
+        window->SetToolItem(0);
+        window->DrawToolFeedback(true);
+    }
+    FHost.SetInsertCursor(cursorName);
+}
+
+void TFNotes::InitNewItem(TQVItem* item) {
+    if (!item) return;
+    TQVNoteToolContext context;
+    TFFileEditor* editor = ActiveEditor();
+    context.Score = editor ? editor->QVScore.get() : nullptr;
+    context.Tones = FHost.KeyCatalog();
+    context.LyricPresentation = [this] {
+        TQVPresentation presentation;
+        FHost.GetPresentation(4, true, -100, 0, presentation);
+        return presentation;
+    };
+    InitNoteToolItem(NoteToolState(), context, item);
+}
+
+void TFNotes::GetAttributes(std::vector<int>& list, int& alteration, int& bracket) {
+    const TQVNoteAttributes attributes = CollectNoteToolAttributes(NoteToolState(), list);
+    alteration = attributes.Accidental;
+    bracket = attributes.Bracket;
+}
+
+} // namespace qv
