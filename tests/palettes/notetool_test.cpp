@@ -5,6 +5,12 @@
 
 #include "tests/document/entryfakes.h"
 
+#include "controls/buttons/charbutton.h"
+#include "editor/document/notetoolhost.h"
+#include "editor/palettes/notes.h"
+#include "editor/palettes/paletteupdown.h"
+#include "scorewindow/window.h"
+
 #include "model/item.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -514,6 +520,159 @@ TEST_F(NoteToolEntryTest, EnteredNotesCarryTheMarksOfTheirButtons) {
         EXPECT_EQ(found, c.Expected) << c.Button;
         EXPECT_EQ(note->Data().U8(qv::NoteRec::StemFlags) & 7, c.Feather) << c.Button;
     }
+}
+
+// --- the palette form arming the windows ----------------------------------------------------
+
+// A host with an active document (two score windows) and the note tool's
+// cursor requests noted.
+class TNoteToolHost : public qvtest::TTestHost {
+public:
+    using TTestHost::TTestHost;
+    qv::TFFileEditor* Active = nullptr;
+    qv::TQVPaletteAccess* Tool = nullptr;
+    std::vector<std::string> Cursors;
+    qv::TFFileEditor* ActiveEditor() override { return Active; }
+    qv::TQVPaletteAccess* GetActiveTool() override { return Tool; }
+    void SetInsertCursor(const std::string& name) override {
+        Cursors.push_back(name);
+        TTestHost::SetInsertCursor(name);
+    }
+};
+
+class NoteToolFormTest : public qvtest::TDocumentTest {
+protected:
+    TNoteToolHost& NoteHost() {
+        if (!Host) Host = std::make_unique<TNoteToolHost>(Ini);
+        return static_cast<TNoteToolHost&>(*Host);
+    }
+    // A document with two windows, active on the host, and the palette.
+    void Open() {
+        qv::TFFileEditor& editor = OpenScore("notes.sfd", 4, 1);
+        editor.ToggleSplitWindow();
+        NoteHost().Active = &editor;
+        Windows = qv::ScoreWindowsOf(&editor);
+        ASSERT_EQ(Windows.size(), 2u);
+        Notes = std::make_unique<qv::TFNotes>(NoteHost());
+    }
+    // Only these buttons down, then the tool is chosen again.
+    void Press(std::initializer_list<const char*> names) {
+        for (qv::TECCharButton* button : Notes->Buttons()) button->SetDown(false);
+        for (const char* name : names) Notes->Button(name)->SetDown(true);
+        Notes->SelectTool();
+    }
+    // The windows' prototype types ("-" for none).
+    std::string Prototypes() const {
+        std::string text;
+        for (qv::TQVWindow* window : Windows)
+            text += (window->FToolItem ? std::to_string(window->FToolItem->ItemType()) : "-") + " ";
+        return text;
+    }
+    std::vector<qv::TQVWindow*> Windows;
+    std::unique_ptr<qv::TFNotes> Notes;
+};
+
+TEST_F(NoteToolFormTest, SelectToolArmsEveryWindowOfTheActiveDocument) {
+    NoteHost();
+    Open();
+    qv::TFNotes& notes = *Notes;
+    auto& cursors = NoteHost().Cursors;
+
+    // A note with its attributes in every window; the default cursor.
+    notes.UDDot->SetPosition(1);
+    Press({"CBNote8", "CBDot", "CBStaccato"});
+    EXPECT_EQ(Prototypes(), "20 20 ");
+    for (qv::TQVWindow* window : Windows) {
+        auto& note = dynamic_cast<qv::TQVNote&>(*window->FToolItem);
+        EXPECT_EQ(note.Duration(), 64);
+        EXPECT_EQ(Children(note), (Strings{"45:0:1", "141:0:0"}));
+        EXPECT_EQ(window->FPageCursor, 0);
+    }
+    ASSERT_FALSE(cursors.empty());
+    EXPECT_EQ(cursors.back(), "");
+
+    // A lyric leaves the cursor as it is.
+    cursors.clear();
+    Press({"CBLyric"});
+    EXPECT_EQ(Prototypes(), "33 33 ");
+    EXPECT_TRUE(cursors.empty());
+
+    // A cursor tool clears the prototypes; the drum-name caption and the
+    // tie kind are read as they are now.
+    notes.SetLigaKind(1);
+    notes.FLigaKind = 1;
+    Press({"CBLigaUp1"});
+    EXPECT_EQ(Prototypes(), "- - ");
+    EXPECT_EQ(cursors, Strings{"LIGAUP"});
+
+    // A head style the tool table does not know leaves the tool in place.
+    Press({"CBClef"});
+    EXPECT_EQ(Prototypes(), "2 2 ");
+    cursors.clear();
+    notes.FHeadStyle = 9;
+    Press({"CBHeadStyle"});
+    EXPECT_EQ(Prototypes(), "2 2 ");
+    EXPECT_TRUE(cursors.empty());
+
+    // Erase goes to the host's cursor; a window with a drawing tool of its
+    // own keeps its prototype under a cursor tool.
+    Press({"CBEraseNotes"});
+    EXPECT_EQ(cursors.back(), "ERASE");
+    Press({"CBClef"});
+    Windows[1]->FToolKind = 200;
+    Press({"CBTempo"});
+    EXPECT_EQ(Prototypes(), "- 2 ");
+    EXPECT_EQ(cursors.back(), "TEMPO1");
+    Windows[1]->FToolKind = 0;
+
+    // Point mode: no tool, the default cursor.
+    Press({"CBPointNotes"});
+    EXPECT_EQ(Prototypes(), "- - ");
+    EXPECT_EQ(cursors.back(), "");
+    for (qv::TQVWindow* window : Windows) EXPECT_EQ(window->FPageCursor, 0);
+}
+
+TEST_F(NoteToolFormTest, WithoutAnActiveDocumentNothingIsArmed) {
+    NoteHost();
+    Open();
+    NoteHost().Active = nullptr;
+    Press({"CBNote4"});
+    Press({"CBSlide"});
+    EXPECT_EQ(Prototypes(), "- - ");
+    EXPECT_TRUE(NoteHost().Cursors.empty());
+}
+
+TEST_F(NoteToolFormTest, PrototypesReadTheScoreAndThePalettesFields) {
+    NoteHost();
+    Open();
+    qv::TFNotes& notes = *Notes;
+    qv::TQVScore& score = *NoteHost().Active->QVScore;
+    score.SetDrumMapEntry(38, "Snare Drum", true, 65, 2);
+    notes.CBDrumName->SetCaption("SNARE DRUM");
+    notes.FSize = 6 * 256 + 8;
+    Press({"CBNote4", "CBDrumName"});
+    auto& drum = dynamic_cast<qv::TQVNote&>(*Windows[0]->FToolItem);
+    EXPECT_EQ(drum.FFixedLine, 42);
+    EXPECT_EQ(drum.Data().U8(qv::NoteRec::HeadStyle), 7);
+    EXPECT_EQ(drum.GetStemLength(score.ViewStyle()), std::clamp<int>(score.StemLength(), 6, 255));
+    Press({"CBSize"});
+    EXPECT_EQ(dynamic_cast<qv::TQVMark&>(*Windows[1]->FToolItem).ValueWord(), 6 * 256 + 8);
+    // Note brackets have a prototype too (a mark the ghost draws).
+    notes.FBracketStyle = 2;
+    Press({"CBBracketStyle"});
+    ASSERT_NE(Windows[0]->FToolItem, nullptr);
+    EXPECT_EQ(Windows[0]->FToolItem->ItemType(), 79);
+    EXPECT_EQ(dynamic_cast<qv::TQVMark&>(*Windows[0]->FToolItem).Value(), 2);
+
+    // The form's attribute collector: the codes, the accidental, the bracket.
+    notes.FMicroTone = 102;
+    Press({"CBNote4", "CBMicrotone", "CBTenuto", "CBBracketStyle"});
+    std::vector<int> codes;
+    int alteration = 0, bracket = 0;
+    notes.GetAttributes(codes, alteration, bracket);
+    EXPECT_EQ(codes, (std::vector<int>{102, 9}));
+    EXPECT_EQ(alteration, 1);
+    EXPECT_EQ(bracket, 3);
 }
 
 } // namespace
