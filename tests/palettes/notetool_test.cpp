@@ -542,6 +542,10 @@ public:
 
 class NoteToolFormTest : public qvtest::TDocumentTest {
 protected:
+    void TearDown() override {
+        Notes.reset();
+        TDocumentTest::TearDown();
+    }
     TNoteToolHost& NoteHost() {
         if (!Host) Host = std::make_unique<TNoteToolHost>(Ini);
         return static_cast<TNoteToolHost&>(*Host);
@@ -636,6 +640,7 @@ TEST_F(NoteToolFormTest, WithoutAnActiveDocumentNothingIsArmed) {
     NoteHost();
     Open();
     NoteHost().Active = nullptr;
+    NoteHost().Cursors.clear();
     Press({"CBNote4"});
     Press({"CBSlide"});
     EXPECT_EQ(Prototypes(), "- - ");
