@@ -4,6 +4,7 @@
 #include "editor/palettes/notetool.h"
 
 #include "tests/document/entryfakes.h"
+#include "tests/palettes/notesfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "editor/document/notetoolhost.h"
@@ -11,6 +12,8 @@
 #include "editor/palettes/paletteupdown.h"
 #include "scorewindow/window.h"
 
+#include "layout/layoutrecords.h"
+#include "model/columnlayout.h"
 #include "model/item.h"
 #include "model/measure.h"
 #include "model/part.h"
@@ -678,6 +681,111 @@ TEST_F(NoteToolFormTest, PrototypesReadTheScoreAndThePalettesFields) {
     EXPECT_EQ(codes, (std::vector<int>{102, 9}));
     EXPECT_EQ(alteration, 1);
     EXPECT_EQ(bracket, 3);
+}
+
+// --- a melody by clicks ---------------------------------------------------------------------
+
+class NoteToolMelodyTest : public qvtest::TNotesTest {
+protected:
+    // The notes at beat `beat` of the first measure; whether one has the
+    // pitch byte.
+    static std::vector<uint8_t> PitchesAt(qv::TFFileEditor& editor, int beat) {
+        std::vector<uint8_t> pitches;
+        qv::TQVMeasure* measure = editor.QVScore->GetActivePart()->GetMeasure(0);
+        for (int i = 0; measure && i < measure->GetItemCount(); ++i)
+            if (const auto* note = dynamic_cast<const qv::TQVNote*>(measure->GetItem(i));
+                note && note->Position() == beat * 128)
+                pitches.push_back(note->GetPitchByte(false));
+        return pitches;
+    }
+    static int NotesAt(qv::TFFileEditor& editor, int beat) {
+        return static_cast<int>(PitchesAt(editor, beat).size());
+    }
+    static bool HasNoteAt(qv::TFFileEditor& editor, int beat, uint8_t pitch) {
+        const std::vector<uint8_t> pitches = PitchesAt(editor, beat);
+        return std::find(pitches.begin(), pitches.end(), pitch) != pitches.end();
+    }
+};
+
+// Multiple input: the quarter-note button arms the windows and every click
+// into the score enters a quarter at the mouse line; staccato pressed after
+// the quarter goes with the next note only. The last note is undone; the
+// saved and reopened score has the others and not the undone one.
+TEST_F(NoteToolMelodyTest, ClickedMelodyUndoneSavedAndReopened) {
+    qv::TFFileEditor& editor = OpenActive(4);
+    qv::TFNotes& notes = MakeNotes();
+    editor.PClient->resize(1000, 700);
+    editor.PClient->show();
+    qv::TQVWindow& window = *editor.QVWindow;
+    window.RenderPending();
+
+    ClickButton(notes.CBNote4);
+    ClickButton(notes.CBStaccato);
+    ASSERT_TRUE(notes.CBNote4->Down());
+    ASSERT_TRUE(notes.CBStaccato->Down());
+    ASSERT_NE(window.FToolItem, nullptr);
+    EXPECT_EQ(window.FToolItem->ItemType(), qv::itNote);
+    EXPECT_EQ(window.FToolTarget, 1);
+
+    // The places of the first measure's notes, clicked a space higher each.
+    std::vector<uint8_t> pitches;
+    qv::TQVColumnLayout* column = editor.QVScore->GetPiece(0)->GetColumnLayout(0);
+    ASSERT_NE(column, nullptr);
+    std::vector<QPoint> points;
+    for (size_t i = 0; i < column->ItemCount && i < column->Items.size(); ++i) {
+        qv::TQVCalcItem* item = column->Items[i].get();
+        if (item->Kind != qv::CalcKind::Element || !item->Item || item->Item->ItemType() != qv::itNote) continue;
+        const qv::TQVPixelRect r = qv::TQVWindow::NormalizeRect(window.CalcItemRect(*item, item->Rect, true));
+        points.push_back({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+    }
+    ASSERT_GE(points.size(), 3u);
+    const int space = std::max(2, window.GetStaffSpacePixels(nullptr));
+    std::vector<int> lines;
+    for (int beat = 0; beat < 3; ++beat) {
+        const QPoint at(points[static_cast<size_t>(beat)].x(), points[0].y() - (beat + 1) * space);
+        window.MouseMove(Qt::NoModifier, at.x(), at.y());
+        lines.push_back(window.FGhostLine);
+        window.MouseDown(Qt::LeftButton, Qt::NoModifier, false, at.x(), at.y());
+        window.MouseUp(Qt::LeftButton, Qt::NoModifier, at.x(), at.y());
+        QCoreApplication::processEvents();
+        window.RenderPending();
+        int octave = 0, step = 0;
+        ASSERT_TRUE(qv::TFFileEditor::StepNumberPitch(lines.back() + 60, octave, step));
+        pitches.push_back(static_cast<uint8_t>((octave << 4) | step));
+        // The fixture's quarters are there already: the new one joins them.
+        EXPECT_EQ(NotesAt(editor, beat), 2) << beat;
+        EXPECT_TRUE(HasNoteAt(editor, beat, pitches.back())) << beat;
+    }
+    // Each click went a space higher: each note two steps above the one before.
+    EXPECT_EQ(lines[1], lines[0] + 2);
+    EXPECT_EQ(lines[2], lines[1] + 2);
+    // The staccato went with the first note only and popped up; the
+    // quarter stayed down.
+    EXPECT_TRUE(notes.CBNote4->Down());
+    EXPECT_FALSE(notes.CBStaccato->Down());
+    auto staccatoAt = [&](int beat) {
+        qv::TQVMeasure* measure = editor.QVScore->GetActivePart()->GetMeasure(0);
+        for (int i = 0; i < measure->GetItemCount(); ++i)
+            if (const auto* mark = dynamic_cast<const qv::TQVMark*>(measure->GetItem(i));
+                mark && mark->ItemType() == qv::itStaccato && mark->Position() == beat * 128)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(staccatoAt(0));
+    EXPECT_FALSE(staccatoAt(1));
+
+    // Undo takes the last note away again.
+    editor.QVScore->Undo(1);
+    EXPECT_EQ(NotesAt(editor, 2), 1);
+    EXPECT_FALSE(HasNoteAt(editor, 2, pitches[2]));
+    ASSERT_TRUE(editor.Save());
+
+    qv::TFFileEditor& reopened = OpenFile(qvtest::fs::path(editor.FileName));
+    EXPECT_EQ(NotesAt(reopened, 0), 2);
+    EXPECT_TRUE(HasNoteAt(reopened, 0, pitches[0]));
+    EXPECT_TRUE(HasNoteAt(reopened, 1, pitches[1]));
+    EXPECT_EQ(NotesAt(reopened, 2), 1);
+    EXPECT_FALSE(HasNoteAt(reopened, 2, pitches[2]));
 }
 
 } // namespace
