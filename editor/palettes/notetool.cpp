@@ -1,8 +1,15 @@
 // The note tool's rules: tool choice, prototype initialiser and entry codes
-// over a snapshot of the notes palette (notetool.h).
+// over a snapshot of the notes palette (notetool.h); the palette's
+// SelectTool, InitNewItem and GetAttributes over them.
 #include "editor/palettes/notetool.h"
 
+#include "controls/buttons/charbutton.h"
 #include "editing/entrycodes.h"
+#include "editor/document/documenthost.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/notetoolhost.h"
+#include "editor/palettes/notes.h"
+#include "editor/palettes/paletteupdown.h"
 #include "model/itemtypes.h"
 #include "model/liga.h"
 #include "model/lyric.h"
@@ -13,11 +20,14 @@
 #include "model/score.h"
 #include "model/scoretables.h"
 #include "playback/catalogs/tones.h"
+#include "scorewindow/window.h"
 
 #include <QString>
 
 #include <array>
 #include <initializer_list>
+#include <memory>
+#include <set>
 
 namespace qv {
 
@@ -510,22 +520,7 @@ TQVNoteAttributes CollectNoteToolAttributes(const TQVNoteToolState& s, std::vect
     return result;
 }
 
-} // namespace qv
-
 // --- the notes palette's note tool ------------------------------------------------------------
-
-#include "controls/buttons/charbutton.h"
-#include "editor/document/documenthost.h"
-#include "editor/document/fileeditor.h"
-#include "editor/document/notetoolhost.h"
-#include "editor/palettes/notes.h"
-#include "editor/palettes/paletteupdown.h"
-#include "scorewindow/window.h"
-
-#include <memory>
-#include <set>
-
-namespace qv {
 
 TQVNoteToolState TFNotes::NoteToolState() const {
     // The names of the pressed buttons, read once: the rules ask many.

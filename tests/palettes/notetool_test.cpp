@@ -607,7 +607,6 @@ TEST_F(NoteToolFormTest, SelectToolArmsEveryWindowOfTheActiveDocument) {
     // A cursor tool clears the prototypes; the drum-name caption and the
     // tie kind are read as they are now.
     notes.SetLigaKind(1);
-    notes.FLigaKind = 1;
     Press({"CBLigaUp1"});
     EXPECT_EQ(Prototypes(), "- - ");
     EXPECT_EQ(cursors, Strings{"LIGAUP"});
@@ -637,6 +636,27 @@ TEST_F(NoteToolFormTest, SelectToolArmsEveryWindowOfTheActiveDocument) {
     EXPECT_EQ(Prototypes(), "- - ");
     EXPECT_EQ(cursors.back(), "");
     for (qv::TQVWindow* window : Windows) EXPECT_EQ(window->FPageCursor, 0);
+}
+
+// Switching the tie/slur kind carries the pressed tie over: the new kind's
+// code and cursor.
+TEST_F(NoteToolFormTest, TieKindSwitchGivesTheNewKindsCodeAndCursor) {
+    NoteHost();
+    Open();
+    qv::TFNotes& notes = *Notes;
+    Press({"CBLigaUp"});
+    EXPECT_EQ(NoteHost().Cursors.back(), "LIGADOWN");
+    std::vector<int> codes;
+    int alteration = 0, bracket = 0;
+    notes.GetAttributes(codes, alteration, bracket);
+    EXPECT_EQ(codes, std::vector<int>{30});
+
+    notes.SetLigaKind(1);
+    EXPECT_TRUE(notes.CBLigaUp1->Down());
+    EXPECT_EQ(NoteHost().Cursors.back(), "LIGAUP");
+    codes.clear();
+    notes.GetAttributes(codes, alteration, bracket);
+    EXPECT_EQ(codes, std::vector<int>{31});
 }
 
 TEST_F(NoteToolFormTest, WithoutAnActiveDocumentNothingIsArmed) {
