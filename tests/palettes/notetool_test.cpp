@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <functional>
 #include <memory>
 #include <set>
@@ -140,6 +142,44 @@ TEST(NoteToolTest, PressedButtonsChooseCursorOrKind) {
         std::string down;
         for (const std::string& name : pressed.Down) down += name + " ";
         EXPECT_EQ(Describe(qv::ChooseNoteTool(pressed.State)), c.Expected) << down;
+    }
+}
+
+// Every cursor the tool table names has its picture among the program's
+// cursors, with its hot spot inside.
+TEST(NoteToolTest, EveryCursorHasItsPicture) {
+    struct Case {
+        std::initializer_list<const char*> Down;
+        int Accolade, LigaKind, HeadStyle;
+    };
+    const Case cases[] = {
+        {{"CBEraseNotes"}, 1, 0, 1}, {{"CBInserted"}, 1, 0, 1},   {{"CBAccolade"}, 1, 0, 1},
+        {{"CBAccolade"}, 0, 0, 1},   {{"CBTempo"}, 1, 0, 1},      {{"CBBluse"}, 1, 0, 1},
+        {{"CBRepeatBar"}, 1, 0, 1},  {{"CBRepeatNote"}, 1, 0, 1}, {{"CBWholeNote"}, 1, 0, 1},
+        {{"CBMeasurePause"}, 1, 0, 1}, {{"CBTreole"}, 1, 0, 1},   {{"CBSlide"}, 1, 0, 1},
+        {{"CBLigaUp1"}, 1, 1, 1},    {{"CBLigaDown"}, 1, 0, 1},   {{"CBHeadStyle"}, 1, 0, 1},
+        {{"CBHeadStyle"}, 1, 0, 2},  {{"CBHeadStyle"}, 1, 0, 3},  {{"CBHeadStyle"}, 1, 0, 4},
+        {{"CBDrumNote"}, 1, 0, 1},   {{"CBDrumName"}, 1, 0, 1},
+    };
+    std::set<std::string> names;
+    for (const Case& c : cases) {
+        TPressed pressed(c.Down);
+        pressed.State.Accolade = c.Accolade;
+        pressed.State.LigaKind = c.LigaKind;
+        pressed.State.HeadStyle = c.HeadStyle;
+        const TQVNoteTool tool = qv::ChooseNoteTool(pressed.State);
+        ASSERT_EQ(tool.Tool, TQVNoteTool::ntCursor) << *c.Down.begin();
+        names.insert(tool.Cursor);
+    }
+    EXPECT_EQ(names.size(), 20u);
+    for (const std::string& name : names) {
+        const QImage image(QString::fromStdString(std::string(QV_SOURCE_DIR "/editor/shell/cursors/") + name + ".png"));
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_EQ(image.size(), QSize(32, 32)) << name;
+        bool okX = false, okY = false;
+        const int x = image.text("HotX").toInt(&okX), y = image.text("HotY").toInt(&okY);
+        EXPECT_TRUE(okX && okY && x >= 0 && x < 32 && y >= 0 && y < 32) << name;
+        EXPECT_EQ(qAlpha(image.pixel(x, y)) > 0, true) << name;
     }
 }
 
