@@ -3,6 +3,7 @@
 #include "scorewindow/window.h"
 
 #include "model/item.h"
+#include "model/mark.h"
 #include "model/score.h"
 #include "platform/base/units.h"
 #include "scorewindow/drawpage.h"
@@ -191,10 +192,19 @@ void TQVWindow::SetToolTarget(uint8_t value) {
     if (value == 0) setToolTip(QString());
 }
 
+// The notes palette's bracket tool: note brackets have no element class of
+// their own, their prototype is a mark of this type.
+constexpr uint8_t NoteBracketsType = 79;
+
 TQVItem* TQVWindow::SetToolItem(uint8_t itemType) {
     FToolItem.reset();
     if (itemType == 0) return nullptr;
     FToolItem.reset(CreateItem(itemType, nullptr));
+    if (!FToolItem && itemType == NoteBracketsType) {
+        auto* mark = new TQVMark(nullptr);
+        mark->SetType(itemType);
+        FToolItem.reset(mark);
+    }
     return FToolItem.get();
 }
 

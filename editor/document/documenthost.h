@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -174,6 +175,17 @@ public:
     // the hot-key list, 0 when unset; and its alternate.
     virtual uint16_t GetHotKey(const std::string& name) { return 0; }
     virtual uint16_t GetHotKeyAlternate(const std::string& name) { return 0; }
+
+    // ==== note tool (notetool.cpp, notetoolhost.cpp)
+    // Every window of the active document shows the insertion cursor of
+    // that name (the program's cursor picture); "" puts back the default
+    // cursor. Without a main form only "" changes anything.
+    virtual void SetInsertCursor(const std::string& cursorName);
+    // Every window of the active document gets a new prototype of the item
+    // type (none for 0 or without Init), filled by Init; the form's insert
+    // defaults follow a new tool, and ResetCursor puts back the default
+    // cursor. Nothing without an active document.
+    virtual void SetInsertPrototype(uint8_t kind, const std::function<void(TQVItem*)>& init, bool resetCursor);
 };
 
 

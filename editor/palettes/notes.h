@@ -421,6 +421,13 @@ public:
     // The entry codes of the pressed attribute buttons, the accidental and
     // the bracket byte of a new note.
     void GetAttributes(std::vector<int>& list, int& alteration, int& bracket);
+    // The pressed buttons and the fields the note tool reads, as they are now.
+    struct TQVNoteToolState NoteToolState() const;
+    // Clears the prototype of the active document's windows (those without
+    // a drawing tool) and shows the insertion cursor of that name.
+    void SelectCursorTool(const std::string& cursorName);
+    // Fills a window's new prototype element from the buttons and fields.
+    void InitNewItem(class TQVItem* item);
 
     // ==== keys and MIDI step entry (noteskeys.cpp, notesmidi.cpp)
     // The palette's keyboard commands; Key becomes 0 when used.
