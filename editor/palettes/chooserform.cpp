@@ -51,7 +51,6 @@ void TQVChooserForm::Finish() {
 void TQVChooserForm::ShowUnder(QWidget* control) {
     if (control) PlacePopupForm(control, this);
     show();
-    raise();
     activateWindow();
     setFocus(Qt::PopupFocusReason);
 }
@@ -98,6 +97,12 @@ void TQVChooserForm::AddDragSurface(QWidget* surface) {
 void TQVChooserForm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (auto* grip = findChild<QLabel*>("LGrip", Qt::FindDirectChildrenOnly)) grip->resize(width(), GripHeight);
+}
+
+void TQVChooserForm::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange)
+        if (auto* grip = findChild<QLabel*>("LGrip", Qt::FindDirectChildrenOnly)) grip->setText(windowTitle());
 }
 
 void TQVChooserForm::DragPress(QPoint global) {

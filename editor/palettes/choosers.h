@@ -84,6 +84,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     bool FPopupMode = true;
     // A faithful face for a char button: the pressed look drawn twice,
@@ -222,6 +223,9 @@ public:
     // What a click on this button reports.
     int CodeOf(const TECCharButton* button) const;
     std::function<void(TFChooseDrum& sender, int code)> OnChoose;
+    // The drum styles in the notes palette's order (the list given at
+    // creation; replaceable).
+    std::function<std::vector<TECDrumDescription*>()> Descriptions;
     // Loads a description not read yet (its style file); unset: left as is.
     std::function<void(TECDrumDescription&)> LoadDescription;
     // Paints a drum button's face (the head of its description, nil for
@@ -256,8 +260,8 @@ private:
     void Report(int code);
     void ButtonClick(TECCharButton& button);
     void PaintButton(TECCharButton& button, TQVCanvas& canvas, const QRect& rect);
+    static TECDrumDescription* DescriptionOf(const TECCharButton* button);
     bool AnyVariant() const { return FHeadRow || FNormalButton || FLeadingEntry; }
-    TQVDrumStyles* FDrums;
     QWidget* FArea = nullptr;
     bool FHeadRow = false, FNormalButton = false, FLeadingEntry = false;
     int FPerRow = 4;

@@ -28,7 +28,12 @@ QPointer<TFChooseDrum>& NotesDrumChooser() {
 TFChooseDrum* TFChooseDrum::NotesChooser() { return NotesDrumChooser().data(); }
 void TFChooseDrum::SetNotesChooser(TFChooseDrum* chooser) { NotesDrumChooser() = chooser; }
 
-TFChooseDrum::TFChooseDrum(TQVDrumStyles* drums) : TQVChooserForm("FChooseDrum", "Drum styles"), FDrums(drums) {
+TFChooseDrum::TFChooseDrum(TQVDrumStyles* drums) : TQVChooserForm("FChooseDrum", "Drum styles") {
+    Descriptions = [drums] {
+        std::vector<TECDrumDescription*> list;
+        for (int i = 0; drums && i < drums->Count(); ++i) list.push_back(drums->Item(i));
+        return list;
+    };
     FDraggable = true;
     FRestoresHelp = true;
     SBDrums = new QScrollArea(this);
@@ -103,12 +108,13 @@ void TFChooseDrum::SetLeadingEntry(bool show) {
 }
 
 void TFChooseDrum::BuildDrumButtons() {
-    const int count = FDrums ? FDrums->Count() : 0;
+    const std::vector<TECDrumDescription*> drums = Descriptions ? Descriptions() : std::vector<TECDrumDescription*>();
+    const int count = static_cast<int>(drums.size());
     FPerRow = count > 39 ? 8 : 4;
     const int formWidth = count > 39 ? 224 : FHeadRow ? 136 : 120;
     const int top = AnyVariant() ? DrumStep : 0;
     for (int n = 0; n < count; ++n) {
-        TECDrumDescription* description = FDrums->Item(n);
+        TECDrumDescription* description = drums[static_cast<size_t>(n)];
         if (description && !description->FLoaded && LoadDescription) Guarded([&] { LoadDescription(*description); });
         const QRect place(n % FPerRow * DrumStep, top + n / FPerRow * DrumStep, DrumSize, DrumSize);
         TECCharButton* button = nullptr;
@@ -129,7 +135,7 @@ void TFChooseDrum::BuildDrumButtons() {
             button->show();
             DrumButtons.push_back(button);
         }
-        button->setProperty("drumIndex", n);
+        button->setProperty("drum", QVariant::fromValue(static_cast<void*>(description)));
         if (description) {
             button->SetCaption(description->FName);
             button->setToolTip(QString::fromStdString(description->FHint));
@@ -179,9 +185,12 @@ int TFChooseDrum::CodeOf(const TECCharButton* button) const {
     if (button == CBBlankNote) return 2;
     if (button == CBFlazholetNote) return 3;
     if (button == CBRhythmicNote) return 4;
-    const QVariant index = button->property("drumIndex");
-    if (!index.isValid()) return 255;
-    return index.toInt() + (FHeadRow ? 5 : 0);
+    // The description's position in the palette's list.
+    const TECDrumDescription* description = DescriptionOf(button);
+    const std::vector<TECDrumDescription*> drums = Descriptions ? Descriptions() : std::vector<TECDrumDescription*>();
+    const auto at = std::find(drums.begin(), drums.end(), description);
+    if (!description || at == drums.end()) return 255;
+    return static_cast<int>(at - drums.begin()) + (FHeadRow ? 5 : 0);
 }
 
 void TFChooseDrum::SetDrum(int code) {
@@ -250,15 +259,17 @@ void TFChooseDrum::PopupModeEnded() {
     if (SBDrums) SBDrums->setGeometry(1, FGrip + 1, width() - 2, height() - FGrip - 2);
 }
 
+TECDrumDescription* TFChooseDrum::DescriptionOf(const TECCharButton* button) {
+    return button ? static_cast<TECDrumDescription*>(button->property("drum").value<void*>()) : nullptr;
+}
+
 void TFChooseDrum::PaintButton(TECCharButton& button, TQVCanvas& canvas, const QRect& rect) {
     int style = 0;
     if (&button == CBSmallNote) style = 1;
     else if (&button == CBBlankNote) style = 2;
     else if (&button == CBFlazholetNote) style = 3;
     else if (&button == CBRhythmicNote) style = 4;
-    const TECDrumDescription* description = nullptr;
-    if (const QVariant index = button.property("drumIndex"); index.isValid() && FDrums)
-        description = FDrums->Item(index.toInt());
+    const TECDrumDescription* description = DescriptionOf(&button);
     DrawTwice(button, canvas, rect, [&](TQVCanvas& c, const QRect& r, bool shadow) {
         if (style > 0 && DrawHeadStyle) {
             DrawHeadStyle(c, r, style);

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -112,7 +113,7 @@ TFChooseTone::TFChooseTone(const TQVTones* tones) : TQVChooserForm("FChooseTone"
         button->SetCustomDraw(true);
         button->OnDrawCharButton = [this, code](TECCharButton& b, TQVCanvas& canvas, const QRect& rect) {
             DrawTwice(b, canvas, rect, [this, code](TQVCanvas& c, const QRect& r, bool shadow) {
-                painters::DrawKeySignature(c, r, code, RBMinor && RBMinor->isChecked() ? 1 : 0, r.top() - 7,
+                painters::DrawKeySignature(c, r, code, RBMinor && RBMinor->isChecked() ? 1 : 0, r.top() - 4,
                                            shadow, FTones);
             });
         };
@@ -138,18 +139,25 @@ TFChooseTone::TFChooseTone(const TQVTones* tones) : TQVChooserForm("FChooseTone"
     RBMajor = Named(new QRadioButton("Major", options), "RBMajor");
     RBMinor = Named(new QRadioButton("Minor", options), "RBMinor");
     RBMajor->setChecked(true);
-    CBBecarreTogether = Named(new QCheckBox("Cancel key characters before or after the measure line", options),
-                              "CBBecarreTogether");
+    // The long caption wraps in a label beside an empty box.
+    CBBecarreTogether = Named(new QCheckBox(options), "CBBecarreTogether");
+    auto* becarreLabel = Named(new QLabel("Cancel key characters before or after the measure line", options),
+                               "LBecarreTogether");
+    becarreLabel->setWordWrap(true);
+    becarreLabel->setBuddy(CBBecarreTogether);
     CBRepeat = Named(new QCheckBox("Repeat in first measure of staff", options), "CBRepeat");
     RGModify = MakeRadioGroup(options, column, "RGModify", QString(),
                               {"Save old note playcing in a staff", "Save old note playback", "Transpose up",
                                "Transpose down"});
     GBModify = qobject_cast<QWidget*>(RGModify->parent());
     CheckIndex(RGModify, 0);
-    for (QWidget* w : {static_cast<QWidget*>(RBMajor), static_cast<QWidget*>(RBMinor),
-                       static_cast<QWidget*>(CBBecarreTogether), static_cast<QWidget*>(CBRepeat)})
-        column->insertWidget(column->count() - 1, w);
-    CBBecarreTogether->setStyleSheet("QCheckBox { font-size: 8pt; }");
+    auto* becarre = new QHBoxLayout;
+    becarre->addWidget(CBBecarreTogether, 0, Qt::AlignTop);
+    becarre->addWidget(becarreLabel, 1);
+    column->insertWidget(0, RBMajor);
+    column->insertWidget(1, RBMinor);
+    column->insertLayout(2, becarre);
+    column->insertWidget(3, CBRepeat);
     CBRepeat->hide();
     GBModify->hide();
     connect(RBMajor, &QRadioButton::clicked, this, [this] { UpdateCatalogHints(); });
@@ -161,7 +169,7 @@ TFChooseTone::TFChooseTone(const TQVTones* tones) : TQVChooserForm("FChooseTone"
     const int top = 8 * KeyHeight + 2;
     options->move(0, top);
     options->setFixedWidth(width);
-    options->adjustSize();
+    options->resize(width, std::max(options->sizeHint().height(), options->heightForWidth(width)));
     resize(width, top + options->height());
     UpdateCatalogHints();
     Finish();
@@ -171,7 +179,8 @@ void TFChooseTone::ShowModifyOptions(bool show) {
     CBRepeat->setVisible(show);
     GBModify->setVisible(show);
     if (QWidget* options = GBModify->parentWidget()) {
-        options->adjustSize();
+        options->resize(options->width(),
+                        std::max(options->sizeHint().height(), options->heightForWidth(options->width())));
         resize(width(), options->y() + options->height());
     }
 }

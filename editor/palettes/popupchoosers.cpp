@@ -198,6 +198,7 @@ TFChooseVorschlag::TFChooseVorschlag() : TQVChooserForm("FChooseVorschlag", "Gra
     spacing->addWidget(new QLabel("Space between notes", this));
     UDNoteInterval = Named(new QSpinBox(this), "UDNoteInterval");
     UDNoteInterval->setRange(0, 100);
+    UDNoteInterval->setMinimumWidth(56);
     spacing->addWidget(UDNoteInterval);
     column->addLayout(spacing);
     // The duration group and the strike-out box stay hidden.
@@ -315,8 +316,8 @@ TFMicrotone::TFMicrotone() : TQVChooserForm("FMicrotone", "Microtones") {
         };
         Tones.push_back(button);
     }
-    PCTabs->setGeometry(0, 0, 106, 100);
-    resize(106, 100);
+    PCTabs->setGeometry(0, 0, 106, 96);
+    resize(106, 96);
     Finish();
 }
 
