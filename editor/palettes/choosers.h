@@ -223,16 +223,6 @@ public:
     // What a click on this button reports.
     int CodeOf(const TECCharButton* button) const;
     std::function<void(TFChooseDrum& sender, int code)> OnChoose;
-    // The drum styles in the notes palette's order (the list given at
-    // creation; replaceable).
-    std::function<std::vector<TECDrumDescription*>()> Descriptions;
-    // Loads a description not read yet (its style file); unset: left as is.
-    std::function<void(TECDrumDescription&)> LoadDescription;
-    // Paints a drum button's face (the head of its description, nil for
-    // "Normal"); unset: the short name.
-    std::function<void(TQVCanvas&, const QRect&, const TECDrumDescription*, bool standardMark)> DrawDrumHead;
-    // Paints a head-style button's face (styles 1..4); unset: its caption.
-    std::function<void(TQVCanvas&, const QRect&, int style)> DrawHeadStyle;
 
     bool FFromNotesPalette = false;
     QScrollArea* SBDrums = nullptr;
@@ -261,7 +251,9 @@ private:
     void ButtonClick(TECCharButton& button);
     void PaintButton(TECCharButton& button, TQVCanvas& canvas, const QRect& rect);
     static TECDrumDescription* DescriptionOf(const TECCharButton* button);
+    std::vector<TECDrumDescription*> Descriptions() const;
     bool AnyVariant() const { return FHeadRow || FNormalButton || FLeadingEntry; }
+    TQVDrumStyles* FDrums;
     QWidget* FArea = nullptr;
     bool FHeadRow = false, FNormalButton = false, FLeadingEntry = false;
     int FPerRow = 4;
@@ -386,8 +378,6 @@ public:
     int GetHeadStyle() const;
     void SetHeadStyle(int code);
     std::function<void(TFHeadStyles& sender, int code)> OnChoose;
-    // Paints a face (styles 1..4); unset: the caption.
-    std::function<void(TQVCanvas&, const QRect&, int style)> DrawHeadStyle;
 
     TECCharButton* CBFlazholetNote = nullptr;
     TECCharButton* CBBlankNote = nullptr;

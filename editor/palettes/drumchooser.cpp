@@ -28,12 +28,13 @@ QPointer<TFChooseDrum>& NotesDrumChooser() {
 TFChooseDrum* TFChooseDrum::NotesChooser() { return NotesDrumChooser().data(); }
 void TFChooseDrum::SetNotesChooser(TFChooseDrum* chooser) { NotesDrumChooser() = chooser; }
 
-TFChooseDrum::TFChooseDrum(TQVDrumStyles* drums) : TQVChooserForm("FChooseDrum", "Drum styles") {
-    Descriptions = [drums] {
-        std::vector<TECDrumDescription*> list;
-        for (int i = 0; drums && i < drums->Count(); ++i) list.push_back(drums->Item(i));
-        return list;
-    };
+std::vector<TECDrumDescription*> TFChooseDrum::Descriptions() const {
+    std::vector<TECDrumDescription*> list;
+    for (int i = 0; FDrums && i < FDrums->Count(); ++i) list.push_back(FDrums->Item(i));
+    return list;
+}
+
+TFChooseDrum::TFChooseDrum(TQVDrumStyles* drums) : TQVChooserForm("FChooseDrum", "Drum styles"), FDrums(drums) {
     FDraggable = true;
     FRestoresHelp = true;
     SBDrums = new QScrollArea(this);
@@ -108,14 +109,14 @@ void TFChooseDrum::SetLeadingEntry(bool show) {
 }
 
 void TFChooseDrum::BuildDrumButtons() {
-    const std::vector<TECDrumDescription*> drums = Descriptions ? Descriptions() : std::vector<TECDrumDescription*>();
+    const std::vector<TECDrumDescription*> drums = Descriptions();
     const int count = static_cast<int>(drums.size());
     FPerRow = count > 39 ? 8 : 4;
     const int formWidth = count > 39 ? 224 : FHeadRow ? 136 : 120;
     const int top = AnyVariant() ? DrumStep : 0;
     for (int n = 0; n < count; ++n) {
-        TECDrumDescription* description = drums[static_cast<size_t>(n)];
-        if (description && !description->FLoaded && LoadDescription) Guarded([&] { LoadDescription(*description); });
+        // Read first where not read yet (a failure is reported by the list).
+        TECDrumDescription* description = FDrums->Loaded(n);
         const QRect place(n % FPerRow * DrumStep, top + n / FPerRow * DrumStep, DrumSize, DrumSize);
         TECCharButton* button = nullptr;
         if (n < static_cast<int>(DrumButtons.size())) {
@@ -187,7 +188,7 @@ int TFChooseDrum::CodeOf(const TECCharButton* button) const {
     if (button == CBRhythmicNote) return 4;
     // The description's position in the palette's list.
     const TECDrumDescription* description = DescriptionOf(button);
-    const std::vector<TECDrumDescription*> drums = Descriptions ? Descriptions() : std::vector<TECDrumDescription*>();
+    const std::vector<TECDrumDescription*> drums = Descriptions();
     const auto at = std::find(drums.begin(), drums.end(), description);
     if (!description || at == drums.end()) return 255;
     return static_cast<int>(at - drums.begin()) + (FHeadRow ? 5 : 0);
@@ -270,23 +271,8 @@ void TFChooseDrum::PaintButton(TECCharButton& button, TQVCanvas& canvas, const Q
     else if (&button == CBFlazholetNote) style = 3;
     else if (&button == CBRhythmicNote) style = 4;
     const TECDrumDescription* description = DescriptionOf(&button);
-    DrawTwice(button, canvas, rect, [&](TQVCanvas& c, const QRect& r, bool shadow) {
-        if (style > 0 && DrawHeadStyle) {
-            DrawHeadStyle(c, r, style);
-            return;
-        }
-        if (style == 0 && DrawDrumHead) {
-            DrawDrumHead(c, r, description, &button == CBStandard && FNormalButton);
-            return;
-        }
-        // Without the drum painters: the short name.
-        static const char* const shortNames[] = {"N", "S", "B", "F", "R"};
-        const std::string text = description ? description->FName : shortNames[style];
-        c.SetFont(ChooserFont("Arial", 7, false, false, shadow ? clGray : clBlack));
-        c.SetBrush(clWhite, TQVBrushStyle::Clear);
-        const std::string fitted = text.size() > 4 ? text.substr(0, 4) : text;
-        c.TextOut(r.left() + (r.width() - c.TextWidth(fitted)) / 2, r.top() + (r.height() - 12) / 2, fitted);
-    });
+    if (style > 0) DrawHeadStyle(canvas, rect, style, button.IsPressed());
+    else DrawDrumButton(canvas, rect, description, &button == CBStandard && FNormalButton, button.IsPressed());
 }
 
 } // namespace qv

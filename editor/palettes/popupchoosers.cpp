@@ -7,6 +7,7 @@
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "editor/palettes/chooserparts.h"
+#include "editor/palettes/drumstyles.h"
 #include "model/musichelpers.h"
 #include "platform/graphics/canvas.h"
 
@@ -384,18 +385,8 @@ TFHeadStyles::TFHeadStyles() : TQVChooserForm("FHeadStyles", "Head Styles") {
         button->setToolTip(QString::fromLatin1(d.Caption));
         button->SetCustomDraw(true);
         const int code = d.Code;
-        button->OnDrawCharButton = [this, code, caption = std::string(d.Caption)](TECCharButton& b, TQVCanvas& canvas,
-                                                                                const QRect& rect) {
-            DrawTwice(b, canvas, rect, [&](TQVCanvas& c, const QRect& r, bool shadow) {
-                if (DrawHeadStyle) {
-                    DrawHeadStyle(c, r, code);
-                    return;
-                }
-                c.SetFont(ChooserFont("Arial", 7, false, false, shadow ? clGray : clBlack));
-                c.SetBrush(clWhite, TQVBrushStyle::Clear);
-                const std::string text = caption.substr(0, 3);
-                c.TextOut(r.left() + (r.width() - c.TextWidth(text)) / 2, r.top() + (r.height() - 12) / 2, text);
-            });
+        button->OnDrawCharButton = [code](TECCharButton& b, TQVCanvas& canvas, const QRect& rect) {
+            DrawHeadStyle(canvas, rect, code, b.IsPressed());
         };
         button->OnClick = [this](TECCharButton&) {
             Guarded([this] {

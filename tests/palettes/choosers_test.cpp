@@ -50,31 +50,25 @@ void SaveGrab(QWidget& widget, const char* name) {
     EXPECT_TRUE(widget.grab().toImage().scaled(widget.size() * 2).save(dir + "/" + name + ".png")) << name;
 }
 
-// A list of drum styles named D0, D1 ...
+// A list of drum styles named D0, D1 ... (read already: no files).
 struct TDrumList {
-    std::vector<std::unique_ptr<TECDrumDescription>> Items;
+    TQVDrumStyles Styles;
     explicit TDrumList(int count) {
         for (int i = 0; i < count; ++i) Add();
     }
     void Add() {
         auto d = std::make_unique<TECDrumDescription>();
-        d->FName = "D" + std::to_string(Items.size());
-        d->FHint = "Drum style " + std::to_string(Items.size());
+        d->FName = "D" + std::to_string(Styles.Count());
+        d->FHint = "Drum style " + std::to_string(Styles.Count());
+        static const uint8_t heads[] = {53, 211, 101, 102, 52};
+        d->FHead[DrumHead::Glyph] = heads[Styles.Count() % 5];
         d->FLoaded = true;
-        Items.push_back(std::move(d));
-    }
-    std::function<std::vector<TECDrumDescription*>()> Source() {
-        return [this] {
-            std::vector<TECDrumDescription*> list;
-            for (auto& d : Items) list.push_back(d.get());
-            return list;
-        };
+        Styles.Add(std::move(d));
     }
 };
 
 TFChooseDrum* MakeDrumChooser(TDrumList& drums, bool headRow, bool normal, bool leading) {
-    auto* chooser = new TFChooseDrum(nullptr);
-    chooser->Descriptions = drums.Source();
+    auto* chooser = new TFChooseDrum(&drums.Styles);
     chooser->ShowHeadRow(headRow);
     chooser->ShowNormalButton(normal);
     chooser->SetLeadingEntry(leading);
@@ -267,18 +261,20 @@ TEST_F(ChoosersTest, RebuildingKeepsEachButtonOnItsDescriptionAndAppendsOne) {
     for (size_t i = 0; i < before.size(); ++i) {
         EXPECT_EQ(chooser->DrumButtons[i], before[i]);
         EXPECT_EQ(chooser->CodeOf(before[i]), int(i) + 5);
-        EXPECT_EQ(before[i]->Caption(), drums.Items[i]->FName);
-        EXPECT_EQ(before[i]->toolTip().toStdString(), drums.Items[i]->FHint);
+        EXPECT_EQ(before[i]->Caption(), drums.Styles.Item(int(i))->FName);
+        EXPECT_EQ(before[i]->toolTip().toStdString(), drums.Styles.Item(int(i))->FHint);
     }
     EXPECT_EQ(chooser->CodeOf(chooser->DrumButtons[5]), 10);
     EXPECT_EQ(chooser->DrumButtons[5]->toolTip().toStdString(), "Drum style 5");
-    // Fewer styles: the surplus buttons go.
-    drums.Items.pop_back();
-    drums.Items.pop_back();
+    // A shorter list: the surplus buttons go, the others take the new descriptions.
+    drums.Styles.ClearDrums();
+    for (int i = 0; i < 4; ++i) drums.Add();
     chooser->BuildDrumButtons();
-    EXPECT_EQ(chooser->DrumButtons.size(), 4u);
+    ASSERT_EQ(chooser->DrumButtons.size(), 4u);
+    EXPECT_EQ(chooser->CodeOf(chooser->DrumButtons[3]), 8);
+    EXPECT_EQ(chooser->DrumButtons[3]->toolTip().toStdString(), "Drum style 3");
     // No styles: only the first row.
-    drums.Items.clear();
+    drums.Styles.ClearDrums();
     chooser->BuildDrumButtons();
     EXPECT_TRUE(chooser->DrumButtons.empty());
     EXPECT_FALSE(chooser->CBRhythmicNote->isHidden());
