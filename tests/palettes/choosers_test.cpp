@@ -571,3 +571,67 @@ TEST_F(ChoosersTest, GrabsOfEveryChooser) {
 }
 
 } // namespace
+
+// --- the notes palette's drop parts -----------------------------------------------------------------
+
+#include "editor/document/documenthost.h"
+#include "editor/palettes/noteschoosers.h"
+#include "editor/palettes/notes.h"
+
+namespace {
+
+TEST_F(ChoosersTest, NotesPaletteButtonsOpenTheirChoosersWithThePalettesValues) {
+    TQVDocumentHost host;
+    TFNotes notes(host);
+    notes.FClef = 7;
+    notes.FTone = 13;
+    notes.FToneStyle = 0x21;
+    notes.FSize = 3 * 256 + 8;
+    notes.FTempoNote = 3;
+    notes.FVorschlagDuration = 32;
+    notes.FAccolade = 2;
+    notes.FMicroTone = 136;
+    notes.FBracketStyle = 1;
+    notes.FHeadStyle = 4;
+    notes.FTreole = 5;
+    notes.FMeasurePauseStyle = 2;
+    struct TCase {
+        const char* Button;
+        std::function<int(QWidget*)> Value;   // -1: not that chooser
+        int Expected;
+    };
+    auto as = [](auto getter) {
+        return [getter](QWidget* w) { return getter(w); };
+    };
+    const TCase cases[] = {
+        {"CBClef", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseClef*>(w); return c ? c->GetClef() : -1; }), 7},
+        {"CBTone", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseTone*>(w); return c ? c->GetTone() * 1000 + c->GetToneFlags() : -1; }), 13 * 1000 + 0x21},
+        {"CBSize", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseSize*>(w); return c ? c->GetSize() : -1; }), 3 * 256 + 8},
+        {"CBTempo", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseTempo*>(w); return c ? c->GetTempoNote() : -1; }), 3},
+        {"CBVorschlag", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseVorschlag*>(w); return c ? c->GetDuration() : -1; }), 32},
+        {"CBAccolade", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseAccolade*>(w); return c ? c->GetAccolade() : -1; }), 2},
+        {"CBMicrotone", as([](QWidget* w) { auto* c = dynamic_cast<TFMicrotone*>(w); return c ? c->GetMicrotone() : -1; }), 136},
+        {"CBBracketStyle", as([](QWidget* w) { auto* c = dynamic_cast<TFBracketStyles*>(w); return c ? c->GetBracketStyle() * 1000 + c->width() : -1; }), 2 * 1000 + 95},
+        {"CBHeadStyle", as([](QWidget* w) { auto* c = dynamic_cast<TFHeadStyles*>(w); return c ? c->GetHeadStyle() : -1; }), 4},
+        {"CBDrumNote", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseDrum*>(w); return c ? int(c->FFromNotesPalette) : -1; }), 1},
+        {"CBTreole", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseTreole*>(w); return c ? c->GetNumber() : -1; }), 5},
+        {"CBMeasurePause", as([](QWidget* w) { auto* c = dynamic_cast<TFChooseMeasurePause*>(w); return c ? int(c->CBView->isChecked()) : -1; }), 1},
+    };
+    for (const TCase& c : cases) {
+        OpenNotesChooser(notes, c.Button);
+        QWidget* opened = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<TQVChooserForm*>(w) && w->isVisible()) opened = w;
+        ASSERT_NE(opened, nullptr) << c.Button;
+        EXPECT_EQ(c.Value(opened), c.Expected) << c.Button;
+        Flush();
+    }
+    // Without a document the drum-name chooser stays shut; unknown names open nothing.
+    for (const char* name : {"CBDrumName", "CBNote4", "CBNothing"}) {
+        OpenNotesChooser(notes, name);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            EXPECT_FALSE(dynamic_cast<TQVChooserForm*>(w) && w->isVisible()) << name;
+    }
+}
+
+} // namespace
