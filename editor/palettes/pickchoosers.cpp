@@ -50,7 +50,11 @@ TFChooseClef::TFChooseClef() : TQVChooserForm("FChooseClef", "Clef") {
                                 ClefNames()[static_cast<size_t>(code - 1)]);
                 });
             };
-            button->OnClick = [this](TECCharButton&) { Guarded([this] { Report(); }); CloseChooser(); };
+            button->OnClick = [this](TECCharButton& b) {
+                b.SetDown(true);
+                Guarded([this] { Report(); });
+                CloseChooser();
+            };
             Buttons[static_cast<size_t>(code - 1)] = button;
         }
     CBRepeat = Named(new QCheckBox("Repeat in first measure of staff", this), "CBRepeat");
@@ -117,7 +121,10 @@ TFChooseTone::TFChooseTone(const TQVTones* tones) : TQVChooserForm("FChooseTone"
                                            shadow, FTones);
             });
         };
-        button->OnClick = [this](TECCharButton&) { Choose(); };
+        button->OnClick = [this](TECCharButton& b) {
+            b.SetDown(true);
+            Choose();
+        };
         Keys.push_back(button);
     };
     for (int sharps = 0; sharps <= 7; ++sharps) addKey(sharps, 0, sharps);
@@ -301,7 +308,8 @@ TFChooseAccolade::TFChooseAccolade() : TQVChooserForm("FChooseAccolade", "Brace"
     CBAccolade0 = MakeChooserButton(this, "CBAccolade0", QRect(4 * BraceStep + 4, 0, 36, BraceHeight), 1);
     CBAccolade0->hide();
     for (TECCharButton* button : {Braces[0], Braces[1], Braces[2], Braces[3], CBAccolade0})
-        button->OnClick = [this](TECCharButton&) {
+        button->OnClick = [this](TECCharButton& b) {
+            b.SetDown(true);
             Guarded([this] {
                 if (OnChoose) OnChoose(*this);
             });
@@ -341,7 +349,8 @@ TFDuration::TFDuration() : TQVChooserForm("FDuration", "Duration") {
         // Whole note 42 .. 1/128 note 49 of the music font.
         TECCharButton* button = MakeGlyphButton(this, DurationNames[i], QRect(0, i * DurationHeight, 40, DurationHeight),
                                                 1, static_cast<uint8_t>(42 + i), 15, i == 0 ? -8 : -2);
-        button->OnClick = [this](TECCharButton&) {
+        button->OnClick = [this](TECCharButton& b) {
+            b.SetDown(true);
             Guarded([this] {
                 if (OnChoose) OnChoose(*this, GetDuration());
             });

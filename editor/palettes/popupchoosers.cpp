@@ -342,7 +342,8 @@ TFBracketStyles::TFBracketStyles() : TQVChooserForm("FBracketStyles", "Bracket s
     for (int i = 0; i < 4; ++i) {
         TECCharButton* button = MakeChooserButton(this, names[i], QRect(i * 28, 0, 28, 24), 1);
         button->SetCaption(captions[i]);
-        button->OnClick = [this](TECCharButton&) {
+        button->OnClick = [this](TECCharButton& b) {
+            b.SetDown(true);
             Guarded([this] {
                 if (OnChoose) OnChoose(*this, GetBracketStyle());
             });

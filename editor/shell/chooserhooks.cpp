@@ -59,10 +59,19 @@ void OpenDurationChooser(QWidget* button, int duration, std::function<void(int)>
     chooser->ShowUnder(button);
 }
 
-void InstallPropertyChoosers(TFFileEditor& editor, std::function<TQVDrumStyles*()> drums) {
+namespace {
+std::function<TQVDrumStyles*()>& PropertyDrumStyles() {
+    static std::function<TQVDrumStyles*()> drums;
+    return drums;
+}
+} // namespace
+
+void SetPropertyDrumStyles(std::function<TQVDrumStyles*()> drums) { PropertyDrumStyles() = std::move(drums); }
+
+void InstallPropertyChoosers(TFFileEditor& editor) {
     QPointer<QWidget> owner(editor.PClient);
     TFFileEditor* form = &editor;
-    editor.PropertyChoosers.ChooseFromList = [form, owner, drums](TQVPropertyShow show, const std::vector<QVariant>& values,
+    editor.PropertyChoosers.ChooseFromList = [form, owner](TQVPropertyShow show, const std::vector<QVariant>& values,
                                                                   const QStringList& texts, QPoint at,
                                                                   std::function<void(int)> chosen) {
         // The row's value as the panel holds it.
@@ -91,6 +100,7 @@ void InstallPropertyChoosers(TFFileEditor& editor, std::function<TQVDrumStyles*(
             return;
         }
         case TQVPropertyShow::HeadStyle: {
+            const auto& drums = PropertyDrumStyles();
             auto* chooser = new TFChooseDrum(drums ? drums() : nullptr);
             chooser->ShowHeadRow(true);
             chooser->BuildDrumButtons();

@@ -13,9 +13,11 @@ namespace qv {
 class TFFileEditor;
 class TQVDrumStyles;
 
-// Sets the form's list chooser hook. Drums answers the notes palette's
-// drum styles (nil: the head row alone).
-void InstallPropertyChoosers(TFFileEditor& editor, std::function<TQVDrumStyles*()> drums);
+// Sets the form's list chooser hook.
+void InstallPropertyChoosers(TFFileEditor& editor);
+// Where the drum chooser of the property panel finds the notes palette's
+// drum styles (unset or nil: the head row alone).
+void SetPropertyDrumStyles(std::function<TQVDrumStyles*()> drums);
 
 // Opens the note-value chooser under a button with a duration pressed; a
 // pick calls chosen with the duration.
