@@ -635,3 +635,33 @@ TEST_F(ChoosersTest, NotesPaletteButtonsOpenTheirChoosersWithThePalettesValues) 
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ChoosersTest, APickInANotesPaletteChooserReachesThePalette) {
+    TQVDocumentHost host;
+    TFNotes notes(host);
+    auto opened = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* c = dynamic_cast<TQVChooserForm*>(w); c && c->isVisible()) return c;
+        return static_cast<TQVChooserForm*>(nullptr);
+    };
+    OpenNotesChooser(notes, "CBClef");
+    QTest::mouseClick(dynamic_cast<TFChooseClef*>(opened())->Buttons[2], Qt::LeftButton);
+    EXPECT_EQ(notes.FClef, 3);
+    OpenNotesChooser(notes, "CBBracketStyle");
+    QTest::mouseClick(dynamic_cast<TFBracketStyles*>(opened())->Styles[2], Qt::LeftButton);
+    EXPECT_EQ(notes.FBracketStyle, 2);   // "{  }": the kind is the code less one
+    OpenNotesChooser(notes, "CBMicrotone");
+    auto* microtone = dynamic_cast<TFMicrotone*>(opened());
+    microtone->PCTabs->setCurrentIndex(1);
+    QTest::mouseClick(microtone->Tones[5], Qt::LeftButton);
+    EXPECT_EQ(notes.FMicroTone, 134);
+    OpenNotesChooser(notes, "CBHeadStyle");
+    QTest::keyClick(opened(), Qt::Key_Left);
+    QTest::keyClick(opened(), Qt::Key_Return);
+    EXPECT_EQ(notes.FHeadStyle, 0);
+    EXPECT_EQ(opened(), nullptr);
+}
+
+} // namespace
