@@ -306,7 +306,6 @@ TFMicrotone::TFMicrotone() : TQVChooserForm("FMicrotone", "Microtones") {
         const std::string name = "CBMicrotone" + std::to_string(d.Code);
         TECCharButton* button =
             MakeGlyphButton(pages[page], name.c_str(), QRect(2 + i % 4 * 24, 2 + i / 4 * 30, 24, 30), 1, d.Glyph, 7, -6);
-        button->SetAllowAllUp(true);
         button->setToolTip(QString::fromLatin1(d.Caption));
         button->setProperty("microtone", d.Code);
         button->OnClick = [this](TECCharButton&) {
@@ -330,7 +329,17 @@ int TFMicrotone::GetMicrotone() const {
 }
 
 void TFMicrotone::SetMicrotone(int code) {
-    for (TECCharButton* b : Tones) b->SetDown(b->property("microtone").toInt() == code);
+    // Each tab is a radio group: the other buttons are released through a
+    // moment of "all up".
+    for (TECCharButton* b : Tones) {
+        if (b->property("microtone").toInt() == code) {
+            b->SetDown(true);
+        } else if (b->Down()) {
+            b->SetAllowAllUp(true);
+            b->SetDown(false);
+            b->SetAllowAllUp(false);
+        }
+    }
     PCTabs->setCurrentIndex(code > 132 ? 1 : 0);
 }
 

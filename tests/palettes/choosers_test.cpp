@@ -134,6 +134,8 @@ TEST_F(ChoosersTest, EdgeCasesGiveThePartsValues) {
         {"microtone pressed on the hidden tab", [] { TFMicrotone m; m.SetMicrotone(135); m.Tones[1]->SetDown(true); return m.GetMicrotone(); }, 135},
         {"microtone of tab 1 with tab 2 shown", [] { TFMicrotone m; m.SetMicrotone(102); m.PCTabs->setCurrentIndex(1); return m.GetMicrotone(); }, 0},
         {"microtone 102: tab 1", [] { TFMicrotone m; m.SetMicrotone(102); return m.GetMicrotone(); }, 102},
+        {"microtone 135 then 102 releases tab 2", [] { TFMicrotone m; m.SetMicrotone(135); m.SetMicrotone(102); m.PCTabs->setCurrentIndex(1); return m.GetMicrotone(); }, 0},
+        {"microtone 0 releases all", [] { TFMicrotone m; m.SetMicrotone(102); m.SetMicrotone(0); return m.GetMicrotone(); }, 0},
         {"bracket 0 presses the fourth button", [] { TFBracketStyles b; b.SetBracketStyle(0); return int(b.Styles[3]->Down()); }, 1},
         {"bracket 0", [] { TFBracketStyles b; b.SetBracketStyle(0); return b.GetBracketStyle(); }, 0},
         {"bracket 3", [] { TFBracketStyles b; b.SetBracketStyle(3); return b.GetBracketStyle(); }, 3},
