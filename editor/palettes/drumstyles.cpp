@@ -1,7 +1,183 @@
 #include "editor/palettes/drumstyles.h"
 
+#include "controls/messageblock.h"
+#include "model/routines.h"
+#include "model/score.h"
+#include "platform/base/exception.h"
+#include "platform/base/inifile.h"
+#include "platform/base/streams.h"
+
+#include <QCoreApplication>
+#include <QObject>
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
 namespace qv {
 
-void TQVDrumStyles::LoadDrums(const std::string& programFolder) { FItems.clear(); }
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint8_t DrumFileMarker = '(';
+constexpr int DefaultDrumSize = 100;
+
+// A name Drums.ini may list: a file name of the Templates folder itself.
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
+    return name.find("..") == std::string::npos;
+}
+
+// The listed name with its extension replaced by ".drm".
+std::string DrumFileName(const std::string& listed) {
+    return fs::path(listed).replace_extension(".drm").string();
+}
+
+uint16_t HeadU16(const std::array<uint8_t, 16>& head, size_t at) {
+    return static_cast<uint16_t>(head[at] | (head[at + 1] << 8));
+}
+
+} // namespace
+
+// --- the description ---------------------------------------------------------------------------
+
+TECDrumDescription::TECDrumDescription() {
+    FHead[DrumHead::Size] = DefaultDrumSize;
+}
+
+int16_t TECDrumDescription::Word0() const { return static_cast<int16_t>(HeadU16(FHead, DrumHead::Word0)); }
+int16_t TECDrumDescription::StemChange() const {
+    return static_cast<int16_t>(HeadU16(FHead, DrumHead::StemChange));
+}
+uint16_t TECDrumDescription::Glyph() const { return HeadU16(FHead, DrumHead::Glyph); }
+uint8_t TECDrumDescription::Flags() const { return FHead[DrumHead::Flags]; }
+uint8_t TECDrumDescription::Size() const { return FHead[DrumHead::Size]; }
+uint8_t TECDrumDescription::Last() const { return FHead[DrumHead::Last]; }
+
+void TECDrumDescription::ReadFromStream(TQVStream& stream) {
+    FLoaded = true;
+    if (stream.ReadU8() != DrumFileMarker) throw EQVError("File is not drum style");
+    std::string title;
+    ReadStreamString(stream, title);
+    FVersion = stream.ReadU16();
+    if (FVersion > MaxDrumFileVersion) throw EQVError("Version of file is more then 3.2");
+    const uint16_t count = stream.ReadU16();
+    if (count >= 1) ReadStreamString(stream, FName);
+    if (count >= 2) ReadStreamString(stream, FHint);
+    if (count >= 3) {
+        const uint16_t length = stream.ReadU16();
+        stream.CheckAvailable(length);
+        const size_t taken = std::min<size_t>(length, FHead.size());
+        stream.ReadBuffer(FHead.data(), taken);
+        stream.Skip(static_cast<int64_t>(length - taken));
+    }
+    if (count >= 4) ReadStreamString(stream, FFontName);
+}
+
+bool TECDrumDescription::LoadFromTemplate() {
+    if (FLoaded) return FError.empty();
+    FLoaded = true;
+    FError.clear();
+    std::error_code missing;
+    if (FPath.empty() || !fs::is_regular_file(FPath, missing)) return true;
+    try {
+        std::ifstream file(FPath, std::ios::binary);
+        if (!file) throw EQVFileError("Cannot open file " + FPath);
+        std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (file.bad()) throw EQVFileError("Cannot read file " + FPath);
+        TQVMemoryStream stream(std::move(bytes));
+        TECDrumDescription copy(*this);
+        copy.ReadFromStream(stream);
+        *this = std::move(copy);
+        return true;
+    } catch (const std::exception& error) {
+        FError = error.what();
+        if (FError.empty()) FError = "File is not drum style";
+        return false;
+    }
+}
+
+// --- the list ----------------------------------------------------------------------------------
+
+TQVDrumStyles::TQVDrumStyles() : FReportContext(std::make_unique<QObject>()) {}
+
+TQVDrumStyles::~TQVDrumStyles() = default;
+
+void TQVDrumStyles::LoadDrums(const std::string& programFolder) {
+    FItems.clear();
+    const fs::path folder(programFolder);
+    TQVIniFile ini;
+    try {
+        ini.LoadFromFile((folder / "Drums.ini").string());
+    } catch (const std::exception&) {
+        return; // an unreadable list offers no drum styles, as a missing one
+    }
+    int count = ini.ReadInteger("Drums", "DrumMax", 0);
+    if (count < 0 || count > MaxDrumEntries) count = 0;
+    const fs::path templates = folder / "Templates";
+    for (int i = 0; i < count; ++i) {
+        const std::string name = ini.ReadString("Drums", "Drum" + std::to_string(i), std::string());
+        if (!IsPlainFileName(name)) continue;
+        const fs::path file = templates / DrumFileName(name);
+        std::error_code error;
+        if (!fs::is_regular_file(file, error)) continue;
+        auto description = std::make_unique<TECDrumDescription>();
+        description->FFileName = name;
+        description->FPath = file.string();
+        FItems.push_back(std::move(description));
+    }
+}
+
+TECDrumDescription& TQVDrumStyles::Add(std::unique_ptr<TECDrumDescription> description) {
+    FItems.push_back(std::move(description));
+    return *FItems.back();
+}
+
+TECDrumDescription* TQVDrumStyles::Loaded(int index) {
+    TECDrumDescription* description = Item(index);
+    if (description && !description->FLoaded && !description->LoadFromTemplate()) ReportFailure(*description);
+    return description;
+}
+
+void TQVDrumStyles::ReportFailure(const TECDrumDescription& description) {
+    const std::string caption = DrumFileName(description.FFileName.empty() ? description.FPath
+                                                                           : description.FFileName);
+    const std::string text = description.FError;
+    auto report = OnReadError;
+    if (!QCoreApplication::instance()) return;
+    QMetaObject::invokeMethod(
+        FReportContext.get(),
+        [report, caption, text] {
+            try {
+                if (report) report(caption, text);
+                else ShowMessageBlock(caption, text, 0, nullptr, nullptr, mbOk);
+            } catch (const std::exception&) {
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+int TQVDrumStyles::RegisterDrumStyles(TQVScore& score, int selected) {
+    int result = -1;
+    for (int i = 0; i < Count(); ++i) {
+        const TECDrumDescription& d = *Loaded(i);
+        const int index = score.AddDrumStyle(d.FName, static_cast<uint16_t>(d.Word0()), d.Last(), d.Size(),
+                                             d.FFontName, d.Glyph(), d.Flags(), d.StemChange());
+        if (i == selected) result = index;
+    }
+    return result;
+}
+
+int TQVDrumStyles::DrumHeadStyle(TQVScore& score, int selected) {
+    if (selected < 0 || selected >= Count()) return 0;
+    const int index = RegisterDrumStyles(score, selected);
+    // 255 is "no head" and the head style is a byte.
+    return index >= 0 && index + 5 < 255 ? index + 5 : 0;
+}
 
 } // namespace qv

@@ -10,6 +10,7 @@
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/viewcommands.h"
+#include "editor/shell/chooserhooks.h"
 #include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 #include "model/score.h"
@@ -91,6 +92,7 @@ void TFProgramModule::StopPlayback() {
 
 void TFProgramModule::AddDocumentTab(TFFileEditor* editor, const std::string& caption) {
     ConnectDocumentEvents();
+    InstallPropertyChoosers(*editor);
     auto* sheet = new TECTabSheet;
     sheet->SetData(editor);
     sheet->SetCaption(QString::fromStdString(caption));

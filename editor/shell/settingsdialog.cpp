@@ -6,6 +6,7 @@
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/chooserhooks.h"
 #include "editor/shell/devicetest.h"
 #include "editor/shell/programmodule.h"
 #include "platform/base/exception.h"
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QPixmap>
+#include <QPointer>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -96,6 +98,7 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
         color = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
         return true;
     };
+    ChooseDuration = OpenDurationChooser;
     StartProgram = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
 
     connect(BBOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
@@ -681,6 +684,15 @@ void TFSettingsModule::CBColorPlaybackClick() {
 }
 
 void TFSettingsModule::CBPlayDurationClick() {
+    if (ChooseDuration) {
+        QPointer<TFSettingsModule> self(this);
+        ChooseDuration(CBPlayDuration, FPlayDuration, [self](int duration) {
+            if (!self) return;
+            self->FPlayDuration = uint16_t(duration);
+            self->UpdatePlayDurationButton();
+        });
+        return;
+    }
     FPlayDuration = FPlayDuration <= 8 ? 512 : uint16_t(FPlayDuration / 2);
     UpdatePlayDurationButton();
 }

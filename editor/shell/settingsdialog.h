@@ -179,6 +179,9 @@ public:
     std::function<std::string(const std::string& start)> ChoosePicture;
     // The colour chooser: true and the colour for OK.
     std::function<bool(uint32_t& color)> ChooseColor;
+    // The note-value chooser under the play-duration button: calls chosen
+    // with the picked duration. Unset: the button steps to the next value.
+    std::function<void(QWidget* button, int duration, std::function<void(int)> chosen)> ChooseDuration;
     // Starts the volume program (detached).
     std::function<void(const std::string& program)> StartProgram;
 

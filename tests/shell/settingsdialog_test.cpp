@@ -4,6 +4,8 @@
 #include "tests/shell/settingsfixture.h"
 
 #include "editor/shell/settingsdialog.h"
+#include "controls/buttons/charbutton.h"
+#include "editor/palettes/choosers.h"
 #include "playback/dialogs/choosetembr.h"
 #include "tests/shell/toolfakes.h"
 #include "editor/shell/playingpanel.h"
@@ -339,14 +341,18 @@ TEST_F(SettingsDialogTest, DependentControlsFollowTheirBoxes) {
     EXPECT_TRUE(dialog.ECountBackUp->isHidden());
     dialog.CBTwoHands->setChecked(false);
     EXPECT_FALSE(dialog.CBSplitPointNote->isEnabled());
-    // The preview length button cycles 512 .. 8.
+    // The preview length button opens the note-value chooser on its value;
+    // a pick sets the value and the face.
     dialog.FPlayDuration = 16;
-    std::vector<int> seen;
-    for (int i = 0; i < 4; ++i) {
-        dialog.CBPlayDurationClick();
-        seen.push_back(dialog.FPlayDuration);
-    }
-    EXPECT_EQ(seen, (std::vector<int>{8, 512, 256, 128}));
+    dialog.CBPlayDurationClick();
+    qv::TFDuration* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = dynamic_cast<qv::TFDuration*>(w); d && d->isVisible()) chooser = d;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetDuration(), 16);
+    chooser->Notes[4]->Click();
+    EXPECT_EQ(dialog.FPlayDuration, 32);
+    EXPECT_EQ(dialog.CBPlayDuration->text(), "1/16");
     dialog.BBOk->click();
     EXPECT_FALSE(Form->Settings().Values().News);
     EXPECT_TRUE(Form->Settings().Values().DisplayNews);
