@@ -764,9 +764,13 @@ bool TFPiano::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         default: break;
         }
         // Letters play keys, digits choose the duration, Space enters a rest.
+        // A key the keyboard leaves comes back to the form: not again.
+        if (FForwarding) return false;
         FKeyToKeyboard = true;
         QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        FForwarding = true;
         QApplication::sendEvent(MKKeyboard, &event);
+        FForwarding = false;
         return event.isAccepted();
     } catch (const std::exception& e) {
         FHost.ShowError(e.what());
@@ -776,9 +780,12 @@ bool TFPiano::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
 
 void TFPiano::FormKeyUp(int key, Qt::KeyboardModifiers modifiers) {
     if (!FKeyToKeyboard) return;
+    if (FForwarding) return;
     FKeyToKeyboard = false;
     QKeyEvent event(QEvent::KeyRelease, key, modifiers);
+    FForwarding = true;
     QApplication::sendEvent(MKKeyboard, &event);
+    FForwarding = false;
 }
 
 void TFPiano::keyPressEvent(QKeyEvent* event) {

@@ -213,6 +213,7 @@ private:
     bool FNoteMode = true;
     std::string FCursorName;
     bool FKeyToKeyboard = false;
+    bool FForwarding = false;
     bool FLoading = false;
 };
 

@@ -184,14 +184,18 @@ TEST_F(PianoTest, ChordKeysStackAndTheChordButtonMovesOn) {
     ASSERT_TRUE(piano.Down("CBChord"));
     const int tick = Window->FCursorTick;
     const int measure = Window->FCursorMeasure;
+    auto atCursor = [&] {
+        int count = 0;
+        for (const TEntered& e : Entered(*Editor->QVScore))
+            if (std::get<0>(e) == measure && std::get<1>(e) == tick && std::get<3>(e) >= 0) ++count;
+        return count;
+    };
+    const int before = atCursor();
     Strike(Qt::Key_C);
     Strike(Qt::Key_E);
     Strike(Qt::Key_G);
     EXPECT_EQ(Window->FCursorTick, tick);
-    int atCursor = 0;
-    for (const TEntered& e : Entered(*Editor->QVScore))
-        if (std::get<0>(e) == measure && std::get<1>(e) == tick && std::get<3>(e) >= 0) ++atCursor;
-    EXPECT_EQ(atCursor, 3);
+    EXPECT_EQ(atCursor(), before + 3);
     piano.Click("CBChord");
     EXPECT_EQ(Window->FCursorTick, tick + 128);
     EXPECT_EQ(Editor->QVScore->FLastDuration, 0);
@@ -252,8 +256,15 @@ TEST_F(PianoTest, AutomaticAccidentalsFollowTheKeySignature) {
     ASSERT_EQ(Notes().size(), 1u);
     EXPECT_EQ(Notes()[0].Args[1], 3);
     EXPECT_TRUE(Notes()[0].Codes.empty());
-    // F natural needs its natural sign.
+    // The white key F: ascending, the raised third degree (E sharp);
+    // descending, F with its natural sign.
     Strike(Qt::Key_F);
+    EXPECT_EQ(Notes().back().Args[1], 2);
+    EXPECT_EQ(Notes().back().Codes, std::vector<int>{52});
+    Strike(Qt::Key_S);
+    EXPECT_EQ(piano.ToneDirection(), 1);
+    Strike(Qt::Key_F);
+    EXPECT_EQ(Notes().back().Args[1], 3);
     EXPECT_EQ(Notes().back().Codes, std::vector<int>{54});
 }
 
@@ -378,7 +389,20 @@ TEST_F(PianoTest, KeysFollowTheNoteNames) {
 }
 
 TEST_F(PianoTest, AMelodyByThePianoSavedAndReadBack) {
-    TFPiano& piano = MakePiano();
+    // Empty measures: the notes of the test score go.
+    {
+        qv::TQVScore score;
+        BuildTestScore(score, 4);
+        qv::TQVPart* part = score.GetPiece(0)->GetPart(0);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            qv::TQVMeasure* measure = part->GetMeasure(m);
+            for (int i = measure->GetItemCount() - 1; i >= 0; --i)
+                if (qv::MeasureItem::IsNote(measure->GetItem(i))) delete measure->GetItem(i);
+        }
+        score.SaveToFile((Folder / "song.sfd").string());
+    }
+    MakePiano();
+    ASSERT_TRUE(Entered(*Editor->QVScore).empty());
     Strike(Qt::Key_3); // quarter notes
     Strike(Qt::Key_C);
     Strike(Qt::Key_D);
@@ -398,7 +422,7 @@ TEST_F(PianoTest, AMelodyByThePianoSavedAndReadBack) {
     entered.resize(std::min<size_t>(entered.size(), expected.size()));
     EXPECT_EQ(entered, expected);
     ASSERT_TRUE(Editor->Save());
-    const fs::path file = Editor->FileName();
+    const fs::path file = Editor->FileName;
     Piano.reset();
     Piano_.reset();
     Entry = nullptr;
