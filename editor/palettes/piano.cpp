@@ -138,11 +138,7 @@ TFPiano::TFPiano(TQVPianoHost& host, QWidget* parent) : QWidget(parent), FHost(h
     PPianoSymbols = new QWidget(this);
     PPianoSymbols->setObjectName("PPianoSymbols");
     CBNote = MakeButton("CBNote", "Note <N>", 0);
-    CBNote->SetFont(MusicFont(14));
-    CBNote->SetByte(44);
     CBPause = MakeButton("CBPause", "Rest <P>", 0);
-    CBPause->SetFont(MusicFont(14));
-    CBPause->SetByte(77);
     CBDot = MakeButton("CBDot", "Dot <.>", 1);
     CBLiga = MakeButton("CBLiga", "Slur (Ligature) <L>", 2);
     CBDrumNote = MakeButton("CBDrumNote", "Drum note <M>", 3);
@@ -151,18 +147,14 @@ TFPiano::TFPiano(TQVPianoHost& host, QWidget* parent) : QWidget(parent), FHost(h
     CBBlankNote = MakeButton("CBBlankNote", "Blank note <K>", 6);
     CBChord = MakeButton("CBChord", "Chord <R>", 7);
     CBBemol = MakeButton("CBBemol", "Flat (Bemol) <S>", 0);
-    CBBemol->SetFont(MusicFont(14));
-    CBBemol->SetByte(64);
     CBDiesis = MakeButton("CBDiesis", "Sharp (Diesis) <S>", 0);
-    CBDiesis->SetFont(MusicFont(14));
-    CBDiesis->SetByte(66);
     CBAutoTone = MakeButton("CBAutoTone", "Auto Sharp (Diesis) / Flat (Bemol) <A>", 8);
     CBUpTone = MakeButton("CBUpTone", "Ascending scale", 0);
     CBDownTone = MakeButton("CBDownTone", "Descending scale", 0);
     CBInscription = MakeButton("CBInscription", "Inscription <N>", 9);
     CBVorschlag = MakeButton("CBVorschlag", "Grace notes <V>", 10);
-    for (TECCharButton* button :
-         {CBDot, CBLiga, CBDrumNote, CBTremolo, CBTreole, CBChord, CBAutoTone, CBUpTone, CBDownTone, CBVorschlag}) {
+    for (TECCharButton* button : {CBNote, CBPause, CBBemol, CBDiesis, CBDot, CBLiga, CBDrumNote, CBTremolo, CBTreole,
+                                  CBChord, CBAutoTone, CBUpTone, CBDownTone, CBVorschlag}) {
         button->SetCustomDraw(true);
         button->OnDrawCharButton = [this](TECCharButton& sender, TQVCanvas& canvas, const QRect& rect) {
             DrawFace(sender, canvas, rect);
@@ -395,7 +387,15 @@ void TFPiano::DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& re
     auto draw = [&](TQVColor color, double d) {
         canvas.SetPen(color);
         canvas.SetBrush(color);
-        if (name == "CBDot") {
+        if (name == "CBNote" || name == "CBPause" || name == "CBBemol" || name == "CBDiesis") {
+            // A music-font glyph about the middle of the face.
+            const uint8_t glyph = name == "CBNote" ? 44 : name == "CBPause" ? 77 : name == "CBBemol" ? 64 : 66;
+            const double drop = name == "CBNote" ? 7 : name == "CBPause" ? 1 : 4;
+            TQVFont font = MusicFont(12);
+            font.Color = color;
+            canvas.SetFont(font);
+            canvas.DrawGlyph(cx - 3 + d, cy + drop + d, glyph);
+        } else if (name == "CBDot") {
             const int n = UDDot->value() + 1;
             const double left = cx - (6.0 * (n - 1) + 5) / 2 + d;
             for (int i = 0; i < n; ++i) canvas.Ellipse(left + 6 * i, cy - 2.5 + d, left + 6 * i + 5, cy + 2.5 + d);
@@ -826,14 +826,14 @@ void TFPiano::ArrangeControls() {
     const int w = width(), h = height();
     if (attached) {
         // A 3 x 3 grid with the dot's up-down beside it.
-        const int columns[3] = {0, b + u, 2 * b + 2 * u};
+        const int columns[3] = {0, b + u + 2, 2 * b + 2 * u + 4};
         for (size_t i = 0; i < buttons.size(); ++i)
-            buttons[i]->move(columns[i % 3] + (buttons[i]->width() > b ? 0 : 0), static_cast<int>(i / 3) * b);
-        UDDot->move(b + 2, b);
+            buttons[i]->move(columns[i % 3], static_cast<int>(i / 3) * b);
+        UDDot->move(b + 1, b);
         CBTremolo->move(columns[2], b);
-        UDTremolo->move(columns[2] + b, b);
+        UDTremolo->move(columns[2] + b + 1, b);
         // The drop buttons are wider: the grid leaves room for them.
-        const QSize panel(3 * b + 2 * u + 10, 3 * b);
+        const QSize panel(3 * b + 2 * u + 14, 3 * b);
         PPianoSymbols->resize(panel);
         if (FHost.ToolsVertical()) {
             MKKeyboard->SetOrientation(TKeyboardOrientation::koVertical);
@@ -858,7 +858,9 @@ void TFPiano::ArrangeControls() {
         }
         PPianoSymbols->setGeometry(0, 0, std::max(u, b + 10), y);
         MKKeyboard->SetOrientation(TKeyboardOrientation::koVertical);
-        MKKeyboard->setGeometry(PPianoSymbols->width() + 2, 0, std::max(0, w - PPianoSymbols->width() - 2), h);
+        // The Rotate panel keeps the bottom corner.
+        MKKeyboard->setGeometry(PPianoSymbols->width() + 2, 0, std::max(0, w - PPianoSymbols->width() - 2),
+                                std::max(0, h - 18));
     } else {
         FPreferredSize = QSize(800, 120);
         int x = 0;
@@ -872,7 +874,8 @@ void TFPiano::ArrangeControls() {
         }
         PPianoSymbols->setGeometry(0, 0, x, b);
         MKKeyboard->SetOrientation(TKeyboardOrientation::koHorizontal);
-        MKKeyboard->setGeometry(0, b + 2, w, std::max(0, h - b - 2));
+        // The Rotate panel keeps the right corner.
+        MKKeyboard->setGeometry(0, b + 2, std::max(0, w - 18), std::max(0, h - b - 2));
     }
     if (!attached) {
         // Rotate (and Attach) in the bottom-right corner.
