@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLayout>
 #include <QPixmap>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -95,11 +96,17 @@ void TQVPianoPanel::StoreBounds() {
 }
 
 void TQVPianoPanel::FitFloating() {
+    if (FFitting) return;
+    FFitting = true;
     const QSize limit = MainClientSize();
     const QSize preferred = FPalette->PreferredSize();
     const QSize size(std::min(preferred.width(), std::max(limit.width(), 80)),
                      std::min(preferred.height(), std::max(limit.height(), 40)));
     if (size != this->size()) resize(size);
+    // The palette is laid out for the window's new size at once.
+    if (layout()) layout()->activate();
+    FPalette->ArrangeControls();
+    FFitting = false;
 }
 
 void TQVPianoPanel::moveEvent(QMoveEvent* event) {

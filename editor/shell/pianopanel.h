@@ -57,6 +57,7 @@ private:
     void StoreBounds();
     void FitFloating();
     QPointer<TFPiano> FPalette;
+    bool FFitting = false;
 };
 
 } // namespace qv

@@ -86,15 +86,22 @@ TEST_F(PianoPanelTest, GrabsDockedAndFloating) {
     MakeForm();
     Form->resize(1280, 800);
     Form->show();
+    Form->PCTools->SetActivePage(Form->ToolSheet(qv::tlPiano));
     Form->SetActiveTool(Form->ToolSheet(qv::tlPiano));
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
     const QString dir = QString(QV_PAGES_DIR) + "/palettes";
     QDir().mkpath(dir);
     EXPECT_TRUE(Form->grab().save(dir + "/piano-in-main-form.png"));
     Form->SetToolAttached(qv::tlPiano, false);
-    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     EXPECT_FALSE(Form->IsToolAttached(qv::tlPiano));
     EXPECT_LE(Panel().width(), 800);
+    // The palette fills the floating window.
+    EXPECT_EQ(Panel().Palette().width(), Panel().PClient->width());
+    EXPECT_GE(Panel().Palette().MKKeyboard->width(), Panel().width() - 40) << Panel().PClient->width() << " " << Panel().Palette().width() << " " << Panel().Palette().isVisible();
     EXPECT_TRUE(Panel().grab().save(dir + "/piano-floating-window.png"));
 }
 
