@@ -76,14 +76,6 @@ void ConnectNotesInput(TFProgramModule& owner, TFNotes& palette) {
             TFFileEditor* editor = main->ActiveEditor();
             return editor && editor->QVScore ? editor->QVScore->FLastDuration : 0;
         };
-        // The MIDI button opens the input and starts it.
-        if (!palette.OnOpenMidiInput)
-            palette.OnOpenMidiInput = [playback] {
-                playback->OpenMidiInput();
-                if (playback->MidiInputOpen()) playback->MidiInput().Start();
-                return playback->MidiInputOpen();
-            };
-        if (!palette.OnCloseMidiInput) palette.OnCloseMidiInput = [playback] { playback->CloseMidiInput(); };
     }
 
     // The note keys' order changed: the note buttons show their new keys.

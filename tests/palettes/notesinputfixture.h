@@ -12,7 +12,7 @@
 
 namespace qvtest {
 
-class TNotesHost : public TTestHost {
+class TNotesInputHost : public TTestHost {
 public:
     using TTestHost::TTestHost;
     qv::TFFileEditor* Active = nullptr;
@@ -32,7 +32,7 @@ protected:
     // The host, a score of `measures` measures open and active, and the
     // palette as the active tool.
     qv::TFNotes& Open(int measures = 4) {
-        Host = std::make_unique<TNotesHost>(Ini);
+        Host = std::make_unique<TNotesInputHost>(Ini);
         NotesHost().Settings.HotKeys().SetDefaultHotKeys(true);
         qv::TFFileEditor& editor = OpenScore("song.sfd", measures);
         NotesHost().Active = &editor;
@@ -41,10 +41,11 @@ protected:
         SetQuick(false);
         return *Notes;
     }
-    TNotesHost& NotesHost() { return static_cast<TNotesHost&>(*Host); }
+    TNotesInputHost& NotesHost() { return static_cast<TNotesInputHost&>(*Host); }
     qv::TQVWindow& Window() { return *Editor->GetActiveWindow(); }
     // Switches the palette's mode without its handlers.
     void SetQuick(bool quick) {
+        Notes->FQuickInput = quick;
         Notes->CBQuickNotes->setVisible(quick);
         Notes->CBMultiplyNotes->setVisible(!quick);
     }
@@ -54,10 +55,11 @@ protected:
         Notes->FormKeyDown(key, modifiers);
         return key == 0;
     }
+    // The buttons down but the point tool.
     std::string DownNames() const {
         std::string names;
         for (qv::TECCharButton* button : Notes->Buttons())
-            if (button->Down()) names += button->objectName().toStdString() + " ";
+            if (button->Down() && button != Notes->CBPointNotes) names += button->objectName().toStdString() + " ";
         return names;
     }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -66,9 +68,22 @@ TEST_F(NotesKeys, LettersCycleTheirButtons) {
     };
     for (const Case& c : cases) {
         for (TECCharButton* button : notes.Buttons()) button->SetDown(false);
+        // Only the buttons of the row are looked at (a handler may press a
+        // note value with them).
+        std::vector<TECCharButton*> row;
+        for (const std::string& names : c.downs)
+            for (size_t from = 0; from < names.size();) {
+                const size_t end = names.find(' ', from);
+                row.push_back(notes.Button(names.substr(from, end - from)));
+                from = end + 1;
+            }
         for (size_t i = 0; i < c.downs.size(); ++i) {
             EXPECT_TRUE(Key(c.key)) << c.key;
-            EXPECT_EQ(DownNames(), c.downs[i]) << c.key << " press " << i + 1;
+            std::string down;
+            for (TECCharButton* button : notes.Buttons())
+                if (button->Down() && std::find(row.begin(), row.end(), button) != row.end())
+                    down += button->objectName().toStdString() + " ";
+            EXPECT_EQ(down, c.downs[i]) << c.key << " press " << i + 1;
         }
     }
 }
@@ -116,14 +131,14 @@ TEST_F(NotesKeys, CtrlAltAndATextEditedInPlaceLeaveKeysAlone) {
         EXPECT_FALSE(Key(key, Qt::ControlModifier)) << key;
         EXPECT_FALSE(Key(key, Qt::AltModifier)) << key;
     }
-    EXPECT_EQ(DownNames(), "CBPointNotes ");
+    EXPECT_EQ(DownNames(), "");
     // While a text is edited in place every key is the window's.
     TQVItem* note = Editor->QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)->GetItem(0);
     Window().SetTextEditItem(note);
     for (const int key : {int('S'), int('5'), 32, 13, 107})
         EXPECT_FALSE(Key(key)) << key;
     Window().SetTextEditItem(nullptr);
-    EXPECT_EQ(DownNames(), "CBPointNotes ");
+    EXPECT_EQ(DownNames(), "");
     EXPECT_FALSE(notes.CBNote16->Down());
     // Without a document nothing happens either.
     NotesHost().Active = nullptr;

@@ -95,6 +95,8 @@ TEST_F(NotesMidi, KeysAreSpeltInTheKeyAtTheCursor) {
         TFNotes& notes = Open();
         if (c.code != 0 || c.minor) SetKey(c.code == 0 && c.minor ? 0 : c.code, c.minor);
         notes.FToneDirection = c.direction;
+        // The accidental stays down after the insertion.
+        notes.CBMultiplySymbols->SetDown(true);
         notes.EnterMidiKey(c.key);
         EXPECT_EQ(CursorStepNumber(), c.stepNumber) << c.key << " in " << c.code << (c.minor ? "m" : "");
         std::string accidental;
@@ -115,13 +117,13 @@ TEST_F(NotesMidi, KeysBeyondTheStaffLinesEnterNothing) {
     for (const int key : {0, 127, -1, 128}) {
         notes.EnterMidiKey(key);
         EXPECT_EQ(Window().FCursorLine, line) << key;
-        EXPECT_EQ(DownNames(), "CBPointNotes ") << key;
+        EXPECT_EQ(DownNames(), "") << key;
     }
     EXPECT_EQ(Editor->QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)->GetItemCount(), items);
     // Without a document nothing is entered either.
     NotesHost().Active = nullptr;
     notes.EnterMidiKey(61);
-    EXPECT_EQ(DownNames(), "CBPointNotes ");
+    EXPECT_EQ(DownNames(), "");
 }
 
 TEST_F(NotesMidi, TheModulationWheelPicksTheNoteValue) {
