@@ -7,11 +7,14 @@
 #include "platform/midi/loopback.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
+#include "scorewindow/cursorcontext.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <thread>
 
 using namespace qv;
@@ -165,6 +168,13 @@ TEST_F(NotesMidi, AChordPlayedOnTheLoopbackKeyboardMovesTheCursorOnce) {
     play({{0x90, 60, 100}, {0xA0, 60, 0}, {0x90, 64, 90}, {0xB0, 64, 0}, {0x90, 67, 80}, {0xD0, 0}});
     EXPECT_EQ(Played, (std::vector<int>{60, 64, 67}));
     EXPECT_EQ(module.HeldKeyCount(), 3);
+    // One chord of the three keys at the cursor, which has not moved.
+    std::array<TQVChordTone, 8> tones{};
+    const int count = Window().GetNotesAtPosition(tones);
+    std::vector<int> keys;
+    for (int i = 0; i < count; ++i) keys.push_back(tones[static_cast<size_t>(i)].Key);
+    std::sort(keys.begin(), keys.end());
+    EXPECT_EQ(keys, (std::vector<int>{60, 64, 67}));
     play({{0x80, 60, 0}, {0x90, 64, 0}, {0xB0, 64, 0}});
     EXPECT_EQ(Advances, 0);
     EXPECT_EQ(Window().FCursorTick, tick);
