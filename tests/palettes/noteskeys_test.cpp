@@ -1,11 +1,14 @@
 // The notes palette's keyboard commands on a real document form.
 #include "tests/palettes/notesinputfixture.h"
 
+#include "model/measure.h"
+#include "model/note.h"
 #include "model/staff.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 using namespace qv;
 using namespace qvtest;
@@ -241,6 +244,57 @@ TEST_F(NotesKeys, PunctuationIsReadByItsPlaceOnTheKeyboard) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TFNotes::KeyCode(c.qtKey, c.modifiers, c.scanCode), c.code) << c.qtKey;
+}
+
+} // namespace
+
+namespace {
+
+// The first note's pitch byte of each note item of the first measure, by tick.
+std::map<int, int> MeasurePitches(TQVScore& score) {
+    std::map<int, int> pitches;
+    TQVMeasure* measure = score.GetPiece(0)->GetPart(0)->GetMeasure(0);
+    for (int i = 0; i < measure->GetItemCount(); ++i) {
+        TQVItem* item = measure->GetItem(i);
+        if (item->ItemType() != itNote) continue;
+        pitches[item->Data().U16(NoteRec::Position)] = static_cast<TQVNote*>(item)->GetPitchByte(false);
+    }
+    return pitches;
+}
+
+TEST_F(NotesKeys, AMelodyTypedInQuickInputIsUndoneAndSaved) {
+    TFNotes& notes = Open(2);
+    notes.CBMultiplyNotesClick(*notes.CBMultiplyNotes);
+    ASSERT_TRUE(notes.QuickInput());
+    Window().MoveCursorTo(0, 0, false);
+    Window().SetCursorLine(62);
+    // Three quarter notes, each a line higher, by the hot key of the quarter.
+    const std::map<int, int> before = MeasurePitches(*Editor->QVScore);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(Key('3'));
+        EXPECT_TRUE(Key(38));
+    }
+    const std::map<int, int> entered = MeasurePitches(*Editor->QVScore);
+    // E, F and G of octave 5 (octave in the high nibble, step in the low),
+    // over the score's C, D and E.
+    EXPECT_EQ(entered.at(0), 0x52);
+    EXPECT_EQ(entered.at(128), 0x53);
+    EXPECT_EQ(entered.at(256), 0x54);
+    EXPECT_EQ(before.at(256), 0x52);
+    EXPECT_EQ(entered.at(384), before.at(384));
+    // Undo takes the last note back.
+    Editor->QVScore->Undo(1);
+    const std::map<int, int> undone = MeasurePitches(*Editor->QVScore);
+    EXPECT_EQ(undone.at(0), entered.at(0));
+    EXPECT_EQ(undone.at(128), entered.at(128));
+    EXPECT_EQ(undone.at(256), before.at(256));
+    // Saved and opened again, the melody is there.
+    ASSERT_TRUE(Editor->Save());
+    const fs::path file = Folder / "song.sfd";
+    Notes.reset();
+    Editor.reset();
+    TFFileEditor& reopened = OpenFile(file);
+    EXPECT_EQ(MeasurePitches(*reopened.QVScore), undone);
 }
 
 } // namespace
