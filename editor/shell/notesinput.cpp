@@ -41,17 +41,18 @@ void ConnectNotesInput(TFProgramModule& owner, TFNotes& palette) {
         return notes && main->ToolOfSheet(main->GetActiveToolSheet()) == tlNotes;
     };
 
-    // Keys that get past the main form's shortcuts.
-    auto previous = owner.PaletteKeyDown;
-    owner.PaletteKeyDown = [notesActive, notes, previous, main](int key, Qt::KeyboardModifiers modifiers) {
-        if (!notesActive()) {
-            if (previous) previous(key, modifiers);
-            return;
-        }
+    // Keys that get past the main form's shortcuts; the palette's answer
+    // tells whether it used the key.
+    owner.NotesKeyDown = [notesActive, notes, main](int key, Qt::KeyboardModifiers modifiers) {
+        if (!notesActive()) return false;
+        bool used = false;
         Guarded([&] {
             int code = TFNotes::KeyCode(key, modifiers, main->FKeyScanCode);
+            if (code == 0) return;
             notes->FormKeyDown(code, modifiers);
+            used = code == 0;
         });
+        return used;
     };
     // Space enters a rest or switches note and rest in quick input; with
     // Ctrl or Shift, or in multiple input, it starts and stops playback.
