@@ -298,3 +298,40 @@ TEST_F(NotesKeys, AMelodyTypedInQuickInputIsUndoneAndSaved) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(NotesKeys, KeypadPlusAndMinusStepTheValueOrSetTheAccidental) {
+    TFNotes& notes = Open();
+    // Multiple input: plus one value shorter, wrapping to the whole note,
+    // with the handler (the stored value follows).
+    notes.CBNote128->SetDown(true);
+    EXPECT_TRUE(Key(107, Qt::KeypadModifier));
+    EXPECT_TRUE(notes.CBNote->Down());
+    EXPECT_FALSE(notes.CBNote128->Down());
+    EXPECT_EQ(notes.FNoteDuration, 512);
+    EXPECT_TRUE(Key(109, Qt::KeypadModifier));
+    EXPECT_TRUE(notes.CBNote128->Down());
+    // A rest down: the rests step; nothing down: nothing.
+    notes.CBNote128->SetDown(false);
+    notes.CBPause4->SetDown(true);
+    EXPECT_TRUE(Key(107, Qt::KeypadModifier));
+    EXPECT_TRUE(notes.CBPause8->Down());
+    notes.CBPause8->SetDown(false);
+    EXPECT_FALSE(Key(107, Qt::KeypadModifier));
+    // N with the whole note down: the half note.
+    notes.CBNote->SetDown(true);
+    EXPECT_TRUE(Key('N'));
+    EXPECT_TRUE(notes.CBNote2->Down());
+    // Quick input: plus and minus are the sharp and the flat for the note
+    // at the cursor (applied at once); the value does not step.
+    SetQuick(true);
+    EXPECT_TRUE(Key(107, Qt::KeypadModifier));
+    EXPECT_TRUE(Key(109, Qt::KeypadModifier));
+    EXPECT_TRUE(notes.CBNote2->Down());
+    // With Ctrl the value steps again.
+    EXPECT_TRUE(Key(107, Qt::KeypadModifier | Qt::ControlModifier));
+    EXPECT_TRUE(notes.CBNote4->Down());
+}
+
+} // namespace
