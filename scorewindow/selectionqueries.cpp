@@ -14,6 +14,7 @@
 #include "scorewindow/window.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_set>
 #include <vector>
 
@@ -236,6 +237,24 @@ bool TQVWindow::SelectionHasSpanItem() const {
     ForEachSelectedMeasureItem(
         [&](const TQVCalcItem& c) { found = found || IsSpanMarkType(c.Item->ItemType()); });
     return found;
+}
+
+bool TQVWindow::SelectionHasFlippableItems() const {
+    static constexpr std::array<std::pair<int, int>, 9> Flippable{{
+        {30, 30}, {114, 117}, {121, 123}, {125, 125}, {131, 133}, {135, 135},
+        {141, 142}, {149, 149}, {175, 175},
+    }};
+    const auto flippable = [](const TQVItem* item) {
+        if (!item) return false;
+        const int t = item->ItemType();
+        return std::any_of(Flippable.begin(), Flippable.end(),
+                           [t](const std::pair<int, int>& r) { return t >= r.first && t <= r.second; });
+    };
+    bool found = false;
+    ForEachSelectedMeasureItem([&](const TQVCalcItem& c) { found = found || flippable(c.Item); });
+    if (found) return true;
+    return std::any_of(FSelObjects.begin(), FSelObjects.end(),
+                       [&](const TQVCalcItem* c) { return c && flippable(c->Item); });
 }
 
 bool TQVWindow::SelectionHasGraphic() const {

@@ -930,6 +930,9 @@ public:
     bool SelectionHasType(int typeFrom, int typeTo) override;
     // A selected slur, tie or mark with an extent of its own.
     bool SelectionHasSpanItem() const;
+    // A selected item that Up and Down flip (ties, slurs, articulations and
+    // the other marks with an above and a below side).
+    bool SelectionHasFlippableItems() const;
     // A selected graphic page object (types 200 to 209).
     bool SelectionHasGraphic() const;
     // Two successive selected notes of one voice, tick and duration in one

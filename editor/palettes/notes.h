@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+class QKeyEvent;
 class QPainter;
 
 namespace qv {
@@ -434,6 +435,24 @@ public:
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
     // A key of the MIDI keyboard entered at the cursor.
     void EnterMidiKey(int key);
+    // The virtual-key code of a key event: punctuation by its place on the
+    // keyboard (as on a US layout) where the event carries a scan code,
+    // else by the character; 0 for a key without a code.
+    static uint16_t KeyCode(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode);
+    static uint16_t KeyCode(const QKeyEvent& event);
+    // Effects\QuickSpace of the program's settings (0 without settings).
+    int QuickSpaceSetting() const;
+    // The note button of a duration (512 whole .. 4); nil for other values.
+    TECCharButton* NoteButtonOfDuration(int duration) const;
+    // The accidental button of an entry code (flat, sharp, ...); nil else.
+    TECCharButton* AccidentalButtonOfCode(int code) const;
+    // The index of the first button down (-1 none).
+    static int IndexOfDownButton(const std::array<TECCharButton*, 8>& buttons);
+    // The chooser of a button's drop part, through OnOpenChooser.
+    void OpenChooserOf(const std::string& button);
+    // The letter and punctuation keys (no Ctrl, no Alt); true when used.
+    bool LetterKeyDown(int key, bool shiftKey, bool quick, int quickSpace, TFFileEditor* editor,
+                       TQVWindow* window);
 
     // ==== drum styles (drumstyles.cpp, drumpainters.cpp)
 };

@@ -8,6 +8,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/palettepanels.h"
+#include "editor/shell/notesinput.h"
 #include "editor/shell/programmodule.h"
 
 #include <QEvent>
@@ -30,6 +31,7 @@ TQVNotesPanel::TQVNotesPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNot
     FPalette = new TFNotes(owner, nullptr);
     FPalette->setParent(PClient, Qt::Widget);
     layout->addWidget(FPalette);
+    ConnectNotesInput(owner, *FPalette);
     // The tutorial's reset puts the palette back to its first input mode.
     auto previousReset = owner.ResetPalettesHook;
     QPointer<TQVNotesPanel> self(this);

@@ -992,6 +992,12 @@ public:
     // modified afterwards.
     void RunPluginLibrary(const std::string& caption, const std::string& libraryPath);
 
+    // ==== notes palette keys and MIDI step entry (notesinput.cpp)
+    // The scan code of the key event the key preview handles (0 none).
+    quint32 FKeyScanCode = 0;
+    // Space goes to the notes palette instead of playback (nil: never).
+    std::function<bool(Qt::KeyboardModifiers modifiers)> NotesTakeSpace;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

@@ -108,6 +108,7 @@ bool TFProgramModule::eventFilter(QObject* watched, QEvent* event) {
     if (focus ? widget != focus : widget != this) return false;
     auto* key = static_cast<QKeyEvent*>(event);
     bool used = false;
+    FKeyScanCode = key->nativeScanCode();
     try {
         used = FormKeyDown(key->key(), key->modifiers());
     } catch (...) {
@@ -164,6 +165,7 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case Qt::Key_Space:
+        if (NotesTakeSpace && NotesTakeSpace(modifiers)) break;
         if (!recording) return playOrStop();
         break;
     case Qt::Key_MediaPlay:

@@ -526,8 +526,6 @@ void TQVPlaybackModule::CloseMidiInput() {
 }
 
 void TQVPlaybackModule::MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t data2, double timeMs) {
-    TQVDocumentPlayback* document = Document();
-    if (!document) return;
     const bool midiEntry = Hooks.NotesMidiEntry && Hooks.NotesMidiEntry();
     if (status == 0xB0 && data1 == 1) {
         // The modulation wheel picks a note value.
@@ -542,13 +540,19 @@ void TQVPlaybackModule::MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t 
         return;
     }
     if (midiEntry) {
-        if ((status & 0xF0) == 0x90 && data2 > 0) {
-            if (Hooks.NotesAddChordKey) Hooks.NotesAddChordKey(data1);
-            ++FHeldKeys;
-        } else if ((status & 0xF0) == 0x80 || data2 == 0) {
-            // Only the release of a held key steps on: a pedal let go does not.
-            if (FHeldKeys <= 0) return;
-            if (--FHeldKeys > 0) return;
+        const uint8_t kind = status & 0xF0;
+        const THeldKey held{static_cast<uint8_t>(status & 0x0F), static_cast<uint8_t>(data1 & 0x7F)};
+        if (kind == 0x90 && data2 > 0) {
+            // Held keys are counted also without a document, so that their
+            // release does not step on a document opened meanwhile.
+            FHeldKeys.insert(held);
+            if (Document() && Hooks.NotesAddChordKey) Hooks.NotesAddChordKey(data1);
+        } else if (kind == 0x80 || (kind == 0x90 && data2 == 0)) {
+            // Only the release of a held key steps on, and only the last one;
+            // aftertouch, a pedal let go or a stray note-off change nothing.
+            if (FHeldKeys.erase(held) == 0 || !FHeldKeys.empty()) return;
+            TQVDocumentPlayback* document = Document();
+            if (!document) return;
             const bool chord = Hooks.NotesChordDown && Hooks.NotesChordDown();
             const bool grace = Hooks.NotesGraceDown && Hooks.NotesGraceDown();
             if (!chord && !grace) {
@@ -558,7 +562,9 @@ void TQVPlaybackModule::MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t 
         }
         return;
     }
-    document->RecordInput(status, data1, data2, timeMs);
+    // Keys held while step entry was on are not waited for any more.
+    FHeldKeys.clear();
+    if (TQVDocumentPlayback* document = Document()) document->RecordInput(status, data1, data2, timeMs);
 }
 
 // --- volume -----------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -249,6 +250,8 @@ public:
     void CloseMidiInput();
     bool MidiInputOpen() const { return FMidiInputOpen; }
     TQVMidiInput& MidiInput() { return FMIScore; }
+    // The keys of MIDI step entry held down now.
+    int HeldKeyCount() const { return static_cast<int>(FHeldKeys.size()); }
     // One message from the MIDI input, on the main thread.
     void MIScoreMidiInput(uint8_t status, uint8_t data1, uint8_t data2, double timeMs);
 
@@ -355,7 +358,14 @@ private:
     TQVMidiOutput FMOScore;
     bool FMidiInputOpen = false;
     bool FMidiInputFailureShown = false;
-    int FHeldKeys = 0;
+    // The keys of step entry held down now (channel, key): the cursor moves
+    // on when the last of them is let go.
+    struct THeldKey {
+        uint8_t Channel = 0;
+        uint8_t Key = 0;
+        auto operator<=>(const THeldKey&) const = default;
+    };
+    std::set<THeldKey> FHeldKeys;
 
     int FVolumePosition = VolumeMaximum;
 
