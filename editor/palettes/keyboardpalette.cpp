@@ -654,16 +654,8 @@ void TFKeyboard::Rotate() {
     FButtonAlign = FButtonAlign == 0 ? 1 : 0;
     PlaceButtons();
     // The window takes the arranged buttons' size, within the main form.
-    QWidget* top = window();
-    if (top && top != this) {
-        const QSize extra = top->size() - size();
-        const QSize limit = FHost.MainClientSize();
-        top->resize(std::min(FPreferred.width() + std::max(extra.width(), 0), limit.width()),
-                    std::min(FPreferred.height() + std::max(extra.height(), 0), limit.height()));
-    } else {
-        const QSize limit = FHost.MainClientSize();
-        resize(std::min(FPreferred.width(), limit.width()), std::min(FPreferred.height(), limit.height()));
-    }
+    const QSize limit = FHost.MainClientSize();
+    window()->resize(std::min(FPreferred.width(), limit.width()), std::min(FPreferred.height(), limit.height()));
     FHost.Store().WriteRegInteger(FormSection, "ButtonAlign", FButtonAlign);
 }
 
@@ -689,6 +681,16 @@ int TFKeyboard::Value(const std::string& name) {
     if (name == "Duration") return GetDuration();
     if (name == "Clef") return FClef;
     return 0;
+}
+
+void TFKeyboard::SetValue(const std::string& name, int value) {
+    if (name == "UDTremolo" || name == "Tremolo") {
+        UDTremolo->SetPosition(std::clamp(value, 1, 4));
+        Button("CBTremolo")->update();
+    } else if (name == "Octave" && value >= 2 && value <= 8) {
+        FOctave = value;
+        UpdateLetterCaptions();
+    }
 }
 
 void TFKeyboard::Click(const std::string& name) {

@@ -102,6 +102,8 @@ public:
     TQVPaletteKind Kind() override { return TQVPaletteKind::pkKeyboard; }
     bool Down(const std::string& name) override;
     int Value(const std::string& name) override;
+    // The tremolo strokes ("UDTremolo", 1..4) and the octave ("Octave", 2..8).
+    void SetValue(const std::string& name, int value) override;
     void Click(const std::string& name) override;
     std::string Caption(const std::string& name) override;
     int GetTremolo() override;

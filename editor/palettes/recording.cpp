@@ -533,12 +533,9 @@ void TFRecording::Rotate() {
     if (FHost.Attached()) return;
     FButtonAlign = FButtonAlign == 0 ? 1 : 0;
     ArrangeControls();
-    QWidget* top = window();
+    // The window takes the arranged controls' size, within the main form.
     const QSize limit = FHost.MainClientSize();
-    const QSize extra = top && top != this ? top->size() - size() : QSize(0, 0);
-    QWidget* target = top ? top : this;
-    target->resize(std::min(FPreferred.width() + std::max(extra.width(), 0), limit.width()),
-                   std::min(FPreferred.height() + std::max(extra.height(), 0), limit.height()));
+    window()->resize(std::min(FPreferred.width(), limit.width()), std::min(FPreferred.height(), limit.height()));
     FHost.Store().WriteRegInteger(FormSection, "ButtonAlign", FButtonAlign);
 }
 
