@@ -135,6 +135,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
     TECCharButton* rest = MakeButton("CBPause", "Add rest", "Space");
     rest->SetFont(MusicFont(14));
     rest->SetByte(77);
+    rest->SetPosY(-8);
     rest->resize(ButtonWidth * 2, ButtonHeight);
     rest->OnClick = [this](TECCharButton&) { Rest(); };
     for (int row = 0; row < 3; ++row)
@@ -178,6 +179,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
     treole->SetDropWidth(10);
     treole->resize(ButtonWidth + 10, ButtonHeight);
     treole->OnButtonClick = [this](TECCharButton&) { OpenTupletChooser(); };
+    treole->SetCustomDraw(true);
     treole->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
         DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {
             const double cx = r.center().x() + dx, cy = r.center().y() + dy;
@@ -196,6 +198,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
             c.DrawText(cx - c.TextWidthF(text) / 2, cy + 4, text);
         });
     };
+    Button("CBDot")->SetCustomDraw(true);
     Button("CBDot")->OnDrawCharButton = [](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
         DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {
             const double cx = r.center().x() + dx, cy = r.center().y() + dy;
@@ -204,6 +207,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
             c.Ellipse(cx - 2.5, cy - 2.5, cx + 2.5, cy + 2.5);
         });
     };
+    Button("CBTremolo")->SetCustomDraw(true);
     Button("CBTremolo")->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
         const int strokes = UDTremolo ? UDTremolo->Position() : 1;
         DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 
 namespace qv {
 
@@ -116,6 +117,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     Button("CBNote")->SetByte(44);
     Button("CBPause")->SetFont(MusicFont());
     Button("CBPause")->SetByte(77);
+    Button("CBPause")->SetPosY(-8);
     Button("CBTreole")->SetDropWidth(10);
     Button("CBTreole")->resize(ButtonSize + 10, ButtonSize);
     Button("CBTreole")->OnButtonClick = [this](TECCharButton&) {
@@ -127,6 +129,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
         if (OnOpenChooser) OnOpenChooser(*this, "CBDrumNote");
     };
     // The faces of dot, tremolo and tuplet as the keyboard palettes draw them.
+    Button("CBDot")->SetCustomDraw(true);
     Button("CBDot")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
         const int dots = GetDotCount();
         c.SetPen(clBlack, 1);
@@ -137,6 +140,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
             c.Ellipse(x - 2.5, y - 2.5, x + 2.5, y + 2.5);
         }
     };
+    Button("CBTremolo")->SetCustomDraw(true);
     Button("CBTremolo")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
         const int strokes = GetTremolo();
         c.SetPen(clBlack, 2);
@@ -146,6 +150,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
             c.Line(r.center().x() - 5, y + 2, r.center().x() + 5, y - 2);
         }
     };
+    Button("CBTreole")->SetCustomDraw(true);
     Button("CBTreole")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
         const double cx = r.center().x(), cy = r.center().y();
         c.SetPen(clBlack, 1);
@@ -161,6 +166,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
         const std::string text = std::to_string(FTreole);
         c.DrawText(cx - c.TextWidthF(text) / 2, cy + 4, text);
     };
+    Button("CBDrumNote")->SetCustomDraw(true);
     Button("CBDrumNote")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
         // The drum map's face for 255; a style's name initial otherwise.
         std::string text = "x";
@@ -208,7 +214,8 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     UpdateDurationKeyLabels();
     FHalfTone = store.ReadRegBool(FormSection, "HalfTone", true);
     FToneDirection = ReadRangedInteger(store, FormSection, "ToneDirection", 0, 1, 0);
-    UpdateButtons();
+    // The program's recording options, as each showing takes them again.
+    FormShow();
     ArrangeControls();
     FLoading = false;
 }
@@ -577,5 +584,10 @@ void TFRecording::ReleaseButtons(const std::string& except, int) {
 }
 
 int TFRecording::GetTremolo() { return UDTremolo->Position(); }
+
+bool TFRecording::FollowsRecording() {
+    TQVProgramSettings* settings = FHost.Settings();
+    return Button("CBActive")->Down() && settings && settings->Values().RecordRealTime;
+}
 
 } // namespace qv

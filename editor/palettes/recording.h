@@ -24,6 +24,7 @@ namespace qv {
 class TECCharButton;
 class TECUpDown;
 class TQVEntryPaletteHost;
+struct TQVPlaybackHooks;
 
 class TFRecording : public QWidget, public TQVPaletteAccess {
 public:
@@ -88,6 +89,11 @@ public:
     void ReleaseButtons(const std::string& except, int mode) override;
     int GetTremolo() override;
 
+    // The window follows the record position: Active down in real-time
+    // recording. In step entry the cursor is where the notes go, and the
+    // record position stays where the recording started.
+    bool FollowsRecording();
+
 private:
     TECCharButton* MakeButton(const std::string& name, const std::string& hint, int group);
     void ButtonClick(const std::string& name);
@@ -108,5 +114,11 @@ private:
     bool FLoading = true;
     QSize FPreferred;
 };
+
+// Binds playback's recording hooks to the panel: its key handler (also the
+// modulation wheel's note values), whether the window follows the record
+// position, and the drum style of the active palette while the panel is the
+// active tool (IsActiveTool) with Drum note down (else the previous hook).
+void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel, std::function<bool()> isActiveTool);
 
 } // namespace qv

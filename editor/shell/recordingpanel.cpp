@@ -42,21 +42,11 @@ void TQVRecordingPanel::ConnectHooks() {
     TQVPlaybackModule* playback = owner.PlaybackModule();
     if (!playback) return;
     TQVPlaybackHooks& hooks = playback->Hooks;
-    hooks.RecordingKeyDown = [self](int key) {
-        if (self && self->FPalette) self->Guard([&] { self->FPalette->FormKeyDown(key, Qt::NoModifier); });
-    };
-    hooks.RecordingPanelActive = [self] { return self && self->FPalette && self->FPalette->Down("CBActive"); };
+    ConnectRecordingHooks(playback->Hooks, *FPalette, [self] {
+        return self && self->Owner().ToolOfSheet(self->Owner().GetActiveToolSheet()) == tlRecording;
+    });
     hooks.ShowRecordingPanel = [self](bool shown) {
         if (self) self->Guard([&] { self->ShowForRecording(shown); });
-    };
-    // The drum style of the active palette: the panel's while it is the
-    // active tool with Drum note down.
-    auto previousDrum = hooks.GetDrumNote;
-    hooks.GetDrumNote = [self, previousDrum] {
-        if (self && self->FPalette && self->Owner().ToolOfSheet(self->Owner().GetActiveToolSheet()) == tlRecording &&
-            self->FPalette->Down("CBDrumNote"))
-            return self->FPalette->DrumStyle();
-        return previousDrum ? previousDrum() : 255;
     };
 }
 

@@ -29,6 +29,9 @@ public:
     using TEntryHost::TEntryHost;
     qv::TQVPaletteAccess* Tool = nullptr;
     qv::TQVPaletteAccess* GetActiveTool() override { return Tool ? Tool : TEntryHost::GetActiveTool(); }
+    // The program's playback when a test makes one (before the form).
+    qv::TQVPlaybackModule* Module = nullptr;
+    qv::TQVPlaybackModule* PlaybackModule() override { return Module; }
 };
 
 // The program as the palettes see it, over the document test's host.
