@@ -2,6 +2,7 @@
 #include "editor/palettes/keyboardpalette.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/language/language.h"
 #include "controls/pickers/timepicker.h"
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
@@ -129,6 +130,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
         button->SetGroupIndex(1);
         button->SetFont(MusicFont(14));
         button->SetByte(static_cast<uint8_t>(42 + i));
+        button->SetPosY(-5);
         const std::string name = value.Name;
         button->OnClick = [this, name](TECCharButton&) { NoteValueClick(name); };
     }
@@ -229,6 +231,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
         Store("Tremolo", UDTremolo->Position());
     };
     LoadSettings();
+    CreateFormLanguage(this, "FKeyboard")->Loaded();
     FLoading = false;
 }
 

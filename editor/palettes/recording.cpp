@@ -2,6 +2,7 @@
 #include "editor/palettes/recording.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/language/language.h"
 #include "controls/pickers/timepicker.h"
 #include "controls/settings/hotkeys.h"
 #include "controls/settings/programsettings.h"
@@ -109,6 +110,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
         TECCharButton* b = MakeButton(d.Name, "", 1);
         b->SetFont(MusicFont());
         b->SetByte(d.Glyph);
+        b->SetPosY(-5);
     }
     static constexpr const char* DurationHints[] = {"Note <1>",      "1/2 Note <2>",  "1/4 Note <3>", "1/8 Note <4>",
                                                     "1/16 Note <5>", "1/32 Note <6>", "1/64 Note <7>"};
@@ -217,6 +219,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     // The program's recording options, as each showing takes them again.
     FormShow();
     ArrangeControls();
+    CreateFormLanguage(this, "FRecording")->Loaded();
     FLoading = false;
 }
 
