@@ -296,6 +296,11 @@ void TFKeyboard::UpdateLetterCaptions() {
                 letters[static_cast<size_t>(step)] + std::to_string(FOctave - 5 + row));
 }
 
+void TFKeyboard::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    UpdateLetterCaptions();
+}
+
 // --- note values ---------------------------------------------------------------------------
 
 void TFKeyboard::PressNoteValue(int duration) {

@@ -111,6 +111,10 @@ public:
     // The name of a letter button (row 0..2, step 0..6), "CBNoteC1" ...
     static std::string LetterButtonName(int row, int step);
 
+protected:
+    // The letters may have changed in the settings meanwhile.
+    void showEvent(QShowEvent* event) override;
+
 private:
     TECCharButton* MakeButton(const std::string& name, const std::string& hint, const std::string& label);
     void LoadSettings();

@@ -5,6 +5,7 @@
 #include "controls/messageblock.h"
 #include "editor/chords/forms/chordspalette.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/palette.h"
 #include "editor/shell/programmodule.h"
 #include "playback/transport/playbackmodule.h"
 #include "model/score.h"
@@ -152,6 +153,11 @@ void TQVEntryToolPanel::ClearInsertCursor() {
     if (!editor || !editor->QVScore) return;
     for (int i = 0; i < editor->QVScore->GetWindowCount(); ++i)
         if (auto* window = dynamic_cast<TQVWindow*>(editor->QVScore->GetWindow(i))) window->SetToolTarget(0);
+}
+
+bool TQVEntryToolPanel::TupletBracket() {
+    TQVPaletteAccess* palettes = Owner().FDestroying ? nullptr : Owner().Palettes();
+    return palettes && palettes->HasNotesPalette() ? palettes->TupletOptions().Bracket : true;
 }
 
 void TQVEntryToolPanel::Stop() {

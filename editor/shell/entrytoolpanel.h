@@ -34,6 +34,7 @@ public:
     QSize MainClientSize() override;
     void ClearInsertCursor() override;
     void Stop() override;
+    bool TupletBracket() override;
 
     // The palette's widget on PClient and its rotation.
     void SetPalette(QWidget* palette, std::function<void()> rotate);
