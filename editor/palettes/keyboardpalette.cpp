@@ -10,6 +10,7 @@
 #include "editor/document/documenthost.h"
 #include "editor/document/entryoperations.h"
 #include "editor/document/fileeditor.h"
+#include "editor/palettes/entrybuttons.h"
 #include "editor/palettes/entrypalettehost.h"
 #include "editor/palettes/storedvalues.h"
 #include "model/itemtypes.h"
@@ -50,14 +51,6 @@ constexpr const char* RowKeys[3] = {"ZXCVBNM", "ASDFGHJ", "QWERTYU"};
 constexpr const char StepLetters[7] = {'C', 'D', 'E', 'F', 'G', 'A', 'B'};
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
-// Virtual-key codes the palette reads.
-enum : int {
-    VkBack = 0x08, VkEscape = 0x1B, VkSpace = 0x20, VkEnd = 0x23, VkHome = 0x24, VkLeft = 0x25, VkUp = 0x26,
-    VkRight = 0x27, VkDown = 0x28, VkDelete = 0x2E, VkAdd = 0x6B, VkSubtract = 0x6D, VkSemicolon = 0xBA,
-    VkComma = 0xBC, VkPeriod = 0xBE, VkSlash = 0xBF, VkBackquote = 0xC0, VkBracketLeft = 0xDB,
-    VkBackslash = 0xDC, VkBracketRight = 0xDD, VkApostrophe = 0xDE,
-};
-
 // The attribute buttons: name, hint, default label, key.
 struct TAttribute {
     const char* Name;
@@ -66,11 +59,11 @@ struct TAttribute {
     int Key;
 };
 constexpr TAttribute Attributes[] = {
-    {"CBBemol", "Flat (Bemol)", "K", 'K'},          {"CBDiesis", "Sharp (Diesis)", ":", VkSemicolon},
-    {"CBBecarre", "Natural (Beccare)", "L", 'L'},    {"CBDot", "Dot", "\"", VkApostrophe},
-    {"CBBracketStyle", "Brackets", "|", VkBackslash}, {"CBLiga", "Slur (Liga)", "O", 'O'},
-    {"CBStaccato", "Staccato", "P", 'P'},            {"CBPortamento", "Portamento", "{", VkBracketLeft},
-    {"CBTremolo", "Tremolo", "}", VkBracketRight},
+    {"CBBemol", "Flat (Bemol)", "K", 'K'},          {"CBDiesis", "Sharp (Diesis)", ":", Vk::Semicolon},
+    {"CBBecarre", "Natural (Beccare)", "L", 'L'},    {"CBDot", "Dot", "\"", Vk::Apostrophe},
+    {"CBBracketStyle", "Brackets", "|", Vk::Backslash}, {"CBLiga", "Slur (Liga)", "O", 'O'},
+    {"CBStaccato", "Staccato", "P", 'P'},            {"CBPortamento", "Portamento", "{", Vk::BracketLeft},
+    {"CBTremolo", "Tremolo", "}", Vk::BracketRight},
 };
 
 // The bracket button's caption per style.
@@ -82,22 +75,15 @@ constexpr int ClefOffsets[3] = {0, -10, -6};
 constexpr int ButtonWidth = 25;
 constexpr int ButtonHeight = 25;
 
-TQVFont MusicFont(double size) {
-    TQVFont font;
-    font.Name = "Corvant Glyphs";
-    font.Size = size;
-    return font;
-}
-
 // A face drawn twice under the mouse (grey lower right, then black), once
 // otherwise.
 template <typename Draw>
-void DrawFace(TECCharButton& button, TQVCanvas& canvas, Draw draw) {
+void DrawFace(TECCharButton& button, Draw draw) {
     if (button.IsHot() && !button.IsPressed()) {
-        draw(canvas, 1, 1, TQVColor(0x808080));
-        draw(canvas, -1, -1, clBlack);
+        draw(1, 1, TQVColor(0x808080));
+        draw(-1, -1, clBlack);
     } else {
-        draw(canvas, 0, 0, clBlack);
+        draw(0, 0, clBlack);
     }
 }
 
@@ -116,7 +102,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
     setPalette(colours);
 
     TECCharButton* clef = MakeButton("CBClef", "Clef <`>", "`");
-    clef->SetFont(MusicFont(14));
+    clef->SetFont(EntryMusicFont(14));
     clef->OnClick = [this](TECCharButton&) { InsertClef(); };
     UDClef = new TECUpDown(0, 2, this);
     UDClef->setObjectName("UDClef");
@@ -128,14 +114,14 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
         const TNoteValue& value = NoteValues[i];
         TECCharButton* button = MakeButton(value.Name, value.Hint, std::to_string(i + 1));
         button->SetGroupIndex(1);
-        button->SetFont(MusicFont(14));
+        button->SetFont(EntryMusicFont(14));
         button->SetByte(static_cast<uint8_t>(42 + i));
         button->SetPosY(-5);
         const std::string name = value.Name;
         button->OnClick = [this, name](TECCharButton&) { NoteValueClick(name); };
     }
     TECCharButton* rest = MakeButton("CBPause", "Add rest", "Space");
-    rest->SetFont(MusicFont(14));
+    rest->SetFont(EntryMusicFont(14));
     rest->SetByte(77);
     rest->SetPosY(-8);
     rest->resize(ButtonWidth * 2, ButtonHeight);
@@ -183,44 +169,16 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
     treole->OnButtonClick = [this](TECCharButton&) { OpenTupletChooser(); };
     treole->SetCustomDraw(true);
     treole->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
-        DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {
-            const double cx = r.center().x() + dx, cy = r.center().y() + dy;
-            c.SetPen(colour, 1);
-            c.Line(cx - 8, cy + 2, cx - 8, cy - 3);
-            c.Line(cx - 8, cy - 3, cx - 5, cy - 3);
-            c.Line(cx + 8, cy + 2, cx + 8, cy - 3);
-            c.Line(cx + 8, cy - 3, cx + 5, cy - 3);
-            TQVFont font;
-            font.Name = "Arial";
-            font.Size = 8;
-            font.Bold = true;
-            font.Color = colour;
-            c.SetFont(font);
-            const std::string text = std::to_string(FTreole);
-            c.DrawText(cx - c.TextWidthF(text) / 2, cy + 4, text);
-        });
+        DrawFace(b, [&](int dx, int dy, TQVColor colour) { DrawTupletFace(canvas, r, FTreole, colour, dx, dy); });
     };
     Button("CBDot")->SetCustomDraw(true);
     Button("CBDot")->OnDrawCharButton = [](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
-        DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {
-            const double cx = r.center().x() + dx, cy = r.center().y() + dy;
-            c.SetPen(colour, 1);
-            c.SetBrush(colour);
-            c.Ellipse(cx - 2.5, cy - 2.5, cx + 2.5, cy + 2.5);
-        });
+        DrawFace(b, [&](int dx, int dy, TQVColor colour) { DrawDotFace(canvas, r, 1, colour, dx, dy); });
     };
     Button("CBTremolo")->SetCustomDraw(true);
     Button("CBTremolo")->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& canvas, const QRect& r) {
         const int strokes = UDTremolo ? UDTremolo->Position() : 1;
-        DrawFace(b, canvas, [&](TQVCanvas& c, int dx, int dy, TQVColor colour) {
-            c.SetPen(colour, 2);
-            const double cx = r.center().x() + dx, cy = r.center().y() + dy;
-            const double first = cy - (strokes - 1) * 2.0;
-            for (int i = 0; i < strokes; ++i) {
-                const double y = first + i * 4.0;
-                c.Line(cx - 5, y + 2, cx + 5, y - 2);
-            }
-        });
+        DrawFace(b, [&](int dx, int dy, TQVColor colour) { DrawTremoloFace(canvas, r, strokes, colour, dx, dy); });
     };
     UDTremolo = new TECUpDown(1, 4, this);
     UDTremolo->setObjectName("UDTremolo");
@@ -238,11 +196,7 @@ TFKeyboard::TFKeyboard(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(par
 TFKeyboard::~TFKeyboard() = default;
 
 TECCharButton* TFKeyboard::MakeButton(const std::string& name, const std::string& hint, const std::string& label) {
-    auto* button = new TECCharButton(this);
-    button->setObjectName(QString::fromStdString(name));
-    button->setToolTip(QString::fromStdString(hint));
-    button->SetFlat(true);
-    button->resize(ButtonWidth, ButtonHeight);
+    TECCharButton* button = MakeEntryButton(this, name, hint, QSize(ButtonWidth, ButtonHeight));
     button->SetExpandText(label);
     FButtons[name] = button;
     return button;
@@ -507,22 +461,10 @@ bool TFKeyboard::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     if (window && window->TextEditItem()) return false;
     const bool ctrl = modifiers & Qt::ControlModifier;
     const bool alt = modifiers & Qt::AltModifier;
-    bool used = false;
-    if (window && !window->hasFocus()) {
-        switch (key) {
-        case VkLeft: window->MoveCursorLeft(false); used = true; break;
-        case VkRight: window->MoveCursorRight(false, false, false, false); used = true; break;
-        case VkUp: window->MoveCursorUp(false); used = true; break;
-        case VkDown: window->MoveCursorDown(false); used = true; break;
-        case VkHome: window->MoveCursorToSystemStart(false); used = true; break;
-        case VkEnd: window->MoveCursorToSystemEnd(false); used = true; break;
-        case VkDelete: window->DeleteAtCursor(false); used = true; break;
-        case VkBack: window->DeleteAtCursor(true); used = true; break;
-        default: break;
-        }
-    }
-    if (key == VkAdd || key == VkSubtract) {
-        const bool longer = key == VkAdd;
+    // Cursor keys act on a window without the focus, and go on below.
+    const bool used = window && !window->hasFocus() && WindowCursorKey(*window, key);
+    if (key == Vk::Add || key == Vk::Subtract) {
+        const bool longer = key == Vk::Add;
         if (ctrl) {
             if (window) window->SetCursorFret(static_cast<uint8_t>(window->FCursorFret + (longer ? 1 : 255)));
             return true;
@@ -552,17 +494,17 @@ bool TFKeyboard::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
     }
     switch (key) {
-    case VkBackquote: InsertClef(); return true;
-    case VkComma: OctaveDown(); return true;
-    case VkPeriod: OctaveUp(); return true;
-    case VkSlash: Button("CBChord")->SetDown(!Button("CBChord")->Down()); return true;
+    case Vk::Backquote: InsertClef(); return true;
+    case Vk::Comma: OctaveDown(); return true;
+    case Vk::Period: OctaveUp(); return true;
+    case Vk::Slash: Button("CBChord")->SetDown(!Button("CBChord")->Down()); return true;
     case 'I':
         if (Button("CBTreole")->Down())
             Button("CBTreole")->SetDown(false);
         else
             OpenTupletChooser();
         return true;
-    case VkSpace: Rest(); return true;
+    case Vk::Space: Rest(); return true;
     default: break;
     }
     for (const TAttribute& attribute : Attributes)
@@ -652,11 +594,7 @@ void TFKeyboard::PlaceButtons() {
         // Turned: the rows become columns, lowest at the left.
         LayOut({{clef, UDClef, rest}, values, lower, middle, upper}, true, 2, 2);
     }
-    // The size the visible controls need.
-    QRect bounds;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden()) bounds = bounds.united(w->geometry());
-    FPreferred = QSize(bounds.right() + 4, bounds.bottom() + 4);
+    FPreferred = ShownChildrenSize(*this);
     setMinimumSize(FPreferred);
     resize(FPreferred);
 }

@@ -12,6 +12,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/document/midientry.h"
 #include "editor/palettes/drumstyles.h"
+#include "editor/palettes/entrybuttons.h"
 #include "editor/palettes/entrypalettehost.h"
 #include "editor/palettes/storedvalues.h"
 #include "model/musichelpers.h"
@@ -48,20 +49,7 @@ constexpr std::array<TDuration, 7> Durations{{
     {"CBNote64", "NOTE64", 8, 48},
 }};
 
-enum : int {
-    VkBack = 0x08, VkEscape = 0x1B, VkSpace = 0x20, VkEnd = 0x23, VkHome = 0x24, VkLeft = 0x25, VkUp = 0x26,
-    VkRight = 0x27, VkDown = 0x28, VkDelete = 0x2E, VkAdd = 0x6B, VkSubtract = 0x6D, VkMediaStop = 0xB2,
-    VkMediaPlayPause = 0xB3, VkPeriod = 0xBE,
-};
-
 constexpr int ButtonSize = 25;
-
-TQVFont MusicFont() {
-    TQVFont font;
-    font.Name = "Corvant Glyphs";
-    font.Size = 14;
-    return font;
-}
 
 // The one-shot buttons step entry releases after each note.
 constexpr const char* OneShot[] = {"CBDot", "CBLiga", "CBTremolo", "CBTreole"};
@@ -108,16 +96,16 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     }
     for (const TDuration& d : Durations) {
         TECCharButton* b = MakeButton(d.Name, "", 1);
-        b->SetFont(MusicFont());
+        b->SetFont(EntryMusicFont(14));
         b->SetByte(d.Glyph);
         b->SetPosY(-5);
     }
     static constexpr const char* DurationHints[] = {"Note <1>",      "1/2 Note <2>",  "1/4 Note <3>", "1/8 Note <4>",
                                                     "1/16 Note <5>", "1/32 Note <6>", "1/64 Note <7>"};
     for (size_t i = 0; i < Durations.size(); ++i) Button(Durations[i].Name)->setToolTip(DurationHints[i]);
-    Button("CBNote")->SetFont(MusicFont());
+    Button("CBNote")->SetFont(EntryMusicFont(14));
     Button("CBNote")->SetByte(44);
-    Button("CBPause")->SetFont(MusicFont());
+    Button("CBPause")->SetFont(EntryMusicFont(14));
     Button("CBPause")->SetByte(77);
     Button("CBPause")->SetPosY(-8);
     Button("CBTreole")->SetDropWidth(10);
@@ -133,40 +121,15 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     // The faces of dot, tremolo and tuplet as the keyboard palettes draw them.
     Button("CBDot")->SetCustomDraw(true);
     Button("CBDot")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
-        const int dots = GetDotCount();
-        c.SetPen(clBlack, 1);
-        c.SetBrush(clBlack);
-        const double first = r.center().x() - (dots - 1) * 3.5;
-        for (int i = 0; i < dots; ++i) {
-            const double x = first + i * 7, y = r.center().y();
-            c.Ellipse(x - 2.5, y - 2.5, x + 2.5, y + 2.5);
-        }
+        DrawDotFace(c, r, GetDotCount(), clBlack);
     };
     Button("CBTremolo")->SetCustomDraw(true);
     Button("CBTremolo")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
-        const int strokes = GetTremolo();
-        c.SetPen(clBlack, 2);
-        const double first = r.center().y() - (strokes - 1) * 2.0;
-        for (int i = 0; i < strokes; ++i) {
-            const double y = first + i * 4.0;
-            c.Line(r.center().x() - 5, y + 2, r.center().x() + 5, y - 2);
-        }
+        DrawTremoloFace(c, r, GetTremolo(), clBlack);
     };
     Button("CBTreole")->SetCustomDraw(true);
     Button("CBTreole")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
-        const double cx = r.center().x(), cy = r.center().y();
-        c.SetPen(clBlack, 1);
-        c.Line(cx - 8, cy + 2, cx - 8, cy - 3);
-        c.Line(cx - 8, cy - 3, cx - 5, cy - 3);
-        c.Line(cx + 8, cy + 2, cx + 8, cy - 3);
-        c.Line(cx + 8, cy - 3, cx + 5, cy - 3);
-        TQVFont font;
-        font.Name = "Arial";
-        font.Size = 8;
-        font.Bold = true;
-        c.SetFont(font);
-        const std::string text = std::to_string(FTreole);
-        c.DrawText(cx - c.TextWidthF(text) / 2, cy + 4, text);
+        DrawTupletFace(c, r, FTreole, clBlack);
     };
     Button("CBDrumNote")->SetCustomDraw(true);
     Button("CBDrumNote")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
@@ -226,11 +189,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
 TFRecording::~TFRecording() = default;
 
 TECCharButton* TFRecording::MakeButton(const std::string& name, const std::string& hint, int group) {
-    auto* button = new TECCharButton(this);
-    button->setObjectName(QString::fromStdString(name));
-    button->setToolTip(QString::fromStdString(hint));
-    button->SetFlat(true);
-    button->resize(ButtonSize, ButtonSize);
+    TECCharButton* button = MakeEntryButton(this, name, hint, QSize(ButtonSize, ButtonSize));
     if (group != 0) {
         button->SetGroupIndex(group);
         // Toggles lift again; the duration group keeps one down.
@@ -395,10 +354,10 @@ void TFRecording::DrumChosen(int style) {
 
 int TFRecording::KeyCode(int qtKey, Qt::KeyboardModifiers modifiers) {
     switch (qtKey) {
-    case Qt::Key_MediaStop: return VkMediaStop;
+    case Qt::Key_MediaStop: return Vk::MediaStop;
     case Qt::Key_MediaPlay:
     case Qt::Key_MediaPause:
-    case Qt::Key_MediaTogglePlayPause: return VkMediaPlayPause;
+    case Qt::Key_MediaTogglePlayPause: return Vk::MediaPlayPause;
     default: return QtKeyToVirtualKey(qtKey, modifiers);
     }
 }
@@ -408,21 +367,9 @@ bool TFRecording::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     TQVWindow* window = editor ? editor->GetActiveWindow() : nullptr;
     if (window && window->TextEditItem()) return false;
     const bool ctrl = modifiers & Qt::ControlModifier;
-    if (!ctrl && window && !window->hasFocus()) {
-        switch (key) {
-        case VkLeft: window->MoveCursorLeft(false); return true;
-        case VkRight: window->MoveCursorRight(false, false, false, false); return true;
-        case VkUp: window->MoveCursorUp(false); return true;
-        case VkDown: window->MoveCursorDown(false); return true;
-        case VkHome: window->MoveCursorToSystemStart(false); return true;
-        case VkEnd: window->MoveCursorToSystemEnd(false); return true;
-        case VkDelete: window->DeleteAtCursor(false); return true;
-        case VkBack: window->DeleteAtCursor(true); return true;
-        default: break;
-        }
-    }
+    if (!ctrl && window && !window->hasFocus() && WindowCursorKey(*window, key)) return true;
     if (ctrl || (modifiers & Qt::AltModifier)) return false;
-    if (key == VkEscape) {
+    if (key == Vk::Escape) {
         for (const char* name : {"CBDot", "CBLiga", "CBTreole", "CBTremolo", "CBDrumNote"})
             Button(name)->SetDown(false);
         return true;
@@ -444,7 +391,7 @@ bool TFRecording::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     case 'N': SetNoteMode(true); return true;
     case 'P': SetNoteMode(false); return true;
     case 'L': Toggle("CBLiga"); return true;
-    case VkPeriod: Toggle("CBDot"); return true;
+    case Vk::Period: Toggle("CBDot"); return true;
     case 'V': Toggle("CBAutoTone"); ApplyOption("CBAutoTone"); return true;
     case 'T': Toggle("CBTremolo"); return true;
     case 'J': Toggle("CBTreole"); return true;
@@ -455,11 +402,11 @@ bool TFRecording::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         StoreBool(FormSection, "HalfTone", FHalfTone);
         UpdateButtons();
         return true;
-    case VkSpace: StepRest(); return true;
-    case VkAdd: DurationStep(true); return true;
-    case VkSubtract: DurationStep(false); return true;
-    case VkMediaStop:
-    case VkMediaPlayPause: FHost.Stop(); return true;
+    case Vk::Space: StepRest(); return true;
+    case Vk::Add: DurationStep(true); return true;
+    case Vk::Subtract: DurationStep(false); return true;
+    case Vk::MediaStop:
+    case Vk::MediaPlayPause: FHost.Stop(); return true;
     default: return false;
     }
 }
@@ -532,9 +479,7 @@ void TFRecording::ArrangeControls() {
         at("CBTremolo", right, y);
         UDTremolo->move(right + ButtonSize, y);
     }
-    QRect bounds;
-    for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) bounds = bounds.united(w->geometry());
-    FPreferred = QSize(bounds.right() + 4, bounds.bottom() + 4);
+    FPreferred = ShownChildrenSize(*this);
     setMinimumSize(FPreferred);
     resize(FPreferred);
 }

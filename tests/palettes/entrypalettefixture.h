@@ -104,6 +104,21 @@ inline bool SavePaletteGrab(QWidget& widget, const std::string& name) {
     return widget.grab().toImage().save(dir + "/" + QString::fromStdString(name) + ".png");
 }
 
+// No two shown controls of a palette overlap, and all lie inside it.
+inline void ExpectTidy(QWidget& palette, const std::string& what) {
+    std::vector<QWidget*> shown;
+    for (QWidget* w : palette.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden()) shown.push_back(w);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_TRUE(palette.rect().contains(shown[i]->geometry()))
+            << what << ": " << shown[i]->objectName().toStdString() << " outside";
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
+                << what << ": " << shown[i]->objectName().toStdString() << " on "
+                << shown[j]->objectName().toStdString();
+    }
+}
+
 class TEntryPaletteTest : public TEntryTest {
 protected:
     TPaletteDocumentHost& DocumentHost() {

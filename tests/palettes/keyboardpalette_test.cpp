@@ -281,21 +281,6 @@ TEST_F(KeyboardPaletteTest, PlayMousePreviewsTheEnteredPitch) {
     EXPECT_TRUE(DocumentHost().Previews.back().CloseTimer);
 }
 
-// No two shown controls overlap and all lie inside the palette.
-void ExpectTidy(TFKeyboard& palette, const std::string& what) {
-    std::vector<QWidget*> shown;
-    for (QWidget* w : palette.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden()) shown.push_back(w);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_TRUE(palette.rect().contains(shown[i]->geometry()))
-            << what << ": " << shown[i]->objectName().toStdString() << " outside";
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
-                << what << ": " << shown[i]->objectName().toStdString() << " on "
-                << shown[j]->objectName().toStdString();
-    }
-}
-
 TEST_F(KeyboardPaletteTest, EveryArrangementIsTidyAndRotateFitsTheWindowToIt) {
     // Floating in a window of its own, as the tool panel holds it.
     QWidget window;

@@ -318,21 +318,6 @@ TEST_F(RecordingLoopbackTest, AMelodyPlayedThroughThePanelSurvivesSavingAndReope
     EXPECT_EQ(PartEvents(*reopened, 0, 1), melody);
 }
 
-// No two shown controls overlap and all lie inside the panel.
-void ExpectTidy(TFRecording& panel, const std::string& what) {
-    std::vector<QWidget*> shown;
-    for (QWidget* w : panel.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden()) shown.push_back(w);
-    for (size_t i = 0; i < shown.size(); ++i) {
-        EXPECT_TRUE(panel.rect().contains(shown[i]->geometry()))
-            << what << ": " << shown[i]->objectName().toStdString() << " outside";
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            EXPECT_FALSE(shown[i]->geometry().intersects(shown[j]->geometry()))
-                << what << ": " << shown[i]->objectName().toStdString() << " on "
-                << shown[j]->objectName().toStdString();
-    }
-}
-
 TEST_F(RecordingPanelTest, EveryArrangementIsTidyAndRotateFitsTheWindow) {
     QWidget window;
     window.resize(420, 90);
