@@ -105,6 +105,7 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
     for (size_t i = 0; i < Durations.size(); ++i) Button(Durations[i].Name)->setToolTip(DurationHints[i]);
     Button("CBNote")->SetFont(EntryMusicFont(14));
     Button("CBNote")->SetByte(44);
+    Button("CBNote")->SetPosY(-5);
     Button("CBPause")->SetFont(EntryMusicFont(14));
     Button("CBPause")->SetByte(77);
     Button("CBPause")->SetPosY(-8);
