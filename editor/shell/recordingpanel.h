@@ -1,0 +1,31 @@
+// The Record MIDI tool panel over the recording panel (qv_palettes): its
+// host in the program, bound to playback's recording hooks, to the main
+// form's keys and to the documents' MIDI entry.
+#pragma once
+
+#include "editor/shell/entrytoolpanel.h"
+
+#include <QPointer>
+
+namespace qv {
+
+class TFRecording;
+
+class TQVRecordingPanel : public TQVEntryToolPanel {
+public:
+    explicit TQVRecordingPanel(TFProgramModule& owner);
+
+    TFRecording& Palette() const { return *FPalette; }
+
+    void ArrangeButtons(bool rescroll) override;
+    TQVPaletteAccess* PaletteAccess() override;
+    // Shown for a recording (every open document's MIDI entry reads the
+    // panel from then on) and hidden after it.
+    void ShowForRecording(bool shown);
+
+private:
+    void ConnectHooks();
+    QPointer<TFRecording> FPalette;
+};
+
+} // namespace qv
