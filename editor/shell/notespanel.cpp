@@ -7,6 +7,8 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/fileeditor.h"
 #include "editor/palettes/notes.h"
+#include "editor/palettes/noteschoosers.h"
+#include "editor/shell/chooserhooks.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/notesinput.h"
 #include "editor/shell/programmodule.h"
@@ -32,6 +34,11 @@ TQVNotesPanel::TQVNotesPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNot
     FPalette->setParent(PClient, Qt::Widget);
     layout->addWidget(FPalette);
     ConnectNotesInput(owner, *FPalette);
+    // The drop parts and the quick-input chooser keys open the choosers; the
+    // property panel's drum chooser offers the palette's drum styles.
+    FPalette->OnOpenChooser = OpenNotesChooser;
+    QPointer<TFNotes> palette(FPalette);
+    SetPropertyDrumStyles([palette]() -> TQVDrumStyles* { return palette ? &palette->FDrums : nullptr; });
     // The tutorial's reset puts the palette back to its first input mode.
     auto previousReset = owner.ResetPalettesHook;
     QPointer<TQVNotesPanel> self(this);
