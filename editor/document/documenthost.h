@@ -5,12 +5,14 @@
 // playback, an unprotected document.
 #pragma once
 
+#include "editor/document/palette.h"
 #include "model/termdata.h"
 
 #include <QtCore/qnamespace.h>
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QAction;
@@ -142,6 +144,28 @@ public:
     // --- the style bar -----------------------------------------------------------------
     // The style of new items and of the selection; nil: the score keeps its own.
     virtual TQVStyleAccess* StyleAccess() { return nullptr; }
+
+    // ==== symbols palette (editor/palettes/symbols.*, editor/shell/symbolspanel.*)
+    // The document form of the active tab; nil without documents.
+    virtual TFFileEditor* ActiveEditor() { return nullptr; }
+    // The palette of that kind becomes the active tool sheet.
+    virtual void SetActiveTool(TQVPaletteKind kind) {}
+    // Every score window of the active document gets a new prototype item
+    // of the kind made by the item factory (none for 0), set up by Init;
+    // the windows then show the default cursor.
+    virtual void SetInsertItem(uint8_t kind, const std::function<void(TQVItem* item)>& init) {}
+    // The named cursor picture over every score window of the active
+    // document ("" the default cursor).
+    virtual void SetInsertCursor(const std::string& cursorName) {}
+    // Every window shows the active palette's insertion level.
+    virtual void ApplyInsertLevel() {}
+    // The tool area's tabs sit on the left or right.
+    virtual bool IsToolsVertical() const { return false; }
+    // The space a docked palette keeps free below or right of its buttons.
+    virtual int GetPaletteMargin() const { return 16; }
+    // The symbols palette sits on its tool tab (true) or floats.
+    virtual bool IsSymbolsAttached() { return true; }
+    virtual void SetSymbolsAttached(bool attached) {}
 };
 
 } // namespace qv

@@ -997,6 +997,13 @@ public:
     // modified afterwards.
     void RunPluginLibrary(const std::string& caption, const std::string& libraryPath);
 
+    // ==== symbols palette (editor/shell/symbolspanel.*)
+    // What the palettes ask of the main form as their host.
+    void SetActiveTool(TQVPaletteKind kind) override;
+    void SetInsertItem(uint8_t kind, const std::function<void(TQVItem* item)>& init) override;
+    bool IsSymbolsAttached() override;
+    void SetSymbolsAttached(bool attached) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 };
