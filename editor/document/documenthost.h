@@ -9,6 +9,7 @@
 #include "model/termdata.h"
 
 #include <QtCore/qnamespace.h>
+#include <QPoint>
 
 #include <chrono>
 #include <cstdint>
@@ -145,11 +146,38 @@ public:
     // The style of new items and of the selection; nil: the score keeps its own.
     virtual TQVStyleAccess* StyleAccess() { return nullptr; }
 
-    // ==== symbols palette (editor/palettes/symbols.*, editor/shell/symbolspanel.*)
-    // The document form of the active tab; nil without documents.
+    // ==== what the main form offers the palettes (notes.h, notespanel.cpp, palettehost.cpp)
+    // The document form of the active document tab; nil without documents.
     virtual TFFileEditor* ActiveEditor() { return nullptr; }
-    // The palette of that kind becomes the active tool sheet.
-    virtual void SetActiveTool(TQVPaletteKind kind) {}
+    // Makes a palette (its form or client panel) the active tool; nil: none.
+    virtual void SetActiveTool(QWidget* palette) {}
+    // The windows' quick-input caret follows the notes palette's mode.
+    virtual void UpdateQuickCaret() {}
+    // Every open document's windows take the active palette's insertion level.
+    virtual void ApplyInsertLevel() {}
+    // The current text font name ("" for the default font).
+    virtual std::string GetTextFontName() { return {}; }
+    // Docks (true) or floats (false) a palette.
+    virtual void SetNotesAttached(bool attached) {}
+    virtual void SetSymbolsAttached(bool attached) {}
+    virtual void SetPianoAttached(bool attached) {}
+    virtual void SetKeyboardAttached(bool attached) {}
+    virtual void SetRecordingAttached(bool attached) {}
+    // The tool tabs sit on the left or the right of the main window.
+    virtual bool IsToolsVertical() { return false; }
+    // The program's own interface style (false: the system's style).
+    virtual bool IsOwnInterface() { return true; }
+    // The margin beside a palette's scrolling area: 2 with the own style,
+    // 16 with the system's.
+    virtual int GetPaletteMargin() { return IsOwnInterface() ? 2 : 16; }
+    // The screen point where a drag out of the tool tabs began.
+    virtual QPoint ToolDragStart() { return {}; }
+    // A hot key by its name ("NOTE4"): the key code with the shift bits of
+    // the hot-key list, 0 when unset; and its alternate.
+    virtual uint16_t GetHotKey(const std::string& name) { return 0; }
+    virtual uint16_t GetHotKeyAlternate(const std::string& name) { return 0; }
+
+    // ==== symbols palette (editor/palettes/symbols.*, editor/shell/symbolspanel.*)
     // Every score window of the active document gets a new prototype item
     // of the kind made by the item factory (none for 0), set up by Init;
     // the windows then show the default cursor.
@@ -157,15 +185,9 @@ public:
     // The named cursor picture over every score window of the active
     // document ("" the default cursor).
     virtual void SetInsertCursor(const std::string& cursorName) {}
-    // Every window shows the active palette's insertion level.
-    virtual void ApplyInsertLevel() {}
-    // The tool area's tabs sit on the left or right.
-    virtual bool IsToolsVertical() const { return false; }
-    // The space a docked palette keeps free below or right of its buttons.
-    virtual int GetPaletteMargin() const { return 16; }
     // The symbols palette sits on its tool tab (true) or floats.
     virtual bool IsSymbolsAttached() { return true; }
-    virtual void SetSymbolsAttached(bool attached) {}
 };
+
 
 } // namespace qv

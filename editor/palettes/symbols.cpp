@@ -348,6 +348,7 @@ void TFSymbols::CreateButtons() {
                     canvas.Line(cx - 4, cy - 2, cx + 4, cy + 3);
                     break;
                 default: {  // Q for quick, M for multiple input
+                    canvas.SetBrush(clBlack, TQVBrushStyle::Clear);
                     canvas.SetFont(FaceFont("Arial", 11, pass == 0 ? clGray : clBlack, true));
                     const std::string text = i == 2 ? "Q" : "M";
                     canvas.TextOut(cx - canvas.TextWidth(text) / 2.0, cy - canvas.TextHeight(text) / 2.0, text);
@@ -360,7 +361,7 @@ void TFSymbols::CreateButtons() {
     FButtons["CBPointSymbols"]->SetDown(true);
     FButtons["CBPointSymbols"]->OnClick = [this](TECCharButton&) {
         Guarded([this] {
-            FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+            FHost.SetActiveTool(this);
             CBPointSymbolsClick();
         });
     };
@@ -529,7 +530,7 @@ void TFSymbols::CBPointSymbolsClick() {
 }
 
 void TFSymbols::CBEraseSymbolsClick() {
-    FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+    FHost.SetActiveTool(this);
     TECCharButton* erase = FButtons["CBEraseSymbols"];
     if (!erase->Down()) erase->SetDown(true);
     ReleaseSymbols(nullptr, 0);
@@ -537,7 +538,7 @@ void TFSymbols::CBEraseSymbolsClick() {
 }
 
 void TFSymbols::CBMultiplySymbolsClick() {
-    FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+    FHost.SetActiveTool(this);
     FButtons["CBMultiplySymbols"]->hide();
     FButtons["CBQuickSymbols"]->show();
     WriteInt(Section, "SymbolsRegime", 1);
@@ -548,7 +549,7 @@ void TFSymbols::CBMultiplySymbolsClick() {
 
 void TFSymbols::CBQuickSymbolsClick() {
     CBPointSymbolsClick();
-    FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+    FHost.SetActiveTool(this);
     FButtons["CBQuickSymbols"]->hide();
     FButtons["CBMultiplySymbols"]->show();
     WriteInt(Section, "SymbolsRegime", 0);
@@ -569,7 +570,7 @@ bool TFSymbols::Quick() { return !FButtons["CBQuickSymbols"]->isHidden(); }
 void TFSymbols::SymbolClick(TECCharButton& button) {
     const TQVSymbolButton* symbol = FindSymbolButton(button.objectName().toStdString());
     if (!symbol) return;
-    FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+    FHost.SetActiveTool(this);
     if (Quick()) {
         if (!button.Down()) button.SetDown(true);
         QuickInsert(button, *symbol);
@@ -594,7 +595,7 @@ void TFSymbols::PressAndSelect(const std::string& name) {
     const TQVSymbolButton* symbol = FindSymbolButton(name);
     if (!button || !symbol) return;
     button->SetDown(true);
-    FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+    FHost.SetActiveTool(this);
     if (Quick()) {
         // Keys place every symbol as the measure-number family does.
         TQVSymbolButton plain = *symbol;
@@ -737,7 +738,7 @@ void TFSymbols::SetLevel(int level) {
 
 void TFSymbols::DropClick(const std::string& name) {
     if (name == "CBMeasureNumber") {
-        FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+        FHost.SetActiveTool(this);
         if (!FNumberDialog) FNumberDialog = new TFNumber(this, Store());
         TFNumber& dialog = *FNumberDialog;
         dialog.Filling = true;
@@ -752,7 +753,7 @@ void TFSymbols::DropClick(const std::string& name) {
         return;
     }
     if (name == "CBRehearsal") {
-        FHost.SetActiveTool(TQVPaletteKind::pkSymbols);
+        FHost.SetActiveTool(this);
         if (!FRehearsalDialog) FRehearsalDialog = new TFRehearsalMark(this, Store());
         TFRehearsalMark& dialog = *FRehearsalDialog;
         dialog.Filling = true;
@@ -832,8 +833,8 @@ void TFSymbols::ArrangeButtons(bool resetScroll) {
     FPreferredWidth = 64;
     FPreferredHeight = 64;
     const bool attached = FHost.IsSymbolsAttached();
-    const bool own = FHost.ProgramSettings() && FHost.ProgramSettings()->Values().OwnInterface;
-    FButtons["CBAttach"]->setVisible(!own && !attached);
+    // No caption buttons of a form skin here: Attach is the palette's own.
+    FButtons["CBAttach"]->setVisible(!attached);
     PRotate->setVisible(!attached);
     const bool vertical = Vertical();
     UpdateArrows();
@@ -995,9 +996,13 @@ void TFSymbols::DrawFace(TECCharButton& button, const TQVSymbolButton& symbol, T
         const double cx = l + w / 2.0, cy = t + h / 2.0;
         switch (symbol.Face) {
         case F::Glyph: {
-            canvas.SetFont(FaceFont(MusicFontName, 15, ink));
+            // Glyphs that stand on their baseline go lower than those centred
+            // on it.
+            const bool standing = symbol.Glyph == 120 || symbol.Glyph == 121 || symbol.Glyph == 130 ||
+                                  symbol.Glyph == 131 || symbol.Glyph == 101 || (symbol.Glyph >= 157 && symbol.Glyph <= 160);
+            canvas.SetFont(FaceFont(MusicFontName, standing ? 11 : 12, ink));
             const double gw = canvas.GlyphWidthF(symbol.Glyph);
-            canvas.DrawGlyph(cx - gw / 2.0, cy + (symbol.Kind == 113 || symbol.Kind == 133 ? 5 : 1), symbol.Glyph);
+            canvas.DrawGlyph(cx - gw / 2.0, standing ? cy + 6 : cy, symbol.Glyph);
             break;
         }
         case F::Text:
@@ -1005,6 +1010,7 @@ void TFSymbols::DrawFace(TECCharButton& button, const TQVSymbolButton& symbol, T
             const bool dynamic = symbol.Kind == 110;
             const std::string text = symbol.Caption;
             const double size = text.size() > 3 ? 7 : text.size() > 2 ? 8 : 10;
+            canvas.SetBrush(ink, TQVBrushStyle::Clear);
             canvas.SetFont(FaceFont(dynamic ? "Times New Roman" : "Arial", dynamic ? size + 2 : size, ink,
                                    !dynamic, dynamic));
             canvas.TextOut(cx - canvas.TextWidthF(text) / 2.0, cy - canvas.TextHeight(text) / 2.0, text);
@@ -1019,6 +1025,7 @@ void TFSymbols::DrawFace(TECCharButton& button, const TQVSymbolButton& symbol, T
             } else if (kind == "barline") {
                 canvas.Line(cx, t + 5, cx, t + h - 5);
             } else if (kind == "rehearsal") {
+                canvas.SetBrush(ink, TQVBrushStyle::Clear);
                 canvas.SetFont(FaceFont("Arial", 9, ink, true));
                 const std::string text = FRehearsalMarkKind == 1 ? "1" : "A";
                 canvas.TextOut(cx - canvas.TextWidthF(text) / 2.0, cy - canvas.TextHeight(text) / 2.0, text);

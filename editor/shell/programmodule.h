@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -999,8 +1000,12 @@ public:
 
     // ==== symbols palette (editor/shell/symbolspanel.*)
     // What the palettes ask of the main form as their host.
-    void SetActiveTool(TQVPaletteKind kind) override;
+    // The tool whose panel holds the palette becomes the active one.
+    void SetActiveTool(QWidget* palette) override;
+    void SetActiveTool(std::nullptr_t) { SetActiveTool(static_cast<TECTabSheet*>(nullptr)); }
     void SetInsertItem(uint8_t kind, const std::function<void(TQVItem* item)>& init) override;
+    bool IsToolsVertical() override { return std::as_const(*this).IsToolsVertical(); }
+    int GetPaletteMargin() override { return std::as_const(*this).GetPaletteMargin(); }
     bool IsSymbolsAttached() override;
     void SetSymbolsAttached(bool attached) override;
 

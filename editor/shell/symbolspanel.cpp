@@ -164,22 +164,20 @@ void TQVSymbolsPanel::closeEvent(QCloseEvent* event) {
 
 // --- the main form as the palettes' host -------------------------------------------------------
 
-void TFProgramModule::SetActiveTool(TQVPaletteKind kind) {
+void TFProgramModule::SetActiveTool(QWidget* palette) {
     if (FDestroying) return;
-    int tool = -1;
-    switch (kind) {
-    case TQVPaletteKind::pkNotes: tool = tlNotes; break;
-    case TQVPaletteKind::pkSymbols: tool = tlSymbols; break;
-    case TQVPaletteKind::pkChords: tool = tlChords; break;
-    case TQVPaletteKind::pkDesign: tool = tlDesign; break;
-    case TQVPaletteKind::pkKeyboard: tool = tlKeyboard; break;
-    default: break;
-    }
-    if (tool < 0) {
+    if (!palette) {
         SetActiveTool(static_cast<TECTabSheet*>(nullptr));
         return;
     }
-    if (TECTabSheet* sheet = ToolSheet(tool)) SetActiveTool(sheet);
+    for (int tool = 0; tool < QVToolCount; ++tool) {
+        TQVToolPanel* panel = ToolPanel(tool);
+        if (!panel || !panel->PClient) continue;
+        if (palette == panel || palette == panel->PClient || panel->PClient->isAncestorOf(palette)) {
+            if (TECTabSheet* sheet = ToolSheet(tool)) SetActiveTool(sheet);
+            return;
+        }
+    }
 }
 
 void TFProgramModule::SetInsertItem(uint8_t kind, const std::function<void(TQVItem* item)>& init) {

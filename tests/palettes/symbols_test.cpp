@@ -3,6 +3,7 @@
 // (undone again); placement offsets; the flag bytes; the expanders; stored
 // values; the numbering dialogs; the arrangement and the faces.
 #include "tests/palettes/symbolsfixture.h"
+#include "tests/document/entryfakes.h"
 
 #include "controls/settings/programsettings.h"
 #include "editor/palettes/numberpopups.h"
@@ -82,7 +83,9 @@ TEST_F(TSymbolsTest, EachButtonArmsTheWindowsWithItsKindCodeAndTarget) {
         ASSERT_EQ(SymbolsHost().Armed.size(), 2u);  // the click, then the refresh
         const TSymbolsHost::TArmed& armed = SymbolsHost().Armed.back();
         EXPECT_EQ(armed.Kind, c.Kind);
-        if (c.Code >= 0) EXPECT_EQ(armed.Code, c.Code);
+        if (c.Code >= 0) {
+            EXPECT_EQ(armed.Code, c.Code);
+        }
         EXPECT_EQ(Window()->FToolTarget, c.Target);
         EXPECT_FALSE(Window()->FNoteTool);
     }
@@ -142,7 +145,7 @@ TEST_F(TSymbolsTest, ClickingTheDownButtonAgainReturnsToPoint) {
     MouseClick("CBForte");
     EXPECT_TRUE(Palette->IsDown("CBForte"));
     EXPECT_FALSE(Palette->IsDown("CBPointSymbols"));
-    EXPECT_EQ(SymbolsHost().Activated.front(), qv::TQVPaletteKind::pkSymbols);
+    EXPECT_EQ(SymbolsHost().Activated.front(), Palette.get());
     MouseClick("CBForte");
     EXPECT_FALSE(Palette->IsDown("CBForte"));
     EXPECT_TRUE(Palette->IsDown("CBPointSymbols"));
@@ -242,6 +245,34 @@ TEST_F(TSymbolsTest, QuickInputInsertsAtTheCursorAndReturnsToPoint) {
     EXPECT_EQ(Window()->FToolTarget, 0);
     editor.QVScore->Undo(1);
     EXPECT_EQ(CountItems(*editor.QVScore, 113), 0);
+}
+
+// With notes selected, quick input attaches what the notes take. The
+// entry operations are recorded (and attaching answers as set): a fingering
+// by mouse is attached only, even when that fails; by key it falls back to
+// the cursor when attaching fails and not when it succeeds; a dynamic, which
+// notes do not take, goes to the cursor.
+TEST_F(TSymbolsTest, QuickInputWithNotesSelectedAttachesToThem) {
+    qv::TFFileEditor& editor = OpenWithPalette();
+    qv::TQVItem* note = FirstItem(*editor.QVScore, qv::itNote);
+    ASSERT_TRUE(note && note->LayoutItem);
+    auto recording = std::make_unique<TRecordingEntry>(editor);
+    TRecordingEntry& entry = *recording;
+    editor.SetEntryOperations(std::move(recording));
+    entry.Forward = false;
+    auto calls = [&](const std::function<void()>& action) {
+        entry.Calls.clear();
+        Window()->SelectItem(note->LayoutItem, true);
+        action();
+        EXPECT_TRUE(Palette->IsDown("CBPointSymbols"));
+        return entry.Names();
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(calls([&] { MouseClick("CBThree"); }), (Names{"ApplyElement"}));
+    EXPECT_EQ(calls([&] { Palette->FormKeyDown('3', Qt::NoModifier); }), (Names{"ApplyElement", "InsertMark"}));
+    entry.ItemResult = note;
+    EXPECT_EQ(calls([&] { Palette->FormKeyDown('M', Qt::NoModifier); }), (Names{"ApplyElement"}));
+    EXPECT_EQ(calls([&] { MouseClick("CBForte"); }), (Names{"InsertMark"}));
 }
 
 TEST_F(TSymbolsTest, QuickInputWithoutADocumentOnlyReturnsToPoint) {

@@ -7,6 +7,7 @@
 #include "tests/document/testhost.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/scroll/scrollpanel.h"
 #include "editor/palettes/symbols.h"
 #include "model/column.h"
 #include "model/item.h"
@@ -31,7 +32,7 @@ public:
     bool Attached = true;
     bool Vertical = false;
     int Margin = 16;
-    std::vector<qv::TQVPaletteKind> Activated;
+    std::vector<QWidget*> Activated;
     // The prototype of the first window after each arming: kind, data
     // bytes 0, 6 and 20.
     struct TArmed {
@@ -44,7 +45,7 @@ public:
 
     qv::TFFileEditor* ActiveEditor() override { return Editor; }
     qv::TQVPaletteAccess* GetActiveTool() override { return Tool; }
-    void SetActiveTool(qv::TQVPaletteKind kind) override { Activated.push_back(kind); }
+    void SetActiveTool(QWidget* palette) override { Activated.push_back(palette); }
     void SetInsertItem(uint8_t kind, const std::function<void(qv::TQVItem*)>& init) override {
         if (!Editor) return;
         for (int i = 0; i < Editor->QVScore->GetWindowCount(); ++i) {
@@ -59,8 +60,8 @@ public:
     }
     void SetInsertCursor(const std::string& name) override { Cursors.push_back(name); }
     void ApplyInsertLevel() override { ++LevelsApplied; }
-    bool IsToolsVertical() const override { return Vertical; }
-    int GetPaletteMargin() const override { return Margin; }
+    bool IsToolsVertical() override { return Vertical; }
+    int GetPaletteMargin() override { return Margin; }
     bool IsSymbolsAttached() override { return Attached; }
     void SetSymbolsAttached(bool attached) override {
         AttachCalls.push_back(attached);

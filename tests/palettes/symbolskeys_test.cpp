@@ -138,6 +138,7 @@ TEST_F(TSymbolsKeysTest, QuickInputInsertsTheFirstMemberEveryTime) {
     qv::TFFileEditor& editor = OpenWithPalette();
     ASSERT_TRUE(Palette->Quick());
     Key('A');
+    Window()->FCursorMeasure = 2;
     Key('A');
     ASSERT_EQ(CountItems(*editor.QVScore, 111), 2);
     EXPECT_EQ(FirstItem(*editor.QVScore, 111)->Data().U8(qv::MarkRec::Value), 0);

@@ -35,7 +35,9 @@ TEST_F(SymbolsPanelTest, ThePaletteOnItsTabArmsTheActiveDocument) {
     // Docked on its tab, the document forms read it as the active tool.
     ASSERT_TRUE(form.IsToolAttached(qv::tlSymbols));
     EXPECT_TRUE(palette.isVisibleTo(form.ToolSheet(qv::tlSymbols)));
-    palette.Click("CBMultiplySymbols");
+    // To multiple input (the visible mode button's click), then a symbol.
+    ASSERT_TRUE(palette.Quick());
+    palette.Click("CBQuickSymbols");
     palette.Click("CBForte");
     EXPECT_EQ(form.FActiveToolSheet, form.ToolSheet(qv::tlSymbols));
     EXPECT_EQ(form.GetActiveTool(), &palette);
