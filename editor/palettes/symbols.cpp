@@ -1009,7 +1009,7 @@ void TFSymbols::DrawFace(TECCharButton& button, const TQVSymbolButton& symbol, T
         case F::Digit: {
             const bool dynamic = symbol.Kind == 110;
             const std::string text = symbol.Caption;
-            const double size = text.size() > 3 ? 7 : text.size() > 2 ? 8 : 10;
+            const double size = text.size() > 3 ? 6.5 : text.size() > 2 ? 8 : 10;
             canvas.SetBrush(ink, TQVBrushStyle::Clear);
             canvas.SetFont(FaceFont(dynamic ? "Times New Roman" : "Arial", dynamic ? size + 2 : size, ink,
                                    !dynamic, dynamic));
