@@ -164,22 +164,6 @@ void TQVSymbolsPanel::closeEvent(QCloseEvent* event) {
 
 // --- the main form as the palettes' host -------------------------------------------------------
 
-void TFProgramModule::SetActiveTool(QWidget* palette) {
-    if (FDestroying) return;
-    if (!palette) {
-        SetActiveTool(static_cast<TECTabSheet*>(nullptr));
-        return;
-    }
-    for (int tool = 0; tool < QVToolCount; ++tool) {
-        TQVToolPanel* panel = ToolPanel(tool);
-        if (!panel || !panel->PClient) continue;
-        if (palette == panel || palette == panel->PClient || panel->PClient->isAncestorOf(palette)) {
-            if (TECTabSheet* sheet = ToolSheet(tool)) SetActiveTool(sheet);
-            return;
-        }
-    }
-}
-
 void TFProgramModule::SetInsertItem(uint8_t kind, const std::function<void(TQVItem* item)>& init) {
     if (!init) {
         SetInsertItem(kind, TItemInitProc{}, true);
@@ -190,8 +174,5 @@ void TFProgramModule::SetInsertItem(uint8_t kind, const std::function<void(TQVIt
 
 bool TFProgramModule::IsSymbolsAttached() { return FDestroying || IsToolAttached(tlSymbols); }
 
-void TFProgramModule::SetSymbolsAttached(bool attached) {
-    if (!FDestroying) SetToolAttached(tlSymbols, attached);
-}
 
 } // namespace qv
