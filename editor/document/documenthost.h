@@ -5,6 +5,7 @@
 // playback, an unprotected document.
 #pragma once
 
+#include "editor/document/palette.h"
 #include "model/termdata.h"
 
 #include <QtCore/qnamespace.h>
@@ -186,7 +187,10 @@ public:
     // defaults follow a new tool, and ResetCursor puts back the default
     // cursor. Nothing without an active document.
     virtual void SetInsertPrototype(uint8_t kind, const std::function<void(TQVItem*)>& init, bool resetCursor);
-};
 
+    // ==== symbols palette (editor/palettes/symbols.*, editor/shell/symbolspanel.*)
+    // The symbols palette sits on its tool tab (true) or floats.
+    virtual bool IsSymbolsAttached() { return true; }
+};
 
 } // namespace qv

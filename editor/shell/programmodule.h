@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QTimer;
@@ -997,6 +998,9 @@ public:
     quint32 FKeyScanCode = 0;
     // Space goes to the notes palette instead of playback (nil: never).
     std::function<bool(Qt::KeyboardModifiers modifiers)> NotesTakeSpace;
+
+    // ==== symbols palette (editor/shell/symbolspanel.*)
+    bool IsSymbolsAttached() override;
 
 protected:
     void showEvent(QShowEvent* event) override;

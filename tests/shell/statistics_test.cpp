@@ -8,7 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/entrydialogs.h"
 #include "editor/document/measurenumber.h"
-#include "editor/shell/numberpopups.h"
+#include "editor/palettes/numberpopups.h"
 #include "editor/shell/statistics.h"
 #include "model/measure.h"
 #include "model/movement.h"

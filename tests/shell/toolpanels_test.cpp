@@ -4,6 +4,7 @@
 #include "tests/shell/shellfixture.h"
 #include "tests/shell/shownform.h"
 
+#include "controls/buttons/charbutton.h"
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
@@ -267,10 +268,10 @@ TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     panel->FormEndDock(drop.x() + 10, drop.y());
     EXPECT_EQ(panel->frameGeometry().left(), drop.x());
     // Its Attach button docks it again.
-    auto* attach = panel->PClient->findChild<QPushButton*>("CBAttach");
+    auto* attach = panel->PClient->findChild<qv::TECCharButton*>("CBAttach");
     ASSERT_NE(attach, nullptr);
     EXPECT_FALSE(attach->isHidden());
-    attach->click();
+    attach->Click();
     EXPECT_TRUE(form.IsToolAttached(qv::tlSymbols));
     EXPECT_TRUE(attach->isHidden());
 }

@@ -1,4 +1,4 @@
-#include "editor/shell/numberpopups.h"
+#include "editor/palettes/numberpopups.h"
 
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
