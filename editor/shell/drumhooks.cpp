@@ -1,0 +1,48 @@
+// The palettes' drum styles as the main form hands them on: the drum style
+// a note played while editing takes (playback's GetDrumNote, mapped through
+// the score's drum map), the head of a new drum note, and the registration
+// of the notes palette's drum styles in the documents' scores.
+#include "editor/palettes/notes.h"
+#include "editor/shell/programmodule.h"
+#include "editor/shell/toolpanel.h"
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+
+namespace qv {
+
+namespace {
+
+// The notes palette behind the Notes tab; nil while the tab has another
+// panel.
+TFNotes* NotesPalette(TFProgramModule& form) {
+    TQVToolPanel* panel = form.ToolPanel(tlNotes);
+    return panel ? dynamic_cast<TFNotes*>(panel->PaletteAccess()) : nullptr;
+}
+
+} // namespace
+
+void InstallDrumHooks(TFProgramModule& form) {
+    if (TQVPlaybackModule* playback = form.PlaybackModule())
+        playback->Hooks.GetDrumNote = [&form] { return form.GetDrumNote(); };
+}
+
+int TFProgramModule::GetDrumNote() {
+    TQVToolPanel* notesPanel = ToolPanel(tlNotes);
+    if (notesPanel && ActiveToolPanel() == notesPanel)
+        if (TFNotes* notes = NotesPalette(*this); notes && notes->GetDrumNote() != 255) return notes->GetDrumNote();
+    for (int tool : {int(tlPiano), int(tlRecording)})
+        if (TQVToolPanel* panel = ToolPanel(tool); panel && panel->DrumNote() != 255) return panel->DrumNote();
+    return 255;
+}
+
+int TFProgramModule::GetNotesDrumStyle() {
+    TFNotes* notes = NotesPalette(*this);
+    TQVScore* score = ActiveScore();
+    return notes && score ? notes->GetDrumHeadStyle(*score) : 0;
+}
+
+void TFProgramModule::RegisterDrumStyles(TQVScore& score) {
+    if (TFNotes* notes = NotesPalette(*this)) notes->RegisterDrumStyles(score);
+}
+
+} // namespace qv
