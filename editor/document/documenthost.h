@@ -8,6 +8,7 @@
 #include "model/termdata.h"
 
 #include <QtCore/qnamespace.h>
+#include <QPoint>
 
 #include <chrono>
 #include <cstdint>
@@ -142,6 +143,38 @@ public:
     // --- the style bar -----------------------------------------------------------------
     // The style of new items and of the selection; nil: the score keeps its own.
     virtual TQVStyleAccess* StyleAccess() { return nullptr; }
+
+    // ==== what the main form offers the palettes (notes.h, notespanel.cpp, palettehost.cpp)
+    // The document form of the active document tab; nil without documents.
+    virtual TFFileEditor* ActiveEditor() { return nullptr; }
+    // Makes a palette (its form or client panel) the active tool; nil: none.
+    virtual void SetActiveTool(QWidget* palette) {}
+    // The windows' quick-input caret follows the notes palette's mode.
+    virtual void UpdateQuickCaret() {}
+    // Every open document's windows take the active palette's insertion level.
+    virtual void ApplyInsertLevel() {}
+    // The current text font name ("" for the default font).
+    virtual std::string GetTextFontName() { return {}; }
+    // Docks (true) or floats (false) a palette.
+    virtual void SetNotesAttached(bool attached) {}
+    virtual void SetSymbolsAttached(bool attached) {}
+    virtual void SetPianoAttached(bool attached) {}
+    virtual void SetKeyboardAttached(bool attached) {}
+    virtual void SetRecordingAttached(bool attached) {}
+    // The tool tabs sit on the left or the right of the main window.
+    virtual bool IsToolsVertical() { return false; }
+    // The program's own interface style (false: the system's style).
+    virtual bool IsOwnInterface() { return true; }
+    // The margin beside a palette's scrolling area: 2 with the own style,
+    // 16 with the system's.
+    virtual int GetPaletteMargin() { return IsOwnInterface() ? 2 : 16; }
+    // The screen point where a drag out of the tool tabs began.
+    virtual QPoint ToolDragStart() { return {}; }
+    // A hot key by its name ("NOTE4"): the key code with the shift bits of
+    // the hot-key list, 0 when unset; and its alternate.
+    virtual uint16_t GetHotKey(const std::string& name) { return 0; }
+    virtual uint16_t GetHotKeyAlternate(const std::string& name) { return 0; }
 };
+
 
 } // namespace qv
