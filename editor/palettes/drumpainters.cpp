@@ -2,6 +2,9 @@
 // the piano, the Record MIDI panel, the choosers and the drum-map grid share.
 #include "editor/palettes/drumstyles.h"
 
+#include "controls/buttons/charbutton.h"
+#include "editor/palettes/notes.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/textroutines.h"
@@ -180,6 +183,22 @@ void DrawHeadStyle(QPainter& painter, const QRect& rect, int style, bool pressed
     PaintThroughImage(painter, rect, [&](TQVCanvas& canvas, const QRect& face) {
         DrawHeadStyle(canvas, face, style, pressed);
     });
+}
+
+void TFNotes::CBDrumNoteDrawCharButton(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect) {
+    const TECDrumDescription* drum = FDrums.Loaded(FDrumStyle);
+    if (drum) {
+        DrawDrumButton(canvas, rect, drum, false, sender.IsPressed());
+        return;
+    }
+    // No drum style chosen: the button's own glyph, its cell at (PosX, PosY).
+    if (sender.Byte() == 0) return;
+    TCanvasState state(canvas);
+    TQVFont font = sender.Font();
+    if (!sender.isEnabled()) font.Color = clGray;
+    canvas.SetFont(font);
+    canvas.DrawGlyph(rect.left() + sender.PosX(), rect.top() + sender.PosY() + canvas.TextMetrics().Ascent,
+                     sender.Byte());
 }
 
 } // namespace qv

@@ -22,6 +22,8 @@ TFNotes* NotesPalette(TFProgramModule& form) {
 } // namespace
 
 void InstallDrumHooks(TFProgramModule& form) {
+    // The notes palette lists the program's drum styles once, at start.
+    if (TFNotes* notes = NotesPalette(form)) notes->LoadDrums(form.ProgramFolder());
     if (TQVPlaybackModule* playback = form.PlaybackModule())
         playback->Hooks.GetDrumNote = [&form] { return form.GetDrumNote(); };
 }
