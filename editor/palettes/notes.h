@@ -32,6 +32,7 @@ class TQVCanvas;
 class TQVDocumentHost;
 class TQVSettingsStore;
 class TQVUpDown;
+class TQVWindow;
 
 class TFNotes : public QWidget, public TQVPaletteAccess {
 public:
@@ -173,6 +174,8 @@ public:
     TECCharButton* Button(const std::string& name) const;
     // The up-down of that objectName; nil when there is none.
     TQVUpDown* UpDown(const std::string& name) const;
+    // The widget is shown, or will be with its parent (not hidden on purpose).
+    static bool Shown(const QWidget* widget);
     // Every button, in creation order.
     const std::vector<TECCharButton*>& Buttons() const { return FButtons; }
     // The eight note buttons (whole .. 1/128) and the eight rest buttons.
@@ -224,6 +227,8 @@ public:
     bool FQuickBeforeMidi = false;
     // The palette is docked in the main form's Notes tab.
     bool FAttached = false;
+    // Quick input (CBQuickNotes shown) or multiple input.
+    bool FQuickInput = false;
     // Creation is running (ApplyTool does nothing).
     bool FLoading = true;
     // The further articulations are shown.
@@ -232,6 +237,8 @@ public:
     // Opens the chooser of a button's drop part (and of the quick-input
     // chooser keys); nothing while unset.
     std::function<void(TFNotes&, const std::string& button)> OnOpenChooser;
+    // After every arrangement (the shell sizes a floating panel).
+    std::function<void()> OnArranged;
 
     // --- handlers ------------------------------------------------------------------------
     void CBPointNotesClick(TECCharButton& sender);
@@ -255,10 +262,6 @@ public:
     void PointMode();
     // Releases CBPointNotes, CBEraseNotes and CBInserted.
     void ClearModes();
-    // The main form's MIDI input for the MIDI button: opens it, answers
-    // whether it is open; closes it. The shell sets them; unset: never open.
-    std::function<bool()> OnOpenMidiInput;
-    std::function<void()> OnCloseMidiInput;
 
     // --- choosers' results (one per chooser) -----------------------------------------------
     void ClefChosen(int code, bool repeat);
@@ -386,6 +389,22 @@ private:
     bool AnyNoteDown(bool withWhole) const;
     bool AnyRestDown() const;
     bool AnyAccidentalDown() const;
+    // Runs a handler; an error reaches the user as a message.
+    void Guarded(const std::function<void()>& action);
+    // Shows the mode buttons of quick (true) or multiple input.
+    void ShowInputMode(bool quick);
+    void MakeActiveTool();
+    // The active window's mouse offsets for a quick insertion.
+    static void SetWindowOffsets(TQVWindow& window, float x, float y);
+    // 512 .. 4 for a note or rest button, 0 for others.
+    int NoteDurationOf(const TECCharButton* button) const;
+    // The windows' tool-target kind of the pressed buttons.
+    int ToolTarget() const;
+    // Only the tie and slur pair of FLigaKind is shown.
+    void ShowLigaPair();
+    // Faces of the head-style button and of the picture buttons.
+    static void DrawHeadFace(TQVCanvas& canvas, const QRect& rect, int style, int dx, int dy, uint32_t color);
+    void DrawPicture(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect, int dx, int dy, uint32_t color);
 
     TQVDocumentHost& FHost;
     std::vector<TECCharButton*> FButtons;
