@@ -191,14 +191,8 @@ void TFNotes::CBDrumNoteDrawCharButton(TECCharButton& sender, TQVCanvas& canvas,
         DrawDrumButton(canvas, rect, drum, false, sender.IsPressed());
         return;
     }
-    // No drum style chosen: the button's own glyph, its cell at (PosX, PosY).
-    if (sender.Byte() == 0) return;
-    TCanvasState state(canvas);
-    TQVFont font = sender.Font();
-    if (!sender.isEnabled()) font.Color = clGray;
-    canvas.SetFont(font);
-    canvas.DrawGlyph(rect.left() + sender.PosX(), rect.top() + sender.PosY() + canvas.TextMetrics().Ascent,
-                     sender.Byte());
+    // No drum style chosen: the button's own face.
+    DrawButtonFace(sender, canvas, rect);
 }
 
 } // namespace qv
