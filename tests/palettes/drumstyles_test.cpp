@@ -361,6 +361,41 @@ TEST_F(DrumStylesTest, PaintersDrawTheirFaces) {
     EXPECT_TRUE(grey);
 }
 
+TEST(ShippedDrumStylesTest, TheProgramsStylesReadWholeAndTheirHeadsAreInTheMusicFont) {
+    TQVDrumStyles styles;
+    std::vector<std::string> reports;
+    styles.OnReadError = [&](const std::string& caption, const std::string& text) { reports.push_back(caption + text); };
+    styles.LoadDrums(QV_PROGRAM_DIR);
+    ASSERT_EQ(styles.Count(), 5);
+    EXPECT_EQ(styles.Item(0)->FFileName, "Cross.drm") << "the drum map's style 0 is a cross";
+    qv::TQVBitmapCanvas canvas(40, 40);
+    qv::TQVFont font;
+    font.Name = "Corvant Glyphs";
+    font.Size = 16;
+    canvas.SetFont(font);
+    for (int i = 0; i < styles.Count(); ++i) {
+        const TECDrumDescription& d = *styles.Loaded(i);
+        EXPECT_EQ(d.FError, "") << d.FFileName;
+        EXPECT_FALSE(d.FName.empty()) << d.FFileName;
+        EXPECT_FALSE(d.FHint.empty()) << d.FFileName;
+        EXPECT_EQ(d.Size(), 100) << d.FFileName;
+        EXPECT_GT(canvas.GlyphInkF(static_cast<uint8_t>(d.Glyph())).Width(), 3) << d.FFileName;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reports.empty());
+    // Their faces, up and pressed.
+    QImage sheet(22 * styles.Count(), 44, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        for (int i = 0; i < styles.Count(); ++i)
+            for (int pressed = 0; pressed < 2; ++pressed)
+                qv::DrawDrumButton(painter, QRect(22 * i, 22 * pressed, 22, 22), styles.Item(i), false, pressed);
+    }
+    QDir().mkpath(QV_PAGES_DIR "/palettes");
+    sheet.scaled(sheet.size() * 3).save(QV_PAGES_DIR "/palettes/drum-styles.png");
+}
+
 // The notes palette's drum styles in a real document form: the host answers
 // the head of a new drum note from the palette, as the main form does.
 class TDrumHost : public qvtest::TNotesHost {
