@@ -1,6 +1,8 @@
 // The main form's "Metronome" command, and the drum styles it hands on to
 // playback and to the documents' scores.
+#include "controls/buttons/charbutton.h"
 #include "editor/palettes/metronome.h"
+#include "editor/palettes/notes.h"
 #include "editor/shell/settingsdialog.h"
 #include "editor/shell/toolpanel.h"
 #include "model/score.h"
@@ -64,6 +66,42 @@ TEST_F(MetronomeCommandTest, PlaybackAsksThePalettesForTheDrumStyle) {
     // No palette has its drum note down.
     EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 255);
     EXPECT_EQ(form.GetNotesDrumStyle(), 0);
+}
+
+TEST_F(MetronomeCommandTest, DocumentsTakeTheNotesPalettesDrumStylesBesideTheirOwn) {
+    qv::TFProgramModule& form = MakeForm();
+    qv::TQVToolPanel* panel = form.ToolPanel(qv::tlNotes);
+    auto* notes = panel ? dynamic_cast<qv::TFNotes*>(panel->PaletteAccess()) : nullptr;
+    if (!notes) GTEST_SKIP() << "the Notes tab has no notes palette";
+    ASSERT_EQ(notes->FDrums.Count(), 5) << "the program's drum styles";
+
+    // A new document gets them.
+    qv::TFFileEditor* editor = form.NewDefaultDocument();
+    ASSERT_NE(editor, nullptr);
+    qv::TQVScore& score = *editor->QVScore;
+    EXPECT_EQ(score.GetDrumStyleCount(), 5);
+    // A score with styles of its own keeps them at their places when its tab
+    // becomes active again.
+    score.ClearDrumStyles();
+    score.AddDrumStyle("Foreign A", 0, 0, 100, "Corvant Glyphs", 101, 0, 0);
+    score.AddDrumStyle("Foreign B", 0, 0, 100, "Corvant Glyphs", 102, 0, 0);
+    form.PCFilesPageChange();
+    ASSERT_EQ(score.GetDrumStyleCount(), 7);
+    EXPECT_EQ(score.GetDrumStyle(0)->Name, "Foreign A");
+    EXPECT_EQ(score.GetDrumStyle(1)->Name, "Foreign B");
+
+    // The drum note of the notes palette: a head of its style in the score,
+    // and the style playback maps a played note with while Notes is active.
+    form.SetActiveTool(form.ToolSheet(qv::tlNotes));
+    notes->SetDrumStyle(2);
+    EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 255);
+    EXPECT_EQ(form.GetNotesDrumStyle(), 0);
+    notes->CBDrumNote->SetDown(true);
+    EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 2);
+    EXPECT_EQ(form.GetNotesDrumStyle(), 2 + 2 + 5);
+    EXPECT_EQ(score.GetDrumStyle(4)->Name, notes->FDrums.Item(2)->FName);
+    form.SetActiveTool(nullptr);
+    EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 255) << "another tool is active";
 }
 
 } // namespace
