@@ -674,6 +674,24 @@ void TFNotes::DrawPicture(TECCharButton& sender, TQVCanvas& canvas, const QRect&
         if (&sender == CBFallDown) canvas.PolyBezier({{x + 4, cy - 4}, {x + 10, cy - 4}, {x + 14, cy}, {x + w - 4, cy + 7}});
         else if (&sender == CBFallUp) canvas.PolyBezier({{x + 4, cy + 4}, {x + 10, cy + 4}, {x + 14, cy}, {x + w - 4, cy - 7}});
         else canvas.PolyBezier({{x + 4, cy + 7}, {x + 8, cy}, {x + 12, cy - 4}, {x + w - 4, cy - 4}});
+    } else if (&sender == CBLigaUp || &sender == CBLigaUp1 || &sender == CBLigaUp2 || &sender == CBLigaDown ||
+               &sender == CBLigaDown1 || &sender == CBLigaDown2) {
+        // A tie bows under two heads, a slur over them; kinds 1 and 2 are numbered.
+        const bool tie = &sender == CBLigaUp || &sender == CBLigaUp1 || &sender == CBLigaUp2;
+        const double left = x + 3;
+        const double right = x + w - 3;
+        canvas.FillEllipse(left, cy - 1, left + 5, cy + 3);
+        canvas.FillEllipse(right - 5, cy - 1, right, cy + 3);
+        canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
+        canvas.SetPen(color, 1.2);
+        if (tie) canvas.PolyBezier({{left + 3, cy + 5}, {left + 6, cy + 9}, {right - 6, cy + 9}, {right - 3, cy + 5}});
+        else canvas.PolyBezier({{left + 2, cy - 3}, {left + 6, cy - 10}, {right - 6, cy - 10}, {right - 2, cy - 3}});
+        const int kind = FLigaKind;
+        if (kind > 0) {
+            canvas.SetFont(ArialFont(9, false, color));
+            canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
+            canvas.TextOut(cx - 2, tie ? y + 1 : cy + 3, std::to_string(kind));
+        }
     } else if (&sender == CBStaccato) {
         canvas.FillEllipse(cx - 2, cy - 2, cx + 2, cy + 2);
     } else if (&sender == CBPortamento) {

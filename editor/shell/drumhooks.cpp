@@ -10,20 +10,9 @@
 
 namespace qv {
 
-namespace {
-
-// The notes palette behind the Notes tab; nil while the tab has another
-// panel.
-TFNotes* NotesPalette(TFProgramModule& form) {
-    TQVToolPanel* panel = form.ToolPanel(tlNotes);
-    return panel ? dynamic_cast<TFNotes*>(panel->PaletteAccess()) : nullptr;
-}
-
-} // namespace
-
 void InstallDrumHooks(TFProgramModule& form) {
     // The notes palette lists the program's drum styles once, at start.
-    if (TFNotes* notes = NotesPalette(form)) notes->LoadDrums(form.ProgramFolder());
+    if (TFNotes* notes = form.NotesPalette()) notes->LoadDrums(form.ProgramFolder());
     if (TQVPlaybackModule* playback = form.PlaybackModule())
         playback->Hooks.GetDrumNote = [&form] { return form.GetDrumNote(); };
 }
@@ -31,20 +20,20 @@ void InstallDrumHooks(TFProgramModule& form) {
 int TFProgramModule::GetDrumNote() {
     TQVToolPanel* notesPanel = ToolPanel(tlNotes);
     if (notesPanel && ActiveToolPanel() == notesPanel)
-        if (TFNotes* notes = NotesPalette(*this); notes && notes->GetDrumNote() != 255) return notes->GetDrumNote();
+        if (TFNotes* notes = NotesPalette(); notes && notes->GetDrumNote() != 255) return notes->GetDrumNote();
     for (int tool : {int(tlPiano), int(tlRecording)})
         if (TQVToolPanel* panel = ToolPanel(tool); panel && panel->DrumNote() != 255) return panel->DrumNote();
     return 255;
 }
 
 int TFProgramModule::GetNotesDrumStyle() {
-    TFNotes* notes = NotesPalette(*this);
+    TFNotes* notes = NotesPalette();
     TQVScore* score = ActiveScore();
     return notes && score ? notes->GetDrumHeadStyle(*score) : 0;
 }
 
 void TFProgramModule::RegisterDrumStyles(TQVScore& score) {
-    if (TFNotes* notes = NotesPalette(*this)) notes->RegisterDrumStyles(score);
+    if (TFNotes* notes = NotesPalette()) notes->RegisterDrumStyles(score);
 }
 
 } // namespace qv

@@ -7,7 +7,6 @@
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
-#include "editor/shell/basicnotes.h"
 #include "editor/shell/pluginprogram.h"
 #include "editor/shell/programactions.h"
 #include "editor/shell/shelldialogs.h"
@@ -43,6 +42,7 @@ class TQVAudioHost;
 class TQVFonts;
 class TQVStyle;
 class TQVTones;
+class TFNotes;
 class TQVTransports;
 class TQVLanguageSwitch;
 class TQVPlaybackModule;
@@ -130,11 +130,6 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
-    // Entry at the cursor: the stand-in notes palette (basicnotes.cpp); the
-    // tool bridge answers with it while the Notes tool has no palette of its
-    // own.
-    TQVBasicNotes& Notes();
-    std::unique_ptr<TQVBasicNotes> FBasicNotes;
 
     // --- TQVSettingsTargets ---------------------------------------------------------
     std::vector<TQVScore*> Scores() override;
@@ -1001,6 +996,30 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 public:
+    // ==== what the palettes ask of the main form (palettehost.cpp, notespanel.cpp)
+    // The tool sheet that holds the palette widget becomes the active tool.
+    void SetActiveTool(QWidget* palette) override;
+    // No active tool (either overload would take it).
+    void SetActiveTool(std::nullptr_t) { SetActiveTool(static_cast<TECTabSheet*>(nullptr)); }
+    void UpdateQuickCaret() override;
+    std::string GetTextFontName() override;
+    void SetNotesAttached(bool attached) override;
+    void SetSymbolsAttached(bool attached) override;
+    void SetPianoAttached(bool attached) override;
+    void SetKeyboardAttached(bool attached) override;
+    void SetRecordingAttached(bool attached) override;
+    bool IsToolsVertical() override { return static_cast<const TFProgramModule*>(this)->IsToolsVertical(); }
+    bool IsOwnInterface() override;
+    int GetPaletteMargin() override { return static_cast<const TFProgramModule*>(this)->GetPaletteMargin(); }
+    QPoint ToolDragStart() override { return FToolDragStart; }
+    uint16_t GetHotKey(const std::string& name) override;
+    uint16_t GetHotKeyAlternate(const std::string& name) override;
+    // The notes palette (nil before the tool panels exist).
+    TFNotes* NotesPalette() const;
+    // The notes palette's keys: the key routing sets it; the main form's key
+    // handler calls it for keys it does not use; true when the key was used.
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> NotesKeyDown;
+
     // ==== metronome and drum styles (metronomecommand.cpp, drumhooks.cpp)
     // "Metronome": closes the metronome window when it is open, else makes
     // and shows it; the editors bar's MITMetronome runs it too.
@@ -1023,5 +1042,6 @@ public:
     // document, a document tab becoming active).
     void RegisterDrumStyles(TQVScore& score);
 };
+
 
 } // namespace qv

@@ -202,10 +202,10 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // The playback panel takes its own keys while it is the active tool.
     if (auto* playing = dynamic_cast<TFPlaying*>(ActiveToolPanel())) return playing->FormKeyDown(key, modifiers);
     if (PaletteKeyDown) PaletteKeyDown(key, modifiers);
-    // The stand-in notes palette's hot keys (the digits) are the Chords
-    // palette's keys too: only one of them takes a key.
+    // The notes palette's keys (its key routing sets NotesKeyDown); the
+    // digits are the Chords palette's keys too: only one of them takes a key.
     if (ToolOfSheet(GetActiveToolSheet()) == tlChords) return false;
-    return Notes().KeyDown(key, modifiers, FActiveEditor);
+    return NotesKeyDown ? NotesKeyDown(key, modifiers) : false;
 }
 
 } // namespace qv

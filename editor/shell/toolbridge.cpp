@@ -8,7 +8,6 @@
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/palette.h"
-#include "editor/shell/basicnotes.h"
 #include "editor/shell/painters/painters.h"
 #include "editor/shell/stylebar.h"
 #include "editor/shell/toolpanel.h"
@@ -141,9 +140,7 @@ TECTabSheet* TFProgramModule::GetActiveToolSheet()
 TQVPaletteAccess* TFProgramModule::GetActiveTool()
 {
     TECTabSheet* sheet = GetActiveToolSheet();
-    if (TQVPaletteAccess* palette = OwnPalette(PanelOfSheet(sheet)))
-        return palette;
-    return ToolOfSheet(sheet) == tlNotes ? &Notes() : nullptr;
+    return OwnPalette(PanelOfSheet(sheet));
 }
 
 void TFProgramModule::SetActiveTool(TECTabSheet* sheet)
@@ -185,8 +182,6 @@ void TFProgramModule::RefreshActiveTool()
             if (tool == tlNotes || tool == tlChords)
                 panel->RefreshCursor();
         }
-        if (tool == tlNotes && !OwnPalette(ToolPanel(tool)))
-            Notes().ApplyTool(editor);
         break;
     case tlExpanded:
     case tlTerms:
@@ -216,8 +211,6 @@ bool TFProgramModule::IsPointToolDown()
     if (tool != tlNotes && tool != tlSymbols && tool != tlDesign)
         return false;
     TQVToolPanel* panel = ToolPanel(tool);
-    if (tool == tlNotes && !OwnPalette(panel))
-        return Notes().PointDown();
     return panel && panel->IsPointDown();
 }
 
@@ -227,12 +220,8 @@ void TFProgramModule::SelectPointTool()
     if (tool != tlNotes && tool != tlSymbols && tool != tlDesign)
         return;
     TQVToolPanel* panel = ToolPanel(tool);
-    if (tool == tlNotes && !OwnPalette(panel)) {
-        Notes().Click("CBPointNotes");
-        Notes().ApplyTool(ActiveEditor());
-    } else if (panel) {
+    if (panel)
         panel->PointClick();
-    }
 }
 
 int TFProgramModule::GetNoteDuration()
@@ -240,7 +229,7 @@ int TFProgramModule::GetNoteDuration()
     if (ToolOfSheet(GetActiveToolSheet()) != tlNotes)
         return 0;
     TQVToolPanel* panel = ToolPanel(tlNotes);
-    const int duration = !OwnPalette(panel) ? Notes().NoteDuration() : panel->GetNoteDuration();
+    const int duration = panel ? panel->GetNoteDuration() : 0;
     return IsNoteDuration(duration) ? duration : 0;
 }
 
@@ -249,14 +238,8 @@ void TFProgramModule::SetNoteDuration(int duration)
     if (!IsNoteDuration(duration) || ToolOfSheet(GetActiveToolSheet()) != tlNotes)
         return;
     TQVToolPanel* panel = ToolPanel(tlNotes);
-    if (OwnPalette(panel)) {
+    if (panel)
         panel->SetNoteDuration(duration);
-        return;
-    }
-    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
-        if (button.Duration == duration)
-            Notes().Click(button.Name);
-    Notes().ApplyTool(ActiveEditor());
 }
 
 void TFProgramModule::RefreshCursorPalettes()

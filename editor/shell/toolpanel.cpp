@@ -9,7 +9,6 @@
 #include <QCloseEvent>
 #include <QBoxLayout>
 #include <QLabel>
-#include <QToolButton>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -105,101 +104,6 @@ bool TQVPlaceholderPanel::HasPointTool() const {
 
 void TQVPlaceholderPanel::ArrangeButtons(bool) {
     if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
-}
-
-// --- the notes palette's tab ---------------------------------------------------------------
-
-namespace {
-
-const char* NoteCaption(int duration) {
-    switch (duration) {
-    case 512: return "1";
-    case 256: return "1/2";
-    case 128: return "1/4";
-    case 64: return "1/8";
-    case 32: return "1/16";
-    case 16: return "1/32";
-    case 8: return "1/64";
-    default: return "1/128";
-    }
-}
-
-} // namespace
-
-TQVBasicNotesPanel::TQVBasicNotesPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNotes) {
-    const auto add = [this](const char* name, const QString& caption, const QString& hint) {
-        auto* button = new QToolButton(PClient);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setText(caption);
-        button->setToolTip(hint);
-        button->setCheckable(true);
-        button->setAutoRaise(true);
-        button->setMinimumSize(32, 28);
-        QObject::connect(button, &QToolButton::clicked, this, [this, name = std::string(name)] {
-            try {
-                ButtonClick(name);
-            } catch (const std::exception& error) {
-                ShowMessageBlock("Quavertone", error.what(), 0, mbOk);
-            }
-        });
-    };
-    add("CBPointNotes", QStringLiteral("Point"), QStringLiteral("Point"));
-    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
-        add(button.Name, QString::fromLatin1(NoteCaption(button.Duration)),
-            QString::fromLatin1(NoteCaption(button.Duration)) + " (" + QString::fromLatin1(button.HotKey) + ")");
-    auto* layout = new QBoxLayout(QBoxLayout::LeftToRight, PClient);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->setSpacing(2);
-    for (QToolButton* button : PClient->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
-        layout->addWidget(button);
-    layout->addStretch(1);
-    PClient->installEventFilter(this);
-    ShowState();
-}
-
-void TQVBasicNotesPanel::ArrangeButtons(bool) {
-    if (auto* layout = dynamic_cast<QBoxLayout*>(PClient->layout()))
-        layout->setDirection(Owner().IsToolsVertical() && Owner().IsToolAttached(tlNotes) ? QBoxLayout::TopToBottom
-                                                                                         : QBoxLayout::LeftToRight);
-}
-
-void TQVBasicNotesPanel::ApplyTool() {
-    Owner().Notes().ApplyTool(Owner().ActiveEditor());
-    ShowState();
-}
-
-bool TQVBasicNotesPanel::IsPointDown() const { return Owner().Notes().PointDown(); }
-
-void TQVBasicNotesPanel::PointClick() { ButtonClick("CBPointNotes"); }
-
-int TQVBasicNotesPanel::GetNoteDuration() const { return Owner().Notes().NoteDuration(); }
-
-void TQVBasicNotesPanel::SetNoteDuration(int duration) {
-    for (const TQVBasicNotes::TButton& button : TQVBasicNotes::Buttons())
-        if (button.Duration == duration) ButtonClick(button.Name);
-}
-
-TQVPaletteAccess* TQVBasicNotesPanel::PaletteAccess() { return &Owner().Notes(); }
-
-void TQVBasicNotesPanel::ButtonClick(const std::string& name) {
-    Owner().SetActiveTool(Sheet());
-    Owner().Notes().Click(name);
-    ApplyTool();
-}
-
-void TQVBasicNotesPanel::ShowState() {
-    TQVBasicNotes& notes = Owner().Notes();
-    for (QToolButton* button : PClient->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly)) {
-        const bool down = notes.Down(button->objectName().toStdString());
-        if (button->isChecked() != down) button->setChecked(down);
-    }
-}
-
-bool TQVBasicNotesPanel::eventFilter(QObject* watched, QEvent* event) {
-    // Hot keys press the palette's buttons without the panel: it shows
-    // their state when it paints.
-    if (watched == PClient && event->type() == QEvent::Paint) ShowState();
-    return false;
 }
 
 } // namespace qv

@@ -143,30 +143,6 @@ public:
     void ArrangeButtons(bool rescroll) override;
 };
 
-// The Notes tab over the main form's stand-in notes palette: Point and the
-// eight note values as buttons, in a row (a column in a vertical tool area).
-class TQVBasicNotesPanel : public TQVToolPanel {
-public:
-    explicit TQVBasicNotesPanel(TFProgramModule& owner);
-    void ArrangeButtons(bool rescroll) override;
-    void ApplyTool() override;
-    void RefreshCursor() override { ShowState(); }
-    bool HasPointTool() const override { return true; }
-    bool IsPointDown() const override;
-    void PointClick() override;
-    int GetNoteDuration() const override;
-    void SetNoteDuration(int duration) override;
-    TQVPaletteAccess* PaletteAccess() override;
-    // A button's click: the Notes tool becomes the active one, the button
-    // goes down ("" or "CBPointNotes": Point) and the windows follow.
-    void ButtonClick(const std::string& name);
-    // The buttons show the palette's state.
-    void ShowState();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-};
-
 // The audio recording panel ("Record audio"): it makes its recorder, with
 // the machine's capture devices, the first time it is shown.
 class TFExportWave;

@@ -4,7 +4,7 @@
 
 #include "editor/document/fileeditor.h"
 #include "editor/shell/programmodule.h"
-#include "editor/shell/basicnotes.h"
+#include "editor/palettes/notes.h"
 #include "editor/shell/stylebar.h"
 #include "model/score.h"
 #include "scorewindow/insertcursor.h"
@@ -264,19 +264,19 @@ namespace {
 using namespace qv;
 using namespace qvtest;
 
-// Until the Notes tool has a palette of its own, the main form's stand-in
-// notes palette answers for it.
-TEST_F(ToolBridge, NotesToolWithoutItsOwnPaletteUsesTheStandIn)
+// The Notes tool answers through the notes palette.
+TEST_F(ToolBridge, NotesToolAnswersThroughItsPalette)
 {
     MakeForm();
     AddTwoWindowDocument("a.sfd");
     Form->SetActiveTool(Form->ToolSheet(tlNotes));
-    EXPECT_EQ(Form->GetActiveTool(), &Form->Notes());
+    EXPECT_EQ(Form->GetActiveTool(), Form->NotesPalette());
     EXPECT_TRUE(Form->IsPointToolDown());
+    // No note button down: the eighth rest.
     Form->SetNoteDuration(64);
     EXPECT_EQ(Form->GetNoteDuration(), 64);
     EXPECT_FALSE(Form->IsPointToolDown());
-    EXPECT_EQ(SecondWindows[0]->FToolTarget, 1);
+    EXPECT_EQ(SecondWindows[0]->FToolTarget, 5);
     Form->SelectPointTool();
     EXPECT_TRUE(Form->IsPointToolDown());
     EXPECT_EQ(Form->GetNoteDuration(), 0);

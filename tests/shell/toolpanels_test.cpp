@@ -275,50 +275,6 @@ TEST_F(ToolPanelsTest, DraggingATabMoreThanFortyPixelsFloatsIt) {
     EXPECT_TRUE(attach->isHidden());
 }
 
-TEST_F(ToolPanelsTest, TheNotesTabShowsTheStandInPaletteAndAnswersThroughIt) {
-    auto& form = MakeForm();
-    auto* panel = dynamic_cast<qv::TQVBasicNotesPanel*>(form.ToolPanel(qv::tlNotes));
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->PaletteAccess(), &form.Notes());
-    auto* quarter = panel->PClient->findChild<QToolButton*>("CBNote4");
-    auto* point = panel->PClient->findChild<QToolButton*>("CBPointNotes");
-    ASSERT_TRUE(quarter && point);
-    EXPECT_TRUE(point->isChecked());
-
-    // A button of the palette makes Notes the active tool, also when
-    // another tab is active (the tab's buttons are then out of reach: the
-    // handler is called).
-    form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
-    panel->ButtonClick("CBNote4");
-    EXPECT_EQ(form.GetActiveToolSheet(), form.ToolSheet(qv::tlNotes));
-    EXPECT_EQ(form.GetActiveTool(), &form.Notes());
-    EXPECT_EQ(form.GetNoteDuration(), 128);
-    EXPECT_FALSE(form.IsPointToolDown());
-    EXPECT_TRUE(quarter->isChecked());
-    EXPECT_FALSE(point->isChecked());
-    // The note-value menu's choices; unknown durations do nothing.
-    form.SetNoteDuration(1024);
-    EXPECT_EQ(form.GetNoteDuration(), 128);
-    form.SetNoteDuration(16);
-    EXPECT_EQ(form.GetNoteDuration(), 16);
-    EXPECT_TRUE(panel->PClient->findChild<QToolButton*>("CBNote32")->isChecked());
-    form.SelectPointTool();
-    EXPECT_TRUE(form.IsPointToolDown());
-    EXPECT_TRUE(point->isChecked());
-    // On its own active tab the buttons are clicked.
-    form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
-    quarter->click();
-    EXPECT_EQ(form.GetNoteDuration(), 128);
-    ShowMainForm(form);
-    SaveShellGrab(form, "mainwindow-notes-tab");
-
-    // Docked in a vertical area the buttons form a column.
-    form.CBRotateClick();
-    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::TopToBottom);
-    form.CBRotateClick();
-    EXPECT_EQ(dynamic_cast<QBoxLayout*>(panel->PClient->layout())->direction(), QBoxLayout::LeftToRight);
-}
-
 TEST_F(ToolPanelsTest, TheAudioRecorderDocksAndMakesItsRecorderWhenFirstShown) {
     WriteValues({{"ExportWaveAttached", true}, {"ExportWaveVisible", true}});
     auto& form = MakeForm();

@@ -1,0 +1,48 @@
+// The Notes tab: the tool panel that holds the notes palette (qv_palettes).
+// The palette reaches the main form through the document host; the panel
+// answers the main form's tool questions from it and sizes the floating
+// window to the palette's content.
+#pragma once
+
+#include "editor/shell/toolpanel.h"
+
+#include <QPointer>
+
+namespace qv {
+
+class TFNotes;
+
+class TQVNotesPanel : public TQVToolPanel {
+public:
+    explicit TQVNotesPanel(TFProgramModule& owner);
+    ~TQVNotesPanel() override;
+
+    TFNotes& Palette() const { return *FPalette; }
+    bool HasPalette() const { return !FPalette.isNull(); }
+
+    void ArrangeButtons(bool rescroll) override;
+    void ApplyTool() override;
+    void RefreshCursor() override;
+    bool HasPointTool() const override { return true; }
+    bool IsPointDown() const override;
+    void PointClick() override;
+    int GetNoteDuration() const override;
+    void SetNoteDuration(int duration) override;
+    TQVPaletteAccess* PaletteAccess() override;
+    // The tutorial's reset.
+    void ResetModes();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The floating window takes the palette's content size, no larger than
+    // the main form.
+    void FitFloating();
+    void StoreBounds();
+    QPointer<TFNotes> FPalette;
+};
+
+} // namespace qv

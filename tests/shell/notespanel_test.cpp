@@ -1,0 +1,110 @@
+// The notes palette on the real main form: the Notes tab, docked and
+// floating, the main form's questions answered from it, and its tool over
+// two open documents.
+#include "tests/shell/documentfixture.h"
+#include "tests/shell/shownform.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/pages/pagecontrol.h"
+#include "editor/document/fileeditor.h"
+#include "editor/palettes/notes.h"
+#include "editor/shell/notespanel.h"
+#include "model/score.h"
+#include "scorewindow/window.h"
+
+namespace qvtest {
+namespace {
+
+using NotesPanelTest = DocumentFixture;
+
+void Click(qv::TECCharButton* button) {
+    ASSERT_NE(button, nullptr);
+    button->SetDown(!button->Down());
+    button->Click();
+}
+
+TEST_F(NotesPanelTest, TheNotesTabHoldsThePaletteAndAnswersTheMainForm) {
+    auto& form = MakeForm();
+    auto* panel = dynamic_cast<qv::TQVNotesPanel*>(form.ToolPanel(qv::tlNotes));
+    ASSERT_NE(panel, nullptr);
+    qv::TFNotes& notes = panel->Palette();
+    EXPECT_EQ(form.NotesPalette(), &notes);
+    EXPECT_EQ(panel->PaletteAccess(), &notes);
+    EXPECT_TRUE(notes.CBPointNotes->Down());
+
+    // A button of the palette makes Notes the active tool, also when
+    // another tab is active.
+    form.PCTools->SetActivePage(form.ToolSheet(qv::tlModify));
+    Click(notes.CBNote4);
+    EXPECT_EQ(form.GetActiveToolSheet(), form.ToolSheet(qv::tlNotes));
+    EXPECT_EQ(form.GetActiveTool(), &notes);
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    EXPECT_FALSE(form.IsPointToolDown());
+    // The note-value menu's choices; unknown durations do nothing.
+    form.SetNoteDuration(1024);
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    form.SetNoteDuration(16);
+    EXPECT_EQ(form.GetNoteDuration(), 16);
+    EXPECT_TRUE(notes.CBNote32->Down());
+    form.SelectPointTool();
+    EXPECT_TRUE(form.IsPointToolDown());
+    EXPECT_TRUE(notes.CBPointNotes->Down());
+    // The hot keys name the note buttons.
+    EXPECT_FALSE(notes.CBNote4->ExpandText().empty());
+    // The tutorial's reset: multiple input, point mode.
+    notes.CBMultiplyNotesClick(*notes.CBMultiplyNotes);
+    ASSERT_TRUE(notes.QuickInput());
+    ASSERT_TRUE(form.ResetPalettesHook);
+    form.ResetPalettesHook();
+    EXPECT_FALSE(notes.QuickInput());
+}
+
+TEST_F(NotesPanelTest, DockedAndFloatingTheButtonsFollowThePlace) {
+    auto& form = MakeForm();
+    ShowMainForm(form);
+    auto* panel = dynamic_cast<qv::TQVNotesPanel*>(form.ToolPanel(qv::tlNotes));
+    ASSERT_NE(panel, nullptr);
+    qv::TFNotes& notes = panel->Palette();
+    form.SetNotesAttached(true);
+    EXPECT_TRUE(form.IsToolAttached(qv::tlNotes));
+    EXPECT_TRUE(notes.FAttached);
+    EXPECT_EQ(notes.ColumnLayout(), form.IsToolsVertical());
+    EXPECT_FALSE(qv::TFNotes::Shown(notes.CBAttach));
+    SaveShellGrab(form, "notes-docked");
+
+    form.SetNotesAttached(false);
+    EXPECT_FALSE(notes.FAttached);
+    EXPECT_TRUE(qv::TFNotes::Shown(notes.CBAttach));
+    EXPECT_LE(panel->width(), notes.FContentWidth);
+    // Attach on the palette docks it again.
+    notes.CBAttachClick(*notes.CBAttach);
+    EXPECT_TRUE(form.IsToolAttached(qv::tlNotes));
+}
+
+TEST_F(NotesPanelTest, TheToolArmsTheWindowsOfTheActiveDocument) {
+    const std::string first = WriteScore("first.sfd");
+    const std::string second = WriteScore("second.sfd");
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(first, false));
+    ASSERT_TRUE(form.OpenDocument(second, false));
+    qv::TFFileEditor* editor = form.FActiveEditor;
+    ASSERT_NE(editor, nullptr);
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    Click(notes->CBNote8);
+    qv::TQVWindow* window = editor->GetActiveWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->FToolTarget, 1);
+    EXPECT_EQ(editor->PlaybackLaneDuration(), 64);
+    // Quick input: the caret shows in the active document's windows.
+    notes->CBMultiplyNotesClick(*notes->CBMultiplyNotes);
+    EXPECT_TRUE(window->FQuickInput);
+    EXPECT_EQ(window->FToolTarget, 0);
+    notes->CBQuickNotesClick(*notes->CBQuickNotes);
+    EXPECT_FALSE(window->FQuickInput);
+}
+
+} // namespace
+} // namespace qvtest
