@@ -100,7 +100,7 @@ TEST_F(MetronomeCommandTest, DocumentsTakeTheNotesPalettesDrumStylesBesideTheirO
     EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 2);
     EXPECT_EQ(form.GetNotesDrumStyle(), 2 + 2 + 5);
     EXPECT_EQ(score.GetDrumStyle(4)->Name, notes->FDrums.Item(2)->FName);
-    form.SetActiveTool(nullptr);
+    form.SetActiveTool(form.ToolSheet(qv::tlSymbols));
     EXPECT_EQ(form.PlaybackModule()->GetDrumNote(), 255) << "another tool is active";
 }
 
