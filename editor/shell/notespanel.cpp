@@ -3,7 +3,9 @@
 
 #include "controls/buttons/charbutton.h"
 #include "controls/messageblock.h"
+#include "controls/settings/hotkeys.h"
 #include "controls/settings/settingsstore.h"
+#include "editor/document/fileeditor.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
@@ -129,6 +131,33 @@ void TQVNotesPanel::SetNoteDuration(int duration) {
 }
 
 TQVPaletteAccess* TQVNotesPanel::PaletteAccess() { return HasPalette() ? FPalette.data() : nullptr; }
+
+bool NotesHotKeyDown(TFProgramModule& form, int key, Qt::KeyboardModifiers modifiers) {
+    TFNotes* notes = form.NotesPalette();
+    if (!notes) return false;
+    if (key == Qt::Key_Escape) {
+        if (notes->CBPointNotes->Down()) return false;
+        notes->PointMode();
+        return true;
+    }
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    const uint16_t code = QtKeyToVirtualKey(key, modifiers);
+    if (code == 0) return false;
+    static const char* const HotKeys[] = {"NOTE", "NOTE2", "NOTE4", "NOTE8", "NOTE16", "NOTE32", "NOTE64", "NOTE128"};
+    for (size_t i = 0; i < notes->NoteButtons().size(); ++i) {
+        if (form.GetHotKey(HotKeys[i]) != code && form.GetHotKeyAlternate(HotKeys[i]) != code) continue;
+        TECCharButton* button = notes->NoteButtons()[i];
+        button->SetDown(true);
+        notes->SetNoteDuration(notes->GetNoteButtonDuration());
+        notes->ClearModes();
+        notes->ReleaseButtons(button, 2);
+        notes->ApplyTool();
+        if (TFFileEditor* editor = form.ActiveEditor())
+            editor->InsertAtCursor(false, true, !notes->CBChord->Down() && !notes->CBVorschlag->Down(), true);
+        return true;
+    }
+    return false;
+}
 
 void TQVNotesPanel::ResetModes() {
     if (HasPalette()) FPalette->ResetModes();

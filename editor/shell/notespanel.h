@@ -4,13 +4,14 @@
 // window to the palette's content.
 #pragma once
 
+#include "editor/palettes/notes.h"
 #include "editor/shell/toolpanel.h"
 
 #include <QPointer>
 
 namespace qv {
 
-class TFNotes;
+
 
 class TQVNotesPanel : public TQVToolPanel {
 public:
@@ -44,5 +45,12 @@ private:
     void StoreBounds();
     QPointer<TFNotes> FPalette;
 };
+
+// The note-value hot keys ("NOTE" .. "NOTE128") and Escape on the notes
+// palette, for the main form's key handler while the palette's own
+// keyboard commands are not routed to it: a hot key presses its note button
+// and enters a note at the cursor of the active document, moving on; Escape
+// returns to point mode. True when the key was used.
+bool NotesHotKeyDown(TFProgramModule& form, int key, Qt::KeyboardModifiers modifiers);
 
 } // namespace qv

@@ -1,4 +1,5 @@
 // The main timer and the key preview of the main window.
+#include "editor/shell/notespanel.h"
 #include "editor/shell/programmodule.h"
 
 #include "controls/pages/pagecontrol.h"
@@ -205,7 +206,7 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
     // The notes palette's keys (its key routing sets NotesKeyDown); the
     // digits are the Chords palette's keys too: only one of them takes a key.
     if (ToolOfSheet(GetActiveToolSheet()) == tlChords) return false;
-    return NotesKeyDown ? NotesKeyDown(key, modifiers) : false;
+    return NotesKeyDown ? NotesKeyDown(key, modifiers) : NotesHotKeyDown(*this, key, modifiers);
 }
 
 } // namespace qv

@@ -6,6 +6,7 @@
 
 #include "controls/buttons/charbutton.h"
 #include "controls/pages/pagecontrol.h"
+#include "controls/settings/hotkeys.h"
 #include "editor/document/fileeditor.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/notespanel.h"
@@ -104,6 +105,38 @@ TEST_F(NotesPanelTest, TheToolArmsTheWindowsOfTheActiveDocument) {
     EXPECT_EQ(window->FToolTarget, 0);
     notes->CBQuickNotesClick(*notes->CBQuickNotes);
     EXPECT_FALSE(window->FQuickInput);
+}
+
+// The note-value hot keys enter at the cursor line; Escape returns to
+// point; the entry undoes like any edit.
+TEST_F(NotesPanelTest, HotKeysEnterNotesAtTheCursorAndEscapeReturnsToPoint) {
+    const std::string path = WriteScore("song.sfd");
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.show();
+    ASSERT_TRUE(form.OpenDocument(path, false));
+    qv::TFFileEditor* editor = form.FActiveEditor;
+    ASSERT_NE(editor, nullptr);
+    qv::TQVWindow* window = editor->GetActiveWindow();
+    ASSERT_NE(window, nullptr);
+    form.SetActiveTool(form.ToolSheet(qv::tlNotes));
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    // The quarter's hot key.
+    const int key = qv::VirtualKeyToQtKey(form.GetHotKey("NOTE4")).key();
+    ASSERT_TRUE(qv::NotesHotKeyDown(form, key, Qt::NoModifier));
+    EXPECT_TRUE(notes->CBNote4->Down());
+    EXPECT_EQ(form.GetNoteDuration(), 128);
+    EXPECT_EQ(window->FCursorTick, 128);
+    EXPECT_TRUE(editor->Modified);
+    ASSERT_TRUE(qv::NotesHotKeyDown(form, key, Qt::NoModifier));
+    EXPECT_EQ(window->FCursorTick, 256);
+    // Ctrl with the digit is not a note.
+    EXPECT_FALSE(qv::NotesHotKeyDown(form, key, Qt::ControlModifier));
+    EXPECT_TRUE(qv::NotesHotKeyDown(form, Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(form.IsPointToolDown());
+    EXPECT_EQ(window->FToolTarget, 0);
+    EXPECT_FALSE(qv::NotesHotKeyDown(form, Qt::Key_Escape, Qt::NoModifier));
 }
 
 } // namespace
