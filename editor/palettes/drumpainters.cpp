@@ -2,6 +2,9 @@
 // the piano, the Record MIDI panel, the choosers and the drum-map grid share.
 #include "editor/palettes/drumstyles.h"
 
+#include "controls/buttons/charbutton.h"
+#include "editor/palettes/notes.h"
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/textroutines.h"
@@ -22,17 +25,11 @@ constexpr uint8_t HarmonicOpenGlyph = 'e';
 constexpr uint8_t HarmonicBlackGlyph = 'f';
 constexpr uint8_t AntialiasedQuality = 4;
 
-// The canvas's pen, brush and font come back when a painter ends.
-class TCanvasState {
-public:
-    explicit TCanvasState(TQVCanvas& canvas) : FCanvas(canvas), FSaved(canvas.Save()) {}
-    ~TCanvasState() { FCanvas.Restore(FSaved); }
-    TCanvasState(const TCanvasState&) = delete;
-    TCanvasState& operator=(const TCanvasState&) = delete;
-
-private:
-    TQVCanvas& FCanvas;
-    int FSaved;
+// The canvas's state saved at Depth comes back when a painter ends.
+struct TRestore {
+    TQVCanvas& Canvas;
+    int Depth;
+    ~TRestore() { Canvas.Restore(Depth); }
 };
 
 TQVColor InkOf(bool shadow) { return shadow ? clGray : clBlack; }
@@ -41,7 +38,6 @@ TQVFont MusicFontAt(double size, TQVColor color) {
     TQVFont font;
     font.Name = MusicFontName;
     font.Size = size;
-    font.PixelsPerInch = 96;
     font.Color = color;
     font.Quality = TQVFontQuality::Antialiased;
     return font;
@@ -122,7 +118,7 @@ template <class TPaint> void PaintThroughImage(QPainter& painter, const QRect& r
 
 void DrawDrumHead(TQVCanvas& canvas, const QRect& rect, const TECDrumDescription* drum, bool standard,
                   bool shadow) {
-    TCanvasState state(canvas);
+    TRestore restore{canvas, canvas.Save()};
     const TQVColor ink = InkOf(shadow);
     const int x = rect.left(), y = rect.top();
     if (standard) {
@@ -160,7 +156,7 @@ void DrawDrumButton(TQVCanvas& canvas, const QRect& rect, const TECDrumDescripti
 }
 
 void DrawHeadStyle(TQVCanvas& canvas, const QRect& rect, int style, bool pressed) {
-    TCanvasState state(canvas);
+    TRestore restore{canvas, canvas.Save()};
     if (pressed) {
         HeadStylePass(canvas, rect.translated(1, 1), style, true);
         HeadStylePass(canvas, rect.translated(-1, -1), style, false);
@@ -180,6 +176,16 @@ void DrawHeadStyle(QPainter& painter, const QRect& rect, int style, bool pressed
     PaintThroughImage(painter, rect, [&](TQVCanvas& canvas, const QRect& face) {
         DrawHeadStyle(canvas, face, style, pressed);
     });
+}
+
+void TFNotes::CBDrumNoteDrawCharButton(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect) {
+    const TECDrumDescription* drum = FDrums.Loaded(FDrumStyle);
+    if (drum) {
+        DrawDrumButton(canvas, rect, drum, false, sender.IsPressed());
+        return;
+    }
+    // No drum style chosen: the button's own face.
+    DrawButtonFace(sender, canvas, rect);
 }
 
 } // namespace qv

@@ -1,6 +1,8 @@
 #include "editor/palettes/drumstyles.h"
 
+#include "controls/buttons/charbutton.h"
 #include "controls/messageblock.h"
+#include "editor/palettes/notes.h"
 #include "model/routines.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
@@ -178,6 +180,31 @@ int TQVDrumStyles::DrumHeadStyle(TQVScore& score, int selected) {
     const int index = RegisterDrumStyles(score, selected);
     // 255 is "no head" and the head style is a byte.
     return index >= 0 && index + 5 < 255 ? index + 5 : 0;
+}
+
+// --- the notes palette's drum styles ------------------------------------------------------------
+
+void TFNotes::LoadDrums(const std::string& programFolder) {
+    FDrums.LoadDrums(programFolder);
+    if (!CBDrumNote) return;
+    CBDrumNote->OnDrawCharButton = [this](TECCharButton& sender, TQVCanvas& canvas, const QRect& rect) {
+        CBDrumNoteDrawCharButton(sender, canvas, rect);
+    };
+    CBDrumNote->SetCustomDraw(true);
+    CBDrumNote->update();
+}
+
+int TFNotes::GetDrumNote() const {
+    return CBDrumNote && CBDrumNote->Down() && FDrumStyle >= 0 && FDrumStyle < 255 ? FDrumStyle : 255;
+}
+
+int TFNotes::GetDrumHeadStyle(TQVScore& score) {
+    if (!CBDrumNote || !CBDrumNote->Down() || !GetSelectedDrum()) return 0;
+    return FDrums.DrumHeadStyle(score, FDrumStyle);
+}
+
+void TFNotes::RegisterDrumStyles(TQVScore& score) {
+    if (FDrums.Count() > 0) FDrums.RegisterDrumStyles(score);
 }
 
 } // namespace qv

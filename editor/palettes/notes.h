@@ -455,6 +455,22 @@ public:
                        TQVWindow* window);
 
     // ==== drum styles (drumstyles.cpp, drumpainters.cpp)
+    // Lists the drum styles of programFolder's Drums.ini (none read yet)
+    // and lets CBDrumNote show the chosen one.
+    void LoadDrums(const std::string& programFolder);
+    // The drum style a note played while editing takes: FDrumStyle while
+    // CBDrumNote is down; 255 otherwise.
+    int GetDrumNote() const;
+    // The head style of a new drum note: with CBDrumNote down and a drum
+    // style chosen, the style's index in the score (registered by name
+    // first) + 5; 0 otherwise (an ordinary head).
+    int GetDrumHeadStyle(class TQVScore& score);
+    // Registers every drum style in the score by name: the missing ones are
+    // appended, none is changed or removed.
+    void RegisterDrumStyles(class TQVScore& score);
+    // The face of CBDrumNote: the chosen drum style's head; the button's
+    // own glyph while FDrumStyle is beyond the drum styles.
+    void CBDrumNoteDrawCharButton(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect);
 };
 
 } // namespace qv

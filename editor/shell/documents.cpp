@@ -213,6 +213,7 @@ void TFProgramModule::PCFilesPageChange() {
     if (!editor) return;
     const TQVSettingsValues& values = FSettings.Values();
     TQVScore& score = *editor->QVScore;
+    RegisterDrumStyles(score);
     score.AutoVelocity = values.AutoVelocity;
     score.AutoEffect = values.AutoEffect;
     if (editor->DocumentKind != 2) {

@@ -218,6 +218,7 @@ TFFileEditor* TFProgramModule::NewDefaultDocument() {
     score.SetModified(false);
     editor->SetFileName("Untitled.sfd");
     ApplyDrumMap(*editor);
+    RegisterDrumStyles(score);
     AddDocumentTab(editor, editor->Caption());
     FocusDocument(*editor);
     ApplyStoredZoom(editor);

@@ -55,6 +55,10 @@ void InstallChordDialogs(TFProgramModule& form);
 void InstallStatisticAndNumbers(TFProgramModule& form);
 // The music-font list behind "Fonts" (fontlist.cpp).
 void InstallFontList(TFProgramModule& form);
+// "Metronome" and its editors-bar button (metronomecommand.cpp).
+void InstallMetronomeCommand(TFProgramModule& form);
+// The palettes' drum styles for playback (drumhooks.cpp).
+void InstallDrumHooks(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -96,6 +100,8 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordDialogs(*this);
     InstallStatisticAndNumbers(*this);
     InstallFontList(*this);
+    InstallMetronomeCommand(*this);
+    InstallDrumHooks(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();
@@ -114,6 +120,8 @@ TFProgramModule::~TFProgramModule() {
     if (MainTimer) MainTimer->stop();
     InstallVSTCatalogChanged(nullptr);
     qApp->removeEventFilter(this);
+    // The metronome's beats go to the playback: they end first.
+    delete FMetronome.data();
     if (FPlayback) FPlayback->StopPlayback(false);
     FDestroying = true;
     // The documents go before the playback they may hold.

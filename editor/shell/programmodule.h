@@ -1029,6 +1029,28 @@ public:
     // The notes palette's keys: the key routing sets it; the main form's key
     // handler calls it for keys it does not use; true when the key was used.
     std::function<bool(int key, Qt::KeyboardModifiers modifiers)> NotesKeyDown;
+
+    // ==== metronome and drum styles (metronomecommand.cpp, drumhooks.cpp)
+    // "Metronome": closes the metronome window when it is open, else makes
+    // and shows it; the editors bar's MITMetronome runs it too.
+    QAction* AMetronome = nullptr;
+    TECMenuItem* MITMetronome = nullptr;
+    void AMetronomeExecute();
+    // The metronome window while it is open.
+    QPointer<QWidget> FMetronome;
+    // The clock of the metronome's beats (tests set one); nil: the system's.
+    class TQVClock* MetronomeClock = nullptr;
+    // The drum style of the active palette for playing a note while
+    // editing: the notes palette's while its tab is active and its drum
+    // note is down, else the piano's, else the Record MIDI panel's; 255
+    // none.
+    int GetDrumNote();
+    // The head style of a new drum note (the notes palette's drum style,
+    // registered in the active score first); 0 an ordinary head.
+    int GetNotesDrumStyle() override;
+    // Registers the notes palette's drum styles in a score by name (a new
+    // document, a document tab becoming active).
+    void RegisterDrumStyles(TQVScore& score);
 };
 
 

@@ -109,6 +109,10 @@ public:
     // The palette's state the document forms read; nil: the defaults.
     virtual TQVPaletteAccess* PaletteAccess() { return nullptr; }
 
+    // The drum style a note played while editing takes from this tool (its
+    // drum-note button down); 255 none.
+    virtual int DrumNote() const { return 255; }
+
     // The end of a drag of the tool's tab (or of the floating form) at the
     // screen point (X, Y): beyond DetachDistance pixels from where the drag
     // started, in either direction, the tool floats with its bottom-left

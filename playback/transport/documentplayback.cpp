@@ -64,10 +64,14 @@ void TQVDocumentPlayback::QVWindowStopPlay() {
 
 void TQVDocumentPlayback::QVWindowPlayNote(int channel, int timbre, int pitch, int duration, int velocity) {
     if (!FModule.Settings.PlayDrag) return;
-    const int drum = FModule.GetDrumNote();
-    if (drum >= 0 && drum < 128) {
-        channel = 9;
-        pitch = drum;
+    // On a percussion staff the drum map gives channel and key for the
+    // active palette's drum style (255: the entries without one).
+    if (TQVScore* score = FWindow.Score()) {
+        auto mappedChannel = static_cast<uint8_t>(channel & 15);
+        auto key = static_cast<uint8_t>(std::clamp(pitch, 0, 127));
+        score->MapDrumNote(static_cast<uint8_t>(std::clamp(FModule.GetDrumNote(), 0, 255)), mappedChannel, key);
+        channel = mappedChannel;
+        pitch = key;
     }
     channel &= 15;
     QVWindowPlayShort(static_cast<uint8_t>(0xC0 | channel), static_cast<uint8_t>(std::clamp(timbre, 0, 127)), 0, -1,

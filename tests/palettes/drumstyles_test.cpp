@@ -2,10 +2,13 @@
 // registration in a score by name, and the button painters.
 #include "editor/palettes/drumstyles.h"
 
+#include "model/measure.h"
 #include "model/note.h"
+#include "scorewindow/window.h"
 #include "model/score.h"
 #include "platform/graphics/canvas.h"
 #include "tests/document/testhost.h"
+#include "tests/palettes/notesfixture.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
@@ -356,6 +359,155 @@ TEST_F(DrumStylesTest, PaintersDrawTheirFaces) {
             grey = qGray(p) > 100 && qGray(p) < 160;
         }
     EXPECT_TRUE(grey);
+}
+
+TEST(ShippedDrumStylesTest, TheProgramsStylesReadWholeAndTheirHeadsAreInTheMusicFont) {
+    TQVDrumStyles styles;
+    std::vector<std::string> reports;
+    styles.OnReadError = [&](const std::string& caption, const std::string& text) { reports.push_back(caption + text); };
+    styles.LoadDrums(QV_PROGRAM_DIR);
+    ASSERT_EQ(styles.Count(), 5);
+    EXPECT_EQ(styles.Item(0)->FFileName, "Cross.drm") << "the drum map's style 0 is a cross";
+    qv::TQVBitmapCanvas canvas(40, 40);
+    qv::TQVFont font;
+    font.Name = "Corvant Glyphs";
+    font.Size = 16;
+    canvas.SetFont(font);
+    for (int i = 0; i < styles.Count(); ++i) {
+        const TECDrumDescription& d = *styles.Loaded(i);
+        EXPECT_EQ(d.FError, "") << d.FFileName;
+        EXPECT_FALSE(d.FName.empty()) << d.FFileName;
+        EXPECT_FALSE(d.FHint.empty()) << d.FFileName;
+        EXPECT_EQ(d.Size(), 100) << d.FFileName;
+        EXPECT_GT(canvas.GlyphInkF(static_cast<uint8_t>(d.Glyph())).Width(), 3) << d.FFileName;
+    }
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(reports.empty());
+    // Their faces, up and pressed.
+    QImage sheet(22 * styles.Count(), 44, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        for (int i = 0; i < styles.Count(); ++i)
+            for (int pressed = 0; pressed < 2; ++pressed)
+                qv::DrawDrumButton(painter, QRect(22 * i, 22 * pressed, 22, 22), styles.Item(i), false, pressed);
+    }
+    QDir().mkpath(QV_PAGES_DIR "/palettes");
+    sheet.scaled(sheet.size() * 3).save(QV_PAGES_DIR "/palettes/drum-styles.png");
+}
+
+// The notes palette's drum styles in a real document form: the host answers
+// the head of a new drum note from the palette, as the main form does.
+class TDrumHost : public qvtest::TNotesHost {
+public:
+    using TNotesHost::TNotesHost;
+    int GetNotesDrumStyle() override {
+        return Notes && Active ? Notes->GetDrumHeadStyle(*Active->QVScore) : 0;
+    }
+};
+
+class NotesDrumStylesTest : public qvtest::TNotesTest {
+protected:
+    void SetUp() override {
+        TNotesTest::SetUp();
+        Host = std::make_unique<TDrumHost>(Ini);
+    }
+    qv::TFNotes& MakeDrumNotes(std::initializer_list<const char*> names) {
+        qv::TFNotes& notes = MakeNotes();
+        notes.FDrums.ClearDrums();
+        uint16_t glyph = 211;
+        for (const char* name : names) {
+            auto d = std::make_unique<TECDrumDescription>();
+            d->FName = name;
+            d->FLoaded = true;
+            d->FHead[qv::DrumHead::Glyph] = static_cast<uint8_t>(glyph++);
+            notes.FDrums.Add(std::move(d));
+        }
+        return notes;
+    }
+    static std::vector<qv::TQVNote*> NotesOf(qv::TQVMeasure& measure) {
+        std::vector<qv::TQVNote*> notes;
+        for (int i = 0; i < measure.GetItemCount(); ++i)
+            if (auto* note = dynamic_cast<qv::TQVNote*>(measure.GetItem(i))) notes.push_back(note);
+        return notes;
+    }
+};
+
+TEST_F(NotesDrumStylesTest, ANewDrumNoteTakesTheChosenStyleRegisteredBesideTheScoresOwn) {
+    qv::TFFileEditor& editor = OpenActive();
+    qv::TQVScore& score = *editor.QVScore;
+    score.AddDrumStyle("Foreign A", 0, 0, 100, "Corvant Glyphs", 101, 0, 0);
+    score.AddDrumStyle("Foreign B", 0, 0, 100, "Corvant Glyphs", 102, 0, 0);
+    qv::TQVMeasure& later = *score.GetPiece(0)->GetPart(0)->GetMeasure(2);
+    std::vector<qv::TQVNote*> old = NotesOf(later);
+    ASSERT_GE(old.size(), 2u);
+    old[0]->Data().SetU8(qv::NoteRec::HeadStyle, 5);
+    old[1]->Data().SetU8(qv::NoteRec::HeadStyle, 6);
+
+    qv::TFNotes& notes = MakeDrumNotes({"Cross", "Triangle", "Square"});
+    // The tab change: the palette's styles are added, the score's kept.
+    notes.RegisterDrumStyles(score);
+    ASSERT_EQ(score.GetDrumStyleCount(), 5);
+    notes.RegisterDrumStyles(score);
+    EXPECT_EQ(score.GetDrumStyleCount(), 5);
+
+    notes.SetDrumStyle(1);
+    EXPECT_EQ(notes.GetDrumNote(), 255) << "drum note up";
+    EXPECT_EQ(notes.GetDrumHeadStyle(score), 0);
+    notes.CBDrumNote->SetDown(true);
+    EXPECT_EQ(notes.GetDrumNote(), 1);
+    EXPECT_EQ(notes.GetDrumHeadStyle(score), 3 + 5);
+
+    // A quarter entered at the cursor is a Triangle drum note.
+    notes.CBMultiplyNotesClick(*notes.CBMultiplyNotes);
+    notes.CBDrumNote->SetDown(true);
+    qv::TQVWindow* window = editor.GetActiveWindow();
+    const int before = window->FCursorTick;
+    ClickButton(notes.CBNote4);
+    EXPECT_EQ(window->FCursorTick, before + 128) << "entered";
+    EXPECT_TRUE(notes.CBDrumNote->Down());
+    std::vector<int> heads;
+    for (qv::TQVNote* note : NotesOf(*score.GetPiece(0)->GetPart(0)->GetMeasure(0)))
+        heads.push_back(note->Data().U8(qv::NoteRec::HeadStyle));
+    ASSERT_NE(std::find(heads.begin(), heads.end(), 8), heads.end()) << ::testing::PrintToString(heads);
+    EXPECT_EQ(score.GetDrumStyle(8 - 5)->Name, "Triangle");
+    // The old notes keep their heads and styles.
+    EXPECT_EQ(score.GetDrumStyle(old[0]->Data().U8(qv::NoteRec::HeadStyle) - 5)->Name, "Foreign A");
+    EXPECT_EQ(score.GetDrumStyle(old[1]->Data().U8(qv::NoteRec::HeadStyle) - 5)->Name, "Foreign B");
+
+    // A style beyond the list: the plain face, no drum head.
+    notes.SetDrumStyle(7);
+    EXPECT_EQ(notes.GetSelectedDrum(), nullptr);
+    EXPECT_EQ(notes.GetDrumHeadStyle(score), 0);
+}
+
+TEST_F(NotesDrumStylesTest, TheDrumButtonShowsTheChosenStyle) {
+    qv::TFNotes& notes = MakeDrumNotes({"Cross", "Circled cross"});
+    notes.LoadDrums(std::string());
+    // LoadDrums lists the (here empty) program folder's styles again.
+    EXPECT_EQ(notes.FDrums.Count(), 0);
+    auto& cross = notes.FDrums.Add(std::make_unique<TECDrumDescription>());
+    cross.FLoaded = true;
+    cross.FHead[qv::DrumHead::Glyph] = 211;
+    notes.CBDrumNote->resize(36, 26);
+    notes.SetDrumStyle(0);
+    const QImage chosen = notes.CBDrumNote->RenderFace();
+    notes.CBDrumNote->SetDown(true);
+    const QImage pressed = notes.CBDrumNote->RenderFace();
+    notes.SetDrumStyle(7);
+    const QImage plain = notes.CBDrumNote->RenderFace();
+    EXPECT_NE(chosen, plain);
+    EXPECT_NE(chosen, pressed);
+    QDir().mkpath(QV_PAGES_DIR "/palettes");
+    QImage sheet(36 * 3 + 4, 26, QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    {
+        QPainter painter(&sheet);
+        painter.drawImage(0, 0, chosen);
+        painter.drawImage(38, 0, pressed);
+        painter.drawImage(76, 0, plain);
+    }
+    sheet.scaled(sheet.size() * 3).save(QV_PAGES_DIR "/palettes/drum-button.png");
 }
 
 } // namespace

@@ -26,32 +26,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A clock whose time jumps to each due time; after each wait the test acts
-// on the waiting thread at the time reached.
+// The virtual clock, and after each wait the test acts on the waiting
+// thread at the time reached.
 class TStepClock final : public qv::TQVClock {
 public:
-    double NowMs() override {
-        std::lock_guard lock(FLock);
-        return FNow;
-    }
+    double NowMs() override { return Time.NowMs(); }
     void SleepUntil(double dueMs) override {
-        double now = 0;
-        {
-            std::lock_guard lock(FLock);
-            FNow = std::max(FNow, dueMs);
-            now = FNow;
-        }
-        if (OnWait) OnWait(now);
+        Time.SleepUntil(dueMs);
+        if (OnWait) OnWait(Time.NowMs());
     }
-    void Advance(double ms) {
-        std::lock_guard lock(FLock);
-        FNow += ms;
-    }
+    qv::TQVVirtualClock Time{100000};
     std::function<void(double now)> OnWait;
-
-private:
-    std::mutex FLock;
-    double FNow = 100000;
 };
 
 struct TMessage {
@@ -164,7 +149,7 @@ TEST_F(MetronomeTest, AfterAStallOneTickSoundsAndTheScheduleGoesOnFromThen) {
     RunFor(*form, 6000, [&](double at) {
         if (!stalled && at >= 1500) {
             stalled = true;
-            Clock.Advance(2000);
+            Clock.Time.Advance(2000);
         }
     });
     std::vector<double> times;

@@ -319,14 +319,16 @@ TEST(Transport, TheDeviceStaysOpenWhilePlayingOrWhileAPreviewSounds) {
 TEST(Transport, APlayedNoteWhileEditingSendsItsProgramAndAPreview) {
     TransportFixture f;
     f.module->Settings.PlayDuration = 0;
-    f.module->Hooks.GetDrumNote = [] { return 42; };
+    // A drum style is a style of the drum map, which only a percussion
+    // staff plays through: this staff sounds the note's own key.
+    f.module->Hooks.GetDrumNote = [] { return 0; };
     f.window->OnPlayNote(f.window, 2, 25, 64, 1, 80, -1, 0);
     f.module->JoinPreviewThread();
     const std::vector<TSent> expected = {
-        {0, 0, false, Bytes({0xC9, 25, 0})},
-        {0, 0, false, Bytes({0x89, 42, 80})},
-        {0, 0, false, Bytes({0x99, 42, 80})},
-        {0, 0, false, Bytes({0x89, 42, 64})},
+        {0, 0, false, Bytes({0xC2, 25, 0})},
+        {0, 0, false, Bytes({0x82, 64, 80})},
+        {0, 0, false, Bytes({0x92, 64, 80})},
+        {0, 0, false, Bytes({0x82, 64, 64})},
     };
     EXPECT_EQ(f.route.Sent(), expected);
 
