@@ -92,7 +92,7 @@ TEST_F(ToolBridge, SetInsertCursorLoadsThePictureOrGivesTheArrow)
     EXPECT_EQ(erase.hotSpot(), QPoint(3, 28));
 
     // A name without a picture: the slot holds the arrow.
-    Form->SetInsertCursor("SMALLNOTE");
+    Form->SetInsertCursor("NOSUCHCURSOR");
     EXPECT_EQ(second.FPageCursor, InsertCursorSlot);
     EXPECT_EQ(PageCursorOf(InsertCursorSlot).shape(), Qt::ArrowCursor);
 
