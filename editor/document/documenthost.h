@@ -29,6 +29,7 @@ class TQVItem;
 class TQVPaletteAccess;
 class TQVPlaybackModule;
 class TQVProgramSettings;
+class TQVScore;
 class TQVSettingsStore;
 class TQVStyleAccess;
 class TQVStyle;
@@ -191,6 +192,13 @@ public:
     // ==== symbols palette (editor/palettes/symbols.*, editor/shell/symbolspanel.*)
     // The symbols palette sits on its tool tab (true) or floats.
     virtual bool IsSymbolsAttached() { return true; }
+
+    // ==== drum heads of the entry palettes (midientry.cpp, editor/shell/drumhooks.cpp)
+    // Registers drum style Index of the notes palette's list in the score
+    // (by name, keeping the score's own styles) and answers the head style
+    // of its notes: the score's index + 5; 0 (an ordinary head) when there
+    // is no such style.
+    virtual int RegisterNotesDrumStyle(TQVScore& score, int index) { return 0; }
 };
 
 } // namespace qv

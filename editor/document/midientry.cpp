@@ -114,8 +114,8 @@ int TFFileEditor::GetRecordingDrumStyle() {
     TQVPaletteAccess& panel = RecordingState();
     if (!panel.Down("CBDrumNote")) return 0;
     const int index = panel.Value("DrumIndex");
-    if (index < 0 || index >= 255) return 0;
-    return index + 5;
+    if (index < 0 || index >= 255 || !QVScore) return 0;
+    return FHost.RegisterNotesDrumStyle(*QVScore, index);
 }
 
 void TFFileEditor::MidiInput(uint8_t status, uint8_t key, uint8_t velocity, uint32_t) {

@@ -403,8 +403,7 @@ private:
     int ToolTarget() const;
     // Only the tie and slur pair of FLigaKind is shown.
     void ShowLigaPair();
-    // Faces of the head-style button and of the picture buttons.
-    static void DrawHeadFace(TQVCanvas& canvas, const QRect& rect, int style, int dx, int dy, uint32_t color);
+    // Faces of the picture buttons.
     void DrawPicture(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect, int dx, int dy, uint32_t color);
 
     TQVDocumentHost& FHost;

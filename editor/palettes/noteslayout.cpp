@@ -565,9 +565,7 @@ void TFNotes::DrawButtonFace(TECCharButton& sender, TQVCanvas& canvas, const QRe
             canvas.TextOut(x + (rect.width() - canvas.TextWidth(text)) / 2 + dx, y + dy, text);
         });
     }
-    if (&sender == CBHeadStyle) {
-        return paint([&](int dx, int dy, TQVColor color) { DrawHeadFace(canvas, rect, FHeadStyle, dx, dy, color); });
-    }
+    if (&sender == CBHeadStyle) return DrawHeadStyle(canvas, rect, FHeadStyle, pressed);
     if (&sender == CBDrumNote) {
         return paint([&](int dx, int dy, TQVColor color) {
             // A cross head on a stem: the drum note.
@@ -586,32 +584,6 @@ void TFNotes::DrawButtonFace(TECCharButton& sender, TQVCanvas& canvas, const QRe
         });
     }
     paint([&](int dx, int dy, TQVColor color) { DrawPicture(sender, canvas, rect, dx, dy, color); });
-}
-
-void TFNotes::DrawHeadFace(TQVCanvas& canvas, const QRect& rect, int style, int dx, int dy, TQVColor color) {
-    const double cx = rect.left() + rect.width() / 2.0 + dx;
-    const double cy = rect.top() + 15 + dy;
-    canvas.SetPen(color, 1.2);
-    canvas.SetAntialias(true);
-    switch (style) {
-    case 1: // small
-        canvas.SetBrush(color);
-        canvas.FillEllipse(cx - 3, cy - 2, cx + 3, cy + 2);
-        break;
-    case 2: // blank
-        canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
-        canvas.Ellipse(cx - 5, cy - 3, cx + 5, cy + 3);
-        break;
-    case 3: // harmonic
-        canvas.SetBrush(clWhite, TQVBrushStyle::Clear);
-        canvas.Polygon({{cx - 5, cy}, {cx, cy - 4}, {cx + 5, cy}, {cx, cy + 4}});
-        break;
-    default: // rhythmic
-        canvas.SetPen(color, 2.5);
-        canvas.Line(cx - 4, cy + 4, cx + 4, cy - 4);
-        break;
-    }
-    canvas.SetAntialias(false);
 }
 
 void TFNotes::DrawPicture(TECCharButton& sender, TQVCanvas& canvas, const QRect& rect, int dx, int dy, TQVColor color) {

@@ -116,9 +116,8 @@ private:
 };
 
 // Binds playback's recording hooks to the panel: its key handler (also the
-// modulation wheel's note values), whether the window follows the record
-// position, and the drum style of the active palette while the panel is the
-// active tool (IsActiveTool) with Drum note down (else the previous hook).
-void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel, std::function<bool()> isActiveTool);
+// modulation wheel's note values) and whether the window follows the record
+// position.
+void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel);
 
 } // namespace qv

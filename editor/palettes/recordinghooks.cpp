@@ -10,7 +10,7 @@
 
 namespace qv {
 
-void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel, std::function<bool()> isActiveTool) {
+void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel) {
     QPointer<TFRecording> self(&panel);
     hooks.RecordingKeyDown = [self](int key) {
         if (!self) return;
@@ -21,11 +21,6 @@ void ConnectRecordingHooks(TQVPlaybackHooks& hooks, TFRecording& panel, std::fun
         }
     };
     hooks.RecordingPanelActive = [self] { return self && self->FollowsRecording(); };
-    auto previous = hooks.GetDrumNote;
-    hooks.GetDrumNote = [self, previous, isActiveTool] {
-        if (self && isActiveTool && isActiveTool() && self->Down("CBDrumNote")) return self->DrumStyle();
-        return previous ? previous() : 255;
-    };
 }
 
 } // namespace qv

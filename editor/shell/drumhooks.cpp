@@ -32,6 +32,11 @@ int TFProgramModule::GetNotesDrumStyle() {
     return notes && score ? notes->GetDrumHeadStyle(*score) : 0;
 }
 
+int TFProgramModule::RegisterNotesDrumStyle(TQVScore& score, int index) {
+    TFNotes* notes = FDestroying ? nullptr : NotesPalette();
+    return notes ? notes->FDrums.DrumHeadStyle(score, index) : 0;
+}
+
 void TFProgramModule::RegisterDrumStyles(TQVScore& score) {
     if (TFNotes* notes = NotesPalette()) notes->RegisterDrumStyles(score);
 }

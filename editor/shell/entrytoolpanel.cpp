@@ -6,6 +6,7 @@
 #include "editor/chords/forms/chordspalette.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/palette.h"
+#include "editor/palettes/notes.h"
 #include "editor/shell/programmodule.h"
 #include "playback/transport/playbackmodule.h"
 #include "model/score.h"
@@ -155,9 +156,22 @@ void TQVEntryToolPanel::ClearInsertCursor() {
         if (auto* window = dynamic_cast<TQVWindow*>(editor->QVScore->GetWindow(i))) window->SetToolTarget(0);
 }
 
+namespace {
+TFNotes* NotesOf(TFProgramModule& owner) { return owner.FDestroying ? nullptr : owner.NotesPalette(); }
+} // namespace
+
+const TQVDrumStyles* TQVEntryToolPanel::Drums() {
+    TFNotes* notes = NotesOf(Owner());
+    return notes ? &notes->FDrums : nullptr;
+}
+
 bool TQVEntryToolPanel::TupletBracket() {
-    TQVPaletteAccess* palettes = Owner().FDestroying ? nullptr : Owner().Palettes();
-    return palettes && palettes->HasNotesPalette() ? palettes->TupletOptions().Bracket : true;
+    TFNotes* notes = NotesOf(Owner());
+    return notes ? notes->TupletOptions().Bracket : true;
+}
+
+void TQVEntryToolPanel::SetTupletBracket(bool value) {
+    if (TFNotes* notes = NotesOf(Owner())) notes->SetTreoleBracket(value);
 }
 
 void TQVEntryToolPanel::Stop() {

@@ -34,7 +34,10 @@ public:
     QSize MainClientSize() override;
     void ClearInsertCursor() override;
     void Stop() override;
+    // The notes palette's drum styles and tuplet bracket option.
+    const TQVDrumStyles* Drums() override;
     bool TupletBracket() override;
+    void SetTupletBracket(bool value) override;
 
     // The palette's widget on PClient and its rotation.
     void SetPalette(QWidget* palette, std::function<void()> rotate);

@@ -8,6 +8,7 @@
 #include "editor/chords/forms/chordspalette.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/palette.h"
+#include "editor/palettes/notes.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
 #include "model/noteletters.h"
@@ -169,6 +170,11 @@ void TQVPianoPanel::ResetTool() {
     if (HasPalette()) FPalette->ResetDefaults();
 }
 
+int TQVPianoPanel::DrumNote() const {
+    if (!HasPalette() || Owner().FDestroying || Owner().ActiveToolPanel() != this) return 255;
+    return FPalette->Down("CBDrumNote") ? FPalette->DrumStyle() : 255;
+}
+
 // --- the host --------------------------------------------------------------------------------
 
 TFFileEditor* TQVPianoPanel::ActiveEditor() { return Owner().FDestroying ? nullptr : Owner().ActiveEditor(); }
@@ -243,6 +249,17 @@ void TQVPianoPanel::SetNotesGraceOptions(const TQVGraceOptions& options) {
     notes->SetValue("VorschlagLiga", options.Liga);
     notes->SetValue("VorschlagDuration", options.Duration);
     notes->SetValue("VorschlagInterval", options.Interval);
+}
+
+// The notes palette's drum styles: the piano's drum notes take the heads
+// the notes palette registers in the score.
+const TQVDrumStyles* TQVPianoPanel::NotesDrums() {
+    TFNotes* notes = Owner().FDestroying ? nullptr : Owner().NotesPalette();
+    return notes ? &notes->FDrums : nullptr;
+}
+
+int TQVPianoPanel::RegisterDrumStyle(TQVScore& score, int index) {
+    return Owner().RegisterNotesDrumStyle(score, index);
 }
 
 } // namespace qv

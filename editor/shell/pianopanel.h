@@ -27,6 +27,9 @@ public:
     void RefreshCursor() override;
     // The tutorial's defaults.
     void ResetTool();
+    // The piano's drum style while it is the active tool with its drum note
+    // down; 255 otherwise.
+    int DrumNote() const override;
 
     // --- the host
     TFFileEditor* ActiveEditor() override;
@@ -45,6 +48,8 @@ public:
     void SetNotesTreoleBracket(bool value) override;
     bool NotesGraceOptions(TQVGraceOptions& options) override;
     void SetNotesGraceOptions(const TQVGraceOptions& options) override;
+    const TQVDrumStyles* NotesDrums() override;
+    int RegisterDrumStyle(TQVScore& score, int index) override;
 
 protected:
     void changeEvent(QEvent* event) override;

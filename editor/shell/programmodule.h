@@ -1048,6 +1048,7 @@ public:
     // The head style of a new drum note (the notes palette's drum style,
     // registered in the active score first); 0 an ordinary head.
     int GetNotesDrumStyle() override;
+    int RegisterNotesDrumStyle(TQVScore& score, int index) override;
     // Registers the notes palette's drum styles in a score by name (a new
     // document, a document tab becoming active).
     void RegisterDrumStyles(TQVScore& score);

@@ -42,9 +42,7 @@ void TQVRecordingPanel::ConnectHooks() {
     TQVPlaybackModule* playback = owner.PlaybackModule();
     if (!playback) return;
     TQVPlaybackHooks& hooks = playback->Hooks;
-    ConnectRecordingHooks(playback->Hooks, *FPalette, [self] {
-        return self && self->Owner().ToolOfSheet(self->Owner().GetActiveToolSheet()) == tlRecording;
-    });
+    ConnectRecordingHooks(playback->Hooks, *FPalette);
     hooks.ShowRecordingPanel = [self](bool shown) {
         if (self) self->Guard([&] { self->ShowForRecording(shown); });
     };
@@ -84,6 +82,11 @@ void TQVRecordingPanel::ArrangeButtons(bool) {
 }
 
 TQVPaletteAccess* TQVRecordingPanel::PaletteAccess() { return FPalette.data(); }
+
+int TQVRecordingPanel::DrumNote() const {
+    if (!FPalette || Owner().FDestroying || Owner().ActiveToolPanel() != this) return 255;
+    return FPalette->Down("CBDrumNote") ? FPalette->DrumStyle() : 255;
+}
 
 TQVToolPanel* MakeRecordingPanel(TFProgramModule& owner) { return new TQVRecordingPanel(owner); }
 

@@ -19,6 +19,9 @@ public:
 
     void ArrangeButtons(bool rescroll) override;
     TQVPaletteAccess* PaletteAccess() override;
+    // The panel's drum style while it is the active tool with its drum note
+    // down; 255 otherwise.
+    int DrumNote() const override;
     // Shown for a recording (every open document's MIDI entry reads the
     // panel from then on) and hidden after it.
     void ShowForRecording(bool shown);

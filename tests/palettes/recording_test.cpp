@@ -234,7 +234,7 @@ protected:
         hooks.GetHotKey = [this](const std::string& name) {
             return int(DocumentHost().Settings.HotKeys().GetHotKey(name));
         };
-        qv::ConnectRecordingHooks(hooks, panel, [] { return true; });
+        qv::ConnectRecordingHooks(hooks, panel);
         FEditor = &editor;
         Module->StartRecording(0);
         return panel;
