@@ -233,6 +233,9 @@ TEST_F(EntryChoosersTest, EachDropPartOpensItsChooserWithThePalettesValuesAndAPi
         TQVChooserForm* chooser = Shown();
         ASSERT_NE(chooser, nullptr) << what;
         EXPECT_EQ(Describe(chooser), c.Opened) << what;
+        EXPECT_TRUE(SavePaletteGrab(*chooser, "chooser-" + std::string(c.Palette) + "-" +
+                                                  c.Button->objectName().toStdString().substr(2)))
+            << what;
         c.Pick(chooser);
         EXPECT_EQ(c.Palettes(), c.Expected) << what;
         Flush();
