@@ -66,6 +66,10 @@ public:
     // Sounds a pitch at the cursor's voice (modes as the document form's).
     void PreviewPitch(int pitch, int duration, int mode);
 
+    // The program behind the palette (the choosers read the notes palette's
+    // options through it).
+    TQVEntryPaletteHost& Host() const { return FHost; }
+
     // The choosers: OnOpenChooser opens the one of "CBTreole" or
     // "CBBracketStyle" (nothing while unset); they answer through these.
     std::function<void(TFKeyboard&, const std::string& button)> OnOpenChooser;

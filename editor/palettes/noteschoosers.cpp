@@ -4,6 +4,7 @@
 #include "editor/document/documenthost.h"
 #include "editor/palettes/choosers.h"
 #include "editor/palettes/notes.h"
+#include "editor/palettes/piano.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -13,8 +14,9 @@ namespace qv {
 
 namespace {
 
-// The one tuplet and drum-name chooser of the notes palette.
-QPointer<TFChooseTreole>& NotesTupletChooser() {
+// The one tuplet chooser of the palettes and the notes palette's drum-name
+// chooser.
+QPointer<TFChooseTreole>& SharedTupletChooser() {
     static QPointer<TFChooseTreole> chooser;
     return chooser;
 }
@@ -30,14 +32,10 @@ void OpenDrumChooser(TFNotes& notes, TECCharButton* button) {
         chooser = new TFChooseDrum(&notes.FDrums);
         TFChooseDrum::SetNotesChooser(chooser);
     }
-    chooser->BuildDrumButtons();
-    chooser->SetDrum(notes.FDrumStyle);
     QPointer<TFNotes> palette(&notes);
-    chooser->OnChoose = [palette](TFChooseDrum&, int code) {
+    ShowDrumStyleChooser(*chooser, button, notes.FDrumStyle, [palette](int code) {
         if (palette) palette->DrumStyleChosen(code);
-    };
-    if (chooser->PopupMode()) chooser->ShowUnder(button);
-    else chooser->show();
+    });
     chooser->FFromNotesPalette = true;
 }
 
@@ -65,28 +63,88 @@ void OpenDrumNameChooser(TFNotes& notes, TECCharButton* button) {
 }
 
 void OpenTupletChooser(TFNotes& notes, TECCharButton* button) {
-    TFChooseTreole* chooser = NotesTupletChooser();
+    QPointer<TFNotes> palette(&notes);
+    TFChooseTreole& chooser = ShowTupletChooser(
+        button, notes.FTreole, notes.FTreoleBracket,
+        [palette](TFChooseTreole& t) {
+            if (palette)
+                palette->TreoleChosen(t.GetNumber(), t.GetCount(), t.GetBracket(), t.GetFullFormat(), t.GetShowNumber());
+        },
+        [palette] {
+            if (palette) palette->TreoleCleared();
+        });
+    chooser.SetCount(notes.FTreoleCount);
+    chooser.SetFullFormat(notes.FTreoleFormat);
+    chooser.SetShowNumber(notes.FTreoleNumber);
+}
+
+} // namespace
+
+TFChooseTreole& ShowTupletChooser(QWidget* button, int number, bool bracket,
+                                  std::function<void(TFChooseTreole&)> changed, std::function<void()> cancelled) {
+    TFChooseTreole* chooser = SharedTupletChooser();
     if (!chooser) {
         chooser = new TFChooseTreole;
-        NotesTupletChooser() = chooser;
+        SharedTupletChooser() = chooser;
     }
-    chooser->SetNumber(notes.FTreole);
-    chooser->SetCount(notes.FTreoleCount);
-    chooser->SetBracket(notes.FTreoleBracket);
-    chooser->SetFullFormat(notes.FTreoleFormat);
-    chooser->SetShowNumber(notes.FTreoleNumber);
-    QPointer<TFNotes> palette(&notes);
-    chooser->OnChange = [palette](TFChooseTreole& t) {
-        if (palette)
-            palette->TreoleChosen(t.GetNumber(), t.GetCount(), t.GetBracket(), t.GetFullFormat(), t.GetShowNumber());
+    chooser->SetNumber(number);
+    chooser->SetBracket(bracket);
+    chooser->OnChange = [changed = std::move(changed)](TFChooseTreole& t) {
+        if (changed) changed(t);
     };
-    chooser->OnCancel = [palette](TFChooseTreole&) {
-        if (palette) palette->TreoleCleared();
+    chooser->OnCancel = [cancelled = std::move(cancelled)](TFChooseTreole&) {
+        if (cancelled) cancelled();
+    };
+    chooser->ShowUnder(button);
+    return *chooser;
+}
+
+void ShowBracketKindChooser(QWidget* button, int kind, std::function<void(int code)> chosen) {
+    // No blank button: every pick is a bracket.
+    auto* chooser = new TFBracketStyles;
+    chooser->Styles[3]->hide();
+    chooser->resize(95, chooser->height());
+    chooser->SetBracketStyle(kind + 1);
+    chooser->OnChoose = [chosen = std::move(chosen)](TFBracketStyles&, int code) {
+        if (chosen && code > 0) chosen(code);
     };
     chooser->ShowUnder(button);
 }
 
-} // namespace
+void ShowGraceChooser(QWidget* button, const TQVGraceOptions* options,
+                      std::function<void(const TQVGraceOptions&)> changed) {
+    auto* chooser = new TFChooseVorschlag;
+    if (options) {
+        chooser->SetBefore(options->Before);
+        chooser->SetShort(options->Short);
+        chooser->CBStrike->setChecked(options->Strike);
+        chooser->SetSlur(options->Liga);
+        chooser->SetDuration(options->Duration);
+        chooser->SetSpacing(options->Interval);
+    }
+    chooser->OnChange = [changed = std::move(changed)](TFChooseVorschlag& v) {
+        if (!changed) return;
+        TQVGraceOptions picked;
+        picked.Before = v.GetBefore();
+        picked.Short = v.GetShort();
+        picked.Strike = v.CBStrike->isChecked();
+        picked.Liga = v.GetSlur();
+        picked.Duration = v.GetDuration();
+        picked.Interval = v.GetSpacing();
+        changed(picked);
+    };
+    chooser->ShowUnder(button);
+}
+
+void ShowDrumStyleChooser(TFChooseDrum& chooser, QWidget* button, int code, std::function<void(int code)> chosen) {
+    chooser.BuildDrumButtons();
+    chooser.SetDrum(code);
+    chooser.OnChoose = [chosen = std::move(chosen)](TFChooseDrum&, int picked) {
+        if (chosen) chosen(picked);
+    };
+    if (chooser.PopupMode()) chooser.ShowUnder(button);
+    else chooser.show();
+}
 
 void OpenNotesChooser(TFNotes& notes, const std::string& name) {
     TECCharButton* button = notes.Button(name);
@@ -128,19 +186,16 @@ void OpenNotesChooser(TFNotes& notes, const std::string& name) {
         };
         chooser->ShowUnder(button);
     } else if (name == "CBVorschlag") {
-        auto* chooser = new TFChooseVorschlag;
-        chooser->SetBefore(notes.FVorschlagBefore);
-        chooser->SetShort(notes.FVorschlagShort);
-        chooser->CBStrike->setChecked(notes.FVorschlagStrike);
-        chooser->SetSlur(notes.FVorschlagLiga);
-        chooser->SetDuration(notes.FVorschlagDuration);
-        chooser->SetSpacing(notes.FVorschlagInterval);
-        chooser->OnChange = [palette](TFChooseVorschlag& v) {
-            if (palette)
-                palette->VorschlagChosen(v.GetBefore(), v.GetShort(), v.CBStrike->isChecked(), v.GetSlur(),
-                                         v.GetDuration(), v.GetSpacing());
-        };
-        chooser->ShowUnder(button);
+        TQVGraceOptions options;
+        options.Before = notes.FVorschlagBefore;
+        options.Short = notes.FVorschlagShort;
+        options.Strike = notes.FVorschlagStrike;
+        options.Liga = notes.FVorschlagLiga;
+        options.Duration = notes.FVorschlagDuration;
+        options.Interval = notes.FVorschlagInterval;
+        ShowGraceChooser(button, &options, [palette](const TQVGraceOptions& o) {
+            if (palette) palette->VorschlagChosen(o.Before, o.Short, o.Strike, o.Liga, o.Duration, o.Interval);
+        });
     } else if (name == "CBAccolade") {
         auto* chooser = new TFChooseAccolade;
         chooser->SetAccolade(notes.FAccolade);
@@ -156,15 +211,9 @@ void OpenNotesChooser(TFNotes& notes, const std::string& name) {
         };
         chooser->ShowUnder(button);
     } else if (name == "CBBracketStyle") {
-        // The palette's kinds are the chooser's codes less one; no blank button.
-        auto* chooser = new TFBracketStyles;
-        chooser->Styles[3]->hide();
-        chooser->resize(95, chooser->height());
-        chooser->SetBracketStyle(notes.FBracketStyle + 1);
-        chooser->OnChoose = [palette](TFBracketStyles&, int code) {
-            if (palette && code > 0) palette->BracketChosen(code);
-        };
-        chooser->ShowUnder(button);
+        ShowBracketKindChooser(button, notes.FBracketStyle, [palette](int code) {
+            if (palette) palette->BracketChosen(code);
+        });
     } else if (name == "CBHeadStyle") {
         auto* chooser = new TFHeadStyles;
         chooser->SetHeadStyle(notes.FHeadStyle);

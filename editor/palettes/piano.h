@@ -159,6 +159,10 @@ public:
     // The settings dialog changed the note names.
     void SetKeys(const std::string& letters);
 
+    // The program behind the palette (the choosers read the notes palette's
+    // options through it).
+    TQVPianoHost& Host() const { return FHost; }
+
     // --- choosers: a drop part asks for its chooser ("CBTreole", "CBDrumNote",
     // "CBVorschlag"); the chooser reports back through the calls below.
     std::function<void(TFPiano& sender, const std::string& button)> OnOpenChooser;

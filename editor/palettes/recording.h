@@ -70,6 +70,10 @@ public:
     bool HalfTone() const { return FHalfTone; }
     int ToneDirection() const { return FToneDirection; }
 
+    // The program behind the panel (the choosers read the notes palette's
+    // options through it).
+    TQVEntryPaletteHost& Host() const { return FHost; }
+
     // The choosers: OnOpenChooser opens the one of "CBTreole" or
     // "CBDrumNote" (nothing while unset); they answer through these.
     std::function<void(TFRecording&, const std::string& button)> OnOpenChooser;

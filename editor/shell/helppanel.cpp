@@ -9,6 +9,7 @@
 #include "controls/menus/menuitem.h"
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
+#include "editor/palettes/choosers.h"
 #include "editor/shell/tutorial.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <QFontMetrics>
@@ -235,6 +237,10 @@ void TFProgramModule::ConnectHelpers() {
         UpdateHelperTopics(false);
         ShowHelpPanelPage(Qt::NoModifier);
     };
+    // A chooser that showed its own topics gives the bubble back.
+    SetChooserHelpRestoreHook([self = QPointer<TFProgramModule>(this)] {
+        if (self) self->UpdateHelperTopics(false);
+    });
     SetShowHelperTopicsHook([this](const std::vector<std::string>& topics, bool show, int left, int top, int width,
                                    int height) { ShowHelperTopics(topics, show, left, top, width, height); });
     if (AHelper) {

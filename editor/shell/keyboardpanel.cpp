@@ -2,6 +2,7 @@
 #include "editor/shell/keyboardpanel.h"
 
 #include "controls/settings/hotkeys.h"
+#include "editor/palettes/entrychoosers.h"
 #include "editor/palettes/keyboardpalette.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
@@ -12,6 +13,7 @@ TQVKeyboardPanel::TQVKeyboardPanel(TFProgramModule& owner)
     : TQVEntryToolPanel(owner, tlKeyboard, "FKeyboard", QSize(380, 160)) {
     setWindowTitle("Keyboard");
     FPalette = new TFKeyboard(*this, PClient);
+    FPalette->OnOpenChooser = OpenKeyboardChooser;
     SetPalette(FPalette, [this] {
         FPalette->Rotate();
         FitFloating(FPalette->PreferredSize());

@@ -8,6 +8,7 @@
 #include "editor/chords/forms/chordspalette.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/palette.h"
+#include "editor/palettes/entrychoosers.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
@@ -38,6 +39,7 @@ TQVPianoPanel::TQVPianoPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlPia
     auto* layout = new QVBoxLayout(PClient);
     layout->setContentsMargins(0, 0, 0, 0);
     FPalette = new TFPiano(*this, PClient);
+    FPalette->OnOpenChooser = OpenPianoChooser;
     layout->addWidget(FPalette);
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);

@@ -3,6 +3,7 @@
 
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/palettes/entrychoosers.h"
 #include "editor/palettes/recording.h"
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
@@ -14,6 +15,7 @@ TQVRecordingPanel::TQVRecordingPanel(TFProgramModule& owner)
     : TQVEntryToolPanel(owner, tlRecording, "FRecording", QSize(420, 90)) {
     setWindowTitle("Record MIDI");
     FPalette = new TFRecording(*this, PClient);
+    FPalette->OnOpenChooser = OpenRecordingChooser;
     SetPalette(FPalette, [this] {
         FPalette->Rotate();
         FitFloating(FPalette->PreferredSize());
