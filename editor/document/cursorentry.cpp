@@ -3,6 +3,7 @@
 // line, the mouse line or a tablature string and fret, and the preview of
 // an entered pitch.
 #include "editor/document/fileeditor.h"
+#include "editor/document/keyatcursor.h"
 
 #include "controls/settings/programsettings.h"
 #include "editor/document/entryoperations.h"
@@ -80,7 +81,8 @@ struct TReleaseButtons {
     ~TReleaseButtons() { Palette.ReleaseButtons(std::string(), 7); }
 };
 
-// The key code and mode of the key signature at the window's cursor.
+} // namespace
+
 void KeyAtCursor(TQVWindow& window, int& code, bool& minor) {
     code = 0;
     minor = false;
@@ -93,8 +95,6 @@ void KeyAtCursor(TQVWindow& window, int& code, bool& minor) {
         }
     }
 }
-
-} // namespace
 
 bool TFFileEditor::StepNumberPitch(int n, int& octave, int& step) {
     octave = FloorDiv(n - 25, 7);

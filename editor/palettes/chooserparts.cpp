@@ -2,6 +2,7 @@
 
 #include "controls/buttons/charbutton.h"
 #include "editor/palettes/choosers.h"
+#include "editor/shell/painters/painters.h"
 #include "platform/graphics/canvas.h"
 
 #include <QAbstractButton>
@@ -16,15 +17,7 @@
 namespace qv {
 
 TQVFont ChooserFont(const std::string& name, double size, bool bold, bool italic, TQVColor color) {
-    TQVFont font;
-    font.Name = name;
-    font.Size = size;
-    font.PixelsPerInch = 96;
-    font.Bold = bold;
-    font.Italic = italic;
-    font.Color = color;
-    font.Quality = TQVFontQuality::Antialiased;
-    return font;
+    return painters::MakeButtonFont(name, size, color, bold, italic);
 }
 
 TECCharButton* MakeChooserButton(QWidget* parent, const char* name, const QRect& place, int group) {

@@ -8,6 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/entryoperations.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/keyatcursor.h"
 #include "editor/palettes/drumstyles.h"
 #include "editor/palettes/storedvalues.h"
 #include "model/scoretables.h"
@@ -47,21 +48,6 @@ constexpr bool BlackClass[12] = {false, true, false, true, false, false, true, f
 // The cursor names of the duration positions 0..6, in note and in rest mode.
 constexpr const char* NoteCursors[7] = {"KNOTE", "KNOTE2", "KNOTE4", "KNOTE8", "KNOTE16", "KNOTE32", "KNOTE64"};
 constexpr const char* RestCursors[7] = {"KPAUSE", "KPAUSE2", "KPAUSE4", "KPAUSE8", "KPAUSE16", "KPAUSE32", "KPAUSE64"};
-
-// The key signature in force at the window's cursor: its key code (0..7
-// sharps, 11..17 flats; 0 for none and for catalog keys) and minor flag.
-void KeyAtCursor(TQVWindow& window, int& code, bool& minor) {
-    code = 0;
-    minor = false;
-    if (const TQVItem* mark = window.GetKeySignatureAtCursor(-1, -1, -1)) {
-        code = mark->Data().U8(MarkRec::Value);
-        minor = mark->Data().Bit(MarkRec::ViewFlags, 0);
-        if (code > 17 || (code > 7 && code < 11)) {
-            code = 0;
-            minor = false;
-        }
-    }
-}
 
 // The score's run-time entry flags, cleared whatever happens.
 struct TEntryFlags {

@@ -14,6 +14,7 @@
 #include "editor/document/mousesettings.h"
 #include "editor/palettes/numberpopups.h"
 #include "editor/palettes/storedvalues.h"
+#include "editor/shell/painters/painters.h"
 #include "model/item.h"
 #include "model/mark.h"
 #include "model/score.h"
@@ -247,15 +248,7 @@ constexpr int AreaLeft = 2 * (ButtonWidth + Gap) + 2;
 constexpr int AreaTop = 2 * (ButtonHeight + Gap);
 
 TQVFont FaceFont(const std::string& name, double size, TQVColor color, bool bold = false, bool italic = false) {
-    TQVFont font;
-    font.Name = name;
-    font.Size = size;
-    font.PixelsPerInch = 96;
-    font.Color = color;
-    font.Bold = bold;
-    font.Italic = italic;
-    font.Quality = TQVFontQuality::Antialiased;
-    return font;
+    return painters::MakeButtonFont(name, size, color, bold, italic);
 }
 
 // A wavy line from (x0, y) to (x1, y) (horizontal) or from (x, y0) to (x, y1).

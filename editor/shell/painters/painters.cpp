@@ -14,6 +14,19 @@
 
 namespace qv::painters {
 
+TQVFont MakeButtonFont(const std::string& name, double size, TQVColor color, bool bold, bool italic)
+{
+    TQVFont font;
+    font.Name = name;
+    font.Size = size;
+    font.PixelsPerInch = 96;
+    font.Color = color;
+    font.Bold = bold;
+    font.Italic = italic;
+    font.Quality = TQVFontQuality::Antialiased;
+    return font;
+}
+
 namespace {
 
 // The canvas's pen, brush and font come back when a painter ends.
@@ -31,19 +44,10 @@ private:
 
 TQVColor InkOf(bool shadow) { return shadow ? clGray : clBlack; }
 
-// A font set up for 96 pixels per inch.
 TQVFont MakeFont(const std::string& name, double size, TQVColor color, bool bold = false,
                  bool italic = false)
 {
-    TQVFont font;
-    font.Name = name;
-    font.Size = size;
-    font.PixelsPerInch = 96;
-    font.Color = color;
-    font.Bold = bold;
-    font.Italic = italic;
-    font.Quality = TQVFontQuality::Antialiased;
-    return font;
+    return MakeButtonFont(name, size, color, bold, italic);
 }
 
 TQVFont MusicFont(TQVColor color) { return MakeFont(MusicFontName, 16, color); }

@@ -31,6 +31,10 @@ class TQVTones;
 
 namespace painters {
 
+// A font of a button face, antialiased, at 96 pixels per inch.
+TQVFont MakeButtonFont(const std::string& name, double size, TQVColor color, bool bold = false,
+                       bool italic = false);
+
 // The glyph codes of the music font the painters use.
 inline constexpr uint8_t GlyphBrace0 = 0x21;
 inline constexpr uint8_t GlyphBrace3 = 0x26;
