@@ -36,19 +36,6 @@ public:
     TQVPaletteAccess* GetActiveTool() override { return &Notes; }
 };
 
-// Score operations that answer a note and make nothing.
-class TSilentScore : public TQVEntryOperations {
-public:
-    explicit TSilentScore(TFFileEditor& editor) : TQVEntryOperations(editor), Made(nullptr) {}
-    TQVNote* InsertNote(const TQVPresentation&, int, int, int, const std::vector<int>*, uint8_t, uint8_t, bool,
-                        uint16_t) override {
-        ++Count;
-        return &Made;
-    }
-    TQVNote Made;
-    int Count = 0;
-};
-
 class TClickForm {
 public:
     TClickHost Host;
@@ -92,8 +79,8 @@ void BM_ClickEntry(benchmark::State& state) {
 
 void BM_ClickEntryFormShare(benchmark::State& state) {
     TClickForm form;
-    auto silent = std::make_unique<TSilentScore>(*form.Editor);
-    TSilentScore& score = *silent;
+    auto silent = std::make_unique<qvbench::TSilentScore>(*form.Editor);
+    qvbench::TSilentScore& score = *silent;
     form.Editor->SetEntryOperations(std::move(silent));
     const QPoint at = form.MeasurePoint(-1);
     for (auto _ : state) {

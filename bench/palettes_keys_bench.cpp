@@ -32,19 +32,6 @@ public:
     TQVPaletteAccess* GetActiveTool() override { return Tool; }
 };
 
-// Score operations that answer a note and make nothing.
-class TSilentNotes : public TQVEntryOperations {
-public:
-    explicit TSilentNotes(TFFileEditor& editor) : TQVEntryOperations(editor), Made(nullptr) {}
-    TQVNote* InsertNote(const TQVPresentation&, int, int, int, const std::vector<int>*, uint8_t, uint8_t, bool,
-                        uint16_t) override {
-        ++Count;
-        return &Made;
-    }
-    TQVNote Made;
-    int Count = 0;
-};
-
 class TKeysForm {
 public:
     TKeysHost Host;
@@ -94,8 +81,8 @@ void BM_QuickEnter(benchmark::State& state) {
 
 void BM_QuickEnterPaletteShare(benchmark::State& state) {
     TKeysForm form;
-    auto silent = std::make_unique<TSilentNotes>(*form.Editor);
-    TSilentNotes& score = *silent;
+    auto silent = std::make_unique<qvbench::TSilentScore>(*form.Editor);
+    qvbench::TSilentScore& score = *silent;
     form.Editor->SetEntryOperations(std::move(silent));
     for (auto _ : state) form.Enter();
     state.counters["entered"] = benchmark::Counter(score.Count, benchmark::Counter::kAvgIterations);
