@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -34,6 +35,7 @@ class TQVSettingsStore;
 class TQVStyleAccess;
 class TQVStyle;
 class TQVTones;
+class TQVTransports;
 struct TQVPresentation;
 
 class TQVDocumentHost {
@@ -199,6 +201,21 @@ public:
     // of its notes: the score's index + 5; 0 (an ordinary head) when there
     // is no such style.
     virtual int RegisterNotesDrumStyle(TQVScore& score, int index) { return 0; }
+
+    // ==== score setup (editor/setup/: the new-score and new piece wizards, the new part dialog)
+    // A palette's state whether it is the active tool or not (the symbols
+    // palette's measure numbering, the notes palette's key flags); nil: the
+    // palettes' defaults.
+    virtual TQVPaletteAccess* GetPalette(TQVPaletteKind kind) { return nullptr; }
+    // The transposition catalog; nil: none listed.
+    virtual TQVTransports* TransportCatalog() { return nullptr; }
+    // The score template folders: the user's (written) and the program's.
+    virtual std::string UserTemplatesFolder() { return {}; }
+    virtual std::string ProgramTemplatesFolder() { return {}; }
+    // A tutorial lesson runs: the wizard starts from its defaults and its
+    // picture dialog from the lesson's picture name.
+    virtual bool IsTutorialRunning() { return false; }
+    virtual std::string TutorialPictureName() { return {}; }
 };
 
 } // namespace qv

@@ -23,6 +23,20 @@ struct TQVMidiImportOptions;
 template <class TTarget> using TQVApplySettings = std::function<void(TTarget& target)>;
 
 struct TQVShellDialogs {
+    // --- new documents ---------------------------------------------------------------------
+    // The new-score wizard (Lessons: "New lessons"). OK gives the new
+    // score's copy (Apply, run on the new document's score) and what the
+    // main form sets after it: the lesson time (seconds x 100) of piece 0,
+    // the leading title pages and the mute bit.
+    struct TNewScore {
+        bool Lessons = false;
+        std::function<void(TQVScore& score)> Apply;
+        int LessonTime = 6000;
+        int LeadingPages = 0;
+        bool Mute = false;
+    };
+    std::function<bool(TNewScore& request)> NewScore;
+
     // --- document properties ---------------------------------------------------------------
     // The document's properties (its file name shown); the dialog applies
     // its own changes.

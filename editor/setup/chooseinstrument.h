@@ -1,0 +1,34 @@
+// The instrument popup of the new part dialog: the catalog by group in a
+// small frameless popup; a click on an instrument reports it and closes.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+class QTreeWidget;
+
+namespace qv {
+
+class TQVInstrumentDescription;
+class TQVInstruments;
+
+class TFChooseInstrument : public QWidget {
+public:
+    // 232 x 258 pixels; closes on Escape and when it loses the focus, and
+    // frees itself once closed.
+    TFChooseInstrument(TQVInstruments* catalog, QWidget* parent = nullptr);
+
+    void Fill(const std::string& language);
+    // The selected instrument; nil for none or a group.
+    const TQVInstrumentDescription* GetSelected() const;
+    std::function<void(TFChooseInstrument& sender)> OnInstrumentSelected;
+
+    QTreeWidget* TVInstruments = nullptr;
+
+private:
+    TQVInstruments* FCatalog;
+};
+
+} // namespace qv

@@ -1,0 +1,70 @@
+// The two-tree instrument picker of the wizards' Instruments page: the
+// catalog by group on the left, the chosen instruments on the right (copies,
+// grouped and sorted in catalog order), and the language of the names.
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace qv {
+
+class TQVDocumentHost;
+class TQVInstrumentDescription;
+class TQVInstruments;
+class TQVPiece;
+
+class TQVInstrumentPicker : public QWidget {
+public:
+    explicit TQVInstrumentPicker(TQVDocumentHost& host, QWidget* parent = nullptr);
+    ~TQVInstrumentPicker() override;
+
+    // Fills the language list (the stored "InstrumentLanguage"\"Language"
+    // chosen) and the catalog tree; nil or empty: both stay empty.
+    void SetCatalog(TQVInstruments* catalog);
+    std::string Language() const;
+
+    // The chosen descriptions in tree order (group nodes skipped).
+    std::vector<const TQVInstrumentDescription*> Chosen() const;
+    // Empties the chosen tree.
+    void Clear();
+    // The chosen tree made from the parts of a piece (each part's name,
+    // program, staves, clefs, brace and transposition; the catalog's group
+    // when it has an equal description).
+    void RebuildFromPiece(const TQVPiece& piece);
+
+    // Asked before an add with the number of instruments to add: false
+    // refuses (the owner has said why).
+    std::function<bool(int adding)> CanAdd;
+    // After an add, a remove or "Remove all": the owner rebuilds its parts.
+    std::function<void()> OnChanged;
+    // The first add drops chosen instruments the catalog has no equal of.
+    bool PruneOnFirstAdd = false;
+
+    QComboBox* CBLanguage = nullptr;
+    QTreeWidget* TVSource = nullptr;
+    QTreeWidget* TVDest = nullptr;
+    QPushButton* CBAdd = nullptr;
+    QPushButton* CBRemove = nullptr;
+    QPushButton* CBRemoveAll = nullptr;
+    QPushButton* CBGroup = nullptr; // hidden in the wizards: grouping on
+    QPushButton* CBSort = nullptr;
+
+    void Add();
+    void Remove();
+    void RemoveAll();
+
+private:
+    TQVDocumentHost& FHost;
+    TQVInstruments* FCatalog = nullptr;
+};
+
+} // namespace qv
