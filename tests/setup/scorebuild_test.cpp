@@ -13,7 +13,6 @@
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
-#include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -56,11 +55,6 @@ protected:
         Window = std::make_unique<TQVWindow>();
         Window->resize(1280, 800);
         Window->SetScore(&Score);
-        TQVPage& page = *Score.Page();
-        page.Data().SetExtended(PageRec::Width, 2100);
-        page.Data().SetExtended(PageRec::Height, 2970);
-        for (size_t margin : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
-            page.Data().SetExtended(margin, 200);
         Piece = BuildSkeleton(Host, Score, {});
     }
     void TearDown() override { Window->SetScore(nullptr); }
