@@ -233,6 +233,10 @@ TEST_F(TemplatePartsTest, EdgeCases) {
          },
          "Mixed/Mix. program 11 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 program "
          "255 channel 0] | staff clef 14 group 0 lines 5 [voice of staff 1 program 12 channel 9]\n"},
+        {"a staff without voices stays so, and is laid out",
+         [](TQVScoreTemplate& r) { r.Parts = {Part("Empty", 0, {Staff(1, 0), Staff(2)})}; },
+         "Empty/Emp. program 0 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 | staff clef 2 group 0 lines 5 "
+         "[voice of staff 1 program 255 channel 0]\n"},
         {"an empty transposition entry leaves the part untransposed",
          [](TQVScoreTemplate& r) {
              r.Parts = {Part("Viola", 41, {Staff(3)})};
