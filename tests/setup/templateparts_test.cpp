@@ -13,10 +13,18 @@
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "model/page.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+#include "scorewindow/window.h"
+#include "tests/editing/services.h"
 #include "tests/setup/setupfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <memory>
 #include <sstream>
 
 namespace qvtest {
@@ -301,6 +309,50 @@ TEST_F(TemplatePartsTest, PieceThroughRecordGivesTheSamePiece) {
     TemplatePartsFromPiece(second, again);
     EXPECT_EQ(again, record);
     EXPECT_EQ(Describe(Build(again, 2)), built);
+}
+
+// The shipped templates as the preview shows them: each built into a score
+// in a window, with part names, its first page drawn into build/pages/setup.
+TEST(ShippedTemplatePictures, EachTemplateDrawn) {
+    TInstalledServices services;
+    TSetupFolder temp;
+    TSetupHost host(temp.Path);
+    const std::string dir = std::string(QV_PAGES_DIR) + "/setup";
+    fs::create_directories(dir);
+    for (const TQVTemplateEntry& entry : ListScoreTemplates("", QV_PROGRAM_DIR "/Templates")) {
+        SCOPED_TRACE(entry.Name);
+        const TQVScoreTemplate record = LoadScoreTemplate(entry.FileName);
+        TQVScore score;
+        score.SuspendUndo(true);
+        score.Page()->SetPaperSize(TQVPaperSize::A4);
+        auto parent = std::make_unique<QWidget>();
+        auto* window = new TQVWindow(parent.get());
+        window->setGeometry(0, 0, 1000, 700);
+        window->SetScore(&score);
+        score.SetActiveWindow(window);
+        // The time signature as the wizard makes it from fields 5 and 6.
+        TQVSkeleton skeleton;
+        skeleton.Value = static_cast<uint16_t>(record.Beats << 8 | 2 << record.BeatIndex);
+        TQVPiece* piece = BuildSkeleton(host, score, skeleton);
+        BuildTemplateParts(host, score, *piece, record);
+        UpdatePartNames(host, score, *piece, TQVPartNames{});
+        score.Relayout(0, -1, -1);
+        window->UpdatePages();
+        ASSERT_GE(LaidOutPageCount(score), 1);
+        const TQVPage& page = *score.Page();
+        TQVBitmapCanvas bitmap(page.GetPixelWidth(), page.GetPixelHeight());
+        DrawPage(*window, 0, bitmap, bitmap, 100, 100, 0, 0, 0);
+        EXPECT_TRUE(bitmap.SaveToPng(dir + "/template-" + entry.Name + ".png"));
+        TQVRecordingCanvas recorder;
+        DrawPage(*window, 0, recorder, recorder, 100, 100, 0, 0, 0);
+        for (const TQVTemplatePart& part : record.Parts) {
+            const bool named = std::any_of(recorder.Calls().begin(), recorder.Calls().end(),
+                                           [&](const std::string& call) { return call.find(part.Name) != std::string::npos; });
+            EXPECT_TRUE(named) << part.Name;
+        }
+        score.SetActiveWindow(nullptr);
+        window->SetScore(nullptr);
+    }
 }
 
 } // namespace
