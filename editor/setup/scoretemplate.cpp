@@ -6,6 +6,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
