@@ -434,9 +434,9 @@ TEST_F(PickerTest, RebuildFromPieceDescribesEachPart) {
         EXPECT_EQ(d.StaffCount(), e.Clefs.size());
         EXPECT_EQ(d.Clefs, e.Clefs);
         EXPECT_EQ(d.LineCount(), e.Lines);
-        EXPECT_EQ(d.Data[InstrumentBlock::StaffKind], e.Kind);
-        EXPECT_EQ(d.Data[2], e.Brace);
-        EXPECT_EQ(d.Data[10], e.GroupKind);
+        EXPECT_EQ(d.StaffKind(), e.Kind);
+        EXPECT_EQ(d.BraceKind(), e.Brace);
+        EXPECT_EQ(d.GroupKind(), e.GroupKind);
         EXPECT_EQ(d.Transposition, e.Transposition);
         EXPECT_TRUE(d.Names.empty());
     }

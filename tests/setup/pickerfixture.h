@@ -31,8 +31,8 @@ inline qv::TQVInstrumentDescription* AddEntry(qv::TQVInstruments& catalog, const
     d->SetProgram(spec.Program);
     d->SetStaffCount(static_cast<int>(spec.Clefs.size()));
     for (size_t s = 0; s < spec.Clefs.size(); ++s) d->SetStaffClef(static_cast<int>(s), spec.Clefs[s]);
-    d->Data[2] = spec.Brace;
-    d->Data[10] = spec.GroupKind;
+    d->SetBraceKind(spec.Brace);
+    d->SetGroupKind(spec.GroupKind);
     d->Names = spec.Names;
     return d;
 }
