@@ -233,6 +233,7 @@ void TQVInstrumentPicker::FillLanguages() {
             break;
         }
     CBLanguage->setCurrentIndex(chosen);
+    CBLanguage->setEnabled(!codes.empty());
     FFilling = false;
 }
 

@@ -468,15 +468,26 @@ TEST_F(PickerTest, FirstAddDropsWhatTheCatalogLacksOnce) {
     }
 }
 
-TEST_F(PickerTest, PictureOfThePicker) {
-    Open("", &Host.Catalog);
-    Picker->resize(560, 360);
-    Add({"Violin", "Viola", "Cello", "Acoustic Grand Piano", "Flute"});
-    Picker->TVSource->expandAll();
-    Picker->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(Picker.get()));
+TEST_F(PickerTest, PicturesOfThePicker) {
+    struct TCase {
+        const char* File;
+        std::string Language;
+        TQVInstruments* Catalog;
+        std::initializer_list<std::string> Chosen;
+    } cases[] = {
+        {"instrumentpicker.png", "", &Host.Catalog, {"Violin", "Viola", "Cello", "Acoustic Grand Piano", "Flute"}},
+        {"instrumentpicker-languages.png", "DEU", &Catalog, {"Violine", "Oboe", "Klavier", "Bratsche"}},
+    };
     QDir().mkpath(QV_PAGES_DIR "/setup");
-    EXPECT_TRUE(Picker->grab().save(QV_PAGES_DIR "/setup/instrumentpicker.png"));
+    for (const TCase& c : cases) {
+        Open(c.Language, c.Catalog);
+        Picker->resize(560, 360);
+        Picker->TVSource->expandAll();
+        Add(c.Chosen);
+        Picker->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Picker.get()));
+        EXPECT_TRUE(Picker->grab().save(QString(QV_PAGES_DIR "/setup/") + c.File));
+    }
 }
 
 } // namespace
