@@ -84,13 +84,6 @@ std::string ActionCaption(const QAction* action) {
     return text.toStdString();
 }
 
-TQVTransposition TranspositionOf(const TQVTransportDescription& description) {
-    TQVTransposition entries;
-    for (uint32_t value : description.Values)
-        entries.push_back({static_cast<int16_t>(value & 0xFFFF), TranspositionSemitones(value)});
-    return entries;
-}
-
 std::vector<uint32_t> ValuesOf(const TQVTransposition& entries) {
     std::vector<uint32_t> values;
     for (const TQVTransposeEntry& entry : entries) values.push_back(TranspositionEntry(entry.Tag, entry.Semitones));
@@ -307,9 +300,10 @@ void TQVPartsTreePanel::BeginRebuild() {
 void TQVPartsTreePanel::EndRebuild() {
     if (FBusy <= 0) return;
     if (--FBusy > 0) return;
+    // The nodes are made again from the score: a rebuild frees parts and
+    // staves with their lists, which tells no one.
+    Reload();
     TVParts->setUpdatesEnabled(true);
-    if (!TVParts->currentItem() && TVParts->topLevelItemCount() > 0) MakeCurrent(TVParts->topLevelItem(0));
-    ShowCurrent();
 }
 
 bool TQVPartsTreePanel::Busy() const { return FBusy > 0; }
@@ -517,8 +511,10 @@ void TQVPartsTreePanel::MakeCurrent(QTreeWidgetItem* node) {
 
 // --- score and window events -----------------------------------------------------------------
 
+// While the owner rebuilds the piece the events are left alone: EndRebuild
+// makes the nodes again.
 void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (dynamic_cast<TQVPiece*>(sender)) {
         if (ShownPiece() != FPiece) Reload();
         return;
@@ -531,7 +527,7 @@ void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (sender == FPiece) {
         ++FGuard;
         FNodes.clear();
@@ -554,7 +550,7 @@ void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (auto* voice = dynamic_cast<TQVVoice*>(sender)) {
         for (bool second : {false, true})
             if (QTreeWidgetItem* node = NodeOf(voice, second)) Caption(node);
@@ -564,7 +560,7 @@ void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
 }
 
 void TQVPartsTreePanel::ScoreMoved(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     QTreeWidgetItem* node = nullptr;
     int index = 0;
     if (auto* part = dynamic_cast<TQVPart*>(sender)) {
@@ -922,7 +918,7 @@ void TQVPartsTreePanel::TransportChosen(int index) {
     if (index > 0)
         if (TQVTransports* catalog = FHost.TransportCatalog())
             if (const TQVTransportDescription* description = catalog->Get(index - 1))
-                entries = TranspositionOf(*description);
+                entries = CatalogTransposition(description->Values);
     part->SetTransposition(entries, nullptr);
 }
 
