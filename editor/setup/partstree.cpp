@@ -155,13 +155,15 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBMoveUp, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(-1); }); });
     connect(CBMoveDown, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(1); }); });
 
-    auto* grid = new QGridLayout;
+    auto* properties = named(new QWidget(this), "PEditors");
+    auto* grid = new QGridLayout(properties);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    layout->addLayout(grid);
+    layout->addWidget(properties);
     int row = 0;
     auto label = [&](const char* name, const char* caption) {
-        auto* l = named(new QLabel(QString::fromLatin1(caption), this), name);
+        auto* l = named(new QLabel(QString::fromLatin1(caption), properties), name);
         grid->addWidget(l, row, 0);
         return l;
     };
@@ -244,7 +246,6 @@ void TQVPartsTreePanel::CreateControls() {
     CBChooseClef->setArrowType(Qt::DownArrow);
     CBChooseClef->setFixedSize(16, 56);
     line(CBClef, CBChooseClef);
-    connect(CBClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
     connect(CBChooseClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
 
     LLineCount = label("LLineCount", "Line count");
@@ -263,6 +264,13 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBTwoStaves, &QCheckBox::clicked, this,
             [this](bool on) { Guarded([this, on] { TwoStavesClicked(on); }); });
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    // The editors keep the height of the tallest kind (a part's) so that
+    // the tree does not jump between kinds.
+    for (QWidget* w : std::initializer_list<QWidget*>{LClef, CBClef, CBChooseClef, LLineCount, CBLineCount, CBTab,
+                                                       CBTwoStaves})
+        w->hide();
+    properties->setMinimumHeight(properties->sizeHint().height());
 }
 
 // --- binding ---------------------------------------------------------------------------------
