@@ -344,7 +344,10 @@ QTreeWidgetItem* TQVPartsTreePanel::NodeOf(const TQVObject* object, bool second)
     return it == map.end() ? nullptr : it->second;
 }
 
-TQVObject* TQVPartsTreePanel::CurrentObject() const { return NodeObject(TVParts->currentItem()); }
+// While a rebuild runs the nodes may name freed objects: none is current.
+TQVObject* TQVPartsTreePanel::CurrentObject() const {
+    return Busy() ? nullptr : NodeObject(TVParts->currentItem());
+}
 
 TQVPiece* TQVPartsTreePanel::ShownPiece() const {
     return FScore && FScore->GetPieceCount() > 0 ? FScore->GetPiece(0) : nullptr;

@@ -258,6 +258,40 @@ TEST_F(PartsTreeTest, AddedPartBecomesCurrentWithTheColumnKeyAndGroups) {
     }
 }
 
+// The key of a part's first measure (-1 without one).
+int PartKey(TQVPart& part) {
+    TQVMeasure* first = part.GetMeasure(0);
+    if (!first) return -1;
+    for (TQVItem* item : first->Items())
+        if (item->ItemType() == itKeySignature) return static_cast<TQVMark*>(item)->Value();
+    return -1;
+}
+
+TEST_F(PartsTreeTest, AddedPartsAndStavesTakeTheColumnKey) {
+    struct TCase {
+        bool KeyStep;
+        int KeyAfterStaff;
+    };
+    for (const TCase& c : {TCase{false, 0}, TCase{true, 2}}) {
+        Preview = std::make_unique<TPreview>();
+        TQVPartsTreeOptions options;
+        options.KeyStepOnAddStaff = c.KeyStep;
+        Panel = MakePanel(options);
+        ASSERT_NE(AddKeySignatureMark(Host, *Piece().GetColumn(0), 2, 0), nullptr);
+        AddPartsUpTo(2);
+        EXPECT_EQ(PartKey(Preview->Part(0)), 2) << c.KeyStep;
+        EXPECT_EQ(PartKey(Preview->Part(1)), 2) << c.KeyStep;
+        // A part key changed by hand comes back with a staff only with the key step.
+        TQVPart& part = Preview->Part(1);
+        for (TQVItem* item : part.GetMeasure(0)->Items())
+            if (item->ItemType() == itKeySignature) static_cast<TQVMark*>(item)->SetValue(0);
+        Select(part.GetStaff(0));
+        Panel->AddNode();
+        ASSERT_EQ(part.GetStaffCount(), 2);
+        EXPECT_EQ(PartKey(part), c.KeyAfterStaff) << c.KeyStep;
+    }
+}
+
 TEST_F(PartsTreeTest, SecondStaffBringsABraceAndItsDeleteTakesItAway) {
     TQVPart& part = Preview->Part(0);
     ASSERT_EQ(FirstBrace(part), nullptr);
