@@ -343,6 +343,30 @@ TEST_F(PartsTreeTest, DeleteIsDisabledForTheLastOfItsKind) {
     EXPECT_TRUE(Panel->SBDelete->isEnabled());
 }
 
+TEST_F(PartsTreeTest, DeletedCurrentNodeHandsOverToItsNeighbour) {
+    TQVStaff& staff = *Preview->Part(0).GetStaff(0);
+    Select(staff.GetVoice(0));
+    Panel->AddNode();
+    Panel->AddNode();
+    ASSERT_EQ(staff.GetVoiceCount(), 3);
+    struct TCase {
+        int Deleted;   // voice index made current and deleted
+        int Current;   // voice index current afterwards
+    };
+    // The middle one hands over to the one before, the first to the next.
+    for (const TCase& c : {TCase{1, 0}, TCase{0, 0}}) {
+        TQVVoice* next = staff.GetVoice(c.Deleted == 0 ? 1 : c.Deleted - 1);
+        Select(staff.GetVoice(c.Deleted));
+        Panel->SBDelete->click();
+        EXPECT_EQ(Tree().currentItem(), Node(next)) << c.Deleted;
+        EXPECT_EQ(staff.IndexOfVoice(next), c.Current) << c.Deleted;
+        EXPECT_EQ(Window().FCursorVoice, c.Current) << c.Deleted;
+        EXPECT_EQ(Node(next)->text(0).toStdString(), "Voice " + std::to_string(c.Current + 1));
+    }
+    EXPECT_EQ(staff.GetVoiceCount(), 1);
+    EXPECT_FALSE(Panel->SBDelete->isEnabled());
+}
+
 TEST_F(PartsTreeTest, KeysOfTheTreeAddDeleteAndMove) {
     TQVPart& first = Preview->Part(0);
     first.SetName("A");
