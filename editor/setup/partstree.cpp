@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -402,7 +404,13 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
     index = std::clamp(index, 0, count - 1);
     if (at < 0 || at == index) return;
     const bool current = TVParts->currentItem() == node;
-    const bool expanded = node->isExpanded();
+    // Taking a node out forgets which of its nodes were open.
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded;
+    std::function<void(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* n) {
+        expanded.emplace_back(n, n->isExpanded());
+        for (int i = 0; i < n->childCount(); ++i) keep(n->child(i));
+    };
+    keep(node);
     ++FGuard;
     if (parent) {
         parent->takeChild(at);
@@ -411,7 +419,7 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
         TVParts->takeTopLevelItem(at);
         TVParts->insertTopLevelItem(index, node);
     }
-    node->setExpanded(expanded);
+    for (const auto& [n, open] : expanded) n->setExpanded(open);
     if (current) TVParts->setCurrentItem(node);
     --FGuard;
 }
@@ -453,7 +461,8 @@ void TQVPartsTreePanel::AddNodeFor(TQVObject* object, TQVObject* owner) {
     ++FGuard;
     if (parent) {
         parent->insertChild(std::clamp(index, 0, parent->childCount()), node);
-        parent->setExpanded(parent->parent() != nullptr || FOptions.StaffOnly);
+        // Staves open to show their voices; parts stay as they are.
+        if (parent->parent() || FOptions.StaffOnly) parent->setExpanded(true);
     } else {
         TVParts->insertTopLevelItem(std::clamp(index, 0, TVParts->topLevelItemCount()), node);
     }

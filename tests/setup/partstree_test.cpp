@@ -141,13 +141,20 @@ TEST_F(PartsTreeTest, TreeFollowsTheScoresAddDeleteAndMove) {
     ASSERT_NE(second, nullptr);
     second->SetName("B");
     Piece().GetPart(0)->SetName("A");
+    // A new part comes collapsed; an open one stays open as staves come.
+    EXPECT_FALSE(Node(second)->isExpanded());
+    Node(second)->setExpanded(true);
     editing.AddStaff();
     editing.AddVoice();
+    EXPECT_TRUE(Node(second)->isExpanded());
+    EXPECT_TRUE(Node(second->GetStaff(1))->isExpanded());
     EXPECT_EQ(Captions(), (std::vector<std::string>{"A(GM0)", "-Staff 1", "--Voice 1", "B(GM0)", "-Staff 1",
                                                     "--Voice 1", "-Staff 2", "--Voice 1", "--Voice 2"}));
     // Moved: part B goes first.
     editing.MovePart(-1);
     EXPECT_EQ(Tree().topLevelItem(0), Node(second));
+    EXPECT_TRUE(Node(second)->isExpanded());
+    EXPECT_TRUE(Node(second->GetStaff(1))->isExpanded());
     EXPECT_EQ(Tree().topLevelItem(0)->text(0), "B(GM0)");
     // A staff moved up renumbers the captions.
     Window().SetCursorPosition(0, 0, 0, 0, 1, 0, 0, 0);
