@@ -305,6 +305,8 @@ TQVTitleSizes TitleFontSizes(TQVDocumentHost& host) {
 
 void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, const TQVTitleTexts& texts,
                      TQVMetrix unit) {
+    // One layout at the end, after the page is back in the dialog's unit.
+    TUpdateBatch batch(score);
     score.SetLeadingPages(texts.TitlePage ? 1 : 0);
     if (window) window->SetPagePerHorz(texts.TitlePage ? 2 : 1);
     TQVPage* page = score.GetViewPage(0);
@@ -313,7 +315,6 @@ void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, 
     const int pageHeight = static_cast<int>(std::lround(page->Height()));
     const int y0 = static_cast<int>(std::lround(page->Height() - page->BottomMargin()));
 
-    TUpdateBatch batch(score);
     PlaceCopyright(host, score, Trimmed(texts.Copyright), y0, StyleSize(host, SetupStyle::Copyright));
     TQVPiece* piece = score.GetPiece(0);
     TQVColumn* column = piece ? piece->EnsureColumn(0) : nullptr;
@@ -328,6 +329,7 @@ void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, 
 }
 
 void FinishNewScore(TQVDocumentHost& host, TQVScore& score, bool titlePage, TQVMetrix unit) {
+    TUpdateBatch batch(score);
     score.SetPageCount(0);
     if (TQVPiece* piece = score.GetPiece(0)) piece->AssignChannels();
     if (score.SecondPage() && score.Page()) {
@@ -335,7 +337,6 @@ void FinishNewScore(TQVDocumentHost& host, TQVScore& score, bool titlePage, TQVM
         score.SecondPage()->SetPaperSize(TQVPaperSize::A4);
     }
 
-    TUpdateBatch batch(score);
     // Score-level texts are copied into the parts as their own texts, so
     // that the part views show them too.
     std::vector<const TQVText*> scoreTexts;

@@ -503,6 +503,12 @@ TEST_F(TitleTextsTest, PicturesOfBothPlacements) {
     for (const char* word : {"Sonata", "Smith", "Poet", "(c) 2026"}) EXPECT_TRUE(Shows(pages[0], word)) << word;
     EXPECT_FALSE(Shows(pages[1], "Sonata"));
     EXPECT_TRUE(Shows(pages[1], "(c) 2026"));
+
+    // At OK: the page number joins at the top right of every page.
+    FinishNewScore(Host, Score, true, TQVMetrix::rmMM);
+    pages = DrawPages(Score, *Window, "titles-finished");
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(Shows(pages[0], "Sonata"));
 }
 
 } // namespace
