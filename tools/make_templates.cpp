@@ -6,6 +6,7 @@
 #include "platform/base/streams.h"
 #include "playback/catalogs/instruments.h"
 #include "playback/catalogs/transports.h"
+#include "tools/make_score_templates.h"
 
 #include <filesystem>
 #include <fstream>
@@ -118,8 +119,8 @@ void WriteTranspositions(const std::string& table, const std::filesystem::path& 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER [SCORES.tsv]\n";
         return 2;
     }
     try {
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder);
         WriteInstruments(argv[1], folder / "Default.int");
         WriteTranspositions(argv[2], folder / "Default.trn");
+        if (argc == 5) qvtools::WriteScoreTemplates(argv[4], folder);
     } catch (const std::exception& e) {
         std::cerr << "make_templates: " << e.what() << "\n";
         return 1;
