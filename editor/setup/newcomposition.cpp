@@ -191,6 +191,7 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     }
 
     Connect();
+    Picker->SetCatalog(FHost.Instruments());
     FillTemplateList();
     if (FHost.IsTutorialRunning())
         BuildDefault();
