@@ -250,12 +250,13 @@ TEST_F(NewCompositionTest, ChosenInstrumentsMakeTheScoreAndOkGivesIt) {
     ASSERT_EQ(piece.GetPartCount(), 6);
     EXPECT_EQ(piece.Tempo(), 90);
     EXPECT_EQ(Column0(*form, itTimeSignature)->ValueWord(), 3 * 256 + 4);
-    // The strings under one bracket of span 3.
-    ASSERT_NE(FirstBrace(*piece.GetPart(0)), nullptr);
-    EXPECT_EQ(FirstBrace(*piece.GetPart(0))->ValueWord(), 3);
-    for (int p = 1; p < 4; ++p) EXPECT_EQ(FirstBrace(*piece.GetPart(p)), nullptr) << p;
+    // The chosen list keeps catalog order: the piano first, then the
+    // strings under one bracket of span 3, then the guitar.
+    ASSERT_NE(FirstBrace(*piece.GetPart(1)), nullptr);
+    EXPECT_EQ(FirstBrace(*piece.GetPart(1))->ValueWord(), 3);
+    for (int p = 2; p < 5; ++p) EXPECT_EQ(FirstBrace(*piece.GetPart(p)), nullptr) << p;
     // The piano: two staves under its brace.
-    TQVPart& piano = *piece.GetPart(4);
+    TQVPart& piano = *piece.GetPart(0);
     EXPECT_EQ(piano.GetStaffCount(), 2);
     EXPECT_NE(FirstBrace(piano), nullptr);
     // The guitar: five lines over a synchronized six-line tablature.
@@ -273,8 +274,11 @@ TEST_F(NewCompositionTest, ChosenInstrumentsMakeTheScoreAndOkGivesIt) {
         EXPECT_EQ(PartKey(*piece.GetPart(p)), 2) << p;
     }
     EXPECT_EQ(Column0(*form, itKeySignature)->Value(), 2);
-    // Saved and read back, the score is the same.
-    const std::vector<uint8_t> first = Saved(score, Temp.Path / "a.qvt");
+    // Copied into a document as the program does, saved and read back, the
+    // score is the same.
+    TQVScore document;
+    document.Assign(score);
+    const std::vector<uint8_t> first = Saved(document, Temp.Path / "a.qvt");
     TQVScore reopened;
     reopened.LoadFromFile((Temp.Path / "a.qvt").string());
     EXPECT_EQ(Saved(reopened, Temp.Path / "b.qvt"), first);
@@ -287,7 +291,8 @@ TEST_F(NewCompositionTest, ANinthPartIsRefusedWithTheLimitMessage) {
     Choose(*form, {"Violin", "Viola", "Cello", "Flute", "Oboe", "Clarinet", "Bassoon"});
     ASSERT_EQ(Piece(*form).GetPartCount(), 7);
     // Three at once still go in from seven.
-    for (const char* name : {"Trumpet", "Horn", "Trombone"}) {
+    form->Picker->TVSource->clearSelection();
+    for (const char* name : {"Trumpet", "French Horn", "Trombone"}) {
         auto found = form->Picker->TVSource->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
         ASSERT_FALSE(found.isEmpty()) << name;
         found.front()->setSelected(true);
@@ -326,6 +331,8 @@ TEST_F(NewCompositionTest, DataPageControlsChangeThePreview) {
         EXPECT_EQ(form->SBCommonTime->isEnabled(), b.common);
         EXPECT_EQ(form->SBCutTime->isEnabled(), b.cut);
     }
+    form->EBeats->setValue(4);
+    form->CBBeatValue->setCurrentIndex(1);
     form->SBCutTime->click();
     EXPECT_EQ(Column0(*form, itTimeSignature)->GetViewFlags(TQVViewStyle::vsAll) & 0x7F, 2);
     // A pick-up of 0 beats turned on becomes one beat; the measure number
@@ -424,9 +431,9 @@ TEST_F(NewCompositionTest, LessonsModeShowsTimeAndMute) {
         SCOPED_TRACE(c.mode);
         auto form = Open(c.mode);
         form->show();
-        EXPECT_EQ(form->ETime->isVisible() || form->ETime->isVisibleTo(form.get()), c.lessons);
-        EXPECT_EQ(form->CBMute->isVisibleTo(form.get()), c.lessons);
-        EXPECT_EQ(form->CBTitlePage->isVisibleTo(form.get()), !c.lessons);
+        EXPECT_EQ(!form->ETime->isHidden(), c.lessons);
+        EXPECT_EQ(!form->CBMute->isHidden(), c.lessons);
+        EXPECT_EQ(!form->CBTitlePage->isHidden(), !c.lessons);
         EXPECT_EQ(form->ETime->value(), 60);
         EXPECT_EQ(form->LessonTime(), 6000);
         form->CBTitlePage->setChecked(true);
