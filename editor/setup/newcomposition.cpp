@@ -80,7 +80,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
 // A spin control beside a length edit: only its arrows are shown.
 QSpinBox* LengthSpin(QWidget* parent, const char* name, int high) {
     auto* spin = Spin(parent, name, 0, high);
-    spin->setFixedWidth(18);
+    spin->setFixedWidth(20);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     return spin;
 }
@@ -175,6 +175,7 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     }
 
     MakeLengthEdits();
+    PartsTree->Bind(*FPreview, *FWindow);
     FLanguage->Loaded();
     ApplyFormSkin(this, 0);
     FTitleSizes = TitleFontSizes(FHost);
@@ -407,9 +408,11 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     RBGroups = Named(new QRadioButton("Number of groups", beaming), "RBGroups");
     SEGroups = Spin(beaming, "SEGroups", 2, 64);
     SEGroups->setValue(2);
+    SEGroups->setMaximumWidth(70);
     CBDrums = Check(beaming, "CBDrums", "Drums");
     SEDrums = Spin(beaming, "SEDrums", 2, 64);
     SEDrums->setValue(4);
+    SEDrums->setMaximumWidth(70);
     RBTimeBeam->setChecked(true);
     beamGrid->addWidget(RBNoBeam, 0, 0, 1, 2);
     beamGrid->addWidget(RBTimeBeam, 1, 0, 1, 2);

@@ -110,6 +110,10 @@ TQVPiece* TFNewComposition::StartBuild(bool timeSignature, uint16_t value, uint8
     skeleton.Value = value;
     skeleton.Style = style;
     skeleton.Tempo = tempo;
+    // Freed pieces and parts send no events: the tree lets go of its nodes
+    // before their objects go.
+    FPreview->ClearPieces();
+    PartsTree->Reload();
     TQVPiece* piece = BuildSkeleton(FHost, *FPreview, skeleton);
     if (tempo) {
         ETempo->setValue(60);
@@ -326,6 +330,8 @@ void TFNewComposition::BuildPartsFromInstruments() {
     PartsTree->BeginRebuild();
     FPreview->BeginUpdate();
     try {
+        piece->ClearParts();
+        PartsTree->Reload();
         TQVInstrumentBuild options;
         options.Language = Picker->Language();
         options.Groups = true;
