@@ -876,6 +876,12 @@ void TFNewComposition::showEvent(QShowEvent* event) {
     UpdateHelpTopics(true);
 }
 
+void TFNewComposition::done(int result) {
+    QDialog::done(result);
+    // The main form's help topics follow its own controls again.
+    FHost.UpdateHelperTopics();
+}
+
 void TFNewComposition::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         ShowHelpTopic("NewInstrument");

@@ -185,6 +185,8 @@ public:
     void ShowLengths();
     void Next(int step);
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
