@@ -7,11 +7,13 @@
 #include "editor/document/palette.h"
 #include "editor/setup/scorebuild.h"
 #include "model/column.h"
+#include "playback/catalogs/styles.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
+#include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -42,6 +44,9 @@ public:
         return WithSymbols && kind == TQVPaletteKind::pkSymbols ? &Symbols : nullptr;
     }
     int MusicFontIndex() override { return MusicFont; }
+    TQVStyle Styles;
+    bool WithStyles = false;
+    TQVStyle* StyleCatalog() override { return WithStyles ? &Styles : nullptr; }
     std::string GetInstrumentName(int program) override { return "Program " + std::to_string(program); }
 };
 
@@ -51,6 +56,11 @@ protected:
         Window = std::make_unique<TQVWindow>();
         Window->resize(1280, 800);
         Window->SetScore(&Score);
+        TQVPage& page = *Score.Page();
+        page.Data().SetExtended(PageRec::Width, 2100);
+        page.Data().SetExtended(PageRec::Height, 2970);
+        for (size_t margin : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
+            page.Data().SetExtended(margin, 200);
         Piece = BuildSkeleton(Host, Score, {});
     }
     void TearDown() override { Window->SetScore(nullptr); }
@@ -154,6 +164,78 @@ TEST_F(ScoreBuild, SkeletonMakesOnePieceWithItsFirstColumn) {
     Host.WithSymbols = false;
     TQVPiece* piece = BuildSkeleton(Host, Score, {});
     EXPECT_EQ(ColumnMark(*piece, 0, itMeasureNumber)->GetViewFlags(TQVViewStyle::vsComposition), 0);
+}
+
+// With a style item of the same class a mark copies its font and, for a
+// time signature its end offsets, for a measure number its offsets; the
+// part-name labels take the style lyric's size at the score's scale.
+TEST_F(ScoreBuild, MarksTakeTheirStylesLook) {
+    Host.WithStyles = true;
+    Host.MusicFont = 1;
+    auto styleMark = [&](int id) {
+        auto* mark = dynamic_cast<TQVMark*>(Host.Styles.Get(static_cast<uint32_t>(id))->Item.get());
+        EXPECT_TRUE(mark) << id;
+        return mark;
+    };
+    TQVMark* time = styleMark(SetupStyle::TimeSignature);
+    TQVMark* number = styleMark(SetupStyle::MeasureNumber);
+    TQVMark* clef = styleMark(SetupStyle::Clef);
+    ASSERT_TRUE(time && number && clef);
+    for (TQVMark* mark : {time, number, clef}) {
+        mark->Text = "Engraver";
+        mark->SetFontSize(17);
+        mark->Data().SetU8(MarkRec::FontStyle, 2);
+        mark->Data().SetU8(MarkRec::SymbolSet, 5); // not taken: the program's music font wins
+    }
+    time->SetEndOffsetX(TQVViewStyle::vsComposition, 11);
+    time->SetEndOffsetY(TQVViewStyle::vsPart, -12);
+    number->SetOffsetX(TQVViewStyle::vsComposition, 21);
+    number->SetOffsetY(TQVViewStyle::vsPart, -22);
+    Piece = BuildSkeleton(Host, Score, {});
+    Build({"Cello"});
+    TQVMark* made[] = {ColumnMark(*Piece, 0, itTimeSignature), ColumnMark(*Piece, 0, itMeasureNumber),
+                       StaffClef(*Piece->GetPart(0), 0)};
+    for (TQVMark* mark : made) {
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(mark->Text, "Engraver");
+        EXPECT_FLOAT_EQ(mark->FontSize(), 17);
+        EXPECT_EQ(mark->Data().U8(MarkRec::FontStyle), 2);
+        EXPECT_EQ(mark->Data().U8(MarkRec::SymbolSet), 1);
+    }
+    EXPECT_EQ(made[0]->GetEndOffsetX(TQVViewStyle::vsComposition), 11);
+    EXPECT_EQ(made[0]->GetEndOffsetY(TQVViewStyle::vsPart), -12);
+    EXPECT_EQ(made[1]->GetOffsetX(TQVViewStyle::vsComposition), 21);
+    EXPECT_EQ(made[1]->GetOffsetY(TQVViewStyle::vsPart), -22);
+    EXPECT_EQ(made[2]->GetOffsetX(TQVViewStyle::vsComposition), 0);
+
+    auto* name = dynamic_cast<TQVLyric*>(Host.Styles.Get(SetupStyle::PartName)->Item.get());
+    ASSERT_TRUE(name);
+    name->Text = "Serif";
+    name->SetFontSize(10);
+    const struct {
+        bool UseFontStyle;
+        double Scale;
+        float Size;
+        const char* Font;
+    } cases[] = {{true, 150, 15, "Serif"}, {true, 100, 10, "Serif"}};
+    for (const auto& c : cases) {
+        Host.Settings.SetUseFontStyle(c.UseFontStyle);
+        Score.SetScale(c.Scale);
+        UpdatePartNames(Host, Score, *Piece, {false});
+        UpdatePartNames(Host, Score, *Piece, {});
+        for (TQVLyric* label : Labels(*Piece->GetPart(0))) {
+            EXPECT_FLOAT_EQ(label->FontSize(), c.Size) << c.Scale;
+            EXPECT_EQ(label->Text, c.Font);
+        }
+    }
+    // Without the font-style option a new label takes the presentation's
+    // font; an existing one keeps its own.
+    Host.Settings.SetUseFontStyle(false);
+    UpdatePartNames(Host, Score, *Piece, {});
+    for (TQVLyric* label : Labels(*Piece->GetPart(0))) EXPECT_EQ(label->Text, "Serif");
+    UpdatePartNames(Host, Score, *Piece, {false});
+    UpdatePartNames(Host, Score, *Piece, {});
+    for (TQVLyric* label : Labels(*Piece->GetPart(0))) EXPECT_NE(label->Text, "Serif");
 }
 
 // Violin, Violin, Viola, Cello, piano, guitar over its tablature in D major.
