@@ -2,9 +2,9 @@
 
 #include "editor/setup/scoretemplate.h"
 #include "platform/base/exception.h"
+#include "tools/tsvtable.h"
 
 #include <charconv>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -124,29 +124,19 @@ void SaveTemplate(const std::string& name, const qv::TQVScoreTemplate& record, c
 } // namespace
 
 void WriteScoreTemplates(const std::string& table, const std::filesystem::path& folder) {
-    std::ifstream in(table);
-    if (!in) throw std::runtime_error("cannot open " + table);
     std::string name, started;
     qv::TQVScoreTemplate record;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        TRow row;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) row.push_back(cell);
-        const TCells cellsOf(table, number, row);
-        if (row[0] == "template") {
+    for (TTableRow& row : ReadTableRows(table)) {
+        const TCells cellsOf(table, row.Line, std::move(row.Cells));
+        const std::string& kind = cellsOf.Text(0);
+        if (kind == "template") {
             if (!name.empty()) SaveTemplate(name, record, folder, started);
             name = cellsOf.Text(1);
             if (!qv::IsValidTemplateName(name)) cellsOf.Fault("\"" + name + "\" is no template name");
-            started = table + ":" + std::to_string(number) + ": ";
+            started = table + ":" + std::to_string(row.Line) + ": ";
             record = qv::TQVScoreTemplate{};
             StartTemplate(cellsOf, record);
-        } else if (row[0] == "part") {
+        } else if (kind == "part") {
             if (name.empty()) cellsOf.Fault("a part before the first template");
             AddPart(cellsOf, record);
         } else {

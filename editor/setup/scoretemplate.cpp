@@ -205,6 +205,16 @@ private:
 // Record is the record or its const form; a field is taken when the
 // record's field count reaches its number.
 
+// A word count, then that many records, each named in faults by its number.
+template <class Io, class List, class Visit>
+void VisitRecords(Io& io, List& list, const TLimit& limit, const char* each, Visit visit) {
+    io.Count(list, limit, limit.Name, 2);
+    for (size_t i = 0; i < list.size(); ++i) {
+        const auto scope = io.Enter(each, i);
+        visit(io, list[i]);
+    }
+}
+
 template <class Io, class Voice>
 void VisitVoice(Io& io, Voice& voice) {
     io.Value(voice.FieldCount, "voice field count");
@@ -222,13 +232,8 @@ void VisitStaff(Io& io, Staff& staff) {
     if (staff.FieldCount >= 2) io.Value(staff.VoiceCount, "voice count");
     if (staff.FieldCount >= 3) io.Value(staff.LineCount, "line count");
     if (staff.FieldCount >= 4) io.Value(staff.Kind, "staff kind");
-    if (staff.FieldCount >= 5) {
-        io.Count(staff.Voices, VoicesLimit, "voices", 2);
-        for (size_t v = 0; v < staff.Voices.size(); ++v) {
-            const auto scope = io.Enter("voice", v);
-            VisitVoice(io, staff.Voices[v]);
-        }
-    }
+    if (staff.FieldCount >= 5)
+        VisitRecords(io, staff.Voices, VoicesLimit, "voice", [](Io& i, auto& voice) { VisitVoice(i, voice); });
 }
 
 template <class Io, class Part>
@@ -238,13 +243,8 @@ void VisitPart(Io& io, Part& part) {
     if (part.FieldCount >= 2) io.Value(part.Brief, "part abbreviation");
     if (part.FieldCount >= 3) io.Value(part.Program, "part program");
     if (part.FieldCount >= 4) io.Value(part.Key, "key signature");
-    if (part.FieldCount >= 5) {
-        io.Count(part.Staves, StavesLimit, "staves", 2);
-        for (size_t s = 0; s < part.Staves.size(); ++s) {
-            const auto scope = io.Enter("staff", s);
-            VisitStaff(io, part.Staves[s]);
-        }
-    }
+    if (part.FieldCount >= 5)
+        VisitRecords(io, part.Staves, StavesLimit, "staff", [](Io& i, auto& staff) { VisitStaff(i, staff); });
     if (part.FieldCount >= 6) {
         io.Count(part.Braces, BracesLimit, "braces", 3);
         for (auto& brace : part.Braces) {
@@ -262,13 +262,8 @@ void VisitBody(Io& io, Record& record) {
     };
     field(1, record.Title, "title");
     field(2, record.Composer, "composer");
-    if (record.FieldCount >= 3) {
-        io.Count(record.Parts, PartsLimit, "parts", 2);
-        for (size_t p = 0; p < record.Parts.size(); ++p) {
-            const auto scope = io.Enter("part", p);
-            VisitPart(io, record.Parts[p]);
-        }
-    }
+    if (record.FieldCount >= 3)
+        VisitRecords(io, record.Parts, PartsLimit, "part", [](Io& i, auto& part) { VisitPart(i, part); });
     field(4, record.Tempo, "tempo");
     field(5, record.Beats, "beats");
     field(6, record.BeatIndex, "beat value");
