@@ -84,13 +84,6 @@ std::string ActionCaption(const QAction* action) {
     return text.toStdString();
 }
 
-TQVTransposition TranspositionOf(const TQVTransportDescription& description) {
-    TQVTransposition entries;
-    for (uint32_t value : description.Values)
-        entries.push_back({static_cast<int16_t>(value & 0xFFFF), TranspositionSemitones(value)});
-    return entries;
-}
-
 std::vector<uint32_t> ValuesOf(const TQVTransposition& entries) {
     std::vector<uint32_t> values;
     for (const TQVTransposeEntry& entry : entries) values.push_back(TranspositionEntry(entry.Tag, entry.Semitones));
@@ -162,13 +155,15 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBMoveUp, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(-1); }); });
     connect(CBMoveDown, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(1); }); });
 
-    auto* grid = new QGridLayout;
+    auto* properties = named(new QWidget(this), "PEditors");
+    auto* grid = new QGridLayout(properties);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    layout->addLayout(grid);
+    layout->addWidget(properties);
     int row = 0;
     auto label = [&](const char* name, const char* caption) {
-        auto* l = named(new QLabel(QString::fromLatin1(caption), this), name);
+        auto* l = named(new QLabel(QString::fromLatin1(caption), properties), name);
         grid->addWidget(l, row, 0);
         return l;
     };
@@ -251,7 +246,6 @@ void TQVPartsTreePanel::CreateControls() {
     CBChooseClef->setArrowType(Qt::DownArrow);
     CBChooseClef->setFixedSize(16, 56);
     line(CBClef, CBChooseClef);
-    connect(CBClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
     connect(CBChooseClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
 
     LLineCount = label("LLineCount", "Line count");
@@ -270,6 +264,13 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBTwoStaves, &QCheckBox::clicked, this,
             [this](bool on) { Guarded([this, on] { TwoStavesClicked(on); }); });
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    // The editors keep the height of the tallest kind (a part's) so that
+    // the tree does not jump between kinds.
+    for (QWidget* w : std::initializer_list<QWidget*>{LClef, CBClef, CBChooseClef, LLineCount, CBLineCount, CBTab,
+                                                       CBTwoStaves})
+        w->hide();
+    properties->setMinimumHeight(properties->sizeHint().height());
 }
 
 // --- binding ---------------------------------------------------------------------------------
@@ -307,9 +308,10 @@ void TQVPartsTreePanel::BeginRebuild() {
 void TQVPartsTreePanel::EndRebuild() {
     if (FBusy <= 0) return;
     if (--FBusy > 0) return;
+    // The nodes are made again from the score: a rebuild frees parts and
+    // staves with their lists, which tells no one.
+    Reload();
     TVParts->setUpdatesEnabled(true);
-    if (!TVParts->currentItem() && TVParts->topLevelItemCount() > 0) MakeCurrent(TVParts->topLevelItem(0));
-    ShowCurrent();
 }
 
 bool TQVPartsTreePanel::Busy() const { return FBusy > 0; }
@@ -517,8 +519,10 @@ void TQVPartsTreePanel::MakeCurrent(QTreeWidgetItem* node) {
 
 // --- score and window events -----------------------------------------------------------------
 
+// While the owner rebuilds the piece the events are left alone: EndRebuild
+// makes the nodes again.
 void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (dynamic_cast<TQVPiece*>(sender)) {
         if (ShownPiece() != FPiece) Reload();
         return;
@@ -531,7 +535,7 @@ void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (sender == FPiece) {
         ++FGuard;
         FNodes.clear();
@@ -554,7 +558,7 @@ void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (auto* voice = dynamic_cast<TQVVoice*>(sender)) {
         for (bool second : {false, true})
             if (QTreeWidgetItem* node = NodeOf(voice, second)) Caption(node);
@@ -564,7 +568,7 @@ void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
 }
 
 void TQVPartsTreePanel::ScoreMoved(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     QTreeWidgetItem* node = nullptr;
     int index = 0;
     if (auto* part = dynamic_cast<TQVPart*>(sender)) {
@@ -922,7 +926,7 @@ void TQVPartsTreePanel::TransportChosen(int index) {
     if (index > 0)
         if (TQVTransports* catalog = FHost.TransportCatalog())
             if (const TQVTransportDescription* description = catalog->Get(index - 1))
-                entries = TranspositionOf(*description);
+                entries = CatalogTransposition(description->Values);
     part->SetTransposition(entries, nullptr);
 }
 
