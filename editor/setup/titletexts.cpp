@@ -194,21 +194,44 @@ private:
     TQVScore& FScore;
 };
 
-void PlaceCopyright(TQVDocumentHost& host, TQVScore& score, const TQVWideStringList& lines, int y0,
-                    float size) {
-    TQVText* text = UpdateText(score, KindCopyright, lines, [&]() -> TQVText* {
-        TQVText* made = NewText(&score, KindCopyright, StyleFont(host, score, SetupStyle::Copyright, size), EveryPage);
-        if (made) SetVerticalCode(*made, LinesCentred);
-        return made;
-    });
-    if (!text) return;
-    text->SetY(TQVViewStyle::vsAll, Eighths(y0));
-    SetAlignment(*text, AlignCentre);
-}
-
 struct TTitleFonts {
     TTitleFont Title, Composer, Poet;
 };
+
+// One title text to place: where it goes and how a new one looks.
+struct TBlock {
+    uint8_t Kind;
+    const TQVWideStringList& Lines;
+    const TTitleFont& Font;
+    int Y;          // pixels
+    int Alignment;
+    int VerticalCode; // of a new text; 0 none
+    bool Bold;        // a new text
+    uint16_t Page = FirstPage;
+};
+
+// The texts of an owner (the score, a column) brought to their blocks.
+template <class Owner> void PlaceBlocks(Owner& owner, std::initializer_list<TBlock> blocks) {
+    for (const TBlock& block : blocks) {
+        TQVText* text = UpdateText(owner, block.Kind, block.Lines, [&]() -> TQVText* {
+            TQVText* made = NewText(&owner, block.Kind, block.Font, block.Page);
+            if (!made) return nullptr;
+            if (block.Bold) made->Data().SetBit(TextRec::FontStyle, 0, true);
+            if (block.VerticalCode != 0) SetVerticalCode(*made, block.VerticalCode);
+            return made;
+        });
+        if (!text) continue;
+        text->SetY(TQVViewStyle::vsAll, Eighths(block.Y));
+        SetAlignment(*text, block.Alignment);
+    }
+}
+
+// The copyright at the foot of every page, owned by the score.
+void PlaceCopyright(TQVDocumentHost& host, TQVScore& score, const TQVWideStringList& lines, int y0,
+                    float size) {
+    const TTitleFont font = StyleFont(host, score, SetupStyle::Copyright, size);
+    PlaceBlocks(score, {{KindCopyright, lines, font, y0, AlignCentre, LinesCentred, false, EveryPage}});
+}
 
 // With a title page: title, composer and poet stacked in the middle of the
 // leading page, owned by the score.
@@ -221,31 +244,14 @@ void PlaceOnTitlePage(TQVScore& score, TQVColumn* column, const TQVTitleTexts& t
     const int composerH = measure.BlockHeight(fonts.Composer, composer.size());
     const int poetH = measure.BlockHeight(fonts.Poet, poet.size());
     if (column) FreeTexts(*column, {KindTitle, KindComposer, KindPoet});
-
-    struct TBlock {
-        uint8_t Kind;
-        const TQVWideStringList& Lines;
-        const TTitleFont& Font;
-        int Y;
-        bool Bold;
-    };
-    const TBlock blocks[] = {
-        {KindTitle, title, fonts.Title, (pageHeight - (titleH + composerH + poetH)) / 2, true},
-        {KindComposer, composer, fonts.Composer, (pageHeight + titleH - composerH - poetH) / 2, false},
-        {KindPoet, poet, fonts.Poet, (pageHeight + titleH + composerH - poetH) / 2, false},
-    };
-    for (const TBlock& block : blocks) {
-        TQVText* text = UpdateText(score, block.Kind, block.Lines, [&]() -> TQVText* {
-            TQVText* made = NewText(&score, block.Kind, block.Font, FirstPage);
-            if (!made) return nullptr;
-            if (block.Bold) made->Data().SetBit(TextRec::FontStyle, 0, true);
-            SetVerticalCode(*made, LinesCentred);
-            return made;
-        });
-        if (!text) continue;
-        text->SetY(TQVViewStyle::vsAll, Eighths(block.Y));
-        SetAlignment(*text, AlignCentre);
-    }
+    PlaceBlocks(score, {
+        {KindTitle, title, fonts.Title, (pageHeight - (titleH + composerH + poetH)) / 2, AlignCentre, LinesCentred,
+         true},
+        {KindComposer, composer, fonts.Composer, (pageHeight + titleH - composerH - poetH) / 2, AlignCentre,
+         LinesCentred, false},
+        {KindPoet, poet, fonts.Poet, (pageHeight + titleH + composerH - poetH) / 2, AlignCentre, LinesCentred,
+         false},
+    });
     EditingOf(score).ChangeStaffOffset(0, 0, nullptr, true);
 }
 
@@ -264,30 +270,11 @@ void PlaceAboveFirstSystem(TQVScore& score, TQVColumn* column, const TQVTitleTex
     const int cp = std::max(measure.BlockHeight(fonts.Composer, composer.size()),
                             measure.BlockHeight(fonts.Poet, poet.size()));
     const int half = interval / 2;
-
-    struct TBlock {
-        uint8_t Kind;
-        const TQVWideStringList& Lines;
-        const TTitleFont& Font;
-        int Y;
-        int Alignment;
-        int VerticalCode;
-    };
-    const TBlock blocks[] = {
-        {KindTitle, title, fonts.Title, -half - titleH - cp, AlignCentre, LinesCentred},
-        {KindComposer, composer, fonts.Composer, -half - cp, AlignRight, LinesRight},
-        {KindPoet, poet, fonts.Poet, -half - cp, AlignLeft, 0},
-    };
-    for (const TBlock& block : blocks) {
-        TQVText* text = UpdateText(*column, block.Kind, block.Lines, [&]() -> TQVText* {
-            TQVText* made = NewText(column, block.Kind, block.Font, FirstPage);
-            if (made && block.VerticalCode != 0) SetVerticalCode(*made, block.VerticalCode);
-            return made;
-        });
-        if (!text) continue;
-        text->SetY(TQVViewStyle::vsAll, Eighths(block.Y));
-        SetAlignment(*text, block.Alignment);
-    }
+    PlaceBlocks(*column, {
+        {KindTitle, title, fonts.Title, -half - titleH - cp, AlignCentre, LinesCentred, false},
+        {KindComposer, composer, fonts.Composer, -half - cp, AlignRight, LinesRight, false},
+        {KindPoet, poet, fonts.Poet, -half - cp, AlignLeft, 0, false},
+    });
     // Nothing at all measures 0, which clears the offset as well.
     const int block = titleH + cp;
     EditingOf(score).ChangeStaffOffset(block > half ? (block - half) * 8 : 0, 0, nullptr, true);
@@ -305,6 +292,8 @@ TQVTitleSizes TitleFontSizes(TQVDocumentHost& host) {
 
 void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, const TQVTitleTexts& texts,
                      TQVMetrix unit) {
+    // One layout at the end, after the page is back in the dialog's unit.
+    TUpdateBatch batch(score);
     score.SetLeadingPages(texts.TitlePage ? 1 : 0);
     if (window) window->SetPagePerHorz(texts.TitlePage ? 2 : 1);
     TQVPage* page = score.GetViewPage(0);
@@ -313,7 +302,6 @@ void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, 
     const int pageHeight = static_cast<int>(std::lround(page->Height()));
     const int y0 = static_cast<int>(std::lround(page->Height() - page->BottomMargin()));
 
-    TUpdateBatch batch(score);
     PlaceCopyright(host, score, Trimmed(texts.Copyright), y0, StyleSize(host, SetupStyle::Copyright));
     TQVPiece* piece = score.GetPiece(0);
     TQVColumn* column = piece ? piece->EnsureColumn(0) : nullptr;
@@ -328,6 +316,7 @@ void PlaceTitleTexts(TQVDocumentHost& host, TQVScore& score, TQVWindow* window, 
 }
 
 void FinishNewScore(TQVDocumentHost& host, TQVScore& score, bool titlePage, TQVMetrix unit) {
+    TUpdateBatch batch(score);
     score.SetPageCount(0);
     if (TQVPiece* piece = score.GetPiece(0)) piece->AssignChannels();
     if (score.SecondPage() && score.Page()) {
@@ -335,7 +324,6 @@ void FinishNewScore(TQVDocumentHost& host, TQVScore& score, bool titlePage, TQVM
         score.SecondPage()->SetPaperSize(TQVPaperSize::A4);
     }
 
-    TUpdateBatch batch(score);
     // Score-level texts are copied into the parts as their own texts, so
     // that the part views show them too.
     std::vector<const TQVText*> scoreTexts;

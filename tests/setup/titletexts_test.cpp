@@ -3,6 +3,7 @@
 // staff row, and the last changes made to the new score at OK.
 #include "tests/setup/setupfixture.h"
 
+#include "editor/setup/newcomposition.h"
 #include "editor/setup/titletexts.h"
 #include "model/page.h"
 #include "model/propertyids.h"
@@ -14,6 +15,12 @@
 #include "scorewindow/window.h"
 #include "tests/editing/services.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
 #include <QWidget>
 
 #include <algorithm>
@@ -503,6 +510,90 @@ TEST_F(TitleTextsTest, PicturesOfBothPlacements) {
     for (const char* word : {"Sonata", "Smith", "Poet", "(c) 2026"}) EXPECT_TRUE(Shows(pages[0], word)) << word;
     EXPECT_FALSE(Shows(pages[1], "Sonata"));
     EXPECT_TRUE(Shows(pages[1], "(c) 2026"));
+
+    // At OK: the page number joins at the top right of every page.
+    FinishNewScore(Host, Score, true, TQVMetrix::rmMM);
+    pages = DrawPages(Score, *Window, "titles-finished");
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(Shows(pages[0], "Sonata"));
+}
+
+// --- the wizard ------------------------------------------------------------------------------------
+
+// The new-score wizard's Title page as the user fills it: the preview shows
+// the texts where they go, and OK leaves them in every part with the page
+// number added.
+class WizardTitlesTest : public SetupTest {
+protected:
+    TInstalledServices Services;
+    template <class Owner> static std::vector<std::string> Kinds(const Owner& owner) {
+        std::vector<std::string> found;
+        for (int i = 0; i < owner.GetItemCount(); ++i)
+            if (auto* text = dynamic_cast<TQVText*>(owner.GetItem(i)))
+                found.push_back(std::to_string(text->Data().U8(TextRec::TextKind)) + ":" +
+                                (text->Lines.empty() ? std::string() : text->Lines.front()));
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+};
+
+TEST_F(WizardTitlesTest, TheTitlePageOfTheWizardPlacesThePreviewsTexts) {
+    TFNewComposition form(Host, 0);
+    form.resize(1100, 720);
+    TQVScore& score = form.Preview();
+    form.MTitle->setPlainText("Sonata\nin D");
+    form.MComposer->setPlainText("J. Smith");
+    form.MPoet->setPlainText("A. Poet");
+    form.MCopyright->setPlainText("(c) 2026");
+    auto column = [&]() -> TQVColumn& { return *score.GetPiece(0)->EnsureColumn(0); };
+
+    // Above the first system, the copyright at the score.
+    EXPECT_EQ(Kinds(column()), (Lines{"1:Sonata", "3:J. Smith", "4:A. Poet"}));
+    EXPECT_EQ(Kinds(score), (Lines{"5:(c) 2026"}));
+    EXPECT_EQ(score.SpacingValue(ScoreRec::LeadingPages), 0);
+    EXPECT_EQ(form.PreviewWindow().PagePerHorz, 1);
+
+    // On a leading title page, two pages a row in the preview.
+    form.CBTitlePage->setChecked(true);
+    EXPECT_TRUE(Kinds(column()).empty());
+    EXPECT_EQ(Kinds(score), (Lines{"1:Sonata", "3:J. Smith", "4:A. Poet", "5:(c) 2026"}));
+    EXPECT_EQ(score.SpacingValue(ScoreRec::LeadingPages), 1);
+    EXPECT_EQ(form.PreviewWindow().PagePerHorz, 2);
+
+    // Clearing a memo takes its text away.
+    form.MPoet->clear();
+    EXPECT_EQ(Kinds(score), (Lines{"1:Sonata", "3:J. Smith", "5:(c) 2026"}));
+
+    // A template rebuilds the piece; its titles come back over it.
+    form.CBTitlePage->setChecked(false);
+    ASSERT_TRUE(form.LoadTemplate(QV_PROGRAM_DIR "/Templates/String Quartet.ctf"));
+    EXPECT_EQ(Kinds(column()), (Lines{"1:Sonata", "3:J. Smith"}));
+
+    // Pictures of the Title page and of the preview's pages.
+    form.CBTitlePage->setChecked(true);
+    form.show();
+    QTest::qWait(10);
+    form.Pages->setCurrentIndex(0);
+    QCoreApplication::processEvents();
+    const QString dir = QString(QV_PAGES_DIR) + "/setup";
+    QDir().mkpath(dir);
+    EXPECT_TRUE(form.grab().save(dir + "/newcomposition-titles.png"));
+    form.hide();
+
+    form.Finish();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    TQVPiece& piece = *score.GetPiece(0);
+    ASSERT_GE(piece.GetPartCount(), 1);
+    for (int p = 0; p < piece.GetPartCount(); ++p)
+        EXPECT_EQ(Kinds(*piece.GetPart(p)), (Lines{"1:Sonata", "3:J. Smith", "5:(c) 2026"})) << p;
+    int marks = 0;
+    for (int i = 0; i < score.GetItemCount(); ++i) marks += score.GetItem(i)->ItemType() == itPageMark;
+    EXPECT_EQ(marks, 1);
+    EXPECT_EQ(score.GetPageFlag(0) & 0x10, 0x10);
+    const auto pages = DrawPages(score, form.PreviewWindow(), "newcomposition-titles-preview");
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_TRUE(Shows(pages[0], "Sonata"));
+    EXPECT_FALSE(Shows(pages[1], "Sonata"));
 }
 
 } // namespace
