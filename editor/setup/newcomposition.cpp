@@ -14,6 +14,7 @@
 #include "editor/setup/lengths.h"
 #include "editor/setup/partstree.h"
 #include "editor/setup/scorebuild.h"
+#include "editor/shell/painters/painters.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
@@ -23,6 +24,7 @@
 #include "model/scoresettings.h"
 #include "platform/base/exception.h"
 #include "platform/base/formattext.h"
+#include "platform/graphics/canvas.h"
 #include "playback/catalogs/transports.h"
 #include "playback/dialogs/dialogservices.h"
 #include "scorewindow/window.h"
@@ -280,8 +282,8 @@ void TFNewComposition::MakeDataPage(QWidget* page) {
     top->addWidget(Caption(page, "LTempo", "Tempo"), 0, 0);
     top->addWidget(ETempo, 0, 1);
     CBTone = Named(new QToolButton(page), "CBTone");
-    CBTone->setMinimumSize(64, 40);
-    CBTone->setIconSize(QSize(60, 36));
+    CBTone->setMinimumSize(84, 60);
+    CBTone->setIconSize(QSize(80, 56));
     top->addWidget(Caption(page, "LTone", "Key Signature"), 0, 2);
     top->addWidget(CBTone, 0, 3, 2, 1);
     LTime = Caption(page, "LTime", "Time (seconds)");
@@ -433,6 +435,7 @@ void TFNewComposition::MakePagePage(QWidget* page) {
     auto* grid = new QGridLayout(page);
     int row = 0;
     CBPaper = Named(new QComboBox(page), "CBPaper");
+    CBPaper->setMaximumWidth(200);
     for (const char* name : PaperNames) CBPaper->addItem(name);
     grid->addWidget(Caption(page, "LPaper", "Paper"), row, 0);
     grid->addWidget(CBPaper, row++, 1);
@@ -676,18 +679,15 @@ void TFNewComposition::ShowTone() {
     TQVPiece* piece = FPreview->GetPieceCount() > 0 ? FPreview->GetPiece(0) : nullptr;
     TQVMark* mark = piece ? ColumnMark(*piece, 0, itKeySignature) : nullptr;
     const int key = mark ? mark->Value() : 0;
-    QPixmap picture(CBTone->iconSize() * devicePixelRatioF());
-    picture.setDevicePixelRatio(devicePixelRatioF());
-    picture.fill(Qt::transparent);
+    const uint8_t minor = mark ? (mark->GetViewFlags(TQVViewStyle::vsComposition) & 1) : 0;
+    QPixmap picture(CBTone->iconSize());
+    picture.fill(Qt::white);
     {
-        QPainter painter(&picture);
-        painter.drawText(QRect(QPoint(0, 0), CBTone->iconSize()), Qt::AlignCenter,
-                         key == 0 ? QStringLiteral("C") : key < 10 ? QString("%1 #").arg(key)
-                                                        : key < 20 ? QString("%1 b").arg(key - 10)
-                                                                   : QString::number(key));
+        TQVPaintDeviceCanvas canvas(&picture, 96);
+        painters::DrawKeySignature(canvas, QRect(QPoint(0, 0), CBTone->iconSize()), key, minor, 0, false,
+                                   FHost.KeyCatalog());
     }
     CBTone->setIcon(QIcon(picture));
-    CBTone->setToolTip(QString::number(key));
 }
 
 void TFNewComposition::KeyChosen(int key, uint8_t flags) {

@@ -26,6 +26,7 @@
 #include "model/staff.h"
 #include "model/voice.h"
 #include "platform/base/exception.h"
+#include "playback/catalogs/tones.h"
 #include "playback/catalogs/transports.h"
 
 #include <QCheckBox>
@@ -224,8 +225,12 @@ void TFNewComposition::ReadSettings() {
         SBCutTime->setChecked(sizeStyle == 2);
         UpdateSymbolButtons();
         if (piece) {
+            // A key code the chooser does not offer reads as C major.
+            int tone = stored.Int("Tone", 0, 255, 0);
+            const int catalogKeys = FHost.KeyCatalog() ? FHost.KeyCatalog()->GetCount() : 0;
+            if (!(tone <= 7 || (tone >= 11 && tone <= 17) || (tone >= 20 && tone < 20 + catalogKeys))) tone = 0;
             if (TQVColumn* column = piece->GetColumn(0))
-                AddKeySignatureMark(FHost, *column, static_cast<uint8_t>(stored.Int("Tone", 0, 255, 0)), 0);
+                AddKeySignatureMark(FHost, *column, static_cast<uint8_t>(tone), 0);
             // One part: the values of part 0.
             TQVPart* part = piece->AddPart();
             part->SetName(stored.Text("PartName0"));

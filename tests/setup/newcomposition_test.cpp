@@ -132,8 +132,11 @@ TEST_F(NewCompositionTest, StoredValuesAreHeldToTheControls) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, int>> values;
-        int size, clef, lines, unit, autoJoin;
+        int size, clef, lines, unit, autoJoin, key = 0;
     } cases[] = {
+        {"D major", {{"Tone", 2}}, 1028, 1, 5, 0, 2, 2},
+        {"key 9", {{"Tone", 9}}, 1028, 1, 5, 0, 2, 0},
+        {"Eb major", {{"Tone", 13}}, 1028, 1, 5, 0, 2, 13},
         {"beats over 20", {{"Size", 21 * 256 + 4}}, 1028, 1, 5, 0, 2},
         {"beat value 32", {{"Size", 3 * 256 + 32}}, 3 * 256 + 4, 1, 5, 0, 2},
         {"clef 99", {{"Clef00", 99}}, 1028, 1, 5, 0, 2},
@@ -160,6 +163,9 @@ TEST_F(NewCompositionTest, StoredValuesAreHeldToTheControls) {
         EXPECT_EQ(form.CBMetric->currentIndex(), c.unit);
         EXPECT_EQ(static_cast<int>(form.Preview().Page()->Metrix()), c.unit);
         EXPECT_EQ(form.Preview().AutoJoin(), c.autoJoin);
+        ASSERT_NE(Column0(form, itKeySignature), nullptr);
+        EXPECT_EQ(Column0(form, itKeySignature)->Value(), c.key);
+        EXPECT_EQ(PartKey(part), c.key);
     }
 }
 
@@ -525,6 +531,7 @@ TEST_F(NewCompositionTest, GrabsOfEveryPage) {
     Choose(*form, {"Violin", "Viola", "Cello", "Acoustic Grand Piano", "Guitar and Tablature"});
     form->MTitle->setPlainText("Sonata");
     form->MComposer->setPlainText("J. Smith");
+    form->KeyChosen(2, 0);
     form->show();
     QTest::qWait(10);
     const QString dir = QString(QV_PAGES_DIR) + "/setup";
@@ -536,6 +543,13 @@ TEST_F(NewCompositionTest, GrabsOfEveryPage) {
         EXPECT_TRUE(form->grab().save(dir + "/newcomposition-" + names[i] + ".png")) << names[i];
     }
     form->hide();
+    // The lessons' Data page with its time and "Mute".
+    auto lessons = Open(1);
+    lessons->show();
+    lessons->Pages->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lessons->grab().save(dir + "/newcomposition-lessons-data.png"));
+    lessons->hide();
 }
 
 } // namespace
