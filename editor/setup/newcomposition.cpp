@@ -100,15 +100,6 @@ QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr) {
     row->addStretch(1);
     return row;
 }
-// Runs a handler step; an error is shown, never passed on to Qt.
-void Safely(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ShowMessageBlock("", e.what(), 0, mbOk);
-    }
-}
-
 } // namespace
 
 TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* parent)
@@ -225,6 +216,14 @@ TQVMetrix TFNewComposition::Unit() const {
 
 std::string TFNewComposition::Message(int number) const { return FLanguage->GetLanguageString(number); }
 TQVSettingsStore* TFNewComposition::Store() const { return FHost.SettingsStore(); }
+
+void TFNewComposition::Safely(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        FHost.ShowMessage(windowTitle().toStdString(), e.what(), 0, mbOk);
+    }
+}
 
 void TFNewComposition::Guard(const std::function<void()>& step) {
     if (Busy() || FGuard) return;
@@ -716,7 +715,7 @@ void TFNewComposition::OpenToneChooser() {
     chooser->SetToneFlags(mark ? mark->GetViewFlags(TQVViewStyle::vsComposition) : 0);
     QPointer<TFNewComposition> self(this);
     chooser->OnChoose = [self](TFChooseTone& tone) {
-        if (self) Safely([&] { self->KeyChosen(tone.GetTone(), tone.GetToneFlags()); });
+        if (self) self->Safely([&] { self->KeyChosen(tone.GetTone(), tone.GetToneFlags()); });
     };
     chooser->ShowUnder(CBTone);
 }

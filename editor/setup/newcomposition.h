@@ -237,6 +237,8 @@ private:
     void UpdateHelpTopics(bool move);
     std::string Message(int number) const;
     TQVSettingsStore* Store() const;
+    // Runs a handler's step: a fault is reported, never passed on to Qt.
+    void Safely(const std::function<void()>& step);
     void Guard(const std::function<void()>& step);
 };
 

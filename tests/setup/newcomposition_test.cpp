@@ -3,6 +3,7 @@
 // Layout and Page controls, templates and OK.
 #include "tests/setup/setupfixture.h"
 
+#include "controls/globals/globals.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/newcomposition.h"
 #include "editor/setup/scorebuild.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -522,6 +524,65 @@ TEST_F(NewCompositionTest, ARefusedTemplateLeavesEverythingAsItWas) {
         EXPECT_EQ(form->CBTemplates->count(), rows);
         EXPECT_EQ(form->Picker->Chosen().size(), 2u);
     }
+}
+
+TEST_F(NewCompositionTest, ShippedTemplatesAreListedAndLoad) {
+    auto form = Open();
+    struct Case {
+        const char* name;
+        int parts;
+    } cases[] = {{"String Quartet", 4}, {"Guitar and Tablature", 1}, {"Piano", 1}, {"Voice and Piano", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = form->CBTemplates->findText(c.name);
+        ASSERT_GT(row, 0);
+        emit form->CBTemplates->activated(row);
+        EXPECT_EQ(Piece(*form).GetPartCount(), c.parts);
+        EXPECT_EQ(static_cast<int>(form->Picker->Chosen().size()), c.parts);
+    }
+    EXPECT_TRUE(Host.Messages.empty());
+    // The string quartet under one bracket.
+    emit form->CBTemplates->activated(form->CBTemplates->findText("String Quartet"));
+    ASSERT_NE(FirstBrace(*Piece(*form).GetPart(0)), nullptr);
+    EXPECT_EQ(FirstBrace(*Piece(*form).GetPart(0))->ValueWord(), 3);
+}
+
+TEST_F(NewCompositionTest, BackgroundPictureLoadsAndClears) {
+    auto form = Open();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const std::string png = (Temp.Path / "paper.png").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
+    const std::string text = (Temp.Path / "notes.png").string();
+    std::ofstream(text) << "not a picture";
+    std::string answer;
+    form->ChoosePictureFile = [&](const std::string&) { return answer; };
+    const TQVPagePicture& picture = form->Preview().Page()->Picture();
+    answer = png;
+    form->BLoadPicture->click();
+    EXPECT_EQ(picture.Kind(), TQVPagePicture::Png);
+    EXPECT_FALSE(picture.Bytes().empty());
+    EXPECT_TRUE(Host.Messages.empty());
+    // A file that is no picture is reported and changes nothing.
+    answer = text;
+    form->BLoadPicture->click();
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_NE(Host.Messages[0].Text.find("notes.png"), std::string::npos);
+    EXPECT_EQ(picture.Kind(), TQVPagePicture::Png);
+    form->CBStretch->setChecked(true);
+    EXPECT_TRUE(form->Preview().Page()->PictureStretch());
+    form->BClearPicture->click();
+    EXPECT_TRUE(picture.Empty());
+}
+
+TEST_F(NewCompositionTest, HelpOpensItsTopic) {
+    std::vector<std::string> topics;
+    SetShowHelpTopicHook([&](const std::string& topic) { topics.push_back(topic); });
+    auto form = Open();
+    form->BBHelp->click();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    SetShowHelpTopicHook(nullptr);
+    EXPECT_EQ(topics, (std::vector<std::string>{"NewInstrument", "NewInstrument"}));
 }
 
 // --- pictures -----------------------------------------------------------------------------------
