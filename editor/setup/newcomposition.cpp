@@ -157,7 +157,6 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     layout->addLayout(bottom);
 
     if (FMode == 1) {
-        if (QAction* action = FHost.FindAction("ANewLessons")) setWindowTitle(action->text().remove('&'));
         CBTitlePage->hide();
         EPageCount->hide();
         findChild<QLabel*>("LPageCount")->hide();
@@ -170,6 +169,8 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     MakeLengthEdits();
     PartsTree->Bind(*FPreview, *FWindow);
     FLanguage->Loaded();
+    if (FMode == 1)
+        if (QAction* action = FHost.FindAction("ANewLessons")) setWindowTitle(action->text().remove('&'));
     ApplyFormSkin(this, 0);
     FTitleSizes = TitleFontSizes(FHost);
     if (TQVProgramSettings* settings = FHost.ProgramSettings()) FPreview->SetAutoMeasure(settings->Values().AutoMeasure);

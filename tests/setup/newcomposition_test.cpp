@@ -417,6 +417,16 @@ TEST_F(NewCompositionTest, LayoutControlsReachThePreview) {
     EXPECT_NEAR(score.GetSystemInterval(), score.Page()->Interval(), 1e-6);
 }
 
+TEST_F(NewCompositionTest, ATutorialStartsFromTheDefaults) {
+    Store("StaffCount0", 3);
+    Host.Tutorial = true;
+    auto form = Open();
+    EXPECT_EQ(Piece(*form).GetPart(0)->GetStaffCount(), 1);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), 3.5, 1e-6);
+    Host.Tutorial = false;
+    EXPECT_EQ(Piece(*Open()).GetPart(0)->GetStaffCount(), 3);
+}
+
 TEST_F(NewCompositionTest, DefaultButtonGivesMillimetreDefaults) {
     auto form = Open();
     form->CBMetric->setCurrentIndex(1);
@@ -431,6 +441,7 @@ TEST_F(NewCompositionTest, DefaultButtonGivesMillimetreDefaults) {
 }
 
 TEST_F(NewCompositionTest, LessonsModeShowsTimeAndMute) {
+    Host.AddAction("ANewLessons", "New &lessons");
     struct Case {
         int mode;
         bool lessons;
@@ -442,6 +453,7 @@ TEST_F(NewCompositionTest, LessonsModeShowsTimeAndMute) {
         EXPECT_EQ(!form->ETime->isHidden(), c.lessons);
         EXPECT_EQ(!form->CBMute->isHidden(), c.lessons);
         EXPECT_EQ(!form->CBTitlePage->isHidden(), !c.lessons);
+        EXPECT_EQ(form->windowTitle().toStdString(), c.lessons ? "New lessons" : "New composition");
         EXPECT_EQ(form->ETime->value(), 60);
         EXPECT_EQ(form->LessonTime(), 6000);
         form->CBTitlePage->setChecked(true);
