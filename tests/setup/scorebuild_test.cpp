@@ -8,12 +8,12 @@
 #include "editor/setup/scorebuild.h"
 #include "model/column.h"
 #include "playback/catalogs/styles.h"
+#include "playback/catalogs/tones.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
-#include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/staff.h"
@@ -44,6 +44,8 @@ public:
         return WithSymbols && kind == TQVPaletteKind::pkSymbols ? &Symbols : nullptr;
     }
     int MusicFontIndex() override { return MusicFont; }
+    TQVTones Tones;
+    TQVTones* KeyCatalog() override { return &Tones; }
     TQVStyle Styles;
     bool WithStyles = false;
     TQVStyle* StyleCatalog() override { return WithStyles ? &Styles : nullptr; }
@@ -56,11 +58,6 @@ protected:
         Window = std::make_unique<TQVWindow>();
         Window->resize(1280, 800);
         Window->SetScore(&Score);
-        TQVPage& page = *Score.Page();
-        page.Data().SetExtended(PageRec::Width, 2100);
-        page.Data().SetExtended(PageRec::Height, 2970);
-        for (size_t margin : {PageRec::LeftMargin, PageRec::TopMargin, PageRec::RightMargin, PageRec::BottomMargin})
-            page.Data().SetExtended(margin, 200);
         Piece = BuildSkeleton(Host, Score, {});
     }
     void TearDown() override { Window->SetScore(nullptr); }
@@ -367,6 +364,37 @@ TEST_F(ScoreBuild, InstrumentKeyStepAndBuildFromNothing) {
     // No instrument at all: no part; nil descriptions are passed over.
     BuildPartsFromInstruments(Host, Score, *Piece, {nullptr}, {});
     EXPECT_EQ(Piece->GetPartCount(), 0);
+}
+
+// A key of the key catalog keeps its entries, in the column and in the
+// parts that follow it.
+TEST_F(ScoreBuild, CatalogKeyCarriesItsEntries) {
+    TQVToneDescription* tone = Host.Tones.Add();
+    tone->MajorName = "Makam";
+    for (size_t i = 0; i < tone->Data.size(); ++i) tone->Data[i] = static_cast<uint8_t>(i + 1);
+    const std::vector<uint16_t> entries = {0x0201, 0x0403, 0x0605, 0x0807, 0x0A09, 0x0C0B, 0x0E0D};
+    const struct {
+        int Key;
+        int Value;
+        bool Entries;
+    } cases[] = {{20, 20, true}, {2, 2, false}, {21, 21, false}}; // 21: no such catalog key
+    for (const auto& c : cases) {
+        Piece = BuildSkeleton(Host, Score, {});
+        TQVMark* key = AddKeySignatureMark(Host, *Piece->GetColumn(0), static_cast<uint8_t>(c.Key), 1);
+        ASSERT_TRUE(key);
+        EXPECT_EQ(key->Value(), c.Value);
+        EXPECT_EQ(key->GetViewFlags(TQVViewStyle::vsComposition), 1);
+        EXPECT_EQ(key->ExtraBlock() == entries, c.Entries) << c.Key;
+        Build({"Flute"});
+        int partKeys = 0;
+        for (TQVItem* item : Piece->GetPart(0)->GetMeasure(0)->Items())
+            if (item->ItemType() == itKeySignature) {
+                ++partKeys;
+                EXPECT_EQ(static_cast<TQVMark*>(item)->Value(), c.Value);
+                EXPECT_EQ(static_cast<TQVMark*>(item)->ExtraBlock() == entries, c.Entries) << c.Key;
+            }
+        EXPECT_EQ(partKeys, 1);
+    }
 }
 
 TEST_F(ScoreBuild, TranspositionAndLanguageOfTheCatalog) {
