@@ -27,14 +27,17 @@ public:
         static const std::string empty;
         return column < FCells.size() ? FCells[column] : empty;
     }
-    int Number(size_t column, int min, int max, int empty) const { return Parse(Text(column), min, max, empty); }
+    int Number(size_t column, int min, int max, int empty) const {
+        return Parse(Text(column), min, max, empty);
+    }
     int Parse(const std::string& cell, int min, int max, int empty) const {
         if (cell.empty()) return empty;
         const char* last = cell.data() + cell.size();
         int value = 0;
         const auto [end, error] = std::from_chars(cell.data(), last, value);
         if (error != std::errc() || end != last || value < min || value > max)
-            Fault("\"" + cell + "\" is not a number from " + std::to_string(min) + " to " + std::to_string(max));
+            Fault("\"" + cell + "\" is not a number from " + std::to_string(min) + " to " +
+                  std::to_string(max));
         return value;
     }
     // "a/b/c,d/e/f": the groups of numbers of a cell, each of `width` numbers.
@@ -46,7 +49,8 @@ public:
             std::vector<std::string> numbers;
             std::stringstream parts(group);
             std::string number;
-            while (std::getline(parts, number, '/')) numbers.push_back(number);
+            while (std::getline(parts, number, '/'))
+                numbers.push_back(number);
             if (numbers.size() != width)
                 Fault("\"" + group + "\" needs " + std::to_string(width) + " numbers separated by \"/\"");
             groups.push_back(std::move(numbers));
@@ -72,7 +76,8 @@ void StartTemplate(const TCells& cells, qv::TQVScoreTemplate& record) {
     record.Tempo = cells.Number(2, 1, 512, 60);
     const std::string time = cells.Text(3).empty() ? "4/4" : cells.Text(3);
     const size_t slash = time.find('/');
-    if (slash == std::string::npos) cells.Fault("the time signature \"" + time + "\" is not beats/beat value");
+    if (slash == std::string::npos)
+        cells.Fault("the time signature \"" + time + "\" is not beats/beat value");
     record.Beats = cells.Parse(time.substr(0, slash), 1, 128, 4);
     record.BeatIndex = BeatIndex(cells, time.substr(slash + 1));
     record.PaperIndex = cells.Number(4, 1, 200, 9) - 1;
@@ -111,8 +116,8 @@ void AddPart(const TCells& cells, qv::TQVScoreTemplate& record) {
     record.Parts.push_back(std::move(part));
 }
 
-void SaveTemplate(const std::string& name, const qv::TQVScoreTemplate& record, const std::filesystem::path& folder,
-                  const std::string& where) {
+void SaveTemplate(const std::string& name, const qv::TQVScoreTemplate& record,
+                  const std::filesystem::path& folder, const std::string& where) {
     if (record.Parts.empty()) throw std::runtime_error(where + "the template \"" + name + "\" has no parts");
     try {
         qv::SaveScoreTemplate((folder / (name + ".ctf")).string(), record);

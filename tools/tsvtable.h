@@ -28,7 +28,8 @@ inline std::vector<TTableRow> ReadTableRows(const std::string& fileName) {
         TTableRow row{number, {}};
         std::stringstream cells(line);
         std::string cell;
-        while (std::getline(cells, cell, '\t')) row.Cells.push_back(cell);
+        while (std::getline(cells, cell, '\t'))
+            row.Cells.push_back(cell);
         if (line.back() == '\t') row.Cells.emplace_back();
         rows.push_back(std::move(row));
     }

@@ -6,6 +6,7 @@
 #include "platform/base/streams.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -43,7 +44,8 @@ public:
     // "part 2, staff 1: " or nothing at the top level.
     std::string Where() const {
         std::string text;
-        for (const std::string& step : FPath) text += (text.empty() ? "" : ", ") + step;
+        for (const std::string& step : FPath)
+            text += (text.empty() ? "" : ", ") + step;
         return text.empty() ? text : text + ": ";
     }
 
@@ -79,7 +81,8 @@ public:
     uint64_t Raw(size_t width, const char* name) {
         Need(width, name);
         uint64_t value = 0;
-        for (size_t i = 0; i < width; ++i) value |= static_cast<uint64_t>(FBytes[FPosition + i]) << (8 * i);
+        for (size_t i = 0; i < width; ++i)
+            value |= static_cast<uint64_t>(FBytes[FPosition + i]) << (8 * i);
         FPosition += width;
         return value;
     }
@@ -87,7 +90,9 @@ public:
     void Value(uint8_t& value, const char* name) { value = static_cast<uint8_t>(Raw(1, name)); }
     void Value(uint16_t& value, const char* name) { value = static_cast<uint16_t>(Raw(2, name)); }
     void Value(uint32_t& value, const char* name) { value = static_cast<uint32_t>(Raw(4, name)); }
-    void Value(int32_t& value, const char* name) { value = static_cast<int32_t>(static_cast<uint32_t>(Raw(4, name))); }
+    void Value(int32_t& value, const char* name) {
+        value = static_cast<int32_t>(static_cast<uint32_t>(Raw(4, name)));
+    }
     void Value(double& value, const char* name) {
         const uint64_t bits = Raw(8, name);
         std::memcpy(&value, &bits, sizeof value);
@@ -104,7 +109,8 @@ public:
     }
     void Value(std::vector<std::string>& lines, const char* name) {
         Count(lines, LinesLimit, name, 2);
-        for (std::string& line : lines) Value(line, name);
+        for (std::string& line : lines)
+            Value(line, name);
     }
 
     // A word count, then room for that many records of at least minSize
@@ -113,8 +119,8 @@ public:
     void Count(std::vector<T>& list, const TLimit& limit, const char* name, size_t minSize) {
         const uint16_t count = static_cast<uint16_t>(Raw(2, name));
         if (count > limit.Max)
-            Fault(Where() + std::to_string(count) + " " + limit.Name + " (at most " + std::to_string(limit.Max) +
-                  ")");
+            Fault(Where() + std::to_string(count) + " " + limit.Name + " (at most " +
+                  std::to_string(limit.Max) + ")");
         Need(count * minSize, name);
         list.assign(count, T{});
     }
@@ -157,7 +163,9 @@ private:
 // Writes what the reader takes back: the same counts and limits.
 class TTemplateWriter : public TTemplateIo {
 public:
-    [[noreturn]] void Fault(const std::string& text) const { throw EQVError("Template cannot be written: " + text); }
+    [[noreturn]] void Fault(const std::string& text) const {
+        throw EQVError("Template cannot be written: " + text);
+    }
 
     void Value(uint8_t value, const char*) { FStream.WriteU8(value); }
     void Value(uint16_t value, const char*) { FStream.WriteU16(value); }
@@ -173,10 +181,10 @@ public:
     }
     void Value(const std::vector<std::string>& lines, const char* name) {
         Count(lines, LinesLimit, name, 0);
-        for (const std::string& line : lines) Value(line, name);
+        for (const std::string& line : lines)
+            Value(line, name);
     }
-    template <class T>
-    void Count(const std::vector<T>& list, const TLimit& limit, const char* name, size_t) {
+    template <class T> void Count(const std::vector<T>& list, const TLimit& limit, const char* name, size_t) {
         if (list.size() > limit.Max)
             Fault(Where() + std::to_string(list.size()) + " " + limit.Name + " (at most " +
                   std::to_string(limit.Max) + ")");
@@ -185,7 +193,8 @@ public:
 
     // An entry missing from the record is written empty.
     void Entries(const std::vector<uint32_t>& entries, size_t count) {
-        for (size_t p = 0; p < count; ++p) FStream.WriteU32(p < entries.size() ? entries[p] : 0);
+        for (size_t p = 0; p < count; ++p)
+            FStream.WriteU32(p < entries.size() ? entries[p] : 0);
     }
 
     void Header(const TQVScoreTemplate& record) {
@@ -215,8 +224,7 @@ void VisitRecords(Io& io, List& list, const TLimit& limit, const char* each, Vis
     }
 }
 
-template <class Io, class Voice>
-void VisitVoice(Io& io, Voice& voice) {
+template <class Io, class Voice> void VisitVoice(Io& io, Voice& voice) {
     io.Value(voice.FieldCount, "voice field count");
     if (voice.FieldCount >= 1) io.Value(voice.Program, "voice program");
     if (voice.FieldCount >= 2) {
@@ -225,19 +233,18 @@ void VisitVoice(Io& io, Voice& voice) {
     }
 }
 
-template <class Io, class Staff>
-void VisitStaff(Io& io, Staff& staff) {
+template <class Io, class Staff> void VisitStaff(Io& io, Staff& staff) {
     io.Value(staff.FieldCount, "staff field count");
     if (staff.FieldCount >= 1) io.Value(staff.Clef, "clef");
     if (staff.FieldCount >= 2) io.Value(staff.VoiceCount, "voice count");
     if (staff.FieldCount >= 3) io.Value(staff.LineCount, "line count");
     if (staff.FieldCount >= 4) io.Value(staff.Kind, "staff kind");
     if (staff.FieldCount >= 5)
-        VisitRecords(io, staff.Voices, VoicesLimit, "voice", [](Io& i, auto& voice) { VisitVoice(i, voice); });
+        VisitRecords(io, staff.Voices, VoicesLimit, "voice",
+                     [](Io& i, auto& voice) { VisitVoice(i, voice); });
 }
 
-template <class Io, class Part>
-void VisitPart(Io& io, Part& part) {
+template <class Io, class Part> void VisitPart(Io& io, Part& part) {
     io.Value(part.FieldCount, "part field count");
     if (part.FieldCount >= 1) io.Value(part.Name, "part name");
     if (part.FieldCount >= 2) io.Value(part.Brief, "part abbreviation");
@@ -255,8 +262,7 @@ void VisitPart(Io& io, Part& part) {
     if (part.FieldCount >= 7) io.Value(part.StaffFlags, "staff flags");
 }
 
-template <class Io, class Record>
-void VisitBody(Io& io, Record& record) {
+template <class Io, class Record> void VisitBody(Io& io, Record& record) {
     const auto field = [&](int number, auto& value, const char* name) {
         if (record.FieldCount >= number) io.Value(value, name);
     };
@@ -294,8 +300,7 @@ void VisitBody(Io& io, Record& record) {
 
 // The values the builder relies on, checked whole; Fault names the first
 // that is out of range.
-template <class Io>
-void CheckValues(Io& io, const TQVScoreTemplate& record) {
+template <class Io> void CheckValues(Io& io, const TQVScoreTemplate& record) {
     const size_t partCount = record.Parts.size();
     for (size_t p = 0; p < partCount; ++p) {
         const auto scope = io.Enter("part", p);
@@ -320,7 +325,8 @@ void CheckValues(Io& io, const TQVScoreTemplate& record) {
             }
         }
         for (const TQVTemplateBrace& brace : part.Braces) {
-            if (brace.Kind > 3) io.Fault(io.Where() + "brace kind " + std::to_string(brace.Kind) + " is not one of 0 to 3");
+            if (brace.Kind > 3)
+                io.Fault(io.Where() + "brace kind " + std::to_string(brace.Kind) + " is not one of 0 to 3");
             if (p + brace.Span >= partCount)
                 io.Fault(io.Where() + "a brace over " + std::to_string(brace.Span) + " further parts of " +
                          std::to_string(partCount - p - 1));
@@ -404,15 +410,18 @@ void SaveScoreTemplate(const std::string& fileName, const TQVScoreTemplate& reco
     WriteFileReplacing(fileName, [&](TQVStream& stream) { stream.WriteBuffer(bytes.data(), bytes.size()); });
 }
 
-std::vector<TQVTemplateEntry> ListScoreTemplates(const std::string& userFolder, const std::string& programFolder) {
+std::vector<TQVTemplateEntry> ListScoreTemplates(const std::string& userFolder,
+                                                 const std::string& programFolder) {
     std::map<std::string, TQVTemplateEntry> found;
     AddFolder(found, userFolder, true);
     AddFolder(found, programFolder, false);
     std::vector<TQVTemplateEntry> list;
     list.reserve(found.size());
-    for (auto& [name, entry] : found) list.push_back(std::move(entry));
-    std::sort(list.begin(), list.end(),
-              [](const TQVTemplateEntry& a, const TQVTemplateEntry& b) { return NameBefore(a.Name, b.Name); });
+    for (auto& [name, entry] : found)
+        list.push_back(std::move(entry));
+    std::sort(list.begin(), list.end(), [](const TQVTemplateEntry& a, const TQVTemplateEntry& b) {
+        return NameBefore(a.Name, b.Name);
+    });
     return list;
 }
 

@@ -15,7 +15,9 @@ namespace qv {
 
 namespace {
 
-bool IsPercussionClef(uint8_t clef) { return clef == 14 || clef == 15; }
+bool IsPercussionClef(uint8_t clef) {
+    return clef == 14 || clef == 15;
+}
 
 // The staves of a part record, added to the part; the part's staff count is
 // known beforehand, so that a percussion clef sees how many staves its part
@@ -23,20 +25,23 @@ bool IsPercussionClef(uint8_t clef) { return clef == 14 || clef == 15; }
 void BuildStaves(TQVDocumentHost& host, TQVPart& part, TQVMeasure& measure, const TQVTemplatePart& record,
                  int16_t group) {
     const int count = static_cast<int>(record.Staves.size());
-    for (int s = 0; s < count; ++s) part.AddNewStaff();
+    for (int s = 0; s < count; ++s)
+        part.AddNewStaff();
     for (int s = 0; s < count; ++s) {
         const TQVTemplateStaff& r = record.Staves[s];
         TQVStaff& staff = *part.GetStaff(s);
         staff.SetGroup(group);
         if (r.FieldCount >= 1) AddClefMark(host, measure, s, r.Clef);
         if (r.FieldCount >= 2)
-            for (int v = 0; v < r.VoiceCount; ++v) staff.AddNewVoice();
+            for (int v = 0; v < r.VoiceCount; ++v)
+                staff.AddNewVoice();
         if (r.FieldCount >= 3) staff.SetLineCount(static_cast<uint8_t>(r.LineCount));
         if (r.FieldCount >= 1 && IsPercussionClef(r.Clef)) RoutePercussionStaff(part, staff, false);
         if (r.FieldCount >= 4) staff.SetTablature(r.Kind != 0);
         for (size_t v = 0; v < r.Voices.size(); ++v) {
             const TQVTemplateVoice& rv = r.Voices[v];
-            while (staff.GetVoiceCount() <= static_cast<int>(v)) staff.AddNewVoice();
+            while (staff.GetVoiceCount() <= static_cast<int>(v))
+                staff.AddNewVoice();
             TQVVoice& voice = *staff.GetVoice(static_cast<int>(v));
             if (rv.FieldCount >= 1) voice.SetTimbre(rv.Program);
             // Linked by LinkCrossStaffVoices once the part is whole.
@@ -51,7 +56,8 @@ void BuildStaves(TQVDocumentHost& host, TQVPart& part, TQVMeasure& measure, cons
 // One part record into a new part of the piece. Group and OpenSpan carry the
 // staff group numbers from part to part: a part's first brace opens a group
 // when the last one has run out.
-void BuildPart(TQVDocumentHost& host, TQVPiece& piece, const TQVTemplatePart& record, int& group, int& openSpan) {
+void BuildPart(TQVDocumentHost& host, TQVPiece& piece, const TQVTemplatePart& record, int& group,
+               int& openSpan) {
     TQVPart& part = *piece.AddPart();
     TQVMeasure& measure = *part.EnsureMeasure(0);
     if (record.FieldCount >= 1) part.SetName(record.Name);
@@ -108,22 +114,26 @@ TQVTemplateStaff StaffRecord(TQVPart& part, const TQVStaff& staff) {
 
 } // namespace
 
-void BuildTemplateParts(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece, const TQVScoreTemplate& record) {
+void BuildTemplateParts(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
+                        const TQVScoreTemplate& record) {
     score.BeginUpdate();
     try {
         if (record.Has(3)) {
             piece.ClearParts();
             int group = 0;
             int openSpan = 0;
-            for (const TQVTemplatePart& part : record.Parts) BuildPart(host, piece, part, group, openSpan);
+            for (const TQVTemplatePart& part : record.Parts)
+                BuildPart(host, piece, part, group, openSpan);
         }
         // Transpositions before the key, so that each part's key is written
         // for its transposition.
         if (record.Has(28)) {
-            for (size_t p = 0; p < record.Transpositions.size() && static_cast<int>(p) < piece.GetPartCount(); ++p) {
+            for (size_t p = 0; p < record.Transpositions.size() && static_cast<int>(p) < piece.GetPartCount();
+                 ++p) {
                 const uint32_t entry = record.Transpositions[p];
                 if (TranspositionSemitones(entry) != 0)
-                    piece.GetPart(static_cast<int>(p))->SetTransposition(CatalogTransposition({entry}), nullptr);
+                    piece.GetPart(static_cast<int>(p))
+                        ->SetTransposition(CatalogTransposition({entry}), nullptr);
             }
         }
         piece.ApplyKeySignature(-1, nullptr);
@@ -145,10 +155,12 @@ void TemplatePartsFromPiece(const TQVPiece& piece, TQVScoreTemplate& record) {
         r.Program = part.Timbre();
         const TQVMark* key = FirstMeasureMark(part, itKeySignature);
         r.Key = key ? key->Value() : 0;
-        for (int s = 0; s < part.GetStaffCount(); ++s) r.Staves.push_back(StaffRecord(part, *part.GetStaff(s)));
+        for (int s = 0; s < part.GetStaffCount(); ++s)
+            r.Staves.push_back(StaffRecord(part, *part.GetStaff(s)));
         if (part.GetMeasureCount() > 0)
             for (const TQVItem* item : part.GetMeasure(0)->Items())
-                if (const auto* brace = dynamic_cast<const TQVMark*>(item); brace && item->ItemType() == itAccolade)
+                if (const auto* brace = dynamic_cast<const TQVMark*>(item);
+                    brace && item->ItemType() == itAccolade)
                     r.Braces.push_back({brace->Value(), brace->ValueWord()});
         r.StaffFlags = part.StaffFlags();
         record.Parts.push_back(std::move(r));

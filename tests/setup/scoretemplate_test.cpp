@@ -161,10 +161,9 @@ TEST(ScoreTemplate, FieldCountsTakeOnlyTheirFields) {
         {"F = 3: parts only", [](TQVScoreTemplate& r) { r.FieldCount = 3; }},
         {"F = 27: no transpositions, no note spacing", [](TQVScoreTemplate& r) { r.FieldCount = 27; }},
         {"part Q = 4: name, abbreviation, program, key",
-         [](TQVScoreTemplate& r) {
-             r.Parts[1].FieldCount = 4;
-         }},
-        {"staff R = 3: clef, voices, lines", [](TQVScoreTemplate& r) { r.Parts[0].Staves[1].FieldCount = 3; }},
+         [](TQVScoreTemplate& r) { r.Parts[1].FieldCount = 4; }},
+        {"staff R = 3: clef, voices, lines",
+         [](TQVScoreTemplate& r) { r.Parts[0].Staves[1].FieldCount = 3; }},
         {"voice V = 1: program", [](TQVScoreTemplate& r) { r.Parts[0].Staves[0].Voices[1].FieldCount = 1; }},
         {"version 1000", [](TQVScoreTemplate& r) { r.Version = 1000; }},
     };
@@ -250,7 +249,8 @@ TEST(ScoreTemplate, FileCutAtEveryByteIsRefused) {
         // past the buffer.
         const std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
         const std::string message = Refusal(cut);
-        ASSERT_EQ(message.rfind("Template file ends early: ", 0), 0u) << "cut at " << length << ": " << message;
+        ASSERT_EQ(message.rfind("Template file ends early: ", 0), 0u)
+            << "cut at " << length << ": " << message;
     }
     EXPECT_EQ(Refusal(bytes), "(read)");
 }
@@ -301,26 +301,30 @@ TEST(ScoreTemplate, ValuesOutOfRangeAreRefused) {
     auto onePart = [](TQVScoreTemplate& r) -> TQVTemplatePart& {
         r.Parts.resize(1);
         r.Parts[0].Staves.resize(2);
-        for (auto& s : r.Parts[0].Staves) s.Voices.resize(1);
+        for (auto& s : r.Parts[0].Staves)
+            s.Voices.resize(1);
         return r.Parts[0];
     };
     const Case cases[] = {
         {"65 parts",
          [](TFileBytes& f) {
              f.U16(65);
-             for (int p = 0; p < 65; ++p) f.U16(0);
+             for (int p = 0; p < 65; ++p)
+                 f.U16(0);
          },
          [](TQVScoreTemplate& r) { r.Parts.resize(65); }, "65 parts (at most 64)"},
         {"11 staves",
          [](TFileBytes& f) {
              f.U16(1).U16(5).Str("").Str("").U8(0).U8(0).U16(11);
-             for (int s = 0; s < 11; ++s) f.U16(0);
+             for (int s = 0; s < 11; ++s)
+                 f.U16(0);
          },
          [&](TQVScoreTemplate& r) { onePart(r).Staves.resize(11); }, "part 1: 11 staves (at most 10)"},
         {"16 voice records",
          [](TFileBytes& f) {
              f.U16(1).U16(5).Str("").Str("").U8(0).U8(0).U16(1).U16(5).U8(1).U16(1).U16(5).U8(0).U16(16);
-             for (int v = 0; v < 16; ++v) f.U16(0);
+             for (int v = 0; v < 16; ++v)
+                 f.U16(0);
          },
          [&](TQVScoreTemplate& r) { onePart(r).Staves[0].Voices.resize(16); },
          "part 1, staff 1: 16 voices (at most 15)"},
@@ -437,7 +441,8 @@ TEST(ScoreTemplateFile, RefusalsNameTheFile) {
         }
     }
     // The reader of bytes refuses the size too.
-    EXPECT_EQ(Refusal(std::vector<uint8_t>(MaxTemplateFileSize + 1, 252)), "Template file is larger than 1 MiB");
+    EXPECT_EQ(Refusal(std::vector<uint8_t>(MaxTemplateFileSize + 1, 252)),
+              "Template file is larger than 1 MiB");
 }
 
 TEST(ScoreTemplateFile, ListedFromBothFoldersSortedTheUsersWinning) {
@@ -445,12 +450,15 @@ TEST(ScoreTemplateFile, ListedFromBothFoldersSortedTheUsersWinning) {
     const fs::path user = temp.Path / "user", program = temp.Path / "program";
     fs::create_directories(user);
     fs::create_directories(program);
-    for (const char* name : {"b.ctf", "Piano.ctf", "notes.txt", ".hidden.ctf"}) WriteBytes(user / name, {});
-    for (const char* name : {"Piano.ctf", "Alto.CTF", "c.ctf", "Strings.ctf"}) WriteBytes(program / name, {});
+    for (const char* name : {"b.ctf", "Piano.ctf", "notes.txt", ".hidden.ctf"})
+        WriteBytes(user / name, {});
+    for (const char* name : {"Piano.ctf", "Alto.CTF", "c.ctf", "Strings.ctf"})
+        WriteBytes(program / name, {});
     fs::create_directories(program / "Folder.ctf");
     const std::vector<TQVTemplateEntry> list = ListScoreTemplates(user.string(), program.string());
     std::vector<std::string> names;
-    for (const TQVTemplateEntry& e : list) names.push_back(e.Name + (e.User ? " (user)" : ""));
+    for (const TQVTemplateEntry& e : list)
+        names.push_back(e.Name + (e.User ? " (user)" : ""));
     EXPECT_EQ(names, (std::vector<std::string>{"Alto", "b (user)", "c", "Piano (user)", "Strings"}));
     EXPECT_EQ(list[3].FileName, (user / "Piano.ctf").string());
 
@@ -463,23 +471,38 @@ TEST(ScoreTemplateFile, NamesAreBaseNames) {
         bool Valid;
     };
     const Case cases[] = {
-        {"../x", false}, {"a/b", false}, {"a\\b", false}, {" ", false},  {"", false},
-        {".x", false},   {".", false},   {"..", false},   {"\x01", false}, {"a\tb", false},
-        {"a\x7F", false}, {"My Piano", true}, {"Quartett für Streicher", true}, {"a.b", true},
+        {"../x", false},
+        {"a/b", false},
+        {"a\\b", false},
+        {" ", false},
+        {"", false},
+        {".x", false},
+        {".", false},
+        {"..", false},
+        {"\x01", false},
+        {"a\tb", false},
+        {"a\x7F", false},
+        {"My Piano", true},
+        {"Quartett für Streicher", true},
+        {"a.b", true},
         {"x..", true},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsValidTemplateName(c.Name), c.Valid) << '"' << c.Name << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(IsValidTemplateName(c.Name), c.Valid) << '"' << c.Name << '"';
 }
 
 TEST(ScoreTemplateFile, ShippedTemplatesReadBack) {
     const std::string folder = QV_PROGRAM_DIR "/Templates";
     const std::vector<TQVTemplateEntry> list = ListScoreTemplates("", folder);
     std::vector<std::string> names;
-    for (const TQVTemplateEntry& e : list) names.push_back(e.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"Guitar and Tablature", "Piano", "String Quartet", "Voice and Piano"}));
+    for (const TQVTemplateEntry& e : list)
+        names.push_back(e.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Guitar and Tablature", "Piano", "String Quartet",
+                                               "Voice and Piano"}));
 
     std::map<std::string, TQVScoreTemplate> shipped;
-    for (const TQVTemplateEntry& e : list) shipped[e.Name] = LoadScoreTemplate(e.FileName);
+    for (const TQVTemplateEntry& e : list)
+        shipped[e.Name] = LoadScoreTemplate(e.FileName);
     const TQVScoreTemplate& guitar = shipped["Guitar and Tablature"];
     ASSERT_EQ(guitar.Parts.size(), 1u);
     ASSERT_EQ(guitar.Parts[0].Staves.size(), 2u);

@@ -8,15 +8,23 @@
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/musichelpers.h"
+#include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+#include "scorewindow/window.h"
+#include "tests/editing/services.h"
 #include "tests/setup/setupfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QWidget>
+
+#include <memory>
 #include <sstream>
 
 namespace qvtest {
@@ -61,7 +69,8 @@ protected:
     // A new piece built from the record's parts, as the wizard reads a template.
     TQVPiece& Build(const TQVScoreTemplate& record, int columnKey = -1) {
         TQVPiece* piece = BuildSkeleton(Host, Score, TQVSkeleton{});
-        if (columnKey >= 0) AddKeySignatureMark(Host, *piece->GetColumn(0), static_cast<uint8_t>(columnKey), 0);
+        if (columnKey >= 0)
+            AddKeySignatureMark(Host, *piece->GetColumn(0), static_cast<uint8_t>(columnKey), 0);
         BuildTemplateParts(Host, Score, *piece, record);
         return *piece;
     }
@@ -82,14 +91,16 @@ std::string Describe(const TQVPiece& piece, bool groups = true) {
             const auto* mark = dynamic_cast<const TQVMark*>(item);
             if (!mark) continue;
             if (item->ItemType() == itKeySignature) out << " key " << int(mark->Value());
-            if (item->ItemType() == itAccolade) out << " brace " << int(mark->Value()) << "+" << mark->ValueWord();
+            if (item->ItemType() == itAccolade)
+                out << " brace " << int(mark->Value()) << "+" << mark->ValueWord();
         }
-        for (const TQVTransposeEntry& e : part.Transposition()) out << " transposed " << e.Semitones;
+        for (const TQVTransposeEntry& e : part.Transposition())
+            out << " transposed " << e.Semitones;
         for (int s = 0; s < part.GetStaffCount(); ++s) {
             const TQVStaff& staff = *part.GetStaff(s);
             const TQVMark* clef = StaffClef(part, s);
-            out << " | staff clef " << (clef ? int(clef->Value()) : 0) << " group " << (groups ? staff.Group() : -1) << " lines "
-                << int(staff.LineCount());
+            out << " | staff clef " << (clef ? int(clef->Value()) : 0) << " group "
+                << (groups ? staff.Group() : -1) << " lines " << int(staff.LineCount());
             if (staff.Tablature()) {
                 out << " tab";
                 for (int string = 0; string < staff.LineCount(); ++string)
@@ -97,8 +108,8 @@ std::string Describe(const TQVPiece& piece, bool groups = true) {
             }
             for (int v = 0; v < staff.GetVoiceCount(); ++v) {
                 const TQVVoice& voice = *staff.GetVoice(v);
-                out << " [voice of staff " << voice.Staff()->StaffIndex() << " program " << int(voice.Timbre())
-                    << " channel " << int(voice.Channel()) << "]";
+                out << " [voice of staff " << voice.Staff()->StaffIndex() << " program "
+                    << int(voice.Timbre()) << " channel " << int(voice.Channel()) << "]";
             }
         }
         out << "\n";
@@ -178,7 +189,8 @@ TEST_F(TemplatePartsTest, EdgeCases) {
              r.Parts = {Part("Oboe", 68, {Staff(1)})};
              r.Transpositions = {TranspositionEntry(0, 5)}; // field 28 is not there
          },
-         "Oboe/Obo. program 68 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 program 255 "
+         "Oboe/Obo. program 68 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 "
+         "program 255 "
          "channel 0]\n"},
         {"part Q = 4: name, abbreviation, program and key, no staves",
          [](TQVScoreTemplate& r) {
@@ -188,57 +200,75 @@ TEST_F(TemplatePartsTest, EdgeCases) {
              r.Parts[0].StaffFlags = 16;
          },
          // The staff is the layout's: a part without staves gets one, with no clef mark.
-         "Horn/Hor. program 60 channel 0 flags 0 key 3 | staff clef 0 group 0 lines 5 [voice of staff 0 program 255 "
+         "Horn/Hor. program 60 channel 0 flags 0 key 3 | staff clef 0 group 0 lines 5 [voice of staff 0 "
+         "program 255 "
          "channel 0]\n"},
         {"group numbers 0, 1, 1, 1",
          [](TQVScoreTemplate& r) {
-             r.Parts = {Part("A", 0, {Staff(1)}), Part("B", 0, {Staff(1), Staff(2)}, {{1, 1}}), Part("C", 0, {Staff(1)}),
-                        Part("D", 0, {Staff(1)})};
+             r.Parts = {Part("A", 0, {Staff(1)}), Part("B", 0, {Staff(1), Staff(2)}, {{1, 1}}),
+                        Part("C", 0, {Staff(1)}), Part("D", 0, {Staff(1)})};
          },
-         "A/A. program 0 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 program 255 "
+         "A/A. program 0 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 program "
+         "255 "
          "channel 0]\n"
          "B/B. program 0 channel 0 flags 0 key 0 brace 1+1 | staff clef 1 group 1 lines 5 [voice of staff 0 "
          "program 255 channel 0] | staff clef 2 group 1 lines 5 [voice of staff 1 program 255 channel 0]\n"
-         "C/C. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program 255 "
+         "C/C. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program "
+         "255 "
          "channel 0]\n"
-         "D/D. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program 255 "
+         "D/D. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program "
+         "255 "
          "channel 0]\n"},
         {"a second brace opens no group, a later first brace does",
          [](TQVScoreTemplate& r) {
              r.Parts = {Part("A", 0, {Staff(1)}, {{2, 1}, {0, 0}}), Part("B", 0, {Staff(1)}),
                         Part("C", 0, {Staff(1)}, {{1, 0}})};
          },
-         "A/A. program 0 channel 0 flags 0 key 0 brace 2+1 brace 0+0 | staff clef 1 group 1 lines 5 [voice of "
+         "A/A. program 0 channel 0 flags 0 key 0 brace 2+1 brace 0+0 | staff clef 1 group 1 lines 5 [voice "
+         "of "
          "staff 0 program 255 channel 0]\n"
-         "B/B. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program 255 "
+         "B/B. program 0 channel 0 flags 0 key 0 | staff clef 1 group 1 lines 5 [voice of staff 0 program "
+         "255 "
          "channel 0]\n"
          "C/C. program 0 channel 0 flags 0 key 0 brace 1+0 | staff clef 1 group 2 lines 5 [voice of staff 0 "
          "program 255 channel 0]\n"},
         {"percussion clef of a one-staff part: the part on channel 9",
          [](TQVScoreTemplate& r) { r.Parts = {Part("Drums", 0, {Staff(14)})}; },
-         "Drums/Dru. program 0 channel 9 flags 0 key 0 | staff clef 14 group 0 lines 5 [voice of staff 0 program "
+         "Drums/Dru. program 0 channel 9 flags 0 key 0 | staff clef 14 group 0 lines 5 [voice of staff 0 "
+         "program "
          "255 channel 0]\n"},
         {"percussion clef of a two-staff part: that staff's first voice on channel 9",
          [](TQVScoreTemplate& r) {
              r.Parts = {Part("Mixed", 11, {Staff(15, 2), Staff(1)})};
              r.Parts[0].Staves[0].FieldCount = 4; // no voice records to set their programs after
          },
-         "Mixed/Mix. program 11 channel 0 flags 0 key 0 | staff clef 15 group 0 lines 5 [voice of staff 0 program "
-         "11 channel 9] [voice of staff 0 program 255 channel 0] | staff clef 1 group 0 lines 5 [voice of staff 1 "
+         "Mixed/Mix. program 11 channel 0 flags 0 key 0 | staff clef 15 group 0 lines 5 [voice of staff 0 "
+         "program "
+         "11 channel 9] [voice of staff 0 program 255 channel 0] | staff clef 1 group 0 lines 5 [voice of "
+         "staff 1 "
          "program 255 channel 0]\n"},
         {"percussion on the second of two staves; the voice record's program comes after",
          [](TQVScoreTemplate& r) {
              r.Parts = {Part("Mixed", 11, {Staff(1), Staff(14)})};
              r.Parts[0].Staves[1].Voices[0].Program = 12;
          },
-         "Mixed/Mix. program 11 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 program "
+         "Mixed/Mix. program 11 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 [voice of staff 0 "
+         "program "
          "255 channel 0] | staff clef 14 group 0 lines 5 [voice of staff 1 program 12 channel 9]\n"},
+        {"a staff without voices stays so, and is laid out",
+         [](TQVScoreTemplate& r) {
+             r.Parts = {Part("Empty", 0, {Staff(1, 0), Staff(2)})};
+         },
+         "Empty/Emp. program 0 channel 0 flags 0 key 0 | staff clef 1 group 0 lines 5 | staff clef 2 group 0 "
+         "lines 5 "
+         "[voice of staff 1 program 255 channel 0]\n"},
         {"an empty transposition entry leaves the part untransposed",
          [](TQVScoreTemplate& r) {
              r.Parts = {Part("Viola", 41, {Staff(3)})};
              r.Transpositions = {TranspositionEntry(4, 0)};
          },
-         "Viola/Vio. program 41 channel 0 flags 0 key 0 | staff clef 3 group 0 lines 5 [voice of staff 0 program "
+         "Viola/Vio. program 41 channel 0 flags 0 key 0 | staff clef 3 group 0 lines 5 [voice of staff 0 "
+         "program "
          "255 channel 0]\n"},
     };
     for (const Case& c : cases) {
@@ -257,8 +287,8 @@ TEST_F(TemplatePartsTest, EdgeCases) {
 // from then on the piece goes through unchanged, groups and all.
 TEST_F(TemplatePartsTest, PieceThroughRecordGivesTheSamePiece) {
     std::vector<const TQVInstrumentDescription*> chosen;
-    for (const char* name : {"Violin", "Violin", "Viola", "Cello", "Acoustic Grand Piano", "Guitar and Tablature",
-                             "Clarinet", "Trumpet"}) {
+    for (const char* name : {"Violin", "Violin", "Viola", "Cello", "Acoustic Grand Piano",
+                             "Guitar and Tablature", "Clarinet", "Trumpet"}) {
         const TQVInstrumentDescription* found = nullptr;
         for (int i = 0; i < Host.Catalog.GetCount() && !found; ++i)
             if (Host.Catalog.Get(i)->Name == name) found = Host.Catalog.Get(i);
@@ -297,6 +327,52 @@ TEST_F(TemplatePartsTest, PieceThroughRecordGivesTheSamePiece) {
     TemplatePartsFromPiece(second, again);
     EXPECT_EQ(again, record);
     EXPECT_EQ(Describe(Build(again, 2)), built);
+}
+
+// The shipped templates as the preview shows them: each built into a score
+// in a window, with part names, its first page drawn into build/pages/setup.
+TEST(ShippedTemplatePictures, EachTemplateDrawn) {
+    TInstalledServices services;
+    TSetupFolder temp;
+    TSetupHost host(temp.Path);
+    const std::string dir = std::string(QV_PAGES_DIR) + "/setup";
+    fs::create_directories(dir);
+    for (const TQVTemplateEntry& entry : ListScoreTemplates("", QV_PROGRAM_DIR "/Templates")) {
+        SCOPED_TRACE(entry.Name);
+        const TQVScoreTemplate record = LoadScoreTemplate(entry.FileName);
+        TQVScore score;
+        score.SuspendUndo(true);
+        score.Page()->SetPaperSize(TQVPaperSize::A4);
+        auto parent = std::make_unique<QWidget>();
+        auto* window = new TQVWindow(parent.get());
+        window->setGeometry(0, 0, 1000, 700);
+        window->SetScore(&score);
+        score.SetActiveWindow(window);
+        // The time signature as the wizard makes it from fields 5 and 6.
+        TQVSkeleton skeleton;
+        skeleton.Value = static_cast<uint16_t>(record.Beats << 8 | 2 << record.BeatIndex);
+        TQVPiece* piece = BuildSkeleton(host, score, skeleton);
+        BuildTemplateParts(host, score, *piece, record);
+        UpdatePartNames(host, score, *piece, TQVPartNames{});
+        score.Relayout(0, -1, -1);
+        window->UpdatePages();
+        ASSERT_GE(LaidOutPageCount(score), 1);
+        const TQVPage& page = *score.Page();
+        TQVBitmapCanvas bitmap(page.GetPixelWidth(), page.GetPixelHeight());
+        DrawPage(*window, 0, bitmap, bitmap, 100, 100, 0, 0, 0);
+        EXPECT_TRUE(bitmap.SaveToPng(dir + "/template-" + entry.Name + ".png"));
+        TQVRecordingCanvas recorder;
+        DrawPage(*window, 0, recorder, recorder, 100, 100, 0, 0, 0);
+        for (const TQVTemplatePart& part : record.Parts) {
+            const bool named =
+                std::any_of(recorder.Calls().begin(), recorder.Calls().end(), [&](const std::string& call) {
+                    return call.find(part.Name) != std::string::npos;
+                });
+            EXPECT_TRUE(named) << part.Name;
+        }
+        score.SetActiveWindow(nullptr);
+        window->SetScore(nullptr);
+    }
 }
 
 } // namespace
