@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -344,7 +346,10 @@ QTreeWidgetItem* TQVPartsTreePanel::NodeOf(const TQVObject* object, bool second)
     return it == map.end() ? nullptr : it->second;
 }
 
-TQVObject* TQVPartsTreePanel::CurrentObject() const { return NodeObject(TVParts->currentItem()); }
+// While a rebuild runs the nodes may name freed objects: none is current.
+TQVObject* TQVPartsTreePanel::CurrentObject() const {
+    return Busy() ? nullptr : NodeObject(TVParts->currentItem());
+}
 
 TQVPiece* TQVPartsTreePanel::ShownPiece() const {
     return FScore && FScore->GetPieceCount() > 0 ? FScore->GetPiece(0) : nullptr;
@@ -399,7 +404,13 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
     index = std::clamp(index, 0, count - 1);
     if (at < 0 || at == index) return;
     const bool current = TVParts->currentItem() == node;
-    const bool expanded = node->isExpanded();
+    // Taking a node out forgets which of its nodes were open.
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded;
+    std::function<void(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* n) {
+        expanded.emplace_back(n, n->isExpanded());
+        for (int i = 0; i < n->childCount(); ++i) keep(n->child(i));
+    };
+    keep(node);
     ++FGuard;
     if (parent) {
         parent->takeChild(at);
@@ -408,7 +419,7 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
         TVParts->takeTopLevelItem(at);
         TVParts->insertTopLevelItem(index, node);
     }
-    node->setExpanded(expanded);
+    for (const auto& [n, open] : expanded) n->setExpanded(open);
     if (current) TVParts->setCurrentItem(node);
     --FGuard;
 }
@@ -450,7 +461,8 @@ void TQVPartsTreePanel::AddNodeFor(TQVObject* object, TQVObject* owner) {
     ++FGuard;
     if (parent) {
         parent->insertChild(std::clamp(index, 0, parent->childCount()), node);
-        parent->setExpanded(parent->parent() != nullptr || FOptions.StaffOnly);
+        // Staves open to show their voices; parts stay as they are.
+        if (parent->parent() || FOptions.StaffOnly) parent->setExpanded(true);
     } else {
         TVParts->insertTopLevelItem(std::clamp(index, 0, TVParts->topLevelItemCount()), node);
     }

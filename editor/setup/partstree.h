@@ -108,6 +108,7 @@ public:
     static bool IsSecondNode(const QTreeWidgetItem* node);
     // The node of an object (of a voice under its second staff: Second).
     QTreeWidgetItem* NodeOf(const TQVObject* object, bool second = false) const;
+    // The current node's object; nil while a rebuild runs.
     TQVObject* CurrentObject() const;
     // Makes a node current as a click does (the window's cursor follows).
     void SelectNode(QTreeWidgetItem* node);

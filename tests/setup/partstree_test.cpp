@@ -141,13 +141,20 @@ TEST_F(PartsTreeTest, TreeFollowsTheScoresAddDeleteAndMove) {
     ASSERT_NE(second, nullptr);
     second->SetName("B");
     Piece().GetPart(0)->SetName("A");
+    // A new part comes collapsed; an open one stays open as staves come.
+    EXPECT_FALSE(Node(second)->isExpanded());
+    Node(second)->setExpanded(true);
     editing.AddStaff();
     editing.AddVoice();
+    EXPECT_TRUE(Node(second)->isExpanded());
+    EXPECT_TRUE(Node(second->GetStaff(1))->isExpanded());
     EXPECT_EQ(Captions(), (std::vector<std::string>{"A(GM0)", "-Staff 1", "--Voice 1", "B(GM0)", "-Staff 1",
                                                     "--Voice 1", "-Staff 2", "--Voice 1", "--Voice 2"}));
     // Moved: part B goes first.
     editing.MovePart(-1);
     EXPECT_EQ(Tree().topLevelItem(0), Node(second));
+    EXPECT_TRUE(Node(second)->isExpanded());
+    EXPECT_TRUE(Node(second->GetStaff(1))->isExpanded());
     EXPECT_EQ(Tree().topLevelItem(0)->text(0), "B(GM0)");
     // A staff moved up renumbers the captions.
     Window().SetCursorPosition(0, 0, 0, 0, 1, 0, 0, 0);
@@ -258,6 +265,40 @@ TEST_F(PartsTreeTest, AddedPartBecomesCurrentWithTheColumnKeyAndGroups) {
     }
 }
 
+// The key of a part's first measure (-1 without one).
+int PartKey(TQVPart& part) {
+    TQVMeasure* first = part.GetMeasure(0);
+    if (!first) return -1;
+    for (TQVItem* item : first->Items())
+        if (item->ItemType() == itKeySignature) return static_cast<TQVMark*>(item)->Value();
+    return -1;
+}
+
+TEST_F(PartsTreeTest, AddedPartsAndStavesTakeTheColumnKey) {
+    struct TCase {
+        bool KeyStep;
+        int KeyAfterStaff;
+    };
+    for (const TCase& c : {TCase{false, 0}, TCase{true, 2}}) {
+        Preview = std::make_unique<TPreview>();
+        TQVPartsTreeOptions options;
+        options.KeyStepOnAddStaff = c.KeyStep;
+        Panel = MakePanel(options);
+        ASSERT_NE(AddKeySignatureMark(Host, *Piece().GetColumn(0), 2, 0), nullptr);
+        AddPartsUpTo(2);
+        EXPECT_EQ(PartKey(Preview->Part(0)), 2) << c.KeyStep;
+        EXPECT_EQ(PartKey(Preview->Part(1)), 2) << c.KeyStep;
+        // A part key changed by hand comes back with a staff only with the key step.
+        TQVPart& part = Preview->Part(1);
+        for (TQVItem* item : part.GetMeasure(0)->Items())
+            if (item->ItemType() == itKeySignature) static_cast<TQVMark*>(item)->SetValue(0);
+        Select(part.GetStaff(0));
+        Panel->AddNode();
+        ASSERT_EQ(part.GetStaffCount(), 2);
+        EXPECT_EQ(PartKey(part), c.KeyAfterStaff) << c.KeyStep;
+    }
+}
+
 TEST_F(PartsTreeTest, SecondStaffBringsABraceAndItsDeleteTakesItAway) {
     TQVPart& part = Preview->Part(0);
     ASSERT_EQ(FirstBrace(part), nullptr);
@@ -307,6 +348,30 @@ TEST_F(PartsTreeTest, DeleteIsDisabledForTheLastOfItsKind) {
     Select(part.GetStaff(0)->GetVoice(0));
     Panel->AddNode();
     EXPECT_TRUE(Panel->SBDelete->isEnabled());
+}
+
+TEST_F(PartsTreeTest, DeletedCurrentNodeHandsOverToItsNeighbour) {
+    TQVStaff& staff = *Preview->Part(0).GetStaff(0);
+    Select(staff.GetVoice(0));
+    Panel->AddNode();
+    Panel->AddNode();
+    ASSERT_EQ(staff.GetVoiceCount(), 3);
+    struct TCase {
+        int Deleted;   // voice index made current and deleted
+        int Current;   // voice index current afterwards
+    };
+    // The middle one hands over to the one before, the first to the next.
+    for (const TCase& c : {TCase{1, 0}, TCase{0, 0}}) {
+        TQVVoice* next = staff.GetVoice(c.Deleted == 0 ? 1 : c.Deleted - 1);
+        Select(staff.GetVoice(c.Deleted));
+        Panel->SBDelete->click();
+        EXPECT_EQ(Tree().currentItem(), Node(next)) << c.Deleted;
+        EXPECT_EQ(staff.IndexOfVoice(next), c.Current) << c.Deleted;
+        EXPECT_EQ(Window().FCursorVoice, c.Current) << c.Deleted;
+        EXPECT_EQ(Node(next)->text(0).toStdString(), "Voice " + std::to_string(c.Current + 1));
+    }
+    EXPECT_EQ(staff.GetVoiceCount(), 1);
+    EXPECT_FALSE(Panel->SBDelete->isEnabled());
 }
 
 TEST_F(PartsTreeTest, KeysOfTheTreeAddDeleteAndMove) {
