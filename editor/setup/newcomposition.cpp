@@ -916,7 +916,14 @@ void TFNewComposition::Connect() {
     Picker->OnChanged = [this] { Guard([this] { BuildPartsFromInstruments(); }); };
     connect(CBTemplates, &QComboBox::activated, this, [this](int row) {
         Guard([this, row] {
-            if (row > 0 && row <= static_cast<int>(FTemplateFiles.size())) LoadTemplate(FTemplateFiles[row - 1]);
+            if (row <= 0 || row > static_cast<int>(FTemplateFiles.size())) return;
+            if (LoadTemplate(FTemplateFiles[row - 1])) {
+                FTemplateRow = row;
+            } else {
+                // A refused file leaves the list on what the preview shows.
+                QSignalBlocker block(CBTemplates);
+                CBTemplates->setCurrentIndex(FTemplateRow);
+            }
         });
     });
     // Data page

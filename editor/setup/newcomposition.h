@@ -201,6 +201,7 @@ private:
     bool FGuard = false;
     TQVTitleSizes FTitleSizes;
     std::vector<std::string> FTemplateFiles; // row i + 1 of the template list
+    int FTemplateRow = 0;                    // the row the preview was last built from
     std::vector<TQVLengthEdit*> FLengths;
     TQVLengthEdit* FInterval = nullptr;
     TQVLengthEdit* FLineInterval = nullptr;

@@ -205,6 +205,7 @@ void TFNewComposition::BuildDefault() {
     EndBuild();
     if (piece) Picker->RebuildFromPiece(*piece);
     CBTemplates->setCurrentIndex(0);
+    FTemplateRow = 0;
 }
 
 void TFNewComposition::ReadSettings() {
@@ -387,6 +388,7 @@ void TFNewComposition::FillTemplateList() {
         FTemplateFiles.push_back(entry.FileName);
     }
     CBTemplates->setCurrentIndex(0);
+    FTemplateRow = 0;
 }
 
 bool TFNewComposition::LoadTemplate(const std::string& fileName) {

@@ -529,7 +529,9 @@ TEST_F(NewCompositionTest, ARefusedTemplateLeavesEverythingAsItWas) {
         Host.Messages.clear();
         const int row = form->CBTemplates->findText(f.name);
         ASSERT_GT(row, 0);
+        form->CBTemplates->setCurrentIndex(row);
         emit form->CBTemplates->activated(row);
+        EXPECT_EQ(form->CBTemplates->currentIndex(), 0);
         ASSERT_EQ(Host.Messages.size(), 1u);
         EXPECT_NE(Host.Messages[0].Text.find(f.name), std::string::npos) << Host.Messages[0].Text;
         EXPECT_EQ(Saved(form->Preview(), Temp.Path / "after.qvt"), before);
