@@ -91,7 +91,16 @@ QLineEdit* LengthEditor(QWidget* parent, const char* name) {
     edit->setMaximumWidth(90);
     return edit;
 }
-QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr) {
+QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr);
+// A captioned row of a length edit and its spin control.
+void LengthRow(QWidget* page, QGridLayout* grid, int& row, QLineEdit*& edit, QSpinBox*& spin, const char* editName,
+               const char* spinName, const char* label, const char* caption, int high = 10000) {
+    edit = LengthEditor(page, editName);
+    spin = LengthSpin(page, spinName, high);
+    grid->addWidget(Caption(page, label, caption), row, 0);
+    grid->addLayout(Pair(edit, spin), row++, 1);
+}
+QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c) {
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     row->addWidget(a);
@@ -360,10 +369,7 @@ void TFNewComposition::MakeDataPage(QWidget* page) {
 void TFNewComposition::MakeLayoutPage(QWidget* page) {
     auto* grid = new QGridLayout(page);
     int row = 0;
-    EInterval = LengthEditor(page, "EInterval");
-    SEInterval = LengthSpin(page, "SEInterval", 10000);
-    grid->addWidget(Caption(page, "LInterval", "Staff interval"), row, 0);
-    grid->addLayout(Pair(EInterval, SEInterval), row++, 1);
+    LengthRow(page, grid, row, EInterval, SEInterval, "EInterval", "SEInterval", "LInterval", "Staff interval");
     CBRastrum = Named(new QComboBox(page), "CBRastrum");
     CBRastrum->setEditable(true);
     CBRastrum->setMaximumWidth(100);
@@ -377,10 +383,8 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     rastrum->addStretch(1);
     grid->addWidget(Caption(page, "LRastrum", "Rastrum"), row, 0);
     grid->addLayout(rastrum, row++, 1);
-    ELineInterval = LengthEditor(page, "ELineInterval");
-    SELineInterval = LengthSpin(page, "SELineInterval", 10000);
-    grid->addWidget(Caption(page, "LLineInterval", "Line interval"), row, 0);
-    grid->addLayout(Pair(ELineInterval, SELineInterval), row++, 1);
+    LengthRow(page, grid, row, ELineInterval, SELineInterval, "ELineInterval", "SELineInterval", "LLineInterval",
+              "Line interval");
     CBSystemInterval = Check(page, "CBSystemInterval", "System interval");
     ESystemInterval = LengthEditor(page, "ESystemInterval");
     SESystemInterval = LengthSpin(page, "SESystemInterval", 10000);
@@ -392,10 +396,8 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     CBAlignLastStaff = Check(page, "CBAlignLastStaff", "Align measures of last staff horizontally");
     for (QCheckBox* box : {CBAlignMeasures, CBAlignStaves, CBAlignLastPage, CBAlignLastStaff})
         grid->addWidget(box, row++, 0, 1, 2);
-    ENoteSpacing = LengthEditor(page, "ENoteSpacing");
-    SENoteSpacing = LengthSpin(page, "SENoteSpacing", 1000);
-    grid->addWidget(Caption(page, "LNoteSpacing", "Space between notes (1/512)"), row, 0);
-    grid->addLayout(Pair(ENoteSpacing, SENoteSpacing), row++, 1);
+    LengthRow(page, grid, row, ENoteSpacing, SENoteSpacing, "ENoteSpacing", "SENoteSpacing", "LNoteSpacing",
+              "Space between notes (1/512)", 1000);
     CBMeasureCount = Check(page, "CBMeasureCount", "Measure count in system");
     SEMeasureCount = Spin(page, "SEMeasureCount", 1, 100);
     SEMeasureCount->setValue(4);
@@ -439,29 +441,18 @@ void TFNewComposition::MakePagePage(QWidget* page) {
     for (const char* name : PaperNames) CBPaper->addItem(name);
     grid->addWidget(Caption(page, "LPaper", "Paper"), row, 0);
     grid->addWidget(CBPaper, row++, 1);
-    EWidth = LengthEditor(page, "EWidth");
-    SEWidth = LengthSpin(page, "SEWidth", 10000);
-    grid->addWidget(Caption(page, "LWidth", "Width"), row, 0);
-    grid->addLayout(Pair(EWidth, SEWidth), row++, 1);
-    ELength = LengthEditor(page, "ELength");
-    SELength = LengthSpin(page, "SELength", 10000);
-    grid->addWidget(Caption(page, "LLength", "Length"), row, 0);
-    grid->addLayout(Pair(ELength, SELength), row++, 1);
+    LengthRow(page, grid, row, EWidth, SEWidth, "EWidth", "SEWidth", "LWidth", "Width");
+    LengthRow(page, grid, row, ELength, SELength, "ELength", "SELength", "LLength", "Length");
     RBPortrait = Named(new QRadioButton("Portrait", page), "RBPortrait");
     RBLandscape = Named(new QRadioButton("Landscape", page), "RBLandscape");
     RBPortrait->setChecked(true);
     grid->addLayout(Pair(RBPortrait, RBLandscape), row++, 1);
-    auto margin = [&](QLineEdit*& edit, QSpinBox*& spin, const char* name, const char* spinName, const char* label,
-                      const char* caption) {
-        edit = LengthEditor(page, name);
-        spin = LengthSpin(page, spinName, 10000);
-        grid->addWidget(Caption(page, label, caption), row, 0);
-        grid->addLayout(Pair(edit, spin), row++, 1);
-    };
-    margin(ELeftMargin, SELeftMargin, "ELeftMargin", "SELeftMargin", "LLeftMargin", "External");
-    margin(ERightMargin, SERightMargin, "ERightMargin", "SERightMargin", "LRightMargin", "Internal");
-    margin(ETopMargin, SETopMargin, "ETopMargin", "SETopMargin", "LTopMargin", "Top");
-    margin(EBottomMargin, SEBottomMargin, "EBottomMargin", "SEBottomMargin", "LBottomMargin", "Bottom");
+    LengthRow(page, grid, row, ELeftMargin, SELeftMargin, "ELeftMargin", "SELeftMargin", "LLeftMargin", "External");
+    LengthRow(page, grid, row, ERightMargin, SERightMargin, "ERightMargin", "SERightMargin", "LRightMargin",
+              "Internal");
+    LengthRow(page, grid, row, ETopMargin, SETopMargin, "ETopMargin", "SETopMargin", "LTopMargin", "Top");
+    LengthRow(page, grid, row, EBottomMargin, SEBottomMargin, "EBottomMargin", "SEBottomMargin", "LBottomMargin",
+              "Bottom");
     CBTurn = Check(page, "CBTurn", "Mirror pages");
     CBTurnFirst = Check(page, "CBTurnFirst", "From first page");
     grid->addLayout(Pair(CBTurn, CBTurnFirst), row++, 0, 1, 2);
