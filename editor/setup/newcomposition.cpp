@@ -533,7 +533,7 @@ void TFNewComposition::MakeLengthEdits() {
             FPreview->SetNoteSpacing(static_cast<float>(MetricToTenthsMM(FPreview->Page()->Metrix(), value)));
         });
     FNoteSpacing->Factor = 100;
-    FNoteSpacing->Step = 0.01;
+    FNoteSpacing->Step = TenthsMMToMetric(TQVMetrix::rmMM, 0.1);
 }
 
 void TFNewComposition::ShowLengths() {
@@ -589,6 +589,8 @@ void TFNewComposition::SystemIntervalClicked() {
 
 void TFNewComposition::MetricChanged() {
     FPreview->Page()->SetMetrix(Unit());
+    // A step of the note spacing is a tenth of a tenth of a millimetre.
+    FNoteSpacing->Step = TenthsMMToMetric(Unit(), 0.1);
     for (TQVLengthEdit* length : FLengths) {
         QLineEdit* edit = length->Edit();
         edit->setProperty("metrix", static_cast<int>(Unit()));

@@ -392,6 +392,17 @@ TEST_F(NewCompositionTest, PageSizesAndLengthEdits) {
     QTest::keyClick(form->EInterval, Qt::Key_Up);
     EXPECT_NEAR(Dim(*form, PageDim::Interval), before + 0.1, 1e-6);
     EXPECT_EQ(form->SEInterval->value(), static_cast<int>(std::lround((before + 0.1) * 10)));
+    // Up in the note spacing adds a tenth of a tenth of a millimetre.
+    const double spacing = form->Preview().NoteSpacing();
+    QTest::keyClick(form->ENoteSpacing, Qt::Key_Up);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), spacing + 0.1, 1e-4);
+    // Another unit shows every length in it.
+    form->CBMetric->setCurrentIndex(1);
+    EXPECT_EQ(form->ETopMargin->text(), "0.7087");
+    EXPECT_EQ(form->ELineInterval->text(), "0.0689");
+    EXPECT_EQ(form->EWidth->text(), "11.6929"); // A3: 297 mm
+    QTest::keyClick(form->ENoteSpacing, Qt::Key_Up);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), spacing + 0.2, 1e-3);
 }
 
 TEST_F(NewCompositionTest, LayoutControlsReachThePreview) {
@@ -409,6 +420,14 @@ TEST_F(NewCompositionTest, LayoutControlsReachThePreview) {
     EXPECT_EQ(score.Align(), 57);
     form->CBMeasureCount->setChecked(false);
     EXPECT_EQ(score.Align(), 50);
+    // A rastrum sets the scale, a scale the rastrum.
+    form->CBRastrum->setEditText("8.000");
+    EXPECT_NEAR(score.Scale(), 8.0 * 100 / 1.75 / 4, 1e-6);
+    EXPECT_EQ(form->EScale->text(), "114.29");
+    form->EScale->clear();
+    QTest::keyClicks(form->EScale, "50");
+    EXPECT_NEAR(score.Scale(), 50, 1e-9);
+    EXPECT_EQ(form->CBRastrum->currentText(), "3.500");
     form->CBAlignStaves->setChecked(false);
     EXPECT_EQ(score.SpacingValue(ScoreRec::AlignStaves), 0);
     form->CBSystemInterval->click();
