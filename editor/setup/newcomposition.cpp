@@ -14,6 +14,7 @@
 #include "editor/setup/lengths.h"
 #include "editor/setup/partstree.h"
 #include "editor/setup/scorebuild.h"
+#include "editor/shell/painters/painters.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
@@ -23,6 +24,7 @@
 #include "model/scoresettings.h"
 #include "platform/base/exception.h"
 #include "platform/base/formattext.h"
+#include "platform/graphics/canvas.h"
 #include "playback/catalogs/transports.h"
 #include "playback/dialogs/dialogservices.h"
 #include "scorewindow/window.h"
@@ -80,7 +82,7 @@ QSpinBox* Spin(QWidget* parent, const char* name, int low, int high) {
 // A spin control beside a length edit: only its arrows are shown.
 QSpinBox* LengthSpin(QWidget* parent, const char* name, int high) {
     auto* spin = Spin(parent, name, 0, high);
-    spin->setFixedWidth(18);
+    spin->setFixedWidth(20);
     spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     return spin;
 }
@@ -89,7 +91,16 @@ QLineEdit* LengthEditor(QWidget* parent, const char* name) {
     edit->setMaximumWidth(90);
     return edit;
 }
-QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr) {
+QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr);
+// A captioned row of a length edit and its spin control.
+void LengthRow(QWidget* page, QGridLayout* grid, int& row, QLineEdit*& edit, QSpinBox*& spin, const char* editName,
+               const char* spinName, const char* label, const char* caption, int high = 10000) {
+    edit = LengthEditor(page, editName);
+    spin = LengthSpin(page, spinName, high);
+    grid->addWidget(Caption(page, label, caption), row, 0);
+    grid->addLayout(Pair(edit, spin), row++, 1);
+}
+QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c) {
     auto* row = new QHBoxLayout;
     row->setSpacing(2);
     row->addWidget(a);
@@ -98,15 +109,6 @@ QHBoxLayout* Pair(QWidget* a, QWidget* b, QWidget* c = nullptr) {
     row->addStretch(1);
     return row;
 }
-// Runs a handler step; an error is shown, never passed on to Qt.
-void Safely(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const std::exception& e) {
-        ShowMessageBlock("", e.what(), 0, mbOk);
-    }
-}
-
 } // namespace
 
 TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* parent)
@@ -164,7 +166,6 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     layout->addLayout(bottom);
 
     if (FMode == 1) {
-        if (QAction* action = FHost.FindAction("ANewLessons")) setWindowTitle(action->text().remove('&'));
         CBTitlePage->hide();
         EPageCount->hide();
         findChild<QLabel*>("LPageCount")->hide();
@@ -175,7 +176,10 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     }
 
     MakeLengthEdits();
+    PartsTree->Bind(*FPreview, *FWindow);
     FLanguage->Loaded();
+    if (FMode == 1)
+        if (QAction* action = FHost.FindAction("ANewLessons")) setWindowTitle(action->text().remove('&'));
     ApplyFormSkin(this, 0);
     FTitleSizes = TitleFontSizes(FHost);
     if (TQVProgramSettings* settings = FHost.ProgramSettings()) FPreview->SetAutoMeasure(settings->Values().AutoMeasure);
@@ -222,6 +226,14 @@ TQVMetrix TFNewComposition::Unit() const {
 
 std::string TFNewComposition::Message(int number) const { return FLanguage->GetLanguageString(number); }
 TQVSettingsStore* TFNewComposition::Store() const { return FHost.SettingsStore(); }
+
+void TFNewComposition::Safely(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        FHost.ShowMessage(windowTitle().toStdString(), e.what(), 0, mbOk);
+    }
+}
 
 void TFNewComposition::Guard(const std::function<void()>& step) {
     if (Busy() || FGuard) return;
@@ -279,8 +291,8 @@ void TFNewComposition::MakeDataPage(QWidget* page) {
     top->addWidget(Caption(page, "LTempo", "Tempo"), 0, 0);
     top->addWidget(ETempo, 0, 1);
     CBTone = Named(new QToolButton(page), "CBTone");
-    CBTone->setMinimumSize(64, 40);
-    CBTone->setIconSize(QSize(60, 36));
+    CBTone->setMinimumSize(84, 60);
+    CBTone->setIconSize(QSize(80, 56));
     top->addWidget(Caption(page, "LTone", "Key Signature"), 0, 2);
     top->addWidget(CBTone, 0, 3, 2, 1);
     LTime = Caption(page, "LTime", "Time (seconds)");
@@ -357,10 +369,7 @@ void TFNewComposition::MakeDataPage(QWidget* page) {
 void TFNewComposition::MakeLayoutPage(QWidget* page) {
     auto* grid = new QGridLayout(page);
     int row = 0;
-    EInterval = LengthEditor(page, "EInterval");
-    SEInterval = LengthSpin(page, "SEInterval", 10000);
-    grid->addWidget(Caption(page, "LInterval", "Staff interval"), row, 0);
-    grid->addLayout(Pair(EInterval, SEInterval), row++, 1);
+    LengthRow(page, grid, row, EInterval, SEInterval, "EInterval", "SEInterval", "LInterval", "Staff interval");
     CBRastrum = Named(new QComboBox(page), "CBRastrum");
     CBRastrum->setEditable(true);
     CBRastrum->setMaximumWidth(100);
@@ -374,10 +383,8 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     rastrum->addStretch(1);
     grid->addWidget(Caption(page, "LRastrum", "Rastrum"), row, 0);
     grid->addLayout(rastrum, row++, 1);
-    ELineInterval = LengthEditor(page, "ELineInterval");
-    SELineInterval = LengthSpin(page, "SELineInterval", 10000);
-    grid->addWidget(Caption(page, "LLineInterval", "Line interval"), row, 0);
-    grid->addLayout(Pair(ELineInterval, SELineInterval), row++, 1);
+    LengthRow(page, grid, row, ELineInterval, SELineInterval, "ELineInterval", "SELineInterval", "LLineInterval",
+              "Line interval");
     CBSystemInterval = Check(page, "CBSystemInterval", "System interval");
     ESystemInterval = LengthEditor(page, "ESystemInterval");
     SESystemInterval = LengthSpin(page, "SESystemInterval", 10000);
@@ -389,10 +396,8 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     CBAlignLastStaff = Check(page, "CBAlignLastStaff", "Align measures of last staff horizontally");
     for (QCheckBox* box : {CBAlignMeasures, CBAlignStaves, CBAlignLastPage, CBAlignLastStaff})
         grid->addWidget(box, row++, 0, 1, 2);
-    ENoteSpacing = LengthEditor(page, "ENoteSpacing");
-    SENoteSpacing = LengthSpin(page, "SENoteSpacing", 1000);
-    grid->addWidget(Caption(page, "LNoteSpacing", "Space between notes (1/512)"), row, 0);
-    grid->addLayout(Pair(ENoteSpacing, SENoteSpacing), row++, 1);
+    LengthRow(page, grid, row, ENoteSpacing, SENoteSpacing, "ENoteSpacing", "SENoteSpacing", "LNoteSpacing",
+              "Space between notes (1/512)", 1000);
     CBMeasureCount = Check(page, "CBMeasureCount", "Measure count in system");
     SEMeasureCount = Spin(page, "SEMeasureCount", 1, 100);
     SEMeasureCount->setValue(4);
@@ -407,9 +412,11 @@ void TFNewComposition::MakeLayoutPage(QWidget* page) {
     RBGroups = Named(new QRadioButton("Number of groups", beaming), "RBGroups");
     SEGroups = Spin(beaming, "SEGroups", 2, 64);
     SEGroups->setValue(2);
+    SEGroups->setMaximumWidth(70);
     CBDrums = Check(beaming, "CBDrums", "Drums");
     SEDrums = Spin(beaming, "SEDrums", 2, 64);
     SEDrums->setValue(4);
+    SEDrums->setMaximumWidth(70);
     RBTimeBeam->setChecked(true);
     beamGrid->addWidget(RBNoBeam, 0, 0, 1, 2);
     beamGrid->addWidget(RBTimeBeam, 1, 0, 1, 2);
@@ -430,32 +437,22 @@ void TFNewComposition::MakePagePage(QWidget* page) {
     auto* grid = new QGridLayout(page);
     int row = 0;
     CBPaper = Named(new QComboBox(page), "CBPaper");
+    CBPaper->setMaximumWidth(200);
     for (const char* name : PaperNames) CBPaper->addItem(name);
     grid->addWidget(Caption(page, "LPaper", "Paper"), row, 0);
     grid->addWidget(CBPaper, row++, 1);
-    EWidth = LengthEditor(page, "EWidth");
-    SEWidth = LengthSpin(page, "SEWidth", 10000);
-    grid->addWidget(Caption(page, "LWidth", "Width"), row, 0);
-    grid->addLayout(Pair(EWidth, SEWidth), row++, 1);
-    ELength = LengthEditor(page, "ELength");
-    SELength = LengthSpin(page, "SELength", 10000);
-    grid->addWidget(Caption(page, "LLength", "Length"), row, 0);
-    grid->addLayout(Pair(ELength, SELength), row++, 1);
+    LengthRow(page, grid, row, EWidth, SEWidth, "EWidth", "SEWidth", "LWidth", "Width");
+    LengthRow(page, grid, row, ELength, SELength, "ELength", "SELength", "LLength", "Length");
     RBPortrait = Named(new QRadioButton("Portrait", page), "RBPortrait");
     RBLandscape = Named(new QRadioButton("Landscape", page), "RBLandscape");
     RBPortrait->setChecked(true);
     grid->addLayout(Pair(RBPortrait, RBLandscape), row++, 1);
-    auto margin = [&](QLineEdit*& edit, QSpinBox*& spin, const char* name, const char* spinName, const char* label,
-                      const char* caption) {
-        edit = LengthEditor(page, name);
-        spin = LengthSpin(page, spinName, 10000);
-        grid->addWidget(Caption(page, label, caption), row, 0);
-        grid->addLayout(Pair(edit, spin), row++, 1);
-    };
-    margin(ELeftMargin, SELeftMargin, "ELeftMargin", "SELeftMargin", "LLeftMargin", "External");
-    margin(ERightMargin, SERightMargin, "ERightMargin", "SERightMargin", "LRightMargin", "Internal");
-    margin(ETopMargin, SETopMargin, "ETopMargin", "SETopMargin", "LTopMargin", "Top");
-    margin(EBottomMargin, SEBottomMargin, "EBottomMargin", "SEBottomMargin", "LBottomMargin", "Bottom");
+    LengthRow(page, grid, row, ELeftMargin, SELeftMargin, "ELeftMargin", "SELeftMargin", "LLeftMargin", "External");
+    LengthRow(page, grid, row, ERightMargin, SERightMargin, "ERightMargin", "SERightMargin", "LRightMargin",
+              "Internal");
+    LengthRow(page, grid, row, ETopMargin, SETopMargin, "ETopMargin", "SETopMargin", "LTopMargin", "Top");
+    LengthRow(page, grid, row, EBottomMargin, SEBottomMargin, "EBottomMargin", "SEBottomMargin", "LBottomMargin",
+              "Bottom");
     CBTurn = Check(page, "CBTurn", "Mirror pages");
     CBTurnFirst = Check(page, "CBTurnFirst", "From first page");
     grid->addLayout(Pair(CBTurn, CBTurnFirst), row++, 0, 1, 2);
@@ -536,7 +533,7 @@ void TFNewComposition::MakeLengthEdits() {
             FPreview->SetNoteSpacing(static_cast<float>(MetricToTenthsMM(FPreview->Page()->Metrix(), value)));
         });
     FNoteSpacing->Factor = 100;
-    FNoteSpacing->Step = 0.01;
+    FNoteSpacing->Step = TenthsMMToMetric(TQVMetrix::rmMM, 0.1);
 }
 
 void TFNewComposition::ShowLengths() {
@@ -592,6 +589,8 @@ void TFNewComposition::SystemIntervalClicked() {
 
 void TFNewComposition::MetricChanged() {
     FPreview->Page()->SetMetrix(Unit());
+    // A step of the note spacing is a tenth of a tenth of a millimetre.
+    FNoteSpacing->Step = TenthsMMToMetric(Unit(), 0.1);
     for (TQVLengthEdit* length : FLengths) {
         QLineEdit* edit = length->Edit();
         edit->setProperty("metrix", static_cast<int>(Unit()));
@@ -673,18 +672,15 @@ void TFNewComposition::ShowTone() {
     TQVPiece* piece = FPreview->GetPieceCount() > 0 ? FPreview->GetPiece(0) : nullptr;
     TQVMark* mark = piece ? ColumnMark(*piece, 0, itKeySignature) : nullptr;
     const int key = mark ? mark->Value() : 0;
-    QPixmap picture(CBTone->iconSize() * devicePixelRatioF());
-    picture.setDevicePixelRatio(devicePixelRatioF());
-    picture.fill(Qt::transparent);
+    const uint8_t minor = mark ? (mark->GetViewFlags(TQVViewStyle::vsComposition) & 1) : 0;
+    QPixmap picture(CBTone->iconSize());
+    picture.fill(Qt::white);
     {
-        QPainter painter(&picture);
-        painter.drawText(QRect(QPoint(0, 0), CBTone->iconSize()), Qt::AlignCenter,
-                         key == 0 ? QStringLiteral("C") : key < 10 ? QString("%1 #").arg(key)
-                                                        : key < 20 ? QString("%1 b").arg(key - 10)
-                                                                   : QString::number(key));
+        TQVPaintDeviceCanvas canvas(&picture, 96);
+        painters::DrawKeySignature(canvas, QRect(QPoint(0, 0), CBTone->iconSize()), key, minor, 0, false,
+                                   FHost.KeyCatalog());
     }
     CBTone->setIcon(QIcon(picture));
-    CBTone->setToolTip(QString::number(key));
 }
 
 void TFNewComposition::KeyChosen(int key, uint8_t flags) {
@@ -713,7 +709,7 @@ void TFNewComposition::OpenToneChooser() {
     chooser->SetToneFlags(mark ? mark->GetViewFlags(TQVViewStyle::vsComposition) : 0);
     QPointer<TFNewComposition> self(this);
     chooser->OnChoose = [self](TFChooseTone& tone) {
-        if (self) Safely([&] { self->KeyChosen(tone.GetTone(), tone.GetToneFlags()); });
+        if (self) self->Safely([&] { self->KeyChosen(tone.GetTone(), tone.GetToneFlags()); });
     };
     chooser->ShowUnder(CBTone);
 }
@@ -873,6 +869,12 @@ void TFNewComposition::showEvent(QShowEvent* event) {
     UpdateHelpTopics(true);
 }
 
+void TFNewComposition::done(int result) {
+    QDialog::done(result);
+    // The main form's help topics follow its own controls again.
+    FHost.UpdateHelperTopics();
+}
+
 void TFNewComposition::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
         ShowHelpTopic("NewInstrument");
@@ -907,7 +909,14 @@ void TFNewComposition::Connect() {
     Picker->OnChanged = [this] { Guard([this] { BuildPartsFromInstruments(); }); };
     connect(CBTemplates, &QComboBox::activated, this, [this](int row) {
         Guard([this, row] {
-            if (row > 0 && row <= static_cast<int>(FTemplateFiles.size())) LoadTemplate(FTemplateFiles[row - 1]);
+            if (row <= 0 || row > static_cast<int>(FTemplateFiles.size())) return;
+            if (LoadTemplate(FTemplateFiles[row - 1])) {
+                FTemplateRow = row;
+            } else {
+                // A refused file leaves the list on what the preview shows.
+                QSignalBlocker block(CBTemplates);
+                CBTemplates->setCurrentIndex(FTemplateRow);
+            }
         });
     });
     // Data page

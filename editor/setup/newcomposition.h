@@ -185,6 +185,8 @@ public:
     void ShowLengths();
     void Next(int step);
 
+    void done(int result) override;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -199,6 +201,7 @@ private:
     bool FGuard = false;
     TQVTitleSizes FTitleSizes;
     std::vector<std::string> FTemplateFiles; // row i + 1 of the template list
+    int FTemplateRow = 0;                    // the row the preview was last built from
     std::vector<TQVLengthEdit*> FLengths;
     TQVLengthEdit* FInterval = nullptr;
     TQVLengthEdit* FLineInterval = nullptr;
@@ -235,6 +238,8 @@ private:
     void UpdateHelpTopics(bool move);
     std::string Message(int number) const;
     TQVSettingsStore* Store() const;
+    // Runs a handler's step: a fault is reported, never passed on to Qt.
+    void Safely(const std::function<void()>& step);
     void Guard(const std::function<void()>& step);
 };
 

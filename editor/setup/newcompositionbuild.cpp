@@ -26,6 +26,7 @@
 #include "model/staff.h"
 #include "model/voice.h"
 #include "platform/base/exception.h"
+#include "playback/catalogs/tones.h"
 #include "playback/catalogs/transports.h"
 
 #include <QCheckBox>
@@ -110,6 +111,10 @@ TQVPiece* TFNewComposition::StartBuild(bool timeSignature, uint16_t value, uint8
     skeleton.Value = value;
     skeleton.Style = style;
     skeleton.Tempo = tempo;
+    // Freed pieces and parts send no events: the tree lets go of its nodes
+    // before their objects go.
+    FPreview->ClearPieces();
+    PartsTree->Reload();
     TQVPiece* piece = BuildSkeleton(FHost, *FPreview, skeleton);
     if (tempo) {
         ETempo->setValue(60);
@@ -200,6 +205,7 @@ void TFNewComposition::BuildDefault() {
     EndBuild();
     if (piece) Picker->RebuildFromPiece(*piece);
     CBTemplates->setCurrentIndex(0);
+    FTemplateRow = 0;
 }
 
 void TFNewComposition::ReadSettings() {
@@ -220,8 +226,12 @@ void TFNewComposition::ReadSettings() {
         SBCutTime->setChecked(sizeStyle == 2);
         UpdateSymbolButtons();
         if (piece) {
+            // A key code the chooser does not offer reads as C major.
+            int tone = stored.Int("Tone", 0, 255, 0);
+            const int catalogKeys = FHost.KeyCatalog() ? FHost.KeyCatalog()->GetCount() : 0;
+            if (!(tone <= 7 || (tone >= 11 && tone <= 17) || (tone >= 20 && tone < 20 + catalogKeys))) tone = 0;
             if (TQVColumn* column = piece->GetColumn(0))
-                AddKeySignatureMark(FHost, *column, static_cast<uint8_t>(stored.Int("Tone", 0, 255, 0)), 0);
+                AddKeySignatureMark(FHost, *column, static_cast<uint8_t>(tone), 0);
             // One part: the values of part 0.
             TQVPart* part = piece->AddPart();
             part->SetName(stored.Text("PartName0"));
@@ -326,6 +336,8 @@ void TFNewComposition::BuildPartsFromInstruments() {
     PartsTree->BeginRebuild();
     FPreview->BeginUpdate();
     try {
+        piece->ClearParts();
+        PartsTree->Reload();
         TQVInstrumentBuild options;
         options.Language = Picker->Language();
         options.Groups = true;
@@ -376,6 +388,7 @@ void TFNewComposition::FillTemplateList() {
         FTemplateFiles.push_back(entry.FileName);
     }
     CBTemplates->setCurrentIndex(0);
+    FTemplateRow = 0;
 }
 
 bool TFNewComposition::LoadTemplate(const std::string& fileName) {

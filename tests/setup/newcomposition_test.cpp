@@ -3,6 +3,7 @@
 // Layout and Page controls, templates and OK.
 #include "tests/setup/setupfixture.h"
 
+#include "controls/globals/globals.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/newcomposition.h"
 #include "editor/setup/scorebuild.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -132,8 +134,11 @@ TEST_F(NewCompositionTest, StoredValuesAreHeldToTheControls) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, int>> values;
-        int size, clef, lines, unit, autoJoin;
+        int size, clef, lines, unit, autoJoin, key = 0;
     } cases[] = {
+        {"D major", {{"Tone", 2}}, 1028, 1, 5, 0, 2, 2},
+        {"key 9", {{"Tone", 9}}, 1028, 1, 5, 0, 2, 0},
+        {"Eb major", {{"Tone", 13}}, 1028, 1, 5, 0, 2, 13},
         {"beats over 20", {{"Size", 21 * 256 + 4}}, 1028, 1, 5, 0, 2},
         {"beat value 32", {{"Size", 3 * 256 + 32}}, 3 * 256 + 4, 1, 5, 0, 2},
         {"clef 99", {{"Clef00", 99}}, 1028, 1, 5, 0, 2},
@@ -160,6 +165,9 @@ TEST_F(NewCompositionTest, StoredValuesAreHeldToTheControls) {
         EXPECT_EQ(form.CBMetric->currentIndex(), c.unit);
         EXPECT_EQ(static_cast<int>(form.Preview().Page()->Metrix()), c.unit);
         EXPECT_EQ(form.Preview().AutoJoin(), c.autoJoin);
+        ASSERT_NE(Column0(form, itKeySignature), nullptr);
+        EXPECT_EQ(Column0(form, itKeySignature)->Value(), c.key);
+        EXPECT_EQ(PartKey(part), c.key);
     }
 }
 
@@ -384,6 +392,17 @@ TEST_F(NewCompositionTest, PageSizesAndLengthEdits) {
     QTest::keyClick(form->EInterval, Qt::Key_Up);
     EXPECT_NEAR(Dim(*form, PageDim::Interval), before + 0.1, 1e-6);
     EXPECT_EQ(form->SEInterval->value(), static_cast<int>(std::lround((before + 0.1) * 10)));
+    // Up in the note spacing adds a tenth of a tenth of a millimetre.
+    const double spacing = form->Preview().NoteSpacing();
+    QTest::keyClick(form->ENoteSpacing, Qt::Key_Up);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), spacing + 0.1, 1e-4);
+    // Another unit shows every length in it.
+    form->CBMetric->setCurrentIndex(1);
+    EXPECT_EQ(form->ETopMargin->text(), "0.7087");
+    EXPECT_EQ(form->ELineInterval->text(), "0.0689");
+    EXPECT_EQ(form->EWidth->text(), "11.6929"); // A3: 297 mm
+    QTest::keyClick(form->ENoteSpacing, Qt::Key_Up);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), spacing + 0.2, 1e-3);
 }
 
 TEST_F(NewCompositionTest, LayoutControlsReachThePreview) {
@@ -401,12 +420,30 @@ TEST_F(NewCompositionTest, LayoutControlsReachThePreview) {
     EXPECT_EQ(score.Align(), 57);
     form->CBMeasureCount->setChecked(false);
     EXPECT_EQ(score.Align(), 50);
+    // A rastrum sets the scale, a scale the rastrum.
+    form->CBRastrum->setEditText("8.000");
+    EXPECT_NEAR(score.Scale(), 8.0 * 100 / 1.75 / 4, 1e-6);
+    EXPECT_EQ(form->EScale->text(), "114.29");
+    form->EScale->clear();
+    QTest::keyClicks(form->EScale, "50");
+    EXPECT_NEAR(score.Scale(), 50, 1e-9);
+    EXPECT_EQ(form->CBRastrum->currentText(), "3.500");
     form->CBAlignStaves->setChecked(false);
     EXPECT_EQ(score.SpacingValue(ScoreRec::AlignStaves), 0);
     form->CBSystemInterval->click();
     EXPECT_EQ(score.GetSystemInterval(), 0);
     form->CBSystemInterval->click();
     EXPECT_NEAR(score.GetSystemInterval(), score.Page()->Interval(), 1e-6);
+}
+
+TEST_F(NewCompositionTest, ATutorialStartsFromTheDefaults) {
+    Store("StaffCount0", 3);
+    Host.Tutorial = true;
+    auto form = Open();
+    EXPECT_EQ(Piece(*form).GetPart(0)->GetStaffCount(), 1);
+    EXPECT_NEAR(form->Preview().NoteSpacing(), 3.5, 1e-6);
+    Host.Tutorial = false;
+    EXPECT_EQ(Piece(*Open()).GetPart(0)->GetStaffCount(), 3);
 }
 
 TEST_F(NewCompositionTest, DefaultButtonGivesMillimetreDefaults) {
@@ -423,6 +460,7 @@ TEST_F(NewCompositionTest, DefaultButtonGivesMillimetreDefaults) {
 }
 
 TEST_F(NewCompositionTest, LessonsModeShowsTimeAndMute) {
+    Host.AddAction("ANewLessons", "New &lessons");
     struct Case {
         int mode;
         bool lessons;
@@ -434,6 +472,7 @@ TEST_F(NewCompositionTest, LessonsModeShowsTimeAndMute) {
         EXPECT_EQ(!form->ETime->isHidden(), c.lessons);
         EXPECT_EQ(!form->CBMute->isHidden(), c.lessons);
         EXPECT_EQ(!form->CBTitlePage->isHidden(), !c.lessons);
+        EXPECT_EQ(form->windowTitle().toStdString(), c.lessons ? "New lessons" : "New composition");
         EXPECT_EQ(form->ETime->value(), 60);
         EXPECT_EQ(form->LessonTime(), 6000);
         form->CBTitlePage->setChecked(true);
@@ -509,13 +548,74 @@ TEST_F(NewCompositionTest, ARefusedTemplateLeavesEverythingAsItWas) {
         Host.Messages.clear();
         const int row = form->CBTemplates->findText(f.name);
         ASSERT_GT(row, 0);
+        form->CBTemplates->setCurrentIndex(row);
         emit form->CBTemplates->activated(row);
+        EXPECT_EQ(form->CBTemplates->currentIndex(), 0);
         ASSERT_EQ(Host.Messages.size(), 1u);
         EXPECT_NE(Host.Messages[0].Text.find(f.name), std::string::npos) << Host.Messages[0].Text;
         EXPECT_EQ(Saved(form->Preview(), Temp.Path / "after.qvt"), before);
         EXPECT_EQ(form->CBTemplates->count(), rows);
         EXPECT_EQ(form->Picker->Chosen().size(), 2u);
     }
+}
+
+TEST_F(NewCompositionTest, ShippedTemplatesAreListedAndLoad) {
+    auto form = Open();
+    struct Case {
+        const char* name;
+        int parts;
+    } cases[] = {{"String Quartet", 4}, {"Guitar and Tablature", 1}, {"Piano", 1}, {"Voice and Piano", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = form->CBTemplates->findText(c.name);
+        ASSERT_GT(row, 0);
+        emit form->CBTemplates->activated(row);
+        EXPECT_EQ(Piece(*form).GetPartCount(), c.parts);
+        EXPECT_EQ(static_cast<int>(form->Picker->Chosen().size()), c.parts);
+    }
+    EXPECT_TRUE(Host.Messages.empty());
+    // The string quartet under one bracket.
+    emit form->CBTemplates->activated(form->CBTemplates->findText("String Quartet"));
+    ASSERT_NE(FirstBrace(*Piece(*form).GetPart(0)), nullptr);
+    EXPECT_EQ(FirstBrace(*Piece(*form).GetPart(0))->ValueWord(), 3);
+}
+
+TEST_F(NewCompositionTest, BackgroundPictureLoadsAndClears) {
+    auto form = Open();
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const std::string png = (Temp.Path / "paper.png").string();
+    ASSERT_TRUE(image.save(QString::fromStdString(png)));
+    const std::string text = (Temp.Path / "notes.png").string();
+    std::ofstream(text) << "not a picture";
+    std::string answer;
+    form->ChoosePictureFile = [&](const std::string&) { return answer; };
+    const TQVPagePicture& picture = form->Preview().Page()->Picture();
+    answer = png;
+    form->BLoadPicture->click();
+    EXPECT_EQ(picture.Kind(), TQVPagePicture::Png);
+    EXPECT_FALSE(picture.Bytes().empty());
+    EXPECT_TRUE(Host.Messages.empty());
+    // A file that is no picture is reported and changes nothing.
+    answer = text;
+    form->BLoadPicture->click();
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_NE(Host.Messages[0].Text.find("notes.png"), std::string::npos);
+    EXPECT_EQ(picture.Kind(), TQVPagePicture::Png);
+    form->CBStretch->setChecked(true);
+    EXPECT_TRUE(form->Preview().Page()->PictureStretch());
+    form->BClearPicture->click();
+    EXPECT_TRUE(picture.Empty());
+}
+
+TEST_F(NewCompositionTest, HelpOpensItsTopic) {
+    std::vector<std::string> topics;
+    SetShowHelpTopicHook([&](const std::string& topic) { topics.push_back(topic); });
+    auto form = Open();
+    form->BBHelp->click();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    SetShowHelpTopicHook(nullptr);
+    EXPECT_EQ(topics, (std::vector<std::string>{"NewInstrument", "NewInstrument"}));
 }
 
 // --- pictures -----------------------------------------------------------------------------------
@@ -525,6 +625,7 @@ TEST_F(NewCompositionTest, GrabsOfEveryPage) {
     Choose(*form, {"Violin", "Viola", "Cello", "Acoustic Grand Piano", "Guitar and Tablature"});
     form->MTitle->setPlainText("Sonata");
     form->MComposer->setPlainText("J. Smith");
+    form->KeyChosen(2, 0);
     form->show();
     QTest::qWait(10);
     const QString dir = QString(QV_PAGES_DIR) + "/setup";
@@ -536,6 +637,13 @@ TEST_F(NewCompositionTest, GrabsOfEveryPage) {
         EXPECT_TRUE(form->grab().save(dir + "/newcomposition-" + names[i] + ".png")) << names[i];
     }
     form->hide();
+    // The lessons' Data page with its time and "Mute".
+    auto lessons = Open(1);
+    lessons->show();
+    lessons->Pages->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(lessons->grab().save(dir + "/newcomposition-lessons-data.png"));
+    lessons->hide();
 }
 
 } // namespace
