@@ -53,7 +53,7 @@ void TFNewPiece::BuildLayoutPage(QWidget* page) {
                              static_cast<QWidget*>(ERastrum), static_cast<QWidget*>(EScale)})
         control->setMaximumWidth(110);
 
-    auto* spacing = named(new QGroupBox(" Note spacing ", page), "GBNoteInterval");
+    auto* spacing = named(new QGroupBox(page), "GBNoteInterval");
     CBNoteInterval = named(new QCheckBox(" Note spacing ", spacing), "CBNoteInterval");
     RBEvenly = named(new QRadioButton("Evenly", spacing), "RBEvenly");
     UDMeasureCount = named(new QSpinBox(spacing), "UDMeasureCount");
