@@ -5,6 +5,8 @@
 // No widgets: each works on a score and reads the program through the host.
 #pragma once
 
+#include "model/voice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,6 +85,9 @@ struct TQVInstrumentBuild {
 void BuildPartsFromInstruments(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
                                const std::vector<const TQVInstrumentDescription*>& chosen,
                                const TQVInstrumentBuild& options);
+// A catalog transposition (4-byte entries: tag low, semitones high) as a
+// part's entries.
+TQVTransposition CatalogTransposition(const std::vector<uint32_t>& values);
 // The channel after `channel` for the setup dialogs' counters: 8 is
 // followed by 10, and 15 stays 15.
 int NextSetupChannel(int channel);
