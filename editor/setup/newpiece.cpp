@@ -19,6 +19,7 @@
 #include "model/mark.h"
 #include "model/movement.h"
 #include "model/page.h"
+#include "model/part.h"
 #include "model/scoresettings.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
@@ -439,6 +440,9 @@ void TFNewPiece::RebuildFromInstruments() {
     FTreeGuard = true;
     Parts->BeginRebuild();
     try {
+        // The old parts go one by one, each with its delete event, so that
+        // the tree lets go of their nodes before new parts take their place.
+        while (piece->GetPartCount() > 0) delete piece->GetPart(piece->GetPartCount() - 1);
         BuildPartsFromInstruments(FHost, *FPreview, *piece, Picker->Chosen(), options);
     } catch (...) {
         Parts->EndRebuild();

@@ -258,7 +258,14 @@ TEST_F(NewPieceTest, RemovingEveryInstrumentEmptiesThePiece) {
     Choose(*wizard, {"Violin", "Viola"});
     ASSERT_EQ(Piece(*wizard).GetPartCount(), 2);
     wizard->Picker->RemoveAll();
-    EXPECT_EQ(Piece(*wizard).GetPartCount(), 0);
+    // No instrument is left; the layout gives the empty piece its default
+    // part of one staff and one voice.
+    TQVPiece& piece = Piece(*wizard);
+    ASSERT_EQ(piece.GetPartCount(), 1);
+    EXPECT_EQ(piece.GetPart(0)->Name(), "");
+    EXPECT_EQ(piece.GetPart(0)->GetStaffCount(), 1);
+    EXPECT_EQ(piece.GetPart(0)->GetVoiceCount(), 1);
+    EXPECT_EQ(FirstBrace(*piece.GetPart(0)), nullptr);
 }
 
 TEST_F(NewPieceTest, TheColumnKeyReachesEveryBuiltPart) {
@@ -321,6 +328,7 @@ TEST_F(NewPieceTest, TimeSignatureControlsWriteTheColumnMark) {
         EXPECT_EQ(wizard->CBSymbol2->isEnabled(), c.cut) << c.beats << "/" << c.value;
     }
     wizard->UDNotes->setValue(4);
+    wizard->CBSize->setCurrentText("4");
     wizard->CBSymbol2->SetDown(true);
     wizard->CBSymbol2->Click();
     EXPECT_EQ(ColumnMark(piece, 0, itTimeSignature)->GetViewFlags(TQVViewStyle::vsComposition) & 0x7F, 2);
