@@ -235,7 +235,7 @@ void TFNewPiece::BuildDataPage(QWidget* page) {
         button->SetGroupIndex(5);
         button->SetAllowAllUp(true);
         button->SetCustomDraw(true);
-        button->setFixedSize(28, 28);
+        button->setFixedSize(36, 40);
         button->OnDrawCharButton = [style](TECCharButton& b, TQVCanvas& canvas, const QRect& rect) {
             painters::DrawTimeSignature(canvas, rect, style == 1 ? 4 * 256 + 4 : 2 * 256 + 2,
                                         static_cast<uint8_t>(style), !b.isEnabled());
