@@ -8,6 +8,7 @@
 #include "editing/editing.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/lengths.h"
+#include "editor/palettes/choosers.h"
 #include "editor/setup/newpiece.h"
 #include "editor/setup/scorebuild.h"
 #include "model/undo.h"
@@ -285,6 +286,58 @@ TEST_F(NewPieceTest, TheColumnKeyReachesEveryBuiltPart) {
 }
 
 // --- the Data page -------------------------------------------------------------------------------
+
+// The notes palette as the host hands it out: only its key flags.
+class TNotesKeyFlags : public TQVPaletteAccess {
+public:
+    int Flags = 0;
+    int Value(const std::string& name) override { return name == "ToneStyle" ? Flags : 0; }
+};
+
+class TPaletteHost : public TSetupHost {
+public:
+    using TSetupHost::TSetupHost;
+    TNotesKeyFlags Notes;
+    TQVPaletteAccess* GetPalette(TQVPaletteKind kind) override {
+        return kind == TQVPaletteKind::pkNotes ? &Notes : nullptr;
+    }
+};
+
+TEST_F(NewPieceTest, TheKeyChooserTakesTheNotesPaletteFlagsAndSetsTheColumnKey) {
+    TSetupFolder folder;
+    TPaletteHost host(folder.Path);
+    host.Notes.Flags = 1; // minor
+    TFNewPiece wizard(host, nullptr);
+    Choose(wizard, {"Violin", "Cello"});
+    wizard.show();
+    wizard.ChooseKey();
+    TFChooseTone* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<TFChooseTone*>(widget); found && found->isVisible()) chooser = found;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetToneFlags() & 1, 1);
+    chooser->SetTone(13); // three flats
+    ASSERT_TRUE(chooser->OnChoose);
+    chooser->OnChoose(*chooser);
+    chooser->close();
+    TQVPiece& piece = Piece(wizard);
+    TQVMark* key = ColumnMark(piece, 0, itKeySignature);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->Value(), 13);
+    EXPECT_EQ(key->GetViewFlags(TQVViewStyle::vsComposition) & 1, 1);
+    for (int p = 0; p < piece.GetPartCount(); ++p) {
+        TQVMeasure* first = piece.GetPart(p)->GetMeasure(0);
+        int code = -1;
+        for (int i = 0; i < first->GetItemCount(); ++i)
+            if (first->GetItem(i)->ItemType() == itKeySignature) code = static_cast<TQVMark*>(first->GetItem(i))->Value();
+        EXPECT_EQ(code, 13) << p;
+    }
+    // A pick that arrives while the chooser is being opened is ignored.
+    wizard.FLayoutGuard = true;
+    wizard.KeyChosen(2, 0);
+    wizard.FLayoutGuard = false;
+    EXPECT_EQ(ColumnMark(piece, 0, itKeySignature)->Value(), 13);
+}
 
 TEST_F(NewPieceTest, UpbeatSetsThePickUpAndMovesTheMeasureNumber) {
     auto wizard = Open();
