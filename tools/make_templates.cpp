@@ -45,21 +45,25 @@ uint32_t Entry(const std::string& semitones) {
     return qv::TranspositionEntry(0, static_cast<int16_t>(std::stoi(semitones)));
 }
 
-// A number cell of a row within a range; an empty cell gives the default.
-int Number(const std::vector<std::string>& row, size_t column, int min, int max, int empty) {
-    const std::string& cell = row[column];
-    if (cell.empty()) return empty;
+// A whole number within a range; What names it in the error.
+int ParseNumber(const std::string& text, int min, int max, const std::string& what) {
     size_t used = 0;
     int value = 0;
     try {
-        value = std::stoi(cell, &used);
+        value = std::stoi(text, &used);
     } catch (const std::exception&) {
         used = 0;
     }
-    if (used != cell.size() || value < min || value > max)
-        throw std::runtime_error(row[1] + ": column " + std::to_string(column + 1) + " is not a number from " +
-                                 std::to_string(min) + " to " + std::to_string(max) + ": " + cell);
+    if (text.empty() || used != text.size() || value < min || value > max)
+        throw std::runtime_error(what + " is not a number from " + std::to_string(min) + " to " +
+                                 std::to_string(max) + ": \"" + text + "\"");
     return value;
+}
+
+// A number cell of an instrument row; an empty cell gives the default.
+int Number(const std::vector<std::string>& row, size_t column, int min, int max, int empty) {
+    if (row[column].empty()) return empty;
+    return ParseNumber(row[column], min, max, row[1] + ": column " + std::to_string(column + 1));
 }
 
 // The columns of the instrument table, in order.
@@ -81,13 +85,14 @@ void WriteInstruments(const std::string& table, const std::filesystem::path& fil
         std::stringstream list(row[icClefs]);
         std::string clef;
         while (std::getline(list, clef, ',')) {
-            clefs.push_back(static_cast<uint8_t>(Number({clef, row[icName]}, 0, 1, 18, 0)));
+            clefs.push_back(static_cast<uint8_t>(ParseNumber(clef, 1, 18, row[icName] + ": clef")));
         }
         if (clefs.empty() || clefs.size() > 10) throw std::runtime_error("1 to 10 clefs expected for " + row[icName]);
         d->SetStaffCount(static_cast<int>(clefs.size()));
         for (size_t i = 0; i < clefs.size(); ++i) d->SetStaffClef(static_cast<int>(i), clefs[i]);
         if (!row[icTransposition].empty()) {
-            const uint32_t value = Entry(row[icTransposition]);
+            const uint32_t value = qv::TranspositionEntry(
+                0, static_cast<int16_t>(Number(row, icTransposition, -127, 127, 0)));
             d->SetTransposition(1, &value);
         }
         d->SetBraceKind(static_cast<uint8_t>(Number(row, icBrace, 0, 3, qv::TQVInstrumentDescription::NoBrace)));

@@ -3,7 +3,6 @@
 #include "controls/messageblock.h"
 #include "editor/setup/instrumentpicker.h"
 
-#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QTreeWidget>
@@ -77,14 +76,9 @@ bool TFChooseInstrument::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     if (watched == TVInstruments && event->type() == QEvent::FocusOut && isVisible() &&
-        !isAncestorOf(QApplication::focusWidget()))
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         close();
     return QWidget::eventFilter(watched, event);
-}
-
-void TFChooseInstrument::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) close();
 }
 
 } // namespace qv

@@ -30,11 +30,6 @@ namespace {
 const char* LanguageSection = "InstrumentLanguage";
 const char* LanguageValue = "Language";
 
-// Fixed-block bytes the chosen tree takes over from a matching catalog entry.
-constexpr size_t BraceKindByte = 2; // 255: none
-constexpr size_t GroupKindByte = 10;
-constexpr uint8_t NoBrace = 255;
-
 // A node of the instrument trees: a catalog entry it points at (the
 // catalog tree, the popup) or a copy it owns (the chosen tree); neither for
 // a group node.
@@ -212,9 +207,9 @@ bool TQVInstrumentPicker::Sorting() const { return CBSort->isChecked(); }
 
 void TQVInstrumentPicker::SetCatalog(TQVInstruments* catalog) {
     FCatalog = catalog;
+    TVDest->clear();
     FillLanguages();
     FillCatalogTree(*TVSource, FCatalog, Language());
-    Regroup();
 }
 
 void TQVInstrumentPicker::FillLanguages() {
@@ -238,6 +233,7 @@ void TQVInstrumentPicker::FillLanguages() {
             break;
         }
     CBLanguage->setCurrentIndex(chosen);
+    CBLanguage->setEnabled(!codes.empty());
     FFilling = false;
 }
 
@@ -273,8 +269,8 @@ void TQVInstrumentPicker::AddCopy(const TQVInstrumentDescription& entry) {
     const std::string language = Language();
     auto* node = new TInstrumentNode(std::move(copy));
     node->setText(0, Text(ShownInstrumentName(entry, language)));
-    if (Grouping()) {
-        const QString group = Text(ShownGroupName(entry, language));
+    const QString group = Grouping() ? Text(ShownGroupName(entry, language)) : QString();
+    if (!group.isEmpty()) {
         QTreeWidgetItem* parent = FindGroupNode(*TVDest, group, Qt::CaseInsensitive);
         if (!parent) parent = NewGroupNode(*TVDest, group);
         parent->addChild(node);
@@ -392,22 +388,22 @@ void TQVInstrumentPicker::RebuildFromPiece(const TQVPiece& piece) {
         d->SetStaffCount(part.GetStaffCount());
         if (const TQVStaff* first = part.GetStaff(0)) {
             d->SetLineCount(first->LineCount());
-            d->Data[InstrumentBlock::StaffKind] = first->Tablature() ? 1 : 0;
+            d->SetStaffKind(first->Tablature() ? 1 : 0);
         }
         std::vector<uint32_t> transposition;
         for (const TQVTransposeEntry& e : part.Transposition())
             transposition.push_back(static_cast<uint16_t>(e.Tag) | static_cast<uint32_t>(static_cast<uint16_t>(e.Semitones)) << 16);
         d->SetTransposition(static_cast<int>(transposition.size()), transposition.data());
         const TQVMark* brace = FirstBrace(part);
-        d->Data[BraceKindByte] = brace ? brace->Value() : NoBrace;
+        d->SetBraceKind(brace ? brace->Value() : TQVInstrumentDescription::NoBrace);
         for (int s = 0; s < part.GetStaffCount(); ++s) {
             const TQVMark* clef = StaffClef(part, s);
             d->SetStaffClef(s, clef ? clef->Value() : 1);
         }
         if (const TQVInstrumentDescription* same = FCatalog ? FCatalog->FindSame(*d, language) : nullptr) {
             d->GroupName = ShownGroupName(*same, language);
-            d->Data[BraceKindByte] = same->Data[BraceKindByte];
-            d->Data[GroupKindByte] = same->Data[GroupKindByte];
+            d->SetBraceKind(same->BraceKind());
+            d->SetGroupKind(same->GroupKind());
         }
         const QString name = Text(d->Name);
         auto* node = new TInstrumentNode(std::move(d));

@@ -39,7 +39,8 @@ public:
     ~TQVInstrumentPicker() override;
 
     // Fills the language list (the stored "InstrumentLanguage"\"Language"
-    // chosen) and the catalog tree; nil or empty: both stay empty.
+    // chosen) and the catalog tree, and empties the chosen tree; nil or
+    // empty: both trees stay empty.
     void SetCatalog(TQVInstruments* catalog);
     std::string Language() const;
 

@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -82,13 +84,6 @@ std::string ActionCaption(const QAction* action) {
     QString text = action->text();
     text.remove(QLatin1Char('&'));
     return text.toStdString();
-}
-
-TQVTransposition TranspositionOf(const TQVTransportDescription& description) {
-    TQVTransposition entries;
-    for (uint32_t value : description.Values)
-        entries.push_back({static_cast<int16_t>(value & 0xFFFF), TranspositionSemitones(value)});
-    return entries;
 }
 
 std::vector<uint32_t> ValuesOf(const TQVTransposition& entries) {
@@ -162,13 +157,15 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBMoveUp, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(-1); }); });
     connect(CBMoveDown, &QToolButton::clicked, this, [this] { Guarded([this] { MoveNode(1); }); });
 
-    auto* grid = new QGridLayout;
+    auto* properties = named(new QWidget(this), "PEditors");
+    auto* grid = new QGridLayout(properties);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(6);
     grid->setVerticalSpacing(4);
-    layout->addLayout(grid);
+    layout->addWidget(properties);
     int row = 0;
     auto label = [&](const char* name, const char* caption) {
-        auto* l = named(new QLabel(QString::fromLatin1(caption), this), name);
+        auto* l = named(new QLabel(QString::fromLatin1(caption), properties), name);
         grid->addWidget(l, row, 0);
         return l;
     };
@@ -251,7 +248,6 @@ void TQVPartsTreePanel::CreateControls() {
     CBChooseClef->setArrowType(Qt::DownArrow);
     CBChooseClef->setFixedSize(16, 56);
     line(CBClef, CBChooseClef);
-    connect(CBClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
     connect(CBChooseClef, &QToolButton::clicked, this, [this] { Guarded([this] { OpenClefChooser(); }); });
 
     LLineCount = label("LLineCount", "Line count");
@@ -270,6 +266,13 @@ void TQVPartsTreePanel::CreateControls() {
     connect(CBTwoStaves, &QCheckBox::clicked, this,
             [this](bool on) { Guarded([this, on] { TwoStavesClicked(on); }); });
     grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+    // The editors keep the height of the tallest kind (a part's) so that
+    // the tree does not jump between kinds.
+    for (QWidget* w : std::initializer_list<QWidget*>{LClef, CBClef, CBChooseClef, LLineCount, CBLineCount, CBTab,
+                                                       CBTwoStaves})
+        w->hide();
+    properties->setMinimumHeight(properties->sizeHint().height());
 }
 
 // --- binding ---------------------------------------------------------------------------------
@@ -307,9 +310,10 @@ void TQVPartsTreePanel::BeginRebuild() {
 void TQVPartsTreePanel::EndRebuild() {
     if (FBusy <= 0) return;
     if (--FBusy > 0) return;
+    // The nodes are made again from the score: a rebuild frees parts and
+    // staves with their lists, which tells no one.
+    Reload();
     TVParts->setUpdatesEnabled(true);
-    if (!TVParts->currentItem() && TVParts->topLevelItemCount() > 0) MakeCurrent(TVParts->topLevelItem(0));
-    ShowCurrent();
 }
 
 bool TQVPartsTreePanel::Busy() const { return FBusy > 0; }
@@ -342,7 +346,10 @@ QTreeWidgetItem* TQVPartsTreePanel::NodeOf(const TQVObject* object, bool second)
     return it == map.end() ? nullptr : it->second;
 }
 
-TQVObject* TQVPartsTreePanel::CurrentObject() const { return NodeObject(TVParts->currentItem()); }
+// While a rebuild runs the nodes may name freed objects: none is current.
+TQVObject* TQVPartsTreePanel::CurrentObject() const {
+    return Busy() ? nullptr : NodeObject(TVParts->currentItem());
+}
 
 TQVPiece* TQVPartsTreePanel::ShownPiece() const {
     return FScore && FScore->GetPieceCount() > 0 ? FScore->GetPiece(0) : nullptr;
@@ -397,7 +404,13 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
     index = std::clamp(index, 0, count - 1);
     if (at < 0 || at == index) return;
     const bool current = TVParts->currentItem() == node;
-    const bool expanded = node->isExpanded();
+    // Taking a node out forgets which of its nodes were open.
+    std::vector<std::pair<QTreeWidgetItem*, bool>> expanded;
+    std::function<void(QTreeWidgetItem*)> keep = [&](QTreeWidgetItem* n) {
+        expanded.emplace_back(n, n->isExpanded());
+        for (int i = 0; i < n->childCount(); ++i) keep(n->child(i));
+    };
+    keep(node);
     ++FGuard;
     if (parent) {
         parent->takeChild(at);
@@ -406,7 +419,7 @@ void TQVPartsTreePanel::PlaceNode(QTreeWidgetItem* node, int index) {
         TVParts->takeTopLevelItem(at);
         TVParts->insertTopLevelItem(index, node);
     }
-    node->setExpanded(expanded);
+    for (const auto& [n, open] : expanded) n->setExpanded(open);
     if (current) TVParts->setCurrentItem(node);
     --FGuard;
 }
@@ -448,7 +461,8 @@ void TQVPartsTreePanel::AddNodeFor(TQVObject* object, TQVObject* owner) {
     ++FGuard;
     if (parent) {
         parent->insertChild(std::clamp(index, 0, parent->childCount()), node);
-        parent->setExpanded(parent->parent() != nullptr || FOptions.StaffOnly);
+        // Staves open to show their voices; parts stay as they are.
+        if (parent->parent() || FOptions.StaffOnly) parent->setExpanded(true);
     } else {
         TVParts->insertTopLevelItem(std::clamp(index, 0, TVParts->topLevelItemCount()), node);
     }
@@ -517,8 +531,10 @@ void TQVPartsTreePanel::MakeCurrent(QTreeWidgetItem* node) {
 
 // --- score and window events -----------------------------------------------------------------
 
+// While the owner rebuilds the piece the events are left alone: EndRebuild
+// makes the nodes again.
 void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (dynamic_cast<TQVPiece*>(sender)) {
         if (ShownPiece() != FPiece) Reload();
         return;
@@ -531,7 +547,7 @@ void TQVPartsTreePanel::ScoreAdd(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (sender == FPiece) {
         ++FGuard;
         FNodes.clear();
@@ -554,7 +570,7 @@ void TQVPartsTreePanel::ScoreDelete(TQVObject* sender, TQVObject* owner) {
 }
 
 void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     if (auto* voice = dynamic_cast<TQVVoice*>(sender)) {
         for (bool second : {false, true})
             if (QTreeWidgetItem* node = NodeOf(voice, second)) Caption(node);
@@ -564,7 +580,7 @@ void TQVPartsTreePanel::ScoreChanged(TQVObject* sender, TQVObject*) {
 }
 
 void TQVPartsTreePanel::ScoreMoved(TQVObject* sender, TQVObject* owner) {
-    if (!FScore) return;
+    if (!FScore || Busy()) return;
     QTreeWidgetItem* node = nullptr;
     int index = 0;
     if (auto* part = dynamic_cast<TQVPart*>(sender)) {
@@ -922,7 +938,7 @@ void TQVPartsTreePanel::TransportChosen(int index) {
     if (index > 0)
         if (TQVTransports* catalog = FHost.TransportCatalog())
             if (const TQVTransportDescription* description = catalog->Get(index - 1))
-                entries = TranspositionOf(*description);
+                entries = CatalogTransposition(description->Values);
     part->SetTransposition(entries, nullptr);
 }
 

@@ -66,9 +66,11 @@ public:
     // The handlers already set keep running first. Score and window may be
     // freed before or after the panel.
     void Bind(TQVScore& score, TQVWindow& window);
-    // A rebuild of the piece runs between these: the tree's updates are
-    // held and the score's events do not feed back; End shows the
-    // selected node.
+    // A rebuild of the piece runs between these (nestable): the tree's
+    // updates and the score's events are held; End makes the nodes again
+    // from the score and shows the current one. Every build that frees
+    // parts, staves or pieces wholesale (ClearParts, ClearPieces) must run
+    // inside: those free their objects without events.
     void BeginRebuild();
     void EndRebuild();
     bool Busy() const;
@@ -106,6 +108,7 @@ public:
     static bool IsSecondNode(const QTreeWidgetItem* node);
     // The node of an object (of a voice under its second staff: Second).
     QTreeWidgetItem* NodeOf(const TQVObject* object, bool second = false) const;
+    // The current node's object; nil while a rebuild runs.
     TQVObject* CurrentObject() const;
     // Makes a node current as a click does (the window's cursor follows).
     void SelectNode(QTreeWidgetItem* node);

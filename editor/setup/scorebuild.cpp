@@ -3,6 +3,7 @@
 #include "controls/settings/programsettings.h"
 #include "editor/document/documenthost.h"
 #include "editor/document/palette.h"
+#include "editor/palettes/notetool.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
@@ -123,21 +124,32 @@ TQVMark* AddMeasureNumberMark(TQVDocumentHost& host, TQVColumn& column) {
     return mark;
 }
 
-TQVMark* AddKeySignatureMark(TQVDocumentHost& host, TQVColumn& column, uint8_t key, uint8_t flags) {
-    TQVMark* mark = NewMark(itKeySignature, &column);
+namespace {
+
+// A key code of the key catalog (20 + n) takes the catalog key's entries,
+// as a key the notes palette enters does.
+TQVMark* NewKeyMark(TQVDocumentHost& host, TQVObject* owner, uint8_t key) {
+    TQVMark* mark = NewMark(itKeySignature, owner);
     if (!mark) return nullptr;
-    mark->SetValue(key);
-    mark->SetViewFlags(TQVViewStyle::vsAll, flags);
+    TQVNoteToolState state;
+    state.Tone = key;
+    TQVNoteToolContext context;
+    context.Tones = host.KeyCatalog();
+    InitNoteToolItem(state, context, mark);
     mark->Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(host.MusicFontIndex()));
     return mark;
 }
 
-TQVMark* AddKeySignatureMark(TQVDocumentHost& host, TQVMeasure& measure, uint8_t key) {
-    TQVMark* mark = NewMark(itKeySignature, &measure);
-    if (!mark) return nullptr;
-    mark->SetValue(key);
-    mark->Data().SetU8(MarkRec::SymbolSet, static_cast<uint8_t>(host.MusicFontIndex()));
+} // namespace
+
+TQVMark* AddKeySignatureMark(TQVDocumentHost& host, TQVColumn& column, uint8_t key, uint8_t flags) {
+    TQVMark* mark = NewKeyMark(host, &column, key);
+    if (mark) mark->SetViewFlags(TQVViewStyle::vsAll, flags);
     return mark;
+}
+
+TQVMark* AddKeySignatureMark(TQVDocumentHost& host, TQVMeasure& measure, uint8_t key) {
+    return NewKeyMark(host, &measure, key);
 }
 
 TQVMark* AddClefMark(TQVDocumentHost& host, TQVMeasure& measure, int staff, uint8_t clef, bool clefFlag) {

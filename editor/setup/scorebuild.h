@@ -81,7 +81,8 @@ struct TQVInstrumentBuild {
 // braces by group, names in the language, program, bank, transposition,
 // range, staves with clefs and one voice each, tablature tuning, channels
 // (9 for a percussion staff, the others counted 0..8, 10..15); then the
-// column key signature applied to every part. Runs in one update batch.
+// column key signature applied to every part. Runs in one update batch; an
+// error inside leaves the parts built so far.
 void BuildPartsFromInstruments(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
                                const std::vector<const TQVInstrumentDescription*>& chosen,
                                const TQVInstrumentBuild& options);
@@ -117,7 +118,8 @@ struct TQVPartNames {
     bool Force = false;
 };
 // Creates, updates or removes the type-35 labels of the first measures of
-// the piece's parts, then lays the score out.
+// the piece's parts (a full name and an abbreviation each; a missing one of
+// the pair is created), then lays the score out.
 void UpdatePartNames(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece, const TQVPartNames& options);
 
 } // namespace qv
