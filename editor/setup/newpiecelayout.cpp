@@ -104,6 +104,7 @@ void TFNewPiece::BuildLayoutPage(QWidget* page) {
     FInterval = new TQVLengthEdit(EInterval, UDInterval, this);
     FInterval->Metrix = metrix;
     FInterval->Busy = busy;
+    FInterval->AllowMinus = true; // a typed "-" reads 0
     FInterval->Get = [this] {
         TQVPiece* piece = PreviewPiece();
         const double own = piece ? piece->GetStaffInterval() : 0;
@@ -124,6 +125,7 @@ void TFNewPiece::BuildLayoutPage(QWidget* page) {
     FSystemIntervalEdit = new TQVLengthEdit(ESystemInterval, UDSystemInterval, this);
     FSystemIntervalEdit->Metrix = metrix;
     FSystemIntervalEdit->Busy = busy;
+    FSystemIntervalEdit->AllowMinus = true;
     FSystemIntervalEdit->Get = [this] {
         TQVPiece* piece = PreviewPiece();
         const double own = piece ? piece->GetSystemInterval() : 0;
@@ -145,6 +147,7 @@ void TFNewPiece::BuildLayoutPage(QWidget* page) {
     FAlignValue->Step = 0.01;
     FAlignValue->Metrix = metrix;
     FAlignValue->Busy = busy;
+    FAlignValue->AllowMinus = true;
     FAlignValue->Get = [this] {
         TQVPiece* piece = PreviewPiece();
         const double own = piece ? piece->NoteSpacing() : 0;
