@@ -5,6 +5,7 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
+#include "controls/messageblock.h"
 #include "controls/settings/programsettings.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
@@ -186,7 +187,7 @@ void TFNewPiece::Guarded(const std::function<void()>& step) {
     try {
         step();
     } catch (const std::exception& error) {
-        FHost.ShowMessage(windowTitle().toStdString(), error.what(), 0, 0);
+        FHost.ShowMessage(windowTitle().toStdString(), error.what(), 0, mbOk);
     }
 }
 
@@ -460,7 +461,7 @@ bool TFNewPiece::CanAddParts(int adding) {
     if (chosen + adding <= MaxParts) return true;
     std::string caption;
     if (QAction* action = FHost.FindAction("AAddPart")) caption = action->text().remove('&').toStdString();
-    FHost.ShowMessage(caption, FormatText(Message(msgPartLimit), {std::to_string(MaxParts)}), 0, 0);
+    FHost.ShowMessage(caption, FormatText(Message(msgPartLimit), {std::to_string(MaxParts)}), 0, mbOk);
     return false;
 }
 
