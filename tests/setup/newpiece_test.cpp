@@ -219,6 +219,27 @@ TEST_F(NewPieceTest, InstrumentsOfOneGroupShareABraceAndALoneOneHasNone) {
     EXPECT_EQ(FirstBrace(*piece.GetPart(3)), nullptr) << "a group of one single-staff instrument";
 }
 
+TEST_F(NewPieceTest, GuitarOverItsTablatureIsOnePartOfSynchronizedStaves) {
+    auto wizard = Open();
+    Choose(*wizard, {"Guitar and Tablature"});
+    TQVPiece& piece = Piece(*wizard);
+    ASSERT_EQ(piece.GetPartCount(), 1);
+    TQVPart& guitar = *piece.GetPart(0);
+    ASSERT_EQ(guitar.GetStaffCount(), 2);
+    EXPECT_TRUE(guitar.IsSynchronized());
+    EXPECT_EQ(guitar.GetStaff(0)->LineCount(), 5);
+    EXPECT_FALSE(guitar.GetStaff(0)->Tablature());
+    TQVStaff& tab = *guitar.GetStaff(1);
+    EXPECT_EQ(tab.LineCount(), 6);
+    EXPECT_TRUE(tab.Tablature());
+    std::vector<int> tuning;
+    for (int string = 0; string < 6; ++string) tuning.push_back(tab.GetStringTuning(string));
+    EXPECT_EQ(tuning, (std::vector<int>{40, 45, 50, 55, 59, 64}));
+    ASSERT_NE(StaffClef(guitar, 1), nullptr);
+    EXPECT_EQ(StaffClef(guitar, 1)->Value(), 13);
+    EXPECT_EQ(guitar.Timbre(), 24);
+}
+
 TEST_F(NewPieceTest, ChannelsCountInListOrderAndAPercussionStaffTakesNine) {
     struct Case {
         std::vector<const char*> chosen;
