@@ -49,9 +49,8 @@ TFOffsetValue::TFOffsetValue(TQVSettingsStore* store, QWidget* parent) : QDialog
     UDStart = Named(new QSpinBox(this), "UDStart");
     UDStart->setRange(-StepLimit, StepLimit);
     UDStart->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
-    // Only the arrows of the up-down control are used; the edit is EStart.
+    // The up-down control shows its arrows; the value is typed in EStart.
     UDStart->setFixedWidth(UDStart->sizeHint().height());
-    UDStart->lineEdit()->setReadOnly(true);
     BBOk = Named(new QPushButton("&Ok", this), "BBOk");
     BBOk->setDefault(true);
     BBCancel = Named(new QPushButton("Cancel", this), "BBCancel");
