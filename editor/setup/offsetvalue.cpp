@@ -29,6 +29,15 @@ constexpr int StepLimit = 1000;
 
 bool IsSeparator(QChar c) { return c == '.' || c == LocaleDecimalSeparator(); }
 
+// The up-down control: its arrows only, the value stands in the edit beside it.
+class TUpDown final : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int) const override { return QString(); }
+};
+
 } // namespace
 
 int ScreenPixelsPerInch() {
@@ -46,11 +55,11 @@ TFOffsetValue::TFOffsetValue(TQVSettingsStore* store, QWidget* parent) : QDialog
     TECFormLanguage* language = CreateFormLanguage(this, Section);
     LStart = Named(new QLabel("Offset", this), "LStart");
     EStart = Named(new QLineEdit(this), "EStart");
-    UDStart = Named(new QSpinBox(this), "UDStart");
+    UDStart = Named(new TUpDown(this), "UDStart");
     UDStart->setRange(-StepLimit, StepLimit);
     UDStart->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
     // The up-down control shows its arrows; the value is typed in EStart.
-    UDStart->setFixedWidth(UDStart->sizeHint().height());
+    UDStart->setFixedWidth(22);
     BBOk = Named(new QPushButton("&Ok", this), "BBOk");
     BBOk->setDefault(true);
     BBCancel = Named(new QPushButton("Cancel", this), "BBCancel");

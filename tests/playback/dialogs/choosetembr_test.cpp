@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -272,4 +273,25 @@ TEST(ChooseTembr, TheLanguageRecordSetsEveryControlItNames) {
     for (const std::string& path : report.Unset) ADD_FAILURE() << path << " sets nothing";
     EXPECT_EQ(dialog->windowTitle().toStdString(), "MIDI instruments");
     EXPECT_EQ(dialog->BBOk->text().toStdString(), "&OK");
+}
+
+TEST(ChooseTembr, PicturesOfBothLists) {
+    const QString dir = QString(QV_PAGES_DIR) + "/setup";
+    QDir().mkpath(dir);
+    {
+        TembrFixture f;
+        auto dialog = f.Open();
+        dialog->SetBank(0x8581);
+        dialog->SetTembr(33);
+        dialog->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(dialog->grab().save(dir + "/choosetembr_midi.png"));
+    }
+    TembrFixture f({{{"piano.sf2", 0, 0}, {"strings.sf2", 48, 0}}});
+    auto dialog = f.Open();
+    dialog->SetNoneEntry(true);
+    dialog->SetTembr(255);
+    dialog->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialog->grab().save(dir + "/choosetembr_device.png"));
 }
