@@ -51,12 +51,14 @@ BENCHMARK(BM_ChooseTembrShownOwnDevice)->Unit(benchmark::kMillisecond);
 void BM_EmptyStaffsListed(benchmark::State& state) {
     qvbench::TBenchWindow bench(false, true);
     bench.window->SetCursorMeasure(300);
+    size_t rows = 0;
     for (auto _ : state) {
         qv::TFEmptyStaffs dialog(nullptr);
         dialog.SetHideMode(true);
         dialog.SetScore(&bench.score);
-        benchmark::DoNotOptimize(dialog.StaffRows().size());
+        rows = dialog.StaffRows().size();
     }
+    state.counters["rows"] = static_cast<double>(rows);
 }
 BENCHMARK(BM_EmptyStaffsListed)->Unit(benchmark::kMillisecond);
 

@@ -60,6 +60,13 @@ TEST_F(SetupTest, GetNameClosesOnlyWhenTheCheckAcceptsTheName) {
     EXPECT_EQ(asked, (std::vector<std::string>{"Allegro", "Andante"}));
     EXPECT_EQ(dialog.Name(), "Andante");
 
+    // The place is kept when the dialog goes.
+    {
+        TFGetName placed(Host.SettingsStore());
+        placed.move(40, 50);
+    }
+    EXPECT_FALSE(Host.SettingsStore()->ReadRegString("FGetName", "Bounds", std::string()).empty());
+
     TFGetName plain(nullptr);
     plain.BBOk->click();
     EXPECT_EQ(plain.result(), QDialog::Accepted) << "without a check every name goes";
@@ -262,9 +269,15 @@ TEST_F(EmptyStaffsTest, HidingIsOneStepUndoneToTheSameBytesAndHiddenRowsAreLeftA
 
     // Showing: the hidden rows are not enabled and, though ticked, are
     // passed over; the shown ones are written.
+    Window->SetCursorPart(2);
+    Window->SetCursorStaff(0);
     {
         TFEmptyStaffs dialog(nullptr);
         dialog.SetScore(Score);
+        // The cursor's staff is ticked though its row is disabled.
+        EXPECT_TRUE(dialog.Ticked(dialog.StaffRows()[3]));
+        EXPECT_FALSE(dialog.StaffRows()[3].Node->Enabled());
+        EXPECT_FALSE(dialog.Ticked(dialog.StaffRows()[2]));
         dialog.BBAllClick();
         EXPECT_FALSE(dialog.StaffRows()[2].Node->Enabled());
         EXPECT_TRUE(dialog.Ticked(dialog.StaffRows()[2]));
