@@ -250,6 +250,8 @@ TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
 TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
+    // The offset dialog taken away, as a factory the program lacks.
+    form.Dialogs.OffsetValue = nullptr;
     form.DisableMissingDialogCommands();
     for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})

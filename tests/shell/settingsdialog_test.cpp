@@ -6,6 +6,7 @@
 #include "editor/shell/settingsdialog.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/palettes/choosers.h"
+#include "controls/grids/propertyview.h"
 #include "playback/dialogs/choosetembr.h"
 #include "tests/shell/toolfakes.h"
 #include "editor/shell/playingpanel.h"
@@ -416,17 +417,21 @@ TEST_F(SettingsDialogTest, OkRefreshesTheNotePanelsAndThePlaybackPanelsDevices) 
 }
 
 TEST_F(SettingsDialogTest, TimbreChooserListsTheProgramsAndSelectsOnlyThoseItOffers) {
+    // Without the program's playback the chooser lists the General MIDI
+    // groups; a number no row carries selects nothing (0), any other the
+    // first group (its first program).
     qv::TFChooseTembr chooser;
-    EXPECT_EQ(chooser.LBTembr->count(), 128);
-    for (auto [program, selected] : {std::pair{0, 0}, std::pair{127, 127}, std::pair{128, -1}, std::pair{-1, -1}}) {
+    EXPECT_EQ(chooser.CVInstruments->GetNodeCount(), 16);
+    for (auto [program, selected] :
+         {std::pair{0, 0}, std::pair{127, 127}, std::pair{128, 0}, std::pair{-1, 0}, std::pair{255, 0}}) {
         chooser.SetProgram(program);
         EXPECT_EQ(chooser.Program(), selected) << program;
     }
     qv::TFChooseTembr withNone(true);
-    EXPECT_EQ(withNone.LBTembr->count(), 129);
+    EXPECT_EQ(withNone.CVInstruments->GetNodeCount(), 17);
     withNone.SetProgram(-1);
     EXPECT_EQ(withNone.Program(), -1);
-    EXPECT_EQ(withNone.LBTembr->currentRow(), 0);
+    EXPECT_EQ(withNone.CVInstruments->GetCurrentNode(), withNone.CVInstruments->GetNode(0));
 }
 
 } // namespace
