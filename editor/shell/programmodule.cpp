@@ -59,6 +59,8 @@ void InstallFontList(TFProgramModule& form);
 void InstallMetronomeCommand(TFProgramModule& form);
 // The palettes' drum styles for playback (drumhooks.cpp).
 void InstallDrumHooks(TFProgramModule& form);
+// The edit lock's password dialog and the items tree (lockitems.cpp).
+void InstallLockAndItems(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -102,6 +104,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallFontList(*this);
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);
+    InstallLockAndItems(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();
