@@ -39,6 +39,7 @@ TFProtect::TFProtect(TQVSettingsStore* store, QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(LPassword);
     layout->addWidget(EPassword);
+    layout->addStretch(1);
     layout->addLayout(buttons);
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
