@@ -21,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <vector>
 
 namespace qv {
 
@@ -152,10 +153,50 @@ void TFItems::Rebuild(TFFileEditor* document) {
     TVItems->setUpdatesEnabled(true);
 }
 
+bool TFItems::StillInScore(const QTreeWidgetItem* node) const {
+    const TFFileEditor* document = FDocument.data();
+    if (!node || !document || !document->QVScore) return false;
+    std::vector<const QTreeWidgetItem*> path;
+    for (const QTreeWidgetItem* at = node; at; at = at->parent()) path.insert(path.begin(), at);
+    // From the score down: each object is looked for among its owner's,
+    // which is known to be alive.
+    const TQVObject* owner = nullptr;
+    for (const QTreeWidgetItem* at : path) {
+        const TQVObject* object = ObjectOf(at);
+        bool found = false;
+        switch (KindOf(at)) {
+        case nkPiece:
+            found = document->QVScore->IndexOfPiece(static_cast<const TQVPiece*>(object)) >= 0;
+            break;
+        case nkPart:
+            found = static_cast<const TQVPiece*>(owner)->IndexOfPart(static_cast<const TQVPart*>(object)) >= 0;
+            break;
+        case nkStaff:
+            found = static_cast<const TQVPart*>(owner)->IndexOfStaff(static_cast<const TQVStaff*>(object)) >= 0;
+            break;
+        case nkVoice:
+            found = static_cast<const TQVStaff*>(owner)->IndexOfVoice(static_cast<const TQVVoice*>(object)) >= 0;
+            break;
+        case nkMeasure: {
+            const auto* part = static_cast<const TQVPart*>(owner);
+            for (int m = 0; m < part->GetMeasureCount() && !found; ++m) found = part->GetMeasure(m) == object;
+            break;
+        }
+        case nkItem:
+            found = static_cast<const TQVMeasure*>(owner)->IndexOfItem(static_cast<const TQVItem*>(object)) >= 0;
+            break;
+        }
+        if (!found) return false;
+        owner = object;
+    }
+    return true;
+}
+
 void TFItems::SelectNode(QTreeWidgetItem* node) {
     TFFileEditor* document = FDocument.data();
     const TNodeKind kind = KindOf(node);
     if (!document || !document->QVScore || (kind != nkMeasure && kind != nkItem)) return;
+    if (!StillInScore(node)) return;
     auto* item = dynamic_cast<TQVItem*>(ObjectOf(node));
     TQVScore& score = *document->QVScore;
     TQVCalcItem* shown = item ? item->LayoutItem : nullptr;
@@ -175,6 +216,12 @@ void TFItems::DeleteSelected() {
     if (kind == nkMeasure) return;
     if (score.Protected()) {
         if (ShowProtected) ShowProtected();
+        return;
+    }
+    // A node whose object went since the tree was built: the tree is built
+    // again and nothing is deleted.
+    if (!StillInScore(node)) {
+        Rebuild(document);
         return;
     }
     TQVScoreView* view = score.GetActiveWindow();

@@ -50,6 +50,11 @@ public:
     // measure and for the last piece, part, staff or voice of its owner.
     void DeleteSelected();
 
+    // Whether the node's object and those of the nodes above it are still
+    // where the tree found them (the score may have changed since it was
+    // built); only pointers are compared, nothing is read from the node.
+    bool StillInScore(const QTreeWidgetItem* node) const;
+
     QTreeWidget* TVItems = nullptr;
 
 protected:

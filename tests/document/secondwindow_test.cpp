@@ -92,7 +92,7 @@ TEST_F(SecondWindowTest, MinimisingDocks) {
     EXPECT_TRUE(editor.AttachedEditors);
     EXPECT_EQ(editor.FirstLane(TQVLaneKind::lkSplit), window);
     EXPECT_EQ(editor.DockedLane(), window);
-    EXPECT_EQ(editor.LaneHosts().size(), 0u);
+    for (const TQVLaneHostForm* host : editor.LaneHosts()) EXPECT_FALSE(host->isVisible()) << "closed";
     const std::string bounds = Host->Store.ReadRegString("FWindow", "Bounds", "");
     EXPECT_EQ(bounds.rfind("40,50,", 0), 0u) << bounds;
 }

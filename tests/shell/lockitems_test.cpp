@@ -378,6 +378,38 @@ TEST_F(LockItemsTest, RefusedDeletes) {
     }
 }
 
+// Nodes of objects the score lost since the tree was built (a part deleted
+// by its command) select nothing and delete nothing; Delete builds the tree
+// again.
+TEST_F(LockItemsTest, NodesOfGoneObjectsAreLeftAlone) {
+    TFProgramModule& form = MakeCommandForm();
+    TFFileEditor& editor = AddDocument("two.sfd", 2, 2);
+    TQVScore& score = *editor.QVScore;
+    form.AItems->trigger();
+    TFItems* items = Items();
+    ASSERT_NE(items, nullptr);
+    QTreeWidgetItem* note = Find(items->TVItems, {"Section", "Part1", "Measure1", "Note"});
+    QTreeWidgetItem* part = Find(items->TVItems, {"Section", "Part1"});
+    ASSERT_TRUE(note && part);
+    EXPECT_TRUE(items->StillInScore(note));
+    TQVPart* first = score.GetPiece(0)->GetPart(0);
+    ASSERT_EQ(TFItems::ObjectOf(part), first);
+    form.ADeletePart->trigger(); // the cursor's part, the first
+    ASSERT_EQ(score.GetPiece(0)->GetPartCount(), 1);
+    const int steps = score.GetUndoCount();
+    EXPECT_FALSE(items->StillInScore(note));
+    EXPECT_FALSE(items->StillInScore(part));
+    EXPECT_TRUE(items->StillInScore(Find(items->TVItems, {"Section", "Part2", "Measure1"})));
+    items->TVItems->setCurrentItem(note); // nothing to select, nothing read
+    const std::string before = ScoreBytes(score);
+    items->TVItems->setCurrentItem(part);
+    PressDelete(items->TVItems);
+    EXPECT_EQ(score.GetUndoCount(), steps);
+    EXPECT_EQ(ScoreBytes(score), before);
+    EXPECT_EQ(Outline(items->TVItems->topLevelItem(0)).rfind("Section[Part1[Staff1", 0), 0u) << "built again";
+    EXPECT_EQ(TFItems::ObjectOf(Find(items->TVItems, {"Section", "Part1"})), score.GetPiece(0)->GetPart(0));
+}
+
 // The tree of a document that is closed empties; a Delete then does nothing.
 TEST_F(LockItemsTest, AClosedDocumentEmptiesTheTree) {
     TFProgramModule& form = MakeCommandForm();
