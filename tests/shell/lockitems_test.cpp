@@ -94,6 +94,9 @@ protected:
         return text + "]";
     }
     static QTreeWidgetItem* Find(QTreeWidget* tree, std::initializer_list<const char*> path) {
+        return Find(tree, std::vector<const char*>(path));
+    }
+    static QTreeWidgetItem* Find(QTreeWidget* tree, const std::vector<const char*>& path) {
         QTreeWidgetItem* node = nullptr;
         for (const char* caption : path) {
             QTreeWidgetItem* next = nullptr;
@@ -346,20 +349,9 @@ TEST_F(LockItemsTest, RefusedDeletes) {
         score.SetModified(false);
         const std::string before = ScoreBytes(score);
         // A nil caption: the first sub-node.
-        std::vector<const char*> path(c.Path);
         QTreeWidgetItem* node = nullptr;
-        if (path.back() == nullptr) {
-            path.pop_back();
-            QTreeWidgetItem* parent = nullptr;
-            for (const char* caption : path) {
-                const int count = parent ? parent->childCount() : items->TVItems->topLevelItemCount();
-                QTreeWidgetItem* next = nullptr;
-                for (int i = 0; i < count && !next; ++i) {
-                    QTreeWidgetItem* child = parent ? parent->child(i) : items->TVItems->topLevelItem(i);
-                    if (child->text(0) == QLatin1String(caption)) next = child;
-                }
-                parent = next;
-            }
+        if (*(c.Path.end() - 1) == nullptr) {
+            QTreeWidgetItem* parent = Find(items->TVItems, std::vector<const char*>(c.Path.begin(), c.Path.end() - 1));
             node = parent && parent->childCount() > 0 ? parent->child(0) : nullptr;
         } else {
             node = Find(items->TVItems, c.Path);
