@@ -16,7 +16,7 @@
     X(AAddStaff) X(ADeleteStaff) X(AStaffProperties) X(AAddVoice) X(ADeleteVoice) X(AVoiceProperties) \
     X(AAddMeasure) X(ADeleteMeasure) X(AMeasureProperties) X(AAddPage) X(ADeletePage) \
     X(AAddMovement) X(ADeleteMovement) X(AMovementProperties) X(ACompositionProperties) \
-    X(AAddLesson) X(ADeleteLesson) X(ALessonProperties) X(ASetProtect) X(AResetProtect) \
+    X(AAddLesson) X(ADeleteLesson) X(ALessonProperties) X(ASetProtect) X(AResetProtect) X(AItems) \
     X(AAddPageBreak) X(ADeletePageBreak) X(AAddStaffBreak) X(ADeleteStaffBreak) X(AMeasureUnion) \
     X(AMeasureAlign) X(ADeleteMeasureAlign) X(AStaffAlign) X(ADeleteStaffAlign) X(AMeasureSize) \
     X(AMeasureOffset) X(AStaffTopOffset) X(AStaffBottomOffset) X(AStaffLeftOffset) X(AStaffRightOffset) \

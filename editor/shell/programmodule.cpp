@@ -61,6 +61,8 @@ void InstallMetronomeCommand(TFProgramModule& form);
 void InstallDrumHooks(TFProgramModule& form);
 // The name, offset and staff-selection dialogs; the timbre chooser's playback (valuedialogs.cpp).
 void InstallValueDialogs(TFProgramModule& form);
+// The edit lock's password dialog and the items tree (lockitems.cpp).
+void InstallLockAndItems(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -105,6 +107,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);
     InstallValueDialogs(*this);
+    InstallLockAndItems(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();

@@ -53,13 +53,27 @@ bool TFProgramModule::IsDocumentProtected(TFFileEditor& editor) {
 
 void TFProgramModule::ASetProtectExecute() {
     TFFileEditor* editor = FActiveEditor;
-    if (!editor || !Dialogs.Protect) return;
+    if (!editor || !editor->QVScore || !Dialogs.Protect) return;
+    TQVScore& score = *editor->QVScore;
     // The stored password is a hash: the field starts empty and what is
-    // typed replaces it.
+    // typed replaces it. On a locked score only who knows the current
+    // password may replace it.
+    const bool locked = score.Protected();
+    if (locked) {
+        std::string current;
+        if (!Dialogs.Protect(current)) return;
+        if (!score.CheckPassword(current)) {
+            ShowMessage(MainText(36), MainText(37), 0, mbOk);
+            UpdateActions();
+            return;
+        }
+    }
     std::string password;
     if (!Dialogs.Protect(password)) return;
-    editor->QVScore->SetProtected(true);
-    editor->QVScore->SetPassword(password);
+    score.SetProtected(true);
+    score.SetPassword(password);
+    // A new password is a change of the document even when the lock was set.
+    if (locked) score.Changed();
     UpdateActions();
 }
 

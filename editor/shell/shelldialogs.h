@@ -11,6 +11,7 @@
 
 namespace qv {
 
+class TFFileEditor;
 class TQVPart;
 class TQVPiece;
 class TQVScore;
@@ -68,6 +69,9 @@ struct TQVShellDialogs {
     std::function<bool(int metrix, int& eighths)> OffsetValue;
     // A password (masked): the typed text out.
     std::function<bool(std::string& password)> Protect;
+    // The items tree of a document (nil: an empty tree), shown without
+    // blocking; the same window each time.
+    std::function<void(TFFileEditor* document)> Items;
     // A count of measures, with "Before/After current" when ShowPlace.
     struct TMeasureCount {
         bool ShowPlace = false;

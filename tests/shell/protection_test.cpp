@@ -31,30 +31,36 @@ TEST_F(ProtectionTest, PasswordsLockAndUnlockTheDocument) {
     const struct {
         const char* step;
         QAction* action;
-        const char* password; // nullptr: Cancel
+        std::vector<std::string> passwords; // typed in turn; fewer than asked: Cancel
         bool protectedAfter;
-        const char* message;  // nullptr: none
+        bool modified;
+        const char* message; // nullptr: none
     } steps[] = {
-        {"set", form.ASetProtect, "Secret", true, nullptr},
-        {"wrong password", form.AResetProtect, "Secrets", true, WrongPassword},
-        {"cancel", form.AResetProtect, nullptr, true, nullptr},
-        {"other letter case", form.AResetProtect, "sECRET", false, nullptr},
-        {"set again, empty", form.ASetProtect, "", true, nullptr},
-        {"reset with empty field", form.AResetProtect, "", false, nullptr},
-        {"set", form.ASetProtect, "first", true, nullptr},
-        {"set over a set lock: no old password asked", form.ASetProtect, "second", true, nullptr},
-        {"the old password no longer fits", form.AResetProtect, "first", true, WrongPassword},
-        {"the new one does", form.AResetProtect, "second", false, nullptr},
+        {"set", form.ASetProtect, {"Secret"}, true, true, nullptr},
+        {"wrong password", form.AResetProtect, {"Secrets"}, true, false, WrongPassword},
+        {"cancel", form.AResetProtect, {}, true, false, nullptr},
+        {"other letter case", form.AResetProtect, {"sECRET"}, false, true, nullptr},
+        {"set again, empty", form.ASetProtect, {""}, true, true, nullptr},
+        {"reset with empty field", form.AResetProtect, {""}, false, true, nullptr},
+        {"set", form.ASetProtect, {"first"}, true, true, nullptr},
+        {"set over a set lock, the current one wrong", form.ASetProtect, {"second", "third"}, true, false,
+         WrongPassword},
+        {"set over a set lock, cancelled at the current one", form.ASetProtect, {}, true, false, nullptr},
+        {"set over a set lock, cancelled at the new one", form.ASetProtect, {"FIRST"}, true, false, nullptr},
+        {"the old password still fits after those", form.AResetProtect, {"first"}, false, true, nullptr},
+        {"set", form.ASetProtect, {"first"}, true, true, nullptr},
+        {"set over a set lock, the current one given", form.ASetProtect, {"First", "second"}, true, true, nullptr},
+        {"the old password no longer fits", form.AResetProtect, {"first"}, true, false, WrongPassword},
+        {"the new one does", form.AResetProtect, {"second"}, false, true, nullptr},
+        {"cancel at set", form.ASetProtect, {}, false, false, nullptr},
     };
     for (const auto& step : steps) {
-        typed.clear();
+        typed = step.passwords;
         asked = 0;
-        if (step.password) typed.push_back(step.password);
         score.SetModified(false);
-        const bool before = score.Protected();
         step.action->trigger();
         EXPECT_EQ(score.Protected(), step.protectedAfter) << step.step;
-        EXPECT_EQ(score.Modified(), before != step.protectedAfter) << step.step;
+        EXPECT_EQ(score.Modified(), step.modified) << step.step;
         const std::vector<std::string> shown = TakeBoxTexts();
         if (step.message)
             EXPECT_EQ(shown, std::vector<std::string>{step.message}) << step.step;

@@ -3,6 +3,7 @@
 #include "editor/document/lanes/hostforms.h"
 
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/secondwindow.h"
 #include "editor/document/lanes/soundlane.h"
 
 #include "controls/buttons/charbutton.h"
@@ -342,7 +343,7 @@ QSize TQVLaneHostForm::DesignSize(TQVLaneKind kind) {
     case TQVLaneKind::lkLyrics: return {428, 223};
     case TQVLaneKind::lkEvents:
     case TQVLaneKind::lkSounds: return {721, 149};
-    case TQVLaneKind::lkSplit: return {665, 400};
+    case TQVLaneKind::lkSplit: return {649, 256};
     default: return {665, 192};
     }
 }

@@ -139,12 +139,7 @@ protected:
 // sets the document form's verse, and the field shows that verse whenever
 // it is shown.
 QWidget* AddVerseField(QWidget* panel, int left, TFFileEditor* editor);
-// The split view's window, "Second window".
-class TFWindow : public TQVLaneHostForm {
-public:
-    TFWindow(TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner)
-        : TQVLaneHostForm(editor, TQVLaneKind::lkSplit, store, owner) {}
-};
+// The split view's window, "Second window", is TFWindow (secondwindow.h).
 
 // The host window of a kind (nil for the kinds without one).
 TQVLaneHostForm* CreateLaneHost(TQVLaneKind kind, TFFileEditor* editor, TQVSettingsStore* store, QWidget* owner);
