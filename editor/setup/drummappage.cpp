@@ -301,28 +301,17 @@ void TQVDrumMapPage::DrawCell(TQVBitmapCanvas& canvas, int col, int row, const Q
         const int top = rect.top() + 3;
         const int middle = top + 8;
         const int cx = rect.left() + rect.width() / 2;
-        const int y = middle - (position - 64) * 2;
-        for (int line = 0; line < 5; ++line) {
-            const int ly = top + line * 4;
-            int left = rect.left() + 4;
-            int right = rect.right() - 4;
-            // Beyond the staff the outer lines shrink to ledger lines.
-            if ((line == 0 && position > 68) || (line == 4 && position < 60)) {
-                left = cx - 6;
-                right = cx + 6;
-            }
-            canvas.MoveTo(left, ly);
-            canvas.LineTo(right, ly);
-        }
-        for (int p = 70; p <= position; p += 2) {
-            canvas.MoveTo(cx - 6, middle - (p - 64) * 2);
-            canvas.LineTo(cx + 6, middle - (p - 64) * 2);
-        }
-        for (int p = 58; p >= position; p -= 2) {
-            canvas.MoveTo(cx - 6, middle - (p - 64) * 2);
-            canvas.LineTo(cx + 6, middle - (p - 64) * 2);
-        }
+        // Far from the staff the box stays at the cell's edge.
+        const int y = std::clamp(middle - (position - 64) * 2, rect.top() + 2, rect.bottom() - 2);
         canvas.SetBrush(0x000000);
+        const auto line = [&](int left, int right, int ly) { canvas.FillRect(left, ly, right, ly + 1); };
+        for (int i = 0; i < 5; ++i) {
+            // Beyond the staff the outer lines shrink to ledger lines.
+            const bool ledger = (i == 0 && position > 68) || (i == 4 && position < 60);
+            line(ledger ? cx - 6 : rect.left() + 4, ledger ? cx + 7 : rect.right() - 3, top + i * 4);
+        }
+        for (int p = 70; p <= position; p += 2) line(cx - 6, cx + 7, middle - (p - 64) * 2);
+        for (int p = 58; p >= position; p -= 2) line(cx - 6, cx + 7, middle - (p - 64) * 2);
         canvas.FillRect(cx - 2, y - 2, cx + 3, y + 3);
     } else if (col == colUse) {
         const int left = rect.left() + (rect.width() - 12) / 2;

@@ -6,6 +6,7 @@
 #include "controls/grids/stringgrid.h"
 #include "controls/messageblock.h"
 #include "editing/editing.h"
+#include "editor/palettes/choosers.h"
 #include "editor/palettes/drumstyles.h"
 #include "editor/setup/drummappage.h"
 #include "editor/setup/expressionspage.h"
@@ -17,6 +18,7 @@
 #include "model/termdata.h"
 #include "model/undo.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -325,6 +327,26 @@ TEST_F(DrumMapPageTest, AChosenHeadRegistersItsStyleByName) {
         EXPECT_EQ(static_cast<int>(page->PendingStyles().size()), c.Styles) << c.Palette;
     }
     EXPECT_EQ(Score.GetDrumStyleCount(), 1);
+}
+
+TEST_F(DrumMapPageTest, TheHeadButtonOpensTheDrumChooserWithoutBlocking) {
+    auto page = MakePage();
+    page->show();
+    const int row = TQVDrumMapPage::RowOfKey(47);
+    page->SGDrumMap->SetRow(row);
+    page->SGDrumMap->OnEditButtonClick(*page->SGDrumMap);
+    TFChooseDrum* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = dynamic_cast<TFChooseDrum*>(w); c && c->isVisible()) chooser = c;
+    ASSERT_NE(chooser, nullptr);
+    // The standard head is pressed for a cell holding 255.
+    EXPECT_EQ(chooser->GetDrum(), 255);
+    chooser->OnChoose(*chooser, 1);
+    EXPECT_EQ(page->SGDrumMap->Cells(TQVDrumMapPage::colHead, row), "0");
+    EXPECT_EQ(page->PendingStyles().front()->Name, "Circled cross");
+    EXPECT_TRUE(page->Edited());
+    page.reset();
+    QApplication::processEvents();
 }
 
 TEST_F(DrumMapPageTest, PageGrab) {
