@@ -113,6 +113,23 @@ void TQVExpressionsPage::BuildRows() {
         if (data.Code() != kind) continue;
         TTermRow row;
         row.Term = t;
+        // The row's flag box; Store: a toggle stores the flag.
+        const auto flagBox = [&](int left, int width, const QString& caption, const std::string& hint, bool store) {
+            auto* flag = new QCheckBox(caption, box);
+            flag->setGeometry(left, top, width, 18);
+            if (!hint.empty()) flag->setToolTip(QString::fromStdString(hint));
+            flag->setChecked(data.Value1() != 0);
+            if (store)
+                QObject::connect(flag, &QCheckBox::toggled, box, [this, &data, kind](bool on) {
+                    data.SetValues(kind, on ? 1 : 0, data.Value2());
+                    Changed();
+                });
+            return flag;
+        };
+        const auto storeText = [this, &data](const QString& text) {
+            data.Text = text.toStdString();
+            Changed();
+        };
         auto* name = new QLineEdit(QString::fromStdString(FTerms[static_cast<size_t>(t)].Name), box);
         name->setReadOnly(true);
         name->setFrame(false);
@@ -120,10 +137,7 @@ void TQVExpressionsPage::BuildRows() {
         switch (kind) {
         case 1:
         case 2: {
-            auto* flag = new QCheckBox(box);
-            flag->setGeometry(152, top, 20, 18);
-            flag->setToolTip(QString::fromStdString(Text(1)));
-            flag->setChecked(data.Value1() != 0);
+            auto* flag = flagBox(152, 20, {}, Text(1), false);
             auto* value = new QLabel(QString::number(data.Value2()), box);
             value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             value->setGeometry(120, top, 30, 18);
@@ -161,29 +175,16 @@ void TQVExpressionsPage::BuildRows() {
             break;
         }
         case 3: {
-            auto* flag = new QCheckBox(box);
-            flag->setGeometry(152, top, 20, 18);
-            flag->setToolTip(QString::fromStdString(Text(2)));
-            flag->setChecked(data.Value1() != 0);
+            auto* flag = flagBox(152, 20, {}, Text(2), true);
             auto* editor = new QLineEdit(QString::fromStdString(data.Text), box);
             editor->setGeometry(176, top, 100, 18);
-            QObject::connect(flag, &QCheckBox::toggled, box, [this, &data, kind](bool on) {
-                data.SetValues(kind, on ? 1 : 0, data.Value2());
-                Changed();
-            });
-            QObject::connect(editor, &QLineEdit::textEdited, box, [this, &data](const QString& text) {
-                data.Text = text.toStdString();
-                Changed();
-            });
+            QObject::connect(editor, &QLineEdit::textEdited, box, storeText);
             row.Flag = flag;
             row.Editor = editor;
             break;
         }
         case 4: {
-            auto* flag = new QCheckBox(box);
-            flag->setGeometry(152, top, 16, 18);
-            flag->setToolTip(QString::fromStdString(Text(3)));
-            flag->setChecked(data.Value1() != 0);
+            auto* flag = flagBox(152, 16, {}, Text(3), true);
             auto* label = new QLabel(QString::fromStdString(Text(4)), box);
             label->setGeometry(176, top, 170, 18);
             auto* editor = new QComboBox(box);
@@ -194,16 +195,11 @@ void TQVExpressionsPage::BuildRows() {
             editor->setEditText(QString::fromStdString(data.Text));
             editor->setVisible(flag->isChecked());
             label->setVisible(!flag->isChecked());
-            QObject::connect(flag, &QCheckBox::toggled, box, [this, &data, kind, editor, label](bool on) {
-                data.SetValues(kind, on ? 1 : 0, data.Value2());
+            QObject::connect(flag, &QCheckBox::toggled, box, [editor, label](bool on) {
                 editor->setVisible(on);
                 label->setVisible(!on);
-                Changed();
             });
-            QObject::connect(editor, &QComboBox::editTextChanged, box, [this, &data](const QString& text) {
-                data.Text = text.toStdString();
-                Changed();
-            });
+            QObject::connect(editor, &QComboBox::editTextChanged, box, storeText);
             row.Flag = flag;
             row.Editor = editor;
             break;
@@ -225,14 +221,7 @@ void TQVExpressionsPage::BuildRows() {
             break;
         }
         case 6: {
-            auto* flag = new QCheckBox(QString::fromStdString(Text(6)), box);
-            flag->setGeometry(140, top, 250, 18);
-            flag->setChecked(data.Value1() != 0);
-            QObject::connect(flag, &QCheckBox::toggled, box, [this, &data, kind](bool on) {
-                data.SetValues(kind, on ? 1 : 0, data.Value2());
-                Changed();
-            });
-            row.Flag = flag;
+            row.Flag = flagBox(140, 250, QString::fromStdString(Text(6)), {}, true);
             break;
         }
         default: break;

@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QSlider>
+#include <QTest>
 
 #include <fstream>
 
@@ -220,6 +221,22 @@ TEST_F(DrumMapPageTest, ClickingUseTogglesOnlyAOne) {
         page->ToggleUse(row);
         EXPECT_EQ(page->SGDrumMap->Cells(TQVDrumMapPage::colUse, row), c.After) << c.Before;
     }
+    EXPECT_TRUE(page->Edited());
+}
+
+TEST_F(DrumMapPageTest, AClickOnAUseCellTogglesIt) {
+    auto page = MakePage();
+    page->show();
+    const int row = TQVDrumMapPage::RowOfKey(87);
+    const QRect cell = page->SGDrumMap->CellRect(TQVDrumMapPage::colUse, row);
+    QTest::mouseClick(page->SGDrumMap->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(page->SGDrumMap->Cells(TQVDrumMapPage::colUse, row), "1");
+    QTest::mouseClick(page->SGDrumMap->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(page->SGDrumMap->Cells(TQVDrumMapPage::colUse, row), "0");
+    // A click elsewhere toggles nothing.
+    const QRect name = page->SGDrumMap->CellRect(TQVDrumMapPage::colName, row);
+    QTest::mouseClick(page->SGDrumMap->viewport(), Qt::LeftButton, {}, name.center());
+    EXPECT_EQ(page->SGDrumMap->Cells(TQVDrumMapPage::colUse, row), "0");
     EXPECT_TRUE(page->Edited());
 }
 
@@ -428,6 +445,25 @@ TEST_F(ExpressionsPageTest, SwitchingToRelativeClampsTheValue) {
         EXPECT_EQ(data.Value1() != 0, c.Relative) << c.Value;
         EXPECT_EQ(data.Value2(), c.Expected) << c.Value;
         EXPECT_TRUE(page->Edited());
+    }
+}
+
+TEST_F(ExpressionsPageTest, FlagBoxesStoreTheFlagAndMovementShowsItsEditor) {
+    AddTerm("CC 7", 3, 0, 0, "B07F");
+    AddTerm("tacet", 6, 0, 0);
+    const struct {
+        int Kind;
+        bool On;
+    } cases[] = {{3, true}, {4, false}, {6, true}};
+    for (const auto& c : cases) {
+        auto page = MakePage();
+        page->SetKind(c.Kind);
+        ASSERT_EQ(page->Rows().size(), 1u) << c.Kind;
+        const auto& row = page->Rows()[0];
+        row.Flag->setChecked(c.On);
+        EXPECT_EQ(page->Terms()[static_cast<size_t>(row.Term)].Data->Value1() != 0, c.On) << c.Kind;
+        EXPECT_TRUE(page->Edited()) << c.Kind;
+        if (c.Kind == 4) EXPECT_FALSE(row.Editor->isVisibleTo(page.get()));
     }
 }
 
