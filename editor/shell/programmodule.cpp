@@ -59,6 +59,8 @@ void InstallFontList(TFProgramModule& form);
 void InstallMetronomeCommand(TFProgramModule& form);
 // The palettes' drum styles for playback (drumhooks.cpp).
 void InstallDrumHooks(TFProgramModule& form);
+// "Document properties" (setupproperties-document.cpp).
+void InstallDocumentProperties(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -99,6 +101,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordEditors(*this);
     InstallChordDialogs(*this);
     InstallStatisticAndNumbers(*this);
+    InstallDocumentProperties(*this);
     InstallFontList(*this);
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);
