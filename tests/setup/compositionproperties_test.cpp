@@ -210,6 +210,26 @@ TEST_F(CompositionPropertiesTest, OkUnchangedKeepsTheValuesInOneStep) {
     }
 }
 
+// The score's own texts a new scale resizes come back only through the
+// score view: from the piece view the step says it is incomplete.
+TEST_F(CompositionPropertiesTest, ANewScaleKeepsTheScoreTextsOnlyFromTheScoreView) {
+    struct TCase {
+        TQVViewStyle Style;
+        bool Complete;
+    };
+    for (const TCase& c : {TCase{TQVViewStyle::vsComposition, true}, TCase{TQVViewStyle::vsPiece, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.Style));
+        Score.SetViewStyle(c.Style);
+        auto form = Open();
+        form->EScale->setText(QString::number(Score.Scale() * 2));
+        form->ScaleTyped();
+        ASSERT_TRUE(form->Apply());
+        const TQVUndoRecord* record = Score.GetUndoRecord(Score.GetUndoCount() - 1);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(!record->Incomplete, c.Complete);
+    }
+}
+
 // --- refusals -------------------------------------------------------------------------------
 
 TEST_F(CompositionPropertiesTest, ValuesTheScoreCannotTakeAreRefusedBeforeAnythingIsWritten) {
