@@ -24,6 +24,7 @@ namespace qv {
 
 class TFFileEditor;
 class TQVDocumentPlayback;
+class TQVDrumStyles;
 class TQVEntryDialogs;
 class TQVInstruments;
 class TQVItem;
@@ -216,6 +217,10 @@ public:
     // picture dialog from the lesson's picture name.
     virtual bool IsTutorialRunning() { return false; }
     virtual std::string TutorialPictureName() { return {}; }
+
+    // ==== the Document properties' drum map page (editor/setup/drummappage.cpp)
+    // The notes palette's drum styles (Drums.ini's list); nil: none listed.
+    virtual TQVDrumStyles* NotesDrumStyles() { return nullptr; }
 };
 
 } // namespace qv
