@@ -207,7 +207,7 @@ int TFCompositionProperties::BeamingValue() const {
 }
 
 void TFCompositionProperties::UpdateClicked() {
-    if (Pages->currentIndex() != pgDrumMap) return;
+    if (Pages->currentIndex() == pgDrumMap) DrumMap->UpdateFromProgram();
 }
 
 // --- checks ------------------------------------------------------------------------------------

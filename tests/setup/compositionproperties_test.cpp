@@ -5,7 +5,9 @@
 // and the Fonts page.
 #include "tests/setup/setupfixture.h"
 
+#include "controls/grids/stringgrid.h"
 #include "editor/setup/compositionproperties.h"
+#include "editor/setup/drummappage.h"
 #include "model/column.h"
 #include "model/lyric.h"
 #include "model/mark.h"
@@ -227,6 +229,35 @@ TEST_F(CompositionPropertiesTest, ANewScaleKeepsTheScoreTextsOnlyFromTheScoreVie
         const TQVUndoRecord* record = Score.GetUndoRecord(Score.GetUndoCount() - 1);
         ASSERT_NE(record, nullptr);
         EXPECT_EQ(!record->Incomplete, c.Complete);
+    }
+}
+
+// The drum map page is written in the dialog's step only when edited: an
+// entry outside the grid's keys stays on an untouched Apply.
+TEST_F(CompositionPropertiesTest, TheDrumMapIsWrittenInTheStepOnlyWhenEdited) {
+    Score.SetDrumMapEntry(20, "Low", true, 50, 255);
+    for (bool edit : {false, true}) {
+        SCOPED_TRACE(edit);
+        const std::vector<uint8_t> before = Bytes();
+        const int steps = Score.GetUndoCount();
+        auto form = Open();
+        if (edit) {
+            const int row = TQVDrumMapPage::RowOfKey(38);
+            form->DrumMap->SGDrumMap->SetCells(TQVDrumMapPage::colName, row, "Snare");
+            form->DrumMap->SGDrumMap->OnChangeData(form->DrumMap->SGDrumMap);
+            ASSERT_TRUE(form->DrumMap->Edited());
+        }
+        ASSERT_TRUE(form->Apply());
+        EXPECT_EQ(Score.GetUndoCount(), steps + 1);
+        auto has = [this](int key) {
+            for (int i = 0; i < Score.GetDrumMapCount(); ++i)
+                if (Score.GetDrumMapItem(i)->Key == key) return true;
+            return false;
+        };
+        EXPECT_TRUE(has(20));
+        EXPECT_EQ(has(38), edit);
+        Score.Undo(1);
+        EXPECT_EQ(Bytes(), before);
     }
 }
 
