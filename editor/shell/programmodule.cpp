@@ -63,6 +63,8 @@ void InstallDrumHooks(TFProgramModule& form);
 void InstallValueDialogs(TFProgramModule& form);
 // The edit lock's password dialog and the items tree (lockitems.cpp).
 void InstallLockAndItems(TFProgramModule& form);
+// "Document properties" (setupproperties-document.cpp).
+void InstallDocumentProperties(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -103,6 +105,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordEditors(*this);
     InstallChordDialogs(*this);
     InstallStatisticAndNumbers(*this);
+    InstallDocumentProperties(*this);
     InstallFontList(*this);
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);

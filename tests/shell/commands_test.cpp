@@ -253,6 +253,7 @@ TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     // The offset dialog taken away, as a factory the program lacks.
     form.Dialogs.OffsetValue = nullptr;
     form.Dialogs.Protect = nullptr;
+    form.Dialogs.CompositionProperties = nullptr;
     form.DisableMissingDialogCommands();
     for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
