@@ -134,6 +134,7 @@ TEST_F(PiecePropertiesTest, ApplyWritesOneUndoableStep) {
         std::function<void(TQVPiece&)> prepare;
         std::function<void(TFPieceProperties&)> change;
         std::function<void(TPieceScore&, TQVPiece&)> expect;
+        int cursorMeasure = 0;
     };
     const double pageInterval = S.score.Page()->GetDimension(PageDim::Interval);
     const double systemInterval = S.score.GetSystemInterval();
@@ -150,6 +151,13 @@ TEST_F(PiecePropertiesTest, ApplyWritesOneUndoableStep) {
              d.CBAuftaktSize->setCurrentText("8");
          },
          [](TPieceScore&, TQVPiece& p) { EXPECT_EQ(p.Pickup(), 520); }},
+        {"pick-up with the cursor in the last measure", {},
+         [](TFPieceProperties& d) {
+             d.CBAuftakt->setChecked(true);
+             d.UDAufTaktNotes->setValue(1);
+             d.CBAuftaktSize->setCurrentText("8");
+         },
+         [](TPieceScore&, TQVPiece& p) { EXPECT_EQ(p.Pickup(), 0x0108); }, 2},
         {"pick-up of 0 beats keeps a beat", {},
          [](TFPieceProperties& d) {
              d.CBAuftakt->setChecked(true);
@@ -250,6 +258,7 @@ TEST_F(PiecePropertiesTest, ApplyWritesOneUndoableStep) {
             s.score.SuspendUndo(false);
             s.Relayout();
         }
+        s.Cursor(0, c.cursorMeasure);
         TFPieceProperties dialog(Host.SettingsStore());
         dialog.SetPiece(s.piece);
         c.change(dialog);
@@ -585,6 +594,7 @@ TEST_F(PiecePropertiesTest, Grabs) {
         p.SetName("Allegro");
         p.SetPickup(0x0108);
         p.SetNoteSpacingMode(54);
+        p.SetNoteSpacing(50);
     });
     piece->show();
     QCoreApplication::processEvents();
