@@ -70,6 +70,15 @@ struct TPieceScore : TCommandScore {
         Relayout();
         Cursor(0);
     }
+
+    // Values of the first piece set before a test, outside undo.
+    void Prepare(const std::function<void(TQVPiece&)>& prepare) {
+        if (!prepare) return;
+        score.SuspendUndo(true);
+        prepare(*piece);
+        score.SuspendUndo(false);
+        Relayout();
+    }
 };
 
 class PiecePropertiesTest : public SetupTest {
@@ -77,12 +86,7 @@ protected:
     TPieceScore S;
 
     std::unique_ptr<TFPieceProperties> Open(const std::function<void(TQVPiece&)>& prepare = {}) {
-        if (prepare) {
-            S.score.SuspendUndo(true);
-            prepare(*S.piece);
-            S.score.SuspendUndo(false);
-            S.Relayout();
-        }
+        S.Prepare(prepare);
         auto dialog = std::make_unique<TFPieceProperties>(Host.SettingsStore());
         dialog->SetPiece(S.piece);
         return dialog;
@@ -252,12 +256,7 @@ TEST_F(PiecePropertiesTest, ApplyWritesOneUndoableStep) {
     };
     for (const Case& c : cases) {
         TPieceScore s;
-        if (c.prepare) {
-            s.score.SuspendUndo(true);
-            c.prepare(*s.piece);
-            s.score.SuspendUndo(false);
-            s.Relayout();
-        }
+        s.Prepare(c.prepare);
         s.Cursor(0, c.cursorMeasure);
         TFPieceProperties dialog(Host.SettingsStore());
         dialog.SetPiece(s.piece);
@@ -305,12 +304,7 @@ TEST_F(PiecePropertiesTest, OkUnchangedAndCancel) {
     };
     for (const Case& c : cases) {
         TPieceScore s;
-        if (c.prepare) {
-            s.score.SuspendUndo(true);
-            c.prepare(*s.piece);
-            s.score.SuspendUndo(false);
-            s.Relayout();
-        }
+        s.Prepare(c.prepare);
         const std::vector<uint8_t> before = s.Bytes();
         {
             TFPieceProperties dialog(Host.SettingsStore());
