@@ -250,6 +250,8 @@ TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
 TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
+    // A program none of whose dialogs are there.
+    form.Dialogs = TQVShellDialogs{};
     form.DisableMissingDialogCommands();
     for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
