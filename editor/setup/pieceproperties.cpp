@@ -301,7 +301,7 @@ void TFPieceProperties::CreateControls() {
     });
     connect(BBApply, &QPushButton::clicked, this, [this] { Guarded([this] { Apply(); }); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("PieceProp"); });
+    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("SectionProp"); });
 }
 
 void TFPieceProperties::ShowLessonFields(bool show) {
@@ -499,7 +499,7 @@ void TFPieceProperties::Apply() {
 void TFPieceProperties::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     const QRect r = frameGeometry();
-    ShowHelperTopics({"PieceProp"}, true, r.left(), r.top(), r.width(), r.height());
+    ShowHelperTopics({"SectionProp"}, true, r.left(), r.top(), r.width(), r.height());
 }
 
 void TFPieceProperties::keyPressEvent(QKeyEvent* event) {
