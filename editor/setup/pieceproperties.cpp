@@ -484,8 +484,21 @@ void TFPieceProperties::Apply() {
             piece.Data().SetU8(PieceRec::Flags, newFlags);
             piece.NotifyChanged();
         }
-        if (pickup != piece.Pickup()) SaveRefittedMeasures(score, piece, record);
-        piece.SetPickup(pickup);
+        if (pickup != piece.Pickup()) {
+            SaveRefittedMeasures(score, piece, record);
+            // The model fits the length at the cursor's column: the
+            // pick-up's is the first.
+            TQVScoreView* view = score.GetActiveWindow();
+            const int cursor = view ? view->FCursorMeasure : 0;
+            if (view) view->FCursorMeasure = 0;
+            try {
+                piece.SetPickup(pickup);
+            } catch (...) {
+                if (view) view->FCursorMeasure = cursor;
+                throw;
+            }
+            if (view) view->FCursorMeasure = cursor;
+        }
         piece.SetJazzSwing(CBJazzSwing->isChecked());
         piece.SetStaffInterval(CBStaffInterval->isChecked() ? FStaffInterval : 0);
         piece.SetSystemInterval(CBSystemInterval->isChecked() ? FSystemInterval : 0);

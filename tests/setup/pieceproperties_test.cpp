@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -161,7 +162,18 @@ TEST_F(PiecePropertiesTest, ApplyWritesOneUndoableStep) {
              d.UDAufTaktNotes->setValue(1);
              d.CBAuftaktSize->setCurrentText("8");
          },
-         [](TPieceScore&, TQVPiece& p) { EXPECT_EQ(p.Pickup(), 0x0108); }, 2},
+         [](TPieceScore& s, TQVPiece& p) {
+             EXPECT_EQ(p.Pickup(), 0x0108);
+             // The first measure is fitted; the cursor's keeps its notes.
+             auto notes = [&](int m) {
+                 return std::count_if(s.Measure(m)->Items().begin(), s.Measure(m)->Items().end(),
+                                      [](const TQVItem* item) { return item->ItemType() == itNote; });
+             };
+             EXPECT_EQ(notes(2), 4);
+             EXPECT_LT(notes(0), 4);
+             EXPECT_EQ(s.view.FCursorMeasure, 2);
+         },
+         2},
         {"pick-up of 0 beats keeps a beat", {},
          [](TFPieceProperties& d) {
              d.CBAuftakt->setChecked(true);
