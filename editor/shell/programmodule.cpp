@@ -53,6 +53,7 @@ void InstallChordEditors(TFProgramModule& form);
 void InstallChordDialogs(TFProgramModule& form);
 // "Statistic" and the measure-number dialog (statistics.cpp).
 void InstallStatisticAndNumbers(TFProgramModule& form);
+void InstallPieceMeasureProperties(TFProgramModule& form);
 // The music-font list behind "Fonts" (fontlist.cpp).
 void InstallFontList(TFProgramModule& form);
 // "Metronome" and its editors-bar button (metronomecommand.cpp).
@@ -106,6 +107,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallChordDialogs(*this);
     InstallStatisticAndNumbers(*this);
     InstallDocumentProperties(*this);
+    InstallPieceMeasureProperties(*this);
     InstallFontList(*this);
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);

@@ -254,6 +254,8 @@ TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     form.Dialogs.OffsetValue = nullptr;
     form.Dialogs.Protect = nullptr;
     form.Dialogs.CompositionProperties = nullptr;
+    // A program none of whose dialogs are there.
+    form.Dialogs = TQVShellDialogs{};
     form.DisableMissingDialogCommands();
     for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
