@@ -53,6 +53,8 @@ void InstallChordEditors(TFProgramModule& form);
 void InstallChordDialogs(TFProgramModule& form);
 // "Statistic" and the measure-number dialog (statistics.cpp).
 void InstallStatisticAndNumbers(TFProgramModule& form);
+// "Composition properties", "Lesson properties" and "Measure properties"
+// (setupproperties-piece.cpp).
 void InstallPieceMeasureProperties(TFProgramModule& form);
 // The music-font list behind "Fonts" (fontlist.cpp).
 void InstallFontList(TFProgramModule& form);

@@ -250,10 +250,6 @@ TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
 TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
-    // The offset dialog taken away, as a factory the program lacks.
-    form.Dialogs.OffsetValue = nullptr;
-    form.Dialogs.Protect = nullptr;
-    form.Dialogs.CompositionProperties = nullptr;
     // A program none of whose dialogs are there.
     form.Dialogs = TQVShellDialogs{};
     form.DisableMissingDialogCommands();
