@@ -250,6 +250,9 @@ TEST_F(CommandsTest, OffsetCommandsShowTheValueAndWriteTheTypedOne) {
 TEST_F(CommandsTest, CommandsWithoutTheirDialogAreDisabledAndDoNothing) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument();
+    // The setup dialogs are the program's own: taken away here.
+    form.Dialogs.NewPart = nullptr;
+    form.Dialogs.NewPiece = nullptr;
     form.DisableMissingDialogCommands();
     for (QAction* action : {form.AAddPart, form.AChangeBeam, form.AStaffTopOffset,
                             form.AMeasureProperties, form.ACompositionProperties, form.ASetProtect, form.AAddLesson})
