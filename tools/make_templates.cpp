@@ -1,5 +1,5 @@
-// Writes the shipped catalogs Default.int (the General MIDI instruments) and
-// Default.trn (the common transpositions) from the text tables in
+// Writes the shipped catalogs Default.int (the General MIDI instruments and a
+// few more) and Default.trn (the common transpositions) from the text tables in
 // assets/templates/, with the catalogs' own writers. Run by the build:
 //   make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER
 #include "platform/base/exception.h"
@@ -45,27 +45,63 @@ uint32_t Entry(const std::string& semitones) {
     return qv::TranspositionEntry(0, static_cast<int16_t>(std::stoi(semitones)));
 }
 
+// A whole number within a range; What names it in the error.
+int ParseNumber(const std::string& text, int min, int max, const std::string& what) {
+    size_t used = 0;
+    int value = 0;
+    try {
+        value = std::stoi(text, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (text.empty() || used != text.size() || value < min || value > max)
+        throw std::runtime_error(what + " is not a number from " + std::to_string(min) + " to " +
+                                 std::to_string(max) + ": \"" + text + "\"");
+    return value;
+}
+
+// A number cell of an instrument row; an empty cell gives the default.
+int Number(const std::vector<std::string>& row, size_t column, int min, int max, int empty) {
+    if (row[column].empty()) return empty;
+    return ParseNumber(row[column], min, max, row[1] + ": column " + std::to_string(column + 1));
+}
+
+// The columns of the instrument table, in order.
+enum InstrumentColumn : size_t {
+    icProgram, icName, icBrief, icGroup, icClefs, icTransposition, icBrace, icGroupKind,
+    icLines, icStaffKind, icSynchronized, icRangeTop, icRangeBottom, icCount
+};
+
 void WriteInstruments(const std::string& table, const std::filesystem::path& file) {
     qv::TQVInstruments catalog;
-    for (const auto& row : ReadTable(table, 6)) {
+    for (const auto& row : ReadTable(table, icCount)) {
         qv::TQVInstrumentDescription* d = catalog.Add();
-        const int program = std::stoi(row[0]);
-        if (program < 0 || program > 127) throw std::runtime_error("program out of range: " + row[0]);
-        d->SetProgram(static_cast<uint8_t>(program));
-        d->Name = row[1];
-        d->Brief = row[2];
-        d->GroupName = row[3];
+        if (row[icProgram].empty()) throw std::runtime_error("no program for " + row[icName]);
+        d->SetProgram(static_cast<uint8_t>(Number(row, icProgram, 0, 127, 0)));
+        d->Name = row[icName];
+        d->Brief = row[icBrief];
+        d->GroupName = row[icGroup];
         std::vector<uint8_t> clefs;
-        std::stringstream list(row[4]);
+        std::stringstream list(row[icClefs]);
         std::string clef;
-        while (std::getline(list, clef, ',')) clefs.push_back(static_cast<uint8_t>(std::stoi(clef)));
-        if (clefs.empty()) throw std::runtime_error("no clef for " + row[1]);
+        while (std::getline(list, clef, ',')) {
+            clefs.push_back(static_cast<uint8_t>(ParseNumber(clef, 1, 18, row[icName] + ": clef")));
+        }
+        if (clefs.empty() || clefs.size() > 10) throw std::runtime_error("1 to 10 clefs expected for " + row[icName]);
         d->SetStaffCount(static_cast<int>(clefs.size()));
         for (size_t i = 0; i < clefs.size(); ++i) d->SetStaffClef(static_cast<int>(i), clefs[i]);
-        if (!row[5].empty()) {
-            const uint32_t value = Entry(row[5]);
+        if (!row[icTransposition].empty()) {
+            const uint32_t value = qv::TranspositionEntry(
+                0, static_cast<int16_t>(Number(row, icTransposition, -127, 127, 0)));
             d->SetTransposition(1, &value);
         }
+        d->SetBraceKind(static_cast<uint8_t>(Number(row, icBrace, 0, 3, qv::TQVInstrumentDescription::NoBrace)));
+        d->SetGroupKind(static_cast<uint8_t>(Number(row, icGroupKind, 0, 2, 0)));
+        d->SetLineCount(static_cast<uint8_t>(Number(row, icLines, 0, 12, 5)));
+        d->SetStaffKind(static_cast<uint8_t>(Number(row, icStaffKind, 0, 1, 0)));
+        d->SetSynchronized(Number(row, icSynchronized, 0, 1, 0) != 0);
+        d->SetRangeTop(static_cast<uint8_t>(Number(row, icRangeTop, 0, 127, 0)));
+        d->SetRangeBottom(static_cast<uint8_t>(Number(row, icRangeBottom, 0, 127, 0)));
     }
     qv::TQVMemoryStream stream;
     catalog.SaveToStream(stream);

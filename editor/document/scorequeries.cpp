@@ -74,10 +74,9 @@ constexpr uint8_t TrebleClef = 1;
 constexpr uint8_t DrumClef = 15;
 constexpr uint8_t OtherDrumClef = 14;
 // The instrument's accolade kind (255: none) and the group kind that shares
-// one brace among the parts of an instrument of the same name (byte 10 of
-// the fixed block).
-constexpr size_t AccoladeByte = InstrumentBlock::FirstMeasureValue;
-constexpr size_t GroupByte = InstrumentBlock::Byte10;
+// one brace among the parts of an instrument of the same name.
+constexpr size_t AccoladeByte = InstrumentBlock::BraceKind;
+constexpr size_t GroupByte = InstrumentBlock::GroupKind;
 constexpr uint8_t NoAccolade = 255;
 constexpr uint8_t SharedBrace = 2;
 

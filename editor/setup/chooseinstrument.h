@@ -8,6 +8,7 @@
 #include <string>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qv {
 
@@ -27,7 +28,14 @@ public:
 
     QTreeWidget* TVInstruments = nullptr;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void NodeClicked(const QTreeWidgetItem* node);
+
     TQVInstruments* FCatalog;
 };
 

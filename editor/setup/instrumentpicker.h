@@ -22,13 +22,25 @@ class TQVInstrumentDescription;
 class TQVInstruments;
 class TQVPiece;
 
+// The texts a list shows for an instrument: its name or group name in the
+// language, the default one when that is empty.
+std::string ShownInstrumentName(const TQVInstrumentDescription& description, const std::string& language);
+std::string ShownGroupName(const TQVInstrumentDescription& description, const std::string& language);
+// Fills a tree with the catalog by group, in catalog order: a top-level
+// node per group text (matched exactly), under it a node per instrument
+// carrying the catalog's entry. Nil or empty: the tree is left empty.
+void FillCatalogTree(QTreeWidget& tree, const TQVInstruments* catalog, const std::string& language);
+// The description a node of such a tree carries; nil for a group node.
+const TQVInstrumentDescription* NodeDescription(const QTreeWidgetItem* item);
+
 class TQVInstrumentPicker : public QWidget {
 public:
     explicit TQVInstrumentPicker(TQVDocumentHost& host, QWidget* parent = nullptr);
     ~TQVInstrumentPicker() override;
 
     // Fills the language list (the stored "InstrumentLanguage"\"Language"
-    // chosen) and the catalog tree; nil or empty: both stay empty.
+    // chosen) and the catalog tree, and empties the chosen tree; nil or
+    // empty: both trees stay empty.
     void SetCatalog(TQVInstruments* catalog);
     std::string Language() const;
 
@@ -62,9 +74,31 @@ public:
     void Remove();
     void RemoveAll();
 
+    // The language entries, catalog tree and the chosen tree's groups
+    // follow the list's language (stored at once when the user changes it).
+    void LanguageChanged();
+    // The chosen instruments moved under their groups again (or flat with
+    // Groups up), then sorted when Sort is down.
+    void Regroup();
+    bool Grouping() const;
+    bool Sorting() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void FillLanguages();
+    void AddCopy(const TQVInstrumentDescription& entry);
+    void RemoveEmptyGroups();
+    void PruneUnknown();
+    void SortChosen();
+    void Changed();
+    void Guarded(const std::function<void()>& body);
+
     TQVDocumentHost& FHost;
     TQVInstruments* FCatalog = nullptr;
+    bool FFilling = false;
+    bool FAddedOnce = false;
 };
 
 } // namespace qv

@@ -5,6 +5,8 @@
 // No widgets: each works on a score and reads the program through the host.
 #pragma once
 
+#include "model/voice.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -79,10 +81,14 @@ struct TQVInstrumentBuild {
 // braces by group, names in the language, program, bank, transposition,
 // range, staves with clefs and one voice each, tablature tuning, channels
 // (9 for a percussion staff, the others counted 0..8, 10..15); then the
-// column key signature applied to every part. Runs in one update batch.
+// column key signature applied to every part. Runs in one update batch; an
+// error inside leaves the parts built so far.
 void BuildPartsFromInstruments(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
                                const std::vector<const TQVInstrumentDescription*>& chosen,
                                const TQVInstrumentBuild& options);
+// A catalog transposition (4-byte entries: tag low, semitones high) as a
+// part's entries.
+TQVTransposition CatalogTransposition(const std::vector<uint32_t>& values);
 // The channel after `channel` for the setup dialogs' counters: 8 is
 // followed by 10, and 15 stays 15.
 int NextSetupChannel(int channel);
@@ -112,7 +118,8 @@ struct TQVPartNames {
     bool Force = false;
 };
 // Creates, updates or removes the type-35 labels of the first measures of
-// the piece's parts, then lays the score out.
+// the piece's parts (a full name and an abbreviation each; a missing one of
+// the pair is created), then lays the score out.
 void UpdatePartNames(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece, const TQVPartNames& options);
 
 } // namespace qv

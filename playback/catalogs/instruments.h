@@ -28,16 +28,28 @@ struct TQVInstrumentName {
 namespace InstrumentBlock {
 constexpr size_t Size = 28;
 constexpr size_t Program = 0;
-constexpr size_t FirstMeasureValue = 2; // the first measure's item of type 1 of a described part
+constexpr size_t KeyCode = 1;            // the key signature a new part starts with
+constexpr size_t BraceKind = 2;          // brace code of the part's brace, 255 none
 constexpr size_t StaffCount = 3;
 constexpr size_t LineCount = 4;
 constexpr size_t TranspositionCount = 6; // u16, replaced by the transposition values read
-constexpr size_t StaffKind = 8;          // of the first staff
-constexpr size_t Byte10 = 10;            // copied from a matching catalog entry
+constexpr size_t StaffKind = 8;          // 1 tablature
+constexpr size_t ClefFlag = 9;           // not 0: the clef marks get flag 0x40
+constexpr size_t GroupKind = 10;         // 0 no group, 1 a group of its own, 2 grouped by group name
+constexpr size_t BankWord = 12;          // u16, the bank-select word
+constexpr size_t Synchronized = 15;      // not 0: the staves are synchronized
+constexpr size_t RangeTop = 16;          // highest key, 0 none
+constexpr size_t RangeBottom = 17;       // lowest key
+constexpr size_t GuitarDefinition = 24;
 } // namespace InstrumentBlock
+
+// Group kinds of the fixed block.
+enum TQVInstrumentGroup : uint8_t { igNone = 0, igOwn = 1, igByName = 2 };
 
 class TQVInstrumentDescription {
 public:
+    static constexpr uint8_t NoBrace = 255;
+
     // One staff with clef byte 1 and five lines.
     TQVInstrumentDescription();
 
@@ -54,6 +66,32 @@ public:
     uint8_t StaffCount() const { return Data[InstrumentBlock::StaffCount]; }
     uint8_t LineCount() const { return Data[InstrumentBlock::LineCount]; }
     void SetLineCount(uint8_t count) { Data[InstrumentBlock::LineCount] = count; }
+    uint8_t KeyCode() const { return Data[InstrumentBlock::KeyCode]; }
+    void SetKeyCode(uint8_t key) { Data[InstrumentBlock::KeyCode] = key; }
+    uint8_t BraceKind() const { return Data[InstrumentBlock::BraceKind]; }
+    void SetBraceKind(uint8_t kind) { Data[InstrumentBlock::BraceKind] = kind; }
+    bool HasBrace() const { return BraceKind() != NoBrace; }
+    uint8_t StaffKind() const { return Data[InstrumentBlock::StaffKind]; }
+    void SetStaffKind(uint8_t kind) { Data[InstrumentBlock::StaffKind] = kind; }
+    bool ClefFlag() const { return Data[InstrumentBlock::ClefFlag] != 0; }
+    void SetClefFlag(bool flag) { Data[InstrumentBlock::ClefFlag] = flag ? 1 : 0; }
+    uint8_t GroupKind() const { return Data[InstrumentBlock::GroupKind]; }
+    void SetGroupKind(uint8_t kind) { Data[InstrumentBlock::GroupKind] = kind; }
+    uint16_t BankWord() const {
+        return static_cast<uint16_t>(Data[InstrumentBlock::BankWord] | (Data[InstrumentBlock::BankWord + 1] << 8));
+    }
+    void SetBankWord(uint16_t word) {
+        Data[InstrumentBlock::BankWord] = static_cast<uint8_t>(word & 0xFF);
+        Data[InstrumentBlock::BankWord + 1] = static_cast<uint8_t>(word >> 8);
+    }
+    bool Synchronized() const { return Data[InstrumentBlock::Synchronized] != 0; }
+    void SetSynchronized(bool flag) { Data[InstrumentBlock::Synchronized] = flag ? 1 : 0; }
+    uint8_t RangeTop() const { return Data[InstrumentBlock::RangeTop]; }
+    void SetRangeTop(uint8_t key) { Data[InstrumentBlock::RangeTop] = key; }
+    uint8_t RangeBottom() const { return Data[InstrumentBlock::RangeBottom]; }
+    void SetRangeBottom(uint8_t key) { Data[InstrumentBlock::RangeBottom] = key; }
+    uint8_t GuitarDefinition() const { return Data[InstrumentBlock::GuitarDefinition]; }
+    void SetGuitarDefinition(uint8_t value) { Data[InstrumentBlock::GuitarDefinition] = value; }
 
     // Copies the fixed block, the names, clefs, transposition and localized names.
     void CopyFrom(const TQVInstrumentDescription& source);

@@ -124,8 +124,8 @@ protected:
         d->Name = name;
         d->SetStaffCount(static_cast<int>(clefs.size()));
         for (size_t i = 0; i < clefs.size(); ++i) d->SetStaffClef(static_cast<int>(i), clefs[i]);
-        d->Data[InstrumentBlock::FirstMeasureValue] = accolade;
-        d->Data[InstrumentBlock::Byte10] = group;
+        d->Data[InstrumentBlock::BraceKind] = accolade;
+        d->Data[InstrumentBlock::GroupKind] = group;
         return d;
     }
     TQVPart* AddPart(uint8_t program, uint8_t channel, int staves) {

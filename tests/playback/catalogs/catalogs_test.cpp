@@ -267,6 +267,41 @@ TEST(CatalogFiles, TonesRoundTrip) {
     EXPECT_EQ(back.Get(0)->Data, t->Data);
 }
 
+// Each accessor of the fixed block reads and writes its own byte (the bank
+// word low byte first) and leaves the others alone.
+TEST(CatalogFiles, InstrumentBlockAccessors) {
+    TQVInstrumentDescription d;
+    for (size_t i = 0; i < d.Data.size(); ++i) d.Data[i] = static_cast<uint8_t>(i + 1);
+    EXPECT_EQ(d.KeyCode(), 2);
+    EXPECT_EQ(d.BraceKind(), 3);
+    EXPECT_EQ(d.StaffKind(), 9);
+    EXPECT_TRUE(d.ClefFlag());
+    EXPECT_EQ(d.GroupKind(), 11);
+    EXPECT_EQ(d.BankWord(), 13 + 14 * 256);
+    EXPECT_TRUE(d.Synchronized());
+    EXPECT_EQ(d.RangeTop(), 17);
+    EXPECT_EQ(d.RangeBottom(), 18);
+    EXPECT_EQ(d.GuitarDefinition(), 25);
+
+    const auto before = d.Data;
+    d.SetKeyCode(101);
+    d.SetBraceKind(TQVInstrumentDescription::NoBrace);
+    d.SetStaffKind(102);
+    d.SetClefFlag(false);
+    d.SetGroupKind(103);
+    d.SetBankWord(0x8105);
+    d.SetSynchronized(false);
+    d.SetRangeTop(104);
+    d.SetRangeBottom(105);
+    d.SetGuitarDefinition(106);
+    const std::pair<size_t, int> written[] = {{1, 101}, {2, 255}, {8, 102}, {9, 0}, {10, 103}, {12, 0x05},
+                                              {13, 0x81}, {15, 0}, {16, 104}, {17, 105}, {24, 106}};
+    auto expected = before;
+    for (const auto& [at, value] : written) expected[at] = static_cast<uint8_t>(value);
+    EXPECT_EQ(d.Data, expected);
+    EXPECT_FALSE(d.HasBrace());
+}
+
 TEST(CatalogFiles, FormatTransport) {
     const struct {
         int N;
@@ -386,7 +421,8 @@ TEST(ShippedCatalogs, GeneralMidiInstrumentsAndTranspositions) {
     const std::string templates = std::string(QV_PROGRAM_DIR) + "/Templates";
     TQVInstruments instruments;
     instruments.Load("", templates);
-    ASSERT_EQ(instruments.GetCount(), 128);
+    // The General MIDI programs in order, then "Guitar and Tablature".
+    ASSERT_EQ(instruments.GetCount(), 129);
     for (int i = 0; i < 128; ++i) {
         const TQVInstrumentDescription* d = instruments.Get(i);
         EXPECT_EQ(d->Program(), i);
@@ -422,6 +458,48 @@ TEST(ShippedCatalogs, GeneralMidiInstrumentsAndTranspositions) {
         }
     }
     EXPECT_EQ(instruments.Get(0)->GetStaffClef(1), 2); // the piano's bass staff
+
+    // The fixed block's group, brace, staff and range bytes.
+    const struct {
+        int Index;
+        int Brace;
+        int GroupKind;
+        int Lines;
+        int StaffKind;
+        bool Synchronized;
+        int Top, Bottom;
+    } blocks[] = {
+        {0, 0, igOwn, 5, 0, false, 108, 21},       // piano: braced, a group of its own
+        {40, 1, igByName, 5, 0, false, 103, 55},   // violin: strings under one bracket
+        {42, 1, igByName, 5, 0, false, 76, 36},    // cello
+        {47, 255, igNone, 5, 0, false, 57, 40},    // timpani: no group
+        {56, 1, igByName, 5, 0, false, 82, 52},    // trumpet
+        {68, 1, igByName, 5, 0, false, 91, 58},    // oboe
+        {73, 1, igByName, 5, 0, false, 96, 60},    // flute
+        {118, 255, igNone, 5, 0, false, 0, 0},     // synth drum: no range
+        {128, 255, igNone, 6, 1, true, 83, 40},    // guitar over its tablature
+    };
+    for (const auto& e : blocks) {
+        const TQVInstrumentDescription* d = instruments.Get(e.Index);
+        ASSERT_TRUE(d);
+        EXPECT_EQ(d->BraceKind(), e.Brace) << d->Name;
+        EXPECT_EQ(d->HasBrace(), e.Brace != 255) << d->Name;
+        EXPECT_EQ(d->GroupKind(), e.GroupKind) << d->Name;
+        EXPECT_EQ(d->LineCount(), e.Lines) << d->Name;
+        EXPECT_EQ(d->StaffKind(), e.StaffKind) << d->Name;
+        EXPECT_EQ(d->Synchronized(), e.Synchronized) << d->Name;
+        EXPECT_EQ(d->RangeTop(), e.Top) << d->Name;
+        EXPECT_EQ(d->RangeBottom(), e.Bottom) << d->Name;
+        EXPECT_EQ(d->KeyCode(), 0) << d->Name;
+        EXPECT_EQ(d->BankWord(), 0) << d->Name;
+        EXPECT_FALSE(d->ClefFlag()) << d->Name;
+    }
+    const TQVInstrumentDescription* guitar = instruments.Get(128);
+    EXPECT_EQ(guitar->Name, "Guitar and Tablature");
+    EXPECT_EQ(guitar->Program(), 24);
+    ASSERT_EQ(guitar->StaffCount(), 2);
+    EXPECT_EQ(guitar->GetStaffClef(0), 5);
+    EXPECT_EQ(guitar->GetStaffClef(1), 13);
 
     TQVTransports transports;
     transports.Load("", templates);
