@@ -53,16 +53,6 @@ std::string Text(int number) { return LanguageString(Section, number); }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// The bytes of a catalog instrument the dialog reads beside its named fields.
-uint8_t BraceKind(const TQVInstrumentDescription& d) { return d.Data[2]; }
-uint8_t StaffKind(const TQVInstrumentDescription& d) { return d.Data[InstrumentBlock::StaffKind]; }
-bool ClefFlag(const TQVInstrumentDescription& d) { return d.Data[9] != 0; }
-uint16_t BankWord(const TQVInstrumentDescription& d) {
-    return static_cast<uint16_t>(d.Data[12] | (d.Data[13] << 8));
-}
-uint8_t RangeTop(const TQVInstrumentDescription& d) { return d.Data[16]; }
-uint8_t RangeBottom(const TQVInstrumentDescription& d) { return d.Data[17]; }
-
 std::string NameOf(const TQVInstrumentDescription& d, const std::string& language) {
     const std::string name = d.GetName(language);
     return name.empty() ? d.Name : name;
@@ -72,11 +62,11 @@ std::string BriefOf(const TQVInstrumentDescription& d, const std::string& langua
     return brief.empty() ? d.Brief : brief;
 }
 
-TQVTransposition EntriesOf(const std::vector<uint32_t>& values) {
-    TQVTransposition entries;
-    for (uint32_t value : values)
-        entries.push_back({static_cast<int16_t>(value & 0xFFFF), TranspositionSemitones(value)});
-    return entries;
+// The entries of row `index` of the transposition list: none for row 0.
+TQVTransposition ListedTransposition(TQVDocumentHost& host, int index) {
+    TQVTransports* catalog = host.TransportCatalog();
+    if (index <= 0 || !catalog || index > catalog->GetCount()) return {};
+    return CatalogTransposition(catalog->Get(index - 1)->Values);
 }
 
 // Holds a score's layout and events while a rebuild runs.
@@ -104,10 +94,13 @@ TFNewPart::TFNewPart(TQVDocumentHost& host, TQVScore* document, QWidget* parent)
         if (!bounds.empty()) RestoreBounds(*this, bounds, false);
         FLanguage = store->ReadRegString("InstrumentLanguage", "Language", std::string());
     }
+    // The change handlers wait until the preview exists.
+    ++FGuard;
     CreateControls();
     FillTransports();
     BuildPreview(document);
     CreateFormLanguage(this, Section)->Loaded();
+    --FGuard;
 }
 
 TFNewPart::~TFNewPart() {
@@ -295,12 +288,7 @@ void TFNewPart::ApplyToPart(TQVPart& part) {
     part.SetName(EName->text().toStdString());
     part.SetChannel(static_cast<uint8_t>(std::max(0, CBChannel->currentIndex())));
     part.AssignVoiceChannels();
-    const int index = CBTransport->currentIndex();
-    TQVTransports* catalog = FHost.TransportCatalog();
-    if (index <= 0 || !catalog || index > catalog->GetCount())
-        part.SetTransposition(TQVTransposition(), nullptr);
-    else
-        part.SetTransposition(EntriesOf(catalog->Get(index - 1)->Values), nullptr);
+    part.SetTransposition(ListedTransposition(FHost, CBTransport->currentIndex()), nullptr);
 }
 
 // --- the instrument ------------------------------------------------------------------------------
@@ -330,44 +318,26 @@ void TFNewPart::SelectInstrument(const TQVInstrumentDescription& d) {
         Panel->BeginRebuild();
         ++FGuard;
         try {
-            piece.ClearParts();
-            TQVPart& part = *piece.AddPart();
-            TQVMeasure& first = *part.EnsureMeasure(0);
             EName->setText(Q(NameOf(d, FLanguage)));
             EBrief->setText(Q(BriefOf(d, FLanguage)));
             EInstrument->setText(Q(FHost.GetInstrumentName(d.Program())));
-            part.SetTimbre(d.Program());
-            part.SetInstrumentId(BankWord(d));
+            // The part alone: no group brace, no key of the instrument.
+            TQVInstrumentBuild build;
+            build.Language = FLanguage;
+            build.Groups = false;
+            BuildPartsFromInstruments(FHost, score, piece, {&d}, build);
+            TQVPart& part = PreviewPart();
             part.SetName(EName->text().toStdString());
             part.SetAbbreviation(EBrief->text().toStdString());
-            part.SetRangeTop(RangeTop(d));
-            part.SetRangeBottom(RangeBottom(d));
+            // Staves are synchronized by hand here, not by the catalog.
+            part.SetStaffFlags(static_cast<uint8_t>(part.StaffFlags() & ~0x10));
             // The list shows the instrument's transposition; the preview
             // part keeps none (the document's part gets it at OK).
+            part.SetTransposition(TQVTransposition(), nullptr);
             int transport = -1;
             if (TQVTransports* catalog = FHost.TransportCatalog(); catalog && !d.Transposition.empty())
                 transport = catalog->IndexOfValues(static_cast<int>(d.Transposition.size()), d.Transposition.data());
             CBTransport->setCurrentIndex(transport + 1);
-            const int staves = std::max(1, static_cast<int>(d.StaffCount()));
-            for (int i = 0; i < staves; ++i) {
-                TQVStaff& staff = *part.AddNewStaff();
-                const uint8_t clef = d.GetStaffClef(i);
-                AddClefMark(FHost, first, i, clef, ClefFlag(d));
-                TQVVoice& voice = *staff.AddNewVoice();
-                if (clef == 14 || clef == 15) {
-                    if (staves == 1) {
-                        part.SetChannel(9);
-                    } else {
-                        voice.SetTimbre(part.Timbre());
-                        voice.SetChannel(9);
-                    }
-                }
-                staff.SetLineCount(d.LineCount());
-                staff.SetTablature(StaffKind(d) == 1);
-                if (staff.Tablature())
-                    for (int string = 0; string < 6; ++string) staff.SetStringTuning(string, SetupTabTuning[string]);
-            }
-            if (staves > 1) AddBraceMark(FHost, first, BraceKind(d));
             // A drum part's channel goes into the list, which the
             // document's part takes at OK.
             if (part.Channel() == 9) CBChannel->setCurrentIndex(9);
@@ -402,12 +372,7 @@ void TFNewPart::BriefChanged() {
 
 void TFNewPart::TransportChanged() {
     if (FGuard) return;
-    const int index = CBTransport->currentIndex();
-    TQVTransports* catalog = FHost.TransportCatalog();
-    if (index <= 0 || !catalog || index > catalog->GetCount())
-        PreviewPart().SetTransposition(TQVTransposition(), nullptr);
-    else
-        PreviewPart().SetTransposition(EntriesOf(catalog->Get(index - 1)->Values), nullptr);
+    PreviewPart().SetTransposition(ListedTransposition(FHost, CBTransport->currentIndex()), nullptr);
 }
 
 void TFNewPart::ChooseTimbre() {
