@@ -6,6 +6,8 @@
 #include "platform/base/streams.h"
 #include "playback/catalogs/instruments.h"
 #include "playback/catalogs/transports.h"
+#include "tools/make_score_templates.h"
+#include "tools/tsvtable.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,24 +21,12 @@ namespace {
 
 // The rows of a table: tab-separated columns, '#' lines and empty lines left out.
 std::vector<std::vector<std::string>> ReadTable(const std::string& fileName, size_t columns) {
-    std::ifstream in(fileName);
-    if (!in) throw std::runtime_error("cannot open " + fileName);
     std::vector<std::vector<std::string>> rows;
-    std::string line;
-    int number = 0;
-    while (std::getline(in, line)) {
-        ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> row;
-        std::stringstream cells(line);
-        std::string cell;
-        while (std::getline(cells, cell, '\t')) row.push_back(cell);
-        if (!line.empty() && line.back() == '\t') row.emplace_back();
-        if (row.size() != columns)
-            throw std::runtime_error(fileName + ":" + std::to_string(number) + ": expected " +
+    for (qvtools::TTableRow& row : qvtools::ReadTableRows(fileName)) {
+        if (row.Cells.size() != columns)
+            throw std::runtime_error(fileName + ":" + std::to_string(row.Line) + ": expected " +
                                      std::to_string(columns) + " columns");
-        rows.push_back(std::move(row));
+        rows.push_back(std::move(row.Cells));
     }
     return rows;
 }
@@ -123,8 +113,8 @@ void WriteTranspositions(const std::string& table, const std::filesystem::path& 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::cerr << "usage: make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER\n";
+    if (argc != 4 && argc != 5) {
+        std::cerr << "usage: make_templates INSTRUMENTS.tsv TRANSPOSITIONS.tsv OUTPUT_FOLDER [SCORES.tsv]\n";
         return 2;
     }
     try {
@@ -132,6 +122,7 @@ int main(int argc, char** argv) {
         std::filesystem::create_directories(folder);
         WriteInstruments(argv[1], folder / "Default.int");
         WriteTranspositions(argv[2], folder / "Default.trn");
+        if (argc == 5) qvtools::WriteScoreTemplates(argv[4], folder);
     } catch (const std::exception& e) {
         std::cerr << "make_templates: " << e.what() << "\n";
         return 1;

@@ -10,11 +10,20 @@
 
 namespace qv {
 
+// What a template may hold; a file beyond these is refused.
+constexpr size_t MaxTemplateFileSize = 1 << 20;
+constexpr size_t MaxTemplateText = 5000; // bytes of one string
+constexpr size_t MaxTemplateParts = 64;
+constexpr size_t MaxTemplateStaves = 10; // a part's
+constexpr size_t MaxTemplateVoices = 15; // a staff's
+constexpr size_t MaxTemplateLines = 12;  // a staff's
+
 struct TQVTemplateVoice {
     uint16_t FieldCount = 2;
     uint8_t Program = 255;     // 255: the part's
     uint16_t SecondStaff = 0;  // 0, or the second staff's index + 1
     uint16_t SecondIndex = 0;  // the voice's index in the second staff
+    bool operator==(const TQVTemplateVoice&) const = default;
 };
 
 struct TQVTemplateStaff {
@@ -24,11 +33,13 @@ struct TQVTemplateStaff {
     uint16_t LineCount = 5;
     uint8_t Kind = 0;          // 0 standard, 1 tablature
     std::vector<TQVTemplateVoice> Voices;
+    bool operator==(const TQVTemplateStaff&) const = default;
 };
 
 struct TQVTemplateBrace {
     uint8_t Kind = 0;
     uint16_t Span = 0;
+    bool operator==(const TQVTemplateBrace&) const = default;
 };
 
 struct TQVTemplatePart {
@@ -40,6 +51,7 @@ struct TQVTemplatePart {
     std::vector<TQVTemplateStaff> Staves;
     std::vector<TQVTemplateBrace> Braces;
     uint8_t StaffFlags = 0;    // bit 4: staves synchronized
+    bool operator==(const TQVTemplatePart&) const = default;
 };
 
 // The body fields by number; "positions" are the wizard's spin positions
@@ -73,6 +85,7 @@ struct TQVScoreTemplate {
     int32_t NoteSpacing = 50;                         // 29
 
     bool Has(int field) const { return FieldCount >= field; }
+    bool operator==(const TQVScoreTemplate&) const = default;
 };
 
 // The bytes of a template checked whole; a fault (wrong marker, signature

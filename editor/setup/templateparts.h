@@ -12,8 +12,10 @@ class TQVPiece;
 class TQVScore;
 
 // Field 3 (and 28's transpositions) of the record into the piece, which has
-// its skeleton; then the column key signature applied to every part.
-void BuildTemplateParts(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece, const TQVScoreTemplate& record);
+// its skeleton: its parts are replaced by the record's. Then the column key
+// signature is applied to every part.
+void BuildTemplateParts(TQVDocumentHost& host, TQVScore& score, TQVPiece& piece,
+                        const TQVScoreTemplate& record);
 // Fields 3 and 28 from the piece's parts.
 void TemplatePartsFromPiece(const TQVPiece& piece, TQVScoreTemplate& record);
 
