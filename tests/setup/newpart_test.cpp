@@ -2,6 +2,7 @@
 // preview, the part fields, the brace, the timbre chooser, and the part
 // that OK copies into a document.
 #include "tests/setup/setupfixture.h"
+#include "tests/setup/execanswer.h"
 
 #include "controls/buttons/charbutton.h"
 #include "editor/setup/chooseinstrument.h"
@@ -57,20 +58,6 @@ struct TDocument {
         Part->EnsureMeasure(0);
         Part->AddNewStaff()->AddNewVoice();
     }
-};
-
-// The program's dialog runner answered by the test for the time it lives.
-class TExecAnswer {
-public:
-    explicit TExecAnswer(std::function<int(QDialog&)> answer) : FSaved(DialogServices().Exec) {
-        DialogServices().Exec = std::move(answer);
-    }
-    ~TExecAnswer() { DialogServices().Exec = FSaved; }
-    TExecAnswer(const TExecAnswer&) = delete;
-    TExecAnswer& operator=(const TExecAnswer&) = delete;
-
-private:
-    std::function<int(QDialog&)> FSaved;
 };
 
 using NewPartTest = SetupTest;

@@ -2,6 +2,7 @@
 // wizard, "Add composition" and "Add part" as one undo step each with the
 // dialogs' result, the catalog load error, and the host's setup services.
 #include "tests/shell/commandfixture.h"
+#include "tests/setup/execanswer.h"
 
 #include "editing/editing.h"
 #include "editor/document/palette.h"
@@ -25,20 +26,6 @@ namespace qvtest {
 namespace {
 
 using namespace qv;
-
-// The program's dialog runner answered by the test while it lives.
-class TExecAnswer {
-public:
-    explicit TExecAnswer(std::function<int(QDialog&)> answer) : FSaved(DialogServices().Exec) {
-        DialogServices().Exec = std::move(answer);
-    }
-    ~TExecAnswer() { DialogServices().Exec = FSaved; }
-    TExecAnswer(const TExecAnswer&) = delete;
-    TExecAnswer& operator=(const TExecAnswer&) = delete;
-
-private:
-    std::function<int(QDialog&)> FSaved;
-};
 
 std::vector<uint8_t> ScoreBytes(TQVScore& score) {
     TQVMemoryStream stream;
