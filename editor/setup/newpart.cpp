@@ -228,7 +228,7 @@ void TFNewPart::CreateControls() {
     connect(CBPartNames, &QCheckBox::toggled, this, [this] { Guarded([this] { UpdatePartNames(); }); });
     connect(BBOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("NewPart"); });
+    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("PartProp"); });
 }
 
 void TFNewPart::FillTransports() {
@@ -453,7 +453,7 @@ void TFNewPart::Relayout() {
 
 void TFNewPart::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpTopic("NewPart");
+        ShowHelpTopic("PartProp");
         return;
     }
     QDialog::keyPressEvent(event);
