@@ -10,6 +10,7 @@
 #include "model/movement.h"
 #include "model/score.h"
 #include "playback/catalogs/instruments.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
 #include <benchmark/benchmark.h>
@@ -82,7 +83,9 @@ void BM_SetupPreviewTwentiethInstrument(benchmark::State& state) {
         build += Milliseconds(t0, t1);
         paint += Milliseconds(t1, t2);
     }
-    if (preview.Score.GetPiece(0)->GetPartCount() != 20) state.SkipWithError("the preview has no 20 parts");
+    if (preview.Score.GetPiece(0)->GetPartCount() != 20 || LaidOutPageCount(preview.Score) == 0)
+        state.SkipWithError("the preview has no 20 parts laid out");
+    state.counters["pages"] = LaidOutPageCount(preview.Score);
     state.counters["build_ms"] = benchmark::Counter(build, benchmark::Counter::kAvgIterations);
     state.counters["paint_ms"] = benchmark::Counter(paint, benchmark::Counter::kAvgIterations);
 }
