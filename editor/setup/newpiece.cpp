@@ -80,6 +80,36 @@ QComboBox* List(QWidget* parent, const char* name, std::initializer_list<const c
     return box;
 }
 
+// A group of a check box, a number of beats (its edit read-only) and a
+// beat duration (the quarter chosen).
+struct TBeatGroupNames {
+    const char *Box, *Check, *Caption, *Beats, *BeatsLabel, *Value, *ValueLabel;
+};
+struct TBeatGroup {
+    QGroupBox* Box;
+    QCheckBox* Check;
+    QSpinBox* Beats;
+    QComboBox* Value;
+    QGridLayout* Grid;
+};
+TBeatGroup MakeBeatGroup(QWidget* page, const TBeatGroupNames& names, int lowest, int beats,
+                         std::initializer_list<const char*> values) {
+    TBeatGroup group{};
+    group.Box = Named(new QGroupBox(page), names.Box);
+    group.Check = Named(new QCheckBox(QString::fromLatin1(names.Caption), group.Box), names.Check);
+    group.Beats = Spin(group.Box, names.Beats, lowest, 128, beats);
+    group.Beats->findChild<QLineEdit*>()->setReadOnly(true);
+    group.Value = List(group.Box, names.Value, values);
+    group.Value->setCurrentIndex(1);
+    group.Grid = new QGridLayout(group.Box);
+    group.Grid->addWidget(group.Check, 0, 0, 1, 3);
+    group.Grid->addWidget(Label(group.Box, names.BeatsLabel, "Number of beats"), 1, 0);
+    group.Grid->addWidget(group.Beats, 1, 1);
+    group.Grid->addWidget(Label(group.Box, names.ValueLabel, "Beat duration"), 2, 0);
+    group.Grid->addWidget(group.Value, 2, 1);
+    return group;
+}
+
 // The index of a number's entry in a list of numbers (-1 when it is not listed).
 int NumberIndex(const QComboBox* box, int number) { return box->findText(QString::number(number)); }
 
@@ -224,14 +254,14 @@ void TFNewPiece::BuildDataPage(QWidget* page) {
     CBTone1->OnClick = [this](TECCharButton&) { Guarded([this] { ChooseKey(); }); };
 
     // Time signature.
-    auto* timeBox = Named(new QGroupBox(page), "GBTimeSignature");
-    CBTimeSignature = Named(new QCheckBox("Time Signature", timeBox), "CBTimeSignature");
-    UDNotes = Spin(timeBox, "UDNotes", 1, 128, 4);
-    UDNotes->findChild<QLineEdit*>()->setReadOnly(true);
-    CBSize = List(timeBox, "CBSize", {"2", "4", "8", "16", "32", "64"});
-    CBSize->setCurrentIndex(1);
-    CBSymbol1 = Named(new TECCharButton(timeBox), "CBSymbol1");
-    CBSymbol2 = Named(new TECCharButton(timeBox), "CBSymbol2");
+    const TBeatGroup time = MakeBeatGroup(page, {"GBTimeSignature", "CBTimeSignature", "Time Signature", "UDNotes",
+                                                 "LNotes", "CBSize", "LSize"},
+                                          1, 4, {"2", "4", "8", "16", "32", "64"});
+    CBTimeSignature = time.Check;
+    UDNotes = time.Beats;
+    CBSize = time.Value;
+    CBSymbol1 = Named(new TECCharButton(time.Box), "CBSymbol1");
+    CBSymbol2 = Named(new TECCharButton(time.Box), "CBSymbol2");
     for (auto [button, style] : {std::pair{CBSymbol1, 1}, std::pair{CBSymbol2, 2}}) {
         button->SetGroupIndex(5);
         button->SetAllowAllUp(true);
@@ -243,37 +273,29 @@ void TFNewPiece::BuildDataPage(QWidget* page) {
         };
         button->OnClick = [this](TECCharButton&) { Guarded([this] { TimeSignatureChanged(); }); };
     }
-    connect(CBTimeSignature, &QCheckBox::clicked, this, [this] { Guarded([this] { TimeSignatureChanged(); }); });
-    connect(UDNotes, &QSpinBox::valueChanged, this, [this] { Guarded([this] { TimeSignatureChanged(); }); });
-    connect(CBSize, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { TimeSignatureChanged(); }); });
-    auto* timeGrid = new QGridLayout(timeBox);
-    timeGrid->addWidget(CBTimeSignature, 0, 0, 1, 3);
-    timeGrid->addWidget(Label(timeBox, "LNotes", "Number of beats"), 1, 0);
-    timeGrid->addWidget(UDNotes, 1, 1);
-    timeGrid->addWidget(Label(timeBox, "LSize", "Beat duration"), 2, 0);
-    timeGrid->addWidget(CBSize, 2, 1);
+    auto timeChanged = [this] { Guarded([this] { TimeSignatureChanged(); }); };
+    connect(CBTimeSignature, &QCheckBox::clicked, this, timeChanged);
+    connect(UDNotes, &QSpinBox::valueChanged, this, timeChanged);
+    connect(CBSize, &QComboBox::currentIndexChanged, this, timeChanged);
     auto* symbols = new QHBoxLayout;
     symbols->addWidget(CBSymbol1);
     symbols->addWidget(CBSymbol2);
     symbols->addStretch(1);
-    timeGrid->addLayout(symbols, 3, 0, 1, 3);
+    time.Grid->addLayout(symbols, 3, 0, 1, 3);
 
     // Pick-up.
-    auto* upbeatBox = Named(new QGroupBox(page), "GBAuftakt");
-    CBAuftakt = Named(new QCheckBox("Upbeat", upbeatBox), "CBAuftakt");
-    UDAufTaktNotes = Spin(upbeatBox, "UDAufTaktNotes", 0, 128, 0);
-    UDAufTaktNotes->findChild<QLineEdit*>()->setReadOnly(true);
-    CBAuftaktSize = List(upbeatBox, "CBAuftaktSize", {"2", "4", "8", "16", "32", "64", "128"});
-    CBAuftaktSize->setCurrentIndex(1);
+    const TBeatGroup upbeat = MakeBeatGroup(page, {"GBAuftakt", "CBAuftakt", "Upbeat", "UDAufTaktNotes",
+                                                   "LAufTaktNotes", "CBAuftaktSize", "LAuftaktSize"},
+                                            0, 0, {"2", "4", "8", "16", "32", "64", "128"});
+    CBAuftakt = upbeat.Check;
+    UDAufTaktNotes = upbeat.Beats;
+    CBAuftaktSize = upbeat.Value;
     connect(CBAuftakt, &QCheckBox::clicked, this, [this] { Guarded([this] { UpbeatTicked(); }); });
-    connect(UDAufTaktNotes, &QSpinBox::valueChanged, this, [this] { Guarded([this] { UpbeatChanged(); }); });
-    connect(CBAuftaktSize, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { UpbeatChanged(); }); });
-    auto* upbeatGrid = new QGridLayout(upbeatBox);
-    upbeatGrid->addWidget(CBAuftakt, 0, 0, 1, 2);
-    upbeatGrid->addWidget(Label(upbeatBox, "LAufTaktNotes", "Number of beats"), 1, 0);
-    upbeatGrid->addWidget(UDAufTaktNotes, 1, 1);
-    upbeatGrid->addWidget(Label(upbeatBox, "LAuftaktSize", "Beat duration"), 2, 0);
-    upbeatGrid->addWidget(CBAuftaktSize, 2, 1);
+    auto upbeatChanged = [this] { Guarded([this] { UpbeatChanged(); }); };
+    connect(UDAufTaktNotes, &QSpinBox::valueChanged, this, upbeatChanged);
+    connect(CBAuftaktSize, &QComboBox::currentIndexChanged, this, upbeatChanged);
+    QGroupBox* timeBox = time.Box;
+    QGroupBox* upbeatBox = upbeat.Box;
 
     CBPartNames = Named(new QCheckBox("Add part names", page), "CBPartNames");
     connect(CBPartNames, &QCheckBox::clicked, this, [this] { Guarded([this] { UpdatePartNames(); }); });

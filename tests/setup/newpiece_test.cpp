@@ -613,6 +613,10 @@ TEST_F(NewPieceTest, PicturesOfEachPage) {
         QApplication::processEvents();
         EXPECT_TRUE(wizard->grab().save(dir + "/" + names[page] + ".png")) << names[page];
     }
+    wizard->SetLesson("Add lesson", true);
+    wizard->SetPageIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(wizard->grab().save(dir + "/newpiece-data-lesson.png"));
 }
 
 } // namespace
