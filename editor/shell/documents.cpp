@@ -86,7 +86,6 @@ void TFProgramModule::ConnectDocumentEvents() {
     // The reopen list of the last session (this runs while the form is made).
     LoadReopenList();
     ANewComposition->setVisible(false);
-    ANewLessons->setVisible(false);
     ASavePiece->setVisible(false);
     ASavePart->setVisible(false);
 }

@@ -13,6 +13,7 @@
 #include "editor/shell/chooserhooks.h"
 #include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
+#include "model/movement.h"
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
@@ -201,18 +202,54 @@ void TFProgramModule::AOpenExecute() {
 
 void TFProgramModule::ANewExecute() { NewDocument(false); }
 
-void TFProgramModule::NewDocument(bool) {
-    // The new-document wizard is not there: New makes the default document.
-    NewDefaultDocument();
+TFFileEditor* TFProgramModule::NewDocument(bool lessons) {
+    if (!Dialogs.NewScore) {
+        TFFileEditor* editor = NewDefaultDocument();
+        FNextDocumentName.clear();
+        return editor;
+    }
+    StopPlayback();
+    TQVShellDialogs::TNewScore request;
+    request.Lessons = lessons;
+    if (!Dialogs.NewScore(request)) return nullptr;
+    TFFileEditor* editor = OpenNewDocument([&](TFFileEditor& made) {
+        TQVScore& score = *made.QVScore;
+        if (request.Apply) request.Apply(score);
+        // A score without a piece cannot be edited: it starts as the default one.
+        if (score.GetPieceCount() == 0) EditingOf(score).AddDefaultPiece();
+        made.SetLesson(lessons);
+        if (TQVPiece* first = score.GetPiece(0)) {
+            first->Data().SetI32(PieceRec::Time, request.LessonTime);
+            first->SetMute(request.Mute);
+        }
+        score.SetLeadingPages(static_cast<int16_t>(request.LeadingPages));
+    });
     FNextDocumentName.clear();
+    return editor;
 }
 
 TFFileEditor* TFProgramModule::NewDefaultDocument() {
     StopPlayback();
+    return OpenNewDocument([](TFFileEditor& editor) { EditingOf(*editor.QVScore).AddDefaultPiece(); });
+}
+
+TFFileEditor* TFProgramModule::OpenNewDocument(const std::function<void(TFFileEditor& editor)>& fill) {
     auto* editor = new TFFileEditor(*this, this);
     TQVScore& score = *editor->QVScore;
-    EditingOf(score).AddDefaultPiece();
-    // The piece is where the document starts, not a step to undo.
+    try {
+        score.BeginUpdate();
+        try {
+            fill(*editor);
+        } catch (...) {
+            score.EndUpdate();
+            throw;
+        }
+        score.EndUpdate();
+    } catch (...) {
+        delete editor;
+        throw;
+    }
+    // The content is where the document starts, not a step to undo.
     score.ClearUndoStack();
     editor->Modified = false;
     score.SetModified(false);

@@ -68,6 +68,9 @@ void InstallValueDialogs(TFProgramModule& form);
 void InstallLockAndItems(TFProgramModule& form);
 // "Document properties" (setupproperties-document.cpp).
 void InstallDocumentProperties(TFProgramModule& form);
+// The setup dialogs behind New, "New lessons", "Add composition", "Add
+// lesson" and "Add part" (setupdialogs.cpp).
+void InstallSetupDialogs(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -115,6 +118,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallDrumHooks(*this);
     InstallValueDialogs(*this);
     InstallLockAndItems(*this);
+    InstallSetupDialogs(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();
@@ -158,6 +162,7 @@ void TFProgramModule::CreateActions() {
         QKeySequence::StandardKey Key;
     } commands[] = {
         {ANew, "New", QKeySequence::New},          {AOpen, "Open...", QKeySequence::Open},
+        {ANewLessons, "New lessons", QKeySequence::UnknownKey},
         {ASave, "Save", QKeySequence::Save},       {ASaveAs, "Save as...", QKeySequence::SaveAs},
         {AClose, "Close", QKeySequence::Close},    {ACloseAll, "Close all", QKeySequence::UnknownKey},
         {APrint, "Print...", QKeySequence::Print}, {APreview, "Print preview", QKeySequence::UnknownKey},
@@ -182,7 +187,7 @@ void TFProgramModule::CreateActions() {
     for (QAction* action : {APrint, APreview}) action->setEnabled(false);
     // Commands the program does not offer.
     for (QAction* action : {AFollowing, AExportHTML5, ACopyPicture, ASavePiece, ASavePart, ASetProtect,
-                            AResetProtect, ANewComposition, ANewLessons})
+                            AResetProtect, ANewComposition})
         action->setVisible(false);
     ASelectSymbolsVoice->setCheckable(true);
     ASelectSymbolsVoice->setChecked(true);
@@ -239,7 +244,7 @@ void TFProgramModule::CreateMenus() {
     bar->BeginUpdate();
     TECMenuItem* file = bar->AddNew("File");
     file->setObjectName("MIFile");
-    for (QAction* action : {ANew, AOpen}) AddActionItem(file, action);
+    for (QAction* action : {ANew, ANewLessons, AOpen}) AddActionItem(file, action);
     MIReopen = file->AddNew("Reopen");
     MIReopen->setObjectName("MIReopen");
     for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
@@ -389,8 +394,17 @@ void TFProgramModule::LoadCatalogs() {
     if (!values.TransportFile.empty()) FTransports->Name = values.TransportFile;
     if (!values.InstrumentFile.empty()) FInstruments->Name = values.InstrumentFile;
     if (!values.ToneFile.empty()) FTones->Name = values.ToneFile;
-    guarded([&] { FTransports->Load(user, program); });
-    guarded([&] { FInstruments->Load(user, program); });
+    // The setup dialogs' catalogs keep their reader's message for the user.
+    const auto reported = [this](const std::function<void()>& load) {
+        try {
+            load();
+        } catch (const std::exception& error) {
+            FCatalogErrors.push_back(error.what());
+        } catch (...) {
+        }
+    };
+    reported([&] { FTransports->Load(user, program); });
+    reported([&] { FInstruments->Load(user, program); });
     guarded([&] { FTones->Load(user, program); });
     guarded([&] { VSTCatalog().Load(userFolder, FProgramFolder); });
     guarded([&] { BuildVSTMenu(); });

@@ -209,9 +209,12 @@ public:
     void UpdateLaneEntries();
     // The Open command: the files chosen in the open dialog, in its order.
     void AOpenExecute();
-    // New: the new-document wizard is not there, so a default document.
+    // New: the new-score wizard, then a document made from its score.
     void ANewExecute();
-    void NewDocument(bool lessons);
+    // The wizard (Lessons: "New lessons") and, on OK, a new document whose
+    // score is the wizard's, with its lesson time, leading pages and mute;
+    // without a wizard the default document. Nil on Cancel.
+    TFFileEditor* NewDocument(bool lessons);
     // A new 4/4 document of one part, staff and voice, named "Untitled.sfd".
     TFFileEditor* NewDefaultDocument();
     // Shows a document form made elsewhere in a tab of its own (or
@@ -1052,6 +1055,24 @@ public:
     // Registers the notes palette's drum styles in a score by name (a new
     // document, a document tab becoming active).
     void RegisterDrumStyles(TQVScore& score);
+
+    // ==== score setup (setupdialogs.cpp)
+    // The setup dialogs' services of the document host.
+    TQVPaletteAccess* GetPalette(TQVPaletteKind kind) override;
+    TQVTransports* TransportCatalog() override { return FTransports.get(); }
+    std::string UserTemplatesFolder() override { return UserTemplates(); }
+    std::string ProgramTemplatesFolder() override { return ProgramTemplates(); }
+    bool IsTutorialRunning() override { return TutorialRunning(); }
+    std::string TutorialPictureName() override { return GetTutorialImageName(); }
+    // A catalog that failed to load at start: its reader's message, shown
+    // once, when a setup dialog first opens.
+    std::vector<std::string> FCatalogErrors;
+    void ReportCatalogErrors();
+
+private:
+    // A new document tab over a form whose score Fill has made: no undo
+    // step, unmodified, the drum map and drum styles, focus and zoom.
+    TFFileEditor* OpenNewDocument(const std::function<void(TFFileEditor& editor)>& fill);
 };
 
 

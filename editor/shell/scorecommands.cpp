@@ -20,6 +20,7 @@
 #include "model/score.h"
 #include "model/undo.h"
 #include "model/voice.h"
+#include "platform/base/formattext.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 
@@ -108,10 +109,7 @@ void AddPart(TFProgramModule& form, TFFileEditor& editor) {
     TQVPiece* piece = score.GetActivePiece();
     if (!piece) return;
     if (piece->GetPartCount() >= 8) {
-        std::string text = form.MainText(48);
-        const size_t at = text.find("%s");
-        if (at != std::string::npos) text.replace(at, 2, "8");
-        form.ShowMessage(form.AAddPart->text().toStdString(), text, 0, mbOk);
+        form.ShowMessage(form.AAddPart->text().toStdString(), FormatText(form.MainText(48), {"8"}), 0, mbOk);
         return;
     }
     TQVShellDialogs::TNewPart request;
@@ -425,6 +423,7 @@ void TFProgramModule::DisableMissingDialogCommands() {
         {ASetProtect, static_cast<bool>(Dialogs.Protect)},
         {AResetProtect, static_cast<bool>(Dialogs.Protect)},
         {AAddLesson, static_cast<bool>(Dialogs.NewPiece)},
+        {ANewLessons, static_cast<bool>(Dialogs.NewScore)},
         {ALessonProperties, static_cast<bool>(Dialogs.PieceProperties)},
     };
     for (const auto& [action, available] : own)

@@ -118,6 +118,8 @@ TEST_F(OpeningTest, AMidiFileOpensAsANewImportedDocumentEachTime) {
 
 TEST_F(OpeningTest, NewMakesAnUnnamedDefaultDocument) {
     auto& form = MakeForm();
+    // Without the new-score wizard New makes the default document.
+    form.Dialogs.NewScore = nullptr;
     form.ANew->trigger();
     qv::TFFileEditor* editor = form.NewDefaultDocument();
     ASSERT_EQ(form.FEditors.size(), 2u);
