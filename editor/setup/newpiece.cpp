@@ -152,7 +152,7 @@ TFNewPiece::TFNewPiece(TQVDocumentHost& host, TQVScore* document, QWidget* paren
     connect(BBNext, &QPushButton::clicked, this, [this] { SetPageIndex(PageIndex() + 1); });
     connect(BBOk, &QPushButton::clicked, this, [this] { Guarded([this] { Ok(); }); });
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("NewPiece"); });
+    connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("NewInstrument"); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BBHelp);
@@ -380,7 +380,7 @@ void TFNewPiece::UpdateStates() {
 
 void TFNewPiece::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_F1) {
-        ShowHelpTopic("NewPiece");
+        ShowHelpTopic("NewInstrument");
         return;
     }
     QDialog::keyPressEvent(event);
