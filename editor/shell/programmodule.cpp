@@ -59,6 +59,8 @@ void InstallFontList(TFProgramModule& form);
 void InstallMetronomeCommand(TFProgramModule& form);
 // The palettes' drum styles for playback (drumhooks.cpp).
 void InstallDrumHooks(TFProgramModule& form);
+// The part, staff and voice properties dialogs (setupproperties-parts.cpp).
+void InstallPartPropertyDialogs(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -102,6 +104,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallFontList(*this);
     InstallMetronomeCommand(*this);
     InstallDrumHooks(*this);
+    InstallPartPropertyDialogs(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();
