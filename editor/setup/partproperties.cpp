@@ -1,6 +1,7 @@
 #include "editor/setup/partproperties.h"
 
 #include "controls/globals/globals.h"
+#include "controls/globals/nametables.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
@@ -57,6 +58,13 @@ QSlider* SoundBar(QWidget* parent, const char* name) {
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 } // namespace
+
+std::string ProgramName(TQVDocumentHost& host, int program) {
+    std::string name = host.GetInstrumentName(program);
+    if (name.empty())
+        if (TQVPlaybackModule* module = host.PlaybackModule()) name = module->GetInstrumentName(program);
+    return name.empty() ? InstrumentName(program) : name;
+}
 
 // --- the transposition list ---------------------------------------------------------------------
 
@@ -184,6 +192,7 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
     for (QPushButton* b : {BBOk, BBApply, BBCancel, BBHelp}) buttons->addWidget(b);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    layout->addStretch(1);
     layout->addLayout(buttons);
 
     // Lists.
@@ -229,7 +238,7 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
     FIntervalEdit->BeforeStep = [this] { CBStaffInterval->setChecked(true); };
     FIntervalEdit->Changed = [this] { CBStaffInterval->setChecked(true); };
 
-    resize(440, 560);
+    resize(440, 500);
     language->Loaded();
     ApplyFormSkin(this, 0);
     if (TQVSettingsStore* store = FHost.SettingsStore())
@@ -242,7 +251,7 @@ TFPartProperties::~TFPartProperties() {
 
 void TFPartProperties::SetProgram(int program) {
     FProgram = static_cast<uint8_t>(program);
-    EInstrument->setText(QString::fromStdString(FHost.GetInstrumentName(FProgram)));
+    EInstrument->setText(QString::fromStdString(ProgramName(FHost, FProgram)));
 }
 
 void TFPartProperties::SetPart(TQVPart* part) {

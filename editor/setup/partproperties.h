@@ -30,6 +30,10 @@ class TQVLengthEdit;
 class TQVPart;
 class TQVTransports;
 
+// The name of a program for the "Timbre" fields: the host's, else the
+// playback's, else the General MIDI table's.
+std::string ProgramName(TQVDocumentHost& host, int program);
+
 // The transposition list of the part and voice dialogs: row 0 none, then
 // the catalog's entries ("name (C4->Eb4, +3)").
 void FillTransportList(QComboBox& list, const TQVTransports* catalog, const std::string& noneText);

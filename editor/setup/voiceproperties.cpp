@@ -146,7 +146,7 @@ TFVoiceProperties::~TFVoiceProperties() {
 void TFVoiceProperties::SetProgram(int program) {
     FProgram = program >= 0 && program <= 127 ? static_cast<uint8_t>(program) : OwnTimbreNone;
     EInstrument->setText(FProgram == OwnTimbreNone ? QString()
-                                                   : QString::fromStdString(FHost.GetInstrumentName(FProgram)));
+                                                   : QString::fromStdString(ProgramName(FHost, FProgram)));
 }
 
 void TFVoiceProperties::SetChannel(int channel) {

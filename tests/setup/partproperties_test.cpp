@@ -4,6 +4,7 @@
 // tablature preset and its recomputed frets, the staff size in both forms.
 #include <gtest/gtest.h>
 
+#include "controls/globals/nametables.h"
 #include "controls/language/language.h"
 #include "editor/setup/keynames.h"
 #include "editor/setup/partproperties.h"
@@ -17,6 +18,8 @@
 #include "model/part.h"
 #include "model/staff.h"
 #include "model/voice.h"
+#include "playback/dialogs/choosetembr.h"
+#include "playback/dialogs/dialogservices.h"
 #include "tests/document/testhost.h"
 #include "tests/setup/setupfixture.h"
 
@@ -30,6 +33,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <functional>
 
@@ -573,6 +577,59 @@ TEST_F(PropertiesTest, Pictures) {
     TFVoiceProperties voice(Setup);
     voice.SetVoice(Part(0)->GetStaff(0)->GetVoice(0));
     Grab(voice, "voiceproperties");
+}
+
+} // namespace
+} // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// The timbre chooser answered by the test: the program it selects, -1 for
+// its none row; Cancel when Accept is false.
+struct TChooserAnswer {
+    TQVDialogServices Saved = DialogServices();
+    TChooserAnswer(int program, bool accept) {
+        DialogServices().Exec = [program, accept](QDialog& dialog) {
+            auto* chooser = dynamic_cast<TFChooseTembr*>(&dialog);
+            if (!chooser) return static_cast<int>(QDialog::Rejected);
+            chooser->SetProgram(program);
+            return static_cast<int>(accept ? QDialog::Accepted : QDialog::Rejected);
+        };
+    }
+    ~TChooserAnswer() { DialogServices() = Saved; }
+};
+
+TEST_F(PropertiesTest, TimbreChosenForThePartAndThePartsProgramForTheVoice) {
+    Cursor(0);
+    TFPartProperties part(Setup);
+    part.SetPart(Part(0));
+    {
+        TChooserAnswer answer(40, false);
+        part.SBInstrument->click();
+        EXPECT_EQ(part.Program(), 0);
+    }
+    {
+        TChooserAnswer answer(40, true);
+        part.SBInstrument->click();
+    }
+    EXPECT_EQ(part.Program(), 40);
+    EXPECT_EQ(part.EInstrument->text().toStdString(), InstrumentName(40));
+    part.BBApply->click();
+    EXPECT_EQ(Part(0)->Timbre(), 40);
+
+    TQVVoice& voice = *Part(0)->GetStaff(0)->GetVoice(0);
+    voice.SetTimbre(12);
+    TFVoiceProperties dialog(Setup);
+    dialog.SetVoice(&voice);
+    EXPECT_FALSE(dialog.EInstrument->text().isEmpty());
+    {
+        TChooserAnswer answer(-1, true);
+        dialog.SBInstrument->click();
+    }
+    EXPECT_TRUE(dialog.EInstrument->text().isEmpty());
+    dialog.BBOk->click();
+    EXPECT_EQ(voice.Timbre(), OwnTimbreNone);
 }
 
 } // namespace
