@@ -47,14 +47,6 @@ constexpr const char* Section = "FPartProperties";
 // The label flag of a part-name label's abbreviation line.
 constexpr uint8_t BriefLabelFlag = 0x01;
 
-QSlider* SoundBar(QWidget* parent, const char* name) {
-    auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);
-    bar->setRange(0, 127);
-    bar->setTickInterval(16);
-    bar->setTickPosition(QSlider::TicksBelow);
-    return bar;
-}
-
 bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 } // namespace
@@ -97,9 +89,9 @@ TQVTransposition TransportEntries(const TQVTransports* catalog, int row) {
 
 // --- the form --------------------------------------------------------------------------------------
 
-TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent)
+    : TFPropertyDialog(host, Section, "PartProp", "PartProperties", parent) {
     setWindowTitle("Part properties");
-    setModal(true);
     TECFormLanguage* language = CreateFormLanguage(this, Section);
 
     EName = Named(new QLineEdit(this), "EName");
@@ -114,10 +106,10 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
     SBChannel = Named(new QToolButton(this), "SBChannel");
     SBChannel->setText("...");
     CBVolume = Named(new QCheckBox("Volume", this), "CBVolume");
-    TBVolume = SoundBar(this, "TBVolume");
+    TBVolume = MakeSoundBar(this, "TBVolume");
     LVolumeValue = Named(new QLabel(this), "LVolumeValue");
     CBPan = Named(new QCheckBox("Pan", this), "CBPan");
-    TBPan = SoundBar(this, "TBPan");
+    TBPan = MakeSoundBar(this, "TBPan");
     LPanValue = Named(new QLabel(this), "LPanValue");
     CBRange = Named(new QCheckBox("Rage of instrument. Top", this), "CBRange");
     ETopRange = Named(new QComboBox(this), "ETopRange");
@@ -202,15 +194,6 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
     CBPartNames->setChecked(false);
 
     // Handlers.
-    auto guarded = [this](auto&& action) {
-        return [this, action] {
-            try {
-                action();
-            } catch (const std::exception& error) {
-                ShowMessageBlock("Part properties", error.what(), 0, nullptr, nullptr, mbOk);
-            }
-        };
-    };
     connect(EName, &QLineEdit::textEdited, this, [this] { CBPartNames->setChecked(true); });
     connect(EBrief, &QLineEdit::textEdited, this, [this] { CBPartNames->setChecked(true); });
     connect(CBTransport, &QComboBox::activated, this, [this] { FTransportTouched = true; });
@@ -218,10 +201,10 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
     connect(TBVolume, &QSlider::valueChanged, this, [this](int v) { LVolumeValue->setNum(v); });
     connect(TBPan, &QSlider::valueChanged, this, [this](int v) { LPanValue->setNum(v); });
     connect(CBRange, &QCheckBox::clicked, this, [this] { RangeEnabled(); });
-    connect(SBInstrument, &QToolButton::clicked, this, guarded([this] { SBInstrumentClick(); }));
-    connect(SBChannel, &QToolButton::clicked, this, guarded([this] { SBChannelClick(); }));
-    connect(BBApply, &QPushButton::clicked, this, guarded([this] { Apply(); }));
-    connect(BBOk, &QPushButton::clicked, this, guarded([this] {
+    connect(SBInstrument, &QToolButton::clicked, this, Guarded([this] { SBInstrumentClick(); }));
+    connect(SBChannel, &QToolButton::clicked, this, Guarded([this] { SBChannelClick(); }));
+    connect(BBApply, &QPushButton::clicked, this, Guarded([this] { Apply(); }));
+    connect(BBOk, &QPushButton::clicked, this, Guarded([this] {
                 Apply();
                 accept();
             }));
@@ -240,13 +223,7 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent) : QDi
 
     resize(440, 500);
     language->Loaded();
-    ApplyFormSkin(this, 0);
-    if (TQVSettingsStore* store = FHost.SettingsStore())
-        RestoreBounds(*this, store->ReadRegString(Section, "Bounds", std::string()), true);
-}
-
-TFPartProperties::~TFPartProperties() {
-    if (TQVSettingsStore* store = FHost.SettingsStore()) store->WriteRegString(Section, "Bounds", WindowBounds(*this));
+    FinishForm();
 }
 
 void TFPartProperties::SetProgram(int program) {
@@ -266,13 +243,8 @@ void TFPartProperties::SetPart(TQVPart* part) {
         FDeviceRow = part->PlayDevice();
         FChannel = part->Channel();
         EChannel->setText(QString::number(FChannel));
-        auto sound = [](uint8_t value, QCheckBox* box, QSlider* bar, QLabel* label) {
-            box->setChecked(value != 255);
-            bar->setValue(value == 255 ? 63 : value);
-            label->setNum(bar->value());
-        };
-        sound(part->Volume(), CBVolume, TBVolume, LVolumeValue);
-        sound(part->Pan(), CBPan, TBPan, LPanValue);
+        ShowSound(part->Volume(), CBVolume, TBVolume, LVolumeValue);
+        ShowSound(part->Pan(), CBPan, TBPan, LPanValue);
         CBRange->setChecked(part->RangeTop() != 0);
         ETopRange->setCurrentIndex(part->RangeTop() < 128 ? part->RangeTop() : -1);
         EBottomRange->setCurrentIndex(part->RangeBottom() < 128 ? part->RangeBottom() : -1);
@@ -350,8 +322,8 @@ void TFPartProperties::Apply() {
         part->SetVSTName(EVST->text().toStdString());
         part->SetPlayDevice(FDeviceRow);
         part->SetChannel(static_cast<uint8_t>(FChannel));
-        part->SetVolume(CBVolume->isChecked() ? static_cast<uint8_t>(TBVolume->value()) : 255);
-        part->SetPan(CBPan->isChecked() ? static_cast<uint8_t>(TBPan->value()) : 255);
+        part->SetVolume(SoundValue(CBVolume, TBVolume));
+        part->SetPan(SoundValue(CBPan, TBPan));
         part->SetMute(CBMute->isChecked());
         part->SetVisible(CBVisible->isChecked());
         part->SetStaffFlags(static_cast<uint8_t>((part->StaffFlags() & ~0x10) |
@@ -427,26 +399,6 @@ void TFPartProperties::WritePartNames(TQVUndoRecord* record) {
         label->ResetNameOffset();
     }
     score->InvalidateViews();
-}
-
-void TFPartProperties::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpTopic("PartProp");
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFPartProperties::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    const QRect r = frameGeometry();
-    ShowHelperTopics({"PartProperties"}, true, r.left(), r.top(), r.width(), r.height());
-    activateWindow();
-}
-
-void TFPartProperties::hideEvent(QHideEvent* event) {
-    FHost.UpdateHelperTopics();
-    QDialog::hideEvent(event);
 }
 
 } // namespace qv

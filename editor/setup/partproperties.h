@@ -7,7 +7,7 @@
 
 #include "model/voice.h"
 
-#include <QDialog>
+#include "editor/setup/propertydialog.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,10 +42,9 @@ int TransportRow(const TQVTransports* catalog, const TQVTransposition& entries);
 // The entries of a row (row 0: none).
 TQVTransposition TransportEntries(const TQVTransports* catalog, int row);
 
-class TFPartProperties : public QDialog {
+class TFPartProperties : public TFPropertyDialog {
 public:
     explicit TFPartProperties(TQVDocumentHost& host, QWidget* parent = nullptr);
-    ~TFPartProperties() override;
 
     QLineEdit* EName = nullptr;
     QLineEdit* EBrief = nullptr;
@@ -97,13 +96,7 @@ public:
     // stored channel shown again (false).
     bool CommitChannel();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    TQVDocumentHost& FHost;
     TQVPart* FPart = nullptr;
     uint8_t FProgram = 0;
     uint16_t FBank = 0;

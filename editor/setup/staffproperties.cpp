@@ -72,9 +72,9 @@ std::string UnitSuffix(TQVMetrix metrix) {
 
 } // namespace
 
-TFStaffProperties::TFStaffProperties(TQVDocumentHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+TFStaffProperties::TFStaffProperties(TQVDocumentHost& host, QWidget* parent)
+    : TFPropertyDialog(host, Section, "StaffProp", "StaffProperties", parent) {
     setWindowTitle("Staff properties");
-    setModal(true);
     TECFormLanguage* language = CreateFormLanguage(this, Section);
 
     CBLineCount = Named(new QComboBox(this), "CBLineCount");
@@ -128,15 +128,6 @@ TFStaffProperties::TFStaffProperties(TQVDocumentHost& host, QWidget* parent) : Q
     layout->addLayout(size);
     layout->addLayout(buttons);
 
-    auto guarded = [this](auto&& action) {
-        return [this, action] {
-            try {
-                action();
-            } catch (const std::exception& error) {
-                ShowMessageBlock("Staff properties", error.what(), 0, nullptr, nullptr, mbOk);
-            }
-        };
-    };
     connect(CBLineCount, &QComboBox::currentIndexChanged, this, [this] { ResizeGrid(LineCount()); });
     connect(CBTab, &QCheckBox::clicked, this, [this] { TabClicked(); });
     connect(CBRastrum, &QCheckBox::clicked, this, [this] { RastrumClicked(); });
@@ -146,8 +137,8 @@ TFStaffProperties::TFStaffProperties(TQVDocumentHost& host, QWidget* parent) : Q
         ShowScale();
     });
     connect(EScale, &QLineEdit::textEdited, this, [this] { ScaleEdited(); });
-    connect(BBApply, &QPushButton::clicked, this, guarded([this] { Apply(); }));
-    connect(BBOk, &QPushButton::clicked, this, guarded([this] {
+    connect(BBApply, &QPushButton::clicked, this, Guarded([this] { Apply(); }));
+    connect(BBOk, &QPushButton::clicked, this, Guarded([this] {
                 Apply();
                 accept();
             }));
@@ -158,13 +149,7 @@ TFStaffProperties::TFStaffProperties(TQVDocumentHost& host, QWidget* parent) : Q
     TabEnabled();
     resize(360, 480);
     language->Loaded();
-    ApplyFormSkin(this, 0);
-    if (TQVSettingsStore* store = FHost.SettingsStore())
-        RestoreBounds(*this, store->ReadRegString(Section, "Bounds", std::string()), true);
-}
-
-TFStaffProperties::~TFStaffProperties() {
-    if (TQVSettingsStore* store = FHost.SettingsStore()) store->WriteRegString(Section, "Bounds", WindowBounds(*this));
+    FinishForm();
 }
 
 // --- values of the staff's score -----------------------------------------------------------------
@@ -359,26 +344,6 @@ void TFStaffProperties::Apply() {
             part->UpdateStaffTabPositions(staff->StaffIndex());
         }
     });
-}
-
-void TFStaffProperties::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpTopic("StaffProp");
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFStaffProperties::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    const QRect r = frameGeometry();
-    ShowHelperTopics({"StaffProperties"}, true, r.left(), r.top(), r.width(), r.height());
-    activateWindow();
-}
-
-void TFStaffProperties::hideEvent(QHideEvent* event) {
-    FHost.UpdateHelperTopics();
-    QDialog::hideEvent(event);
 }
 
 } // namespace qv

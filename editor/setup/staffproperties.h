@@ -5,7 +5,7 @@
 // strings changed get their string and fret again in the same step.
 #pragma once
 
-#include <QDialog>
+#include "editor/setup/propertydialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -22,10 +22,9 @@ class TQVDocumentHost;
 class TQVStaff;
 class TQVUndoRecord;
 
-class TFStaffProperties : public QDialog {
+class TFStaffProperties : public TFPropertyDialog {
 public:
     explicit TFStaffProperties(TQVDocumentHost& host, QWidget* parent = nullptr);
-    ~TFStaffProperties() override;
 
     QComboBox* CBLineCount = nullptr;
     QCheckBox* CBMute = nullptr;
@@ -60,13 +59,7 @@ public:
     // The staff size's box clicked: the unscaled height again.
     void RastrumClicked();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    TQVDocumentHost& FHost;
     TQVStaff* FStaff = nullptr;
     bool FLoading = false;
 

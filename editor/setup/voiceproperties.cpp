@@ -37,19 +37,11 @@ namespace {
 
 constexpr const char* Section = "FVoiceProperties";
 
-QSlider* SoundBar(QWidget* parent, const char* name) {
-    auto* bar = Named(new QSlider(Qt::Horizontal, parent), name);
-    bar->setRange(0, 127);
-    bar->setTickInterval(16);
-    bar->setTickPosition(QSlider::TicksBelow);
-    return bar;
-}
-
 } // namespace
 
-TFVoiceProperties::TFVoiceProperties(TQVDocumentHost& host, QWidget* parent) : QDialog(parent), FHost(host) {
+TFVoiceProperties::TFVoiceProperties(TQVDocumentHost& host, QWidget* parent)
+    : TFPropertyDialog(host, Section, "VoiceProp", "VoiceProperties", parent) {
     setWindowTitle("Voice properties");
-    setModal(true);
     TECFormLanguage* language = CreateFormLanguage(this, Section);
 
     EName = Named(new QLineEdit(this), "EName");
@@ -64,10 +56,10 @@ TFVoiceProperties::TFVoiceProperties(TQVDocumentHost& host, QWidget* parent) : Q
     CBMute = Named(new QCheckBox("Mute", this), "CBMute");
     CBVisible = Named(new QCheckBox("Visible", this), "CBVisible");
     CBVolume = Named(new QCheckBox("Volume", this), "CBVolume");
-    TBVolume = SoundBar(this, "TBVolume");
+    TBVolume = MakeSoundBar(this, "TBVolume");
     LVolumeValue = Named(new QLabel(this), "LVolumeValue");
     CBPan = Named(new QCheckBox("Pan", this), "CBPan");
-    TBPan = SoundBar(this, "TBPan");
+    TBPan = MakeSoundBar(this, "TBPan");
     LPanValue = Named(new QLabel(this), "LPanValue");
     CBUnion = Named(new QCheckBox("Place in 2 staves", this), "CBUnion");
     LTransport = Named(new QLabel("Transposition", this), "LTransport");
@@ -111,21 +103,12 @@ TFVoiceProperties::TFVoiceProperties(TQVDocumentHost& host, QWidget* parent) : Q
 
     FillTransportList(*CBTransport, FHost.TransportCatalog(), LanguageString(Section, 0));
 
-    auto guarded = [this](auto&& action) {
-        return [this, action] {
-            try {
-                action();
-            } catch (const std::exception& error) {
-                ShowMessageBlock("Voice properties", error.what(), 0, nullptr, nullptr, mbOk);
-            }
-        };
-    };
     connect(CBTransport, &QComboBox::activated, this, [this] { FTransportTouched = true; });
     connect(TBVolume, &QSlider::valueChanged, this, [this](int v) { LVolumeValue->setNum(v); });
     connect(TBPan, &QSlider::valueChanged, this, [this](int v) { LPanValue->setNum(v); });
-    connect(SBInstrument, &QToolButton::clicked, this, guarded([this] { SBInstrumentClick(); }));
-    connect(SBChannel, &QToolButton::clicked, this, guarded([this] { SBChannelClick(); }));
-    connect(BBOk, &QPushButton::clicked, this, guarded([this] {
+    connect(SBInstrument, &QToolButton::clicked, this, Guarded([this] { SBInstrumentClick(); }));
+    connect(SBChannel, &QToolButton::clicked, this, Guarded([this] { SBChannelClick(); }));
+    connect(BBOk, &QPushButton::clicked, this, Guarded([this] {
                 Apply();
                 accept();
             }));
@@ -134,13 +117,7 @@ TFVoiceProperties::TFVoiceProperties(TQVDocumentHost& host, QWidget* parent) : Q
 
     resize(400, 300);
     language->Loaded();
-    ApplyFormSkin(this, 0);
-    if (TQVSettingsStore* store = FHost.SettingsStore())
-        RestoreBounds(*this, store->ReadRegString(Section, "Bounds", std::string()), true);
-}
-
-TFVoiceProperties::~TFVoiceProperties() {
-    if (TQVSettingsStore* store = FHost.SettingsStore()) store->WriteRegString(Section, "Bounds", WindowBounds(*this));
+    FinishForm();
 }
 
 void TFVoiceProperties::SetProgram(int program) {
@@ -168,13 +145,8 @@ void TFVoiceProperties::SetVoice(TQVVoice* voice) {
     CBMute->setChecked(voice->Mute());
     CBVisible->setChecked(voice->Visible());
     CBUnion->setChecked(voice->SecondStaff() != nullptr);
-    auto sound = [](uint8_t value, QCheckBox* box, QSlider* bar, QLabel* label) {
-        box->setChecked(value != 255);
-        bar->setValue(value == 255 ? 63 : value);
-        label->setNum(bar->value());
-    };
-    sound(voice->Volume(), CBVolume, TBVolume, LVolumeValue);
-    sound(voice->Pan(), CBPan, TBPan, LPanValue);
+    ShowSound(voice->Volume(), CBVolume, TBVolume, LVolumeValue);
+    ShowSound(voice->Pan(), CBPan, TBPan, LPanValue);
     const TQVPart* part = voice->Part();
     CBUnion->setVisible(part && part->GetStaffCount() > 1);
 }
@@ -226,31 +198,11 @@ void TFVoiceProperties::Apply() {
                     TransportEntries(FHost.TransportCatalog(), CBTransport->currentIndex());
                 if (entries != voice->Transposition()) voice->SetTransposition(entries, record);
             }
-            voice->SetVolume(CBVolume->isChecked() ? static_cast<uint8_t>(TBVolume->value()) : 255);
-            voice->SetPan(CBPan->isChecked() ? static_cast<uint8_t>(TBPan->value()) : 255);
+            voice->SetVolume(SoundValue(CBVolume, TBVolume));
+            voice->SetPan(SoundValue(CBPan, TBPan));
             if (spread) voice->SetTwoStaves(twoStaves);
         },
         spread ? UndoKind::MoveItems : UndoKind::PropertyDialogs);
-}
-
-void TFVoiceProperties::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F1) {
-        ShowHelpTopic("VoiceProp");
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFVoiceProperties::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    const QRect r = frameGeometry();
-    ShowHelperTopics({"VoiceProperties"}, true, r.left(), r.top(), r.width(), r.height());
-    activateWindow();
-}
-
-void TFVoiceProperties::hideEvent(QHideEvent* event) {
-    FHost.UpdateHelperTopics();
-    QDialog::hideEvent(event);
 }
 
 } // namespace qv

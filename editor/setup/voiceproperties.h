@@ -4,7 +4,7 @@
 // everything as one undo step and closes; there is no Apply.
 #pragma once
 
-#include <QDialog>
+#include "editor/setup/propertydialog.h"
 
 #include <cstdint>
 
@@ -21,10 +21,9 @@ namespace qv {
 class TQVDocumentHost;
 class TQVVoice;
 
-class TFVoiceProperties : public QDialog {
+class TFVoiceProperties : public TFPropertyDialog {
 public:
     explicit TFVoiceProperties(TQVDocumentHost& host, QWidget* parent = nullptr);
-    ~TFVoiceProperties() override;
 
     QLineEdit* EName = nullptr;
     QLineEdit* EInstrument = nullptr;
@@ -60,13 +59,7 @@ public:
     void SetProgram(int program);
     void SetChannel(int channel);
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
-
 private:
-    TQVDocumentHost& FHost;
     TQVVoice* FVoice = nullptr;
     uint8_t FProgram = 255;
     uint16_t FBank = 0;
