@@ -903,6 +903,8 @@ private:
     void SetAllMutes(bool mute);
     void MoveTrack(int delta);
     void ShowTracksMenu(int x, int y);
+    // A row's properties command (piece, part, staff or voice) run.
+    void RunTrackProperties(const TECPropertyNode* node);
 
 public:
     // Lanes hosting (lanemanager.cpp, lanehosting.cpp)

@@ -100,9 +100,12 @@ void TFFileEditor::PVTracksMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
         return;
     }
     TECPropertyNode* node = PVTracks->GetCurrentNode();
-    // A double click opens the row's properties: those dialogs are not part
-    // of this form, so nothing opens.
-    if (doubleClick) return;
+    // A double click opens the row's properties through the main form's
+    // command (the selection has already put the cursor on the row).
+    if (doubleClick) {
+        if (button == Qt::LeftButton) RunTrackProperties(node);
+        return;
+    }
     if (button == Qt::LeftButton) {
         FTrackRows->Pressed = node;
         FTrackRows->PressPoint = QPoint(x, y);
@@ -112,6 +115,17 @@ void TFFileEditor::PVTracksMouseDown(Qt::MouseButton button, Qt::KeyboardModifie
     }
     if (button == Qt::RightButton && TrackObject(PVTracks->GetRowNode(row - PVTracks->FixedRows())))
         ShowTracksMenu(x, y);
+}
+
+void TFFileEditor::RunTrackProperties(const TECPropertyNode* node) {
+    const TQVObject* object = TrackObject(node);
+    const char* command = nullptr;
+    if (dynamic_cast<const TQVPiece*>(object)) command = "APieceProperties";
+    else if (dynamic_cast<const TQVPart*>(object)) command = "APartProperties";
+    else if (dynamic_cast<const TQVStaff*>(object)) command = "AStaffProperties";
+    else if (dynamic_cast<const TQVVoice*>(object)) command = "AVoiceProperties";
+    if (!command) return;
+    if (QAction* action = FHost.FindAction(command); action && action->isEnabled()) action->trigger();
 }
 
 void TFFileEditor::ShowTracksMenu(int x, int y) {

@@ -71,6 +71,8 @@ void InstallDocumentProperties(TFProgramModule& form);
 // The setup dialogs behind New, "New lessons", "Add composition", "Add
 // lesson" and "Add part" (setupdialogs.cpp).
 void InstallSetupDialogs(TFProgramModule& form);
+// The part, staff and voice properties dialogs (setupproperties-parts.cpp).
+void InstallPartPropertyDialogs(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -119,6 +121,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallValueDialogs(*this);
     InstallLockAndItems(*this);
     InstallSetupDialogs(*this);
+    InstallPartPropertyDialogs(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();
