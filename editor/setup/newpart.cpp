@@ -377,12 +377,13 @@ void TFNewPart::TransportChanged() {
 
 void TFNewPart::ChooseTimbre() {
     TFChooseTembr chooser(false, this);
-    chooser.SetProgram(FTimbre);
-    const int result = DialogServices().Exec ? DialogServices().Exec(chooser) : chooser.exec();
-    if (result != QDialog::Accepted || chooser.Program() < 0) return;
-    FTimbre = static_cast<uint8_t>(chooser.Program());
-    // The stand-in chooser offers no banks: the part keeps its bank word.
     TQVPart& part = PreviewPart();
+    chooser.SetTembr(FTimbre);
+    chooser.SetBank(part.InstrumentId());
+    const int result = DialogServices().Exec ? DialogServices().Exec(chooser) : chooser.exec();
+    if (result != QDialog::Accepted || chooser.GetTembr() < 0) return;
+    FTimbre = static_cast<uint8_t>(chooser.GetTembr() > 127 ? 0 : chooser.GetTembr());
+    part.SetInstrumentId(static_cast<uint16_t>(chooser.GetBank()));
     part.SetTimbre(FTimbre);
     const std::string name = FHost.GetInstrumentName(FTimbre);
     EInstrument->setText(Q(name));

@@ -287,10 +287,13 @@ bool TFPartProperties::CommitChannel() {
 
 void TFPartProperties::SBInstrumentClick() {
     TFChooseTembr chooser(false, this);
-    chooser.SetProgram(FProgram);
+    chooser.SetTembr(FProgram);
+    chooser.SetBank(FBank);
     if (DialogServices().Exec(chooser) != QDialog::Accepted) return;
-    const int program = chooser.Program();
-    if (program >= 0 && program <= 127) SetProgram(program);
+    const int program = chooser.GetTembr();
+    if (program < 0) return;
+    FBank = static_cast<uint16_t>(chooser.GetBank());
+    SetProgram(program > 127 ? 0 : program);
 }
 
 void TFPartProperties::SBChannelClick() {

@@ -1054,16 +1054,19 @@ void TQVPartsTreePanel::ChooseTimbre() {
     TQVVoice* voice = CurrentVoice();
     if (!part && !voice) return;
     TFChooseTembr chooser(voice != nullptr, window());
-    chooser.SetProgram(voice ? (voice->Timbre() == OwnTimbreNone ? -1 : voice->Timbre()) : part->Timbre());
+    chooser.SetTembr(voice ? (voice->Timbre() == OwnTimbreNone ? -1 : voice->Timbre()) : part->Timbre());
+    chooser.SetBank(voice ? static_cast<uint16_t>(voice->InstrumentId()) : part->InstrumentId());
     if (DialogServices().Exec(chooser) != QDialog::Accepted) return;
-    const int chosen = chooser.Program();
+    const int chosen = chooser.GetTembr();
+    const auto bank = static_cast<uint16_t>(chooser.GetBank());
     if (voice) {
-        // The stand-in knows no banks: the voice keeps its bank word.
         const uint8_t program = chosen < 0 ? OwnTimbreNone : chosen > 127 ? 0 : static_cast<uint8_t>(chosen);
         voice->SetTimbre(program);
+        voice->SetInstrumentId(static_cast<int16_t>(bank));
     } else {
         if (chosen < 0) return;
         part->SetTimbre(chosen > 127 ? 0 : static_cast<uint8_t>(chosen));
+        part->SetInstrumentId(bank);
         if (EName->text().isEmpty()) part->SetName(FHost.GetInstrumentName(part->Timbre()));
         if (OnPartNamesChanged) OnPartNamesChanged();
     }

@@ -153,9 +153,12 @@ void TFVoiceProperties::SetVoice(TQVVoice* voice) {
 
 void TFVoiceProperties::SBInstrumentClick() {
     TFChooseTembr chooser(true, this);
-    chooser.SetProgram(FProgram == OwnTimbreNone ? -1 : FProgram);
+    chooser.SetTembr(FProgram == OwnTimbreNone ? -1 : FProgram);
+    chooser.SetBank(FBank);
     if (DialogServices().Exec(chooser) != QDialog::Accepted) return;
-    SetProgram(chooser.Program());
+    FBank = static_cast<uint16_t>(chooser.GetBank());
+    const int program = chooser.GetTembr();
+    SetProgram(program > 127 ? 0 : program);
 }
 
 void TFVoiceProperties::SBChannelClick() {

@@ -574,8 +574,11 @@ TEST_F(PartsTreeTest, TimbreChooserForPartAndVoice) {
     bool withNone = false;
     DialogServices().Exec = [&](QDialog& dialog) {
         auto& chooser = dynamic_cast<TFChooseTembr&>(dialog);
-        withNone = chooser.LBTembr->count() > 128;
-        chooser.SetProgram(pick);
+        // A number outside the programs selects the first row: the none row when there is one.
+        chooser.SetTembr(255);
+        withNone = chooser.GetTembr() == -1;
+        chooser.SetTembr(pick);
+        chooser.SetBank(0x8581);
         return int(QDialog::Accepted);
     };
     TQVPart& part = Preview->Part(0);
@@ -586,6 +589,7 @@ TEST_F(PartsTreeTest, TimbreChooserForPartAndVoice) {
     Panel->SBInstrument->click();
     EXPECT_FALSE(withNone);
     EXPECT_EQ(part.Timbre(), 40);
+    EXPECT_EQ(part.InstrumentId(), 0x8581); // the chosen bank word
     EXPECT_EQ(part.Name(), "GM40"); // the empty name takes the program's
     EXPECT_EQ(Panel->EInstrument->text(), "GM40");
     EXPECT_EQ(names, 1);
