@@ -25,6 +25,7 @@
 #include "playback/plugins/vst.h"
 #include "playback/plugins/vstmenu.h"
 #include "playback/transport/playbackmodule.h"
+#include "playback/transport/transporttexts.h"
 #include "platform/audio/audiohost.h"
 #include "scorewindow/window.h"
 #include "model/score.h"
@@ -535,6 +536,14 @@ QAction* TFProgramModule::FindAction(const std::string& name) {
         for (QAction* action : FLanguageSwitch->Actions())
             if (action->objectName() == wanted) return action;
     return nullptr;
+}
+
+std::string TFProgramModule::GetInstrumentName(int program) {
+    if (FPlayback) {
+        std::string name = FPlayback->GetInstrumentName(program);
+        if (!name.empty()) return name;
+    }
+    return program >= 0 && program <= 127 ? GeneralMidiName(program) : std::string();
 }
 
 uint32_t TFProgramModule::TickCount() {

@@ -126,6 +126,8 @@ public:
     TQVProgramSettings* ProgramSettings() override { return &FSettings; }
     TQVPlaybackModule* PlaybackModule() override { return FPlayback.get(); }
     TQVInstruments* Instruments() override { return FInstruments.get(); }
+    // The program's name on the output device (the General MIDI name on a port).
+    std::string GetInstrumentName(int program) override;
     uint32_t TickCount() override;
     void RequestClose(TFFileEditor& editor) override;
     TQVSettingsStore* SettingsStore() override { return &FStore; }

@@ -210,6 +210,9 @@ TEST_F(SetupDialogsTest, TheHostGivesThePalettesCatalogsFoldersAndTutorialState)
     EXPECT_EQ(host.ProgramTemplatesFolder(), form.ProgramTemplates());
     EXPECT_FALSE(host.IsTutorialRunning());
     EXPECT_EQ(host.TutorialPictureName(), "");
+    // Program names for the setup dialogs' timbre fields and part names.
+    EXPECT_EQ(host.GetInstrumentName(0), "Acoustic Grand Piano");
+    EXPECT_EQ(host.GetInstrumentName(40), "Violin");
 }
 
 } // namespace
