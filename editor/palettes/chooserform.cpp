@@ -5,6 +5,7 @@
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,6 +50,10 @@ void TQVChooserForm::Finish() {
 }
 
 void TQVChooserForm::ShowUnder(QWidget* control) {
+    // Opened from a modal dialog, the chooser belongs to it: the dialog's
+    // modality would otherwise block the chooser's window.
+    if (!parentWidget())
+        if (QWidget* modal = QApplication::activeModalWidget()) setParent(modal, windowFlags());
     if (control) PlacePopupForm(control, this);
     show();
     activateWindow();

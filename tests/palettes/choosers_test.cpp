@@ -7,10 +7,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSlider>
@@ -667,3 +669,33 @@ TEST_F(ChoosersTest, APickInANotesPaletteChooserReachesThePalette) {
 }
 
 } // namespace
+
+namespace qv {
+namespace {
+
+// A chooser opened from a modal dialog (a wizard's key button) belongs to
+// that dialog, so the dialog's modality does not block it; opened from the
+// main window it stays a window of its own.
+TEST(ChooserOwner, AChooserOfAModalDialogBelongsToIt) {
+    QDialog dialog;
+    auto* button = new QPushButton("Key", &dialog);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QPointer<TFChooseTone> chooser = new TFChooseTone(nullptr);
+    chooser->ShowUnder(button);
+    EXPECT_EQ(chooser->parentWidget(), &dialog);
+    EXPECT_TRUE(chooser->isWindow());
+    chooser->close();
+    dialog.close();
+
+    QWidget main;
+    auto* mainButton = new QPushButton("Key", &main);
+    main.show();
+    QPointer<TFChooseTone> free = new TFChooseTone(nullptr);
+    free->ShowUnder(mainButton);
+    EXPECT_EQ(free->parentWidget(), nullptr);
+    free->close();
+}
+
+} // namespace
+} // namespace qv
