@@ -155,8 +155,6 @@ TFNewComposition::TFNewComposition(TQVDocumentHost& host, int mode, QWidget* par
     BBPrev = Named(new QPushButton("Prev", this), "BBPrev");
     BBNext = Named(new QPushButton("Next", this), "BBNext");
     BBOk->setDefault(true);
-    // Saving asks a name through a dialog the program does not have yet.
-    BBSave->hide();
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(CBMetric);
     bottom->addStretch(1);
@@ -1014,6 +1012,7 @@ void TFNewComposition::Connect() {
     connect(CBMetric, &QComboBox::currentIndexChanged, this, [this] { Guard([this] { MetricChanged(); }); });
     connect(BBHelp, &QPushButton::clicked, this, [] { ShowHelpTopic("NewInstrument"); });
     connect(BBDefault, &QPushButton::clicked, this, [this] { Guard([this] { BuildDefault(); }); });
+    connect(BBSave, &QPushButton::clicked, this, [this] { Safely([this] { SaveTemplateAs(); }); });
     connect(BBOk, &QPushButton::clicked, this, [this] { Guard([this] { Finish(); }); });
     connect(BBCancel, &QPushButton::clicked, this, [this] { reject(); });
     connect(BBPrev, &QPushButton::clicked, this, [this] { Next(-1); });

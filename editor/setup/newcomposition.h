@@ -72,6 +72,11 @@ public:
     bool LoadTemplate(const std::string& fileName);
     // The record a Save would write: the controls and the preview's parts.
     TQVScoreTemplate MakeTemplate() const;
+    // Save: asks a name (the selected template's by default) and writes the
+    // record into the user's template folder as "<name>.ctf"; an existing
+    // file is replaced only when the question is answered Yes. The list is
+    // filled again with the new name selected.
+    void SaveTemplateAs();
     // The title texts and the part-name labels of the preview.
     void PlaceTitleTexts();
     void UpdatePartNames(bool force = false);

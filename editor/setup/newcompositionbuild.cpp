@@ -8,6 +8,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
 #include "editor/palettes/storedvalues.h"
+#include "editor/setup/getname.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/lengths.h"
 #include "editor/setup/partstree.h"
@@ -26,11 +27,14 @@
 #include "model/staff.h"
 #include "model/voice.h"
 #include "platform/base/exception.h"
+#include "platform/base/formattext.h"
 #include "playback/catalogs/tones.h"
 #include "playback/catalogs/transports.h"
+#include "playback/dialogs/dialogservices.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -39,6 +43,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 namespace qv {
 
@@ -497,6 +502,36 @@ TQVScoreTemplate TFNewComposition::MakeTemplate() const {
     record.Rastrum = page->LineSpace() * 4 * FPreview->Scale() / 100;
     record.NoteSpacing = position(TenthsMMToMetric(page->Metrix(), FPreview->NoteSpacing()), 100);
     return record;
+}
+
+void TFNewComposition::SaveTemplateAs() {
+    namespace fs = std::filesystem;
+    TFGetName dialog(Store(), this);
+    const int selected = CBTemplates->currentIndex();
+    if (selected > 0) dialog.SetName(CBTemplates->itemText(selected).toStdString());
+    dialog.OnAccept = [](const std::string& name) { return IsValidTemplateName(name); };
+    const int result = DialogServices().Exec ? DialogServices().Exec(dialog) : dialog.exec();
+    if (result != QDialog::Accepted) return;
+    std::string name = dialog.Name();
+    // A name typed with the extension keeps one.
+    const QString typed = QString::fromStdString(name);
+    if (typed.endsWith(".ctf", Qt::CaseInsensitive)) name = typed.chopped(4).toStdString();
+    if (!IsValidTemplateName(name)) return;
+    const fs::path folder = fs::path(FHost.UserTemplatesFolder());
+    const fs::path file = folder / fs::path(name + ".ctf");
+    std::error_code error;
+    if (fs::exists(file, error) &&
+        FHost.ShowMessage(Message(6), FormatText(Message(8), {file.string()}), 1, mbYes | mbNo) != mrYes)
+        return;
+    fs::create_directories(folder, error);
+    SaveScoreTemplate(file.string(), MakeTemplate());
+    FillTemplateList();
+    const int row = CBTemplates->findText(QString::fromStdString(name), Qt::MatchExactly);
+    if (row > 0) {
+        QSignalBlocker block(CBTemplates);
+        CBTemplates->setCurrentIndex(row);
+        FTemplateRow = row;
+    }
 }
 
 // --- settings and OK -----------------------------------------------------------------------

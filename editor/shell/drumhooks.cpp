@@ -37,6 +37,11 @@ int TFProgramModule::RegisterNotesDrumStyle(TQVScore& score, int index) {
     return notes ? notes->FDrums.DrumHeadStyle(score, index) : 0;
 }
 
+TQVDrumStyles* TFProgramModule::NotesDrumStyles() {
+    TFNotes* notes = FDestroying ? nullptr : NotesPalette();
+    return notes ? &notes->FDrums : nullptr;
+}
+
 void TFProgramModule::RegisterDrumStyles(TQVScore& score) {
     if (TFNotes* notes = NotesPalette()) notes->RegisterDrumStyles(score);
 }

@@ -1054,6 +1054,9 @@ public:
     // registered in the active score first); 0 an ordinary head.
     int GetNotesDrumStyle() override;
     int RegisterNotesDrumStyle(TQVScore& score, int index) override;
+    // The notes palette's drum styles (the Document properties' drum map
+    // lists them); nil without the palette.
+    TQVDrumStyles* NotesDrumStyles() override;
     // Registers the notes palette's drum styles in a score by name (a new
     // document, a document tab becoming active).
     void RegisterDrumStyles(TQVScore& score);

@@ -2,8 +2,11 @@
 // their ranges, the chosen instruments built into the preview, the Data,
 // Layout and Page controls, templates and OK.
 #include "tests/setup/setupfixture.h"
+#include "tests/setup/execanswer.h"
 
 #include "controls/globals/globals.h"
+#include "controls/messageblock.h"
+#include "editor/setup/getname.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/newcomposition.h"
 #include "editor/setup/scorebuild.h"
@@ -616,6 +619,103 @@ TEST_F(NewCompositionTest, HelpOpensItsTopic) {
     QTest::keyClick(form.get(), Qt::Key_F1);
     SetShowHelpTopicHook(nullptr);
     EXPECT_EQ(topics, (std::vector<std::string>{"NewInstrument", "NewInstrument"}));
+}
+
+// --- saving templates ------------------------------------------------------------------------
+
+std::vector<uint8_t> FileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Save with the name dialog answered: `typed` entered and OK clicked; the
+// name the dialog offered is kept in `offered`.
+void SaveAs(TFNewComposition& form, const std::string& typed, std::string* offered = nullptr) {
+    TExecAnswer exec([&](QDialog& dialog) {
+        auto& name = dynamic_cast<TFGetName&>(dialog);
+        if (offered) *offered = name.Name();
+        name.SetName(typed);
+        name.BBOkClick();
+        return name.result();
+    });
+    form.BBSave->click();
+}
+
+TEST_F(NewCompositionTest, SaveWritesTheUsersTemplateListedAndSelected) {
+    auto form = Open();
+    EXPECT_FALSE(form->BBSave->isHidden());
+    Choose(*form, {"Flute", "Oboe", "Cello"});
+    form->ETempo->setValue(84);
+    form->MTitle->setPlainText("Winds");
+    std::string offered = "?";
+    SaveAs(*form, "Wind Trio", &offered);
+    EXPECT_EQ(offered, "") << "nothing selected, nothing offered";
+    const fs::path file = Temp.Path / "user" / "Wind Trio.ctf";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_TRUE(Host.Messages.empty());
+    EXPECT_EQ(form->CBTemplates->currentText().toStdString(), "Wind Trio");
+    EXPECT_GT(form->CBTemplates->currentIndex(), 0);
+    EXPECT_EQ(LoadScoreTemplate(file.string()), form->MakeTemplate());
+    // The selected template's name is offered next time; a typed extension
+    // is not doubled.
+    SaveAs(*form, "Copy.ctf", &offered);
+    EXPECT_EQ(offered, "Wind Trio");
+    EXPECT_TRUE(fs::exists(Temp.Path / "user" / "Copy.ctf"));
+    EXPECT_EQ(form->CBTemplates->currentText().toStdString(), "Copy");
+    // A new wizard lists and loads it.
+    auto second = Open();
+    const int row = second->CBTemplates->findText("Wind Trio");
+    ASSERT_GT(row, 0);
+    second->CBTemplates->setCurrentIndex(row);
+    emit second->CBTemplates->activated(row);
+    EXPECT_EQ(Piece(*second).GetPartCount(), 3);
+    EXPECT_EQ(Piece(*second).Tempo(), 84);
+}
+
+TEST_F(NewCompositionTest, SavingOverATemplateAsksAndOnlyYesReplacesIt) {
+    auto form = Open();
+    Choose(*form, {"Violin"});
+    SaveAs(*form, "Solo");
+    const fs::path file = Temp.Path / "user" / "Solo.ctf";
+    const std::vector<uint8_t> before = FileBytes(file);
+    ASSERT_FALSE(before.empty());
+    Choose(*form, {"Viola"});
+    const TQVScoreTemplate changed = form->MakeTemplate();
+
+    Host.Answers = {mrNo};
+    SaveAs(*form, "Solo");
+    ASSERT_EQ(Host.Messages.size(), 1u);
+    EXPECT_EQ(Host.Messages[0].Caption, "Save template");
+    EXPECT_NE(Host.Messages[0].Text.find(file.string()), std::string::npos) << Host.Messages[0].Text;
+    EXPECT_EQ(Host.Messages[0].Icon, 1);
+    EXPECT_EQ(Host.Messages[0].Flags, mbYes | mbNo);
+    EXPECT_EQ(FileBytes(file), before);
+
+    Host.Answers = {mrYes};
+    SaveAs(*form, "Solo");
+    ASSERT_EQ(Host.Messages.size(), 2u);
+    EXPECT_NE(FileBytes(file), before);
+    EXPECT_EQ(LoadScoreTemplate(file.string()), changed);
+    EXPECT_EQ(form->CBTemplates->currentText().toStdString(), "Solo");
+}
+
+TEST_F(NewCompositionTest, SaveRefusesNamesThatAreNoPlainFileName) {
+    auto form = Open();
+    for (const char* typed : {"../x", "a/b", " ", "", ".hidden", "a\\b"}) {
+        bool stayedOpen = false;
+        TExecAnswer exec([&](QDialog& dialog) {
+            auto& name = dynamic_cast<TFGetName&>(dialog);
+            name.SetName(typed);
+            name.BBOkClick();
+            stayedOpen = name.result() != QDialog::Accepted;
+            return name.result();
+        });
+        form->BBSave->click();
+        EXPECT_TRUE(stayedOpen) << '"' << typed << '"';
+    }
+    EXPECT_TRUE(fs::is_empty(Temp.Path / "user"));
+    EXPECT_FALSE(fs::exists(Temp.Path / "x.ctf"));
+    EXPECT_TRUE(Host.Messages.empty());
 }
 
 // --- pictures -----------------------------------------------------------------------------------

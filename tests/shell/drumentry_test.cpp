@@ -73,6 +73,15 @@ protected:
     qv::TQVWindow* Window = nullptr;
 };
 
+TEST_F(DrumEntryTest, TheHostListsTheNotesPalettesDrumStyles) {
+    // The Document properties' drum map asks the host, not the palette.
+    qv::TQVDocumentHost& host = *Form;
+    qv::TQVDrumStyles* drums = host.NotesDrumStyles();
+    ASSERT_EQ(drums, &Notes->FDrums);
+    ASSERT_GE(drums->Count(), 3);
+    EXPECT_FALSE(drums->Item(0)->FName.empty());
+}
+
 TEST_F(DrumEntryTest, ThePianosDrumNoteTakesItsStylesRegisteredHead) {
     qv::TFProgramModule& form = *Form;
     auto* panel = dynamic_cast<qv::TQVPianoPanel*>(form.ToolPanel(qv::tlPiano));
