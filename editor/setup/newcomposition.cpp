@@ -278,6 +278,8 @@ void TFNewComposition::MakeInstrumentsPage(QWidget* page) {
     layout->addLayout(row);
     Picker = Named(new TQVInstrumentPicker(FHost, page), "Picker");
     Picker->PruneOnFirstAdd = true;
+    // Grouping stays on (its button hidden); "Sort" is offered.
+    if (Picker->CBGroup) Picker->CBGroup->hide();
     layout->addWidget(Picker, 1);
 }
 
