@@ -11,6 +11,7 @@
 #include "editor/setup/drummappage.h"
 #include "editor/setup/expressionspage.h"
 #include "editor/setup/lengths.h"
+#include "editor/setup/pagepicture.h"
 #include "model/page.h"
 #include "model/score.h"
 #include "model/scoresettings.h"
@@ -21,9 +22,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -849,27 +847,7 @@ void TFCompositionProperties::UpdateEnabled() {
 }
 
 void TFCompositionProperties::LoadPicture() {
-    const std::string start = FHost.TutorialPictureName();
-    std::string file;
-    if (ChoosePictureFile)
-        file = ChoosePictureFile(start);
-    else
-        file = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(start),
-                                            "Pictures (*.bmp *.jpg *.jpeg *.png *.gif)")
-                   .toStdString();
-    if (file.empty()) return;
-    QFile input(QString::fromStdString(file));
-    if (!input.open(QIODevice::ReadOnly)) throw EQVError("The picture " + file + " cannot be read.");
-    const QByteArray bytes = input.readAll();
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(bytes)) throw EQVError("The file " + file + " is not a picture.");
-    const QString suffix = QFileInfo(input).suffix().toLower();
-    const uint16_t kind = suffix == "png"                            ? TQVPagePicture::Png
-                          : (suffix == "jpg" || suffix == "jpeg")    ? TQVPagePicture::Jpeg
-                          : suffix == "gif"                          ? TQVPagePicture::Gif
-                                                                     : TQVPagePicture::Bitmap;
-    FScorePage->Picture().SetGraphic(kind, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    IImage->setPixmap(pixmap);
+    LoadPagePicture(this, FHost.TutorialPictureName(), ChoosePictureFile, FScorePage->Picture(), *IImage);
 }
 
 void TFCompositionProperties::ClearPicture() {

@@ -12,6 +12,7 @@
 #include "editor/palettes/choosers.h"
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/lengths.h"
+#include "editor/setup/pagepicture.h"
 #include "editor/setup/partstree.h"
 #include "editor/setup/scorebuild.h"
 #include "editor/shell/painters/painters.h"
@@ -33,9 +34,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -817,25 +815,7 @@ void TFNewComposition::MatchPaperSize() {
 
 void TFNewComposition::LoadPicture() {
     const std::string start = FHost.IsTutorialRunning() ? FHost.TutorialPictureName() : std::string();
-    std::string file;
-    if (ChoosePictureFile)
-        file = ChoosePictureFile(start);
-    else
-        file = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(start),
-                                            "Pictures (*.bmp *.jpg *.jpeg *.png)")
-                   .toStdString();
-    if (file.empty()) return;
-    QFile input(QString::fromStdString(file));
-    if (!input.open(QIODevice::ReadOnly)) throw EQVError("The picture " + file + " cannot be read.");
-    const QByteArray bytes = input.readAll();
-    QPixmap pixmap;
-    if (!pixmap.loadFromData(bytes)) throw EQVError("The file " + file + " is not a picture.");
-    const QString suffix = QFileInfo(input).suffix().toLower();
-    const uint16_t kind = suffix == "png" ? TQVPagePicture::Png
-                          : (suffix == "jpg" || suffix == "jpeg") ? TQVPagePicture::Jpeg
-                                                                  : TQVPagePicture::Bitmap;
-    FPreview->Page()->Picture().SetGraphic(kind, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-    IPicture->setPixmap(pixmap);
+    LoadPagePicture(this, start, ChoosePictureFile, FPreview->Page()->Picture(), *IPicture);
 }
 
 void TFNewComposition::ClearPicture() {

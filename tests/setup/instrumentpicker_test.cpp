@@ -353,7 +353,7 @@ TEST_F(PickerTest, AFailingOwnerIsReportedNotThrown) {
 
 // --- the tree rebuilt from a piece ---------------------------------------------------------------
 
-struct TPartSpec {
+struct TPartRow {
     std::string Name;
     uint8_t Program = 0;
     std::vector<uint8_t> Clefs{1};
@@ -371,26 +371,26 @@ TQVMark* AddMark(TQVMeasure& measure, uint8_t type, uint8_t value, int staff) {
     return mark;
 }
 
-void BuildPiece(TQVScore& score, const std::vector<TPartSpec>& parts) {
+void BuildPiece(TQVScore& score, const std::vector<TPartRow>& parts) {
     score.BeginUpdate(); // no layout fills the piece while it is being made
     TQVPiece* piece = score.AddPiece();
-    for (const TPartSpec& spec : parts) {
+    for (const TPartRow& row : parts) {
         TQVPart* part = piece->AddPart();
-        part->SetName(spec.Name);
-        part->SetAbbreviation(spec.Name.substr(0, 2));
-        part->SetTimbre(spec.Program);
-        part->SetTransposition(spec.Transposition, nullptr);
+        part->SetName(row.Name);
+        part->SetAbbreviation(row.Name.substr(0, 2));
+        part->SetTimbre(row.Program);
+        part->SetTransposition(row.Transposition, nullptr);
         TQVMeasure* measure = part->AddNewMeasure();
-        if (spec.Brace >= 0) AddMark(*measure, itAccolade, static_cast<uint8_t>(spec.Brace), 0);
-        for (size_t s = 0; s < spec.Clefs.size(); ++s) {
+        if (row.Brace >= 0) AddMark(*measure, itAccolade, static_cast<uint8_t>(row.Brace), 0);
+        for (size_t s = 0; s < row.Clefs.size(); ++s) {
             // The clef marks in the reverse order of their staves.
-            const size_t clef = spec.Clefs.size() - 1 - s;
-            AddMark(*measure, itClef, spec.Clefs[clef], static_cast<int>(clef));
+            const size_t clef = row.Clefs.size() - 1 - s;
+            AddMark(*measure, itClef, row.Clefs[clef], static_cast<int>(clef));
             TQVStaff* staff = part->AddNewStaff();
             staff->AddNewVoice();
         }
-        part->GetStaff(0)->SetLineCount(spec.Lines);
-        part->GetStaff(0)->SetTablature(spec.Tablature);
+        part->GetStaff(0)->SetLineCount(row.Lines);
+        part->GetStaff(0)->SetTablature(row.Tablature);
     }
     score.EndUpdate();
 }

@@ -14,7 +14,7 @@
 
 namespace qvtest {
 
-struct TEntrySpec {
+struct TEntryRow {
     std::string Name, Brief, Group;
     uint8_t Program = 0;
     std::vector<uint8_t> Clefs{1};
@@ -23,17 +23,17 @@ struct TEntrySpec {
     std::vector<qv::TQVInstrumentName> Names{};
 };
 
-inline qv::TQVInstrumentDescription* AddEntry(qv::TQVInstruments& catalog, const TEntrySpec& spec) {
+inline qv::TQVInstrumentDescription* AddEntry(qv::TQVInstruments& catalog, const TEntryRow& row) {
     qv::TQVInstrumentDescription* d = catalog.Add();
-    d->Name = spec.Name;
-    d->Brief = spec.Brief;
-    d->GroupName = spec.Group;
-    d->SetProgram(spec.Program);
-    d->SetStaffCount(static_cast<int>(spec.Clefs.size()));
-    for (size_t s = 0; s < spec.Clefs.size(); ++s) d->SetStaffClef(static_cast<int>(s), spec.Clefs[s]);
-    d->SetBraceKind(spec.Brace);
-    d->SetGroupKind(spec.GroupKind);
-    d->Names = spec.Names;
+    d->Name = row.Name;
+    d->Brief = row.Brief;
+    d->GroupName = row.Group;
+    d->SetProgram(row.Program);
+    d->SetStaffCount(static_cast<int>(row.Clefs.size()));
+    for (size_t s = 0; s < row.Clefs.size(); ++s) d->SetStaffClef(static_cast<int>(s), row.Clefs[s]);
+    d->SetBraceKind(row.Brace);
+    d->SetGroupKind(row.GroupKind);
+    d->Names = row.Names;
     return d;
 }
 
