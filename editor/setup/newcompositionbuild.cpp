@@ -510,7 +510,7 @@ void TFNewComposition::SaveTemplateAs() {
     const int selected = CBTemplates->currentIndex();
     if (selected > 0) dialog.SetName(CBTemplates->itemText(selected).toStdString());
     dialog.OnAccept = [](const std::string& name) { return IsValidTemplateName(name); };
-    const int result = DialogServices().Exec ? DialogServices().Exec(dialog) : dialog.exec();
+    const int result = ExecDialog(dialog);
     if (result != QDialog::Accepted) return;
     std::string name = dialog.Name();
     // A name typed with the extension keeps one.

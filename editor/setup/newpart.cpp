@@ -380,7 +380,7 @@ void TFNewPart::ChooseTimbre() {
     TQVPart& part = PreviewPart();
     chooser.SetTembr(FTimbre);
     chooser.SetBank(part.InstrumentId());
-    const int result = DialogServices().Exec ? DialogServices().Exec(chooser) : chooser.exec();
+    const int result = ExecDialog(chooser);
     if (result != QDialog::Accepted || chooser.GetTembr() < 0) return;
     FTimbre = static_cast<uint8_t>(chooser.GetTembr() > 127 ? 0 : chooser.GetTembr());
     part.SetInstrumentId(static_cast<uint16_t>(chooser.GetBank()));

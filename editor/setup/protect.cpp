@@ -80,7 +80,7 @@ void TFProtect::showEvent(QShowEvent* event) {
 bool AskPassword(TQVSettingsStore* store, QWidget* parent, std::string& password) {
     TFProtect dialog(store, parent);
     dialog.SetPassword(password);
-    const int result = DialogServices().Exec ? DialogServices().Exec(dialog) : dialog.exec();
+    const int result = ExecDialog(dialog);
     if (result != QDialog::Accepted) return false;
     password = dialog.Password();
     return true;

@@ -55,7 +55,7 @@ void InstallChordDialogs(TFProgramModule& form);
 // "Statistic" and the measure-number dialog (statistics.cpp).
 void InstallStatisticAndNumbers(TFProgramModule& form);
 // "Composition properties", "Lesson properties" and "Measure properties"
-// (setupproperties-piece.cpp).
+// (setupproperties-movement.cpp).
 void InstallPieceMeasureProperties(TFProgramModule& form);
 // The music-font list behind "Fonts" (fontlist.cpp).
 void InstallFontList(TFProgramModule& form);

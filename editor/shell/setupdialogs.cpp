@@ -8,7 +8,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/setup/newcomposition.h"
 #include "editor/setup/newpart.h"
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
 #include "model/part.h"
@@ -25,10 +25,7 @@ namespace qv {
 namespace {
 
 // Runs a dialog modally through the program's dialog services.
-bool Accepted(QDialog& dialog) {
-    const int result = DialogServices().Exec ? DialogServices().Exec(dialog) : dialog.exec();
-    return result == QDialog::Accepted;
-}
+bool Accepted(QDialog& dialog) { return ExecDialog(dialog) == QDialog::Accepted; }
 
 // A dialog made for one use. The apply step that OK hands to the command
 // keeps it (and its preview) until the command has run; then it goes.

@@ -101,4 +101,9 @@ std::string SoundFontsAddress() { return DeviceListText(dlFontsAddress); }
 
 std::string ChooseDeviceText(int number) { return LanguageString("FChooseDevice", number); }
 
+int ExecDialog(QDialog& dialog) {
+    const TQVDialogServices& services = DialogServices();
+    return services.Exec ? services.Exec(dialog) : dialog.exec();
+}
+
 } // namespace qv

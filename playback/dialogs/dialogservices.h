@@ -37,6 +37,9 @@ struct TQVDialogServices {
 
 // The program's services; a dialog copies them when it is made.
 TQVDialogServices& DialogServices();
+// Runs a dialog modally through the services' Exec (the dialog's own exec()
+// when Exec was emptied) and returns its result.
+int ExecDialog(QDialog& dialog);
 
 // The stored window rectangles ("left,top,width,height", empty when none),
 // one per dialog section; the shell reads and writes them with its settings.

@@ -8,7 +8,7 @@
 #include "editor/document/palette.h"
 #include "editor/setup/newcomposition.h"
 #include "editor/setup/newpart.h"
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"

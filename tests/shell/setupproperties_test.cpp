@@ -4,7 +4,7 @@
 #include "tests/shell/commandfixture.h"
 
 #include "editor/setup/measureproperties.h"
-#include "editor/setup/pieceproperties.h"
+#include "editor/setup/movementproperties.h"
 #include "model/column.h"
 #include "model/movement.h"
 #include "model/score.h"

@@ -1,7 +1,7 @@
 // The piece and measure property dialogs behind the Document menu's
 // "Composition properties", "Lesson properties" and "Measure properties".
 #include "editor/setup/measureproperties.h"
-#include "editor/setup/pieceproperties.h"
+#include "editor/setup/movementproperties.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/shelldialogs.h"
 #include "playback/dialogs/dialogservices.h"
@@ -12,8 +12,6 @@
 namespace qv {
 
 namespace {
-
-int RunModal(QDialog& dialog) { return DialogServices().Exec ? DialogServices().Exec(dialog) : dialog.exec(); }
 
 // An action's text as a caption: without its accelerator marks.
 QString CaptionOf(const std::string& text) {
@@ -32,7 +30,7 @@ void InstallPieceMeasureProperties(TFProgramModule& form) {
         if (!caption.empty()) dialog.setWindowTitle(CaptionOf(caption));
         dialog.ShowLessonFields(lesson);
         dialog.SetPiece(&piece);
-        RunModal(dialog);
+        ExecDialog(dialog);
     };
     form.Dialogs.MeasureProperties = [owner](TQVShellDialogs::TMeasureProperties& p) {
         if (!owner) return false;
@@ -43,7 +41,7 @@ void InstallPieceMeasureProperties(TFProgramModule& form) {
         dialog.SetBeamActive(p.BeamActive != 0);
         dialog.SetBeamStyle(p.BeamStyle);
         dialog.SetAlign(p.Align);
-        if (RunModal(dialog) != QDialog::Accepted) return false;
+        if (ExecDialog(dialog) != QDialog::Accepted) return false;
         p.PageBreak = static_cast<int16_t>(dialog.PageBreak());
         p.BeamActive = dialog.BeamActive() ? 1 : 0;
         p.BeamStyle = static_cast<uint8_t>(dialog.BeamStyle());

@@ -1,7 +1,7 @@
 // The new piece wizard's Layout page: the piece's own staff and system
 // intervals, staff size (rastrum or scale) and note spacing, each 0 (the
 // score's) until its box is ticked, shown in the page's measuring unit.
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 
 #include "controls/language/language.h"
 #include "editor/setup/lengths.h"

@@ -7,7 +7,7 @@
 
 #include "editor/setup/lengths.h"
 #include "editor/setup/measureproperties.h"
-#include "editor/setup/pieceproperties.h"
+#include "editor/setup/movementproperties.h"
 #include "editing/editing.h"
 #include "model/lyric.h"
 #include "model/page.h"
@@ -604,7 +604,7 @@ TEST_F(PiecePropertiesTest, Grabs) {
     });
     piece->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(piece->grab().save(dir + "/pieceproperties.png"));
+    EXPECT_TRUE(piece->grab().save(dir + "/movementproperties.png"));
     piece->hide();
 
     S.score.FLessonMode = 1;

@@ -1,6 +1,6 @@
 // The new piece wizard: its pages, the preview, the Data page's handlers,
 // the stored values and the result handed to the caller.
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 
 #include "controls/buttons/charbutton.h"
 #include "controls/globals/globals.h"

@@ -1,7 +1,7 @@
 // The new piece wizard's stored piece: the default preview built from the
 // values of its settings section, and those values written back from the
 // piece when the wizard closes.
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"

@@ -9,7 +9,7 @@
 #include "editor/setup/instrumentpicker.h"
 #include "editor/setup/lengths.h"
 #include "editor/palettes/choosers.h"
-#include "editor/setup/newpiece.h"
+#include "editor/setup/newmovement.h"
 #include "editor/setup/scorebuild.h"
 #include "model/undo.h"
 #include "platform/base/streams.h"
@@ -607,7 +607,7 @@ TEST_F(NewPieceTest, PicturesOfEachPage) {
     wizard->show();
     const QString dir = QString(QV_PAGES_DIR) + "/setup";
     QDir().mkpath(dir);
-    const char* names[] = {"newpiece-instruments", "newpiece-data", "newpiece-layout"};
+    const char* names[] = {"newmovement-instruments", "newmovement-data", "newmovement-layout"};
     for (int page = 0; page < 3; ++page) {
         wizard->SetPageIndex(page);
         QApplication::processEvents();
@@ -616,7 +616,7 @@ TEST_F(NewPieceTest, PicturesOfEachPage) {
     wizard->SetLesson("Add lesson", true);
     wizard->SetPageIndex(1);
     QApplication::processEvents();
-    EXPECT_TRUE(wizard->grab().save(dir + "/newpiece-data-lesson.png"));
+    EXPECT_TRUE(wizard->grab().save(dir + "/newmovement-data-lesson.png"));
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "editor/setup/pieceproperties.h"
+#include "editor/setup/movementproperties.h"
 
 #include "controls/globals/globals.h"
 #include "controls/grids/gridtext.h"
