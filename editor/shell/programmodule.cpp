@@ -15,6 +15,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/shell/entry.h"
 #include "editor/shell/toolbarpictures.h"
+#include "editor/tools/tooldialogs.h"
 #include "playback/catalogs/fonts.h"
 #include "playback/catalogs/instruments.h"
 #include "playback/catalogs/styles.h"

@@ -68,6 +68,7 @@ class TQVSecretStore;
 class TQVWindow;
 class TQVStyleAccess;
 class TQVStyleBar;
+class TQVToolDialogs;
 class TQVPaletteAccess;
 struct TQVPresentation;
 class TFHelpViewer;
@@ -133,6 +134,8 @@ public:
     TQVSettingsStore* SettingsStore() override { return &FStore; }
     QAction* FindAction(const std::string& name) override;
     QWidget* DialogParent() override { return this; }
+    // The element tools' dialogs (TQVToolDialogs), made at the first call.
+    TQVEntryDialogs& EntryDialogs() override;
 
     // --- TQVSettingsTargets ---------------------------------------------------------
     std::vector<TQVScore*> Scores() override;
@@ -388,6 +391,7 @@ private:
     std::unique_ptr<TQVPlaybackModule> FPlayback;
     std::unique_ptr<TQVTransports> FTransports;
     std::unique_ptr<TQVInstruments> FInstruments;
+    std::unique_ptr<TQVToolDialogs> FToolDialogs;
     std::unique_ptr<TQVTones> FTones;
     std::unique_ptr<TQVFonts> FFonts;
     std::unique_ptr<TQVStyle> FStyle;

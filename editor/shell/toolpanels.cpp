@@ -160,10 +160,11 @@ void TFProgramModule::CreateToolPanels() {
         InstallToolPanel(tlSymbols, MakeSymbolsPanel(*this));
         InstallToolPanel(tlRecording, MakeRecordingPanel(*this));
         InstallToolPanel(tlChords, new TQVChordsPanel(*this));
-        InstallToolPanel(tlDesign, new TQVPlaceholderPanel(*this, tlDesign));
+        InstallToolPanel(tlDesign, MakeDesignPanel(*this));
         InstallToolPanel(tlPiano, MakePianoPanel(*this));
         InstallToolPanel(tlKeyboard, MakeKeyboardPanel(*this));
-        for (TQVTool tool : {tlModify, tlNavigator}) InstallToolPanel(tool, new TQVPlaceholderPanel(*this, tool));
+        InstallToolPanel(tlModify, MakeModifyPanel(*this));
+        InstallToolPanel(tlNavigator, MakeNavigatorPanel(*this));
         // The playback panel, bound to playback's hooks.
         auto* playing = new TFPlaying(*this);
         InstallToolPanel(tlPlaying, playing);
