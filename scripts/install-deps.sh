@@ -41,6 +41,12 @@ PACKAGES=(
   # the mail program is started through xdg-email; the tests' local SMTP
   # and FTP servers
   libcurl4-openssl-dev xdg-utils python3-aiosmtpd python3-pyftpdlib
+  # page export: GIF pictures; the readers of the written WMF and EMF files
+  # and a headless browser that draws the HTML5 page in the tests
+  libgif-dev libwmf-bin emf2svg chromium xvfb
+  # the score-book viewer: PDF, web and media panes (GStreamer underneath)
+  qt6-pdf-dev qt6-webengine-dev qt6-multimedia-dev
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -1,0 +1,1 @@
+// Pages of a score window as pictures.
