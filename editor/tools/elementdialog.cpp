@@ -176,7 +176,7 @@ void TQVElementDialog::showEvent(QShowEvent* event) {
     if (!FPlaced && FFrame.Centred) {
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {
             const QRect area = screen->geometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
     }
     FPlaced = true;
