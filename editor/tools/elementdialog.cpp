@@ -116,10 +116,7 @@ TQVElementDialog::TQVElementDialog(const char* formClass, TQVSettingsStore* stor
 TQVElementDialog::~TQVElementDialog() {
     // A derived dialog has written its own settings already; a plain frame
     // keeps its rectangle at least.
-    try {
-        SaveFrame();
-    } catch (...) {
-    }
+    SaveFrame();
 }
 
 std::string TQVElementDialog::Text(int number) const { return FLanguage ? FLanguage->GetLanguageString(number) : ""; }
@@ -134,8 +131,13 @@ void TQVElementDialog::RestoreFrame() {
 void TQVElementDialog::SaveFrame() {
     if (FSaved) return;
     FSaved = true;
-    if (FStore && *FFrame.Section) FStore->WriteRegString(FFrame.Section, "Bounds", WindowBounds(*this));
-    if (FStore) WriteSettings();
+    try {
+        if (FStore && *FFrame.Section) FStore->WriteRegString(FFrame.Section, "Bounds", WindowBounds(*this));
+        if (FStore) WriteSettings();
+    } catch (const std::exception&) {
+        // A settings file that cannot be written neither keeps the dialog
+        // open nor escapes a destructor.
+    }
 }
 
 void TQVElementDialog::MakeOkCancel(QBoxLayout* layout, const char* okCaption) {
@@ -184,11 +186,7 @@ void TQVElementDialog::showEvent(QShowEvent* event) {
 }
 
 void TQVElementDialog::done(int result) {
-    try {
-        SaveFrame();
-    } catch (...) {
-        // A settings file that cannot be written does not keep the dialog open.
-    }
+    SaveFrame();
     QDialog::done(result);
 }
 

@@ -66,6 +66,7 @@ TEST(ElementFrame, StoredRectangleTakenBackAsTheRowSays) {
         {noReset, "-5000,-5000,200,100", {-20, 0, 200, 100}},
         {reset, "-150,-90,200,100", {-20, 0, 200, 100}},   // partly off: held, not reset
         {reset, "-201,-101,300,300", {0, 0, 200, 100}},    // the form's own size decides
+        {reset, "-200,-100,200,100", {-20, 0, 200, 100}},  // at minus the size: held only
         {noReset, "5000,10,200,100", {980, 10, 200, 100}},
         {noReset, "10,5000,200,100", {10, 780, 200, 100}},
         {noReset, "30,x,200,100", {30, 60, 200, 100}},     // a bad item keeps its coordinate
