@@ -106,7 +106,7 @@ void RestoreElementBounds(QWidget& form, const std::string& value, const TQVElem
 
 TQVElementDialog::TQVElementDialog(const char* formClass, TQVSettingsStore* store, QWidget* parent)
     : QDialog(parent), FFrame(ElementFrame(formClass)), FStore(store) {
-    FLanguage = CreateFormLanguage(this, FFrame.FormClass + 1);
+    setObjectName(QString::fromLatin1(FFrame.FormClass + 1));
     setWindowTitle(QString::fromUtf8(FFrame.Caption));
     setModal(true);
     if (FFrame.StayOnTop) setWindowFlag(Qt::WindowStaysOnTopHint);
@@ -119,10 +119,16 @@ TQVElementDialog::~TQVElementDialog() {
     SaveFrame();
 }
 
-std::string TQVElementDialog::Text(int number) const { return FLanguage ? FLanguage->GetLanguageString(number) : ""; }
+TECFormLanguage* TQVElementDialog::Language() const { return FormLanguageOf(this); }
+
+std::string TQVElementDialog::Text(int number) const {
+    const TECFormLanguage* language = Language();
+    return language ? language->GetLanguageString(number) : std::string();
+}
 
 void TQVElementDialog::RestoreFrame() {
-    if (FLanguage) FLanguage->Loaded();
+    // A dialog that made its own language component applies it itself.
+    if (!Language()) CreateFormLanguage(this, FFrame.FormClass + 1)->Loaded();
     if (!FStore || !*FFrame.Section || FFrame.BoundsParts == 0) return;
     const std::string bounds = FStore->ReadRegString(FFrame.Section, "Bounds", std::string());
     if (!bounds.empty()) RestoreElementBounds(*this, bounds, FFrame, ScreenSize());

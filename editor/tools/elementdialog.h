@@ -55,7 +55,9 @@ public:
 
     const TQVElementFrame& Frame() const { return FFrame; }
     TQVSettingsStore* Store() const { return FStore; }
-    TECFormLanguage* Language() const { return FLanguage; }
+    // The form's language component (made by RestoreFrame unless the
+    // derived dialog made its own first); nil before.
+    TECFormLanguage* Language() const;
     // The numbered text of the form's language record (empty when none).
     std::string Text(int number) const;
 
@@ -90,7 +92,6 @@ protected:
 private:
     const TQVElementFrame& FFrame;
     TQVSettingsStore* FStore;
-    TECFormLanguage* FLanguage = nullptr;
     bool FSaved = false;
     bool FPlaced = false;
 };

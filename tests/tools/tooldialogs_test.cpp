@@ -140,6 +140,8 @@ TEST_F(ElementFrameDialog, MadeAsTheRowSays) {
     TFrameUnderTest clef("TFClefProperties", &Store);
     clef.Restore();
     EXPECT_EQ(clef.pos(), QPoint(30, 40));
+    EXPECT_EQ(clef.objectName(), "FClefProperties");
+    ASSERT_NE(clef.Language(), nullptr) << "its language record applied";
     clef.show();
     EXPECT_EQ(clef.pos(), QPoint(screen.width() / 2 - 60, screen.height() / 2 - 40)) << "centred";
     clef.reject();
