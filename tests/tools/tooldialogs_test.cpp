@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include "controls/globals/globals.h"
+#include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/tools/elementdialog.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 #include <set>
 #include <string>
@@ -169,6 +173,45 @@ TEST_F(ElementFrameDialog, EscCancelsAndF1OpensTheHelpTopic) {
     }
     qv::SetShowHelpTopicHook(nullptr);
     EXPECT_EQ(topics, std::vector<std::string>({"TextProp", "GraceNoteProp"}));
+}
+
+// OK refused: the program's message box, the dialog stays open; OK
+// allowed: the dialog is accepted.
+TEST_F(ElementFrameDialog, RefusedOkShowsTheMessageAndStaysOpen) {
+    struct TChecked : qv::TQVElementDialog {
+        TChecked(qv::TQVSettingsStore* store) : qv::TQVElementDialog("TFSizeProperties", store) {
+            MakeOkCancel(new QVBoxLayout(this));
+            RestoreFrame();
+        }
+        bool Allow = false;
+        bool CanAccept() override {
+            if (!Allow) Refuse(0, 1);
+            return Allow;
+        }
+    } dialog(&Store);
+    EXPECT_EQ(dialog.BBOk->text(), "&Ok");
+    EXPECT_TRUE(dialog.BBOk->isDefault());
+    std::vector<std::string> boxes;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = dynamic_cast<qv::TFMessageBlock*>(QApplication::activeModalWidget())) {
+            boxes.push_back(box->windowTitle().toStdString());
+            box->Buttons().front()->click();
+        }
+    });
+    answer.start();
+    dialog.show();
+    dialog.setResult(-1);
+    dialog.BBOk->click();
+    EXPECT_EQ(boxes, std::vector<std::string>({"Time Signature"}));
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), -1);
+    dialog.Allow = true;
+    dialog.BBOk->click();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(boxes.size(), 1u);
 }
 
 } // namespace
