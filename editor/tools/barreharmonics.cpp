@@ -146,9 +146,7 @@ TFBarreProperties::TFBarreProperties(TQVSettingsStore* store, QWidget* parent)
     RB23 = made[4];
     RB56 = made[5];
     layout->addWidget(GBAmount);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 
     SetFret(StoredFret(1, 1, 31));
     SetBarreStyle(StoredStyle(19));
@@ -218,9 +216,7 @@ TFFlajoletProperties::TFFlajoletProperties(TQVSettingsStore* store, QWidget* par
     bottom->addWidget(CBContinue);
     bottom->addStretch(1);
     layout->addLayout(bottom);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 
     BuildFretButtons();
     SetFret(StoredFret(0, 0, FretCount - 1));

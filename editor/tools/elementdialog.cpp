@@ -165,6 +165,12 @@ void TQVElementDialog::MakeOkCancel(QBoxLayout* layout, const char* okCaption) {
     connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+void TQVElementDialog::FinishFrame(QBoxLayout* layout, const char* okCaption) {
+    MakeOkCancel(layout, okCaption);
+    adjustSize();
+    RestoreFrame();
+}
+
 void TQVElementDialog::Refuse(int captionNumber, int textNumber) {
     std::string caption = Text(captionNumber);
     if (caption.empty()) caption = windowTitle().toStdString();

@@ -79,6 +79,9 @@ protected:
     // OK (the default button, `okCaption`) and Cancel at the right of a
     // row added to `layout`. OK accepts when CanAccept allows it.
     void MakeOkCancel(QBoxLayout* layout, const char* okCaption = "&Ok");
+    // The last steps of a dialog's making: MakeOkCancel, the form sized to
+    // its layout, RestoreFrame.
+    void FinishFrame(QBoxLayout* layout, const char* okCaption = "&Ok");
     // OK's check: false keeps the dialog open (after Refuse).
     virtual bool CanAccept() { return true; }
     // The program's message box with the numbered caption and text of the

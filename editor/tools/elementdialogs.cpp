@@ -62,9 +62,7 @@ TFPauseCount::TFPauseCount(TQVSettingsStore* store, QWidget* parent)
     : TQVElementDialog("TFPauseCount", store, parent) {
     auto* layout = new QVBoxLayout(this);
     UDCount = AddCount(this, layout, LCount, "LCount", "Measure count", "UDCount", 2, 100);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 void TFPauseCount::SetBraceForm(const std::string& label) {
@@ -79,9 +77,7 @@ TFBendProperties::TFBendProperties(TQVSettingsStore* store, QWidget* parent)
     : TQVElementDialog("TFBendProperties", store, parent) {
     auto* layout = new QVBoxLayout(this);
     UDCount = AddCount(this, layout, LCount, "LCount", "Demi-ton nombre", "UDCount", 1, 20);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 // --- repeat ---------------------------------------------------------------------------------------
@@ -91,9 +87,7 @@ TFRepeatProperties::TFRepeatProperties(TQVSettingsStore* store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     UDCount = AddCount(this, layout, LCount, "LCount", "Repeat count", "UDCount", 1, 20);
     CBBracket = AddCheck(this, layout, "CBBracket", "Bracket");
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 // --- clef and key signature -----------------------------------------------------------------------
@@ -103,9 +97,7 @@ TFClefProperties::TFClefProperties(TQVSettingsStore* store, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     CBRepeat = AddCheck(this, layout, "CBRepeat", "Repeat in first measure of staff");
     CBHideOctave = AddCheck(this, layout, "CBHideOctave", "Hide octave");
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 TFToneEditProperties::TFToneEditProperties(TQVSettingsStore* store, QWidget* parent)
@@ -113,9 +105,7 @@ TFToneEditProperties::TFToneEditProperties(TQVSettingsStore* store, QWidget* par
     auto* layout = new QVBoxLayout(this);
     CBRepeat = AddCheck(this, layout, "CBRepeat", "Repeat in first measure of staff");
     CBBecarreTogether = AddCheck(this, layout, "CBBecarreTogether", "Becarres together Key Signature");
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 TFToneForm::TFToneForm(TQVSettingsStore* store, QWidget* parent) : TQVElementDialog("TFToneForm", store, parent) {
@@ -126,9 +116,7 @@ TFToneForm::TFToneForm(TQVSettingsStore* store, QWidget* parent) : TQVElementDia
                               QStringLiteral("Transpose down")});
     CBActivePartOnly = AddCheck(this, layout, "CBActivePartOnly", "In active part only");
     CBActivePartOnly->hide();
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 void TFToneForm::SetModifyMode(int index) { RGModify->SetItemIndex(index >= 0 && index < 4 ? index : -1); }
@@ -143,9 +131,7 @@ TFTreoleProperties::TFTreoleProperties(TQVSettingsStore* store, QWidget* parent)
     CBBracket = AddCheck(this, layout, "CBBracket", "Bracket");
     CBFullFormat = AddCheck(this, layout, "CBFullFormat", "Full format");
     CBNumber = AddCheck(this, layout, "CBNumber", "Number");
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 bool TFTreoleProperties::GetBracket() const { return CBBracket->isChecked(); }
@@ -196,9 +182,7 @@ TFAccoladeProperties::TFAccoladeProperties(TQVSettingsStore* store, QWidget* par
     CBAccolade0 = made[3];
     CBAccolade0->hide();
     layout->addWidget(panel, 0, Qt::AlignHCenter);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 void TFAccoladeProperties::SetAccolade(int kind) {
@@ -243,9 +227,7 @@ TFPageNumberProperties::TFPageNumberProperties(TQVSettingsStore* store, QWidget*
                                {QStringLiteral("No"), QStringLiteral("Top"), QStringLiteral("Center"),
                                 QStringLiteral("Bottom")});
     UDStart = AddCount(this, layout, LStart, "LStart", "Start number", "UDStart", 1, 10000);
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 void TFPageNumberProperties::SetNumberStyle(int index) {
@@ -281,9 +263,7 @@ TFPartComposition::TFPartComposition(TQVSettingsStore* store, QWidget* parent)
     layout->addLayout(numberRow);
     UDCount = AddCount(this, layout, LPartCount, "LPartCount", "Measure count", "UDCount", 1, 100);
     CBActivePart = AddCheck(this, layout, "CBActivePart", "To active part (checked) / To composition (unchecked)");
-    MakeOkCancel(layout);
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout);
 }
 
 // --- triplet feel ---------------------------------------------------------------------------------
@@ -310,9 +290,7 @@ TFBluseProperties::TFBluseProperties(TQVSettingsStore* store, QWidget* parent)
     accentRow->addWidget(LAccent);
     accentRow->addWidget(ITAccentus, 1);
     layout->addLayout(accentRow);
-    MakeOkCancel(layout, "Ok");
-    adjustSize();
-    RestoreFrame();
+    FinishFrame(layout, "Ok");
 
     // The remembered choice; a kind this dialog does not know reads 1.
     int kind = 1, accent = 20;
