@@ -25,6 +25,7 @@
 #include "scorewindow/window.h"
 
 #include <QDir>
+#include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -231,6 +232,22 @@ TEST_F(ElementDialogsTest, AccoladeKindAndTheKindItCannotShow) {
     direct.SetAccolade(7);
     EXPECT_EQ(direct.GetAccolade(), 0);
     EXPECT_FALSE(direct.PressedAccolade());
+
+    // Under the mouse and not pressed: a grey shadow beside the brace.
+    const auto greyPixels = [](const QImage& face) {
+        int count = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x) count += face.pixelColor(x, y) == QColor(128, 128, 128);
+        return count;
+    };
+    direct.show();
+    EXPECT_EQ(greyPixels(direct.CBAccolade2->RenderFace()), 0);
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(direct.CBAccolade2, &enter);
+    ASSERT_TRUE(direct.CBAccolade2->IsHot());
+    EXPECT_GT(greyPixels(direct.CBAccolade2->RenderFace()), 10);
+    direct.SetAccolade(1);
+    EXPECT_EQ(greyPixels(direct.CBAccolade2->RenderFace()), 0) << "pressed: drawn once";
 
     const struct {
         int In;
