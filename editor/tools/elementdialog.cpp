@@ -2,14 +2,20 @@
 #include "editor/tools/elementdialog.h"
 
 #include "controls/globals/globals.h"
+#include "controls/language/language.h"
+#include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
 #include "playback/dialogs/dialogservices.h"
 
+#include <QBoxLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScreen>
 
+#include <charconv>
 #include <stdexcept>
+#include <string_view>
 
 namespace qv {
 
@@ -51,6 +57,53 @@ const TQVElementFrame& ElementFrame(const std::string& formClass) {
     throw std::out_of_range("unknown element dialog " + formClass);
 }
 
+namespace {
+
+QSize ScreenSize() {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) return screen->geometry().size();
+    return {1024, 768};
+}
+
+// The integer of one comma-separated item (blanks around it allowed).
+bool ParseItem(std::string_view item, int& value) {
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (item.empty()) return false;
+    if (item.front() == '+') item.remove_prefix(1);
+    int parsed = 0;
+    const auto [end, error] = std::from_chars(item.data(), item.data() + item.size(), parsed);
+    if (error != std::errc() || end != item.data() + item.size()) return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+void RestoreElementBounds(QWidget& form, const std::string& value, const TQVElementFrame& frame,
+                          const QSize& screen) {
+    if (frame.BoundsParts == 0) return;
+    int numbers[4] = {form.x(), form.y(), form.width(), form.height()};
+    std::string_view rest(value);
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = rest.find(',');
+        ParseItem(rest.substr(0, comma), numbers[i]);
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (frame.BoundsParts == 4 && numbers[2] > 0 && numbers[3] > 0) form.resize(numbers[2], numbers[3]);
+    // In 64 bits: the stored numbers may be anything.
+    long long left = numbers[0], top = numbers[1];
+    if (frame.OffscreenReset) {
+        if (left < -static_cast<long long>(form.width())) left = 0;
+        if (top < -static_cast<long long>(form.height())) top = 0;
+    }
+    if (left < -20) left = -20;
+    if (top < 0) top = 0;
+    if (left > screen.width() - 20) left = screen.width() - 20;
+    if (top > screen.height() - 20) top = screen.height() - 20;
+    form.move(static_cast<int>(left), static_cast<int>(top));
+}
+
 TQVElementDialog::TQVElementDialog(const char* formClass, TQVSettingsStore* store, QWidget* parent)
     : QDialog(parent), FFrame(ElementFrame(formClass)), FStore(store) {
     setObjectName(QString::fromLatin1(FFrame.FormClass + 1));
@@ -60,25 +113,68 @@ TQVElementDialog::TQVElementDialog(const char* formClass, TQVSettingsStore* stor
     ApplyFormSkin(this, FFrame.Skin);
 }
 
-TQVElementDialog::~TQVElementDialog() = default;
+TQVElementDialog::~TQVElementDialog() {
+    // A derived dialog has written its own settings already; a plain frame
+    // keeps its rectangle at least.
+    SaveFrame();
+}
+
+TECFormLanguage* TQVElementDialog::Language() const { return FormLanguageOf(this); }
+
+std::string TQVElementDialog::Text(int number) const {
+    const TECFormLanguage* language = Language();
+    return language ? language->GetLanguageString(number) : std::string();
+}
 
 void TQVElementDialog::RestoreFrame() {
-    if (FFrame.Centred) {
-        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-            const QRect area = screen->availableGeometry();
-            move(area.center() - QPoint(width() / 2, height() / 2));
-        }
-    }
+    // A dialog that made its own language component applies it itself.
+    if (!Language()) CreateFormLanguage(this, FFrame.FormClass + 1)->Loaded();
     if (!FStore || !*FFrame.Section || FFrame.BoundsParts == 0) return;
     const std::string bounds = FStore->ReadRegString(FFrame.Section, "Bounds", std::string());
-    if (!bounds.empty()) RestoreBounds(*this, bounds, FFrame.BoundsParts == 4, FFrame.OffscreenReset);
+    if (!bounds.empty()) RestoreElementBounds(*this, bounds, FFrame, ScreenSize());
 }
 
 void TQVElementDialog::SaveFrame() {
     if (FSaved) return;
     FSaved = true;
-    if (FStore && *FFrame.Section) FStore->WriteRegString(FFrame.Section, "Bounds", WindowBounds(*this));
-    WriteSettings();
+    try {
+        if (FStore && *FFrame.Section) FStore->WriteRegString(FFrame.Section, "Bounds", WindowBounds(*this));
+        if (FStore) WriteSettings();
+    } catch (const std::exception&) {
+        // A settings file that cannot be written neither keeps the dialog
+        // open nor escapes a destructor.
+    }
+}
+
+void TQVElementDialog::MakeOkCancel(QBoxLayout* layout, const char* okCaption) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    BBOk = Named(new QPushButton(QString::fromUtf8(okCaption), this), "BBOk");
+    BBOk->setDefault(true);
+    BBCancel = Named(new QPushButton(QStringLiteral("Cancel"), this), "BBCancel");
+    row->addWidget(BBOk);
+    row->addWidget(BBCancel);
+    layout->addLayout(row);
+    connect(BBOk, &QPushButton::clicked, this, [this] {
+        try {
+            if (CanAccept()) accept();
+        } catch (const std::exception& error) {
+            ShowMessageBlock(windowTitle().toStdString(), error.what(), 0, nullptr, nullptr, mbOk);
+        }
+    });
+    connect(BBCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TQVElementDialog::FinishFrame(QBoxLayout* layout, const char* okCaption) {
+    MakeOkCancel(layout, okCaption);
+    adjustSize();
+    RestoreFrame();
+}
+
+void TQVElementDialog::Refuse(int captionNumber, int textNumber) {
+    std::string caption = Text(captionNumber);
+    if (caption.empty()) caption = windowTitle().toStdString();
+    ShowMessageBlock(caption, Text(textNumber), 0, nullptr, nullptr, mbOk);
 }
 
 void TQVElementDialog::keyPressEvent(QKeyEvent* event) {
@@ -89,12 +185,20 @@ void TQVElementDialog::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event); // Esc rejects
 }
 
-void TQVElementDialog::done(int result) {
-    try {
-        SaveFrame();
-    } catch (...) {
-        // A settings file that cannot be written does not keep the dialog open.
+void TQVElementDialog::showEvent(QShowEvent* event) {
+    // A centred form opens at the screen centre whatever it restored.
+    if (!FPlaced && FFrame.Centred) {
+        if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+            const QRect area = screen->geometry();
+            move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+        }
     }
+    FPlaced = true;
+    QDialog::showEvent(event);
+}
+
+void TQVElementDialog::done(int result) {
+    SaveFrame();
     QDialog::done(result);
 }
 
