@@ -6,32 +6,73 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QWidget>
 
 #include <functional>
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
 class QSpinBox;
 
 namespace qv {
 
+class TECCharButton;
+class TECImageList;
 class TQVTransports;
 class TQVSettingsStore;
 
+// For the popups that close when they lose the focus: true once Form, having
+// been the active window, is no longer (WasActive keeps the state between
+// calls of the form's changeEvent).
+bool LostActivation(const QWidget& form, const QEvent* event, bool& wasActive);
+
+// The transpose popup ("Transpose"): a count of semitones and the rows of
+// the transposition catalog. A popup window that frees itself when closed.
 class TFHeightTranspose : public QWidget {
 public:
     // The rows: the transposition catalog (nil: none).
     explicit TFHeightTranspose(const TQVTransports* catalog);
+    // Direct (true) or reverse transposition: the sign of a row's shift.
     void SetDirect(bool direct);
+    bool Direct() const { return FDirect; }
+    // The count takes Value; the first row whose shift is Value (direct) or
+    // -Value (reverse) is selected, else the selection stays.
     void SetValue(int value);
     int GetValue() const;
     std::function<void(QWidget* sender, int value)> FOnChanged;
+
+    // The semitone shift of catalog row Index (0 for a row without values).
+    int RowShift(int index) const;
+    // A click in the list: the selected row's shift (negated in reverse
+    // mode) reported, the popup closed; nothing without a selected row.
+    void LVNamesClick();
+
+    QLabel* LStep = nullptr;
+    QSpinBox* UDPitch = nullptr; // its edit is EPitch
+    QListWidget* LVNames = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    const TQVTransports* FCatalog;
+    bool FDirect = true;
+    bool FWasActive = false;
+    void EPitchChange();
 };
 
 class TFBarUnion : public QDialog {
 public:
     explicit TFBarUnion(QWidget* parent = nullptr);
+    ~TFBarUnion() override;
     void SetDialogMode(bool dialog);
+    bool DialogMode() const { return FDialog; }
     bool GetActive() const;
     void SetActive(bool active);
     // 0 none, 1 all in one group, 2 by the time signature, n + 1: n groups.
@@ -40,12 +81,45 @@ public:
     void UpdateEnabled();
     bool FSuppressChange = false;
     std::function<void(QWidget* sender)> FOnChanged;
+    // Run when the popup closes (the opener refreshes the help bubble).
+    std::function<void()> FOnClose;
+
+    QCheckBox* CBActive = nullptr;
+    QGroupBox* GBBarUnion = nullptr;
+    TECCharButton* CBNone = nullptr;
+    TECCharButton* CBFull = nullptr;
+    TECCharButton* CBSize = nullptr;
+    TECCharButton* CBCustom = nullptr;
+    QLabel* LNone = nullptr;
+    QLabel* LFull = nullptr;
+    QLabel* LSize = nullptr;
+    QLabel* LCustom = nullptr;
+    QSpinBox* UDUnionCount = nullptr; // its read-only edit is EUnionCount
+    QPushButton* BBOk = nullptr;
+    QPushButton* BBCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    TECImageList* FImages = nullptr;
+    bool FDialog = true;
+    bool FWasActive = false;
+    bool FClosed = false;
+    // A click or count change: the change callback, then the enables.
+    void Changed();
+    void Closed();
 };
 
 class TFAlignMeasure : public QDialog {
 public:
     explicit TFAlignMeasure(QWidget* parent = nullptr);
+    ~TFAlignMeasure() override;
     void SetDialogMode(bool dialog);
+    bool DialogMode() const { return FDialog; }
     bool GetActive() const;
     void SetActive(bool active);
     int GetStyle() const; // 0 evenly, 1 proportionally, 2 by position
@@ -58,6 +132,47 @@ public:
     void UpdateEnabled();
     bool FSuppressChange = false;
     std::function<void(QWidget* sender)> FOnChanged;
+    // Run when the popup closes (the opener refreshes the help bubble).
+    std::function<void()> FOnClose;
+
+    // Millimetres as the edit shows them: "0.350mm"; "0mm" when the number
+    // cannot be written.
+    static QString FormatLength(double millimetres);
+    // The leading run of digits and Separator read as millimetres (an empty
+    // run reads 0). False for a run that is no number (two separators):
+    // Value is left as it was.
+    static bool ParseLength(const QString& text, QChar separator, double& value);
+
+    QCheckBox* CBActive = nullptr;
+    QGroupBox* GBNoteInterval = nullptr;
+    TECCharButton* CBEvenly = nullptr;
+    TECCharButton* CBProportional = nullptr;
+    TECCharButton* CBPositional = nullptr;
+    QLabel* LNoteInterval = nullptr;
+    QLineEdit* EAlignValue = nullptr;
+    QSpinBox* UDAlignValue = nullptr; // hundredths of a millimetre
+    QCheckBox* LMeasureCount = nullptr;
+    QSpinBox* UDMeasureCount = nullptr; // its edit is EMeasureCount
+    QPushButton* BBOk = nullptr;
+    QPushButton* BBCancel = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void done(int result) override;
+
+private:
+    TECImageList* FImages = nullptr;
+    QList<QWidget*> FStyleLabels;
+    bool FDialog = true;
+    bool FWasActive = false;
+    bool FClosed = false;
+    void Notify();
+    void EAlignValueChange();
+    void UDAlignValueClick();
+    void EMeasureCountChange();
+    void Closed();
 };
 
 class TFPageCount : public QDialog {
@@ -66,6 +181,8 @@ public:
     ~TFPageCount() override;
     QLabel* LCount = nullptr;
     QSpinBox* UDCount = nullptr;
+    QPushButton* BBOk = nullptr;
+    QPushButton* BBCancel = nullptr;
 
 private:
     TQVSettingsStore* FStore;
