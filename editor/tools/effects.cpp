@@ -33,17 +33,19 @@ struct TSettingOf {
     TSetter Set;
 };
 
-constexpr int TrackButtonWidth = 12;
-constexpr int TrackButtonHeight = 18;
+constexpr int TrackThickness = 18;
 // The brush of the expressions page.
 constexpr TQVColor ExpressionsPageColor = 15653074;
 
 TECImageTrack* MakeTrack(QWidget* parent, const TQVEffectTrack& row, TTrackOrientation orientation) {
     auto* track = Named(new TECImageTrack(parent), row.Track);
     track->SetOrientation(orientation);
+    // 12 x 18 buttons (18 x 12 upright), 18 pixels across.
     ApplyStandardTrackLook(*track);
-    track->SetButtonWidth(orientation == TTrackOrientation::toHorizontal ? TrackButtonWidth : TrackButtonHeight);
-    track->SetButtonHeight(orientation == TTrackOrientation::toHorizontal ? TrackButtonHeight : TrackButtonWidth);
+    if (orientation == TTrackOrientation::toHorizontal)
+        track->setFixedHeight(TrackThickness);
+    else
+        track->setFixedWidth(TrackThickness);
     track->SetMin(row.Low);
     track->SetMax(row.High);
     return track;
@@ -192,6 +194,7 @@ constexpr int FortePianoColumn = 4;
 constexpr int BracketTrack = TFDynamics::TrackCount - 1;
 constexpr int VelocityTop = 127;
 constexpr int VelocityTrackHeight = 130;
+constexpr int PageTabRoom = 36;
 
 bool IsVelocity(int index) { return index < TFDynamics::VelocityCount; }
 
@@ -280,6 +283,8 @@ TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
     page->addLayout(columns);
     page->addSpacing(8);
     page->addLayout(changes);
+    // The page control sizes nothing by its pages: room for the tab row.
+    PCDynamics->setMinimumSize(page->sizeHint() + QSize(8, PageTabRoom));
 
     BBDefault = Named(new QPushButton("Default", this), "BBDefault");
     auto* buttons = new QHBoxLayout;
