@@ -58,6 +58,26 @@ constexpr Qt::WindowFlags PopupFlags = Qt::Tool | Qt::WindowStaysOnTopHint;
 
 } // namespace
 
+// --- TQVTrackPopup -------------------------------------------------------------------------
+
+TQVTrackPopup::TQVTrackPopup(TQVProgramSettings& settings, QWidget* owner, const char* name,
+                             const QString& caption)
+    : TQVClosingPopup(owner, PopupFlags), FSettings(settings) {
+    setObjectName(name);
+    setWindowTitle(caption);
+    BBDefault = Named(new QPushButton("Default", this), "BBDefault");
+}
+
+void TQVTrackPopup::ConnectTracks() {
+    for (size_t i = 0; i < FTracks.size(); ++i)
+        FTracks[i]->OnChange = [this, i](TECImageTrack&) { TrackChange(static_cast<int>(i)); };
+    connect(BBDefault, &QPushButton::clicked, this, [this] { BBDefaultClick(); });
+}
+
+void TQVTrackPopup::BBDefaultClick() {
+    for (size_t i = 0; i < FTracks.size(); ++i) FTracks[i]->SetPosition(FDefaults[i]);
+}
+
 // --- TFEffects -----------------------------------------------------------------------------
 
 namespace {
@@ -98,21 +118,19 @@ std::string TFEffects::ValueText(int index, int position) {
 }
 
 TFEffects::TFEffects(TQVProgramSettings& settings, QWidget* owner)
-    : QWidget(owner, PopupFlags), FSettings(settings) {
-    setObjectName("FEffects");
-    setWindowTitle("Effects");
-    setAttribute(Qt::WA_DeleteOnClose);
+    : TQVTrackPopup(settings, owner, "FEffects", "Effects") {
     TECFormLanguage* language = CreateFormLanguage(this, "FEffects");
     auto* grid = new QGridLayout;
     for (int i = 0; i < TrackCount; ++i) {
         const TQVEffectTrack& row = Tracks()[i];
         grid->addWidget(Named(new QLabel(row.Caption, this), (std::string("L") + row.Caption).c_str()), i, 0);
-        FTracks[i] = MakeTrack(this, row, TTrackOrientation::toHorizontal);
+        FTracks.push_back(MakeTrack(this, row, TTrackOrientation::toHorizontal));
         FTracks[i]->setMinimumWidth(120);
         grid->addWidget(FTracks[i], i, 1);
-        FValues[i] = ValueLabelFor(this, EffectValueLabels[i]);
+        FValues.push_back(ValueLabelFor(this, EffectValueLabels[i]));
         FValues[i]->setMinimumWidth(40);
         grid->addWidget(FValues[i], i, 2);
+        FDefaults.push_back(row.Default);
     }
     grid->setColumnStretch(1, 1);
     ITStaccato = FTracks[etStaccato];
@@ -120,7 +138,6 @@ TFEffects::TFEffects(TQVProgramSettings& settings, QWidget* owner)
     ITArpeggio = FTracks[etArpeggio];
     ITTremolo = FTracks[etTremolo];
     ITTrill = FTracks[etTrill];
-    BBDefault = Named(new QPushButton("Default", this), "BBDefault");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BBDefault);
@@ -135,9 +152,8 @@ TFEffects::TFEffects(TQVProgramSettings& settings, QWidget* owner)
         // Staccato 1..5 stands at 0..4.
         FTracks[i]->SetPosition(SettingOf(i) - (i == etStaccato ? 1 : 0));
         FValues[i]->setText(QString::fromStdString(ValueText(i, FTracks[i]->Position())));
-        FTracks[i]->OnChange = [this, i](TECImageTrack&) { TrackChange(i); };
     }
-    connect(BBDefault, &QPushButton::clicked, this, [this] { BBDefaultClick(); });
+    ConnectTracks();
 }
 
 int TFEffects::SettingOf(int index) const { return FSettings.Values().*EffectSettings[index].Field; }
@@ -146,23 +162,6 @@ void TFEffects::TrackChange(int index) {
     const int position = FTracks[index]->Position();
     (FSettings.*EffectSettings[index].Set)(position + (index == etStaccato ? 1 : 0));
     FValues[index]->setText(QString::fromStdString(ValueText(index, position)));
-}
-
-void TFEffects::BBDefaultClick() {
-    for (int i = 0; i < TrackCount; ++i) FTracks[i]->SetPosition(Tracks()[i].Default);
-}
-
-void TFEffects::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFEffects::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (LostActivation(*this, event, FWasActive)) close();
 }
 
 // --- TFDynamics ----------------------------------------------------------------------------
@@ -228,10 +227,7 @@ const std::array<TQVEffectTrack, TFDynamics::TrackCount>& TFDynamics::Tracks() {
 }
 
 TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
-    : QWidget(owner, PopupFlags), FSettings(settings) {
-    setObjectName("FDynamics");
-    setWindowTitle("Dynamic");
-    setAttribute(Qt::WA_DeleteOnClose);
+    : TQVTrackPopup(settings, owner, "FDynamics", "Dynamic") {
     TECFormLanguage* language = CreateFormLanguage(this, "FDynamics");
     PCDynamics = Named(new TECPageControl(this), "PCDynamics");
     TSSymbols = Named(new TECTabSheet(PCDynamics), "TSSymbols");
@@ -251,9 +247,10 @@ TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
         const TQVEffectTrack& row = Tracks()[i];
         const std::string name = std::string(row.Track).substr(2);
         auto* caption = Named(new QLabel(row.Caption, TSSymbols), ("L" + name).c_str());
-        FValues[i] = ValueLabelFor(TSSymbols, ("LV" + name).c_str());
+        FValues.push_back(ValueLabelFor(TSSymbols, ("LV" + name).c_str()));
+        FDefaults.push_back(row.Default);
         if (IsVelocity(i)) {
-            FTracks[i] = MakeTrack(TSSymbols, row, TTrackOrientation::toVertical);
+            FTracks.push_back(MakeTrack(TSSymbols, row, TTrackOrientation::toVertical));
             FTracks[i]->setFixedHeight(VelocityTrackHeight);
             caption->setAlignment(Qt::AlignCenter);
             FValues[i]->setAlignment(Qt::AlignCenter);
@@ -267,7 +264,7 @@ TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
                 FValues[i]->hide();
             }
         } else {
-            FTracks[i] = MakeTrack(TSSymbols, row, TTrackOrientation::toHorizontal);
+            FTracks.push_back(MakeTrack(TSSymbols, row, TTrackOrientation::toHorizontal));
             FTracks[i]->setMinimumWidth(200);
             const int line = i - VelocityCount;
             changes->addWidget(caption, line, 0);
@@ -286,7 +283,6 @@ TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
     // The page control sizes nothing by its pages: room for the tab row.
     PCDynamics->setMinimumSize(page->sizeHint() + QSize(8, PageTabRoom));
 
-    BBDefault = Named(new QPushButton("Default", this), "BBDefault");
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(BBDefault);
@@ -302,24 +298,17 @@ TFDynamics::TFDynamics(TQVProgramSettings& settings, QWidget* owner)
         const int setting = SettingOf(i);
         FTracks[i]->SetPosition(IsVelocity(i) ? VelocityTop - setting : setting);
         FValues[i]->setNum(IsVelocity(i) ? VelocityTop - FTracks[i]->Position() : FTracks[i]->Position());
-        FTracks[i]->OnChange = [this, i](TECImageTrack&) { TrackChange(i); };
     }
-    connect(BBDefault, &QPushButton::clicked, this, [this] { BBDefaultClick(); });
+    ConnectTracks();
 }
 
 int TFDynamics::SettingOf(int index) const { return FSettings.Values().*DynamicSettings[index].Field; }
 
-void TFDynamics::WriteSetting(int index, int32_t value) { (FSettings.*DynamicSettings[index].Set)(value); }
-
 void TFDynamics::TrackChange(int index) {
     const int position = FTracks[index]->Position();
     const int value = IsVelocity(index) ? VelocityTop - position : position;
-    WriteSetting(index, value);
+    (FSettings.*DynamicSettings[index].Set)(value);
     FValues[index]->setNum(value);
-}
-
-void TFDynamics::BBDefaultClick() {
-    for (int i = 0; i < TrackCount; ++i) FTracks[i]->SetPosition(Tracks()[i].Default);
 }
 
 void TFDynamics::showEvent(QShowEvent* event) {
@@ -338,19 +327,6 @@ void TFDynamics::showEvent(QShowEvent* event) {
     PCDynamics->SetActivePage(sheet);
     PCDynamics->SetActivePage(TSSymbols);
     FTerms->show();
-}
-
-void TFDynamics::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFDynamics::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (LostActivation(*this, event, FWasActive)) close();
 }
 
 // --- TFTermSettings ------------------------------------------------------------------------

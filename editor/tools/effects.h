@@ -5,11 +5,14 @@
 // writes its setting through the program settings at once.
 #pragma once
 
+#include "editor/tools/modifydialogs.h"
+
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -33,7 +36,29 @@ struct TQVEffectTrack {
     int32_t Default;      // the position "Default" gives it
 };
 
-class TFEffects : public QWidget {
+// A stay-on-top popup of setting tracks, each with its value label, and the
+// "Default" button that moves every track to its default position (each
+// move written as a change of the track).
+class TQVTrackPopup : public TQVClosingPopup {
+public:
+    TECImageTrack* Track(int index) const { return FTracks[index]; }
+    QLabel* ValueLabel(int index) const { return FValues[index]; }
+    QPushButton* BBDefault = nullptr;
+    void BBDefaultClick();
+
+protected:
+    TQVTrackPopup(TQVProgramSettings& settings, QWidget* owner, const char* name, const QString& caption);
+    // Every track's OnChange runs TrackChange with its index; "Default" runs
+    // BBDefaultClick.
+    void ConnectTracks();
+    virtual void TrackChange(int index) = 0;
+    TQVProgramSettings& FSettings;
+    std::vector<TECImageTrack*> FTracks;
+    std::vector<QLabel*> FValues;
+    std::vector<int> FDefaults;
+};
+
+class TFEffects : public TQVTrackPopup {
 public:
     explicit TFEffects(TQVProgramSettings& settings, QWidget* owner = nullptr);
 
@@ -43,28 +68,17 @@ public:
     // The value label of track Index at Position: "-1/5", "+3/4", "/16".
     static std::string ValueText(int index, int position);
 
-    TECImageTrack* Track(int index) const { return FTracks[index]; }
-    QLabel* ValueLabel(int index) const { return FValues[index]; }
     TECImageTrack *ITStaccato = nullptr, *ITFermata = nullptr, *ITArpeggio = nullptr, *ITTremolo = nullptr,
                   *ITTrill = nullptr;
-    QPushButton* BBDefault = nullptr;
-    // Every track to its "Default" position (written as a change of each).
-    void BBDefaultClick();
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void TrackChange(int index) override;
 
 private:
-    TQVProgramSettings& FSettings;
-    std::array<TECImageTrack*, TrackCount> FTracks{};
-    std::array<QLabel*, TrackCount> FValues{};
-    bool FWasActive = false;
     int SettingOf(int index) const;
-    void TrackChange(int index);
 };
 
-class TFDynamics : public QWidget {
+class TFDynamics : public TQVTrackPopup {
 public:
     explicit TFDynamics(TQVProgramSettings& settings, QWidget* owner = nullptr);
 
@@ -75,30 +89,19 @@ public:
     static constexpr int TrackCount = VelocityCount + ChangeCount;
     static const std::array<TQVEffectTrack, TrackCount>& Tracks();
 
-    TECImageTrack* Track(int index) const { return FTracks[index]; }
-    QLabel* ValueLabel(int index) const { return FValues[index]; }
     // The setting track Index shows (velocity 0..127 or change).
     int SettingOf(int index) const;
     TECPageControl* PCDynamics = nullptr;
     TECTabSheet* TSSymbols = nullptr;
-    QPushButton* BBDefault = nullptr;
     // The expressions page, made when the popup is first shown.
     TFTermSettings* Terms() const { return FTerms; }
-    void BBDefaultClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void TrackChange(int index) override;
 
 private:
-    TQVProgramSettings& FSettings;
-    std::array<TECImageTrack*, TrackCount> FTracks{};
-    std::array<QLabel*, TrackCount> FValues{};
     TFTermSettings* FTerms = nullptr;
-    bool FWasActive = false;
-    void WriteSetting(int index, int32_t value);
-    void TrackChange(int index);
 };
 
 // The expressions page of the dynamics popup: a row per dynamic expression

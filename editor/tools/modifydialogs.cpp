@@ -66,8 +66,22 @@ TECCharButton* StyleButton(QWidget* form, const char* name, int kind, TStylePain
     return button;
 }
 
-// The OK and Cancel buttons of the two popups that also run as dialogs.
-void MakeDialogButtons(QDialog* form, QPushButton*& ok, QPushButton*& cancel, QBoxLayout* layout) {
+} // namespace
+
+namespace {
+
+// True once Form, having been the active window, is no longer.
+bool LostActivation(const QWidget& form, const QEvent* event, bool& wasActive) {
+    if (event->type() != QEvent::ActivationChange) return false;
+    if (form.isActiveWindow()) {
+        wasActive = true;
+        return false;
+    }
+    return wasActive;
+}
+
+// OK (default) and Cancel in a row at the end of Layout.
+void AddOkCancel(QDialog* form, QPushButton*& ok, QPushButton*& cancel, QBoxLayout* layout) {
     ok = Named(new QPushButton("&Ok", form), "BBOk");
     ok->setDefault(true);
     cancel = Named(new QPushButton("Cancel", form), "BBCancel");
@@ -80,39 +94,85 @@ void MakeDialogButtons(QDialog* form, QPushButton*& ok, QPushButton*& cancel, QB
     layout->addLayout(row);
 }
 
-// Popup mode: no buttons, the given height, a popup window freed when closed.
-void EnterPopupMode(QDialog* form, QPushButton* ok, QPushButton* cancel, int height) {
-    ok->hide();
-    cancel->hide();
-    form->setWindowFlags(Qt::Popup);
-    form->setAttribute(Qt::WA_DeleteOnClose);
-    form->resize(form->width(), height);
-}
-
-// The help bubble beside the form's rectangle.
-void ShowFormTopic(const QWidget& form, const char* topic) {
-    const QRect frame = form.frameGeometry();
-    ShowHelperTopics({topic}, false, frame.left(), frame.top(), frame.width(), frame.height());
-}
-
 } // namespace
 
-bool LostActivation(const QWidget& form, const QEvent* event, bool& wasActive) {
-    if (event->type() != QEvent::ActivationChange) return false;
-    if (form.isActiveWindow()) {
-        wasActive = true;
-        return false;
+// --- TQVClosingPopup -----------------------------------------------------------------------
+
+TQVClosingPopup::TQVClosingPopup(QWidget* owner, Qt::WindowFlags flags) : QWidget(owner, flags) {
+    setAttribute(Qt::WA_DeleteOnClose);
+}
+
+void TQVClosingPopup::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
     }
-    return wasActive;
+    QWidget::keyPressEvent(event);
+}
+
+void TQVClosingPopup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (LostActivation(*this, event, FWasActive)) close();
+}
+
+// --- TQVModifyPopup ------------------------------------------------------------------------
+
+TQVModifyPopup::TQVModifyPopup(QWidget* parent, const char* topic, int popupHeight)
+    : QDialog(parent), FTopic(topic), FPopupHeight(popupHeight) {
+    FImages = painters::MakeButtonImages(this).release();
+}
+
+TQVModifyPopup::~TQVModifyPopup() {
+    if (!FDialog) Closed();
+}
+
+void TQVModifyPopup::AddDialogButtons(QBoxLayout* layout) { AddOkCancel(this, BBOk, BBCancel, layout); }
+
+void TQVModifyPopup::EnterMode(bool dialog) {
+    FDialog = dialog;
+    if (dialog) return;
+    BBOk->hide();
+    BBCancel->hide();
+    setWindowFlags(Qt::Popup);
+    setAttribute(Qt::WA_DeleteOnClose);
+    resize(width(), FPopupHeight);
+}
+
+void TQVModifyPopup::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    const QRect frame = frameGeometry();
+    ShowHelperTopics({FTopic}, false, frame.left(), frame.top(), frame.width(), frame.height());
+}
+
+void TQVModifyPopup::Closed() {
+    if (FClosed) return;
+    FClosed = true;
+    if (FOnClose) FOnClose();
+}
+
+void TQVModifyPopup::closeEvent(QCloseEvent* event) {
+    QDialog::closeEvent(event);
+    if (event->isAccepted() && !FDialog) Closed();
+}
+
+void TQVModifyPopup::done(int result) {
+    QDialog::done(result);
+    if (FDialog) return;
+    Closed();
+    deleteLater();
+}
+
+void TQVModifyPopup::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (!FDialog && LostActivation(*this, event, FWasActive)) close();
 }
 
 // --- TFHeightTranspose ---------------------------------------------------------------------
 
 TFHeightTranspose::TFHeightTranspose(const TQVTransports* catalog)
-    : QWidget(nullptr, Qt::Popup), FCatalog(catalog) {
+    : TQVClosingPopup(nullptr, Qt::Popup), FCatalog(catalog) {
     setObjectName("FHeightTranspose");
     setWindowTitle("Transpose");
-    setAttribute(Qt::WA_DeleteOnClose);
     TECFormLanguage* language = CreateFormLanguage(this, "FHeightTranspose");
     LStep = Named(new QLabel("Count", this), "LStep");
     UDPitch = Named(new QSpinBox(this), "UDPitch");
@@ -174,26 +234,12 @@ void TFHeightTranspose::LVNamesClick() {
     close();
 }
 
-void TFHeightTranspose::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TFHeightTranspose::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (LostActivation(*this, event, FWasActive)) close();
-}
-
 // --- TFBarUnion ----------------------------------------------------------------------------
 
-TFBarUnion::TFBarUnion(QWidget* parent) : QDialog(parent) {
+TFBarUnion::TFBarUnion(QWidget* parent) : TQVModifyPopup(parent, "MeasureUnion", BarUnionPopupHeight) {
     setObjectName("FBarUnion");
     setWindowTitle("Beaming note style ");
     TECFormLanguage* language = CreateFormLanguage(this, "FBarUnion");
-    FImages = painters::MakeButtonImages(this).release();
     CBActive = Named(new QCheckBox("Active", this), "CBActive");
     CBActive->hide();
     GBBarUnion = Named(new QGroupBox(" Beaming note ", this), "GBBarUnion");
@@ -223,7 +269,7 @@ TFBarUnion::TFBarUnion(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(CBActive);
     layout->addWidget(GBBarUnion, 1);
-    MakeDialogButtons(this, BBOk, BBCancel, layout);
+    AddDialogButtons(layout);
     language->Loaded();
     ApplyFormSkin(this, 2);
     CBNone->SetDown(true);
@@ -232,13 +278,8 @@ TFBarUnion::TFBarUnion(QWidget* parent) : QDialog(parent) {
     UpdateEnabled();
 }
 
-TFBarUnion::~TFBarUnion() {
-    if (!FDialog) Closed();
-}
-
 void TFBarUnion::SetDialogMode(bool dialog) {
-    FDialog = dialog;
-    if (!dialog) EnterPopupMode(this, BBOk, BBCancel, BarUnionPopupHeight);
+    EnterMode(dialog);
     UpdateEnabled();
 }
 
@@ -264,7 +305,7 @@ void TFBarUnion::SetStyle(int style) {
 }
 
 void TFBarUnion::UpdateEnabled() {
-    const bool count = FDialog || CBCustom->Down();
+    const bool count = DialogMode() || CBCustom->Down();
     UDUnionCount->setEnabled(count);
 }
 
@@ -273,41 +314,13 @@ void TFBarUnion::Changed() {
     UpdateEnabled();
 }
 
-void TFBarUnion::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ShowFormTopic(*this, "MeasureUnion");
-}
-
-void TFBarUnion::Closed() {
-    if (FClosed) return;
-    FClosed = true;
-    if (FOnClose) FOnClose();
-}
-
-void TFBarUnion::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-    if (event->isAccepted() && !FDialog) Closed();
-}
-
-void TFBarUnion::done(int result) {
-    QDialog::done(result);
-    if (FDialog) return;
-    Closed();
-    deleteLater();
-}
-
-void TFBarUnion::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (!FDialog && LostActivation(*this, event, FWasActive)) close();
-}
-
 // --- TFAlignMeasure ------------------------------------------------------------------------
 
-TFAlignMeasure::TFAlignMeasure(QWidget* parent) : QDialog(parent) {
+TFAlignMeasure::TFAlignMeasure(QWidget* parent)
+    : TQVModifyPopup(parent, "AlignMeasure", AlignMeasurePopupHeight) {
     setObjectName("FAlignMeasure");
     setWindowTitle("Measures alignment style");
     TECFormLanguage* language = CreateFormLanguage(this, "FAlignMeasure");
-    FImages = painters::MakeButtonImages(this).release();
     CBActive = Named(new QCheckBox("Active", this), "CBActive");
     CBActive->hide();
     GBNoteInterval = Named(new QGroupBox(" Note spacing ", this), "GBNoteInterval");
@@ -352,7 +365,7 @@ TFAlignMeasure::TFAlignMeasure(QWidget* parent) : QDialog(parent) {
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(CBActive);
     layout->addWidget(GBNoteInterval, 1);
-    MakeDialogButtons(this, BBOk, BBCancel, layout);
+    AddDialogButtons(layout);
     language->Loaded();
     ApplyFormSkin(this, 2);
     CBEvenly->SetDown(true);
@@ -365,13 +378,8 @@ TFAlignMeasure::TFAlignMeasure(QWidget* parent) : QDialog(parent) {
     UpdateEnabled();
 }
 
-TFAlignMeasure::~TFAlignMeasure() {
-    if (!FDialog) Closed();
-}
-
 void TFAlignMeasure::SetDialogMode(bool dialog) {
-    FDialog = dialog;
-    if (!dialog) EnterPopupMode(this, BBOk, BBCancel, AlignMeasurePopupHeight);
+    EnterMode(dialog);
     UpdateEnabled();
 }
 
@@ -488,34 +496,6 @@ void TFAlignMeasure::EMeasureCountChange() {
     UpdateEnabled();
 }
 
-void TFAlignMeasure::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    ShowFormTopic(*this, "AlignMeasure");
-}
-
-void TFAlignMeasure::Closed() {
-    if (FClosed) return;
-    FClosed = true;
-    if (FOnClose) FOnClose();
-}
-
-void TFAlignMeasure::closeEvent(QCloseEvent* event) {
-    QDialog::closeEvent(event);
-    if (event->isAccepted() && !FDialog) Closed();
-}
-
-void TFAlignMeasure::done(int result) {
-    QDialog::done(result);
-    if (FDialog) return;
-    Closed();
-    deleteLater();
-}
-
-void TFAlignMeasure::changeEvent(QEvent* event) {
-    QDialog::changeEvent(event);
-    if (!FDialog && LostActivation(*this, event, FWasActive)) close();
-}
-
 // --- TFPageCount ---------------------------------------------------------------------------
 
 namespace {
@@ -536,7 +516,7 @@ TFPageCount::TFPageCount(TQVSettingsStore* store, QWidget* parent) : QDialog(par
     count->addWidget(UDCount);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(count);
-    MakeDialogButtons(this, BBOk, BBCancel, layout);
+    AddOkCancel(this, BBOk, BBCancel, layout);
     language->Loaded();
     ApplyFormSkin(this, 0);
     adjustSize();

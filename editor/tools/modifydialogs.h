@@ -11,6 +11,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -26,14 +27,56 @@ class TECImageList;
 class TQVTransports;
 class TQVSettingsStore;
 
-// For the popups that close when they lose the focus: true once Form, having
-// been the active window, is no longer (WasActive keeps the state between
-// calls of the form's changeEvent).
-bool LostActivation(const QWidget& form, const QEvent* event, bool& wasActive);
+// A popup window that closes on Esc and when it loses the activation it had
+// (freed when closed).
+class TQVClosingPopup : public QWidget {
+protected:
+    TQVClosingPopup(QWidget* owner, Qt::WindowFlags flags);
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool FWasActive = false;
+};
+
+// The frame of the beaming and alignment forms: a dialog with OK and Cancel
+// for the shell, or (SetDialogMode false) a popup without them that closes
+// on Esc and when it loses the focus, frees itself and runs FOnClose.
+class TQVModifyPopup : public QDialog {
+public:
+    bool DialogMode() const { return FDialog; }
+    // Run when the popup closes (the opener refreshes the help bubble).
+    std::function<void()> FOnClose;
+    QPushButton* BBOk = nullptr;
+    QPushButton* BBCancel = nullptr;
+
+protected:
+    // Topic: the help bubble's topic when shown; PopupHeight: the height in
+    // popup mode.
+    TQVModifyPopup(QWidget* parent, const char* topic, int popupHeight);
+    ~TQVModifyPopup() override;
+    // OK and Cancel in a row at the end of Layout.
+    void AddDialogButtons(QBoxLayout* layout);
+    void EnterMode(bool dialog);
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void done(int result) override;
+    // The pictures of the style buttons.
+    TECImageList* FImages = nullptr;
+
+private:
+    const char* FTopic;
+    int FPopupHeight;
+    bool FDialog = true;
+    bool FWasActive = false;
+    bool FClosed = false;
+    void Closed();
+};
 
 // The transpose popup ("Transpose"): a count of semitones and the rows of
 // the transposition catalog. A popup window that frees itself when closed.
-class TFHeightTranspose : public QWidget {
+class TFHeightTranspose : public TQVClosingPopup {
 public:
     // The rows: the transposition catalog (nil: none).
     explicit TFHeightTranspose(const TQVTransports* catalog);
@@ -56,23 +99,16 @@ public:
     QSpinBox* UDPitch = nullptr; // its edit is EPitch
     QListWidget* LVNames = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
     const TQVTransports* FCatalog;
     bool FDirect = true;
-    bool FWasActive = false;
     void EPitchChange();
 };
 
-class TFBarUnion : public QDialog {
+class TFBarUnion : public TQVModifyPopup {
 public:
     explicit TFBarUnion(QWidget* parent = nullptr);
-    ~TFBarUnion() override;
     void SetDialogMode(bool dialog);
-    bool DialogMode() const { return FDialog; }
     bool GetActive() const;
     void SetActive(bool active);
     // 0 none, 1 all in one group, 2 by the time signature, n + 1: n groups.
@@ -81,8 +117,6 @@ public:
     void UpdateEnabled();
     bool FSuppressChange = false;
     std::function<void(QWidget* sender)> FOnChanged;
-    // Run when the popup closes (the opener refreshes the help bubble).
-    std::function<void()> FOnClose;
 
     QCheckBox* CBActive = nullptr;
     QGroupBox* GBBarUnion = nullptr;
@@ -95,31 +129,16 @@ public:
     QLabel* LSize = nullptr;
     QLabel* LCustom = nullptr;
     QSpinBox* UDUnionCount = nullptr; // its read-only edit is EUnionCount
-    QPushButton* BBOk = nullptr;
-    QPushButton* BBCancel = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void done(int result) override;
 
 private:
-    TECImageList* FImages = nullptr;
-    bool FDialog = true;
-    bool FWasActive = false;
-    bool FClosed = false;
     // A click or count change: the change callback, then the enables.
     void Changed();
-    void Closed();
 };
 
-class TFAlignMeasure : public QDialog {
+class TFAlignMeasure : public TQVModifyPopup {
 public:
     explicit TFAlignMeasure(QWidget* parent = nullptr);
-    ~TFAlignMeasure() override;
     void SetDialogMode(bool dialog);
-    bool DialogMode() const { return FDialog; }
     bool GetActive() const;
     void SetActive(bool active);
     int GetStyle() const; // 0 evenly, 1 proportionally, 2 by position
@@ -132,8 +151,6 @@ public:
     void UpdateEnabled();
     bool FSuppressChange = false;
     std::function<void(QWidget* sender)> FOnChanged;
-    // Run when the popup closes (the opener refreshes the help bubble).
-    std::function<void()> FOnClose;
 
     // Millimetres as the edit shows them: "0.350mm"; "0mm" when the number
     // cannot be written.
@@ -153,26 +170,13 @@ public:
     QSpinBox* UDAlignValue = nullptr; // hundredths of a millimetre
     QCheckBox* LMeasureCount = nullptr;
     QSpinBox* UDMeasureCount = nullptr; // its edit is EMeasureCount
-    QPushButton* BBOk = nullptr;
-    QPushButton* BBCancel = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
-    void done(int result) override;
 
 private:
-    TECImageList* FImages = nullptr;
     QList<QWidget*> FStyleLabels;
-    bool FDialog = true;
-    bool FWasActive = false;
-    bool FClosed = false;
     void Notify();
     void EAlignValueChange();
     void UDAlignValueClick();
     void EMeasureCountChange();
-    void Closed();
 };
 
 class TFPageCount : public QDialog {

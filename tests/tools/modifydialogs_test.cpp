@@ -214,6 +214,21 @@ TEST(AlignMeasurePopup, SpacingControlsFollowTheProportionalStyle) {
     SavePage(form, "alignmeasure-popup");
 }
 
+TEST(AlignMeasurePopup, EscapeClosesAndFreesThePopupButNotTheDialog) {
+    for (bool dialog : {false, true}) {
+        QPointer<TFAlignMeasure> form = new TFAlignMeasure;
+        form->SetDialogMode(dialog);
+        int closes = 0;
+        form->FOnClose = [&] { ++closes; };
+        form->show();
+        QTest::keyClick(form, Qt::Key_Escape);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(form.isNull(), !dialog) << dialog;
+        EXPECT_EQ(closes, dialog ? 0 : 1) << dialog;
+        delete form;
+    }
+}
+
 TEST(AlignMeasurePopup, ValueShowsMillimetresAndAStepReportsTheNewValue) {
     TFAlignMeasure form;
     form.SetStyle(1);
