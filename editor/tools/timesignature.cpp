@@ -168,7 +168,7 @@ void TFSizeProperties::BuildDetail() {
     GBDetail->setObjectName("GBDetail");
     GBDetail->setGeometry(270, 4, 252, 160);
     CBDetail = ValueCheck(GBDetail, "CBDetail", "Detail", QRect(10, 10, 80, 22));
-    CBCommon = ValueCheck(GBDetail, "CBCommon", "Common beat duration", QRect(92, 10, 156, 22));
+    CBCommon = ValueCheck(GBDetail, "CBCommon", "Common beat duration", QRect(72, 10, 178, 22));
     LNotesCount1 = ValueLabel(GBDetail, "LNotesCount1", "Number of beats", QRect(10, 38, 200, 20));
     const char* counts[] = {"UDNotes1", "UDNotes2", "UDNotes3"};
     const char* lists[] = {"CBSize1", "CBSize2", "CBSize3"};

@@ -22,6 +22,9 @@
 namespace qv {
 
 namespace {
+// The dot toggle's group of its own.
+constexpr int DotGroup = 99;
+
 template <class TControl> TControl* Placed(TControl* control, const char* name, const QRect& place) {
     control->setObjectName(QLatin1String(name));
     control->setGeometry(place);
@@ -62,11 +65,11 @@ TECCharButton* ValueGlyph(QWidget* parent, const char* name, int group, uint8_t 
 }
 
 TECCharButton* DotToggle(QWidget* parent, const QRect& place) {
-    TECCharButton* button = MakeChooserButton(parent, "CBDot", place, 0);
+    TECCharButton* button = MakeChooserButton(parent, "CBDot", place, DotGroup);
+    button->SetAllowAllUp(true);
     button->SetFlat(false);
     button->setToolTip("Dot <U>");
     button->SetCustomDraw(true);
-    button->OnClick = [](TECCharButton& sender) { sender.SetDown(!sender.Down()); };
     button->OnDrawCharButton = [](TECCharButton& sender, TQVCanvas& canvas, const QRect& rect) {
         auto dot = [&](int dx, int dy, TQVColor color) {
             canvas.SetBrush(color);
