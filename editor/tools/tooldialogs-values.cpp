@@ -31,7 +31,7 @@ std::optional<TQVTempoAnswer> RunTempo(TFTempoProperties& dialog, const TQVTempo
     answer.Tempo = dialog.GetTempo();
     answer.Dot = dialog.GetDotFlag() != 0;
     answer.Text = dialog.CBText->currentText().toStdString();
-    answer.ActivePart = dialog.CBActivePart->isVisible() && dialog.CBActivePart->isChecked();
+    answer.ActivePart = !dialog.CBActivePart->isHidden() && dialog.CBActivePart->isChecked();
     return answer;
 }
 
