@@ -49,7 +49,7 @@ constexpr int NoteGroup = 3;
 TFTempoProperties::TFTempoProperties(TQVSettingsStore* store, QWidget* parent)
     : TQVElementDialog("TFTempoProperties", store, parent) {
     TECFormLanguage* language = CreateFormLanguage(this, "FTempoProperties");
-    constexpr int width = 330, height = 190;
+    constexpr int width = 400, height = 190;
     setFixedSize(width, height);
     TECCharButton** buttons[] = {&CBNote, &CBNote2, &CBNote4, &CBNote8, &CBNote16};
     for (size_t i = 0; i < NoteButtons.size(); ++i) {
@@ -66,10 +66,10 @@ TFTempoProperties::TFTempoProperties(TQVSettingsStore* store, QWidget* parent)
     ValueLabel(this, "", ".", QRect(10 + 5 * 34 + 10, 52, 12, 14));
     ValueLabel(this, "LTempo", "=", QRect(212, 22, 12, 20));
     UDTempo = ValueSpin(this, "UDTempo", 1, 512, 1, QRect(228, 18, 70, 26));
-    CBText = ValueList(this, "CBText", {}, QRect(10, 76, 310, 26));
+    CBText = ValueList(this, "CBText", {}, QRect(10, 76, 380, 26));
     CBText->setEditable(true);
     CBActivePart = ValueCheck(this, "CBActivePart", "To active part (checked) / To composition (unchecked)",
-                              QRect(10, 110, 318, 22));
+                              QRect(10, 110, 388, 22));
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setFrame(false);
