@@ -1,0 +1,47 @@
+// The Navigator tab: the tool panel that holds the navigator ruler
+// (qv_tools) on its tab or in its floating window, follows the active
+// document and its cursor, and keeps the floating window's place.
+#pragma once
+
+#include "editor/shell/toolpanel.h"
+#include "editor/tools/navigator.h"
+
+#include <QPointer>
+
+#include <set>
+
+namespace qv {
+
+class TQVNavigatorPanel : public TQVToolPanel {
+public:
+    explicit TQVNavigatorPanel(TFProgramModule& owner);
+    ~TQVNavigatorPanel() override;
+
+    TFNavigator& Navigator() const { return *FNavigator; }
+
+    void ArrangeButtons(bool rescroll) override;
+    // The active document's score and cursor (after cursor moves and
+    // content changes).
+    void UpdateButtons() override;
+    void RefreshCursor() override { UpdateButtons(); }
+    // The floating window: the preferred size, no larger than the main
+    // window's client area below its tool bars.
+    void FitFloating();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool Floating() const;
+    void StoreBounds();
+    // The viewer repaints after every relayout of a score it was shown.
+    void FollowRelayout(TQVScore* score);
+
+    QPointer<TFNavigator> FNavigator;
+    std::set<const TQVScore*> FFollowed;
+};
+
+} // namespace qv
