@@ -74,11 +74,14 @@ public:
                           Qt::AlignLeft | Qt::AlignTop, text);
     }
     // A text centred along the ruler on a place: by its width horizontally,
-    // by its height vertically (unless byWidth).
-    void CentredText(double along, double across, const QString& text, bool byWidth = false) {
+    // by its height vertically (unless byWidth). With `length` the text
+    // stays within the ruler's length.
+    void CentredText(double along, double across, const QString& text, bool byWidth = false, int length = 0) {
         const QFontMetrics metrics(FPainter.font());
-        const double half = (FVertical && !byWidth ? metrics.height() : metrics.horizontalAdvance(text)) / 2.0;
-        Text(along - half, across, text);
+        const int extent = FVertical && !byWidth ? metrics.height() : metrics.horizontalAdvance(text);
+        double start = along - extent / 2.0;
+        if (length > 0) start = std::clamp(start, 0.0, std::max(0.0, double(length - extent)));
+        Text(start, across, text);
     }
     int TextWidth(const QString& text) const { return QFontMetrics(FPainter.font()).horizontalAdvance(text); }
 
@@ -285,9 +288,10 @@ void TQVNavigatorViewer::DrawRuler(QPainter& painter) {
     const int64_t ms = window ? static_cast<int64_t>(window->GetTotalTime()) : 0;
     const QString time = QString::fromStdString(FormatPlayTime(ms));
     const QString zero = QStringLiteral("00:00");
-    ruler.CentredText(musicEnd, 60, time, true);
+    // Both times stay inside the control (a long time at the end would be cut).
+    ruler.CentredText(musicEnd, 60, time, true, length);
     if (music * ppm - (ruler.TextWidth(time) + ruler.TextWidth(zero)) / 2.0 > 0)
-        ruler.CentredText(Start, 60, zero, true);
+        ruler.CentredText(Start, 60, zero, true, length);
 }
 
 void TQVNavigatorViewer::DrawMarker(QPainter& painter, bool show) {

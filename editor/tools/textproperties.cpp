@@ -238,7 +238,8 @@ TECCharButton* TFTextProperties::MakeSymbolButton(const char* name, const char* 
     font.Size = 14;
     button->SetFont(font);
     button->SetByte(code);
-    button->SetCaption(AnsiCharacter(code).toStdString());
+    button->SetPosX(6);
+    button->SetPosY(-8);
     button->SetFlat(true);
     if (*hint) button->setToolTip(hint);
     button->setGeometry(2 + column * 25, 2 + row * 25, 24, 24);
@@ -349,12 +350,14 @@ void TFTextProperties::ENameChange() {
     if (FNameLocked) return;
     const QString name = EName->text();
     FPreviewFont.Name = name == QString::fromStdString(DefaultFontText()) ? SubstituteFont : name.toStdString();
+    // While "Music" holds the name, the list keeps the font it goes back to.
     const QString wanted = name.trimmed();
-    for (int row = 0; row < LBName->count(); ++row)
-        if (LBName->item(row)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
-            LBName->setCurrentRow(row);
-            break;
-        }
+    if (!CBMusicSymbols->isChecked())
+        for (int row = 0; row < LBName->count(); ++row)
+            if (LBName->item(row)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
+                LBName->setCurrentRow(row);
+                break;
+            }
     ApplyPreview();
 }
 
