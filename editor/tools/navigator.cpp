@@ -1,5 +1,6 @@
 #include "editor/tools/navigator.h"
 
+#include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "layout/layoutrecords.h"
 #include "model/mark.h"
@@ -353,7 +354,7 @@ void TQVNavigatorViewer::ClickAt(const QPoint& point) {
 // --- the panel's content -------------------------------------------------------------------------
 
 TFNavigator::TFNavigator(TQVSettingsStore* store, QWidget* parent) : QWidget(parent), FStore(store) {
-    setObjectName("FNavigator");
+    TECFormLanguage* language = CreateFormLanguage(this, Section);
     FViewer = new TQVNavigatorViewer(this);
     FViewer->SetColor(PanelColor);
     PRotate = new QWidget(this);
@@ -378,6 +379,8 @@ TFNavigator::TFNavigator(TQVSettingsStore* store, QWidget* parent) : QWidget(par
     connect(CBAttach, &QPushButton::clicked, this, [this] {
         if (OnAttach) OnAttach();
     });
+    language->Loaded();
+    // ButtonAlign is 0 or 1; anything else stored reads as 0.
     if (FStore) FButtonAlign = FStore->ReadRegInteger(Section, "ButtonAlign", 0) == 1 ? 1 : 0;
     ArrangeButtons();
 }
