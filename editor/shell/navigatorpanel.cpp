@@ -99,46 +99,35 @@ void TQVNavigatorPanel::UpdateButtons() {
     }
 }
 
-void TQVNavigatorPanel::showEvent(QShowEvent* event) {
-    TQVToolPanel::showEvent(event);
+bool TQVNavigatorPanel::event(QEvent* event) {
+    const bool handled = TQVToolPanel::event(event);
     try {
-        if (Floating()) FitFloating();
-    } catch (const std::exception& error) {
-        Report(error);
-    }
-}
-
-void TQVNavigatorPanel::moveEvent(QMoveEvent* event) {
-    TQVToolPanel::moveEvent(event);
-    try {
-        StoreBounds();
-    } catch (...) {
-    }
-}
-
-void TQVNavigatorPanel::resizeEvent(QResizeEvent* event) {
-    TQVToolPanel::resizeEvent(event);
-    try {
-        StoreBounds();
-    } catch (...) {
-    }
-}
-
-void TQVNavigatorPanel::changeEvent(QEvent* event) {
-    TQVToolPanel::changeEvent(event);
-    try {
-        // Activating the floating navigator makes it the active tool.
-        if (event->type() == QEvent::ActivationChange && isActiveWindow() && Sheet() &&
-            Owner().FActiveToolSheet != Sheet())
-            Owner().SetActiveTool(Sheet());
-        // Minimizing the floating navigator docks it.
-        if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized) && Floating()) {
-            setWindowState(windowState() & ~Qt::WindowMinimized);
-            Owner().SetToolAttached(tlNavigator, true);
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            StoreBounds();
+            break;
+        case QEvent::Show:
+            if (Floating()) FitFloating();
+            break;
+        case QEvent::ActivationChange:
+            // Activating the floating navigator makes it the active tool.
+            if (isActiveWindow() && Sheet() && Owner().FActiveToolSheet != Sheet()) Owner().SetActiveTool(Sheet());
+            break;
+        case QEvent::WindowStateChange:
+            // Minimizing the floating navigator docks it.
+            if ((windowState() & Qt::WindowMinimized) && Floating()) {
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+                Owner().SetToolAttached(tlNavigator, true);
+            }
+            break;
+        default:
+            break;
         }
     } catch (const std::exception& error) {
         Report(error);
     }
+    return handled;
 }
 
 } // namespace qv

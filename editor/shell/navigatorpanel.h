@@ -29,10 +29,9 @@ public:
     void FitFloating();
 
 protected:
-    void changeEvent(QEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
+    // Stores the floating window's place, fits it when shown, makes it the
+    // active tool when activated and docks it when minimised.
+    bool event(QEvent* event) override;
 
 private:
     bool Floating() const;

@@ -423,15 +423,10 @@ void TFNavigator::resizeEvent(QResizeEvent* event) {
 
 void TFNavigator::PlaceRotatePanel() {
     // Both buttons in a column (ButtonAlign 0) or a row, in the bottom-right corner.
-    if (FButtonAlign == 0) {
-        PRotate->resize(16, 32);
-        CBAttach->move(0, 0);
-        CBRotate->move(0, 16);
-    } else {
-        PRotate->resize(32, 16);
-        CBAttach->move(0, 0);
-        CBRotate->move(16, 0);
-    }
+    const bool column = FButtonAlign == 0;
+    PRotate->resize(column ? 16 : 32, column ? 32 : 16);
+    CBAttach->move(0, 0);
+    CBRotate->move(column ? 0 : 16, column ? 16 : 0);
     PRotate->move(width() - PRotate->width(), height() - PRotate->height());
     PRotate->raise();
 }

@@ -85,6 +85,13 @@ QString AnsiCharacter(uint8_t code) {
 
 void Report(const std::exception& error) { ShowMessageBlock("Error", error.what(), 0, mbOk); }
 
+// Selects the first row showing the text (ignoring case); the selection
+// stays when none does.
+void SelectRowOfText(QListWidget& list, const QString& text) {
+    const QList<QListWidgetItem*> found = list.findItems(text, Qt::MatchFixedString);
+    if (!found.isEmpty()) list.setCurrentItem(found.front());
+}
+
 } // namespace
 
 std::vector<QString> ScreenFontNames() {
@@ -351,13 +358,7 @@ void TFTextProperties::ENameChange() {
     const QString name = EName->text();
     FPreviewFont.Name = name == QString::fromStdString(DefaultFontText()) ? SubstituteFont : name.toStdString();
     // While "Music" holds the name, the list keeps the font it goes back to.
-    const QString wanted = name.trimmed();
-    if (!CBMusicSymbols->isChecked())
-        for (int row = 0; row < LBName->count(); ++row)
-            if (LBName->item(row)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
-                LBName->setCurrentRow(row);
-                break;
-            }
+    if (!CBMusicSymbols->isChecked()) SelectRowOfText(*LBName, name.trimmed());
     ApplyPreview();
 }
 
@@ -368,12 +369,7 @@ void TFTextProperties::LBNameClick(int row) {
 
 void TFTextProperties::ESizeChange() {
     FPreviewFont.Size = UDSize->value();
-    const QString wanted = ESize->text().trimmed();
-    for (int row = 0; row < LBSize->count(); ++row)
-        if (LBSize->item(row)->text().compare(wanted, Qt::CaseInsensitive) == 0) {
-            LBSize->setCurrentRow(row);
-            break;
-        }
+    SelectRowOfText(*LBSize, ESize->text().trimmed());
     ApplyPreview();
 }
 
