@@ -77,13 +77,19 @@ void TQVNavigatorPanel::FitFloating() {
     resize(std::max(100, width), std::max(32, height));
 }
 
-void TQVNavigatorPanel::FollowRelayout(TQVScore* score) {
+void TQVNavigatorPanel::Follow(TFFileEditor& editor) {
+    TQVScore* score = editor.QVScore.get();
     if (!score || !FFollowed.insert(score).second) return;
     QPointer<TFNavigator> navigator(FNavigator);
     score->OnRecalculate = [navigator, score, previous = score->OnRecalculate](TQVObject* sender) {
         if (previous) previous(sender);
         if (navigator && navigator->Viewer()->Score() == score) navigator->Viewer()->update();
     };
+    // The ruler lets go of the score when its document closes.
+    connect(&editor, &QObject::destroyed, this, [this, navigator, score] {
+        FFollowed.erase(score);
+        if (navigator && navigator->Viewer()->Score() == score) navigator->UpdateView(nullptr);
+    });
 }
 
 void TQVNavigatorPanel::UpdateButtons() {
@@ -91,7 +97,7 @@ void TQVNavigatorPanel::UpdateButtons() {
     try {
         TFFileEditor* editor = Owner().ActiveEditor();
         TQVScore* score = editor ? editor->QVScore.get() : nullptr;
-        FollowRelayout(score);
+        if (editor) Follow(*editor);
         FNavigator->UpdateView(score);
         FNavigator->Viewer()->update();
     } catch (const std::exception& error) {

@@ -12,6 +12,8 @@
 
 namespace qv {
 
+class TFFileEditor;
+
 class TQVNavigatorPanel : public TQVToolPanel {
 public:
     explicit TQVNavigatorPanel(TFProgramModule& owner);
@@ -36,8 +38,9 @@ protected:
 private:
     bool Floating() const;
     void StoreBounds();
-    // The viewer repaints after every relayout of a score it was shown.
-    void FollowRelayout(TQVScore* score);
+    // The viewer repaints after every relayout of a document's score it was
+    // shown, and forgets the score when the document closes.
+    void Follow(TFFileEditor& editor);
 
     QPointer<TFNavigator> FNavigator;
     std::set<const TQVScore*> FFollowed;

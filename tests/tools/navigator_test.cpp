@@ -290,6 +290,12 @@ TEST_F(NavigatorPanelTest, TheTabFollowsTheActiveDocumentAndItsCursor) {
     ASSERT_EQ(window->FCursorMeasure, 1);
     form.RefreshCursorPalettes();
     EXPECT_EQ(panel->Navigator().Viewer()->MarkerColumn(), 1);
+    // A relayout repaints the ruler; closing the document lets go of its score.
+    editor->QVScore->Relayout(0, -1, -1);
+    ASSERT_TRUE(form.CloseEditor(editor));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(panel->Navigator().Viewer()->Score(), nullptr);
+    panel->Navigator().Viewer()->grab();
 }
 
 // The navigator of a 100-page score at 1280 pixels, to look at.
