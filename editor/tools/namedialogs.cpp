@@ -80,6 +80,11 @@ constexpr const char* SizePresets[] = {"8",  "9",  "10", "11", "12", "14", "16",
 
 } // namespace
 
+std::string DialogText(const TQVElementDialog& dialog, int number, const char* english) {
+    const std::string text = dialog.Text(number);
+    return text.empty() ? english : text;
+}
+
 // --- the instrument name ------------------------------------------------------------------------
 
 TFNameProperties::TFNameProperties(TQVSettingsStore* store, QWidget* parent)
@@ -259,7 +264,8 @@ void TFNameProperties::ColorChosen(TQVColor color) {
 
 bool TFNameProperties::CanAccept() {
     if (!Lines(*MText).empty()) return true;
-    Refuse(0, 1);
+    ShowMessageBlock(DialogText(*this, 0, "Error"), DialogText(*this, 1, "Input text, Please!"), 0, nullptr, nullptr,
+                     mbOk);
     return false;
 }
 
@@ -379,8 +385,7 @@ void TFFunctionProperties::UpdateControls() {
     using A = TQVElementAction;
     const int kind = ChosenKind();
     const auto caption = [this](int number, const char* english) {
-        const std::string text = Text(number);
-        return QString::fromStdString(text.empty() ? english : text);
+        return QString::fromStdString(DialogText(*this, number, english));
     };
     if (kind == A::Dynamic || kind == A::Tempo) CBValue1->setText(caption(0, "Relative"));
     if (kind == A::MidiEvent) CBValue1->setText(caption(1, "Only once"));

@@ -32,6 +32,9 @@ class TECImageTrack;
 class TFColors;
 class TQVToolDialogs;
 
+// A numbered text of a dialog's language record; `english` without one.
+std::string DialogText(const TQVElementDialog& dialog, int number, const char* english);
+
 // --- the instrument name ------------------------------------------------------------------------
 
 class TFNameProperties : public TQVElementDialog {

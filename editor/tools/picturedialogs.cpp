@@ -5,6 +5,7 @@
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
+#include "editor/tools/namedialogs.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
 #include "platform/base/formattext.h"
@@ -218,8 +219,7 @@ void TFImageProperties::WriteSettings() {
 }
 
 std::string TFImageProperties::Say(int number, const char* english) const {
-    const std::string text = Text(number);
-    return text.empty() ? english : text;
+    return DialogText(*this, number, english);
 }
 
 void TFImageProperties::ShowError(const std::string& text) {
