@@ -75,6 +75,18 @@ template <class TBody> void Guarded(QWidget* form, TBody body) {
     }
 }
 
+// Gives the track a new range, the position pulled into it.
+void SetTrackRange(TECImageTrack& track, int low, int high) {
+    if (low > track.Max()) {
+        track.SetMax(high);
+        track.SetMin(low);
+    } else {
+        track.SetMin(low);
+        track.SetMax(high);
+    }
+    track.SetPosition(std::clamp(track.Position(), low, high));
+}
+
 constexpr const char* SizePresets[] = {"8",  "9",  "10", "11", "12", "14", "16", "18",
                                        "20", "22", "24", "26", "28", "36", "48", "72"};
 
@@ -295,12 +307,7 @@ TFFunctionProperties::TFFunctionProperties(TQVSettingsStore* store, QWidget* par
     ITValue2 = Named(new TECImageTrack(PValues), "ITValue2");
     ApplyStandardTrackLook(*ITValue2);
     ITValue2->SetStyle(TImageTrackStyle::itsTrack);
-    ITValue2->SetButtonWidth(12);
-    ITValue2->SetButtonHeight(18);
-    ITValue2->SetLeftOffset(6);
-    ITValue2->SetRightOffset(6);
-    ITValue2->SetMin(-63);
-    ITValue2->SetMax(63);
+    SetTrackRange(*ITValue2, -63, 63);
     ITValue2->setFixedHeight(22);
     ITValue2->OnChange = [this](TECImageTrack&) { ITValue2Change(); };
     CBValue1 = Named(new QCheckBox(PValues), "CBValue1");
@@ -356,22 +363,6 @@ int TFFunctionProperties::ChosenKind() const {
         if (KindButton(kind)->isChecked()) return kind;
     return -1;
 }
-
-namespace {
-
-// Gives the track a new range, the position pulled into it.
-void SetTrackRange(TECImageTrack& track, int low, int high) {
-    if (low > track.Max()) {
-        track.SetMax(high);
-        track.SetMin(low);
-    } else {
-        track.SetMin(low);
-        track.SetMax(high);
-    }
-    track.SetPosition(std::clamp(track.Position(), low, high));
-}
-
-} // namespace
 
 void TFFunctionProperties::CBValue1Click() {
     const bool ticked = CBValue1->isChecked();

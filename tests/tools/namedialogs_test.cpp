@@ -3,9 +3,8 @@
 // action dialog (what each kind shows and gives back).
 #include <gtest/gtest.h>
 
-#include "tests/document/testhost.h"
 #include "tests/setup/execanswer.h"
-#include "tests/shell/commandfixture.h"
+#include "tests/tools/namesfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "controls/trackbar/imagetrack.h"
@@ -35,40 +34,7 @@ using namespace qv;
 
 constexpr int Ok = QDialog::Accepted;
 
-// The program's entry dialogs over a test host; each dialog they run is
-// handed to Act (the user), message boxes are answered by the fixture.
-class NameDialogsTest : public CommandFixture {
-protected:
-    void SetUp() override {
-        CommandFixture::SetUp();
-        Host = std::make_unique<TTestHost>(FilePath("names.ini"));
-        Tools = std::make_unique<TQVToolDialogs>(*Host);
-        Tools->DialogStore = &Host->Store;
-    }
-    void TearDown() override {
-        Tools.reset();
-        Host.reset();
-        CommandFixture::TearDown();
-    }
-    template <class TDialog> void On(std::function<int(TDialog&)> act) {
-        Act = [act](QDialog& dialog) {
-            auto* typed = dynamic_cast<TDialog*>(&dialog);
-            EXPECT_NE(typed, nullptr) << dialog.objectName().toStdString();
-            return typed ? act(*typed) : int(QDialog::Rejected);
-        };
-    }
-    // OK clicked: the dialog's result (-1 while it stays open).
-    static int ClickOk(TQVElementDialog& dialog) {
-        dialog.setResult(-1);
-        dialog.BBOk->click();
-        return dialog.result();
-    }
-
-    std::unique_ptr<TTestHost> Host;
-    std::unique_ptr<TQVToolDialogs> Tools;
-    std::function<int(QDialog&)> Act;
-    TExecAnswer Answer{[this](QDialog& dialog) { return Act ? Act(dialog) : int(QDialog::Rejected); }};
-};
+class NameDialogsTest : public EntryDialogsFixture {};
 
 QString SelectedRow(const QListWidget& list) {
     const QList<QListWidgetItem*> selected = list.selectedItems();
@@ -320,13 +286,7 @@ TEST_F(NameDialogsTest, ActionDialogRunsThroughTheEntryDialogs) {
 
 // Both dialogs as the user sees them.
 TEST_F(NameDialogsTest, Pictures) {
-    QDir().mkpath(QV_PAGES_DIR "/tools");
-    const auto save = [](QDialog& dialog, const char* name) {
-        dialog.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(QString(QV_PAGES_DIR "/tools/%1.png").arg(name))) << name;
-        dialog.hide();
-    };
+    const auto save = SavePicture;
     {
         TFNameProperties d(nullptr);
         TQVFont font;

@@ -3,9 +3,8 @@
 // dialog over a stand-in editor control; "Edit image" in the real main form.
 #include <gtest/gtest.h>
 
-#include "tests/document/testhost.h"
 #include "tests/setup/execanswer.h"
-#include "tests/shell/commandfixture.h"
+#include "tests/tools/namesfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "editing/commandframe.h"
@@ -75,41 +74,13 @@ std::vector<uint8_t> Metafile() {
     return bytes;
 }
 
-class PictureDialogsTest : public CommandFixture {
+class PictureDialogsTest : public EntryDialogsFixture {
 protected:
-    void SetUp() override {
-        CommandFixture::SetUp();
-        Host = std::make_unique<TTestHost>(FilePath("pictures.ini"));
-        Tools = std::make_unique<TQVToolDialogs>(*Host);
-        Tools->DialogStore = &Host->Store;
-    }
-    void TearDown() override {
-        Tools.reset();
-        Host.reset();
-        CommandFixture::TearDown();
-    }
-    template <class TDialog> void On(std::function<int(TDialog&)> act) {
-        Act = [act](QDialog& dialog) {
-            auto* typed = dynamic_cast<TDialog*>(&dialog);
-            EXPECT_NE(typed, nullptr) << dialog.objectName().toStdString();
-            return typed ? act(*typed) : int(QDialog::Rejected);
-        };
-    }
-    static int ClickOk(TQVElementDialog& dialog) {
-        dialog.setResult(-1);
-        dialog.BBOk->click();
-        return dialog.result();
-    }
     // Loads a file through the Load button, the chooser answering it.
     static void Load(TFImageProperties& d, const fs::path& file) {
         d.ChooseOpenFile = [file](const std::string&, const std::string&) { return file.string(); };
         d.BBLoad->click();
     }
-
-    std::unique_ptr<TTestHost> Host;
-    std::unique_ptr<TQVToolDialogs> Tools;
-    std::function<int(QDialog&)> Act;
-    TExecAnswer Answer{[this](QDialog& dialog) { return Act ? Act(dialog) : int(QDialog::Rejected); }};
 };
 
 // --- loading -------------------------------------------------------------------------------------
@@ -478,13 +449,7 @@ TEST_F(PictureDialogsProgramTest, EditImageIsOneUndoStep) {
 // --- pictures of the dialogs ----------------------------------------------------------------------
 
 TEST_F(PictureDialogsTest, Pictures) {
-    QDir().mkpath(QV_PAGES_DIR "/tools");
-    const auto save = [](QDialog& dialog, const char* name) {
-        dialog.show();
-        QApplication::processEvents();
-        EXPECT_TRUE(dialog.grab().save(QString(QV_PAGES_DIR "/tools/%1.png").arg(name))) << name;
-        dialog.hide();
-    };
+    const auto save = SavePicture;
     {
         TFImageProperties d(nullptr);
         QImage image(120, 60, QImage::Format_RGB32);
