@@ -34,7 +34,10 @@ public:
     TQVSymbolLibrary Library;
 };
 
-void Warn(const std::string& text) { ShowMessageBlock("Quavertone", text, 0, nullptr, nullptr, mbOk); }
+void Warn(const std::string& text) {
+    if (ToolCommandWarning()) ToolCommandWarning()(text);
+    else ShowMessageBlock("Quavertone", text, 0, nullptr, nullptr, mbOk);
+}
 
 bool HasSymbolSelection(TFProgramModule& form) {
     TFFileEditor* editor = form.ActiveEditor();
@@ -48,6 +51,11 @@ void UpdateSymbolActions(TFProgramModule& form) {
 }
 
 } // namespace
+
+std::function<void(const std::string& text)>& ToolCommandWarning() {
+    static std::function<void(const std::string& text)> warning;
+    return warning;
+}
 
 std::function<int(TFSymbolProperties&)>& SymbolDialogRunner() {
     static std::function<int(TFSymbolProperties&)> runner;

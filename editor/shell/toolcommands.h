@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace qv {
 
@@ -30,5 +31,8 @@ void EnteringStylesCommand(TFProgramModule& form);
 // Tests answer the dialogs through them.
 std::function<int(TFSymbolProperties&)>& SymbolDialogRunner();
 std::function<int(TFStyleList&)>& StyleListRunner();
+// The warnings of the commands (symbols the library skipped, a list file
+// not written); empty shows the program's message box. Tests record them.
+std::function<void(const std::string& text)>& ToolCommandWarning();
 
 } // namespace qv

@@ -185,6 +185,11 @@ void TQVSymbolDescription::ReadItems(TQVStream& stream) {
         const uint8_t type = stream.ReadU8();
         // A kind a symbol cannot hold ends the list; the items read stay.
         if (!IsSymbolItemType(type)) return;
+        // The item readers keep what a short block holds; a symbol file
+        // cut inside a block is damaged as a whole.
+        const int64_t start = stream.Position();
+        stream.CheckAvailable(stream.ReadU32());
+        stream.SetPosition(start);
         TQVItem* item = CreateItem(type, this);
         if (!item) return;
         item->SetStreamVersion(QVFileVersion);
