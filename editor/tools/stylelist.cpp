@@ -209,12 +209,13 @@ TFStyleList::TFStyleList(TQVSettingsStore* store, QWidget* parent) : QDialog(par
     PVProperties->SetDefaultRowHeight(18);
     PVProperties->SetColWidth(0, 128);
     PVProperties->SetColWidth(1, 139);
+    PVProperties->setMinimumWidth(128 + 139 + 24);
     PVProperties->SetShowButtons(true);
     PVProperties->SetOptions(PVProperties->Options() | goEditing);
 
     auto* lower = new QHBoxLayout;
-    lower->addWidget(LVItems, 2);
-    lower->addWidget(PVProperties, 3);
+    lower->addWidget(LVItems, 1);
+    lower->addWidget(PVProperties, 0);
     auto* client = new QVBoxLayout;
     client->addWidget(LVStyles, 1);
     client->addLayout(lower, 3);
