@@ -3,10 +3,13 @@
 // millimetres at 96 ppi, headings for groups of two or more), edits written
 // at OK; a damaged template is named and left alone, a failed write keeps
 // the dialog open, a typed name is a base name.
-#include <gtest/gtest.h>
+#include "tests/shell/shellfixture.h"
 
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
+#include "controls/menus/menubar.h"
+#include "controls/menus/menuitem.h"
+#include "editor/shell/toolcommands.h"
 #include "editor/tools/stylelist.h"
 #include "model/item.h"
 #include "model/text.h"
@@ -234,6 +237,46 @@ TEST_F(StyleListTest, AddTakesBaseNamesOnly) {
     dialog.BBOkClick();
     EXPECT_TRUE(fs::exists(User() / "Fresh.stl"));
     EXPECT_FALSE(fs::exists(Folder / "y.stl"));
+}
+
+// "Entering styles" in the main form: OK reloads the insertion style from
+// the template just written.
+class EnteringStylesTest : public qvtest::ShellFixture {
+protected:
+    void TearDown() override {
+        StyleListRunner() = nullptr;
+        ShellFixture::TearDown();
+    }
+};
+
+TEST_F(EnteringStylesTest, OkReloadsTheInsertionStyle) {
+    MakeForm();
+    TECMenuItem* styles = Form->MMProgramModule->Item()->Find("MITemplates")->Find("MIStyles");
+    ASSERT_TRUE(styles && styles->OnClick);
+    EXPECT_TRUE(styles->Enabled());
+    const std::string name = Form->Style().Name;
+    int runs = 0;
+    StyleListRunner() = [&](TFStyleList& dialog) {
+        ++runs;
+        dialog.AskName = [&](std::string& typed, const std::function<bool(const std::string&)>&) {
+            typed = name;
+            return true;
+        };
+        dialog.BBAddClick();
+        TECPropertyNode* x = dialog.NodeOf(1);
+        EXPECT_TRUE(x);
+        if (!x) return int(QDialog::Rejected);
+        x->SetValue(0, "20mm");
+        dialog.ApplyEdit(*x);
+        dialog.BBOkClick();
+        return dialog.result();
+    };
+    styles->OnClick(styles);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(fs::exists(fs::path(Form->UserTemplates()) / (name + ".stl")));
+    const TQVStyleItem* title = Form->Style().Find(1);
+    ASSERT_TRUE(title && title->Item);
+    EXPECT_EQ(dynamic_cast<const TQVText&>(*title->Item).GetX(TQVViewStyle::vsComposition), 604);
 }
 
 } // namespace
