@@ -238,17 +238,10 @@ TFStyleList::TFStyleList(TQVSettingsStore* store, QWidget* parent) : QDialog(par
     PVProperties->OnChangeData = [this](TECPropertyNode& node) { ApplyEdit(node); };
     PVProperties->OnEditButtonClick = [this](TECPropertyView&) { EditButtonClick(); };
     PVProperties->OnDrawData = [this](QWidget*, TQVBitmapCanvas& canvas, int col, int row, const QRect& rect) {
-        if (rect.isEmpty()) return false;
-        QImage image(rect.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::white);
-        bool drawn = false;
-        {
-            QPainter painter(&image);
-            painter.translate(-rect.topLeft());
-            drawn = DrawData(painter, col, row, rect);
-        }
-        if (drawn) canvas.DrawImage(rect.left(), rect.top(), image);
-        return drawn;
+        const QImage cell = CellPicture(col, row, rect.size());
+        if (cell.isNull()) return false;
+        canvas.DrawImage(rect.left(), rect.top(), cell);
+        return true;
     };
 
     Message = [](const std::string& caption, const std::string& text, uint16_t flags) {
@@ -316,11 +309,27 @@ TQVItem* TFStyleList::CurrentElement() const {
 }
 
 TECPropertyNode* TFStyleList::NodeOf(int id) const {
-    for (int i = 0; i < PVProperties->GetRowCount(); ++i) {
-        TECPropertyNode* node = PVProperties->GetRowNode(i);
-        if (node && node->Data() && NodeId(*node) == id) return node;
+    // Through the node tree: the row table may wait for a rebuild.
+    std::vector<TECPropertyNode*> nodes;
+    for (int i = 0; i < PVProperties->GetNodeCount(); ++i) nodes.push_back(PVProperties->GetNode(i));
+    while (!nodes.empty()) {
+        TECPropertyNode* node = nodes.back();
+        nodes.pop_back();
+        if (node->Data() && NodeId(*node) == id) return node;
+        for (int i = 0; i < node->GetCount(); ++i) nodes.push_back(node->GetItem(i));
     }
     return nullptr;
+}
+
+void TFStyleList::RefreshValues() {
+    const TQVItem* element = CurrentElement();
+    if (!element) return;
+    std::vector<int> ids;
+    element->GetPropertyIds(ids);
+    FUpdating = true;
+    for (int id : ids)
+        if (TECPropertyNode* node = NodeOf(id)) node->SetValue(0, ShownValue(id, node->DropDownList()));
+    FUpdating = false;
 }
 
 bool TFStyleList::SelectStyle(const std::string& name) {
@@ -406,6 +415,7 @@ QVariant TFStyleList::ShownValue(int id, const QStringList& list) const {
 
 void TFStyleList::BuildGrid() {
     const TQVItem* element = CurrentElement();
+    FGridElement = element;
     FUpdating = true;
     PVProperties->BeginUpdate();
     PVProperties->ClearFrom(0);
@@ -485,6 +495,15 @@ void TFStyleList::ApplyEdit(TECPropertyNode& node) {
     TQVVariant value;
     if (IsLength(id)) {
         value = LengthValue(raw.toString());
+    } else if (row.Show == S::MusicFont && raw.metaType().id() == QMetaType::QString) {
+        // A shown name back to its value.
+        const QString text = raw.toString();
+        int32_t code = text == "Jazz" ? 1 : 0;
+        for (size_t k = 0; k < MusicFonts.size(); ++k)
+            if (text == QString::fromStdString(MusicFonts[k])) code = static_cast<int32_t>(12 + k);
+        value = code;
+    } else if (row.Show == S::FontName && raw.toString().toStdString() == Text(TextDefaultFont)) {
+        value = std::string();
     } else if (row.Show == S::YesNo) {
         value = node.DropDownList().indexOf(raw.toString()) == 0;
     } else if (row.Show == S::List || row.Show == S::NoteLetter) {
@@ -504,20 +523,26 @@ void TFStyleList::ApplyEdit(TECPropertyNode& node) {
         return;
     }
     style->SetModified();
-    BuildGrid();
+    // The same element keeps its rows (an edit may come from a row's own
+    // editor or a popup that still holds it): only the values are shown anew.
+    if (element == FGridElement) RefreshValues();
+    else BuildGrid();
 }
 
 void TFStyleList::SetCurrentValue(const QVariant& value) {
-    TECPropertyNode* node = PVProperties->GetCurrentNode();
+    TECPropertyNode* node = NodeOf(FEditId);
     if (!node) return;
+    // Applied once, below, with the raw value (not the text it shows).
+    FUpdating = true;
     node->SetValue(0, value);
+    FUpdating = false;
     ApplyEdit(*node);
 }
 
 void TFStyleList::FillNoteStyleMenu() {
     CMNoteStyle->clear();
-    const QString current = PVProperties->GetCurrentNode() ? PVProperties->GetCurrentNode()->GetValue(0).toString()
-                                                            : QString();
+    const TECPropertyNode* node = NodeOf(FEditId);
+    const QString current = node ? node->GetValue(0).toString() : QString();
     CMNoteStyle->addAction("Classic", this, [this] { SetCurrentValue(0); })->setObjectName("MINormal");
     CMNoteStyle->addAction("Jazz", this, [this] { SetCurrentValue(1); })->setObjectName("MIJass");
     for (size_t k = 0; k < MusicFonts.size(); ++k) {
@@ -553,54 +578,51 @@ void TFStyleList::EditButtonClick() {
     const TQVItem* element = CurrentElement();
     if (!node || !node->Data() || !element) return;
     const int id = NodeId(*node);
+    FEditId = id;
     const TQVVariant field = element->GetPropertyValue(TQVViewStyle::vsComposition, static_cast<uint8_t>(id));
     const int64_t value = VariantToInt(field);
     const QPoint at = PVProperties->mapToGlobal(PVProperties->CellRect(1, node->RowIndex()).bottomLeft());
     const auto choose = [this](QWidget*, int chosen) { SetCurrentValue(chosen); };
+    // A popup frees itself when it closes.
+    const auto place = [this, at](QWidget* popup) {
+        PlacePopupForm(PVProperties, popup);
+        popup->move(at);
+        popup->show();
+    };
     switch (id) {
     case 6: case 9: case 20: case 21: {
         auto* popup = new TFColors;
         popup->SetColor(static_cast<uint32_t>(value));
         popup->OnSelect = choose;
-        PlacePopupForm(PVProperties, popup);
-        popup->move(at);
-        popup->show();
+        place(popup);
         break;
     }
     case 22: {
         auto* popup = new TFLineStyles;
         popup->SetLineStyle(static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 5)));
         popup->OnSelect = choose;
-        PlacePopupForm(PVProperties, popup);
-        popup->move(at);
-        popup->show();
+        place(popup);
         break;
     }
     case 23: {
         auto* popup = new TFBrushStyles;
         popup->SetBrushStyle(static_cast<uint8_t>(std::clamp<int64_t>(value, 0, 7)));
         popup->OnSelect = choose;
-        PlacePopupForm(PVProperties, popup);
-        popup->move(at);
-        popup->show();
+        place(popup);
         break;
     }
     case 49: {
         auto* popup = new TFDuration;
         popup->SetDuration(static_cast<int>(value));
         popup->OnChoose = [this](TFDuration&, int duration) { SetCurrentValue(duration); };
-        PlacePopupForm(PVProperties, popup);
-        popup->move(at);
-        popup->show();
+        place(popup);
         break;
     }
     case 75: {
         auto* popup = new TFBracketStyles;
         popup->SetBracketStyle(static_cast<int>(value) + 1);
         popup->OnChoose = [this](TFBracketStyles&, int code) { SetCurrentValue(code - 1); };
-        PlacePopupForm(PVProperties, popup);
-        popup->move(at);
-        popup->show();
+        place(popup);
         break;
     }
     case 7:
@@ -615,18 +637,18 @@ void TFStyleList::EditButtonClick() {
     }
 }
 
-bool TFStyleList::DrawData(QPainter& painter, int col, int row, const QRect& rect) {
-    if (col != 1) return false;
+QImage TFStyleList::CellPicture(int col, int row, const QSize& size) const {
+    if (col != 1 || size.isEmpty()) return {};
     TECPropertyNode* node = PVProperties->GetRowNode(row - PVProperties->FixedRows());
-    if (!node || !node->Data() || node->EditStyle() == esReadOnly) return false;
+    if (!node || !node->Data() || node->EditStyle() == esReadOnly) return {};
     const S show = RowOf(NodeId(*node)).Show;
-    if (show != S::Colour && show != S::LineStyle && show != S::FillStyle) return false;
-    painter.save();
-    painter.setClipRect(rect);
-    painter.fillRect(rect, Qt::white);
-    PaintPropertyValue(painter, show, rect.adjusted(4, 0, -4, 0), node->GetValue(0), {});
-    painter.restore();
-    return true;
+    if (show != S::Colour && show != S::LineStyle && show != S::FillStyle) return {};
+    // Colours, line and fill styles are drawn, inset by 4 pixels a side.
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PaintPropertyValue(painter, show, QRect(4, 0, size.width() - 8, size.height()), node->GetValue(0), {});
+    return image;
 }
 
 void TFStyleList::BBAddClick() {

@@ -11,6 +11,7 @@
 #include "controls/grids/propertyview.h"
 
 #include <QDialog>
+#include <QImage>
 
 #include <functional>
 #include <memory>
@@ -87,7 +88,10 @@ public:
     void BuildGrid();
     void ApplyEdit(TECPropertyNode& node);
     void EditButtonClick();
-    // What the two menus set: the music font value, the font name.
+    // Shows the current element's values in the rows there are.
+    void RefreshValues();
+    // What the edit button's popup or menu chose, into the row it was
+    // opened for.
     void SetCurrentValue(const QVariant& value);
 
 protected:
@@ -101,7 +105,8 @@ private:
     void AddEntry(const std::string& name);
     void LoadEntry(TEntry& entry);
     QVariant ShownValue(int id, const QStringList& list) const;
-    bool DrawData(QPainter& painter, int col, int row, const QRect& rect);
+    // The picture of a value cell that is drawn, not written (null: text).
+    QImage CellPicture(int col, int row, const QSize& size) const;
     void FillNoteStyleMenu();
     void FillFontMenu();
 
@@ -110,6 +115,8 @@ private:
     std::string FProgramTemplates;
     std::vector<std::unique_ptr<TEntry>> FEntries;
     bool FUpdating = false;
+    const TQVItem* FGridElement = nullptr; // the element the rows were made for
+    int FEditId = 0;                       // the row whose edit button was clicked
     bool FDestroying = false;
 };
 

@@ -115,6 +115,7 @@ TEST_F(StyleListTest, ListsBothFoldersAndShowsTheKindsAndGridOfTheFirst) {
     ASSERT_TRUE(dialog.NodeOf(25) && dialog.NodeOf(25)->Parent());
     EXPECT_EQ(dialog.NodeOf(25)->Parent()->Caption(), "Font");
     EXPECT_EQ(dialog.NodeOf(8)->GetValue(0).toString(), "(default)");
+    EXPECT_EQ(VariantToString(dialog.CurrentElement()->GetPropertyValue(TQVViewStyle::vsComposition, 8)), "");
     // A style's text offers no colour row.
     EXPECT_FALSE(dialog.NodeOf(6));
     dialog.resize(560, 480);
@@ -168,6 +169,7 @@ TEST_F(StyleListTest, MenusAndListsSetTheirDecidedValues) {
     dialog.CMFontName->hide();
     byDefault->trigger();
     EXPECT_EQ(dialog.NodeOf(8)->GetValue(0).toString(), "(default)");
+    EXPECT_EQ(VariantToString(dialog.CurrentElement()->GetPropertyValue(TQVViewStyle::vsComposition, 8)), "");
 
     // The music-font menu of the first kind that has one: Classic 0, Jazz 1.
     bool found = false;
@@ -180,6 +182,7 @@ TEST_F(StyleListTest, MenusAndListsSetTheirDecidedValues) {
         dialog.CMNoteStyle->hide();
         dialog.CMNoteStyle->findChild<QAction*>("MIJass")->trigger();
         EXPECT_EQ(dialog.NodeOf(7)->GetValue(0).toString(), "Jazz");
+        EXPECT_EQ(VariantToInt(dialog.CurrentElement()->GetPropertyValue(TQVViewStyle::vsComposition, 7)), 1);
         PVSelect(7);
         dialog.EditButtonClick();
         dialog.CMNoteStyle->hide();
