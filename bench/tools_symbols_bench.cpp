@@ -1,6 +1,6 @@
 // User symbols and the style list: the style list over 20 templates opened
-// with the grid of its first element; one edit with its grid rebuilt; a
-// library of 200 symbols read from its list file.
+// with the grid of its first element; one edit with its grid's values shown
+// anew; the grid made anew; a library of 200 symbols read from its list file.
 #include "editor/tools/stylelist.h"
 #include "editor/tools/symbollibrary.h"
 #include "model/graphics.h"
@@ -62,6 +62,14 @@ void BM_StyleListEdit(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_StyleListEdit)->Unit(benchmark::kMillisecond);
+
+// The grid of an element made anew (another kind chosen).
+void BM_StyleListGridBuilt(benchmark::State& state) {
+    TFStyleList dialog;
+    dialog.SetFolders(StyleFolder().string(), {});
+    for (auto _ : state) dialog.BuildGrid();
+}
+BENCHMARK(BM_StyleListGridBuilt)->Unit(benchmark::kMillisecond);
 
 void BM_SymbolLibraryRead(benchmark::State& state) {
     const fs::path folder = BenchFolder("bench-symbols");
