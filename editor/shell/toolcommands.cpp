@@ -10,6 +10,7 @@
 #include "editor/tools/symbollibrary.h"
 #include "editor/tools/symbolproperties.h"
 #include "model/usersymbol.h"
+#include "playback/catalogs/fonts.h"
 #include "playback/dialogs/dialogservices.h"
 
 #include <QAction>
@@ -102,6 +103,8 @@ void SaveSymbolCommand(TFProgramModule& form, bool saveAs) {
 
 void EnteringStylesCommand(TFProgramModule& form) {
     TFStyleList dialog(&form.Store(), &form);
+    for (int i = 0; i < form.MusicFonts().GetCount(); ++i)
+        if (const TQVFontRecord* font = form.MusicFonts().Get(i)) dialog.MusicFonts.push_back(font->Name);
     dialog.SetFolders(form.UserTemplates(), form.ProgramTemplates());
     const int result = StyleListRunner() ? StyleListRunner()(dialog) : ExecDialog(dialog);
     if (result == QDialog::Accepted && form.StyleBar()) form.StyleBar()->ReloadInsertStyle();
