@@ -130,8 +130,8 @@ void TFProgramModule::CreateCommandMenus() {
     format->OnMenuShow = [this](TECMenuItem*) { MIFormatMenuShow(); };
 
     // Templates, after Format. Its lists and editors come with the template
-    // dialogs: until then the entries are there, disabled. The symbol and
-    // chord "Save" submenus and the catalog entries are not offered.
+    // dialogs: until then the entries are there, disabled. The chord "Save"
+    // submenu and the catalog entries are not offered.
     TECMenuItem* templates = bar->Insert(format->GetMenuIndex() + 1, QStringLiteral("Templates"));
     templates->setObjectName(QStringLiteral("MITemplates"));
     const std::pair<const char*, const char*> lists[] = {
@@ -144,7 +144,7 @@ void TFProgramModule::CreateCommandMenus() {
         item->setObjectName(QString::fromUtf8(name));
         item->SetEnabled(false);
     }
-    AddSubmenu(templates, "Symbols", "MITmpSymbols", {ASaveSymbol, ASaveSymbolAs})->SetVisible(false);
+    AddSubmenu(templates, "Symbols", "MITmpSymbols", {ASaveSymbol, ASaveSymbolAs});
     AddSubmenu(templates, "Chords", "MITmpChords", {ASaveChord, ASaveChordAs})->SetVisible(false);
     templates->OnMenuShow = [this](TECMenuItem*) { MITemplatesMenuShow(); };
     bar->EndUpdate();
@@ -163,8 +163,7 @@ void TFProgramModule::MITemplatesMenuShow() {
         const QAction* action = editor ? editor->findChild<QAction*>(QLatin1String(name)) : nullptr;
         return action && action->isEnabled();
     };
-    ASaveSymbol->setEnabled(own("ASaveSymbol"));
-    ASaveSymbolAs->setEnabled(ASaveSymbol->isEnabled());
+    // The symbol commands follow the selection (toolcommands.cpp).
     ASaveChord->setEnabled(own("ASaveChord"));
     ASaveChordAs->setEnabled(ASaveChord->isEnabled());
 }

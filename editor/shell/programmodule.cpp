@@ -75,6 +75,8 @@ void InstallDocumentProperties(TFProgramModule& form);
 void InstallSetupDialogs(TFProgramModule& form);
 // Modify dialogs: "Join notes style" and "Add page break" (modifycommands.cpp).
 void InstallModifyDialogs(TFProgramModule& form);
+// Element tools: "Save symbol", "Save symbol as" and "Entering styles" (toolcommands.cpp).
+void InstallToolCommands(TFProgramModule& form);
 // The part, staff and voice properties dialogs (setupproperties-parts.cpp).
 void InstallPartPropertyDialogs(TFProgramModule& form);
 
@@ -126,6 +128,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallLockAndItems(*this);
     InstallSetupDialogs(*this);
     InstallModifyDialogs(*this);
+    InstallToolCommands(*this);
     InstallPartPropertyDialogs(*this);
     ConnectToolBridge();
     ConnectNews();
