@@ -51,8 +51,8 @@ void TFDesign::DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& r
     const bool raised = button.IsHot() && !button.IsPressed();
     const int saved = canvas.Save();
     canvas.SetAntialias(true);
-    // The drop part is drawn by the button: the face keeps to the rest.
-    const int right = r.right() - (button.DropWidth() > 0 ? button.DropWidth() : 0);
+    // The rectangle is the face without the drop part.
+    const int right = r.right();
     for (int pass = raised ? 0 : 1; pass < 2; ++pass) {
         const double o = raised ? (pass == 0 ? 1 : -1) : 0;
         const TQVColor ink = pass == 0 ? clGray : clBlack;
@@ -61,7 +61,7 @@ void TFDesign::DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& r
         canvas.SetPen(ink, 1);
         canvas.SetBrush(ink, TQVBrushStyle::Clear);
         const bool fill = name.rfind("CBFill", 0) == 0;
-        if (fill) canvas.SetBrush(pass == 0 ? clGray : clWhite);
+        if (fill) canvas.SetBrush(pass == 0 ? clGray : clSilver);
         if (name == "CBPointDesign") {
             canvas.SetBrush(ink);
             canvas.Polygon({{cx - 4, cy - 7}, {cx - 4, cy + 6}, {cx - 1, cy + 3}, {cx + 2, cy + 8}, {cx + 4, cy + 7},
