@@ -119,8 +119,15 @@ void TFDesign::CreateButtons() {
             });
         };
     };
-    bind("CBPointDesign", &TFDesign::CBPointDesignClick);
-    bind("CBEraseDesign", &TFDesign::CBEraseDesignClick);
+    // A click on Point while it is down leaves it down; Erase clicked up
+    // again is Point.
+    bind("CBPointDesign", &TFDesign::BackToPoint);
+    FButtons["CBEraseDesign"]->OnClick = [this](TECCharButton& erase) {
+        Guarded([this, &erase] {
+            FHost.SetActiveTool(this);
+            erase.Down() ? CBEraseDesignClick() : BackToPoint();
+        });
+    };
     bind("CBQuickDesign", &TFDesign::CBQuickDesignClick);
     bind("CBMultiplyDesign", &TFDesign::CBMultiplyDesignClick);
     bind("CBToPage", &TFDesign::CBToPageClick);

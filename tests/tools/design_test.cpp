@@ -140,6 +140,16 @@ TEST_F(TDesignTest, ToolButtonsToggleAndReleaseEachOther) {
     ClickWidget(Palette->Button("CBEllipse"));
     EXPECT_EQ(Palette->DownTool(), "");
     EXPECT_TRUE(Palette->IsDown("CBPointDesign"));
+    // Point clicked while down stays down; Erase clicked again is Point.
+    ClickWidget(Palette->Button("CBPointDesign"));
+    EXPECT_TRUE(Palette->IsDown("CBPointDesign"));
+    ClickWidget(Palette->Button("CBEraseDesign"));
+    EXPECT_TRUE(Palette->IsDown("CBEraseDesign"));
+    EXPECT_FALSE(Palette->IsDown("CBPointDesign"));
+    EXPECT_EQ(DesignHost().Cursors.back(), "ERASE");
+    ClickWidget(Palette->Button("CBEraseDesign"));
+    EXPECT_TRUE(Palette->IsDown("CBPointDesign"));
+    EXPECT_EQ(DesignHost().Cursors.back(), "");
     // Switching the input mode returns to Point.
     Palette->Click("CBRectangle");
     Palette->Click("CBMultiplyDesign");
