@@ -187,6 +187,10 @@ TEST_F(DesignPanelTest, DrawnObjectsKeepThePaletteStylesThroughSaveAndReopen) {
     ASSERT_EQ(palette.DownTool(), "CBText");
     Drag(window, {420, 180}, {420, 180});
     QTest::keyClicks(&window, "Dolce");
+    // K while the text is edited: the letter itself is not typed.
+    palette.FormKeyDown('K', Qt::NoModifier);
+    QTest::keyClicks(&window, "k");
+    palette.FormKeyDown('K', Qt::NoModifier);
     QTest::keyClick(&window, Qt::Key_Escape);
     QApplication::processEvents();
     // R R and a drag: a filled rectangle.
@@ -223,6 +227,16 @@ TEST_F(DesignPanelTest, DrawnObjectsKeepThePaletteStylesThroughSaveAndReopen) {
         const auto after = PageObjects(reopened, type);
         ASSERT_EQ(after.size(), before.size());
         for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(after[i]->Data() == before[i]->Data());
+    }
+    // The align buttons on the selected text: one step each.
+    window.SelectAllObjects(true);
+    for (const auto& [button, bits] : {std::pair{"CBAlignCenter", 16}, std::pair{"CBAlignRight", 32},
+                                       std::pair{"CBAlignLeft", 0}}) {
+        SCOPED_TRACE(button);
+        const int steps = score.GetUndoCount();
+        palette.Click(button);
+        EXPECT_EQ(score.GetUndoCount(), steps + 1);
+        EXPECT_EQ(PageObjects(score, qv::itText)[0]->Data().U8(qv::TextRec::DrawFlags) & 0x30, bits);
     }
     form.hide();
 }
