@@ -494,39 +494,27 @@ void TFDesign::DropClick(const std::string& name) {
             self->Guarded([&] { ((*self).*handler)(value); });
         };
     };
+    // Each popup: made, given the current value, reporting to its callback.
+    auto open = [&](auto* popup, auto setValue, auto handler) {
+        setValue(*popup);
+        popup->OnSelect = report(handler);
+        ShowPopup(popup, name);
+    };
+    const TQVDesignStyle& st = FStyle;
     if (name == "CBBrushColor" || name == "CBLineColor") {
         FColorSender = name;
-        auto* popup = new TFColors();
-        popup->SetColor(name == "CBBrushColor" ? FStyle.BrushColor : FStyle.LineColor);
-        popup->OnSelect = [self](QWidget*, int value) {
-            if (self) self->Guarded([&] { self->ColorChosen(static_cast<uint32_t>(value)); });
-        };
-        ShowPopup(popup, name);
+        const uint32_t color = name == "CBBrushColor" ? st.BrushColor : st.LineColor;
+        open(new TFColors(), [&](TFColors& p) { p.SetColor(color); }, &TFDesign::ColorIndexChosen);
     } else if (name == "CBBrushStyle") {
-        auto* popup = new TFBrushStyles();
-        popup->SetBrushStyle(FStyle.BrushStyle);
-        popup->OnSelect = report(&TFDesign::BrushStyleChosen);
-        ShowPopup(popup, name);
+        open(new TFBrushStyles(), [&](TFBrushStyles& p) { p.SetBrushStyle(st.BrushStyle); }, &TFDesign::BrushStyleChosen);
     } else if (name == "CBLineStyle") {
-        auto* popup = new TFLineStyles();
-        popup->SetLineStyle(FStyle.LineStyle);
-        popup->OnSelect = report(&TFDesign::LineStyleChosen);
-        ShowPopup(popup, name);
+        open(new TFLineStyles(), [&](TFLineStyles& p) { p.SetLineStyle(st.LineStyle); }, &TFDesign::LineStyleChosen);
     } else if (name == "CBLineWidth") {
-        auto* popup = new TFLineWidth();
-        popup->SetLineWidth(FStyle.LineWidth);
-        popup->OnSelect = report(&TFDesign::LineWidthChosen);
-        ShowPopup(popup, name);
+        open(new TFLineWidth(), [&](TFLineWidth& p) { p.SetLineWidth(st.LineWidth); }, &TFDesign::LineWidthChosen);
     } else if (name == "CBPointStyles") {
-        auto* popup = new TFPointStyles();
-        popup->SetPointStyle(FStyle.PointStyle);
-        popup->OnSelect = report(&TFDesign::PointStyleChosen);
-        ShowPopup(popup, name);
+        open(new TFPointStyles(), [&](TFPointStyles& p) { p.SetPointStyle(st.PointStyle); }, &TFDesign::PointStyleChosen);
     } else if (name == "CBTextRotate") {
-        auto* popup = new TFTextRotate();
-        popup->SetAngle(FStyle.TextRotate);
-        popup->OnSelect = report(&TFDesign::TextRotateChosen);
-        ShowPopup(popup, name);
+        open(new TFTextRotate(), [&](TFTextRotate& p) { p.SetAngle(st.TextRotate); }, &TFDesign::TextRotateChosen);
     } else if (name == "CBPageNumber") {
         auto* popup = new TFChoosePageNumber();
         popup->SetNumberStyle(FStyle.PageNumberStyle);
@@ -539,67 +527,58 @@ void TFDesign::DropClick(const std::string& name) {
         };
         ShowPopup(popup, name);
     } else if (name == "CBPageDate") {
-        auto* popup = new TFChoosePageDate();
-        popup->SetDateStyle(FStyle.PageDate);
-        popup->OnSelect = report(&TFDesign::PageDateChosen);
-        ShowPopup(popup, name);
+        open(new TFChoosePageDate(), [&](TFChoosePageDate& p) { p.SetDateStyle(st.PageDate); }, &TFDesign::PageDateChosen);
     } else if (name == "CBGuitarFrame") {
         if (OnChooseGuitar) OnChooseGuitar(*this);
     }
 }
 
+void TFDesign::StyleTaken(const char* button, const char* setting, int value) {
+    WriteInt(Section, setting, value);
+    FButtons[button]->update();
+    SelectionCommand(button);
+}
+
 void TFDesign::ColorChosen(uint32_t color) {
     const std::string sender = FColorSender;
-    if (sender == "CBBrushColor") {
+    if (sender == "CBBrushColor")
         FStyle.BrushColor = color;
-        WriteInt(Section, "BrushColor", static_cast<int>(color));
-    } else if (sender == "CBLineColor") {
+    else if (sender == "CBLineColor")
         FStyle.LineColor = color;
-        WriteInt(Section, "LineColor", static_cast<int>(color));
-    } else {
+    else
         return;
-    }
-    FButtons[sender]->update();
-    SelectionCommand(sender);
+    StyleTaken(sender.c_str(), sender == "CBBrushColor" ? "BrushColor" : "LineColor", static_cast<int>(color));
 }
+
+void TFDesign::ColorIndexChosen(int color) { ColorChosen(static_cast<uint32_t>(color)); }
 
 void TFDesign::BrushStyleChosen(int style) {
     if (style < 0 || style > 7) return;
     FStyle.BrushStyle = static_cast<uint8_t>(style);
-    WriteInt(Section, "BrushStyle", style);
-    FButtons["CBBrushStyle"]->update();
-    SelectionCommand("CBBrushStyle");
+    StyleTaken("CBBrushStyle", "BrushStyle", style);
 }
 
 void TFDesign::LineStyleChosen(int style) {
     if (style < 0 || style > 5) return;
     FStyle.LineStyle = static_cast<uint8_t>(style);
-    WriteInt(Section, "LineStyle", style);
-    FButtons["CBLineStyle"]->update();
-    SelectionCommand("CBLineStyle");
+    StyleTaken("CBLineStyle", "LineStyle", style);
 }
 
 void TFDesign::LineWidthChosen(int width) {
     if (width < 1 || width > 5) return;
     FStyle.LineWidth = width;
-    WriteInt(Section, "LineWidth", width);
-    FButtons["CBLineWidth"]->update();
-    SelectionCommand("CBLineWidth");
+    StyleTaken("CBLineWidth", "LineWidth", width);
 }
 
 void TFDesign::PointStyleChosen(int style) {
     if (!IsDesignPointStyle(style)) return;
     FStyle.PointStyle = style;
-    WriteInt(Section, "PointStyle", style);
-    FButtons["CBPointStyles"]->update();
-    SelectionCommand("CBPointStyles");
+    StyleTaken("CBPointStyles", "PointStyle", style);
 }
 
 void TFDesign::TextRotateChosen(int angle) {
     FStyle.TextRotate = ((angle % 360) + 360) % 360;
-    WriteInt(Section, "TextRotate", FStyle.TextRotate);
-    FButtons["CBTextRotate"]->update();
-    SelectionCommand("CBTextRotate");
+    StyleTaken("CBTextRotate", "TextRotate", FStyle.TextRotate);
 }
 
 void TFDesign::PageNumberChosen(int style, int alignment) {

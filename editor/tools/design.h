@@ -104,6 +104,7 @@ public:
     void DropClick(const std::string& name);
     // The popups' reports.
     void ColorChosen(uint32_t color);
+    void ColorIndexChosen(int color);
     void BrushStyleChosen(int style);
     void LineStyleChosen(int style);
     void LineWidthChosen(int width);
@@ -197,6 +198,8 @@ private:
     bool Vertical() const;
     bool Docked() const;
     void ShowPopup(TQVStylePopup* popup, const std::string& button);
+    // A chosen style: stored, shown and given the selection.
+    void StyleTaken(const char* button, const char* setting, int value);
     void DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& rect);
 
     TQVDocumentHost& FHost;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "tests/document/testhost.h"
+#include "tests/palettes/symbolsfixture.h"
 
 #include "controls/buttons/charbutton.h"
 #include "editor/tools/design.h"
@@ -91,18 +92,8 @@ protected:
 // Items of a type anywhere: the score's page objects, the columns' and the
 // measures' items.
 inline int CountAllItems(qv::TQVScore& score, int type) {
-    int count = 0;
+    int count = CountItems(score, type);
     for (int i = 0; i < score.GetItemCount(); ++i) count += score.GetItem(i)->ItemType() == type;
-    for (int p = 0; p < score.GetPieceCount(); ++p) {
-        qv::TQVPiece* piece = score.GetPiece(p);
-        for (int c = 0; c < piece->GetColumnCount(); ++c)
-            for (qv::TQVItem* item : piece->GetColumn(c)->Items()) count += item->ItemType() == type;
-        for (int part = 0; part < piece->GetPartCount(); ++part) {
-            qv::TQVPart* owner = piece->GetPart(part);
-            for (int m = 0; m < owner->GetMeasureCount(); ++m)
-                for (qv::TQVItem* item : owner->GetMeasure(m)->Items()) count += item->ItemType() == type;
-        }
-    }
     return count;
 }
 
