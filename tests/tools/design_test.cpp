@@ -301,6 +301,20 @@ TEST_F(TDesignTest, PopupChoicesSetStoreAndApply) {
     EXPECT_EQ(Palette->FStyle.LineStyle, 1);
     EXPECT_EQ(score.GetUndoCount(), steps);
     EXPECT_FALSE(DesignHost().Messages.empty());
+    score.SetProtected(false);
+
+    // One popup at a time; a report that comes after the palette is gone
+    // is dropped.
+    Palette->DropClick("CBLineWidth");
+    QPointer<qv::TQVStylePopup> first = Palette->Popup();
+    Palette->DropClick("CBBrushStyle");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull() || !first->isVisible());
+    const auto report = Palette->Popup()->OnSelect;
+    Palette.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    report(nullptr, 3);
+    EXPECT_EQ(DesignHost().Store.ReadRegInteger("Design", "BrushStyle", -1), 6);
 }
 
 TEST_F(TDesignTest, StoredValuesAreHeldToTheirRanges) {
