@@ -138,6 +138,7 @@ void TFDesign::CreateButtons() {
     SPDesign->SetBevelOuter(TPanelBevel::bvNone);
     SPDesign->SetColor(0xF1EEEC);
     SPDesign->SetStep(26);
+    SPDesign->SetTimeOut(200);
     for (const TQVDesignButton& b : DesignButtons()) {
         TECCharButton* button = MakeButton(SPDesign, b.Name, b.Hint, b.Kind == TQVDesignButtonKind::Command ? 0 : 1,
                                            b.Width);
