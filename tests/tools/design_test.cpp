@@ -257,7 +257,8 @@ TEST_F(TDesignTest, PopupChoicesSetStoreAndApply) {
     Palette->DropClick("CBLineColor");
     auto* colors = dynamic_cast<qv::TFColors*>(Palette->Popup());
     ASSERT_NE(colors, nullptr);
-    colors->OnSelect(colors, 0x0000FF);
+    ASSERT_NE(colors->ColorButton(6), nullptr);
+    colors->ColorButton(6)->Click();  // red
     EXPECT_EQ(Palette->FStyle.LineColor, 0x0000FFu);
     EXPECT_EQ(Palette->FStyle.BrushColor, 0u);
     EXPECT_EQ(DesignHost().Store.ReadRegInteger("Design", "LineColor", 0), 0x0000FF);
@@ -285,6 +286,11 @@ TEST_F(TDesignTest, PopupChoicesSetStoreAndApply) {
         EXPECT_EQ(Palette->Value(c.Setting), c.Stored);
         EXPECT_EQ(DesignHost().Store.ReadRegInteger("Design", c.Setting, -1), c.Stored);
     }
+    // A click on a popup's own button: the line style's dots.
+    Palette->DropClick("CBLineStyle");
+    Palette->Popup()->findChild<qv::TECCharButton*>("CBDot")->Click();
+    EXPECT_EQ(Palette->FStyle.LineStyle, 2);
+    EXPECT_EQ(DesignHost().Store.ReadRegInteger("Design", "LineStyle", -1), 2);
     // The date popup's choice selects the date tool.
     EXPECT_EQ(Palette->DownTool(), "CBPageDate");
     // A page-number style selects the page-number tool, whatever was down.
