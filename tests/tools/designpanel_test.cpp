@@ -95,6 +95,15 @@ TEST_F(DesignPanelTest, DockedBothWaysFloatingAndDockedAgain) {
     EXPECT_TRUE(palette.Button("CBAttach")->isVisibleTo(&palette));
     EXPECT_EQ(panel.width(), std::min(palette.PreferredSize().width(), form.width()));
     EXPECT_TRUE(SaveDesignGrab(panel, "design-window"));
+    // A style popup opens under its button, showing the current value.
+    palette.DropClick("CBPointStyles");
+    ASSERT_NE(palette.Popup(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(palette.Popup()->isVisible());
+    const QPoint below = palette.Button("CBPointStyles")->mapToGlobal(QPoint(0, palette.Button("CBPointStyles")->height()));
+    EXPECT_GE(palette.Popup()->geometry().top(), below.y() - 1);
+    EXPECT_TRUE(SaveDesignGrab(*palette.Popup(), "design-pointstyles-popup"));
+    palette.Popup()->close();
     palette.Rotate();
     EXPECT_EQ(palette.ButtonAlign(), 1);
     EXPECT_EQ(form.Store().ReadRegInteger("FDesign", "ButtonAlign", 0), 1);
