@@ -19,15 +19,14 @@
 #include "playback/dialogs/choosetembr.h"
 #include "playback/transport/playbackmodule.h"
 #include "playback/transport/transporttexts.h"
+#include "editor/tools/popups/pagepopups.h"
 #include "scorewindow/window.h"
 
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPushButton>
 #include <QScreen>
-#include <QSlider>
 
 #include <algorithm>
 #include <cctype>
@@ -629,11 +628,10 @@ void TFFileEditor::PVTracksEditButtonClick() {
             ShowVolumeBalance(value, topRight);
             return;
         }
-        auto* popup = new TFVolumeBalance(PVTracks);
-        popup->setAttribute(Qt::WA_DeleteOnClose);
+        auto* popup = new TFVolumeBalance;
         popup->SetValue(value);
-        popup->OnChange = [this](int v) { Guarded([&] { VolumePanChanged(v); }); };
-        popup->PopupAt(topRight);
+        popup->OnSelect = [this](QWidget*, int v) { Guarded([&] { VolumePanChanged(v); }); };
+        popup->ShowAt(topRight);
     }
 }
 
@@ -753,42 +751,6 @@ void TFFileEditor::UpdateTrackFonts(bool force) {
     };
     for (const auto& entry : FTrackRows->Rows) apply(entry.second);
     for (const auto& entry : FTrackRows->SecondRows) apply(entry.second);
-}
-
-// --- the volume and pan popup -----------------------------------------------------------------
-
-TFVolumeBalance::TFVolumeBalance(QWidget* parent) : QFrame(parent, Qt::Popup) {
-    setObjectName(QStringLiteral("FVolumeBalance"));
-    setFrameShape(QFrame::Box);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(3, 3, 3, 3);
-    layout->setSpacing(2);
-    TBValue = new QSlider(Qt::Vertical, this);
-    TBValue->setObjectName(QStringLiteral("TBValue"));
-    TBValue->setRange(0, 127);
-    TBValue->setFixedHeight(128);
-    BNone = new QPushButton(QStringLiteral("--"), this);
-    BNone->setObjectName(QStringLiteral("BNone"));
-    BNone->setFixedWidth(28);
-    layout->addWidget(TBValue, 0, Qt::AlignHCenter);
-    layout->addWidget(BNone, 0, Qt::AlignHCenter);
-    QObject::connect(TBValue, &QSlider::valueChanged, this, [this](int value) {
-        if (OnChange) OnChange(value);
-    });
-    QObject::connect(BNone, &QPushButton::clicked, this, [this] {
-        if (OnChange) OnChange(-1);
-    });
-}
-
-void TFVolumeBalance::SetValue(int value) {
-    const QSignalBlocker block(TBValue);
-    TBValue->setValue(std::clamp(value, 0, 127));
-}
-
-void TFVolumeBalance::PopupAt(QPoint topRight) {
-    adjustSize();
-    move(topRight - QPoint(width(), 0));
-    show();
 }
 
 } // namespace qv

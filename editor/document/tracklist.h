@@ -1,6 +1,7 @@
 // The track list of the document form: the rows of the score's pieces,
 // parts, staves and voices in the property grid PVTracks, which object each
-// row shows, the drag of a row, and the volume and pan popup its cells open.
+// row shows and the drag of a row; the volume and pan cells open the
+// volume popup (TFVolumeBalance).
 // The form's handlers live in tracklist.cpp (rows, cells, cursor) and
 // trackinteraction.cpp (mouse, menu, moves, solo).
 #pragma once
@@ -13,9 +14,6 @@
 
 #include <functional>
 #include <unordered_map>
-
-class QSlider;
-class QPushButton;
 
 namespace qv {
 
@@ -88,23 +86,6 @@ protected:
 
 private:
     TFFileEditor& FEditor;
-};
-
-// The popup of the Volume and Pan cells: a slider 0..127 and a "--" button
-// for no value; each change is reported at once.
-class TFVolumeBalance : public QFrame {
-public:
-    explicit TFVolumeBalance(QWidget* parent = nullptr);
-
-    QSlider* TBValue = nullptr;
-    QPushButton* BNone = nullptr;
-    // Each change of the value (-1: not set).
-    std::function<void(int value)> OnChange;
-
-    // The shown value (-1: not set, the slider at 0).
-    void SetValue(int value);
-    // Shown with its top-right corner at a screen point.
-    void PopupAt(QPoint topRight);
 };
 
 } // namespace qv

@@ -4,13 +4,17 @@
 // (saved and reopened); the locked cells of a voice without its own
 // instrument; the row and the cursor following each other; bold rows.
 #include "editor/document/tracklist.h"
+#include "controls/fretboard/checkboxes.h"
+#include "editor/tools/popups/pagepopups.h"
 
 #include "tests/document/trackfixture.h"
 
 #include "layout/layoutrecords.h"
 #include "playback/transport/transporttexts.h"
 
+#include <QApplication>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 
@@ -251,15 +255,30 @@ TEST_F(TrackListTest, VolumePopupWritesTheCurrentCell) {
     editor.PVTracksEditButtonClick();
     EXPECT_EQ(shown, -1) << "an unset cell opens the popup without a value";
 
-    // The popup itself: the slider and "--" report at once.
-    TFVolumeBalance popup;
-    std::vector<int> reported;
-    popup.OnChange = [&](int value) { reported.push_back(value); };
-    popup.SetValue(20);
-    popup.TBValue->setValue(21);
-    popup.BNone->click();
-    EXPECT_EQ(reported, (std::vector<int>{21, -1}));
-    EXPECT_EQ(popup.TBValue->maximum(), 127);
+}
+
+TEST_F(TrackListTest, VolumePopupOpensUnderTheCellAndItsValueLands) {
+    TFFileEditor& editor = Open();
+    TQVPart* part = Part(0, 0);
+    Edit(part, TrackColumn::Volume, "40");
+    editor.PVTracksEditButtonClick();
+    TFVolumeBalance* popup = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<TFVolumeBalance*>(w); p && p->isVisible()) popup = p;
+    ASSERT_NE(popup, nullptr);
+    QPointer<QWidget> alive(popup);
+    EXPECT_EQ(popup->GetValue(), 40);
+    // Its right edge at the cell's right edge, its top at the cell's bottom.
+    const QRect cell = editor.PVTracks->CellRect(TrackColumn::Volume, editor.PVTracks->Row());
+    EXPECT_EQ(popup->geometry().topRight(), editor.PVTracks->viewport()->mapToGlobal(cell.bottomRight() + QPoint(0, 1)));
+    popup->TBValue->setValue(70);
+    EXPECT_EQ(part->Volume(), 70);
+    EXPECT_EQ(Cell(part, TrackColumn::Volume), "70");
+    popup->CBLock->click();   // cleared: not set
+    EXPECT_EQ(Cell(part, TrackColumn::Volume), "--");
+    popup->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(TrackListTest, RowsAndCursorFollowEachOther) {

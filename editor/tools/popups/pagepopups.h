@@ -7,12 +7,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QSlider;
 
 namespace qv {
 
+class TECCharButton;
 class TECCheckBox;
+class TECScrollWinControl;
 
 class TFVolumeBalance : public QWidget {
 public:
@@ -24,6 +27,18 @@ public:
     std::function<void(QWidget* sender, int value)> OnSelect;
     TECCheckBox* CBLock = nullptr;
     QSlider* TBValue = nullptr;
+
+    // Shown without waiting with its top-right corner at a screen point.
+    void ShowAt(QPoint topRight);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Report();
+    bool FSetting = false;
 };
 
 class TFChoosePage : public QWidget {
@@ -35,9 +50,22 @@ public:
     int GetPageCount() const { return FPageCount; }
     std::function<void(QWidget* sender)> OnSelect;
 
+    // The page buttons, by page index, on SBPages.
+    const std::vector<TECCharButton*>& PageButtons() const { return FButtons; }
+    TECScrollWinControl* SBPages = nullptr;
+    // Places the popup under Control (PlacePopupForm) and shows it.
+    void ShowUnder(QWidget* control);
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     int FPageIndex = 0;
     int FPageCount = 0;
+
+private:
+    void BuildPageButtons();
+    void PageClick(int index);
+    std::vector<TECCharButton*> FButtons;
 };
 
 } // namespace qv

@@ -1,0 +1,76 @@
+// The Design palette's keys: its own key preview and the keys the main form
+// passes on while the Design tab is the active tool.
+#include "editor/tools/design.h"
+
+#include "controls/buttons/charbutton.h"
+#include "editor/document/documenthost.h"
+#include "editor/document/fileeditor.h"
+#include "scorewindow/window.h"
+
+namespace qv {
+
+namespace {
+constexpr int VkEscape = 0x1B;
+} // namespace
+
+// A two-member cycle: the first, then the second, then Point.
+void TFDesign::StepCycle(const char* first, const char* second) {
+    if (IsDown(first))
+        PressTool(second);
+    else if (IsDown(second))
+        BackToPoint();
+    else
+        PressTool(first);
+}
+
+// A tool's key: Point when it is down, else the tool; a text the window
+// would start to edit does not take the key's own letter.
+void TFDesign::ToggleKey(const char* name, bool skipChar) {
+    if (IsDown(name)) {
+        BackToPoint();
+        return;
+    }
+    if (skipChar) {
+        TFFileEditor* editor = FHost.ActiveEditor();
+        if (TQVWindow* window = editor ? editor->GetActiveWindow() : nullptr) window->FSkipNextChar = true;
+    }
+    PressTool(name);
+}
+
+bool TFDesign::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
+    if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+    bool used = true;
+    Guarded([&] {
+        switch (key) {
+        case VkEscape:
+        case 'Q': BackToPoint(); break;
+        case 'W':
+            if (Shown("CBMultiplyDesign"))
+                CBMultiplyDesignClick();
+            else
+                CBQuickDesignClick();
+            break;
+        case 'E':
+            FHost.SetActiveTool(this);
+            CBEraseDesignClick();
+            break;
+        case 'T': ToggleKey("CBText", false); break;
+        case 'O': ToggleKey("CBOLEObject", false); break;
+        case 'B': ToggleKey("CBExpression", true); break;
+        case 'N': ToggleKey("CBInscription", true); break;
+        case 'K': ToggleKey("CBLyric", true); break;
+        case 'L': StepCycle("CBLine", "CBPointLine"); break;
+        case 'R': StepCycle("CBRectangle", "CBFillRectangle"); break;
+        case 'C': StepCycle("CBEllipse", "CBFillEllipse"); break;
+        case 'P': StepCycle("CBPie", "CBFillPie"); break;
+        case 'S': StepCycle("CBSegment", "CBFillSegment"); break;
+        case 'U': StepCycle("CBPolyline", "CBCurve"); break;
+        case 'A': ToggleKey("CBArc", false); break;
+        case 'I': ToggleKey("CBImage", false); break;
+        default: used = false; break;
+        }
+    });
+    return used;
+}
+
+} // namespace qv
