@@ -312,6 +312,11 @@ TEST(NavigatorGrab, HundredPageScore) {
     const QImage image = navigator.grab().toImage();
     EXPECT_TRUE(image.save(dir + "/navigator-100pages.png"));
     EXPECT_GT(navigator.Viewer()->PixelsPerMeasure(), 0.0);
+    // Floating and rotated: top to bottom.
+    navigator.Rotate();
+    navigator.resize(navigator.PreferredSize());
+    EXPECT_TRUE(navigator.grab().toImage().save(dir + "/navigator-100pages-vertical.png"));
+    EXPECT_EQ(navigator.Viewer()->Orientation(), noVertical);
 }
 
 } // namespace
