@@ -7,12 +7,15 @@
 #include "controls/buttons/hideshow.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
+#include "editor/tools/popups/pagepopups.h"
+#include "scorewindow/drawpage.h"
 #include "platform/base/exception.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include <algorithm>
@@ -183,7 +186,20 @@ void TFFileEditor::QVWindowSelectedChanged() {
 }
 
 void TFFileEditor::QVWindowChoosePage() {
-    // The page chooser popup is not part of this form yet: nothing opens.
+    TQVWindow* window = GetActiveWindow();
+    if (!window) window = QVWindow;
+    if (!window || !QVScore) return;
+    // The index before the count: the rebuilt buttons show the page pressed.
+    auto* chooser = new TFChoosePage;
+    chooser->SetPageIndex(window->FCursorPage);
+    chooser->SetPageCount(LaidOutPageCount(*QVScore));
+    chooser->OnSelect = [this, target = QPointer<TQVWindow>(window)](QWidget* sender) {
+        const int page = static_cast<TFChoosePage*>(sender)->GetPageIndex();
+        Guarded([&] {
+            if (target) target->SetCursorPage(page);
+        });
+    };
+    chooser->ShowUnder(window);
 }
 
 void TFFileEditor::QVWindowZoomChanged() { FHost.UpdateActions(); }

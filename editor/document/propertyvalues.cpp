@@ -20,9 +20,9 @@
 #include "model/score.h"
 #include "model/undo.h"
 #include "platform/base/units.h"
+#include "editor/tools/popups/stylepopups.h"
 #include "scorewindow/window.h"
 
-#include <QColorDialog>
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QListWidget>
@@ -593,15 +593,29 @@ void TFFileEditor::PVPropertiesEditButtonClick() {
                                          at, chosen);
             return;
         }
-        auto* dialog = new QColorDialog(current, FHost.DialogParent());
-        dialog->setObjectName(QStringLiteral("FColors"));
-        dialog->setWindowTitle(QStringLiteral("Colors"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(dialog, &QColorDialog::colorSelected, dialog, [chosen](const QColor& c) {
-            chosen(static_cast<uint32_t>(c.red() | c.green() << 8 | c.blue() << 16));
-        });
-        dialog->move(at);
-        dialog->show();
+        auto* popup = new TFColors;
+        popup->SetColor(static_cast<uint32_t>(current.red() | current.green() << 8 | current.blue() << 16));
+        popup->OnSelect = [chosen](QWidget*, int colour) { chosen(static_cast<uint32_t>(colour)); };
+        popup->move(at);
+        popup->ShowUnder(nullptr);
+        return;
+    }
+    case TQVPropertyShow::LineStyle:
+    case TQVPropertyShow::FillStyle: {
+        const int current = node->GetValue(0).toInt();
+        TQVStylePopup* popup = nullptr;
+        if (row->Show == TQVPropertyShow::LineStyle) {
+            auto* lines = new TFLineStyles;
+            lines->SetLineStyle(static_cast<uint8_t>(std::clamp(current, 0, 255)));
+            popup = lines;
+        } else {
+            auto* fills = new TFBrushStyles;
+            fills->SetBrushStyle(static_cast<uint8_t>(std::clamp(current, 0, 255)));
+            popup = fills;
+        }
+        popup->OnSelect = [pickValue](QWidget*, int style) { pickValue(style); };
+        popup->move(at);
+        popup->ShowUnder(nullptr);
         return;
     }
     case TQVPropertyShow::MusicFont: {

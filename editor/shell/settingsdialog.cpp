@@ -9,6 +9,7 @@
 #include "editor/shell/chooserhooks.h"
 #include "editor/shell/devicetest.h"
 #include "editor/shell/programmodule.h"
+#include "editor/tools/popups/stylepopups.h"
 #include "platform/base/exception.h"
 #include "platform/midi/midiports.h"
 #include "playback/dialogs/choosetembr.h"
@@ -17,7 +18,6 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -89,14 +89,6 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
         return QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(start),
                                             "Pictures (*.png *.jpg *.jpeg *.bmp *.gif)")
             .toStdString();
-    };
-    ChooseColor = [this](uint32_t& color) {
-        // Colours are kept as 0x00BBGGRR.
-        const QColor start(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-        const QColor chosen = QColorDialog::getColor(start, this);
-        if (!chosen.isValid()) return false;
-        color = uint32_t(chosen.red()) | uint32_t(chosen.green()) << 8 | uint32_t(chosen.blue()) << 16;
-        return true;
     };
     ChooseDuration = OpenDurationChooser;
     StartProgram = [](const std::string& program) { QProcess::startDetached(QString::fromStdString(program), {}); };
@@ -678,9 +670,21 @@ void TFSettingsModule::SBTembrClick(bool first) {
 }
 
 void TFSettingsModule::CBColorPlaybackClick() {
-    uint32_t color = FPlayColor;
-    if (ChooseColor && ChooseColor(color)) FPlayColor = color;
-    UpdatePlayDurationButton();
+    if (ChooseColor) {
+        uint32_t color = FPlayColor;
+        if (ChooseColor(color)) FPlayColor = color;
+        UpdatePlayDurationButton();
+        return;
+    }
+    // The colour popup under the button; its pick is the new colour.
+    auto* popup = new TFColors;
+    popup->SetColor(FPlayColor);
+    popup->OnSelect = [self = QPointer<TFSettingsModule>(this)](QWidget*, int color) {
+        if (!self) return;
+        self->FPlayColor = static_cast<uint32_t>(color);
+        self->UpdatePlayDurationButton();
+    };
+    popup->ShowUnder(CBColorPlayback);
 }
 
 void TFSettingsModule::CBPlayDurationClick() {

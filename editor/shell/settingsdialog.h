@@ -177,7 +177,8 @@ public:
     std::function<int(int program)> ChooseTembr;
     // The picture file dialog: the chosen file, empty for Cancel.
     std::function<std::string(const std::string& start)> ChoosePicture;
-    // The colour chooser: true and the colour for OK.
+    // The colour chooser: true and the colour for OK (tests set it); unset:
+    // the colour popup TFColors under the button.
     std::function<bool(uint32_t& color)> ChooseColor;
     // The note-value chooser under the play-duration button: calls chosen
     // with the picked duration. Unset: the button steps to the next value.

@@ -10,6 +10,7 @@
 #include "editor/document/lanes/lyriclane.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/toolpanel.h"
+#include "editor/tools/popups/stylepopups.h"
 #include "model/musichelpers.h"
 #include "model/score.h"
 #include "platform/graphics/canvas.h"
@@ -17,7 +18,6 @@
 #include "playback/catalogs/styles.h"
 #include "scorewindow/window.h"
 
-#include <QColorDialog>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -684,16 +684,13 @@ void TQVStyleBar::MITextColorDropDownClick()
         return;
     }
     // The colour chooser opens below the button, its right edge at the button's.
-    auto* dialog = new QColorDialog(QColor(RedOf(FValues.Color), GreenOf(FValues.Color), BlueOf(FValues.Color)),
-                                    &FOwner);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* popup = new TFColors;
+    popup->SetColor(FValues.Color);
+    popup->OnSelect = [chosen](QWidget*, int color) { chosen(static_cast<uint32_t>(color)); };
     const TECItemRect& r = MITextColor->ItemRect();
     const QPoint corner = MTSettings->mapToGlobal(QPoint(r.Right, r.Bottom));
-    dialog->move(corner.x() - dialog->sizeHint().width(), corner.y());
-    QObject::connect(dialog, &QColorDialog::colorSelected, this, [chosen](const QColor& color) {
-        chosen(RGBColor(color.red(), color.green(), color.blue()));
-    });
-    dialog->show();
+    popup->move(corner.x() - popup->width(), corner.y());
+    popup->ShowUnder(nullptr);
 }
 
 void TQVStyleBar::TextColorChosen(uint32_t color)

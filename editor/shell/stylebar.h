@@ -120,7 +120,7 @@ public:
     void MITextColorClick();
     void MITextColorDrawItem(TQVCanvas& canvas, const TECItemRect& rect);
     // The colour chooser: opens it without waiting and calls back with the
-    // chosen colour (tests replace it); unset: a QColorDialog.
+    // chosen colour (tests replace it); unset: the colour popup TFColors.
     std::function<void(uint32_t current, std::function<void(uint32_t)> chosen)> ChooseColor;
 
 private:

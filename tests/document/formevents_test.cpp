@@ -3,9 +3,14 @@
 #include "tests/document/testhost.h"
 
 #include "controls/buttons/charbutton.h"
+#include "editor/tools/popups/pagepopups.h"
+#include "scorewindow/drawpage.h"
 #include "platform/base/exception.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
+
+#include <QApplication>
+#include <QPointer>
 
 namespace qvtest {
 namespace {
@@ -38,6 +43,26 @@ TEST_F(FormEventsTest, EventsThatRefreshTheMainFormsActions) {
     const int before = Host->UpdateActionsCount;
     window.SetZoom(window.Zoom() + 25);
     EXPECT_GT(Host->UpdateActionsCount, before);
+}
+
+TEST_F(FormEventsTest, PageButtonOpensTheChooserAndTheChosenPageIsShown) {
+    TFFileEditor& editor = OpenScore("pages.sfd", 90, 4);
+    TQVWindow& window = *editor.QVWindow;
+    const int pages = LaidOutPageCount(*editor.QVScore);
+    ASSERT_GE(pages, 2);
+    window.OnChoosePage();
+    TFChoosePage* chooser = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* c = dynamic_cast<TFChoosePage*>(w); c && c->isVisible()) chooser = c;
+    ASSERT_NE(chooser, nullptr);
+    QPointer<QWidget> alive(chooser);
+    ASSERT_EQ(static_cast<int>(chooser->PageButtons().size()), pages);
+    EXPECT_EQ(chooser->GetPageIndex(), window.FCursorPage);
+    EXPECT_TRUE(chooser->PageButtons()[static_cast<size_t>(window.FCursorPage)]->Down());
+    chooser->PageButtons()[static_cast<size_t>(pages - 1)]->Click();
+    EXPECT_EQ(window.FCursorPage, pages - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 TEST_F(FormEventsTest, InsertKeyTogglesTheAddStateThroughTheMainForm) {

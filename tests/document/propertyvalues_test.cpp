@@ -9,6 +9,8 @@
 #include "model/text.h"
 #include "model/undo.h"
 #include "platform/base/exception.h"
+#include "controls/buttons/charbutton.h"
+#include "editor/tools/popups/stylepopups.h"
 
 #include <QImage>
 #include <QListWidget>
@@ -279,6 +281,50 @@ TEST_F(PropertyValuesTest, ColourPickGoesToTheRowCurrentWhenItReports) {
     pick(3);
     EXPECT_EQ(VariantToInt(Items(editor, 0)[0]->GetPropertyValue(TQVViewStyle::vsComposition, piBrackets)), 3);
 }
+
+// The visible popup of a class, nil when none is open.
+template <class TPopup> TPopup* OpenPopup() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* popup = dynamic_cast<TPopup*>(widget); popup && popup->isVisible()) return popup;
+    return nullptr;
+}
+
+// A rectangle's row of the id with a value opens its popup (Open finds
+// it), which shows the value pressed; a click writes another value.
+struct TStylePopupCase {
+    int Id;
+    int Before;
+    std::function<TQVStylePopup*()> Open;
+    int Clicked;
+};
+
+class StylePopupRowTest : public PropertyValuesTest {
+protected:
+    void Run(const TStylePopupCase& c) {
+        TFFileEditor& editor = OpenPanel();
+        TQVItem* rectangle = Loose(itRectangle);
+        rectangle->SetPropertyValue(TQVViewStyle::vsAll, c.Id, c.Before);
+        SelectLoose(editor, {rectangle});
+        MakeCurrent(editor, RowOf(editor, c.Id));
+        editor.PVPropertiesEditButtonClick();
+        TQVStylePopup* popup = c.Open();
+        ASSERT_NE(popup, nullptr);
+        if (auto* colours = dynamic_cast<TFColors*>(popup)) {
+            EXPECT_TRUE(colours->ColorButton(6)->Down()) << "red, the current colour";
+            colours->ColorButton(10)->Click();
+        } else {
+            EXPECT_EQ(popup->PressedButton(), popup->ButtonOfValue(c.Before));
+            popup->ButtonOfValue(c.Clicked)->Click();
+        }
+        EXPECT_EQ(VariantToInt(rectangle->GetPropertyValue(TQVViewStyle::vsComposition, c.Id)), c.Clicked);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(OpenPopup<TQVStylePopup>(), nullptr);
+    }
+};
+
+TEST_F(StylePopupRowTest, LineStyle) { Run({piLineStyle, 2, [] { return OpenPopup<TFLineStyles>(); }, 4}); }
+TEST_F(StylePopupRowTest, FillStyle) { Run({piBrushStyle, 6, [] { return OpenPopup<TFBrushStyles>(); }, 1}); }
+TEST_F(StylePopupRowTest, FillColour) { Run({piFillColor, 0x0000FF, [] { return OpenPopup<TFColors>(); }, 0x800080}); }
 
 TEST_F(PropertyValuesTest, PopupListDrawsTheValuesAndAppliesThePick) {
     TFFileEditor& editor = OpenPanel();

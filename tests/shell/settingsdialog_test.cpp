@@ -4,6 +4,7 @@
 #include "tests/shell/settingsfixture.h"
 
 #include "editor/shell/settingsdialog.h"
+#include "editor/tools/popups/stylepopups.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/palettes/choosers.h"
 #include "controls/grids/propertyview.h"
@@ -12,6 +13,7 @@
 #include "editor/shell/playingpanel.h"
 #include "playback/transport/playbackmodule.h"
 
+#include <QApplication>
 #include <QListWidget>
 
 #include <QButtonGroup>
@@ -121,6 +123,24 @@ TEST_F(SettingsDialogTest, OkWithNothingChangedRewritesOnlyTheInputAndTheKeyName
     EXPECT_EQ(now.RecordQuantize, held.RecordQuantize);
     EXPECT_EQ(now.Password, "secret word");
     for (const std::string& line : IniLines()) EXPECT_EQ(line.find("secret word"), std::string::npos);
+}
+
+TEST_F(SettingsDialogTest, PlaybackColourComesFromTheColourPopup) {
+    MakeSettingsForm();
+    Form->Settings().SetColorPlayback(0x0000FF);
+    {
+        TFSettingsModule dialog(*Form);
+        dialog.show();
+        dialog.CBColorPlayback->click();
+        qv::TFColors* popup = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = dynamic_cast<qv::TFColors*>(w); p && p->isVisible()) popup = p;
+        ASSERT_NE(popup, nullptr);
+        EXPECT_TRUE(popup->ColorButton(6)->Down()) << "red, the colour now";
+        popup->ColorButton(3)->Click();
+        dialog.BBOk->click();
+    }
+    EXPECT_EQ(Form->Settings().Values().ColorPlayback, 0x008000u);
 }
 
 TEST_F(SettingsDialogTest, HeldValuesNoButtonStandsForAreKeptUntilAButtonIsPressed) {

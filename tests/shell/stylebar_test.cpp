@@ -10,6 +10,8 @@
 #include "editor/document/lanes/lyriclane.h"
 #include "editor/shell/programmodule.h"
 #include "editor/shell/stylebar.h"
+#include "editor/tools/popups/stylepopups.h"
+#include "controls/buttons/charbutton.h"
 #include "layout/layoutrecords.h"
 #include "model/item.h"
 #include "model/itemtypes.h"
@@ -23,7 +25,9 @@
 #include "tests/document/selectedtext.h"
 #include "playback/catalogs/styles.h"
 
+#include <QApplication>
 #include <QFontDatabase>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QToolBar>
@@ -320,6 +324,26 @@ TEST_F(StyleBarTest, ColourRecoloursTheSelectionAndReachesTheScoreLater)
     EXPECT_EQ(editor.QVScore->NewItemColor, 0u);
     editor.ApplyInsertDefaults();
     EXPECT_EQ(editor.QVScore->NewItemColor, 0x00FF00u);
+}
+
+TEST_F(StyleBarTest, ColourPopupOpensUnderTheButtonAndItsPickRecolours)
+{
+    MakeToolForm();
+    TFFileEditor& editor = AddTwoWindowDocument("a.sfd");
+    TQVText* text = AddSelectedText(editor, "Arial", 12, 0);
+    Bar().SetTextColor(0x800000);
+    Bar().MITextColorDropDownClick();
+    TFColors* popup = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* p = dynamic_cast<TFColors*>(w); p && p->isVisible()) popup = p;
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->ColorButton(9)->Down()) << "navy, the colour now";
+    QPointer<QWidget> alive(popup);
+    popup->ColorButton(6)->Click();
+    EXPECT_EQ(text->Data().U32(TextRec::Color), 0x0000FFu);
+    EXPECT_EQ(Bar().Current().Color, 0x0000FFu);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(alive.isNull());
 }
 
 // A picture of the style bar.

@@ -168,7 +168,13 @@ void TFChoosePage::BuildPageButtons() {
         delete FButtons.back();
         FButtons.pop_back();
     }
-    QWidget* area = SBPages->Content();
+    // The buttons stand on one sheet: the scroll box follows one child.
+    if (!FSheet) {
+        FSheet = new QWidget(SBPages->Content());
+        FSheet->move(0, 0);
+        FSheet->show();
+    }
+    QWidget* area = FSheet;
     for (int i = 0; i < FPageCount; ++i) {
         TECCharButton* button;
         if (i < static_cast<int>(FButtons.size())) {
@@ -196,6 +202,7 @@ void TFChoosePage::BuildPageButtons() {
     // A scrolling list widens by its scroll bar, so no column hides under it.
     const int bar = fits || FPageCount == 0 ? 0 : SBPages->verticalScrollBar()->sizeHint().width();
     SBPages->setVerticalScrollBarPolicy(bar == 0 ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    FSheet->resize(width, height + 1);
     setFixedSize(width + bar, fits ? height + 1 : MaxChooserHeight);
     SBPages->setGeometry(rect());
     SBPages->UpdateScrollBars();

@@ -66,6 +66,7 @@ private:
     void BuildPageButtons();
     void PageClick(int index);
     std::vector<TECCharButton*> FButtons;
+    QWidget* FSheet = nullptr;
 };
 
 } // namespace qv

@@ -168,8 +168,11 @@ bool TQVStylePopup::eventFilter(QObject* watched, QEvent* event) {
 void TQVStylePopup::ShowUnder(QWidget* control) {
     // Opened from a modal dialog, the popup belongs to it: the dialog's
     // modality would otherwise block the popup's window.
-    if (QWidget* modal = QApplication::activeModalWidget())
-        if (modal != this) setParent(modal, windowFlags());
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        const QPoint at = pos();
+        setParent(modal, windowFlags());
+        move(at);
+    }
     if (control) PlacePopupForm(control, this);
     show();
     activateWindow();
