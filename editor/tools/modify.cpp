@@ -86,8 +86,8 @@ const std::vector<TButtonRow>& ButtonRows() {
         {"CBUnionNote", "\u2040", "Join pair of notes", TKind::Click, 0, false},
         {"CBDecOffDole", "\u21E4", "Decrease space before", TKind::Repeat, 0, false},
         {"CBIncOffDole", "\u21E5", "Increase space before", TKind::Repeat, 0, false},
-        {"CBStaffUp", "\u2B71", "Move staff up", TKind::Repeat, 0, false},
-        {"CBStaffDown", "\u2B73", "Move staff down", TKind::Repeat, 0, false},
+        {"CBStaffUp", "\u21C8", "Move staff up", TKind::Repeat, 0, false},
+        {"CBStaffDown", "\u21CA", "Move staff down", TKind::Repeat, 0, false},
         {"CBIncLeftStaff", "|\u2192", "Increase left offset of staff", TKind::Repeat, 0, false},
         {"CBDecLeftStaff", "|\u2190", "Decrease left offset of staff", TKind::Repeat, 0, false},
         {"CBDecRightStaff", "\u2192|", "Decrease right offset of staff", TKind::Repeat, 0, false},
@@ -101,7 +101,7 @@ const std::vector<TButtonRow>& ButtonRows() {
         {"CBSizeAlign", "\u25A3", "Size align <Ctrl+Alt+S>", TKind::Click, 0, false},
         {"CBLineCount", "\u2630", "Staff line count", TKind::Click, 0, false},
         {"CBAddStaffBreak", "\u21B5", "Staff break (Alt+Enter)", TKind::Toggle, 4, false},
-        {"CBAddPageBreak", "\u2398", "Page break", TKind::Toggle, 5, false},
+        {"CBAddPageBreak", "\u00B6", "Page break", TKind::Toggle, 5, false},
         {"CBHideStaff", "\u2205", "Start/Stop hide staff", TKind::Toggle, 4, false},
         {"CBMovement", "\u00A7", "New movement", TKind::Toggle, 4, false},
         {"CBMeasureAlign", "\u2503\u2503", "Measures align", TKind::Toggle, 6, false},
@@ -307,6 +307,8 @@ void TFModify::MakeButtons() {
         }
         if (row.Drop) button->OnButtonClick = [this](TECCharButton& b) { Guard([&] { DropDownClick(b); }); };
     }
+    for (const char* name : {"CBPitchUp", "CBPitchDown", "CBBarUnionStyle", "CBMeasureAlignStyle"})
+        Button(name)->SetCustomDraw(true);
     for (const char* name : {"CBPitchUp", "CBPitchDown"})
         Button(name)->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& c, const QRect& r) {
             DrawPitchFace(b, c, r);
