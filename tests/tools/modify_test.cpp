@@ -127,6 +127,27 @@ TEST_F(ModifyTest, ThePitchButtonsDropDownPartOpensItsPopupAndTransposesNothing)
 TEST_F(ModifyTest, TheTransposeAmountsAreStoredPositiveForReverse) {
     MakeCommandForm();
     TFModify& palette = Palette();
+    // Reverse transposition by 3 runs the score's transposition by -3: the
+    // same as the operation itself on a twin document.
+    TFFileEditor& twin = AddDocument("twin.sfd");
+    EditingOf(*twin.QVScore).TransposeSelection(-3, nullptr);
+    TFFileEditor& editor = AddDocument("song.sfd");
+    palette.FPitchDown = 3;
+    Hold("CBPitchDown", 0);
+    TQVMeasure* changed = editor.QVScore->GetActivePart()->GetMeasure(0);
+    TQVMeasure* expected = twin.QVScore->GetActivePart()->GetMeasure(0);
+    ASSERT_EQ(changed->Items().Count(), expected->Items().Count());
+    for (int i = 0; i < changed->Items().Count(); ++i)
+        EXPECT_TRUE(changed->Items().Get(i)->Data() == expected->Items().Get(i)->Data()) << i;
+    EXPECT_EQ(editor.QVScore->GetUndoCount(), 1);
+    TQVScore original;
+    original.LoadFromFile(FilePath("song.sfd").string());
+    bool differs = false;
+    TQVMeasure* before = original.GetPiece(0)->GetPart(0)->GetMeasure(0);
+    for (int i = 0; i < changed->Items().Count() && i < before->Items().Count(); ++i)
+        differs |= !(changed->Items().Get(i)->Data() == before->Items().Get(i)->Data());
+    EXPECT_TRUE(differs) << "the notes at the cursor moved";
+
     palette.PitchDownChanged(-5);
     EXPECT_EQ(palette.FPitchDown, 5);
     palette.PitchUpChanged(-4);
