@@ -6,6 +6,7 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/common/imagelist.h"
 #include "controls/globals/globals.h"
+#include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/scroll/scrollpanel.h"
 #include "controls/settings/settingsstore.h"
@@ -193,7 +194,7 @@ int TFModify::AlignCode(int style, int count) {
 }
 
 TFModify::TFModify(TQVModifyHost& host, QWidget* parent) : QWidget(parent), FHost(host) {
-    setObjectName("FModify");
+    TECFormLanguage* language = CreateFormLanguage(this, FormSection);
     setWindowTitle("Modify");
     setFocusPolicy(Qt::StrongFocus);
     FImages = painters::MakeButtonImages();
@@ -220,6 +221,7 @@ TFModify::TFModify(TQVModifyHost& host, QWidget* parent) : QWidget(parent), FHos
     CBAttach = corner("CBAttach", "\u2934", "Attach");
     CBRotate->OnClick = [this](TECCharButton&) { Guard([this] { Rotate(); }); };
     CBAttach->OnClick = [this](TECCharButton&) { Guard([this] { Attach(); }); };
+    language->Loaded();
     ReadSettings();
     for (const char* name : HiddenButtons) Button(name)->setVisible(false);
     ArrangeButtons();
