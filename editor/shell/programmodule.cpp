@@ -73,6 +73,8 @@ void InstallDocumentProperties(TFProgramModule& form);
 // The setup dialogs behind New, "New lessons", "Add composition", "Add
 // lesson" and "Add part" (setupdialogs.cpp).
 void InstallSetupDialogs(TFProgramModule& form);
+// Modify dialogs: "Join notes style" and "Add page break" (modifycommands.cpp).
+void InstallModifyDialogs(TFProgramModule& form);
 // The part, staff and voice properties dialogs (setupproperties-parts.cpp).
 void InstallPartPropertyDialogs(TFProgramModule& form);
 
@@ -123,6 +125,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallValueDialogs(*this);
     InstallLockAndItems(*this);
     InstallSetupDialogs(*this);
+    InstallModifyDialogs(*this);
     InstallPartPropertyDialogs(*this);
     ConnectToolBridge();
     ConnectNews();
