@@ -434,8 +434,11 @@ void TFModify::ClickButton(TECCharButton& button) {
         if (dialog.LCount) dialog.LCount->setText(button.toolTip());
         dialog.UDCount->setValue(window->GetStaffLinesAtCursor());
         if (ExecDialog(dialog) != QDialog::Accepted) return;
-        Editing(*editor).InsertMark(ClearedPresentation(), itStaffLines,
-                                    static_cast<uint8_t>(dialog.UDCount->value()), 0, 0, "", 0);
+        // The staff-line mark carries its count in its value word, where the
+        // layout and the cursor read it.
+        const int count = dialog.UDCount->value();
+        Editing(*editor).InsertMark(ClearedPresentation(), itStaffLines, static_cast<uint8_t>(count),
+                                    static_cast<uint16_t>(count), 0, "", 0);
         return;
     }
     auto click = clicks.find(name);
@@ -586,7 +589,6 @@ void TFModify::DropDownClick(TECCharButton& button) {
         if (!settings) return;
         QWidget* popup = name == "CBCalcEffects" ? static_cast<QWidget*>(new TFEffects(*settings, this))
                                                  : static_cast<QWidget*>(new TFDynamics(*settings, this));
-        popup->setWindowFlags(Qt::Popup);
         ShowPopup(popup, button);
     }
 }

@@ -24,6 +24,8 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
+#include <QSpinBox>
 #include <QMouseEvent>
 #include <QTimer>
 
@@ -311,6 +313,30 @@ TEST_F(ModifyTest, ThePageBreakAndMovementAskTheirDialogsAndCancelChangesNothing
     Toggle("CBMovement");
     ASSERT_NE(score.GetActiveColumn(), nullptr);
     EXPECT_EQ(score.GetActiveColumn()->MovementTitle(), "Scherzo");
+
+    // The page break asks the number of empty pages: a break of that + 1.
+    int pages = 2;
+    int lines = 4;
+    int shownLines = -1;
+    TExecAnswer counts([&](QDialog& dialog) {
+        auto* count = dynamic_cast<TFPageCount*>(&dialog);
+        if (!count) return int(QDialog::Rejected);
+        if (count->LCount->text() == "Staff line count") {
+            shownLines = count->UDCount->value();
+            count->UDCount->setValue(lines);
+        } else {
+            count->UDCount->setValue(pages);
+        }
+        return int(QDialog::Accepted);
+    });
+    Toggle("CBAddPageBreak");
+    EXPECT_EQ(score.GetActiveColumn()->Data().I16(ColumnRec::PageBreak), 3);
+    // The staff line count starts from the cursor's and makes a mark of the new one.
+    TQVWindow& window = *editor.GetActiveWindow();
+    Button("CBLineCount").Click();
+    EXPECT_EQ(shownLines, 5);
+    window.RenderPending();
+    EXPECT_EQ(window.GetStaffLinesAtCursor(), 4);
 }
 
 TEST_F(ModifyTest, StoredValuesOutsideTheirRangesReadAsDefaults) {
