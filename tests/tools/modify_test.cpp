@@ -210,6 +210,23 @@ TEST_F(ModifyTest, TheMeasureAlignmentCodeKeepsItsStylesRange) {
         {"evenly, 45 measures", false, 0, 45, 49, 39},
         {"by position, 30 measures", false, 2, 30, 127, 27},
     };
+    // Through the popup: the count it reports is held, and it shows the held one.
+    {
+        TFAlignMeasure popup;
+        popup.SetDialogMode(false);
+        popup.SetStyle(1);
+        popup.SetMeasureCount(60);
+        popup.SetAlignValue(12.6f);
+        Palette().AlignMeasureChanged(&popup);
+        EXPECT_EQ(Palette().FAlignMeasureCount, 49);
+        EXPECT_EQ(popup.GetMeasureCount(), 49);
+        int32_t value = 0;
+        EXPECT_EQ(editing.GetSystemMeasureAlignStyle(127, value), 99);
+        // Another form's notice changes nothing.
+        TFBarUnion other;
+        Palette().AlignMeasureChanged(&other);
+        EXPECT_EQ(editing.GetSystemMeasureAlignStyle(127, value), 99);
+    }
     for (const Case& c : cases) {
         editing.SetSystemMeasureAlign(c.MeasuresAlign ? 128 : 0, 0, 0);
         Palette().TakeAlignMeasure(true, c.Style, 12.6f, c.Count);
@@ -264,6 +281,17 @@ TEST_F(ModifyTest, TheTogglesFollowTheCursorAndGoUpWithoutADocument) {
     ASSERT_NE(column, nullptr);
     EXPECT_NE(column->Data().U8(ColumnRec::SystemBreak), 0);
 
+    // The beaming popup's style goes to the cursor's measure at once.
+    {
+        TFBarUnion popup;
+        popup.SetDialogMode(false);
+        popup.SetStyle(3);
+        palette.BarUnionChanged(&popup);
+        uint8_t style = 0;
+        EXPECT_TRUE(editing.GetMeasureBeaming(style));
+        EXPECT_EQ(style, 3);
+        EXPECT_EQ(Form->Store().ReadRegInteger("Modify", "BarUnionCount", -1), 3);
+    }
     // Down and up through the buttons: the system break follows.
     Toggle("CBAddStaffBreak");
     EXPECT_EQ(column->Data().U8(ColumnRec::SystemBreak), 0);
