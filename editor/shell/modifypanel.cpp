@@ -92,25 +92,24 @@ void TQVModifyPanel::KeyDown(int key, Qt::KeyboardModifiers modifiers) { Owner()
 
 // --- the floating window -----------------------------------------------------------------------
 
+// The floating window's rectangle, kept as it moves and sizes (a store that
+// cannot be written keeps the old one).
 void TQVModifyPanel::StoreBounds() {
     if (Owner().FDestroying || !isVisible() || Attached()) return;
-    Owner().Store().WriteRegString(FormSection, "Bounds", WindowBounds(*this));
+    try {
+        Owner().Store().WriteRegString(FormSection, "Bounds", WindowBounds(*this));
+    } catch (const std::exception&) {
+    }
 }
 
 void TQVModifyPanel::moveEvent(QMoveEvent* event) {
     TQVToolPanel::moveEvent(event);
-    try {
-        StoreBounds();
-    } catch (...) {
-    }
+    StoreBounds();
 }
 
 void TQVModifyPanel::resizeEvent(QResizeEvent* event) {
     TQVToolPanel::resizeEvent(event);
-    try {
-        StoreBounds();
-    } catch (...) {
-    }
+    StoreBounds();
 }
 
 void TQVModifyPanel::changeEvent(QEvent* event) {

@@ -12,6 +12,7 @@
 #include "controls/settings/settingsstore.h"
 #include "editing/editing.h"
 #include "editor/document/fileeditor.h"
+#include "editor/palettes/entrybuttons.h"
 #include "editor/setup/getname.h"
 #include "editor/shell/painters/painters.h"
 #include "editor/tools/effects.h"
@@ -208,17 +209,10 @@ TFModify::TFModify(TQVModifyHost& host, QWidget* parent) : QWidget(parent), FHos
     MakeButtons();
     PRotate = new QWidget(this);
     PRotate->setObjectName("PRotate");
-    auto corner = [this](const char* name, const char* caption, const char* hint) {
-        auto* button = new TECCharButton(PRotate);
-        button->setObjectName(name);
-        button->SetCaption(caption);
-        button->setToolTip(hint);
-        button->SetFlat(true);
-        button->resize(16, 16);
-        return button;
-    };
-    CBRotate = corner("CBRotate", "\u21BB", "Rotate");
-    CBAttach = corner("CBAttach", "\u2934", "Attach");
+    CBRotate = MakeEntryButton(PRotate, "CBRotate", "Rotate", {16, 16});
+    CBRotate->SetCaption("\u21BB");
+    CBAttach = MakeEntryButton(PRotate, "CBAttach", "Attach", {16, 16});
+    CBAttach->SetCaption("\u2934");
     CBRotate->OnClick = [this](TECCharButton&) { Guard([this] { Rotate(); }); };
     CBAttach->OnClick = [this](TECCharButton&) { Guard([this] { Attach(); }); };
     language->Loaded();
@@ -236,19 +230,15 @@ TECCharButton* TFModify::Button(const std::string& name) const {
 
 TECCharButton* TFModify::MakeButton(const char* name, const char* caption, const char* hint, int group,
                                     int dropWidth) {
-    auto* button = new TECCharButton(PClient);
-    button->setObjectName(name);
+    TECCharButton* button = MakeEntryButton(PClient, name, hint, {ButtonSize + dropWidth, ButtonSize});
     TQVFont font;
     font.Name = "DejaVu Sans";
     font.Size = 10;
     button->SetFont(font);
     button->SetCaption(caption);
-    button->setToolTip(hint);
-    button->SetFlat(true);
     button->SetGroupIndex(group);
     button->SetAllowAllUp(true);
     button->SetDropWidth(dropWidth);
-    button->resize(ButtonSize + dropWidth, ButtonSize);
     FButtons.push_back(button);
     FByName[name] = button;
     return button;
