@@ -88,6 +88,10 @@ void TQVModifyPanel::MakeActiveTool() {
     if (Owner().FActiveToolSheet != Sheet()) Owner().SetActiveTool(Sheet());
 }
 
+void TQVModifyPanel::PopupClosed() {
+    if (!Owner().FDestroying) Owner().UpdateHelperTopics(false);
+}
+
 void TQVModifyPanel::KeyDown(int key, Qt::KeyboardModifiers modifiers) { Owner().FormKeyDown(key, modifiers); }
 
 // --- the floating window -----------------------------------------------------------------------

@@ -36,6 +36,7 @@ public:
     // The floating window takes the palette's size, no larger than the main
     // form's client area.
     void FitFloating() override;
+    void PopupClosed() override;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -562,6 +562,7 @@ void TFModify::DropDownClick(TECCharButton& button) {
         popup->SetStyle(FBarUnionCount);
         popup->FSuppressChange = false;
         popup->FOnChanged = [this](QWidget* sender) { Guard([&] { BarUnionChanged(sender); }); };
+        popup->FOnClose = [this] { Guard([this] { FHost.PopupClosed(); }); };
         ShowPopup(popup, button);
     } else if (name == "CBMeasureAlignStyle") {
         auto* popup = new TFAlignMeasure();
@@ -573,6 +574,7 @@ void TFModify::DropDownClick(TECCharButton& button) {
         popup->SetMeasureCount(FAlignMeasureCount);
         popup->FSuppressChange = false;
         popup->FOnChanged = [this](QWidget* sender) { Guard([&] { AlignMeasureChanged(sender); }); };
+        popup->FOnClose = [this] { Guard([this] { FHost.PopupClosed(); }); };
         ShowPopup(popup, button);
     } else if (name == "CBCalcEffects" || name == "CBCalcVelocity") {
         TQVProgramSettings* settings = FHost.Settings();

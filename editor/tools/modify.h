@@ -66,6 +66,8 @@ public:
     virtual void KeyDown(int key, Qt::KeyboardModifiers modifiers) {}
     // The floating window follows the palette's preferred size.
     virtual void FitFloating() {}
+    // A style popup closed: the help bubble picks its topics again.
+    virtual void PopupClosed() {}
 };
 
 class TFModify : public QWidget {

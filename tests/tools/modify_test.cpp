@@ -126,6 +126,42 @@ TEST_F(ModifyTest, ThePitchButtonsDropDownPartOpensItsPopupAndTransposesNothing)
     EXPECT_EQ(editor.QVScore->GetUndoCount(), undo + 1);
 }
 
+TEST_F(ModifyTest, TheStylePopupsOpenFilledAndTheirChangesReachTheCursorsSystemAndMeasure) {
+    MakeCommandForm();
+    TFFileEditor& editor = AddDocument();
+    TQVEditing& editing = EditingOf(*editor.QVScore);
+    TFModify& palette = Palette();
+    palette.FHorzAlignStyle = 1;
+    palette.FAlignMeasureCount = 4;
+    palette.DropDownClick(Button("CBMeasureAlignStyle"));
+    auto* align = dynamic_cast<TFAlignMeasure*>(palette.OpenPopup());
+    ASSERT_NE(align, nullptr);
+    EXPECT_EQ(align->GetStyle(), 1);
+    EXPECT_EQ(align->GetMeasureCount(), 4);
+    EXPECT_EQ(editor.QVScore->GetUndoCount(), 0) << "filling the popup changes nothing";
+    align->UDMeasureCount->setValue(6);
+    int32_t value = 0;
+    EXPECT_EQ(editing.GetSystemMeasureAlignStyle(127, value), 56);
+    EXPECT_TRUE(Button("CBMeasureAlignStyle").Down());
+    align->close();
+    QApplication::processEvents();
+    EXPECT_EQ(palette.OpenPopup(), nullptr);
+
+    palette.FBarUnionCount = 2;
+    Button("CBBarUnionStyle").SetDown(true);
+    palette.DropDownClick(Button("CBBarUnionStyle"));
+    auto* beams = dynamic_cast<TFBarUnion*>(palette.OpenPopup());
+    ASSERT_NE(beams, nullptr);
+    EXPECT_EQ(beams->GetStyle(), 2);
+    beams->CBCustom->SetDown(true);
+    beams->CBCustom->Click();
+    uint8_t style = 0;
+    EXPECT_TRUE(editing.GetMeasureBeaming(style));
+    EXPECT_EQ(style, beams->GetStyle());
+    EXPECT_EQ(palette.FBarUnionCount, beams->GetStyle());
+    beams->close();
+}
+
 TEST_F(ModifyTest, TheTransposeAmountsAreStoredPositiveForReverse) {
     MakeCommandForm();
     TFModify& palette = Palette();
