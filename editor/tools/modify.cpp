@@ -221,7 +221,22 @@ TFModify::TFModify(TQVModifyHost& host, QWidget* parent) : QWidget(parent), FHos
     ArrangeButtons();
 }
 
-TFModify::~TFModify() = default;
+// A popup still open (or closed and not yet freed) goes with the palette, its
+// notices cut off first.
+TFModify::~TFModify() {
+    QWidget* popup = FPopup.data();
+    if (!popup || popup->parent() == this) return;
+    if (auto* transpose = dynamic_cast<TFHeightTranspose*>(popup)) transpose->FOnChanged = nullptr;
+    if (auto* beams = dynamic_cast<TFBarUnion*>(popup)) {
+        beams->FOnChanged = nullptr;
+        beams->FOnClose = nullptr;
+    }
+    if (auto* align = dynamic_cast<TFAlignMeasure*>(popup)) {
+        align->FOnChanged = nullptr;
+        align->FOnClose = nullptr;
+    }
+    delete popup;
+}
 
 TECCharButton* TFModify::Button(const std::string& name) const {
     auto found = FByName.find(name);

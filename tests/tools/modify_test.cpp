@@ -6,6 +6,7 @@
 #include "tests/shell/commandfixture.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/globals/globals.h"
 #include "controls/pages/pagecontrol.h"
 #include "controls/settings/settingsstore.h"
 #include "editing/editing.h"
@@ -40,6 +41,12 @@ using namespace qv;
 
 class ModifyTest : public CommandFixture {
 protected:
+    // The main form leaves its help-bubble hook behind when it goes; the
+    // popups of later tests must not reach the freed form through it.
+    void TearDown() override {
+        CommandFixture::TearDown();
+        SetShowHelperTopicsHook(nullptr);
+    }
     TFModify& Palette() {
         auto* panel = dynamic_cast<TQVModifyPanel*>(Form->ToolPanel(tlModify));
         if (!panel) throw std::runtime_error("no Modify panel");
