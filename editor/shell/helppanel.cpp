@@ -241,8 +241,11 @@ void TFProgramModule::ConnectHelpers() {
     SetChooserHelpRestoreHook([self = QPointer<TFProgramModule>(this)] {
         if (self) self->UpdateHelperTopics(false);
     });
-    SetShowHelperTopicsHook([this](const std::vector<std::string>& topics, bool show, int left, int top, int width,
-                                   int height) { ShowHelperTopics(topics, show, left, top, width, height); });
+    // A popup shown after the form is gone finds no form behind the hook.
+    SetShowHelperTopicsHook([self = QPointer<TFProgramModule>(this)](const std::vector<std::string>& topics, bool show,
+                                                                     int left, int top, int width, int height) {
+        if (self) self->ShowHelperTopics(topics, show, left, top, width, height);
+    });
     if (AHelper) {
         AHelper->setText("Helper");
         QObject::connect(AHelper, &QAction::triggered, this, Guarded([this] { AHelperExecute(); }));
