@@ -7,15 +7,22 @@
 #include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
+#include "editor/setup/expressionspage.h"
+#include "editor/setup/keynames.h"
+#include "editor/setup/partproperties.h"
+#include "editor/setup/staffproperties.h"
 #include "editor/tools/eventdialog.h"
 #include "editor/tools/popups/choosecontrol.h"
 #include "editor/tools/popups/choosepitch.h"
 #include "editor/tools/tooldialogs.h"
 #include "model/score.h"
+#include "model/termdata.h"
 #include "tests/setup/execanswer.h"
+#include "tests/setup/setupfixture.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -25,6 +32,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QSlider>
+#include <QTableWidget>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -324,6 +332,14 @@ public:
     qv::TQVSettingsStore Store;
 };
 
+// The setup dialogs' host with the program's entry dialogs.
+class TToolHost : public qvtest::TSetupHost {
+public:
+    using TSetupHost::TSetupHost;
+    qv::TQVEntryDialogs& EntryDialogs() override { return Dialogs; }
+    qv::TQVToolDialogs Dialogs{*this};
+};
+
 TEST(EventEntryDialog, RunsTheDialogAndKeepsItsPlace) {
     const auto ini = qvtest::TestTempPath("event-dialog.ini");
     std::filesystem::remove(ini);
@@ -348,6 +364,100 @@ TEST(EventEntryDialog, RunsTheDialogAndKeepsItsPlace) {
         EXPECT_EQ(dialogs.EventProperties("903C64"), std::nullopt);
     }
     std::filesystem::remove(ini);
+}
+
+// --- the editors of the setup dialogs that open the choosers ------------------------------------
+
+qv::TFChoosePitch* OpenChooser() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* chooser = dynamic_cast<qv::TFChoosePitch*>(widget); chooser && chooser->isVisible()) return chooser;
+    return nullptr;
+}
+
+// Presses note, then octave, as the user does.
+void Choose(qv::TFChoosePitch& chooser, int octave, int note) {
+    chooser.CBNote[static_cast<size_t>(note)]->SetDown(true);
+    QTest::mouseClick(chooser.CBOctave[static_cast<size_t>(octave)], Qt::LeftButton);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+class SetupEditors : public ::testing::Test {
+protected:
+    qvtest::TSetupFolder Temp;
+    TToolHost Host{Temp.Path};
+    std::unique_ptr<qv::TECLanguage> Language = English();
+};
+
+TEST_F(SetupEditors, PartRangeButtonsOpenThePitchChooser) {
+    qv::TFPartProperties dialog(Host);
+    dialog.show();
+    dialog.CBRange->setChecked(false);
+    dialog.CBRange->click();
+    ASSERT_TRUE(dialog.SBTopRange->isEnabled());
+    dialog.ETopRange->setCurrentIndex(84);
+    dialog.SBTopRange->click();
+    qv::TFChoosePitch* chooser = OpenChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetPitch(), 84);
+    EXPECT_TRUE(chooser->CBOctave[0]->isHidden()) << "the top counts octaves from 0";
+    Choose(*chooser, 8, 7);
+    EXPECT_EQ(dialog.ETopRange->currentIndex(), 8 * 12 + 7);
+    EXPECT_EQ(OpenChooser(), nullptr);
+
+    dialog.EBottomRange->setCurrentIndex(40);
+    dialog.SBBottomRange->click();
+    chooser = OpenChooser();
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->OctaveNumbering(), 0);
+    Choose(*chooser, 2, 0);
+    EXPECT_EQ(dialog.EBottomRange->currentIndex(), 24);
+    dialog.CBRange->click();
+    EXPECT_FALSE(dialog.SBTopRange->isEnabled()) << "with the range off";
+    EXPECT_FALSE(dialog.SBBottomRange->isEnabled());
+}
+
+TEST_F(SetupEditors, TuningCellButtonWritesTheChosenKey) {
+    qv::TFStaffProperties dialog(Host);
+    dialog.show();
+    dialog.SGTuning->setRowCount(1);
+    dialog.SGTuning->setItem(0, 1, new QTableWidgetItem("E2"));
+    dialog.SGTuning->setEnabled(true);
+    dialog.SGTuning->openPersistentEditor(dialog.SGTuning->item(0, 1));
+    auto* ellipsis = dialog.SGTuning->findChild<QToolButton*>("SBTuning");
+    ASSERT_NE(ellipsis, nullptr);
+    ellipsis->click();
+    qv::TFChoosePitch* chooser = OpenChooser();
+    ASSERT_NE(chooser, nullptr);
+    const int listed = static_cast<int>(qv::TuningKeyNames().indexOf("E2"));
+    EXPECT_EQ(chooser->GetPitch(), listed + 12);
+    Choose(*chooser, 5, 2);
+    dialog.SGTuning->closePersistentEditor(dialog.SGTuning->item(0, 1));
+    EXPECT_EQ(dialog.SGTuning->item(0, 1)->text(), qv::TuningKeyNames()[5 * 12 + 2 - 12]);
+}
+
+TEST_F(SetupEditors, MidiEventTermOpensTheEventDialog) {
+    qv::TQVScore score;
+    qv::TQVTermEntry entry{"CC 7", std::make_unique<qv::TQVTermData>()};
+    entry.Data->SetValues(3, 0, 0);
+    entry.Data->Text = "B07F";
+    score.Terms().push_back(std::move(entry));
+    qv::TQVExpressionsPage page(Host);
+    page.Load(score);
+    page.SetKind(3);
+    auto* ellipsis = page.findChild<QToolButton*>("SBEvent0");
+    ASSERT_NE(ellipsis, nullptr);
+    std::string shown;
+    qvtest::TExecAnswer answer([&](QDialog& dialog) {
+        auto& event = dynamic_cast<TFEventProperties&>(dialog);
+        shown = event.Event();
+        event.SetEvent("B00740");
+        event.BBOk->click();
+        return event.result();
+    });
+    ellipsis->click();
+    EXPECT_EQ(shown, "B07F");
+    EXPECT_EQ(page.Terms()[0].Data->Text, "B00740");
+    EXPECT_TRUE(page.Edited());
 }
 
 // --- pictures of each kind ---------------------------------------------------------------------

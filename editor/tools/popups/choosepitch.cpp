@@ -16,7 +16,7 @@ namespace {
 
 constexpr int NoteWidth = 30;
 constexpr int ButtonHeight = 18;
-constexpr int OctaveWidth = 110;
+constexpr int OctaveWidth = 140;
 constexpr int Border = 2;
 constexpr int TopNote = 7; // G: the highest note of the top octave
 
@@ -46,14 +46,13 @@ TFChoosePitch::TFChoosePitch() : TQVStylePopup("FChoosePitch", QStringLiteral("P
         CBNote[static_cast<size_t>(n)]->SetCaption(names[static_cast<size_t>(n)]);
     }
     for (int o = 0; o < 11; ++o) {
-        const QRect rect(Border + 2 * NoteWidth + 4, Border + o * ButtonHeight, OctaveWidth, ButtonHeight);
-        TECCharButton* button = MakeButton(this, "CBOctave", o, 2, rect);
+        TECCharButton* button = MakeButton(this, "CBOctave", o, 2, QRect(0, 0, OctaveWidth, ButtonHeight));
         button->SetCaption(std::to_string(o - 1));
         button->setToolTip(QStringLiteral("Octave"));
         button->OnClick = [this, o](TECCharButton&) { OctaveClick(o); };
         CBOctave[static_cast<size_t>(o)] = button;
     }
-    setFixedSize(2 * Border + 2 * NoteWidth + 4 + OctaveWidth, 2 * Border + 11 * ButtonHeight);
+    PlaceOctaves();
     FLanguage->Loaded();
 }
 
@@ -87,6 +86,16 @@ void TFChoosePitch::SetOctaveNumbering(int numbering) {
     for (int o = 2; o <= 10; ++o)
         CBOctave[static_cast<size_t>(o)]->SetCaption(std::to_string(first + o - 2) + " - " +
                                                      FLanguage->GetLanguageString(o - 2));
+    PlaceOctaves();
+}
+
+void TFChoosePitch::PlaceOctaves() {
+    int row = 0;
+    for (TECCharButton* button : CBOctave) {
+        if (button->isHidden() && FNumbering == 1) continue;
+        button->move(Border + 2 * NoteWidth + 4, Border + row++ * ButtonHeight);
+    }
+    setFixedSize(2 * Border + 2 * NoteWidth + 4 + OctaveWidth, 2 * Border + std::max(row, 6) * ButtonHeight);
 }
 
 void TFChoosePitch::ApplyTopOctaveLimit() {

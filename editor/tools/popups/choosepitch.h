@@ -36,6 +36,8 @@ public:
 
 private:
     void OctaveClick(int octave);
+    // The shown octave buttons one under another, the form fitted to them.
+    void PlaceOctaves();
     // While the top octave is down: notes G# to B hidden, a hidden pressed
     // note hands its down state to the next lower one.
     void ApplyTopOctaveLimit();
