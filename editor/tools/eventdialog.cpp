@@ -146,6 +146,15 @@ void TFEventProperties::BuildControls() {
         b->setText(QStringLiteral("..."));
         return b;
     };
+    // A track bar from 0 with ticks below.
+    auto slider = [panel](const char* name, int top, int maximum, int ticks, int position) {
+        auto* bar = Place(Named(new QSlider(Qt::Horizontal, panel), name), 0, top, 210, 24);
+        bar->setRange(0, maximum);
+        bar->setTickInterval(ticks);
+        bar->setTickPosition(QSlider::TicksBelow);
+        bar->setValue(position);
+        return bar;
+    };
     LChannel = Place(label("LChannel", "Channel"), 0, 4, 100, 16);
     CBChannel = Place(Named(new QComboBox(panel), "CBChannel"), 0, 20, 70);
     for (int c = 1; c <= 16; ++c) CBChannel->addItem(QString::number(c));
@@ -158,11 +167,7 @@ void TFEventProperties::BuildControls() {
     CBDrum = Place(Named(new QComboBox(panel), "CBDrum"), 0, 62, 200);
     CBDrum->setMaxVisibleItems(30);
     LVelocity = Place(label("LVelocity", "Velocity"), 0, 92, 200, 16);
-    TBVelocity = Place(Named(new QSlider(Qt::Horizontal, panel), "TBVelocity"), 0, 110, 210, 24);
-    TBVelocity->setRange(0, 127);
-    TBVelocity->setTickInterval(16);
-    TBVelocity->setTickPosition(QSlider::TicksBelow);
-    TBVelocity->setValue(127);
+    TBVelocity = slider("TBVelocity", 110, 127, 16, 127);
     LProgram = Place(label("LProgram", "Program"), 0, 64, 100, 16);
     EProgram = Place(Named(new QLineEdit(panel), "EProgram"), 0, 80, 186);
     EProgram->setReadOnly(true);
@@ -172,11 +177,7 @@ void TFEventProperties::BuildControls() {
     EControl->setReadOnly(true);
     SBControl = Place(button("SBControl"), 188, 80, 22);
     LValue = Place(label("LValue", "Value"), 0, 64, 200, 16);
-    TBValue = Place(Named(new QSlider(Qt::Horizontal, panel), "TBValue"), 0, 80, 210, 24);
-    TBValue->setRange(0, 16383);
-    TBValue->setTickInterval(2048);
-    TBValue->setTickPosition(QSlider::TicksBelow);
-    TBValue->setValue(8192);
+    TBValue = slider("TBValue", 80, 16383, 2048, 8192);
     LType = Place(label("LType", "Type"), 0, 4, 100, 16);
     CBType = Place(Named(new QComboBox(panel), "CBType"), 0, 20, 200);
     for (const char* type : MetaTypes) CBType->addItem(QString::fromLatin1(type));
