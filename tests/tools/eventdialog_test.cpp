@@ -17,6 +17,7 @@
 #include "editor/tools/tooldialogs.h"
 #include "model/score.h"
 #include "model/termdata.h"
+#include "playback/dialogs/choosetembr.h"
 #include "tests/setup/execanswer.h"
 #include "tests/setup/setupfixture.h"
 #include "tests/support/tempdir.h"
@@ -271,6 +272,21 @@ TEST_F(EventDialog, ControllerChooserSetsTheControl) {
     qvtest::TExecAnswer cancel([](QDialog&) { return static_cast<int>(QDialog::Rejected); });
     QTest::keyClick(Dialog->EControl, Qt::Key_Return);
     EXPECT_EQ(Dialog->Event(), "B00A5A");
+}
+
+TEST_F(EventDialog, InstrumentChooserSetsTheProgram) {
+    Dialog->SetEvent("C305");
+    int preset = -1;
+    qvtest::TExecAnswer answer([&](QDialog& dialog) {
+        auto& chooser = dynamic_cast<qv::TFChooseTembr&>(dialog);
+        preset = chooser.GetTembr();
+        chooser.SetTembr(10);
+        return static_cast<int>(QDialog::Accepted);
+    });
+    QTest::mouseClick(Dialog->SBProgram, Qt::LeftButton);
+    EXPECT_EQ(preset, 5);
+    EXPECT_EQ(Dialog->EProgram->text(), "10.Music Box");
+    EXPECT_EQ(Dialog->Event(), "C30A");
 }
 
 TEST(ChoosePitch, PitchNumberingAndTopOctave) {

@@ -6,6 +6,7 @@
 #include "controls/globals/nametables.h"
 #include "controls/language/language.h"
 
+#include <QApplication>
 #include <QPalette>
 
 #include <algorithm>
@@ -112,6 +113,9 @@ void TFChoosePitch::ApplyTopOctaveLimit() {
 TFChoosePitch* OpenPitchChooser(QWidget* anchor, const QRect& area, int pitch, int numbering,
                                 std::function<void(int pitch)> onPitch) {
     auto* chooser = new TFChoosePitch;
+    // Opened from a modal dialog, the popup belongs to it: the dialog's
+    // modality would otherwise block the popup's window.
+    if (QWidget* modal = QApplication::activeModalWidget()) chooser->setParent(modal, chooser->windowFlags());
     const QPoint corner = anchor->mapToGlobal(QPoint(area.right() + 1, area.bottom() + 1));
     chooser->move(corner.x() - chooser->width(), corner.y());
     chooser->SetOctaveNumbering(numbering);
