@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "controls/buttons/charbutton.h"
+#include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
+#include "editor/document/fileeditor.h"
+#include "editor/document/lanes/eventlane.h"
 #include "editor/setup/expressionspage.h"
 #include "editor/setup/keynames.h"
 #include "editor/setup/partproperties.h"
@@ -15,11 +18,16 @@
 #include "editor/tools/popups/choosecontrol.h"
 #include "editor/tools/popups/choosepitch.h"
 #include "editor/tools/tooldialogs.h"
+#include "model/column.h"
+#include "model/midievent.h"
+#include "model/movement.h"
 #include "model/score.h"
+#include "editor/shell/programmodule.h"
 #include "model/termdata.h"
 #include "playback/dialogs/choosetembr.h"
 #include "tests/setup/execanswer.h"
 #include "tests/setup/setupfixture.h"
+#include "tests/shell/commandfixture.h"
 #include "tests/support/tempdir.h"
 
 #include <QApplication>
@@ -380,6 +388,54 @@ TEST(EventEntryDialog, RunsTheDialogAndKeepsItsPlace) {
         EXPECT_EQ(dialogs.EventProperties("903C64"), std::nullopt);
     }
     std::filesystem::remove(ini);
+}
+
+// The main form's event lane: "Add event" runs the dialog and the event
+// item takes the digits left in it; a string refused at OK adds nothing.
+class EventLaneInTheProgram : public qvtest::CommandFixture {
+protected:
+    void TearDown() override {
+        CommandFixture::TearDown();
+        // The main form leaves its help-bubble hook behind when it goes.
+        qv::SetShowHelperTopicsHook({});
+    }
+};
+
+TEST_F(EventLaneInTheProgram, AddAndEditThroughTheDialog) {
+    MakeCommandForm();
+    qv::TFFileEditor& editor = AddDocument("events.sfd");
+    ASSERT_NE(dynamic_cast<qv::TQVToolDialogs*>(&Form->EntryDialogs()), nullptr);
+    auto* lane = new qv::TQVEventEditor(editor.PClient);
+    lane->setGeometry(0, 600, 1280, 200);
+    editor.OpenLanes.push_back(lane);
+    editor.AttachEventLane(lane);
+    std::vector<std::string> shown;
+    qvtest::TExecAnswer answer([&](QDialog& dialog) {
+        auto& event = dynamic_cast<TFEventProperties&>(dialog);
+        shown.push_back(event.Event());
+        event.SetEvent(shown.size() == 1 ? "903C64" : "903C6"); // the second: odd, OK refused
+        event.setResult(QDialog::Rejected);
+        event.BBOk->click(); // accepts only a whole message
+        return event.result();
+    });
+    const auto events = [&] {
+        std::vector<qv::TQVMIDIEvent*> found;
+        for (int c = 0; c < editor.QVScore->GetPiece(0)->GetColumnCount(); ++c) {
+            qv::TQVColumn* column = editor.QVScore->GetPiece(0)->GetColumn(c);
+            for (int i = 0; i < column->GetItemCount(); ++i)
+                if (auto* e = dynamic_cast<qv::TQVMIDIEvent*>(column->GetItem(i))) found.push_back(e);
+        }
+        return found;
+    };
+    editor.CBAddEventClick();
+    ASSERT_EQ(events().size(), 1u);
+    EXPECT_EQ(events()[0]->Data(), (std::vector<uint8_t>{0x90, 0x3C, 0x64}));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "") << "a new event starts empty";
+    // A second one refused at OK adds nothing.
+    editor.CBAddEventClick();
+    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(events().size(), 1u);
 }
 
 // --- the editors of the setup dialogs that open the choosers ------------------------------------
