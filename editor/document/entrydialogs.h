@@ -261,19 +261,11 @@ public:
     virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
     virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
 
-    // MIDI event dialog (eventcommands.cpp)
+    // MIDI event dialog
     // The event properties ("TFEventProperties"): the message as
-    // hexadecimal text (EEvent) going in, as the user left it on OK. This
-    // one runs the stand-in dialog below.
-    virtual std::optional<std::string> EventProperties(const std::string& text);
-};
-
-// The stand-in of the event properties dialog: the hexadecimal field
-// EEvent with OK and Cancel.
-class TFEventProperties : public QDialog {
-public:
-    explicit TFEventProperties(QWidget* parent = nullptr);
-    QLineEdit* EEvent = nullptr;
+    // hexadecimal text (EEvent) going in, as the user left it on OK. The
+    // program's entry dialogs run the dialog; here it is Cancel.
+    virtual std::optional<std::string> EventProperties(const std::string&) { return {}; }
 };
 
 } // namespace qv

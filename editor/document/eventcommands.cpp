@@ -1,6 +1,5 @@
 // The commands of the MIDI event lane: add, edit and delete event items
-// through the event properties dialog, the filter buttons, and the
-// stand-in of that dialog.
+// through the event properties dialog, and the filter buttons.
 #include "controls/buttons/charbutton.h"
 #include "controls/messageblock.h"
 #include "editing/editing.h"
@@ -9,12 +8,6 @@
 #include "editor/document/lanes/eventlane.h"
 #include "model/score.h"
 #include "scorewindow/window.h"
-
-#include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QRegularExpressionValidator>
-#include <QVBoxLayout>
 
 namespace qv {
 
@@ -31,31 +24,6 @@ int HexValue(char c) {
 }
 
 } // namespace
-
-// --- the dialog's stand-in ----------------------------------------------------------------
-
-TFEventProperties::TFEventProperties(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("TFEventProperties"));
-    setWindowTitle(QStringLiteral("MIDI event"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Message (hexadecimal bytes):"), this));
-    EEvent = new QLineEdit(this);
-    EEvent->setObjectName(QStringLiteral("EEvent"));
-    EEvent->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f]*")), EEvent));
-    layout->addWidget(EEvent);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-}
-
-std::optional<std::string> TQVEntryDialogs::EventProperties(const std::string& text) {
-    TFEventProperties dialog;
-    dialog.EEvent->setText(QString::fromStdString(text));
-    if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.EEvent->text().toStdString();
-}
 
 // --- the commands -------------------------------------------------------------------------
 

@@ -1,8 +1,10 @@
 #include "editor/setup/expressionspage.h"
 
 #include "controls/language/language.h"
+#include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/documenthost.h"
+#include "editor/document/entrydialogs.h"
 #include "model/score.h"
 #include "model/termdata.h"
 #include "model/undo.h"
@@ -16,6 +18,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -179,6 +182,21 @@ void TQVExpressionsPage::BuildRows() {
             auto* editor = new QLineEdit(QString::fromStdString(data.Text), box);
             editor->setGeometry(176, top, 100, 18);
             QObject::connect(editor, &QLineEdit::textEdited, box, storeText);
+            // The ellipsis: the event dialog edits the message.
+            auto* ellipsis = new QToolButton(box);
+            ellipsis->setObjectName(QStringLiteral("SBEvent%1").arg(t));
+            ellipsis->setText(QStringLiteral("..."));
+            ellipsis->setGeometry(277, top, 18, 18);
+            QObject::connect(ellipsis, &QToolButton::clicked, box, [this, editor, storeText] {
+                try {
+                    const auto event = FHost.EntryDialogs().EventProperties(editor->text().toStdString());
+                    if (!event) return;
+                    editor->setText(QString::fromStdString(*event));
+                    storeText(editor->text());
+                } catch (const std::exception& error) {
+                    ShowMessageBlock(window()->windowTitle().toStdString(), error.what(), 0, 2);
+                }
+            });
             row.Flag = flag;
             row.Editor = editor;
             break;

@@ -10,6 +10,7 @@
 #include "editor/setup/lengths.h"
 #include "editor/setup/propertystep.h"
 #include "editor/setup/scorebuild.h"
+#include "editor/tools/popups/choosepitch.h"
 #include "model/itemtypes.h"
 #include "model/lyric.h"
 #include "model/measure.h"
@@ -30,13 +31,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <exception>
 
 namespace qv {
@@ -114,6 +118,10 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent)
     CBRange = Named(new QCheckBox("Rage of instrument. Top", this), "CBRange");
     ETopRange = Named(new QComboBox(this), "ETopRange");
     EBottomRange = Named(new QComboBox(this), "EBottomRange");
+    SBTopRange = Named(new QToolButton(this), "SBTopRange");
+    SBTopRange->setText("...");
+    SBBottomRange = Named(new QToolButton(this), "SBBottomRange");
+    SBBottomRange->setText("...");
     CBMute = Named(new QCheckBox("Mute", this), "CBMute");
     CBVisible = Named(new QCheckBox("Visible", this), "CBVisible");
     CBSynchronization = Named(new QCheckBox("Synchronization staffs", this), "CBSynchronization");
@@ -160,9 +168,11 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent)
     grid->addWidget(TBPan, row, 1, 1, 2);
     grid->addWidget(LPanValue, row++, 3);
     grid->addWidget(CBRange, row, 0, 1, 2);
-    grid->addWidget(ETopRange, row++, 2, 1, 2);
+    grid->addWidget(ETopRange, row, 2);
+    grid->addWidget(SBTopRange, row++, 3);
     grid->addWidget(Named(new QLabel("Bottom", this), "LBottom"), row, 1);
-    grid->addWidget(EBottomRange, row++, 2, 1, 2);
+    grid->addWidget(EBottomRange, row, 2);
+    grid->addWidget(SBBottomRange, row++, 3);
     auto* interval = new QHBoxLayout;
     interval->addWidget(CBStaffInterval);
     interval->addWidget(EInterval);
@@ -203,6 +213,10 @@ TFPartProperties::TFPartProperties(TQVDocumentHost& host, QWidget* parent)
     connect(CBRange, &QCheckBox::clicked, this, [this] { RangeEnabled(); });
     connect(SBInstrument, &QToolButton::clicked, this, Guarded([this] { SBInstrumentClick(); }));
     connect(SBChannel, &QToolButton::clicked, this, Guarded([this] { SBChannelClick(); }));
+    // The top range counts octaves from 0 at its third button; the bottom keeps the plain numbering.
+    connect(SBTopRange, &QToolButton::clicked, this, Guarded([this] { RangePitchClick(ETopRange, SBTopRange, 1); }));
+    connect(SBBottomRange, &QToolButton::clicked, this,
+            Guarded([this] { RangePitchClick(EBottomRange, SBBottomRange, 0); }));
     connect(BBApply, &QPushButton::clicked, this, Guarded([this] { Apply(); }));
     connect(BBOk, &QPushButton::clicked, this, Guarded([this] {
                 Apply();
@@ -270,8 +284,16 @@ void TFPartProperties::SetPart(TQVPart* part) {
 }
 
 void TFPartProperties::RangeEnabled() {
-    ETopRange->setEnabled(CBRange->isChecked());
-    EBottomRange->setEnabled(CBRange->isChecked());
+    for (QWidget* control : std::initializer_list<QWidget*>{ETopRange, EBottomRange, SBTopRange, SBBottomRange})
+        control->setEnabled(CBRange->isChecked());
+}
+
+void TFPartProperties::RangePitchClick(QComboBox* editor, QToolButton* button, int numbering) {
+    const QRect area = editor->geometry().united(button->geometry());
+    OpenPitchChooser(this, area, std::max(editor->currentIndex(), 0), numbering,
+                     [editor = QPointer<QComboBox>(editor)](int pitch) {
+                         if (editor) editor->setCurrentIndex(std::clamp(pitch, 0, 127));
+                     });
 }
 
 bool TFPartProperties::CommitChannel() {

@@ -63,6 +63,9 @@ public:
     QCheckBox* CBRange = nullptr;
     QComboBox* ETopRange = nullptr;
     QComboBox* EBottomRange = nullptr;
+    // The range editors' buttons: the pitch chooser below each.
+    QToolButton* SBTopRange = nullptr;
+    QToolButton* SBBottomRange = nullptr;
     QCheckBox* CBMute = nullptr;
     QCheckBox* CBVisible = nullptr;
     QCheckBox* CBSynchronization = nullptr;
@@ -109,6 +112,8 @@ private:
     void SBInstrumentClick();
     void SBChannelClick();
     void RangeEnabled();
+    // The pitch chooser of a range editor: under it, preset with its key.
+    void RangePitchClick(QComboBox* editor, QToolButton* button, int numbering);
     void WritePartNames(TQVUndoRecord* record);
 };
 

@@ -9,6 +9,7 @@
 #include "editor/setup/lengths.h"
 #include "editor/setup/propertystep.h"
 #include "editor/setup/scorebuild.h"
+#include "editor/tools/popups/choosepitch.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/page.h"
@@ -25,12 +26,15 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -44,20 +48,43 @@ constexpr int MaxListedLines = 12;
 constexpr int StaffSizes[] = {30, 40, 50, 55, 60, 70, 75, 80, 90, 100};
 
 // The tuning column's editor: a drop-down list of the key names.
+// The tuning cell's editor: the pick list of keys and an ellipsis button
+// that opens the pitch chooser under the cell; the chosen key is written
+// into the cell (the chooser's octaves count from 0 at its third button, so
+// its keys run 12 above the list's).
 class TTuningDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* list = new QComboBox(parent);
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override {
+        auto* editor = new QWidget(parent);
+        editor->setObjectName("TuningEditor");
+        auto* list = new QComboBox(editor);
         list->addItems(TuningKeyNames());
-        return list;
+        auto* ellipsis = Named(new QToolButton(editor), "SBTuning");
+        ellipsis->setText("...");
+        auto* layout = new QHBoxLayout(editor);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        layout->addWidget(list, 1);
+        layout->addWidget(ellipsis);
+        const QPersistentModelIndex cell(index);
+        QObject::connect(ellipsis, &QToolButton::clicked, editor, [editor, list, cell] {
+            const QPointer<QComboBox> open(list);
+            OpenPitchChooser(editor, editor->rect(), std::max(list->currentIndex(), 0) + 12, 1, [cell, open](int key) {
+                const QStringList names = TuningKeyNames();
+                if (key < 12 || key - 12 >= names.size()) return;
+                if (open) open->setCurrentIndex(key - 12); // the editor still open commits the same
+                if (cell.isValid()) const_cast<QAbstractItemModel*>(cell.model())->setData(cell, names[key - 12]);
+            });
+        });
+        return editor;
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* list = static_cast<QComboBox*>(editor);
+        auto* list = editor->findChild<QComboBox*>();
         list->setCurrentIndex(list->findText(index.data().toString()));
     }
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<QComboBox*>(editor)->currentText());
+        model->setData(index, editor->findChild<QComboBox*>()->currentText());
     }
 };
 
