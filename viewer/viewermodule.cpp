@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -465,6 +466,7 @@ void TFViewerModule::ShowScore(const QString& path) {
     QVScore->SetProtected(false);
     QVScore->LoadFromFile(ToStd(path));
     QVScore->SetProtected(true);
+    QVScore->SetModified(false);
     ScoreShown();
     if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
     CMWindow->GotoBegin();
@@ -633,6 +635,15 @@ bool TFViewerModule::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             default:
                 break;
+            }
+        } else if (PVTracks && watched == PVTracks->viewport() && event->type() == QEvent::MouseButtonPress) {
+            // A press on the mute column's title mutes or unmutes every shown row.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            int col = 0, row = 0;
+            if (mouse->button() == Qt::LeftButton && PVTracks->MouseToCell(mouse->position().toPoint(), col, row) &&
+                row < PVTracks->FixedRows() && col == 1) {
+                PVTracksMuteAll();
+                return true;
             }
         } else if (watched == PMovie && event->type() == QEvent::Resize) {
             PMovieResize();

@@ -12,6 +12,7 @@
 #include "viewer/book.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -194,6 +195,11 @@ public:
     void PVTracksEditButtonClick(TECPropertyNode* node, int column);
     void VolumeBalanceDone(int value);
     void CMWindowActiveChanged(TQVObject* object);
+    void ClearTrackRows();
+    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
+    bool IsSecondTrackRow(const TECPropertyNode* row) const;
+    std::string TrackCaption(TQVObject* object, bool secondStaff) const;
+    void FillTrackValues(TECPropertyNode& row, TQVObject* object, bool secondStaff);
     bool MuteAllNext = true;
     bool TrackGuard = false;
 
@@ -269,8 +275,6 @@ private:
     void RestoreBounds();
     void ApplyInterfaceLanguage();
     void CreateTrackList();
-    void ClearTrackRows();
-    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
     void ShowScore(const QString& path);
     void ShowPicture(const QString& path);
     void ShowPdf(const QString& path);
@@ -290,6 +294,8 @@ private:
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FSecondRows;
     TECPropertyNode* FValueNode = nullptr;
+    QPointer<QWidget> FValuePopup;
+    bool FSelectingTrack = false;
     int FValueColumn = 0;
 };
 
