@@ -264,6 +264,16 @@ void TFViewerModule::QVScoreAddItem(TQVObject* item, TQVObject* owner) {
     }
 }
 
+void TFViewerModule::RefreshTrackRows() {
+    TFlagScope guard(TrackGuard);
+    for (const bool second : {false, true})
+        for (const auto& [object, row] : second ? FSecondRows : FTrackRows) {
+            auto* item = const_cast<TQVObject*>(object);
+            row->SetCaption(QString::fromStdString(TrackCaption(item, second)));
+            FillTrackValues(*row, item, second);
+        }
+}
+
 void TFViewerModule::QVScoreItemChanged(TQVObject* item, TQVObject* owner) {
     if (TrackGuard || FDestroying) return;
     TFlagScope guard(TrackGuard);

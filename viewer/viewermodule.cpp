@@ -465,6 +465,8 @@ void TFViewerModule::ShowScore(const QString& path) {
     if (path.isEmpty()) return;
     QVScore->SetProtected(false);
     QVScore->LoadFromFile(ToStd(path));
+    // The rows were added as the score made its objects, before it read them.
+    RefreshTrackRows();
     QVScore->SetProtected(true);
     QVScore->SetModified(false);
     ScoreShown();

@@ -196,6 +196,8 @@ public:
     void VolumeBalanceDone(int value);
     void CMWindowActiveChanged(TQVObject* object);
     void ClearTrackRows();
+    // The rows as when they were added, once the score has read their objects.
+    void RefreshTrackRows();
     TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
     bool IsSecondTrackRow(const TECPropertyNode* row) const;
     std::string TrackCaption(TQVObject* object, bool secondStaff) const;

@@ -208,6 +208,8 @@ TEST_F(ViewerForm, ShowsEachElementInItsPane) {
         EXPECT_EQ(form->VisiblePane(), c.Pane) << c.Grab;
         EXPECT_EQ(form->PVTracks->isVisible(), c.Pane == static_cast<QWidget*>(form->CMWindow)) << c.Grab;
         EXPECT_EQ(form->APlay->isEnabled(), c.PlayEnabled) << c.Grab;
+        // The PDF pane draws its pages on a thread of its own.
+        if (c.Pane == static_cast<QWidget*>(form->PPdf)) QTest::qWait(400);
         Grab(*form, c.Grab);
     }
     // What each pane holds.
