@@ -119,9 +119,13 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
     } catch (...) {
     }
     FLProgramModule->Loaded();
-    LoadBook(BookFileName);
-    TVElementsChange();
-    UpdateActions();
+    try {
+        LoadBook(BookFileName);
+        TVElementsChange();
+        UpdateActions();
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
     try {
         CreatePlayback();
     } catch (...) {
@@ -332,6 +336,7 @@ void TFViewerModule::CreateControls() {
     });
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
     connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (FSelectingQuietly) return;
         try {
             TVElementsChanging();
             TVElementsChange();
@@ -406,7 +411,12 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
         if (item != Elements->invisibleRootItem() && icon >= 0 && icon < int(FIcons.size()))
             item->setIcon(FIcons[size_t(icon)]);
     }
-    if (Elements->rowCount() > 0) TVElements->setCurrentIndex(Elements->index(0, 0));
+    // Selected without being shown: the caller shows it once.
+    if (Elements->rowCount() > 0) {
+        FSelectingQuietly = true;
+        TVElements->setCurrentIndex(Elements->index(0, 0));
+        FSelectingQuietly = false;
+    }
 }
 
 int TFViewerModule::ElementStateIcon(const std::string& path) {
@@ -498,7 +508,8 @@ void TFViewerModule::ShowHtml(const std::string& fileName) {
 void TFViewerModule::ShowElement() {
     const auto element = SelectedElement();
     const int kind = element ? element->Kind : -1;
-    if (element) {
+    // A file that cannot be read is reported; its pane shows what is left.
+    if (element) try {
         const QString path = ElementPath(*element);
         switch (kind) {
         case bkScore:
@@ -523,6 +534,8 @@ void TFViewerModule::ShowElement() {
         default:
             break;
         }
+    } catch (const std::exception& e) {
+        ReportError(e);
     }
     CMWindow->setVisible(kind == bkScore);
     PVTracks->setVisible(kind == bkScore);

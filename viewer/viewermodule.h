@@ -165,7 +165,8 @@ public:
     QToolButton* CBMusicSoftware = nullptr;
 
     // --- the book ---
-    // Clears the tree and reads the book file into it; selects the first node.
+    // Clears the tree and reads the book file into it; selects the first
+    // node without showing it (TVElementsChange shows it).
     void LoadBook(const std::string& fileName);
     // The selected element's record, nil without a selection.
     std::optional<TBookElement> SelectedElement() const;
@@ -292,6 +293,7 @@ private:
     std::function<void(const std::string&, const std::string&)> FMessage;
     std::vector<QIcon> FIcons;
     bool FDestroying = false;
+    bool FSelectingQuietly = false;
     bool FBoundsSaved = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FSecondRows;

@@ -109,6 +109,7 @@ public:
         WritePdf(Folder + "notes.pdf");
         WriteFile(Folder + "intro.wav", QByteArray("RIFF"));
         WriteFile(Folder + "letter.doc", QByteArray("doc"));
+        WriteFile(Folder + "Scores/broken.sfd", QByteArray("SFD\x01 not a score at all"));
         WriteFile(Folder + "page.html", QByteArray("<html><body>Page</body></html>"));
         QFile::link(Outside + "/x.sfd", Folder + "Scores/link.sfd");
     }
@@ -365,6 +366,18 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
         EXPECT_NE(Messages[0].find((Shared->Folder + "book.xml").toStdString()), std::string::npos) << Messages[0];
         EXPECT_EQ(Messages[0].rfind("Book: ", 0), 0u) << Messages[0];
     }
+}
+
+TEST_F(ViewerForm, ScoreThatCannotBeReadIsReported) {
+    auto form = Make("<xml><element name=Broken kind=Quavertone>Scores/broken.sfd</element>"
+                     "<element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(form->VisiblePane(), form->CMWindow);
+    Select(*form, form->Elements->index(1, 0));
+    EXPECT_GT(form->PVTracks->GetNodeCount(), 0);
+    EXPECT_GT(form->CMWindow->FPageCount, 0);
+    Select(*form, form->Elements->index(0, 0));
+    EXPECT_EQ(Messages.size(), 2u);
 }
 
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
