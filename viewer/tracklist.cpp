@@ -79,7 +79,9 @@ QImage TrackListPicture(int index) {
         for (double x : {4.5, 8.0, 11.5}) p.drawRect(QRectF(x - 0.8, 4.5, 1.6, 4.5));
         break;
     case ViewerTrack::StaffImage: // staff lines
-        for (int i = 0; i < 5; ++i) p.drawLine(QPointF(1, 4 + 2 * i), QPointF(15, 4 + 2 * i));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(ink, 1));
+        for (int i = 0; i < 5; ++i) p.drawLine(QPoint(1, 3 + 3 * i), QPoint(14, 3 + 3 * i));
         break;
     case ViewerTrack::VoiceImage: // a note
         p.setBrush(ink);

@@ -12,6 +12,7 @@
 #include "model/voice.h"
 #include "scorewindow/window.h"
 #include "viewer/tracklist.h"
+#include "tests/viewer/fakemedia.h"
 #include "viewer/viewermodule.h"
 
 #include <QApplication>
@@ -28,21 +29,6 @@ using qv::TECPropertyNode;
 using qv::TFViewerModule;
 namespace Col = qv::ViewerTrack;
 
-class NoMedia final : public qv::TQVViewerMedia {
-public:
-    void SetFileName(const QString&) override {}
-    QString FileName() const override { return {}; }
-    bool IsOpen() const override { return false; }
-    void Open() override {}
-    void Close() override {}
-    bool Playing() const override { return false; }
-    void Play() override {}
-    void Stop() override {}
-    void Previous() override {}
-    void Next() override {}
-    QSize DisplaySize() const override { return {}; }
-    void SetDisplayRect(const QRect&) override {}
-};
 
 // A book of one score with four parts: "Flute", a nameless part on the
 // drum channel, a nameless part of program 130 and a nameless piano.
@@ -69,7 +55,7 @@ protected:
         start.SettingsFile = (folder + "QuavertonePagora.ini").toStdString();
         start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
         start.WebPane = false;
-        start.MakeMedia = [](QWidget*) { return std::make_unique<NoMedia>(); };
+        start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
         start.Message = [](const std::string&, const std::string&) {};
         Form = std::make_unique<TFViewerModule>(start);
         Form->setWindowState(Qt::WindowNoState);

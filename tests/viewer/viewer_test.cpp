@@ -9,6 +9,7 @@
 #include "model/score.h"
 #include "scorewindow/window.h"
 #include "viewer/bookpaths.h"
+#include "tests/viewer/fakemedia.h"
 #include "viewer/viewermodule.h"
 
 #include <QApplication>
@@ -36,27 +37,6 @@ namespace {
 
 using qv::TFViewerModule;
 
-// A player that only remembers what it was told.
-class TFakeMedia final : public qv::TQVViewerMedia {
-public:
-    void SetFileName(const QString& fileName) override { FFileName = fileName; }
-    QString FileName() const override { return FFileName; }
-    bool IsOpen() const override { return FOpen; }
-    void Open() override { FOpen = true; }
-    void Close() override { FOpen = false; }
-    bool Playing() const override { return FPlaying; }
-    void Play() override { FPlaying = true; }
-    void Stop() override { FPlaying = false; }
-    void Previous() override {}
-    void Next() override {}
-    QSize DisplaySize() const override { return {320, 240}; }
-    void SetDisplayRect(const QRect&) override {}
-
-private:
-    QString FFileName;
-    bool FOpen = false;
-    bool FPlaying = false;
-};
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -146,21 +126,27 @@ protected:
     std::unique_ptr<TFViewerModule> Make(const std::string& book = kBook) {
         Shared->WriteBook(book);
         QFile::remove(Shared->Folder + "QuavertonePagora.ini");
-        qv::TQVViewerStart start;
-        start.ProgramFolder = Shared->Folder.toStdString();
-        start.SettingsFile = (Shared->Folder + "QuavertonePagora.ini").toStdString();
-        start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
-        start.WebPane = false;
-        start.MakeMedia = [](QWidget*) { return std::make_unique<TFakeMedia>(); };
-        start.Message = [this](const std::string& caption, const std::string& text) {
-            Messages.push_back(caption + ": " + text);
-        };
-        auto form = std::make_unique<TFViewerModule>(start);
+        auto form = std::make_unique<TFViewerModule>(Start());
         form->setWindowState(Qt::WindowNoState);
         form->resize(1100, 760);
         form->show();
         QApplication::processEvents();
         return form;
+    }
+
+    // The shared folder as the program folder, its own settings, the fake
+    // player, and the messages recorded.
+    qv::TQVViewerStart Start() {
+        qv::TQVViewerStart start;
+        start.ProgramFolder = Shared->Folder.toStdString();
+        start.SettingsFile = (Shared->Folder + "QuavertonePagora.ini").toStdString();
+        start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
+        start.WebPane = false;
+        start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
+        start.Message = [this](const std::string& caption, const std::string& text) {
+            Messages.push_back(caption + ": " + text);
+        };
+        return start;
     }
 
     static void Select(TFViewerModule& form, const QModelIndex& index) {
@@ -341,19 +327,8 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
     for (const TCase& c : cases) {
         Messages.clear();
         if (c.Book.empty()) {
-            auto form = [&] {
-                QFile::remove(Shared->Folder + "book.xml");
-                qv::TQVViewerStart start;
-                start.ProgramFolder = Shared->Folder.toStdString();
-                start.SettingsFile = (Shared->Folder + "QuavertonePagora.ini").toStdString();
-                start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
-                start.WebPane = false;
-                start.MakeMedia = [](QWidget*) { return std::make_unique<TFakeMedia>(); };
-                start.Message = [this](const std::string& caption, const std::string& text) {
-                    Messages.push_back(caption + ": " + text);
-                };
-                return std::make_unique<TFViewerModule>(start);
-            }();
+            QFile::remove(Shared->Folder + "book.xml");
+            auto form = std::make_unique<TFViewerModule>(Start());
             EXPECT_EQ(form->Elements->rowCount(), 0);
             EXPECT_EQ(form->VisiblePane(), nullptr);
         } else {
