@@ -339,7 +339,9 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
         }
         ASSERT_EQ(Messages.size(), 1u) << c.What;
         EXPECT_NE(Messages[0].find((Shared->Folder + "book.xml").toStdString()), std::string::npos) << Messages[0];
-        EXPECT_EQ(Messages[0].rfind("Book: ", 0), 0u) << Messages[0];
+        // Caption text 8 and text 2 of the viewer's language file.
+        EXPECT_EQ(Messages[0].rfind("Book: The book ", 0), 0u) << Messages[0];
+        EXPECT_NE(Messages[0].find("cannot be read"), std::string::npos) << Messages[0];
     }
 }
 
