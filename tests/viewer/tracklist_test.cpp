@@ -44,6 +44,11 @@ protected:
             piece->GetPart(1)->SetChannel(9);
             piece->GetPart(2)->SetTimbre(130);
             piece->GetPart(3)->SetTimbre(0);
+            // The piano gets a second staff, and a voice of its first staff
+            // is spread onto it.
+            new qv::TQVStaff(piece->GetPart(3));
+            Spread = new qv::TQVVoice(piece->GetPart(3)->GetStaff(0));
+            if (Spread->CanAddSecondStaff()) Spread->SetTwoStaves(true);
             score.SaveToFile((folder + "tracks.sfd").toStdString());
         }
         QFile book(folder + "book.xml");
@@ -78,6 +83,7 @@ protected:
     QTemporaryDir Folder;
     std::unique_ptr<TFViewerModule> Form;
     qv::TQVPiece* Piece = nullptr;
+    qv::TQVVoice* Spread = nullptr;
 };
 
 TEST_F(TrackList, RowsOfTheScoreWithTheirCaptions) {
@@ -170,6 +176,35 @@ TEST_F(TrackList, MuteTitleClickMutesShownRowsInTurn) {
     // A mute cell writes its part.
     Type(Row(Part(2)), Col::Mute, true);
     EXPECT_TRUE(Part(2)->Mute());
+}
+
+TEST_F(TrackList, VoiceOnTwoStavesHasARowUnderEach) {
+    qv::TQVPart* piano = Part(3);
+    ASSERT_EQ(piano->GetStaffCount(), 2);
+    qv::TQVStaff* first = piano->GetStaff(0);
+    qv::TQVStaff* second = piano->GetStaff(1);
+    qv::TQVVoice* voice = first->GetVoice(first->GetVoiceCount() - 1);
+    ASSERT_EQ(voice->SecondStaff(), second);
+    TECPropertyNode* own = Form->TrackRow(voice, false);
+    TECPropertyNode* other = Form->TrackRow(voice, true);
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(own->Parent(), Row(first));
+    EXPECT_EQ(other->Parent(), Row(second));
+    // Muting works from the first row only.
+    EXPECT_TRUE(own->GetEditable(Col::Mute));
+    EXPECT_FALSE(other->GetEditable(Col::Mute));
+    Type(other, Col::Mute, true);
+    EXPECT_FALSE(voice->Mute());
+    Type(own, Col::Mute, true);
+    EXPECT_TRUE(voice->Mute());
+    // Either row moves the cursor to its own staff.
+    qv::TQVWindow& window = *Form->CMWindow;
+    Form->PVTracksSelectCell(other);
+    EXPECT_EQ(window.FCursorPart, 3);
+    EXPECT_EQ(window.FCursorStaff, 1);
+    Form->PVTracksSelectCell(own);
+    EXPECT_EQ(window.FCursorStaff, 0);
 }
 
 TEST_F(TrackList, RowsAndCursorFollowEachOther) {
