@@ -1,0 +1,79 @@
+// The places a book's elements may reach.
+#include "viewer/bookpaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace qv {
+
+namespace {
+
+QString CanonicalFolder(const QString& bookFolder) {
+    const QString canonical = QFileInfo(bookFolder).canonicalFilePath();
+    return canonical.isEmpty() ? QString() : canonical;
+}
+
+bool HasParentSegment(const QString& path) {
+    const QStringList parts = QString(path).replace('\\', '/').split('/');
+    return parts.contains(QStringLiteral(".."));
+}
+
+QString LocalFileInside(const QString& bookFolder, const QString& path, bool allowAbsolute) {
+    if (path.isEmpty() || HasParentSegment(path)) return {};
+    const bool absolute = QDir::isAbsolutePath(path) || path.startsWith('\\');
+    if (absolute && !allowAbsolute) return {};
+    const QString full = absolute ? path : QDir(bookFolder).filePath(path);
+    const QFileInfo info(full);
+    if (!info.exists() || !info.isFile()) return {};
+    const QString canonical = info.canonicalFilePath();
+    if (!InsideBookFolder(bookFolder, canonical)) return {};
+    return canonical;
+}
+
+} // namespace
+
+bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath) {
+    const QString folder = CanonicalFolder(bookFolder);
+    if (folder.isEmpty() || canonicalPath.isEmpty()) return false;
+    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    return canonicalPath.startsWith(prefix);
+}
+
+QString BookFilePath(const QString& bookFolder, const std::string& fileName) {
+    return LocalFileInside(bookFolder, QString::fromStdString(fileName), false);
+}
+
+QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName) {
+    const QString text = QString::fromStdString(fileName).trimmed();
+    if (text.isEmpty()) return {};
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "http" || scheme == "https") return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+    if (scheme == "file") {
+        const QString local = LocalFileInside(bookFolder, url.toLocalFile(), true);
+        return local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local);
+    }
+    // Any other scheme (javascript:, data:, ftp: ...) is refused; a path
+    // without one is a file of the book.
+    if (!scheme.isEmpty() && !(scheme.size() == 1 && text.size() > 1 && text[1] == ':')) return {};
+    const QString local = LocalFileInside(bookFolder, text, true);
+    return local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local);
+}
+
+bool BookUrlAllowed(const QString& bookFolder, const QUrl& url, bool fromRemote) {
+    const QString scheme = url.scheme().toLower();
+    if (scheme == "http" || scheme == "https") return true;
+    if (scheme == "file") {
+        if (fromRemote) return false;
+        const QString path = url.toLocalFile();
+        if (HasParentSegment(path)) return false;
+        const QFileInfo info(path);
+        // A file that does not exist yet cannot lead out; its folder must lie inside.
+        const QString canonical =
+            info.exists() ? info.canonicalFilePath() : QFileInfo(info.absolutePath()).canonicalFilePath() + '/' + info.fileName();
+        return InsideBookFolder(bookFolder, canonical);
+    }
+    return false;
+}
+
+} // namespace qv

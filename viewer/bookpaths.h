@@ -1,0 +1,28 @@
+// Where the files of a book's elements may lie: inside the book's folder
+// only. Paths are resolved canonically (links followed); ".." segments,
+// absolute paths and links leading out are refused. HTML pages may also be
+// web pages (http, https); every other scheme is refused.
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+#include <string>
+
+namespace qv {
+
+// The canonical path of an existing file of a score, picture, sound, movie,
+// Word or PDF element; empty when it is refused or does not exist.
+QString BookFilePath(const QString& bookFolder, const std::string& fileName);
+// Whether `path` (canonical) lies inside the canonical book folder.
+bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath);
+// The address an HTML element opens: an http or https address as written,
+// or a file of the book's folder (a relative path, an absolute one inside
+// the folder, or a file: address inside it); an invalid address when refused.
+QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName);
+// Whether the HTML pane may load `url` (a navigation or a request): http,
+// https, and files inside the book's folder; `fromRemote`: the request comes
+// from a web page, which may reach no file at all.
+bool BookUrlAllowed(const QString& bookFolder, const QUrl& url, bool fromRemote);
+
+} // namespace qv

@@ -1,0 +1,76 @@
+// The HTML pane on Qt WebEngine, with its own off-the-record profile.
+#include "viewer/viewerbrowser.h"
+
+#include "viewer/bookpaths.h"
+
+#include <QVBoxLayout>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+namespace qv {
+
+namespace {
+
+// Every request of the pane: http and https, and files of the book asked
+// for by a file page.
+class TBookRequests : public QWebEngineUrlRequestInterceptor {
+public:
+    TBookRequests(QString folder, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), FFolder(std::move(folder)) {}
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override {
+        const QString initiator = info.initiator().scheme().toLower();
+        const QString firstParty = info.firstPartyUrl().scheme().toLower();
+        const bool fromRemote = initiator == "http" || initiator == "https" || firstParty == "http" || firstParty == "https";
+        if (!BookUrlAllowed(FFolder, info.requestUrl(), fromRemote)) info.block(true);
+    }
+
+private:
+    QString FFolder;
+};
+
+class TBookPage : public QWebEnginePage {
+public:
+    TBookPage(QString folder, QWebEngineProfile* profile, QObject* parent)
+        : QWebEnginePage(profile, parent), FFolder(std::move(folder)) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        return url.scheme() == "about" || BookUrlAllowed(FFolder, url, false);
+    }
+    QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
+
+private:
+    QString FFolder;
+};
+
+} // namespace
+
+TQVViewerBrowser::TQVViewerBrowser(const QString& bookFolder, QWidget* parent) : QWidget(parent), FBookFolder(bookFolder) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* profile = new QWebEngineProfile(this);
+    profile->setUrlRequestInterceptor(new TBookRequests(bookFolder, profile));
+    QWebEngineSettings* settings = profile->settings();
+    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    settings->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    FView = new QWebEngineView(this);
+    FView->setPage(new TBookPage(bookFolder, profile, FView));
+    layout->addWidget(FView);
+}
+
+TQVViewerBrowser::~TQVViewerBrowser() {
+    // The page goes before its profile.
+    delete FView;
+}
+
+void TQVViewerBrowser::Navigate(const QUrl& url) {
+    FUrl = url;
+    FView->setUrl(url.isValid() ? url : QUrl(QStringLiteral("about:blank")));
+}
+
+} // namespace qv

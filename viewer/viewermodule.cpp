@@ -1,0 +1,673 @@
+// The viewer's main form: start-up and shut-down, the element tree, the
+// panes and the list's show and hide buttons.
+#include "viewer/viewermodule.h"
+
+#include "controls/grids/propertyview.h"
+#include "controls/language/language.h"
+#include "controls/language/languageswitch.h"
+#include "controls/messageblock.h"
+#include "model/routines.h"
+#include "platform/base/formattext.h"
+#include "model/score.h"
+#include "playback/transport/documentplayback.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+#include "viewer/bookpaths.h"
+#include "viewer/viewerbrowser.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPdfView>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStandardItemModel>
+#include <QStandardPaths>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+TFViewerModule* GViewerModule = nullptr;
+
+constexpr const char* kFormSection = "FProgramModule";
+constexpr int kDefaultBrowserWidth = 250;
+constexpr int kLeftWidth = 265;
+constexpr int kTracksHeight = 252;
+
+// Numbered texts of the form's language record.
+enum TViewerText : int {
+    vtBookMissing = 2,  // "%s": the book file
+    vtBookCaption = 8,
+};
+
+QColor FormColor() { return QColor(0xD2, 0xD8, 0xEE); } // $EED8D2
+
+std::string ToStd(const QString& text) { return text.toStdString(); }
+
+QString LowerSuffix(const std::string& path) {
+    const QString name = QFileInfo(QString::fromStdString(path)).fileName();
+    const int dot = name.lastIndexOf('.');
+    return dot < 0 ? QString() : name.mid(dot).toLower();
+}
+
+} // namespace
+
+TFViewerModule* ViewerModule() { return GViewerModule; }
+
+QRect ReadViewerBounds(const std::string& value, const QRect& current) {
+    if (value.empty()) return current;
+    std::string text = value;
+    int left = ExtractIntToken(',', text, current.left());
+    int top = ExtractIntToken(',', text, current.top());
+    const int width = ExtractIntToken(',', text, current.width());
+    const int height = StrToIntDefault(text, current.height());
+    if (left < -width) left = 0;
+    if (top < -height) top = 0;
+    return QRect(left, top, width, height);
+}
+
+std::string TFViewerModule::SettingsFileName() {
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return (config + QStringLiteral("/Quavertone/QuavertonePagora/QuavertonePagora.ini")).toStdString();
+}
+
+// --- start-up and shut-down ------------------------------------------------------------------
+
+TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : QWidget(parent) {
+    GViewerModule = this;
+    setObjectName(QStringLiteral("FProgramModule"));
+    setWindowTitle(QStringLiteral("Book"));
+    ProgramFolder = start.ProgramFolder;
+    if (!ProgramFolder.empty() && ProgramFolder.back() != '/') ProgramFolder += '/';
+    BookFileName = ProgramFolder + "book.xml";
+    FSettings = std::make_unique<TQVSettingsStore>(start.SettingsFile.empty() ? SettingsFileName() : start.SettingsFile);
+    FMakeMedia = start.MakeMedia;
+    FMessage = start.Message;
+    const std::string languageBase = start.LanguageBase.empty() ? ProgramFolder + "QuavertonePagora" : start.LanguageBase;
+    LMain = new TECLanguage(this, languageBase);
+    FLProgramModule = CreateFormLanguage(this, kFormSection);
+
+    CreateControls();
+    CreateActions();
+    if (start.WebPane) {
+        WBBrowser = Named(new TQVViewerBrowser(QString::fromStdString(ProgramFolder), PPanes), "WBBrowser");
+        static_cast<QGridLayout*>(PPanes->layout())->addWidget(WBBrowser, 0, 0);
+        WBBrowser->hide();
+        WBBrowser->lower();
+    }
+    MPMediaPlayer = FMakeMedia ? FMakeMedia(PMovie) : MakeQtViewerMedia(PMovie);
+    CreateTrackList();
+    RestoreBounds();
+    CreatePlaying();
+    try {
+        LanguageCode = StartInterfaceLanguage(Settings().ReadRegString("Tools", "Language", ""), start.UILanguages);
+        LMain->ApplyLanguage(LanguageCode);
+    } catch (...) {
+    }
+    FLProgramModule->Loaded();
+    try {
+        LoadBook(BookFileName);
+        TVElementsChange();
+        UpdateActions();
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    try {
+        CreatePlayback();
+    } catch (...) {
+    }
+}
+
+TFViewerModule::~TFViewerModule() {
+    FDestroying = true;
+    try {
+        AStopExecute();
+        if (!FBoundsSaved) SaveBounds();
+        DestroyPlayback();
+    } catch (...) {
+    }
+    // The window leaves the score before the score goes.
+    delete CMWindow;
+    CMWindow = nullptr;
+    ClearElements();
+    MPMediaPlayer.reset();
+    if (GViewerModule == this) GViewerModule = nullptr;
+}
+
+void TFViewerModule::closeEvent(QCloseEvent* event) {
+    try {
+        AStopExecute();
+        SaveBounds();
+        FBoundsSaved = true;
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    event->accept();
+}
+
+void TFViewerModule::SaveBounds() {
+    const QRect r = isMaximized() || isMinimized() ? normalGeometry() : geometry();
+    Settings().WriteRegString(kFormSection, "Bounds",
+                              std::to_string(r.left()) + "," + std::to_string(r.top()) + "," +
+                                  std::to_string(r.width()) + "," + std::to_string(r.height()));
+    const char* state = isMaximized() ? "wsMaximized" : isMinimized() ? "wsMinimized" : "wsNormal";
+    Settings().WriteRegString(kFormSection, "WindowState", state);
+}
+
+void TFViewerModule::RestoreBounds() {
+    const QRect bounds = ReadViewerBounds(Settings().ReadRegString(kFormSection, "Bounds", ""), QRect(0, 0, 1024, 720));
+    setGeometry(bounds);
+    const std::string state = Settings().ReadRegString(kFormSection, "WindowState", "wsMaximized");
+    if (state == "wsMaximized") setWindowState(Qt::WindowMaximized);
+    else if (state == "wsMinimized") setWindowState(Qt::WindowMinimized);
+    else setWindowState(Qt::WindowNoState);
+}
+
+void TFViewerModule::Message(const std::string& caption, const std::string& text) {
+    if (FMessage) FMessage(caption, text);
+    else ShowMessageBlock(caption, text, 0, mbOk);
+}
+
+void TFViewerModule::ReportError(const std::exception& error) {
+    Message(windowTitle().toStdString(), error.what());
+}
+
+// --- controls ----------------------------------------------------------------------------------
+
+void TFViewerModule::CreateControls() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, FormColor());
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    SLeft = Named(new QSplitter(Qt::Horizontal, this), "SLeft");
+    SLeft->setHandleWidth(6);
+    SLeft->setChildrenCollapsible(true);
+    layout->addWidget(SLeft);
+
+    PLeft = Named(new QWidget(SLeft), "PLeft");
+    auto* leftLayout = new QVBoxLayout(PLeft);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    SBottom = Named(new QSplitter(Qt::Vertical, PLeft), "SBottom");
+    leftLayout->addWidget(SBottom);
+    TVElements = Named(new QTreeView(SBottom), "TVElements");
+    Elements = new QStandardItemModel(this);
+    TVElements->setModel(Elements);
+    TVElements->setHeaderHidden(true);
+    TVElements->setIndentation(19);
+    TVElements->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TVElements->setSelectionMode(QAbstractItemView::SingleSelection);
+    TVElements->setDragEnabled(false);
+    TVElements->setDragDropMode(QAbstractItemView::NoDragDrop);
+    PVTracks = Named(new TECPropertyView(SBottom), "PVTracks");
+    SBottom->setStretchFactor(0, 1);
+    SBottom->setStretchFactor(1, 0);
+    SBottom->setSizes({400, kTracksHeight});
+
+    PClient = Named(new QWidget(SLeft), "PClient");
+    auto* clientLayout = new QVBoxLayout(PClient);
+    clientLayout->setContentsMargins(0, 0, 0, 0);
+    clientLayout->setSpacing(0);
+    PPanes = Named(new QWidget(PClient), "PPanes");
+    auto* panes = new QGridLayout(PPanes);
+    panes->setContentsMargins(0, 0, 0, 0);
+    clientLayout->addWidget(PPanes, 1);
+
+    QVScore = std::make_unique<TQVScore>();
+    CMWindow = Named(new TQVWindow(PPanes), "CMWindow");
+    CMWindow->SetScore(QVScore.get());
+    CMWindow->Rule().SetVisible(false);
+    CMWindow->SetButtonsOffset(102);
+    CMWindow->installEventFilter(this);
+    panes->addWidget(CMWindow, 0, 0);
+
+    PImage = Named(new QScrollArea(PPanes), "PImage");
+    PImage->setAlignment(Qt::AlignCenter);
+    PImage->setFrameShape(QFrame::NoFrame);
+    IImage = Named(new QLabel, "IImage");
+    IImage->setAlignment(Qt::AlignCenter);
+    PImage->setWidget(IImage);
+    PImage->setWidgetResizable(true);
+    panes->addWidget(PImage, 0, 0);
+
+    PMovie = Named(new QWidget(PPanes), "PMovie");
+    PMovie->installEventFilter(this);
+    panes->addWidget(PMovie, 0, 0);
+
+    PdfDocument = new QPdfDocument(this);
+    PPdf = Named(new QPdfView(PPanes), "PPdf");
+    PPdf->setDocument(PdfDocument);
+    PPdf->setPageMode(QPdfView::PageMode::MultiPage);
+    PPdf->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+    panes->addWidget(PPdf, 0, 0);
+
+    PWord = Named(new QWidget(PPanes), "PWord");
+    auto* wordLayout = new QVBoxLayout(PWord);
+    LWord = Named(new QLabel(PWord), "LWord");
+    LWord->setAlignment(Qt::AlignCenter);
+    LWord->setWordWrap(true);
+    CBOpenWord = Named(new QToolButton(PWord), "CBOpenWord");
+    CBOpenWord->setText(QStringLiteral("Open"));
+    wordLayout->addStretch();
+    wordLayout->addWidget(LWord);
+    wordLayout->addWidget(CBOpenWord, 0, Qt::AlignHCenter);
+    wordLayout->addStretch();
+    connect(CBOpenWord, &QToolButton::clicked, this, [this] {
+        const auto element = SelectedElement();
+        if (!element) return;
+        const QString path = ElementPath(*element);
+        if (!path.isEmpty()) QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    });
+    panes->addWidget(PWord, 0, 0);
+
+    for (QWidget* pane : {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie,
+                          static_cast<QWidget*>(PPdf), PWord})
+        pane->hide();
+
+    PTools = Named(new QWidget(PClient), "PTools");
+    PTools->setFixedHeight(25);
+    clientLayout->addWidget(PTools);
+    auto* tools = new QHBoxLayout(PTools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    tools->setSpacing(0);
+    PLeftHide = Named(new QWidget(PTools), "PLeftHide");
+    auto* leftHide = new QHBoxLayout(PLeftHide);
+    leftHide->setContentsMargins(0, 0, 0, 0);
+    leftHide->setSpacing(0);
+    auto button = [](QWidget* parent, const char* name, const QString& text, const QString& hint) {
+        auto* b = Named(new QToolButton(parent), name);
+        b->setText(text);
+        b->setToolTip(hint);
+        b->setAutoRaise(true);
+        b->setFixedSize(24, 24);
+        return b;
+    };
+    SBShowBrowser = button(PLeftHide, "SBShowBrowser", QStringLiteral("\u25B6"), QStringLiteral("Show list"));
+    SBHideBrowser = button(PLeftHide, "SBHideBrowser", QStringLiteral("\u25C0"), QStringLiteral("Hide list"));
+    CBSettings = button(PLeftHide, "CBSettings", QStringLiteral("\u2699"), QStringLiteral("Settings"));
+    leftHide->addWidget(SBShowBrowser);
+    leftHide->addWidget(SBHideBrowser);
+    leftHide->addWidget(CBSettings);
+    tools->addWidget(PLeftHide);
+    PPlayingSlot = Named(new QWidget(PTools), "PPlayingSlot");
+    auto* slot = new QHBoxLayout(PPlayingSlot);
+    slot->setContentsMargins(0, 0, 0, 0);
+    slot->setSpacing(0);
+    tools->addWidget(PPlayingSlot);
+    tools->addStretch(1);
+    PLink = Named(new QWidget(PTools), "PLink");
+    auto* link = new QHBoxLayout(PLink);
+    link->setContentsMargins(0, 0, 0, 0);
+    CBMusicSoftware = Named(new QToolButton(PLink), "CBMusicSoftware");
+    CBMusicSoftware->setText(QStringLiteral("Music software"));
+    link->addWidget(CBMusicSoftware);
+    tools->addWidget(PLink);
+    // The maker's address is not known: the link stays hidden.
+    PLink->hide();
+
+    SLeft->setStretchFactor(0, 0);
+    SLeft->setStretchFactor(1, 1);
+    SLeft->setSizes({kLeftWidth, 800});
+
+    connect(SBHideBrowser, &QToolButton::clicked, this, [this] { SBHideBrowserClick(); });
+    connect(SBShowBrowser, &QToolButton::clicked, this, [this] { SBShowBrowserClick(); });
+    connect(CBSettings, &QToolButton::clicked, this, [this] {
+        try {
+            CBSettingsClick();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    });
+    connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
+    connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (FSelectingQuietly) return;
+        try {
+            TVElementsChanging();
+            TVElementsChange();
+        } catch (const std::exception& e) {
+            ReportError(e);
+        }
+    });
+}
+
+void TFViewerModule::CreateActions() {
+    auto action = [this](QAction*& target, const char* name, const QString& caption) {
+        target = Named(new QAction(caption, this), name);
+        target->setToolTip(caption);
+    };
+    action(APlay, "APlay", QStringLiteral("Play"));
+    action(AStop, "AStop", QStringLiteral("Stop"));
+    action(APrev, "APrev", QStringLiteral("Go to beginning"));
+    action(ANext, "ANext", QStringLiteral("Go to end"));
+    action(ARepeat, "ARepeat", QStringLiteral("Repeat"));
+    ARepeat->setCheckable(true);
+    auto guard = [this](void (TFViewerModule::*method)()) {
+        return [this, method] {
+            try {
+                (this->*method)();
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
+        };
+    };
+    connect(APlay, &QAction::triggered, this, guard(&TFViewerModule::APlayExecute));
+    connect(AStop, &QAction::triggered, this, guard(&TFViewerModule::AStopExecute));
+    connect(APrev, &QAction::triggered, this, guard(&TFViewerModule::APrevExecute));
+    connect(ANext, &QAction::triggered, this, guard(&TFViewerModule::ANextExecute));
+    connect(ARepeat, &QAction::triggered, this, guard(&TFViewerModule::ARepeatExecute));
+    // Space plays and stops wherever the focus is: only the enabled one runs.
+    for (QAction* a : {APlay, AStop}) {
+        a->setShortcut(QKeySequence(Qt::Key_Space));
+        a->setShortcutContext(Qt::WindowShortcut);
+        addAction(a);
+    }
+    for (QAction* a : {APrev, ANext, ARepeat}) addAction(a);
+}
+
+// --- the book ----------------------------------------------------------------------------------
+
+void TFViewerModule::LoadBook(const std::string& fileName) {
+    ClearElements();
+    TBookHeader header;
+    try {
+        header = qv::LoadBook(fileName, *Elements, [this](const std::string& path) { return ElementStateIcon(path); });
+    } catch (const EBookError&) {
+        Elements->clear();
+        const std::string caption = FLProgramModule->GetLanguageString(vtBookCaption);
+        const std::string text = FormatText(FLProgramModule->GetLanguageString(vtBookMissing), {fileName});
+        Message(caption.empty() ? std::string("Book") : caption, text.empty() ? fileName : text);
+        return;
+    }
+    if (header.Caption) setWindowTitle(*header.Caption);
+    if (header.Width) {
+        QList<int> sizes = SLeft->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        sizes = {std::max(0, *header.Width), std::max(0, total - std::max(0, *header.Width))};
+        SLeft->setSizes(sizes);
+    }
+    // The icons of the nodes.
+    std::vector<QStandardItem*> pending{Elements->invisibleRootItem()};
+    while (!pending.empty()) {
+        QStandardItem* item = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < item->rowCount(); ++i) pending.push_back(item->child(i));
+        const int icon = item->data(BookStateIconRole).toInt();
+        if (item != Elements->invisibleRootItem() && icon >= 0 && icon < int(FIcons.size()))
+            item->setIcon(FIcons[size_t(icon)]);
+    }
+    // Selected without being shown: the caller shows it once.
+    if (Elements->rowCount() > 0) {
+        FSelectingQuietly = true;
+        TVElements->setCurrentIndex(Elements->index(0, 0));
+        FSelectingQuietly = false;
+    }
+}
+
+int TFViewerModule::ElementStateIcon(const std::string& path) {
+    const QString extension = LowerSuffix(path);
+    const std::string key = extension.toStdString();
+    if (const auto found = FExtensionIcons.find(key); found != FExtensionIcons.end()) return found->second;
+    try {
+        // Relative to the program folder, never the current directory.
+        QString full = QString::fromStdString(path);
+        if (!QFileInfo(full).isAbsolute()) full = QString::fromStdString(ProgramFolder) + full;
+        static QFileIconProvider provider;
+        const QIcon icon = provider.icon(QFileInfo(full));
+        if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull()) return -1;
+        FIcons.push_back(icon);
+        const int index = int(FIcons.size()) - 1;
+        FExtensionIcons[key] = index;
+        return index;
+    } catch (...) {
+        return -1;
+    }
+}
+
+void TFViewerModule::ClearElements() {
+    if (Elements) Elements->clear();
+}
+
+std::optional<TBookElement> TFViewerModule::SelectedElement() const {
+    const QModelIndex index = TVElements ? TVElements->currentIndex() : QModelIndex();
+    if (!index.isValid()) return std::nullopt;
+    return BookElementOf(Elements->itemFromIndex(index));
+}
+
+QString TFViewerModule::ElementPath(const TBookElement& element) const {
+    if (element.Kind < bkScore || element.Kind > bkPdf) return {};
+    return BookFilePath(QString::fromStdString(ProgramFolder), element.FileName);
+}
+
+void TFViewerModule::TVElementsChanging() { AStopExecute(); }
+
+void TFViewerModule::TVElementsChange() {
+    if (FDestroying) return;
+    ShowElement();
+    UpdateActions();
+}
+
+QWidget* TFViewerModule::VisiblePane() const {
+    for (QWidget* pane : {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie,
+                          static_cast<QWidget*>(PPdf), PWord, static_cast<QWidget*>(WBBrowser)})
+        if (pane && !pane->isHidden()) return pane;
+    return nullptr;
+}
+
+void TFViewerModule::ShowScore(const QString& path) {
+    TrackGuard = false;
+    ClearTrackRows();
+    if (path.isEmpty()) return;
+    QVScore->SetProtected(false);
+    QVScore->LoadFromFile(ToStd(path));
+    // The rows were added as the score made its objects, before it read them.
+    RefreshTrackRows();
+    QVScore->SetProtected(true);
+    QVScore->SetModified(false);
+    ScoreShown();
+    if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
+    CMWindow->GotoBegin();
+}
+
+void TFViewerModule::ShowPicture(const QString& path) {
+    if (path.isEmpty()) return;
+    QImageReader reader(path);
+    const QImage image = reader.read();
+    if (!image.isNull()) IImage->setPixmap(QPixmap::fromImage(image));
+}
+
+void TFViewerModule::ShowPdf(const QString& path) {
+    if (path.isEmpty()) return;
+    PdfDocument->load(path);
+}
+
+void TFViewerModule::ShowWord(const QString& path) {
+    if (path.isEmpty()) return;
+    LWord->setText(QFileInfo(path).fileName());
+}
+
+void TFViewerModule::ShowHtml(const std::string& fileName) {
+    if (WBBrowser) WBBrowser->Navigate(BookHtmlUrl(QString::fromStdString(ProgramFolder), fileName));
+}
+
+void TFViewerModule::ShowElement() {
+    const auto element = SelectedElement();
+    const int kind = element ? element->Kind : -1;
+    // A file that cannot be read is reported; its pane shows what is left.
+    if (element) try {
+        const QString path = ElementPath(*element);
+        switch (kind) {
+        case bkScore:
+            ShowScore(path);
+            break;
+        case bkPicture:
+            ShowPicture(path);
+            break;
+        case bkSound:
+        case bkMovie:
+            if (!path.isEmpty() && MPMediaPlayer) MPMediaPlayer->SetFileName(path);
+            break;
+        case bkWord:
+            ShowWord(path);
+            break;
+        case bkPdf:
+            ShowPdf(path);
+            break;
+        case bkHtml:
+            ShowHtml(element->FileName);
+            break;
+        default:
+            break;
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
+    CMWindow->setVisible(kind == bkScore);
+    PVTracks->setVisible(kind == bkScore);
+    PImage->setVisible(kind == bkPicture);
+    PMovie->setVisible(kind == bkMovie);
+    PWord->setVisible(kind == bkWord);
+    PPdf->setVisible(kind == bkPdf);
+    if (WBBrowser) {
+        WBBrowser->setVisible(kind == bkHtml);
+        if (kind != bkHtml) WBBrowser->Navigate(QUrl());
+    }
+    ShowTransport(kind);
+}
+
+void TFViewerModule::UpdateActions() {
+    const int treeWidth = SLeft->sizes().value(0);
+    SBHideBrowser->setVisible(treeWidth > 0);
+    SBShowBrowser->setVisible(treeWidth <= 0);
+    const auto element = SelectedElement();
+    if (!element) return;
+    switch (element->Kind) {
+    case bkScore:
+        APlay->setEnabled(!ScorePlaying());
+        AStop->setEnabled(ScorePlaying());
+        break;
+    case bkSound:
+    case bkMovie:
+        APlay->setEnabled(!MediaPlaying());
+        AStop->setEnabled(MediaPlaying());
+        break;
+    default:
+        APlay->setEnabled(false);
+        AStop->setEnabled(false);
+        break;
+    }
+    const bool transport = element->Kind == bkScore || element->Kind == bkSound || element->Kind == bkMovie;
+    APrev->setEnabled(transport);
+    ANext->setEnabled(transport);
+}
+
+// --- the list's width ----------------------------------------------------------------------------
+
+void TFViewerModule::SBHideBrowserClick() {
+    Settings().WriteRegBool(kFormSection, "BrowserVisible", false);
+    const QList<int> sizes = SLeft->sizes();
+    SLeft->setSizes({0, sizes.value(0) + sizes.value(1)});
+    SaveBrowserState();
+}
+
+void TFViewerModule::SBShowBrowserClick() {
+    Settings().WriteRegBool(kFormSection, "BrowserVisible", true);
+    const int width = std::max(0, Settings().ReadRegInteger(kFormSection, "BrowserWidth", kDefaultBrowserWidth));
+    const QList<int> sizes = SLeft->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    SLeft->setSizes({width, std::max(0, total - width)});
+    SaveBrowserState();
+}
+
+void TFViewerModule::SLeftMoved() { SaveBrowserState(); }
+
+void TFViewerModule::SaveBrowserState() {
+    const int width = SLeft->sizes().value(0);
+    Settings().WriteRegBool(kFormSection, "BrowserVisible", width > 0);
+    if (width > 0) Settings().WriteRegInteger(kFormSection, "BrowserWidth", width);
+    UpdateActions();
+}
+
+// --- keys of the score window --------------------------------------------------------------------
+
+bool TFViewerModule::FilterWindowKey(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier);
+    if (event->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
+        if (event->type() == QEvent::KeyPress && !event->isAutoRepeat()) {
+            if (APlay->isEnabled()) APlay->trigger();
+            else if (AStop->isEnabled()) AStop->trigger();
+        }
+        return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        // Moving only: with Shift the keys would select, with Alt they move items.
+        return !(modifiers == Qt::NoModifier || modifiers == Qt::ControlModifier);
+    default:
+        return true;
+    }
+}
+
+bool TFViewerModule::eventFilter(QObject* watched, QEvent* event) {
+    try {
+        if (watched == CMWindow) {
+            switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+                return FilterWindowKey(static_cast<QKeyEvent*>(event));
+            case QEvent::ShortcutOverride: {
+                // The window's own shortcuts stay quiet; Space reaches the filter.
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (key->key() == Qt::Key_Space) key->accept();
+                return false;
+            }
+            case QEvent::MouseButtonDblClick:
+            case QEvent::ContextMenu:
+            case QEvent::Drop:
+            case QEvent::DragEnter:
+                return true;
+            default:
+                break;
+            }
+        } else if (PVTracks && watched == PVTracks->viewport() && event->type() == QEvent::MouseButtonPress) {
+            // A press on the mute column's title mutes or unmutes every shown row.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            int col = 0, row = 0;
+            if (mouse->button() == Qt::LeftButton && PVTracks->MouseToCell(mouse->position().toPoint(), col, row) &&
+                row < PVTracks->FixedRows() && col == 1) {
+                PVTracksMuteAll();
+                return true;
+            }
+        } else if (watched == PMovie && event->type() == QEvent::Resize) {
+            PMovieResize();
+        }
+    } catch (const std::exception& e) {
+        ReportError(e);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace qv

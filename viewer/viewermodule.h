@@ -1,0 +1,314 @@
+// The viewer's main form TFViewerModule: the element tree of the book on the
+// left, with the track list of the shown score below it; on the right one
+// pane for the selected element (score window, picture, movie, PDF, HTML
+// page, a Word document named only) and the bottom row with the list's show
+// and hide buttons, the settings button, the transport panel's slot and the
+// maker's link. Playback, the transport panel and the settings dialog hang
+// on the form through the members marked "playback" (viewerplayback.cpp and
+// the files beside it).
+#pragma once
+
+#include "controls/settings/settingsstore.h"
+#include "viewer/book.h"
+
+#include <QIcon>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class QAction;
+class QCloseEvent;
+class QKeyEvent;
+class QLabel;
+class QPdfDocument;
+class QPdfView;
+class QScrollArea;
+class QSplitter;
+class QStandardItem;
+class QStandardItemModel;
+class QToolButton;
+class QTreeView;
+
+namespace qv {
+
+class TECFormLanguage;
+class TECLanguage;
+class TECPropertyNode;
+class TECPropertyView;
+class TFViewerPlaying;
+class TQVDocumentPlayback;
+class TQVObject;
+class TQVPlaybackModule;
+class TQVScore;
+class TQVViewerBrowser;
+class TQVWindow;
+
+// The element kinds of a book, as stored in each element.
+enum TBookKind : uint8_t {
+    bkFolder = 0,
+    bkScore = 1,
+    bkPicture = 2,
+    bkSound = 3,
+    bkMovie = 4,
+    bkWord = 5,
+    bkPdf = 6,
+    bkHtml = 7,
+};
+
+// The system media player as the viewer uses it for sounds and movies; the
+// form makes one through TQVViewerStart::MakeMedia (tests give a fake).
+class TQVViewerMedia {
+public:
+    virtual ~TQVViewerMedia() = default;
+    // The file played next (set when the element is shown, opened on Play).
+    virtual void SetFileName(const QString& fileName) = 0;
+    virtual QString FileName() const = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Open() = 0;
+    virtual void Close() = 0;
+    virtual bool Playing() const = 0;
+    virtual void Play() = 0;
+    virtual void Stop() = 0;
+    // To the start and to the end.
+    virtual void Previous() = 0;
+    virtual void Next() = 0;
+    // The movie's own display size (empty for a sound), and where it shows
+    // inside the movie panel.
+    virtual QSize DisplaySize() const = 0;
+    virtual void SetDisplayRect(const QRect& rect) = 0;
+};
+
+// The player of the platform: QMediaPlayer with a QVideoWidget inside `moviePanel`.
+std::unique_ptr<TQVViewerMedia> MakeQtViewerMedia(QWidget* moviePanel);
+
+// What the form is started with.
+struct TQVViewerStart {
+    // The folder of the program with a trailing '/': the book, its files,
+    // the fonts and the language files.
+    std::string ProgramFolder;
+    // The settings file (QuavertonePagora.ini in the user's configuration folder).
+    std::string SettingsFile;
+    // The language file's path without ".CODE.lrf"; empty: the program
+    // folder plus "QuavertonePagora".
+    std::string LanguageBase;
+    // The system's interface languages (QLocale::uiLanguages) when no
+    // language is stored.
+    QStringList UILanguages;
+    // Makes the media player; empty: the platform's.
+    std::function<std::unique_ptr<TQVViewerMedia>(QWidget* moviePanel)> MakeMedia;
+    // The program's message box (caption, text); empty: ShowMessageBlock
+    // with the Ok button (tests record the messages).
+    std::function<void(const std::string& caption, const std::string& text)> Message;
+    // The web pane is made (tests of the other panes leave it out: the
+    // browser engine is a process of its own).
+    bool WebPane = true;
+};
+
+class TFViewerModule : public QWidget {
+public:
+    explicit TFViewerModule(const TQVViewerStart& start, QWidget* parent = nullptr);
+    ~TFViewerModule() override;
+
+    // The settings file "QuavertonePagora.ini" in the user's configuration folder.
+    static std::string SettingsFileName();
+
+    // --- the form's state ---
+    std::string ProgramFolder;
+    std::string BookFileName;
+    TQVSettingsStore& Settings() { return *FSettings; }
+    TECLanguage* LMain = nullptr;
+    TECFormLanguage* FLProgramModule = nullptr;
+    // The language code applied at start ("ENU" ...).
+    std::string LanguageCode;
+
+    // --- controls ---
+    QWidget* PLeft = nullptr;
+    QTreeView* TVElements = nullptr;
+    QStandardItemModel* Elements = nullptr;
+    QSplitter* SLeft = nullptr;     // between the list and the pane
+    QSplitter* SBottom = nullptr;   // between the tree and the track list
+    TECPropertyView* PVTracks = nullptr;
+    QWidget* PClient = nullptr;
+    QWidget* PPanes = nullptr;
+    TQVWindow* CMWindow = nullptr;
+    std::unique_ptr<TQVScore> QVScore;
+    QScrollArea* PImage = nullptr;
+    QLabel* IImage = nullptr;
+    QWidget* PMovie = nullptr;
+    QPdfView* PPdf = nullptr;
+    QPdfDocument* PdfDocument = nullptr;
+    QWidget* PWord = nullptr;
+    QLabel* LWord = nullptr;
+    QToolButton* CBOpenWord = nullptr;
+    TQVViewerBrowser* WBBrowser = nullptr;
+    std::unique_ptr<TQVViewerMedia> MPMediaPlayer;
+    QWidget* PTools = nullptr;
+    QWidget* PLeftHide = nullptr;
+    QToolButton* SBShowBrowser = nullptr;
+    QToolButton* SBHideBrowser = nullptr;
+    QToolButton* CBSettings = nullptr;
+    // The transport panel's client panel goes here (between PLeftHide and PLink).
+    QWidget* PPlayingSlot = nullptr;
+    QWidget* PLink = nullptr;
+    QToolButton* CBMusicSoftware = nullptr;
+
+    // --- the book ---
+    // Clears the tree and reads the book file into it; selects the first
+    // node without showing it (TVElementsChange shows it).
+    void LoadBook(const std::string& fileName);
+    // The selected element's record, nil without a selection.
+    std::optional<TBookElement> SelectedElement() const;
+    // The full path of an element's file (kinds 1 to 6) inside the program
+    // folder; empty when it leads out of it or does not exist.
+    QString ElementPath(const TBookElement& element) const;
+    // The index of a file's icon in the tree's icons (by extension, cached); -1 none.
+    int ElementStateIcon(const std::string& path);
+    void ClearElements();
+    void ShowElement();
+    void UpdateActions();
+    void TVElementsChanging();
+    void TVElementsChange();
+    void SBHideBrowserClick();
+    void SBShowBrowserClick();
+    void SLeftMoved();
+    void SaveBrowserState();
+    // The shown pane (tests): one of CMWindow, PImage, PMovie, PPdf, PWord, WBBrowser; nil none.
+    QWidget* VisiblePane() const;
+
+    // --- the track list ---
+    void QVScoreAddItem(TQVObject* item, TQVObject* owner);
+    void QVScoreItemChanged(TQVObject* item, TQVObject* owner);
+    void PVTracksChangeData(TECPropertyNode* node, int column);
+    void PVTracksSelectCell(TECPropertyNode* node);
+    void PVTracksMuteAll();
+    void PVTracksEditButtonClick(TECPropertyNode* node, int column);
+    void VolumeBalanceDone(int value);
+    void CMWindowActiveChanged(TQVObject* object);
+    void ClearTrackRows();
+    // The rows as when they were added, once the score has read their objects.
+    void RefreshTrackRows();
+    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
+    bool IsSecondTrackRow(const TECPropertyNode* row) const;
+    std::string TrackCaption(TQVObject* object, bool secondStaff) const;
+    void FillTrackValues(TECPropertyNode& row, TQVObject* object, bool secondStaff);
+    bool MuteAllNext = true;
+    bool TrackGuard = false;
+
+    // --- playback (viewerplayback.cpp and the files beside it) ---
+    QAction* APlay = nullptr;
+    QAction* AStop = nullptr;
+    QAction* APrev = nullptr;
+    QAction* ANext = nullptr;
+    QAction* ARepeat = nullptr;
+    TFViewerPlaying* Playing = nullptr;
+    std::unique_ptr<TQVPlaybackModule> PlaybackModule;
+    std::unique_ptr<TQVDocumentPlayback> ScorePlayback;
+    int32_t OutputDevice = 0;
+    std::atomic<bool> StopRequested{false};
+    bool OpenBusy = false;
+    bool OpenFailureShown = false;
+    QRect MovieRect;
+    uint8_t FirstNote = 33, OtherNote = 33;
+    uint8_t FirstVelocity = 127, OtherVelocity = 100;
+    uint8_t FirstChannel = 9, OtherChannel = 9;
+    uint8_t FirstTembr = 33, OtherTembr = 33;
+    uint8_t MetrDuration = 1;
+
+    void APlayExecute();
+    void AStopExecute();
+    void APrevExecute();
+    void ANextExecute();
+    void ARepeatExecute();
+    void OpenPlayDevice();
+    void ClosePlayDevice();
+    void SetOutputDevice(int index);
+    void SetMetrDuration(uint8_t value);
+    void SetFirstNote(uint8_t value);
+    void SetOtherNote(uint8_t value);
+    void SetFirstVelocity(uint8_t value);
+    void SetOtherVelocity(uint8_t value);
+    void SetFirstChannel(uint8_t value);
+    void SetOtherChannel(uint8_t value);
+    void SetFirstTembr(uint8_t value);
+    void SetOtherTembr(uint8_t value);
+    void ApplyMetronomeSettings();
+    void CBSettingsClick();
+    // Start-up: the transport panel into PPlayingSlot, the metronome
+    // settings and the output device read.
+    void CreatePlaying();
+    // Start-up after the book: the devices and the playback module.
+    void CreatePlayback();
+    // Shut-down before the score goes.
+    void DestroyPlayback();
+    // The transport panel for the shown kind (its playing controls for
+    // scores, the panel for scores, sounds and movies; hidden with no kind, -1).
+    void ShowTransport(int kind);
+    // A score element was loaded into the window.
+    void ScoreShown();
+    // Whether the score window or the media player plays.
+    bool ScorePlaying() const;
+    bool MediaPlaying() const;
+    void TFileEditorTimer();
+    void PMovieResize();
+    void CMWindowChoosePage();
+
+    // Key presses of the score window: navigation keys pass, Space plays or
+    // stops, everything else is swallowed (tests call it directly).
+    bool FilterWindowKey(QKeyEvent* event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void CreateActions();
+    void RestoreBounds();
+    void ApplyInterfaceLanguage();
+    void CreateTrackList();
+    void ShowScore(const QString& path);
+    void ShowPicture(const QString& path);
+    void ShowPdf(const QString& path);
+    void ShowWord(const QString& path);
+    void ShowHtml(const std::string& fileName);
+    void SaveBounds();
+    void ReportError(const std::exception& error);
+    void Message(const std::string& caption, const std::string& text);
+
+    std::unique_ptr<TQVSettingsStore> FSettings;
+    std::map<std::string, int> FExtensionIcons;
+    std::function<std::unique_ptr<TQVViewerMedia>(QWidget*)> FMakeMedia;
+    std::function<void(const std::string&, const std::string&)> FMessage;
+    std::vector<QIcon> FIcons;
+    bool FDestroying = false;
+    bool FSelectingQuietly = false;
+    bool FBoundsSaved = false;
+    std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
+    std::unordered_map<const TQVObject*, TECPropertyNode*> FSecondRows;
+    TECPropertyNode* FValueNode = nullptr;
+    QPointer<QWidget> FValuePopup;
+    bool FSelectingTrack = false;
+    int FValueColumn = 0;
+};
+
+// A stored "Bounds" value read over `current`: left, top and width each up
+// to its comma (kept when not a number), the height the rest; a left edge
+// below minus the width or a top edge below minus the height becomes 0.
+QRect ReadViewerBounds(const std::string& value, const QRect& current);
+
+// The form of the running program (nil before it is made and after it goes).
+TFViewerModule* ViewerModule();
+
+} // namespace qv
