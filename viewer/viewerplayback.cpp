@@ -268,7 +268,10 @@ void TFViewerModule::CMWindowPlayLong(const uint8_t* data, int length, int devic
 void TFViewerModule::CMWindowStopPlay() { StopRequested = true; }
 
 void TFViewerModule::TFileEditorTimer() {
-    if (StopRequested) {
+    // The end of playback: the window's stop event, or its thread ended by
+    // itself while the transport still counts it as playing.
+    const bool ended = !ScorePlaying() && PlaybackModule && PlaybackModule->Playing();
+    if (StopRequested || ended) {
         StopRequested = false;
         TFileEditor->stop();
         // The thread has ended: the stop only reaps it, and the cursor stays.

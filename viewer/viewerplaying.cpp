@@ -235,6 +235,7 @@ void TFViewerPlaying::TBTempoChange() {
     if (window) window->SetTempoScale(percent);
     FOwner.Settings().WriteRegInteger(kPlaySection, "Tempo", percent);
     std::string word = FLPlaying->GetLanguageString(0);
+    while (!word.empty() && word.back() == ' ') word.pop_back();
     if (word.empty()) word = "Tempo";
     TempoHintText = TempoHint(word, percent, window ? window->GetPieceTempo() : 60);
     const QString hint = QString::fromStdString(TempoHintText);

@@ -50,6 +50,7 @@ std::vector<std::pair<int, QString>> ReadDrumMap(const std::string& fileName) {
         const std::string name = "Pitch" + std::to_string(key);
         if (!map.ValueExists("Drums", name)) continue;
         const std::string value = map.ReadRegString("Drums", name, "");
+        if (value.empty()) continue;
         const size_t comma = value.find(',');
         drums.emplace_back(key, comma == std::string::npos ? QString() : QString::fromStdString(value.substr(0, comma)));
     }
