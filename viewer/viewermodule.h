@@ -267,6 +267,9 @@ public:
     // After an opening of the play device: a failure shows the message on
     // the first, third, fifth ... failure in a row.
     void ReportPlayDeviceOpening();
+    // The end of score playback on the main thread: the transport stopped
+    // (the cursor stays), the views repainted, the play device closed.
+    void FinishScorePlayback();
     // The destination of the play device's messages: nil the playback
     // module's own play devices (tests give a fake). Kept across CreatePlayback.
     void SetPlayRoute(TQVOutputRoute* route);

@@ -176,6 +176,9 @@ void TFViewerModule::APlayExecute() {
     const auto element = SelectedElement();
     if (!element) return;
     if (element->Kind == bkScore) {
+        // A playback that ended by itself and whose end the timer has not
+        // handled yet is finished first.
+        if (PlaybackModule && PlaybackModule->Playing() && !ScorePlaying()) FinishScorePlayback();
         if (PlaybackModule && ScorePlayback && !ScorePlaying() && PlayRoute &&
             PlayRoute->GetOutput(OutputDevice, 0)) {
             TQVPlaybackSettings& settings = PlaybackModule->Settings;
@@ -272,16 +275,7 @@ void TFViewerModule::TFileEditorTimer() {
     // itself while the transport still counts it as playing.
     const bool ended = !ScorePlaying() && PlaybackModule && PlaybackModule->Playing();
     if (StopRequested || ended) {
-        StopRequested = false;
-        TFileEditor->stop();
-        // The thread has ended: the stop only reaps it, and the cursor stays.
-        if (PlaybackModule) PlaybackModule->StopPlayback(true);
-        else CMWindow->StopPlayRecord(true);
-        CMWindow->SetCursorType(TQVCursorType::ctStaff);
-        CMWindow->SetCursorColor(kStaffCursorColor);
-        if (QVScore) QVScore->InvalidateViews();
-        ClosePlayDevice();
-        UpdateActions();
+        FinishScorePlayback();
         return;
     }
     if (ScorePlaying()) {
@@ -291,6 +285,19 @@ void TFViewerModule::TFileEditorTimer() {
         TFileEditor->stop();
         UpdateActions();
     }
+}
+
+void TFViewerModule::FinishScorePlayback() {
+    StopRequested = false;
+    TFileEditor->stop();
+    // The thread has ended: the stop only reaps it, and the cursor stays.
+    if (PlaybackModule) PlaybackModule->StopPlayback(true);
+    else CMWindow->StopPlayRecord(true);
+    CMWindow->SetCursorType(TQVCursorType::ctStaff);
+    CMWindow->SetCursorColor(kStaffCursorColor);
+    if (QVScore) QVScore->InvalidateViews();
+    ClosePlayDevice();
+    UpdateActions();
 }
 
 // --- the play device ---------------------------------------------------------------------------
