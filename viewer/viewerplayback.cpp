@@ -230,7 +230,8 @@ void TFViewerModule::AStopExecute() {
             CMWindow->SetCursorColor(kStaffCursorColor);
         }
     }
-    if (MPMediaPlayer && (kind == bkSound || kind == bkMovie || MediaPlaying())) {
+    // Also when the selection has already moved on from the sound or movie.
+    if (MPMediaPlayer) {
         if (MPMediaPlayer->IsOpen()) MPMediaPlayer->Close();
         if (MPMediaPlayer->Playing()) MPMediaPlayer->Stop();
     }

@@ -141,7 +141,6 @@ TFViewerPlaying::TFViewerPlaying(TFViewerModule& owner, QWidget* parent) : QWidg
     ETone->setRange(-12, 12);
     ETone->setValue(0);
     // The up-down changes it, typing does not.
-    ETone->setReadOnly(false);
     ETone->findChild<QLineEdit*>()->setReadOnly(true);
     ETone->setFixedWidth(44);
     playing->addWidget(ETone);

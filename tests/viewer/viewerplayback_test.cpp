@@ -194,7 +194,8 @@ TEST_F(ViewerPlaybackTest, MovieIsCentredAtItsOwnSizeAndStopsWithTheSelection) {
     EXPECT_EQ(Media->Moves, "N");
     Form->APrev->trigger();
     EXPECT_EQ(Media->Moves, "NP");
-    // A new selection stops the movie.
+    // A new selection closes the movie, also one that ran to its end.
+    Media->IsPlaying = false;
     Select("Score");
     EXPECT_FALSE(Media->IsPlaying);
     EXPECT_FALSE(Media->Opened);
