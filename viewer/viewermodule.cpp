@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfView>
@@ -118,9 +119,13 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
     } catch (...) {
     }
     FLProgramModule->Loaded();
-    LoadBook(BookFileName);
-    TVElementsChange();
-    UpdateActions();
+    try {
+        LoadBook(BookFileName);
+        TVElementsChange();
+        UpdateActions();
+    } catch (const std::exception& e) {
+        ReportError(e);
+    }
     try {
         CreatePlayback();
     } catch (...) {
@@ -331,6 +336,7 @@ void TFViewerModule::CreateControls() {
     });
     connect(SLeft, &QSplitter::splitterMoved, this, [this] { SLeftMoved(); });
     connect(TVElements->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (FSelectingQuietly) return;
         try {
             TVElementsChanging();
             TVElementsChange();
@@ -405,7 +411,12 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
         if (item != Elements->invisibleRootItem() && icon >= 0 && icon < int(FIcons.size()))
             item->setIcon(FIcons[size_t(icon)]);
     }
-    if (Elements->rowCount() > 0) TVElements->setCurrentIndex(Elements->index(0, 0));
+    // Selected without being shown: the caller shows it once.
+    if (Elements->rowCount() > 0) {
+        FSelectingQuietly = true;
+        TVElements->setCurrentIndex(Elements->index(0, 0));
+        FSelectingQuietly = false;
+    }
 }
 
 int TFViewerModule::ElementStateIcon(const std::string& path) {
@@ -464,7 +475,10 @@ void TFViewerModule::ShowScore(const QString& path) {
     if (path.isEmpty()) return;
     QVScore->SetProtected(false);
     QVScore->LoadFromFile(ToStd(path));
+    // The rows were added as the score made its objects, before it read them.
+    RefreshTrackRows();
     QVScore->SetProtected(true);
+    QVScore->SetModified(false);
     ScoreShown();
     if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
     CMWindow->GotoBegin();
@@ -494,7 +508,8 @@ void TFViewerModule::ShowHtml(const std::string& fileName) {
 void TFViewerModule::ShowElement() {
     const auto element = SelectedElement();
     const int kind = element ? element->Kind : -1;
-    if (element) {
+    // A file that cannot be read is reported; its pane shows what is left.
+    if (element) try {
         const QString path = ElementPath(*element);
         switch (kind) {
         case bkScore:
@@ -519,6 +534,8 @@ void TFViewerModule::ShowElement() {
         default:
             break;
         }
+    } catch (const std::exception& e) {
+        ReportError(e);
     }
     CMWindow->setVisible(kind == bkScore);
     PVTracks->setVisible(kind == bkScore);
@@ -633,6 +650,15 @@ bool TFViewerModule::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             default:
                 break;
+            }
+        } else if (PVTracks && watched == PVTracks->viewport() && event->type() == QEvent::MouseButtonPress) {
+            // A press on the mute column's title mutes or unmutes every shown row.
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            int col = 0, row = 0;
+            if (mouse->button() == Qt::LeftButton && PVTracks->MouseToCell(mouse->position().toPoint(), col, row) &&
+                row < PVTracks->FixedRows() && col == 1) {
+                PVTracksMuteAll();
+                return true;
             }
         } else if (watched == PMovie && event->type() == QEvent::Resize) {
             PMovieResize();

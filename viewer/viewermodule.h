@@ -12,6 +12,7 @@
 #include "viewer/book.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -167,7 +168,8 @@ public:
     QToolButton* CBMusicSoftware = nullptr;
 
     // --- the book ---
-    // Clears the tree and reads the book file into it; selects the first node.
+    // Clears the tree and reads the book file into it; selects the first
+    // node without showing it (TVElementsChange shows it).
     void LoadBook(const std::string& fileName);
     // The selected element's record, nil without a selection.
     std::optional<TBookElement> SelectedElement() const;
@@ -197,6 +199,13 @@ public:
     void PVTracksEditButtonClick(TECPropertyNode* node, int column);
     void VolumeBalanceDone(int value);
     void CMWindowActiveChanged(TQVObject* object);
+    void ClearTrackRows();
+    // The rows as when they were added, once the score has read their objects.
+    void RefreshTrackRows();
+    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
+    bool IsSecondTrackRow(const TECPropertyNode* row) const;
+    std::string TrackCaption(TQVObject* object, bool secondStaff) const;
+    void FillTrackValues(TECPropertyNode& row, TQVObject* object, bool secondStaff);
     bool MuteAllNext = true;
     bool TrackGuard = false;
 
@@ -292,8 +301,6 @@ private:
     void RestoreBounds();
     void ApplyInterfaceLanguage();
     void CreateTrackList();
-    void ClearTrackRows();
-    TECPropertyNode* TrackRow(const TQVObject* object, bool secondStaff) const;
     void ShowScore(const QString& path);
     void ShowPicture(const QString& path);
     void ShowPdf(const QString& path);
@@ -309,10 +316,13 @@ private:
     std::function<void(const std::string&, const std::string&)> FMessage;
     std::vector<QIcon> FIcons;
     bool FDestroying = false;
+    bool FSelectingQuietly = false;
     bool FBoundsSaved = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FSecondRows;
     TECPropertyNode* FValueNode = nullptr;
+    QPointer<QWidget> FValuePopup;
+    bool FSelectingTrack = false;
     int FValueColumn = 0;
 };
 
