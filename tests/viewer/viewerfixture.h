@@ -76,8 +76,9 @@ private:
     std::vector<int> FClosed;
 };
 
-// The media player as the form sees it: states only, moves recorded.
-class TFakeMedia final : public qv::TQVViewerMedia {
+// The media player as the form sees it: states, the display rectangle and
+// the moves to the start and end recorded, the movie size set by the test.
+class TRecordingMedia final : public qv::TQVViewerMedia {
 public:
     QString File;
     bool Opened = false;
@@ -160,7 +161,7 @@ protected:
         start.UILanguages = {QStringLiteral("en-US")};
         start.WebPane = false;
         start.MakeMedia = [this](QWidget*) {
-            auto media = std::make_unique<TFakeMedia>();
+            auto media = std::make_unique<TRecordingMedia>();
             Media = media.get();
             return media;
         };
@@ -217,7 +218,7 @@ protected:
     qv::TQVVirtualClock Clock;
     qv::TQVLoopbackMidi Midi{{"Port A", "Port B"}, {}};
     TViewerRoute Route;
-    TFakeMedia* Media = nullptr;
+    TRecordingMedia* Media = nullptr;
     std::vector<std::pair<std::string, std::string>> Messages;
     std::unique_ptr<qv::TFViewerModule> Form;
 };
