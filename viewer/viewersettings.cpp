@@ -240,20 +240,23 @@ void TFViewerSettings::FormCreate() {
                        FOwner.PlaybackModule);
 }
 
+namespace {
+
+// Channel 9 shows the beat's drum list, any other its timbre controls.
+void ShowBeatControls(const QComboBox& channel, QComboBox& drums, std::initializer_list<QWidget*> timbre) {
+    const bool drumChannel = channel.currentIndex() == kDrumChannel;
+    drums.setVisible(drumChannel);
+    for (QWidget* widget : timbre) widget->setVisible(!drumChannel);
+}
+
+} // namespace
+
 void TFViewerSettings::CBFirstChannelChange() {
-    const bool drums = CBFirstChannel->currentIndex() == kDrumChannel;
-    CBFirstNote->setVisible(drums);
-    for (QWidget* widget : {static_cast<QWidget*>(LFirstTembr), static_cast<QWidget*>(EFirstTembr),
-                            static_cast<QWidget*>(SBFirstTembr)})
-        widget->setVisible(!drums);
+    ShowBeatControls(*CBFirstChannel, *CBFirstNote, {LFirstTembr, EFirstTembr, SBFirstTembr});
 }
 
 void TFViewerSettings::CBOtherChannelChange() {
-    const bool drums = CBOtherChannel->currentIndex() == kDrumChannel;
-    CBOtherNote->setVisible(drums);
-    for (QWidget* widget : {static_cast<QWidget*>(LOtherTembr), static_cast<QWidget*>(EOtherTembr),
-                            static_cast<QWidget*>(SBOtherTembr)})
-        widget->setVisible(!drums);
+    ShowBeatControls(*CBOtherChannel, *CBOtherNote, {LOtherTembr, EOtherTembr, SBOtherTembr});
 }
 
 void TFViewerSettings::BBOkClick() {

@@ -5,6 +5,8 @@
 #include "tests/viewer/viewerfixture.h"
 
 #include "controls/trackbar/imagetrack.h"
+#include "editor/tools/popups/pagepopups.h"
+#include "model/score.h"
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
@@ -226,6 +228,26 @@ TEST(ViewerChoosePagePlace, BelowTheWindowUnlessTheScreenEnds) {
          })
         EXPECT_EQ(qv::PlaceChoosePage(c.BottomLeft, popup, c.WindowHeight, QSize(1280, c.ScreenHeight)), c.Expected)
             << c.BottomLeft.x() << "," << c.BottomLeft.y();
+}
+
+TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
+    MakeForm();
+    Select("Score");
+    Form->CMWindow->OnChoosePage();
+    qv::TFChoosePage* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible()) chooser = found;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetPageIndex(), Form->CMWindow->FCursorPage);
+    EXPECT_EQ(chooser->GetPageCount(), Form->QVScore->GetPageCount());
+    EXPECT_GE(chooser->x(), 0);
+    EXPECT_GE(chooser->y(), 0);
+    ASSERT_TRUE(chooser->OnSelect);
+    chooser->SetPageIndex(0);
+    chooser->OnSelect(chooser);
+    EXPECT_EQ(Form->CMWindow->FCursorPage, 0);
+    chooser->close();
+    RunEvents();
 }
 
 TEST_F(ViewerPlaybackTest, GrabOfTheTransportPanel) {

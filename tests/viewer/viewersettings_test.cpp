@@ -5,6 +5,7 @@
 
 #include "playback/devices/device.h"
 #include "playback/dialogs/devicetest.h"
+#include "playback/dialogs/dialogservices.h"
 #include "scorewindow/window.h"
 #include "viewer/viewersettings.h"
 
@@ -164,6 +165,23 @@ TEST_F(ViewerSettingsTest, OkSetsTheMetronomeThroughTheFormsSetters) {
     EXPECT_TRUE(Form->Settings().ReadRegBool("Play", "PlayMetronome", false));
     EXPECT_TRUE(Form->CMWindow->FPlayMetronome);
     EXPECT_EQ(Form->CMWindow->FFirstChannel, 4);
+}
+
+TEST_F(ViewerSettingsTest, SettingsButtonRunsTheDialogThroughTheDialogServices) {
+    MakeForm();
+    const auto saved = qv::DialogServices().Exec;
+    bool shown = false;
+    qv::DialogServices().Exec = [&](QDialog& dialog) {
+        auto* settings = dynamic_cast<qv::TFViewerSettings*>(&dialog);
+        shown = settings != nullptr;
+        if (settings) settings->CBOutput->setCurrentIndex(1);
+        dialog.reject();
+        return int(QDialog::Rejected);
+    };
+    Form->CBSettings->click();
+    qv::DialogServices().Exec = saved;
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(Form->OutputDevice, 0);
 }
 
 TEST(ViewerDrumMap, KeysInRangeWithTheirNamesInKeyOrder) {
