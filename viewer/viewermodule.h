@@ -38,6 +38,7 @@ class QScrollArea;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
+class QTimer;
 class QToolButton;
 class QTreeView;
 
@@ -48,6 +49,8 @@ class TECLanguage;
 class TECPropertyNode;
 class TECPropertyView;
 class TFViewerPlaying;
+class TQVOutputRoute;
+class TQVViewerRoute;
 class TQVDocumentPlayback;
 class TQVObject;
 class TQVPlaybackModule;
@@ -263,6 +266,26 @@ public:
     void TFileEditorTimer();
     void PMovieResize();
     void CMWindowChoosePage();
+
+    // --- playback: the score window's events, the route and the timer ---
+    // The score window's play events (its play thread) and its end of
+    // playback (handed to the timer through StopRequested).
+    void CMWindowPlayShort(uint8_t status, uint8_t data1, uint8_t data2, int device, int instrument);
+    void CMWindowPlayLong(const uint8_t* data, int length, int device, int instrument);
+    void CMWindowStopPlay();
+    // After an opening of the play device: a failure shows the message on
+    // the first, third, fifth ... failure in a row.
+    void ReportPlayDeviceOpening();
+    // The end of score playback on the main thread: the transport stopped
+    // (the cursor stays), the views repainted, the play device closed.
+    void FinishScorePlayback();
+    // The destination of the play device's messages: nil the playback
+    // module's own play devices (tests give a fake). Kept across CreatePlayback.
+    void SetPlayRoute(TQVOutputRoute* route);
+    // The 10 ms timer of the end of playback and the play position.
+    QTimer* TFileEditor = nullptr;
+    // The route the play device's messages take (the transport panel owns it).
+    TQVViewerRoute* PlayRoute = nullptr;
 
     // Key presses of the score window: navigation keys pass, Space plays or
     // stops, everything else is swallowed (tests call it directly).

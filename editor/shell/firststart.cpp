@@ -4,7 +4,7 @@
 #include "controls/language/language.h"
 #include "controls/language/languageswitch.h"
 #include "controls/messageblock.h"
-#include "editor/shell/devicetest.h"
+#include "playback/dialogs/devicetest.h"
 #include "editor/shell/programmodule.h"
 #include "platform/base/exception.h"
 #include "platform/midi/midiports.h"

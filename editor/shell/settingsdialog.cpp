@@ -7,7 +7,7 @@
 #include "controls/messageblock.h"
 #include "editor/document/fileeditor.h"
 #include "editor/shell/chooserhooks.h"
-#include "editor/shell/devicetest.h"
+#include "playback/dialogs/devicetest.h"
 #include "editor/shell/programmodule.h"
 #include "editor/tools/popups/stylepopups.h"
 #include "platform/base/exception.h"

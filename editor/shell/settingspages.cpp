@@ -4,7 +4,7 @@
 
 #include "controls/pages/pagecontrol.h"
 
-#include "editor/shell/devicetest.h"
+#include "playback/dialogs/devicetest.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

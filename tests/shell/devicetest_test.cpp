@@ -2,7 +2,7 @@
 // ended by the end of its track on the main thread.
 #include "tests/shell/settingsfixture.h"
 
-#include "editor/shell/devicetest.h"
+#include "playback/dialogs/devicetest.h"
 #include "editor/shell/settingsdialog.h"
 #include "platform/base/clock.h"
 #include "playback/threads/playthreads.h"

@@ -1,4 +1,4 @@
-#include "editor/shell/devicetest.h"
+#include "playback/dialogs/devicetest.h"
 
 #include "model/score.h"
 #include "playback/transport/playbackmodule.h"

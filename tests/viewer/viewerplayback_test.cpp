@@ -1,0 +1,264 @@
+// The viewer's playback: the transport on a score into a recording route,
+// the end of playback, Space, repeat, the failure message of the play
+// device, the metronome settings, the transport panel's controls, the movie
+// fitting and the page chooser's place.
+#include "tests/viewer/viewerfixture.h"
+
+#include "controls/trackbar/imagetrack.h"
+#include "editor/tools/popups/pagepopups.h"
+#include "model/score.h"
+#include "scorewindow/window.h"
+
+#include <QKeyEvent>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace qvtest {
+namespace {
+
+using qv::bkMovie;
+using qv::bkScore;
+
+class ViewerPlaybackTest : public ViewerFixture {};
+
+TEST_F(ViewerPlaybackTest, ScorePlaysIntoTheDeviceAndItsEndGivesTheTransportBack) {
+    MakeForm();
+    Select("Score");
+    ASSERT_EQ(Form->VisiblePane(), Form->CMWindow);
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    EXPECT_FALSE(Form->AStop->isEnabled());
+    Form->APlay->trigger();
+    EXPECT_TRUE(Route.Opens > 0);
+    // The end of playback closes the play device and hands the cursor back.
+    ASSERT_TRUE(RunUntil([&] { return !Route.ClosedRows().empty(); }));
+    EXPECT_FALSE(Form->ScorePlaying());
+    EXPECT_FALSE(Form->PlaybackModule->Playing());
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    EXPECT_FALSE(Form->AStop->isEnabled());
+    // One note of each part.
+    EXPECT_EQ(NoteOns(), (std::vector<int>{60, 64}));
+    EXPECT_EQ(Form->CMWindow->CursorType, qv::TQVCursorType::ctStaff);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ViewerPlaybackTest, SpaceStartsAndStopsAndRepeatLoopsUntilStop) {
+    MakeForm();
+    Select("Score");
+    Form->ARepeat->setChecked(true);
+    Form->ARepeat->trigger(); // a triggered checkable action toggles
+    ASSERT_FALSE(Form->ARepeat->isChecked());
+    Form->ARepeat->trigger();
+    ASSERT_TRUE(Form->ARepeat->isChecked());
+    PressSpace();
+    ASSERT_TRUE(Form->ScorePlaying());
+    EXPECT_TRUE(Form->AStop->isEnabled());
+    // The score comes round again and again while repeat is on.
+    ASSERT_TRUE(RunUntil([&] { return NoteOns().size() >= 6; }));
+    EXPECT_TRUE(Form->ScorePlaying());
+    PressSpace();
+    EXPECT_FALSE(Form->ScorePlaying());
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    // Stop keeps the position: the window is not sent back to where it began.
+    const int measure = Form->CMWindow->FCursorMeasure;
+    RunEvents();
+    EXPECT_EQ(Form->CMWindow->FCursorMeasure, measure);
+    PressSpace();
+    EXPECT_TRUE(Form->ScorePlaying());
+    PressSpace();
+    EXPECT_FALSE(Form->ScorePlaying());
+}
+
+TEST_F(ViewerPlaybackTest, WithoutAnOutputNothingStarts) {
+    MakeForm();
+    Select("Score");
+    Route.HasOutput = false;
+    Form->APlay->trigger();
+    EXPECT_FALSE(Form->ScorePlaying());
+    EXPECT_EQ(Route.Opens, 0);
+    EXPECT_TRUE(Form->APlay->isEnabled());
+}
+
+TEST_F(ViewerPlaybackTest, FailedOpeningsShowTheMessageOnEveryOtherFailureInARow) {
+    MakeForm();
+    Select("Score");
+    Route.OpenSucceeds = false;
+    const auto attempt = [&] {
+        Form->APlay->trigger();
+        Form->AStop->trigger();
+        RunEvents();
+    };
+    attempt();
+    EXPECT_EQ(Messages.size(), 1u);
+    attempt();
+    EXPECT_EQ(Messages.size(), 1u);
+    attempt();
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[1].second, "The play device cannot be opened. Choose another one in the settings.");
+    // An opening that works starts the count again.
+    Route.OpenSucceeds = true;
+    attempt();
+    Route.OpenSucceeds = false;
+    attempt();
+    EXPECT_EQ(Messages.size(), 3u);
+}
+
+TEST_F(ViewerPlaybackTest, MetronomeSettersStoreChangesUnderTheirNamesAndReachTheWindow) {
+    MakeForm();
+    Select("Score");
+    Form->SetMetrDuration(32);
+    Form->SetFirstTembr(40);
+    Form->SetFirstNote(35);
+    Form->SetOtherChannel(3);
+    EXPECT_EQ(Form->Settings().ReadRegInteger("Tools", "MetrDuration", 0), 32);
+    EXPECT_FALSE(Form->Settings().ValueExists("Tools", "Duration"));
+    EXPECT_EQ(Form->Settings().ReadRegInteger("Tools", "FirstNote", 0), 35);
+    EXPECT_EQ(Form->Settings().ReadRegInteger("Tools", "OtherChannel", 0), 3);
+    qv::TQVWindow& window = *Form->CMWindow;
+    EXPECT_EQ(window.FMetronomeDuration, 32);
+    EXPECT_EQ(window.FFirstNote, 35);
+    EXPECT_EQ(window.FOtherChannel, 3);
+    // The first beat's program serves both beats.
+    EXPECT_EQ(window.FFirstProgram, 40);
+    EXPECT_EQ(window.FOtherProgram, 40);
+    // An unchanged value writes nothing.
+    Form->Settings().DeleteRegValue("Tools", "FirstNote");
+    Form->SetFirstNote(35);
+    EXPECT_FALSE(Form->Settings().ValueExists("Tools", "FirstNote"));
+}
+
+TEST_F(ViewerPlaybackTest, StoredMetronomeAndDeviceAreReadAtStart) {
+    WriteSettings([](qv::TQVSettingsStore& s) {
+        s.WriteRegInteger("Tools", "MetrDuration", 64);
+        s.WriteRegInteger("Tools", "OtherVelocity", 90);
+        s.WriteRegInteger("Play", "Tempo", 120);
+        s.WriteRegInteger("Play", "FirstChannel", 4);
+        s.WriteRegInteger("Devices", "OutputDevice", 1);
+    });
+    MakeForm();
+    EXPECT_EQ(Form->MetrDuration, 64);
+    EXPECT_EQ(Form->OtherVelocity, 90);
+    EXPECT_EQ(Form->OutputDevice, 1);
+    EXPECT_EQ(Form->Playing->TBTempo->Position(), 120);
+    EXPECT_EQ(Form->Playing->Metronome.FirstChannel, 4);
+    EXPECT_EQ(Form->Playing->Metronome.OtherChannel, 9);
+}
+
+TEST_F(ViewerPlaybackTest, PanelControlsReachTheScoreWindowAndAreStored) {
+    MakeForm();
+    Select("Score");
+    qv::TFViewerPlaying& panel = *Form->Playing;
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_FALSE(panel.PPlaying->isHidden());
+    panel.TBTempo->SetPosition(150);
+    EXPECT_EQ(Form->CMWindow->FTempoScale, 150);
+    EXPECT_EQ(Form->Settings().ReadRegInteger("Play", "Tempo", 0), 150);
+    const int tempo = Form->CMWindow->GetPieceTempo();
+    EXPECT_EQ(panel.TempoHintText, qv::TempoHint("Tempo:", 150, tempo));
+    panel.ETone->setValue(-12);
+    EXPECT_EQ(Form->CMWindow->Tone(), -12);
+    panel.CBMetronome->click();
+    EXPECT_TRUE(Form->CMWindow->FPlayMetronome);
+    EXPECT_TRUE(Form->Settings().ReadRegBool("Play", "PlayMetronome", false));
+    panel.TBVolume->SetPosition(30000);
+    EXPECT_EQ(Form->Settings().ReadRegInteger("Play", "Volume", 0), 30000);
+    // The playing controls are for scores; a movie keeps the toolbar only.
+    Select("Movie");
+    EXPECT_FALSE(panel.isHidden());
+    EXPECT_TRUE(panel.PPlaying->isHidden());
+    Select("Cover");
+    EXPECT_TRUE(panel.isHidden());
+}
+
+TEST(ViewerTempoHint, PercentOfThePieceTempo) {
+    struct Case {
+        int Percent, Tempo;
+        const char* Expected;
+    };
+    for (const Case& c : {Case{150, 80, "Tempo = 150% * 80 = 120"}, Case{50, 75, "Tempo = 50% * 75 = 37"},
+                          Case{100, 60, "Tempo = 100% * 60 = 60"}})
+        EXPECT_EQ(qv::TempoHint("Tempo", c.Percent, c.Tempo), c.Expected);
+}
+
+TEST_F(ViewerPlaybackTest, MovieIsCentredAtItsOwnSizeAndStopsWithTheSelection) {
+    MakeForm();
+    Select("Movie");
+    Media->Size = QSize(320, 240);
+    Form->PMovie->resize(700, 500);
+    Form->APlay->trigger();
+    EXPECT_TRUE(Media->Opened);
+    EXPECT_TRUE(Media->IsPlaying);
+    EXPECT_EQ(Media->Rect, QRect(190, 130, 320, 240));
+    EXPECT_TRUE(Form->AStop->isEnabled());
+    Form->PMovie->resize(900, 500);
+    Form->PMovieResize();
+    EXPECT_EQ(Media->Rect, QRect(290, 130, 320, 240));
+    Form->ANext->trigger();
+    EXPECT_EQ(Media->Moves, "N");
+    Form->APrev->trigger();
+    EXPECT_EQ(Media->Moves, "NP");
+    // A new selection closes the movie, also one that ran to its end.
+    Media->IsPlaying = false;
+    Select("Score");
+    EXPECT_FALSE(Media->IsPlaying);
+    EXPECT_FALSE(Media->Opened);
+}
+
+TEST(ViewerMovieFit, CentredWithIntegerHalves) {
+    EXPECT_EQ(qv::FitMovie(QSize(700, 500), QSize(320, 240)), QRect(190, 130, 320, 240));
+    EXPECT_EQ(qv::FitMovie(QSize(901, 501), QSize(320, 240)), QRect(290, 130, 320, 240));
+    // A movie larger than its panel overhangs on both sides.
+    EXPECT_EQ(qv::FitMovie(QSize(300, 200), QSize(321, 240)), QRect(-10, -20, 321, 240));
+}
+
+TEST(ViewerChoosePagePlace, BelowTheWindowUnlessTheScreenEnds) {
+    const QSize popup(200, 150);
+    struct Case {
+        QPoint BottomLeft;
+        int WindowHeight;
+        int ScreenHeight;
+        QPoint Expected;
+    };
+    for (const Case& c : {
+             Case{{100, 500}, 400, 1024, {100, 500}},   // room below
+             Case{{100, 1014}, 600, 1024, {100, 264}},  // 10 pixels above the bottom: above the window
+             Case{{100, 1014}, 900, 1024, {100, 846}},  // no room above the window: just above the corner
+             Case{{1200, 500}, 400, 1024, {1080, 500}}, // the right edge kept on the screen
+             Case{{-30, 100}, 50, 1024, {0, 100}},      // a negative left edge becomes 0
+             Case{{0, 160}, 10, 300, {0, 0}},           // above the corner is off the top: 0
+         })
+        EXPECT_EQ(qv::PlaceChoosePage(c.BottomLeft, popup, c.WindowHeight, QSize(1280, c.ScreenHeight)), c.Expected)
+            << c.BottomLeft.x() << "," << c.BottomLeft.y();
+}
+
+TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
+    MakeForm();
+    Select("Score");
+    Form->CMWindow->OnChoosePage();
+    qv::TFChoosePage* chooser = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible()) chooser = found;
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->GetPageIndex(), Form->CMWindow->FCursorPage);
+    EXPECT_EQ(chooser->GetPageCount(), Form->QVScore->GetPageCount());
+    EXPECT_GE(chooser->x(), 0);
+    EXPECT_GE(chooser->y(), 0);
+    ASSERT_TRUE(chooser->OnSelect);
+    chooser->SetPageIndex(0);
+    chooser->OnSelect(chooser);
+    EXPECT_EQ(Form->CMWindow->FCursorPage, 0);
+    chooser->close();
+    RunEvents();
+}
+
+TEST_F(ViewerPlaybackTest, GrabOfTheTransportPanel) {
+    MakeForm();
+    Select("Score");
+    Form->resize(1000, 700);
+    Form->show();
+    RunEvents();
+    SaveGrab(Form->PTools->grab(), "transport-panel.png");
+    SaveGrab(Form->grab(), "viewer-score.png");
+}
+
+} // namespace
+} // namespace qvtest
