@@ -7,6 +7,7 @@
 #include "editor/export/html5page.h"
 #include "editor/export/scriptcanvas.h"
 #include "layout/layoutengine.h"
+#include "model/text.h"
 #include "platform/graphics/fonts.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
@@ -231,6 +232,40 @@ TEST(Html5Page, NothingIsWrittenWithoutAPageToWrite) {
     std::vector<std::string> lines = kept;
     ExportPageHTML5(empty, lines, 0, 125, 125);
     EXPECT_EQ(lines, kept);
+}
+
+// Texts placed on the page or in a measure are free objects: the renderer
+// draws them, the page leaves them out, and they stay in the layout.
+TEST(Html5Page, FreeObjectsStayOut) {
+    TinyScore tiny;
+    for (TQVObject* owner : {static_cast<TQVObject*>(&tiny.score),
+                             static_cast<TQVObject*>(tiny.score.GetPiece(0)->GetPart(0)->GetMeasure(1))}) {
+        auto* text = static_cast<TQVText*>(CreateItem(itText, owner));
+        text->Data().SetU16(TextRec::X, 400);
+        text->Data().SetU16(TextRec::Y, 400);
+        text->Data().SetU16(TextRec::Page, 1);
+        text->Lines = {owner == &tiny.score ? "PAGETEXT" : "MEASURETEXT"};
+    }
+    tiny.score.Relayout(0, -1, -1);
+    const auto drawnByRenderer = [&] {
+        TQVRecordingCanvas canvas;
+        TQVScoreView view;
+        view.SetScore(&tiny.score);
+        view.Style = TQVWindowStyle::wsExport;
+        DrawPage(view, 0, canvas, canvas, 125, 125, 0, 0, 0);
+        std::string all;
+        for (const std::string& call : canvas.Calls()) all += call + "\n";
+        return all;
+    };
+    const std::string before = drawnByRenderer();
+    ASSERT_NE(before.find("PAGETEXT"), std::string::npos);
+    ASSERT_NE(before.find("MEASURETEXT"), std::string::npos);
+    std::string page;
+    for (const std::string& line : tiny.Page()) page += line + "\n";
+    EXPECT_EQ(page.find("PAGETEXT"), std::string::npos);
+    EXPECT_EQ(page.find("MEASURETEXT"), std::string::npos);
+    EXPECT_NE(page.find("fillText(\"lu\""), std::string::npos);
+    EXPECT_EQ(drawnByRenderer(), before);
 }
 
 // The page as the browser draws it: the page beside the music fonts, a
