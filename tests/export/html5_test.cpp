@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchscore.h"
+#include "editor/shell/html5export.h"
+#include "tests/shell/shellfixture.h"
 #include "editor/export/html5page.h"
 #include "editor/export/scriptcanvas.h"
 #include "layout/layoutengine.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLocale>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -375,3 +378,66 @@ TEST(Html5Page, ChromiumDrawsThePageWithoutErrors) {
 }
 
 } // namespace
+
+namespace qvtest {
+namespace {
+
+class Html5Dialog : public ShellFixture {};
+
+// Start writes the active document's first page; Save writes it as UTF-8
+// with the music-font files beside it, or names a file it could not copy
+// and keeps the page.
+TEST_F(Html5Dialog, SavesThePageAsUtf8BesideTheMusicFonts) {
+    const struct {
+        const char* name;
+        bool fontsInProgram;
+    } cases[] = {{"fonts copied", true}, {"fonts missing", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Form.reset();
+        fs::remove_all(Folder / "program");
+        ProgramDir = c.fontsInProgram ? std::string(QV_PROGRAM_DIR) + "/"
+                                      : ProgramDirWithout({qv::MusicFontFile, qv::JazzMusicFontFile});
+        auto& form = MakeForm();
+        AddDocument("Song.sfd", false);
+        const auto writer = form.ExportPageHTML5;
+        ASSERT_TRUE(writer);
+        form.ExportPageHTML5 = [&](qv::TQVWindow& window, std::vector<std::string>& lines, int page, int zx, int zy) {
+            writer(window, lines, page, zx, zy);
+            lines.push_back("<!-- Gr\xC3\xBC\xC3\x9F" "e -->");
+        };
+        qv::TFExportHTML5 dialog(form);
+        std::vector<std::string> messages;
+        dialog.Message = [&](const std::string&, const std::string& text, uint16_t) {
+            messages.push_back(text);
+            return int(qv::mrOk);
+        };
+        const fs::path folder = FilePath(c.name);
+        fs::create_directories(folder);
+        dialog.ChooseSaveFile = [&](const std::string&) { return (folder / "page.html").string(); };
+        dialog.BBStart->click();
+        ASSERT_TRUE(dialog.MFile->toPlainText().startsWith("<head>\n<meta charset=\"utf-8\">\n"))
+            << dialog.MFile->toPlainText().left(200).toStdString();
+        ASSERT_TRUE(dialog.BBSave->isEnabled());
+        dialog.BBSave->click();
+
+        std::ifstream in(folder / "page.html", std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(saved.rfind("<head>\r\n<meta charset=\"utf-8\">\r\n", 0), 0u);
+        EXPECT_NE(saved.find("<!-- Gr\xC3\xBC\xC3\x9F" "e -->\r\n"), std::string::npos);
+        for (const char* font : {qv::MusicFontFile, qv::JazzMusicFontFile}) {
+            EXPECT_EQ(fs::exists(folder / font), c.fontsInProgram) << font;
+            if (c.fontsInProgram)
+                EXPECT_EQ(fs::file_size(folder / font), fs::file_size(fs::path(QV_PROGRAM_DIR) / font));
+        }
+        if (c.fontsInProgram) {
+            EXPECT_TRUE(messages.empty());
+        } else {
+            ASSERT_EQ(messages.size(), 2u);
+            EXPECT_NE(messages[0].find((folder / qv::MusicFontFile).string()), std::string::npos) << messages[0];
+        }
+    }
+}
+
+} // namespace
+} // namespace qvtest
