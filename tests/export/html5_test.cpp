@@ -289,10 +289,14 @@ BrowserResult RunInChromium(const QString& folder, const std::vector<std::string
         std::ofstream out(page.toStdString(), std::ios::binary);
         out << "<script>window.addEventListener(\"error\", function(e) { document.title = \"error: \" + e.message; "
                "});\n"
-               "setTimeout(function() { var c = document.getElementsByTagName(\"canvas\")[0];"
-               " var d = c.getContext(\"2d\").getImageData(0, 0, c.width, c.height).data; var n = 0;"
+               "var tries = 0; var probe = setInterval(function() {"
+               " var c = document.getElementsByTagName(\"canvas\")[0];"
+               " var t = document.createElement(\"canvas\"); t.width = c.width; t.height = c.height;"
+               " var x = t.getContext(\"2d\", {willReadFrequently: true}); x.drawImage(c, 0, 0);"
+               " var d = x.getImageData(0, 0, c.width, c.height).data; var n = 0;"
                " for (var i = 3; i < d.length; i += 4) if (d[i] > 0) n++;"
-               " document.documentElement.setAttribute(\"data-inked\", n); }, 500);</script>\r\n";
+               " if (n > 0 || ++tries > 20) { clearInterval(probe);"
+               " document.documentElement.setAttribute(\"data-inked\", n); } }, 100);</script>\r\n";
         for (const std::string& line : lines) out << line << "\r\n";
     }
     for (const std::string& file : Html5FontFiles())
