@@ -128,7 +128,10 @@ std::string TQVScriptCanvas::GlyphCharacter(const TQVFont& font, uint8_t code) {
     const std::string key = font.Name + '\x01' + std::to_string(code);
     auto found = FSymbolFonts.find(key);
     if (found == FSymbolFonts.end()) {
-        const QFontMetricsF metrics(QtFont(font));
+        // The face's own code point, not one a fallback face lends.
+        QFont face = QtFont(font);
+        face.setStyleStrategy(static_cast<QFont::StyleStrategy>(face.styleStrategy() | QFont::NoFontMerging));
+        const QFontMetricsF metrics(face);
         found = FSymbolFonts.emplace(key, metrics.inFontUcs4(0xF000u + code)).first;
     }
     if (found->second) {

@@ -362,6 +362,8 @@ TEST(Html5Page, ChromiumDrawsThePageWithoutErrors) {
             font.Size = 30;
             canvas.SetFont(font);
             canvas.DrawGlyph(600, 60, '\\');
+            ASSERT_EQ(glyph.size(), 2u);
+            EXPECT_EQ(glyph[1], "context.fillText(\"\\\\\", 600.5, 60.5);");
             lines.insert(lines.end() - 4, glyph.begin(), glyph.end());
             std::string all;
             for (const std::string& line : lines) all += line + "\n";
