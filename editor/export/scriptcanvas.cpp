@@ -85,6 +85,13 @@ const char* JoinName(Qt::PenJoinStyle join) {
     return join == Qt::RoundJoin ? "round" : join == Qt::BevelJoin ? "bevel" : "miter";
 }
 
+// The context's transform set to a transform of the drawing layer.
+std::string SetTransformLine(const QTransform& t) {
+    return "context.setTransform(" + ScriptNumber(t.m11()) + ", " + ScriptNumber(t.m12()) + ", " +
+           ScriptNumber(t.m21()) + ", " + ScriptNumber(t.m22()) + ", " + ScriptNumber(t.dx()) + ", " +
+           ScriptNumber(t.dy()) + ");";
+}
+
 // White (the paper) and invisible colours are left out.
 bool Inked(const QColor& color) { return color.alpha() > 0 && color.rgb() != qRgb(255, 255, 255); }
 
@@ -178,9 +185,7 @@ void TQVScriptCanvas::WriteText(TTextCall kind, double x, double y, const std::s
         FFont = value;
     }
     if (turned) {
-        Write("context.setTransform(" + ScriptNumber(full.m11()) + ", " + ScriptNumber(full.m12()) + ", " +
-              ScriptNumber(full.m21()) + ", " + ScriptNumber(full.m22()) + ", " + ScriptNumber(full.dx()) + ", " +
-              ScriptNumber(full.dy()) + ");");
+        Write(SetTransformLine(full));
         Write("context.fillText(" + ScriptLiteral(text) + ", 0, " + ScriptNumber(top) + ");");
     } else {
         Write("context.fillText(" + ScriptLiteral(text) + ", " + Point(full.map(QPointF(0, top))) + ");");
@@ -207,9 +212,7 @@ bool TQVScriptCanvas::BeginTransform(QTransform& points) {
         BeginClip();
     }
     if (turned) {
-        Write("context.setTransform(" + ScriptNumber(device.m11()) + ", " + ScriptNumber(device.m12()) + ", " +
-              ScriptNumber(device.m21()) + ", " + ScriptNumber(device.m22()) + ", " + ScriptNumber(device.dx()) +
-              ", " + ScriptNumber(device.dy()) + ");");
+        Write(SetTransformLine(device));
         points = QTransform();
     } else {
         points = device;
