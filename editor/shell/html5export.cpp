@@ -5,8 +5,12 @@
 #include "controls/messageblock.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/document/fileeditor.h"
+#include "editor/export/html5page.h"
 #include "editor/shell/programmodule.h"
 #include "playback/dialogs/dialogservices.h"
+
+#include <filesystem>
+#include <system_error>
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -25,6 +29,23 @@ struct TUpdatesHeld {
     ~TUpdatesHeld() { Widget.setUpdatesEnabled(true); }
     QWidget& Widget;
 };
+
+// Copies the music-font files the page names from the program folder beside
+// the saved page; a file that cannot be copied is reported (the page stays).
+void CopyFontFiles(const std::string& programFolder, const std::string& page,
+                   const std::function<void(const std::string& target, const std::string& error)>& report) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::path(page).parent_path();
+    for (const std::string& file : Html5FontFiles()) {
+        const fs::path source = fs::path(programFolder) / file;
+        const fs::path target = folder / file;
+        std::error_code error;
+        if (fs::exists(target, error) && fs::equivalent(source, target, error)) continue;
+        error.clear();
+        if (!fs::copy_file(source, target, fs::copy_options::overwrite_existing, error) || error)
+            report(target.string(), error.message());
+    }
+}
 
 } // namespace
 
@@ -69,7 +90,12 @@ TFExportHTML5::~TFExportHTML5() {
 std::string TFExportHTML5::Text(int number) const {
     std::string text = FLExportHTML5->GetLanguageString(number);
     if (!text.empty()) return text;
-    return number == 0 ? "Save page" : number == 1 ? "The file %s already exists. Do you want to replace it?" : "";
+    switch (number) {
+    case 0: return "Save page";
+    case 1: return "The file %s already exists. Do you want to replace it?";
+    case 2: return "The music font file %s could not be copied beside the page.";
+    default: return "";
+    }
 }
 
 void TFExportHTML5::UpdateButtons() {
@@ -97,6 +123,12 @@ bool TFExportHTML5::BBSaveClick() {
     if (saved.empty()) return false;
     SavedFile = saved;
     PageUnsaved = false;
+    CopyFontFiles(FMain.ProgramFolder(), saved, [this](const std::string& target, const std::string& error) {
+        std::string text = Text(2);
+        if (const size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, target);
+        (Message ? Message : TQVMessageProc(ShowProgramMessage))(windowTitle().toStdString(), text + "\n" + error,
+                                                                mbOk);
+    });
     UpdateButtons();
     return true;
 }

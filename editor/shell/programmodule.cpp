@@ -13,6 +13,7 @@
 #include "controls/menus/menuitem.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/export/html5page.h"
 #include "editor/shell/entry.h"
 #include "editor/shell/toolbarpictures.h"
 #include "editor/tools/tooldialogs.h"
@@ -101,6 +102,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateLaneEntries();
     CreateToolPanels();
     CreateHelpCommands();
+    ExportPageHTML5 = qv::ExportPageHTML5; // html5: the page writer of the export library
     MainTimer = new QTimer(this);
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
