@@ -80,30 +80,4 @@ void TQVToolPanel::closeEvent(QCloseEvent* event) {
     if (event->isAccepted()) FOwner.UpdateToolMenuItems();
 }
 
-TQVPlaceholderPanel::TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool) : TQVToolPanel(owner, tool) {
-    auto* layout = new QVBoxLayout(PClient);
-    auto* label = new QLabel(QString::fromLatin1(ToolInfo(tool).MenuCaption), PClient);
-    label->setObjectName("LName");
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-    // Floating, the panel docks again with its Attach button.
-    auto* attach = new QPushButton(QStringLiteral("Attach"), PClient);
-    attach->setObjectName("CBAttach");
-    layout->addWidget(attach, 0, Qt::AlignRight);
-    QObject::connect(attach, &QPushButton::clicked, this, [this] {
-        try {
-            Owner().SetToolAttached(Tool(), true);
-        } catch (...) {
-        }
-    });
-}
-
-bool TQVPlaceholderPanel::HasPointTool() const {
-    return Tool() == tlSymbols || Tool() == tlDesign;
-}
-
-void TQVPlaceholderPanel::ArrangeButtons(bool) {
-    if (auto* attach = PClient->findChild<QPushButton*>("CBAttach")) attach->setVisible(!Owner().IsToolAttached(Tool()));
-}
-
 } // namespace qv

@@ -135,14 +135,6 @@ private:
     int FLevel = 0;
 };
 
-// A tool that is not built yet: its client panel shows the tool's name.
-class TQVPlaceholderPanel : public TQVToolPanel {
-public:
-    TQVPlaceholderPanel(TFProgramModule& owner, TQVTool tool);
-    bool HasPointTool() const override;
-    void ArrangeButtons(bool rescroll) override;
-};
-
 // The audio recording panel ("Record audio"): it makes its recorder, with
 // the machine's capture devices, the first time it is shown.
 class TFExportWave;

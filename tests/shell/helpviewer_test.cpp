@@ -300,6 +300,7 @@ TEST_F(HelpCommandsTest, QuickTourFallsBackToEnglish) {
 }
 
 TEST_F(HelpCommandsTest, LinksWithoutAnAddressAreHiddenAndTextbooksFollowTheLanguage) {
+    ProgramDir = ProgramDirWithout({"QuavertonePagora"});
     qv::TFProgramModule& form = MakeForm();
     std::vector<std::string> opened, started;
     form.OpenUrl = [&](const QUrl& url) { opened.push_back(url.toString().toStdString()); };
@@ -328,6 +329,17 @@ TEST_F(HelpCommandsTest, LinksWithoutAnAddressAreHiddenAndTextbooksFollowTheLang
     form.MIForum->Click();
     form.MIOpenBook->Click();
     EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/forum", "https://example.org/books"}));
+}
+
+TEST_F(HelpCommandsTest, TheBookEntryStartsTheViewerBesideTheProgram) {
+    qv::TFProgramModule& form = MakeForm();
+    std::vector<std::string> started;
+    form.StartProgram = [&](const std::string& program) { started.push_back(program); };
+    ASSERT_NE(form.MIBook, nullptr);
+    EXPECT_TRUE(form.MIBook->Visible());
+    form.MIBookClick();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(fs::path(started[0]).filename(), "QuavertonePagora");
 }
 
 } // namespace

@@ -69,16 +69,18 @@ TEST_F(MenusTest, EveryEntryHasACaptionAndTheMenusTheirSubmenus) {
               (QStringList{"Add staff break", "Delete staff break", "-", "Add page break", "Delete page break"}));
     EXPECT_EQ(Child(Child(format, "MIBreaks"), "MIAddStaffBreak")->Action(), form.AAddStaffBreak);
 
-    // The Templates lists come with their dialogs: disabled until then; the
-    // symbol "Save" submenu is not offered, the chord one is.
+    // The Templates lists come with their dialogs: disabled until then;
+    // "Entering styles" and both "Save" submenus (symbols, chords) are there.
     TECMenuItem* templates = Child(bar, "MITemplates");
     ASSERT_NE(templates, nullptr);
     for (const char* name : {"MISymbolList", "MIExpressionList", "MIDynamic", "MITempo", "MIMIDIEvents",
-                             "MIMovement", "MIStop", "MITacit", "MIChordList", "MIStyles"}) {
+                             "MIMovement", "MIStop", "MITacit", "MIChordList"}) {
         ASSERT_NE(Child(templates, name), nullptr) << name;
         EXPECT_FALSE(Child(templates, name)->Enabled()) << name;
     }
-    EXPECT_FALSE(Child(templates, "MITmpSymbols")->Visible());
+    ASSERT_NE(Child(templates, "MIStyles"), nullptr);
+    EXPECT_TRUE(Child(templates, "MIStyles")->Enabled());
+    EXPECT_TRUE(Child(templates, "MITmpSymbols")->Visible());
     EXPECT_TRUE(Child(templates, "MITmpChords")->Visible());
 }
 

@@ -92,10 +92,11 @@ TEST_F(ToolPanelsTest, EveryToolHasItsSheetThePanelLessOnesHidden) {
     EXPECT_EQ(form.PCTools->ActivePage(), form.ToolSheet(qv::tlNotes));
     EXPECT_EQ(form.FActiveToolSheet, form.ToolSheet(qv::tlNotes));
     EXPECT_EQ(form.ToolPanel(qv::tlSymbols)->GetLevel(), -140);
-    // A placeholder shows the tool's name and leaves the arrow down.
-    auto* name = form.ToolPanel(qv::tlDesign)->PClient->findChild<QLabel*>("LName");
-    ASSERT_NE(name, nullptr);
-    EXPECT_EQ(name->text(), "Design");
+    // Design, Modify and Navigator are real panels, no placeholders; Design
+    // starts with its arrow down.
+    for (TQVTool tool : {qv::tlDesign, qv::tlModify, qv::tlNavigator})
+        EXPECT_EQ(form.ToolPanel(tool)->PClient->findChild<QLabel*>("LName"), nullptr) << tool;
+    EXPECT_TRUE(form.ToolPanel(qv::tlDesign)->HasPointTool());
     EXPECT_TRUE(form.ToolPanel(qv::tlDesign)->IsPointDown());
 }
 

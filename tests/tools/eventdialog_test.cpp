@@ -340,7 +340,9 @@ TEST_F(EventDialog, PitchChooserUnderTheNoteFieldPutsItsPitch) {
     qv::TFChoosePitch* chooser = Dialog->PitchChooser();
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->GetPitch(), 60);
-    EXPECT_EQ(chooser->frameGeometry().top(), Dialog->ENote->mapToGlobal(QPoint(0, Dialog->ENote->height())).y());
+    // Under the note field with its button (the taller of the two).
+    const QRect field = Dialog->ENote->geometry().united(Dialog->SBNote->geometry());
+    EXPECT_EQ(chooser->geometry().top(), Dialog->ENote->parentWidget()->mapToGlobal(QPoint(0, field.bottom() + 1)).y());
     chooser->CBNote[2]->SetDown(true);
     QTest::mouseClick(chooser->CBOctave[4], Qt::LeftButton);
     EXPECT_EQ(Dialog->ENote->currentText(), "4 D");
