@@ -13,6 +13,7 @@
 #include "tests/support/tempdir.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -216,6 +217,8 @@ TEST_F(ExportImageTest, SeveralPagesInOnePicture) {
     QImage white(size, QImage::Format_RGB32);
     white.fill(Qt::white);
     EXPECT_EQ(doubled.copy(QRect(QPoint(size.width(), size.height()), size)), white);
+    QDir().mkpath(QV_PAGES_DIR "/export");
+    doubled.save(QV_PAGES_DIR "/export/double-pages-2-4.png");
 
     // Without double pages they stand one under the other.
     const QImage stacked = Exported(pfPNG, 2, 4, Resolution);
