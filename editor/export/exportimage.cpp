@@ -34,15 +34,10 @@ bool HasImageWriter(const QByteArray& format) {
 }
 
 // The window's style for the export; back to normal on every way out.
-class TExportStyle {
-public:
-    explicit TExportStyle(TQVScoreView& view) : FView(view) { FView.Style = TQVWindowStyle::wsExport; }
-    ~TExportStyle() { FView.Style = TQVWindowStyle::wsNormal; }
-    TExportStyle(const TExportStyle&) = delete;
-    TExportStyle& operator=(const TExportStyle&) = delete;
-
-private:
-    TQVScoreView& FView;
+struct TExportStyle {
+    TQVScoreView& View;
+    explicit TExportStyle(TQVScoreView& view) : View(view) { View.Style = TQVWindowStyle::wsExport; }
+    ~TExportStyle() { View.Style = TQVWindowStyle::wsNormal; }
 };
 
 // The hourglass while a picture is made.
