@@ -5,6 +5,7 @@
 
 #include "tests/document/testhost.h"
 
+#include "controls/language/language.h"
 #include "controls/settings/settingsstore.h"
 #include "editor/export/exportdialogs.h"
 #include "editor/export/exportimage.h"
@@ -225,6 +226,25 @@ TEST_F(ExportDialogsTest, MidiOptionStoredOnEveryClose) {
     EXPECT_TRUE(Store->ReadRegBool("ExportMIDI", "Mute", false));
     TFExportMIDI dialog(*Store);
     EXPECT_TRUE(dialog.CBMute->isChecked());
+}
+
+TEST_F(ExportDialogsTest, EveryEnglishEntryFindsItsControl) {
+    // The English file the build wrote beside the program.
+    TECLanguage english(nullptr, QV_PROGRAM_DIR "/Quavertone7");
+    english.ApplyLanguage("ENU");
+    ASSERT_TRUE(english.DataLoaded());
+    TFExportSetting picture(*Store);
+    TFPDFSetting pdf(*Store, {});
+    TFExportMIDI midi(*Store);
+    for (TECFormLanguage* language : {picture.FLExportSetting, pdf.FLPDFSetting, midi.FLExportMIDI}) {
+        const TECApplyReport report = language->ApplyFormLanguage();
+        EXPECT_TRUE(report.Found) << language->GetFormKey();
+        for (const std::string& path : report.Unset) ADD_FAILURE() << language->GetFormKey() << ": " << path;
+    }
+    // The texts as the program shows them.
+    EXPECT_EQ(picture.RB8Bit->text(), " 8 bit");
+    EXPECT_EQ(picture.Range.RGPageRange->title(), " Page range ");
+    EXPECT_EQ(midi.CBMute->text(), "Do not save muted");
 }
 
 // --- the main form's documents -------------------------------------------------------------------------
