@@ -269,6 +269,7 @@ protected:
 
 TEST_F(ExportServicesTest, PicturesThroughTheOptions) {
     int mask = -1;
+    bool oneFile = true;
     TFFileEditor& editor = OpenFivePages([&](QDialog& shown) {
         auto& dialog = dynamic_cast<TFExportSetting&>(shown);
         mask = (dialog.TBQuality->isVisibleTo(&dialog) ? 2 : 0) | (dialog.RGFormat->isVisibleTo(&dialog) ? 1 : 0);
@@ -277,7 +278,7 @@ TEST_F(ExportServicesTest, PicturesThroughTheOptions) {
         dialog.Range.EFrom->setValue(2);
         dialog.CBResolution->setCurrentText("30");
         dialog.CBDoublePage->setChecked(true);
-        dialog.CBOneFile->setChecked(true);
+        dialog.CBOneFile->setChecked(oneFile);
         dialog.BBOk->click();
     });
     // One file, pages 2 to 4, double: two pages wide, two rows.
@@ -294,6 +295,14 @@ TEST_F(ExportServicesTest, PicturesThroughTheOptions) {
         EXPECT_GT(fs::file_size(FilePath(name)), 1000u) << name;
     }
     EXPECT_EQ(mask, 2);
+
+    // Double pages a file each pair: pages 2 and 3, then page 4 alone.
+    oneFile = false;
+    ASSERT_TRUE(editor.ExportPages(FilePath("pair.png").string(), false));
+    EXPECT_EQ(QImage(QString::fromStdString(FilePath("pair.002.png").string())).size(),
+              QSize(2 * size.width(), size.height()));
+    EXPECT_EQ(QImage(QString::fromStdString(FilePath("pair.004.png").string())).size(), size);
+    EXPECT_FALSE(fs::exists(FilePath("pair.003.png")));
     EXPECT_TRUE(BoxTexts.empty());
 }
 
