@@ -148,7 +148,12 @@ bool TFFileEditor::ExportPages(const std::string& fileName, bool singleFile) {
     const int pageCount = LaidOutPageCount(*QVScore);
     if (pageCount < 1) return false;
     TPictureOptions options;
-    options.OptionKind = FPictureFilterIndex == 2 || FPictureFilterIndex == 4 ? 2 : 3;
+    // What the options offer for the file's format: the quality for JPEG,
+    // the pixel format for BMP, PNG and TIFF.
+    const std::string format = LowerExtension(fileName);
+    options.OptionKind = format == ".jpg" || format == ".jpeg" ? 2
+                         : format == ".bmp" || format == ".png" || format == ".tif" || format == ".tiff" ? 1
+                                                                                                          : 0;
     options.PageCount = pageCount;
     options.SingleFileHidden = singleFile;
     options.FromPage = 1;
@@ -187,9 +192,11 @@ bool TFFileEditor::ExportPages(const std::string& fileName, bool singleFile) {
         if (FHost.ShowMessage(SaveText(27), SaveText(78, pageName(page)), 1, mbYes | mbNo) != mrYes) return false;
         break;
     }
-    for (int page = first; page <= last; ++page) {
+    // A double page is a file a pair of pages.
+    const int step = options.DoublePage ? 2 : 1;
+    for (int page = first; page <= last; page += step) {
         try {
-            WritePages(pageName(page), view, page, page, options);
+            WritePages(pageName(page), view, page, std::min(page + step - 1, last), options);
         } catch (const std::exception& e) {
             ReportSaveError(e.what());
             return false;
@@ -215,6 +222,35 @@ bool TFFileEditor::ExportPDF() {
         last = std::clamp(options.ToPage, first + 1, pageCount) - 1;
     }
 
+    // The pages printed by a window of its own, as on paper.
+    auto printPages = [&](QPrinter& printer) {
+        TQVWindow window;
+        window.SetScore(QVScore.get());
+        if (TQVWindow* active = GetActiveWindow()) {
+            window.SetDataStyle(active->DataStyle);
+            window.SetNoteShow(active->FNoteShow);
+        }
+        printer.setDocName(QString::fromStdString(fs::path(FileName).stem().string()));
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(first + 1, last + 1);
+        printer.setCopyCount(1);
+        printer.setCollateCopies(false);
+        window.PrintScore(printer);
+    };
+    // An installed PDF printer writes the file where it is set up to.
+    if (!options.Printer.empty()) {
+        try {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setPrinterName(QString::fromStdString(options.Printer));
+            if (!printer.isValid()) throw EQVError("The printer \"" + options.Printer + "\" is not available");
+            printPages(printer);
+            return true;
+        } catch (const std::exception& e) {
+            ReportSaveError(e.what());
+            return false;
+        }
+    }
+
     TSaveRequest request;
     request.Filter = "PDF document (*.pdf)";
     request.FileName = fs::path(FileName).replace_extension(".pdf").string();
@@ -233,20 +269,11 @@ bool TFFileEditor::ExportPDF() {
         temporary.close();
         const std::string temporaryName = temporary.fileName().toStdString();
         {
-            TQVWindow window;
-            window.SetScore(QVScore.get());
-            if (TQVWindow* active = GetActiveWindow()) {
-                window.SetDataStyle(active->DataStyle);
-                window.SetNoteShow(active->FNoteShow);
-            }
             QPrinter printer(QPrinter::HighResolution);
             printer.setOutputFormat(QPrinter::PdfFormat);
             printer.setOutputFileName(QString::fromStdString(temporaryName));
             printer.setResolution(300);
-            printer.setDocName(QString::fromStdString(fs::path(FileName).stem().string()));
-            printer.setPrintRange(QPrinter::PageRange);
-            printer.setFromTo(first + 1, last + 1);
-            window.PrintScore(printer);
+            printPages(printer);
         }
         std::error_code error;
         if (fs::file_size(temporaryName, error) == 0 || error) throw EQVFileError("Error writing file " + name);

@@ -263,18 +263,22 @@ public:
     };
     // The picture export's options (what "Export options" asks).
     struct TPictureOptions {
-        int OptionKind = 3;       // 2 quality only, 3 quality and pixel format
+        int OptionKind = 3;       // what to offer: bit 1 the quality, bit 0 the pixel format
         int PageCount = 1;        // the limit of the page range
         bool SingleFileHidden = false;
         int FromPage = 1, ToPage = 1; // 1-based, inclusive
         std::string Resolution = "96"; // pixels per inch: "96", "300", "600", "1200"
-        int PixelFormat = 2;      // 0 black and white, 1 256 greys, 2 24 bit
+        // The writer's pixel format: the form's own writer takes 0 black and
+        // white, 1 256 greys, 2 24 bit; the shell's 0 8 bit, 1 24 bit.
+        int PixelFormat = 2;
         int Quality = 90;         // JPEG quality 0..100
         bool DoublePage = false;  // two pages side by side in one picture
         bool AllInOne = false;    // "All pages in one file"
     };
     // The PDF export's options: all pages, or a range (1-based).
     struct TPdfOptions {
+        // The printer to print on; empty for a PDF file (Qt's own PDF output).
+        std::string Printer;
         int PageCount = 1;
         bool Range = false;
         int FromPage = 1, ToPage = 1;

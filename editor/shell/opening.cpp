@@ -11,6 +11,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/document/viewcommands.h"
 #include "editor/shell/chooserhooks.h"
+#include "editor/shell/exportservices.h"
 #include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 #include "model/movement.h"
@@ -94,6 +95,7 @@ void TFProgramModule::StopPlayback() {
 void TFProgramModule::AddDocumentTab(TFFileEditor* editor, const std::string& caption) {
     ConnectDocumentEvents();
     InstallPropertyChoosers(*editor);
+    InstallExportServices(*this, *editor);
     auto* sheet = new TECTabSheet;
     sheet->SetData(editor);
     sheet->SetCaption(QString::fromStdString(caption));
