@@ -41,7 +41,7 @@ struct TBenchShell {
             for (int i = 0; i < QVToolCount; ++i) new TECTabSheet(form->PCTools);
         }
         for (int i = 0; i < QVToolCount; ++i)
-            if (!form->ToolPanel(i)) form->ToolSheet(i)->SetData(new TQVPlaceholderPanel(*form, static_cast<TQVTool>(i)));
+            if (!form->ToolPanel(i)) form->ToolSheet(i)->SetData(new TQVToolPanel(*form, static_cast<TQVTool>(i)));
     }
     // A document with a second window on its score.
     void AddDocument() {

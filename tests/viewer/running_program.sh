@@ -25,12 +25,16 @@ mkdir -p "$output" "$folder/config"
 export XDG_CONFIG_HOME="$folder/config"
 # The browser engine's sandbox refuses to run as root (a test machine).
 [ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+# The program shows its window on the virtual X server, whatever platform
+# the other tests draw on.
+export QT_QPA_PLATFORM=xcb
 xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
   set -eu
   folder=$1; output=$2
   "$folder/QuavertonePagora" >"$folder/program.log" 2>&1 &
   pid=$!
-  window=$(xdotool search --sync --onlyvisible --name "Running book" | head -n 1)
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name "Running book" | head -n 1)
+  [ -n "$window" ] || { echo "the viewer showed no window" >&2; cat "$folder/program.log" >&2; exit 1; }
   shot() { sleep 1; xwd -root -silent >"$output/$1.xwd"; }
   shot start
   xdotool windowfocus --sync "$window"
