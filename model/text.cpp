@@ -327,7 +327,7 @@ void TQVPageMark::DateText(const std::tm& time, std::string& out) const {
     case 0: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", dd, mm, yyyy); break;
     case 1: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", dd, mm, yyyy); break;
     case 2: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d", dd, mm, yyyy, hh, nn); break;
-    case 3: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d:%02d", dd, mm, yyyy, hh, nn, ss); break;
+    case 3: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d %02d:%02d:%02d", dd, mm, yyyy, hh, nn, ss); break;
     case 4: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d", mm, dd, yyyy); break;
     case 5: std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", mm, dd, yyyy); break;
     case 6: std::snprintf(buffer, sizeof buffer, "%02d/%02d/%04d %02d:%02d", mm, dd, yyyy, hh, nn); break;

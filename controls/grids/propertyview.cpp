@@ -142,6 +142,8 @@ TECPropertyNode::~TECPropertyNode() {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     // The row table never keeps a freed node, even while a rebuild waits.
     std::replace(view->FRows.begin(), view->FRows.end(), this, static_cast<TECPropertyNode*>(nullptr));
+    std::replace(view->FChangingNodes.begin(), view->FChangingNodes.end(), this,
+                 static_cast<TECPropertyNode*>(nullptr));
     if (!view->FDestroying) {
         view->RebuildRows(FParent ? std::max(0, FParent->FRowIndex) : 0);
         view->InvalidateGrid();
@@ -217,8 +219,17 @@ void TECPropertyNode::SetValue(int index, const QVariant& value) {
     stored = value;
     if (FView->Updating()) return;
     if (!FView->FStoring || FView->FEditButtonHandler) FView->RefreshEditor();
-    if (FView->OnChangeData) FView->OnChangeData(*this);
-    if (FRowIndex >= 0) FView->InvalidateCell(index + 1, FRowIndex + FView->FixedRows());
+    TECPropertyView* view = FView;
+    if (view->OnChangeData) {
+        // The handler may rebuild the rows and free this node with them:
+        // the node is looked at again only while it is still listed.
+        view->FChangingNodes.push_back(this);
+        view->OnChangeData(*this);
+        const bool freed = view->FChangingNodes.back() != this;
+        view->FChangingNodes.pop_back();
+        if (freed) return;
+    }
+    if (FRowIndex >= 0) view->InvalidateCell(index + 1, FRowIndex + view->FixedRows());
 }
 
 bool TECPropertyNode::GetEditable(int col) const {

@@ -330,6 +330,8 @@ private:
     int FUpdateCount = 0;
     int FPendingRebuild = -1;
     std::vector<TECPropertyNode*> FRows;
+    // Nodes whose change handler runs; a freed one is set to nil.
+    std::vector<TECPropertyNode*> FChangingNodes;
     bool FStoring = false;
     bool FInternalRowChange = false;
     bool FToggling = false;

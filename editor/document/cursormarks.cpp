@@ -341,7 +341,7 @@ bool TFFileEditor::InsertNotesMark(TEntryState& state, const std::string& button
         const bool partView = score.ViewStyle() == TQVViewStyle::vsPart && part;
         const int position = partView && window ? part->CountMeasuresToContent(window->FCursorMeasure)
                                                 : value("MeasurePause");
-        const auto count = FHost.EntryDialogs().PauseCount(std::string(), 1, position);
+        const auto count = FHost.EntryDialogs().PauseCount(std::string(), 2, position);
         if (!count) return true;
         palette.SetValue("MeasurePause", *count);
         const TQVPresentation p = Presentation(41);

@@ -126,7 +126,7 @@ inline TQVFrameEditorDialog& FrameEditorDialog() {
     static TQVFrameEditorDialog dialog;
     return dialog;
 }
-// Item property dialogs (itemdialogs.cpp)
+// Item property dialogs
 // -------------------------------------------------------------------------------------------------
 // The values of the item dialogs, going in as the selection holds them and
 // coming out as the user left them; each field is named after its control.
@@ -243,23 +243,23 @@ public:
         if (const TQVFrameEditorDialog& dialog = FrameEditorDialog()) return dialog(preset);
         return {};
     }
-    // Item property dialogs (itemdialogs.cpp): modal dialogs with OK and
-    // Cancel, set from the values given; nothing when cancelled.
-    virtual std::optional<TQVClefValues> ClefProperties(const TQVClefValues& values);
-    virtual std::optional<TQVKeyValues> ToneEditProperties(const TQVKeyValues& values);
-    virtual std::optional<TQVRepeatValues> RepeatProperties(const TQVRepeatValues& values);
-    virtual std::optional<TQVVoltaValues> VoltaProperties(const TQVVoltaValues& values);
-    virtual std::optional<TQVAccoladeValues> AccoladeProperties(const TQVAccoladeValues& values);
-    virtual std::optional<TQVPageNumberValues> PageNumberProperties(const TQVPageNumberValues& values);
+    // Item property dialogs: the program's dialogs override these; here
+    // each answers Cancel.
+    virtual std::optional<TQVClefValues> ClefProperties(const TQVClefValues&) { return {}; }
+    virtual std::optional<TQVKeyValues> ToneEditProperties(const TQVKeyValues&) { return {}; }
+    virtual std::optional<TQVRepeatValues> RepeatProperties(const TQVRepeatValues&) { return {}; }
+    virtual std::optional<TQVVoltaValues> VoltaProperties(const TQVVoltaValues&) { return {}; }
+    virtual std::optional<TQVAccoladeValues> AccoladeProperties(const TQVAccoladeValues&) { return {}; }
+    virtual std::optional<TQVPageNumberValues> PageNumberProperties(const TQVPageNumberValues&) { return {}; }
     // The tempo mark's dialog ("In active part only" hidden).
-    virtual std::optional<TQVTempoAnswer> TempoMarkProperties(const TQVTempoAnswer& values);
-    virtual std::optional<TQVTupletValues> TupletProperties(const TQVTupletValues& values);
-    virtual std::optional<TQVGraceValues> GraceNoteProperties(const TQVGraceValues& values);
-    virtual std::optional<TQVBarreValues> BarreItemProperties(const TQVBarreValues& values);
-    virtual std::optional<TQVHarmonicValues> HarmonicProperties(const TQVHarmonicValues& values);
-    virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues& values);
-    virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues& values);
-    virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues& values);
+    virtual std::optional<TQVTempoAnswer> TempoMarkProperties(const TQVTempoAnswer&) { return {}; }
+    virtual std::optional<TQVTupletValues> TupletProperties(const TQVTupletValues&) { return {}; }
+    virtual std::optional<TQVGraceValues> GraceNoteProperties(const TQVGraceValues&) { return {}; }
+    virtual std::optional<TQVBarreValues> BarreItemProperties(const TQVBarreValues&) { return {}; }
+    virtual std::optional<TQVHarmonicValues> HarmonicProperties(const TQVHarmonicValues&) { return {}; }
+    virtual std::optional<TQVLinkValues> LinkProperties(const TQVLinkValues&) { return {}; }
+    virtual std::optional<TQVTextValues> TextProperties(const TQVTextValues&) { return {}; }
+    virtual std::optional<TQVImageValues> ImageItemProperties(const TQVImageValues&) { return {}; }
 
     // MIDI event dialog
     // The event properties ("TFEventProperties"): the message as

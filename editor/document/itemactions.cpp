@@ -217,18 +217,23 @@ void TFFileEditor::AEditVorschlagExecute() {
         return;
     const uint8_t newFlags =
         static_cast<uint8_t>((answer->Place ? 1 : 0) | (answer->Style ? 16 : 0) | (answer->Strike ? 2 : 0));
-    ItemEditing().SetSelGraceNotes(newFlags,
-                                   static_cast<uint16_t>(answer->Default ? 0 : GraceDivisions / answer->Duration),
-                                   static_cast<uint8_t>(answer->NoteInterval));
+    // The track position rounds (100 shows 5, 5 gives 102): a duration that
+    // comes back as it was shown keeps its stored value.
+    const bool keptDuration = !shown.Default && !answer->Default && answer->Duration == shown.Duration;
+    const uint16_t newDuration =
+        answer->Default ? 0 : keptDuration ? duration : static_cast<uint16_t>(GraceDivisions / answer->Duration);
+    ItemEditing().SetSelGraceNotes(newFlags, newDuration, static_cast<uint8_t>(answer->NoteInterval));
 }
 
 void TFFileEditor::AEditBarreExecute() {
     uint8_t fret = 0, style = 0, lineStyle = 0;
     ItemEditing().GetSelBarre(fret, style, lineStyle);
-    const auto answer = FHost.EntryDialogs().BarreItemProperties(
-        {fret, (style >> 4) & 3, style & 15, static_cast<bool>(style & 64), lineStyle});
-    if (!answer || RefuseItemValue(InRange(answer->Fret, 0, 255) && InRange(answer->Type, 0, 3) &&
-                                   InRange(answer->Amount, 0, 5) && InRange(answer->LineStyle, 0, 255)))
+    const TQVBarreValues shown{fret, (style >> 4) & 3, style & 15, static_cast<bool>(style & 64), lineStyle};
+    const auto answer = FHost.EntryDialogs().BarreItemProperties(shown);
+    // Type 3 and an amount above 5 have no control: kept, not chosen.
+    if (!answer || RefuseItemValue(InRange(answer->Fret, 0, 255) && InRange(answer->LineStyle, 0, 255) &&
+                                   (InRange(answer->Type, 0, 2) || answer->Type == shown.Type) &&
+                                   (InRange(answer->Amount, 0, 5) || answer->Amount == shown.Amount)))
         return;
     const uint8_t newStyle =
         static_cast<uint8_t>(answer->Amount | (answer->Type << 4) | (answer->Brackets ? 64 : 0));

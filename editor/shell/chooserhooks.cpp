@@ -92,9 +92,11 @@ void InstallPropertyChoosers(TFFileEditor& editor) {
             return;
         }
         case TQVPropertyShow::Bracket: {
+            // The chooser's codes count from 1 for the round bracket, the
+            // row's styles from 0.
             auto* chooser = new TFBracketStyles;
-            chooser->SetBracketStyle(current);
-            chooser->OnChoose = [pick](TFBracketStyles&, int code) { pick(code); };
+            chooser->SetBracketStyle(current >= 0 ? current + 1 : -1);
+            chooser->OnChoose = [pick](TFBracketStyles&, int code) { pick(code - 1); };
             chooser->move(at);
             chooser->ShowUnder(nullptr);
             return;

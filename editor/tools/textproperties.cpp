@@ -288,8 +288,12 @@ void TFTextProperties::SetLines(const std::vector<std::string>& lines) {
 
 void TFTextProperties::SetPreviewFont(const TQVFont& font) {
     FPreviewFont = font;
+    const int size = static_cast<int>(font.Size);
+    FKeptSize = size > 0 && (size < UDSize->minimum() || size > UDSize->maximum()) ? size : 0;
     ApplyPreview();
 }
+
+int TFTextProperties::TextSize() const { return FKeptSize ? FKeptSize : UDSize->value(); }
 
 TQVColor TFTextProperties::MemoBackground() const {
     return FPreviewFont.Color == clWhite ? MoneyGreen : clWhite;
@@ -322,7 +326,8 @@ void TFTextProperties::showEvent(QShowEvent* event) {
 
 void TFTextProperties::FormShow() {
     if (FPreviewFont.Size <= 0) FPreviewFont.Size = 8;
-    UDSize->setValue(static_cast<int>(FPreviewFont.Size));
+    UDSize->setValue(FKeptSize ? std::clamp(FKeptSize, UDSize->minimum(), UDSize->maximum())
+                               : static_cast<int>(FPreviewFont.Size));
     ESizeChange();
     const QString defaultText = QString::fromStdString(DefaultFontText());
     if (!EName->text().isEmpty()) {
@@ -368,14 +373,19 @@ void TFTextProperties::LBNameClick(int row) {
 }
 
 void TFTextProperties::ESizeChange() {
-    FPreviewFont.Size = UDSize->value();
+    // The spin box shows a kept size at its nearest limit; any other
+    // position is the user's.
+    if (FKeptSize && UDSize->value() != std::clamp(FKeptSize, UDSize->minimum(), UDSize->maximum())) FKeptSize = 0;
+    FPreviewFont.Size = TextSize();
     SelectRowOfText(*LBSize, ESize->text().trimmed());
     ApplyPreview();
 }
 
 void TFTextProperties::LBSizeClick(int row) {
     if (row < 0 || row >= LBSize->count()) return;
+    FKeptSize = 0;
     UDSize->setValue(LBSize->item(row)->text().toInt());
+    ESizeChange();
 }
 
 void TFTextProperties::StyleClick() {

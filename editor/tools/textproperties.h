@@ -80,7 +80,10 @@ public:
     void SetLines(const std::vector<std::string>& lines);
     // The preview font: MText's font name, size, style and colour.
     const TQVFont& PreviewFont() const { return FPreviewFont; }
+    // A size outside UDSize's range is kept until the user changes the size.
     void SetPreviewFont(const TQVFont& font);
+    // The size to store: the kept one, else UDSize's.
+    int TextSize() const;
     // The memo's background (white, or money green behind white text).
     TQVColor MemoBackground() const;
     // Text number 0 of the form: the default font's row.
@@ -118,6 +121,7 @@ private:
     TQVFont FPreviewFont;
     bool FNameLocked = false;
     bool FShown = false;
+    int FKeptSize = 0; // 0: none kept
 };
 
 } // namespace qv

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -23,7 +25,7 @@ void FillTextDialog(TFTextProperties& dialog, const TQVTextValues& values) {
     dialog.SetPreviewFont(font);
     // An inscription's font is its memo's; the name field serves it all the same.
     dialog.EName->setText(QString::fromStdString(values.FontName));
-    dialog.UDSize->setValue(values.Size);
+    dialog.UDSize->setValue(std::clamp(values.Size, dialog.UDSize->minimum(), dialog.UDSize->maximum()));
     dialog.CBInvertText->setChecked(values.InvertText);
     dialog.CBInvertText->setVisible(values.InvertTextShown);
     dialog.CBContinue->setChecked(values.Continue);
@@ -36,7 +38,7 @@ TQVTextValues ReadTextProperties(const TFTextProperties& dialog, const TQVTextVa
     TQVTextValues values = shown;
     values.Lines = dialog.Lines();
     values.FontName = dialog.EName->text().toStdString();
-    values.Size = dialog.UDSize->value();
+    values.Size = dialog.TextSize();
     values.Style = static_cast<uint8_t>(dialog.PreviewFont().StyleBits());
     values.Color = dialog.PreviewFont().Color;
     values.InvertText = dialog.CBInvertText->isChecked();

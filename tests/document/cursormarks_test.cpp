@@ -159,6 +159,7 @@ TEST_F(CursorMarksTest, DialogAnswersBecomeTheValues) {
     Palette().Values = {{"Accolade", 2}};
     dialogs.PauseCountAnswer = 3;
     run(N, "CBAccolade");
+    EXPECT_EQ(dialogs.PauseCountMinimum, 1);
     EXPECT_EQ(dialogs.PauseCountPosition, 1);
     EXPECT_FALSE(dialogs.PauseCountLabel.empty());
     ASSERT_EQ(Entry->Names(), std::vector<std::string>{"InsertMark"});
@@ -181,12 +182,13 @@ TEST_F(CursorMarksTest, DialogAnswersBecomeTheValues) {
     EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{8, 2, 32, 0, 0}));
     EXPECT_EQ(editor.TripletFeelMode, 2);
 
-    // The measure rest: the palette's count outside the part view, to the
-    // whole column; the chosen count is kept.
+    // The measure rest: at least two measures; the palette's count outside
+    // the part view, to the whole column; the chosen count is kept.
     Palette().Values["MeasurePause"] = 4;
     Palette().Values["MeasurePauseStyle"] = 1;
     dialogs.PauseCountAnswer = 6;
     run(N, "CBMeasurePause");
+    EXPECT_EQ(dialogs.PauseCountMinimum, 2);
     EXPECT_EQ(dialogs.PauseCountPosition, 4);
     ASSERT_EQ(Entry->Names(), std::vector<std::string>{"InsertColumnMark"});
     EXPECT_EQ(Entry->Last()->Args, (std::vector<long long>{42, 0, 6, 1, 0}));

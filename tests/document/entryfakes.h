@@ -99,6 +99,7 @@ public:
     std::optional<qv::TQVFrameAnswer> FrameAnswer;
     // What the dialogs were shown with.
     int PauseCountPosition = -1;
+    int PauseCountMinimum = -1;
     std::string PauseCountLabel;
     qv::TQVNameRequest NameRequest;
     std::optional<qv::TQVFrameAnswer> FramePreset;
@@ -109,6 +110,7 @@ public:
     std::optional<int> PauseCount(const std::string& label, int minimum, int position) override {
         Shown.push_back("TFPauseCount");
         PauseCountLabel = label;
+        PauseCountMinimum = minimum;
         PauseCountPosition = position;
         return PauseCountAnswer;
     }

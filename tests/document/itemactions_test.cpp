@@ -6,7 +6,6 @@
 #include "controls/menus/menuitem.h"
 #include "editing/commandframe.h"
 #include "editing/editing.h"
-#include "editor/document/itemdialogs.h"
 #include "model/graphics.h"
 #include "model/movement.h"
 #include "model/rest.h"
@@ -277,6 +276,65 @@ TEST_F(ItemActionsTest, GraceDurationAndTheTrackBar) {
     EXPECT_EQ(r.U16(GraceRec::Duration), 0);
 }
 
+// Values a dialog gives back as they came (it cannot show them) are written
+// back unchanged: a grace duration whose track position rounds, a barre
+// amount above 5 and type 3. Changed to such values they are refused.
+TEST_F(ItemActionsTest, KeptValuesGoBackUnchanged) {
+    Open();
+    TQVPresentation plain;
+    Window().SetCursorPosition(0, 0, 0, 1, 0, 0, 0, 60);
+    TQVNote* grace = Editing().InsertGraceNote(plain, 5, 0, 64, 0, 0, 32, false, nullptr, 0, 0, false);
+    ASSERT_NE(grace, nullptr);
+    auto* group = dynamic_cast<TQVItem*>(grace->Owner());
+    ASSERT_NE(group, nullptr);
+    SelectOnly({grace});
+    for (const uint16_t stored : {100, 48, 128, 3}) {
+        group->Data().SetU16(GraceRec::Duration, stored);
+        Dialogs().Grace.Answer.reset();
+        Editor->RunEditAction("AEditVorschlag");
+        ASSERT_TRUE(Dialogs().Grace.Shown);
+        Dialogs().Grace.Answer = Dialogs().Grace.Shown;
+        Editor->RunEditAction("AEditVorschlag");
+        EXPECT_EQ(group->Data().U16(GraceRec::Duration), stored);
+    }
+    // A duration the user changes is still converted.
+    Dialogs().Grace.Answer->Duration = 16;
+    Editor->RunEditAction("AEditVorschlag");
+    EXPECT_EQ(group->Data().U16(GraceRec::Duration), 32);
+
+    TQVMark* barre = Editing().InsertMark(plain, itBarre, 5, 0, 0, std::string(), 0);
+    ASSERT_NE(barre, nullptr);
+    SelectOnly({barre});
+    struct TCase {
+        uint8_t Style;             // stored: amount | type << 4 | brackets 64
+        std::function<void(TQVBarreValues&)> Change;
+        bool Written;
+        uint8_t After;
+    };
+    const TCase cases[] = {
+        {9 | 3 << 4 | 64, [](TQVBarreValues&) {}, true, 9 | 3 << 4 | 64},
+        {9 | 3 << 4, [](TQVBarreValues& v) { v.Brackets = true; }, true, 9 | 3 << 4 | 64},
+        {15 | 1 << 4, [](TQVBarreValues& v) { v.Type = 2; }, true, 15 | 2 << 4},
+        {2 | 3 << 4, [](TQVBarreValues& v) { v.Amount = 4; }, true, 4 | 3 << 4},
+        {2 | 1 << 4, [](TQVBarreValues& v) { v.Amount = 9; }, false, 2 | 1 << 4},
+        {2 | 1 << 4, [](TQVBarreValues& v) { v.Type = 3; }, false, 2 | 1 << 4},
+    };
+    for (const TCase& c : cases) {
+        barre->SetViewFlags(TQVViewStyle::vsComposition, c.Style);
+        Dialogs().Barre.Answer.reset();
+        Editor->RunEditAction("AEditBarre");
+        ASSERT_TRUE(Dialogs().Barre.Shown);
+        TQVBarreValues answer = *Dialogs().Barre.Shown;
+        c.Change(answer);
+        Dialogs().Barre.Answer = answer;
+        Host->Messages.clear();
+        Editor->RunEditAction("AEditBarre");
+        EXPECT_EQ(Host->Messages.empty(), c.Written) << int(c.Style);
+        EXPECT_EQ(barre->GetViewFlags(TQVViewStyle::vsComposition), c.After) << int(c.Style);
+        EXPECT_EQ(barre->Value(), 5);
+    }
+}
+
 // The menu and the double click reach the actions; the chord symbol and
 // chord diagram have no dialog here and stay out of the menu.
 TEST_F(ItemActionsTest, MenuEntriesRunTheActions) {
@@ -305,121 +363,23 @@ TEST_F(ItemActionsTest, MenuEntriesRunTheActions) {
     FrameEditorDialog() = nullptr;
 }
 
-// Every stand-in dialog, built from values and read back unchanged, and a
-// picture of each.
-TEST_F(ItemActionsTest, StandInDialogsShowAndReturnTheirValues) {
-    auto grab = [](TQVItemDialog& dialog, const char* name) {
-        dialog.adjustSize();
-        EXPECT_TRUE(SaveDocumentGrab(dialog, std::string("itemdialog-") + name));
-    };
-    {
-        auto d = MakeClefDialog({false, true});
-        grab(*d, "clef");
-        EXPECT_FALSE(ReadClefDialog(*d).Repeat);
-        EXPECT_TRUE(ReadClefDialog(*d).HideOctave);
-    }
-    {
-        auto d = MakeKeyDialog({true, true});
-        grab(*d, "key");
-        EXPECT_TRUE(ReadKeyDialog(*d).BecarreTogether);
-    }
-    {
-        auto d = MakeRepeatDialog({true, 3});
-        grab(*d, "repeat");
-        EXPECT_EQ(ReadRepeatDialog(*d).Count, 3);
-    }
-    {
-        auto d = MakeVoltaDialog({2, "1,2,4-6"});
-        grab(*d, "volta");
-        EXPECT_EQ(ReadVoltaDialog(*d).Number, "1,2,4-6");
-        EXPECT_EQ(ReadVoltaDialog(*d).Count, 2);
-    }
-    {
-        auto d = MakeAccoladeDialog({1});
-        grab(*d, "accolade");
-        EXPECT_EQ(ReadAccoladeDialog(*d).Accolade, 1);
-    }
-    {
-        auto d = MakePageNumberDialog({3, 2, 1, 1});
-        grab(*d, "pagenumber");
-        const TQVPageNumberValues v = ReadPageNumberDialog(*d);
-        EXPECT_EQ(v.Start, 3);
-        EXPECT_EQ(v.List, 2);
-        EXPECT_EQ(v.Horizontal, 1);
-        EXPECT_EQ(v.Vertical, 1);
-    }
-    {
-        TQVTempoAnswer t;
-        t.BeatNote = 3;
-        t.Tempo = 132;
-        t.Dot = true;
-        t.Text = "Allegro";
-        auto d = MakeTempoDialog(t);
-        grab(*d, "tempo");
-        EXPECT_TRUE(d->findChild<QCheckBox*>("CBActivePart")->isHidden());
-        const TQVTempoAnswer v = ReadTempoDialog(*d);
-        EXPECT_EQ(v.BeatNote, 3);
-        EXPECT_EQ(v.Tempo, 132);
-        EXPECT_TRUE(v.Dot);
-        EXPECT_EQ(v.Text, "Allegro");
-    }
-    {
-        auto d = MakeTupletDialog({false, true, true});
-        grab(*d, "tuplet");
-        EXPECT_FALSE(ReadTupletDialog(*d).Bracket);
-        EXPECT_TRUE(ReadTupletDialog(*d).FullFormat);
-    }
-    {
-        auto d = MakeGraceDialog({1, 1, true, false, 16, 4});
-        grab(*d, "grace");
-        const TQVGraceValues v = ReadGraceDialog(*d);
-        EXPECT_EQ(v.Duration, 16);
-        EXPECT_EQ(v.NoteInterval, 4);
-        EXPECT_EQ(v.Place, 1);
-    }
-    {
-        auto d = MakeBarreDialog({5, 1, 3, true, 2});
-        grab(*d, "barre");
-        const TQVBarreValues v = ReadBarreDialog(*d);
-        EXPECT_EQ(v.Fret, 5);
-        EXPECT_EQ(v.Amount, 3);
-        EXPECT_TRUE(v.Brackets);
-    }
-    {
-        auto d = MakeHarmonicDialog({12, true, 1});
-        grab(*d, "harmonic");
-        EXPECT_EQ(ReadHarmonicDialog(*d).Fret, 12);
-    }
-    {
-        auto d = MakeLinkDialog({"http://example.org"});
-        grab(*d, "link");
-        EXPECT_EQ(ReadLinkDialog(*d).Link, "http://example.org");
-    }
-    {
-        TQVTextValues t;
-        t.Lines = {"Andante", "con moto"};
-        t.FontName = "DejaVu Serif";
-        t.Size = 14;
-        t.Style = 2;
-        t.Color = 0x000080;
-        t.ContinueShown = true;
-        auto d = MakeTextDialog(t);
-        grab(*d, "text");
-        const TQVTextValues v = ReadTextDialog(*d, t);
-        EXPECT_EQ(v.Lines, t.Lines);
-        EXPECT_EQ(v.FontName, t.FontName);
-        EXPECT_EQ(v.Size, 14);
-        EXPECT_TRUE(d->findChild<QCheckBox*>("CBAlignmentNote")->isHidden());
-    }
-    {
-        TQVImageValues i{120, 40, true, false, true};
-        auto d = MakeImageDialog(i);
-        grab(*d, "image");
-        const TQVImageValues v = ReadImageDialog(*d, i);
-        EXPECT_EQ(v.Width, 120);
-        EXPECT_EQ(v.Height, 40);
-        EXPECT_TRUE(v.Center);
-    }
+// Without the program's dialogs every item dialog answers Cancel.
+TEST_F(ItemActionsTest, BaseItemDialogsAnswerCancel) {
+    TQVEntryDialogs base;
+    EXPECT_FALSE(base.ClefProperties({}));
+    EXPECT_FALSE(base.ToneEditProperties({}));
+    EXPECT_FALSE(base.RepeatProperties({}));
+    EXPECT_FALSE(base.VoltaProperties({}));
+    EXPECT_FALSE(base.AccoladeProperties({}));
+    EXPECT_FALSE(base.PageNumberProperties({}));
+    EXPECT_FALSE(base.TempoMarkProperties({}));
+    EXPECT_FALSE(base.TupletProperties({}));
+    EXPECT_FALSE(base.GraceNoteProperties({}));
+    EXPECT_FALSE(base.BarreItemProperties({}));
+    EXPECT_FALSE(base.HarmonicProperties({}));
+    EXPECT_FALSE(base.LinkProperties({}));
+    EXPECT_FALSE(base.TextProperties({}));
+    EXPECT_FALSE(base.ImageItemProperties({}));
 }
 
 } // namespace

@@ -290,12 +290,14 @@ template <class TPopup> TPopup* OpenPopup() {
 }
 
 // A rectangle's row of the id with a value opens its popup (Open finds
-// it), which shows the value pressed; a click writes another value.
+// it), which shows the value pressed; a click writes another value. The
+// row is picked from twice: the first pick rebuilds the panel's rows.
 struct TStylePopupCase {
     int Id;
     int Before;
     std::function<TQVStylePopup*()> Open;
     int Clicked;
+    int ClickedAgain;
 };
 
 class StylePopupRowTest : public PropertyValuesTest {
@@ -319,12 +321,29 @@ protected:
         EXPECT_EQ(VariantToInt(rectangle->GetPropertyValue(TQVViewStyle::vsComposition, c.Id)), c.Clicked);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(OpenPopup<TQVStylePopup>(), nullptr);
+
+        // The loose item is no score object: the window's selection drops
+        // it with the edit, and the panel its rows. Selected again, the
+        // row is picked from once more.
+        SelectLoose(editor, {rectangle});
+        TECPropertyNode* row = RowOf(editor, c.Id);
+        ASSERT_TRUE(row);
+        MakeCurrent(editor, row);
+        editor.PVPropertiesEditButtonClick();
+        popup = c.Open();
+        ASSERT_NE(popup, nullptr);
+        if (auto* colours = dynamic_cast<TFColors*>(popup)) colours->ColorButton(2)->Click();
+        else popup->ButtonOfValue(c.ClickedAgain)->Click();
+        EXPECT_EQ(VariantToInt(rectangle->GetPropertyValue(TQVViewStyle::vsComposition, c.Id)), c.ClickedAgain);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
 
-TEST_F(StylePopupRowTest, LineStyle) { Run({piLineStyle, 2, [] { return OpenPopup<TFLineStyles>(); }, 4}); }
-TEST_F(StylePopupRowTest, FillStyle) { Run({piBrushStyle, 6, [] { return OpenPopup<TFBrushStyles>(); }, 1}); }
-TEST_F(StylePopupRowTest, FillColour) { Run({piFillColor, 0x0000FF, [] { return OpenPopup<TFColors>(); }, 0x800080}); }
+TEST_F(StylePopupRowTest, LineStyle) { Run({piLineStyle, 2, [] { return OpenPopup<TFLineStyles>(); }, 4, 1}); }
+TEST_F(StylePopupRowTest, FillStyle) { Run({piBrushStyle, 6, [] { return OpenPopup<TFBrushStyles>(); }, 1, 3}); }
+TEST_F(StylePopupRowTest, FillColour) {
+    Run({piFillColor, 0x0000FF, [] { return OpenPopup<TFColors>(); }, 0x800080, 0x000080});
+}
 
 TEST_F(PropertyValuesTest, PopupListDrawsTheValuesAndAppliesThePick) {
     TFFileEditor& editor = OpenPanel();

@@ -10,6 +10,8 @@
 #include "model/scoreview.h"
 #include "model/text.h"
 
+#include <ctime>
+
 using namespace qv;
 using namespace qvtest;
 
@@ -190,6 +192,28 @@ TEST(PageMark, Properties) {
     ids.clear();
     mark.GetPropertyIds(ids);
     EXPECT_EQ(ids[ids.size() - 2], piWithPageCount); // a date mark has no number offset
+}
+
+// The ten date styles: "." or "/" between the date's fields by style,
+// day first for 0 to 3, month first for 4 to 7, time only for 8 and 9.
+TEST(PageMark, DateTextFollowsEachStylesSeparator) {
+    std::tm time{};
+    time.tm_year = 2031 - 1900;
+    time.tm_mon = 11;
+    time.tm_mday = 24;
+    time.tm_hour = 23;
+    time.tm_min = 58;
+    time.tm_sec = 7;
+    const char* const expected[] = {"24.12.2031",          "24/12/2031",       "24.12.2031 23:58",
+                                    "24.12.2031 23:58:07", "12/24/2031",       "12.24.2031",
+                                    "12/24/2031 23:58",    "12/24/2031 23:58:07", "23:58",
+                                    "23:58:07"};
+    TQVPageMark mark(nullptr);
+    mark.Data().SetU8(PageMarkRec::MarkKind, 1);
+    for (int style = 0; style < 10; ++style) {
+        mark.Data().SetU8(PageMarkRec::MarkFlags, static_cast<uint8_t>(style << 4));
+        EXPECT_EQ(mark.DateText(time), expected[style]) << style;
+    }
 }
 
 TEST(Piece, RescalingTheScaleScalesLyricsAndTexts) {

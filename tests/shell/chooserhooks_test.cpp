@@ -1,6 +1,7 @@
 #include "tests/shell/documentfixture.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/grids/propertyview.h"
 #include "editor/document/propertypanel.h"
 #include "editor/palettes/choosers.h"
 #include "editor/palettes/drumstyles.h"
@@ -49,11 +50,29 @@ TEST_F(ChooserHooksTest, PropertyRowsOpenTheChoosersAndAPickAnswersItsIndex) {
     duration->Notes[3]->Click();   // 1/8: value 64, the fourth offered
     EXPECT_EQ(picked, 3);
 
-    open(TQVPropertyShow::Bracket, picked);
-    auto* bracket = Opened<TFBracketStyles>();
-    ASSERT_NE(bracket, nullptr);
-    bracket->Styles[2]->Click();   // "{  }": bracket 3
-    EXPECT_EQ(picked, 3);
+    // Brackets: the chooser's code is the row's style + 1; its fourth
+    // button (code 0) offers no style.
+    TECPropertyNode* row = editor->PVProperties->AddNode(nullptr, "Brackets", esEllipsis, nullptr);
+    editor->PVProperties->SelectNode(row);
+    ASSERT_EQ(editor->PVProperties->GetCurrentNode(), row);
+    struct TBracketCase {
+        int Current;
+        int Pressed;
+        int Button;
+        int Picked;
+    };
+    for (const TBracketCase& c : {TBracketCase{0, 1, 2, 2}, TBracketCase{2, 3, 0, 0}, TBracketCase{1, 2, 1, 1},
+                                  TBracketCase{3, 0, 3, -1}}) {
+        row->SetValue(0, c.Current);
+        picked = -1;
+        open(TQVPropertyShow::Bracket, picked);
+        auto* bracket = Opened<TFBracketStyles>();
+        ASSERT_NE(bracket, nullptr) << c.Current;
+        EXPECT_EQ(bracket->GetBracketStyle(), c.Pressed) << c.Current;
+        bracket->Styles[static_cast<size_t>(c.Button)]->Click();
+        EXPECT_EQ(picked, c.Picked) << c.Current;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     open(TQVPropertyShow::HeadStyle, picked);
     auto* drum = Opened<TFChooseDrum>();

@@ -7,6 +7,7 @@
 #include "controls/buttons/charbutton.h"
 #include "controls/settings/settingsstore.h"
 #include "editing/editing.h"
+#include "editor/document/documenthost.h"
 #include "editor/tools/popups/stylepopups.h"
 #include "editor/tools/textproperties.h"
 #include "editor/tools/tooldialogs.h"
@@ -26,7 +27,9 @@
 #include <QSpinBox>
 #include <QTextBlock>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -169,6 +172,47 @@ TEST_F(TextPropertiesTest, MusicFontDisablesTheNameAndShowsTheSymbols) {
     auto music = Open({"p"}, "corvant glyphs");
     EXPECT_TRUE(music->CBMusicSymbols->isChecked());
     EXPECT_TRUE(music->PNotes->isVisible());
+}
+
+// A stored size outside the spin box's range comes back as it came, unless
+// the user sets another size (typed, or a preset clicked).
+TEST_F(TextPropertiesTest, SizeOutsideTheRangeIsKeptUntilChanged) {
+    TQVDocumentHost host;
+    TQVToolDialogs dialogs(host);
+    struct TCase {
+        int Stored;
+        std::function<void(TFTextProperties&)> User;
+        int Written;
+    };
+    const TCase cases[] = {
+        {100, [](TFTextProperties&) {}, 100},
+        {2, [](TFTextProperties&) {}, 2},
+        {12, [](TFTextProperties&) {}, 12},
+        {100, [](TFTextProperties& d) { d.ESize->setText("30"); }, 30},
+        {2, [](TFTextProperties& d) { d.ESize->setText("9"); }, 9},
+        {100, [](TFTextProperties& d) { d.LBSizeClick(d.LBSize->count() - 1); }, 72},
+        {100, [](TFTextProperties& d) { d.CBBold->setChecked(true); d.StyleClick(); }, 100},
+    };
+    for (const TCase& c : cases) {
+        int shownSize = 0;
+        qvtest::TExecAnswer answer([&](QDialog& dialog) {
+            auto& text = dynamic_cast<TFTextProperties&>(dialog);
+            text.show();
+            QCoreApplication::processEvents();
+            shownSize = text.UDSize->value();
+            c.User(text);
+            text.BBOkClick();
+            return text.result();
+        });
+        TQVTextValues values;
+        values.Lines = {"x"};
+        values.FontName = "Serif";
+        values.Size = c.Stored;
+        const auto written = dialogs.TextProperties(values);
+        ASSERT_TRUE(written) << c.Stored;
+        EXPECT_EQ(shownSize, std::clamp(c.Stored, 4, 72)) << c.Stored;
+        EXPECT_EQ(written->Size, c.Written) << c.Stored << " to " << c.Written;
+    }
 }
 
 TEST_F(TextPropertiesTest, TypedSizesSelectTheirPresetOnly) {
