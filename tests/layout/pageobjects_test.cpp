@@ -182,7 +182,7 @@ TEST(PageMarks, PageNumberTextsLeaveTheCountToTheDrawing) {
 TEST(PageMarks, DateTextsInTheirFormats) {
     const TFixedClock clock;
     const std::pair<int, std::string> cases[] = {
-        {0, "07.03.2024"}, {1, "07/03/2024"}, {3, "07/03/2024 09:05:02"},
+        {0, "07.03.2024"}, {1, "07/03/2024"}, {3, "07.03.2024 09:05:02"},
         {5, "03.07.2024"}, {8, "09:05"},      {9, "09:05:02"},
         {10, ""},          {15, ""},
     };

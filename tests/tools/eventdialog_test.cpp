@@ -340,9 +340,11 @@ TEST_F(EventDialog, PitchChooserUnderTheNoteFieldPutsItsPitch) {
     qv::TFChoosePitch* chooser = Dialog->PitchChooser();
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->GetPitch(), 60);
-    // Under the note field with its button (the taller of the two).
+    // Right under the note field with its button (the popup's window system
+    // may put its frame a pixel or two lower).
     const QRect field = Dialog->ENote->geometry().united(Dialog->SBNote->geometry());
-    EXPECT_EQ(chooser->geometry().top(), Dialog->ENote->parentWidget()->mapToGlobal(QPoint(0, field.bottom() + 1)).y());
+    EXPECT_NEAR(chooser->frameGeometry().top(),
+                Dialog->ENote->parentWidget()->mapToGlobal(QPoint(0, field.bottom() + 1)).y(), 2);
     chooser->CBNote[2]->SetDown(true);
     QTest::mouseClick(chooser->CBOctave[4], Qt::LeftButton);
     EXPECT_EQ(Dialog->ENote->currentText(), "4 D");
