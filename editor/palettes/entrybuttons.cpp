@@ -84,4 +84,23 @@ QSize ShownChildrenSize(const QWidget& widget) {
     return {bounds.right() + 4, bounds.bottom() + 4};
 }
 
+void PlaceRotatePanel(QWidget& owner, QWidget& panel, TECCharButton& attach, TECCharButton& rotate,
+                      int buttonAlign) {
+    const bool attachShown = !attach.isHidden();
+    if (attachShown && buttonAlign == 0) {
+        panel.resize(16, 32);
+        attach.move(0, 0);
+        rotate.move(0, 16);
+    } else if (attachShown) {
+        panel.resize(32, 16);
+        attach.move(0, 0);
+        rotate.move(16, 0);
+    } else {
+        panel.resize(16, 16);
+        rotate.move(0, 0);
+    }
+    panel.move(owner.width() - panel.width(), owner.height() - panel.height());
+    panel.raise();
+}
+
 } // namespace qv

@@ -48,4 +48,10 @@ bool WindowCursorKey(TQVWindow& window, int key);
 // The size the shown direct children of Widget need, with a 4-pixel margin.
 QSize ShownChildrenSize(const QWidget& widget);
 
+// The corner panel of a palette that can float: Attach above Rotate (button
+// alignment 0) or beside it (1), Rotate alone while Attach is hidden; the
+// panel goes to Owner's bottom-right corner, on top.
+void PlaceRotatePanel(QWidget& owner, QWidget& panel, TECCharButton& attach, TECCharButton& rotate,
+                      int buttonAlign);
+
 } // namespace qv

@@ -4,6 +4,7 @@
 #include "editor/palettes/symbols.h"
 
 #include "controls/buttons/charbutton.h"
+#include "editor/palettes/entrybuttons.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/scroll/scrollpanel.h"
@@ -901,21 +902,7 @@ void TFSymbols::FitClient() {
         SPSymbols->setGeometry(0, AreaTop, width(), std::max(0, height() - AreaTop - margin));
     else
         SPSymbols->setGeometry(AreaLeft, 0, std::max(0, width() - AreaLeft - margin), height());
-    const bool attachShown = !FButtons["CBAttach"]->isHidden();
-    if (attachShown && FButtonAlign == 0) {
-        PRotate->resize(16, 32);
-        FButtons["CBAttach"]->move(0, 0);
-        FButtons["CBRotate"]->move(0, 16);
-    } else if (attachShown) {
-        PRotate->resize(32, 16);
-        FButtons["CBAttach"]->move(0, 0);
-        FButtons["CBRotate"]->move(16, 0);
-    } else {
-        PRotate->resize(16, 16);
-        FButtons["CBRotate"]->move(0, 0);
-    }
-    PRotate->move(width() - PRotate->width(), height() - PRotate->height());
-    PRotate->raise();
+    PlaceRotatePanel(*this, *PRotate, *FButtons["CBAttach"], *FButtons["CBRotate"], FButtonAlign);
 }
 
 void TFSymbols::resizeEvent(QResizeEvent* event) {

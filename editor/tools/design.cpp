@@ -5,6 +5,7 @@
 #include "editor/tools/design.h"
 
 #include "controls/buttons/charbutton.h"
+#include "editor/palettes/entrybuttons.h"
 #include "controls/globals/globals.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
@@ -678,21 +679,7 @@ void TFDesign::FitClient() {
         const int left = 2 * w + 5;
         SPDesign->setGeometry(left, 0, std::max(0, width() - left - margin), height());
     }
-    const bool attachShown = !FButtons["CBAttach"]->isHidden();
-    if (attachShown && FButtonAlign == 0) {
-        PRotate->resize(16, 32);
-        FButtons["CBAttach"]->move(0, 0);
-        FButtons["CBRotate"]->move(0, 16);
-    } else if (attachShown) {
-        PRotate->resize(32, 16);
-        FButtons["CBAttach"]->move(0, 0);
-        FButtons["CBRotate"]->move(16, 0);
-    } else {
-        PRotate->resize(16, 16);
-        FButtons["CBRotate"]->move(0, 0);
-    }
-    PRotate->move(width() - PRotate->width(), height() - PRotate->height());
-    PRotate->raise();
+    PlaceRotatePanel(*this, *PRotate, *FButtons["CBAttach"], *FButtons["CBRotate"], FButtonAlign);
 }
 
 void TFDesign::resizeEvent(QResizeEvent* event) {
