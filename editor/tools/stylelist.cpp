@@ -42,7 +42,7 @@ namespace {
 
 constexpr const char* Section = "FStyleList";
 // Lengths are shown at this resolution, whatever the screen's.
-constexpr double PixelsPerInch = 96.0;
+constexpr double LengthPixelsPerInch = 96.0;
 constexpr int FirstStyleId = 1;
 constexpr int LastStyleId = 51;
 
@@ -466,7 +466,7 @@ void TFStyleList::BuildGrid() {
 }
 
 QString TFStyleList::LengthText(double eighths) {
-    const double mm = std::round(eighths / 8.0 * 25.4 / PixelsPerInch * 10.0) / 10.0;
+    const double mm = std::round(eighths / 8.0 * 25.4 / LengthPixelsPerInch * 10.0) / 10.0;
     if (!std::isfinite(mm)) return QStringLiteral("0mm");
     return QLocale().toString(mm, 'f', 1) + QStringLiteral("mm");
 }
@@ -480,7 +480,7 @@ double TFStyleList::LengthValue(const QString& text) {
     }
     bool ok = false;
     const double value = QLocale().toDouble(number, &ok);
-    return ok ? value * 8.0 / (25.4 / PixelsPerInch) : 0.0;
+    return ok ? value * 8.0 / (25.4 / LengthPixelsPerInch) : 0.0;
 }
 
 void TFStyleList::ApplyEdit(TECPropertyNode& node) {

@@ -1,18 +1,14 @@
 #include "playback/plugins/vst.h"
 
+#include "model/routines.h"
 #include "platform/base/inifile.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <strings.h>
 
 namespace qv {
 
 namespace {
-
-bool SameText(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
-}
 
 std::string IniPath(const std::string& folder) {
     return (std::filesystem::path(folder) / TQVVST::FileName).string();
