@@ -6,8 +6,7 @@
 // then prints the page count and the milliseconds spent loading, laying out
 // and drawing, their total and the processor time of that road. The score
 // lays itself out as it loads, as in the program: "layout" is the time of
-// those layout runs and of one more after the load and the drum map (which
-// settles the play data), "load" the rest of the load. With --save FILE the
+// those layout runs, "load" the rest of the load. With --save FILE the
 // laid-out score is also written by FILE's extension (".xml" and ".musicxml"
 // as MusicXML, ".mid" and ".kar" as a MIDI file, ".wav" and ".mp3" as sound
 // through the audio export at 44.1 kHz, MP3 at 224 kbps, else a score file).
@@ -232,18 +231,22 @@ int main(int argc, char** argv) {
     const auto loadStart = Clock::now();
     try {
         SetDrumMapFolders(UserDataFolder(), ProgramFolder());
-        score.LoadFromFile(options.Score);
-        // A score without a drum map of its own takes the program's.
-        ApplyProgramDrumMap(score);
+        // As the program opens a document: the file and, for a score without
+        // a drum map of its own, the program's, in one batch whose end lays
+        // the score out once.
+        score.BeginUpdate();
+        try {
+            score.LoadFromFile(options.Score);
+            ApplyProgramDrumMap(score);
+        } catch (...) {
+            score.EndUpdate();
+            throw;
+        }
+        score.EndUpdate();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
-    // The program's drum map comes after the load's layout, and the layout
-    // right after a load is not yet settled (one more changes the played
-    // lengths of slurred notes): laid out again, the score plays as it does
-    // after any edit.
-    if (TQVLayoutDriver* driver = score.LayoutDriver()) driver->RunLayout(0, -1, -1);
     const double layoutMs = engine ? engine->SpentMs() : 0;
     const double loadMs = Ms(loadStart) - layoutMs;
     double processorMs = ProcessorMs() - processorStart;

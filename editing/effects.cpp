@@ -731,6 +731,8 @@ void TQVEditing::CalcAllEffects() {
     // then writes its lengths over the straight ones of the active piece
     // (played data worked out again, as the effects are: no undo step).
     FScore.Relayout(0, -1, -1);
+    const TQVPiece* active = FScore.GetActivePiece();
+    const std::vector<uint8_t> straight = active ? PlayFields(*active) : std::vector<uint8_t>{};
     FScore.SuspendUndo(true);
     try {
         ApplySwing(0, -1, nullptr);
@@ -739,6 +741,9 @@ void TQVEditing::CalcAllEffects() {
         throw;
     }
     FScore.SuspendUndo(false);
+    // What swing changed is laid out too, so that the layout plays as the
+    // notes now say.
+    if (active && PlayFields(*active) != straight) FScore.Relayout(0, -1, -1);
 }
 
 void TQVEditing::CalcSelEffects() {

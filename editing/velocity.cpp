@@ -145,16 +145,22 @@ void TQVEditing::ApplySwing(int firstColumn, int lastColumn, TQVUndoRecord* undo
                     MeasureItem::DurationOf(b) != u)
                     continue;
                 if (MeasureItem::StartOf(b) != MeasureItem::StartOf(a) + u) continue;
+                // Without swing in force only what swing wrote goes back to
+                // straight: a length or shift from the note's marks (a
+                // staccato, an arpeggio) stays.
                 if (aNote) {
-                    setU16(a, NoteRec::PlayLength, static_cast<uint16_t>(on ? w : 0));
+                    if (on || a->Data().U16(NoteRec::PlayLength) == w)
+                        setU16(a, NoteRec::PlayLength, static_cast<uint16_t>(on ? w : 0));
                     // The accent rises from the velocity A had when it was met.
                     if (on)
                         setU8(a, NoteRec::Velocity,
                               static_cast<uint8_t>(std::min(velocity + FScore.SwingAccent, 127)));
                 }
                 if (bNote) {
-                    setI16(b, NoteRec::PlayShift, static_cast<int16_t>(on ? u - s : 0));
-                    setU16(b, NoteRec::PlayLength, static_cast<uint16_t>(on ? s : 0));
+                    if (on || b->Data().I16(NoteRec::PlayShift) == u - s)
+                        setI16(b, NoteRec::PlayShift, static_cast<int16_t>(on ? u - s : 0));
+                    if (on || b->Data().U16(NoteRec::PlayLength) == s)
+                        setU16(b, NoteRec::PlayLength, static_cast<uint16_t>(on ? s : 0));
                 }
                 if (swing != TSwing::None) seconds.insert(b);
             }

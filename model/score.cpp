@@ -87,6 +87,7 @@ void TQVScore::EndUpdate() {
         if (view->FRepaintPending) view->InvalidateView();
         if (view->FRulersPending) view->InvalidateRulers();
     }
+    if (FReadPlayDataPending) SettleReadPlayData();
     if (FSwingPending) ApplySwing(1, -1, nullptr);
 }
 

@@ -745,6 +745,10 @@ private:
     int FUpdateCount = 0;
     int FRelayoutPage = -1;
     bool FSwingPending = false;
+    // What a file read gives the playback waits for the layout at the end
+    // of the outermost update batch (see SettleReadPlayData).
+    bool FReadPlayDataPending = false;
+    bool FReadVelocitiesPending = false;
     bool FModified = false;
     int FFileVersion = QVFileVersion;
     std::unique_ptr<TQVPage> FPage;
@@ -793,6 +797,11 @@ private:
     };
     std::optional<TQVHeldViewSettings> FHeldViewSettings;
     void ImportFile(const std::function<void()>& read);
+    // Asks for the play data of what was read (the dynamic levels, with
+    // velocities the velocities from them, how ornaments and grace notes
+    // play) once the update batch it is read in has been laid out.
+    void RequestReadPlayData(bool velocities);
+    void SettleReadPlayData();
     void LoadMusicXMLFile(const std::string& fileName);
     void LoadMIDIFile(const std::string& fileName);
     void SaveScopeToFile(const std::string& fileName, int scope);

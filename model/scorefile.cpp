@@ -423,11 +423,27 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         EndUpdate();
         throw;
     }
+    RequestReadPlayData(false);
     EndUpdate();
-    // The batch's end laid the score out: the dynamic levels of what was
-    // read (also when pagination does not work them out), then how its
-    // ornaments and grace notes play.
+}
+
+void TQVScore::RequestReadPlayData(bool velocities) {
+    FReadPlayDataPending = true;
+    FReadVelocitiesPending = FReadVelocitiesPending || velocities;
+}
+
+// The layout of the batch a file was read in is done: the dynamic levels of
+// what was read (also when pagination does not work them out), the
+// velocities from them (for a file of another format), then how its
+// ornaments and grace notes play, laid out once more where they change what
+// plays. Read inside an outer batch (a document being opened), this waits
+// for that batch's end, so that the one layout there is settled.
+void TQVScore::SettleReadPlayData() {
+    const bool velocities = FReadVelocitiesPending;
+    FReadPlayDataPending = false;
+    FReadVelocitiesPending = false;
     for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
+    if (velocities) CalcAllVelocities();
     CalcAllEffects();
 }
 
@@ -438,10 +454,8 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
 void TQVScore::ImportFile(const std::function<void()>& read) {
     BeginUpdate();
     auto finish = [&] {
+        RequestReadPlayData(true);
         EndUpdate();
-        for (TQVPiece* piece : FPieces) piece->ComputeDynamics();
-        CalcAllVelocities();
-        CalcAllEffects();
     };
     try {
         ClearPieces();
