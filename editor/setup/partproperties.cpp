@@ -422,6 +422,9 @@ void TFPartProperties::WritePartNames(TQVUndoRecord* record) {
         label->ClearLines();
         label->Lines.push_back(texts[k]);
         label->ResetNameOffset();
+        // Measured again: the system start makes room for the new text.
+        label->Data().SetU16(LyricRec::WidthCache, 0);
+        label->Data().SetU16(LyricRec::HeightCache, 0);
     }
     score->InvalidateViews();
 }
