@@ -291,6 +291,27 @@ TEST_F(PaletteWiringTest, EmbeddedObjectsSayTheyAreNotAvailable) {
     EXPECT_EQ(form.ToolPanel(tlDesign)->PaletteAccess()->Down("CBOLEObject"), false);
 }
 
+// Without a MIDI input, every Record MIDI and every press of the Notes
+// palette's MIDI button says so (the playback alone says it once).
+TEST_F(PaletteWiringTest, EveryTryWithoutAMidiInputSaysSo) {
+    TFProgramModule& form = MakeCommandForm();
+    AddDocument();
+    form.UpdateActions();
+    TFNotes& notes = *form.NotesPalette();
+    TakeBoxTexts();
+    for (int round = 0; round < 2; ++round) {
+        form.ARecord->trigger();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_TRUE(form.PlaybackModule()->Recording());
+        form.AStop->trigger();
+        notes.CBMIDIEvent->SetDown(true);
+        notes.CBMIDIEventClick(*notes.CBMIDIEvent);
+        EXPECT_FALSE(notes.CBMIDIEvent->Down());
+    }
+    const std::vector<std::string> said(4, "The MIDI input device cannot be opened.");
+    EXPECT_EQ(TakeBoxTexts(), said);
+}
+
 // "Show empty staves" offers the rows hidden now and shows them again.
 TEST_F(PaletteWiringTest, ShowEmptyStavesShowsAHiddenStaffAgain) {
     TFProgramModule& form = MakeCommandForm();
@@ -436,3 +457,4 @@ TEST_F(PaletteWiringTest, ALongerPartNameWidensTheSystemStart) {
 
 } // namespace
 } // namespace qvtest
+
