@@ -426,6 +426,8 @@ void TFPartProperties::WritePartNames(TQVUndoRecord* record) {
         label->Data().SetU16(LyricRec::WidthCache, 0);
         label->Data().SetU16(LyricRec::HeightCache, 0);
     }
+    // From the first page: the names stand at the start of every system.
+    score->Relayout(0, -1, -1);
     score->InvalidateViews();
 }
 

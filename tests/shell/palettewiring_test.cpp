@@ -433,10 +433,9 @@ TEST_F(PaletteWiringTest, ANewPartTakesThePiecesKey) {
 TEST_F(PaletteWiringTest, ALongerPartNameWidensTheSystemStart) {
     TFProgramModule& form = MakeCommandForm();
     TFFileEditor& editor = AddDocument("names.sfd", 4, 1);
-    TQVScore& score = *editor.QVScore;
-    // Where the first measure of the cursor's system starts.
+    // Where the first measure of the cursor's system starts, as the
+    // dialog's step laid the score out.
     const auto firstNoteX = [&] {
-        score.Relayout(0, -1, -1);
         const TQVCalcSystem* system = editor.GetActiveWindow()->GetCurrentSystem();
         return system && !system->Columns.empty() ? system->Columns.front()->StartX : 0;
     };
