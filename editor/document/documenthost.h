@@ -39,6 +39,12 @@ class TQVTones;
 class TQVTransports;
 struct TQVPresentation;
 
+// What the embedded-object commands and tools say: this system opens and
+// makes no embedded objects (their stored pictures are still drawn).
+constexpr const char* NoEmbeddedObjectsCaption = "OLE object";
+constexpr const char* NoEmbeddedObjectsText =
+    "Embedded objects cannot be opened, inserted or edited on this system. Their stored pictures are shown.";
+
 class TQVDocumentHost {
 public:
     virtual ~TQVDocumentHost() = default;

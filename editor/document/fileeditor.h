@@ -587,9 +587,12 @@ public:
     // palette goes back to its Point tool after the window has released its
     // drag tool.
     void QVWindowMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
-    // The embedded-object commands: nothing here (no embedded objects).
+    // The embedded-object commands, the double click on such an object
+    // and its insertion tool: this system has no embedded-object servers,
+    // which each says in a message (NoEmbeddedObjects).
     void OleVerbClick(TECMenuItem* sender);
     void MIInsertObjectClick();
+    void ReportNoEmbeddedObjects();
 
     // The wheel over the window (wheel.cpp): while the notes palette is the
     // tool and a note or rest value is down, the next shorter (towards the
@@ -866,9 +869,9 @@ public:
     // not set).
     void VolumePanChanged(int value);
     // The choosers of the Instrument and Channel cells (replaceable for the
-    // tests): the program (0-based) of a part or voice; the play-device row
-    // and channel (0-based). False: cancelled.
-    std::function<bool(TQVObject* object, int& program)> ChooseTrackInstrument;
+    // tests): the program (0-based) and bank-select word of a part or voice;
+    // the play-device row and channel (0-based). False: cancelled.
+    std::function<bool(TQVObject* object, int& program, int& bank)> ChooseTrackInstrument;
     std::function<bool(TQVObject* object, int& deviceRow, int& channel)> ChooseTrackDevice;
     // Opens the volume and pan popup for a value (-1: not set) at a screen
     // point (its top-right corner); replaceable for the tests.

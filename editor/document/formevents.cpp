@@ -7,6 +7,7 @@
 #include "controls/buttons/hideshow.h"
 #include "controls/language/language.h"
 #include "controls/messageblock.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/tools/popups/pagepopups.h"
 #include "scorewindow/drawpage.h"
 #include "platform/base/exception.h"
@@ -217,7 +218,10 @@ void TFFileEditor::QVWindowAddState() {
 void TFFileEditor::QVWindowChangeLevel() { FHost.ChangeInsertLevel(QVWindow->FInsertLevel); }
 
 void TFFileEditor::QVWindowSetFocus() {
+    const bool lyricBefore = dynamic_cast<TQVLyricEditor*>(FFocusedLane.data()) != nullptr;
     FFocusedLane = QVWindow;
+    // Back from the lyric lane: the rulers show the active palette's level.
+    if (lyricBefore) FHost.ApplyInsertLevel();
     FHost.UpdateActions();
     // The style bar shows what is selected, or the user's own style again.
     ShowSelectionStyle(QVWindow->CanCopy());

@@ -11,6 +11,7 @@
 #include "editor/document/lanes/hostforms.h"
 #include "editor/document/lanes/pianorolllane.h"
 #include "editor/document/lanes/eventlane.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editor/document/lanes/velocitylane.h"
@@ -286,7 +287,14 @@ QWidget* TFFileEditor::CreateLane(TQVLaneKind kind) {
     const bool styleBar = kind != TQVLaneKind::lkTempo;
     lane->OnSetFocus = [this, styleBar](TQVLane* sender) {
         Guarded([&] {
+            const bool lyricBefore = dynamic_cast<TQVLyricEditor*>(FFocusedLane.data()) != nullptr;
             FFocusedLane = sender;
+            // The lyric lane writes new lyrics at the design palette's
+            // level, which the windows' rulers then show.
+            auto* lyric = dynamic_cast<TQVLyricEditor*>(sender);
+            if (lyric)
+                if (TQVPaletteAccess* palettes = FHost.Palettes()) lyric->Defaults.InsertLevel = palettes->InsertLevel();
+            if (lyric || lyricBefore) FHost.ApplyInsertLevel();
             FHost.UpdateActions();
             if (styleBar) ShowSelectionStyle(true);
         });

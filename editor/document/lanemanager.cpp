@@ -220,6 +220,8 @@ void TFFileEditor::LanesFollowCursor() {
             lyric->SyncToCursor();
         else if (auto* sounds = dynamic_cast<TQVSoundEditor*>(open))
             sounds->SyncToCursor();
+        else if (auto* events = dynamic_cast<TQVEventEditor*>(open))
+            events->SyncToCursor();
     }
 }
 

@@ -570,7 +570,12 @@ TQVLane* TFFileEditor::CreateLyricLane() {
     lane->Defaults.FontStyle = presentation.FontStyle;
     lane->Defaults.Color = FHost.TextColor();
     if (TQVPaletteAccess* palettes = FHost.Palettes()) lane->Defaults.InsertLevel = palettes->InsertLevel();
-    lane->OnKillFocus = [this](TQVLane*) { Guarded([this] { FHost.UpdateActions(); }); };
+    lane->OnKillFocus = [this](TQVLane*) {
+        Guarded([this] {
+            FHost.ApplyInsertLevel();
+            FHost.UpdateActions();
+        });
+    };
     // The style bar shows the caret syllable's style while the lane is the
     // current sub-editor.
     lane->OnSelected = [this](TQVLane* sender) {

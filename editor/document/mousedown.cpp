@@ -332,7 +332,7 @@ void TFFileEditor::DoubleClickEditor(TQVWindow& window) {
     for (const TEditAction& editor : DoubleClickEditors) {
         if (!window.SelectionHasType(editor.From, editor.To)) continue;
         if (editor.From == itOleObject)
-            window.OpenSelectedOleObject();
+            ReportNoEmbeddedObjects();
         else
             RunEditAction(editor.Name);
         return;

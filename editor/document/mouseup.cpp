@@ -5,6 +5,7 @@
 // released a dragged line or shape.
 #include "editor/document/fileeditor.h"
 
+#include "controls/messageblock.h"
 #include "controls/settings/programsettings.h"
 #include "editor/document/entrydialogs.h"
 #include "editor/document/entryoperations.h"
@@ -176,9 +177,9 @@ void TFFileEditor::DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, i
         entry.InsertPageMark(presentation(PageMarkStyle, false, at.X, at.Y), 1,
                              static_cast<uint8_t>(palette.Value("DateFormat")), 0, color, 0);
     } else if (palette.Down("CBOLEObject")) {
-        // No embedded objects on this system: the insertion makes nothing.
-        const TQVPoint at = point(score.FAttachMode == AttachToStaff);
-        entry.InsertOleObject(at.X, at.Y, 0, 0);
+        // No embedded objects on this system: the insertion makes nothing
+        // and says so.
+        ReportNoEmbeddedObjects();
     } else if (palette.Down("CBGuitarFrame")) {
         // No chord-diagram library: the editor starts empty.
         const std::optional<TQVFrameAnswer> frame = dialogs.FrameEditor(std::nullopt);
@@ -193,10 +194,17 @@ void TFFileEditor::DesignRelease(TQVPaletteAccess& palette, TQVWindow& window, i
 
 void TFFileEditor::OleVerbClick(TECMenuItem*) {
     // No embedded objects on this system: there is no verb to run.
+    ReportNoEmbeddedObjects();
 }
 
 void TFFileEditor::MIInsertObjectClick() {
     // No system Insert Object dialog here: nothing is replaced.
+    TQVWindow* window = GetActiveWindow();
+    if (window && window->GetSelectedOleObject()) ReportNoEmbeddedObjects();
+}
+
+void TFFileEditor::ReportNoEmbeddedObjects() {
+    FHost.ShowMessage(NoEmbeddedObjectsCaption, NoEmbeddedObjectsText, 0, mbOk);
 }
 
 } // namespace qv

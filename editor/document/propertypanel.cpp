@@ -89,7 +89,7 @@ const std::map<int, TQVPropertyRow>& RowTable() {
             Chooser(21, 183, 198, S::Colour), Chooser(22, 201, 166, S::LineStyle, 185),
             Chooser(23, 202, 198, S::FillStyle, 185), Row(24, 209, 166, etReal, esUpDown, false, S::Value, {}, 178),
             Flag(25, 203, 159), Flag(26, 204, 159), Flag(27, 206, 159), Flag(28, 205, 159), Flag(29, 263, 159),
-            Number(31, 207, 159, 109), List(32, 97, 0, {}, S::NoteLetter), Number(33, 188),
+            Number(31, 207, 159), List(32, 97, 0, {}, S::NoteLetter), Number(33, 188),
             Chooser(34, 185, 283, S::HeadStyle), Row(35, 194, 212, etString, esUpDown, false),
             List(36, 187, 212, yesNo, S::YesNo), Row(37, 126, 0, etString, esEdit, false), Flag(38, 210),
             Flag(39, 197, 212, 189), Number(40, 191), Number(41, 193), Flag(42, 126, 220), Flag(43, 107, 220),

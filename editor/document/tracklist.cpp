@@ -574,20 +574,30 @@ void TFFileEditor::PVTracksEditButtonClick() {
     const int col = PVTracks->Col();
     if (col == TrackColumn::Instrument) {
         int program = part ? part->Timbre() : voice->HasOwnTimbre() ? voice->Timbre() : -1;
+        // The bank-select word of the part or voice (the chooser's MSB and
+        // LSB boxes).
+        int bank = part ? part->InstrumentId() : static_cast<uint16_t>(voice->InstrumentId());
         bool chosen = false;
         if (ChooseTrackInstrument) {
-            chosen = ChooseTrackInstrument(object, program);
+            chosen = ChooseTrackInstrument(object, program, bank);
         } else {
             TFChooseTembr dialog(voice != nullptr, FHost.DialogParent());
             dialog.setWindowTitle(QStringLiteral("MIDI instruments"));
             dialog.SetProgram(program);
-            chosen = dialog.exec() == QDialog::Accepted;
+            dialog.SetBank(bank);
+            chosen = ExecDialog(dialog) == QDialog::Accepted;
             program = dialog.Program();
+            bank = dialog.GetBank();
         }
         if (!chosen) return;
-        // The chooser offers no bank: only the program changes.
-        if (part && program >= 0 && program <= 127) part->SetTimbre(static_cast<uint8_t>(program));
-        else if (voice) voice->SetTimbre(program >= 0 && program <= 127 ? static_cast<uint8_t>(program) : OwnTimbreNone);
+        const auto word = static_cast<uint16_t>(bank & 0xFFFF);
+        if (part && program >= 0 && program <= 127) {
+            part->SetInstrumentId(word);
+            part->SetTimbre(static_cast<uint8_t>(program));
+        } else if (voice) {
+            voice->SetInstrumentId(static_cast<int16_t>(word));
+            voice->SetTimbre(program >= 0 && program <= 127 ? static_cast<uint8_t>(program) : OwnTimbreNone);
+        }
         // The row follows through the score's change event (locks included).
         return;
     }

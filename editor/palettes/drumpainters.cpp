@@ -155,6 +155,18 @@ void DrawDrumButton(TQVCanvas& canvas, const QRect& rect, const TECDrumDescripti
     DrawDrumHead(canvas, rect.translated(-1, -1), drum, standard, false);
 }
 
+void DrawDrumFace(TQVCanvas& canvas, const QRect& rect, int style, const TQVDrumStyles* drums, bool pressed) {
+    if (style == 255) {
+        DrawDrumButton(canvas, rect, nullptr, true, pressed);
+        return;
+    }
+    // A style's file is read when its head is first drawn (the list keeps
+    // it; nothing else of the list changes).
+    const TECDrumDescription* drum =
+        drums && style >= 0 && style < drums->Count() ? const_cast<TQVDrumStyles*>(drums)->Loaded(style) : nullptr;
+    DrawDrumButton(canvas, rect, drum, false, pressed);
+}
+
 void DrawHeadStyle(TQVCanvas& canvas, const QRect& rect, int style, bool pressed) {
     TRestore restore{canvas, canvas.Save()};
     if (pressed) {

@@ -145,6 +145,12 @@ void DrawDrumHead(TQVCanvas& canvas, const QRect& rect, const TECDrumDescription
 // other styles paint nothing.
 void DrawHeadStyle(TQVCanvas& canvas, const QRect& rect, int style, bool pressed);
 
+// The face of a palette's drum-note button (the Piano palette, the Record
+// MIDI panel) for its drum style: 255 the drum map's ordinary head, a
+// style of the list its head, a style beyond the list the plain drum note
+// (a stem and a black head).
+void DrawDrumFace(TQVCanvas& canvas, const QRect& rect, int style, const TQVDrumStyles* drums, bool pressed);
+
 // The same on a painter (a list or grid cell paints with one).
 void DrawDrumButton(QPainter& painter, const QRect& rect, const TECDrumDescription* drum, bool standard,
                     bool pressed);

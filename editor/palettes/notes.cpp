@@ -1,6 +1,7 @@
 #include "editor/palettes/notes.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/messageblock.h"
 #include "controls/globals/globals.h"
 #include "controls/globals/nametables.h"
 #include "controls/scroll/scrollpanel.h"
@@ -16,6 +17,7 @@
 #include "model/score.h"
 #include "playback/catalogs/tones.h"
 #include "playback/transport/playbackmodule.h"
+#include "playback/transport/transporttexts.h"
 #include "scorewindow/window.h"
 
 #include <QGuiApplication>
@@ -554,8 +556,21 @@ void TFNotes::CBMIDIEventClick(TECCharButton& sender) {
     if (sender.Down()) {
         bool open = false;
         if (playback) {
-            playback->OpenMidiInput();
+            // The playback says a missing input only the first time: every
+            // press that finds none says it here instead.
+            const auto box = playback->Hooks.MessageBox;
+            playback->Hooks.MessageBox = [box](const std::string& caption, const std::string& text) {
+                if (text != MainFormText(mtInputOpenFailed) && box) box(caption, text);
+            };
+            try {
+                playback->OpenMidiInput();
+            } catch (...) {
+                playback->Hooks.MessageBox = box;
+                throw;
+            }
+            playback->Hooks.MessageBox = box;
             open = playback->MidiInputOpen();
+            if (!open) FHost.ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed), 0, mbOk);
         }
         sender.SetDown(open);
         if (sender.Down()) {

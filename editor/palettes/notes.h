@@ -432,6 +432,11 @@ public:
     // ==== keys and MIDI step entry (noteskeys.cpp, notesmidi.cpp)
     // The palette's keyboard commands; Key becomes 0 when used.
     void FormKeyDown(int& key, Qt::KeyboardModifiers shift);
+    // A key the palette used is held until its release, which the main
+    // form's key-up passes on.
+    bool KeyHeld() const { return FKeyHeld; }
+    void FormKeyUp() { FKeyHeld = false; }
+    bool FKeyHeld = false;
     // A key of the MIDI keyboard entered at the cursor.
     void EnterMidiKey(int key);
     // The virtual-key code of a key event: punctuation by its place on the

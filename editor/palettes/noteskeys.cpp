@@ -131,6 +131,14 @@ int TFNotes::QuickSpaceSetting() const {
 void TFNotes::FormKeyDown(int& key, Qt::KeyboardModifiers shift) {
     TFFileEditor* editor = ActiveEditor();
     if (!editor || !editor->QVScore || key == 0) return;
+    // A key used on any way out is held until its release.
+    struct TKeyUse {
+        const int& Key;
+        bool& Held;
+        ~TKeyUse() {
+            if (Key == 0) Held = true;
+        }
+    } use{key, FKeyHeld};
     TQVScore& score = *editor->QVScore;
     TQVWindow* window = editor->GetActiveWindow();
     // A text edited in place keeps its keys.

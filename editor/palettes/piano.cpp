@@ -368,6 +368,10 @@ void TFPiano::GraceChosen(const TQVGraceOptions& options) {
 void TFPiano::DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& rect) {
     const std::string name = button.objectName().toStdString();
     const QRect face = rect.adjusted(0, 0, -button.DropWidth(), 0);
+    if (&button == CBDrumNote) {
+        DrawDrumFace(canvas, face, FDrumStyle, FHost.NotesDrums(), button.Down() || button.IsPressed());
+        return;
+    }
     const double cx = face.left() + face.width() / 2.0;
     const double cy = face.top() + face.height() / 2.0;
     auto draw = [&](TQVColor color, double d) {
@@ -408,16 +412,6 @@ void TFPiano::DrawFace(TECCharButton& button, TQVCanvas& canvas, const QRect& re
             canvas.Ellipse(cx + 3 + d, cy + 1 + d, cx + 8 + d, cy + 6 + d);
             canvas.SetBrush(color, TQVBrushStyle::Clear);
             canvas.Arc(cx - 7 + d, cy - 6 + d, cx + 7 + d, cy + 2 + d, cx + 7 + d, cy - 2 + d, cx - 7 + d, cy - 2 + d);
-        } else if (name == "CBDrumNote") {
-            TQVFont font;
-            font.Name = "Arial";
-            font.Size = 7;
-            font.Color = color;
-            canvas.SetFont(font);
-            const std::string text = FDrumStyle == 255 ? "map" : std::to_string(FDrumStyle + 1);
-            canvas.DrawText(cx - canvas.TextWidth(text) / 2.0 + d, cy + 3 + d, text);
-            canvas.SetBrush(color, TQVBrushStyle::Clear);
-            canvas.Ellipse(cx - 9 + d, cy - 8 + d, cx + 9 + d, cy + 8 + d);
         } else if (name == "CBChord") {
             for (int i = 0; i < 3; ++i) canvas.Ellipse(cx - 3 + d, cy + 4 - 5 * i + d, cx + 3 + d, cy + 8 - 5 * i + d);
             canvas.Line(cx + 3 + d, cy + 6 + d, cx + 3 + d, cy - 10 + d);

@@ -133,19 +133,9 @@ TFRecording::TFRecording(TQVEntryPaletteHost& host, QWidget* parent) : QWidget(p
         DrawTupletFace(c, r, FTreole, clBlack);
     };
     Button("CBDrumNote")->SetCustomDraw(true);
-    Button("CBDrumNote")->OnDrawCharButton = [this](TECCharButton&, TQVCanvas& c, const QRect& r) {
-        // The drum map's face for 255; a style's name initial otherwise.
-        std::string text = "x";
-        if (FDrumStyle == 255)
-            text = "map";
-        else if (const TQVDrumStyles* drums = FHost.Drums())
-            if (const TECDrumDescription* d = drums->Item(FDrumStyle))
-                if (!d->FName.empty()) text = d->FName.substr(0, 3);
-        TQVFont font;
-        font.Name = "Arial";
-        font.Size = 7;
-        c.SetFont(font);
-        c.DrawText(r.center().x() - c.TextWidthF(text) / 2, r.center().y() + 3, text);
+    Button("CBDrumNote")->OnDrawCharButton = [this](TECCharButton& b, TQVCanvas& c, const QRect& r) {
+        // The chosen style's head as the notes palette draws it.
+        DrawDrumFace(c, r.adjusted(0, 0, -b.DropWidth(), 0), FDrumStyle, FHost.Drums(), b.Down() || b.IsPressed());
     };
 
     UDDot = new TECUpDown(0, 2, this);

@@ -121,7 +121,9 @@ void TFEmptyStaffs::SetScore(TQVScore* score) {
                                          esReadOnly, nullptr);
             row.Node->SetEditType(etBoolean);
             row.Node->SetValue(CheckValue, part == cursorPart && s == window->FCursorStaff);
-            row.Node->SetEnabled(row.Record && (row.Record->Flags & 1));
+            // Hiding offers the rows shown now, showing the rows hidden now.
+            const bool shown = row.Record && (row.Record->Flags & 1);
+            row.Node->SetEnabled(row.Record && shown == FHide);
             FRows.push_back(row);
         }
         partNode->SetExpanded(true);

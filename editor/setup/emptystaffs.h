@@ -1,9 +1,9 @@
 // The staff selection ("Select staves please!"): the parts and staves of the
 // current system of the score's active window, each staff with a check box;
 // OK hides (or shows again) the ticked staves' rows of that system in one
-// undo step. A staff row is enabled when the layout lets the user hide or
-// show it (bit 0 of its staff-row record's flags); OK acts on the ticked
-// rows that are enabled.
+// undo step. Hiding offers (enables) the rows the layout shows now, showing
+// the rows it hides now (bit 0 of the staff-row record's flags); OK acts on
+// the ticked rows that are enabled.
 #pragma once
 
 #include <QDialog>
@@ -44,6 +44,7 @@ public:
     // Lists the parts and staves of the current system (once per score).
     void SetScore(TQVScore* score);
     // True: OK hides the ticked staves; false (the default) shows them.
+    // Set before SetScore, which enables the rows by it.
     void SetHideMode(bool hide) { FHide = hide; }
 
     // One listed staff row: its node and staff-row record (nil when the

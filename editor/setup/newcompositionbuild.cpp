@@ -509,7 +509,13 @@ void TFNewComposition::SaveTemplateAs() {
     TFGetName dialog(Store(), this);
     const int selected = CBTemplates->currentIndex();
     if (selected > 0) dialog.SetName(CBTemplates->itemText(selected).toStdString());
-    dialog.OnAccept = [](const std::string& name) { return IsValidTemplateName(name); };
+    // A refused name keeps the dialog open and says why.
+    dialog.OnAccept = [this, &dialog](const std::string& name) {
+        if (IsValidTemplateName(name)) return true;
+        FHost.ShowMessage(Message(6), FormatText(Message(16), {"\"" + name + "\""}), 0, mbOk);
+        dialog.EName->setFocus();
+        return false;
+    };
     const int result = ExecDialog(dialog);
     if (result != QDialog::Accepted) return;
     std::string name = dialog.Name();

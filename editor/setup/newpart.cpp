@@ -13,11 +13,13 @@
 #include "editor/setup/partstree.h"
 #include "editor/setup/scorebuild.h"
 #include "editor/shell/painters/painters.h"
+#include "model/column.h"
 #include "model/item.h"
 #include "model/itemtypes.h"
 #include "model/mark.h"
 #include "model/measure.h"
 #include "model/movement.h"
+#include "model/musichelpers.h"
 #include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -283,12 +285,66 @@ void TFNewPart::SetChannel(int channel) {
 
 void TFNewPart::SetPartNames(bool on) { CBPartNames->setChecked(on); }
 
+namespace {
+
+// The key-signature marks of a measure or column.
+template <class TOwner> std::vector<TQVItem*> NewPartKeyMarks(const TOwner& owner) {
+    std::vector<TQVItem*> marks;
+    for (TQVItem* item : owner.Items())
+        if (item->ItemType() == itKeySignature) marks.push_back(item);
+    return marks;
+}
+
+// A key signature of the part's measure, put in place of its own: the
+// column's key as the part writes it (its transposition), or another
+// part's key as it stands.
+void PutNewPartKey(TQVMeasure& measure, const TQVItem& key, int semitones) {
+    for (TQVItem* own : NewPartKeyMarks(measure)) delete own;
+    auto* mark = dynamic_cast<TQVMark*>(measure.NewUnlistedItem(itKeySignature));
+    if (!mark) return;
+    mark->Assign(key);
+    if (semitones != 0) mark->SetValue(TransposeKey(key.Data().U8(MarkRec::Value), semitones));
+    measure.InsertItem(0, mark);
+}
+
+// A new part takes its piece's key: the keys of the piece's columns as the
+// part writes them (as the piece's parts got theirs), or, in a piece whose
+// columns carry none, the key signatures of the first other part that has
+// one in its first measure. A piece without keys leaves the part as it is.
+void TakePieceKey(TQVPart& part) {
+    TQVPiece* piece = part.Piece();
+    if (!piece || part.GetMeasureCount() == 0) return;
+    bool columnKeys = false;
+    for (int c = 0; c < piece->GetColumnCount() && c < part.GetMeasureCount(); ++c) {
+        const TQVColumn* column = piece->GetColumn(c);
+        const std::vector<TQVItem*> keys = column ? NewPartKeyMarks(*column) : std::vector<TQVItem*>();
+        if (keys.empty()) continue;
+        columnKeys = true;
+        PutNewPartKey(*part.GetMeasure(c), *keys.front(), part.GetTransposition(-1));
+    }
+    if (columnKeys) return;
+    TQVPart* model = nullptr;
+    for (int p = 0; p < piece->GetPartCount() && !model; ++p) {
+        TQVPart* other = piece->GetPart(p);
+        if (other && other != &part && other->GetMeasureCount() > 0 && !NewPartKeyMarks(*other->GetMeasure(0)).empty())
+            model = other;
+    }
+    if (!model) return;
+    for (int m = 0; m < model->GetMeasureCount() && m < part.GetMeasureCount(); ++m) {
+        const std::vector<TQVItem*> keys = NewPartKeyMarks(*model->GetMeasure(m));
+        if (!keys.empty()) PutNewPartKey(*part.GetMeasure(m), *keys.front(), 0);
+    }
+}
+
+} // namespace
+
 void TFNewPart::ApplyToPart(TQVPart& part) {
     part.Assign(PreviewPart());
     part.SetName(EName->text().toStdString());
     part.SetChannel(static_cast<uint8_t>(std::max(0, CBChannel->currentIndex())));
     part.AssignVoiceChannels();
     part.SetTransposition(ListedTransposition(FHost, CBTransport->currentIndex()), nullptr);
+    TakePieceKey(part);
 }
 
 // --- the instrument ------------------------------------------------------------------------------

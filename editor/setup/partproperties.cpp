@@ -422,7 +422,12 @@ void TFPartProperties::WritePartNames(TQVUndoRecord* record) {
         label->ClearLines();
         label->Lines.push_back(texts[k]);
         label->ResetNameOffset();
+        // Measured again: the system start makes room for the new text.
+        label->Data().SetU16(LyricRec::WidthCache, 0);
+        label->Data().SetU16(LyricRec::HeightCache, 0);
     }
+    // From the first page: the names stand at the start of every system.
+    score->Relayout(0, -1, -1);
     score->InvalidateViews();
 }
 

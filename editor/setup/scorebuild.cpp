@@ -445,6 +445,9 @@ TLabelTexts LabelTexts(TQVDocumentHost& host, const TQVPart& part, TQVBriefFallb
 
 void SetLabel(TQVLyric& label, const std::string& text, bool brief) {
     label.Lines = LabelLines(text);
+    // Measured again: the system start makes room for the new text.
+    label.Data().SetU16(LyricRec::WidthCache, 0);
+    label.Data().SetU16(LyricRec::HeightCache, 0);
     label.Data().SetU8(LyricRec::ViewFlags, static_cast<uint8_t>(
                                                 (label.Data().U8(LyricRec::ViewFlags) & ~BriefLabelFlag) |
                                                 (brief ? BriefLabelFlag : 0)));

@@ -4,6 +4,9 @@
 #include "controls/grids/propertyview.h"
 #include "editor/document/propertypanel.h"
 #include "editor/palettes/choosers.h"
+#include "editor/palettes/drumstyles.h"
+#include "editor/shell/programmodule.h"
+#include "playback/catalogs/fonts.h"
 
 #include <QMenu>
 #include <QPainter>
@@ -71,6 +74,30 @@ void SetPropertyDrumStyles(std::function<TQVDrumStyles*()> drums) { PropertyDrum
 void InstallPropertyChoosers(TFFileEditor& editor) {
     QPointer<QWidget> owner(editor.PClient);
     TFFileEditor* form = &editor;
+    // The music fonts of the style bar's menu: the two built-in ones, then
+    // the program's catalog (style 12 + i is entry 2 + i).
+    if (auto* main = dynamic_cast<TFProgramModule*>(&editor.Host())) {
+        editor.PropertyChoosers.MusicFonts = [main] {
+            QStringList names{QStringLiteral("Classic"), QStringLiteral("Jazz")};
+            const TQVFonts& fonts = main->MusicFonts();
+            for (int i = 0; i < fonts.GetCount(); ++i) {
+                const TQVFontRecord* font = fonts.Get(i);
+                names << QString::fromStdString(font ? font->Name : std::string());
+            }
+            return names;
+        };
+    }
+    // The notes palette's drum heads, each its glyph character.
+    editor.PropertyChoosers.DrumHeads = [] {
+        std::vector<std::string> glyphs;
+        const auto& drums = PropertyDrumStyles();
+        TQVDrumStyles* styles = drums ? drums() : nullptr;
+        for (int i = 0; styles && i < styles->Count(); ++i) {
+            const TECDrumDescription* drum = styles->Loaded(i);
+            glyphs.emplace_back(1, static_cast<char>(drum ? drum->Glyph() & 0xFF : 0));
+        }
+        return glyphs;
+    };
     editor.PropertyChoosers.ChooseFromList = [form, owner](TQVPropertyShow show, const std::vector<QVariant>& values,
                                                                   const QStringList& texts, QPoint at,
                                                                   std::function<void(int)> chosen) {

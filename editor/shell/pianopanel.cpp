@@ -194,9 +194,15 @@ bool TQVPianoPanel::PlayPiano() { return Owner().Settings().Values().PlayPiano; 
 void TQVPianoPanel::SetInsertCursor(const std::string& name) { Owner().SetInsertCursor(name); }
 
 bool TQVPianoPanel::LoadCursor(const std::string& name, QCursor& cursor) {
-    const QPixmap picture(QString::fromStdString(Owner().CursorFolder() + name + ".png"));
+    // The picture's text keys HotX and HotY give the hot spot (the centre
+    // without them).
+    const QImage picture(QString::fromStdString(Owner().CursorFolder() + name + ".png"));
     if (picture.isNull()) return false;
-    cursor = QCursor(picture);
+    bool hasX = false, hasY = false;
+    const int x = picture.text("HotX").toInt(&hasX);
+    const int y = picture.text("HotY").toInt(&hasY);
+    const bool inside = hasX && hasY && x >= 0 && y >= 0 && x < picture.width() && y < picture.height();
+    cursor = inside ? QCursor(QPixmap::fromImage(picture), x, y) : QCursor(QPixmap::fromImage(picture));
     return true;
 }
 

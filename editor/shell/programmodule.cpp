@@ -80,6 +80,8 @@ void InstallModifyDialogs(TFProgramModule& form);
 void InstallToolCommands(TFProgramModule& form);
 // The part, staff and voice properties dialogs (setupproperties-parts.cpp).
 void InstallPartPropertyDialogs(TFProgramModule& form);
+// Key releases to the palettes (palettewiring.cpp).
+void InstallPaletteWiring(TFProgramModule& form);
 
 TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     : QMainWindow(parent), FStore(start.SettingsFile), FSettings(FStore), FProgramFolder(start.ProgramFolder) {
@@ -132,6 +134,7 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallModifyDialogs(*this);
     InstallToolCommands(*this);
     InstallPartPropertyDialogs(*this);
+    InstallPaletteWiring(*this);
     ConnectToolBridge();
     ConnectNews();
     LoadReopenList();

@@ -1068,6 +1068,14 @@ public:
     // ==== score setup (setupdialogs.cpp)
     // The setup dialogs' services of the document host.
     TQVPaletteAccess* GetPalette(TQVPaletteKind kind) override;
+    // ==== the document forms' palette access (palettewiring.cpp)
+    TQVPaletteAccess* Palettes() override;
+    std::unique_ptr<TQVPaletteAccess> FPaletteAccess;
+    // The score's plug-in instrument of that name (the program's catalog).
+    void* GetVSTHandle(const std::string& name) override;
+    // A key released in the main window: the notes palette's key is up,
+    // the piano enters its note.
+    void FormKeyUp(int key, Qt::KeyboardModifiers modifiers);
     TQVTransports* TransportCatalog() override { return FTransports.get(); }
     std::string UserTemplatesFolder() override { return UserTemplates(); }
     std::string ProgramTemplatesFolder() override { return ProgramTemplates(); }

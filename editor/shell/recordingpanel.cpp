@@ -1,6 +1,7 @@
 // The Record MIDI tool panel.
 #include "editor/shell/recordingpanel.h"
 
+#include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
 #include "editor/palettes/entrychoosers.h"
@@ -8,6 +9,9 @@
 #include "editor/shell/palettepanels.h"
 #include "editor/shell/programmodule.h"
 #include "playback/transport/playbackmodule.h"
+#include "playback/transport/transporttexts.h"
+
+#include <QTimer>
 
 namespace qv {
 
@@ -48,6 +52,14 @@ void TQVRecordingPanel::ConnectHooks() {
     hooks.ShowRecordingPanel = [self](bool shown) {
         if (self) self->Guard([&] { self->ShowForRecording(shown); });
     };
+    // The playback says a missing MIDI input only the first time; this panel
+    // (for a recording) and the notes palette (for its MIDI button) say it
+    // themselves at every try instead.
+    auto previousBox = hooks.MessageBox;
+    hooks.MessageBox = [previousBox](const std::string& caption, const std::string& text) {
+        if (text == MainFormText(mtInputOpenFailed)) return;
+        if (previousBox) previousBox(caption, text);
+    };
 }
 
 void TQVRecordingPanel::ShowForRecording(bool shown) {
@@ -75,6 +87,17 @@ void TQVRecordingPanel::ShowForRecording(bool shown) {
     }
     FPalette->FormShow();
     ArrangeButtons(false);
+    // Recording without MIDI input: said once the panel shows.
+    TQVPlaybackModule* playback = owner.PlaybackModule();
+    if (playback && !playback->MidiInputOpen()) {
+        QPointer<TQVRecordingPanel> self(this);
+        QTimer::singleShot(0, this, [self] {
+            if (self)
+                self->Guard([&] {
+                    self->Owner().ShowMessage(MainFormText(mtCaption), MainFormText(mtInputOpenFailed), 0, mbOk);
+                });
+        });
+    }
 }
 
 void TQVRecordingPanel::ArrangeButtons(bool) {

@@ -23,7 +23,8 @@ public:
     // down; 255 otherwise.
     int DrumNote() const override;
     // Shown for a recording (every open document's MIDI entry reads the
-    // panel from then on) and hidden after it.
+    // panel from then on) and hidden after it. A recording without MIDI
+    // input says so, each time.
     void ShowForRecording(bool shown);
 
 private:

@@ -7,6 +7,7 @@
 #include "controls/common/imagelist.h"
 #include "controls/pages/pagecontrol.h"
 #include "editor/document/fileeditor.h"
+#include "editor/document/lanes/lyriclane.h"
 #include "editor/document/palette.h"
 #include "editor/shell/painters/painters.h"
 #include "editor/shell/stylebar.h"
@@ -269,10 +270,12 @@ void TFProgramModule::SetNotesInputMode(int mode)
 namespace {
 
 // The tool whose level the windows show: the design palette while the
-// lyric lane is shown (not built yet), the chords or design palette when
-// active, else the symbols palette.
-int LevelTool(int activeTool)
+// active document's current lane is its lyric lane, the chords or design
+// palette when active, else the symbols palette.
+int LevelTool(int activeTool, TFFileEditor* active)
 {
+    if (active && dynamic_cast<TQVLyricEditor*>(active->FFocusedLane.data()))
+        return tlDesign;
     if (activeTool == tlChords || activeTool == tlDesign)
         return activeTool;
     return tlSymbols;
@@ -282,7 +285,7 @@ int LevelTool(int activeTool)
 
 void TFProgramModule::ApplyInsertLevel()
 {
-    const int tool = LevelTool(ToolOfSheet(GetActiveToolSheet()));
+    const int tool = LevelTool(ToolOfSheet(GetActiveToolSheet()), ActiveEditor());
     TQVToolPanel* panel = ToolPanel(tool);
     const int level = panel ? panel->GetLevel() : FStore.ReadRegInteger("Symbols", "Level", -140);
     for (TFFileEditor* editor : FEditors)
@@ -292,7 +295,7 @@ void TFProgramModule::ApplyInsertLevel()
 
 void TFProgramModule::ChangeInsertLevel(int level)
 {
-    const int tool = LevelTool(ToolOfSheet(GetActiveToolSheet()));
+    const int tool = LevelTool(ToolOfSheet(GetActiveToolSheet()), ActiveEditor());
     if (TQVToolPanel* panel = ToolPanel(tool))
         panel->SetLevel(level);
 }

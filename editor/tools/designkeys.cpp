@@ -2,6 +2,7 @@
 // passes on while the Design tab is the active tool.
 #include "editor/tools/design.h"
 
+#include "controls/messageblock.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/document/documenthost.h"
 #include "editor/document/fileeditor.h"
@@ -55,7 +56,8 @@ bool TFDesign::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
             CBEraseDesignClick();
             break;
         case 'T': ToggleKey("CBText", false); break;
-        case 'O': ToggleKey("CBOLEObject", false); break;
+        // The embedded-object tool has no button here: the key says why.
+        case 'O': FHost.ShowMessage(NoEmbeddedObjectsCaption, NoEmbeddedObjectsText, 0, mbOk); break;
         case 'B': ToggleKey("CBExpression", true); break;
         case 'N': ToggleKey("CBInscription", true); break;
         case 'K': ToggleKey("CBLyric", true); break;

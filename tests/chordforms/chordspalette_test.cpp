@@ -518,6 +518,30 @@ TEST_F(ChordsPaletteTest, ArrangementFollowsThePlace) {
     EXPECT_TRUE(ChordsHost->IsAttached);
 }
 
+// "All chords" and "Create diagram" are drop buttons across their whole
+// face in both arrangements (a strip 12 wide in rows, a bar 12 high in
+// columns): their arrow shows, so the user sees them.
+TEST_F(ChordsPaletteTest, TheChordAndDiagramButtonsShowTheirArrows) {
+    TFChords& palette = MakePalette();
+    for (const bool columns : {false, true}) {
+        ChordsHost->Vertical = columns;
+        palette.ArrangeButtons();
+        ASSERT_EQ(palette.ColumnArrangement(), columns);
+        for (const char* name : {"CBChords", "CBUserFrame"}) {
+            TECCharButton& button = *palette.Button(name);
+            EXPECT_EQ(button.size(), columns ? QSize(49, 12) : QSize(12, 53)) << name;
+            EXPECT_EQ(button.DropWidth(), button.width()) << name;
+            // The arrow's dark pixels about the middle of the face.
+            const QImage face = button.RenderFace();
+            int dark = 0;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    if (qGray(face.pixel(x, y)) < 80) ++dark;
+            EXPECT_GE(dark, 4) << name << (columns ? " in columns" : " in rows");
+        }
+    }
+}
+
 TEST(ChordsBounds, StayOnTheScreen) {
     const QSize screen(1280, 1024);
     EXPECT_EQ(KeepChordsBoundsOnScreen(QRect(-50, 10, 300, 80), screen), QRect(-20, 10, 300, 80));

@@ -168,13 +168,16 @@ TEST_F(MouseUpTest, DialogObjectsInsertOnlyWhenConfirmed) {
     EXPECT_FALSE(Dialogs().FramePreset.has_value());
 }
 
-// Embedded objects are not built: the tool, the verbs and Insert Object
-// make nothing and the object submenu stays hidden.
+// Embedded objects are not built: the tool and the verbs make nothing and
+// say why; the object submenu stays hidden.
 TEST_F(MouseUpTest, EmbeddedObjectsMakeNothing) {
     TFFileEditor& editor = Open();
     const int undo = Score().GetUndoCount();
+    const size_t messages = Host->Messages.size();
     ReleaseWith({"CBOLEObject"});
-    EXPECT_EQ(Entry->Names(), std::vector<std::string>{"InsertOleObject"});
+    EXPECT_TRUE(Entry->Names().empty());
+    ASSERT_EQ(Host->Messages.size(), messages + 1);
+    EXPECT_EQ(Host->Messages.back().Text, NoEmbeddedObjectsText);
     EXPECT_EQ(Score().GetUndoCount(), undo);
     EXPECT_TRUE(PageObjects(itOleObject).empty());
     EXPECT_TRUE(BackToPoint());

@@ -32,7 +32,7 @@ TEST_F(PropertyPanelTest, RowsAreTheSharedPropertiesOfTheSelection) {
         // 7 alone in its group stays a plain row.
         {"note and rest", {note, rest}, "Music font Bracket Size (%)"},
         {"text", {text},
-         "Position{X,Y} Text{Font name,Time signature,Bold,Italic,Underline,Strikeout,Smooth edges} "
+         "Position{X,Y} Text{Font name,Font size,Bold,Italic,Underline,Strikeout,Smooth edges} "
          "Options{Alignment,Horizontal} Colour On every page"},
         // The slur's order; the line's ids it lacks are gone.
         {"slur and line", {slur, line}, "Position{X1,Y1,X2,Y2} Line{Style,Width}"},

@@ -174,10 +174,11 @@ TEST_F(TrackListTest, VoiceWithoutOwnInstrumentHasItsCellsLocked) {
 
     // The chooser gives the voice an instrument: the cells unlock.
     TQVObject* asked = nullptr;
-    editor.ChooseTrackInstrument = [&](TQVObject* object, int& program) {
+    editor.ChooseTrackInstrument = [&](TQVObject* object, int& program, int& bank) {
         asked = object;
         EXPECT_EQ(program, -1);
         program = 40;
+        bank = 0x8581;
         return true;
     };
     editor.PVTracks->SelectNode(row);
@@ -185,6 +186,7 @@ TEST_F(TrackListTest, VoiceWithoutOwnInstrumentHasItsCellsLocked) {
     editor.PVTracksEditButtonClick();
     EXPECT_EQ(asked, voice);
     EXPECT_EQ(voice->Timbre(), 40);
+    EXPECT_EQ(static_cast<uint16_t>(voice->InstrumentId()), 0x8581);
     EXPECT_EQ(Cell(voice, TrackColumn::Instrument), "41");
     for (int c : {TrackColumn::Channel, TrackColumn::Volume, TrackColumn::Pan}) EXPECT_TRUE(row->GetEditable(c)) << c;
     Edit(voice, TrackColumn::Volume, "50");
@@ -194,7 +196,7 @@ TEST_F(TrackListTest, VoiceWithoutOwnInstrumentHasItsCellsLocked) {
     EXPECT_FALSE(voice->HasOwnTimbre());
     EXPECT_FALSE(row->GetEditable(TrackColumn::Volume));
     // A cancelled chooser changes nothing.
-    editor.ChooseTrackInstrument = [](TQVObject*, int& program) {
+    editor.ChooseTrackInstrument = [](TQVObject*, int& program, int&) {
         program = 3;
         return false;
     };

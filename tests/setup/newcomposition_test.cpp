@@ -715,7 +715,10 @@ TEST_F(NewCompositionTest, SaveRefusesNamesThatAreNoPlainFileName) {
     }
     EXPECT_TRUE(fs::is_empty(Temp.Path / "user"));
     EXPECT_FALSE(fs::exists(Temp.Path / "x.ctf"));
-    EXPECT_TRUE(Host.Messages.empty());
+    // Each refusal says why, naming what was typed.
+    ASSERT_EQ(Host.Messages.size(), 6u);
+    EXPECT_NE(Host.Messages[0].Text.find("\"../x\""), std::string::npos) << Host.Messages[0].Text;
+    EXPECT_EQ(Host.Messages[0].Flags, mbOk);
 }
 
 // --- pictures -----------------------------------------------------------------------------------

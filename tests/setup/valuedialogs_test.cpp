@@ -231,7 +231,8 @@ TEST_F(EmptyStaffsTest, ListsThePartsAndStavesOfTheSystemWithTheCursorStaffTicke
         enabled.push_back(row.Node->Enabled());
     }
     EXPECT_EQ(ticked, (std::vector<bool>{false, false, true, false}));
-    EXPECT_EQ(enabled, (std::vector<bool>{true, true, true, true}));
+    // Showing offers the hidden rows: all four are shown.
+    EXPECT_EQ(enabled, (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(dialog.windowTitle().toStdString(), "Select staves please!");
 
     // A second call with the same score lists nothing again.
@@ -247,7 +248,7 @@ TEST_F(EmptyStaffsTest, ListsThePartsAndStavesOfTheSystemWithTheCursorStaffTicke
     EXPECT_TRUE(SaveSetupGrab(shown, "emptystaffs"));
 }
 
-TEST_F(EmptyStaffsTest, HidingIsOneStepUndoneToTheSameBytesAndHiddenRowsAreLeftAlone) {
+TEST_F(EmptyStaffsTest, HidingAndShowingAgainAreOneStepEachUndoneToTheSameBytes) {
     const std::string before = Bytes();
     const int steps = Score->GetUndoCount();
     EXPECT_EQ(Shown(), (std::vector<bool>{true, true, true, true}));
@@ -267,23 +268,20 @@ TEST_F(EmptyStaffsTest, HidingIsOneStepUndoneToTheSameBytesAndHiddenRowsAreLeftA
     EXPECT_NE(hidden, before);
     EXPECT_EQ(RowFlags(), (std::vector<int>{1, 1, 1, 1}));
 
-    // Showing: the hidden rows are not enabled and, though ticked, are
-    // passed over; the shown ones are written.
-    Window->SetCursorPart(2);
-    Window->SetCursorStaff(0);
+    // Showing offers the hidden rows, and OK shows the ticked ones again;
+    // the shown rows, though ticked, are passed over.
     {
         TFEmptyStaffs dialog(nullptr);
         dialog.SetScore(Score);
-        // The cursor's staff is ticked though its row is disabled.
-        EXPECT_TRUE(dialog.Ticked(dialog.StaffRows()[3]));
-        EXPECT_FALSE(dialog.StaffRows()[3].Node->Enabled());
-        EXPECT_FALSE(dialog.Ticked(dialog.StaffRows()[2]));
+        std::vector<bool> enabled;
+        for (const auto& row : dialog.StaffRows()) enabled.push_back(row.Node->Enabled());
+        EXPECT_EQ(enabled, (std::vector<bool>{false, false, true, true}));
         dialog.BBAllClick();
-        EXPECT_FALSE(dialog.StaffRows()[2].Node->Enabled());
-        EXPECT_TRUE(dialog.Ticked(dialog.StaffRows()[2]));
+        dialog.StaffRows()[3].Node->SetValue(0, false);
         dialog.BBOkClick();
     }
-    EXPECT_EQ(RowFlags(), (std::vector<int>{0, 0, 1, 1}));
+    EXPECT_EQ(RowFlags(), (std::vector<int>{1, 1, 0, 1}));
+    EXPECT_EQ(Shown(), (std::vector<bool>{true, true, true, false}));
     EXPECT_EQ(Score->GetUndoCount(), steps + 2);
 
     Score->Undo(1);

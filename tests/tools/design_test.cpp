@@ -370,9 +370,13 @@ TEST_F(TDesignTest, LevelModesAndReset) {
     // The hidden buttons.
     for (const char* hidden : {"CBPolyline", "CBCurve", "CBTextRotate", "CBOLEObject", "CBGuitarFrame", "CBAlignFull"})
         EXPECT_FALSE(palette.Shown(hidden)) << hidden;
-    // The key O reaches the hidden OLE tool, which inserts nothing.
-    palette.FormKeyDown('O', Qt::NoModifier);
-    EXPECT_EQ(palette.DownTool(), "CBOLEObject");
+    // The key O arms no hidden tool: it says that embedded objects are not
+    // available here.
+    const size_t messages = DesignHost().Messages.size();
+    EXPECT_TRUE(palette.FormKeyDown('O', Qt::NoModifier));
+    EXPECT_EQ(palette.DownTool(), "");
+    ASSERT_EQ(DesignHost().Messages.size(), messages + 1);
+    EXPECT_EQ(DesignHost().Messages.back().Text, qv::NoEmbeddedObjectsText);
     // The tutorial's reset: multiple input, Point, default styles, attach to staff.
     palette.Click("CBToStaff");
     palette.FStyle.LineWidth = 4;

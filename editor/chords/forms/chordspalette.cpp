@@ -1239,8 +1239,11 @@ void TFChords::ArrangeButtons() {
         iy += 6;
         Button("CBFrameName")->move(2, iy);
         iy += row;
-        Button("CBChords")->setGeometry(2, iy, 49, 12);
-        Button("CBUserFrame")->setGeometry(2, iy, 49, 12);
+        // Drop parts across their whole width, their arrows pointing down.
+        for (const char* name : {"CBChords", "CBUserFrame"}) {
+            Button(name)->setGeometry(2, iy, 49, 12);
+            Button(name)->SetDropWidth(49);
+        }
         iy += 13;
         PChords->move(0, iy);
         PFrames->move(0, iy);
@@ -1289,8 +1292,11 @@ void TFChords::ArrangeButtons() {
         ix += 6;
         Button("CBFrameName")->move(ix, 2 + row);
         ix += 65;
-        Button("CBChords")->setGeometry(ix, 2, 12, 53);
-        Button("CBUserFrame")->setGeometry(ix, 2, 12, 53);
+        // Drop parts the strip's width, so that their arrows show.
+        for (const char* name : {"CBChords", "CBUserFrame"}) {
+            Button(name)->setGeometry(ix, 2, 12, 53);
+            Button(name)->SetDropWidth(12);
+        }
         ix += 13;
         PChords->move(ix, 0);
         PFrames->move(ix, 0);
