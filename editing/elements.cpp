@@ -368,9 +368,16 @@ void TApplication::Curve(TQVNote& note) {
     TQVLiga* liga = NewCurve(note, Kind);
     if (!liga) return;
     TQVRecord& r = liga->Data();
-    if ((Kind & CurveByStem) || voices) {
+    if (voices) {
+        // Several voices on the staff: the curve stands on its voice's
+        // stem side, clear of the other voice.
         r.SetBit(LigaRec::Flags, 0, !note.IsStemUp(TQVViewStyle::vsComposition));
         r.SetBit(LigaRec::PartFlags, 0, !note.IsStemUp(TQVViewStyle::vsPart));
+    } else if (Kind & CurveByStem) {
+        // One voice: the curve goes round the note heads, away from the
+        // stems it would otherwise cross.
+        r.SetBit(LigaRec::Flags, 0, note.IsStemUp(TQVViewStyle::vsComposition));
+        r.SetBit(LigaRec::PartFlags, 0, note.IsStemUp(TQVViewStyle::vsPart));
     } else {
         const bool low = Score.IsNoteLow(&note, false);
         r.SetBit(LigaRec::Flags, 0, low);

@@ -560,9 +560,9 @@ int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::v
     return cursor;
 }
 
-// A staff with no note, rest or repeat in the measure gets a measure rest
-// in its first voice, so that a reader keeps the measure's time on it (and
-// what follows, a later clef, in its place).
+// A staff with no note, rest, grace note or repeat in the measure gets a
+// measure rest in its first voice, so that a reader keeps the measure's time
+// on it (and what follows, a later clef, in its place).
 void TMusicXMLWriter::WriteEmptyStaffRests(pugi::xml_node measure, int m, int64_t written) {
     const int length = ColumnLength(m);
     if (length <= 0) return;
@@ -570,7 +570,7 @@ void TMusicXMLWriter::WriteEmptyStaffRests(pugi::xml_node measure, int m, int64_
     std::vector<bool> filled(static_cast<size_t>(staves), false);
     if (FMeasure)
         for (const TQVItem* item : FMeasure->Items())
-            if (IsTimed(item) || item->ItemType() == itMeasureRepeat) {
+            if (IsTimed(item) || item->ItemType() == itMeasureRepeat || item->ItemType() == itGraceGroup) {
                 const int staff = std::max(VoiceCodeOf(item), 0) >> 4;
                 if (staff < staves) filled[static_cast<size_t>(staff)] = true;
             }
