@@ -341,5 +341,47 @@ TEST_F(MusicWritingTest, UndoingAPageChangeGivesThePageBack) {
     EXPECT_EQ(window.FPagePlaces[0].Right - window.FPagePlaces[0].Left, width);
 }
 
+// The tempo mark stays clear of the up-stems a second voice gives the first
+// voice's notes under it.
+TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_T, Qt::Key_R, Qt::Key_E, Qt::Key_W});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    QuickNotes();
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* tempo = dynamic_cast<TFTempoProperties*>(&dialog);
+            if (!tempo) return int(QDialog::Rejected);
+            tempo->CBText->setEditText("Andante");
+            return int(QDialog::Accepted);
+        });
+        Press(Qt::Key_I);
+    }
+    Form->AAddVoice->trigger();
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 1, 0, window.FCursorLine);
+    Tab(tlKeyboard);
+    Type({Qt::Key_2, Qt::Key_Z, Qt::Key_X});
+    const TQVMark* tempo = FindMark(score, itTempo);
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_NE(tempo->LayoutItem, nullptr);
+    const TQVCalcItem& mark = *tempo->LayoutItem;
+    const TQVColumnLayout& column = *score.GetPiece(0)->GetColumnLayout(0);
+    int stems = 0;
+    for (size_t i = 0; i < column.ItemCount; ++i) {
+        const TQVCalcItem& stem = *column.Items[i];
+        if (stem.Kind != CalcKind::Stem || !stem.Item || stem.Row != mark.Row) continue;
+        const auto* note = dynamic_cast<const TQVNote*>(stem.Item);
+        if (!note || !note->IsStemUp(TQVViewStyle::vsComposition)) continue;
+        ++stems;
+        if (stem.Rect.Right < mark.Rect.Left || stem.Rect.Left > mark.Rect.Right) continue;
+        EXPECT_LE(mark.Rect.Bottom, stem.Rect.Top) << "the stem at " << stem.Tick;
+    }
+    EXPECT_EQ(stems, 4);
+    SaveShellGrab(window, "tempo-over-two-voices");
+}
+
 } // namespace
 } // namespace qvtest
