@@ -33,6 +33,7 @@
 
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -381,6 +382,40 @@ TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
     }
     EXPECT_EQ(stems, 4);
     SaveShellGrab(window, "tempo-over-two-voices");
+}
+
+// An entered note's value changes with the selection's Duration/Size keys:
+// Alt+Left halves it, Alt+Right doubles it back (the duration keys only set
+// the value of the next entry).
+TEST_F(MusicWritingTest, AltLeftAndRightChangeTheSelectedNotesValue) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    // A click on the first note selects it.
+    TQVNote* first = Notes(Measure(score, 0))[0];
+    ASSERT_NE(first->LayoutItem, nullptr);
+    const TQVPixelRect r = window.CalcItemClientRect(*first->LayoutItem, first->LayoutItem->Rect, window.FCursorPage);
+    const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &click);
+    }
+    ASSERT_EQ(window.CountSelectedEntries(), 1);
+    Press(Qt::Key_Left, Qt::AltModifier);
+    std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0]->Duration(), 64);
+    EXPECT_EQ(notes[0]->Length(), 64);
+    Press(Qt::Key_Right, Qt::AltModifier);
+    notes = Notes(Measure(score, 0));
+    EXPECT_EQ(notes[0]->Duration(), 128);
+    // A duration key with the note selected arms the next entry only.
+    Press(Qt::Key_5);
+    EXPECT_EQ(Notes(Measure(score, 0))[0]->Duration(), 128);
 }
 
 } // namespace
