@@ -4,6 +4,7 @@
 #include "editing/editing.h"
 
 #include "editing/editframe.h"
+#include "editing/markinsertion.h"
 #include "layout/layoutrecords.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -576,16 +577,8 @@ void SetColumnMarkLook(TQVScore& score, TQVMark& mark, const TQVPresentation& p)
     }
     r.SetU8(MarkRec::SymbolSet,
             style && p.UseMusicStyle ? style->Data().U8(MarkRec::SymbolSet) : p.MusicFont);
-    if (style && p.UseFontStyle) {
-        const double scale = std::isfinite(score.Scale()) && score.Scale() > 0 ? score.Scale() : 100;
-        mark.Text = style->Text;
-        mark.SetFontSize(static_cast<float>(std::lround(style->FontSize() * scale / 100)));
-        r.SetU8(MarkRec::FontStyle, style->Data().U8(MarkRec::FontStyle));
-    } else {
-        mark.Text = p.FontName;
-        mark.SetFontSize(static_cast<float>(std::lround(p.FontSize)));
-        r.SetU8(MarkRec::FontStyle, p.FontStyle);
-    }
+    const double scale = std::isfinite(score.Scale()) && score.Scale() > 0 ? score.Scale() : 100;
+    MarkInsertion::SetMarkFont(mark, p, scale);
     r.SetU8(MarkRec::Variant, style ? style->Data().U8(MarkRec::Variant) : p.Variant);
 }
 
@@ -752,12 +745,17 @@ TQVMark* TQVEditing::InsertColumnMark(const TQVPresentation& presentation, uint8
     TQVRecord& r = mark->Data();
     r.SetU8(MarkRec::ViewFlags, flags);
     r.SetU8(MarkRec::SecondValue, base);
-    mark->SecondText = text;
     SetColumnMarkLook(FScore, *mark, presentation);
+    // A tempo mark's text is its wording; the other marks keep their font
+    // name there and their own text (a volta's numbers) beside it.
+    if (type == itTempo) mark->Text = text;
+    else mark->SecondText = text;
     mark->SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(FScore.FontScale(), 0, 255)));
     r.SetI32(MarkRec::Color, static_cast<int32_t>(FScore.NewItemColor));
     if (FScore.FInsertSession) mark->FRunFlags |= RunFlag::Selected;
-    if (flags & AutoPlaceFlag) mark->FRunFlags |= RunFlag::AutoPlace;
+    // A tempo mark keeps clear of the notes under it (placed at the next
+    // layout), whatever the flags ask.
+    if ((flags & AutoPlaceFlag) || type == itTempo) mark->FRunFlags |= RunFlag::AutoPlace;
 
     frame.Touched(page);
     if (type == itSwing) {

@@ -9,7 +9,9 @@
 #include "model/undo.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
+#include <string>
 
 namespace qv {
 
@@ -37,6 +39,29 @@ TQVObject* HoldingContainer(const TQVItem& item) {
     return nullptr;
 }
 
+// The message of the failure being handled.
+std::string EditFrameFailureMessage() {
+    try {
+        std::rethrow_exception(std::current_exception());
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Unknown error";
+    }
+}
+
+// A failure the frame cannot pass on (its end steps run from the destructor)
+// told to the user through the score, with the failure's own message; when
+// even that fails, on the error output.
+void ReportEditFrameFailure(TQVScore& score) noexcept {
+    const std::string message = EditFrameFailureMessage();
+    try {
+        if (score.OnShowMessage) score.OnShowMessage(message);
+    } catch (...) {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
+
 } // namespace
 
 TQVEditFrame::TQVEditFrame(TQVScore& score, uint8_t undoKind, TQVUndoRecord* record, bool guarded)
@@ -59,11 +84,12 @@ TQVEditFrame::~TQVEditFrame() {
         Finish();
     } catch (...) {
         // The destructor may run while an exception unwinds: a failing end
-        // step must not end the program. Nothing of the undo step is lost
-        // with it: every change was saved before it was made (an end step
-        // that changes notes saves their measures first, and a save that
-        // failed has marked the record), and RunEnd marked the score changed
-        // before passing the failure on.
+        // step must not end the program, so it is reported here. Nothing of
+        // the undo step is lost with it: every change was saved before it
+        // was made (an end step that changes notes saves their measures
+        // first, and a save that failed has marked the record), and RunEnd
+        // marked the score changed before passing the failure on.
+        ReportEditFrameFailure(FScore);
     }
     if (FRegistered) std::erase(OpenFrames, this);
 }
@@ -101,6 +127,7 @@ void TQVEditFrame::RecordFailed() {
     try {
         FScore.UndoRecordFailed(Record());
     } catch (...) {
+        ReportEditFrameFailure(FScore);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "editing/commandframe.h"
 #include "editing/editframe.h"
 #include "editing/markinsertion.h"
+#include "editing/soundingpitch.h"
 #include "layout/layoutrecords.h"
 #include "model/chord.h"
 #include "model/column.h"
@@ -18,6 +19,7 @@
 #include "model/measureitems.h"
 #include "model/movement.h"
 #include "model/musichelpers.h"
+#include "model/qvtypes.h"
 #include "model/note.h"
 #include "model/part.h"
 #include "model/rest.h"
@@ -55,6 +57,7 @@ constexpr uint8_t LineKindMask = 0x0C;
 constexpr uint8_t GlissandoLine = 0x04;
 constexpr uint8_t SlideLine = 0x08;
 constexpr uint8_t CurveByStem = 0x20;
+constexpr uint8_t CurveTie = 0x10;
 
 constexpr uint8_t BracketMask = 0x0C;
 constexpr uint8_t BeamDynamicsMask = 0x07;
@@ -65,6 +68,40 @@ bool OneOf(uint8_t value, std::initializer_list<uint8_t> values) {
 
 bool InRange(uint8_t value, uint8_t first, uint8_t last) {
     return value >= first && value <= last;
+}
+
+// The semitone a note sounds (its step, octave and the alteration it is
+// played with).
+int ElementsSoundingKey(const TQVNote& note) {
+    const uint8_t pitch = note.GetPitchByte(false);
+    return 12 * (pitch >> 4) + StepSemitones[static_cast<size_t>(std::min(pitch & 15, 6))] +
+           SoundingAlteration(note);
+}
+
+// A tie joins a note to the next of the same pitch: true when the next event
+// of the note's voice (in its measure, or at the start of the next one) is
+// a note and no note of its chord has that pitch. A rest there (the music
+// not entered yet) leaves the tie to the note that comes.
+bool ElementsTieMeetsOtherPitch(const TQVNote& note) {
+    const TQVMeasure* measure = note.GetMeasure();
+    if (!measure || !measure->Part()) return false;
+    int end = note.Position() + LengthOf(&note);
+    if (LayoutOf(*measure) && end >= MeasureLengthOf(*measure)) {
+        end -= MeasureLengthOf(*measure);
+        measure = measure->Part()->GetMeasure(measure->Index() + 1);
+        if (!measure) return false;
+    }
+    const int key = ElementsSoundingKey(note);
+    bool noteThere = false;
+    for (const TQVItem* item : measure->Items()) {
+        const auto* other = dynamic_cast<const TQVNote*>(item);
+        if (!other || other->ItemType() != itNote || other->VoiceCode() != note.VoiceCode() ||
+            other->Position() != end)
+            continue;
+        if (ElementsSoundingKey(*other) == key) return false;
+        noteThere = true;
+    }
+    return noteThere;
 }
 
 // Codes toggled as marks of the measure at the note's voice and tick.
@@ -325,13 +362,22 @@ void TApplication::Curve(TQVNote& note) {
         Curves.push_back(liga);
         return;
     }
+    // A tie to a note of another pitch is no tie: nothing is made.
+    if ((Kind & CurveTie) && ElementsTieMeetsOtherPitch(note)) return;
     Save(&note);
     TQVLiga* liga = NewCurve(note, Kind);
     if (!liga) return;
     TQVRecord& r = liga->Data();
-    if ((Kind & CurveByStem) || voices) {
+    if (voices) {
+        // Several voices on the staff: the curve stands on its voice's
+        // stem side, clear of the other voice.
         r.SetBit(LigaRec::Flags, 0, !note.IsStemUp(TQVViewStyle::vsComposition));
         r.SetBit(LigaRec::PartFlags, 0, !note.IsStemUp(TQVViewStyle::vsPart));
+    } else if (Kind & CurveByStem) {
+        // One voice: the curve goes round the note heads, away from the
+        // stems it would otherwise cross.
+        r.SetBit(LigaRec::Flags, 0, note.IsStemUp(TQVViewStyle::vsComposition));
+        r.SetBit(LigaRec::PartFlags, 0, note.IsStemUp(TQVViewStyle::vsPart));
     } else {
         const bool low = Score.IsNoteLow(&note, false);
         r.SetBit(LigaRec::Flags, 0, low);
@@ -399,7 +445,10 @@ void TApplication::Dot(TQVItem& target, bool isNote) {
             mark->SetValue(0);
             mark->SetValueWord(Value);
             attached->InsertChild(attached->GetChildCount(), mark);
-            NewElement(mark, &target);
+            // The dot is part of its note's value: during entry the note
+            // stays the selection, so that the next mark (a tie) is its.
+            Last = mark;
+            if (Score.FInsertSession) target.FRunFlags |= RunFlag::Selected;
         } else {
             delete item;
         }
@@ -549,7 +598,9 @@ void TApplication::SetMeasureMark(TQVMark& mark, uint8_t kind) {
         r.SetU8(MarkRec::FontStyle, style->Data().U8(MarkRec::FontStyle));
     } else {
         mark.Text = p.FontName;
-        mark.SetFontSize(p.FontSize);
+        // A string number's line keeps its width there: the text size of
+        // the record is none.
+        mark.SetFontSize(IsLineMarkType(mark.ItemType()) ? 0.0f : p.FontSize);
         r.SetU8(MarkRec::FontStyle, p.FontStyle);
     }
 }

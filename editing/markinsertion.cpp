@@ -197,6 +197,23 @@ TQVMeasure* MarkInsertion::EnsureSavedCursorMeasure(TQVEditFrame& frame) {
     return measure;
 }
 
+void MarkInsertion::SetMarkFont(TQVMark& mark, const TQVPresentation& p, double styleScale) {
+    TQVRecord& r = mark.Data();
+    const auto* style = dynamic_cast<const TQVMark*>(p.StyleItem);
+    if (style && p.UseFontStyle) {
+        mark.Text = style->Text;
+        // A column mark's size follows the score's scale (rounded).
+        mark.SetFontSize(styleScale > 0 ? static_cast<float>(std::lround(style->FontSize() * styleScale / 100))
+                                        : style->FontSize());
+        r.SetU8(MarkRec::FontStyle, style->Data().U8(MarkRec::FontStyle));
+        return;
+    }
+    mark.Text = p.FontName;
+    const bool lineMark = IsLineMarkType(mark.ItemType()) || mark.ItemType() == itVolta;
+    mark.SetFontSize(lineMark ? 0.0f : static_cast<float>(std::lround(p.FontSize)));
+    r.SetU8(MarkRec::FontStyle, p.FontStyle);
+}
+
 // --- InsertMark -------------------------------------------------------------------
 
 namespace {
@@ -338,21 +355,14 @@ struct TMarkInsertion {
         }
         r.SetU8(MarkRec::SymbolSet,
                 style && p.UseMusicStyle ? style->Data().U8(MarkRec::SymbolSet) : p.MusicFont);
-        if (style && p.UseFontStyle) {
-            mark.Text = style->Text;
-            mark.SetFontSize(style->FontSize());
-            r.SetU8(MarkRec::FontStyle, style->Data().U8(MarkRec::FontStyle));
-        } else {
-            mark.Text = p.FontName;
-            mark.SetFontSize(static_cast<float>(std::lround(p.FontSize)));
-            r.SetU8(MarkRec::FontStyle, p.FontStyle);
-        }
+        SetMarkFont(mark, p, 0);
         r.SetU8(MarkRec::Variant, style ? style->Data().U8(MarkRec::Variant) : p.Variant);
         if (Type == itOctaveLine) {
             r.SetU8(MarkRec::FontStyle, 2);
             r.SetU8(MarkRec::Variant, 1);
         }
-        mark.SecondText = text;
+        if (Type == itTempo) mark.Text = text;
+        else mark.SecondText = text;
         r.SetU8(MarkRec::VoiceCode, VoiceByte(Key));
         mark.FRunFlags |= RunFlag::Selected;
         mark.SetSizePercent(TQVViewStyle::vsAll, static_cast<uint8_t>(std::clamp(Score.FontScale(), 0, 255)));

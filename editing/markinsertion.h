@@ -11,10 +11,12 @@ namespace qv {
 
 class TQVEditFrame;
 class TQVItem;
+class TQVMark;
 class TQVMeasure;
 class TQVPart;
 class TQVScore;
 class TQVScoreView;
+struct TQVPresentation;
 
 namespace MarkInsertion {
 
@@ -33,6 +35,15 @@ TQVMeasure* EnsureCursorMeasure(TQVEditFrame& frame, int column = -1);
 // The cursor's measure as EnsureCursorMeasure makes it, saved into the step
 // at once (for the operations that change it whatever follows).
 TQVMeasure* EnsureSavedCursorMeasure(TQVEditFrame& frame);
+
+// The font fields a new mark takes from an insertion record: the style
+// item's when the record asks for its font and has one, else the record's
+// own. A line mark (hairpins, brackets, octave and guitar lines, barres,
+// voltas) keeps its line width in the font size: the record's text size is
+// no line width, so it draws with the default line unless its style gives
+// one. A tempo mark keeps its wording in the text and draws in the tempo
+// font. A style scale above 0 scales the style item's size (rounded).
+void SetMarkFont(TQVMark& mark, const TQVPresentation& p, double styleScale);
 
 // The key code of the sharps (1..7) or flats (11..17) a free key's entries
 // add up to (a double accidental counts two); 0 when they cancel out or

@@ -38,6 +38,18 @@ using namespace MeasureItem;
 
 namespace {
 
+// A note entered under a tempo mark or a chord symbol (the up-stem of a
+// second voice, a high note) may reach it: the next layout places them clear
+// of the notes once more, as it did when they were entered.
+void PlaceTextsClearOfNewNote(TQVPiece& piece, int columnIndex, TQVMeasure& measure) {
+    if (TQVColumn* column = columnIndex < piece.GetColumnCount() ? piece.GetColumn(columnIndex) : nullptr)
+        for (TQVItem* item : column->Items())
+            if (item->ItemType() == itTempo) item->FRunFlags |= RunFlag::AutoPlace;
+    for (TQVItem* item : measure.Items())
+        if (item->ItemType() == itChordSymbol) item->FRunFlags |= RunFlag::AutoPlace;
+}
+
+
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // The longest written value entry takes (four whole notes): a longer one is
 // entered as that.
@@ -635,6 +647,7 @@ TQVNote* TQVEditing::InsertNote(const TQVPresentation& presentation, int octave,
     // the fill marks of the rests before the cursor.
     frame.Touched(page);
     frame.HoldRecalculate();
+    PlaceTextsClearOfNewNote(*e.Piece, e.MeasureIndex, *e.Measure);
     const bool swing = !e.Layout->SwingMarks.empty() || e.Piece->JazzSwing();
     TQVMeasure* firstMeasure = e.Measure;
     const int firstColumn = e.MeasureIndex;

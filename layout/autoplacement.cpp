@@ -355,7 +355,11 @@ void MovePastObstacle(TQVClearSearch& search, const TQVCalcRect& obstacle) {
 
 void CollectObstacle(PaginationContext& ctx, const TQVCalcItem& item, TQVCalcItem& candidate,
                      const TQVClearSearch& search) {
-    if (&candidate == &item || candidate.Kind != CalcKind::Element || !candidate.Item || !item.Item) return;
+    if (&candidate == &item || !candidate.Item || !item.Item) return;
+    // A note's stem stands in the way of what keeps clear of its note (a
+    // tempo mark, a chord symbol over the up-stems of a second voice).
+    const bool stem = candidate.Kind == CalcKind::Stem && candidate.Item->ItemType() == itNote;
+    if (candidate.Kind != CalcKind::Element && !stem) return;
     if (candidate.Row != item.Row || !KeepsClearOf(*item.Item, *candidate.Item)) return;
     if (ViewFlagsOf(*candidate.Item, ctx.EffectiveViewStyle) & HiddenBit) return;
     const TQVCalcRect r = AnchoredRect(candidate, CollisionRect(ctx, candidate), AnchorPageOf(ctx));

@@ -160,6 +160,9 @@ void TPartMeasure::SetUpMeasure() {
         c->EndColumn = &FColumn;
         c->Rect = {};
     }
+    // Its handles are selected again: the request is done (left set, the
+    // measure would come back selected at every later layout).
+    FMeasure.FRunFlags &= static_cast<uint8_t>(~RunFlag::Selected);
     FMeasure.FLaidOut = 0;
     for (TQVBeamGroup& group : FMeasure.BeamGroups()) group.BeamItem = nullptr;
     FMeasure.FColumnLayout = &FColumn;

@@ -105,9 +105,13 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const int x0 = r.Left;
     const int fontIndex = mark->Data().U8(MarkRec::SymbolSet);
 
+    // The font's glyph offset is that of its full size: a smaller staff's
+    // signs sit as much higher as they are smaller.
+    double glyphOffset = 0;
     auto select = [&](uint8_t glyph) {
         ctx.GlyphChar = glyph;
         SelectDrawMusicFont(ctx, fontIndex, 100);
+        glyphOffset = RoundPx(ctx.GlyphOffsetY * scale / 100);
         return RoundPx(GlyphWidthPx(ctx, ctx.GlyphChar));
     };
     // n glyphs at the sharp or flat positions of a pattern, advance apart.
@@ -133,12 +137,12 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
             for (uint16_t entry : previous->ExtraBlock()) {
                 const int kind = entry & 0xFF;
                 if (kind == 0 || kind == 5) continue;
-                DrawGlyphChar(ctx, x, entryY(entry) + ctx.GlyphOffsetY);
+                DrawGlyphChar(ctx, x, entryY(entry) + glyphOffset);
                 x += w + g;
             }
         } else {
             const int w = select('D');
-            origin += ctx.GlyphOffsetY;
+            origin += glyphOffset;
             if (code <= 10) row7(SharpHalves, pattern, std::max(code, 1), w + g);
             else row7(FlatHalves, pattern, code - 10, w + g);
         }
@@ -160,17 +164,17 @@ void DrawKeySignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
             const int cancel = mark->PreviousKey;
             if (cancel != 0) {
                 const int w = select('D');
-                origin += ctx.GlyphOffsetY;
+                origin += glyphOffset;
                 if (cancel <= 10) row7(SharpHalves, Standard, std::max(cancel, 1), w + g);
                 else row7(FlatHalves, Standard, cancel - 10, w + g);
             }
         } else if (code <= 10) {
             const int w = select('B');
-            origin += ctx.GlyphOffsetY;
+            origin += glyphOffset;
             row7(SharpHalves, pattern, code, w + g);
         } else {
             const int w = select('@');
-            origin += ctx.GlyphOffsetY;
+            origin += glyphOffset;
             row7(FlatHalves, pattern, code - 10, w);
         }
     }

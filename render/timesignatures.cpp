@@ -58,7 +58,8 @@ void DrawTimeSignature(TPageDrawContext& ctx, const TQVCalcItem& item) {
     const TQVTextFont role = fonts.size() > 2 ? fonts[2] : TQVTextFont{"Times New Roman", 14};
     ctx.Font.Name = mark->Text.empty() ? role.Name : mark->Text;
     const double digitSize = mark->Data().I16(MarkRec::SymbolFontSize);
-    SetFontSizeScaled(ctx, digitSize, roleSize ? role.Size : 12, 100);
+    // On a smaller staff the digits are as much smaller.
+    SetFontSizeScaled(ctx, digitSize, roleSize ? role.Size : 12, scale);
     TQVFont digits = TextFont(ctx, fontStyle & 0x0F, color);
     if (fontStyle & 0x10) digits.Quality = TQVFontQuality::Antialiased;
     const double digitPt = ctx.FontSizePt;

@@ -329,6 +329,9 @@ bool TQVWindow::ClickSelect(QPoint point, bool select, bool plain, bool altOnly,
             DeselectItem(e);
     };
     auto selectStep = [&](TQVCalcItem* e, bool was) {
+        // A press on an item already selected makes it the one the click
+        // is about (the start of a slur drawn from it, the note clicked).
+        if (select && was && IsSelected(e)) FLastSelected = e;
         return !select || was ? true : SelectLayoutItem(e, true);
     };
     // Several overlapping items: the one after the first selected one comes

@@ -49,6 +49,14 @@ int ColumnBelowX(const TQVCalcSystem& system, int32_t x) {
     return found;
 }
 
+// The columns the cursor can stand in: the piece's, and after the last
+// piece's the empty ones the layout adds to fill the last page (an entry
+// there makes the measure).
+int NavigationColumnCount(const TQVScore& score, const TQVPiece& piece) {
+    if (score.IndexOfPiece(&piece) < score.GetPieceCount() - 1) return piece.GetColumnCount();
+    return std::max(piece.GetColumnCount(), std::min<int>(piece.PlacedColumns(), piece.ColumnLayouts().size()));
+}
+
 } // namespace
 
 // The staff whose voices the cursor's voice index counts: staff 0 in a part
@@ -207,7 +215,7 @@ void TQVWindow::MoveCursorRight(bool extend, bool anyVoice, bool freeMeasureEnd,
             return;
         }
     }
-    const int lastColumn = piece->GetColumnCount() - 1;
+    const int lastColumn = NavigationColumnCount(*score, *piece) - 1;
     if (freeMeasureEnd && column && column->TimeSignature == 0 && FCursorTick < column->Length) {
         MoveFrame([&] { FCursorTick = column->Length; });
     } else if (FCursorMeasure < lastColumn) {
@@ -452,7 +460,8 @@ void TQVWindow::ValidateCursor(bool keepPiecePage, bool) {
     FCursorStaff = std::clamp(FCursorStaff, 0, part->GetStaffCount() - 1);
     if (const TQVStaff* staff = CursorVoiceStaff(); staff && staff->GetVoiceCount() > 0)
         FCursorVoice = std::clamp(FCursorVoice, 0, staff->GetVoiceCount() - 1);
-    if (piece->GetColumnCount() > 0) FCursorMeasure = std::min(FCursorMeasure, piece->GetColumnCount() - 1);
+    if (const int columns = NavigationColumnCount(*score, *piece); columns > 0)
+        FCursorMeasure = std::min(FCursorMeasure, columns - 1);
     FCursorMeasure = std::max(FCursorMeasure, 0);
     const TQVColumnLayout* column = ColumnLayoutAt(piece, FCursorMeasure);
     if (!column || FCursorTick >= column->Length) FCursorTick = SnapTickToVoice(FCursorTick, false);

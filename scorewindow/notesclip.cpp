@@ -610,7 +610,9 @@ void TClipPaste::PasteMeasureItem(std::unique_ptr<TQVItem> item, int64_t ticks) 
         }
         InsertAtTime(*measure, item.release());
         const TQVStaff* staff = FPart.GetStaff(VoiceByteOf(group) >> 4);
-        if (!FDefault && !(staff && staff->Tablature()))
+        // Pasted notes keep their sounding pitch whatever the paste mode:
+        // their signs follow the key in force where they land.
+        if (!(staff && staff->Tablature()))
             for (int i = 0; i < group->GetNoteCount(); ++i)
                 if (auto* n = dynamic_cast<TQVNote*>(group->GetNote(i))) measure->RefreshNoteAccidentals(n);
         return;
@@ -837,7 +839,7 @@ TQVNote* TClipPaste::PlacePiece(TQVMeasure& measure, TQVNote* note, int tick, in
         }
     }
     const TQVStaff* staff = FPart.GetStaff(code >> 4);
-    if (!FDefault && !(staff && staff->Tablature())) measure.RefreshNoteAccidentals(note);
+    if (!(staff && staff->Tablature())) measure.RefreshNoteAccidentals(note);
     if (chord) measure.SortChordNotes(ref, tick, true, false);
     return note;
 }

@@ -7,6 +7,7 @@
 #include "editor/document/entrydialogs.h"
 #include "editor/document/entryoperations.h"
 #include "editor/document/palette.h"
+#include "controls/settings/settingsstore.h"
 #include "model/mark.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -14,6 +15,7 @@
 #include "scorewindow/window.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qv {
 
@@ -243,6 +245,20 @@ int OffsetY(const TQVWindow& w, TY y) {
 
 } // namespace
 
+// The tempo the tempo dialog offers: the one last chosen in the Notes
+// palette's tempo chooser; before any was chosen there, the tempo in force
+// at the cursor, counted in the palette's beat note (its dot too).
+int TFFileEditor::OfferedTempo(TQVPaletteAccess& palette, TQVWindow* window) {
+    const int chosen = palette.Value("TempoSize");
+    TQVSettingsStore* store = FHost.SettingsStore();
+    if (!window || (store && store->ValueExists("Notes", "TempoSize"))) return chosen;
+    const int note = std::clamp(palette.Value("TempoNote"), 0, 4);
+    int beat = 512 >> note;
+    if (palette.Value("TempoStyle") & 16) beat += beat / 2;
+    const int tempo = static_cast<int>(std::lround(window->GetTempoAtCursor() * 128.0 / beat));
+    return std::clamp(tempo, 1, 512);
+}
+
 bool TFFileEditor::InsertNotesMark(TEntryState& state, const std::string& button) {
     TQVPaletteAccess& palette = *state.Palette;
     TQVEntryOperations& operations = EntryOperations();
@@ -307,8 +323,8 @@ bool TFFileEditor::InsertNotesMark(TEntryState& state, const std::string& button
         return true;
     }
     if (button == "CBTempo") {
-        const auto answer =
-            FHost.EntryDialogs().TempoProperties(value("TempoNote"), value("TempoSize"), value("TempoStyle"));
+        const auto answer = FHost.EntryDialogs().TempoProperties(value("TempoNote"), OfferedTempo(palette, window),
+                                                                 value("TempoStyle"));
         if (!answer) return true;
         const TQVPresentation p = at(7, quick, TX::Note, TY::Part);
         const auto a = static_cast<uint8_t>(answer->BeatNote < 0 ? 2 : answer->BeatNote);

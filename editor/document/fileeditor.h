@@ -529,6 +529,7 @@ private:
     // The mark buttons of the notes palette (cursormarks.cpp): true when
     // one of the given group was down and was handled.
     bool InsertNotesMark(TEntryState& state, const std::string& button);
+    int OfferedTempo(TQVPaletteAccess& palette, TQVWindow* window);
     void InsertSymbolsBranch(TEntryState& state);
     // The design and chords palettes (cursortexts.cpp).
     void InsertDesignBranch(TEntryState& state);

@@ -226,9 +226,18 @@ TQVSettingsStore* TFNewComposition::Store() const { return FHost.SettingsStore()
 void TFNewComposition::Safely(const std::function<void()>& step) {
     try {
         step();
+        RefreshPreview();
     } catch (const std::exception& e) {
         FHost.ShowMessage(windowTitle().toStdString(), e.what(), 0, mbOk);
     }
+}
+
+// Every change of a control shows at once: the preview is laid out again
+// and repainted (a change of the score alone repaints no window).
+void TFNewComposition::RefreshPreview() {
+    if (Busy() || !FPreview) return;
+    FPreview->Relayout(0, -1, -1);
+    FPreview->InvalidateViews();
 }
 
 void TFNewComposition::Guard(const std::function<void()>& step) {

@@ -243,8 +243,10 @@ private:
     void UpdateHelpTopics(bool move);
     std::string Message(int number) const;
     TQVSettingsStore* Store() const;
-    // Runs a handler's step: a fault is reported, never passed on to Qt.
+    // Runs a handler's step: a fault is reported, never passed on to Qt;
+    // the preview then shows what the step changed.
     void Safely(const std::function<void()>& step);
+    void RefreshPreview();
     void Guard(const std::function<void()>& step);
 };
 

@@ -165,6 +165,9 @@ bool TFProgramModule::FormKeyDown(int key, Qt::KeyboardModifiers modifiers) {
         }
         break;
     case Qt::Key_Space:
+        // The Keyboard palette enters a rest with Space while it is the
+        // active tool and neither Ctrl nor Shift is held.
+        if (ToolOfSheet(GetActiveToolSheet()) == tlKeyboard && !ctrl && !shift) break;
         if (NotesTakeSpace && NotesTakeSpace(modifiers)) break;
         if (!recording) return playOrStop();
         break;

@@ -524,7 +524,10 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
     const bool first = restIndex == 0;
     const bool last = restIndex + 1 >= std::max(restCount, 1);
     pugi::xml_node measure = Child(part, "measure");
-    const bool pickup = FPiece->Pickup() != 0;
+    // A pick-up has beats and a beat value; a value alone (4, as a new
+    // score has) is none, and the measures count from 1.
+    const uint16_t pickupValue = FPiece->Pickup();
+    const bool pickup = (pickupValue >> 8) != 0 && (pickupValue & 0xFF) != 0;
     Attr(measure, "number", FWrittenMeasure + (pickup ? 0 : 1));
     if (pickup && FWrittenMeasure == 0) Attr(measure, "implicit", "yes");
     ++FWrittenMeasure;
@@ -544,7 +547,8 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
         WriteStartAttributes(measure, m, restCount);
         if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0))
             Attr(Child(measure, "sound"), "tempo", FPiece->Tempo());
-        WritePasses(measure, m, FPlans[static_cast<size_t>(m)]);
+        const int64_t written = WritePasses(measure, m, FPlans[static_cast<size_t>(m)]);
+        if (restCount < 2) WriteEmptyStaffRests(measure, m, written);
     }
     // The measures of a multi-measure rest hold a measure rest on each staff
     // (its first one the music the part keeps there, if any).

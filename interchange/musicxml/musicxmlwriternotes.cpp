@@ -517,7 +517,7 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
 
 // The passes one after the other, each but the first after a backup by
 // the divisions the one before it wrote.
-void TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes) {
+int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes) {
     // The marks and lyrics of the measure, looked up for each note.
     FMeasureMarks.clear();
     FMeasureLyrics.clear();
@@ -556,6 +556,34 @@ void TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::vect
             if (step.Kind == TStep::Note || step.Kind == TStep::Rest || step.Kind == TStep::Hidden)
                 cursor += std::max<int64_t>(Divisions(step.Duration), 1);
         }
+    }
+    return cursor;
+}
+
+// A staff with no note, rest, grace note or repeat in the measure gets a
+// measure rest in its first voice, so that a reader keeps the measure's time
+// on it (and what follows, a later clef, in its place).
+void TMusicXMLWriter::WriteEmptyStaffRests(pugi::xml_node measure, int m, int64_t written) {
+    const int length = ColumnLength(m);
+    if (length <= 0) return;
+    const int staves = std::max(FPart->GetStaffCount(), 1);
+    std::vector<bool> filled(static_cast<size_t>(staves), false);
+    if (FMeasure)
+        for (const TQVItem* item : FMeasure->Items())
+            if (IsTimed(item) || item->ItemType() == itMeasureRepeat || item->ItemType() == itGraceGroup) {
+                const int staff = std::max(VoiceCodeOf(item), 0) >> 4;
+                if (staff < staves) filled[static_cast<size_t>(staff)] = true;
+            }
+    const int64_t duration = Divisions(TTicks::Whole(length));
+    for (int s = 0; s < staves; ++s) {
+        if (filled[static_cast<size_t>(s)]) continue;
+        if (written > 0) Value(Child(measure, "backup"), "duration", written);
+        pugi::xml_node note = Child(measure, "note");
+        Attr(Child(note, "rest"), "measure", "yes");
+        Value(note, "duration", duration);
+        Value(note, "voice", s < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[static_cast<size_t>(s)] : 1);
+        if (FSeveralStaves) Value(note, "staff", s + 1);
+        written = duration;
     }
 }
 

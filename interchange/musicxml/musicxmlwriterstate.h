@@ -150,7 +150,10 @@ private:
     void SetMeasure(int m);
     void TupletChain(const TQVItem* item, int position, std::vector<const TQVMark*>& chain) const;
     int64_t Divisions(const TTicks& time) const;
-    void WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes);
+    // Answers the time written by the last pass (divisions).
+    int64_t WritePasses(pugi::xml_node measure, int m, const std::vector<TVoicePass>& passes);
+    // A measure rest on each staff that holds nothing in measure m.
+    void WriteEmptyStaffRests(pugi::xml_node measure, int m, int64_t written);
     void WriteStep(pugi::xml_node measure, int m, const TVoicePass& pass, const TStep& step);
     void WriteNote(pugi::xml_node measure, int m, const TVoicePass& pass, const TStep& step, TQVNote* note,
                    bool grace, bool chord);

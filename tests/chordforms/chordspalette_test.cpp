@@ -375,7 +375,8 @@ TEST_F(ChordsPaletteTest, ModesShowTheirButtonsAndKeepTheirLevels) {
     // Each mode its own level, stored when changed.
     palette.SetInsertLevel(-400);
     Keys({Qt::Key_R});
-    EXPECT_EQ(palette.GetInsertLevel(), 300);
+    // The chord level's default lies above the staff.
+    EXPECT_EQ(palette.GetInsertLevel(), -200);
     palette.SetInsertLevel(250);
     EXPECT_EQ(Host->Store.ReadRegInteger("Chords", "ChordLevel", 0), 250);
     EXPECT_EQ(Host->Store.ReadRegInteger("Chords", "FrameLevel", 0), -400);

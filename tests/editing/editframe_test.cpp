@@ -296,12 +296,15 @@ TEST(EditFrame, AStepMissingAnEntryRefusesToBeUndone) {
 }
 
 // An end step that fails does not hide the change: the score is repainted
-// and marked changed before the failure goes on (Finish) or is swallowed
-// (the destructor), and the step undoes whole.
+// and marked changed before the failure goes on (Finish) or is reported to
+// the user (the destructor, which cannot pass it on), and the step undoes
+// whole.
 TEST(EditFrame, AFailingEndStepStillMarksTheScoreChanged) {
     for (const bool finish : {true, false}) {
         SCOPED_TRACE(finish ? "Finish" : "destructor");
         Fixture f;
+        std::vector<std::string> shown;
+        f.score.OnShowMessage = [&shown](const std::string& message) { shown.push_back(message); };
         const auto before = f.Bytes();
         auto edit = [&] {
             TQVEditFrame frame(f.score, UndoKind::InsertMark);
@@ -318,6 +321,7 @@ TEST(EditFrame, AFailingEndStepStillMarksTheScoreChanged) {
         }
         EXPECT_EQ(f.changed, 1);
         EXPECT_TRUE(f.score.Modified());
+        EXPECT_EQ(shown, finish ? std::vector<std::string>{} : std::vector<std::string>{"end step"});
         ASSERT_EQ(f.score.GetUndoCount(), 1);
         EXPECT_FALSE(f.score.GetUndoRecord(0)->Incomplete);
         f.score.Undo(1);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace qv;
@@ -301,7 +302,10 @@ TEST(ApplyElement, TiesOfAChordAtTheCursor) {
     s.Add(0, 128, 0x50);
     s.Add(0, 128, 0x54, 0, true);
     s.Add(0, 128, 0x57, 0, true);
+    // The chord again: a tie joins equal pitches only.
     s.Add(128, 128, 0x50);
+    s.Add(128, 128, 0x54, 0, true);
+    s.Add(128, 128, 0x57, 0, true);
     s.Add(256, 256, -1);
     s.Relayout();
     s.Cursor(0);
@@ -329,6 +333,37 @@ TEST(ApplyElement, TiesOfAChordAtTheCursor) {
     }
     EXPECT_FALSE(ElementScore::Children<TQVLiga>(s.Note(0, 0x50), itLiga)[0]->IsCurveUp(TQVViewStyle::vsAll));
     EXPECT_TRUE(ElementScore::Children<TQVLiga>(s.Note(0, 0x57), itLiga)[0]->IsCurveUp(TQVViewStyle::vsAll));
+}
+
+// A slur by stem (the palette's automatic direction) goes round the heads,
+// away from the stems, in one voice; with two voices it keeps to its
+// voice's stem side. A tie to a note of another pitch is not made.
+TEST(ApplyElement, SlursAwayFromTheStemsAndTiesToTheSamePitch) {
+    ElementScore s;
+    s.Add(0, 64, 0x50);  // a low note: stem up
+    s.Add(64, 64, 0x62); // a high note: stem down
+    s.Add(128, 64, 0x50);
+    s.Add(192, 64, 0x52);
+    s.Add(256, 64, 0x54);
+    s.Add(320, 64, 0x54);
+    s.Add(384, 128, -1);
+    for (const size_t flags : {NoteRec::ViewFlags, NoteRec::PartViewFlags})
+        s.Note(64, 0x62)->Data().SetBit(flags, NoteFlag::StemDown, true);
+    s.Relayout();
+    ASSERT_TRUE(s.Note(0)->IsStemUp(TQVViewStyle::vsComposition));
+    ASSERT_FALSE(s.Note(64, 0x62)->IsStemUp(TQVViewStyle::vsComposition));
+    for (const auto& [tick, pitch, down] : {std::tuple{0, 0x50, true}, std::tuple{64, 0x62, false}}) {
+        s.Apply(itLiga, 0x20, 0, s.Note(tick, pitch));
+        const auto slurs = ElementScore::Children<TQVLiga>(s.Note(tick, pitch), itLiga);
+        ASSERT_EQ(slurs.size(), 1u) << tick;
+        EXPECT_EQ(!slurs[0]->IsCurveUp(TQVViewStyle::vsComposition), down) << tick;
+        EXPECT_EQ(!slurs[0]->IsCurveUp(TQVViewStyle::vsPart), down) << tick;
+    }
+    // C then D: no tie; E then E: tied.
+    EXPECT_EQ(s.Apply(itLiga, 0x30, 0, s.Note(128)), nullptr);
+    EXPECT_TRUE(ElementScore::Children<TQVLiga>(s.Note(128), itLiga).empty());
+    EXPECT_NE(s.Apply(itLiga, 0x30, 0, s.Note(256, 0x54)), nullptr);
+    EXPECT_EQ(ElementScore::Children<TQVLiga>(s.Note(256, 0x54), itLiga).size(), 1u);
 }
 
 // The marks of the measure at the note: an accent cycles 0 -> 1 -> gone; a

@@ -30,6 +30,10 @@ const std::vector<TKnown>& KnownDifferences() {
         {"02a-Rests-Durations.xml", TAspect::Core,
          "a 256th rest: the model's shortest value is a 128th, which the reader gives it, filling the "
          "measure after it"},
+        {"02e-Rests-NoType.xml", TAspect::Core,
+         "a staff the original leaves without a note or rest in a measure: the writer gives it a measure "
+         "rest, so that a reader keeps the staff's time there"},
+        {"33f-Trill-EndingOnGraceNote.xml", TAspect::Core, "as 02e: the empty second staff gets its measure rest"},
         {"03ab-Rhythm-Durations.xml", TAspect::Core,
          "notes longer than a breve: the model's notes reach a breve with three dots, and the reader ties "
          "such notes for longer values (they sound as the original)"},

@@ -326,6 +326,21 @@ TEST(TimeSignatures, SymbolsAndDigits) {
     }
 }
 
+// On a staff drawn smaller the digits are as much smaller (the signature's
+// item carries the staff's size).
+TEST(TimeSignatures, DigitsFollowTheStaffsSize) {
+    for (const auto& [size, points] : {std::pair{100, "14pt"}, std::pair{70, "9.8pt"}}) {
+        OneStaff s;
+        TQVMark* mark = MarkIn(s, itTimeSignature, 0);
+        mark->SetValueWord(3 * 256 + 4);
+        s.At(mark, 0, 120, 100, 132, 128).SizePercent = size;
+        const Strings texts = Calls(Record(s), "TextOut");
+        ASSERT_EQ(texts.size(), 2u) << size;
+        for (const std::string& call : texts)
+            EXPECT_NE(call.find(std::string("Times New Roman,") + points), std::string::npos) << call;
+    }
+}
+
 TEST(TimeSignatures, TheEndOffsetSpreadsNumeratorAndBeatUnit) {
     TimeCase plain(3, 4);
     TimeCase spread(3, 4);

@@ -301,7 +301,9 @@ void TFChords::ReadSettings() {
     FBass = ReadInt("ChordNote1", 0);
     FDuration = ReadInt("ChordDuration", 64);
     if (FDuration < 4 || FDuration > 512) FDuration = 64;
-    FChordLevel = ReadInt("ChordLevel", 300);
+    // Chord symbols stand above the staff: the level counts down from its
+    // top line, so the default is above it (300 put them below the staff).
+    FChordLevel = ReadInt("ChordLevel", DefaultChordLevel);
     FFrameLevel = ReadInt("FrameLevel", -320);
     FGuitarKind = ReadInt("GuitarKind", 0);
     FButtonAlign = FHost.Store().ReadRegInteger(FormSection, "ButtonAlign", 0) == 1 ? 1 : 0;

@@ -266,7 +266,9 @@ private:
     std::array<int, 5> FAlter{};
     int FBass = 0;
     int FDuration = 64;
-    int FChordLevel = 300, FFrameLevel = -320;
+    // The chord level's default: 25 units above the staff's top line.
+    static constexpr int DefaultChordLevel = -200;
+    int FChordLevel = DefaultChordLevel, FFrameLevel = -320;
     int FGuitarKind = 0;
     int FButtonAlign = 0;
     bool FButtonsBuilt = false;

@@ -186,6 +186,17 @@ TEST(ClickSelect, EdgeCases) {
              EXPECT_FALSE(d.w.IsSelected(a));
              EXPECT_TRUE(d.w.IsSelected(b));
          }},
+        {"a click on a note of the selection makes it the clicked one (a slur starts there)", "systems",
+         [](Drawn& d) {
+             TQVCalcItem* a = d.Note(0, 128);
+             TQVCalcItem* b = d.Note(0, 256);
+             d.w.SelectItem(a, false);
+             d.w.SelectItem(b, false);
+             ASSERT_EQ(d.w.FLastSelected, b);
+             EXPECT_TRUE(d.Plain(d.Centre(a)));
+             EXPECT_EQ(d.w.FLastSelected, a);
+             EXPECT_TRUE(d.w.IsSelected(a) && d.w.IsSelected(b));
+         }},
         {"Shift+click selects the voice from the anchor across measures", "systems",
          [](Drawn& d) {
              d.w.FCursorPart = 0;

@@ -46,6 +46,13 @@ void Place(TQVWindow& w, Cursor c) {
     w.FCursorTick = c.tick;
 }
 
+// The last column the layout shows: the empty measures that fill the last
+// page after the music count.
+int LastLaidOut(const TQVWindow& w) {
+    const TQVPiece* piece = w.GetCurrentPiece();
+    return piece ? std::min<int>(piece->PlacedColumns(), piece->ColumnLayouts().size()) - 1 : 0;
+}
+
 struct Move {
     std::string name;
     Cursor from;
@@ -71,7 +78,7 @@ TEST(Navigation, MovesLandWhereTheLayoutSays) {
         {"left into the previous measure's last note", {0, 0, 1, 0}, left, {0, 0, 0, 384}},
         {"left across a system: the page stays", {0, 1, 2, 0}, left, {0, 1, 1, 384}},
         {"right across a page", {0, 0, 3, 384}, right, {1, 0, 4, 0}},
-        {"right at the last note of the piece", {1, 1, 5, 384}, right, {1, 1, 5, 384}},
+        {"right at the last note: into the empty measure after the music", {1, 1, 5, 384}, right, {1, 1, 6, 0}},
         {"down from the first part to the second", {0, 0, 1, 128}, down, {0, 1, 1, 128}},
         {"up from the second part to the first", {0, 1, 3, 256}, up, {0, 0, 3, 256}},
         {"up from the top row of the first page", {0, 0, 1, 0}, up, {0, 0, 1, 0}},
@@ -81,8 +88,10 @@ TEST(Navigation, MovesLandWhereTheLayoutSays) {
         {"piece start", {0, 0, 3, 256}, [](TQVWindow& w) { w.MoveCursorToPieceStart(false); }, {0, 0, 0, 0}},
         {"piece end: the last column, on its page", {0, 0, 1, 0}, [](TQVWindow& w) { w.MoveCursorToPieceEnd(false); },
          {1, 0, 5, 384}},
-        {"validate: a measure past the end", {0, 0, 40, 0}, [](TQVWindow& w) { w.ValidateCursor(false); },
-         {1, 0, 5, 0}},
+        {"validate: a measure past the last laid-out one", {0, 0, 40, 0},
+         [](TQVWindow& w) { w.ValidateCursor(false); }, {1, 0, LastLaidOut(w), 0}},
+        {"validate: an empty measure after the music stays", {0, 0, 8, 0},
+         [](TQVWindow& w) { w.ValidateCursor(false); }, {1, 0, 8, 0}},
         {"validate: the page of the measure", {1, 1, 2, 128}, [](TQVWindow& w) { w.ValidateCursor(false); },
          {0, 1, 2, 128}},
     };
@@ -257,8 +266,8 @@ TEST(Navigation, CrossesPiecesOnlyWithoutExtending) {
          [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); }, {1, 0, 0}},
         {"extended right stays in its piece", {0, last, 384},
          [](TQVWindow& w) { w.MoveCursorRight(true, false, true, false); }, {0, last, 384}},
-        {"right at the last piece's end", {1, last, 384},
-         [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); }, {1, last, 384}},
+        {"right at the last piece's end: into the empty measure after it", {1, last, 384},
+         [](TQVWindow& w) { w.MoveCursorRight(false, false, true, false); }, {1, last + 1, 0}},
     };
     for (const Case& c : cases) {
         w.FCursorPiece = c.from.piece;

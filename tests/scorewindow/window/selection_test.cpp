@@ -129,6 +129,26 @@ TEST(Selection, SurvivesARelayoutWithItsBarLine) {
     EXPECT_EQ(noteItem->FRunFlags & RunFlag::Selected, 0);
 }
 
+// A selected measure comes back after the relayout of an edit, once: its
+// request is done then, and a later relayout (typing, undo) after the
+// selection was cleared leaves the measure unselected.
+TEST(Selection, AStoredMeasureComesBackOnce) {
+    WindowFixture f;
+    TQVWindow& w = *f.window;
+    TQVCalcItem* area = Find(f.score, 1, CalcKind::MeasureHandle, 0);
+    ASSERT_NE(area, nullptr);
+    TQVItem* measure = area->Item;
+    w.SelectItem(area, false);
+    w.StoreSelection();
+    f.score.Relayout(0, -1, -1);
+    EXPECT_TRUE(w.IsSelected(Find(f.score, 1, CalcKind::MeasureHandle, 0)));
+    EXPECT_EQ(measure->FRunFlags & RunFlag::Selected, 0);
+    w.ClearSelection(true);
+    f.score.Relayout(0, -1, -1);
+    EXPECT_FALSE(w.IsSelected(Find(f.score, 1, CalcKind::MeasureHandle, 0)));
+    EXPECT_EQ(w.CountSelectedEntries(), 0);
+}
+
 TEST(Selection, ClearingKeepsOrCollapsesThePlayRange) {
     WindowFixture f;
     TQVWindow& w = *f.window;

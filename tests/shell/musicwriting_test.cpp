@@ -1,0 +1,422 @@
+// Writing a piece on the real main form as a musician does: a new score from
+// the wizard, notes by the Keyboard and Notes tabs and the score window's
+// keys, marks from the palettes, copy and paste, the page setup undone, and
+// the MusicXML export of what was written.
+#include "tests/setup/execanswer.h"
+#include "tests/shell/commandfixture.h"
+
+#include "controls/buttons/charbutton.h"
+#include "controls/pages/pagecontrol.h"
+#include "editing/editing.h"
+#include "editor/palettes/notes.h"
+#include "editor/palettes/symbols.h"
+#include "editor/setup/compositionproperties.h"
+#include "editor/setup/newcomposition.h"
+#include "editor/shell/symbolspanel.h"
+#include "editor/shell/toolpanel.h"
+#include "editor/tools/elementdialogs.h"
+#include "editor/tools/tempodialogs.h"
+#include "layout/layoutrecords.h"
+#include "model/column.h"
+#include "model/liga.h"
+#include "model/mark.h"
+#include "model/measure.h"
+#include "model/measureitems.h"
+#include "model/movement.h"
+#include "model/note.h"
+#include "model/page.h"
+#include "model/part.h"
+#include "model/rest.h"
+#include "model/score.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/window.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <pugixml.hpp>
+
+#include <vector>
+
+namespace qvtest {
+namespace {
+
+using namespace qv;
+
+class MusicWritingTest : public CommandFixture {
+protected:
+    // A new score made with the wizard as it opens (one treble staff, 4/4),
+    // in the shown main form, its score window with the keyboard focus.
+    TFFileEditor& NewScore() {
+        TFProgramModule& form = MakeCommandForm();
+        form.resize(1280, 800);
+        form.show();
+        {
+            TExecAnswer exec([](QDialog& dialog) {
+                return dynamic_cast<TFNewComposition*>(&dialog) ? int(QDialog::Accepted) : int(QDialog::Rejected);
+            });
+            form.ANew->trigger();
+        }
+        TFFileEditor* editor = form.ActiveEditor();
+        if (!editor || !editor->QVWindow) throw std::runtime_error("no new document");
+        QApplication::setActiveWindow(&form);
+        editor->QVWindow->setFocus();
+        QApplication::processEvents();
+        return *editor;
+    }
+    // A key typed as the user types it: to the widget with the focus,
+    // through the main form's key preview.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Form.get();
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QApplication::sendEvent(target, &press);
+    }
+    void Type(std::initializer_list<int> keys) {
+        for (int key : keys) Press(key);
+    }
+    void Tab(int tool) { Form->PCTools->SetActivePage(Form->ToolSheet(tool)); }
+    // The Notes tab in quick input, where its keys act on the score at once.
+    void QuickNotes() {
+        Tab(tlNotes);
+        TFNotes* notes = Form->NotesPalette();
+        ASSERT_NE(notes, nullptr);
+        if (!notes->QuickInput()) notes->CBMultiplyNotesClick(*notes->CBMultiplyNotes);
+        ASSERT_TRUE(notes->QuickInput());
+    }
+    static TQVMeasure* Measure(TQVScore& score, int index, int part = 0) {
+        return score.GetPiece(0)->GetPart(part)->GetMeasure(index);
+    }
+    // The notes of a measure in item order.
+    static std::vector<TQVNote*> Notes(TQVMeasure* measure) {
+        std::vector<TQVNote*> notes;
+        if (measure)
+            for (TQVItem* item : measure->Items())
+                if (auto* note = dynamic_cast<TQVNote*>(item); note && note->ItemType() == itNote) notes.push_back(note);
+        return notes;
+    }
+    static int Children(const TQVNote& note, uint8_t type) {
+        int count = 0;
+        for (int i = 0; i < note.GetChildCount(); ++i)
+            if (note.GetChild(i)->ItemType() == type) ++count;
+        return count;
+    }
+    static int Rests(TQVMeasure* measure) {
+        int count = 0;
+        if (measure)
+            for (TQVItem* item : measure->Items())
+                if (item->ItemType() == itRest) ++count;
+        return count;
+    }
+    // The first mark of a type in the piece's first column or the part's
+    // first measure.
+    static TQVMark* FindMark(TQVScore& score, uint8_t type) {
+        TQVPiece* piece = score.GetPiece(0);
+        for (int c = 0; c < piece->GetColumnCount(); ++c)
+            for (TQVItem* item : piece->GetColumn(c)->Items())
+                if (item->ItemType() == type) return dynamic_cast<TQVMark*>(item);
+        for (int m = 0; m < piece->GetPart(0)->GetMeasureCount(); ++m)
+            for (TQVItem* item : Measure(score, m)->Items())
+                if (item->ItemType() == type) return dynamic_cast<TQVMark*>(item);
+        return nullptr;
+    }
+};
+
+// The score window's arrows go on into the empty measures the layout shows
+// after the music, End then Left goes one measure back, and Space on the
+// Keyboard tab enters its rest instead of playing (Ctrl+Space plays).
+TEST_F(MusicWritingTest, KeysMoveIntoTheEmptyMeasuresAndSpaceIsTheKeyboardsRest) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    ASSERT_EQ(QApplication::focusWidget(), &window);
+    Tab(tlKeyboard);
+    // Eight eighths fill the first measure; the cursor stands in the next.
+    Type({Qt::Key_4, Qt::Key_A, Qt::Key_S, Qt::Key_D, Qt::Key_F, Qt::Key_G, Qt::Key_H, Qt::Key_J, Qt::Key_A});
+    ASSERT_EQ(Notes(Measure(score, 0)).size(), 8u);
+    ASSERT_EQ(window.FCursorMeasure, 1);
+    EXPECT_LT(score.GetPiece(0)->GetColumnCount(), 4);
+    for (int expected : {2, 3}) {
+        Press(Qt::Key_Right);
+        EXPECT_EQ(window.FCursorMeasure, expected);
+        EXPECT_EQ(window.FCursorTick, 0);
+    }
+    Press(Qt::Key_End);
+    const int systemEnd = window.FCursorMeasure;
+    ASSERT_GT(systemEnd, 4);
+    Press(Qt::Key_Left);
+    EXPECT_EQ(window.FCursorMeasure, systemEnd - 1);
+
+    // Space enters the Keyboard tab's rest at the cursor; nothing plays.
+    int plays = 0;
+    QObject::connect(Form->APlay, &QAction::triggered, [&plays] { ++plays; });
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    Type({Qt::Key_3, Qt::Key_Space});
+    EXPECT_EQ(plays, 0);
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+    TQVMeasure* second = Measure(score, 1);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(window.FCursorMeasure, 1);
+    EXPECT_EQ(window.FCursorTick, 128);
+    // With Ctrl it is the transport's.
+    Press(Qt::Key_Space, Qt::ControlModifier);
+    EXPECT_EQ(plays, 1);
+}
+
+// A dot added with the Keyboard tab leaves its note the selection, so the
+// Notes tab's tie key ties it; a tie joins equal pitches only.
+TEST_F(MusicWritingTest, ADottedNoteTakesTheTieAndTiesJoinEqualPitchesOnly) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_Apostrophe});
+    std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0]->Length(), 192);
+    QuickNotes();
+    Press(Qt::Key_L);
+    EXPECT_EQ(Children(*notes[0], itDots), 1);
+    EXPECT_EQ(Children(*notes[0], itLiga), 1);
+
+    // F and B flat, then the F selected and tied: refused; F and F: tied.
+    Tab(tlKeyboard);
+    TQVWindow& window = *editor.QVWindow;
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    Type({Qt::Key_3, Qt::Key_F, Qt::Key_J, Qt::Key_K, Qt::Key_F, Qt::Key_F});
+    notes = Notes(Measure(score, 1));
+    ASSERT_EQ(notes.size(), 4u);
+    for (int i : {0, 2}) {
+        window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, notes[i]->Position(), window.FCursorLine);
+        Press(Qt::Key_Right, Qt::ShiftModifier);
+        QuickNotes();
+        Press(Qt::Key_L);
+        Tab(tlKeyboard);
+    }
+    EXPECT_EQ(Children(*notes[0], itLiga), 0) << "F tied to B flat";
+    EXPECT_EQ(Children(*notes[2], itLiga), 1) << "F tied to F";
+}
+
+// Measures copied in B flat major keep their sounding pitches pasted after a
+// change to F major: E flat gets its flat there.
+TEST_F(MusicWritingTest, PastedNotesKeepTheirPitchAcrossAKeyChange) {
+    TFFileEditor& editor = NewScore();
+    TQVWindow& window = *editor.QVWindow;
+    TQVScore& score = *editor.QVScore;
+    auto cursorTo = [&](int measure) {
+        window.SetCursorPosition(window.FCursorPage, 0, 0, measure, 0, 0, 0, window.FCursorLine);
+    };
+    EditingOf(score).InsertKeySignature(12, nullptr, 0);
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_D, Qt::Key_D, Qt::Key_G, Qt::Key_J});
+    cursorTo(2);
+    EditingOf(score).InsertKeySignature(11, nullptr, 0);
+    cursorTo(0);
+    for (int i = 0; i < 4; ++i) Press(Qt::Key_Right, Qt::ShiftModifier);
+    Press(Qt::Key_C, Qt::ControlModifier);
+    cursorTo(3);
+    Press(Qt::Key_V, Qt::ControlModifier);
+    const std::vector<TQVNote*> pasted = Notes(Measure(score, 3));
+    ASSERT_EQ(pasted.size(), 4u);
+    // E flat, E flat, G, B flat: the first E carries the flat, the flat of
+    // B comes with the key.
+    EXPECT_EQ(Children(*pasted[0], itAccidental), 1);
+    EXPECT_EQ(pasted[0]->GetChild(0)->Data().U8(MarkRec::Value), AccidentalKind::Flat);
+    for (const TQVNote* note : pasted) EXPECT_EQ(note->FAlteration & 2, note == pasted[2] ? 0 : 2);
+    SaveShellGrab(window, "paste-across-key-change");
+}
+
+// Hairpins and voltas entered in the editor draw with their default line,
+// a tempo mark shows its wording, and the tempo dialog offers the tempo in
+// force.
+TEST_F(MusicWritingTest, MarksFromThePalettesTakeTheirOwnLookAndText) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_2, Qt::Key_A, Qt::Key_G, Qt::Key_A, Qt::Key_G});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+
+    Tab(tlSymbols);
+    auto* panel = dynamic_cast<TQVSymbolsPanel*>(Form->ToolPanel(tlSymbols));
+    ASSERT_NE(panel, nullptr);
+    TFSymbols& symbols = panel->Palette();
+    ASSERT_TRUE(symbols.Quick());
+    symbols.Click("CBCrechendo");
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* volta = dynamic_cast<TFPartComposition*>(&dialog);
+            if (!volta) return int(QDialog::Rejected);
+            volta->ENumber->setText("1");
+            volta->UDCount->setValue(1);
+            return int(QDialog::Accepted);
+        });
+        symbols.Click("CBPartComposition");
+    }
+    const TQVMark* hairpin = FindMark(score, itDynamic);
+    const TQVMark* volta = FindMark(score, itVolta);
+    ASSERT_NE(hairpin, nullptr);
+    ASSERT_NE(volta, nullptr);
+    EXPECT_EQ(hairpin->Value(), 50);
+    // No style gives these their line: the default one, not the text size.
+    EXPECT_EQ(hairpin->FontSize(), 0.0f);
+    EXPECT_EQ(volta->FontSize(), 0.0f);
+    EXPECT_EQ(volta->SecondText, "1");
+
+    QuickNotes();
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 1, 0, 0, 0, window.FCursorLine);
+    int offered = 0;
+    {
+        TExecAnswer exec([&](QDialog& dialog) {
+            auto* tempo = dynamic_cast<TFTempoProperties*>(&dialog);
+            if (!tempo) return int(QDialog::Rejected);
+            offered = tempo->GetTempo();
+            tempo->CBText->setEditText("Andante");
+            tempo->SetTempo(80);
+            return int(QDialog::Accepted);
+        });
+        Press(Qt::Key_I);
+    }
+    EXPECT_EQ(offered, score.GetPiece(0)->Tempo());
+    const TQVMark* tempo = FindMark(score, itTempo);
+    ASSERT_NE(tempo, nullptr);
+    EXPECT_EQ(tempo->Text, "Andante");
+    EXPECT_EQ(tempo->SecondText, "");
+    EXPECT_EQ(tempo->ValueWord(), 80);
+    SaveShellGrab(window, "hairpin-volta-tempo");
+}
+
+// The export of a new score numbers its measures from 1, and a staff that
+// holds nothing in a measure gets a measure rest there.
+TEST_F(MusicWritingTest, TheExportNumbersFromOneAndFillsEmptyMeasures) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    // The wizard's score says "no pick-up" with a beat value alone.
+    EXPECT_EQ(score.GetPiece(0)->Pickup() >> 8, 0);
+    Tab(tlKeyboard);
+    Type({Qt::Key_1, Qt::Key_A});
+    Form->AAddStaff->trigger();
+    Press(Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_GE(score.GetPiece(0)->GetColumnCount(), 2);
+    const std::string file = FilePath("export.xml").string();
+    editor.SaveToFile(file, TFFileEditor::sfMusicXML);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(file.c_str()));
+    const pugi::xpath_node_set measures = document.select_nodes("//part[1]/measure");
+    ASSERT_GE(measures.size(), 2u);
+    for (size_t i = 0; i < measures.size(); ++i) {
+        const pugi::xml_node measure = measures[i].node();
+        EXPECT_EQ(measure.attribute("number").as_int(), int(i) + 1);
+        EXPECT_TRUE(measure.attribute("implicit").empty());
+        // Every staff of every measure has its time filled.
+        for (int staff : {1, 2}) {
+            const std::string query = "note[staff='" + std::to_string(staff) + "']";
+            EXPECT_FALSE(measure.select_nodes(query.c_str()).empty()) << "measure " << i + 1 << " staff " << staff;
+        }
+    }
+    EXPECT_EQ(measures[0].node().select_nodes("note[staff='2']/rest[@measure='yes']").size(), 1u);
+}
+
+// Document properties to landscape undone gives the page back as it was,
+// with the window's page places.
+TEST_F(MusicWritingTest, UndoingAPageChangeGivesThePageBack) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    ASSERT_FALSE(window.FPagePlaces.empty());
+    const int width = window.FPagePlaces[0].Right - window.FPagePlaces[0].Left;
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = dynamic_cast<TFCompositionProperties*>(QApplication::activeModalWidget())) {
+            dialog->RBLandscape->click();
+            dialog->BBOk->click();
+        }
+    });
+    Form->ACompositionProperties->trigger();
+    ASSERT_EQ(score.Page()->Orientation(), TQVPrinterOrientation::poLandscape);
+    EXPECT_GT(window.FPagePlaces[0].Right - window.FPagePlaces[0].Left, width);
+    Form->AUndo->trigger();
+    EXPECT_EQ(score.Page()->Orientation(), TQVPrinterOrientation::poPortrait);
+    EXPECT_EQ(window.FPagePlaces[0].Right - window.FPagePlaces[0].Left, width);
+}
+
+// The tempo mark stays clear of the up-stems a second voice gives the first
+// voice's notes under it.
+TEST_F(MusicWritingTest, TheTempoMarkKeepsClearOfTheStemsOfASecondVoice) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_T, Qt::Key_R, Qt::Key_E, Qt::Key_W});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    QuickNotes();
+    {
+        TExecAnswer exec([](QDialog& dialog) {
+            auto* tempo = dynamic_cast<TFTempoProperties*>(&dialog);
+            if (!tempo) return int(QDialog::Rejected);
+            tempo->CBText->setEditText("Andante");
+            return int(QDialog::Accepted);
+        });
+        Press(Qt::Key_I);
+    }
+    Form->AAddVoice->trigger();
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 1, 0, window.FCursorLine);
+    Tab(tlKeyboard);
+    Type({Qt::Key_2, Qt::Key_Z, Qt::Key_X});
+    const TQVMark* tempo = FindMark(score, itTempo);
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_NE(tempo->LayoutItem, nullptr);
+    const TQVCalcItem& mark = *tempo->LayoutItem;
+    const TQVColumnLayout& column = *score.GetPiece(0)->GetColumnLayout(0);
+    int stems = 0;
+    for (size_t i = 0; i < column.ItemCount; ++i) {
+        const TQVCalcItem& stem = *column.Items[i];
+        if (stem.Kind != CalcKind::Stem || !stem.Item || stem.Row != mark.Row) continue;
+        const auto* note = dynamic_cast<const TQVNote*>(stem.Item);
+        if (!note || !note->IsStemUp(TQVViewStyle::vsComposition)) continue;
+        ++stems;
+        if (stem.Rect.Right < mark.Rect.Left || stem.Rect.Left > mark.Rect.Right) continue;
+        EXPECT_LE(mark.Rect.Bottom, stem.Rect.Top) << "the stem at " << stem.Tick;
+    }
+    EXPECT_EQ(stems, 4);
+    SaveShellGrab(window, "tempo-over-two-voices");
+}
+
+// An entered note's value changes with the selection's Duration/Size keys:
+// Alt+Left halves it, Alt+Right doubles it back (the duration keys only set
+// the value of the next entry).
+TEST_F(MusicWritingTest, AltLeftAndRightChangeTheSelectedNotesValue) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_3, Qt::Key_A, Qt::Key_S});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    // A click on the first note selects it.
+    TQVNote* first = Notes(Measure(score, 0))[0];
+    ASSERT_NE(first->LayoutItem, nullptr);
+    const TQVPixelRect r = window.CalcItemClientRect(*first->LayoutItem, first->LayoutItem->Rect, window.FCursorPage);
+    const QPointF at((r.Left + r.Right) / 2.0, (r.Top + r.Bottom) / 2.0);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent click(type, at, window.mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&window, &click);
+    }
+    ASSERT_EQ(window.CountSelectedEntries(), 1);
+    Press(Qt::Key_Left, Qt::AltModifier);
+    std::vector<TQVNote*> notes = Notes(Measure(score, 0));
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes[0]->Duration(), 64);
+    EXPECT_EQ(notes[0]->Length(), 64);
+    Press(Qt::Key_Right, Qt::AltModifier);
+    notes = Notes(Measure(score, 0));
+    EXPECT_EQ(notes[0]->Duration(), 128);
+    // A duration key with the note selected arms the next entry only.
+    Press(Qt::Key_5);
+    EXPECT_EQ(Notes(Measure(score, 0))[0]->Duration(), 128);
+}
+
+} // namespace
+} // namespace qvtest
