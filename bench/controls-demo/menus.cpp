@@ -75,7 +75,7 @@ public:
         TECMenuItem* root = tools->Item();
         root->SetMenuStyle(TECMenuStyle::msToolbar);
         root->SetButtonHeight(24);
-        root->SetColor(clBtnFace);
+        root->SetColor(clMenuFace);
         TECMenuItem* undo = root->AddNew("Undo");
         undo->SetKind(TECItemKind::ikDropDown);
         undo->SetImage(1);

@@ -54,7 +54,7 @@ struct TECItemRect {
     bool operator==(const TECItemRect&) const = default;
 };
 
-constexpr TQVColor clBtnFace = 0xF0F0F0;
+constexpr TQVColor clMenuFace = 0xF0F0F0;
 constexpr TQVColor clWindow = 0xFFFFFF;
 // Outline of highlight boxes, frame and separator lines of the menus.
 constexpr TQVColor clMenuOutline = 12937027;
@@ -291,7 +291,7 @@ private:
     int FHeight = -1, FMenuHeight = -1;
     int FButtonHeight = 20, FButtonWidth = 24;
     bool FTransparent = false, FVisible = true, FEnabled = true, FHide = false, FFlat = true;
-    TQVColor FColor = clWhite, FPanelColor = clBtnFace;
+    TQVColor FColor = clWhite, FPanelColor = clMenuFace;
     TQVFont FFont, FShortCutFont;
     int FMargin = 0;
     bool FAutoMenu = false, FShowHint = false, FMenuArrow = true;

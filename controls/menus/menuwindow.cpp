@@ -62,7 +62,7 @@ void TECMenuListWindow::PaintBuffer() {
     if (item) {
         item->PaintList(*FCanvas, ClientWidth(), ClientHeight(), ScrollPosition());
     } else {
-        FCanvas->SetBrush(clBtnFace);
+        FCanvas->SetBrush(clMenuFace);
         FCanvas->FillRect(0, 0, ClientWidth(), ClientHeight());
     }
     FCanvas->Restore();

@@ -5,6 +5,7 @@
 // a result routine (the edit closes the popup and takes the value).
 #pragma once
 
+#include "controls/messageblock.h"
 #include "controls/pickers/popupwindow.h"
 
 #include <QImage>
@@ -19,8 +20,8 @@ class QLocale;
 
 namespace qv {
 
-// The result of a pick: 1 OK, 2 Cancel.
-enum TECModalResult { mrOk = 1, mrCancel = 2 };
+// The result of a pick: mrOk or mrCancel.
+using TECModalResult = TMessageBlockResult;
 using TECResultEvent = std::function<void(QObject* sender, int result)>;
 using TECNotifyEvent = std::function<void()>;
 

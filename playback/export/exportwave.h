@@ -7,6 +7,7 @@
 // Save writes it as WAV, compressed WAV or MP3 (TFExportWaveSettings).
 #pragma once
 
+#include "controls/messageblock.h"
 #include "platform/audio/capturehost.h"
 #include "platform/audio/inputvolume.h"
 #include "platform/base/formattext.h"
@@ -65,9 +66,9 @@ enum TQVExportWaveText : int {
 // The text of a number from the panel's record ("FExportWave").
 std::string ExportWaveText(int number);
 
-// Buttons and results of the message box (the control library's values).
-enum TQVMessageButtons : int { mbOk = 0x02, mbCancel = 0x04, mbYes = 0x10, mbNo = 0x20 };
-enum TQVModalResult : int { mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+// Buttons and results of the message box: the control library's.
+using TQVMessageButtons = TMessageBlockFlag;
+using TQVModalResult = TMessageBlockResult;
 
 // What the panel asks of the rest of the program; each hook may be empty
 // (a Qt dialog, the default folder, nothing).

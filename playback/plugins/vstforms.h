@@ -4,6 +4,7 @@
 // shell replaces the hooks; tests answer them.
 #pragma once
 
+#include "controls/messageblock.h"
 #include "platform/base/formattext.h"
 #include "playback/dialogs/dialogservices.h"
 
@@ -20,8 +21,8 @@ class TQVPlugIn;
 
 // The message box's pictures, buttons and modal results.
 enum TQVMessageIcon : int { miWarning = 0, miQuestion = 1 };
-enum TQVMessageButton : int { mbOk = 0x02, mbCancel = 0x04, mbYes = 0x10, mbNo = 0x20 };
-enum TQVModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+using TQVMessageButton = TMessageBlockFlag;
+using TQVModalResult = TMessageBlockResult;
 
 struct TQVVSTFormHooks {
     // The program's modal message box: returns the modal result of the button

@@ -116,7 +116,7 @@ TEST_F(EventCommandsTest, EditAndDeleteWorkOnTheChosenEventAndFollowTheButtons) 
     TQVMIDIEvent* event = Events(editor, 0).at(0);
     const auto* row = Lane->Row(Lane->RowOfItem(event));
     ASSERT_NE(row, nullptr);
-    Click(Lane, Lane->LaneToClient(row->Rect).center());
+    LaneClick(Lane, Lane->LaneToClient(row->Rect).center());
     EXPECT_TRUE(editor.CBEditEvent->isEnabled());
     EXPECT_TRUE(editor.CBDeleteEvent->isEnabled());
 
@@ -130,7 +130,7 @@ TEST_F(EventCommandsTest, EditAndDeleteWorkOnTheChosenEventAndFollowTheButtons) 
 
     // Delete asks first; No keeps the event.
     Lane->Rebuild();
-    Click(Lane, Lane->LaneToClient(Lane->Row(Lane->RowOfItem(Events(editor, 0).at(0)))->Rect).center());
+    LaneClick(Lane, Lane->LaneToClient(Lane->Row(Lane->RowOfItem(Events(editor, 0).at(0)))->Rect).center());
     Host->Answers = {mrNo};
     editor.CBDeleteEventClick();
     EXPECT_EQ(Events(editor, 0).size(), 1u);

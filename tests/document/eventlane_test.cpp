@@ -191,7 +191,7 @@ TEST(EventLane, DraggingAnEventMovesItByTheZoomedDistance) {
     event = f.score.GetPiece(0)->GetColumn(0)->GetItem(f.score.GetPiece(0)->GetColumn(0)->GetItemCount() - 1);
     f.lane->Rebuild();
     const bool couldUndo = f.score.CanUndo();
-    Click(f.lane, RowPoint(*f.lane, event));
+    LaneClick(f.lane, RowPoint(*f.lane, event));
     EXPECT_EQ(PositionOf(event), 100);
     EXPECT_EQ(f.score.CanUndo(), couldUndo);
 }
@@ -200,7 +200,7 @@ TEST(EventLane, CtrlArrowsMoveEventsAcrossBarLines) {
     TEventScore f(2, [](TQVScore& s) { AddEvent(s, 1, 0, {0xC0, 0x01}); });
     TQVItem* event = f.score.GetPiece(0)->GetColumn(1)->GetItem(f.score.GetPiece(0)->GetColumn(1)->GetItemCount() - 1);
     f.lane->SetFilterMode(TQVEventEditor::EventItemsOnly);
-    Click(f.lane, RowPoint(*f.lane, event));
+    LaneClick(f.lane, RowPoint(*f.lane, event));
     Key(f.lane, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(ColumnOf(event), 0);
     EXPECT_EQ(PositionOf(event), 511) << "the last tick of the measure before";
@@ -208,7 +208,7 @@ TEST(EventLane, CtrlArrowsMoveEventsAcrossBarLines) {
     event->Data().SetI16(MIDIEventRec::Position, 0);
     f.score.Relayout(0, -1, -1);
     f.lane->Rebuild();
-    Click(f.lane, RowPoint(*f.lane, event));
+    LaneClick(f.lane, RowPoint(*f.lane, event));
     const std::string before = f.Bytes("left-first");
     Key(f.lane, Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(ColumnOf(event), 0);
@@ -223,7 +223,7 @@ TEST(EventLane, CtrlRightPastTheLastMeasureAppendsAColumnUndoTakesItAway) {
     const std::string before = f.Bytes("append-before");
     const int columns = piece->GetColumnCount();
     f.lane->SetFilterMode(TQVEventEditor::EventItemsOnly);
-    Click(f.lane, RowPoint(*f.lane, event));
+    LaneClick(f.lane, RowPoint(*f.lane, event));
     Key(f.lane, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(piece->GetColumnCount(), columns + 1);
     EXPECT_EQ(ColumnOf(event), 2);
@@ -252,8 +252,8 @@ TEST(EventLane, MarkedEventsMoveTogetherAndOneUndoPutsThemBack) {
     TQVItem* untouched = last(2);
     const std::string before = f.Bytes("marked-before");
     f.lane->SetFilterMode(TQVEventEditor::EventItemsOnly);
-    Click(f.lane, RowPoint(*f.lane, a), Qt::ControlModifier);
-    Click(f.lane, RowPoint(*f.lane, b), Qt::ControlModifier);
+    LaneClick(f.lane, RowPoint(*f.lane, a), Qt::ControlModifier);
+    LaneClick(f.lane, RowPoint(*f.lane, b), Qt::ControlModifier);
     Key(f.lane, Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(ColumnOf(a), 1);
     EXPECT_EQ(PositionOf(a), 0);
@@ -280,7 +280,7 @@ TEST(EventLane, DeletingEventsIsOneUndoStepAndLeavesNoStaleMarks) {
     TQVItem* second = first->GetItem(items - 1);
     int selects = 0;
     f.lane->OnSelectChanged = [&](TQVLane*) { ++selects; };
-    Click(f.lane, RowPoint(*f.lane, second), Qt::ControlModifier);
+    LaneClick(f.lane, RowPoint(*f.lane, second), Qt::ControlModifier);
     EXPECT_TRUE(f.lane->HasEditableEvent());
     EXPECT_EQ(f.lane->GetSelectedEventHex(), "B00720");
     selects = 0;
@@ -308,7 +308,7 @@ TEST(EventLane, NewBytesForTheChosenEventAreOneUndoStep) {
     EXPECT_FALSE(f.lane->SetSelectedEventData({0x90})) << "nothing chosen";
     EXPECT_TRUE(f.Bytes("data-none") == before) << "saved bytes as before";
     f.lane->SetFilterMode(TQVEventEditor::EventItemsOnly);
-    Click(f.lane, RowPoint(*f.lane, event));
+    LaneClick(f.lane, RowPoint(*f.lane, event));
     EXPECT_TRUE(f.lane->SetSelectedEventData({0xC1, 0x05}));
     EXPECT_EQ(event->Data(), (std::vector<uint8_t>{0xC1, 0x05}));
     EXPECT_EQ(f.lane->Row(f.lane->RowOfItem(event))->Text, "C1 05");

@@ -26,7 +26,7 @@
 namespace qvtest {
 
 // Mouse and keys sent to a widget as the user makes them.
-inline void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = {},
+inline void LaneSendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::KeyboardModifiers mods = {},
                       Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(p), w->mapToGlobal(QPointF(p)), type == QEvent::MouseMove ? Qt::NoButton : button,
@@ -34,13 +34,13 @@ inline void SendMouse(QWidget* w, QEvent::Type type, QPoint p, Qt::KeyboardModif
     QApplication::sendEvent(w, &event);
 }
 inline void Press(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {}) {
-    SendMouse(w, QEvent::MouseButtonPress, p, mods);
+    LaneSendMouse(w, QEvent::MouseButtonPress, p, mods);
 }
-inline void Move(QWidget* w, QPoint p) { SendMouse(w, QEvent::MouseMove, p); }
+inline void Move(QWidget* w, QPoint p) { LaneSendMouse(w, QEvent::MouseMove, p); }
 inline void Release(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {}) {
-    SendMouse(w, QEvent::MouseButtonRelease, p, mods);
+    LaneSendMouse(w, QEvent::MouseButtonRelease, p, mods);
 }
-inline void Click(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {}) {
+inline void LaneClick(QWidget* w, QPoint p, Qt::KeyboardModifiers mods = {}) {
     Press(w, p, mods);
     Release(w, p, mods);
 }

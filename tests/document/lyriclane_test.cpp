@@ -296,7 +296,7 @@ TEST(LyricLane, LayoutWrapsAndAlignsLineBottoms) {
 
     // Clicking the empty space below the text puts the caret at the end
     // of the last syllable; Up and Down walk the lines.
-    Click(f.lane, QPoint(40, f.lane->LaneArea().height() - 5));
+    LaneClick(f.lane, QPoint(40, f.lane->LaneArea().height() - 5));
     EXPECT_EQ(f.lane->CaretEntry(), 31);
     EXPECT_EQ(f.lane->CaretPos(), 10);
     const int lastTop = e[31].Top;
@@ -310,7 +310,7 @@ TEST(LyricLane, LayoutWrapsAndAlignsLineBottoms) {
     Press(f.lane, QPoint(first.left() + 1, first.center().y()));
     EXPECT_EQ(f.lane->CaretEntry(), 0);
     EXPECT_EQ(f.lane->CaretPos(), 0);
-    SendMouse(f.lane, QEvent::MouseMove, QPoint(e[2].Right - 1, e[2].Top + 2));
+    LaneSendMouse(f.lane, QEvent::MouseMove, QPoint(e[2].Right - 1, e[2].Top + 2));
     Release(f.lane, QPoint(e[2].Right - 1, e[2].Top + 2));
     EXPECT_TRUE(f.lane->HasSelection());
     EXPECT_EQ(f.lane->CaretEntry(), 2);

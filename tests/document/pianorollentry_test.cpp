@@ -167,7 +167,7 @@ TEST_F(PianoRollEntryTest, OpenPianoRollsTakeTheValueAndTheirClicksEnter) {
     Entry->Forward = false;
     lane->VertBar()->setValue(0);
     lane->HorzBar()->setValue(0);
-    Click(lane, QPoint(77, 6)); // the top row, 40 ticks into measure 0
+    LaneClick(lane, QPoint(77, 6)); // the top row, 40 ticks into measure 0
     ASSERT_EQ(Entry->Calls.size(), 1u);
     EXPECT_EQ(Entry->Calls[0].Args[0], 108 / 12);
     EXPECT_EQ(Entry->Calls[0].Args[1], 0) << "C";
@@ -175,7 +175,7 @@ TEST_F(PianoRollEntryTest, OpenPianoRollsTakeTheValueAndTheirClicksEnter) {
 
     editor.SetPlaybackLaneDuration(0);
     EXPECT_EQ(lane->InsertDuration(), 0);
-    Click(lane, QPoint(77, 6));
+    LaneClick(lane, QPoint(77, 6));
     EXPECT_EQ(Entry->Calls.size(), 1u) << "no value: the lane reports no click";
     editor.OpenLanes.clear();
     delete lane;

@@ -20,7 +20,7 @@ using TEntry = TQVPlaybackEditor::TNoteEntry;
 QPoint Centre(TQVPlaybackEditor& lane, int index) { return lane.LaneToClient(lane.Entries()[index].SpanRect).center(); }
 
 // Selects an entry by a plain click (a drag by nothing).
-void Pick(TQVPlaybackEditor& lane, int index) { Click(&lane, Centre(lane, index)); }
+void Pick(TQVPlaybackEditor& lane, int index) { LaneClick(&lane, Centre(lane, index)); }
 
 int EntryOfEffect(const TQVPlaybackEditor& lane, const TQVEffect* effect) {
     for (size_t i = 0; i < lane.Entries().size(); ++i)
@@ -57,8 +57,8 @@ TEST(PianoRollLane, InsertionClickReportsMeasureTickAndKey) {
     f.lane->SetInsertDuration(128);
     f.lane->VertBar()->setValue(0);
     f.lane->HorzBar()->setValue(0);
-    Click(f.lane, QPoint(77, 6));    // the top row, 40 ticks into measure 0
-    Click(f.lane, QPoint(1200, 30)); // right of the last measure
+    LaneClick(f.lane, QPoint(77, 6));    // the top row, 40 ticks into measure 0
+    LaneClick(f.lane, QPoint(1200, 30)); // right of the last measure
     ASSERT_EQ(hits.size(), 2u);
     EXPECT_EQ(hits[0].note, 108);
     EXPECT_EQ(hits[0].measure, 0);
@@ -69,7 +69,7 @@ TEST(PianoRollLane, InsertionClickReportsMeasureTickAndKey) {
     f.lane->SetInsertDuration(0);
     f.lane->Clear();
     f.lane->SetInsertDuration(64);
-    Click(f.lane, QPoint(77, 6));
+    LaneClick(f.lane, QPoint(77, 6));
     EXPECT_EQ(hits.size(), 2u) << "nothing without measures";
 }
 
@@ -148,15 +148,15 @@ TEST(PianoRollLane, SelectionAndPitchMoves) {
         effect = AddEffect(*note, 0, 64);
     });
     Pick(*f.lane, 0);
-    Click(f.lane, Centre(*f.lane, 0), Qt::ControlModifier);
+    LaneClick(f.lane, Centre(*f.lane, 0), Qt::ControlModifier);
     EXPECT_TRUE(f.lane->InSelection(0)) << "the only selected entry stays";
     EXPECT_EQ(f.lane->ActiveIndex(), 0);
 
     const std::string before = f.Bytes("pitch-before");
     const int keys[2] = {f.Note(0, 0)->PlayKey, f.Note(0, 1)->PlayKey};
     const int effectPitch = effect->Data().U8(EffectRec::Pitch);
-    Click(f.lane, Centre(*f.lane, 1), Qt::ControlModifier);
-    Click(f.lane, Centre(*f.lane, EntryOfEffect(*f.lane, effect)), Qt::ControlModifier);
+    LaneClick(f.lane, Centre(*f.lane, 1), Qt::ControlModifier);
+    LaneClick(f.lane, Centre(*f.lane, EntryOfEffect(*f.lane, effect)), Qt::ControlModifier);
     const int undo = f.score.GetUndoCount();
     // Down a semitone: C to B and D to C sharp.
     f.lane->MovePitch(-1);

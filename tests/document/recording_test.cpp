@@ -21,7 +21,7 @@ namespace {
 using qv::TFFileEditor;
 using qv::TQVRecordInput;
 
-constexpr uint8_t NoteOn = 0x90, NoteOff = 0x80;
+constexpr uint8_t RecordingNoteOn = 0x90, RecordingNoteOff = 0x80;
 
 // The entry host whose presentations fail from the Nth asked for on.
 class TFailingHost : public TEntryHost {
@@ -185,8 +185,8 @@ TEST_F(RecordingTest, CaptureInRealTime) {
         Window->FRecordTick = 0;
     }
     // Keys of the lead-in: only the last one stays.
-    editor.MidiInput(NoteOn, 60, 90, 0);
-    editor.MidiInput(NoteOn, 62, 91, 0);
+    editor.MidiInput(RecordingNoteOn, 60, 90, 0);
+    editor.MidiInput(RecordingNoteOn, 62, 91, 0);
     ASSERT_EQ(Records().size(), 1u);
     EXPECT_EQ(Records()[0].Key, 62);
     {
@@ -197,13 +197,13 @@ TEST_F(RecordingTest, CaptureInRealTime) {
         Window->FRecordTick = 64;
     }
     // The same key twice: the release closes the newer record.
-    editor.MidiInput(NoteOn, 64, 100, 0);
-    editor.MidiInput(NoteOn, 64, 101, 0);
+    editor.MidiInput(RecordingNoteOn, 64, 100, 0);
+    editor.MidiInput(RecordingNoteOn, 64, 101, 0);
     {
         std::lock_guard lock(Window->FRecordLock);
         Window->FRecordClock = 160;
     }
-    editor.MidiInput(NoteOff, 64, 0, 0);
+    editor.MidiInput(RecordingNoteOff, 64, 0, 0);
     ASSERT_EQ(Records().size(), 3u);
     EXPECT_EQ(Records()[1].State, 0);
     EXPECT_EQ(Records()[2].State, 2);
@@ -215,8 +215,8 @@ TEST_F(RecordingTest, CaptureInRealTime) {
 
     // With the panel's Active button up nothing is captured.
     Panel.DownButtons.erase("CBActive");
-    editor.MidiInput(NoteOn, 65, 100, 0);
-    editor.MidiInput(NoteOff, 62, 0, 0);
+    editor.MidiInput(RecordingNoteOn, 65, 100, 0);
+    editor.MidiInput(RecordingNoteOff, 62, 0, 0);
     EXPECT_EQ(Records().size(), 3u);
     EXPECT_EQ(Records()[0].State, 0);
 }
@@ -251,18 +251,18 @@ TEST_F(RecordingTest, EchoOfPlayedKeys) {
     TEchoRoute& route = static_cast<TEchoHost&>(*Host).Route;
     Window->FRecordRealTime = true;
     route.Sent.clear();
-    editor.MidiInput(NoteOn, 60, 100, 0);
-    editor.MidiInput(NoteOff, 60, 0, 0);
-    editor.MidiInput(NoteOff, 61, 0, 0); // no open record: as received
+    editor.MidiInput(RecordingNoteOn, 60, 100, 0);
+    editor.MidiInput(RecordingNoteOff, 60, 0, 0);
+    editor.MidiInput(RecordingNoteOff, 61, 0, 0); // no open record: as received
     Panel.DownButtons.erase("CBActive");
-    editor.MidiInput(NoteOn, 62, 90, 0); // nothing captured, still echoed
+    editor.MidiInput(RecordingNoteOn, 62, 90, 0); // nothing captured, still echoed
     EXPECT_EQ(route.Sent, (std::vector<std::vector<int>>{{0x90, 60, 100}, {0x80, 60, 0}, {0x80, 61, 0}, {0x90, 62, 90}}));
     EXPECT_EQ(Records().size(), 1u);
 
     // Without PlayMIDI nothing goes out.
     Failing().Settings.SetPlayMIDI(false);
     route.Sent.clear();
-    editor.MidiInput(NoteOn, 64, 90, 0);
+    editor.MidiInput(RecordingNoteOn, 64, 90, 0);
     EXPECT_TRUE(route.Sent.empty());
     Window->FRecording = false;
     Editor.reset();

@@ -234,14 +234,14 @@ TEST_F(RestLanesTest, TheEventWindowsButtonsRunTheFormsCommands) {
     std::vector<TECCharButton*> filters = {host->CBAllEvents, host->CBScoreEvents, host->CBInvisibleEvents};
     while (editor.EventStyle != 2) {
         TECCharButton* shown = filters[static_cast<size_t>(editor.EventStyle)];
-        Click(shown, shown->rect().center());
+        LaneClick(shown, shown->rect().center());
     }
     // Add at the lane's tick; the new event is chosen, so edit and delete
     // become available in the window.
     editor.QVWindow->MoveCursorTo(1, 128, false);
     lane->SyncToCursor();
     Dialogs().EventAnswer = "B00764";
-    Click(host->CBAddEvent, host->CBAddEvent->rect().center());
+    LaneClick(host->CBAddEvent, host->CBAddEvent->rect().center());
     TQVColumn* column = editor.QVScore->GetPiece(0)->GetColumn(1);
     auto events = [&] {
         std::vector<TQVMIDIEvent*> found;
@@ -256,11 +256,11 @@ TEST_F(RestLanesTest, TheEventWindowsButtonsRunTheFormsCommands) {
     SavePicture(host, "event-host.png");
 
     Dialogs().EventAnswer = "C105";
-    Click(host->CBEditEvent, host->CBEditEvent->rect().center());
+    LaneClick(host->CBEditEvent, host->CBEditEvent->rect().center());
     EXPECT_EQ(events()[0]->Data(), (std::vector<uint8_t>{0xC1, 0x05}));
 
     Host->Answers = {mrYes};
-    Click(host->CBDeleteEvent, host->CBDeleteEvent->rect().center());
+    LaneClick(host->CBDeleteEvent, host->CBDeleteEvent->rect().center());
     EXPECT_TRUE(events().empty());
     EXPECT_FALSE(host->CBEditEvent->isEnabled()) << "nothing left to edit";
     EXPECT_FALSE(host->CBDeleteEvent->isEnabled());
@@ -274,7 +274,7 @@ TEST_F(RestLanesTest, TheEventWindowsButtonsRunTheFormsCommands) {
         TECCharButton* shown = filters[static_cast<size_t>(editor.EventStyle)];
         ASSERT_FALSE(shown->isHidden());
         EXPECT_EQ(shown->x(), 48);
-        Click(shown, shown->rect().center());
+        LaneClick(shown, shown->rect().center());
         const int style = (start + click) % 3;
         EXPECT_EQ(editor.EventStyle, style);
         EXPECT_EQ(Host->Store.ReadRegInteger("FFileEditor", "EventStyle", -1), style);
@@ -283,9 +283,9 @@ TEST_F(RestLanesTest, TheEventWindowsButtonsRunTheFormsCommands) {
 
     // The zoom buttons step this lane.
     const int zoom = lane->Zoom();
-    Click(Child<TECCharButton>(host->PButtons, "CBZoomIn"), {8, 8});
+    LaneClick(Child<TECCharButton>(host->PButtons, "CBZoomIn"), {8, 8});
     EXPECT_EQ(lane->Zoom(), zoom + 25);
-    Click(Child<TECCharButton>(host->PButtons, "CBZoomOut"), {8, 8});
+    LaneClick(Child<TECCharButton>(host->PButtons, "CBZoomOut"), {8, 8});
     EXPECT_EQ(lane->Zoom(), zoom);
 }
 

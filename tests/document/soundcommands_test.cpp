@@ -73,9 +73,9 @@ protected:
         const auto* row = Lane->Row(Lane->RowOfItem(sound));
         ASSERT_NE(row, nullptr);
         const QPoint p = Lane->LaneToClient(row->Rect).topLeft() + QPoint(1, 3);
-        Click(Lane, p);
+        LaneClick(Lane, p);
         if (!twice) return;
-        SendMouse(Lane, QEvent::MouseButtonDblClick, p);
+        LaneSendMouse(Lane, QEvent::MouseButtonDblClick, p);
         Release(Lane, p);
     }
     // Appends an entry to the score's sound list.
@@ -160,7 +160,7 @@ TEST_F(SoundCommandsTest, ButtonsAndVolumeFollowTheChosenSound) {
     EXPECT_EQ(Sounds(*Reopened(editor), 0).at(0)->Volume(), 30);
 
     // A click beside the bars clears the choice: the track hides.
-    Click(Lane, QPoint(Lane->LaneToClient(Lane->Columns()[1].Rect).left() + 40, 100));
+    LaneClick(Lane, QPoint(Lane->LaneToClient(Lane->Columns()[1].Rect).left() + 40, 100));
     EXPECT_FALSE(Lane->HasSelection());
     EXPECT_FALSE(controls.CBEditSound->isEnabled());
     EXPECT_FALSE(controls.CBDeleteSound->isEnabled());
@@ -238,7 +238,7 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
 
     // A click while it is a drop-down: reported, and the window closes.
     const QRect second = chooser->LBSounds->visualItemRect(chooser->LBSounds->item(1));
-    Click(chooser->LBSounds->viewport(), second.center());
+    LaneClick(chooser->LBSounds->viewport(), second.center());
     EXPECT_EQ(editor.FSoundIndex, 1);
     EXPECT_EQ(editor.SoundControls.CBSoundList->Caption(), "Wind");
     QApplication::processEvents();
@@ -274,7 +274,7 @@ TEST_F(SoundCommandsTest, SoundListWindowAddsChoosesAndCloses) {
     Release(chooser->PLeft, grip + QPoint(30, 20));
     EXPECT_FALSE(chooser->Popup);
     const QRect first = chooser->LBSounds->visualItemRect(chooser->LBSounds->item(0));
-    Click(chooser->LBSounds->viewport(), first.center());
+    LaneClick(chooser->LBSounds->viewport(), first.center());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_FALSE(chooser.isNull());
     EXPECT_EQ(editor.FSoundIndex, 0);

@@ -39,7 +39,7 @@ std::vector<TQVSound*> SoundsOf(TQVScore& s, int column) {
     return sounds;
 }
 
-int PositionOf(const TQVSound* sound) { return sound->Data().I16(SoundItemRec::Position); }
+int SoundLanePositionOf(const TQVSound* sound) { return sound->Data().I16(SoundItemRec::Position); }
 
 QPoint BarPoint(const TQVSoundEditor& lane, const TQVItem* item, int dx = 4) {
     const auto* row = lane.Row(lane.RowOfItem(item));
@@ -76,7 +76,7 @@ TEST(SoundLane, BarsStartAtTheirPositionAndLastAsTheClipAlongTheTempo) {
 
     // A click on the bar chooses it and puts the window's cursor on the
     // note that starts at the sound.
-    Click(&lane, BarPoint(lane, first[0].Item));
+    LaneClick(&lane, BarPoint(lane, first[0].Item));
     EXPECT_EQ(lane.CurrentRow(), (TQVSoundEditor::TRowRef{0, 0}));
     EXPECT_EQ(f.window->FCursorMeasure, 0);
     EXPECT_EQ(f.window->FCursorTick, 256);
@@ -101,8 +101,8 @@ TEST(SoundLane, OverlappingBarsStackOnLevels) {
     EXPECT_EQ(rows[1].Rect.Top, 20);
 
     f.lane->setFocus();
-    Click(&lane, BarPoint(lane, rows[1].Item));
-    Click(&lane, BarPoint(lane, lane.Columns()[3].Rows[0].Item), Qt::ControlModifier);
+    LaneClick(&lane, BarPoint(lane, rows[1].Item));
+    LaneClick(&lane, BarPoint(lane, lane.Columns()[3].Rows[0].Item), Qt::ControlModifier);
     EXPECT_TRUE(SaveDocumentGrab(*f.lane, "soundlane-stacked"));
 }
 
@@ -125,11 +125,11 @@ TEST(SoundLane, ADragMovesTheSoundByTicksOfTheZoom) {
         Move(&lane, at + QPoint(10, 0));
         Release(&lane, at + QPoint(10, 0));
         position += c.expected;
-        EXPECT_EQ(PositionOf(sound), position) << "zoom " << c.zoom;
+        EXPECT_EQ(SoundLanePositionOf(sound), position) << "zoom " << c.zoom;
         EXPECT_EQ(f.score.GetUndoCount(), undo + 1);
         EXPECT_EQ(lane.CurrentSound(), sound) << "the moved sound stays chosen";
     }
-    EXPECT_EQ(PositionOf(SoundsOf(*f.Reopened("drag"), 1).at(0)), position);
+    EXPECT_EQ(SoundLanePositionOf(SoundsOf(*f.Reopened("drag"), 1).at(0)), position);
     f.score.Undo(2);
     EXPECT_TRUE(f.Bytes("drag-undone") == before);
 }
@@ -143,7 +143,7 @@ TEST(SoundLane, UpAndDownStepThroughTheSoundsSkippingEmptyColumns) {
     });
     TQVSoundEditor& lane = *f.lane;
     lane.setFocus();
-    Click(&lane, BarPoint(lane, lane.Columns()[0].Rows[1].Item, 1));
+    LaneClick(&lane, BarPoint(lane, lane.Columns()[0].Rows[1].Item, 1));
     ASSERT_EQ(lane.CurrentRow(), (TQVSoundEditor::TRowRef{0, 1}));
     Key(&lane, Qt::Key_Down);
     EXPECT_EQ(lane.CurrentRow(), (TQVSoundEditor::TRowRef{2, 0})) << "the next column with sounds";
@@ -177,8 +177,8 @@ TEST(SoundLane, DeletingMarkedSoundsIsOneStepAndLeavesNoMark) {
     TQVSoundEditor& lane = *f.lane;
     const std::string before = f.Bytes("delete-before");
     TQVSound* kept = lane.Columns()[0].Rows[2].Item;
-    Click(&lane, BarPoint(lane, lane.Columns()[0].Rows[0].Item, 1), Qt::ControlModifier);
-    Click(&lane, BarPoint(lane, lane.Columns()[0].Rows[1].Item, 1), Qt::ControlModifier);
+    LaneClick(&lane, BarPoint(lane, lane.Columns()[0].Rows[0].Item, 1), Qt::ControlModifier);
+    LaneClick(&lane, BarPoint(lane, lane.Columns()[0].Rows[1].Item, 1), Qt::ControlModifier);
     ASSERT_TRUE(lane.HasSelection());
     const int undo = f.score.GetUndoCount();
     lane.DeleteSelectedSounds();
@@ -210,7 +210,7 @@ TEST(SoundLane, ANewClipAndAVolumeAreStepsOfTheirOwn) {
     TQVSound* listed = SoundsOf(f.score, 1).at(0);
     EXPECT_EQ(lane.Columns()[1].Rows[0].Rect.Right - lane.Columns()[1].Rows[0].Rect.Left, 64 + 4)
         << "the list entry's clip: 1 s";
-    Click(&lane, BarPoint(lane, listed));
+    LaneClick(&lane, BarPoint(lane, listed));
     ASSERT_EQ(lane.CurrentSound(), listed);
 
     TQVMemoryStream two(WavBytes(2));
@@ -250,7 +250,7 @@ TEST(SoundLane, WithoutAPieceTheLaneIsEmpty) {
     TQVMemoryStream clip(WavBytes(1));
     lane.SetSelectedClip(0, clip);
     Key(&lane, Qt::Key_Down);
-    Click(&lane, QPoint(10, 10));
+    LaneClick(&lane, QPoint(10, 10));
 }
 
 } // namespace

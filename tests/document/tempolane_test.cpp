@@ -89,7 +89,7 @@ TEST(TempoLane, ClickMovesTheCursorAndDragsSetTheTempo) {
     f.lane->HorzBar()->setValue(0);
     const QRect measure = f.lane->LaneToClient(f.lane->Measures()[0].Rect);
     const int y = f.lane->LaneToClient(f.lane->Entries()[0].Rect).top() + 20;
-    Click(f.lane, QPoint(measure.left() + 40, std::min(y, f.lane->LaneArea().bottom() - 2)));
+    LaneClick(f.lane, QPoint(measure.left() + 40, std::min(y, f.lane->LaneArea().bottom() - 2)));
     EXPECT_EQ(f.lane->CursorMeasure(), 0);
     EXPECT_EQ(f.lane->CursorTick(), 80);
     f.lane->SetZoom(100);

@@ -31,8 +31,8 @@ protected:
         const QPoint start = CellCentre(TrackColumn::Name, from);
         const QPoint end = CellCentre(TrackColumn::Name, to);
         Press(Viewport(), start);
-        SendMouse(Viewport(), QEvent::MouseMove, start + QPoint(0, 2));
-        SendMouse(Viewport(), QEvent::MouseMove, end);
+        LaneSendMouse(Viewport(), QEvent::MouseMove, start + QPoint(0, 2));
+        LaneSendMouse(Viewport(), QEvent::MouseMove, end);
         Release(Viewport(), end);
     }
     std::vector<bool> Mutes() {
@@ -185,7 +185,7 @@ TEST_F(TrackInteractionTest, MoveUpAndDownAndTheMenu) {
     editor.QVScore->SetViewStyle(TQVViewStyle::vsPart);
     Show(Voice(0, 0));
     const QPoint at = CellCentre(TrackColumn::Name, Voice(0, 0));
-    SendMouse(Viewport(), QEvent::MouseButtonPress, at, {}, Qt::RightButton);
+    LaneSendMouse(Viewport(), QEvent::MouseButtonPress, at, {}, Qt::RightButton);
     EXPECT_EQ(two->isEnabled(), Voice(0, 0)->CanAddSecondStaff());
     EXPECT_FALSE(one->isEnabled());
     EXPECT_TRUE(editor.MIActivePartOnly->Checked());

@@ -35,7 +35,7 @@ protected:
         TECPropertyView& view = *Editor->PVTracks;
         view.SelectNode(Row(object));
         const QPoint at = view.CellRect(TrackColumn::Name, Row(object)->RowIndex() + view.FixedRows()).center();
-        SendMouse(view.viewport(), QEvent::MouseButtonDblClick, at);
+        LaneSendMouse(view.viewport(), QEvent::MouseButtonDblClick, at);
     }
 };
 

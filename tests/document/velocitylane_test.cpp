@@ -97,7 +97,7 @@ TEST(VelocityLane, MouseSetsOwnVelocityAsOneUndoStep) {
         const int undo = f.score.GetUndoCount();
         const QPoint grip = Grip(*f.lane, 0);
         if (c.dy == 0) {
-            Click(f.lane, QPoint(grip.x(), 0), Qt::AltModifier);
+            LaneClick(f.lane, QPoint(grip.x(), 0), Qt::AltModifier);
         } else {
             Press(f.lane, grip);
             ASSERT_TRUE(f.lane->Dragging());
@@ -122,7 +122,7 @@ TEST(VelocityLane, CommandsStepAndAlignTheSelection) {
     // IncVelocity at 127 writes nothing and opens no step.
     first->SetVelocity(127);
     f.lane->Fill(&f.score);
-    Click(f.lane, Grip(*f.lane, 0) + QPoint(0, 20));
+    LaneClick(f.lane, Grip(*f.lane, 0) + QPoint(0, 20));
     ASSERT_EQ(f.lane->ActiveIndex(), 0);
     int undo = f.score.GetUndoCount();
     f.lane->IncVelocity();
@@ -141,8 +141,8 @@ TEST(VelocityLane, CommandsStepAndAlignTheSelection) {
     first->SetVelocity(40);
     f.Note(1, 0)->SetVelocity(100);
     f.lane->Fill(&f.score);
-    Click(f.lane, Grip(*f.lane, 0) + QPoint(0, 30));
-    Click(f.lane, Grip(*f.lane, 4) + QPoint(0, 30), Qt::ShiftModifier);
+    LaneClick(f.lane, Grip(*f.lane, 0) + QPoint(0, 30));
+    LaneClick(f.lane, Grip(*f.lane, 4) + QPoint(0, 30), Qt::ShiftModifier);
     for (int i = 0; i <= 4; ++i) EXPECT_TRUE(f.lane->InSelection(i)) << i;
     const std::string before = f.Bytes("align-before");
     undo = f.score.GetUndoCount();
@@ -230,7 +230,7 @@ TEST(VelocityLane, RefillEndsADragAndAProtectedScoreIsNotChanged) {
     EXPECT_EQ(f.Note(0, 1)->Data().U8(NoteRec::OwnVelocity), 0) << "nothing written";
 
     f.score.SetProtected(true);
-    Click(f.lane, QPoint(grip.x(), 0), Qt::AltModifier);
+    LaneClick(f.lane, QPoint(grip.x(), 0), Qt::AltModifier);
     f.lane->IncVelocity();
     EXPECT_EQ(f.Note(0, 1)->Data().U8(NoteRec::OwnVelocity), 0);
     EXPECT_EQ(f.score.GetUndoCount(), 0);
@@ -248,8 +248,8 @@ TEST(VelocityLane, Pictures) {
     f.Note(3, 0)->SetVelocity(120);
     f.lane->Fill(&f.score);
     f.lane->SetScrollTop(33);
-    Click(f.lane, Grip(*f.lane, 2) + QPoint(0, 10));
-    Click(f.lane, Grip(*f.lane, 3) + QPoint(0, 10), Qt::ControlModifier);
+    LaneClick(f.lane, Grip(*f.lane, 2) + QPoint(0, 10));
+    LaneClick(f.lane, Grip(*f.lane, 3) + QPoint(0, 10), Qt::ControlModifier);
     for (int zoom : {100, 200}) {
         f.lane->SetZoom(zoom);
         f.lane->HorzBar()->setValue(0);

@@ -172,7 +172,7 @@ struct ElementScore {
 
 // Runs one edit as one undo step of a kind: undoing it gives back the saved
 // score, redoing it the edited one.
-void ExpectOneStep(ElementScore& s, const std::function<void()>& edit, const std::string& name,
+void ElementsExpectOneStep(ElementScore& s, const std::function<void()>& edit, const std::string& name,
                    uint8_t kind = UndoKind::ApplyElement) {
     const std::vector<uint8_t> before = s.Bytes();
     const int records = s.score.GetUndoCount();
@@ -228,7 +228,7 @@ TEST(ApplyElement, AccidentalsCycleAndKeepTheNextNote) {
     };
     for (const Step& step : steps) {
         s.score.FPreviewNote = nullptr;
-        ExpectOneStep(s, [&] { s.Apply(itAccidental, step.kind); }, step.name);
+        ElementsExpectOneStep(s, [&] { s.Apply(itAccidental, step.kind); }, step.name);
         EXPECT_EQ(ElementScore::Accidentals(s.Note(0, F5)), step.first) << step.name;
         EXPECT_EQ(ElementScore::Accidentals(s.Note(128, F5)), step.next) << step.name;
     }
@@ -262,7 +262,7 @@ TEST(ApplyElement, DotsToggleTheLength) {
         s.Add(256, 256, -1);
         s.Relayout();
         s.Cursor(0);
-        ExpectOneStep(s, [&] { s.Apply(itDots, 0, c.value); }, c.name);
+        ElementsExpectOneStep(s, [&] { s.Apply(itDots, 0, c.value); }, c.name);
         TQVNote* note = s.Note(0);
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->Length(), c.length) << c.name;
@@ -272,7 +272,7 @@ TEST(ApplyElement, DotsToggleTheLength) {
         ASSERT_EQ(dots.size(), 1u) << c.name;
         EXPECT_EQ(dots[0]->ValueWord(), c.value) << c.name;
 
-        ExpectOneStep(s, [&] { s.Apply(itDots, 0, c.value); }, std::string(c.name) + " taken off");
+        ElementsExpectOneStep(s, [&] { s.Apply(itDots, 0, c.value); }, std::string(c.name) + " taken off");
         EXPECT_EQ(s.Note(0)->Length(), 128) << c.name;
         EXPECT_TRUE(ElementScore::Children<TQVMark>(s.Note(0), itDots).empty()) << c.name;
     }
@@ -289,7 +289,7 @@ TEST(ApplyElement, DotsToggleTheLength) {
     EXPECT_EQ(s.score.FLastDuration, 0);
 
     s.Cursor(0);
-    ExpectOneStep(s, [&] { s.Apply(itDots, 0); }, "rest");
+    ElementsExpectOneStep(s, [&] { s.Apply(itDots, 0); }, "rest");
     EXPECT_EQ(s.Timeline(), "r0/384 n384/128");
     s.Cursor(384);
     ExpectNoStep(s, [&] { s.Apply(itDots, 0, 1); }, "a rest past the measure's end");
@@ -310,7 +310,7 @@ TEST(ApplyElement, TiesOfAChordAtTheCursor) {
     s.Relayout();
     s.Cursor(0);
     const bool middleLow = s.score.IsNoteLow(s.Note(0, 0x54), false);
-    ExpectOneStep(s, [&] { s.Apply(itLiga, 0x10); }, "tie");
+    ElementsExpectOneStep(s, [&] { s.Apply(itLiga, 0x10); }, "tie");
     const int pitches[] = {0x50, 0x54, 0x57};
     std::vector<bool> down;
     for (const int pitch : pitches) {
@@ -325,7 +325,7 @@ TEST(ApplyElement, TiesOfAChordAtTheCursor) {
     EXPECT_EQ(down, (std::vector<bool>{true, middleLow, false}));
 
     // Applied again, every tie turns by its stem, the chord split again.
-    ExpectOneStep(s, [&] { s.Apply(itLiga, 0x10); }, "tie again");
+    ElementsExpectOneStep(s, [&] { s.Apply(itLiga, 0x10); }, "tie again");
     for (const int pitch : pitches) {
         const auto ties = ElementScore::Children<TQVLiga>(s.Note(0, pitch), itLiga);
         ASSERT_EQ(ties.size(), 1u);
@@ -380,7 +380,7 @@ TEST(ApplyElement, MeasureMarksAtTheNote) {
         s.score.OnRecalculate = [&](TQVObject*) { ++velocities; };
         const std::vector<int> kinds[] = {{0}, {1}, {}};
         for (const auto& expected : kinds) {
-            ExpectOneStep(s, [&] { s.Apply(itArticulation, 0); }, "accent");
+            ElementsExpectOneStep(s, [&] { s.Apply(itArticulation, 0); }, "accent");
             std::vector<int> found;
             for (const TQVMark* mark : s.Marks(itArticulation)) {
                 found.push_back(mark->Value());
@@ -398,7 +398,7 @@ TEST(ApplyElement, MeasureMarksAtTheNote) {
         s.AddMark(itFingering, 0, 2);
         s.Relayout();
         s.Cursor(0);
-        ExpectOneStep(s, [&] { EXPECT_EQ(s.Apply(itFingering, 11), nullptr) << "nothing made"; }, "fingering");
+        ElementsExpectOneStep(s, [&] { EXPECT_EQ(s.Apply(itFingering, 11), nullptr) << "nothing made"; }, "fingering");
         const auto fingerings = s.Marks(itFingering);
         ASSERT_EQ(fingerings.size(), 1u);
         EXPECT_EQ(fingerings[0]->Value(), 12);
@@ -411,13 +411,13 @@ TEST(ApplyElement, MeasureMarksAtTheNote) {
         s.Relayout();
         s.Select({s.Note(0, 0x50), s.Note(0, 0x54)});
         TQVItem* made = nullptr;
-        ExpectOneStep(s, [&] { made = s.Apply(itStaccato, 0); }, "staccato");
+        ElementsExpectOneStep(s, [&] { made = s.Apply(itStaccato, 0); }, "staccato");
         const auto marks = s.Marks(itStaccato);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(s.view.FSelPieces[0]->MeasureCount(), 0) << "the selection was read and emptied";
         // The tremolo at the cursor takes the flag byte 0.
         s.Cursor(0);
-        ExpectOneStep(s, [&] { s.Apply(itTremolo, 0, 2); }, "tremolo");
+        ElementsExpectOneStep(s, [&] { s.Apply(itTremolo, 0, 2); }, "tremolo");
         ASSERT_EQ(s.Marks(itTremolo).size(), 1u);
         EXPECT_EQ(s.Marks(itTremolo)[0]->Data().U8(MarkRec::ViewFlags), 0);
         EXPECT_EQ(s.Marks(itTremolo)[0]->ValueWord(), 2);
@@ -440,7 +440,7 @@ TEST(ApplyElement, CrescendoBeamTogglesTheGroup) {
     ASSERT_EQ(s.Note(192)->FBeamGroup, s.Note(0)->FBeamGroup);
     s.Cursor(64);
     for (const int expected : {1, 0}) {
-        ExpectOneStep(s, [&] { s.Apply(145, 0); }, "crescendo " + std::to_string(expected));
+        ElementsExpectOneStep(s, [&] { s.Apply(145, 0); }, "crescendo " + std::to_string(expected));
         for (int tick = 0; tick < 256; tick += 64)
             EXPECT_EQ(s.Note(tick)->Data().U8(NoteRec::StemFlags) & 7, expected) << tick;
         EXPECT_EQ(s.Note(256)->Data().U8(NoteRec::StemFlags) & 7, 0);
@@ -491,9 +491,9 @@ TEST(ApplyElement, ClickedNoteHeadsBracketsAndLines) {
         s.Add(128, 384, -1);
         s.Relayout();
         s.Select({s.Note(0)});
-        ExpectOneStep(s, [&] { s.Apply(c.code, c.kind, 0, s.Note(0)); }, c.name);
+        ElementsExpectOneStep(s, [&] { s.Apply(c.code, c.kind, 0, s.Note(0)); }, c.name);
         EXPECT_EQ(c.read(*s.Note(0)), c.first) << c.name;
-        ExpectOneStep(s, [&] { s.Apply(c.code, c.kind, 0, s.Note(0)); }, std::string(c.name) + " again");
+        ElementsExpectOneStep(s, [&] { s.Apply(c.code, c.kind, 0, s.Note(0)); }, std::string(c.name) + " again");
         EXPECT_EQ(c.read(*s.Note(0)), c.second) << c.name;
     }
 
@@ -534,7 +534,7 @@ TEST(ApplyElement, NothingToApplyTo) {
     s.Select({rest});
     ExpectNoStep(s, [&] { s.Apply(itAccidental, 2); }, "accidental on a rest");
     s.Select({rest});
-    ExpectOneStep(s, [&] { s.Apply(79, 0); }, "brackets on a rest");
+    ElementsExpectOneStep(s, [&] { s.Apply(79, 0); }, "brackets on a rest");
     for (TQVItem* item : s.Measure()->Items())
         if (item->ItemType() == itRest) {
             EXPECT_EQ(item->Data().U8(RestRec::ViewFlags) & 0x0C, 4);
@@ -553,7 +553,7 @@ TEST(InsertLiga, CurvesFromNotes) {
     s.Relayout();
     TQVPresentation presentation;
     TQVLiga* liga = nullptr;
-    ExpectOneStep(
+    ElementsExpectOneStep(
         s, [&] { liga = s.Editing().InsertLiga(presentation, s.Note(0, 0x45), 0, 200, 0x01, 40, -24); },
         "drawn", UndoKind::InsertLiga);
     auto ligas = ElementScore::Children<TQVLiga>(s.Note(0, 0x45), itLiga);
@@ -574,7 +574,7 @@ TEST(InsertLiga, CurvesFromNotes) {
     EXPECT_FALSE(s.score.FLigaStemRequest) << "one shot";
 
     s.Select({s.Note(0), s.Note(128, 0x62)});
-    ExpectOneStep(
+    ElementsExpectOneStep(
         s, [&] { liga = s.Editing().InsertLiga(presentation, nullptr, 0x10, 0, 0, 0, 0); }, "selected",
         UndoKind::InsertLiga);
     EXPECT_EQ(ElementScore::Children<TQVLiga>(s.Note(0), itLiga).size(), 1u);

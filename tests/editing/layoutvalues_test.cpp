@@ -19,13 +19,13 @@ using namespace qv;
 namespace {
 
 // A score with one piece of two parts of three measures, shown in a view.
-struct Fixture {
+struct LayoutValuesFixture {
     qvtest::TInstalledServices services;
     TQVScore score;
     TQVScoreView view;
     TQVPiece* piece;
 
-    Fixture() {
+    LayoutValuesFixture() {
         piece = new TQVPiece(&score);
         for (int p = 0; p < 2; ++p) {
             auto* part = new TQVPart(piece);
@@ -50,7 +50,7 @@ std::vector<uint8_t> Save(TQVScore& score) {
 } // namespace
 
 TEST(LayoutValues, ComeBackWholeThroughUndo) {
-    Fixture f;
+    LayoutValuesFixture f;
     for (int value : {13, -21, 8}) {
         f.score.ChangeStaffLeftOffset(value, 2, nullptr, true);
         TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
@@ -71,7 +71,7 @@ TEST(LayoutValues, ComeBackWholeThroughUndo) {
 }
 
 TEST(LayoutValues, RelativeChangesAddAndClampToTheWord) {
-    Fixture f;
+    LayoutValuesFixture f;
     f.score.ChangeStaffOffset(30000, 1, nullptr, true);
     f.score.ChangeStaffOffset(8000, 1, nullptr, false);
     EXPECT_EQ(f.piece->RowOffsets().Get(1), 32767);
@@ -134,7 +134,7 @@ TEST(LayoutValues, AtNewIndexesLeaveNoTraceAfterUndo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Fixture f;
+        LayoutValuesFixture f;
         if (c.partView) f.score.SetViewStyle(TQVViewStyle::vsPart);
         const std::vector<uint8_t> before = Save(f.score);
         c.change(f.score, f.score.BeginUndo(UndoKind::LayoutValues));
@@ -152,7 +152,7 @@ TEST(LayoutValues, AtNewIndexesLeaveNoTraceAfterUndo) {
 // The measure size records the measure space of the cursor's column as a
 // layout value first, then the measure or column.
 TEST(LayoutValues, MeasureSizeRecordsTheMeasureSpace) {
-    Fixture f;
+    LayoutValuesFixture f;
     f.piece->MeasureSpaces().Set(0, 40);
     f.score.SetMeasureSize(24);
     TQVUndoRecord* record = f.score.GetUndoRecord(f.score.GetUndoCount() - 1);

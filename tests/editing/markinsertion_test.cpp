@@ -131,7 +131,7 @@ struct MarkScore {
 };
 
 // Where two saved scores differ: "" when they do not.
-std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+std::string MarkInsertionDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
     if (a == b) return "";
     size_t i = 0;
     while (i < a.size() && i < b.size() && a[i] == b[i])
@@ -145,7 +145,7 @@ std::string Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
 
 // Runs one edit as one undo step: undoing it gives back the saved score,
 // redoing it the edited one. Changes: the edit changes the saved score.
-void ExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::string& name,
+void MarkInsertionExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::string& name,
                    bool changes = true) {
     const std::vector<uint8_t> before = s.Bytes();
     const int records = s.score.GetUndoCount();
@@ -157,19 +157,19 @@ void ExpectOneStep(MarkScore& s, const std::function<void()>& edit, const std::s
     ASSERT_EQ(s.score.GetUndoCount(), records + 1) << name;
     EXPECT_EQ(s.score.GetUndoRecord(records)->Kind, UndoKind::InsertMark) << name;
     s.score.Undo(1);
-    EXPECT_EQ(Difference(s.Bytes(), before), "") << name << ": undo";
+    EXPECT_EQ(MarkInsertionDifference(s.Bytes(), before), "") << name << ": undo";
     s.score.Redo(1);
-    EXPECT_EQ(Difference(s.Bytes(), after), "") << name << ": redo";
+    EXPECT_EQ(MarkInsertionDifference(s.Bytes(), after), "") << name << ": redo";
 }
 
 // Runs an edit that must change nothing: no record, the score and its
 // modified flag as they were.
-void ExpectNoStep(MarkScore& s, const std::function<void()>& edit, const std::string& name) {
+void MarkInsertionExpectNoStep(MarkScore& s, const std::function<void()>& edit, const std::string& name) {
     s.score.SetModified(false);
     const std::vector<uint8_t> before = s.Bytes();
     const int records = s.score.GetUndoCount();
     edit();
-    EXPECT_EQ(Difference(s.Bytes(), before), "") << name;
+    EXPECT_EQ(MarkInsertionDifference(s.Bytes(), before), "") << name;
     EXPECT_EQ(s.score.GetUndoCount(), records) << name;
     EXPECT_FALSE(s.score.Modified()) << name;
 }
@@ -233,7 +233,7 @@ TEST(InsertMark, ReusesAndCyclesTheMarkAtTheCursor) {
         ASSERT_NE(old, nullptr) << c.name;
         old->SetValue(static_cast<uint8_t>(c.existing));
         s.Relayout();
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Insert(c.type, c.value, c.flags); }, c.name, c.expected != c.existing);
         const std::vector<TQVMark*> marks = s.Marks(0, c.type);
         if (c.expected < 0) {
@@ -253,7 +253,7 @@ TEST(InsertMark, CyclesOneMarkOnRepeatedInsertion) {
     MarkScore s;
     s.Cursor(0, 256);
     for (const int expected : {0, 1, 5}) {
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Insert(itFermata, 0, 0x40); }, "fermata " + std::to_string(expected));
         const std::vector<TQVMark*> marks = s.Marks(0, itFermata);
         ASSERT_EQ(marks.size(), 1u);
@@ -266,7 +266,7 @@ TEST(InsertMark, CyclesOneMarkOnRepeatedInsertion) {
         h.Cursor(0, 0);
         std::vector<int> values;
         for (int i = 0; i < 3; ++i) {
-            ExpectOneStep(
+            MarkInsertionExpectOneStep(
                 h, [&] { h.Insert(itHang, 1, flags); }, "hang");
             ASSERT_EQ(h.Marks(0, itHang).size(), 1u);
             values.push_back(h.Marks(0, itHang)[0]->Value());
@@ -282,7 +282,7 @@ TEST(InsertMark, SomeTypesAreNeverReused) {
         MarkScore s;
         s.Cursor(1, 0);
         s.Insert(type, 1);
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Insert(type, 1); }, "type " + std::to_string(type));
         EXPECT_EQ(s.Marks(1, type).size(), 2u) << int(type);
     }
@@ -303,25 +303,25 @@ TEST(InsertMark, PlacesClefsEndMarksAndHiddenStaves) {
     MarkScore s;
     s.Cursor(0, 128);
     s.view.FMouseColumnEdge = 0;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itClef, 3); }, "clef at the bar line");
     std::vector<TQVMark*> clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 2u);
     EXPECT_EQ(clefs[1]->Position(), 511) << "the last tick of the measure before the bar line";
     EXPECT_EQ(clefs[1]->Value(), 3);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itClef, 4); }, "the same clef again");
     clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 2u) << "changed, not added";
     EXPECT_EQ(clefs[1]->Value(), 4);
     s.view.FMouseColumnEdge = -1;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itClef, 2); }, "clef at the cursor");
     clefs = s.Marks(0, itClef);
     ASSERT_EQ(clefs.size(), 3u);
     EXPECT_EQ(clefs[1]->Position(), 128);
 
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itDaCapo, 0); }, "da capo");
     ASSERT_EQ(s.Marks(0, itDaCapo).size(), 1u);
     EXPECT_EQ(s.Marks(0, itDaCapo)[0]->Position(), 511);
@@ -331,7 +331,7 @@ TEST(InsertMark, PlacesClefsEndMarksAndHiddenStaves) {
     const auto hidden = [&] { return s.piece->GetColumnLayout(1)->Parts[0].Staves[0].Carried != 0; };
     EXPECT_FALSE(hidden());
     for (const int expected : {1, 0, 1}) {
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Insert(itHideStaff, 0); }, "hide staff " + std::to_string(expected));
         const std::vector<TQVMark*> marks = s.Marks(1, itHideStaff);
         ASSERT_EQ(marks.size(), 1u);
@@ -402,26 +402,26 @@ TEST(InsertMark, TimedVoiceMarksTakeTheirTimeInTheVoice) {
         s.Add(0, tick, 128);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBeatRepeat, 1); }, "an eighth-beat repeat");
     EXPECT_EQ(s.Timeline(0), "b0/128 n128/128 n256/128 n384/128");
 
     // A half-measure repeat over two quarters: the rest of what it cleared
     // becomes rests.
     s.Cursor(0, 128);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBeatRepeat, 3); }, "a half-beat repeat");
     EXPECT_EQ(s.Timeline(0), "b0/128 b128/256 n384/128");
 
     // An empty measure: a quarter repeat and rests to the end.
     s.Cursor(1, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBeatRepeat, 1); }, "in an empty measure");
     EXPECT_EQ(s.Timeline(1), "b0/128 r128/128 r256/128 r384/128");
     EXPECT_EQ(s.Marks(1, itBeatRepeat)[0]->ValueWord(), 128);
 
     // The same mark again, or one inside a tuplet: nothing happens.
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 1), nullptr); }, "the same mark again");
     auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure(2)));
     tuplet->SetValue(3);
@@ -429,7 +429,7 @@ TEST(InsertMark, TimedVoiceMarksTakeTheirTimeInTheVoice) {
     tuplet->CalcTupletSlots();
     tuplet->VoiceRef = s.Key();
     s.Cursor(2, 64);
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itBeatRepeat, 2), nullptr); }, "inside a tuplet");
 }
 
@@ -438,18 +438,18 @@ TEST(InsertMark, TimedMarksOfTwoVoicesStandOff) {
     MarkScore s(2);
     s.score.SetRestOffset(24);
     s.Cursor(0, 0, 1);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBeatRepeat, 0); }, "second voice");
     const std::vector<TQVMark*> marks = s.Marks(0, itBeatRepeat);
     ASSERT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks[0]->GetOffsetY(TQVViewStyle::vsComposition), 24);
     EXPECT_EQ(marks[0]->ValueWord(), 256);
     s.Cursor(0, 0, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBeatRepeat, 0); }, "first voice");
     EXPECT_EQ(s.Marks(0, itBeatRepeat)[0]->GetOffsetY(TQVViewStyle::vsComposition), -24);
     s.Cursor(1, 256, 1);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itMeasureRepeat, 1); }, "measure repeat");
     ASSERT_EQ(s.Marks(1, itMeasureRepeat).size(), 1u);
     EXPECT_EQ(s.Marks(1, itMeasureRepeat)[0]->GetOffsetY(TQVViewStyle::vsPart), 24);
@@ -464,7 +464,7 @@ TEST(InsertMark, MeasureRepeatsClearTheVoice) {
             s.Add(m, tick, 256);
     s.Relayout();
     s.Cursor(1, 256);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itMeasureRepeat, 1); }, "at the cursor");
     EXPECT_EQ(s.Timeline(1), "");
     EXPECT_EQ(s.Timeline(2), "n0/256 n256/256");
@@ -474,7 +474,7 @@ TEST(InsertMark, MeasureRepeatsClearTheVoice) {
 
     s.view.FMouseColumnEdge = 0;
     s.Cursor(2, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itMeasureRepeat, 2); }, "at a bar line");
     EXPECT_EQ(s.Timeline(0), "");
     EXPECT_EQ(s.Timeline(1), "");
@@ -491,7 +491,7 @@ TEST(InsertMark, TupletsTakeTheNotesAtTheCursor) {
         s.Add(0, tick, 128);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itTuplet, 3, 0, 64); }, "quarter triplet");
     const std::vector<TQVMark*> tuplets = s.Marks(0, itTuplet);
     ASSERT_EQ(tuplets.size(), 1u);
@@ -502,12 +502,12 @@ TEST(InsertMark, TupletsTakeTheNotesAtTheCursor) {
 
     // A tuplet of no notes is none.
     s.Cursor(1, 0);
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itTuplet, 0, 0, 64), nullptr); }, "count 0");
 
     // A new tuplet over an old one replaces it.
     s.Cursor(0, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itTuplet, 2, 0, 64, 3); }, "duplet over the triplet");
     ASSERT_EQ(s.Marks(0, itTuplet).size(), 1u);
     EXPECT_EQ(s.Marks(0, itTuplet)[0]->Value(), 2);
@@ -521,7 +521,7 @@ TEST(InsertMark, TwoNoteTremolosDoubleTheWrittenValues) {
     s.Add(0, 224, 32);
     s.Relayout();
     s.Cursor(0, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itTremolo, 0, 0, 2); }, "tremolo");
     const TQVMeasure* m = s.Measure(0);
     std::vector<int> written;
@@ -541,7 +541,7 @@ TEST(InsertMark, StaccatoOnASharedStaffTakesTheVoiceSide) {
     s.Measure(0)->UpdateMultiVoiceFlags(0, false);
     ASSERT_TRUE(s.Measure(0)->IsMultiVoiceStaff(0));
     s.Cursor(0, 0, 1);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itStaccato, 0); }, "staccato");
     const TQVMark* mark = s.Marks(0, itStaccato)[0];
     EXPECT_TRUE(mark->Data().Bit(MarkRec::ViewFlags, 0));
@@ -556,27 +556,27 @@ TEST(InsertMark, RefusesWithoutChange) {
     s.score.SetProtected(true);
     TQVPresentation p;
     const uint8_t block[14] = {};
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "mark, protected");
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertAuxiliaryNote(5, 0, 128, nullptr, 0, 0), nullptr); },
         "auxiliary note, protected");
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertKeySignature(2, block, 0), nullptr); }, "key, protected");
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertPartKeySignature(2, nullptr, 0), nullptr); },
         "part key, protected");
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, protected");
     s.score.SetProtected(false);
 
     s.view.FCursorPart = 3;
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itBreath, 1), nullptr); }, "no part at the cursor");
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 0), nullptr); }, "bend, no part");
     s.view.FCursorPart = 0;
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Insert(itNote, 1), nullptr); }, "not a mark type");
 
     TQVScore alone;
@@ -610,7 +610,7 @@ TEST(InsertMark, DynamicsSetTheVelocitiesThatFollow) {
         }
         ASSERT_EQ(s.score.GetUndoCount(), 1);
         s.score.Undo(1);
-        EXPECT_EQ(Difference(s.Bytes(), before), "");
+        EXPECT_EQ(MarkInsertionDifference(s.Bytes(), before), "");
     }
 }
 
@@ -630,7 +630,7 @@ TEST(InsertMark, MakesTheCursorsMeasure) {
     s.piece->EnsureColumn(4);
     s.Relayout();
     s.Cursor(4, 0);
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Insert(itBreath, 1); }, "in a new measure");
     EXPECT_EQ(s.part->GetMeasureCount(), 5);
     EXPECT_EQ(s.Marks(4, itBreath).size(), 1u);
@@ -671,7 +671,7 @@ TEST(InsertKeySignature, KeyChangeModes) {
         MarkScore s;
         build(s);
         s.Cursor(0, 0);
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         const TQVColumn* column = s.piece->GetColumn(0);
         ASSERT_EQ(column->GetItem(0)->ItemType(), itKeySignature);
@@ -686,13 +686,13 @@ TEST(InsertKeySignature, KeyChangeModes) {
         build(s);
         s.score.FKeyChangeMode = 1;
         s.Cursor(0, 0);
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         EXPECT_EQ(accidentals(s, 0), 0) << "the key holds the F sharp";
         EXPECT_EQ(accidentals(s, 1), 0);
         EXPECT_EQ(pitches(s, 0), (std::vector<int>{0x53, 0x50}));
         // The same key again changes nothing but the mark's step.
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major again", false);
         EXPECT_EQ(accidentals(s, 1), 0);
         EXPECT_EQ(s.piece->GetColumn(0)->GetItemCount(), 2) << "one key and the time signature";
@@ -711,7 +711,7 @@ TEST(InsertKeySignature, KeyChangeModes) {
         s.Relayout();
         s.score.FKeyChangeMode = 1;
         s.Cursor(0, 0);
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Editing().InsertKeySignature(1, nullptr, 0); }, "G major");
         EXPECT_EQ(accidentals(s, 1), 0) << "respelled in G major";
         EXPECT_EQ(pitches(s, 2), (std::vector<int>{0x54})) << "the G flat after the next key stays";
@@ -723,7 +723,7 @@ TEST(InsertKeySignature, KeyChangeModes) {
         build(s);
         s.score.FKeyChangeMode = 2;
         s.Cursor(0, 0);
-        ExpectOneStep(
+        MarkInsertionExpectOneStep(
             s, [&] { s.Editing().InsertKeySignature(2, nullptr, 0); }, "D major");
         EXPECT_EQ(pitches(s, 0)[1], 0x51) << "C goes up a tone to D";
     }
@@ -742,7 +742,7 @@ TEST(InsertKeySignature, InsideTheMeasureTheKeyBelongsToThePart) {
     s.score.FKeyChangeMode = 1;
     s.Cursor(0, 256);
     TQVMark* mark = nullptr;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { mark = s.Editing().InsertKeySignature(1, nullptr, 0x01); }, "part key");
     mark = s.Marks(0, itKeySignature).empty() ? nullptr : s.Marks(0, itKeySignature)[0];
     ASSERT_NE(mark, nullptr);
@@ -764,7 +764,7 @@ TEST(InsertKeySignature, FreeKeysKeepTheirBlock) {
     block[2] = 3; // sharp
     block[3] = 0; // on C
     TQVMark* mark = nullptr;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { mark = s.Editing().InsertKeySignature(FreeKey, block, 0); }, "free key");
     mark = static_cast<TQVMark*>(s.piece->GetColumn(1)->GetItem(0));
     ASSERT_EQ(mark->ExtraBlock().size(), 7u);
@@ -803,7 +803,7 @@ TEST(InsertAuxiliaryNote, MakesAHeadWithItsMarks) {
     s.Cursor(0, 128);
     const std::vector<int> codes = {43, 52, 54, 66, 69, 72, 103, 99};
     TQVNote* note = nullptr;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { note = s.Editing().InsertAuxiliaryNote(5, 4, 128, &codes, 2, 3); }, "aux note");
     const TQVMeasure* m = s.Measure(0);
     note = nullptr;
@@ -832,7 +832,7 @@ TEST(InsertBend, MakesOrChangesTheBendAtTheCursor) {
     s.Cursor(0, 256);
     TQVPresentation p;
     p.OffsetY = 30.4f;
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Editing().InsertBend(p, itBend, 1, 2); }, "bend up");
     const auto bends = [&] {
         std::vector<TQVBend*> list;
@@ -845,9 +845,9 @@ TEST(InsertBend, MakesOrChangesTheBendAtTheCursor) {
     EXPECT_EQ(bends()[0]->Data().U8(BendRec::Semitones), 2);
     EXPECT_EQ(bends()[0]->GetOffsetY(TQVViewStyle::vsPart), 30);
     EXPECT_EQ(bends()[0]->GetSegment(1, TQVViewStyle::vsComposition), 80);
-    ExpectNoStep(
+    MarkInsertionExpectNoStep(
         s, [&] { EXPECT_EQ(s.Editing().InsertBend(p, itBend, 1, 5), bends()[0]); }, "same kind");
-    ExpectOneStep(
+    MarkInsertionExpectOneStep(
         s, [&] { s.Editing().InsertBend(p, itBend, 3, 0); }, "bend and release");
     ASSERT_EQ(bends().size(), 1u);
     EXPECT_EQ(bends()[0]->Data().U8(BendRec::Kind), 3);

@@ -121,7 +121,7 @@ std::vector<const TQVItem*> Children(const TQVNote* note, uint8_t type) {
     return found;
 }
 
-std::vector<TQVItem*> ItemsOf(TQVMeasure* measure, uint8_t type) {
+std::vector<TQVItem*> NoteInsertionItemsOf(TQVMeasure* measure, uint8_t type) {
     std::vector<TQVItem*> found;
     for (TQVItem* item : measure->Items())
         if (item->ItemType() == type) found.push_back(item);
@@ -154,7 +154,7 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) { ASSERT_NE(e.Note({EntryCode::Dot1}), nullptr); },
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "n0/128/192 r192/64/64 r256/128/128 r384/128/128");
-             auto* note = static_cast<TQVNote*>(ItemsOf(e.M(0), itNote)[0]);
+             auto* note = static_cast<TQVNote*>(NoteInsertionItemsOf(e.M(0), itNote)[0]);
              const auto dots = Children(note, itDots);
              ASSERT_EQ(dots.size(), 1u);
              EXPECT_EQ(dots[0]->Data().U8(MarkRec::Value), 0);
@@ -169,7 +169,7 @@ TEST(InsertNote, EdgeCases) {
          },
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 0), nullptr); },
          [](Entry& e) {
-             const auto notes = ItemsOf(e.M(0), itNote);
+             const auto notes = NoteInsertionItemsOf(e.M(0), itNote);
              ASSERT_EQ(notes.size(), 2u);
              auto* low = static_cast<TQVNote*>(notes[0]);
              auto* high = static_cast<TQVNote*>(notes[1]);
@@ -192,7 +192,7 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 0, 256), nullptr); },
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "n0/256/256 n256/128/128 r384/128/128");
-             EXPECT_EQ(ItemsOf(e.M(0), itNote)[0]->Data().U8(NoteRec::Pitch), 0x50);
+             EXPECT_EQ(NoteInsertionItemsOf(e.M(0), itNote)[0]->Data().U8(NoteRec::Pitch), 0x50);
          }},
         {"insert mode moves the voice on and drops what passes the bar line", 0x0404,
          [](Entry& e) {
@@ -204,7 +204,7 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 1), nullptr); },
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "n0/128/128 n128/128/128 n256/128/128 n384/128/128");
-             const auto notes = ItemsOf(e.M(0), itNote);
+             const auto notes = NoteInsertionItemsOf(e.M(0), itNote);
              EXPECT_EQ(notes[0]->Data().U8(NoteRec::Pitch), 0x51);
              EXPECT_FALSE(notes[0]->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord));
              EXPECT_EQ(notes[1]->Data().U8(NoteRec::Pitch), 0x51);
@@ -215,8 +215,8 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "r0/128/128 r128/128/128 r256/128/128 n384/128/128");
              EXPECT_EQ(Timed(e.M(1)), "n0/128/128 r128/128/128 r256/128/128 r384/128/128");
-             EXPECT_TRUE(IsTied(static_cast<TQVNote*>(ItemsOf(e.M(0), itNote)[0])));
-             EXPECT_FALSE(IsTied(static_cast<TQVNote*>(ItemsOf(e.M(1), itNote)[0])));
+             EXPECT_TRUE(IsTied(static_cast<TQVNote*>(NoteInsertionItemsOf(e.M(0), itNote)[0])));
+             EXPECT_FALSE(IsTied(static_cast<TQVNote*>(NoteInsertionItemsOf(e.M(1), itNote)[0])));
              EXPECT_EQ(e.score.FLastDuration, 256);
          }},
         {"a whole note at the second beat: half, quarter, quarter", 0x0404,
@@ -224,16 +224,16 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "r0/128/128 n128/256/256 n384/128/128");
              EXPECT_EQ(Timed(e.M(1)), "n0/128/128 r128/128/128 r256/128/128 r384/128/128");
-             const auto first = ItemsOf(e.M(0), itNote);
+             const auto first = NoteInsertionItemsOf(e.M(0), itNote);
              EXPECT_TRUE(IsTied(static_cast<TQVNote*>(first[0])));
              EXPECT_TRUE(IsTied(static_cast<TQVNote*>(first[1])));
-             EXPECT_FALSE(IsTied(static_cast<TQVNote*>(ItemsOf(e.M(1), itNote)[0])));
+             EXPECT_FALSE(IsTied(static_cast<TQVNote*>(NoteInsertionItemsOf(e.M(1), itNote)[0])));
          }},
         {"a whole rest at the start of a 3/4 measure stays whole", 0x0304, [](Entry&) {},
          [](Entry& e) { ASSERT_NE(e.Rest(512), nullptr); },
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "r0/512/512");
-             EXPECT_TRUE(ItemsOf(e.M(1), itRest).empty());
+             EXPECT_TRUE(NoteInsertionItemsOf(e.M(1), itRest).empty());
          }},
         {"a whole rest at the second beat of 3/4 is split without dots", 0x0304,
          [](Entry& e) { e.Cursor(0, 128); },
@@ -241,13 +241,13 @@ TEST(InsertNote, EdgeCases) {
          [](Entry& e) {
              EXPECT_EQ(Timed(e.M(0)), "r0/128/128 r128/256/256");
              EXPECT_EQ(Timed(e.M(1)).substr(0, 9), "r0/256/25");
-             for (TQVItem* rest : ItemsOf(e.M(1), itRest))
+             for (TQVItem* rest : NoteInsertionItemsOf(e.M(1), itRest))
                  EXPECT_EQ(static_cast<TQVPause*>(rest)->GetChildCount(), 0);
          }},
         {"a triplet eighth makes its tuplet", 0x0404, [](Entry&) {},
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 0, 64, 3 << 8), nullptr); },
          [](Entry& e) {
-             const auto tuplets = ItemsOf(e.M(0), itTuplet);
+             const auto tuplets = NoteInsertionItemsOf(e.M(0), itTuplet);
              ASSERT_EQ(tuplets.size(), 1u);
              auto* tuplet = static_cast<TQVMark*>(tuplets[0]);
              EXPECT_EQ(tuplet->Value(), 3);
@@ -261,19 +261,19 @@ TEST(InsertNote, EdgeCases) {
         {"tuplet count 0 is no tuplet", 0x0404, [](Entry&) {},
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 0, 64, 0x0003), nullptr); },
          [](Entry& e) {
-             EXPECT_TRUE(ItemsOf(e.M(0), itTuplet).empty());
+             EXPECT_TRUE(NoteInsertionItemsOf(e.M(0), itTuplet).empty());
              EXPECT_EQ(Timed(e.M(0)).substr(0, 8), "n0/64/64");
          }},
         {"a piece at the bar line starts the next measure", 0x0404, [](Entry& e) { e.Cursor(0, 512); },
          [](Entry& e) { ASSERT_NE(e.Note({}, 5, 0, 128), nullptr); },
          [](Entry& e) {
-             EXPECT_TRUE(ItemsOf(e.M(0), itNote).empty());
+             EXPECT_TRUE(NoteInsertionItemsOf(e.M(0), itNote).empty());
              EXPECT_EQ(Timed(e.M(1)).substr(0, 10), "n0/128/128");
          }},
         {"a rest at the bar line starts the next measure", 0x0404, [](Entry& e) { e.Cursor(0, 512); },
          [](Entry& e) { ASSERT_NE(e.Rest(256), nullptr); },
          [](Entry& e) {
-             EXPECT_TRUE(ItemsOf(e.M(0), itRest).empty());
+             EXPECT_TRUE(NoteInsertionItemsOf(e.M(0), itRest).empty());
              EXPECT_EQ(Timed(e.M(1)).substr(0, 10), "r0/256/256");
          }},
         {"swing inside an entry writes into the entry's step", 0x0404,
@@ -287,7 +287,7 @@ TEST(InsertNote, EdgeCases) {
              EXPECT_EQ(e.score.GetUndoCount(), 1);
          },
          [](Entry& e) {
-             const auto notes = ItemsOf(e.M(0), itNote);
+             const auto notes = NoteInsertionItemsOf(e.M(0), itNote);
              ASSERT_EQ(notes.size(), 2u);
              EXPECT_NE(notes[0]->Data().U16(NoteRec::PlayLength), 0) << "the pair is swung";
              EXPECT_NE(notes[1]->Data().I16(NoteRec::PlayShift), 0);
@@ -315,11 +315,11 @@ TEST(InsertNote, EdgeCases) {
              ASSERT_NE(e.Note({}, 5, -3, 100000), nullptr);
          },
          [](Entry& e) {
-             const auto first = ItemsOf(e.M(0), itNote);
+             const auto first = NoteInsertionItemsOf(e.M(0), itNote);
              ASSERT_EQ(first.size(), 1u);
              EXPECT_EQ(first[0]->Data().U8(NoteRec::Pitch), 0x56);
              EXPECT_EQ(MeasureItem::LengthOf(first[0]), 1);
-             EXPECT_EQ(ItemsOf(e.M(1), itNote)[0]->Data().U8(NoteRec::Pitch), 0x50);
+             EXPECT_EQ(NoteInsertionItemsOf(e.M(1), itNote)[0]->Data().U8(NoteRec::Pitch), 0x50);
              EXPECT_EQ(e.score.FLastDuration, 2048);
          },
          1, 6},
@@ -333,7 +333,7 @@ TEST(InsertNote, EdgeCases) {
          },
          [](Entry& e) {
              std::vector<int> pitches;
-             for (const TQVItem* note : ItemsOf(e.M(0), itNote))
+             for (const TQVItem* note : NoteInsertionItemsOf(e.M(0), itNote))
                  pitches.push_back(note->Data().U8(NoteRec::Pitch));
              EXPECT_EQ(pitches, (std::vector<int>{0x90, 0x90, 0x15, 0x15}));
          }},
@@ -349,7 +349,7 @@ TEST(InsertNote, EdgeCases) {
              e.Note({}, 5, 2);
          },
          [](Entry& e) {
-             const auto notes = ItemsOf(e.M(0), itNote);
+             const auto notes = NoteInsertionItemsOf(e.M(0), itNote);
              ASSERT_EQ(notes.size(), 2u);
              EXPECT_EQ(notes[0]->Data().U8(NoteRec::VoiceCode) >> 4, 1);
              EXPECT_EQ(notes[1]->Data().U8(NoteRec::VoiceCode) >> 4, 0);
@@ -413,7 +413,7 @@ TEST(InsertNote, TablatureEntryChangesTheFretOfTheNoteOnTheString) {
     e.view.FCursorString = 2;
     e.view.FCursorFret = 5;
     EXPECT_EQ(e.Note({}, 5, 0, 128, 0, true), nullptr);
-    ASSERT_EQ(ItemsOf(e.M(0), itNote).size(), 1u);
+    ASSERT_EQ(NoteInsertionItemsOf(e.M(0), itNote).size(), 1u);
     EXPECT_EQ(old->Data().U8(NoteRec::TabFret), 6);
     EXPECT_EQ(old->GetPlayKey(), staff->GetStringTuning(2) + 5);
     ASSERT_EQ(e.score.GetUndoCount(), 1);
@@ -434,7 +434,7 @@ TEST(InsertNote, RestsBeforeTheLastNoteOfAnotherVoiceShow) {
     const std::vector<uint8_t> before = e.Save();
     ASSERT_NE(e.Note({}, 4, 0), nullptr);
     int shown = 0;
-    for (const TQVItem* rest : ItemsOf(e.M(0), itRest)) {
+    for (const TQVItem* rest : NoteInsertionItemsOf(e.M(0), itRest)) {
         if ((rest->Data().U8(RestRec::VoiceCode) & 15) != 1 || MeasureItem::StartOf(rest) >= 256) continue;
         EXPECT_FALSE(rest->Data().Bit(RestRec::ViewFlags, 7));
         ++shown;
@@ -452,7 +452,7 @@ TEST(InsertNote, TremoloAndFeatheredBeamCodes) {
         const std::vector<uint8_t> before = e.Save();
         TQVNote* note = e.Note({code});
         ASSERT_NE(note, nullptr);
-        const auto tremolos = ItemsOf(e.M(0), itTremolo);
+        const auto tremolos = NoteInsertionItemsOf(e.M(0), itTremolo);
         ASSERT_EQ(tremolos.size(), 1u) << code;
         EXPECT_EQ(tremolos[0]->Data().U16(MarkRec::ValueWord), code - 143) << code;
         EXPECT_EQ(MeasureItem::StartOf(tremolos[0]), 0);
@@ -469,7 +469,7 @@ TEST(InsertNote, TremoloAndFeatheredBeamCodes) {
         TQVNote* note = e.Note({code}, 5, 0, 64);
         ASSERT_NE(note, nullptr);
         EXPECT_EQ(note->Data().U8(NoteRec::StemFlags) & 7, feather);
-        EXPECT_TRUE(ItemsOf(e.M(0), itTremolo).empty());
+        EXPECT_TRUE(NoteInsertionItemsOf(e.M(0), itTremolo).empty());
         e.score.Undo(1);
         EXPECT_EQ(e.Save(), before);
     }
@@ -482,13 +482,13 @@ TEST(InsertNote, CodeItems) {
                             EntryCode::Sharp, EntryCode::CourtesyNatural, 102, EntryCode::Fall1,
                             EntryCode::Lift, EntryCode::HeadStyle1, EntryCode::SlurUp, EntryCode::TieByStem});
     ASSERT_NE(note, nullptr);
-    ASSERT_EQ(ItemsOf(e.M(0), itStaccato).size(), 1u);
-    const auto articulations = ItemsOf(e.M(0), itArticulation);
+    ASSERT_EQ(NoteInsertionItemsOf(e.M(0), itStaccato).size(), 1u);
+    const auto articulations = NoteInsertionItemsOf(e.M(0), itArticulation);
     ASSERT_EQ(articulations.size(), 2u);
     EXPECT_EQ(articulations[0]->Data().U8(MarkRec::Value), 12);
     EXPECT_EQ(articulations[1]->Data().U8(MarkRec::Value), 3);
-    ASSERT_EQ(ItemsOf(e.M(0), itHandDirection).size(), 1u);
-    EXPECT_EQ(ItemsOf(e.M(0), itHandDirection)[0]->Data().U8(MarkRec::Value), 1);
+    ASSERT_EQ(NoteInsertionItemsOf(e.M(0), itHandDirection).size(), 1u);
+    EXPECT_EQ(NoteInsertionItemsOf(e.M(0), itHandDirection)[0]->Data().U8(MarkRec::Value), 1);
     // Put first: the lift, then the fall, then the natural; appended: sharp and 102.
     std::vector<std::pair<int, int>> children;
     for (const TQVItem* child : note->Children())

@@ -38,7 +38,7 @@ TQVItem* FirstCurve(const TQVNote* note) {
 }
 
 // A view that keeps what the layout selects again after a relayout.
-class TSelectingView : public TCommandView {
+class TNotePairsSelectingView : public TCommandView {
 public:
     std::vector<TQVItem*> Reselected;
     void SelectItem(TQVCalcItem* item, bool repaint) override {
@@ -56,7 +56,7 @@ TEST(NotePairs, SplitAQuarterWithATie) {
     s.Add(128, 128, 0x50);
     AddCurve(quarter, true, 0);
     CreateItem(itFall, quarter);
-    TSelectingView view;
+    TNotePairsSelectingView view;
     view.SetScore(&s.score);
     s.score.SetActiveWindow(&view);
     s.Relayout();

@@ -90,7 +90,7 @@ struct ObjectScore {
 
 // Runs one edit as one undo step of a kind: undoing it gives back the
 // saved score, redoing it the edited one.
-void ExpectOneStep(ObjectScore& s, uint8_t kind, const std::function<void()>& edit, const std::string& name) {
+void ObjectInsertionExpectOneStep(ObjectScore& s, uint8_t kind, const std::function<void()>& edit, const std::string& name) {
     const std::vector<uint8_t> before = s.Bytes();
     const int records = s.score.GetUndoCount();
     edit();
@@ -124,7 +124,7 @@ TEST(InsertLyric, SyllablesAtOneTickTakeNextLines) {
     s.Cursor(1, 128);
     std::vector<TQVLyric*> lyrics;
     for (int i = 0; i < 2; ++i) {
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::InsertLyric,
             [&] { lyrics.push_back(s.Editing().InsertLyric(Presentation(8, 16), itLyric, {"la"}, 0, true)); },
             "lyric " + std::to_string(i));
@@ -201,12 +201,12 @@ TEST(PageObjects, KeepTheirListInPageOrder) {
             CreateItem(itText, owner)->Data().SetU16(TextRec::Page, static_cast<uint16_t>(page));
         s.Relayout();
         s.Cursor(0, 0, 0, 2);
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::AddPageObject, [&] { s.Editing().InsertLine(10, 10, 200, 10, 1, 0, 0, 0); },
             std::string(c.name) + " line");
         // Lines show as 100 + their page.
         EXPECT_EQ(pages(), (std::vector<int>{0, 1, 3, 3, 103, 4})) << c.name;
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::AddPageObject, [&] { s.Editing().InsertPageMark(Presentation(), 1, 0x10, 2, 0, 0); },
             std::string(c.name) + " page mark");
         EXPECT_EQ(pages(), (std::vector<int>{0, 1, 103, 3, 3, 103, 4}))
@@ -240,7 +240,7 @@ TEST(DrawnObjects, StoreTheirFields) {
     for (const Case& c : cases) {
         ObjectScore s;
         const float penWidth = 3;
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::AddPageObject,
             [&] {
                 switch (c.kind) {
@@ -322,10 +322,10 @@ TEST(DrawnObjects, AttachModesPutThemIntoTheMeasure) {
     for (uint8_t mode : {1, 2}) {
         s.score.FAttachMode = mode;
         const int before = s.Measure(1)->GetItemCount();
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::AddPageObject,
             [&] { s.Editing().InsertRectangle(itEllipse, 0, 0, 80, 80, 1, 0, 0, 0, 0); }, "ellipse");
-        ExpectOneStep(
+        ObjectInsertionExpectOneStep(
             s, UndoKind::AddPageObject,
             [&] { s.Editing().InsertImage(16, 24, 160, 80, picture, true, false, true); }, "picture");
         ASSERT_EQ(s.Measure(1)->GetItemCount(), before + 2);
@@ -341,7 +341,7 @@ TEST(DrawnObjects, AttachModesPutThemIntoTheMeasure) {
     }
     // On the page a picture is a step of its own kind.
     s.score.FAttachMode = 0;
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddPicture,
         [&] { s.Editing().InsertImage(16, 24, 160, 80, picture, false, true, false); }, "page picture");
     ASSERT_EQ(s.score.GetItemCount(), 1);
@@ -355,7 +355,7 @@ TEST(DrawnObjects, AttachModesPutThemIntoTheMeasure) {
 TEST(InsertTextObject, CopyrightOnEveryPageTitleInTheColumn) {
     ObjectScore s;
     s.Cursor(1, 128, 0, 1);
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddText,
         [&] { s.Editing().InsertTextObject(Presentation(100, 900), 5, {"(c)"}, 0xFF, 0x10); }, "copyright");
     ASSERT_EQ(s.score.GetItemCount(), 1);
@@ -372,7 +372,7 @@ TEST(InsertTextObject, CopyrightOnEveryPageTitleInTheColumn) {
     s.score.FAttachMode = 2;
     TQVColumn* column = s.piece->GetColumn(1);
     const int before = column->GetItemCount();
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddText, [&] { s.Editing().InsertTextObject(Presentation(), 1, {"Title"}, 0, 0x10); },
         "title");
     ASSERT_EQ(column->GetItemCount(), before + 1);
@@ -407,7 +407,7 @@ TEST(InsertTextObject, UndoOfATextInAMeasureKeepsThePageObjects) {
     const std::vector<TQVItem*> pageObjects = s.PageObjects();
     s.score.FAttachMode = 1;
     s.Cursor(0, 0);
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddText,
         [&] { s.Editing().InsertTextObject(Presentation(), 0, {"in the measure"}, 0, 0); },
         "text in a measure");
@@ -440,7 +440,7 @@ TEST(InsertTextObject, UndoOfATextInAMeasureKeepsThePageObjects) {
 TEST(LyricTexts, ColumnTextAndInstrumentName) {
     ObjectScore s;
     s.Cursor(2, 384);
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddPageObject,
         [&] { s.Editing().InsertColumnText(Presentation(), {"rit."}, 0x20, false); }, "column text");
     TQVColumn* column = s.piece->GetColumn(2);
@@ -451,7 +451,7 @@ TEST(LyricTexts, ColumnTextAndInstrumentName) {
 
     s.score.NewItemColor = 0xFF;
     s.Cursor(0, 0);
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::InstrumentName, [&] { s.Editing().InsertInstrumentName(Presentation(), {"Flute"}, 1); },
         "instrument name");
     TQVLyric* name = nullptr;
@@ -480,7 +480,7 @@ TEST(SoundsAndEvents, MadeInTheColumn) {
     TQVColumn* column = s.piece->GetColumn(1);
     const uint8_t message[3] = {0xB0, 7, 100};
     TQVItem* event = nullptr;
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::InsertMark, [&] { event = s.Editing().InsertMIDIEvent(64, message, 3); },
         "MIDI message");
     event = column->GetItem(column->GetItemCount() - 1);
@@ -492,7 +492,7 @@ TEST(SoundsAndEvents, MadeInTheColumn) {
     TQVMemoryStream stream(clip);
     stream.SetPosition(5);
     int recorded = -1;
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::InsertMark,
         [&] { recorded = static_cast<TQVSound*>(s.Editing().InsertSound(0, 32, 1, &stream, 0))->Recorded; },
         "clip");
@@ -522,7 +522,7 @@ TEST(SoundsAndEvents, MadeInTheColumn) {
 TEST(InsertSeparatePiece, MakesAPieceApart) {
     ObjectScore s;
     s.Cursor(0, 0, 0, 0);
-    ExpectOneStep(
+    ObjectInsertionExpectOneStep(
         s, UndoKind::AddPiece, [&] { s.Editing().InsertSeparatePiece(400, 800); }, "separate piece");
     ASSERT_EQ(s.score.GetPieceCount(), 2);
     const TQVPiece* piece = s.score.GetPiece(1);

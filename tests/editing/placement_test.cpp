@@ -16,7 +16,7 @@ using namespace qvtest;
 
 namespace {
 
-TQVMark* AddMark(TCommandScore& s, uint8_t type, int tick, int measure = 0) {
+TQVMark* PlacementAddMark(TCommandScore& s, uint8_t type, int tick, int measure = 0) {
     auto* mark = static_cast<TQVMark*>(CreateItem(type, s.Measure(measure)));
     mark->SetPosition(static_cast<uint16_t>(tick));
     return mark;
@@ -90,7 +90,7 @@ TEST(Placement, StepSelectionToNote) {
     for (const Case& c : cases) {
         TCommandScore s;
         FillMeasure(s);
-        const auto mark = At(c.column ? AddColumnMark(s, c.type, c.tick) : AddMark(s, c.type, c.tick));
+        const auto mark = At(c.column ? AddColumnMark(s, c.type, c.tick) : PlacementAddMark(s, c.type, c.tick));
         s.Relayout();
         s.Pick({mark});
         auto edit = [&] { s.Editing().StepSelectionToNote(c.direction); };
@@ -107,7 +107,7 @@ TEST(Placement, StepSelectionToNoteOtherSymbols) {
     TCommandScore s;
     const auto rest = At(FillMeasure(s));
     const auto lyric = At(AddLyric(s, 128, 0));
-    const auto glissando = At(AddMark(s, itGlissando, 0));
+    const auto glissando = At(PlacementAddMark(s, itGlissando, 0));
     s.Relayout();
 
     s.Pick({rest, lyric, glissando});
@@ -146,7 +146,7 @@ TEST(Placement, SymbolLengthByZoom) {
         const std::string name = "zoom " + std::to_string(c.zoom) + " step " + std::to_string(c.step);
         TCommandScore s;
         FillMeasure(s);
-        const auto bracket = At(AddMark(s, itBracket, 0));
+        const auto bracket = At(PlacementAddMark(s, itBracket, 0));
         bracket->SetValueWord(100);
         s.Relayout();
         s.view.FZoom = c.zoom; // below the window's own limit too
@@ -206,10 +206,10 @@ TEST(Placement, SymbolLengthOfLyricsAndVoltas) {
 TEST(Placement, SymbolEndOffset) {
     TCommandScore s;
     FillMeasure(s);
-    const auto hairpin = At(AddMark(s, itDynamic, 0));
+    const auto hairpin = At(PlacementAddMark(s, itDynamic, 0));
     hairpin->SetEndOffsetX(TQVViewStyle::vsComposition, 10);
     hairpin->SetEndOffsetX(TQVViewStyle::vsPart, 30);
-    const auto accent = At(AddMark(s, itArticulation, 0));
+    const auto accent = At(PlacementAddMark(s, itArticulation, 0));
     s.Relayout();
     s.view.FZoom = 400;
     s.Pick({hairpin, accent});
@@ -229,13 +229,13 @@ TEST(Placement, AlignSymbols) {
     const auto rest = At(FillMeasure(s));
     rest->SetOffsetY(TQVViewStyle::vsComposition, 50);
     rest->SetOffsetX(TQVViewStyle::vsComposition, 7);
-    const auto first = At(AddMark(s, itDynamic, 0));
+    const auto first = At(PlacementAddMark(s, itDynamic, 0));
     first->SetOffsetY(TQVViewStyle::vsComposition, -100);
     first->SetOffsetX(TQVViewStyle::vsComposition, 12);
-    const auto second = At(AddMark(s, itTrill, 128));
+    const auto second = At(PlacementAddMark(s, itTrill, 128));
     second->SetOffsetY(TQVViewStyle::vsComposition, 40);
     second->SetOffsetX(TQVViewStyle::vsComposition, -3);
-    const auto staccato = At(AddMark(s, itStaccato, 256));
+    const auto staccato = At(PlacementAddMark(s, itStaccato, 256));
     staccato->SetOffsetX(TQVViewStyle::vsComposition, 5);
     s.Relayout();
 
@@ -284,7 +284,7 @@ TEST(Placement, AlignPageObjects) {
     line->Data().SetI16(LineRec::X2, 3);
     line->Data().SetI16(LineRec::Y2, 4);
     line->Data().SetU8(LineRec::Orientation, 2);
-    const auto dynamic = At(AddMark(s, itDynamic, 0));
+    const auto dynamic = At(PlacementAddMark(s, itDynamic, 0));
     dynamic->SetOffsetY(TQVViewStyle::vsComposition, -60);
     s.Relayout();
 
@@ -347,10 +347,10 @@ TEST(Placement, AlignSize) {
 TEST(Placement, CyclePlacement) {
     TCommandScore s;
     FillMeasure(s);
-    const auto dynamic = At(AddMark(s, itDynamic, 0));
+    const auto dynamic = At(PlacementAddMark(s, itDynamic, 0));
     dynamic->Data().SetU8(MarkRec::TextAlign, 0x31); // side 1, other bits kept
     dynamic->SetOffsetY(TQVViewStyle::vsComposition, -150);
-    const auto accent = At(AddMark(s, itArticulation, 128));
+    const auto accent = At(PlacementAddMark(s, itArticulation, 128));
     s.Relayout();
     s.Pick({dynamic, accent});
     ExpectOneStep(
@@ -410,7 +410,7 @@ TEST(Placement, CycleCurvePlacement) {
 TEST(Placement, ProtectedScoreChangesNothing) {
     TCommandScore s;
     FillMeasure(s);
-    TQVMark* dynamic = AddMark(s, itDynamic, 0);
+    TQVMark* dynamic = PlacementAddMark(s, itDynamic, 0);
     s.Relayout();
     s.Pick({dynamic});
     s.score.SetProtected(true);

@@ -115,7 +115,7 @@ struct Recorder {
 
 // The notes (n) and rests (r) of a measure as "n tick/duration/length", of
 // one staff (all staves for -1).
-std::string Timed(TQVMeasure* measure, int staff = -1) {
+std::string RecordedNotesTimed(TQVMeasure* measure, int staff = -1) {
     std::string text;
     for (const TQVItem* item : measure->Items()) {
         if (!MeasureItem::IsTimed(item)) continue;
@@ -143,7 +143,7 @@ template <class Owner> int CountChildren(const Owner* item, uint8_t type) {
     return count;
 }
 
-bool IsTied(const TQVNote* note) {
+bool RecordedNotesIsTied(const TQVNote* note) {
     for (const TQVItem* child : note->Children())
         if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) return true;
     return false;
@@ -164,13 +164,13 @@ TEST(InsertRecordedNote, EdgeCases) {
         {"tick 5, length 100: a dotted eighth at 0 keeping the played timing", [](Recorder&) {},
          [](Recorder& r) { r.Note(0, 5, 5, 0, 100); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "n0/64/96") << "the refill stops at the end of the note";
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/64/96") << "the refill stops at the end of the note";
              TQVNote* note = NotesOf(r.M(0))[0];
              EXPECT_EQ(CountChildren(note, itDots), 1);
              EXPECT_EQ(note->Data().I16(NoteRec::PlayShift), 5);
              EXPECT_EQ(note->Data().U16(NoteRec::PlayLength), 100);
              EXPECT_EQ(note->Data().U8(NoteRec::Velocity), 80);
-             EXPECT_FALSE(IsTied(note));
+             EXPECT_FALSE(RecordedNotesIsTied(note));
              EXPECT_EQ(r.score.FLastDuration, 96);
          }},
         {"tick 5, length 100, trimmed: no played timing", [](Recorder& r) { r.view.FRecordTrim = true; },
@@ -183,24 +183,24 @@ TEST(InsertRecordedNote, EdgeCases) {
         {"tick 75: an eighth at 64 tied to a sixteenth, no dot across the beat", [](Recorder&) {},
          [](Recorder& r) { r.Note(0, 75, 5, 0, 100); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "r0/64/64 n64/64/64 n128/32/32");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "r0/64/64 n64/64/64 n128/32/32");
              const auto notes = NotesOf(r.M(0));
-             EXPECT_TRUE(IsTied(notes[0]));
-             EXPECT_FALSE(IsTied(notes[1]));
+             EXPECT_TRUE(RecordedNotesIsTied(notes[0]));
+             EXPECT_FALSE(RecordedNotesIsTied(notes[1]));
              EXPECT_EQ(CountChildren(notes[0], itDots) + CountChildren(notes[1], itDots), 0);
          }},
         {"length 160: a quarter tied to a sixteenth", [](Recorder&) {},
          [](Recorder& r) { r.Note(0, 0, 5, 0, 160); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "n0/128/128 n128/32/32");
-             EXPECT_TRUE(IsTied(NotesOf(r.M(0))[0]));
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/128/128 n128/32/32");
+             EXPECT_TRUE(RecordedNotesIsTied(NotesOf(r.M(0))[0]));
          }},
         {"across the bar line: tied into the next measure", [](Recorder&) {},
          [](Recorder& r) { r.Note(0, 448, 5, 0, 128); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "r0/128/128 r128/128/128 r256/128/128 r384/64/64 n448/64/64");
-             EXPECT_EQ(Timed(r.M(1)), "n0/64/64");
-             EXPECT_TRUE(IsTied(NotesOf(r.M(0))[0]));
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "r0/128/128 r128/128/128 r256/128/128 r384/64/64 n448/64/64");
+             EXPECT_EQ(RecordedNotesTimed(r.M(1)), "n0/64/64");
+             EXPECT_TRUE(RecordedNotesIsTied(NotesOf(r.M(0))[0]));
          }},
         {"a second key 10 ticks later joins the chord with its value and length", [](Recorder&) {},
          [](Recorder& r) {
@@ -208,7 +208,7 @@ TEST(InsertRecordedNote, EdgeCases) {
              r.Note(0, 10, 5, 2, 60);
          },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "n0/64/96 n0/64/96");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/64/96 n0/64/96");
              for (TQVNote* note : NotesOf(r.M(0)))
                  EXPECT_TRUE(note->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord));
              const auto notes = NotesOf(r.M(0));
@@ -222,7 +222,7 @@ TEST(InsertRecordedNote, EdgeCases) {
              r.Layout();
          },
          [](Recorder& r) { r.Note(0, 0, 5, 0, 256); },
-         [](Recorder& r) { EXPECT_EQ(Timed(r.M(0)), "n0/64/64 n64/64/64"); }},
+         [](Recorder& r) { EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/64/64 n64/64/64"); }},
         {"a dotted value halved keeps its dot",
          [](Recorder& r) {
              r.AddNote(0, 64, 64, 0x54);
@@ -230,7 +230,7 @@ TEST(InsertRecordedNote, EdgeCases) {
          },
          [](Recorder& r) { r.Note(0, 0, 5, 0, 96); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0)), "n0/32/48 n64/64/64");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/32/48 n64/64/64");
              EXPECT_EQ(CountChildren(NotesOf(r.M(0))[0], itDots), 1);
          }},
         {"halved not below 4 ticks",
@@ -240,7 +240,7 @@ TEST(InsertRecordedNote, EdgeCases) {
              r.Layout();
          },
          [](Recorder& r) { r.Note(0, 0, 5, 0, 64); },
-         [](Recorder& r) { EXPECT_EQ(Timed(r.M(0)), "n0/4/4 n2/64/64"); }},
+         [](Recorder& r) { EXPECT_EQ(RecordedNotesTimed(r.M(0)), "n0/4/4 n2/64/64"); }},
         {"two hands: key 60 to the upper staff, key 59 to the lower",
          [](Recorder& r) { r.score.FTwoHands = true; },
          [](Recorder& r) {
@@ -248,8 +248,8 @@ TEST(InsertRecordedNote, EdgeCases) {
              r.Note(0, 128, 4, 6, 128);
          },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0), 0), "n0/128/128 r128/128/128") << "refilled up to the second note";
-             EXPECT_EQ(Timed(r.M(0), 1), "r0/128/128 n128/128/128");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 0), "n0/128/128 r128/128/128") << "refilled up to the second note";
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 1), "r0/128/128 n128/128/128");
              EXPECT_EQ(NotesOf(r.M(0))[0]->Data().U8(NoteRec::Pitch), 0x50);
              EXPECT_EQ(NotesOf(r.M(0))[1]->VoiceRef.VoiceId, 1);
          },
@@ -258,12 +258,12 @@ TEST(InsertRecordedNote, EdgeCases) {
          [](Recorder& r) {
              r.WholeRests(0);
              r.Layout();
-             ASSERT_EQ(Timed(r.M(0)), "r0/512/512 r0/512/512");
+             ASSERT_EQ(RecordedNotesTimed(r.M(0)), "r0/512/512 r0/512/512");
          },
          [](Recorder& r) { r.Note(0, 128, 5, 0, 128); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0), 0), "r0/128/128 n128/128/128");
-             EXPECT_EQ(Timed(r.M(0), 1), "r0/128/128 r128/128/128");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 0), "r0/128/128 n128/128/128");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 1), "r0/128/128 r128/128/128");
          },
          2},
         {"step recording refills the whole measure",
@@ -275,8 +275,8 @@ TEST(InsertRecordedNote, EdgeCases) {
          },
          [](Recorder& r) { r.Note(0, 128, 5, 0, 500); },
          [](Recorder& r) {
-             EXPECT_EQ(Timed(r.M(0), 0), "r0/128/128 n128/128/128 r256/128/128 r384/128/128");
-             EXPECT_EQ(Timed(r.M(0), 1), "") << "an empty staff is left empty";
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 0), "r0/128/128 n128/128/128 r256/128/128 r384/128/128");
+             EXPECT_EQ(RecordedNotesTimed(r.M(0), 1), "") << "an empty staff is left empty";
          },
          2},
         {"step recording with Q 128: the caller's tick, the value 128",
@@ -368,15 +368,15 @@ TEST(InsertRecordedNote, UndoOnlyInStepRecording) {
         r.Note(0, 448, 5, 2, 160);
         EXPECT_EQ(r.score.GetUndoCount(), records);
         EXPECT_FALSE(r.score.IsUndoSuspended());
-        EXPECT_EQ(Timed(r.M(1), 0), "n0/64/96");
+        EXPECT_EQ(RecordedNotesTimed(r.M(1), 0), "n0/64/96");
     }
     Recorder r;
     r.view.FRecordRealTime = false;
     r.score.FRecordQuantize = 256;
     const std::vector<uint8_t> before = r.Save();
     r.Note(0, 384, 5, 0, 1);
-    EXPECT_EQ(Timed(r.M(0)), "r0/128/128 r128/128/128 r256/128/128 n384/128/128");
-    EXPECT_EQ(Timed(r.M(1)), "n0/128/128 r128/128/128 r256/128/128 r384/128/128");
+    EXPECT_EQ(RecordedNotesTimed(r.M(0)), "r0/128/128 r128/128/128 r256/128/128 n384/128/128");
+    EXPECT_EQ(RecordedNotesTimed(r.M(1)), "n0/128/128 r128/128/128 r256/128/128 r384/128/128");
     ASSERT_EQ(r.score.GetUndoCount(), 1);
     r.score.Undo(1);
     EXPECT_EQ(r.Save(), before);
@@ -490,9 +490,9 @@ TEST(InsertRecordedRest, Cases) {
         r.score.FRecordQuantize = c.quantize;
         const std::vector<uint8_t> before = r.Save();
         r.Rest(c.measure, c.tick, c.duration, c.codes);
-        EXPECT_EQ(Timed(r.M(0)), c.measure0);
+        EXPECT_EQ(RecordedNotesTimed(r.M(0)), c.measure0);
         if (*c.measure1) {
-            EXPECT_EQ(Timed(r.M(1)), c.measure1);
+            EXPECT_EQ(RecordedNotesTimed(r.M(1)), c.measure1);
         }
         if (c.recording && c.realTime) {
             EXPECT_EQ(r.score.GetUndoCount(), 0);

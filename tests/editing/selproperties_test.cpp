@@ -14,7 +14,7 @@ using namespace qvtest;
 
 namespace {
 
-TQVMark* AddMark(TCommandScore& s, uint8_t type, int tick, uint32_t color) {
+TQVMark* SelPropertiesAddMark(TCommandScore& s, uint8_t type, int tick, uint32_t color) {
     auto* mark = static_cast<TQVMark*>(CreateItem(type, s.Measure()));
     mark->SetPosition(static_cast<uint16_t>(tick));
     mark->Data().SetU32(MarkRec::Color, color);
@@ -67,7 +67,7 @@ struct TSelection {
 
 // The items of the first measure of some types, in list order (undo gives
 // back new items: tests look them up again after a step).
-std::vector<TQVItem*> ItemsOf(TCommandScore& s, std::initializer_list<uint8_t> types) {
+std::vector<TQVItem*> SelPropertiesItemsOf(TCommandScore& s, std::initializer_list<uint8_t> types) {
     std::vector<TQVItem*> items;
     for (TQVItem* item : s.Measure()->Items())
         if (std::find(types.begin(), types.end(), item->ItemType()) != types.end()) items.push_back(item);
@@ -76,7 +76,7 @@ std::vector<TQVItem*> ItemsOf(TCommandScore& s, std::initializer_list<uint8_t> t
 
 // Selects the items of the types again.
 void Reselect(TCommandScore& s, TSelection& selection, std::initializer_list<uint8_t> types) {
-    selection.Select(s, ItemsOf(s, types));
+    selection.Select(s, SelPropertiesItemsOf(s, types));
 }
 
 uint32_t ColorOf(const TQVItem* item) {
@@ -90,10 +90,10 @@ uint32_t ColorOf(const TQVItem* item) {
 
 TEST(SelProperties, GettersReportTheLastItemAndSizeDefaults) {
     TCommandScore s;
-    TQVMark* first = AddMark(s, itTempo, 0, 0x0000FF);
+    TQVMark* first = SelPropertiesAddMark(s, itTempo, 0, 0x0000FF);
     first->Text = "Arial";
     first->Data().SetU8(MarkRec::FontStyle, 1);
-    TQVMark* last = AddMark(s, itRehearsal, 128, 0x00FF00);
+    TQVMark* last = SelPropertiesAddMark(s, itRehearsal, 128, 0x00FF00);
     last->Text = "Times";
     last->Data().SetU8(MarkRec::FontStyle, 2);
     last->SetFontSize(14);
@@ -141,7 +141,7 @@ TEST(SelProperties, GettersReportTheLastItemAndSizeDefaults) {
 
 TEST(SelProperties, NothingSelectedNothingDone) {
     TCommandScore s;
-    AddMark(s, itTempo, 0, 0x0000FF);
+    SelPropertiesAddMark(s, itTempo, 0, 0x0000FF);
     s.Add(0, 128);
     s.Relayout();
     TQVEditing& e = s.Editing();
@@ -201,8 +201,8 @@ TEST(SelProperties, SettersChangeOnlyDifferingValuesInOneStep) {
     };
     for (const Case& c : cases) {
         TCommandScore s;
-        TQVMark* tempo = AddMark(s, itTempo, 0, 0x0000FF);
-        TQVMark* rehearsal = AddMark(s, itRehearsal, 0, 0x0000FF);
+        TQVMark* tempo = SelPropertiesAddMark(s, itTempo, 0, 0x0000FF);
+        TQVMark* rehearsal = SelPropertiesAddMark(s, itRehearsal, 0, 0x0000FF);
         TQVItem* note = s.Add(0, 128);
         for (TQVMark* mark : {tempo, rehearsal}) {
             mark->Text = "Arial";
@@ -223,7 +223,7 @@ TEST(SelProperties, SettersChangeOnlyDifferingValuesInOneStep) {
     }
     // The values land where they belong.
     TCommandScore s;
-    TQVMark* tempo = AddMark(s, itTempo, 0, 0);
+    TQVMark* tempo = SelPropertiesAddMark(s, itTempo, 0, 0);
     TQVItem* note = s.Add(0, 128);
     TQVItem* rest = s.Add(128, 128, -1);
     s.Relayout();
@@ -244,7 +244,7 @@ TEST(SelProperties, SettersChangeOnlyDifferingValuesInOneStep) {
 
 TEST(SelProperties, ColourOfAUserSymbolIsInItsOwnRecord) {
     TCommandScore s;
-    TQVMark* symbol = AddMark(s, itUserSymbol, 0, 0x0000FF);
+    TQVMark* symbol = SelPropertiesAddMark(s, itUserSymbol, 0, 0x0000FF);
     s.Relayout();
     TSelection sel;
     sel.Select(s, {symbol});
@@ -254,7 +254,7 @@ TEST(SelProperties, ColourOfAUserSymbolIsInItsOwnRecord) {
     EXPECT_EQ(color, 0x0000FFu);
     ExpectOneStep(s, [&] { EXPECT_TRUE(e.SetSelColor(0xABCDEF)); }, "user symbol", UndoKind::ItemProperties);
     Reselect(s, sel, {itUserSymbol});
-    symbol = static_cast<TQVMark*>(ItemsOf(s, {itUserSymbol}).at(0));
+    symbol = static_cast<TQVMark*>(SelPropertiesItemsOf(s, {itUserSymbol}).at(0));
     EXPECT_EQ(symbol->Data().U32(MarkRec::Color), 0xABCDEFu);
     ExpectNoStep(s, [&] { e.SetSelColor(0xABCDEF); }, "same colour");
     uint8_t font = 9;
@@ -284,7 +284,7 @@ TEST(SelProperties, EditedTextAloneChangesAndIsSavedThroughItsMeasure) {
         TCommandScore s;
         TQVText* edited = MeasureText(s);
         TQVText* other = MeasureText(s);
-        TQVMark* tempo = AddMark(s, itTempo, 0, 0);
+        TQVMark* tempo = SelPropertiesAddMark(s, itTempo, 0, 0);
         s.Relayout();
         TSelection sel;
         sel.Select(s, {other, tempo});
@@ -504,7 +504,7 @@ TEST(SelProperties, StemsBeamsAndLineMarks) {
     TQVItem* third = s.Add(128, 128);
     TQVItem* slur = CreateItem(itLiga, third);
     ASSERT_NE(slur, nullptr);
-    TQVMark* hairpin = AddMark(s, itDynamic, 0, 0);
+    TQVMark* hairpin = SelPropertiesAddMark(s, itDynamic, 0, 0);
     s.Relayout();
     // A stem of the third note and a beam over the first two.
     TSelection sel;
@@ -535,7 +535,7 @@ TEST(SelProperties, StemsBeamsAndLineMarks) {
     EXPECT_EQ(s.score.GetUndoCount(), before + 1);
     Reselect(s, sel, {itDynamic});
     ExpectOneStep(s, [&] { s.Editing().SetSelLineWidth(3); }, "hairpin width", UndoKind::ItemProperties);
-    EXPECT_EQ(static_cast<TQVMark*>(ItemsOf(s, {itDynamic}).at(0))->FontSize(), 3.0f);
+    EXPECT_EQ(static_cast<TQVMark*>(SelPropertiesItemsOf(s, {itDynamic}).at(0))->FontSize(), 3.0f);
 }
 
 TEST(SelProperties, EditedLyricAndPartNames) {
@@ -549,14 +549,14 @@ TEST(SelProperties, EditedLyricAndPartNames) {
     ExpectOneStep(s, [&] { EXPECT_TRUE(s.Editing().SetSelFontStyle(1)); }, "edited lyric", UndoKind::ItemProperties);
     const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
     EXPECT_TRUE(record->SavedItems.empty()) << "saved through its measure";
-    auto lyrics = ItemsOf(s, {itLyric, itPartName});
+    auto lyrics = SelPropertiesItemsOf(s, {itLyric, itPartName});
     EXPECT_EQ(lyrics.at(0)->Data().U8(LyricRec::FontStyle), 1);
     EXPECT_EQ(lyrics.at(1)->Data().U8(LyricRec::FontStyle), 0);
     s.view.SetTextEditItem(nullptr);
     TSelection sel;
     sel.Select(s, {lyrics.at(1)});
     ExpectOneStep(s, [&] { EXPECT_TRUE(s.Editing().SetSelFontSize(20)); }, "part name size", UndoKind::ItemProperties);
-    auto* part = static_cast<TQVLyric*>(ItemsOf(s, {itPartName}).at(0));
+    auto* part = static_cast<TQVLyric*>(SelPropertiesItemsOf(s, {itPartName}).at(0));
     EXPECT_EQ(part->FontSize(), 20.0f);
 }
 

@@ -31,7 +31,7 @@ using namespace qv;
 namespace {
 
 // A score that notes the pages its layouts start from.
-class TCountingScore : public TQVScore {
+class TStructureCommandsCountingScore : public TQVScore {
 public:
     std::vector<int> Layouts;
 
@@ -59,14 +59,14 @@ public:
 
 // One piece in 4/4 of empty measures, laid out and shown; its parts have as
 // many voices on each staff as given.
-struct Fixture {
+struct StructureCommandsFixture {
     qvtest::TInstalledServices services;
-    TCountingScore score;
+    TStructureCommandsCountingScore score;
     TCountingView view;
     TQVPiece* piece = nullptr;
     int changes = 0;
 
-    explicit Fixture(int columns = 6, const std::vector<std::vector<int>>& parts = {{1}}) {
+    explicit StructureCommandsFixture(int columns = 6, const std::vector<std::vector<int>>& parts = {{1}}) {
         piece = new TQVPiece(&score);
         TQVColumn* first = piece->EnsureColumn(0);
         static_cast<TQVMark*>(CreateItem(itTimeSignature, first))->SetValueWord(0x0404);
@@ -192,7 +192,7 @@ TEST(StructureBreaks, SetAndClearedAtTheCursorColumn) {
         {"the same staff break again", false, 1, 1, false},
     };
     for (const Case& c : cases) {
-        Fixture f;
+        StructureCommandsFixture f;
         TQVColumn* column = f.piece->GetColumn(2);
         const size_t offset = c.page ? ColumnRec::PageBreak : ColumnRec::SystemBreak;
         if (c.page)
@@ -225,7 +225,7 @@ TEST(StructureBreaks, SetAndClearedAtTheCursorColumn) {
 
 // The stored page break is the layout's: the column after it starts a page.
 TEST(StructureBreaks, APageBreakLaysTheNextColumnOutOnANewPage) {
-    Fixture f;
+    StructureCommandsFixture f;
     ASSERT_EQ(PageOf(f.piece, 3), 0);
     f.view.FCursorMeasure = 2;
     f.Editing().SetPageBreak(1);
@@ -236,7 +236,7 @@ TEST(StructureBreaks, APageBreakLaysTheNextColumnOutOnANewPage) {
 // Beyond the last column a break appends the columns up to the cursor, and
 // undo takes them away again; clearing there does nothing.
 TEST(StructureBreaks, BeyondTheLastColumnAppendsColumns) {
-    Fixture f;
+    StructureCommandsFixture f;
     const std::vector<uint8_t> before = f.Save();
     f.view.FCursorMeasure = 9;
     f.Editing().SetPageBreak(0);
@@ -260,7 +260,7 @@ TEST(StructureBreaks, BeyondTheLastColumnAppendsColumns) {
 // the first measure of a multi-measure rest lands on the rest's last
 // measure, and only the toggle keeps to the cursor's measure.
 TEST(StructureBreaks, PartViewsBreakTheActivePartsMeasures) {
-    Fixture f(8, {{1}, {1}});
+    StructureCommandsFixture f(8, {{1}, {1}});
     f.score.PartViewNavigation = true;
     TQVPart* part = f.Part(1);
     auto* rest = static_cast<TQVMark*>(CreateItem(itMultiRest, part->GetMeasure(2)));
@@ -304,7 +304,7 @@ TEST(StructureBreaks, PartViewsBreakTheActivePartsMeasures) {
 // The piece view lays its systems out from the measure columns as the
 // composition view does, so its breaks are the columns' too.
 TEST(StructureBreaks, ThePieceViewBreaksTheColumn) {
-    Fixture f;
+    StructureCommandsFixture f;
     f.score.SetViewStyle(TQVViewStyle::vsPiece);
     f.Layout();
     const std::vector<uint8_t> before = f.Save();
@@ -318,7 +318,7 @@ TEST(StructureBreaks, ThePieceViewBreaksTheColumn) {
 
 // Alt+Enter twice gives the break back as it was, in two undo steps.
 TEST(StructureBreaks, AltEnterTwiceRestoresTheBreak) {
-    Fixture f;
+    StructureCommandsFixture f;
     f.view.FCursorMeasure = 1;
     const std::vector<uint8_t> before = f.Save();
     TQVColumn* column = f.piece->GetColumn(1);
@@ -341,7 +341,7 @@ TEST(StructureBreaks, AltEnterTwiceRestoresTheBreak) {
 // undo step; a title at column 0 breaks nothing; clearing a title keeps the
 // break.
 TEST(StructureMovements, ATitleEndsTheSystemBeforeIt) {
-    Fixture f;
+    StructureCommandsFixture f;
     const std::vector<uint8_t> before = f.Save();
     f.Editing().SetMovement("Allegro");
     EXPECT_EQ(f.piece->GetColumn(0)->MovementTitle(), "Allegro");
@@ -373,7 +373,7 @@ TEST(StructureMovements, ATitleEndsTheSystemBeforeIt) {
 // Beyond the last column a title appends columns, which undo takes away;
 // an empty title there does nothing.
 TEST(StructureMovements, BeyondTheLastColumn) {
-    Fixture f;
+    StructureCommandsFixture f;
     const std::vector<uint8_t> before = f.Save();
     f.view.FCursorMeasure = 8;
     f.Editing().SetMovement("");
@@ -387,7 +387,7 @@ TEST(StructureMovements, BeyondTheLastColumn) {
 
 // The movement the cursor is in: the nearest title at or before it.
 TEST(StructureMovements, FindMovementColumn) {
-    Fixture f;
+    StructureCommandsFixture f;
     EXPECT_EQ(f.Editing().FindMovementColumn(), nullptr);
     f.piece->GetColumn(1)->SetMovementTitle("I");
     f.piece->GetColumn(4)->SetMovementTitle("II");
@@ -407,7 +407,7 @@ TEST(StructureMovements, FindMovementColumn) {
 // with a key signature and a treble clef, one staff and voice, all in the
 // insertion style; the cursor goes to it. Undo takes it away.
 TEST(StructureAdd, DefaultPiece) {
-    Fixture f;
+    StructureCommandsFixture f;
     f.score.NewItemColor = 0x00123456;
     f.score.SetFontScale(80);
     const std::vector<uint8_t> before = f.Save();
@@ -456,7 +456,7 @@ TEST(StructureAdd, DefaultPiece) {
 // Add staff: the new staff's clef (staff nibble = its index) goes into the
 // part's first measure, with a voice; the cursor goes to it.
 TEST(StructureAdd, StaffWithItsClef) {
-    Fixture f(4, {{1, 1}});
+    StructureCommandsFixture f(4, {{1, 1}});
     TQVPart* part = f.Part();
     const std::vector<uint8_t> before = f.Save();
 
@@ -480,7 +480,7 @@ TEST(StructureAdd, StaffWithItsClef) {
 
 // Add voice: a voice of the cursor's staff, the cursor on it.
 TEST(StructureAdd, VoiceOfTheCursorsStaff) {
-    Fixture f(4, {{1, 2}});
+    StructureCommandsFixture f(4, {{1, 2}});
     TQVPart* part = f.Part();
     f.view.FCursorStaff = 1;
     const std::vector<uint8_t> before = f.Save();
@@ -500,7 +500,7 @@ TEST(StructureAdd, VoiceOfTheCursorsStaff) {
 // An add command that finds no part or staff at the cursor adds nothing
 // and reports no change.
 TEST(StructureAdd, NothingToAddTo) {
-    Fixture f;
+    StructureCommandsFixture f;
     const std::vector<uint8_t> before = f.Save();
     f.view.FCursorPart = 3;
     EXPECT_EQ(f.Editing().AddStaff(), nullptr);
@@ -518,7 +518,7 @@ TEST(StructureAdd, NothingToAddTo) {
 // Deleting staff 0 of three frees its notes and clef and moves the items of
 // staves 1 and 2 to 0 and 1; the key signature stays.
 TEST(StructureDelete, StaffItemsGoAndLaterStavesMoveUp) {
-    Fixture f(3, {{1, 1, 1}});
+    StructureCommandsFixture f(3, {{1, 1, 1}});
     TQVPart* part = f.Part();
     for (TQVMeasure* m : {part->GetMeasure(0), part->GetMeasure(2)})
         for (uint8_t code : {0x00, 0x10, 0x20})
@@ -543,7 +543,7 @@ TEST(StructureDelete, StaffItemsGoAndLaterStavesMoveUp) {
 // Deleting voice 1 of a staff with voices 0, 1 and 2: voice 2's items become
 // voice 1's; the other staff keeps its voice numbers.
 TEST(StructureDelete, VoiceItemsGoAndLaterVoicesMoveDown) {
-    Fixture f(2, {{3, 2}});
+    StructureCommandsFixture f(2, {{3, 2}});
     TQVPart* part = f.Part();
     TQVMeasure* m = part->GetMeasure(1);
     for (uint8_t code : {0x00, 0x01, 0x02, 0x10, 0x11})
@@ -569,7 +569,7 @@ TEST(StructureDelete, VoiceItemsGoAndLaterVoicesMoveDown) {
 // Deleting a piece or a part takes the cursor's one away; undo brings it back.
 TEST(StructureDelete, PieceAndPart) {
     {
-        Fixture f(3, {{1}, {1}});
+        StructureCommandsFixture f(3, {{1}, {1}});
         f.view.FCursorPart = 1;
         const std::vector<uint8_t> before = f.Save();
         TQVPart* first = f.Part(0);
@@ -580,7 +580,7 @@ TEST(StructureDelete, PieceAndPart) {
         f.ExpectOneStepUndoneTo(UndoKind::DeletePart, before, "delete part");
     }
     {
-        Fixture f(3);
+        StructureCommandsFixture f(3);
         f.Editing().AddDefaultPiece();
         f.Layout();
         const std::vector<uint8_t> before = f.Save();
@@ -598,7 +598,7 @@ TEST(StructureDelete, PieceAndPart) {
 // The last piece, part, staff or voice of its container stays, and nothing
 // is recorded.
 TEST(StructureDelete, TheLastOneStays) {
-    Fixture f;
+    StructureCommandsFixture f;
     const std::vector<uint8_t> before = f.Save();
     f.Editing().DeletePiece();
     f.Editing().DeletePart();
@@ -629,7 +629,7 @@ TEST(StructureRefusal, ProtectedScoreOrNoView) {
     };
     for (const auto& [name, command] : commands) {
         for (const bool withView : {true, false}) {
-            Fixture f(4, {{2, 1}, {1}});
+            StructureCommandsFixture f(4, {{2, 1}, {1}});
             f.Editing().AddDefaultPiece();
             f.score.SetViewStyle(TQVViewStyle::vsPart);
             f.view.FCursorPiece = 0;
@@ -656,8 +656,8 @@ namespace {
 
 // Part views of a part whose measures 0 and 4 hold notes; 1 to 3 and 5 to 7
 // are empty.
-struct RestFixture : Fixture {
-    RestFixture() : Fixture(8) {
+struct RestFixture : StructureCommandsFixture {
+    RestFixture() : StructureCommandsFixture(8) {
         score.PartViewNavigation = true;
         AddNote(Part()->GetMeasure(0), 0);
         AddNote(Part()->GetMeasure(4), 0);

@@ -69,7 +69,7 @@ int CodeOf(const TQVItem* item) {
     return MeasureItem::VoiceCodeOf(item);
 }
 
-bool StemDown(const TQVItem* note) {
+bool TrackMovesStemDown(const TQVItem* note) {
     return note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown);
 }
 
@@ -189,11 +189,11 @@ TEST(MoveTracks, VoiceNumbersAndStemsFollowTheMovedVoice) {
     EXPECT_EQ(CodeOf(v2), 0x01);
     EXPECT_EQ(CodeOf(v3), 0x03);
     EXPECT_EQ(CodeOf(other), 0x10);
-    EXPECT_FALSE(StemDown(v0));
-    EXPECT_TRUE(StemDown(v1));
-    EXPECT_TRUE(StemDown(v2));
-    EXPECT_TRUE(StemDown(v3));
-    EXPECT_TRUE(StemDown(other));
+    EXPECT_FALSE(TrackMovesStemDown(v0));
+    EXPECT_TRUE(TrackMovesStemDown(v1));
+    EXPECT_TRUE(TrackMovesStemDown(v2));
+    EXPECT_TRUE(TrackMovesStemDown(v3));
+    EXPECT_TRUE(TrackMovesStemDown(other));
     const int restOffset = static_cast<int16_t>(s.score.Settings().U16(ScoreRec::RestOffset));
     EXPECT_EQ(rest0->Data().I16(RestRec::OffsetY), -restOffset);
     EXPECT_EQ(s.moveView.FCursorVoice, 2);
@@ -290,8 +290,8 @@ TEST(MoveTracks, VoiceDropRenumbersBothStaves) {
     EXPECT_EQ(CodeOf(lower), 0x10);
     EXPECT_EQ(CodeOf(lower1), 0x12);
     // Stems of the new staff of three voices: voice 0 up, the others down.
-    EXPECT_FALSE(StemDown(lower));
-    EXPECT_TRUE(StemDown(v1));
+    EXPECT_FALSE(TrackMovesStemDown(lower));
+    EXPECT_TRUE(TrackMovesStemDown(v1));
     EXPECT_EQ(s.moveView.FCursorStaff, 1);
     EXPECT_EQ(s.moveView.FCursorVoice, 1);
     ASSERT_EQ(s.moveView.Active.size(), 1u);

@@ -46,7 +46,7 @@ TTones Tones(const std::vector<uint8_t>& bytes) {
     return result;
 }
 
-std::string Name(const std::vector<uint8_t>& bytes) {
+std::string ChordTonesName(const std::vector<uint8_t>& bytes) {
     TQVChordTokenList tokens;
     ChordToTokens(bytes, tokens);
     std::string name;
@@ -150,7 +150,7 @@ TEST(ChordToTones, TonesOfTheItems) {
         {{9, 0, 0x00, 0x20}, "C Eb G"},
         {{9, 1, 0x00, 0x12}, "C E G Bb"},
     };
-    for (const auto& c : cases) EXPECT_EQ(Tones(c.Bytes).Names(), c.Tones) << Name(c.Bytes);
+    for (const auto& c : cases) EXPECT_EQ(Tones(c.Bytes).Names(), c.Tones) << ChordTonesName(c.Bytes);
 }
 
 TEST(ChordToTones, TheBassIsAToneOrGoesBelow) {
@@ -228,7 +228,7 @@ TEST(NameChordNotes, NamesTheWrittenChordsAndTheirTones) {
     for (const auto& c : cases) {
         const std::vector<TQVChordTone> notes = Notes(c.Notes);
         const std::vector<uint8_t> bytes = NameChordNotes(notes);
-        EXPECT_EQ(Name(bytes), c.Name) << c.Notes;
+        EXPECT_EQ(ChordTonesName(bytes), c.Name) << c.Notes;
         TTones tones = Tones(bytes);
         EXPECT_EQ(PitchClasses(std::span(tones.Tones).first(static_cast<size_t>(tones.Count))),
                   PitchClasses(notes))
@@ -241,17 +241,17 @@ TEST(NameChordNotes, NamesTheWrittenChordsAndTheirTones) {
 TEST(NameChordNotes, TheLowestNoteIsTheRootInAnyOrder) {
     std::vector<TQVChordTone> notes = Notes("C E G Bb");
     std::reverse(notes.begin(), notes.end());
-    EXPECT_EQ(Name(NameChordNotes(notes)), "C7");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(notes)), "C7");
     // Octaves above do not change the name; empty entries are skipped.
     notes = Notes("C G E");
     notes.insert(notes.begin() + 1, TQVChordTone{});
-    EXPECT_EQ(Name(NameChordNotes(notes)), "C");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(notes)), "C");
     EXPECT_TRUE(NameChordNotes({}).empty());
-    EXPECT_EQ(Name(NameChordNotes(Notes("D"))), "Domit3");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(Notes("D"))), "Domit3");
     // A root with a double accidental is named by its pitch.
-    EXPECT_EQ(Name(NameChordNotes(Notes("Dbb E G"))), "C");
-    EXPECT_EQ(Name(NameChordNotes(Notes("F## B D"))), "G");
-    EXPECT_EQ(Name(NameChordNotes(Notes("Cbb Db F"))), "Bbm");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(Notes("Dbb E G"))), "C");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(Notes("F## B D"))), "G");
+    EXPECT_EQ(ChordTonesName(NameChordNotes(Notes("Cbb Db F"))), "Bbm");
 }
 
 TEST(PitchClassNames, FixedNamesOfTheTwelveClasses) {

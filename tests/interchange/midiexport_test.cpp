@@ -48,7 +48,7 @@ std::string Rest(int beats) {
     return "<note><rest/><duration>" + std::to_string(beats) + "</duration></note>";
 }
 
-std::string Part(const std::string& id, const std::string& measures) {
+std::string PartXml(const std::string& id, const std::string& measures) {
     return "<part id=\"" + id + "\">" + measures + "</part>";
 }
 
@@ -60,10 +60,10 @@ std::string ScorePart(const std::string& id, const std::string& name, int channe
 std::string TwoParts(int channel1, int channel2, const std::string& m1, const std::string& m2) {
     return R"(<?xml version="1.0" encoding="UTF-8"?><score-partwise version="3.1"><part-list>)" +
            ScorePart("P1", "Flute", channel1) + ScorePart("P2", "Drums", channel2) + "</part-list>" +
-           Part("P1", m1) + Part("P2", m2) + "</score-partwise>";
+           PartXml("P1", m1) + PartXml("P2", m2) + "</score-partwise>";
 }
 
-std::string Measure(int number, const std::string& content) {
+std::string MidiMeasureXml(int number, const std::string& content) {
     return "<measure number=\"" + std::to_string(number) + "\">" + content + "</measure>";
 }
 
@@ -93,7 +93,7 @@ uint32_t Microseconds(const std::vector<uint8_t>& d) {
 }
 
 std::string OneMeasure(const std::string& content, const std::string& attributes = Attributes()) {
-    return OnePart(Measure(1, attributes + content));
+    return OnePart(MidiMeasureXml(1, attributes + content));
 }
 
 const std::string FourQuarters = Quarter("C4") + Quarter("D4") + Quarter("E4") + Quarter("F4");
@@ -105,9 +105,9 @@ struct TCase {
     std::function<void(const TFile&)> Check;
 };
 
-std::vector<TCase> Cases() {
+std::vector<TCase> MidiExportCases() {
     return {
-        {"TracksOfChannels1And10", TwoParts(1, 10, Measure(1, Attributes() + FourQuarters), Measure(1, Attributes() + Quarter("C4") + Rest(3))),
+        {"TracksOfChannels1And10", TwoParts(1, 10, MidiMeasureXml(1, Attributes() + FourQuarters), MidiMeasureXml(1, Attributes() + Quarter("C4") + Rest(3))),
          [](TScore& s) {
              // Voices that take their part's channel.
              for (int p = 0; p < 2; ++p)
@@ -137,18 +137,18 @@ std::vector<TCase> Cases() {
              EXPECT_EQ(f.TrackEnds, std::vector<uint64_t>(f.Tracks.size(), 1536u));
          }},
         {"TiedNotesSoundOnce",
-         OnePart(Measure(1, Attributes() + Rest(2) + NoteXml("G4", 2, "half", "<tie type=\"start\"/>")) +
-                 Measure(2, NoteXml("G4", 2, "half", "<tie type=\"stop\"/>") + Rest(2))),
+         OnePart(MidiMeasureXml(1, Attributes() + Rest(2) + NoteXml("G4", 2, "half", "<tie type=\"start\"/>")) +
+                 MidiMeasureXml(2, NoteXml("G4", 2, "half", "<tie type=\"stop\"/>") + Rest(2))),
          nullptr,
          [](const TFile& f) {
              EXPECT_EQ(Times(f, 1, &TEvent::NoteOn), std::vector<uint64_t>{768});
              EXPECT_EQ(Times(f, 1, &TEvent::NoteOff), std::vector<uint64_t>{768 + 1536});
          }},
         {"RepeatIsWrittenTwice",
-         OnePart(Measure(1, Attributes() + FourQuarters +
+         OnePart(MidiMeasureXml(1, Attributes() + FourQuarters +
                                 "<barline location=\"right\"><bar-style>light-heavy</bar-style><repeat "
                                 "direction=\"backward\"/></barline>") +
-                 Measure(2, NoteXml("C5", 4, "whole"))),
+                 MidiMeasureXml(2, NoteXml("C5", 4, "whole"))),
          nullptr,
          [](const TFile& f) {
              const auto on = Times(f, 1, &TEvent::NoteOn);
@@ -177,8 +177,8 @@ std::vector<TCase> Cases() {
              EXPECT_EQ(Microseconds(MetaData(f, 0, 0x51)), 500000u);
          }},
         {"TempoMarkLaterAndTheSlowestTempoClamped",
-         OnePart(Measure(1, Attributes() + "<sound tempo=\"90\"/>" + FourQuarters) +
-                 Measure(2, "<sound tempo=\"60\"/>" + FourQuarters)),
+         OnePart(MidiMeasureXml(1, Attributes() + "<sound tempo=\"90\"/>" + FourQuarters) +
+                 MidiMeasureXml(2, "<sound tempo=\"60\"/>" + FourQuarters)),
          [](TScore& s) { s.Score->GetPiece(0)->SetTempo(1); s.Score->Relayout(0, -1, -1); },
          [](const TFile& f) {
              const auto tempo = f.Events(0, [](const TEvent& e) { return e.IsMeta(0x51); });
@@ -279,7 +279,7 @@ std::vector<TCase> Cases() {
 } // namespace
 
 TEST(MidiExport, EdgeCases) {
-    for (const TCase& c : Cases()) {
+    for (const TCase& c : MidiExportCases()) {
         SCOPED_TRACE(c.Name);
         TScore score(c.Xml);
         if (c.Prepare) c.Prepare(score);
@@ -346,7 +346,7 @@ TEST(MidiExport, RefusesWhatItCannotWriteAndLeavesTheOldFile) {
 
     // A note, then 180,000 empty measures in the play order, then the note
     // again: its delta would need 5 bytes.
-    TScore longScore(OnePart(Measure(1, Attributes() + FourQuarters) + Measure(2, Rest(4))));
+    TScore longScore(OnePart(MidiMeasureXml(1, Attributes() + FourQuarters) + MidiMeasureXml(2, Rest(4))));
     TQVPiece& piece = *longScore.Score->GetPiece(0);
     ASSERT_EQ(piece.FPlayEntryCount, 2);
     std::vector<TQVPlayEntry> entries(180002, piece.FPlayEntries[1]);
@@ -379,7 +379,7 @@ TEST(MidiExport, RefusesWhatItCannotWriteAndLeavesTheOldFile) {
 TEST(MidiExport, WritesFilesForAnotherReader) {
     const char* folder = std::getenv("QV_MIDI_EXPORT_DIR");
     if (!folder || !*folder) GTEST_SKIP() << "QV_MIDI_EXPORT_DIR is not set";
-    for (const TCase& c : Cases()) {
+    for (const TCase& c : MidiExportCases()) {
         TScore score(c.Xml);
         if (c.Prepare) c.Prepare(score);
         const std::vector<uint8_t> bytes = score.Export();

@@ -13,7 +13,7 @@ std::vector<qv::TQVMark*> ColumnMarks(qv::TQVScore& score, int column, uint8_t t
     return ItemsOf<qv::TQVMark>(Piece(score)->GetColumn(column), type);
 }
 
-std::string TwoParts(const std::string& first, const std::string& second) {
+std::string MusicXMLBarlinesTwoParts(const std::string& first, const std::string& second) {
     return R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/></part-list><part id="P1">)" +
            first + R"(</part><part id="P2">)" + second + "</part></score-partwise>";
 }
@@ -72,7 +72,7 @@ TEST(MusicXMLBarlines, RepeatsAndEndingsOnceForAllParts) {
                              MeasureXml(5, R"(<barline><ending number="3" type="start"/></barline>)" +
                                                RestXml(4, "whole") + R"(<barline location="right">
                                               <ending number="3" type="discontinue"/></barline>)");
-    auto score = ReadText(TwoParts(part, part));
+    auto score = ReadText(MusicXMLBarlinesTwoParts(part, part));
     EXPECT_EQ(ColumnMarks(*score, 1, qv::itRepeatStart).size(), 1u);
     const auto backward = ColumnMarks(*score, 3, qv::itRepeatEnd);
     ASSERT_EQ(backward.size(), 1u);

@@ -184,7 +184,7 @@ std::vector<int> PlayKeys(qv::TQVScore& score, int part) {
     return keys;
 }
 
-std::string TwoParts(const std::string& first, const std::string& second) {
+std::string MusicXMLCompletionTwoParts(const std::string& first, const std::string& second) {
     return R"(<score-partwise><part-list><score-part id="P1"/><score-part id="P2"/></part-list><part id="P1">)" + first +
            R"(</part><part id="P2">)" + second + "</part></score-partwise>";
 }
@@ -277,7 +277,7 @@ TEST(MusicXMLCompletion, NotesSoundTheirPitchesInEveryKey) {
 // Each part reads its notes in its own key: a part whose key differs from
 // the column's has a key mark of its own.
 TEST(MusicXMLCompletion, EveryPartKeepsItsKey) {
-    auto score = ReadText(TwoParts(
+    auto score = ReadText(MusicXMLCompletionTwoParts(
         FirstMeasure(NoteXml("C5", 2, "half") + NoteXml("F4", 2, "half"), Key(0)),
         FirstMeasure(NoteXml("Bb3", 2, "half") + NoteXml("B3", 2, "half"), Key(-1))));
     // The column takes the key of the first part whose key is not C major
@@ -340,7 +340,7 @@ TEST(MusicXMLCompletion, AKeyOfTheSecondStaffLeavesThePartsKey) {
 TEST(MusicXMLCompletion, TransposingPartsSoundTheirConcertPitch) {
     // A clarinet in A written in C major (its B sounds G sharp) beside strings
     // in A major; a bass clarinet sounds a ninth below.
-    auto score = ReadText(TwoParts(
+    auto score = ReadText(MusicXMLCompletionTwoParts(
         FirstMeasure(NoteXml("G#4", 2, "half") + NoteXml("A4", 2, "half"), Key(3)),
         FirstMeasure(NoteXml("B4", 2, "half") + NoteXml("C5", 2, "half"),
                      Key(0) + "<transpose><diatonic>-2</diatonic><chromatic>-3</chromatic></transpose>")));

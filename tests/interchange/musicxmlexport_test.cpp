@@ -59,7 +59,7 @@ std::string Quarters(const pugi::xml_document& document, const char* query) {
     return out;
 }
 
-std::string Measures(int count, const std::string& body) {
+std::string MusicXMLExportMeasures(int count, const std::string& body) {
     std::string text;
     for (int i = 0; i < count; ++i)
         text += "<measure number=\"" + std::to_string(i + 1) + "\">" + (i == 0 ? body : RestXml(4, "whole")) +
@@ -67,20 +67,20 @@ std::string Measures(int count, const std::string& body) {
     return text;
 }
 
-const std::string Attributes = "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
+const std::string MusicXMLExportAttributes = "<attributes><divisions>1</divisions><key><fifths>0</fifths></key>"
                                "<time><beats>4</beats><beat-type>4</beat-type></time>"
                                "<clef><sign>G</sign><line>2</line></clef></attributes>";
 
 // A case: a score read from a document, perhaps changed in code, then
 // written; the check reads the written document.
-struct TCase {
+struct TMusicXMLExportCase {
     const char* Name;
     std::function<std::string()> Source;
     std::function<void(TQVScore&)> Change;
     std::function<void(const pugi::xml_document&)> Check;
 };
 
-std::unique_ptr<TQVScore> Build(const TCase& c) {
+std::unique_ptr<TQVScore> Build(const TMusicXMLExportCase& c) {
     auto score = ReadText(c.Source());
     if (c.Change) {
         c.Change(*score);
@@ -92,14 +92,14 @@ std::unique_ptr<TQVScore> Build(const TCase& c) {
 // A tie over the bar line.
 std::string TieAcrossBar(bool below) {
     const std::string pitch = below ? "C4" : "C5";
-    return "<measure number=\"1\">" + Attributes + RestXml(3, "half", "<dot/>") +
+    return "<measure number=\"1\">" + MusicXMLExportAttributes + RestXml(3, "half", "<dot/>") +
            NoteXml(pitch, 1, "quarter", "<tie type=\"start\"/><notations><tied type=\"start\"/></notations>") +
            "</measure><measure number=\"2\">" +
            NoteXml(pitch, 4, "whole", "<tie type=\"stop\"/><notations><tied type=\"stop\"/></notations>") + "</measure>";
 }
 
 std::string ChordSymbol(const std::string& kind, const std::string& text = "") {
-    return "<measure number=\"1\">" + Attributes + "<harmony><root><root-step>A</root-step></root><kind" +
+    return "<measure number=\"1\">" + MusicXMLExportAttributes + "<harmony><root><root-step>A</root-step></root><kind" +
            (text.empty() ? "" : " text=\"" + text + "\"") + ">" + kind + "</kind></harmony>" +
            NoteXml("A4", 4, "whole") + "</measure>";
 }
@@ -129,10 +129,10 @@ void SetChordTokens(TQVScore& score, const std::vector<uint8_t>& tokens) {
     FAIL() << "no chord symbol";
 }
 
-const std::vector<TCase>& Cases() {
-    static const std::vector<TCase> cases = {
+const std::vector<TMusicXMLExportCase>& MusicXMLExportCases() {
+    static const std::vector<TMusicXMLExportCase> cases = {
         {"CreatorsAndRights",
-         [] { return OnePart(Measures(1, Attributes + NoteXml("C4", 4, "whole"))); },
+         [] { return OnePart(MusicXMLExportMeasures(1, MusicXMLExportAttributes + NoteXml("C4", 4, "whole"))); },
          [](TQVScore& s) {
              s.Composer = "A < B & C\x01";
              s.Poet = "";
@@ -162,7 +162,7 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(Quarters(d, "//backup/duration"), "4");
          }},
         {"SixLineStaff",
-         [] { return OnePart(Measures(1, Attributes + NoteXml("C4", 4, "whole"))); },
+         [] { return OnePart(MusicXMLExportMeasures(1, MusicXMLExportAttributes + NoteXml("C4", 4, "whole"))); },
          [](TQVScore& s) { s.GetPiece(0)->GetPart(0)->GetStaff(0)->Data().SetU8(StaffRec::LineCount, 6); },
          [](const pugi::xml_document& d) {
              EXPECT_EQ(Values(d, "//staff-details/staff-lines"), "6");
@@ -206,13 +206,13 @@ const std::vector<TCase>& Cases() {
              EXPECT_EQ(Values(d, "//staff-tuning/tuning-octave"), "2,2,3,3,3,4");
          }},
         {"SystemBreakByFlag",
-         [] { return OnePart(Measures(8, Attributes + NoteXml("C4", 4, "whole"))); },
+         [] { return OnePart(MusicXMLExportMeasures(8, MusicXMLExportAttributes + NoteXml("C4", 4, "whole"))); },
          [](TQVScore& s) { s.GetPiece(0)->GetColumn(3)->Data().SetU8(ColumnRec::SystemBreak, 1); },
          [](const pugi::xml_document& d) {
              EXPECT_EQ(Values(d, "//measure[print/@new-system='yes']/@number").substr(0, 1), "5");
          }},
         {"SystemBreakByLayout",
-         [] { return OnePart(Measures(80, Attributes + NoteXml("C4", 4, "whole"))); },
+         [] { return OnePart(MusicXMLExportMeasures(80, MusicXMLExportAttributes + NoteXml("C4", 4, "whole"))); },
          nullptr,
          [](const pugi::xml_document& d) {
              EXPECT_FALSE(Values(d, "//measure[print/@new-system='yes']/@number").empty());
@@ -220,7 +220,7 @@ const std::vector<TCase>& Cases() {
          }},
         {"Durations",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C4", 1, "quarter") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C4", 1, "quarter") +
                             NoteXml("D4", 3, "half", "<dot/>") + "</measure>");
          },
          nullptr,
@@ -232,7 +232,7 @@ const std::vector<TCase>& Cases() {
          }},
         {"NoteCutAtTheColumnEnd",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C4", 1, "quarter") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C4", 1, "quarter") +
                             NoteXml("D4", 3, "half", "<dot/>") + "</measure>");
          },
          [](TQVScore& s) {
@@ -289,7 +289,7 @@ const std::vector<TCase>& Cases() {
          }},
         {"ChordWithOneLyric",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes +
                             NoteXml("C4", 4, "whole", "<lyric number=\"1\"><syllabic>single</syllabic><text>La</text>"
                                                       "</lyric>") +
                             NoteXml("E4", 4, "whole", "", "<chord/>") + "</measure>");
@@ -319,7 +319,7 @@ const std::vector<TCase>& Cases() {
                  return "<notations><slur type=\"" + std::string(type) + "\" number=\"" + std::to_string(number) +
                         "\"/></notations>";
              };
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C5", 1, "quarter", slur("start", 1)) +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C5", 1, "quarter", slur("start", 1)) +
                             NoteXml("D5", 1, "quarter", slur("start", 2)) + NoteXml("E5", 1, "quarter", slur("stop", 1)) +
                             NoteXml("F5", 1, "quarter", "<notations><slur type=\"stop\" number=\"2\"/><slur type=\"start\" "
                                                          "number=\"1\"/></notations>") +
@@ -333,7 +333,7 @@ const std::vector<TCase>& Cases() {
          }},
         {"HiddenRestAsForward",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C5", 4, "whole") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C5", 4, "whole") +
                             "<backup><duration>4</duration></backup>" +
                             "<note print-object=\"no\"><rest/><duration>4</duration><voice>2</voice><type>whole</type>"
                             "</note></measure>");
@@ -350,7 +350,7 @@ const std::vector<TCase>& Cases() {
          }},
         {"HairpinAndDynamics",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes +
                             "<direction><direction-type><dynamics><mf/></dynamics></direction-type></direction>"
                             "<direction><direction-type><wedge type=\"crescendo\"/></direction-type></direction>" +
                             NoteXml("C5", 2, "half") + NoteXml("C5", 2, "half") + "</measure><measure number=\"2\">" +
@@ -446,7 +446,7 @@ const std::vector<TCase>& Cases() {
                  return std::string("<tie type=\"") + type + "\"/><notations><tied type=\"" + type +
                         "\"/></notations>";
              };
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("G4", 3, "half", "<dot/>") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("G4", 3, "half", "<dot/>") +
                             NoteXml("C5", 1, "quarter", tied("start")) + NoteXml("A4", 1, "quarter", "", "<chord/>") +
                             "<backup><duration>4</duration></backup>" +
                             NoteXml("C4", 3, "half", "<dot/><voice>2</voice>") +
@@ -469,7 +469,7 @@ const std::vector<TCase>& Cases() {
          [] {
              auto marks = [](const std::string& inner) { return "<notations>" + inner + "</notations>"; };
              return OnePart(
-                 "<measure number=\"1\">" + Attributes +
+                 "<measure number=\"1\">" + MusicXMLExportAttributes +
                  NoteXml("C5", 1, "quarter",
                          marks("<articulations><staccato/><accent/></articulations>")) +
                  NoteXml("D5", 1, "quarter",
@@ -511,7 +511,7 @@ const std::vector<TCase>& Cases() {
         // A clef change inside a measure stands before its note.
         {"ClefWithinTheMeasure",
          [] {
-             return OnePart("<measure number=\"1\">" + Attributes + NoteXml("C5", 2, "half") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C5", 2, "half") +
                             "<attributes><clef><sign>F</sign><line>4</line></clef></attributes>" +
                             NoteXml("C3", 2, "half") + "</measure>");
          },
@@ -545,7 +545,7 @@ const std::vector<TCase>& Cases() {
          [] {
              return OnePart(
                  "<measure number=\"1\"><barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
-                 "direction=\"forward\"/></barline>" + Attributes + NoteXml("C5", 4, "whole") +
+                 "direction=\"forward\"/></barline>" + MusicXMLExportAttributes + NoteXml("C5", 4, "whole") +
                  "</measure><measure number=\"2\"><barline location=\"left\"><ending number=\"1\" "
                  "type=\"start\">1.</ending></barline>" + NoteXml("D5", 4, "whole") +
                  "<barline location=\"right\"><bar-style>light-heavy</bar-style><ending number=\"1\" "
@@ -570,7 +570,7 @@ const std::vector<TCase>& Cases() {
                         "</direction>";
              };
              return OnePart(
-                 "<measure number=\"1\">" + Attributes +
+                 "<measure number=\"1\">" + MusicXMLExportAttributes +
                  direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>80</per-minute>"
                            "</metronome>") +
                  direction("<segno/>") + NoteXml("C5", 4, "whole") + "</measure><measure number=\"2\">" +
@@ -606,7 +606,7 @@ const std::vector<TCase>& Cases() {
                  return "<direction><direction-type><octave-shift type=\"" + std::string(type) + "\" size=\"" +
                         std::to_string(size) + "\"/></direction-type></direction>";
              };
-             return OnePart("<measure number=\"1\">" + Attributes + shift("down", 15) + NoteXml("A6", 2, "half") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + shift("down", 15) + NoteXml("A6", 2, "half") +
                             shift("stop", 15) + shift("up", 8) + NoteXml("C3", 2, "half") + shift("stop", 8) +
                             "</measure>");
          },
@@ -627,7 +627,7 @@ const std::vector<TCase>& Cases() {
                  list += "<score-part id=\"" + id + "\"><part-name>Violin " + std::to_string(p) +
                          "</part-name><part-abbreviation>Vl. " + std::to_string(p) +
                          "</part-abbreviation></score-part>";
-                 parts += "<part id=\"" + id + "\"><measure number=\"1\">" + Attributes +
+                 parts += "<part id=\"" + id + "\"><measure number=\"1\">" + MusicXMLExportAttributes +
                           NoteXml("C5", 4, "whole") + "</measure></part>";
              }
              list += "<part-group type=\"stop\" number=\"1\"/>";
@@ -648,7 +648,7 @@ const std::vector<TCase>& Cases() {
                  return std::string("<direction><direction-type><dynamics><") + name +
                         "/></dynamics></direction-type></direction>";
              };
-             return OnePart("<measure number=\"1\">" + Attributes + dynamic("sfz") + NoteXml("C5", 1, "quarter") +
+             return OnePart("<measure number=\"1\">" + MusicXMLExportAttributes + dynamic("sfz") + NoteXml("C5", 1, "quarter") +
                             dynamic("sf") + NoteXml("C5", 1, "quarter") + dynamic("fz") +
                             NoteXml("C5", 1, "quarter") + dynamic("pp") + NoteXml("C5", 1, "quarter") + "</measure>");
          },
@@ -662,7 +662,7 @@ const std::vector<TCase>& Cases() {
     return cases;
 }
 
-class MusicXMLExportCase : public testing::TestWithParam<TCase> {};
+class MusicXMLExportCase : public testing::TestWithParam<TMusicXMLExportCase> {};
 
 TEST_P(MusicXMLExportCase, WritesTheDocument) {
     auto score = Build(GetParam());
@@ -673,15 +673,15 @@ TEST_P(MusicXMLExportCase, WritesTheDocument) {
     GetParam().Check(document);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MusicXMLExportCase, testing::ValuesIn(Cases()),
-                         [](const testing::TestParamInfo<TCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, MusicXMLExportCase, testing::ValuesIn(MusicXMLExportCases()),
+                         [](const testing::TestParamInfo<TMusicXMLExportCase>& info) { return std::string(info.param.Name); });
 
 TEST(MusicXMLExport, APartViewWritesOnlyTheCursorPart) {
     std::string parts, list;
     for (int p = 1; p <= 3; ++p) {
         const std::string id = "P" + std::to_string(p);
         list += "<score-part id=\"" + id + "\"><part-name>Part " + std::to_string(p) + "</part-name></score-part>";
-        parts += "<part id=\"" + id + "\"><measure number=\"1\">" + Attributes + NoteXml("C5", 4, "whole") +
+        parts += "<part id=\"" + id + "\"><measure number=\"1\">" + MusicXMLExportAttributes + NoteXml("C5", 4, "whole") +
                  "</measure></part>";
     }
     auto score = ReadText("<?xml version=\"1.0\"?><score-partwise><part-list>" + list + "</part-list>" + parts +
@@ -821,7 +821,7 @@ TEST(MusicXMLExport, SmallScoresComeBackWithTheirMusic) {
                               NoteXml("C3", 6, "half", "<dot/><voice>5</voice><staff>2</staff>") +
                               "</measure></part></score-partwise>";
     const std::string chorale = OnePart(
-        "<measure number=\"1\">" + Attributes + "<harmony><root><root-step>F</root-step></root><kind>major</kind>"
+        "<measure number=\"1\">" + MusicXMLExportAttributes + "<harmony><root><root-step>F</root-step></root><kind>major</kind>"
         "</harmony>" +
         NoteXml("F4", 1, "quarter", "<lyric number=\"1\"><syllabic>begin</syllabic><text>Hal</text></lyric>") +
         NoteXml("G4", 1, "quarter", "<lyric number=\"1\"><syllabic>end</syllabic><text>le</text></lyric>") +
@@ -869,7 +869,7 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv-musicxml-export";
     std::filesystem::create_directories(folder);
     std::vector<std::pair<std::string, std::string>> documents;
-    for (const TCase& c : Cases()) {
+    for (const TMusicXMLExportCase& c : MusicXMLExportCases()) {
         auto score = Build(c);
         documents.emplace_back(c.Name, Export(*score));
     }

@@ -6,7 +6,7 @@ using namespace qvtest;
 
 namespace {
 
-std::vector<qv::TQVMark*> ColumnMarks(qv::TQVScore& score, int column, uint8_t type) {
+std::vector<qv::TQVMark*> MusicXMLMeasuresColumnMarks(qv::TQVScore& score, int column, uint8_t type) {
     return ItemsOf<qv::TQVMark>(Piece(score)->GetColumn(column), type);
 }
 
@@ -42,12 +42,12 @@ TEST(MusicXMLMeasures, TimeSignaturesAndMeasureLengths) {
         auto score = ReadText(OnePart(FirstMeasure("<barline location=\"right\"><bar-style>light-heavy</bar-style>"
                                                    "</barline>",
                                                    "", c.Time)));
-        const auto marks = ColumnMarks(*score, 0, qv::itTimeSignature);
+        const auto marks = MusicXMLMeasuresColumnMarks(*score, 0, qv::itTimeSignature);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0]->ValueWord(), c.Value);
         EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition), c.Flags);
         for (size_t i = 0; i < c.Entries.size(); ++i) EXPECT_EQ(marks[0]->ExtraBlock()[i], c.Entries[i]);
-        const auto ends = ColumnMarks(*score, 0, qv::itPieceEnd);
+        const auto ends = MusicXMLMeasuresColumnMarks(*score, 0, qv::itPieceEnd);
         ASSERT_EQ(ends.size(), 1u);
         EXPECT_EQ(ends[0]->Position(), c.Length);
     }
@@ -65,9 +65,9 @@ TEST(MusicXMLMeasures, LaterPartsTakeTheFirstPartsSignature) {
 <note><rest/><duration>2</duration></note></measure></part></score-partwise>)");
     // One signature per column, and each part's whole-measure rests are
     // whole rests.
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::itTimeSignature).size(), 1u);
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::itTimeSignature)[0]->ValueWord(), 0x0304);
-    EXPECT_EQ(ColumnMarks(*score, 1, qv::itTimeSignature)[0]->ValueWord(), 0x0204);
+    EXPECT_EQ(MusicXMLMeasuresColumnMarks(*score, 0, qv::itTimeSignature).size(), 1u);
+    EXPECT_EQ(MusicXMLMeasuresColumnMarks(*score, 0, qv::itTimeSignature)[0]->ValueWord(), 0x0304);
+    EXPECT_EQ(MusicXMLMeasuresColumnMarks(*score, 1, qv::itTimeSignature)[0]->ValueWord(), 0x0204);
     for (int p = 0; p < 2; ++p)
         for (int m = 0; m < 2; ++m)
             EXPECT_EQ(Rests(Measure(*score, p, m))[0]->Data().U16(qv::RestRec::Duration), 512) << p << "/" << m;
@@ -89,7 +89,7 @@ TEST(MusicXMLMeasures, KeySignatures) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Key);
         auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole"), "<key>" + c.Key + "</key>")));
-        const auto keys = ColumnMarks(*score, 0, qv::itKeySignature);
+        const auto keys = MusicXMLMeasuresColumnMarks(*score, 0, qv::itKeySignature);
         ASSERT_EQ(keys.size(), 1u);
         EXPECT_EQ(keys[0]->Value(), c.Value);
         EXPECT_EQ((keys[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 1) == 1, c.Minor);
@@ -118,7 +118,7 @@ TEST(MusicXMLMeasures, PartsStatingOneKeyShareTheColumnsMark) {
 <part id="P1"><measure number="1"><attributes><divisions>1</divisions><key><fifths>2</fifths></key></attributes>
 </measure></part><part id="P2"><measure number="1"><attributes><divisions>1</divisions><key><fifths>2</fifths>
 </key></attributes></measure></part></score-partwise>)");
-    EXPECT_EQ(ColumnMarks(*score, 0, qv::itKeySignature).size(), 1u);
+    EXPECT_EQ(MusicXMLMeasuresColumnMarks(*score, 0, qv::itKeySignature).size(), 1u);
 }
 
 TEST(MusicXMLMeasures, Clefs) {
@@ -225,7 +225,7 @@ TEST(MusicXMLMeasures, EveryMeasureHasItsColumn) {
 
 namespace {
 
-std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+std::unique_ptr<qv::TQVScore> MusicXMLMeasuresReadSuite(const std::string& name) {
     auto score = qvtest::NewScore();
     score->LoadFromFile((SuiteFolder() / name).string());
     return score;
@@ -248,9 +248,9 @@ TEST(MusicXMLMeasures, KeyChanges) {
                                                                        NoteXml("D4", 4, "whole")) +
         MeasureXml(3, NoteXml("D4", 2, "half") + "<attributes><key><fifths>-1</fifths></key></attributes>" +
                           NoteXml("D4", 2, "half"))));
-    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 0, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{2, 0}}));
-    EXPECT_TRUE(ColumnMarks(*score, 1, qv::itKeySignature).empty());
-    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 2, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{11, 256}}));
+    EXPECT_EQ(KeysAndTicks(MusicXMLMeasuresColumnMarks(*score, 0, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{2, 0}}));
+    EXPECT_TRUE(MusicXMLMeasuresColumnMarks(*score, 1, qv::itKeySignature).empty());
+    EXPECT_EQ(KeysAndTicks(MusicXMLMeasuresColumnMarks(*score, 2, qv::itKeySignature)), (std::vector<std::pair<int, int>>{{11, 256}}));
     // The part's key marks stand where the column's do.
     EXPECT_EQ(ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itKeySignature).size(), 1u);
     EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 0, 1), qv::itKeySignature).empty());
@@ -260,8 +260,8 @@ TEST(MusicXMLMeasures, KeyChanges) {
 
 TEST(MusicXMLMeasures, SuiteKeyChangesWithinAMeasure) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("13e-KeySignatures-MidMeasure-Change.xml");
-    EXPECT_EQ(KeysAndTicks(ColumnMarks(*score, 0, qv::itKeySignature)),
+    auto score = MusicXMLMeasuresReadSuite("13e-KeySignatures-MidMeasure-Change.xml");
+    EXPECT_EQ(KeysAndTicks(MusicXMLMeasuresColumnMarks(*score, 0, qv::itKeySignature)),
               (std::vector<std::pair<int, int>>{{2, 0}, {12, 128}, {0, 256}, {7, 384}}));
     // Every G of the file is a G natural.
     for (const qv::TQVNote* note : Notes(Measure(*score, 0, 0))) EXPECT_EQ(note->GetPlayKey(), 67);
@@ -272,12 +272,12 @@ TEST(MusicXMLMeasures, SuiteKeyChangesWithinAMeasure) {
 // measure before, where they go without a cancel element too.
 TEST(MusicXMLMeasures, SuiteCancellingNaturals) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("13ab-KeySignatures-Cancel.xml");
+    auto score = MusicXMLMeasuresReadSuite("13ab-KeySignatures-Cancel.xml");
     const std::vector<int> keys = {3, 12, 7, 13, 2};
     const std::vector<int> here = {0, 0x20, 0x20, 0, 0x20};
     for (int m = 0; m < 5; ++m) {
         SCOPED_TRACE(m);
-        const auto column = ColumnMarks(*score, m, qv::itKeySignature);
+        const auto column = MusicXMLMeasuresColumnMarks(*score, m, qv::itKeySignature);
         ASSERT_EQ(column.size(), 1u);
         EXPECT_EQ(column[0]->Value(), keys[m]);
         if (m == 0) continue;
@@ -292,7 +292,7 @@ TEST(MusicXMLMeasures, SuiteCancellingNaturals) {
 // line-count mark at its place.
 TEST(MusicXMLMeasures, SuiteStaffLines) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("14a-StaffDetails-LineChanges.xml");
+    auto score = MusicXMLMeasuresReadSuite("14a-StaffDetails-LineChanges.xml");
     EXPECT_EQ(Part(*score, 0)->GetStaff(0)->LineCount(), 1);
     EXPECT_EQ(Part(*score, 1)->GetStaff(0)->LineCount(), 5);
     for (int m = 0; m < 3; ++m) EXPECT_TRUE(ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itStaffLines).empty());
@@ -303,7 +303,7 @@ TEST(MusicXMLMeasures, SuiteStaffLines) {
             changes.push_back({mark->ValueWord(), m * 1000 + mark->Position()});
     EXPECT_EQ(changes, (std::vector<std::pair<int, int>>{{4, 1000}, {2, 2256}}));
 
-    auto percussion = ReadSuite("73a-Percussion.xml");
+    auto percussion = MusicXMLMeasuresReadSuite("73a-Percussion.xml");
     const qv::TQVPart* last = Part(*percussion, Piece(*percussion)->GetPartCount() - 1);
     EXPECT_EQ(last->GetStaff(0)->LineCount(), 1);
 }

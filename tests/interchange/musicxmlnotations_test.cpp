@@ -23,9 +23,9 @@ std::vector<const qv::TQVLiga*> Ligas(const qv::TQVNote* note) {
     return ligas;
 }
 
-std::string Notations(const std::string& content) { return "<notations>" + content + "</notations>"; }
+std::string MusicXMLNotationsNotations(const std::string& content) { return "<notations>" + content + "</notations>"; }
 
-std::string Direction(const std::string& type, const std::string& more = "", const std::string& attributes = "") {
+std::string MusicXMLNotationsDirection(const std::string& type, const std::string& more = "", const std::string& attributes = "") {
     return "<direction" + attributes + "><direction-type>" + type + "</direction-type>" + more + "</direction>";
 }
 
@@ -79,7 +79,7 @@ int32_t Spread(const std::vector<TLaidOutDynamic>& laid) {
 
 TEST(MusicXMLNotations, ATieLastsItsNote) {
     auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 4, "whole", "<tie type=\"start\"/>" +
-                                                                          Notations("<tied type=\"start\"/>"))) +
+                                                                          MusicXMLNotationsNotations("<tied type=\"start\"/>"))) +
                                   MeasureXml(2, NoteXml("C4", 4, "whole", "<tie type=\"stop\"/>"))));
     const auto ties = Ligas(Notes(Measure(*score, 0, 0))[0]);
     ASSERT_EQ(ties.size(), 1u);
@@ -100,8 +100,8 @@ TEST(MusicXMLNotations, SlursCloseByTheirNumber) {
     for (const auto& [start, stop] : orders) {
         SCOPED_TRACE(start + stop);
         auto score = ReadText(OnePart(
-            FirstMeasure(NoteXml("E4", 2, "half") + NoteXml("G4", 2, "half", Notations(start))) +
-            MeasureXml(2, NoteXml("A4", 2, "half") + NoteXml("C5", 2, "half", Notations(stop)))));
+            FirstMeasure(NoteXml("E4", 2, "half") + NoteXml("G4", 2, "half", MusicXMLNotationsNotations(start))) +
+            MeasureXml(2, NoteXml("A4", 2, "half") + NoteXml("C5", 2, "half", MusicXMLNotationsNotations(stop)))));
         const auto slurs = Ligas(Notes(Measure(*score, 0, 0))[1]);
         ASSERT_EQ(slurs.size(), 1u);
         EXPECT_EQ(slurs[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x10, 0) << "not a tie";
@@ -110,10 +110,10 @@ TEST(MusicXMLNotations, SlursCloseByTheirNumber) {
     }
     // Nested slurs of two numbers, and a stop of a number never started.
     auto score = ReadText(OnePart(FirstMeasure(
-        NoteXml("C4", 1, "quarter", Notations(R"(<slur number="1" type="start"/>)")) +
-        NoteXml("D4", 1, "quarter", Notations(R"(<slur number="2" type="start"/>)")) +
-        NoteXml("E4", 1, "quarter", Notations(R"(<slur number="2" type="stop"/><slur number="3" type="stop"/>)")) +
-        NoteXml("F4", 1, "quarter", Notations(R"(<slur number="1" type="stop"/>)")))));
+        NoteXml("C4", 1, "quarter", MusicXMLNotationsNotations(R"(<slur number="1" type="start"/>)")) +
+        NoteXml("D4", 1, "quarter", MusicXMLNotationsNotations(R"(<slur number="2" type="start"/>)")) +
+        NoteXml("E4", 1, "quarter", MusicXMLNotationsNotations(R"(<slur number="2" type="stop"/><slur number="3" type="stop"/>)")) +
+        NoteXml("F4", 1, "quarter", MusicXMLNotationsNotations(R"(<slur number="1" type="stop"/>)")))));
     const auto notes = Notes(Measure(*score, 0, 0));
     EXPECT_EQ(Ligas(notes[0])[0]->Data().U16(qv::LigaRec::Span), 384);
     EXPECT_EQ(Ligas(notes[1])[0]->Data().U16(qv::LigaRec::Span), 128);
@@ -143,8 +143,8 @@ TEST(MusicXMLNotations, SlurFlagsFromPlacementOrientationAndLineType) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Start);
         auto score = ReadText(OnePart(FirstMeasure(
-            NoteXml("G4", 2, "half", Notations(c.Start)) +
-            NoteXml("C5", 2, "half", Notations(R"(<slur number="1" type="stop"/>)")))));
+            NoteXml("G4", 2, "half", MusicXMLNotationsNotations(c.Start)) +
+            NoteXml("C5", 2, "half", MusicXMLNotationsNotations(R"(<slur number="1" type="stop"/>)")))));
         const auto slurs = Ligas(Notes(Measure(*score, 0, 0))[0]);
         ASSERT_EQ(slurs.size(), 1u);
         for (qv::TQVViewStyle vs : {qv::TQVViewStyle::vsComposition, qv::TQVViewStyle::vsPart}) {
@@ -181,7 +181,7 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Notation);
         auto score = ReadText(OnePart(FirstMeasure(NoteXml("C4", 2, "half") +
-                                                   NoteXml("E4", 2, "half", Notations(c.Notation)))));
+                                                   NoteXml("E4", 2, "half", MusicXMLNotationsNotations(c.Notation)))));
         const auto marks = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), c.Type);
         ASSERT_EQ(marks.size(), 1u);
         EXPECT_EQ(marks[0]->Value(), c.Kind);
@@ -194,8 +194,8 @@ TEST(MusicXMLNotations, MarksAtTheirNotes) {
 
 TEST(MusicXMLNotations, ATremoloStartIsListedOnce) {
     auto score = ReadText(OnePart(FirstMeasure(
-        NoteXml("C4", 2, "half", Notations("<ornaments><tremolo type=\"start\">3</tremolo></ornaments>")) +
-        NoteXml("E4", 2, "half", Notations("<ornaments><tremolo type=\"stop\">3</tremolo></ornaments>")))));
+        NoteXml("C4", 2, "half", MusicXMLNotationsNotations("<ornaments><tremolo type=\"start\">3</tremolo></ornaments>")) +
+        NoteXml("E4", 2, "half", MusicXMLNotationsNotations("<ornaments><tremolo type=\"stop\">3</tremolo></ornaments>")))));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto tremolos = ItemsOf<qv::TQVMark>(measure, qv::itTremolo);
     ASSERT_EQ(tremolos.size(), 2u);
@@ -206,9 +206,9 @@ TEST(MusicXMLNotations, ATremoloStartIsListedOnce) {
 
 TEST(MusicXMLNotations, OneArpeggioForAChord) {
     auto score = ReadText(OnePart(FirstMeasure(
-        NoteXml("C4", 4, "whole", Notations("<arpeggiate direction=\"down\"/>")) +
-        NoteXml("E4", 4, "whole", Notations("<arpeggiate/>"), "<chord/>") +
-        NoteXml("G4", 4, "whole", Notations("<arpeggiate/>"), "<chord/>"))));
+        NoteXml("C4", 4, "whole", MusicXMLNotationsNotations("<arpeggiate direction=\"down\"/>")) +
+        NoteXml("E4", 4, "whole", MusicXMLNotationsNotations("<arpeggiate/>"), "<chord/>") +
+        NoteXml("G4", 4, "whole", MusicXMLNotationsNotations("<arpeggiate/>"), "<chord/>"))));
     const auto arpeggios = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), 111);
     ASSERT_EQ(arpeggios.size(), 1u);
     EXPECT_EQ(arpeggios[0]->Value(), 2) << "arrow down";
@@ -249,13 +249,13 @@ TEST(MusicXMLNotations, Accidentals) {
 
 TEST(MusicXMLNotations, LinesAcrossMeasures) {
     auto score = ReadText(OnePart(
-        FirstMeasure(Direction(R"(<wedge type="crescendo"/>)") + NoteXml("C4", 2, "half") +
-                     Direction(R"(<octave-shift type="down" size="15"/>)") + NoteXml("C6", 2, "half") +
-                     Direction(R"(<bracket type="start" line-end="down"/>)")) +
+        FirstMeasure(MusicXMLNotationsDirection(R"(<wedge type="crescendo"/>)") + NoteXml("C4", 2, "half") +
+                     MusicXMLNotationsDirection(R"(<octave-shift type="down" size="15"/>)") + NoteXml("C6", 2, "half") +
+                     MusicXMLNotationsDirection(R"(<bracket type="start" line-end="down"/>)")) +
         MeasureXml(2, NoteXml("D4", 4, "whole")) +
-        MeasureXml(3, NoteXml("E4", 2, "half") + Direction(R"(<wedge type="stop"/>)") +
-                          Direction(R"(<octave-shift type="stop" size="15"/>)") +
-                          Direction(R"(<bracket type="stop"/>)") + NoteXml("F4", 2, "half"))));
+        MeasureXml(3, NoteXml("E4", 2, "half") + MusicXMLNotationsDirection(R"(<wedge type="stop"/>)") +
+                          MusicXMLNotationsDirection(R"(<octave-shift type="stop" size="15"/>)") +
+                          MusicXMLNotationsDirection(R"(<bracket type="stop"/>)") + NoteXml("F4", 2, "half"))));
     const qv::TQVMeasure* first = Measure(*score, 0, 0);
     const auto hairpins = ItemsOf<qv::TQVMark>(first, qv::itDynamic);
     ASSERT_EQ(hairpins.size(), 1u);
@@ -292,9 +292,9 @@ TEST(MusicXMLNotations, LineTypesOfBracketsAndOctaveLines) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Bracket);
         auto score = ReadText(OnePart(FirstMeasure(
-            Direction(c.Bracket) + Direction(R"(<octave-shift type="down" size="8"/>)") + NoteXml("C6", 2, "half") +
-            Direction(R"(<bracket type="stop" line-end="down"/>)") + NoteXml("D6", 2, "half") +
-            Direction(R"(<octave-shift type="stop" size="8"/>)"))));
+            MusicXMLNotationsDirection(c.Bracket) + MusicXMLNotationsDirection(R"(<octave-shift type="down" size="8"/>)") + NoteXml("C6", 2, "half") +
+            MusicXMLNotationsDirection(R"(<bracket type="stop" line-end="down"/>)") + NoteXml("D6", 2, "half") +
+            MusicXMLNotationsDirection(R"(<octave-shift type="stop" size="8"/>)"))));
         const qv::TQVMeasure* first = Measure(*score, 0, 0);
         const auto brackets = ItemsOf<qv::TQVMark>(first, qv::itBracket);
         ASSERT_EQ(brackets.size(), 1u);
@@ -309,11 +309,11 @@ TEST(MusicXMLNotations, LineTypesOfBracketsAndOctaveLines) {
 TEST(MusicXMLNotations, GuitarTechniques) {
     auto score = ReadText(OnePart(FirstMeasure(
         NoteXml("E4", 1, "quarter",
-                Notations("<technical><hammer-on type=\"start\">H</hammer-on><string>1</string><fret>0</fret>"
+                MusicXMLNotationsNotations("<technical><hammer-on type=\"start\">H</hammer-on><string>1</string><fret>0</fret>"
                           "</technical><slide type=\"start\" number=\"1\"/>")) +
         NoteXml("F4", 1, "quarter",
-                Notations("<technical><hammer-on type=\"stop\"/><string>1</string><fret>1</fret></technical>")) +
-        NoteXml("G4", 2, "half", Notations("<slide type=\"stop\" number=\"1\"/>")))));
+                MusicXMLNotationsNotations("<technical><hammer-on type=\"stop\"/><string>1</string><fret>1</fret></technical>")) +
+        NoteXml("G4", 2, "half", MusicXMLNotationsNotations("<slide type=\"stop\" number=\"1\"/>")))));
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto notes = Notes(measure);
     // String 1, the highest of six, is the top one: the sixth from the bottom.
@@ -331,9 +331,9 @@ TEST(MusicXMLNotations, GuitarTechniques) {
 
 TEST(MusicXMLNotations, Dynamics) {
     auto score = ReadText(OnePart(FirstMeasure(
-        Direction("<dynamics><f/><p/></dynamics>", "", " placement=\"below\"") + NoteXml("C4", 1, "quarter") +
-        Direction("<dynamics><sfz/></dynamics>", "<staff>2</staff>") + NoteXml("D4", 1, "quarter") +
-        NoteXml("E4", 2, "half", Notations("<dynamics><mf/></dynamics>")),
+        MusicXMLNotationsDirection("<dynamics><f/><p/></dynamics>", "", " placement=\"below\"") + NoteXml("C4", 1, "quarter") +
+        MusicXMLNotationsDirection("<dynamics><sfz/></dynamics>", "<staff>2</staff>") + NoteXml("D4", 1, "quarter") +
+        NoteXml("E4", 2, "half", MusicXMLNotationsNotations("<dynamics><mf/></dynamics>")),
         "<staves>2</staves>")));
     const auto dynamics = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itDynamic);
     ASSERT_EQ(dynamics.size(), 3u);
@@ -386,8 +386,8 @@ TEST(MusicXMLNotations, WordsAndTempo) {
 }
 
 TEST(MusicXMLNotations, PedalAndSegno) {
-    auto score = ReadText(OnePart(FirstMeasure(Direction("<pedal type=\"start\"/>") + Direction("<segno/>") +
-                                               NoteXml("C4", 4, "whole") + Direction("<pedal type=\"stop\"/>"))));
+    auto score = ReadText(OnePart(FirstMeasure(MusicXMLNotationsDirection("<pedal type=\"start\"/>") + MusicXMLNotationsDirection("<segno/>") +
+                                               NoteXml("C4", 4, "whole") + MusicXMLNotationsDirection("<pedal type=\"stop\"/>"))));
     const auto pedals = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), 121);
     ASSERT_EQ(pedals.size(), 2u);
     EXPECT_EQ(pedals[0]->Value(), 1);
@@ -446,7 +446,7 @@ TEST(MusicXMLNotations, EveryDynamicAsWritten) {
         SCOPED_TRACE(c.Dynamic);
         auto score = ReadText(OnePart(FirstMeasure(
             NoteXml("C4", 1, "quarter") +
-                Direction("<dynamics>" + c.Dynamic + "</dynamics>", "<staff>2</staff>", " placement=\"below\"") +
+                MusicXMLNotationsDirection("<dynamics>" + c.Dynamic + "</dynamics>", "<staff>2</staff>", " placement=\"below\"") +
                 NoteXml("D4", 3, "half", "<dot/>"),
             "<staves>2</staves>")));
         const qv::TQVMeasure* measure = Measure(*score, 0, 0);
@@ -491,7 +491,7 @@ TEST(MusicXMLNotations, DynamicTextsStandOnTheMarksLine) {
     std::string music;
     for (int m = 0; m < 8; ++m) {
         const std::string content =
-            Direction(std::string(m < 4 ? "<dynamics>" : "<dynamics default-y=\"30\">") + dynamics[m % 4] +
+            MusicXMLNotationsDirection(std::string(m < 4 ? "<dynamics>" : "<dynamics default-y=\"30\">") + dynamics[m % 4] +
                           "</dynamics>",
                       "", " placement=\"below\"") +
             NoteXml("G4", 4, "whole");
@@ -524,7 +524,7 @@ TEST(MusicXMLNotations, DynamicTextsKeepClearAsTheMarksDo) {
     const char* dynamics[] = {"<p/>", "<pppp/>", "<f/>", "<sfp/>"};
     std::string music;
     for (int m = 0; m < 4; ++m) {
-        const std::string content = Direction(std::string("<dynamics>") + dynamics[m] + "</dynamics>") +
+        const std::string content = MusicXMLNotationsDirection(std::string("<dynamics>") + dynamics[m] + "</dynamics>") +
                                     NoteXml("C4", 4, "whole", "<lyric number=\"1\"><text>la</text></lyric>");
         music += m == 0 ? FirstMeasure(content) : MeasureXml(m + 1, content);
     }
@@ -579,7 +579,7 @@ TEST(MusicXMLNotations, ArticulationsAndOrnamentsAsTheirMarks) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Notation);
         auto score = ReadText(OnePart(FirstMeasure(
-            NoteXml("C5", 2, "half", "<stem>down</stem>" + Notations(c.Notation)) +
+            NoteXml("C5", 2, "half", "<stem>down</stem>" + MusicXMLNotationsNotations(c.Notation)) +
             NoteXml("E5", 2, "half", "<stem>down</stem>"))));
         const qv::TQVMeasure* measure = Measure(*score, 0, 0);
         const auto marks = MarksOf(measure);
@@ -630,7 +630,7 @@ TEST(MusicXMLNotations, FermataFormsAsPlaced) {
     for (const TCase& c : cases) {
         for (const std::string pitch : {"C4", "C6"}) {
             SCOPED_TRACE(c.Fermata + " on " + pitch);
-            auto score = ReadText(OnePart(FirstMeasure(NoteXml(pitch, 4, "whole", Notations(c.Fermata)))));
+            auto score = ReadText(OnePart(FirstMeasure(NoteXml(pitch, 4, "whole", MusicXMLNotationsNotations(c.Fermata)))));
             const auto fermatas = ItemsOf<qv::TQVMark>(Measure(*score, 0, 0), qv::itFermata);
             ASSERT_EQ(fermatas.size(), 1u);
             EXPECT_EQ(fermatas[0]->Value(), c.Kind);
@@ -641,16 +641,16 @@ TEST(MusicXMLNotations, FermataFormsAsPlaced) {
 // Rehearsal marks number themselves as the file does, once for all parts;
 // words and rehearsal texts in any part.
 TEST(MusicXMLNotations, RehearsalMarksAndWordsInEveryPart) {
-    const std::string part1 = FirstMeasure(Direction("<rehearsal>B</rehearsal>") + NoteXml("C4", 4, "whole")) +
-                              MeasureXml(2, Direction("<rehearsal enclosure=\"circle\">12</rehearsal>") +
-                                                NoteXml("C4", 2, "half") + Direction("<rehearsal>Intro</rehearsal>") +
-                                                Direction("<rehearsal enclosure=\"none\">AA</rehearsal>") +
+    const std::string part1 = FirstMeasure(MusicXMLNotationsDirection("<rehearsal>B</rehearsal>") + NoteXml("C4", 4, "whole")) +
+                              MeasureXml(2, MusicXMLNotationsDirection("<rehearsal enclosure=\"circle\">12</rehearsal>") +
+                                                NoteXml("C4", 2, "half") + MusicXMLNotationsDirection("<rehearsal>Intro</rehearsal>") +
+                                                MusicXMLNotationsDirection("<rehearsal enclosure=\"none\">AA</rehearsal>") +
                                                 NoteXml("C4", 2, "half"));
-    const std::string part2 = FirstMeasure(Direction("<rehearsal>B</rehearsal>") +
-                                           Direction("<words>Ob.</words>", "", " placement=\"above\"") +
+    const std::string part2 = FirstMeasure(MusicXMLNotationsDirection("<rehearsal>B</rehearsal>") +
+                                           MusicXMLNotationsDirection("<words>Ob.</words>", "", " placement=\"above\"") +
                                            NoteXml("E4", 4, "whole")) +
-                              MeasureXml(2, Direction("<rehearsal enclosure=\"circle\">12</rehearsal>") +
-                                                NoteXml("E4", 2, "half") + Direction("<rehearsal>Intro</rehearsal>") +
+                              MeasureXml(2, MusicXMLNotationsDirection("<rehearsal enclosure=\"circle\">12</rehearsal>") +
+                                                NoteXml("E4", 2, "half") + MusicXMLNotationsDirection("<rehearsal>Intro</rehearsal>") +
                                                 NoteXml("E4", 2, "half"));
     auto score = ReadText(R"(<score-partwise><part-list><score-part id="P1"><part-name>Fl</part-name></score-part>
 <score-part id="P2"><part-name>Ob</part-name></score-part></part-list><part id="P1">)" +
@@ -679,7 +679,7 @@ TEST(MusicXMLNotations, RehearsalMarksAndWordsInEveryPart) {
 
 namespace {
 
-std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+std::unique_ptr<qv::TQVScore> MusicXMLNotationsReadSuite(const std::string& name) {
     std::ifstream file(SuiteFolder() / name, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return ReadText(text);
@@ -702,7 +702,7 @@ std::vector<std::pair<int, int>> TypesAndKinds(const qv::TQVMeasure* measure) {
 
 TEST(MusicXMLNotationsSuite, DirectionsOf31a) {
     QV_NEEDS_SUITE();
-    auto score = ReadSuite("31a-Directions.xml");
+    auto score = MusicXMLNotationsReadSuite("31a-Directions.xml");
     // Rehearsal marks A and B number themselves; "Test" and "Crc" are texts.
     const auto rehearsals = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itRehearsal);
     ASSERT_EQ(rehearsals.size(), 2u);
@@ -740,7 +740,7 @@ TEST(MusicXMLNotationsSuite, DirectionsOf31a) {
 
 TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
     QV_NEEDS_SUITE();
-    auto score = ReadSuite("32a-Notations.xml");
+    auto score = MusicXMLNotationsReadSuite("32a-Notations.xml");
     using P = std::vector<std::pair<int, int>>;
     EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 2)), (P{{117, 3}, {117, 8}, {141, 0}, {117, 9}}));
     EXPECT_EQ(TypesAndKinds(Measure(*score, 0, 3)), (P{{117, 10}, {117, 20}, {117, 22}, {72, 0}}));
@@ -753,7 +753,7 @@ TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
             fermatas.push_back(mark->Value());
     EXPECT_EQ(fermatas, (std::vector<int>{0, 0, 5, 7, 1}));
 
-    auto ornaments = ReadSuite("32aa-Notations2_Ornaments.xml");
+    auto ornaments = MusicXMLNotationsReadSuite("32aa-Notations2_Ornaments.xml");
     EXPECT_EQ(TypesAndKinds(Measure(*ornaments, 0, 0)), (P{{113, 1}, {114, 0}, {114, 0}, {114, 1}}));
     const auto turns = ItemsOf<qv::TQVMark>(Measure(*ornaments, 0, 0), qv::itTurn);
     ASSERT_EQ(turns.size(), 3u);
@@ -764,7 +764,7 @@ TEST(MusicXMLNotationsSuite, NotationsOf32aAnd32aa) {
 
 TEST(MusicXMLNotationsSuite, FermatasOf32e) {
     QV_NEEDS_SUITE();
-    auto score = ReadSuite("32e-Fermatas.musicxml");
+    auto score = MusicXMLNotationsReadSuite("32e-Fermatas.musicxml");
     std::vector<int> kinds;
     for (int m = 0; m < Part(*score, 0)->GetMeasureCount(); ++m)
         for (const auto* mark : ItemsOf<qv::TQVMark>(Measure(*score, 0, m), qv::itFermata))
@@ -775,7 +775,7 @@ TEST(MusicXMLNotationsSuite, FermatasOf32e) {
 
 TEST(MusicXMLNotationsSuite, DynamicsOfAStaffIn43e) {
     QV_NEEDS_SUITE();
-    auto score = ReadSuite("43e-Multistaff-ClefDynamics.xml");
+    auto score = MusicXMLNotationsReadSuite("43e-Multistaff-ClefDynamics.xml");
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto texts = ItemsOf<qv::TQVLyric>(measure, qv::itExpression);
     ASSERT_EQ(texts.size(), 1u);

@@ -333,7 +333,7 @@ TEST(MusicXMLNotes, RestsAndTheirPlaces) {
 
 namespace {
 
-std::unique_ptr<qv::TQVScore> ReadSuite(const std::string& name) {
+std::unique_ptr<qv::TQVScore> MusicXMLNotesReadSuite(const std::string& name) {
     auto score = NewScore();
     score->LoadFromFile((SuiteFolder() / name).string());
     return score;
@@ -451,7 +451,7 @@ TEST(MusicXMLNotes, LongValuesAndManyDotsKeepTheirLength) {
 
 TEST(MusicXMLNotes, LongValuesAndManyDotsOfTheSuite) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("03ab-Rhythm-Durations.xml");
+    auto score = MusicXMLNotesReadSuite("03ab-Rhythm-Durations.xml");
     // A long, a dotted long and a doubly dotted long fill their measures.
     using TParts = std::vector<TPart>;
     EXPECT_EQ(PartsOf(Measure(*score, 0, 0)), (TParts{{1024, 0, 0, 1024, true}, {1024, 0, 1024, 1024, false}}));
@@ -459,7 +459,7 @@ TEST(MusicXMLNotes, LongValuesAndManyDotsOfTheSuite) {
     EXPECT_EQ(PartsOf(Measure(*score, 0, 4)), (TParts{{1024, 2, 0, 1792, true}, {1024, 2, 1792, 1792, false}}));
     // Doubly dotted short values down to the 64th.
     EXPECT_EQ(Positions(Measure(*score, 0, 5)), (std::vector<int>{0, 56, 84, 98}));
-    auto factors = ReadSuite("03d-Rhythm-DottedDurations-Factors.xml");
+    auto factors = MusicXMLNotesReadSuite("03d-Rhythm-DottedDurations-Factors.xml");
     // A breve with four dots: 31 eighths.
     EXPECT_EQ(PartsOf(Measure(*factors, 0, 14)), (TParts{{1024, 3, 0, 1920, true}, {64, 0, 1920, 64, false}}));
 }
@@ -480,7 +480,7 @@ TEST(MusicXMLNotes, TremolosAndTuplets) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
     // A tremolo on one note of a tuplet is a tuplet: a dotted quarter in a
     // triplet of eighths lasts a quarter, a dotted half in a sextuplet a half.
-    auto score = ReadSuite("23e-Tuplets-Tremolo.xml");
+    auto score = MusicXMLNotesReadSuite("23e-Tuplets-Tremolo.xml");
     const qv::TQVMeasure* second = Measure(*score, 0, 1);
     EXPECT_EQ(Positions(second), (std::vector<int>{0, 128, 256}));
     EXPECT_EQ(Lengths(second), (std::vector<int>{128, 128, 128}));
@@ -493,7 +493,7 @@ TEST(MusicXMLNotes, TremolosAndTuplets) {
 
 TEST(MusicXMLNotes, NonStandardTuplets) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("23c-Tuplet-Display-NonStandard.xml");
+    auto score = MusicXMLNotesReadSuite("23c-Tuplet-Display-NonStandard.xml");
     // Whatever the normal type or the numbers the file shows, every measure
     // holds a triplet of eighths and a triplet of dotted quarters, each with
     // its own tuplet mark.
@@ -563,7 +563,7 @@ TEST(MusicXMLNotes, NestedTuplets) {
     EXPECT_EQ(Positions(Measure(*deep, 0, 0)), (std::vector<int>{0, 42, 85}));
 
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("23d-Tuplets-Nested.xml");
+    auto score = MusicXMLNotesReadSuite("23d-Tuplets-Nested.xml");
     EXPECT_EQ(Positions(Measure(*score, 0, 0)), (std::vector<int>{0, 42, 85, 102, 119, 136, 153, 170, 213}));
 }
 
@@ -622,7 +622,7 @@ TEST(MusicXMLNotes, TimeChangeWithinAMultiMeasureRest) {
         EXPECT_EQ(Notes(Measure(*score, 1, 2))[0]->Length(), 384);
     }
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    auto score = ReadSuite("02d-Rests-Multimeasure-TimeSignatures.xml");
+    auto score = MusicXMLNotesReadSuite("02d-Rests-Multimeasure-TimeSignatures.xml");
     const std::vector<int> counts = {2, 3, 2, 2};
     const std::vector<uint16_t> times = {0x0404, 0x0304, 0x0204, 0x0404};
     ASSERT_EQ(Part(*score, 0)->GetMeasureCount(), 5);

@@ -14,9 +14,9 @@ using namespace qvtest;
 namespace {
 
 // A laid-out score read from a suite file.
-struct TLaidOut {
+struct TMusicXMLOrnamentsLaidOut {
     std::unique_ptr<qv::TQVScore> Score = NewScore();
-    explicit TLaidOut(const std::string& name, bool document = false) {
+    explicit TMusicXMLOrnamentsLaidOut(const std::string& name, bool document = false) {
         if (document) ReadInto(*Score, name);
         else Score->LoadFromFile((SuiteFolder() / name).string());
         if (qv::TQVLayoutDriver* driver = Score->LayoutDriver()) driver->RunLayout(0, -1, -1);
@@ -27,7 +27,7 @@ struct TLaidOut {
 // below it, each with its own form.
 TEST(MusicXMLOrnaments, FermatasStandClearOfTheStaff) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TLaidOut s("32a-Notations.xml");
+    TMusicXMLOrnamentsLaidOut s("32a-Notations.xml");
     std::vector<int> values;
     for (qv::TQVItem* item : PartItems(*s.Score, qv::itFermata)) {
         const auto* mark = static_cast<qv::TQVMark*>(item);
@@ -55,7 +55,7 @@ TEST(MusicXMLOrnaments, AnOrnamentsAccidentalStandsOverOrUnderIt) {
         const std::string notations = std::string("<notations><ornaments><turn/><accidental-mark") + c.Placement +
                                       ">sharp</accidental-mark><accidental-mark>three-quarters-flat"
                                       "</accidental-mark></ornaments></notations>";
-        TLaidOut s(OnePart(FirstMeasure(NoteXml("C5", 4, "whole", notations))), true);
+        TMusicXMLOrnamentsLaidOut s(OnePart(FirstMeasure(NoteXml("C5", 4, "whole", notations))), true);
         const auto turns = PartItems(*s.Score, qv::itTurn);
         const auto texts = PartItems(*s.Score, qv::itExpression);
         ASSERT_EQ(turns.size(), 1u);
@@ -79,7 +79,7 @@ TEST(MusicXMLOrnaments, AnOrnamentsAccidentalStandsOverOrUnderIt) {
 // its measure's start (clef and time in the first) and those at its end.
 TEST(MusicXMLOrnaments, WholeMeasureRestsAreCentredBetweenTheSigns) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TLaidOut s("45a-SimpleRepeat.xml");
+    TMusicXMLOrnamentsLaidOut s("45a-SimpleRepeat.xml");
     const auto rests = PartItems(*s.Score, qv::itRest);
     ASSERT_EQ(rests.size(), 2u);
     for (qv::TQVItem* rest : rests) {

@@ -62,7 +62,7 @@ TEST(MusicXMLSuite, EveryFileReadsOrGivesTheReadersError) {
 
 namespace {
 
-std::unique_ptr<qv::TQVScore> ReadSuiteFile(const std::string& name) {
+std::unique_ptr<qv::TQVScore> MusicXMLSuiteReadSuiteFile(const std::string& name) {
     auto score = NewScore();
     score->LoadFromFile((SuiteFolder() / name).string());
     return score;
@@ -78,7 +78,7 @@ std::vector<qv::TQVMark*> ColumnMarks(qv::TQVScore& score, int column, uint8_t t
 }
 
 // The texts of a chord symbol's name.
-std::string ChordName(const qv::TQVChord* chord) {
+std::string MusicXMLSuiteChordName(const qv::TQVChord* chord) {
     std::string name;
     for (const qv::TQVChordToken& token : chord->Segments) name += token.Text;
     return name;
@@ -88,7 +88,7 @@ std::string ChordName(const qv::TQVChord* chord) {
 
 TEST(MusicXMLSuiteFiles, PitchesAndAccidentals) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("01a-Pitches-Pitches.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("01a-Pitches-Pitches.xml");
     // G2 of the file is the model's octave 3 (middle C, C4, is octave 5).
     const qv::TQVNote* first = Notes(Measure(*score, 0, 0))[0];
     EXPECT_EQ(Step(first), 4);
@@ -119,7 +119,7 @@ TEST(MusicXMLSuiteFiles, PitchesAndAccidentals) {
 
 TEST(MusicXMLSuiteFiles, RestDurations) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("02a-Rests-Durations.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("02a-Rests-Durations.xml");
     // The two-measure rest is one measure with its count.
     const auto multi = ColumnMarks(*score, 0, qv::itMultiRest);
     ASSERT_EQ(multi.size(), 1u);
@@ -144,7 +144,7 @@ TEST(MusicXMLSuiteFiles, RestDurations) {
 
 TEST(MusicXMLSuiteFiles, TimeSignatures) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("11a-TimeSignatures.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("11a-TimeSignatures.xml");
     const std::vector<uint16_t> values = {0x0202, 0x0404, 0x0202, 0x0302, 0x0204, 0x0304,
                                           0x0404, 0x0504, 0x0308, 0x0608, 0x0C08};
     for (size_t i = 0; i < values.size(); ++i) {
@@ -161,7 +161,7 @@ TEST(MusicXMLSuiteFiles, TimeSignatures) {
 
 TEST(MusicXMLSuiteFiles, Clefs) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("12aa-Clefs_Pitch_Traditional.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("12aa-Clefs_Pitch_Traditional.xml");
     // Treble, alto, tenor and bass clefs.
     const std::vector<int> kinds = {1, 3, 8, 2};
     for (size_t m = 0; m < kinds.size(); ++m) {
@@ -173,7 +173,7 @@ TEST(MusicXMLSuiteFiles, Clefs) {
 
 TEST(MusicXMLSuiteFiles, KeySignatures) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("13a-KeySignatures.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("13a-KeySignatures.xml");
     // From seven flats to seven sharps, each major then minor.
     const std::vector<int> keys = {17, 16, 15, 14, 13, 12, 11, 0, 1, 2, 3, 4, 5, 6, 7};
     for (size_t k = 0; k < keys.size(); ++k) {
@@ -189,7 +189,7 @@ TEST(MusicXMLSuiteFiles, KeySignatures) {
 
 TEST(MusicXMLSuiteFiles, Chords) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("21a-Chord-Basic.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("21a-Chord-Basic.xml");
     const auto notes = Notes(Measure(*score, 0, 0));
     ASSERT_EQ(notes.size(), 2u);
     for (const qv::TQVNote* note : notes) {
@@ -201,7 +201,7 @@ TEST(MusicXMLSuiteFiles, Chords) {
 
 TEST(MusicXMLSuiteFiles, Tuplets) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("23a-Tuplets.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("23a-Tuplets.xml");
     const qv::TQVMeasure* measure = Measure(*score, 0, 0);
     const auto notes = Notes(measure);
     // Two quarter-note triplets fill the measure.
@@ -219,7 +219,7 @@ TEST(MusicXMLSuiteFiles, Tuplets) {
 
 TEST(MusicXMLSuiteFiles, GraceNotes) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("24a-GraceNotes.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("24a-GraceNotes.xml");
     const auto groups = ItemsOf<qv::TQVVorschlag>(Measure(*score, 0, 0), 32);
     ASSERT_EQ(groups.size(), 4u);
     // Each group stands before its main note and holds its grace notes in turn.
@@ -237,7 +237,7 @@ TEST(MusicXMLSuiteFiles, GraceNotes) {
 
 TEST(MusicXMLSuiteFiles, DirectionsAndDynamics) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("31a-Directions.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("31a-Directions.xml");
     EXPECT_EQ(ColumnMarks(*score, 1, qv::itSegno).size(), 1u) << "segno";
     EXPECT_EQ(ColumnMarks(*score, 1, qv::itCoda).size(), 1u) << "coda";
     const auto words = ItemsOf<qv::TQVLyric>(Measure(*score, 0, qv::itAccolade), qv::itExpression);
@@ -259,7 +259,7 @@ TEST(MusicXMLSuiteFiles, DirectionsAndDynamics) {
 
 TEST(MusicXMLSuiteFiles, TiesAndSlurs) {
     QV_REQUIRE_SUITE();
-    auto tie = ReadSuiteFile("33b-Spanners-Tie.xml");
+    auto tie = MusicXMLSuiteReadSuiteFile("33b-Spanners-Tie.xml");
     const qv::TQVNote* tied = Notes(Measure(*tie, 0, 0))[0];
     ASSERT_EQ(tied->GetChildCount(), 1);
     const auto* liga = static_cast<const qv::TQVLiga*>(tied->GetChild(0));
@@ -268,7 +268,7 @@ TEST(MusicXMLSuiteFiles, TiesAndSlurs) {
 
     // Slurs whose number is written before their type end where they stop,
     // nested slurs by their numbers.
-    auto slurs = ReadSuiteFile("33c-Spanners-Slurs.xml");
+    auto slurs = MusicXMLSuiteReadSuiteFile("33c-Spanners-Slurs.xml");
     auto spans = [&](int m) {
         std::vector<int> values;
         for (const qv::TQVNote* note : Notes(Measure(*slurs, 0, m)))
@@ -282,19 +282,19 @@ TEST(MusicXMLSuiteFiles, TiesAndSlurs) {
 
 TEST(MusicXMLSuiteFiles, PartOrder) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("41a-MultiParts-Partorder.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("41a-MultiParts-Partorder.xml");
     ASSERT_EQ(Piece(*score)->GetPartCount(), 4);
     for (int p = 0; p < 4; ++p) EXPECT_EQ(Part(*score, p)->Name(), "Part " + std::to_string(p + 1));
 }
 
 TEST(MusicXMLSuiteFiles, RepeatsAndBarlines) {
     QV_REQUIRE_SUITE();
-    auto repeat = ReadSuiteFile("45a-SimpleRepeat.xml");
+    auto repeat = MusicXMLSuiteReadSuiteFile("45a-SimpleRepeat.xml");
     const auto backward = ColumnMarks(*repeat, 0, qv::itRepeatEnd);
     ASSERT_EQ(backward.size(), 1u);
     EXPECT_EQ(backward[0]->Position(), 512);
 
-    auto bars = ReadSuiteFile("46a-Barlines.xml");
+    auto bars = MusicXMLSuiteReadSuiteFile("46a-Barlines.xml");
     const qv::TQVPiece* piece = Piece(*bars);
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::FrameLineStyle), 2) << "dotted";
     EXPECT_EQ(piece->GetColumn(3)->Data().U8(qv::ColumnRec::FrameLineStyle), 1) << "dashed";
@@ -308,7 +308,7 @@ TEST(MusicXMLSuiteFiles, RepeatsAndBarlines) {
 
 TEST(MusicXMLSuiteFiles, Lyrics) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("61a-Lyrics.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("61a-Lyrics.xml");
     const auto lyrics = ItemsOf<qv::TQVLyric>(Measure(*score, 0, 0), qv::itLyric);
     ASSERT_EQ(lyrics.size(), 4u);
     const std::vector<std::string> texts = {"Tra", "la", "li", "Ja!"};
@@ -322,22 +322,22 @@ TEST(MusicXMLSuiteFiles, Lyrics) {
 
 TEST(MusicXMLSuiteFiles, ChordSymbols) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("71a-Chordnames.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("71a-Chordnames.xml");
     const auto first = ItemsOf<qv::TQVChord>(Measure(*score, 0, 0), 31);
     ASSERT_EQ(first.size(), 4u);
     EXPECT_EQ(*first[0]->ChordData(), (std::vector<uint8_t>{1, 0, 0})); // C major: the root alone
-    EXPECT_EQ(ChordName(first[3]), "Eb");
+    EXPECT_EQ(MusicXMLSuiteChordName(first[3]), "Eb");
     const auto second = ItemsOf<qv::TQVChord>(Measure(*score, 0, qv::itAccolade), 31);
-    EXPECT_EQ(ChordName(second[0]), "Gm");
-    EXPECT_EQ(ChordName(second[2]), "Adim7");
-    EXPECT_EQ(ChordName(second[3]), "Aaug");
+    EXPECT_EQ(MusicXMLSuiteChordName(second[0]), "Gm");
+    EXPECT_EQ(MusicXMLSuiteChordName(second[2]), "Adim7");
+    EXPECT_EQ(MusicXMLSuiteChordName(second[3]), "Aaug");
 
     // Every kind: qualities where the chord string holds them, the root
     // alone for kinds it has no tokens for (never read as minor).
-    auto all = ReadSuiteFile("71f-AllChordTypes.xml");
+    auto all = MusicXMLSuiteReadSuiteFile("71f-AllChordTypes.xml");
     std::vector<std::string> names;
     for (int m = 0; m < 6; ++m)
-        for (const auto* chord : ItemsOf<qv::TQVChord>(Measure(*all, 0, m), qv::itChordSymbol)) names.push_back(ChordName(chord));
+        for (const auto* chord : ItemsOf<qv::TQVChord>(Measure(*all, 0, m), qv::itChordSymbol)) names.push_back(MusicXMLSuiteChordName(chord));
     const std::vector<std::string> expected = {
         "C",  "Cm",  "Caug", "Cdim",  "C7",  "Cmaj7", "Cm7",    "Cdim7", "C",   "Cm7b5",  "Cm(maj7)",
         "C6", "Cm6", "C9",   "Cmaj9", "Cm9", "C11",   "Cmaj11", "Cm11",  "C13", "Cmaj13", "Cm13",
@@ -348,7 +348,7 @@ TEST(MusicXMLSuiteFiles, ChordSymbols) {
 
 TEST(MusicXMLSuiteFiles, ChordFrames) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("71c-ChordsFrets.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("71c-ChordsFrets.xml");
     const auto frames = ItemsOf<qv::TQVFrame>(Measure(*score, 0, 0), 36);
     ASSERT_FALSE(frames.empty());
     // C major from the low string (the diagram's first): 0 3 2 0 1 0 as the
@@ -366,7 +366,7 @@ TEST(MusicXMLSuiteFiles, ChordFrames) {
 
 TEST(MusicXMLSuiteFiles, TablatureStaves) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("71e-TabStaves.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("71e-TabStaves.xml");
     // Each part's staff takes its own tuning, with its altered strings.
     const std::vector<std::vector<int>> tunings = {{40, 45, 50, 55, 59, 64}, {40, 45, 50, 55, 59, 64},
                                                    {38, 45, 50, 54, 57, 64}, {38, 45, 50, 55, 59, 62},
@@ -385,7 +385,7 @@ TEST(MusicXMLSuiteFiles, TablatureStaves) {
 
 TEST(MusicXMLSuiteFiles, TransposingInstruments) {
     QV_REQUIRE_SUITE();
-    auto score = ReadSuiteFile("72a-TransposingInstruments.xml");
+    auto score = MusicXMLSuiteReadSuiteFile("72a-TransposingInstruments.xml");
     ASSERT_EQ(Piece(*score)->GetPartCount(), 3);
     EXPECT_EQ(Part(*score, 0)->Name(), "Trumpet in Bb");
     // The horn is written in A major: its F, C and G sharps are in its key

@@ -105,7 +105,7 @@ std::map<TAspect, std::string> Differences(const TMusic& original, const TMusic&
 
 // The notes a score plays, one line each: part, measure, tick, length and
 // the key they sound.
-std::string PlayedNotes(TQVScore& score) {
+std::string MusicXMLSuiteExportPlayedNotes(TQVScore& score) {
     std::vector<std::array<int, 5>> rows;
     TQVPiece* piece = score.GetPiece(score.GetPieceCount() - 1);
     for (int p = 0; p < piece->GetPartCount(); ++p) {
@@ -124,7 +124,7 @@ std::string PlayedNotes(TQVScore& score) {
     return out.str();
 }
 
-std::string Export(TQVScore& score) {
+std::string MusicXMLSuiteExportExport(TQVScore& score) {
     TQVMemoryStream stream;
     score.SaveToMusicXML(stream);
     return std::string(stream.Data().begin(), stream.Data().end());
@@ -148,7 +148,7 @@ TEST(MusicXMLExport, SuiteFilesSayTheSameMusicAsTheOriginal) {
             if (!known.count({name, TAspect::Measures})) ADD_FAILURE() << "not read: " << error.Message();
             continue;
         }
-        const std::string text = Export(*score);
+        const std::string text = MusicXMLSuiteExportExport(*score);
         pugi::xml_document written;
         const pugi::xml_parse_result parsed = written.load_buffer(text.data(), text.size());
         ASSERT_TRUE(parsed) << parsed.description();
@@ -163,7 +163,7 @@ TEST(MusicXMLExport, SuiteFilesSayTheSameMusicAsTheOriginal) {
             differences = Differences(ReadMusic(original), ReadMusic(written));
         // Read back, the document gives the program the notes it played.
         auto reread = ReadText(text);
-        if (const std::string difference = FirstDifference(PlayedNotes(*score), PlayedNotes(*reread));
+        if (const std::string difference = FirstDifference(MusicXMLSuiteExportPlayedNotes(*score), MusicXMLSuiteExportPlayedNotes(*reread));
             !difference.empty())
             differences[TAspect::ReadBack] = difference;
         for (const auto& [aspect, difference] : differences) {

@@ -29,12 +29,12 @@ public:
     int Runs = 0;
 };
 
-struct TOpenedScore {
+struct TSettledOpenOpenedScore {
     std::unique_ptr<TQVScore> Score;
     TQVScoreView View;
     TCountingLayoutEngine* Engine = nullptr;
 
-    explicit TOpenedScore(const std::filesystem::path& file) {
+    explicit TSettledOpenOpenedScore(const std::filesystem::path& file) {
         SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TCountingLayoutEngine>(score); });
         Score = NewScore();
         InstallLayoutEngine(); // the next scores get the program's engine again
@@ -52,7 +52,7 @@ struct TOpenedScore {
         }
         Score->EndUpdate();
     }
-    ~TOpenedScore() { View.SetScore(nullptr); }
+    ~TSettledOpenOpenedScore() { View.SetScore(nullptr); }
 
     std::vector<uint8_t> Midi() {
         TQVMemoryStream stream;
@@ -76,9 +76,9 @@ void ExpectSettled(const std::vector<std::filesystem::path>& files) {
     int opened = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        std::unique_ptr<TOpenedScore> score;
+        std::unique_ptr<TSettledOpenOpenedScore> score;
         try {
-            score = std::make_unique<TOpenedScore>(file);
+            score = std::make_unique<TSettledOpenOpenedScore>(file);
         } catch (const std::exception&) {
             continue; // a file the readers refuse: their own tests say why
         }
@@ -107,7 +107,7 @@ TEST(SettledOpen, SharedMidiAndGuitarProFiles) {
 // the swing pass that follows the ornaments leaves a length it did not write.
 TEST(SettledOpen, StaccatoNotesPlayShortAfterOpeningAndAfterAnEdit) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TOpenedScore score(SuiteFolder() / "42b-MultiVoice-MidMeasureClefChange.xml");
+    TSettledOpenOpenedScore score(SuiteFolder() / "42b-MultiVoice-MidMeasureClefChange.xml");
     // The file's first note: an eighth with a staccato dot.
     TQVItem* first = nullptr;
     for (TQVItem* item : score.Score->GetPiece(0)->GetPart(0)->GetMeasure(0)->Items())
@@ -125,7 +125,7 @@ TEST(SettledOpen, StaccatoNotesPlayShortAfterOpeningAndAfterAnEdit) {
 // A document without ornaments is laid out once as it opens.
 TEST(SettledOpen, AScoreWithoutOrnamentsIsLaidOutOnce) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TOpenedScore score(SuiteFolder() / "01a-Pitches-Pitches.xml");
+    TSettledOpenOpenedScore score(SuiteFolder() / "01a-Pitches-Pitches.xml");
     EXPECT_EQ(score.Engine->Runs, 1);
 }
 

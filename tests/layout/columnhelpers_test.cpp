@@ -32,7 +32,7 @@ TEST(ScaleRect, ScalesByScaleAndSizeRoundingHalvesToEven) {
 }
 
 // A view that records what the layout selects again.
-class TSelectingView : public TQVScoreView {
+class TColumnHelpersSelectingView : public TQVScoreView {
 public:
     std::vector<std::pair<TQVCalcItem*, bool>> Selected;
     void SelectItem(TQVCalcItem* item, bool repaint) override { Selected.emplace_back(item, repaint); }
@@ -97,7 +97,7 @@ TEST(NewCalcItem, ReusesThePoolAndResetsWhatEveryStepSets) {
 
 TEST(NewCalcItem, SelectsAgainWhatWasSelectedBeforeTheRelayout) {
     LayoutTree tree;
-    TSelectingView view;
+    TColumnHelpersSelectingView view;
     tree.score.AddView(&view);
     tree.ctx.View = &view;
     TQVNote* selected = tree.Note(tree.Measure(0, 0), 0, 0);

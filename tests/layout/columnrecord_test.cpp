@@ -21,7 +21,7 @@ void SetTimeSignature(LayoutTree& tree, int column, uint16_t value) {
 }
 
 // Every measure column of the tree in 4/4.
-void FourFour(LayoutTree& tree) {
+void ColumnRecordFourFour(LayoutTree& tree) {
     for (int c = 0; c < tree.piece->GetColumnCount(); ++c)
         SetTimeSignature(tree, c, 0x0404);
 }
@@ -114,7 +114,7 @@ TEST(PrepareColumnLayout, AColumnWithoutItsOwnTimeSignatureTakesTheRunningOne) {
 
 TEST(PrepareColumnLayout, AMultiMeasureRestMergesTheFollowingColumnsWhileItCountsDown) {
     LayoutTree tree(1, {0, 0, 0, 0, 0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     Prepare(tree, 0).MergeCountdown = 3; // as the part's multi-measure rest of 4 measures sets it
     const struct {
         uint16_t countdown;
@@ -166,7 +166,7 @@ TEST(PrepareColumnLayout, AFreeMeasureTakesItsLengthFromItsContents) {
 
 TEST(PrepareColumnLayout, CarriesKeysClefsSwingAndNumbersFromThePreviousColumn) {
     LayoutTree tree(1, {0, 0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     TQVColumnLayout& first = Prepare(tree, 0);
     TQVCalcItem* key1 = NewCalcItem(tree.ctx, nullptr, true, false);
     TQVCalcItem* key2 = NewCalcItem(tree.ctx, nullptr, true, false);
@@ -224,7 +224,7 @@ TEST(PrepareColumnLayout, CarriesKeysClefsSwingAndNumbersFromThePreviousColumn) 
 
 TEST(PrepareColumnLayout, KeepsOnlyTheSpanningAndLongItemsThatStillReachTheColumn) {
     LayoutTree tree(1, {0, 0, 0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     TQVColumnLayout& first = Prepare(tree, 0);
     TQVMark* volta = tree.Mark(itVolta, tree.piece->GetColumn(0));
     TQVCalcItem* voltaItem = NewCalcItem(tree.ctx, volta, true, false);
@@ -249,7 +249,7 @@ TEST(PrepareColumnLayout, KeepsOnlyTheSpanningAndLongItemsThatStillReachTheColum
 
 TEST(PrepareColumnLayout, TheTempoIsNeverZero) {
     LayoutTree tree(1, {0, 0, 0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     tree.piece->Data().SetU16(PieceRec::Tempo, 0); // a damaged file
     TQVColumnLayout& first = Prepare(tree, 0);
     EXPECT_EQ(first.Tempo, 1);
@@ -265,7 +265,7 @@ TEST(PrepareColumnLayout, TheTempoIsNeverZero) {
 
 TEST(PrepareColumnLayout, ResetsTheRecordAndGrowsItToTheParts) {
     LayoutTree tree(1, {0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     TQVColumnLayout& column = Prepare(tree, 0);
     NewCalcItem(tree.ctx, nullptr, true, false);
     column.KeyWidth = 99;
@@ -304,7 +304,7 @@ TEST(PrepareColumnLayout, ResetsTheRecordAndGrowsItToTheParts) {
 // example of a quarter at 60 at tick 256 of a 4/4 column begun at 120.
 TEST(FinishColumn, AddsTheTimeFromTheLastTempoChangeToTheEnd) {
     LayoutTree tree(1, {0});
-    FourFour(tree);
+    ColumnRecordFourFour(tree);
     tree.piece->Data().SetU16(PieceRec::Tempo, 120);
     TQVColumnLayout& column = Prepare(tree, 0);
     // What the tempo mark leaves: 256 ticks at 120 summed, the tempo 60 in

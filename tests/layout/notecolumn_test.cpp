@@ -12,7 +12,7 @@ using namespace qv;
 using qvtest::PassTree;
 
 // A staff of the part measure layout, as pass B starts it.
-void StartStaff(PassTree& tree) {
+void NoteColumnStartStaff(PassTree& tree) {
     TQVPartMeasureState& s = tree.ctx.PartMeasure;
     s.Measure = tree.Measure(0, 0);
     tree.Measure(0, 0)->FStaffCounters.assign(1, 0);
@@ -48,7 +48,7 @@ int RoomOf(PassTree& tree, uint8_t glyph) {
 
 TEST(AccidentalStacking, ChordsStackTheirSignsLeftOfTheHeads) {
     PassTree tree;
-    StartStaff(tree);
+    NoteColumnStartStaff(tree);
     const int sharp = RoomOf(tree, 'B');
     const int flat = RoomOf(tree, 64);
     const int head = 5; // a quarter's left weight + 1
@@ -73,7 +73,7 @@ TEST(AccidentalStacking, ChordsStackTheirSignsLeftOfTheHeads) {
         {"highest", {{0xF6, 0}}, {head + flat}},
     };
     for (const Case& c : cases) {
-        StartStaff(tree);
+        NoteColumnStartStaff(tree);
         std::vector<TQVCalcItem*> signs;
         for (auto [pitch, kind] : c.notes) signs.push_back(NoteWithSign(tree, pitch, kind));
         CloseNoteColumn(tree.ctx);
@@ -86,7 +86,7 @@ TEST(AccidentalStacking, AHiddenSignTakesNoRoom) {
     PassTree tree;
     const int sharp = RoomOf(tree, 'B');
     for (bool hideHidden : {false, true}) {
-        StartStaff(tree);
+        NoteColumnStartStaff(tree);
         if (hideHidden) tree.score.SetStyleFlags(tree.score.StyleFlags() | 0x20);
         else tree.score.SetStyleFlags(tree.score.StyleFlags() & ~0x20);
         TQVCalcItem* upper = NoteWithSign(tree, 0x51, 2);
@@ -100,7 +100,7 @@ TEST(AccidentalStacking, AHiddenSignTakesNoRoom) {
 
 TEST(NoteColumn, ASixtyFifthItemClosesTheColumn) {
     PassTree tree;
-    StartStaff(tree);
+    NoteColumnStartStaff(tree);
     TQVNote* note = tree.PitchNote(tree.Measure(0, 0), 0x50, 128);
     UseNoteColumnAt(tree.ctx, 128);
     std::vector<TQVCalcItem*> signs;
@@ -122,7 +122,7 @@ TEST(NoteColumn, ASixtyFifthItemClosesTheColumn) {
 
 TEST(NoteColumn, ClefKeyAndArpeggioGoLeftOfTheAccidentals) {
     PassTree tree;
-    StartStaff(tree);
+    NoteColumnStartStaff(tree);
     const int sharp = RoomOf(tree, 'B');
     TQVCalcItem* sign = NoteWithSign(tree, 0x50, 2);
     const int room = 5 + sharp; // the accidentals' extent

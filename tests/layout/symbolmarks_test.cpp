@@ -13,8 +13,8 @@ namespace {
 using namespace qv;
 using qvtest::PassTree;
 
-constexpr uint8_t AtNote = 0x10;
-constexpr uint8_t HighC = 0x60; // a head from 56 to 112
+constexpr uint8_t SymbolMarksAtNote = 0x10;
+constexpr uint8_t SymbolMarksHighC = 0x60; // a head from 56 to 112
 
 // The band the dynamic letters of the score's music font fill round their
 // baseline, in eighths at 100 %.
@@ -31,8 +31,8 @@ TQVMark* SymbolMark(PassTree& tree, uint8_t type, uint16_t tick, uint8_t value, 
     return mark;
 }
 
-TQVNote* StemNote(PassTree& tree, uint16_t tick, bool up) {
-    TQVNote* note = tree.PitchNote(tree.Measure(0, 0), HighC, tick, 128);
+TQVNote* SymbolMarksStemNote(PassTree& tree, uint16_t tick, bool up) {
+    TQVNote* note = tree.PitchNote(tree.Measure(0, 0), SymbolMarksHighC, tick, 128);
     note->Data().SetU8(NoteRec::ViewFlags, up ? 0 : 1 << NoteFlag::StemDown);
     note->Data().SetU8(NoteRec::StemLength, 21);
     return note;
@@ -60,8 +60,8 @@ TEST(SymbolMarks, AccentHeightsAboveAndBelow) {
         for (bool up : {true, false}) {
             PassTree tree;
             tree.score.Settings().SetU8(ScoreRec::StyleFlags, 0x10);
-            TQVNote* note = StemNote(tree, 128, up);
-            TQVMark* accent = SymbolMark(tree, itArticulation, 128, c.value, AtNote);
+            TQVNote* note = SymbolMarksStemNote(tree, 128, up);
+            TQVMark* accent = SymbolMark(tree, itArticulation, 128, c.value, SymbolMarksAtNote);
             tree.LayoutColumn(0);
             ASSERT_TRUE(accent->LayoutItem) << int{c.value};
             const TQVCalcItem& item = *accent->LayoutItem;
@@ -94,8 +94,8 @@ TEST(SymbolMarks, ValuesWithoutAGlyphLayOutNothing) {
                           {itDynamic, 52}, {itTrill, 0},       {itTrill, 5}};
     for (const Case& c : cases) {
         PassTree tree;
-        StemNote(tree, 0, true);
-        TQVMark* mark = SymbolMark(tree, c.type, 0, c.value, AtNote);
+        SymbolMarksStemNote(tree, 0, true);
+        TQVMark* mark = SymbolMark(tree, c.type, 0, c.value, SymbolMarksAtNote);
         tree.LayoutColumn(0);
         EXPECT_TRUE(tree.ItemsOf(mark).empty()) << int{c.type} << " " << int{c.value};
         EXPECT_FALSE(EntryOf(*tree.Record(0), mark)) << int{c.type} << " " << int{c.value};
@@ -132,8 +132,8 @@ TEST(SymbolMarks, FermatasOfNewerFilesAreNeverPlacedAtTheirNote) {
         PassTree tree;
         tree.score.SetFileVersion(c.version);
         tree.score.Settings().SetU8(ScoreRec::StyleFlags, 0);
-        TQVNote* note = StemNote(tree, 0, true);
-        TQVMark* fermata = SymbolMark(tree, itFermata, 0, 0, AtNote);
+        TQVNote* note = SymbolMarksStemNote(tree, 0, true);
+        TQVMark* fermata = SymbolMark(tree, itFermata, 0, 0, SymbolMarksAtNote);
         tree.LayoutColumn(0);
         ASSERT_TRUE(fermata->LayoutItem);
         // Looked up before 1096 (the link), placed there from 1094 on: a

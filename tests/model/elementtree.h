@@ -76,7 +76,7 @@ struct ElementTree {
 // Writes an item and reads it back into a new item of its type with the
 // given stream version.
 template <class T>
-std::unique_ptr<T> RoundTrip(const T& source, uint16_t version, TQVObject* owner = nullptr) {
+std::unique_ptr<T> RoundTripVersion(const T& source, uint16_t version, TQVObject* owner = nullptr) {
     TQVMemoryStream s;
     source.SaveToStream(s);
     s.SetPosition(0);

@@ -11,7 +11,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr auto vsC = TQVViewStyle::vsComposition;
+constexpr auto GraphicsVsC = TQVViewStyle::vsComposition;
 constexpr auto vsP = TQVViewStyle::vsPart;
 
 std::vector<uint8_t> Encode(const char* format) {
@@ -112,21 +112,21 @@ TEST(Line, PositionsPerViewAndDrawnOrientation) {
     EXPECT_EQ(line.Data().I16(LineRec::PartX1), 100);
     line.SetX1(vsP, 120);
     EXPECT_EQ(line.GetX1(vsP), 120);
-    EXPECT_EQ(line.GetX1(vsC), 100);
+    EXPECT_EQ(line.GetX1(GraphicsVsC), 100);
     // The part-view end point moves with the start point.
-    line.SetX2(vsC, 300);
+    line.SetX2(GraphicsVsC, 300);
     EXPECT_EQ(line.GetX2(vsP), 320);
     line.SetX2(vsP, 330);
-    EXPECT_EQ(line.GetX2(vsC), 310);
+    EXPECT_EQ(line.GetX2(GraphicsVsC), 310);
     EXPECT_EQ(line.GetX1(vsP), 120);
 
     TQVLine vertical(nullptr);
-    vertical.SetX2(vsC, 80);
-    vertical.SetY2(vsC, 40);
-    vertical.SetPropertyValue(vsC, piOrientation, uint8_t{0xF9});
+    vertical.SetX2(GraphicsVsC, 80);
+    vertical.SetY2(GraphicsVsC, 40);
+    vertical.SetPropertyValue(GraphicsVsC, piOrientation, uint8_t{0xF9});
     EXPECT_EQ(vertical.Data().U8(LineRec::Orientation), 1);
     int x1, y1, x2, y2;
-    vertical.GetDrawnPoints(vsC, x1, y1, x2, y2);
+    vertical.GetDrawnPoints(GraphicsVsC, x1, y1, x2, y2);
     EXPECT_EQ((std::vector<int>{x1, y1, x2, y2}), (std::vector<int>{40, 0, 40, 40}));
 }
 
@@ -136,7 +136,7 @@ TEST(PenItems, LineWidthAndItsByte) {
         std::unique_ptr<TQVItem> item(CreateItem(type, nullptr));
         auto& pen = dynamic_cast<TQVPenItem&>(*item);
         pen.SetLineWidth(2.5f);
-        EXPECT_EQ(std::get<double>(item->GetPropertyValue(vsC, piLineWidth)), 2.5);
+        EXPECT_EQ(std::get<double>(item->GetPropertyValue(GraphicsVsC, piLineWidth)), 2.5);
         // An old record with only the byte.
         std::vector<uint8_t> bytes = BlockBytes(*item);
         const size_t at = 4 + 2 + 2;
@@ -154,25 +154,25 @@ TEST(Polyline, PointCountAndBlock) {
     TQVPolyline poly(nullptr);
     poly.SetPointCount(2);
     EXPECT_EQ(poly.PointCount(), 3);
-    poly.SetPointX(2, vsC, 7);
+    poly.SetPointX(2, GraphicsVsC, 7);
     poly.SetPointCount(5);
-    EXPECT_EQ(poly.GetPointX(2, vsC), 7);
-    EXPECT_EQ(poly.GetPointX(4, vsC), 0);
-    EXPECT_EQ(poly.GetPointX(-3, vsC), poly.GetPointX(0, vsC));
-    poly.SetPointX(5, vsC, 9); // past the points: nothing
-    EXPECT_EQ(poly.GetPointX(5, vsC), 0);
+    EXPECT_EQ(poly.GetPointX(2, GraphicsVsC), 7);
+    EXPECT_EQ(poly.GetPointX(4, GraphicsVsC), 0);
+    EXPECT_EQ(poly.GetPointX(-3, GraphicsVsC), poly.GetPointX(0, GraphicsVsC));
+    poly.SetPointX(5, GraphicsVsC, 9); // past the points: nothing
+    EXPECT_EQ(poly.GetPointX(5, GraphicsVsC), 0);
     poly.SetPointY(1, vsP, -4);
     const auto copy = RoundTrip(poly);
     EXPECT_EQ(copy->PointCount(), 5);
-    EXPECT_EQ(copy->GetPointX(2, vsC), 7);
+    EXPECT_EQ(copy->GetPointX(2, GraphicsVsC), 7);
     EXPECT_EQ(copy->GetPointY(1, vsP), -4);
-    EXPECT_EQ(copy->GetPointY(1, vsC), 0);
+    EXPECT_EQ(copy->GetPointY(1, GraphicsVsC), 0);
 
     // No points written: three points at 0 after reading.
     TQVPolyline none(nullptr);
     const auto read = RoundTrip(none);
     EXPECT_EQ(read->PointCount(), 3);
-    EXPECT_EQ(read->GetPointX(2, vsC), 0);
+    EXPECT_EQ(read->GetPointX(2, GraphicsVsC), 0);
 }
 
 TEST(Polyline, ArrangePointsByShape) {
@@ -193,12 +193,12 @@ TEST(Polyline, ArrangePointsByShape) {
         TQVPolyline poly(nullptr);
         poly.Data().SetU8(PolylineRec::Shape, c.Shape);
         poly.SetPointCount(c.Count);
-        poly.SetWidth(vsC, static_cast<uint16_t>(c.W));
-        poly.SetHeight(vsC, static_cast<uint16_t>(c.H));
-        poly.ArrangePoints(vsC, c.From);
+        poly.SetWidth(GraphicsVsC, static_cast<uint16_t>(c.W));
+        poly.SetHeight(GraphicsVsC, static_cast<uint16_t>(c.H));
+        poly.ArrangePoints(GraphicsVsC, c.From);
         for (int i = 0; i < c.Count; ++i) {
-            EXPECT_EQ(poly.GetPointX(i, vsC), c.Points[i].first) << i;
-            EXPECT_EQ(poly.GetPointY(i, vsC), c.Points[i].second) << i;
+            EXPECT_EQ(poly.GetPointX(i, GraphicsVsC), c.Points[i].first) << i;
+            EXPECT_EQ(poly.GetPointY(i, GraphicsVsC), c.Points[i].second) << i;
             EXPECT_EQ(poly.GetPointX(i, vsP), 0) << i;
         }
     }
@@ -206,40 +206,40 @@ TEST(Polyline, ArrangePointsByShape) {
 
 TEST(Polyline, ShapeAndPointCountProperties) {
     TQVPolyline poly(nullptr);
-    poly.SetPropertyValue(vsC, piShape, uint8_t{0});
+    poly.SetPropertyValue(GraphicsVsC, piShape, uint8_t{0});
     EXPECT_EQ(poly.Data().U8(PolylineRec::Shape), 255);
-    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, piShape)), 0);
-    poly.SetPropertyValue(vsC, piShape, uint8_t{1});
+    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(GraphicsVsC, piShape)), 0);
+    poly.SetPropertyValue(GraphicsVsC, piShape, uint8_t{1});
     EXPECT_EQ(poly.Data().U8(PolylineRec::Shape), 0);
-    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(vsC, piShape)), 1);
+    EXPECT_EQ(std::get<uint8_t>(poly.GetPropertyValue(GraphicsVsC, piShape)), 1);
 
     // A zigzag of 4 points in a 400 x 100 box grows to 6.
     poly.SetPointCount(4);
     poly.SetWidth(TQVViewStyle::vsAll, 400);
     poly.SetHeight(TQVViewStyle::vsAll, 100);
-    poly.ArrangePoints(vsC, 0);
-    EXPECT_EQ(poly.GetPointX(1, vsC), 100); // step 400 / 4
-    poly.SetPointY(1, vsC, 33);              // y of point 1 is kept
-    poly.SetPropertyValue(vsC, piPointCount, int32_t{6});
+    poly.ArrangePoints(GraphicsVsC, 0);
+    EXPECT_EQ(poly.GetPointX(1, GraphicsVsC), 100); // step 400 / 4
+    poly.SetPointY(1, GraphicsVsC, 33);              // y of point 1 is kept
+    poly.SetPropertyValue(GraphicsVsC, piPointCount, int32_t{6});
     EXPECT_EQ(poly.PointCount(), 6);
     const std::vector<std::pair<int, int>> expected = {{0, 50}, {50, 33}, {150, 100}, {250, 0}, {350, 100}, {400, 50}};
     for (int i = 0; i < 6; ++i) {
         if (i == 0) continue; // point 0 is left as it was
-        EXPECT_EQ(poly.GetPointX(i, vsC), expected[i].first) << i;
-        EXPECT_EQ(poly.GetPointY(i, vsC), expected[i].second) << i;
+        EXPECT_EQ(poly.GetPointX(i, GraphicsVsC), expected[i].first) << i;
+        EXPECT_EQ(poly.GetPointY(i, GraphicsVsC), expected[i].second) << i;
     }
     EXPECT_EQ(poly.GetPointX(5, vsP), 400); // the part view too
     // A huge count is bounded by what the block can hold.
-    poly.SetPropertyValue(vsC, piPointCount, int32_t{2000000000});
+    poly.SetPropertyValue(GraphicsVsC, piPointCount, int32_t{2000000000});
     EXPECT_EQ(poly.PointCount(), TQVPolyline::MaxPoints);
 }
 
 TEST(Arc, RadialPointsAreTheSameInEveryView) {
     TQVArc arc(nullptr);
     arc.SetPropertyValue(vsP, piX1, int16_t{-5});
-    EXPECT_EQ(std::get<int16_t>(arc.GetPropertyValue(vsC, piX1)), -5);
+    EXPECT_EQ(std::get<int16_t>(arc.GetPropertyValue(GraphicsVsC, piX1)), -5);
     arc.SetPropertyValue(vsP, piOffsetX, int16_t{9});
-    EXPECT_EQ(arc.GetX(vsC), 0);
+    EXPECT_EQ(arc.GetX(GraphicsVsC), 0);
     EXPECT_EQ(arc.GetX(vsP), 9);
     std::vector<int> ids;
     arc.FRunFlags = 0x08;

@@ -17,7 +17,7 @@ using namespace qvtest;
 namespace {
 
 // A score with one piece and one part: the smallest home for a measure.
-struct Tree {
+struct ItemTree {
     TQVScore score;
     TQVPiece* piece = new TQVPiece(&score);
     TQVPart* part = new TQVPart(piece);
@@ -63,7 +63,7 @@ TEST(ItemFactory, MarkTypeBytes) {
 
 TEST(ItemOwner, ItemsJoinAndLeaveTheirOwnersList) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    ItemTree tree;
     TQVMeasure* measure = tree.part->AddNewMeasure();
     TQVItem* first = CreateItem(TestItemType, measure);
     TQVItem* second = CreateItem(TestItemType, measure);
@@ -101,7 +101,7 @@ TEST(ItemOwner, ItemsJoinAndLeaveTheirOwnersList) {
 TEST(ItemOwner, GetMeasureWalksUpThroughNotesGroupsAndMarks) {
     // Owners are identified by their type bytes.
     ScopedItemClass notes(itNote), rests(itRest), groups(itGraceGroup), auxNotes(itAuxNote), marks(itClef);
-    Tree tree;
+    ItemTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     TQVItem* note = CreateItem(itNote, m);
     TQVItem* rest = CreateItem(itRest, m);

@@ -24,7 +24,7 @@ public:
     bool StemUp = true;
 };
 
-constexpr auto vsC = TQVViewStyle::vsComposition;
+constexpr auto LigaLyricVsC = TQVViewStyle::vsComposition;
 
 } // namespace
 
@@ -62,10 +62,10 @@ TEST(Liga, DefaultOffsetsFollowPlacementTieStemAndStaffLines) {
         note->Data().SetU8(NoteRec::VoiceCode, 0x00); // staff 0, voice 0
         auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, note));
         liga->Data().SetU8(LigaRec::Flags, c.Flags);
-        liga->SetEndX(vsC, 99);
-        liga->SetDefaultOffsets(vsC);
-        EXPECT_EQ(liga->GetStartX(vsC), c.Start);
-        EXPECT_EQ(liga->GetEndX(vsC), c.End);
+        liga->SetEndX(LigaLyricVsC, 99);
+        liga->SetDefaultOffsets(LigaLyricVsC);
+        EXPECT_EQ(liga->GetStartX(LigaLyricVsC), c.Start);
+        EXPECT_EQ(liga->GetEndX(LigaLyricVsC), c.End);
         delete note;
     }
 }
@@ -74,20 +74,20 @@ TEST(Liga, ViewCopiesAndOldVersionsGiveThePartViewsTheScoreGeometry) {
     TQVLiga liga(nullptr);
     liga.SetEndX(TQVViewStyle::vsTab, 5);
     EXPECT_EQ(liga.GetEndX(TQVViewStyle::vsTab), 5);
-    EXPECT_EQ(liga.GetEndX(vsC), 0);
+    EXPECT_EQ(liga.GetEndX(LigaLyricVsC), 0);
     EXPECT_EQ(liga.GetEndX(TQVViewStyle::vsPart), 0);
     liga.SetEndX(TQVViewStyle::vsAll, 7);
-    EXPECT_EQ(liga.GetEndX(vsC), 7);
+    EXPECT_EQ(liga.GetEndX(LigaLyricVsC), 7);
     EXPECT_EQ(liga.GetEndX(TQVViewStyle::vsVoice), 7);
     EXPECT_EQ(liga.GetEndX(TQVViewStyle::vsTab), 5);
     // Control points have no tablature copy.
     liga.SetControl1Y(TQVViewStyle::vsTab, -12);
-    EXPECT_EQ(liga.GetControl1Y(vsC), -12);
+    EXPECT_EQ(liga.GetControl1Y(LigaLyricVsC), -12);
 
-    liga.SetStartY(vsC, 40);
-    liga.SetControl2X(vsC, 11);
-    liga.SetCurveDown(vsC);
-    EXPECT_FALSE(liga.IsCurveUp(vsC));
+    liga.SetStartY(LigaLyricVsC, 40);
+    liga.SetControl2X(LigaLyricVsC, 11);
+    liga.SetCurveDown(LigaLyricVsC);
+    EXPECT_FALSE(liga.IsCurveUp(LigaLyricVsC));
     EXPECT_TRUE(liga.IsCurveUp(TQVViewStyle::vsPart));
     const auto old = RoundTrip(liga, 1020);
     EXPECT_EQ(old->GetStartY(TQVViewStyle::vsPart), 40);
@@ -99,11 +99,11 @@ TEST(Liga, ViewCopiesAndOldVersionsGiveThePartViewsTheScoreGeometry) {
     EXPECT_EQ(current->Data(), liga.Data());
 
     // Properties: the upwards id reads the opposite of the down bit.
-    EXPECT_EQ(std::get<bool>(liga.GetPropertyValue(vsC, piUpwards)), false);
-    liga.SetPropertyValue(vsC, piUpwards, true);
-    EXPECT_TRUE(liga.IsCurveUp(vsC));
-    liga.SetPropertyValue(vsC, piStemSide, uint32_t{6});
-    EXPECT_EQ(std::get<uint32_t>(liga.GetPropertyValue(vsC, piStemSide)), 2u);
+    EXPECT_EQ(std::get<bool>(liga.GetPropertyValue(LigaLyricVsC, piUpwards)), false);
+    liga.SetPropertyValue(LigaLyricVsC, piUpwards, true);
+    EXPECT_TRUE(liga.IsCurveUp(LigaLyricVsC));
+    liga.SetPropertyValue(LigaLyricVsC, piStemSide, uint32_t{6});
+    EXPECT_EQ(std::get<uint32_t>(liga.GetPropertyValue(LigaLyricVsC, piStemSide)), 2u);
     EXPECT_EQ(liga.Data().U8(LigaRec::Flags) & 0x9F, 0);
 }
 
@@ -112,34 +112,34 @@ TEST(Lyric, NewLyricDefaultsAndProperties) {
     EXPECT_EQ(lyric.Data().I32(LyricRec::BackColor), 0xFFFFFF);
     EXPECT_EQ(lyric.Data().U8(LyricRec::BackSwitch), 1);
     EXPECT_EQ(lyric.Data().U8(LyricRec::Remeasure), 1);
-    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, piVerse)), 1u);
-    lyric.SetPropertyValue(vsC, piVerse, uint32_t{0});
+    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(LigaLyricVsC, piVerse)), 1u);
+    lyric.SetPropertyValue(LigaLyricVsC, piVerse, uint32_t{0});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Verse), 0);
-    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(vsC, piVerse)), 1u);
-    lyric.SetPropertyValue(vsC, piVerse, uint32_t{3});
+    EXPECT_EQ(std::get<uint32_t>(lyric.GetPropertyValue(LigaLyricVsC, piVerse)), 1u);
+    lyric.SetPropertyValue(LigaLyricVsC, piVerse, uint32_t{3});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Verse), 2);
 
     // The font size clears the caches; a negative size is stored as 0.
     lyric.Data().SetU16(LyricRec::WidthCache, 50);
     lyric.Data().SetU16(LyricRec::HeightCache, 20);
-    lyric.SetPropertyValue(vsC, piFontSize, 10.5);
+    lyric.SetPropertyValue(LigaLyricVsC, piFontSize, 10.5);
     EXPECT_EQ(lyric.FontSize(), 10.5f);
     EXPECT_EQ(lyric.Data().U8(LyricRec::FontSizeByte), 10);
     EXPECT_EQ(lyric.Data().U16(LyricRec::WidthCache), 0);
     EXPECT_EQ(lyric.Data().U16(LyricRec::HeightCache), 0);
-    lyric.SetPropertyValue(vsC, piFontSize, -3.0);
+    lyric.SetPropertyValue(LigaLyricVsC, piFontSize, -3.0);
     EXPECT_EQ(lyric.FontSize(), 0.0f);
 
     // Bound to its voice: bits 4-5 of the part-view flags = 2.
-    lyric.SetPropertyValue(vsC, piVoiceBound, uint8_t{1});
+    lyric.SetPropertyValue(LigaLyricVsC, piVoiceBound, uint8_t{1});
     EXPECT_EQ(lyric.Data().U8(LyricRec::PartViewFlags) & 0x30, 0x20);
-    EXPECT_EQ(std::get<uint8_t>(lyric.GetPropertyValue(vsC, piVoiceBound)), 1);
-    lyric.SetPropertyValue(vsC, piVoiceBound, uint8_t{3});
+    EXPECT_EQ(std::get<uint8_t>(lyric.GetPropertyValue(LigaLyricVsC, piVoiceBound)), 1);
+    lyric.SetPropertyValue(LigaLyricVsC, piVoiceBound, uint8_t{3});
     EXPECT_EQ(lyric.Data().U8(LyricRec::PartViewFlags) & 0x30, 0);
 
     // The nibbles of offset 34.
-    lyric.SetPropertyValue(vsC, piPlacementLow, uint8_t{0x1F});
-    lyric.SetPropertyValue(vsC, piPlacementHigh, uint32_t{5});
+    lyric.SetPropertyValue(LigaLyricVsC, piPlacementLow, uint8_t{0x1F});
+    lyric.SetPropertyValue(LigaLyricVsC, piPlacementHigh, uint32_t{5});
     EXPECT_EQ(lyric.Data().U8(LyricRec::Nibbles), 0x5F);
 
     std::vector<int> ids;
@@ -156,9 +156,9 @@ TEST(Lyric, PartNamesGoBackToTheSystemStart) {
         std::unique_ptr<TQVItem> item(CreateItem(type, nullptr));
         auto& lyric = static_cast<TQVLyric&>(*item);
         lyric.SetOffsetX(TQVViewStyle::vsAll, 80);
-        lyric.SetPropertyValue(vsC, piText, std::string("Violin"));
+        lyric.SetPropertyValue(LigaLyricVsC, piText, std::string("Violin"));
         const int16_t expected = type == itPartName ? 0 : 80;
-        EXPECT_EQ(lyric.GetOffsetX(vsC), expected);
+        EXPECT_EQ(lyric.GetOffsetX(LigaLyricVsC), expected);
         EXPECT_EQ(lyric.GetOffsetX(TQVViewStyle::vsPart), expected);
         EXPECT_EQ(lyric.Text, "Violin");
     }
@@ -170,7 +170,7 @@ TEST(Lyric, BlockKeepsLinesAndActionAndReadsOlderAndNewerLayouts) {
     lyric.Text = "D.C. al Fine";
     lyric.Lines = {"second verse", "dritte Strophe \xC3\xA4"};
     lyric.Action = TQVLyricAction{4, 2, 3, "Coda"};
-    lyric.SetOffsetX(vsC, -16);
+    lyric.SetOffsetX(LigaLyricVsC, -16);
     lyric.Data().SetU8(LyricRec::ViewFlags, 0x81);
     lyric.Data().SetU8(LyricRec::Remeasure, 0);
     const auto copy = RoundTrip(lyric);

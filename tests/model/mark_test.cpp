@@ -43,10 +43,10 @@ TEST(Mark, NewMarkDefaultsAndExtraBlocks) {
     EXPECT_EQ(NewMark(itTimeSignature)->ExtraBlock(), std::vector<uint16_t>(7, 0));
 
     // Reading clears the creation marker of records stored without it.
-    auto copy = RoundTrip(*mark, 1096);
+    auto copy = RoundTripVersion(*mark, 1096);
     EXPECT_EQ(copy->Data().U8(MarkRec::CreationMarker), 1);
     mark->Data().SetU8(MarkRec::CreationMarker, 0);
-    EXPECT_EQ(RoundTrip(*mark, 1096)->Data().U8(MarkRec::CreationMarker), 0);
+    EXPECT_EQ(RoundTripVersion(*mark, 1096)->Data().U8(MarkRec::CreationMarker), 0);
 }
 
 TEST(Mark, BlockRoundTripByType) {
@@ -154,7 +154,7 @@ TEST(Mark, StreamVersionFixups) {
         mark->SetOffsetY(TQVViewStyle::vsPart, 7);
         mark->SetViewFlags(TQVViewStyle::vsComposition, 0x80);
         mark->Data().SetU8(MarkRec::LineStyle, 2);
-        auto copy = RoundTrip(*mark, c.version);
+        auto copy = RoundTripVersion(*mark, c.version);
         const auto at = std::to_string(c.type) + " @" + std::to_string(c.version);
         EXPECT_EQ(copy->GetOffsetY(TQVViewStyle::vsComposition), c.offsetY) << at;
         EXPECT_EQ(copy->GetOffsetY(TQVViewStyle::vsPart), c.partOffsetY) << at;
@@ -177,7 +177,7 @@ TEST(Mark, TupletSlotsAndDamagedSlotArrays) {
     tuplet->SetValue(3);
     tuplet->SetValueWord(64);
     tuplet->Text = "3";
-    auto copy = RoundTrip(*tuplet, 1096);
+    auto copy = RoundTripVersion(*tuplet, 1096);
     EXPECT_EQ(copy->Slots(), std::vector<uint16_t>(3, 0));
     EXPECT_EQ(copy->Text, "3");
     copy->CalcTupletSlots();

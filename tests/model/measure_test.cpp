@@ -12,7 +12,7 @@ using namespace qvtest;
 
 namespace {
 
-struct Tree {
+struct MeasureTestTree {
     TQVScore score;
     TQVPiece* piece = new TQVPiece(&score);
     TQVPart* part = new TQVPart(piece);
@@ -40,7 +40,7 @@ TEST(Measure, NeedsAPartAndStartsWithDefaults) {
     } catch (const EQVError& e) {
         EXPECT_EQ(e.Message(), "Is not owner of the measure");
     }
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     EXPECT_EQ(m->DataSize(), 32);
     EXPECT_EQ(m->Data().U8(MeasureRec::Value4), 8);
@@ -58,7 +58,7 @@ TEST(Measure, NeedsAPartAndStartsWithDefaults) {
 
 TEST(Measure, RoundTripIsByteIdentical) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     m->Data().SetI16(MeasureRec::DragOffset, -300);
     m->Data().SetU8(MeasureRec::BeamStyle, 3);
@@ -75,7 +75,7 @@ TEST(Measure, RoundTripIsByteIdentical) {
     EXPECT_EQ(s.ReadU16(), 4);
     EXPECT_EQ(s.ReadU16(), 32);
 
-    Tree other;
+    MeasureTestTree other;
     TQVMeasure* copy = other.part->AddNewMeasure();
     s.SetPosition(0);
     copy->LoadFromStream(s);
@@ -93,7 +93,7 @@ TEST(Measure, RoundTripIsByteIdentical) {
 
 TEST(Measure, ItemsTakeThePartsLoadVersion) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     AddTestItem(m, "a");
     TQVMemoryStream s;
@@ -133,7 +133,7 @@ TEST(Measure, ItemListErrors) {
         {"failing item", [](TQVMemoryStream&, size_t) {}, {"a", "THROW", "c"}},
     };
     for (const auto& c : cases) {
-        Tree tree;
+        MeasureTestTree tree;
         TQVMeasure* m = tree.part->AddNewMeasure();
         AddTestItem(m, "a");
         AddTestItem(m, std::string(c.name) == "failing item" ? "THROW" : "b");
@@ -155,7 +155,7 @@ TEST(Measure, ItemListErrors) {
 
 TEST(Measure, OldBlockWithTwoSectionsLeavesTheRest) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMemoryStream s;
     TQVBlockWriter block(s, 2);
     s.WriteU16(32);
@@ -172,7 +172,7 @@ TEST(Measure, OldBlockWithTwoSectionsLeavesTheRest) {
 
 TEST(Measure, LyricsAreDroppedFromOverfullMeasures) {
     ScopedItemClass cls(TestItemType), lyric(33);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     for (int i = 0; i < 1001; ++i) AddTestItem(m, "", i % 100 == 0 ? 33 : TestItemType);
     TQVMemoryStream s;
@@ -186,7 +186,7 @@ TEST(Measure, LyricsAreDroppedFromOverfullMeasures) {
 
 TEST(Measure, AssignCopiesItemsAndKeepsTheSource) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* source = tree.part->AddNewMeasure();
     for (const char* t : {"1", "2", "3", "4", "5"}) AddTestItem(source, t);
     source->ExtraValues() = {4};
@@ -203,7 +203,7 @@ TEST(Measure, AssignCopiesItemsAndKeepsTheSource) {
 
 TEST(Measure, FreeItemInListKeepsTheCallersListAligned) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MeasureTestTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     TQVItem* a = AddTestItem(m, "a");
     TQVItem* b = AddTestItem(m, "b");

@@ -14,7 +14,7 @@ using namespace qvtest;
 
 namespace {
 
-struct Tree {
+struct MovementTree {
     TQVScore score;
     TQVPiece* piece = new TQVPiece(&score);
 };
@@ -52,7 +52,7 @@ void AddEntry(TQVColumnLayout* layout, TQVItem* item, uint16_t part, uint16_t ti
 } // namespace
 
 TEST(Piece, NewPieceDefaultsAndTempoKeptAboveZero) {
-    Tree tree;
+    MovementTree tree;
     TQVPiece* p = tree.piece;
     EXPECT_EQ(p->Tempo(), 60);
     EXPECT_EQ(p->Data().U16(PieceRec::StartPage), 1);
@@ -88,7 +88,7 @@ TEST(Piece, NewPieceDefaultsAndTempoKeptAboveZero) {
 
 TEST(Piece, RoundTripKeepsPartsColumnsArraysAndPieceItems) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    MovementTree tree;
     TQVPiece* p = tree.piece;
     p->SetName("Allegro");
     p->SetStaffInterval(17.5);
@@ -159,7 +159,7 @@ TEST(Piece, RoundTripKeepsPartsColumnsArraysAndPieceItems) {
 
 TEST(Piece, DamagedCountsEndThePieceBlock) {
     for (int section : {3, 4}) {
-        Tree tree;
+        MovementTree tree;
         TQVMemoryStream s;
         {
             TQVBlockWriter block(s, 11);
@@ -191,7 +191,7 @@ TEST(Piece, FindFreeChannel) {
         {{1, 3}, 2},
     };
     for (const Case& c : cases) {
-        Tree tree;
+        MovementTree tree;
         TQVPart* target = PartWith(tree.piece, 0, {{255, 0}});
         TQVPart* other = PartWith(tree.piece, 0, {});
         for (int ch : c.used) {
@@ -202,7 +202,7 @@ TEST(Piece, FindFreeChannel) {
         EXPECT_EQ(tree.piece->FindFreeChannel(target), c.expected);
     }
     // A part's own channel counts only when one of its voices plays the part's timbre.
-    Tree tree;
+    MovementTree tree;
     TQVPart* target = PartWith(tree.piece, 0, {});
     PartWith(tree.piece, 1, {{5, 2}});
     EXPECT_EQ(tree.piece->FindFreeChannel(target), 1);
@@ -211,7 +211,7 @@ TEST(Piece, FindFreeChannel) {
 }
 
 TEST(Piece, AssignChannelsSkipsTheDrumChannel) {
-    Tree tree;
+    MovementTree tree;
     TQVPart* a = PartWith(tree.piece, 5, {{255, 0}, {3, 0}, {4, 0}});
     TQVPart* drums = PartWith(tree.piece, 9, {{255, 0}});
     TQVPart* b = PartWith(tree.piece, 0, {{255, 0}, {7, 0}, {8, 0}, {9, 0}, {10, 0}, {11, 0}, {12, 0}});
@@ -240,7 +240,7 @@ TEST(Piece, ApplyKeySignatureMovesTheKeyAgainstTheTransposition) {
         {3, 0, 3},
     };
     for (const Case& c : cases) {
-        Tree tree;
+        MovementTree tree;
         TQVScoreView view;
         tree.score.AddView(&view);
         TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
@@ -260,7 +260,7 @@ TEST(Piece, ApplyKeySignatureMovesTheKeyAgainstTheTransposition) {
 
 TEST(Piece, ApplyKeySignatureKeepsOneMarkPerTick) {
     ScopedItemClass other(TestItemType);
-    Tree tree;
+    MovementTree tree;
     TQVScoreView view;
     tree.score.AddView(&view);
     TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
@@ -282,7 +282,7 @@ TEST(Piece, ApplyKeySignatureKeepsOneMarkPerTick) {
 }
 
 TEST(Piece, ColumnLayoutLookups) {
-    Tree tree;
+    MovementTree tree;
     EXPECT_EQ(tree.piece->GetColumnLayout(0), nullptr);
     AddLayout(tree.piece, 512);
     AddLayout(tree.piece, 384);
@@ -299,7 +299,7 @@ TEST(Piece, ColumnLayoutLookups) {
 TEST(Piece, DynamicsFillTheDynamicEntriesAndGiveTheVelocityAtANote) {
     // Dynamics marks: the kind in the value byte, a hairpin's length in the value word.
     ScopedItemClass dynamics(itDynamic);
-    Tree tree;
+    MovementTree tree;
     TQVPart* part = PartWith(tree.piece, 0, {{255, 0}});
     TQVMeasure* m0 = part->AddNewMeasure();
     TQVMeasure* m1 = part->AddNewMeasure();
@@ -341,7 +341,7 @@ TEST(Piece, DynamicsFillTheDynamicEntriesAndGiveTheVelocityAtANote) {
                          Case{m1, 0, 60}, Case{m1, 256, 80}, Case{m1, 384, 110}, Case{m1, 448, 80}})
         EXPECT_EQ(tree.piece->GetVelocityAt(c.m, c.tick, voice), c.velocity) << c.m->Index() << " " << c.tick;
 
-    Tree empty;
+    MovementTree empty;
     TQVMeasure* lone = PartWith(empty.piece, 0, {})->AddNewMeasure();
     EXPECT_EQ(empty.piece->GetVelocityAt(lone, 0, voice), 64);
 }

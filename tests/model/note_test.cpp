@@ -181,7 +181,7 @@ TEST(Note, StreamVersionFixups) {
     };
     for (const Case c : {Case{0, 0x84, 0x01, 25, 0}, Case{1032, 0x04, 0x84, 30, 1}, Case{1033, 0x04, 0x01, 25, 1},
                          Case{1071, 0x04, 0x01, 25, 1}, Case{1072, 0x84, 0x01, 25, 0}, Case{1096, 0x84, 0x01, 25, 0}}) {
-        auto copy = RoundTrip(*source, c.version);
+        auto copy = RoundTripVersion(*source, c.version);
         EXPECT_EQ(copy->Data().U8(NoteRec::ViewFlags), c.flags) << c.version;
         EXPECT_EQ(copy->Data().U8(NoteRec::PartViewFlags), c.partFlags) << c.version;
         EXPECT_EQ(copy->Data().U8(NoteRec::PartStemLength), c.partStem) << c.version;

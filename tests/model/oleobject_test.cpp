@@ -12,7 +12,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr auto vsC = TQVViewStyle::vsComposition;
+constexpr auto OleObjectVsC = TQVViewStyle::vsComposition;
 
 // The compound-file signature and a little of a storage, as a file holds it.
 const std::vector<uint8_t> Storage = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 1, 2, 3, 4};

@@ -15,7 +15,7 @@ using namespace qvtest;
 
 namespace {
 
-struct Tree {
+struct PartTree {
     TQVScore score;
     TQVPiece* piece = new TQVPiece(&score);
     TQVPart* part = new TQVPart(piece);
@@ -31,7 +31,7 @@ TQVVoice* VoiceWith(TQVStaff* staff, uint8_t timbre, uint8_t channel) {
 } // namespace
 
 TEST(Part, NewPartDefaults) {
-    Tree tree;
+    PartTree tree;
     EXPECT_EQ(tree.part->Volume(), 255);
     EXPECT_EQ(tree.part->Pan(), 255);
     EXPECT_TRUE(tree.part->Visible());
@@ -42,7 +42,7 @@ TEST(Part, NewPartDefaults) {
 }
 
 TEST(Part, TranspositionInForce) {
-    Tree tree;
+    PartTree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
     staff->AddNewVoice();
     TQVVoice* own = staff->AddNewVoice();
@@ -65,7 +65,7 @@ TEST(Part, TranspositionInForce) {
 
 TEST(Part, AssignVoiceChannelsSkipsTheDrumChannel) {
     for (const bool partTimbreVoice : {true, false}) {
-        Tree tree;
+        PartTree tree;
         tree.part->SetChannel(7);
         TQVStaff* staff = tree.part->AddNewStaff();
         if (partTimbreVoice) staff->AddNewVoice();
@@ -82,7 +82,7 @@ TEST(Part, AssignVoiceChannelsSkipsTheDrumChannel) {
 
 TEST(Part, RoundTripKeepsEverySection) {
     ScopedItemClass cls(TestItemType);
-    Tree tree;
+    PartTree tree;
     TQVPart* p = tree.part;
     p->AddNewStaff()->AddNewVoice();
     p->AddNewMeasure()->Data().SetU8(MeasureRec::BeamStyle, 3);
@@ -131,7 +131,7 @@ TEST(Part, RoundTripKeepsEverySection) {
 }
 
 TEST(Part, ShorterBlocksAndTheAlignmentLayout) {
-    Tree tree;
+    PartTree tree;
     TQVPart* p = tree.part;
     p->SystemAlignment().Set(2, 1, 7);
     p->SetVSTName("not read back");
@@ -158,7 +158,7 @@ TEST(Part, DamagedCountsEndThePartBlock) {
         uint16_t count;
     };
     for (const Case c : {Case{3, 10001}, Case{4, 10001}, Case{5, 10001}, Case{3, 900}, Case{5, 900}}) {
-        Tree tree;
+        PartTree tree;
         TQVMemoryStream s;
         {
             TQVBlockWriter block(s, 18);
@@ -182,7 +182,7 @@ TEST(Part, DamagedCountsEndThePartBlock) {
 TEST(Part, EventTicksAndContentLookups) {
     // A rest and a beat repeat mark are events; a test item is not.
     ScopedItemClass other(TestItemType);
-    Tree tree;
+    PartTree tree;
     TQVMeasure* m = tree.part->AddNewMeasure();
     CreateItem(itRest, m)->Data().SetU16(RestRec::Position, 128);
     CreateItem(itBeatRepeat, m)->Data().SetU16(MarkRec::Position, 384);
@@ -202,7 +202,7 @@ TEST(Part, EventTicksAndContentLookups) {
 }
 
 TEST(Part, SnapDurationsToTheNeighbouringEvents) {
-    Tree tree;
+    PartTree tree;
     for (int c = 0; c < 2; ++c) {
         tree.piece->ColumnLayouts().push_back(std::make_unique<TQVColumnLayout>());
         tree.piece->ColumnLayouts().back()->Length = 512;

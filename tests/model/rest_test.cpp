@@ -71,7 +71,7 @@ TEST(Rest, BlockKeepsTextAndAttachedItemsAndFixesOldVersions) {
     rest->SetOffsetX(TQVViewStyle::vsComposition, 16);
     rest->SetViewFlags(TQVViewStyle::vsComposition, 0x01);
     rest->SetOffsetX(TQVViewStyle::vsPart, 5);
-    auto plain = RoundTrip(*rest, 0);
+    auto plain = RoundTripVersion(*rest, 0);
     EXPECT_EQ(plain->Text, "rest text");
     EXPECT_EQ(plain->Data(), rest->Data());
 
@@ -82,7 +82,7 @@ TEST(Rest, BlockKeepsTextAndAttachedItemsAndFixesOldVersions) {
         uint8_t partFlags;
     };
     for (const Case c : {Case{1030, 24, 0x01}, Case{1033, 0, 0}, Case{0, 0, 0}}) {
-        auto copy = RoundTrip(*rest, c.version);
+        auto copy = RoundTripVersion(*rest, c.version);
         EXPECT_EQ(copy->GetChildCount(), 1);
         EXPECT_EQ(copy->GetOffsetY(TQVViewStyle::vsPart), c.partY) << c.version;
         EXPECT_EQ(copy->GetViewFlags(TQVViewStyle::vsPart), c.partFlags) << c.version;

@@ -20,7 +20,7 @@ using namespace qvtest;
 namespace {
 
 // A score that counts the layouts it is asked for.
-class TCountingScore : public TQVScore {
+class TScoreCountingScore : public TQVScore {
 public:
     std::vector<int> Layouts;
 
@@ -40,7 +40,7 @@ protected:
 // A score with one piece, parts each holding a staff with a voice, and the
 // given number of measures and columns.
 struct Fixture {
-    TCountingScore score;
+    TScoreCountingScore score;
     TCountingView view;
     TQVPiece* piece;
 

@@ -63,13 +63,13 @@ void BuildScore(TQVScore& score) {
     score.SetPassword("secret");
 }
 
-std::vector<uint8_t> Save(TQVScore& score) {
+std::vector<uint8_t> ScoreFileSave(TQVScore& score) {
     TQVMemoryStream s;
     score.SaveToStream(s);
     return s.Data();
 }
 
-void Load(TQVScore& score, const std::vector<uint8_t>& bytes) {
+void ScoreFileLoad(TQVScore& score, const std::vector<uint8_t>& bytes) {
     TQVMemoryStream s(bytes);
     score.LoadFromStream(s);
 }
@@ -163,7 +163,7 @@ std::vector<uint8_t> NestedNotesFile(int depth) {
         TQVMeasure* measure = part->EnsureMeasure(0);
         CreateItem(itNote, measure);
         static_cast<TTestItem*>(CreateItem(TestItemType, measure))->Text = "after";
-        bytes = Save(score);
+        bytes = ScoreFileSave(score);
     }
     RegisterItemClass({itNote}, noteClass);
     return bytes;
@@ -185,10 +185,10 @@ extern "C" int fsync(int fd) {
 TEST_F(ScoreFile, SaveLoadSaveIsByteIdentical) {
     TQVScore score;
     BuildScore(score);
-    const auto first = Save(score);
+    const auto first = ScoreFileSave(score);
     TQVScore copy;
-    Load(copy, first);
-    EXPECT_EQ(Save(copy), first);
+    ScoreFileLoad(copy, first);
+    EXPECT_EQ(ScoreFileSave(copy), first);
 
     ASSERT_EQ(copy.GetPieceCount(), 1);
     TQVPiece* piece = copy.GetPiece(0);
@@ -210,7 +210,7 @@ TEST_F(ScoreFile, LockedFileWritesItemsFirstAndReadsBack) {
     TQVScore score;
     BuildScore(score);
     score.SetProtected(true);
-    const auto bytes = Save(score);
+    const auto bytes = ScoreFileSave(score);
     EXPECT_EQ(bytes[0], 252);
     // After the page settings block: the item count and the first item's
     // type byte.
@@ -220,9 +220,9 @@ TEST_F(ScoreFile, LockedFileWritesItemsFirstAndReadsBack) {
     EXPECT_EQ(s.ReadU16(), 1);
     EXPECT_EQ(s.ReadU8(), TestItemType);
     TQVScore copy;
-    Load(copy, bytes);
+    ScoreFileLoad(copy, bytes);
     EXPECT_TRUE(copy.Protected());
-    EXPECT_EQ(Save(copy), bytes);
+    EXPECT_EQ(ScoreFileSave(copy), bytes);
     EXPECT_EQ(copy.GetItemCount(), 1);
     EXPECT_EQ(copy.GetPiece(0)->GetPartCount(), 2);
 }
@@ -230,11 +230,11 @@ TEST_F(ScoreFile, LockedFileWritesItemsFirstAndReadsBack) {
 TEST_F(ScoreFile, TheFileNeverHoldsThePassword) {
     TQVScore score;
     score.SetPasswordField("PlainFromOldFile");
-    const auto bytes = Save(score);
+    const auto bytes = ScoreFileSave(score);
     const std::string text(bytes.begin(), bytes.end());
     EXPECT_EQ(text.find("PlainFromOldFile"), std::string::npos);
     TQVScore copy;
-    Load(copy, bytes);
+    ScoreFileLoad(copy, bytes);
     EXPECT_TRUE(copy.CheckPassword("plainfromoldfile"));
 }
 
@@ -242,9 +242,9 @@ TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
     TQVScore score;
     CreateItem(itLyric, &score);
     static_cast<TTestItem*>(CreateItem(TestItemType, &score))->Text = "kept";
-    auto bytes = Save(score);
+    auto bytes = ScoreFileSave(score);
     TQVScore copy;
-    Load(copy, bytes);
+    ScoreFileLoad(copy, bytes);
     ASSERT_EQ(copy.GetItemCount(), 1);
     EXPECT_EQ(static_cast<TTestItem*>(copy.GetItem(0))->Text, "kept");
 
@@ -253,10 +253,10 @@ TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
     TQVScore other;
     CreateItem(TestOwnerType, &other);
     static_cast<TTestItem*>(CreateItem(TestItemType, &other))->Text = "after";
-    bytes = Save(other);
+    bytes = ScoreFileSave(other);
     UnregisterItemClass({TestOwnerType});
     TQVScore read;
-    Load(read, bytes);
+    ScoreFileLoad(read, bytes);
     ASSERT_EQ(read.GetItemCount(), 1);
     EXPECT_EQ(static_cast<TTestItem*>(read.GetItem(0))->Text, "after");
 }
@@ -264,7 +264,7 @@ TEST_F(ScoreFile, ScoreLevelLyricsAreDroppedAndUnknownItemsSkipped) {
 TEST_F(ScoreFile, SettingsRecordRulesOnReading) {
     TQVScore score;
     score.Settings().SetI32(ScoreRec::PageCount, 7);
-    auto bytes = Save(score);
+    auto bytes = ScoreFileSave(score);
     EXPECT_EQ(bytes[RecordAt + ScoreRec::PageCount], 0); // always written as 0
 
     struct Case {
@@ -276,7 +276,7 @@ TEST_F(ScoreFile, SettingsRecordRulesOnReading) {
         for (int i = 0; i < 4; ++i) patched[RecordAt + ScoreRec::PageCount + i] = (c.pageCount >> (8 * i)) & 0xFF;
         patched[RecordAt + ScoreRec::StemLength] = 40;
         TQVScore read;
-        Load(read, patched);
+        ScoreFileLoad(read, patched);
         EXPECT_EQ(read.Settings().I32(ScoreRec::PageCount), c.expected);
         EXPECT_EQ(read.StemLength(), 21);
     }
@@ -311,13 +311,13 @@ TEST_F(ScoreFile, VersionFixUps) {
     score.Settings().SetU16(ScoreRec::BeamEighths, 24);
     score.TextFonts()[0] = {"Arial", 20};
     score.Page()->SetPaperSize(TQVPaperSize::Letter);
-    auto bytes = Save(score);
+    auto bytes = ScoreFileSave(score);
     auto withVersion = [&](uint16_t version) {
         auto patched = bytes;
         patched[1 + 2 + 17] = version & 0xFF;
         patched[1 + 2 + 17 + 1] = version >> 8;
         auto read = std::make_unique<TQVScore>();
-        Load(*read, patched);
+        ScoreFileLoad(*read, patched);
         return read;
     };
     {
@@ -345,17 +345,17 @@ TEST_F(ScoreFile, ZoomAndTempoFromTheFile) {
     // skips them.
     {
         TQVScore bare;
-        const auto bytes = Save(bare);
+        const auto bytes = ScoreFileSave(bare);
         TQVScore target;
         TQVScoreView w;
         w.SetScore(&target);
         w.FZoom = 300;
         w.FTempoScale = 50;
-        Load(target, bytes);
+        ScoreFileLoad(target, bytes);
         EXPECT_EQ(w.FZoom, 100);
         EXPECT_EQ(w.FTempoScale, 100);
         TQVScore windowless;
-        EXPECT_NO_THROW(Load(windowless, bytes));
+        EXPECT_NO_THROW(ScoreFileLoad(windowless, bytes));
     }
 
     struct Case {
@@ -371,11 +371,11 @@ TEST_F(ScoreFile, ZoomAndTempoFromTheFile) {
         v.SetScore(&source);
         v.FZoom = c.zoom;
         v.FTempoScale = c.tempo;
-        const auto data = Save(source);
+        const auto data = ScoreFileSave(source);
         TQVScore target;
         TQVScoreView w;
         w.SetScore(&target);
-        Load(target, data);
+        ScoreFileLoad(target, data);
         EXPECT_EQ(w.FZoom, c.expectedZoom) << c.zoom;
         EXPECT_EQ(w.FTempoScale, c.expectedTempo) << c.tempo;
     }
@@ -406,7 +406,7 @@ TEST_F(ScoreFile, NotAScoreFile) {
 TEST_F(ScoreFile, TruncatedFilesKeepWhatWasRead) {
     TQVScore score;
     BuildScore(score);
-    const auto bytes = Save(score);
+    const auto bytes = ScoreFileSave(score);
 
     // Texts of the file, each with where the read score keeps it.
     auto itemText = [](const TQVItem* item) { return item ? static_cast<const TTestItem*>(item)->Text : ""; };
@@ -615,7 +615,7 @@ TEST_F(ScoreFile, SavingSyncsTheFolderAfterTheRename) {
     std::ofstream(target) << "old";
     TQVScore score;
     BuildScore(score);
-    const auto size = Save(score).size();
+    const auto size = ScoreFileSave(score).size();
     struct stat folder {};
     ASSERT_EQ(stat(dir.c_str(), &folder), 0);
     int folderSyncs = 0;
@@ -690,7 +690,7 @@ TEST_F(ScoreFile, DeeplyNestedItemsAreCutAtTheNestingLimit) {
     const int limit = MaxItemNesting + 1;
     for (const Case c : {Case{limit, limit}, Case{22000, limit}, Case{1000000, limit}}) {
         TQVScore read;
-        Load(read, NestedNotesFile(c.depth));
+        ScoreFileLoad(read, NestedNotesFile(c.depth));
         ASSERT_EQ(read.GetPieceCount(), 1);
         TQVMeasure* measure = read.GetPiece(0)->GetPart(0)->GetMeasure(0);
         ASSERT_EQ(measure->GetItemCount(), 2) << c.depth;
@@ -702,9 +702,9 @@ TEST_F(ScoreFile, DeeplyNestedItemsAreCutAtTheNestingLimit) {
         }
         EXPECT_EQ(depth, c.kept) << c.depth;
         EXPECT_EQ(static_cast<TTestItem*>(measure->GetItem(1))->Text, "after");
-        const auto saved = Save(read);
+        const auto saved = ScoreFileSave(read);
         TQVScore again;
-        Load(again, saved);
-        EXPECT_EQ(Save(again), saved);
+        ScoreFileLoad(again, saved);
+        EXPECT_EQ(ScoreFileSave(again), saved);
     }
 }

@@ -17,7 +17,7 @@ using namespace qvtest;
 
 namespace {
 
-constexpr auto vsC = TQVViewStyle::vsComposition;
+constexpr auto TextVsC = TQVViewStyle::vsComposition;
 
 // The runs of a text as "text:style:colour" per run, one string per line.
 std::vector<std::vector<std::string>> Runs(const TQVWideStringList& lines, uint8_t style = 0) {
@@ -149,11 +149,11 @@ TEST(Text, OnEveryPageTakesTheActivePageOnlyForScoreAndPartObjects) {
                              static_cast<TQVObject*>(measure)}) {
         auto* text = static_cast<TQVText*>(CreateItem(itText, owner));
         text->Data().SetU16(TextRec::Page, 2);
-        text->SetPropertyValue(vsC, piOnEveryPage, true);
+        text->SetPropertyValue(TextVsC, piOnEveryPage, true);
         EXPECT_EQ(text->Data().U16(TextRec::Page), 0);
-        EXPECT_TRUE(std::get<bool>(text->GetPropertyValue(vsC, piOnEveryPage)));
+        EXPECT_TRUE(std::get<bool>(text->GetPropertyValue(TextVsC, piOnEveryPage)));
         text->Data().SetU16(TextRec::Page, 2);
-        text->SetPropertyValue(vsC, piOnEveryPage, false);
+        text->SetPropertyValue(TextVsC, piOnEveryPage, false);
         EXPECT_EQ(text->Data().U16(TextRec::Page), owner == measure ? 2 : 5);
     }
     view.SetScore(nullptr);
@@ -176,14 +176,14 @@ TEST(PageMark, OldFilesKeptTheNumberStyleInTheLowNibble) {
 
 TEST(PageMark, Properties) {
     TQVPageMark mark(nullptr);
-    mark.SetPropertyValue(vsC, piFirstNumber, uint32_t{5});
+    mark.SetPropertyValue(TextVsC, piFirstNumber, uint32_t{5});
     EXPECT_EQ(mark.Data().U16(PageMarkRec::NumberOffset), 4);
-    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, piFirstNumber)), 5u);
-    mark.SetPropertyValue(vsC, piVerticalPlacement, uint32_t{3});
+    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(TextVsC, piFirstNumber)), 5u);
+    mark.SetPropertyValue(TextVsC, piVerticalPlacement, uint32_t{3});
     EXPECT_EQ(mark.Data().U8(PageMarkRec::Placement), 0x0C);
-    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(vsC, piVerticalPlacement)), 3u);
-    mark.SetPropertyValue(vsC, piWithPageCount, true);
-    EXPECT_TRUE(std::get<bool>(mark.GetPropertyValue(vsC, piWithPageCount)));
+    EXPECT_EQ(std::get<uint32_t>(mark.GetPropertyValue(TextVsC, piVerticalPlacement)), 3u);
+    mark.SetPropertyValue(TextVsC, piWithPageCount, true);
+    EXPECT_TRUE(std::get<bool>(mark.GetPropertyValue(TextVsC, piWithPageCount)));
     std::vector<int> ids;
     mark.GetPropertyIds(ids);
     EXPECT_EQ(ids.back(), piOnEveryPage);

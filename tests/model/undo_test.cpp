@@ -26,13 +26,13 @@ public:
 
 // A score with one piece of two parts, each with one staff and voice and
 // three measures holding a labelled test item, and three columns.
-struct Fixture {
+struct UndoFixture {
     ScopedItemClass items{TestItemType};
     TQVScore score;
     TView view;
     TQVPiece* piece;
 
-    Fixture() {
+    UndoFixture() {
         piece = new TQVPiece(&score);
         for (int p = 0; p < 2; ++p) {
             auto* part = new TQVPart(piece);
@@ -97,7 +97,7 @@ TEST(Undo, StackLimits) {
 }
 
 TEST(Undo, AddMeasuresUndoRedoUndo) {
-    Fixture f;
+    UndoFixture f;
     f.view.FCursorMeasure = 1;
     f.score.AddMeasures(2, false, false);
     EXPECT_EQ(f.Labels(0), (Labels{"p0m0", "p0m1", "", "", "p0m2"}));
@@ -123,7 +123,7 @@ TEST(Undo, AddMeasuresUndoRedoUndo) {
 }
 
 TEST(Undo, DeleteMeasuresComeBackWithTheirContent) {
-    Fixture f;
+    UndoFixture f;
     f.view.FCursorMeasure = 0;
     f.score.DeleteMeasures(2, false);
     EXPECT_EQ(f.Labels(0), (Labels{"p0m2"}));
@@ -136,7 +136,7 @@ TEST(Undo, DeleteMeasuresComeBackWithTheirContent) {
 }
 
 TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
-    Fixture f;
+    UndoFixture f;
     TQVPart* part = f.piece->GetPart(0);
     auto* second = new TQVStaff(part);
     if (second->GetVoiceCount() == 0) second->AddNewVoice();
@@ -145,7 +145,7 @@ TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
     // take its items and the staff away.
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::DeleteStaff);
     f.score.UndoSaveStaff(record, second);
-    Fixture::Label(part->GetMeasure(0), "+changed");
+    UndoFixture::Label(part->GetMeasure(0), "+changed");
     f.score.RemoveStaffItems(second);
     delete second;
     ASSERT_EQ(part->GetStaffCount(), 1);
@@ -159,7 +159,7 @@ TEST(Undo, DeletedStaffComesBackWithItsMeasures) {
 }
 
 TEST(Undo, AddedVoiceIsRemovedAndComesBackEmpty) {
-    Fixture f;
+    UndoFixture f;
     TQVStaff* staff = f.piece->GetPart(1)->GetStaff(0);
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddVoice);
     auto* voice = staff->AddNewVoice();
@@ -176,7 +176,7 @@ TEST(Undo, AddedVoiceIsRemovedAndComesBackEmpty) {
 }
 
 TEST(Undo, ReplayStopsWhenTheStackEmpties) {
-    Fixture f;
+    UndoFixture f;
     f.view.FCursorMeasure = 2;
     f.score.AddMeasures(1, false, false);
     f.score.AddMeasures(1, false, false);
@@ -188,7 +188,7 @@ TEST(Undo, ReplayStopsWhenTheStackEmpties) {
 }
 
 TEST(Undo, ANewChangeClearsRedo) {
-    Fixture f;
+    UndoFixture f;
     f.view.FCursorMeasure = 2;
     f.score.AddMeasures(1, false, false);
     f.score.Undo(1);
@@ -206,7 +206,7 @@ TEST(Undo, ANewChangeClearsRedo) {
 }
 
 TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
-    Fixture f;
+    UndoFixture f;
     // A page object added (kind 10): the record holds the new item.
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::AddPageObject);
     auto* text = static_cast<TTestItem*>(CreateItem(TestItemType, &f.score));
@@ -227,7 +227,7 @@ TEST(Undo, ItemsAddedAndRemovedByRecordKind) {
 }
 
 TEST(Undo, InPlaceTextEditComesBack) {
-    Fixture f;
+    UndoFixture f;
     ScopedItemClass texts(itText);
     auto* text = static_cast<TTestItem*>(CreateItem(itText, f.piece->GetPart(0)->GetMeasure(1)));
     text->Text = "before";
@@ -246,7 +246,7 @@ TEST(Undo, InPlaceTextEditComesBack) {
 }
 
 TEST(Undo, AFailingReplayDropsTheRecordAndClosesTheBatch) {
-    Fixture f;
+    UndoFixture f;
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::LayoutValues);
     f.score.UndoSaveOffset(record, LayoutValueKind::SystemLeftOffset, 0);
     // Damage the entry's end field.
@@ -269,7 +269,7 @@ TEST(Undo, NothingWithoutAWindow) {
 }
 
 TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
-    Fixture f;
+    UndoFixture f;
     ScopedItemClass clef(itClef, MarkRec::Size);
     TQVMeasure* first = f.piece->GetPart(0)->GetMeasure(0);
     CreateItem(itClef, first);
@@ -302,7 +302,7 @@ TEST(Undo, AddBeforeKeepsTheMovedOpeningItemsThroughRedo) {
 // for redo when the undo could not write its counter-record whole, and for
 // the newest record when a later change could open no record at all.
 TEST(Undo, IncompleteRecordsAreRefusedWithAMessage) {
-    Fixture f;
+    UndoFixture f;
     std::vector<std::string> told;
     f.score.OnShowMessage = [&](const std::string& message) { told.push_back(message); };
     TQVPart* part = f.piece->GetPart(0);
@@ -311,12 +311,12 @@ TEST(Undo, IncompleteRecordsAreRefusedWithAMessage) {
 
     TQVUndoRecord* complete = f.score.BeginUndo(UndoKind::InsertMark);
     f.score.UndoSaveMeasure(complete, part->GetMeasure(0), -1);
-    Fixture::Label(part->GetMeasure(0), "a");
+    UndoFixture::Label(part->GetMeasure(0), "a");
     TQVUndoRecord* partial = f.score.BeginUndo(UndoKind::InsertMark);
     f.score.UndoSaveMeasure(partial, part->GetMeasure(0), -1);
     f.score.UndoSaveMeasure(partial, part->GetMeasure(1), -1);
-    Fixture::Label(part->GetMeasure(0), "b");
-    Fixture::Label(part->GetMeasure(1), "b");
+    UndoFixture::Label(part->GetMeasure(0), "b");
+    UndoFixture::Label(part->GetMeasure(1), "b");
     EXPECT_FALSE(complete->Incomplete);
     EXPECT_TRUE(partial->Incomplete);
     EXPECT_EQ(partial->Count, 1) << "the failed entry leaves no trace";
@@ -335,7 +335,7 @@ TEST(Undo, IncompleteRecordsAreRefusedWithAMessage) {
     failing->Fail = false;
     TQVUndoRecord* record = f.score.BeginUndo(UndoKind::InsertMark);
     f.score.UndoSaveMeasure(record, part->GetMeasure(1), -1);
-    Fixture::Label(part->GetMeasure(1), "c");
+    UndoFixture::Label(part->GetMeasure(1), "c");
     failing->Fail = true;
     f.score.Undo(1);
     EXPECT_TRUE(told.empty());

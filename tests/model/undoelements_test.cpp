@@ -19,7 +19,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes Save(TQVScore& score) {
+Bytes UndoElementsSave(TQVScore& score) {
     TQVMemoryStream s;
     score.SaveToStream(s);
     return s.Data();
@@ -33,10 +33,10 @@ void ExpectUndoRedoRestore(TQVScore& score, const Bytes& before, const Bytes& af
         SCOPED_TRACE("round " + std::to_string(round));
         ASSERT_TRUE(score.CanUndo());
         score.Undo(1);
-        EXPECT_EQ(Save(score), before);
+        EXPECT_EQ(UndoElementsSave(score), before);
         ASSERT_TRUE(score.CanRedo());
         score.Redo(1);
-        EXPECT_EQ(Save(score), after);
+        EXPECT_EQ(UndoElementsSave(score), after);
     }
 }
 
@@ -102,7 +102,7 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
             PageObjects objects{tree, partView};
             int serial = 0;
             for (int i = 0; i < c.initial; ++i) objects.Insert(i, serial++);
-            const Bytes before = Save(tree.score);
+            const Bytes before = UndoElementsSave(tree.score);
 
             TQVUndoRecord* record = tree.score.BeginUndo(c.kind);
             for (int index : c.insertAt) tree.score.UndoSaveItem(record, objects.Insert(index, serial++));
@@ -116,7 +116,7 @@ TEST(UndoElements, PageObjectsAddedAndRemovedComeBackExactly) {
             for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) delete *it;
             ASSERT_EQ(objects.Count(), c.initial + int(c.insertAt.size()) - int(c.remove.size()));
 
-            ExpectUndoRedoRestore(tree.score, before, Save(tree.score));
+            ExpectUndoRedoRestore(tree.score, before, UndoElementsSave(tree.score));
         }
     }
 }
@@ -211,9 +211,9 @@ TEST(UndoElements, NotesMarksAndTextsComeBackExactly) {
         SCOPED_TRACE(c.name);
         ElementTree tree;
         TQVItem* item = c.setup(tree);
-        const Bytes before = Save(tree.score);
+        const Bytes before = UndoElementsSave(tree.score);
         c.change(tree, item, tree.score.BeginUndo(c.kind));
-        ExpectUndoRedoRestore(tree.score, before, Save(tree.score));
+        ExpectUndoRedoRestore(tree.score, before, UndoElementsSave(tree.score));
     }
 }
 
@@ -258,7 +258,7 @@ TEST(UndoElements, UndoneViewStyleIsSaved) {
     EXPECT_EQ(score.ViewStyle(), TQVViewStyle::vsPart);
 
     TQVScore loaded;
-    TQVMemoryStream s(Save(score));
+    TQVMemoryStream s(UndoElementsSave(score));
     loaded.LoadFromStream(s);
     EXPECT_EQ(loaded.Settings().U8(ScoreRec::ViewStyle), static_cast<uint8_t>(TQVViewStyle::vsPart));
 }

@@ -28,7 +28,7 @@ TQVMark* ColumnKey(MeasureTree& t, int column, int value) {
     return key;
 }
 
-void Quarters(MeasureTree& t) {
+void UndoOpsQuarters(MeasureTree& t) {
     for (int tick = 0; tick < 512; tick += 128)
         t.AddNote(tick, 128, MeasureTree::Pitch(tick / 128, 5));
 }
@@ -45,7 +45,7 @@ TEST(UndoOperations, EachOperationIsUndoneToTheSavedBytes) {
         {"ApplyKeySignature writes a key into the measure",
          [](MeasureTree& t) {
              t.part->SetTransposition({{0, -2}}, nullptr);
-             Quarters(t);
+             UndoOpsQuarters(t);
              ColumnKey(t, 0, 2);
          },
          [](MeasureTree& t, TQVUndoRecord* r) { t.piece->ApplyKeySignature(0, r); }},
@@ -60,7 +60,7 @@ TEST(UndoOperations, EachOperationIsUndoneToTheSavedBytes) {
          [](MeasureTree& t, TQVUndoRecord* r) { t.piece->ApplyKeySignature(2, r); }},
         {"RefitMeasureLength shortens the measure",
          [](MeasureTree& t) {
-             Quarters(t);
+             UndoOpsQuarters(t);
              t.AddMark(itDynamic, 300, 2);
          },
          [](MeasureTree& t, TQVUndoRecord* r) { t.piece->RefitMeasureLength(512, 256, r); }},
@@ -84,14 +84,14 @@ TEST(UndoOperations, EachOperationIsUndoneToTheSavedBytes) {
          [](MeasureTree& t) {
              t.part->SetTransposition({{0, 2}}, nullptr);
              t.layout->KeyMark = t.LooseKey(0);
-             Quarters(t);
+             UndoOpsQuarters(t);
              TQVNote* sharp = t.AddNote(0, 128, MeasureTree::Pitch(3, 5), 0, -1, t.part->AddNewMeasure());
              MeasureTree::AddAccidental(sharp, AccidentalKind::Sharp);
          },
          [](MeasureTree& t, TQVUndoRecord* r) { t.part->UpdateTransposedPitches(r, 0); }},
         {"UpdateNotesAfterKeyChange",
          [](MeasureTree& t) {
-             Quarters(t);
+             UndoOpsQuarters(t);
              t.AddNote(0, 512, MeasureTree::Pitch(2, 5), 0, -1, t.part->AddNewMeasure());
          },
          [](MeasureTree& t, TQVUndoRecord* r) {
@@ -118,7 +118,7 @@ TEST(UndoOperations, EachOperationIsUndoneToTheSavedBytes) {
 
 TEST(UndoOperations, AnOperationWithoutARecordWritesNone) {
     MeasureTree t;
-    Quarters(t);
+    UndoOpsQuarters(t);
     t.piece->RefitMeasureLength(512, 256, nullptr);
     EXPECT_EQ(t.score.GetUndoCount(), 0);
     EXPECT_EQ(t.Timeline(), "n0/128 n128/128");

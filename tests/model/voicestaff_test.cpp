@@ -23,7 +23,7 @@ using namespace qvtest;
 
 namespace {
 
-struct Tree {
+struct VoiceStaffTree {
     TQVScore score;
     TQVPiece* piece = new TQVPiece(&score);
     TQVPart* part = new TQVPart(piece);
@@ -52,7 +52,7 @@ TEST(VoiceStaff, OwnersAreRequiredAndDefaultsAreSet) {
     EXPECT_EQ(MessageOf([] { TQVPart p(nullptr); }), "Is not owner of the Piece");
     EXPECT_EQ(MessageOf([] { TQVPiece p(nullptr); }), "Is not owner of the Score");
 
-    Tree tree;
+    VoiceStaffTree tree;
     new TQVPart(tree.piece);
     TQVPart* second = tree.piece->GetPart(1);
     TQVStaff* staff = second->AddNewStaff();
@@ -85,7 +85,7 @@ TEST(VoiceStaff, StaffBlockFixesScaleAndStoresOneTuningBytePerLine) {
         double expected;
     };
     for (const Case c : {Case{0.0, 0, 100.0}, Case{100.0, 80, 80.0}, Case{75.5, 76, 75.5}}) {
-        Tree tree;
+        VoiceStaffTree tree;
         TQVStaff* staff = tree.part->AddNewStaff();
         SetDouble(staff->Data(), StaffRec::Scale, c.scale);
         staff->Data().SetU8(StaffRec::ScalePercent, c.wholePercent);
@@ -97,7 +97,7 @@ TEST(VoiceStaff, StaffBlockFixesScaleAndStoresOneTuningBytePerLine) {
         EXPECT_EQ(copy->Scale(), c.expected) << c.scale << " " << int(c.wholePercent);
     }
 
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
     staff->SetLineCount(4);
     staff->SetStringTuning(3, 77);
@@ -115,7 +115,7 @@ TEST(VoiceStaff, StaffBlockFixesScaleAndStoresOneTuningBytePerLine) {
 
 TEST(VoiceStaff, StavesOfMoreLinesThanTuningsKeepTheirTuning) {
     for (int lines : {24, 25, 30, 255}) {
-        Tree tree;
+        VoiceStaffTree tree;
         TQVStaff* staff = tree.part->AddNewStaff();
         staff->SetLineCount(static_cast<uint8_t>(lines));
         for (int i = 0; i < TuningSize; ++i) staff->SetStringTuning(i, static_cast<uint8_t>(30 + i));
@@ -142,7 +142,7 @@ TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
     };
     const Case cases[] = {{300.0, 255.0}, {255.0, 255.0}, {254.6, 254.6}, {80.0, 80.0}, {0.2, 1.0}, {-20.0, 1.0}};
     for (const Case c : cases) {
-        Tree tree;
+        VoiceStaffTree tree;
         TQVStaff* staff = tree.part->AddNewStaff();
         staff->SetScale(c.set);
         EXPECT_EQ(staff->Scale(), c.kept) << c.set;
@@ -154,7 +154,7 @@ TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
         EXPECT_EQ(copy->Scale(), c.kept) << c.set;
     }
     // A value that is not a number leaves the scale as it was.
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
     staff->SetScale(80.0);
     staff->SetScale(std::nan(""));
@@ -162,7 +162,7 @@ TEST(VoiceStaff, StaffScaleStaysWithinItsWholePercentByte) {
 }
 
 TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* staff = tree.part->AddNewStaff();
     // Voice counts beyond the limit, or beyond what the block holds.
     for (uint16_t count : {uint16_t{10001}, uint16_t{500}}) {
@@ -184,7 +184,7 @@ TEST(VoiceStaff, DamagedStaffBlocksStopAtTheirEnd) {
 }
 
 TEST(VoiceStaff, APartCutShortAmongItsStavesKeepsAWholeVoiceList) {
-    Tree tree;
+    VoiceStaffTree tree;
     for (int i = 0; i < 3; ++i) {
         TQVStaff* staff = tree.part->AddNewStaff();
         while (staff->GetVoiceCount() < 2) staff->AddNewVoice();
@@ -210,7 +210,7 @@ TEST(VoiceStaff, APartCutShortAmongItsStavesKeepsAWholeVoiceList) {
 }
 
 TEST(VoiceStaff, VoiceBlockKeepsNameAndTransposition) {
-    Tree tree;
+    VoiceStaffTree tree;
     TQVVoice* voice = tree.part->AddNewStaff()->AddNewVoice();
     voice->SetName("Sopran \xC3\xA9");
     voice->SetTransposition({{3, -2}, {4, 12}}, nullptr);
@@ -227,7 +227,7 @@ TEST(VoiceStaff, VoiceBlockKeepsNameAndTransposition) {
 }
 
 TEST(VoiceStaff, SpreadingChoosesTheNeighbourStaff) {
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* s0 = tree.part->AddNewStaff();
     TQVVoice* only = s0->AddNewVoice();
     EXPECT_FALSE(only->CanAddSecondStaff()); // one staff
@@ -251,7 +251,7 @@ TEST(VoiceStaff, SpreadingChoosesTheNeighbourStaff) {
 TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
     // Rests, notes and voice-bound marks such as tuplets carry a
     // staff-and-voice byte; a clef's is left alone.
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* s0 = tree.part->AddNewStaff();
     TQVStaff* s1 = tree.part->AddNewStaff();
     TQVVoice* upper = s0->AddNewVoice();
@@ -298,7 +298,7 @@ TEST(VoiceStaff, SpreadingRenumbersTheItemsOfTheOtherStaff) {
 }
 
 TEST(VoiceStaff, PartRoundTripRelinksAVoiceSpreadOverTwoStaves) {
-    Tree tree;
+    VoiceStaffTree tree;
     TQVStaff* s0 = tree.part->AddNewStaff();
     TQVStaff* s1 = tree.part->AddNewStaff();
     TQVVoice* upper = s0->AddNewVoice();
@@ -333,7 +333,7 @@ TEST(VoiceStaff, PartRoundTripRelinksAVoiceSpreadOverTwoStaves) {
 }
 
 TEST(VoiceStaff, LiveMidiIsSentOnlyWhilePlaying) {
-    Tree tree;
+    VoiceStaffTree tree;
     TQVVoice* voice = tree.part->AddNewStaff()->AddNewVoice();
     voice->SetChannel(3);
     TQVScoreView view;

@@ -82,7 +82,7 @@ TQVChooserForm* Shown() {
 }
 
 // Closes what is open and frees the closed choosers.
-void Flush() {
+void EntryChoosersFlush() {
     while (TQVChooserForm* chooser = Shown()) chooser->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -95,7 +95,7 @@ void ClickDrop(TECCharButton* button) {
 }
 
 // A click on the box of a check box (its label may be shorter than it).
-void ClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
+void EntryChoosersClickBox(QWidget* box) { QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2)); }
 
 // What a chooser shows, as text.
 std::string Describe(TQVChooserForm* chooser) {
@@ -120,7 +120,7 @@ std::string Describe(TQVChooserForm* chooser) {
 class EntryChoosersTest : public TEntryPaletteTest {
 protected:
     void TearDown() override {
-        Flush();
+        EntryChoosersFlush();
         Piano.reset();
         PianoHost.reset();
         TEntryPaletteTest::TearDown();
@@ -205,10 +205,10 @@ TEST_F(EntryChoosersTest, EachDropPartOpensItsChooserWithThePalettesValuesAndAPi
          [](TQVChooserForm* c) { QTest::mouseClick(dynamic_cast<TFChooseDrum*>(c)->CBStandard, Qt::LeftButton); },
          pianoState, "treole 6 down 1 notes bracket 0 drum 255 down 1 grace slur 0 before 0 down 0"},
         {"piano", piano.CBVorschlag, "grace before 0 short 1 slur 0 spacing 4",
-         [](TQVChooserForm* c) { ClickBox(dynamic_cast<TFChooseVorschlag*>(c)->CBLiga); }, pianoState,
+         [](TQVChooserForm* c) { EntryChoosersClickBox(dynamic_cast<TFChooseVorschlag*>(c)->CBLiga); }, pianoState,
          "treole 6 down 1 notes bracket 0 drum 255 down 1 grace slur 1 before 0 down 1"},
         {"keyboard", keyboard.Button("CBTreole"), "tuplet 6 bracket 0",
-         [](TQVChooserForm* c) { ClickBox(dynamic_cast<TFChooseTreole*>(c)->CBBracket); }, keyboardState,
+         [](TQVChooserForm* c) { EntryChoosersClickBox(dynamic_cast<TFChooseTreole*>(c)->CBBracket); }, keyboardState,
          "treole 6 down 1 notes bracket 1 bracket 1 caption [  ] down 0"},
         {"keyboard", keyboard.Button("CBBracketStyle"), "bracket 2 width 95 blank 0",
          [](TQVChooserForm* c) { QTest::mouseClick(dynamic_cast<TFBracketStyles*>(c)->Styles[2], Qt::LeftButton); },
@@ -238,7 +238,7 @@ TEST_F(EntryChoosersTest, EachDropPartOpensItsChooserWithThePalettesValuesAndAPi
             << what;
         c.Pick(chooser);
         EXPECT_EQ(c.Palettes(), c.Expected) << what;
-        Flush();
+        EntryChoosersFlush();
     }
     // The picks were stored where the palettes read them.
     EXPECT_EQ(Store().ReadRegInteger("Piano", "Treole", 0), 6);
@@ -262,7 +262,7 @@ TEST_F(EntryChoosersTest, EscapeInTheTupletChooserReleasesTheTupletButton) {
         QTest::keyClick(Shown(), Qt::Key_Escape);
         EXPECT_FALSE(button->Down()) << button->parentWidget()->objectName().toStdString();
         EXPECT_EQ(Shown(), nullptr);
-        Flush();
+        EntryChoosersFlush();
     }
 }
 
@@ -272,14 +272,14 @@ TEST_F(EntryChoosersTest, WithoutTheNotesPaletteThePianoUsesItsOwnBracketAndTheG
     PianoHost->Notes = false;
     ClickDrop(piano.CBTreole);
     EXPECT_EQ(Describe(Shown()), "tuplet 3 bracket 0");
-    ClickBox(dynamic_cast<TFChooseTreole*>(Shown())->CBBracket);
+    EntryChoosersClickBox(dynamic_cast<TFChooseTreole*>(Shown())->CBBracket);
     EXPECT_TRUE(piano.TreoleBracket());
     EXPECT_TRUE(Store().ReadRegBool("Notes", "TreoleBracket", false));
-    Flush();
+    EntryChoosersFlush();
     // The grace chooser keeps its own defaults and nothing is stored.
     ClickDrop(piano.CBVorschlag);
     EXPECT_EQ(Describe(Shown()), "grace before 1 short 0 slur 0 spacing 0");
-    ClickBox(dynamic_cast<TFChooseVorschlag*>(Shown())->CBLiga);
+    EntryChoosersClickBox(dynamic_cast<TFChooseVorschlag*>(Shown())->CBLiga);
     EXPECT_TRUE(piano.Down("CBVorschlag"));
     EXPECT_FALSE(Store().ValueExists("Notes", "VorschlagLiga"));
 }

@@ -55,7 +55,7 @@ struct TPressed {
     TPressed(const TPressed&) = delete;
 };
 
-std::string Describe(const TQVNoteTool& tool) {
+std::string NoteToolDescribe(const TQVNoteTool& tool) {
     switch (tool.Tool) {
     case TQVNoteTool::ntNone: return "none";
     case TQVNoteTool::ntUnchanged: return "unchanged";
@@ -141,7 +141,7 @@ TEST(NoteToolTest, PressedButtonsChooseCursorOrKind) {
         if (c.Fields) c.Fields(pressed.State);
         std::string down;
         for (const std::string& name : pressed.Down) down += name + " ";
-        EXPECT_EQ(Describe(qv::ChooseNoteTool(pressed.State)), c.Expected) << down;
+        EXPECT_EQ(NoteToolDescribe(qv::ChooseNoteTool(pressed.State)), c.Expected) << down;
     }
 }
 

@@ -59,7 +59,7 @@ private:
 };
 
 // Fails every note it is asked for.
-class TFailingEntry : public TRecordingEntry {
+class TPianoFailingEntry : public TRecordingEntry {
 public:
     using TRecordingEntry::TRecordingEntry;
     qv::TQVNote* InsertNote(const qv::TQVPresentation&, int, int, int, const std::vector<int>*, uint8_t, uint8_t, bool,
@@ -297,7 +297,7 @@ TEST_F(PianoTest, DrumStylesTakeTheRegisteredHead) {
 
 TEST_F(PianoTest, AnInsertionErrorIsShownAndTheFlagsReset) {
     TFPiano& piano = MakePiano();
-    Editor->SetEntryOperations(std::make_unique<TFailingEntry>(*Editor));
+    Editor->SetEntryOperations(std::make_unique<TPianoFailingEntry>(*Editor));
     piano.Click("CBChord");
     const int tick = Window->FCursorTick;
     Strike(Qt::Key_C);

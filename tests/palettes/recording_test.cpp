@@ -17,7 +17,7 @@ namespace {
 
 using qv::TFRecording;
 
-constexpr int VkEscape = 0x1B, VkSpace = 0x20, VkAdd = 0x6B, VkSubtract = 0x6D, VkPeriod = 0xBE,
+constexpr int VkEscape = 0x1B, RecordingVkSpace = 0x20, RecordingVkAdd = 0x6B, RecordingVkSubtract = 0x6D, RecordingVkPeriod = 0xBE,
               VkNumpad3 = 0x63, VkMediaStop = 0xB2;
 
 // Output that takes every message and keeps nothing.
@@ -63,8 +63,8 @@ TEST_F(RecordingPanelTest, DurationKeysPressTheirButtonAndSetTheRecordingDuratio
         const char* Pressed;
         int Quantize;
     };
-    for (const TCase& c : {TCase{"CBWholeNote", VkAdd, "CBNote64", 8}, TCase{"CBNote64", VkSubtract, "CBWholeNote", 512},
-                           TCase{"CBNote4", VkAdd, "CBNote2", 256}, TCase{"CBNote4", VkSubtract, "CBNote8", 64}}) {
+    for (const TCase& c : {TCase{"CBWholeNote", RecordingVkAdd, "CBNote64", 8}, TCase{"CBNote64", RecordingVkSubtract, "CBWholeNote", 512},
+                           TCase{"CBNote4", RecordingVkAdd, "CBNote2", 256}, TCase{"CBNote4", RecordingVkSubtract, "CBNote8", 64}}) {
         panel.PressDuration(c.Start);
         panel.FormKeyDown(c.Key, Qt::KeypadModifier);
         EXPECT_TRUE(panel.Down(c.Pressed)) << c.Start << " " << c.Key;
@@ -130,7 +130,7 @@ TEST_F(RecordingPanelTest, NoteRestEscapeAndStopKeys) {
     EXPECT_FALSE(panel.Button("CBPause")->isHidden());
     EXPECT_TRUE(panel.Button("CBNote")->isHidden());
     EXPECT_FALSE(DocumentHost().Store.ReadRegBool("FRecording", "NotePause", true));
-    Type(panel, {'N', 'L', VkPeriod, 'T', 'J', 'M'});
+    Type(panel, {'N', 'L', RecordingVkPeriod, 'T', 'J', 'M'});
     EXPECT_FALSE(panel.Down("CBPause"));
     for (const char* name : {"CBLiga", "CBDot", "CBTremolo", "CBTreole", "CBDrumNote"}) EXPECT_TRUE(panel.Down(name));
     Type(panel, {VkEscape});
@@ -149,15 +149,15 @@ TEST_F(RecordingPanelTest, SpaceEntersARestOnlyInStepEntryWithActiveDown) {
     TFRecording& panel = Make();
     panel.PressDuration("CBNote4");
     Window->SetRecordRealTime(true);
-    Type(panel, {VkSpace});
+    Type(panel, {RecordingVkSpace});
     EXPECT_TRUE(Entry->Calls.empty());
     Window->SetRecordRealTime(false);
     panel.Click("CBActive");
     ASSERT_FALSE(panel.Down("CBActive"));
-    Type(panel, {VkSpace});
+    Type(panel, {RecordingVkSpace});
     EXPECT_TRUE(Entry->Calls.empty());
     panel.Click("CBActive");
-    Type(panel, {VkPeriod, VkSpace});
+    Type(panel, {RecordingVkPeriod, RecordingVkSpace});
     ASSERT_EQ(Entry->Calls.size(), 1u);
     EXPECT_EQ(Entry->Last()->Name, "InsertRest");
     EXPECT_EQ(Entry->Last()->Args[0], 128);
@@ -166,7 +166,7 @@ TEST_F(RecordingPanelTest, SpaceEntersARestOnlyInStepEntryWithActiveDown) {
     EXPECT_EQ(editor.QVScore->FLastDuration, 192);
     // Without a document Space does nothing.
     PaletteHost().Editor = nullptr;
-    Type(panel, {VkSpace});
+    Type(panel, {RecordingVkSpace});
     EXPECT_EQ(Entry->Calls.size(), 1u);
 }
 
@@ -303,7 +303,7 @@ TEST_F(RecordingLoopbackTest, AMelodyPlayedThroughThePanelSurvivesSavingAndReope
     panel.FormKeyDown('2', Qt::NoModifier);
     Key(65);
     panel.FormKeyDown('3', Qt::NoModifier);
-    panel.FormKeyDown(VkSpace, Qt::NoModifier);
+    panel.FormKeyDown(RecordingVkSpace, Qt::NoModifier);
     editor.Playback->TFileEditorTimer();
     Key(67);
     Key(69);

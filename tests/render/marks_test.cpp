@@ -47,7 +47,7 @@ std::string TextOf(const std::string& call) {
     return call.substr(open + 1, call.find('"', open + 1) - open - 1);
 }
 
-Strings Texts(const Strings& calls) {
+Strings MarkTexts(const Strings& calls) {
     Strings texts;
     for (const auto& c : Calls(calls, "TextOut")) texts.push_back(TextOf(c));
     return texts;
@@ -139,7 +139,7 @@ TEST(Clefs, TablatureLettersAreTwelvePointsWhateverTheMarksSize) {
     static_cast<TQVMark*>(item.Item)->SetFontSize(20);
     const Strings texts = Calls(Record(s), "TextOut");
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(Texts(texts), (Strings{"T", "A", "B"}));
+    EXPECT_EQ(MarkTexts(texts), (Strings{"T", "A", "B"}));
     for (const auto& t : texts) EXPECT_NE(t.find("font(Times New Roman,12pt@96"), std::string::npos) << t;
 }
 
@@ -322,7 +322,7 @@ TEST(TimeSignatures, SymbolsAndDigits) {
         TimeCase s(c.Beats, c.Unit, c.Symbol);
         const Strings calls = Record(s);
         EXPECT_EQ(Drawn(calls, "DrawGlyph"), c.Glyphs) << c.Beats << "/" << c.Unit;
-        EXPECT_EQ(Texts(calls), c.Texts) << c.Beats << "/" << c.Unit;
+        EXPECT_EQ(MarkTexts(calls), c.Texts) << c.Beats << "/" << c.Unit;
     }
 }
 
@@ -368,7 +368,7 @@ TEST(TimeSignatures, Details) {
     for (const TCase& c : cases) {
         TimeCase s(5, 8, c.ViewFlags);
         s.mark->ExtraBlock() = {3 * 256 + 8, 2 * 256 + 8, 0, 0, 0, 0, 0};
-        EXPECT_EQ(Texts(Record(s)), c.Texts) << int(c.ViewFlags);
+        EXPECT_EQ(MarkTexts(Record(s)), c.Texts) << int(c.ViewFlags);
     }
 }
 
@@ -379,18 +379,18 @@ TEST(TimeSignatures, ABeatUnitAsANote) {
     EXPECT_EQ(Geometry(Calls(calls, "DrawGlyph")).size(), 1u);
     // The note takes the digits' size (the time-signature font's, 14 points).
     EXPECT_NE(Calls(calls, "DrawGlyph").at(0).find(",44) font(Corvant Glyphs,14pt@96"), std::string::npos);
-    EXPECT_EQ(Texts(calls), Strings{"3"});
+    EXPECT_EQ(MarkTexts(calls), Strings{"3"});
     EXPECT_EQ(Calls(calls, "FillEllipse").size(), 1u);
     // A beat unit without a note glyph draws no note (and never another glyph).
     TimeCase odd(3, 3, 0, 0x20 | 1);
     const Strings oddCalls = Record(odd);
     EXPECT_TRUE(Calls(oddCalls, "DrawGlyph").empty());
-    EXPECT_EQ(Texts(oddCalls), Strings{"3"});
+    EXPECT_EQ(MarkTexts(oddCalls), Strings{"3"});
 }
 
 TEST(TimeSignatures, OnlyTheNumerator) {
     TimeCase s(7, 8, 0x40);
-    EXPECT_EQ(Texts(Record(s)), Strings{"7"});
+    EXPECT_EQ(MarkTexts(Record(s)), Strings{"7"});
 }
 
 // --- bar lines ----------------------------------------------------------------------

@@ -58,7 +58,7 @@ namespace {
 using Strings = std::vector<std::string>;
 
 // How often each music-font glyph is drawn on the page.
-std::map<int, int> GlyphCounts(const Strings& calls) {
+std::map<int, int> PagesGlyphCounts(const Strings& calls) {
     std::map<int, int> counts;
     for (const auto& g : Drawn(calls, "DrawGlyph")) {
         const size_t end = g.rfind(')'), comma = g.rfind(',', end);
@@ -108,7 +108,7 @@ TEST(Pages, PianoPiece) {
         {'K', 1}, {'L', 1}, {'M', 1}, {'N', 1},      // whole, half, quarter and eighth rests
         {',', 1},                                    // the tempo's beat note
     };
-    std::map<int, int> counts = GlyphCounts(calls);
+    std::map<int, int> counts = PagesGlyphCounts(calls);
     counts.emplace('7', 0);
     EXPECT_EQ(counts, expected);
     // Time signatures, the turned name, the tempo, the tuplet, the second
@@ -140,7 +140,7 @@ TEST(Pages, FourPartChorale) {
     const std::map<int, int> expected{
         {'"', 3}, {'#', 1}, {'@', 12}, {'\'', 4}, {'D', 1}, {'5', 16}, {'4', 5}, {'*', 1}, {'L', 1},
     };
-    EXPECT_EQ(GlyphCounts(calls), expected);
+    EXPECT_EQ(PagesGlyphCounts(calls), expected);
     // The names, the tenor's octave, the first verse, the rehearsal mark.
     EXPECT_EQ(TextsOf(calls),
               (Strings{"Soprano", "Alto", "8", "Tenor", "Bass", "-", "1.Glo", "-", "ri", "a", "in", "A"}));
@@ -168,7 +168,7 @@ TEST(Pages, GuitarPartWithTablature) {
     // The frames' dots: three; the barre (from both strings it holds) and
     // three more.
     EXPECT_EQ(Calls(calls, "RoundRect").size(), 3u + 2 + 3);
-    EXPECT_EQ(GlyphCounts(calls)['K'], 1);
+    EXPECT_EQ(PagesGlyphCounts(calls)['K'], 1);
     for (const auto& line : Calls(calls, "Line")) EXPECT_EQ(line.find("$00808080"), std::string::npos) << line;
     ExpectHeadsOnTheirPositions(guitar, calls);
 }

@@ -266,7 +266,7 @@ TEST_F(PartsTreeTest, AddedPartBecomesCurrentWithTheColumnKeyAndGroups) {
 }
 
 // The key of a part's first measure (-1 without one).
-int PartKey(TQVPart& part) {
+int PartsTreePartKey(TQVPart& part) {
     TQVMeasure* first = part.GetMeasure(0);
     if (!first) return -1;
     for (TQVItem* item : first->Items())
@@ -286,8 +286,8 @@ TEST_F(PartsTreeTest, AddedPartsAndStavesTakeTheColumnKey) {
         Panel = MakePanel(options);
         ASSERT_NE(AddKeySignatureMark(Host, *Piece().GetColumn(0), 2, 0), nullptr);
         AddPartsUpTo(2);
-        EXPECT_EQ(PartKey(Preview->Part(0)), 2) << c.KeyStep;
-        EXPECT_EQ(PartKey(Preview->Part(1)), 2) << c.KeyStep;
+        EXPECT_EQ(PartsTreePartKey(Preview->Part(0)), 2) << c.KeyStep;
+        EXPECT_EQ(PartsTreePartKey(Preview->Part(1)), 2) << c.KeyStep;
         // A part key changed by hand comes back with a staff only with the key step.
         TQVPart& part = Preview->Part(1);
         for (TQVItem* item : part.GetMeasure(0)->Items())
@@ -295,7 +295,7 @@ TEST_F(PartsTreeTest, AddedPartsAndStavesTakeTheColumnKey) {
         Select(part.GetStaff(0));
         Panel->AddNode();
         ASSERT_EQ(part.GetStaffCount(), 2);
-        EXPECT_EQ(PartKey(part), c.KeyAfterStaff) << c.KeyStep;
+        EXPECT_EQ(PartsTreePartKey(part), c.KeyAfterStaff) << c.KeyStep;
     }
 }
 

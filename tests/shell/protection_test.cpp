@@ -11,8 +11,8 @@ namespace {
 using namespace qv;
 using ProtectionTest = CommandFixture;
 
-const char* const ProtectedText = "The document is protected against changes.";
-const char* const WrongPassword = "The password is wrong. The document stays protected.";
+const char* const ProtectionProtectedText = "The document is protected against changes.";
+const char* const ProtectionWrongPassword = "The password is wrong. The document stays protected.";
 
 TEST_F(ProtectionTest, PasswordsLockAndUnlockTheDocument) {
     TFProgramModule& form = MakeCommandForm();
@@ -37,20 +37,20 @@ TEST_F(ProtectionTest, PasswordsLockAndUnlockTheDocument) {
         const char* message; // nullptr: none
     } steps[] = {
         {"set", form.ASetProtect, {"Secret"}, true, true, nullptr},
-        {"wrong password", form.AResetProtect, {"Secrets"}, true, false, WrongPassword},
+        {"wrong password", form.AResetProtect, {"Secrets"}, true, false, ProtectionWrongPassword},
         {"cancel", form.AResetProtect, {}, true, false, nullptr},
         {"other letter case", form.AResetProtect, {"sECRET"}, false, true, nullptr},
         {"set again, empty", form.ASetProtect, {""}, true, true, nullptr},
         {"reset with empty field", form.AResetProtect, {""}, false, true, nullptr},
         {"set", form.ASetProtect, {"first"}, true, true, nullptr},
         {"set over a set lock, the current one wrong", form.ASetProtect, {"second", "third"}, true, false,
-         WrongPassword},
+         ProtectionWrongPassword},
         {"set over a set lock, cancelled at the current one", form.ASetProtect, {}, true, false, nullptr},
         {"set over a set lock, cancelled at the new one", form.ASetProtect, {"FIRST"}, true, false, nullptr},
         {"the old password still fits after those", form.AResetProtect, {"first"}, false, true, nullptr},
         {"set", form.ASetProtect, {"first"}, true, true, nullptr},
         {"set over a set lock, the current one given", form.ASetProtect, {"First", "second"}, true, true, nullptr},
-        {"the old password no longer fits", form.AResetProtect, {"first"}, true, false, WrongPassword},
+        {"the old password no longer fits", form.AResetProtect, {"first"}, true, false, ProtectionWrongPassword},
         {"the new one does", form.AResetProtect, {"second"}, false, true, nullptr},
         {"cancel at set", form.ASetProtect, {}, false, false, nullptr},
     };
@@ -78,7 +78,7 @@ TEST_F(ProtectionTest, PasswordsLockAndUnlockTheDocument) {
     EXPECT_TRUE(form.IsDocumentProtected(true));
     ASSERT_EQ(Boxes.size(), 1u);
     EXPECT_EQ(Boxes[0].Caption, "Protected document");
-    EXPECT_EQ(Boxes[0].Text, ProtectedText);
+    EXPECT_EQ(Boxes[0].Text, ProtectionProtectedText);
 }
 
 TEST_F(ProtectionTest, LessonCommandsAddDeleteAndShowPieces) {
@@ -122,7 +122,7 @@ TEST_F(ProtectionTest, LessonCommandsAddDeleteAndShowPieces) {
     score.SetProtected(true);
     answer = true;
     for (QAction* action : {form.AAddLesson, form.ADeleteLesson, form.ALessonProperties}) action->trigger();
-    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>(3, ProtectedText));
+    EXPECT_EQ(TakeBoxTexts(), std::vector<std::string>(3, ProtectionProtectedText));
     EXPECT_EQ(newAsked.size(), 2u);
     EXPECT_EQ(propertiesAsked.size(), 1u);
     EXPECT_EQ(score.GetPieceCount(), 1);

@@ -22,7 +22,7 @@ using namespace qv;
 using ValueDialogsTest = CommandFixture;
 
 // Answers the next modal dialog of type T when the event loop runs.
-template <class T> void AnswerNext(std::function<void(T&)> answer) {
+template <class T> void ValueDialogsAnswerNext(std::function<void(T&)> answer) {
     QTimer::singleShot(0, [answer] {
         if (auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget())) answer(*dialog);
     });
@@ -47,7 +47,7 @@ TEST_F(ValueDialogsTest, CommandsRunThroughTheDialogsAsTheUserAnswers) {
     TQVScore& score = *editor.QVScore;
     form.UpdateActions();
 
-    AnswerNext<TFGetName>([](TFGetName& dialog) {
+    ValueDialogsAnswerNext<TFGetName>([](TFGetName& dialog) {
         dialog.EName->setText("Largo");
         dialog.BBOk->click();
     });
@@ -56,7 +56,7 @@ TEST_F(ValueDialogsTest, CommandsRunThroughTheDialogsAsTheUserAnswers) {
     EXPECT_EQ(EditingOf(score).FindMovementColumn()->MovementTitle(), "Largo");
 
     int typed = 0;
-    AnswerNext<TFOffsetValue>([&](TFOffsetValue& dialog) {
+    ValueDialogsAnswerNext<TFOffsetValue>([&](TFOffsetValue& dialog) {
         dialog.EStart->setText("2");
         typed = dialog.GetOffset();
         dialog.BBOk->click();
@@ -67,13 +67,13 @@ TEST_F(ValueDialogsTest, CommandsRunThroughTheDialogsAsTheUserAnswers) {
 
     // Cancel leaves the score alone.
     const int steps = score.GetUndoCount();
-    AnswerNext<TFEmptyStaffs>([](TFEmptyStaffs& dialog) {
+    ValueDialogsAnswerNext<TFEmptyStaffs>([](TFEmptyStaffs& dialog) {
         dialog.BBAllClick();
         dialog.BBCancel->click();
     });
     form.AHideEmptyStaves->trigger();
     EXPECT_EQ(score.GetUndoCount(), steps);
-    AnswerNext<TFEmptyStaffs>([](TFEmptyStaffs& dialog) {
+    ValueDialogsAnswerNext<TFEmptyStaffs>([](TFEmptyStaffs& dialog) {
         EXPECT_EQ(dialog.StaffRows().size(), 2u);
         dialog.BBAllClick();
         dialog.BBOk->click();

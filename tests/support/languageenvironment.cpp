@@ -22,6 +22,6 @@ private:
     std::unique_ptr<qv::TECLanguage> FLanguage;
 };
 
-const auto* Environment = ::testing::AddGlobalTestEnvironment(new TLanguageEnvironment);
+const auto* LanguageEnvironmentEnvironment = ::testing::AddGlobalTestEnvironment(new TLanguageEnvironment);
 
 } // namespace

@@ -32,7 +32,7 @@ namespace {
 
 using namespace qv;
 
-constexpr int Ok = QDialog::Accepted;
+constexpr int NameDialogsOk = QDialog::Accepted;
 
 class NameDialogsTest : public EntryDialogsFixture {};
 

@@ -37,7 +37,7 @@ namespace {
 
 using namespace qv;
 
-constexpr int Ok = QDialog::Accepted;
+constexpr int PictureDialogsOk = QDialog::Accepted;
 
 std::vector<uint8_t> Encoded(int width, int height, const char* format) {
     QImage image(width, height, QImage::Format_RGB32);
@@ -56,7 +56,7 @@ void WriteFile(const fs::path& file, const std::vector<uint8_t>& bytes) {
 }
 
 // A click of the mouse on a glyph button.
-void Press(TECCharButton* button) {
+void PictureDialogsPress(TECCharButton* button) {
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
 }
@@ -186,7 +186,7 @@ TEST_F(PictureDialogsTest, OkChecksTheSize) {
         TFImageProperties d(nullptr);
         d.EWidth->setText(c.Width);
         d.EHeight->setText(c.Height);
-        EXPECT_EQ(ClickOk(d), c.Accepted ? Ok : -1) << c.Width << " x " << c.Height;
+        EXPECT_EQ(ClickOk(d), c.Accepted ? PictureDialogsOk : -1) << c.Width << " x " << c.Height;
         EXPECT_EQ(Boxes.size(), c.Accepted ? 0u : 1u) << c.Width << " x " << c.Height;
     }
 
@@ -298,19 +298,19 @@ TEST_F(PictureDialogsTest, MusicCharacterDialogAnswersThePressedGlyph) {
 
     On<TFCharProperties>([](TFCharProperties& d) {
         EXPECT_EQ(d.Buttons().size(), 37u);
-        Press(d.Button("CBKeyG"));
+        PictureDialogsPress(d.Button("CBKeyG"));
         EXPECT_EQ(d.GetChar(), 34);
-        Press(d.Button("CBKeyG"));
+        PictureDialogsPress(d.Button("CBKeyG"));
         EXPECT_EQ(d.GetChar(), 0) << "all may be up";
-        Press(d.Button("CBKeyG"));
-        Press(d.Button("CBSegno"));
+        PictureDialogsPress(d.Button("CBKeyG"));
+        PictureDialogsPress(d.Button("CBSegno"));
         EXPECT_FALSE(d.Button("CBKeyG")->Down()) << "one group";
         EXPECT_EQ(d.GetChar(), 120);
         return ClickOk(d);
     });
     EXPECT_EQ(Tools->CharProperties(), std::string("x"));
     On<TFCharProperties>([](TFCharProperties& d) {
-        Press(d.Button("CBFermataUp"));
+        PictureDialogsPress(d.Button("CBFermataUp"));
         return ClickOk(d);
     });
     EXPECT_EQ(Tools->CharProperties(), std::string("\xC5\x92")) << "code 140 of the ANSI page";
@@ -471,7 +471,7 @@ TEST_F(PictureDialogsTest, Pictures) {
     }
     {
         TFCharProperties d(nullptr);
-        Press(d.Button("CBSegno"));
+        PictureDialogsPress(d.Button("CBSegno"));
         save(d, "charproperties");
     }
     SetChordItemEditorFactory([](QWidget* parent) -> TQVChordItemEditor* { return new TStandInChordEditor(parent); });

@@ -7,6 +7,7 @@
 #include "controls/settings/settingsstore.h"
 #include "playback/dialogs/dialogservices.h"
 #include "tests/support/tempdir.h"
+#include "tests/tools/toolsgrab.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,13 +73,6 @@ struct TempSettings {
         std::filesystem::remove(Path);
     }
 };
-
-// Writes a picture of a dialog to build/pages/tools/NAME.png.
-inline bool SaveToolsGrab(QWidget& widget, const std::string& name) {
-    const QString dir = QString(QV_PAGES_DIR) + "/tools";
-    QDir().mkpath(dir);
-    return widget.grab().toImage().save(dir + "/" + QString::fromStdString(name) + ".png");
-}
 
 // Chooses a list entry by its text as the user does.
 inline void ChooseEntry(QComboBox* list, const QString& text) {

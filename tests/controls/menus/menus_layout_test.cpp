@@ -326,7 +326,7 @@ TEST_F(MenuTest, PictureOfToolBar) {
     root->SetMenuStyle(TECMenuStyle::msToolbar);
     root->SetButtonHeight(24);
     root->SetButtonWidth(26);
-    root->SetColor(clBtnFace);
+    root->SetColor(clMenuFace);
     root->AddNew("New")->SetImage(0);
     TECMenuItem* undo = root->AddNew("Undo");
     undo->SetKind(TECItemKind::ikDropDown);

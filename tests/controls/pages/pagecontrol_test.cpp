@@ -43,7 +43,7 @@ void Click(QWidget* widget, QPoint at) {
     Release(widget, at);
 }
 
-void Key(QWidget* widget, int key) {
+void PageControlKey(QWidget* widget, int key) {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
@@ -176,7 +176,7 @@ TEST(PageControlPages, ArrowKeysStopAtTheEndsAndSkipHiddenTabs) {
     const TCase cases[] = {{Qt::Key_Left, "Page 0"}, {Qt::Key_Up, "Page 0"},  {Qt::Key_Right, "Page 2"},
                            {Qt::Key_Down, "Page 2"}, {Qt::Key_Up, "Page 0"}};
     for (const TCase& c : cases) {
-        Key(p.Control.get(), c.key);
+        PageControlKey(p.Control.get(), c.key);
         EXPECT_EQ(p.Active(), c.expected) << c.key;
     }
 }

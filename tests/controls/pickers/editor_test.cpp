@@ -26,7 +26,7 @@ using pickertest::TBeepCounter;
 using pickertest::TLocaleScope;
 using pickertest::Type;
 
-QStringList Entries(int n) {
+QStringList EditorEntries(int n) {
     QStringList list;
     for (int i = 0; i < n; ++i) list << QString("entry %1").arg(i);
     return list;
@@ -133,7 +133,7 @@ TEST(Editor, ListHeightWidthAndSelection) {
         e.show();
         e.SetEditType(qv::etString);
         e.SetEditStyle(qv::esDropDown);
-        e.SetDropDownList(Entries(c.entries));
+        e.SetDropDownList(EditorEntries(c.entries));
         e.setText("ENTRY 2");
         e.DropDown();
         ASSERT_TRUE(e.DroppedDown());
@@ -168,7 +168,7 @@ TEST(Editor, PressOnTheButtonDragAndReleaseOnAnEntryPicksIt) {
         e.show();
         e.SetEditType(qv::etString);
         e.SetEditStyle(qv::esDropDownList);
-        e.SetDropDownList(Entries(10));
+        e.SetDropDownList(EditorEntries(10));
         int changes = 0;
         e.OnChangeData = [&] { ++changes; };
         PressButton(e);
@@ -189,7 +189,7 @@ TEST(Editor, ClickOnTheButtonOpensAndItsReleaseKeepsTheListOpen) {
     e.setGeometry(100, 100, 150, 24);
     e.show();
     e.SetEditStyle(qv::esDropDown);
-    e.SetDropDownList(Entries(4));
+    e.SetDropDownList(EditorEntries(4));
     PressButton(e);
     // The release of the opening press comes to the list, outside it.
     Mouse(e.List(), QEvent::MouseButtonRelease, e.mapToGlobal(e.ButtonRect().center()));
@@ -213,7 +213,7 @@ TEST(Editor, KeysEndTheListAndTheEllipsis) {
     e.show();
     e.SetEditType(qv::etString);
     e.SetEditStyle(qv::esDropDown);
-    e.SetDropDownList(Entries(5));
+    e.SetDropDownList(EditorEntries(5));
     int changes = 0;
     e.OnChangeData = [&] { ++changes; };
     // Enter with no entry selected keeps the text.
@@ -379,7 +379,7 @@ TEST(Editor, DeletedWhileDroppedDown) {
         e->resize(120, 24);
         e->show();
         e->SetEditStyle(style);
-        e->SetDropDownList(Entries(3));
+        e->SetDropDownList(EditorEntries(3));
         int changes = 0;
         e->OnChangeData = [&] { ++changes; };
         e->DropDown();

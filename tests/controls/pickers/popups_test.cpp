@@ -17,7 +17,7 @@ namespace {
 
 using qv::TPopupListbox;
 
-QStringList Entries(int n) {
+QStringList PopupsEntries(int n) {
     QStringList list;
     for (int i = 0; i < n; ++i) list << QString("entry %1").arg(i);
     return list;
@@ -38,7 +38,7 @@ TEST(PopupListbox, HeightFollowsRowsUpToTheLimitAndWidthTheWidestEntry) {
         TPopupListbox list;
         list.SetRowHeight(c.rowHeight);
         list.SetRowLimit(c.limit);
-        list.SetItems(Entries(c.entries));
+        list.SetItems(PopupsEntries(c.entries));
         list.FitToItems(50);
         EXPECT_EQ(list.height(), c.rows * c.rowHeight + 4) << c.entries << " entries";
         EXPECT_GE(list.width(), 50);
@@ -108,7 +108,7 @@ TEST(PopupListbox, ReleaseOnAnEntryPicksItAndOutsideReportsOutside) {
     owner.show();
     TPopupListbox list(&owner);
     list.SetRowHeight(16);
-    list.SetItems(Entries(10));
+    list.SetItems(PopupsEntries(10));
     list.FitToItems(owner.width());
     list.ShowUnder(&owner);
     std::vector<bool> ups;
@@ -143,7 +143,7 @@ TEST(PopupListbox, PressOutsideClosesWithoutReplayOnTheOwnersButton) {
     owner.show();
     // One list, so that a press on the button does not spoil later ones.
     TPopupListbox list(&owner);
-    list.SetItems(Entries(3));
+    list.SetItems(PopupsEntries(3));
     list.FitToItems(owner.width());
     int closed = 0;
     list.OnClosed = [&] { ++closed; };

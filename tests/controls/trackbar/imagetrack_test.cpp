@@ -19,7 +19,7 @@ namespace {
 
 using qv::TECImageTrack;
 
-void Mouse(QWidget& widget, QEvent::Type type, QPoint point, Qt::MouseButton button = Qt::LeftButton) {
+void ImageTrackMouse(QWidget& widget, QEvent::Type type, QPoint point, Qt::MouseButton button = Qt::LeftButton) {
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton
                                   : type == QEvent::MouseMove          ? Qt::MouseButtons(Qt::LeftButton)
                                                                        : Qt::MouseButtons(button);
@@ -28,7 +28,7 @@ void Mouse(QWidget& widget, QEvent::Type type, QPoint point, Qt::MouseButton but
     QApplication::sendEvent(&widget, &event);
 }
 
-void Key(QWidget& widget, int key) {
+void ImageTrackKey(QWidget& widget, int key) {
     QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
@@ -66,9 +66,9 @@ TEST(ImageTrack, ClickJumpsByTheScaleOfTheTrack) {
         TTrack t(-100, 100, 128, c.vertical);
         t.track.SetPosition(50);
         const QPoint point = c.vertical ? QPoint(9, c.at) : QPoint(c.at, 9);
-        Mouse(t.track, QEvent::MouseButtonPress, point);
+        ImageTrackMouse(t.track, QEvent::MouseButtonPress, point);
         EXPECT_EQ(t.track.Position(), c.expected) << "vertical " << c.vertical << " at " << c.at;
-        Mouse(t.track, QEvent::MouseButtonRelease, point);
+        ImageTrackMouse(t.track, QEvent::MouseButtonRelease, point);
     }
 }
 
@@ -87,29 +87,29 @@ TEST(ImageTrack, OnlyOpaqueButtonPixelsStartADrag) {
     const QPoint transparent(60, 1);
     ASSERT_TRUE(t.track.ButtonRect().contains(transparent));
     EXPECT_FALSE(t.track.ButtonHit(transparent));
-    Mouse(t.track, QEvent::MouseButtonPress, transparent);
+    ImageTrackMouse(t.track, QEvent::MouseButtonPress, transparent);
     EXPECT_EQ(t.track.Position(), -100 + 201 * 54 / 116);
     EXPECT_EQ(t.changes, 1);
     EXPECT_FALSE(t.track.Dragging());
-    Mouse(t.track, QEvent::MouseMove, QPoint(100, 1));
+    ImageTrackMouse(t.track, QEvent::MouseMove, QPoint(100, 1));
     EXPECT_EQ(t.track.Position(), -100 + 201 * 54 / 116);
-    Mouse(t.track, QEvent::MouseButtonRelease, QPoint(100, 1));
+    ImageTrackMouse(t.track, QEvent::MouseButtonRelease, QPoint(100, 1));
 
     // On the body the press jumps and drags; the button follows the pointer.
-    Mouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9));
+    ImageTrackMouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9));
     EXPECT_EQ(t.track.Position(), 0);
     EXPECT_TRUE(t.track.Dragging());
     EXPECT_TRUE(t.track.Hot());
-    Mouse(t.track, QEvent::MouseMove, QPoint(122, 9));
+    ImageTrackMouse(t.track, QEvent::MouseMove, QPoint(122, 9));
     EXPECT_GT(t.track.Position(), 90);
-    Mouse(t.track, QEvent::MouseMove, QPoint(-40, 9));
+    ImageTrackMouse(t.track, QEvent::MouseMove, QPoint(-40, 9));
     EXPECT_EQ(t.track.Position(), -100);
-    Mouse(t.track, QEvent::MouseButtonRelease, QPoint(-40, 9));
+    ImageTrackMouse(t.track, QEvent::MouseButtonRelease, QPoint(-40, 9));
     EXPECT_FALSE(t.track.Dragging());
     EXPECT_FALSE(t.track.Hot());
 
     // Another mouse button does nothing.
-    Mouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9), Qt::RightButton);
+    ImageTrackMouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9), Qt::RightButton);
     EXPECT_EQ(t.track.Position(), -100);
 }
 
@@ -139,13 +139,13 @@ TEST(ImageTrack, RangeSettersKeepPositionInside) {
 TEST(ImageTrack, KeysStepAtLeastOneAndGoToTheEnds) {
     {
         TECImageTrack bar; // the default range 0..100 over 100 pixels
-        Key(bar, Qt::Key_Right);
+        ImageTrackKey(bar, Qt::Key_Right);
         EXPECT_EQ(bar.Position(), 1);
-        Key(bar, Qt::Key_Down);
+        ImageTrackKey(bar, Qt::Key_Down);
         EXPECT_EQ(bar.Position(), 2);
-        Key(bar, Qt::Key_Up);
+        ImageTrackKey(bar, Qt::Key_Up);
         EXPECT_EQ(bar.Position(), 1);
-        Key(bar, Qt::Key_End);
+        ImageTrackKey(bar, Qt::Key_End);
         EXPECT_EQ(bar.Position(), 100);
     }
     struct TCase {
@@ -159,11 +159,11 @@ TEST(ImageTrack, KeysStepAtLeastOneAndGoToTheEnds) {
         TTrack t(c.min, c.max, c.length);
         EXPECT_EQ(t.track.KeyStep(), c.step) << c.min << ".." << c.max;
         t.track.SetPosition((c.min + c.max) / 2);
-        Key(t.track, Qt::Key_Left);
+        ImageTrackKey(t.track, Qt::Key_Left);
         EXPECT_EQ(t.track.Position(), (c.min + c.max) / 2 - c.step);
-        Key(t.track, Qt::Key_Home);
+        ImageTrackKey(t.track, Qt::Key_Home);
         EXPECT_EQ(t.track.Position(), c.min);
-        Key(t.track, Qt::Key_End);
+        ImageTrackKey(t.track, Qt::Key_End);
         EXPECT_EQ(t.track.Position(), c.max);
     }
     // The step follows the size.
@@ -177,18 +177,18 @@ TEST(ImageTrack, NoUsableLengthMapsEveryPointToMin) {
     TTrack t(10, 20, 10);
     t.track.SetPosition(15);
     EXPECT_LE(t.track.UsableLength(), 0);
-    Mouse(t.track, QEvent::MouseButtonPress, QPoint(8, 9));
+    ImageTrackMouse(t.track, QEvent::MouseButtonPress, QPoint(8, 9));
     EXPECT_EQ(t.track.Position(), 10);
-    Key(t.track, Qt::Key_Right);
+    ImageTrackKey(t.track, Qt::Key_Right);
     EXPECT_EQ(t.track.Position(), 11);
 }
 
 TEST(ImageTrack, ButtonFramesFollowHotAndDisabled) {
     TTrack t;
     EXPECT_EQ(t.track.ButtonFrame(), 0);
-    Mouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9));
+    ImageTrackMouse(t.track, QEvent::MouseButtonPress, QPoint(64, 9));
     EXPECT_EQ(t.track.ButtonFrame(), 1);
-    Mouse(t.track, QEvent::MouseButtonRelease, QPoint(64, 9));
+    ImageTrackMouse(t.track, QEvent::MouseButtonRelease, QPoint(64, 9));
     t.track.setEnabled(false);
     EXPECT_EQ(t.track.ButtonFrame(), 3);
     // A strip of two frames has no disabled frame: frame 0.

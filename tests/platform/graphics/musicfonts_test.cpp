@@ -42,14 +42,14 @@ TQVFont MusicFont(const char* name, double size)
     return f;
 }
 
-struct TInk {
+struct TMusicFontsInk {
     int Left = 1 << 30, Top = 1 << 30, Right = -1, Bottom = -1;
     bool Empty() const { return Right < 0; }
 };
 
 // Ink of one glyph drawn at the baseline origin (100, 200) at 144 points
 // (192 pixels to the em, 56 pixels to the staff space), relative to the origin.
-TInk GlyphInk(const char* face, uint8_t code, bool byIndex = false)
+TMusicFontsInk GlyphInk(const char* face, uint8_t code, bool byIndex = false)
 {
     TQVBitmapCanvas canvas(500, 420);
     canvas.SetFont(MusicFont(face, 144));
@@ -57,7 +57,7 @@ TInk GlyphInk(const char* face, uint8_t code, bool byIndex = false)
         canvas.DrawGlyphIndex(100, 200, code);
     else
         canvas.DrawGlyph(100, 200, code);
-    TInk ink;
+    TMusicFontsInk ink;
     for (int y = 0; y < 420; ++y)
         for (int x = 0; x < 500; ++x)
             if (canvas.Pixel(x, y) != clWhite) {
@@ -107,29 +107,29 @@ TEST(MusicFonts, GlyphsSitWhereTheDrawersPutTheirOrigin)
     for (const char* face : {MusicFontName, JazzMusicFontName}) {
         SCOPED_TRACE(face);
         // A black note head fills one staff space, centred on the baseline.
-        const TInk head = GlyphInk(face, 53);
+        const TMusicFontsInk head = GlyphInk(face, 53);
         EXPECT_NEAR(head.Bottom - head.Top + 1, Space, 2);
         EXPECT_NEAR(head.Top + head.Bottom, 0, 2);
         // The whole rest hangs from its line, the half rest stands on it.
-        const TInk whole = GlyphInk(face, 75);
+        const TMusicFontsInk whole = GlyphInk(face, 75);
         EXPECT_NEAR(whole.Top, 0, Space / 12);
         EXPECT_GT(whole.Bottom, Space / 4);
-        const TInk half = GlyphInk(face, 76);
+        const TMusicFontsInk half = GlyphInk(face, 76);
         EXPECT_NEAR(half.Bottom, 0, Space / 12);
         EXPECT_LT(half.Top, -Space / 4);
         // Other rests are drawn half a space above the middle line.
-        const TInk quarter = GlyphInk(face, 77);
+        const TMusicFontsInk quarter = GlyphInk(face, 77);
         EXPECT_NEAR((quarter.Top + quarter.Bottom) / 2.0, Space / 2.0, Space / 4.0);
         // The G clef's origin is its line: the clef reaches about four spaces up and two down.
-        const TInk clef = GlyphInk(face, 34);
+        const TMusicFontsInk clef = GlyphInk(face, 34);
         EXPECT_LT(clef.Top, -3 * Space);
         EXPECT_GT(clef.Bottom, Space);
         // Articulations are centred on the baseline.
-        const TInk accent = GlyphInk(face, 164);
+        const TMusicFontsInk accent = GlyphInk(face, 164);
         EXPECT_NEAR(accent.Top + accent.Bottom, 0, 2);
         // The braces, by code and by glyph index 1 and 6, are centred and
         // 1/2.2 of the cell (352 pixels) high.
-        for (const TInk& brace : {GlyphInk(face, 33), GlyphInk(face, 1, true), GlyphInk(face, 6, true)}) {
+        for (const TMusicFontsInk& brace : {GlyphInk(face, 33), GlyphInk(face, 1, true), GlyphInk(face, 6, true)}) {
             EXPECT_NEAR(brace.Bottom - brace.Top + 1, 352 / 2.2, 2);
             EXPECT_NEAR(brace.Top + brace.Bottom, 0, 2);
         }

@@ -18,11 +18,11 @@ using namespace qv;
 namespace fs = std::filesystem;
 
 const char* const TimGM = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr int Rate = 44100;
+constexpr int SynthRate = 44100;
 
 // Renders some seconds; the left channel.
 std::vector<float> RenderLeft(TQVSynthStream& stream, double seconds) {
-    const int frames = static_cast<int>(seconds * Rate);
+    const int frames = static_cast<int>(seconds * SynthRate);
     std::vector<float> stereo(2 * static_cast<size_t>(frames));
     for (int done = 0; done < frames; done += 512)
         stream.Render(stereo.data() + 2 * done, std::min(512, frames - done));
@@ -46,7 +46,7 @@ double StrongestFrequency(const std::vector<float>& samples) {
         windowed[i] = samples[i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n)));
     // Goertzel's recurrence: the power of one frequency without a sine per sample.
     auto power = [&](double frequency) {
-        const double coefficient = 2 * std::cos(2 * M_PI * frequency / Rate);
+        const double coefficient = 2 * std::cos(2 * M_PI * frequency / SynthRate);
         double s1 = 0, s2 = 0;
         for (size_t i = 0; i < n; ++i) {
             const double s0 = windowed[i] + coefficient * s1 - s2;
@@ -74,7 +74,7 @@ class FluidSynthStream : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fs::exists(TimGM)) GTEST_SKIP() << "TimGM6mb is not installed";
-        Stream = NewFluidSynthStream(Rate);
+        Stream = NewFluidSynthStream(SynthRate);
         ASSERT_NE(Stream, nullptr);
     }
     // Sounds a key for a quarter second: the peak of what is heard.
@@ -121,14 +121,14 @@ TEST_F(FluidSynthStream, AHeldKeySoundsAtItsPitchBetweenSilences) {
     const std::vector<float> held = RenderLeft(*Stream, 0.6);
     EXPECT_GT(Peak(held), 0.01f);
     // A tenth of a second once the attack is over.
-    const std::vector<float> steady(held.begin() + Rate / 4, held.begin() + Rate / 4 + 4410);
+    const std::vector<float> steady(held.begin() + SynthRate / 4, held.begin() + SynthRate / 4 + 4410);
     const double frequency = StrongestFrequency(steady);
     EXPECT_NEAR(frequency, 440.0, 440.0 * 0.02);
 
     Stream->Event(0, TQVSynthStream::evNote, 69); // velocity 0: released
     // The flute and the reverb have died away two seconds later.
     const std::vector<float> after = RenderLeft(*Stream, 2.0);
-    EXPECT_LT(Peak(after, after.size() - Rate / 10), 1e-5f);
+    EXPECT_LT(Peak(after, after.size() - SynthRate / 10), 1e-5f);
 }
 
 TEST_F(FluidSynthStream, WholeFontsAreShiftedByTheirBank) {
@@ -160,7 +160,7 @@ TEST_F(FluidSynthStream, TheDrumChannelAndTheProgramSync) {
     Stream->Event(9, TQVSynthStream::evProgram, 73);
     Stream->Event(9, TQVSynthStream::evNote, 69 + 100 * 256);
     std::vector<float> melodic = RenderLeft(*Stream, 0.4);
-    EXPECT_NEAR(StrongestFrequency({melodic.begin() + Rate / 4, melodic.begin() + Rate / 4 + 4410}), 440.0, 9.0);
+    EXPECT_NEAR(StrongestFrequency({melodic.begin() + SynthRate / 4, melodic.begin() + SynthRate / 4 + 4410}), 440.0, 9.0);
     Stream->Event(9, TQVSynthStream::evSoundOff, 0);
     RenderLeft(*Stream, 0.05);
     // As a drum channel, key 38 is a snare of the drum kit (bank 128).

@@ -68,7 +68,7 @@ std::vector<TEvent> OnChannel(const std::vector<TEvent>& events, int channel) {
     return on;
 }
 
-void PressKey(QWidget& widget, int key) {
+void DeviceListPressKey(QWidget& widget, int key) {
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(&widget, &press);
 }
@@ -454,11 +454,11 @@ TEST(DeviceList, KeysHelpAndTheStoredRectangle) {
     auto dialog = f.Open();
     EXPECT_EQ(dialog->pos(), QPoint(0, 0)) << "wholly off the screen: back to 0";
     EXPECT_EQ(dialog->size(), QSize(760, 560));
-    PressKey(*dialog, Qt::Key_F1);
+    DeviceListPressKey(*dialog, Qt::Key_F1);
     dialog->BBHelpClick();
     EXPECT_EQ(f.help, (std::vector<std::string>{"Devices", "Devices"}));
     dialog->show();
-    PressKey(*dialog, Qt::Key_Escape);
+    DeviceListPressKey(*dialog, Qt::Key_Escape);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_FALSE(dialog->isVisible());
 

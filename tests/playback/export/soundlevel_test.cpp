@@ -120,13 +120,13 @@ TEST_F(SoundLevel, LargeOrchestraNeverClips) {
 
 // --- the limiter on signals made here -------------------------------------------------------
 
-constexpr int Rate = 44100;
+constexpr int SoundLevelRate = 44100;
 
 // A stereo sine of `seconds` at `amplitude`, the right channel a third lower.
 std::vector<float> Sine(double amplitude, double seconds, double hertz = 440) {
-    std::vector<float> stereo(static_cast<size_t>(seconds * Rate) * 2);
+    std::vector<float> stereo(static_cast<size_t>(seconds * SoundLevelRate) * 2);
     for (size_t i = 0; i < stereo.size() / 2; ++i) {
-        const double phase = 2 * std::numbers::pi * hertz * static_cast<double>(i) / Rate;
+        const double phase = 2 * std::numbers::pi * hertz * static_cast<double>(i) / SoundLevelRate;
         stereo[2 * i] = static_cast<float>(amplitude * std::sin(phase));
         stereo[2 * i + 1] = static_cast<float>(amplitude * std::sin(phase * 0.8));
     }
@@ -137,7 +137,7 @@ std::vector<float> Sine(double amplitude, double seconds, double hertz = 440) {
 // `block` frames; the output is in time with the input (its latency fed
 // with silence at the end and dropped at the start).
 std::vector<float> Limit(std::vector<float> in, int block = 1250) {
-    TQVPeakLimiter limiter(Rate, MidiRenderCeiling);
+    TQVPeakLimiter limiter(SoundLevelRate, MidiRenderCeiling);
     const size_t latency = static_cast<size_t>(limiter.Latency()) * 2;
     in.resize(in.size() + latency, 0.0f);
     std::vector<float> out(in.size());
@@ -150,7 +150,7 @@ std::vector<float> Limit(std::vector<float> in, int block = 1250) {
     return out;
 }
 
-double Peak(const std::vector<float>& s, size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {
+double SoundLevelPeak(const std::vector<float>& s, size_t fromFrame = 0, size_t toFrame = SIZE_MAX) {
     double peak = 0;
     for (size_t i = fromFrame * 2; i < std::min(s.size(), toFrame * 2); ++i)
         peak = std::max(peak, static_cast<double>(std::fabs(s[i])));
@@ -175,23 +175,23 @@ TEST(PeakLimiter, KeepsLoudSoundUnderTheCeilingWithoutSquashingIt) {
          {TCase{"6 dB over", 1.78, 440}, TCase{"20 dB over, low", 8.9, 55}, TCase{"just over", 0.95, 1000}}) {
         SCOPED_TRACE(c.Name);
         const std::vector<float> out = Limit(Sine(c.Amplitude, 1.0, c.Hertz));
-        EXPECT_LE(Peak(out), MidiRenderCeiling);
+        EXPECT_LE(SoundLevelPeak(out), MidiRenderCeiling);
         // Held at the ceiling, not far below it, once the limiter has settled.
-        EXPECT_GT(Peak(out, Rate / 2), MidiRenderCeiling * 0.8);
+        EXPECT_GT(SoundLevelPeak(out, SoundLevelRate / 2), MidiRenderCeiling * 0.8);
     }
 }
 
 TEST(PeakLimiter, ASingleSpikeDucksOnlyItsSurroundings) {
     std::vector<float> in = Sine(0.25, 2.0);
-    const size_t spike = Rate / 2;
+    const size_t spike = SoundLevelRate / 2;
     in[2 * spike] = 4.0f;
     const std::vector<float> out = Limit(in);
-    EXPECT_LE(Peak(out), MidiRenderCeiling);
+    EXPECT_LE(SoundLevelPeak(out), MidiRenderCeiling);
     EXPECT_NEAR(out[2 * spike], MidiRenderCeiling, 0.01);
     // Before the look-ahead and a second after, the sine is as it was.
-    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 2 * (spike - Rate / 100)),
-              std::vector<float>(in.begin(), in.begin() + 2 * (spike - Rate / 100)));
-    EXPECT_NEAR(Peak(out, spike + Rate, spike + Rate + Rate / 10), 0.25, 0.01);
+    EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 2 * (spike - SoundLevelRate / 100)),
+              std::vector<float>(in.begin(), in.begin() + 2 * (spike - SoundLevelRate / 100)));
+    EXPECT_NEAR(SoundLevelPeak(out, spike + SoundLevelRate, spike + SoundLevelRate + SoundLevelRate / 10), 0.25, 0.01);
 }
 
 TEST(PeakLimiter, NonFiniteSamplesBecomeSilence) {

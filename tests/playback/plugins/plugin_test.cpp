@@ -18,7 +18,7 @@ namespace {
 
 constexpr const char* Stereo = "urn:quavertone:test:stereo";
 constexpr const char* Mono = "urn:quavertone:test:mono";
-constexpr const char* Silent = "urn:quavertone:test:silent";
+constexpr const char* PluginSilent = "urn:quavertone:test:silent";
 constexpr const char* NoMidi = "urn:quavertone:test:nomidi";
 constexpr const char* Worker = "urn:quavertone:test:worker";
 
@@ -56,7 +56,7 @@ TEST_F(LV2Host, DescribesEachVariantOfTheBundle) {
         bool Editor; // the stereo variant's only interface is a Gtk one
     };
     for (const Case& c : {Case{Stereo, "QV Test Stereo", 2, true, false}, Case{Mono, "QV Test Mono", 1, true, false},
-                          Case{Silent, "QV Test Silent", 0, true, false},
+                          Case{PluginSilent, "QV Test Silent", 0, true, false},
                           Case{NoMidi, "QV Test No MIDI", 2, false, false},
                           Case{Worker, "QV Test Worker", 2, true, true}}) {
         SCOPED_TRACE(c.Uri);

@@ -170,7 +170,7 @@ TEST_F(PlugInDevice, LoadsAPlugInAskedForOnAnotherThreadOnTheMainThread) {
 }
 
 // An audio host whose device never opens.
-class TFailingHost final : public TQVAudioHost {
+class TPluginDeviceFailingHost final : public TQVAudioHost {
 public:
     std::vector<std::string> OutputDevices() override { return {}; }
     bool Open(int, int, TQVAudioCallback) override { return false; }
@@ -180,7 +180,7 @@ public:
 };
 
 TEST_F(PlugInDevice, AnOutputThatCannotStartIsReportedLaterOnTheMainThread) {
-    TFailingHost failing;
+    TPluginDeviceFailingHost failing;
     Module->SetPlugInAudioHost(&failing);
     std::vector<std::string> shown;
     Module->Hooks.MessageBox = [&](const std::string& caption, const std::string& text) {

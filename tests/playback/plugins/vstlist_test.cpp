@@ -24,7 +24,7 @@ namespace {
 
 using VSTList = TVSTFormsTest;
 
-std::vector<std::string> Items(const TFVSTList& list) {
+std::vector<std::string> VstListItems(const TFVSTList& list) {
     std::vector<std::string> items;
     for (int i = 0; i < list.LVVST->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list.LVVST->topLevelItem(i);
@@ -55,7 +55,7 @@ TEST_F(VSTList, ListsTheEntriesSortedByNameWithTheirGroups) {
     AddEntry("organ", "Keys");
     TFVSTList list(Catalog);
     EXPECT_EQ(list.windowTitle(), "VST list");
-    EXPECT_EQ(Items(list), (std::vector<std::string>{"Bass/", "organ/Keys", "Strings/Orchestra"}));
+    EXPECT_EQ(VstListItems(list), (std::vector<std::string>{"Bass/", "organ/Keys", "Strings/Orchestra"}));
     EXPECT_TRUE(list.BBSelect->isHidden());
     // Nothing selected: only Add and Close work.
     EXPECT_FALSE(list.BBEdit->isEnabled());
@@ -86,7 +86,7 @@ TEST_F(VSTList, RemovingTwoEntriesOneOfWhichADeviceUses) {
     EXPECT_EQ(Messages[1].Text, "The plug-in \"Strings\" is used by the device \"Orchestra\" and stays in the list.");
     EXPECT_EQ(Messages[1].Icon, miWarning);
     EXPECT_EQ(Messages[1].Buttons, mbOk);
-    EXPECT_EQ(Items(list), std::vector<std::string>{"Strings/"});
+    EXPECT_EQ(VstListItems(list), std::vector<std::string>{"Strings/"});
     ASSERT_EQ(Catalog.Count(), 1);
     EXPECT_EQ(Catalog.Get(0), used);
     EXPECT_TRUE(window.isNull());
@@ -154,7 +154,7 @@ TEST_F(VSTList, AddingAndEditingAnEntryThroughItsDialog) {
         EXPECT_EQ(added->Name(), "Alto");
         EXPECT_EQ(added->Group(), "Low");
         EXPECT_EQ(added->Path(), "urn:example:alto");
-        EXPECT_EQ(Items(list), (std::vector<std::string>{"Alto/Low", "Bass/Low"}));
+        EXPECT_EQ(VstListItems(list), (std::vector<std::string>{"Alto/Low", "Bass/Low"}));
 
         // Editing shows the entry's values and takes the new ones.
         std::string shown;
@@ -169,7 +169,7 @@ TEST_F(VSTList, AddingAndEditingAnEntryThroughItsDialog) {
         list.BBEdit->click();
         EXPECT_EQ(shown, "Bass|Low|" + UnknownUri);
         EXPECT_EQ(Catalog.Get(0)->Name(), "Contrabass");
-        EXPECT_EQ(Items(list), (std::vector<std::string>{"Alto/Low", "Contrabass/"}));
+        EXPECT_EQ(VstListItems(list), (std::vector<std::string>{"Alto/Low", "Contrabass/"}));
 
         // A cancelled dialog changes nothing.
         RunDialog = nullptr;

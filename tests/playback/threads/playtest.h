@@ -89,7 +89,7 @@ private:
 };
 
 // One message the window sent, with the clock's time.
-struct TSent {
+struct TPlaySent {
     double Time = 0;
     uint8_t Status = 0, Data1 = 0, Data2 = 0;
     int Device = 0, Instrument = 0;
@@ -179,7 +179,7 @@ struct TPlayWindow {
     std::unique_ptr<QWidget> host = std::make_unique<QWidget>();
     TQVWindow* window = new TQVWindow(host.get());
     std::mutex sentLock;
-    std::vector<TSent> sent;
+    std::vector<TPlaySent> sent;
     TQVThreadServices services;
 
     explicit TPlayWindow(int measures, int parts = 1) : s(measures, parts) {
@@ -242,22 +242,22 @@ struct TPlayWindow {
             }
         };
     }
-    std::vector<TSent> Sent(const std::function<bool(const TSent&)>& test) {
+    std::vector<TPlaySent> Sent(const std::function<bool(const TPlaySent&)>& test) {
         std::lock_guard lock(sentLock);
-        std::vector<TSent> found;
-        for (const TSent& m : sent)
+        std::vector<TPlaySent> found;
+        for (const TPlaySent& m : sent)
             if (test(m)) found.push_back(m);
         return found;
     }
-    std::vector<TSent> NoteOns() { return Sent([](const TSent& m) { return m.IsNoteOn(); }); }
-    std::vector<TSent> NoteOffs() { return Sent([](const TSent& m) { return m.IsNoteOff(); }); }
+    std::vector<TPlaySent> NoteOns() { return Sent([](const TPlaySent& m) { return m.IsNoteOn(); }); }
+    std::vector<TPlaySent> NoteOffs() { return Sent([](const TPlaySent& m) { return m.IsNoteOff(); }); }
 };
 
 // Every note-on has a later note-off of the same channel, key and device,
 // and every note-off answers a note-on.
 inline void ExpectBalanced(TPlayWindow& f) {
     std::map<std::tuple<int, int, int>, int> open;
-    for (const TSent& m : f.Sent([](const TSent& m) { return m.IsNoteOn() || m.IsNoteOff(); })) {
+    for (const TPlaySent& m : f.Sent([](const TPlaySent& m) { return m.IsNoteOn() || m.IsNoteOff(); })) {
         int& count = open[{m.Channel(), m.Data1, m.Device}];
         if (m.IsNoteOn()) {
             ++count;

@@ -83,8 +83,8 @@ TEST(PlayThread, ATieSoundsOnceAndARetriggerEndsTheKeyFirst) {
     // The retriggered key: its note-off goes before the new note-on.
     EXPECT_EQ(offs[1].Data1, ons[1].Data1);
     EXPECT_DOUBLE_EQ(offs[1].Time, Ticks(384));
-    const auto all = f.Sent([](const TSent& m) { return m.IsNoteOn() || m.IsNoteOff(); });
-    const auto retrigger = std::find_if(all.begin(), all.end(), [&](const TSent& m) {
+    const auto all = f.Sent([](const TPlaySent& m) { return m.IsNoteOn() || m.IsNoteOff(); });
+    const auto retrigger = std::find_if(all.begin(), all.end(), [&](const TPlaySent& m) {
         return m.IsNoteOn() && m.Time == Ticks(384);
     });
     ASSERT_NE(retrigger, all.begin());
@@ -213,7 +213,7 @@ TEST(PlayThread, TheLoopReturnsToTheRangeStartOrToTheStartOfTheScore) {
         const uint8_t first = ons[0].Data1;
         EXPECT_EQ(ons[4].Data1, first) << "again from the range's start";
         EXPECT_DOUBLE_EQ(ons[4].Time, Ticks(512));
-        for (const TSent& m : ons) EXPECT_LT(m.Time, Ticks(512 * 2 + 10));
+        for (const TPlaySent& m : ons) EXPECT_LT(m.Time, Ticks(512 * 2 + 10));
         ExpectBalanced(f);
     }
     // Without a range, from the score's start after the end.
@@ -256,10 +256,10 @@ TEST(PlayThread, AStartInsideAColumnAppliesTheStateBeforeIt) {
     ASSERT_EQ(ons.size(), 2u) << "the notes before the start stay silent";
     EXPECT_DOUBLE_EQ(ons[0].Time, 0);
     EXPECT_DOUBLE_EQ(ons[1].Time, Ticks(128, 60)) << "at the tempo of the mark before the start";
-    const auto pedal = f.Sent([](const TSent& m) { return (m.Status & 0xF0) == 0xB0 && m.Data1 == 64; });
+    const auto pedal = f.Sent([](const TPlaySent& m) { return (m.Status & 0xF0) == 0xB0 && m.Data1 == 64; });
     ASSERT_EQ(pedal.size(), 1u);
     EXPECT_EQ(pedal[0].Data2, 127);
-    const auto longs = f.Sent([](const TSent& m) { return !m.Bytes.empty(); });
+    const auto longs = f.Sent([](const TPlaySent& m) { return !m.Bytes.empty(); });
     ASSERT_EQ(longs.size(), 1u);
     EXPECT_EQ(longs[0].Bytes, std::vector<uint8_t>(message, message + 3));
     EXPECT_EQ(longs[0].Device, -1);
@@ -301,12 +301,12 @@ TEST(PlayThread, EveryNoteOffRepeatsItsNoteOn) {
         f.Play();
         const auto ons = f.NoteOns();
         ASSERT_EQ(ons.size(), 6u);
-        for (const TSent& m : ons) {
+        for (const TPlaySent& m : ons) {
             const int base = m.Time == 0 ? 60 : 62;
             if (m.Channel() == 9) EXPECT_EQ(m.Data1, base) << "channel 9";
             else EXPECT_EQ(m.Data1, base + (m.Time == 0 ? 2 : 7)) << m.Channel();
         }
-        const auto cuts = f.Sent([](const TSent& m) { return (m.Status & 0xF0) == 0xB0 && m.Data1 == 120; });
+        const auto cuts = f.Sent([](const TPlaySent& m) { return (m.Status & 0xF0) == 0xB0 && m.Data1 == 120; });
         EXPECT_EQ(cuts.size(), 16u);
         ExpectBalanced(f);
     }
@@ -331,7 +331,7 @@ TEST(PlayThread, MetronomeClicksEndAtTheNextClickAndAtTheEnd) {
     f.window->FFirstNote = 76;
     f.window->FOtherNote = 77;
     f.Play(0, 200); // inside the second beat: the next click at the third
-    const auto clicks = f.Sent([](const TSent& m) { return !m.Show && m.Bytes.empty(); });
+    const auto clicks = f.Sent([](const TPlaySent& m) { return !m.Show && m.Bytes.empty(); });
     ASSERT_EQ(clicks.size(), 4u);
     EXPECT_TRUE(clicks[0].IsNoteOn());
     EXPECT_EQ(clicks[0].Data1, 77);

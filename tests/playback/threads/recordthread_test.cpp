@@ -56,13 +56,13 @@ TEST(RecordThread, TheCountInClicksWhileTheClockAndThePositionStandStill) {
 
     // Clicks on the beats, the first of the measure with its own key; the
     // accompaniment only after the count-in, on the first row.
-    const auto clicks = f.Sent([](const TSent& m) { return m.IsNoteOn() && !m.Show; });
+    const auto clicks = f.Sent([](const TPlaySent& m) { return m.IsNoteOn() && !m.Show; });
     ASSERT_EQ(clicks.size(), 6u);
     for (size_t i = 0; i < clicks.size(); ++i) {
         EXPECT_DOUBLE_EQ(clicks[i].Time, Ticks(128.0 * i));
         EXPECT_EQ(clicks[i].Data1, i % 4 == 0 ? 37 : 42) << i;
     }
-    const auto notes = f.Sent([](const TSent& m) { return m.IsNoteOn() && m.Show; });
+    const auto notes = f.Sent([](const TPlaySent& m) { return m.IsNoteOn() && m.Show; });
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_DOUBLE_EQ(notes[0].Time, Ticks(512));
     EXPECT_DOUBLE_EQ(notes[1].Time, Ticks(512 + 128));
@@ -70,7 +70,7 @@ TEST(RecordThread, TheCountInClicksWhileTheClockAndThePositionStandStill) {
     EXPECT_EQ(notes[0].Instrument, 0);
     // Every click and note ends: the clicks at the next click and at the end.
     ExpectBalanced(f);
-    const auto end = f.Sent([](const TSent& m) { return m.Status == 0xFF; });
+    const auto end = f.Sent([](const TPlaySent& m) { return m.Status == 0xFF; });
     ASSERT_EQ(end.size(), 1u);
     EXPECT_EQ(end[0].Data1, 0x2F);
     EXPECT_EQ(end[0].Device, -1);

@@ -19,7 +19,7 @@ using namespace qvtest::transport;
 
 namespace {
 
-std::vector<uint8_t> Bytes(std::initializer_list<int> values) {
+std::vector<uint8_t> MessageBytes(std::initializer_list<int> values) {
     std::vector<uint8_t> bytes;
     for (int v : values) bytes.push_back(static_cast<uint8_t>(v));
     return bytes;
@@ -51,10 +51,10 @@ TEST(Transport, PlayEventsReachTheRowTheyNameAndMetaEventsNoPort) {
         w.OnPlayLong(&w, meta, 6, 1, 0);  // an own device skips it itself
     });
     const std::vector<TSent> expected = {
-        {0, 1, false, Bytes({0x90, 60, 100})},
-        {0, 0, false, Bytes({0x80, 60, 0})},
-        {0, 0, true, Bytes({0xF0, 0x7E, 0x7F, 0xF7})},
-        {0, 1, true, Bytes({0xFF, 0x51, 0x03, 1, 2, 3})},
+        {0, 1, false, MessageBytes({0x90, 60, 100})},
+        {0, 0, false, MessageBytes({0x80, 60, 0})},
+        {0, 0, true, MessageBytes({0xF0, 0x7E, 0x7F, 0xF7})},
+        {0, 1, true, MessageBytes({0xFF, 0x51, 0x03, 1, 2, 3})},
     };
     EXPECT_EQ(f.route.Sent(), expected);
     EXPECT_FALSE(f.document->StopRequested());
@@ -237,10 +237,10 @@ TEST(Transport, APreviewTwiceIsCutAndStruckAgainWithTwoEntries) {
     f.module->PlayPreviewNote(3, 60, 64, false, 90);
     f.module->PlayPreviewNote(3, 60, 64, false, 90);
     const std::vector<TSent> struck = {
-        {0, 0, false, Bytes({0x83, 60, 90})},
-        {0, 0, false, Bytes({0x93, 60, 90})},
-        {0, 0, false, Bytes({0x83, 60, 90})},
-        {0, 0, false, Bytes({0x93, 60, 90})},
+        {0, 0, false, MessageBytes({0x83, 60, 90})},
+        {0, 0, false, MessageBytes({0x93, 60, 90})},
+        {0, 0, false, MessageBytes({0x83, 60, 90})},
+        {0, 0, false, MessageBytes({0x93, 60, 90})},
     };
     EXPECT_EQ(f.route.Sent(), struck);
     EXPECT_EQ(f.module->PreviewQueue().size(), 2u);
@@ -253,7 +253,7 @@ TEST(Transport, APreviewTwiceIsCutAndStruckAgainWithTwoEntries) {
     const std::vector<TSent> sent = f.route.Sent();
     ASSERT_EQ(sent.size(), 6u);
     for (size_t i = 4; i < 6; ++i) {
-        EXPECT_EQ(sent[i].Bytes, Bytes({0x83, 60, 64})) << "the note-offs of both entries";
+        EXPECT_EQ(sent[i].Bytes, MessageBytes({0x83, 60, 64})) << "the note-offs of both entries";
         EXPECT_LE(sent[i].Time, 1000);
     }
     EXPECT_TRUE(f.module->PreviewQueue().empty());
@@ -270,7 +270,7 @@ TEST(Transport, ShortPreviewsEndOnTheFirstPass) {
         f.module->JoinPreviewThread();
         const std::vector<TSent> sent = f.route.Sent();
         ASSERT_EQ(sent.size(), 3u) << duration;
-        EXPECT_EQ(sent[2].Bytes, Bytes({0x80, 72, 64})) << duration;
+        EXPECT_EQ(sent[2].Bytes, MessageBytes({0x80, 72, 64})) << duration;
         EXPECT_EQ(sent[2].Time, 0) << duration;
     }
 }
@@ -325,10 +325,10 @@ TEST(Transport, APlayedNoteWhileEditingSendsItsProgramAndAPreview) {
     f.window->OnPlayNote(f.window, 2, 25, 64, 1, 80, -1, 0);
     f.module->JoinPreviewThread();
     const std::vector<TSent> expected = {
-        {0, 0, false, Bytes({0xC2, 25, 0})},
-        {0, 0, false, Bytes({0x82, 64, 80})},
-        {0, 0, false, Bytes({0x92, 64, 80})},
-        {0, 0, false, Bytes({0x82, 64, 64})},
+        {0, 0, false, MessageBytes({0xC2, 25, 0})},
+        {0, 0, false, MessageBytes({0x82, 64, 80})},
+        {0, 0, false, MessageBytes({0x92, 64, 80})},
+        {0, 0, false, MessageBytes({0x82, 64, 64})},
     };
     EXPECT_EQ(f.route.Sent(), expected);
 

@@ -35,12 +35,12 @@ using namespace qv;
 namespace {
 
 constexpr const char* TimGM6mb = "/usr/share/sounds/sf2/TimGM6mb.sf2";
-constexpr int Rate = TQVSoundOutput::SampleRate;
+constexpr int TransportRenderRate = TQVSoundOutput::SampleRate;
 
 using qvtest::scores::BuildShortScore;
 
 double Loudness(const std::vector<float>& audio, double from, double to) {
-    return qvtest::scores::Loudness(audio, 2, Rate, from, to);
+    return qvtest::scores::Loudness(audio, 2, TransportRenderRate, from, to);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ TEST(TransportRender, AShortScoreSoundsWhereItsNotesSoundAndIsSilentAfterTheLast
         const auto playing = [&] { return window->FPlaying.load(); };
         constexpr int Block = 256;
         // The score ends at 6 s; a little more is rendered after its end.
-        while ((playing() || audio.size() < 2u * 6 * Rate) && audio.size() < 2u * 8 * Rate) {
+        while ((playing() || audio.size() < 2u * 6 * TransportRenderRate) && audio.size() < 2u * 8 * TransportRenderRate) {
             if (playing()) clock.WaitForWaiter(playing);
             const std::vector<float> block = host.Pull(Block);
             audio.insert(audio.end(), block.begin(), block.end());

@@ -34,7 +34,7 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool DeletingServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, two voices) in two 4/4 measures with a
 // treble clef, shown in a window.

@@ -43,7 +43,7 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool DragItemsServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff) in two 4/4 measures with a treble clef,
 // shown in a window at zoom 100.

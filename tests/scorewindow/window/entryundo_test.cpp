@@ -28,7 +28,7 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool EntryUndoServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One part (one staff, one voice) of two 4/4 measures, a quarter note at the
 // start of each, shown in a window. The notes' stored velocities are not
@@ -80,7 +80,7 @@ struct TEntryScore : qvtest::TWindowScore {
 // How a case's entry shows that it did what the case is about.
 enum class TShows { NewMeasure, LaterVelocity };
 
-struct TCase {
+struct TEntryUndoCase {
     std::string Name;
     // Before the score is shown.
     std::function<void(TEntryScore&)> Build;
@@ -108,7 +108,7 @@ void ShorterPart(TEntryScore& s) {
 } // namespace
 
 TEST(EntryUndo, GivesBackTheSavedScore) {
-    const TCase cases[] = {
+    const TEntryUndoCase cases[] = {
         {"a note running past the part's last measure", nullptr,
          [](TEntryScore& s) {
              s.Cursor(1, 384);
@@ -178,7 +178,7 @@ TEST(EntryUndo, GivesBackTheSavedScore) {
          },
          TShows::LaterVelocity},
     };
-    for (const TCase& c : cases) {
+    for (const TEntryUndoCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TEntryScore s;
         if (c.Build) c.Build(s);

@@ -26,7 +26,7 @@ using namespace qvtest;
 namespace {
 
 // The layout engine is installed before any score of these tests is made.
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool GhostFrameLayoutInstalled = (InstallLayoutEngine(), true);
 
 // The calls of a recording canvas that start with a prefix.
 std::vector<std::string> CallsStarting(const TQVRecordingCanvas& canvas, const std::string& prefix) {

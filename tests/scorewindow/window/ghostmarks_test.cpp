@@ -38,7 +38,7 @@ namespace {
 
 // The drawing calls of a recording canvas without their pen, brush and
 // font; a glyph keeps its point size.
-std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
+std::vector<std::string> GhostMarksShapes(const TQVRecordingCanvas& canvas) {
     return qvtest::RecordedShapes(canvas, {"DrawGlyph(", "TextOut(", "Line(", "Polyline(", "Polygon(", "FillRect(",
                                  "Rectangle(", "Ellipse(", "Arc(", "Pie(", "Chord(", "FillEllipse("});
 }
@@ -408,7 +408,7 @@ TEST(MeasureMarkGhost, GlyphsAndShapesOfEachKind) {
         rig.ghost.Item = mark;
         const QPoint mouse = rig.ghost.Mouse, anchor = rig.ghost.Anchor;
         ASSERT_TRUE(rig.f.window->DrawMeasureMarkGhost(rig.ghost));
-        ExpectShapes(c.Expected, Shapes(rig.canvas));
+        ExpectShapes(c.Expected, GhostMarksShapes(rig.canvas));
         switch (c.Anchor) {
         case 'k':
             EXPECT_EQ(rig.ghost.Anchor, anchor);
@@ -445,7 +445,7 @@ TEST(MeasureMarkGhost, BarLinesAreWhiteAndNothingElseIsHisToDraw) {
     rig.ghost.Item = rig.f.window->SetToolItem(itClef);
     ASSERT_TRUE(rig.f.window->DrawMeasureMarkGhost(rig.ghost));
     ASSERT_FALSE(rig.canvas.Calls().empty());
-    EXPECT_NE(Shapes(rig.canvas).size(), 0u);
+    EXPECT_NE(GhostMarksShapes(rig.canvas).size(), 0u);
     EXPECT_NE(rig.canvas.Calls().back().find("$0000FFFF"), std::string::npos) << rig.canvas.Calls().back();
 
     // Notes, texts and lines belong to the other drawings.
@@ -472,7 +472,7 @@ TEST(MeasureMarkGhost, DottedTempoWritesTheNumberAfterTheDot) {
     };
     const int quarter = width(44);
     ASSERT_GT(quarter, 0);
-    const auto shapes = Shapes(rig.canvas);
+    const auto shapes = GhostMarksShapes(rig.canvas);
     ASSERT_EQ(shapes.size(), 3u);
     // The dot one unit after the note (as wide as glyph 43), the number one
     // unit after the note and the dot's 5 units.
@@ -491,7 +491,7 @@ TEST(MeasureMarkGhost, KeyAccidentalsStandOneUnitApart) {
     TQVRecordingCanvas measuring;
     measuring.SetFont(sharp.Font);
     const int advance = std::max(5, static_cast<int>(std::lround(measuring.GlyphWidthF(66))) + 1);
-    const auto shapes = Shapes(rig.canvas);
+    const auto shapes = GhostMarksShapes(rig.canvas);
     ASSERT_EQ(shapes.size(), 7u);
     // The seven sharps F C G D A E B of a treble staff, in half spaces below the top line.
     const int halves[7] = {0, 3, -1, 2, 5, 1, 4};
@@ -643,7 +643,7 @@ TEST(TextGhost, GlyphsAndShapesOfEachKind) {
             const TQVTextFont standard = rig.f.score.TextFonts().front();
             expected = Caret(HeightOfA(standard.Name, standard.Size));
         }
-        ExpectShapes(expected, Shapes(rig.canvas));
+        ExpectShapes(expected, GhostMarksShapes(rig.canvas));
         EXPECT_EQ(rig.ghost.Anchor, c.Anchor);
     }
 }
@@ -660,7 +660,7 @@ TEST(TextGhost, ChordPiecesAreCentredAsAWholeAndOtherKindsAreNotHis) {
     measuring.SetFont(font);
     const int wc = measuring.TextWidth("C"), w7 = measuring.TextWidth("7");
     const int x0 = 250 - (wc + w7) / 2;
-    const auto shapes = Shapes(rig.canvas);
+    const auto shapes = GhostMarksShapes(rig.canvas);
     ASSERT_EQ(shapes.size(), 2u);
     EXPECT_EQ(shapes[0], "TextOut(" + std::to_string(x0) + ",44,\"C\")");
     EXPECT_EQ(shapes[1], "TextOut(" + std::to_string(x0 + wc) + ",44,\"7\")");

@@ -39,7 +39,7 @@ namespace {
 
 // The drawing calls of a recording canvas without their pen, brush and
 // font; a glyph keeps its point size.
-std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
+std::vector<std::string> GhostNotesShapes(const TQVRecordingCanvas& canvas) {
     return qvtest::RecordedShapes(canvas, {"DrawGlyph(", "TextOut(", "Line(", "Polyline(", "Polygon(", "FillPolygon(",
                                  "FillRect(", "Rectangle(", "Ellipse(", "PolyBezier(", "FillEllipse("});
 }
@@ -48,11 +48,11 @@ std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
 // A laid-out score in a window, a recording canvas and a ghost frame at
 // Zoom 100 with an 8-pixel space; the mouse and the ghost anchor apart, and
 // the mouse over no note.
-struct GhostRig {
+struct GhostNotesGhostRig {
     WindowFixture f;
     TQVRecordingCanvas canvas;
     TQVGhostFrame ghost;
-    GhostRig() {
+    GhostNotesGhostRig() {
         ghost.Canvas = &canvas;
         ghost.Color = 0x00FFFF;
         ghost.Space = 8;
@@ -116,16 +116,16 @@ std::unique_ptr<TQVItem> MakeRest(uint16_t duration) {
 
 struct TNoteCase {
     const char* Name;
-    std::function<std::unique_ptr<TQVItem>(GhostRig&)> Make;
+    std::function<std::unique_ptr<TQVItem>(GhostNotesGhostRig&)> Make;
     std::vector<std::string> Expected;
     // The anchor afterwards: 'k' kept, 'm' the mouse point.
     char Anchor = 'k';
 };
 
 // Prototypes that set a field of a note.
-std::function<std::unique_ptr<TQVItem>(GhostRig&)>
-Note(uint16_t duration, int line, std::function<void(GhostRig&, TQVItem&)> setup = nullptr) {
-    return [=](GhostRig& r) {
+std::function<std::unique_ptr<TQVItem>(GhostNotesGhostRig&)>
+Note(uint16_t duration, int line, std::function<void(GhostNotesGhostRig&, TQVItem&)> setup = nullptr) {
+    return [=](GhostNotesGhostRig& r) {
         r.f.window->FGhostLine = static_cast<int16_t>(line);
         auto n = MakeNote(duration);
         if (setup) setup(r, *n);
@@ -133,12 +133,12 @@ Note(uint16_t duration, int line, std::function<void(GhostRig&, TQVItem&)> setup
     };
 }
 
-std::function<std::unique_ptr<TQVItem>(GhostRig&)> Mark(uint8_t type, uint8_t value = 0, uint16_t word = 0) {
-    return [=](GhostRig&) { return MakeMark(type, value, word); };
+std::function<std::unique_ptr<TQVItem>(GhostNotesGhostRig&)> GhostNotesMark(uint8_t type, uint8_t value = 0, uint16_t word = 0) {
+    return [=](GhostNotesGhostRig&) { return MakeMark(type, value, word); };
 }
 
-std::function<std::unique_ptr<TQVItem>(GhostRig&)> Rest(uint16_t duration, bool dot = false) {
-    return [=](GhostRig&) {
+std::function<std::unique_ptr<TQVItem>(GhostNotesGhostRig&)> Rest(uint16_t duration, bool dot = false) {
+    return [=](GhostNotesGhostRig&) {
         auto rest = MakeRest(duration);
         if (dot) AddMark(*rest, itDots, 0, 0);
         return rest;
@@ -157,7 +157,7 @@ std::vector<TNoteCase> NoteCases() {
     return {
         {"quarter below the middle line: stem up",
          Note(128, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itAccidental, 2);
                   AddMark(n, itDots, 0, 1);
               }),
@@ -192,48 +192,48 @@ std::vector<TNoteCase> NoteCases() {
         {"whole", Note(512, 4), {"DrawGlyph(244,50,42) 18pt"}},
         {"breve", Note(1024, 4), {"DrawGlyph(242,50,41) 18pt"}},
         {"flat",
-         Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itAccidental, 0); }),
+         Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { AddMark(n, itAccidental, 0); }),
          {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
           "DrawGlyph(238,50,64) 18pt"}},
         {"grace eighth slashed",
          Note(64, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 4;
                   AddMark(n, itAccidental, 2);
               }),
          {"DrawGlyph(236,50,53) 14pt", "FillRect(241,29,242,50)", "DrawGlyph(241,29,54) 14pt",
           "Line(238,42,246,38)", "DrawGlyph(229,50,66) 14pt"}},
         {"grace quarter after",
-         Note(128, 4, [](GhostRig&, TQVItem& n) { dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 2; }),
+         Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { dynamic_cast<TQVNote&>(n).FGraceRequest = 1 | 2; }),
          {"DrawGlyph(258,50,53) 14pt", "FillRect(263,29,264,50)"}},
         {"no head",
-         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 1); }),
+         Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 1); }),
          {"FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
         {"slash head",
-         Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 2); }),
+         Note(128, 8, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 2); }),
          {"FillPolygon((248,62) (248,42) (252,38) (252,58))",
           "FillPolygon((251,22) (252,22) (252,50) (251,50))"}},
         {"rhythmic slash quarter",
-         Note(128, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         Note(128, 8, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
          {"FillPolygon((246,58) (248,42) (250,42) (248,58))",
           "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
         {"rhythmic slash half",
-         Note(256, 8, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
+         Note(256, 8, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 4); }),
          {"Polygon((246,58) (248,42) (250,42) (248,58))",
           "FillPolygon((249,22) (250,22) (250,50) (249,50))"}},
         {"harmonic heads",
-         Note(256, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 3); }),
+         Note(256, 4, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 3); }),
          {"DrawGlyph(247,50,101) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
         {"drum head past the list",
-         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 200); }),
+         Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, 200); }),
          {"DrawGlyph(246,50,211) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))"}},
         {"brackets",
-         Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 2 << 2); }),
+         Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 2 << 2); }),
          {"DrawGlyph(246,50,53) 18pt", "FillPolygon((253,22) (254,22) (254,50) (253,50))",
           "TextOut(242,42,\"[\")", "TextOut(255,42,\"]\")"}},
         {"marks under a stem-up note",
          Note(128, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itStaccato);
                   AddMark(n, itArticulation, 0);
                   AddMark(n, itPortamento);
@@ -245,7 +245,7 @@ std::vector<TNoteCase> NoteCases() {
           "DrawGlyph(246,66,103) 18pt", "DrawGlyph(246,34,103) 18pt"}},
         {"marks over a stem-down note",
          Note(128, 8,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itStaccato);
                   AddMark(n, itArticulation, 0);
                   AddMark(n, itPortamento);
@@ -256,7 +256,7 @@ std::vector<TNoteCase> NoteCases() {
           "DrawGlyph(246,34,97) 18pt"}},
         {"tremolo, hand, slide, glissando and lift",
          Note(128, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itTremolo, 0, 2);
                   AddMark(n, itHandDirection, 1);
                   AddMark(n, 29);
@@ -269,7 +269,7 @@ std::vector<TNoteCase> NoteCases() {
           "DrawGlyph(238,57,94) 18pt"}},
         {"tie below and tuplet",
          Note(128, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   auto* tie = CreateItem(itLiga, &n);
                   dynamic_cast<TQVNote&>(n).AddChild(tie);
                   AddMark(n, itTuplet, 3);
@@ -283,47 +283,47 @@ std::vector<TNoteCase> NoteCases() {
         {"quarter rest", Rest(128), {"DrawGlyph(246,46,77) 18pt"}},
         {"eighth rest dotted", Rest(64, true), {"DrawGlyph(247,46,78) 18pt", "FillEllipse(257,49,260,52)"}},
         {"128th rest", Rest(4), {"DrawGlyph(243,46,82) 18pt"}},
-        {"staccato away from notes", Mark(itStaccato), {"FillEllipse(249,48,252,51)"}, 'm'},
-        {"accent away from notes", Mark(itArticulation, 0), {"DrawGlyph(246,50,164) 18pt"}, 'm'},
-        {"fermata", Mark(itFermata, 0), {"DrawGlyph(242,51,140) 18pt"}, 'm'},
-        {"long fermata", Mark(itFermata, 7), {"DrawGlyph(242,51,144) 18pt"}, 'm'},
+        {"staccato away from notes", GhostNotesMark(itStaccato), {"FillEllipse(249,48,252,51)"}, 'm'},
+        {"accent away from notes", GhostNotesMark(itArticulation, 0), {"DrawGlyph(246,50,164) 18pt"}, 'm'},
+        {"fermata", GhostNotesMark(itFermata, 0), {"DrawGlyph(242,51,140) 18pt"}, 'm'},
+        {"long fermata", GhostNotesMark(itFermata, 7), {"DrawGlyph(242,51,144) 18pt"}, 'm'},
         {"trill with a sharp",
-         Mark(itTrill, 3),
+         GhostNotesMark(itTrill, 3),
          {"DrawGlyph(243,54,157) 18pt", "DrawGlyph(255,44,66) 11pt"},
          'm'},
-        {"turn", Mark(itTurn, 1), {"DrawGlyph(244,51,125) 18pt"}, 'm'},
-        {"mordent", Mark(itMordent, 0), {"DrawGlyph(240,51,134) 18pt"}, 'm'},
-        {"down bow", Mark(itBowDirection, 1), {"DrawGlyph(247,50,131) 18pt"}, 'm'},
-        {"pedal press", Mark(itPedal, 1), {"DrawGlyph(236,52,122) 18pt"}, 'm'},
-        {"breath", Mark(itBreath), {"DrawGlyph(250,50,128) 18pt"}, 'm'},
-        {"fingering 3", Mark(itFingering, 3), {"TextOut(248,44,\"3\")"}, 'm'},
-        {"fingering p", Mark(itFingering, 11), {"TextOut(248,40,\"p\")"}, 'm'},
-        {"string number 2", Mark(itStringNumber, 2), {"DrawGlyph(245,59,149) 12pt"}, 'm'},
-        {"hammer-on", Mark(itLegato, 0), {"TextOut(246,44,\"H\")"}, 'm'},
-        {"accidental mark", Mark(itAccidental, 101), {"DrawGlyph(239,56,230) 18pt"}, 'm'},
-        {"dots mark", Mark(itDots, 0, 1), {"FillEllipse(259,49,262,52)", "FillEllipse(264,49,267,52)"}, 'm'},
+        {"turn", GhostNotesMark(itTurn, 1), {"DrawGlyph(244,51,125) 18pt"}, 'm'},
+        {"mordent", GhostNotesMark(itMordent, 0), {"DrawGlyph(240,51,134) 18pt"}, 'm'},
+        {"down bow", GhostNotesMark(itBowDirection, 1), {"DrawGlyph(247,50,131) 18pt"}, 'm'},
+        {"pedal press", GhostNotesMark(itPedal, 1), {"DrawGlyph(236,52,122) 18pt"}, 'm'},
+        {"breath", GhostNotesMark(itBreath), {"DrawGlyph(250,50,128) 18pt"}, 'm'},
+        {"fingering 3", GhostNotesMark(itFingering, 3), {"TextOut(248,44,\"3\")"}, 'm'},
+        {"fingering p", GhostNotesMark(itFingering, 11), {"TextOut(248,40,\"p\")"}, 'm'},
+        {"string number 2", GhostNotesMark(itStringNumber, 2), {"DrawGlyph(245,59,149) 12pt"}, 'm'},
+        {"hammer-on", GhostNotesMark(itLegato, 0), {"TextOut(246,44,\"H\")"}, 'm'},
+        {"accidental mark", GhostNotesMark(itAccidental, 101), {"DrawGlyph(239,56,230) 18pt"}, 'm'},
+        {"dots mark", GhostNotesMark(itDots, 0, 1), {"FillEllipse(259,49,262,52)", "FillEllipse(264,49,267,52)"}, 'm'},
         {"tremolo mark",
-         Mark(itTremolo, 0, 3),
+         GhostNotesMark(itTremolo, 0, 3),
          {"Line(244,50,250,47)", "Line(244,53,250,50)", "Line(244,56,250,53)"},
          'm'},
         {"hand mark",
-         Mark(itHandDirection, 0),
+         GhostNotesMark(itHandDirection, 0),
          {"Line(250,44,250,56)", "Polyline((246,48) (250,44) (254,48))"},
          'm'},
-        {"portamento mark", Mark(itPortamento), {"FillRect(246,49,254,51)"}, 'm'},
-        {"fall", Mark(itFall, 0), {"DrawGlyph(250,46,92) 18pt"}, 'm'},
-        {"brackets mark", Mark(79, 0), {"TextOut(248,44,\"(\")", "TextOut(252,44,\")\")"}, 'm'},
+        {"portamento mark", GhostNotesMark(itPortamento), {"FillRect(246,49,254,51)"}, 'm'},
+        {"fall", GhostNotesMark(itFall, 0), {"DrawGlyph(250,46,92) 18pt"}, 'm'},
+        {"brackets mark", GhostNotesMark(79, 0), {"TextOut(248,44,\"(\")", "TextOut(252,44,\")\")"}, 'm'},
     };
 }
 
 TEST(NoteGhost, GlyphsAndShapesOfEachPrototype) {
     for (const TNoteCase& c : NoteCases()) {
         SCOPED_TRACE(c.Name);
-        GhostRig rig;
+        GhostNotesGhostRig rig;
         auto item = c.Make(rig);
         rig.ghost.Item = item.get();
         EXPECT_TRUE(rig.f.window->DrawNoteGhost(rig.ghost));
-        const auto shapes = Shapes(rig.canvas);
+        const auto shapes = GhostNotesShapes(rig.canvas);
         ExpectShapes(c.Expected, shapes);
         const QPoint anchor = c.Anchor == 'm' ? rig.ghost.Mouse : QPoint(900, 320);
         EXPECT_EQ(rig.ghost.Anchor, anchor);
@@ -331,7 +331,7 @@ TEST(NoteGhost, GlyphsAndShapesOfEachPrototype) {
 }
 
 TEST(NoteGhost, OtherTypesAreNotItsOwn) {
-    GhostRig rig;
+    GhostNotesGhostRig rig;
     EXPECT_FALSE(rig.f.window->DrawNoteGhost(rig.ghost)); // no prototype
     for (uint8_t type : {itClef, itDynamic, itTuplet}) {
         auto item = MakeMark(type, 1);
@@ -341,12 +341,12 @@ TEST(NoteGhost, OtherTypesAreNotItsOwn) {
     std::unique_ptr<TQVItem> slur(CreateItem(itLiga, nullptr));
     rig.ghost.Item = slur.get();
     EXPECT_FALSE(rig.f.window->DrawNoteGhost(rig.ghost));
-    EXPECT_TRUE(Shapes(rig.canvas).empty());
+    EXPECT_TRUE(GhostNotesShapes(rig.canvas).empty());
     EXPECT_EQ(rig.ghost.Anchor, QPoint(900, 320));
 }
 
 TEST(NoteGhost, DrumNoteWithAFixedLineSitsOnItsStaffPosition) {
-    GhostRig rig;
+    GhostNotesGhostRig rig;
     TQVCalcStaff row;
     row.Top = 800; // the top line 100 pixels down the page
     rig.f.window->FMouseStaffLayout = &row;
@@ -364,12 +364,12 @@ TEST(NoteGhost, DrumNoteWithAFixedLineSitsOnItsStaffPosition) {
         EXPECT_TRUE(rig.f.window->DrawNoteGhost(rig.ghost));
         EXPECT_EQ(rig.ghost.Anchor, QPoint(900, pageTop + 100 + 2 * 8));
         ExpectShapes({"DrawGlyph(246,50,53) 18pt", "FillPolygon((246,50) (247,50) (247,78) (246,78))"},
-                     Shapes(rig.canvas));
+                     GhostNotesShapes(rig.canvas));
     }
 }
 
 TEST(NoteGhost, SeveralVoicesTurnTheStemByTheCursorVoice) {
-    GhostRig rig;
+    GhostNotesGhostRig rig;
     TQVWindow& w = *rig.f.window;
     w.FMousePiece = 0;
     w.FMousePart = 0;
@@ -393,12 +393,12 @@ TEST(NoteGhost, SeveralVoicesTurnTheStemByTheCursorVoice) {
         auto note = MakeNote(128);
         rig.ghost.Item = note.get();
         rig.f.window->DrawNoteGhost(rig.ghost);
-        ExpectShapes({"DrawGlyph(246,50,53) 18pt", c.Stem}, Shapes(rig.canvas));
+        ExpectShapes({"DrawGlyph(246,50,53) 18pt", c.Stem}, GhostNotesShapes(rig.canvas));
     }
 }
 
 TEST(NoteGhost, TablatureNoteShowsTheFret) {
-    GhostRig rig;
+    GhostNotesGhostRig rig;
     TQVWindow& w = *rig.f.window;
     TQVStaff* staff = rig.score().GetPiece(0)->GetPart(0)->GetStaff(0);
     ASSERT_NE(staff, nullptr);
@@ -425,7 +425,7 @@ TEST(NoteGhost, TablatureNoteShowsTheFret) {
     const int end = below + 28;
     ExpectShapes({text, stem, "FillRect(251," + std::to_string(end - 2) + ",256," + std::to_string(end) + ")",
                   "FillRect(251," + std::to_string(end - 5) + ",256," + std::to_string(end - 3) + ")"},
-                 Shapes(rig.canvas));
+                 GhostNotesShapes(rig.canvas));
     // A half note is circled, its stem up above the number; a whole note
     // has no stem.
     rig.canvas.ClearCalls();
@@ -438,16 +438,16 @@ TEST(NoteGhost, TablatureNoteShowsTheFret) {
                   "Ellipse(" + std::to_string(left - 1) + "," + std::to_string(top - 1) + "," +
                       std::to_string(left + tw + 1) + "," + std::to_string(top + th + 1) + ")",
                   "FillRect(250," + std::to_string(above - 28) + ",251," + std::to_string(above) + ")"},
-                 Shapes(rig.canvas));
+                 GhostNotesShapes(rig.canvas));
     rig.canvas.ClearCalls();
     auto whole = MakeNote(512);
     rig.ghost.Item = whole.get();
     w.DrawNoteGhost(rig.ghost);
-    EXPECT_EQ(Shapes(rig.canvas).size(), 2u);
+    EXPECT_EQ(GhostNotesShapes(rig.canvas).size(), 2u);
 }
 
 // The mouse on the first note of a laid-out measure.
-struct OverNoteRig : GhostRig {
+struct OverNoteRig : GhostNotesGhostRig {
     const TQVCalcItem* Note = nullptr;
     TQVPixelRect Rect; // document pixels
     bool StemUp = true;
@@ -527,36 +527,36 @@ TEST(NoteGhost, MarksOverANoteGoWhereTheyWouldAttach) {
 // --- the picture of the family --------------------------------------------------------
 
 // Where the pictures go: build/pages/ghosts beside the test programs' folder.
-QString PagesFolder() {
+QString GhostNotesPagesFolder() {
     return QCoreApplication::applicationDirPath() + "/../pages/ghosts";
 }
 
-bool FontsInstalled() {
+bool GhostNotesFontsInstalled() {
     return QFontDatabase::hasFamily(MusicFontName) && QFontDatabase::hasFamily("Liberation Serif") &&
            QFontDatabase::hasFamily("Liberation Sans");
 }
 
 struct TCell {
     std::string Caption;
-    std::function<std::unique_ptr<TQVItem>(GhostRig&)> Make;
+    std::function<std::unique_ptr<TQVItem>(GhostNotesGhostRig&)> Make;
     int Line; // the ghost line: half spaces above the first ledger line below the staff
 };
 
 TEST(NoteGhostPicture, NotesRestsAndMarks) {
-    if (!FontsInstalled()) GTEST_SKIP() << "the music font or the Liberation fonts are not installed";
+    if (!GhostNotesFontsInstalled()) GTEST_SKIP() << "the music font or the Liberation fonts are not installed";
     auto grace = [](uint8_t request) {
-        return [=](GhostRig&, TQVItem& n) {
+        return [=](GhostNotesGhostRig&, TQVItem& n) {
             dynamic_cast<TQVNote&>(n).FGraceRequest = request;
             if (request & 4) AddMark(n, itAccidental, 0);
         };
     };
     auto head = [](uint8_t style) {
-        return [=](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, style); };
+        return [=](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::HeadStyle, style); };
     };
     const std::vector<TCell> cells = {
         {"quarter, sharp, 2 dots",
          Note(128, 3,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itAccidental, 2);
                   AddMark(n, itDots, 0, 1);
               }),
@@ -572,46 +572,46 @@ TEST(NoteGhostPicture, NotesRestsAndMarks) {
         {"slash head", Note(128, 6, head(2)), 6},
         {"rhythmic slash", Note(128, 6, head(4)), 6},
         {"harmonic head", Note(256, 4, head(3)), 4},
-        {"bracketed", Note(128, 4, [](GhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 1 << 2); }), 4},
+        {"bracketed", Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { SetByte(n, NoteRec::BeamFlags, 1 << 2); }), 4},
         {"staccato, accent",
          Note(128, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   AddMark(n, itStaccato);
                   AddMark(n, itArticulation, 0);
               }),
          4},
-        {"tenuto above", Note(128, 9, [](GhostRig&, TQVItem& n) { AddMark(n, itPortamento); }), 9},
-        {"tremolo", Note(256, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itTremolo, 0, 3); }), 4},
+        {"tenuto above", Note(128, 9, [](GhostNotesGhostRig&, TQVItem& n) { AddMark(n, itPortamento); }), 9},
+        {"tremolo", Note(256, 4, [](GhostNotesGhostRig&, TQVItem& n) { AddMark(n, itTremolo, 0, 3); }), 4},
         {"tie, triplet",
          Note(64, 4,
-              [](GhostRig&, TQVItem& n) {
+              [](GhostNotesGhostRig&, TQVItem& n) {
                   dynamic_cast<TQVNote&>(n).AddChild(CreateItem(itLiga, &n));
                   AddMark(n, itTuplet, 3);
               }),
          4},
-        {"glissando, fall", Note(128, 4, [](GhostRig&, TQVItem& n) { AddMark(n, itGlissando, 0); }), 4},
+        {"glissando, fall", Note(128, 4, [](GhostNotesGhostRig&, TQVItem& n) { AddMark(n, itGlissando, 0); }), 4},
         {"whole rest", Rest(512), 8},
         {"half rest", Rest(256), 6},
         {"quarter rest", Rest(128), 6},
         {"8th rest, dot", Rest(64, true), 6},
         {"16th rest", Rest(32), 6},
         {"128th rest", Rest(4), 6},
-        {"fermata", Mark(itFermata, 0), 14},
-        {"trill, sharp", Mark(itTrill, 3), 14},
-        {"turn", Mark(itTurn, 0), 14},
-        {"mordent", Mark(itMordent, 0), 14},
-        {"down bow", Mark(itBowDirection, 1), 14},
-        {"marcato", Mark(itArticulation, 1), 14},
-        {"pedal", Mark(itPedal, 1), -2},
-        {"breath", Mark(itBreath), 13},
-        {"fingering 4", Mark(itFingering, 4), 14},
-        {"string 2", Mark(itStringNumber, 2), 14},
-        {"hammer-on", Mark(itLegato, 0), 14},
-        {"natural", Mark(itAccidental, 4), 6},
+        {"fermata", GhostNotesMark(itFermata, 0), 14},
+        {"trill, sharp", GhostNotesMark(itTrill, 3), 14},
+        {"turn", GhostNotesMark(itTurn, 0), 14},
+        {"mordent", GhostNotesMark(itMordent, 0), 14},
+        {"down bow", GhostNotesMark(itBowDirection, 1), 14},
+        {"marcato", GhostNotesMark(itArticulation, 1), 14},
+        {"pedal", GhostNotesMark(itPedal, 1), -2},
+        {"breath", GhostNotesMark(itBreath), 13},
+        {"fingering 4", GhostNotesMark(itFingering, 4), 14},
+        {"string 2", GhostNotesMark(itStringNumber, 2), 14},
+        {"hammer-on", GhostNotesMark(itLegato, 0), 14},
+        {"natural", GhostNotesMark(itAccidental, 4), 6},
     };
     constexpr int CellW = 160, CellH = 130, Columns = 6;
     const int rows = (static_cast<int>(cells.size()) + Columns - 1) / Columns;
-    GhostRig rig;
+    GhostNotesGhostRig rig;
     TQVBitmapCanvas sheet(CellW * Columns, CellH * rows);
     sheet.SetAntialias(false);
     // The staff's top line at 55; the first ledger line below it at 95.
@@ -641,8 +641,8 @@ TEST(NoteGhostPicture, NotesRestsAndMarks) {
         sheet.SetFont(caption);
         sheet.TextOut(4, CellH - 14, cells[i].Caption);
     }
-    QDir().mkpath(PagesFolder());
-    const QString written = PagesFolder() + "/notes.png";
+    QDir().mkpath(GhostNotesPagesFolder());
+    const QString written = GhostNotesPagesFolder() + "/notes.png";
     ASSERT_TRUE(sheet.SaveToPng(written.toStdString()));
     const QString reference = QString(QV_TEST_DATA_DIR) + "/ghosts/notes.png";
     QImage expected(reference);

@@ -66,7 +66,7 @@ struct GhostFixture : WindowFixture {
     }
 };
 
-std::unique_ptr<TQVMark> Mark(uint8_t type, uint8_t value, uint8_t flags = 0) {
+std::unique_ptr<TQVMark> GhostSpansMark(uint8_t type, uint8_t value, uint8_t flags = 0) {
     auto mark = std::make_unique<TQVMark>(nullptr);
     mark->SetType(type);
     mark->SetValue(value);
@@ -114,49 +114,49 @@ TEST(SpanningGhost, GlyphsAndShapesOfEachType) {
         // Hairpins from the image's left edge, 4 units left of the mouse; 8
         // units high less the inset of one unit at the open end.
         {"crescendo",
-         [] { return Mark(itDynamic, 50); },
+         [] { return GhostSpansMark(itDynamic, 50); },
          {"Polyline((" + R + ",47) (0,50) (" + R + ",53)) pen(*,1,"},
          right},
-        {"diminuendo", [] { return Mark(itDynamic, 51); }, {"Polyline((0,47) (" + R + ",50) (0,53))"}, right},
+        {"diminuendo", [] { return GhostSpansMark(itDynamic, 51); }, {"Polyline((0,47) (" + R + ",50) (0,53))"}, right},
         // The letters: p (105) ... sff (129), centred, baseline at the centre.
-        {"p", [] { return Mark(itDynamic, 0); }, {"DrawGlyph(*,50,105)"}, mouse},
-        {"mf", [] { return Mark(itDynamic, 5); }, {"DrawGlyph(*,50,110)"}, mouse},
-        {"sf", [] { return Mark(itDynamic, 12); }, {"DrawGlyph(*,50,117)"}, mouse},
-        {"sff", [] { return Mark(itDynamic, 13); }, {"DrawGlyph(*,50,129)"}, mouse},
-        {"no letters", [] { return Mark(itDynamic, 40); }, {}, mouse},
+        {"p", [] { return GhostSpansMark(itDynamic, 0); }, {"DrawGlyph(*,50,105)"}, mouse},
+        {"mf", [] { return GhostSpansMark(itDynamic, 5); }, {"DrawGlyph(*,50,110)"}, mouse},
+        {"sf", [] { return GhostSpansMark(itDynamic, 12); }, {"DrawGlyph(*,50,117)"}, mouse},
+        {"sff", [] { return GhostSpansMark(itDynamic, 13); }, {"DrawGlyph(*,50,129)"}, mouse},
+        {"no letters", [] { return GhostSpansMark(itDynamic, 40); }, {}, mouse},
         // A wavy line of 32 units from 6 units left of the centre.
         {"arpeggio",
-         [] { return Mark(itArpeggio, 0); },
+         [] { return GhostSpansMark(itArpeggio, 0); },
          {"Line(244,34,247,38) pen(*,2,", "Line(244,42,247,46)", "Line(244,50,247,54)", "Line(244,58,247,62)",
           "Line(247,38,244,42) pen(*,1,", "Line(247,46,244,50)", "Line(247,54,244,58)",
           "Line(247,62,244,66)"},
          mouse},
         {"arpeggio arrow up",
-         [] { return Mark(itArpeggio, 0, 1); },
+         [] { return GhostSpansMark(itArpeggio, 0, 1); },
          {"Line(*", "Line(*", "Line(*", "Line(*", "Line(*", "Line(*", "Line(*", "Line(*",
           "Polygon((246,34) (244,38) (248,38)) pen(*clear) brush(*,solid)"},
          mouse},
         {"arpeggio arrow down",
-         [] { return Mark(itArpeggio, 0, 2); },
+         [] { return GhostSpansMark(itArpeggio, 0, 2); },
          {"Line(244,66,247,62)", "Line(*", "Line(*", "Line(*", "Line(*", "Line(*", "Line(*",
           "Line(247,38,244,34)", "Polygon((246,66) (244,62) (248,62))"},
          mouse},
         {"top hang",
-         [] { return Mark(itHang, 0); },
+         [] { return GhostSpansMark(itHang, 0); },
          {"Polyline((247,48) (245,48) (245,71)) pen(*,1,"},
          mouse},
-        {"bottom hang", [] { return Mark(itHang, 1); }, {"Polyline((247,70) (245,70) (245,47))"}, mouse},
+        {"bottom hang", [] { return GhostSpansMark(itHang, 1); }, {"Polyline((247,70) (245,70) (245,47))"}, mouse},
         {"vertical bracket",
-         [] { return Mark(itBarreBracket, 0); },
+         [] { return GhostSpansMark(itBarreBracket, 0); },
          {"Polyline((247,48) (245,48) (245,83) (247,83))"},
          mouse},
         // A bracket from 4 units left of the centre to 4 units past the quarter.
         {"bracket open below",
-         [] { return Mark(itBracket, 0); },
+         [] { return GhostSpansMark(itBracket, 0); },
          {"Polyline((247,51) (247,48) (" + N(246 + q + 4 - 1) + ",48) (" + N(246 + q + 4 - 1) + ",51))"},
          mouse},
         {"bracket open above",
-         [] { return Mark(itBracket, 1); },
+         [] { return GhostSpansMark(itBracket, 1); },
          {"Polyline((247,48) (247,51) (" + N(246 + q + 4 - 1) + ",51) (" + N(246 + q + 4 - 1) + ",48))"},
          mouse},
         // A bend up, hold and release: rising arc, arrow head up, hold line,
@@ -181,55 +181,55 @@ TEST(SpanningGhost, GlyphsAndShapesOfEachType) {
         // Let ring: a line in the mark's style and a solid end tick, 8 units
         // past the quarter.
         {"let ring",
-         [] { return Mark(itGuitarLine, 0); },
+         [] { return GhostSpansMark(itGuitarLine, 0); },
          {"Line(1,50," + N(q + 8 - 1) + ",50) pen(*,1,solid",
           "Line(" + N(q + 7) + ",48," + N(q + 7) + ",52)"},
          right},
         {"palm mute",
-         [] { return Mark(itGuitarLine, 1); },
+         [] { return GhostSpansMark(itGuitarLine, 1); },
          {"TextOut(0,*,\"P.M.\")", "Line(*,50," + N(q + 7) + ",50)",
           "Line(" + N(q + 7) + ",48," + N(q + 7) + ",52)"},
          right},
         {"mute",
-         [] { return Mark(itGuitarLine, 2); },
+         [] { return GhostSpansMark(itGuitarLine, 2); },
          {"TextOut(*,*,\"M\")", "ArcAngles(0,42,*,74,180,90)", "ArcAngles(*,42," + N(q + 8) + ",74,270,90)"},
          right},
         // Octave lines: the hook points away from the notes.
         {"8va",
-         [] { return Mark(itOctaveLine, 0); },
+         [] { return GhostSpansMark(itOctaveLine, 0); },
          {"TextOut(0,*,\"8va\")", "Line(*,50," + N(q + 1) + ",50) pen(*,1,dash",
           "Line(" + N(q + 1) + ",55," + N(q + 1) + ",51) pen(*,1,solid"},
          right},
         {"8vb",
-         [] { return Mark(itOctaveLine, 1); },
+         [] { return GhostSpansMark(itOctaveLine, 1); },
          {"TextOut(0,*,\"8vb\")", "Line(*,50," + N(q + 1) + ",50)",
           "Line(" + N(q + 1) + ",45," + N(q + 1) + ",49)"},
          right},
         {"15ma",
-         [] { return Mark(itOctaveLine, 2); },
+         [] { return GhostSpansMark(itOctaveLine, 2); },
          {"TextOut(0,*,\"15ma\")", "Line(*", "Line(*,45,*,49)"},
          right},
         // Barres: a one-half fraction, then the fret in Roman numerals.
         {"barre 1/2 at V",
-         [] { return Mark(itBarre, 5, 3); },
+         [] { return GhostSpansMark(itBarre, 5, 3); },
          {"Line(251,50,254,50)", "TextOut(250,*,\"1\")", "TextOut(250,50,\"2\")", "TextOut(256,*,\"V\")"},
          mouse},
         {"barre 5/6 C at XII",
-         [] { return Mark(itBarre, 12, 0x25); },
+         [] { return GhostSpansMark(itBarre, 12, 0x25); },
          {"Line(251,50,254,50)", "TextOut(250,*,\"5\")", "TextOut(250,50,\"6\")", "TextOut(256,*,\"C\")",
           "TextOut(*,*,\"XII\")"},
          mouse},
         {"barre B at III",
-         [] { return Mark(itBarre, 3, 0x10); },
+         [] { return GhostSpansMark(itBarre, 3, 0x10); },
          {"TextOut(250,*,\"B\")", "TextOut(*,*,\"III\")"},
          mouse},
         // Flageolet lines: the name and value + 1, a dotted line 8 units past the quarter.
         {"flageolet",
-         [] { return Mark(itHarmonicLine, 1); },
+         [] { return GhostSpansMark(itHarmonicLine, 1); },
          {"TextOut(0,*,\"FL.II\")", "Line(*,51," + N(q + 7) + ",51) pen(*,1,dot"},
          right},
         {"flageolet without name",
-         [] { return Mark(itHarmonicLine, 3, 1); },
+         [] { return GhostSpansMark(itHarmonicLine, 3, 1); },
          {"TextOut(0,*,\"IV\")", "Line(*"},
          right},
     };
@@ -242,7 +242,7 @@ TEST(SpanningGhost, GlyphsAndShapesOfEachType) {
     }
 
     // The letters are centred on the image's centre.
-    const auto mf = Mark(itDynamic, 5);
+    const auto mf = GhostSpansMark(itDynamic, 5);
     f.Draw(*mf);
     const TQVGhostGlyph glyph = f.w.GhostGlyph(f.ghost, 0, 110, 18);
     f.canvas.SetFont(glyph.Font);
@@ -251,7 +251,7 @@ TEST(SpanningGhost, GlyphsAndShapesOfEachType) {
 
     // Types of the other families draw nothing and leave the anchor.
     for (uint8_t type : {uint8_t(itTrill), uint8_t(itPedal), uint8_t(itVolta), uint8_t(itStringNumber)}) {
-        const auto other = Mark(type, 0);
+        const auto other = GhostSpansMark(type, 0);
         EXPECT_FALSE(f.Draw(*other)) << int(type);
         EXPECT_TRUE(f.canvas.Calls().empty());
         EXPECT_EQ(f.ghost.Anchor, QPoint(1, 1));
@@ -263,7 +263,7 @@ TEST(SpanningGhost, VibratoTeethWithinTheSpan) {
     const int end = 246 + f.Distance(0, 0, 0, 128) + 8; // L + the quarter + 8 units
     for (uint8_t value : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
         SCOPED_TRACE(int(value));
-        const auto vibrato = Mark(itVibrato, value);
+        const auto vibrato = GhostSpansMark(itVibrato, value);
         ASSERT_TRUE(f.Draw(*vibrato));
         const auto& calls = f.canvas.Calls();
         const int teeth = static_cast<int>(calls.size()) / 2;
@@ -292,7 +292,7 @@ TEST(SpanningGhost, VibratoTeethWithinTheSpan) {
 // The span end one quarter past the mouse tick, by where the mouse stands.
 TEST(SpanningGhost, SpanEndAcrossColumnsAndShortTables) {
     GhostFixture f;
-    const auto crescendo = Mark(itDynamic, 50);
+    const auto crescendo = GhostSpansMark(itDynamic, 50);
     auto hairpinEnd = [&] {
         f.Draw(*crescendo);
         const std::string call = f.canvas.Calls().at(0);
@@ -329,10 +329,10 @@ TEST(SpanningGhost, SpanEndAcrossColumnsAndShortTables) {
     column.TickX.resize(column.Length);
     f.MouseAt(0, 0);
     EXPECT_EQ(hairpinEnd(), 6);
-    const auto flageolet = Mark(itHarmonicLine, 0, 1);
+    const auto flageolet = GhostSpansMark(itHarmonicLine, 0, 1);
     f.Draw(*flageolet);
     EXPECT_EQ(fnmatch("Line(*,51,13,51)*", f.canvas.Calls().at(1).c_str(), 0), 0) << f.canvas.Calls().at(1);
-    const auto vibrato = Mark(itVibrato, 2);
+    const auto vibrato = GhostSpansMark(itVibrato, 2);
     f.Draw(*vibrato);
     EXPECT_EQ(f.canvas.Calls().size(), 2u); // one tooth of 6 units in 8
 }
@@ -349,25 +349,25 @@ TEST(SpanningGhost, SheetAtZoom100MatchesItsPicture) {
         GTEST_SKIP() << "the music or text fonts are not installed";
 
     std::vector<std::unique_ptr<TQVItem>> items;
-    items.push_back(Mark(itDynamic, 50));
-    items.push_back(Mark(itDynamic, 51));
-    items.push_back(Mark(itDynamic, 5));
-    items.push_back(Mark(itDynamic, 8));
-    items.push_back(Mark(itArpeggio, 0, 1));
-    items.push_back(Mark(itHang, 0));
-    items.push_back(Mark(itBracket, 0));
+    items.push_back(GhostSpansMark(itDynamic, 50));
+    items.push_back(GhostSpansMark(itDynamic, 51));
+    items.push_back(GhostSpansMark(itDynamic, 5));
+    items.push_back(GhostSpansMark(itDynamic, 8));
+    items.push_back(GhostSpansMark(itArpeggio, 0, 1));
+    items.push_back(GhostSpansMark(itHang, 0));
+    items.push_back(GhostSpansMark(itBracket, 0));
     items.push_back(Bend(1, 3));
     items.push_back(Bend(5, 2));
-    items.push_back(Mark(itVibrato, 0));
-    items.push_back(Mark(itVibrato, 1));
-    items.push_back(Mark(itGuitarLine, 0));
-    items.push_back(Mark(itGuitarLine, 1));
-    items.push_back(Mark(itGuitarLine, 2));
-    items.push_back(Mark(itOctaveLine, 0));
-    items.push_back(Mark(itOctaveLine, 1));
-    items.push_back(Mark(itBarre, 5, 0x13));
-    items.push_back(Mark(itHarmonicLine, 1));
-    items.push_back(Mark(itBarreBracket, 0));
+    items.push_back(GhostSpansMark(itVibrato, 0));
+    items.push_back(GhostSpansMark(itVibrato, 1));
+    items.push_back(GhostSpansMark(itGuitarLine, 0));
+    items.push_back(GhostSpansMark(itGuitarLine, 1));
+    items.push_back(GhostSpansMark(itGuitarLine, 2));
+    items.push_back(GhostSpansMark(itOctaveLine, 0));
+    items.push_back(GhostSpansMark(itOctaveLine, 1));
+    items.push_back(GhostSpansMark(itBarre, 5, 0x13));
+    items.push_back(GhostSpansMark(itHarmonicLine, 1));
+    items.push_back(GhostSpansMark(itBarreBracket, 0));
 
     f.MouseAt(0, 0);
     const int W = 500, H = 100;

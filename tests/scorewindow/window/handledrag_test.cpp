@@ -35,7 +35,7 @@ using namespace qvtest;
 
 namespace {
 
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool HandleDragLayoutInstalled = (InstallLayoutEngine(), true);
 
 // The first layout entry of a column of the first piece of a kind (and item type).
 TQVCalcItem* FindEntry(TQVScore& score, int column, uint8_t kind, int itemType = -1) {

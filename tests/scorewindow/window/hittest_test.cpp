@@ -25,7 +25,7 @@ using namespace qvtest;
 
 namespace {
 
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool HitTestLayoutInstalled = (InstallLayoutEngine(), true);
 
 // A page-level layout entry of the first laid-out page, made by the test.
 struct TPageEntry {
@@ -40,7 +40,7 @@ struct TPageEntry {
 };
 
 // The first layout entry of a column of the first piece of a kind (and item type).
-TQVCalcItem* FindEntry(TQVScore& score, int column, uint8_t kind, int itemType = -1) {
+TQVCalcItem* HitTestFindEntry(TQVScore& score, int column, uint8_t kind, int itemType = -1) {
     TQVColumnLayout* c = score.GetPiece(0)->GetColumnLayout(column);
     for (size_t i = 0; c && i < c->ItemCount; ++i) {
         TQVCalcItem* e = c->Items[i].get();
@@ -120,7 +120,7 @@ TEST(HitTest, FirstHandleInOrderWins) {
 
     // A selected bar line beats a page object over its handle; two page
     // objects: the earlier one.
-    TQVCalcItem* bar = FindEntry(f.score, 0, CalcKind::BarLine);
+    TQVCalcItem* bar = HitTestFindEntry(f.score, 0, CalcKind::BarLine);
     ASSERT_NE(bar, nullptr);
     w.SelectItem(bar, false);
     const TQVPixelRect br = w.CalcItemRect(*bar, bar->Rect, true);
@@ -189,7 +189,7 @@ TEST(HitTest, ChordFramesAndPolylines) {
 TEST(HitTest, OnlyOctaveClefsOfferTheirFigure) {
     WindowFixture f("systems", 0, 1400, 1000);
     TQVWindow& w = *f.window;
-    TQVCalcItem* clef = FindEntry(f.score, 0, CalcKind::Element, itClef);
+    TQVCalcItem* clef = HitTestFindEntry(f.score, 0, CalcKind::Element, itClef);
     ASSERT_NE(clef, nullptr);
     auto& mark = static_cast<TQVMark&>(*clef->Item);
     w.SelectItem(clef, false);
@@ -486,7 +486,7 @@ TEST(EmbeddedObjects, PageObjectFoundFirstAndNeverRun) {
     TQVWindow& w = *f.window;
     EXPECT_EQ(w.GetSelectedOleObject(), nullptr);
     TQVOleObject inMeasure(nullptr), onPage(nullptr);
-    TQVCalcItem* bar = FindEntry(f.score, 0, CalcKind::BarLine);
+    TQVCalcItem* bar = HitTestFindEntry(f.score, 0, CalcKind::BarLine);
     ASSERT_NE(bar, nullptr);
     TQVCalcItem measureEntry = *bar;
     measureEntry.Kind = CalcKind::Element;

@@ -40,7 +40,7 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool KeyNudgesServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, two voices) in two 4/4 measures with a
 // treble clef, shown in a window.
@@ -192,7 +192,7 @@ TEST(KeyNudges, OffsetsAreHeldToTheirFieldsRange) {
     EXPECT_EQ(dynamic->GetOffsetX(TQVViewStyle::vsComposition), -32768);
 }
 
-struct TCase {
+struct TKeyNudgesCase {
     std::string Name;
     std::function<void(TNudgeScore&)> Setup;
     std::function<void(TNudgeScore&)> Key;
@@ -203,8 +203,8 @@ struct TCase {
 // Runs each case: a change is one undo step that gives the saved bytes back
 // (and redo the changed ones); no change leaves the score, its undo stack and
 // its Changed count alone.
-void RunCases(const std::vector<TCase>& cases) {
-    for (const TCase& c : cases) {
+void RunCases(const std::vector<TKeyNudgesCase>& cases) {
+    for (const TKeyNudgesCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TNudgeScore s;
         c.Setup(s);

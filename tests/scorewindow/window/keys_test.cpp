@@ -22,7 +22,7 @@ using namespace qvtest;
 namespace {
 
 // The layout engine is installed before any score of these tests is made.
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool KeysLayoutInstalled = (InstallLayoutEngine(), true);
 
 void Press(TQVWindow& w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
     QKeyEvent press(QEvent::KeyPress, key, modifiers, text);

@@ -38,7 +38,7 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool KeyShapesServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part (one staff, one voice) in two 4/4 measures with a
 // treble clef, shown in a window.
@@ -110,7 +110,7 @@ void TiltDown(TShapeScore& s) {
     s.window->TiltSelection(1);
 }
 
-struct TCase {
+struct TKeyShapesCase {
     std::string Name;
     bool Insert = false;
     std::function<void(TShapeScore&)> Setup; // builds, shows and selects
@@ -145,7 +145,7 @@ int TextAngle(TShapeScore& s) {
 
 TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
     const TQVViewStyle vs = TQVViewStyle::vsComposition;
-    const std::vector<TCase> cases = {
+    const std::vector<TKeyShapesCase> cases = {
         {"duration decrease on a 64th does nothing", false,
          [](TShapeScore& s) {
              TQVNote* n = s.Add(0, 8);
@@ -488,7 +488,7 @@ TEST(KeyShapes, EdgeCasesEachOneUndoStep) {
              EXPECT_EQ(liga->GetEndY(vs), 1);
          }},
     };
-    for (const TCase& c : cases) {
+    for (const TKeyShapesCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TShapeScore s;
         s.score.AddState = c.Insert ? TQVAddState::asInsert : TQVAddState::asOverwrite;

@@ -32,7 +32,7 @@ using namespace qvtest;
 
 namespace {
 
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool MouseInputLayoutInstalled = (InstallLayoutEngine(), true);
 
 using Log = std::vector<std::string>;
 

@@ -53,7 +53,7 @@ using namespace qvtest;
 namespace {
 
 // The layout engine is installed before any score of these tests is made.
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool MouseLocationLayoutInstalled = (InstallLayoutEngine(), true);
 
 // The client point of a point in page pixels.
 QPoint ClientAt(const TQVWindow& w, int page, int px, int py) {

@@ -21,7 +21,7 @@ using namespace qvtest;
 namespace {
 
 // The layout engine is installed before any score of these tests is made.
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool NavigationLayoutInstalled = (InstallLayoutEngine(), true);
 
 struct Cursor {
     int page, part, measure, tick;

@@ -42,12 +42,12 @@ using namespace qv;
 
 namespace {
 
-const bool ServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
+const bool NotesClipServicesInstalled = (InstallLayoutEngine(), InstallEditing(), true);
 
 // One piece of one part in 4/4 measures with a treble clef; the part's
 // staves and their voices are given.
-struct TClipScore : qvtest::TWindowScore {
-    explicit TClipScore(int measures = 6, const std::vector<int>& voices = {2}) : TWindowScore(measures, voices) {}
+struct TNotesClipClipScore : qvtest::TWindowScore {
+    explicit TNotesClipClipScore(int measures = 6, const std::vector<int>& voices = {2}) : TWindowScore(measures, voices) {}
 
     // A note (pitch >= 0) or a rest of the given staff-and-voice byte.
     TQVItem* Add(int tick, int duration, int pitch = 0x50, int code = 0, int measure = 0) {
@@ -145,12 +145,12 @@ struct TClipBuilder {
     static std::shared_ptr<TQVItem> Make(uint8_t type) { return std::shared_ptr<TQVItem>(CreateItem(type, nullptr)); }
     static std::shared_ptr<TQVItem> Note(int tick, int duration, int pitch = 0x52, int code = 0) {
         auto item = Make(itNote);
-        TClipScore::SetUp(item.get(), tick, duration, pitch, code);
+        TNotesClipClipScore::SetUp(item.get(), tick, duration, pitch, code);
         return item;
     }
     static std::shared_ptr<TQVItem> Rest(int tick, int duration, int code = 0) {
         auto item = Make(itRest);
-        TClipScore::SetUp(item.get(), tick, duration, -1, code);
+        TNotesClipClipScore::SetUp(item.get(), tick, duration, -1, code);
         return item;
     }
     std::vector<uint8_t> Bytes() const {
@@ -208,14 +208,14 @@ TParsed Parse(const std::vector<uint8_t>& bytes) {
 // --- writing ---------------------------------------------------------------------------------
 
 TEST(NotesClipWriter, EmptySelectionIsTenZeroBytes) {
-    TClipScore s;
+    TNotesClipClipScore s;
     s.Add(0, 512);
     s.Show();
     EXPECT_EQ(s.Copy(), std::vector<uint8_t>(10, 0));
 }
 
 TEST(NotesClipWriter, MeasuresThreeAndFiveGiveTwoBlocksWithTheirOffsets) {
-    TClipScore s;
+    TNotesClipClipScore s;
     TQVItem* a = s.Add(128, 128, 0x50, 0, 2);
     TQVItem* b = s.Add(0, 256, 0x52, 0, 4);
     s.Show();
@@ -231,11 +231,11 @@ TEST(NotesClipWriter, MeasuresThreeAndFiveGiveTwoBlocksWithTheirOffsets) {
 }
 
 TEST(NotesClipWriter, GraceNoteCopiesItsGroupAndATupletNoteBringsTheTupletFirst) {
-    TClipScore s;
+    TNotesClipClipScore s;
     auto* group = CreateItem(itGraceGroup, s.Measure());
     group->Data().SetU16(GraceRec::Position, 0);
     TQVItem* grace = CreateItem(itNote, group);
-    TClipScore::SetUp(grace, 0, 64, 0x54, 0);
+    TNotesClipClipScore::SetUp(grace, 0, 64, 0x54, 0);
     TQVItem* main = s.Add(0, 128);
     auto* tuplet = static_cast<TQVMark*>(CreateItem(itTuplet, s.Measure()));
     tuplet->Data().SetU8(MarkRec::Value, 3);
@@ -259,7 +259,7 @@ TEST(NotesClipWriter, GraceNoteCopiesItsGroupAndATupletNoteBringsTheTupletFirst)
 TEST(NotesClipWriter, CommonVoiceNumber) {
     {
         SCOPED_TRACE("one voice: its number");
-        TClipScore s;
+        TNotesClipClipScore s;
         TQVItem* a = s.Add(0, 256, 0x50, 1);
         TQVItem* b = s.Add(256, 256, 0x52, 1);
         s.Show();
@@ -268,7 +268,7 @@ TEST(NotesClipWriter, CommonVoiceNumber) {
     }
     {
         SCOPED_TRACE("two voices: 255");
-        TClipScore s;
+        TNotesClipClipScore s;
         TQVItem* a = s.Add(0, 512, 0x50, 0);
         TQVItem* b = s.Add(0, 512, 0x54, 1);
         s.Show();
@@ -279,7 +279,7 @@ TEST(NotesClipWriter, CommonVoiceNumber) {
     }
     {
         SCOPED_TRACE("page objects only: 0");
-        TClipScore s;
+        TNotesClipClipScore s;
         auto* text = static_cast<TQVText*>(CreateItem(itText, &s.score));
         text->Lines = {"Allegro"};
         text->Data().SetU16(TextRec::Page, 1);
@@ -295,7 +295,7 @@ TEST(NotesClipWriter, CommonVoiceNumber) {
 }
 
 TEST(NotesClipWriter, OnlyTheFirstPieceWithSelectedItems) {
-    TClipScore s;
+    TNotesClipClipScore s;
     TQVItem* a = s.Add(0, 512);
     auto* second = new TQVPiece(&s.score);
     auto* part = new TQVPart(second);
@@ -303,7 +303,7 @@ TEST(NotesClipWriter, OnlyTheFirstPieceWithSelectedItems) {
     part->EnsureMeasure(0);
     second->EnsureColumn(0);
     TQVItem* b = CreateItem(itNote, part->GetMeasure(0));
-    TClipScore::SetUp(b, 0, 512, 0x55, 0);
+    TNotesClipClipScore::SetUp(b, 0, 512, 0x55, 0);
     s.Show();
     s.Select({a});
     s.SelectEntry(b, second, 0);
@@ -318,7 +318,7 @@ TEST(NotesClipWriter, OnlyTheFirstPieceWithSelectedItems) {
 }
 
 TEST(NotesClipWriter, DragCopyOfAWholeMeasureTakesEveryItemOfTheStaff) {
-    TClipScore s;
+    TNotesClipClipScore s;
     TQVItem* a = s.Add(0, 128, 0x50, 0, 1);
     s.Add(128, 128, 0x52, 0, 1);
     s.Add(256, 256, -1, 0, 1);
@@ -338,7 +338,7 @@ TEST(NotesClipWriter, DragCopyOfAWholeMeasureTakesEveryItemOfTheStaff) {
 }
 
 TEST(NotesClipWriter, PlayRangeTakesTheCursorStaffBetweenItsEnds) {
-    TClipScore s(4, {1, 1});
+    TNotesClipClipScore s(4, {1, 1});
     s.Add(0, 128, 0x50, 0, 1);
     s.Add(128, 384, 0x52, 0, 1);
     s.Add(0, 512, 0x30, 0x10, 1); // the other staff
@@ -360,24 +360,24 @@ TEST(NotesClipWriter, PlayRangeTakesTheCursorStaffBetweenItsEnds) {
 struct TPasteCase {
     std::string Name;
     std::vector<int> Voices{2};
-    std::function<void(TClipScore&)> Setup; // before Show
-    std::function<std::vector<uint8_t>(TClipScore&)> Clip;
+    std::function<void(TNotesClipClipScore&)> Setup; // before Show
+    std::function<std::vector<uint8_t>(TNotesClipClipScore&)> Clip;
     int Mode = 0;
-    std::function<void(TClipScore&)> Check;
+    std::function<void(TNotesClipClipScore&)> Check;
 };
 
 TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
     const std::vector<TPasteCase> cases = {
         {"a quarter at 448 becomes an eighth tied to an eighth in the next measure", {2},
-         [](TClipScore&) {},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore&) {},
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 448);
              TClipBuilder c;
              c.Blocks.push_back({0, {TClipBuilder::Note(0, 128)}});
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_EQ(s.Timed(itNote, 0), (TTriples{{448, 64, 64}}));
              EXPECT_EQ(s.Timed(itNote, 1), (TTriples{{0, 64, 64}}));
              const auto* first = static_cast<const TQVNote*>(s.Of(itNote, 0).at(0));
@@ -385,8 +385,8 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              for (const TQVItem* child : first->Children()) ties += child->ItemType() == itLiga;
              EXPECT_EQ(ties, 1);
          }},
-        {"a remainder under 8 ticks is lost", {2}, [](TClipScore&) {},
-         [](TClipScore& s) {
+        {"a remainder under 8 ticks is lost", {2}, [](TNotesClipClipScore&) {},
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 0);
              TClipBuilder c;
              auto note = TClipBuilder::Note(0, 128);
@@ -395,34 +395,34 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_EQ(s.Timed(itNote, 0), (TTriples{{0, 128, 128}}));
              EXPECT_EQ(static_cast<const TQVNote*>(s.Of(itNote).at(0))->GetChildCount(), 0);
          }},
         {"a note at the same tick, length and voice joins as a chord", {2},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Add(0, 128, 0x50);
              s.Add(128, 384, 0x52);
          },
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 0);
              TClipBuilder c;
              c.Blocks.push_back({0, {TClipBuilder::Note(0, 128, 0x54)}});
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_EQ(s.Timed(itNote), (TTriples{{0, 128, 128}, {0, 128, 128}, {128, 384, 384}}));
              for (const TQVItem* n : s.Of(itNote))
                  EXPECT_EQ(n->Data().Bit(NoteRec::ViewFlags, NoteFlag::Chord), MeasureItem::StartOf(n) == 0);
          }},
         {"an equal rest is replaced", {2},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Add(0, 128, 0x50);
              s.Add(128, 128, -1);
              s.Add(256, 256, 0x52);
          },
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 128);
              TClipBuilder c;
              auto rest = TClipBuilder::Rest(0, 128);
@@ -431,12 +431,12 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              ASSERT_EQ(s.Timed(itRest), (TTriples{{128, 128, 128}}));
              EXPECT_EQ(s.Of(itRest).at(0)->Data().I16(RestRec::OffsetY), 24);
          }},
-        {"a text on its own page moves 64 eighths, on another it keeps its place", {2}, [](TClipScore&) {},
-         [](TClipScore& s) {
+        {"a text on its own page moves 64 eighths, on another it keeps its place", {2}, [](TNotesClipClipScore&) {},
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 0);
              TClipBuilder c;
              for (int page : {1, 3}) {
@@ -450,7 +450,7 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              ASSERT_EQ(s.score.GetItemCount(), 2);
              const TQVItem* moved = s.score.GetItem(0);
              const TQVItem* kept = s.score.GetItem(1);
@@ -460,11 +460,11 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              EXPECT_EQ(kept->Data().I16(TextRec::X), 100);
          }},
         {"a multi-measure rest empties the column", {2},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Add(0, 512, 0x50, 0, 1);
              s.Add(0, 512, 0x54, 1, 1);
          },
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Cursor(1, 0);
              TClipBuilder c;
              auto rest = TClipBuilder::Make(itMultiRest);
@@ -473,26 +473,26 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_TRUE(s.Of(itNote, 1).empty());
              ASSERT_EQ(s.piece->GetColumn(1)->GetItemCount(), 1);
              EXPECT_EQ(s.piece->GetColumn(1)->GetItem(0)->ItemType(), itMultiRest);
          }},
         {"past the part's end the missing measures are made", {2},
-         [](TClipScore&) {},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore&) {},
+         [](TNotesClipClipScore& s) {
              s.Cursor(1, 0);
              TClipBuilder c;
              c.Blocks.push_back({512 * 5, {TClipBuilder::Note(0, 512)}});
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              ASSERT_EQ(s.part->GetMeasureCount(), 7);
              EXPECT_EQ(s.Timed(itNote, 6), (TTriples{{0, 512, 512}}));
          }},
-        {"tremolo: the notes' written values are recomputed", {2}, [](TClipScore&) {},
-         [](TClipScore& s) {
+        {"tremolo: the notes' written values are recomputed", {2}, [](TNotesClipClipScore&) {},
+         [](TNotesClipClipScore& s) {
              s.Cursor(0, 0);
              TClipBuilder c;
              auto tremolo = TClipBuilder::Make(itTremolo);
@@ -501,29 +501,29 @@ TEST(NotesClipPaste, EdgeCasesEachOneUndoStep) {
              return c.Bytes();
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_EQ(s.Timed(itNote), (TTriples{{0, 256, 128}, {128, 256, 128}, {256, 128, 128}}));
          }},
         {"a copied selection pasted into another measure", {2},
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Add(0, 128, 0x50, 0, 0);
              s.Add(128, 128, 0x52, 0, 0);
          },
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              s.Select({const_cast<TQVItem*>(s.Of(itNote).at(0)), const_cast<TQVItem*>(s.Of(itNote).at(1))});
              const std::vector<uint8_t> clip = s.Copy();
              s.Cursor(2, 256);
              return clip;
          },
          0,
-         [](TClipScore& s) {
+         [](TNotesClipClipScore& s) {
              EXPECT_EQ(s.Timed(itNote, 2), (TTriples{{256, 128, 128}, {384, 128, 128}}));
              EXPECT_EQ(s.Timed(itNote, 0).size(), 2u);
          }},
     };
     for (const TPasteCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        TClipScore s(6, c.Voices);
+        TNotesClipClipScore s(6, c.Voices);
         c.Setup(s);
         s.Show();
         const std::vector<uint8_t> clip = c.Clip(s);
@@ -563,7 +563,7 @@ TEST(NotesClipPaste, ModesChooseTheStaffAndVoice) {
     for (const TMode& m : modes) {
         SCOPED_TRACE(::testing::Message() << "mode " << m.Mode << " common " << m.Common << " staff "
                                           << m.CursorStaff);
-        TClipScore s(4, {2, 3});
+        TNotesClipClipScore s(4, {2, 3});
         s.Show();
         s.Cursor(0, 0, m.CursorStaff, 0);
         TClipBuilder c;
@@ -577,7 +577,7 @@ TEST(NotesClipPaste, ModesChooseTheStaffAndVoice) {
 }
 
 TEST(NotesClipPaste, UnknownItemTypesAreSkippedByTheirLength) {
-    TClipScore s;
+    TNotesClipClipScore s;
     s.Show();
     s.Cursor(0, 0);
     TClipBuilder c;
@@ -594,7 +594,7 @@ TEST(NotesClipPaste, UnknownItemTypesAreSkippedByTheirLength) {
 // --- damaged clips ---------------------------------------------------------------------------
 
 TEST(NotesClipPaste, DamagedClipsAreRefusedAndChangeNothing) {
-    TClipScore s;
+    TNotesClipClipScore s;
     TQVItem* a = s.Add(0, 128, 0x50);
     TQVItem* b = s.Add(0, 256, 0x52, 0, 1);
     auto* text = static_cast<TQVText*>(CreateItem(itText, &s.score));
@@ -662,7 +662,7 @@ TEST(NotesClipPaste, AlteredClipsPasteOrAreRefused) {
     for (const std::string name : {"grace-tuplet", "with-text"}) {
         TQVMemoryStream seed;
         seed.LoadFromFile(std::string(QV_TEST_DATA_DIR) + "/fuzz-clips/notes-" + name + ".bin");
-        TClipScore s(4, {2, 1});
+        TNotesClipClipScore s(4, {2, 1});
         s.Add(0, 256, 0x50);
         s.Add(256, 256, -1, 0);
         s.Show();
@@ -688,7 +688,7 @@ TEST(NotesClipPaste, AlteredClipsPasteOrAreRefused) {
 }
 
 TEST(NotesClipPaste, ProtectedScoreRefuses) {
-    TClipScore s;
+    TNotesClipClipScore s;
     s.Show();
     s.score.SetProtected(true);
     int told = 0;

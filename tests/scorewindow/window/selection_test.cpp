@@ -18,7 +18,7 @@ using namespace qvtest;
 namespace {
 
 // The layout engine is installed before any score of these tests is made.
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool SelectionLayoutInstalled = (InstallLayoutEngine(), true);
 
 // The layout items of a column of the first piece.
 std::vector<TQVCalcItem*> Items(TQVScore& score, int column) {

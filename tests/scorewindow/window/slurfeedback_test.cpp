@@ -93,7 +93,7 @@ std::string Polyline(const std::vector<QPoint>& points) {
 std::string Shape(const std::string& call) {
     return call.substr(0, call.find(") pen(") + 1);
 }
-std::vector<std::string> Shapes(const TQVRecordingCanvas& canvas) {
+std::vector<std::string> SlurFeedbackShapes(const TQVRecordingCanvas& canvas) {
     std::vector<std::string> out;
     for (const std::string& call : canvas.Calls())
         out.push_back(Shape(call));
@@ -141,7 +141,7 @@ TEST(SlurFeedback, OneSystemArchGlissandoAndNoMouseRow) {
     const QPoint c1(f.w.FSlurControls[0], f.w.FSlurControls[1]),
         c2(f.w.FSlurControls[2], f.w.FSlurControls[3]);
     EXPECT_LT(c1.y(), 0);
-    EXPECT_EQ(Shapes(f.canvas), std::vector<std::string>{Bezier(a, a + c1, b + c2, b)});
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), std::vector<std::string>{Bezier(a, a + c1, b + c2, b)});
 
     // Without an end offset the arch keeps the press height.
     f.canvas.ClearCalls();
@@ -151,7 +151,7 @@ TEST(SlurFeedback, OneSystemArchGlissandoAndNoMouseRow) {
     f.w.CalcSlurControls(a, level);
     const QPoint d1(f.w.FSlurControls[0], f.w.FSlurControls[1]),
         d2(f.w.FSlurControls[2], f.w.FSlurControls[3]);
-    EXPECT_EQ(Shapes(f.canvas), std::vector<std::string>{Bezier(a, a + d1, level + d2, level)});
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), std::vector<std::string>{Bezier(a, a + d1, level + d2, level)});
 
     // A glissando keeps 8 units (at the system's scale) clear of both ends.
     f.canvas.ClearCalls();
@@ -163,7 +163,7 @@ TEST(SlurFeedback, OneSystemArchGlissandoAndNoMouseRow) {
     const double scale = f.System(0).SystemScale > 0 ? f.System(0).SystemScale : 100;
     const int g = static_cast<int>(Round(f.w.UnitsToPixels(8) * scale / 100));
     ASSERT_GT(g, 0);
-    EXPECT_EQ(Shapes(f.canvas), std::vector<std::string>{Line(a.x() + g, a.y(), b.x() - g, b.y())});
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), std::vector<std::string>{Line(a.x() + g, a.y(), b.x() - g, b.y())});
     // ... and leaves the arch's offsets alone.
     for (int v : f.w.FSlurControls)
         EXPECT_EQ(v, 99);
@@ -225,7 +225,7 @@ TEST(SpanFeedback, ShapesOfTheLineMarkTools) {
         f.w.FToolKind = c.kind;
         f.w.FToolValue = c.value;
         f.w.DrawSpanFeedback(f.canvas);
-        EXPECT_EQ(Shapes(f.canvas), c.shapes);
+        EXPECT_EQ(SlurFeedbackShapes(f.canvas), c.shapes);
     }
     // The sizes follow the zoom.
     f.w.SetZoom(200);
@@ -233,7 +233,7 @@ TEST(SpanFeedback, ShapesOfTheLineMarkTools) {
     f.w.FToolKind = 110;
     f.w.FToolValue = 50;
     f.w.DrawSpanShape(f.canvas, {10, 20}, {110, 20});
-    EXPECT_EQ(Shapes(f.canvas), std::vector<std::string>{Polyline({{110, 12}, {10, 20}, {110, 28}})});
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), std::vector<std::string>{Polyline({{110, 12}, {10, 20}, {110, 28}})});
 }
 
 TEST(SpanFeedback, PiecesAcrossSystemAndPageBreaks) {
@@ -260,7 +260,7 @@ TEST(SpanFeedback, PiecesAcrossSystemAndPageBreaks) {
     f.Drag(2, 128, 4, 256, 5);
     QPoint o = f.w.FDragOrigin, m = f.w.FDragPoint;
     f.w.DrawSpanFeedback(f.canvas);
-    EXPECT_EQ(Shapes(f.canvas), concat({line(o, {f.SystemEnd(2), o.y()}),
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), concat({line(o, {f.SystemEnd(2), o.y()}),
                                         line({f.SystemStart(4), m.y()}, {f.TickX(4, 256), m.y()})}));
 
     // From system 0: the whole of system 1 along its first row's top between them.
@@ -269,7 +269,7 @@ TEST(SpanFeedback, PiecesAcrossSystemAndPageBreaks) {
     m = f.w.FDragPoint;
     f.w.DrawSpanFeedback(f.canvas);
     const int middleY = f.w.UnitsYToClient(f.FirstRow(2).Top, 0);
-    EXPECT_EQ(Shapes(f.canvas), concat({line(o, {f.SystemEnd(0), o.y()}),
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), concat({line(o, {f.SystemEnd(0), o.y()}),
                                         line({f.SystemStart(2), middleY}, {f.SystemEnd(2), middleY}),
                                         line({f.SystemStart(4), m.y()}, {f.TickX(4, 256), m.y()})}));
 
@@ -280,7 +280,7 @@ TEST(SpanFeedback, PiecesAcrossSystemAndPageBreaks) {
     f.w.FLigaStyle = 0;
     f.w.DrawSlurFeedback(f.canvas);
     const int bottomY = f.w.UnitsYToClient(f.FirstRow(2).Bottom, 0);
-    const auto calls = Shapes(f.canvas);
+    const auto calls = SlurFeedbackShapes(f.canvas);
     ASSERT_EQ(calls.size(), 3u);
     EXPECT_NE(calls[1].find(P(f.SystemStart(2), bottomY)), std::string::npos) << calls[1];
     const QPoint last(f.SystemStart(4), m.y()), end(f.TickX(4, 256), m.y());
@@ -300,7 +300,7 @@ TEST(SpanFeedback, PiecesAcrossSystemAndPageBreaks) {
     f.Drag(2, 128, 4, 256, 5);
     f.w.FMouseMeasure = 3;
     f.w.DrawSpanFeedback(f.canvas);
-    EXPECT_EQ(Shapes(f.canvas), line(f.w.FDragOrigin, {f.SystemEnd(2), f.w.FDragOrigin.y()}));
+    EXPECT_EQ(SlurFeedbackShapes(f.canvas), line(f.w.FDragOrigin, {f.SystemEnd(2), f.w.FDragOrigin.y()}));
 }
 
 TEST(SpanFeedback, DrawnTwiceAcrossABreakLeavesTheBackBuffer) {

@@ -22,7 +22,7 @@ using namespace qvtest;
 
 namespace {
 
-const bool LayoutInstalled = (InstallLayoutEngine(), true);
+const bool TextEditingLayoutInstalled = (InstallLayoutEngine(), true);
 
 struct TextEditFixture : WindowFixture {
     int pasteChanged = 0;
