@@ -17,16 +17,12 @@ namespace {
 // An INI file larger than this is not a settings file.
 constexpr int64_t MaxIniFileBytes = 16 * 1024 * 1024;
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+// A section or key name as it is looked up: ASCII letters in lower case.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 std::string Trim(const std::string& s) {
@@ -67,10 +63,11 @@ void TQVIniFile::LoadFromText(const std::string& text) {
     Clear();
     TSection* current = nullptr;
     size_t start = 0;
+    std::string line;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        line.assign(text, start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string trimmed = Trim(line);
@@ -83,10 +80,7 @@ void TQVIniFile::LoadFromText(const std::string& text) {
             }
             const std::string name = Trim(trimmed.substr(1, close - 1));
             current = FindSection(name);
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+            if (!current) current = &AddSection(name);
             continue;
         }
         if (!current) continue;
@@ -94,9 +88,7 @@ void TQVIniFile::LoadFromText(const std::string& text) {
         if (equal == std::string::npos) continue;
         const std::string key = Trim(line.substr(0, equal));
         if (key.empty()) continue;
-        bool known = false;
-        for (const TValue& v : current->Values) known = known || SameName(v.Key, key);
-        if (!known) current->Values.push_back({key, line.substr(equal + 1)});
+        current->Add(key, line.substr(equal + 1));
     }
 }
 
@@ -117,24 +109,47 @@ void TQVIniFile::SaveToFile(const std::string& fileName) const {
 
 // --- lookups -----------------------------------------------------------------
 
+const TQVIniFile::TValue* TQVIniFile::TSection::Find(const std::string& key) const {
+    const auto at = Index.find(FoldedName(key));
+    return at == Index.end() ? nullptr : &Values[at->second];
+}
+
+bool TQVIniFile::TSection::Add(const std::string& key, const std::string& value) {
+    if (!Index.emplace(FoldedName(key), Values.size()).second) return false;
+    Values.push_back({key, value});
+    return true;
+}
+
+void TQVIniFile::TSection::Reindex() {
+    Index.clear();
+    for (size_t i = 0; i < Values.size(); ++i) Index.emplace(FoldedName(Values[i].Key), i);
+}
+
 const TQVIniFile::TSection* TQVIniFile::FindSection(const std::string& section) const {
-    for (const TSection& s : FSections)
-        if (SameName(s.Name, section)) return &s;
-    return nullptr;
+    const auto at = FSectionIndex.find(FoldedName(section));
+    return at == FSectionIndex.end() ? nullptr : &FSections[at->second];
 }
 
 TQVIniFile::TSection* TQVIniFile::FindSection(const std::string& section) {
     return const_cast<TSection*>(static_cast<const TQVIniFile*>(this)->FindSection(section));
 }
 
+TQVIniFile::TSection& TQVIniFile::AddSection(const std::string& section) {
+    FSectionIndex.emplace(FoldedName(section), FSections.size());
+    FSections.push_back({section, {}, {}});
+    return FSections.back();
+}
+
+void TQVIniFile::ReindexSections() {
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSections.size(); ++i) FSectionIndex.emplace(FoldedName(FSections[i].Name), i);
+}
+
 bool TQVIniFile::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
 
 bool TQVIniFile::ValueExists(const std::string& section, const std::string& key) const {
     const TSection* s = FindSection(section);
-    if (!s) return false;
-    for (const TValue& v : s->Values)
-        if (SameName(v.Key, key)) return true;
-    return false;
+    return s && s->Find(key);
 }
 
 std::vector<std::string> TQVIniFile::ReadSections() const {
@@ -153,8 +168,7 @@ std::vector<std::string> TQVIniFile::ReadSection(const std::string& section) con
 std::string TQVIniFile::ReadString(const std::string& section, const std::string& key,
                                    const std::string& defaultValue) const {
     if (const TSection* s = FindSection(section))
-        for (const TValue& v : s->Values)
-            if (SameName(v.Key, key)) return v.Value;
+        if (const TValue* v = s->Find(key)) return v->Value;
     return defaultValue;
 }
 
@@ -183,16 +197,10 @@ void TQVIniFile::WriteString(const std::string& section, const std::string& key,
         throw EQVError("Invalid key name \"" + key + "\"");
     if (HasLineBreak(value)) throw EQVError("The value of \"" + key + "\" holds a line break");
     TSection* s = FindSection(section);
-    if (!s) {
-        FSections.push_back({section, {}});
-        s = &FSections.back();
-    }
-    for (TValue& v : s->Values)
-        if (SameName(v.Key, key)) {
-            v.Value = value;
-            return;
-        }
-    s->Values.push_back({key, value});
+    if (!s) s = &AddSection(section);
+    const auto [at, added] = s->Index.emplace(FoldedName(key), s->Values.size());
+    if (added) s->Values.push_back({key, value});
+    else s->Values[at->second].Value = value;
 }
 
 void TQVIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -204,21 +212,19 @@ void TQVIniFile::WriteBool(const std::string& section, const std::string& key, b
 }
 
 void TQVIniFile::EraseSection(const std::string& section) {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it)
-        if (SameName(it->Name, section)) {
-            FSections.erase(it);
-            return;
-        }
+    const auto at = FSectionIndex.find(FoldedName(section));
+    if (at == FSectionIndex.end()) return;
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(at->second));
+    ReindexSections();
 }
 
 void TQVIniFile::DeleteKey(const std::string& section, const std::string& key) {
     TSection* s = FindSection(section);
     if (!s) return;
-    for (auto it = s->Values.begin(); it != s->Values.end(); ++it)
-        if (SameName(it->Key, key)) {
-            s->Values.erase(it);
-            return;
-        }
+    const auto at = s->Index.find(FoldedName(key));
+    if (at == s->Index.end()) return;
+    s->Values.erase(s->Values.begin() + static_cast<std::ptrdiff_t>(at->second));
+    s->Reindex();
 }
 
 // --- replacing a file ----------------------------------------------------------

@@ -86,6 +86,51 @@ TEST_F(IniFile, ReadsHandWrittenText) {
     EXPECT_FALSE(ini.SectionExists("VST"));
 }
 
+TEST_F(IniFile, ManyKeysAndSectionsKeepTheirLookups) {
+    // A drum map of 30,000 keys in one section, every fifth written again
+    // in other letters (the first stays), and 2,000 small sections.
+    std::string text = "[Drums]\n";
+    for (int i = 0; i < 30000; ++i) {
+        text += "Pitch" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+        if (i % 5 == 0) text += "PITCH" + std::to_string(i) + "=again\n";
+    }
+    for (int i = 0; i < 2000; ++i) text += "[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    TQVIniFile ini;
+    ini.LoadFromText(text);
+    ASSERT_EQ(ini.ReadSection("drums").size(), 30000u);
+    for (const int i : {0, 1, 5, 12345, 29999})
+        EXPECT_EQ(ini.ReadString("DRUMS", "pitch" + std::to_string(i), "?"), "v" + std::to_string(i)) << i;
+    EXPECT_EQ(ini.ReadInteger("s1999", "k", -1), 1999);
+
+    // Deleting keys and sections leaves the others found where they are.
+    ini.DeleteKey("Drums", "Pitch100");
+    ini.EraseSection("S5");
+    EXPECT_FALSE(ini.ValueExists("Drums", "Pitch100"));
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch101", "?"), "v101");
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch29999", "?"), "v29999");
+    EXPECT_EQ(ini.ReadSection("Drums")[100], "Pitch101");
+    EXPECT_FALSE(ini.SectionExists("S5"));
+    EXPECT_EQ(ini.ReadInteger("S6", "K", -1), 6);
+    ini.WriteString("drums", "PITCH101", "new");
+    ini.WriteString("S5", "K", "back");
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch101", "?"), "new");
+    EXPECT_EQ(ini.ReadSection("Drums")[100], "Pitch101");
+    EXPECT_EQ(ini.ReadSections().back(), "S5");
+}
+
+TEST_F(IniFile, AFileAbove16MiBIsRefused) {
+    // Sparse files: no disk space is taken.
+    const std::filesystem::path limit = FFolder / "limit.ini", above = FFolder / "above.ini";
+    for (const auto& [file, size] : {std::pair(limit, 16 * 1024 * 1024), std::pair(above, 16 * 1024 * 1024 + 1)}) {
+        std::ofstream(file) << "[A]\nB=1\n";
+        std::filesystem::resize_file(file, size);
+    }
+    TQVIniFile ini;
+    ini.LoadFromFile(limit.string());
+    EXPECT_EQ(ini.ReadInteger("A", "B", 0), 1);
+    EXPECT_THROW(ini.LoadFromFile(above.string()), EQVFileError);
+}
+
 TEST_F(IniFile, MissingFileIsEmpty) {
     TQVIniFile ini;
     ini.WriteString("A", "B", "C");
