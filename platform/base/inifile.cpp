@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,19 +230,66 @@ void TQVIniFile::DeleteKey(const std::string& section, const std::string& key) {
 
 // --- replacing a file ----------------------------------------------------------
 
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write) {
+namespace {
+
+// Removes what writes for the same file left behind when they were killed:
+// the temporary files of its prefix that are this user's and that no
+// running write holds locked (every write locks its file until it is done;
+// the lock ends with the process).
+void RemoveStaleTempFiles(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code error;
+    const std::string suffix = ".tmp";
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// The start of the names of the temporary files of writes for one file:
+// "md" and a hash of its name (FNV-1a, 64 bits) in 16 hex digits; six
+// random characters and ".tmp" follow.
+std::string TemporaryFilePrefix(const std::string& ownerName) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : std::filesystem::path(ownerName).filename().string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "md%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write,
+                        const std::string& ownerName) {
     std::filesystem::path target(fileName);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     struct stat old {};
     const bool replacing = ::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::string temp = (folder / "mdXXXXXX.tmp").string();
+    const std::string prefix = TemporaryFilePrefix(ownerName.empty() ? fileName : ownerName);
+    RemoveStaleTempFiles(folder, prefix);
+    std::string temp = (folder / (prefix + "XXXXXX.tmp")).string();
     const int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) throw EQVError("Error writing file");
+    // Held until the write is done: a temporary file nobody holds is a
+    // killed write's.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // Set while the file is still empty, so that nothing is ever readable by
     // more than the old file was.
     const bool modeSet = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
-    ::close(fd);
     try {
         if (!modeSet) throw EQVError("Error writing file");
         TQVFileStream file(temp, TQVFileMode::Create);
@@ -250,12 +298,15 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TQ
         file.Close();
     } catch (...) {
         std::remove(temp.c_str());
+        ::close(fd);
         throw;
     }
     if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
         std::remove(temp.c_str());
+        ::close(fd);
         throw EQVError("Error writing file");
     }
+    ::close(fd);
     SyncFolder(folder);
 }
 

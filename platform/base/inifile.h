@@ -85,6 +85,15 @@ private:
 // failure (of write, too, which is passed on) removes the temporary file and
 // leaves the old file as it was; "Error writing file" when the new file could
 // not be made or take the target's place.
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write);
+//
+// The temporary file is named TemporaryFilePrefix(owner) + six characters +
+// ".tmp", the owner being ownerName or else the file itself (a backup copy
+// names the document it copies), and is locked while it is written. A
+// process killed while writing leaves it; the next write for the same owner
+// in that folder removes every such file that nobody holds.
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write,
+                        const std::string& ownerName = std::string());
+// "md" and 16 hex digits made from the name of the owner (without folder).
+std::string TemporaryFilePrefix(const std::string& ownerName);
 
 } // namespace qv

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -175,6 +176,34 @@ TEST_F(IniFile, FailedWriteKeepsTheOldFile) {
 
     // A folder that does not exist.
     EXPECT_THROW(ini.SaveToFile((FFolder / "no" / "x.ini").string()), EQVError);
+}
+
+TEST_F(IniFile, AWriteKilledHalfWayIsClearedByTheNextWriteOfThatFile) {
+    const std::filesystem::path file = FFolder / "Song.sfd";
+    WriteFileReplacing(file.string(), [](TQVStream& stream) { stream.WriteBuffer("old", 3); });
+    // Killed once the temporary file holds the new content.
+    EXPECT_EXIT(WriteFileReplacing(file.string(),
+                                   [](TQVStream& stream) {
+                                       stream.WriteBuffer("new content", 11);
+                                       static_cast<TQVFileStream&>(stream).Flush();
+                                       std::raise(SIGKILL);
+                                   }),
+                ::testing::KilledBySignal(SIGKILL), "");
+    const std::string prefix = TemporaryFilePrefix("Song.sfd");
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadAll(left[0]), "new content");
+    EXPECT_EQ(ReadAll(file), "old");
+
+    // Another file's write leaves it; the next write of this one removes it.
+    WriteFileReplacing((FFolder / "Other.sfd").string(), [](TQVStream& stream) { stream.WriteBuffer("x", 1); });
+    EXPECT_TRUE(std::filesystem::exists(left[0]));
+    WriteFileReplacing(file.string(), [](TQVStream& stream) { stream.WriteBuffer("newer", 5); });
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_EQ(ReadAll(file), "newer");
+    EXPECT_EQ(OtherFiles("Song.sfd"), 1); // Other.sfd
 }
 
 } // namespace
