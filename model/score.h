@@ -645,8 +645,14 @@ public:
     // Reads a file, replacing the pieces and score-level items.
     void LoadFromStream(TQVStream& stream);
     // Opens a file by its extension; a missing file is an error and changes
-    // nothing.
+    // nothing. Before a native, MIDI or MusicXML file is read its first bytes
+    // are checked and a file larger than its kind's limit (far above any
+    // real score) is refused with a message naming it and its size; either
+    // leaves the score as it was.
     void LoadFromFile(const std::string& fileName);
+    static constexpr int64_t MaxNativeFileBytes = int64_t(1) << 30;
+    static constexpr int64_t MaxMidiFileBytes = int64_t(64) << 20;
+    static constexpr int64_t MaxMusicXMLFileBytes = int64_t(256) << 20;
     // Reads a MusicXML document into the score (cleared, inside an update
     // batch) through the installed importer; without one, "Reading MusicXML
     // files is not supported yet".

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -377,6 +378,59 @@ std::string Extension(const std::string& fileName) {
     return ext;
 }
 
+// The first bytes of an open file (fewer for a shorter one); the file is
+// left at its start.
+std::vector<uint8_t> ScoreFileHead(TQVFileStream& file, size_t count) {
+    std::vector<uint8_t> head(static_cast<size_t>(std::min<int64_t>(file.Size(), static_cast<int64_t>(count))));
+    head.resize(file.Read(head.data(), head.size()));
+    file.SetPosition(0);
+    return head;
+}
+
+bool HeadStartsWith(const std::vector<uint8_t>& head, size_t at, const char* text) {
+    const size_t length = std::strlen(text);
+    return head.size() >= at + length && std::memcmp(head.data() + at, text, length) == 0;
+}
+
+// A native file starts with its marker; the current layout's marker is
+// followed by the signature.
+bool IsNativeHead(const std::vector<uint8_t>& head) {
+    if (head.empty()) return false;
+    const uint8_t marker = head[0];
+    if (std::find(std::begin(LegacyMarkers), std::end(LegacyMarkers), marker) != std::end(LegacyMarkers)) return true;
+    if (marker != PlainMarker && marker != LockedMarker) return false;
+    return head.size() >= 3 && head[1] == Signature.size() && head[2] == 0 && HeadStartsWith(head, 3, Signature.c_str());
+}
+
+// A Standard MIDI File, or a RIFF file holding one.
+bool IsMidiHead(const std::vector<uint8_t>& head) {
+    return HeadStartsWith(head, 0, "MThd") || (HeadStartsWith(head, 0, "RIFF") && HeadStartsWith(head, 8, "RMID"));
+}
+
+// XML text in any encoding: the first character after byte-order marks
+// and blanks (and the zero bytes of UTF-16 and UTF-32) is "<". A head of
+// nothing but those from a longer file is no XML either.
+constexpr size_t XmlHeadBytes = 4096;
+bool IsXmlHead(const std::vector<uint8_t>& head, int64_t fileSize) {
+    for (const uint8_t byte : head) {
+        if (byte == 0 || byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == 0xEF || byte == 0xBB ||
+            byte == 0xBF || byte == 0xFE || byte == 0xFF)
+            continue;
+        return byte == '<';
+    }
+    return fileSize <= static_cast<int64_t>(head.size());
+}
+
+// Opens a score file and checks what it starts with and its size before it
+// is read: `notOfKind` when the head is not of the kind, the size message
+// when it is larger than `maxBytes`.
+void CheckScoreFile(const std::string& fileName, const std::function<bool(const std::vector<uint8_t>&, int64_t)>& isHead,
+                    size_t headBytes, const char* notOfKind, int64_t maxBytes, const char* kind) {
+    TQVFileStream file(fileName, TQVFileMode::OpenRead);
+    if (!isHead(ScoreFileHead(file, headBytes), file.Size())) throw EQVError(notOfKind);
+    if (file.Size() > maxBytes) throw EQVFileError(FileTooLargeText(fileName, file.Size(), maxBytes, kind));
+}
+
 } // namespace
 
 // Writes a file through a temporary file beside it: the old file is replaced
@@ -410,8 +464,11 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         return;
     }
 
+    CheckScoreFile(
+        fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsNativeHead(head); }, 3 + Signature.size(),
+        "This is not Brasvel file", MaxNativeFileBytes, "score file");
     TQVMemoryStream memory;
-    memory.LoadFromFile(fileName);
+    memory.LoadFromFile(fileName, MaxNativeFileBytes);
     BeginUpdate();
     try {
         ClearPieces();
@@ -471,14 +528,19 @@ void TQVScore::ImportFile(const std::function<void()>& read) {
 
 // A MusicXML file is read from the file itself.
 void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
+    CheckScoreFile(fileName, IsXmlHead, XmlHeadBytes, "This is not MusicXML file!", MaxMusicXMLFileBytes,
+                   "MusicXML file");
     TQVFileStream file(fileName, TQVFileMode::OpenRead);
     ImportFile([&] { LoadFromMusicXML(file); });
 }
 
 // A MIDI file is read whole into memory first.
 void TQVScore::LoadMIDIFile(const std::string& fileName) {
+    CheckScoreFile(
+        fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsMidiHead(head); }, 12,
+        "This is not a MIDI file", MaxMidiFileBytes, "MIDI file");
     TQVMemoryStream memory;
-    memory.LoadFromFile(fileName);
+    memory.LoadFromFile(fileName, MaxMidiFileBytes);
     memory.SetPosition(0);
     ImportFile([&] { ImportMIDI(memory); });
 }

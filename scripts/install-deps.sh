@@ -42,7 +42,7 @@ PACKAGES=(
   # mail (SMTP), page uploads (FTP, HTTP) and the news fetcher (HTTPS);
   # the mail program is started through xdg-email; the tests' local SMTP
   # and FTP servers
-  libcurl4-openssl-dev xdg-utils python3-aiosmtpd python3-pyftpdlib
+  libcurl4-openssl-dev xdg-utils python3-aiosmtpd python3-pyftpdlib python3-openssl
   # page export: GIF pictures; the readers of the written WMF and EMF files
   # and a headless browser that draws the HTML5 page in the tests
   libgif-dev libwmf-bin emf2svg chromium xvfb

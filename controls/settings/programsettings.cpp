@@ -21,6 +21,8 @@ using K = TQVSettingKind;
 
 // The key of the mail password in the secret service.
 constexpr const char* PasswordKey = "Mail/Password";
+constexpr const char* SessionPasswordMessage =
+    "The mail password cannot be kept in the desktop's secret service; it is kept until the program ends.";
 // A background picture larger than this is not read.
 constexpr std::uintmax_t MaxPictureBytes = 64u << 20;
 
@@ -181,20 +183,21 @@ void TQVProgramSettings::LoadBackgroundPicture() {
 
 void TQVProgramSettings::LoadMailPassword() {
     FPasswordChanged = false;
-    // A password an older settings file kept in plain text is taken, moved
-    // into the secret service and only then removed from the file.
+    // A password an older settings file kept in plain text is taken and
+    // removed from the file at once; it moves into the secret service, or
+    // without one is kept for this session only.
     if (FStore.ValueExists("Mail", "Password")) {
         const std::string plain = FStore.ReadRegString("Mail", "Password", "");
-        if (plain.empty()) {
-            FStore.DeleteRegValue("Mail", "Password");
-        } else {
+        FStore.DeleteRegValue("Mail", "Password");
+        if (!plain.empty()) {
             FValues.Password = plain;
-            if (FSecrets)
-                FSecrets->WriteSecret(PasswordKey, plain,
-                                      [this, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
-                                          if (alive.expired() || !kept) return;
-                                          FStore.DeleteRegValue("Mail", "Password");
-                                      });
+            if (!FSecrets) {
+                ReportOnce(FPasswordReported, SessionPasswordMessage);
+                return;
+            }
+            FSecrets->WriteSecret(PasswordKey, plain, [this, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
+                if (!alive.expired() && !kept) ReportOnce(FPasswordReported, SessionPasswordMessage);
+            });
             return;
         }
     }
@@ -631,16 +634,13 @@ void TQVProgramSettings::SetMailPassword(const std::string& value) {
     FPasswordChanged = true;
     // Whatever an older file kept in plain text goes.
     FStore.DeleteRegValue("Mail", "Password");
-    const std::string message = "The mail password cannot be kept in the desktop's secret service; it is "
-                                "kept until the program ends.";
     if (!FSecrets) {
-        ReportOnce(FPasswordReported, message);
+        ReportOnce(FPasswordReported, SessionPasswordMessage);
         return;
     }
-    FSecrets->WriteSecret(PasswordKey, value,
-                          [this, message, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
-                              if (!alive.expired() && !kept) ReportOnce(FPasswordReported, message);
-                          });
+    FSecrets->WriteSecret(PasswordKey, value, [this, alive = std::weak_ptr<bool>(FAlive)](bool kept) {
+        if (!alive.expired() && !kept) ReportOnce(FPasswordReported, SessionPasswordMessage);
+    });
 }
 
 // --- Properties -----------------------------------------------------------------------------------

@@ -317,7 +317,9 @@ public:
     // written). Every failure is reported.
     bool SaveToFile(const std::string& fileName, int filterIndex);
     // Copies the file on disk to the next numbered backup beside it
-    // ("Song.v7.sfb") and prunes the oldest, as the settings say.
+    // ("Song.v7.sfb") and prunes the oldest, as the settings say. A copy
+    // that cannot be made whole is removed and reported, and nothing is
+    // pruned.
     void MakeBackup(const std::string& fileName);
     // Asks to save a modified document; true when it may be closed.
     bool QueryClose();

@@ -10,6 +10,7 @@
 #include "model/part.h"
 #include "model/score.h"
 #include "platform/base/exception.h"
+#include "platform/base/inifile.h"
 #include "platform/base/streams.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
@@ -171,9 +172,37 @@ void TFFileEditor::MakeBackup(const std::string& fileName) {
     const int next = highest < INT_MAX ? std::max(1, highest + 1) : INT_MAX;
 
     // The file as it is on the disk, before the new content replaces it; a
-    // document never written has nothing to copy.
+    // document never written has nothing to copy. The copy is written whole
+    // or not at all (through a temporary file of the document's); one that
+    // fails is reported, and the older copies are then kept.
     error.clear();
-    fs::copy_file(path, copyName(next), fs::copy_options::overwrite_existing, error);
+    if (!fs::is_regular_file(path, error)) return;
+    const fs::path copy = copyName(next);
+    try {
+        TQVFileStream source(fileName, TQVFileMode::OpenRead);
+        WriteFileReplacing(
+            copy.string(),
+            [&source](TQVStream& target) {
+                std::vector<char> buffer(1 << 20);
+                for (int64_t left = source.Size(); left > 0;) {
+                    const size_t count = source.Read(buffer.data(), static_cast<size_t>(
+                                                                        std::min<int64_t>(left, buffer.size())));
+                    if (count == 0) throw EQVReadError();
+                    target.WriteBuffer(buffer.data(), count);
+                    left -= static_cast<int64_t>(count);
+                }
+            },
+            fileName);
+        // The copy is readable by whom the document is.
+        const fs::perms mode = fs::status(path, error).permissions();
+        if (!error) fs::permissions(copy, mode & fs::perms::mask, error);
+    } catch (const std::exception& e) {
+        FHost.ShowMessage(SaveText(55),
+                          "The backup copy " + copy.string() + " could not be made (" + e.what() +
+                              "); the document is saved without it.",
+                          0, mbOk);
+        return;
+    }
 
     if (!settings.Limit || static_cast<int>(numbers.size()) < settings.Count) return;
     std::sort(numbers.begin(), numbers.end());

@@ -52,11 +52,11 @@ constexpr const char* CreditLine = "Quavertone 7 - music notation for everyone";
 const char* EnglishText(int number) {
     switch (number) {
     case 0: return "make the page anyway";
-    case 2: return "the player's address does not start with http://";
-    case 3: return "the music's address does not start with http://";
+    case 2: return "the player's address does not start with http:// or https://";
+    case 3: return "the music's address does not start with http:// or https://";
     case 5: return "Save page";
     case 6: return "The file %s already exists. Do you want to replace it?";
-    case 8: return "Only addresses that start with http:// or ftp:// can be uploaded to.";
+    case 8: return "Only addresses that start with http://, https:// or ftp:// can be uploaded to.";
     case 10: return "The page was uploaded to %s.";
     default: return "";
     }
@@ -176,7 +176,7 @@ std::string PublishPictureName(const std::string& documentFile, int imageKind) {
 }
 
 std::string NormaliseUploadAddress(const std::string& address, bool ftp) {
-    const std::string scheme = ftp ? "ftp://" : "http://";
+    const std::string scheme = ftp ? "ftp://" : StartsWithNoCase(address, "https://") ? "https://" : "http://";
     const size_t at = address.find("//");
     return at == std::string::npos ? scheme + address : scheme + address.substr(at + 2);
 }
@@ -209,6 +209,10 @@ bool ParseUploadAddress(const std::string& address, TQVUploadAddress& target) {
     if (StartsWithNoCase(address, "http://")) {
         rest = address.substr(7);
         target.Port = 80;
+    } else if (StartsWithNoCase(address, "https://")) {
+        rest = address.substr(8);
+        target.Tls = true;
+        target.Port = 443;
     } else if (StartsWithNoCase(address, "ftp://")) {
         rest = address.substr(6);
         target.Ftp = true;
@@ -536,7 +540,8 @@ void TFPublishProperties::BBOkClick() {
         CBPlayer->setEditText(QString::fromStdString(page.PlayerAddress));
         CBMusic->setEditText(QString::fromStdString(page.MusicAddress));
         auto webAddress = [](const std::string& address) {
-            return StartsWithNoCase(address, "http://") && address.size() > 7;
+            return (StartsWithNoCase(address, "http://") && address.size() > 7) ||
+                   (StartsWithNoCase(address, "https://") && address.size() > 8);
         };
         std::string warnings;
         if (!webAddress(page.PlayerAddress)) warnings = Text(2);
@@ -611,8 +616,8 @@ bool TFPublishProperties::UploadFile(const std::string& address, const std::stri
     TQVTransferResult result;
     try {
         result = target.Ftp ? FtpUpload(target.Host, target.Port, target.Path, fileName, user, password, data, progress)
-                            : HttpPost(target.Host, target.Port, target.Path + fileName, user, password, data,
-                                       progress);
+                            : HttpPost(target.Host, target.Port, target.Tls, target.Path + fileName, user, password,
+                                       data, progress);
     } catch (...) {
         PBUpload->hide();
         throw;

@@ -50,7 +50,8 @@ std::vector<std::string> PublishPageLines(const TQVPublishPage& page);
 // folder, its extension by the kind (1 ".gif", 2 ".jpg", 3 ".wmf", else ".bmp").
 std::string PublishPictureName(const std::string& documentFile, int imageKind);
 // The address with the scheme of the protocol: everything up to and with
-// the first "//" replaced by it, else the scheme put in front.
+// the first "//" replaced by it, else the scheme put in front. The scheme
+// of HTTP is "https://" for an address that has it, else "http://".
 std::string NormaliseUploadAddress(const std::string& address, bool ftp);
 
 // The most entries an address history holds, read or written.
@@ -62,11 +63,13 @@ std::vector<std::string> ReadHistory(TQVSettingsStore& store, const char* sectio
 // is written); true when it was added.
 bool AddToHistory(TQVSettingsStore& store, const char* section, const char* name, const std::string& value);
 
-// Where an upload goes: an "http://" or "ftp://" address split into host,
-// port (80 and 21 unless one is typed) and path ("up/" for
+// Where an upload goes: an "http://", "https://" or "ftp://" address split
+// into host, port (80, 443 and 21 unless one is typed) and path ("up/" for
 // "http://host/up/"). False for any other address.
 struct TQVUploadAddress {
     bool Ftp = false;
+    // An "https://" address.
+    bool Tls = false;
     std::string Host;
     int Port = 0;
     std::string Path;

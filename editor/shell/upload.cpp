@@ -167,9 +167,11 @@ void SetLogin(CURL* c, const std::string& user, const std::string& password) {
     curl_easy_setopt(c, CURLOPT_PASSWORD, password.c_str());
 }
 
-TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* errorBuffer) {
+TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* errorBuffer,
+                          CURLcode* performed = nullptr) {
     TQVTransferResult result;
     const CURLcode code = curl_easy_perform(curl);
+    if (performed) *performed = code;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.Status);
     result.Reply = state.Reply;
     if (code == CURLE_OK) {
@@ -181,6 +183,25 @@ TQVTransferResult Perform(CURL* curl, const TTransferState& state, const char* e
         while (!result.Error.empty() && (result.Error.back() == '\n' || result.Error.back() == '\r'))
             result.Error.pop_back();
     }
+    return result;
+}
+
+// A login goes over TLS with a checked certificate only; these say why a
+// transfer with a login stopped before the login was sent.
+constexpr const char* PlainHttpLogin =
+    "A login is sent over an encrypted connection only: the address must start with https://. Nothing was sent.";
+constexpr const char* NoTlsLogin =
+    "The server offers no encrypted connection (TLS), so the login was not sent and nothing was uploaded.";
+constexpr const char* UncheckedLogin =
+    "The server's certificate could not be checked, so the login was not sent and nothing was uploaded.";
+
+// The result of a transfer with a login, where TLS could not be had
+// (refused by the server, no handshake, a certificate not trusted) named
+// as such.
+TQVTransferResult LoginResult(TQVTransferResult result, CURLcode code) {
+    if (code == CURLE_USE_SSL_FAILED) result.Error = NoTlsLogin;
+    else if (code == CURLE_SSL_CONNECT_ERROR) result.Error = std::string(NoTlsLogin) + " " + result.Error;
+    else if (code == CURLE_PEER_FAILED_VERIFICATION) result.Error = std::string(UncheckedLogin) + " " + result.Error;
     return result;
 }
 
@@ -321,13 +342,19 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
                             EscapedPath(c, folder, true) + EscapedPath(c, name, false);
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
-    curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_TRY));
+    // A login goes over TLS only (AUTH TLS, the control and the data
+    // connection); an anonymous upload takes TLS when the server offers it.
+    const bool login = !user.empty();
+    curl_easy_setopt(c, CURLOPT_USE_SSL, login ? long(CURLUSESSL_ALL) : long(CURLUSESSL_TRY));
+    curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, long(CURLFTPAUTH_TLS));
     curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
     curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
     SetLogin(c, user, password);
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
+    CURLcode code = CURLE_OK;
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error, &code);
+    if (login) result = LoginResult(std::move(result), code);
     curl_off_t sent = 0;
     curl_easy_getinfo(c, CURLINFO_SIZE_UPLOAD_T, &sent);
     if (result.Ok && static_cast<size_t>(sent) != data.size()) {
@@ -337,17 +364,19 @@ TQVTransferResult FtpUpload(const std::string& host, int port, const std::string
     return result;
 }
 
-TQVTransferResult HttpPost(const std::string& host, int port, const std::string& object, const std::string& user,
-                           const std::string& password, const std::vector<char>& data,
+TQVTransferResult HttpPost(const std::string& host, int port, bool tls, const std::string& object,
+                           const std::string& user, const std::string& password, const std::vector<char>& data,
                            const TQVTransferProgress& progress) {
     if (const std::string refusal = HostRefusal(host, port); !refusal.empty()) return Refused(refusal);
     if (HasControlCharacters(object)) return Refused("The file name is not valid.");
+    const bool login = !user.empty();
+    if (login && !tls) return Refused(PlainHttpLogin);
     const auto transfer = NewTransfer(&data, &progress);
     CURL* c = transfer->Curl.get();
-    const std::string url = "http://" + UrlHost(host) + ":" + std::to_string(port) + "/" +
-                            EscapedPath(c, object, !object.empty() && object.back() == '/');
+    const std::string url = std::string(tls ? "https://" : "http://") + UrlHost(host) + ":" + std::to_string(port) +
+                            "/" + EscapedPath(c, object, !object.empty() && object.back() == '/');
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http");
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, tls ? "https" : "http");
     curl_easy_setopt(c, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     curl_easy_setopt(c, CURLOPT_POST, 1L);
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(data.size()));
@@ -359,7 +388,9 @@ TQVTransferResult HttpPost(const std::string& host, int port, const std::string&
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(c, CURLOPT_HTTPAUTH, long(CURLAUTH_BASIC));
     SetLogin(c, user, password);
-    TQVTransferResult result = Perform(c, transfer->State, transfer->Error);
+    CURLcode code = CURLE_OK;
+    TQVTransferResult result = Perform(c, transfer->State, transfer->Error, &code);
+    if (login) result = LoginResult(std::move(result), code);
     if (result.Ok && (result.Status < 200 || result.Status > 299)) {
         result.Ok = false;
         result.Error = "The server answered with status " + std::to_string(result.Status) + ".";

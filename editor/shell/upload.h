@@ -52,16 +52,20 @@ TQVTransferResult SendSmtpMail(const TQVSmtpMail& mail);
 
 // An FTP upload into Folder (relative to the login's home; empty: the home)
 // of the file Name with the bytes of Data, passive mode, binary. Without a
-// user the login is anonymous. Ok only when every byte was taken.
+// user the login is anonymous (over TLS when the server offers it). A user's
+// login is sent over TLS only (AUTH TLS, the certificate checked): a server
+// without TLS gets no password, and the upload fails saying so. Ok only when
+// every byte was taken.
 TQVTransferResult FtpUpload(const std::string& host, int port, const std::string& folder, const std::string& name,
                             const std::string& user, const std::string& password,
                             const std::vector<char>& data, const TQVTransferProgress& progress);
 
-// An HTTP/1.0 POST of Data to http://host:port/Object (Object without the
-// leading "/"), with basic authentication when a user is given. Ok only for
-// a 2xx status.
-TQVTransferResult HttpPost(const std::string& host, int port, const std::string& object, const std::string& user,
-                           const std::string& password, const std::vector<char>& data,
+// An HTTP/1.0 POST of Data to http://host:port/Object, https:// with `tls`
+// (Object without the leading "/"), with basic authentication when a user
+// is given. A login goes over https only: with a user and without `tls`
+// nothing is sent and the result says why. Ok only for a 2xx status.
+TQVTransferResult HttpPost(const std::string& host, int port, bool tls, const std::string& object,
+                           const std::string& user, const std::string& password, const std::vector<char>& data,
                            const TQVTransferProgress& progress);
 
 // The certificate authorities the transfers trust: a PEM file, or empty for

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,16 +18,12 @@ namespace {
 // An INI file larger than this is not a settings file.
 constexpr int64_t MaxIniFileBytes = 16 * 1024 * 1024;
 
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+// A section or key name as it is looked up: ASCII letters in lower case.
+std::string FoldedName(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 std::string Trim(const std::string& s) {
@@ -67,10 +64,11 @@ void TQVIniFile::LoadFromText(const std::string& text) {
     Clear();
     TSection* current = nullptr;
     size_t start = 0;
+    std::string line;
     while (start < text.size()) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
+        line.assign(text, start, end - start);
         start = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string trimmed = Trim(line);
@@ -83,10 +81,7 @@ void TQVIniFile::LoadFromText(const std::string& text) {
             }
             const std::string name = Trim(trimmed.substr(1, close - 1));
             current = FindSection(name);
-            if (!current) {
-                FSections.push_back({name, {}});
-                current = &FSections.back();
-            }
+            if (!current) current = &AddSection(name);
             continue;
         }
         if (!current) continue;
@@ -94,9 +89,7 @@ void TQVIniFile::LoadFromText(const std::string& text) {
         if (equal == std::string::npos) continue;
         const std::string key = Trim(line.substr(0, equal));
         if (key.empty()) continue;
-        bool known = false;
-        for (const TValue& v : current->Values) known = known || SameName(v.Key, key);
-        if (!known) current->Values.push_back({key, line.substr(equal + 1)});
+        current->Add(key, line.substr(equal + 1));
     }
 }
 
@@ -117,24 +110,47 @@ void TQVIniFile::SaveToFile(const std::string& fileName) const {
 
 // --- lookups -----------------------------------------------------------------
 
+const TQVIniFile::TValue* TQVIniFile::TSection::Find(const std::string& key) const {
+    const auto at = Index.find(FoldedName(key));
+    return at == Index.end() ? nullptr : &Values[at->second];
+}
+
+bool TQVIniFile::TSection::Add(const std::string& key, const std::string& value) {
+    if (!Index.emplace(FoldedName(key), Values.size()).second) return false;
+    Values.push_back({key, value});
+    return true;
+}
+
+void TQVIniFile::TSection::Reindex() {
+    Index.clear();
+    for (size_t i = 0; i < Values.size(); ++i) Index.emplace(FoldedName(Values[i].Key), i);
+}
+
 const TQVIniFile::TSection* TQVIniFile::FindSection(const std::string& section) const {
-    for (const TSection& s : FSections)
-        if (SameName(s.Name, section)) return &s;
-    return nullptr;
+    const auto at = FSectionIndex.find(FoldedName(section));
+    return at == FSectionIndex.end() ? nullptr : &FSections[at->second];
 }
 
 TQVIniFile::TSection* TQVIniFile::FindSection(const std::string& section) {
     return const_cast<TSection*>(static_cast<const TQVIniFile*>(this)->FindSection(section));
 }
 
+TQVIniFile::TSection& TQVIniFile::AddSection(const std::string& section) {
+    FSectionIndex.emplace(FoldedName(section), FSections.size());
+    FSections.push_back({section, {}, {}});
+    return FSections.back();
+}
+
+void TQVIniFile::ReindexSections() {
+    FSectionIndex.clear();
+    for (size_t i = 0; i < FSections.size(); ++i) FSectionIndex.emplace(FoldedName(FSections[i].Name), i);
+}
+
 bool TQVIniFile::SectionExists(const std::string& section) const { return FindSection(section) != nullptr; }
 
 bool TQVIniFile::ValueExists(const std::string& section, const std::string& key) const {
     const TSection* s = FindSection(section);
-    if (!s) return false;
-    for (const TValue& v : s->Values)
-        if (SameName(v.Key, key)) return true;
-    return false;
+    return s && s->Find(key);
 }
 
 std::vector<std::string> TQVIniFile::ReadSections() const {
@@ -153,8 +169,7 @@ std::vector<std::string> TQVIniFile::ReadSection(const std::string& section) con
 std::string TQVIniFile::ReadString(const std::string& section, const std::string& key,
                                    const std::string& defaultValue) const {
     if (const TSection* s = FindSection(section))
-        for (const TValue& v : s->Values)
-            if (SameName(v.Key, key)) return v.Value;
+        if (const TValue* v = s->Find(key)) return v->Value;
     return defaultValue;
 }
 
@@ -183,16 +198,10 @@ void TQVIniFile::WriteString(const std::string& section, const std::string& key,
         throw EQVError("Invalid key name \"" + key + "\"");
     if (HasLineBreak(value)) throw EQVError("The value of \"" + key + "\" holds a line break");
     TSection* s = FindSection(section);
-    if (!s) {
-        FSections.push_back({section, {}});
-        s = &FSections.back();
-    }
-    for (TValue& v : s->Values)
-        if (SameName(v.Key, key)) {
-            v.Value = value;
-            return;
-        }
-    s->Values.push_back({key, value});
+    if (!s) s = &AddSection(section);
+    const auto [at, added] = s->Index.emplace(FoldedName(key), s->Values.size());
+    if (added) s->Values.push_back({key, value});
+    else s->Values[at->second].Value = value;
 }
 
 void TQVIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
@@ -204,38 +213,83 @@ void TQVIniFile::WriteBool(const std::string& section, const std::string& key, b
 }
 
 void TQVIniFile::EraseSection(const std::string& section) {
-    for (auto it = FSections.begin(); it != FSections.end(); ++it)
-        if (SameName(it->Name, section)) {
-            FSections.erase(it);
-            return;
-        }
+    const auto at = FSectionIndex.find(FoldedName(section));
+    if (at == FSectionIndex.end()) return;
+    FSections.erase(FSections.begin() + static_cast<std::ptrdiff_t>(at->second));
+    ReindexSections();
 }
 
 void TQVIniFile::DeleteKey(const std::string& section, const std::string& key) {
     TSection* s = FindSection(section);
     if (!s) return;
-    for (auto it = s->Values.begin(); it != s->Values.end(); ++it)
-        if (SameName(it->Key, key)) {
-            s->Values.erase(it);
-            return;
-        }
+    const auto at = s->Index.find(FoldedName(key));
+    if (at == s->Index.end()) return;
+    s->Values.erase(s->Values.begin() + static_cast<std::ptrdiff_t>(at->second));
+    s->Reindex();
 }
 
 // --- replacing a file ----------------------------------------------------------
 
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write) {
+namespace {
+
+// Removes what writes for the same file left behind when they were killed:
+// the temporary files of its prefix that are this user's and that no
+// running write holds locked (every write locks its file until it is done;
+// the lock ends with the process).
+void RemoveStaleTempFiles(const std::filesystem::path& folder, const std::string& prefix) {
+    std::error_code error;
+    const std::string suffix = ".tmp";
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 6 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string path = it->path().string();
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+// The start of the names of the temporary files of writes for one file:
+// "md" and a hash of its name (FNV-1a, 64 bits) in 16 hex digits; six
+// random characters and ".tmp" follow.
+std::string TemporaryFilePrefix(const std::string& ownerName) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : std::filesystem::path(ownerName).filename().string()) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, "md%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write,
+                        const std::string& ownerName) {
     std::filesystem::path target(fileName);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
     struct stat old {};
     const bool replacing = ::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
-    std::string temp = (folder / "mdXXXXXX.tmp").string();
+    const std::string prefix = TemporaryFilePrefix(ownerName.empty() ? fileName : ownerName);
+    RemoveStaleTempFiles(folder, prefix);
+    std::string temp = (folder / (prefix + "XXXXXX.tmp")).string();
     const int fd = ::mkstemps(temp.data(), 4);
     if (fd < 0) throw EQVError("Error writing file");
+    // Held until the write is done: a temporary file nobody holds is a
+    // killed write's.
+    ::flock(fd, LOCK_EX | LOCK_NB);
     // Set while the file is still empty, so that nothing is ever readable by
     // more than the old file was.
     const bool modeSet = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
-    ::close(fd);
     try {
         if (!modeSet) throw EQVError("Error writing file");
         TQVFileStream file(temp, TQVFileMode::Create);
@@ -244,12 +298,15 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TQ
         file.Close();
     } catch (...) {
         std::remove(temp.c_str());
+        ::close(fd);
         throw;
     }
     if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
         std::remove(temp.c_str());
+        ::close(fd);
         throw EQVError("Error writing file");
     }
+    ::close(fd);
     SyncFolder(folder);
 }
 

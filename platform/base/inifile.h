@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -29,7 +30,10 @@ public:
     // WriteFileReplacing): the old file is replaced only by a complete new one.
     void SaveToFile(const std::string& fileName) const;
 
-    void Clear() { FSections.clear(); }
+    void Clear() {
+        FSections.clear();
+        FSectionIndex.clear();
+    }
     bool SectionExists(const std::string& section) const;
     bool ValueExists(const std::string& section, const std::string& key) const;
     // Section names, and the keys of a section, in the order of the file.
@@ -56,14 +60,24 @@ private:
         std::string Key;
         std::string Value;
     };
+    // A section's values in the order of the file, and where each key is
+    // among them, by its name in lower case.
     struct TSection {
         std::string Name;
         std::vector<TValue> Values;
+        std::unordered_map<std::string, size_t> Index;
+        const TValue* Find(const std::string& key) const;
+        // Adds the value unless the section has the key; false when it has.
+        bool Add(const std::string& key, const std::string& value);
+        void Reindex();
     };
     const TSection* FindSection(const std::string& section) const;
     TSection* FindSection(const std::string& section);
+    TSection& AddSection(const std::string& section);
+    void ReindexSections();
 
     std::vector<TSection> FSections;
+    std::unordered_map<std::string, size_t> FSectionIndex;
 };
 
 // Writes a file through a temporary file in the target's folder: write fills
@@ -71,6 +85,15 @@ private:
 // failure (of write, too, which is passed on) removes the temporary file and
 // leaves the old file as it was; "Error writing file" when the new file could
 // not be made or take the target's place.
-void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write);
+//
+// The temporary file is named TemporaryFilePrefix(owner) + six characters +
+// ".tmp", the owner being ownerName or else the file itself (a backup copy
+// names the document it copies), and is locked while it is written. A
+// process killed while writing leaves it; the next write for the same owner
+// in that folder removes every such file that nobody holds.
+void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write,
+                        const std::string& ownerName = std::string());
+// "md" and 16 hex digits made from the name of the owner (without folder).
+std::string TemporaryFilePrefix(const std::string& ownerName);
 
 } // namespace qv

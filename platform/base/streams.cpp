@@ -177,9 +177,10 @@ void TQVMemoryStream::Clear() {
     FPosition = 0;
 }
 
-void TQVMemoryStream::LoadFromFile(const std::string& fileName) {
+void TQVMemoryStream::LoadFromFile(const std::string& fileName, int64_t maxBytes) {
     TQVFileStream file(fileName, TQVFileMode::OpenRead);
     const int64_t size = file.Size();
+    if (size > maxBytes) throw EQVFileError(FileTooLargeText(fileName, size, maxBytes));
     FData.assign(static_cast<size_t>(size), 0);
     file.ReadBuffer(FData.data(), FData.size());
     FPosition = 0;
@@ -189,6 +190,28 @@ void TQVMemoryStream::SaveToFile(const std::string& fileName) const {
     TQVFileStream file(fileName, TQVFileMode::Create);
     file.WriteBuffer(FData.data(), FData.size());
     file.Close();
+}
+
+std::string FileTooLargeText(const std::string& fileName, int64_t size, int64_t maxBytes, const std::string& kind) {
+    auto inUnits = [](int64_t bytes) {
+        char text[32];
+        if (bytes >= (int64_t(1) << 30) && bytes % (int64_t(1) << 30) != 0)
+            std::snprintf(text, sizeof text, "%.1f GiB", bytes / double(int64_t(1) << 30));
+        else if (bytes >= (int64_t(1) << 30))
+            std::snprintf(text, sizeof text, "%lld GiB", static_cast<long long>(bytes >> 30));
+        else if (bytes >= (int64_t(1) << 20) && bytes % (int64_t(1) << 20) != 0)
+            std::snprintf(text, sizeof text, "%.1f MiB", bytes / double(int64_t(1) << 20));
+        else if (bytes >= (int64_t(1) << 20))
+            std::snprintf(text, sizeof text, "%lld MiB", static_cast<long long>(bytes >> 20));
+        else
+            std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(bytes));
+        return std::string(text);
+    };
+    const std::string has = ": it has " + inUnits(size) + " (" + std::to_string(size) + " bytes); ";
+    if (kind.empty())
+        return "The file \"" + fileName + "\" is too large" + has + "it is read up to " + inUnits(maxBytes) + ".";
+    return "The file \"" + fileName + "\" is too large for a " + kind + has + "a " + kind + " is read up to " +
+           inUnits(maxBytes) + ".";
 }
 
 // --- TQVFileStream -----------------------------------------------------------

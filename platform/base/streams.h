@@ -108,13 +108,20 @@ public:
     const std::vector<uint8_t>& Data() const { return FData; }
     std::vector<uint8_t>& Data() { return FData; }
     void Clear();
-    void LoadFromFile(const std::string& fileName);
+    // Reads the whole file. A file larger than maxBytes is refused before
+    // anything is read (EQVFileError naming the file and its size).
+    void LoadFromFile(const std::string& fileName, int64_t maxBytes = INT64_MAX);
     void SaveToFile(const std::string& fileName) const;
 
 private:
     std::vector<uint8_t> FData;
     int64_t FPosition = 0;
 };
+
+// The message of a file refused for its size: names the file, its size and
+// the most that is read (of a kind of file, such as "MIDI file", when given).
+std::string FileTooLargeText(const std::string& fileName, int64_t size, int64_t maxBytes,
+                             const std::string& kind = std::string());
 
 enum class TQVFileMode { OpenRead, OpenReadWrite, Create };
 

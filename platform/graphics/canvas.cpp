@@ -855,9 +855,13 @@ namespace {
 
 // The outlines of a text in a face at the reference size (baseline origin at
 // 0,0) with its advance and the face's vertical metrics. Texts and glyphs
-// repeat on every page, so their shapes are kept once made.
+// repeat on every page, so their shapes are kept once made. The outlines
+// are made only when they are drawn or their ink is asked for: a text that
+// is only measured (the layout measures every text of a score) costs its
+// shaping, not its glyphs' outlines.
 struct TTextShape {
     QPainterPath Glyphs;
+    bool HasGlyphs = false;
     double Advance = 0;
     double Ascent = 0;
     double Descent = 0;
@@ -879,11 +883,23 @@ QString GlyphText(const QFont& font, uint8_t code)
 } // namespace
 
 // The shape of a text, or with glyph set of the byte code text[0], in the
-// canvas font; what decides the outlines (face, weight, slant, stretch) is
-// the key.
-static const TTextShape& ShapeOf(const TQVCanvas& canvas, const TQVFont& f, const std::string& text, bool glyph)
+// canvas font, with its outlines when `outlines`; what decides the outlines
+// (face, weight, slant, stretch) is the key.
+static std::unordered_map<std::string, TTextShape>& TextShapes()
 {
-    static std::unordered_map<std::string, TTextShape> cache;
+    static std::unordered_map<std::string, TTextShape> shapes;
+    return shapes;
+}
+
+void ForgetTextShapes()
+{
+    TextShapes().clear();
+}
+
+static const TTextShape& ShapeOf(const TQVCanvas& canvas, const TQVFont& f, const std::string& text, bool glyph,
+                                 bool outlines = true)
+{
+    std::unordered_map<std::string, TTextShape>& cache = TextShapes();
     std::string key;
     key.reserve(f.Name.size() + text.size() + 24);
     key += f.Name;
@@ -896,15 +912,23 @@ static const TTextShape& ShapeOf(const TQVCanvas& canvas, const TQVFont& f, cons
     key += glyph ? 'g' : 't';
     key += text;
     auto found = cache.find(key);
-    if (found != cache.end())
+    if (found != cache.end() && (found->second.HasGlyphs || !outlines))
         return found->second;
+    const QFont q = canvas.QtFont(f);
+    const QString string = glyph ? GlyphText(q, static_cast<uint8_t>(text[0])) : QString::fromStdString(text);
+    if (found != cache.end()) {
+        found->second.Glyphs.addText(QPointF(0, 0), q, string);
+        found->second.HasGlyphs = true;
+        return found->second;
+    }
     if (cache.size() > 20000)
         cache.clear();
-    const QFont q = canvas.QtFont(f);
     const QFontMetricsF fm(q, const_cast<QImage*>(ReferenceDevice()));
-    const QString string = glyph ? GlyphText(q, static_cast<uint8_t>(text[0])) : QString::fromStdString(text);
     TTextShape shape;
-    shape.Glyphs.addText(QPointF(0, 0), q, string);
+    if (outlines) {
+        shape.Glyphs.addText(QPointF(0, 0), q, string);
+        shape.HasGlyphs = true;
+    }
     shape.Advance = fm.horizontalAdvance(string);
     shape.Ascent = fm.ascent();
     shape.Descent = fm.descent();
@@ -989,7 +1013,7 @@ void TQVCanvas::DrawGlyphIndex(double x, double y, unsigned glyphIndex)
 
 double TQVCanvas::TextWidthF(const std::string& text) const
 {
-    return ShapeOf(*this, FState.Font, text, false).Advance * EmPixels(FState.Font) / ReferenceEm;
+    return ShapeOf(*this, FState.Font, text, false, false).Advance * EmPixels(FState.Font) / ReferenceEm;
 }
 
 int TQVCanvas::TextWidth(const std::string& text) const
@@ -1004,8 +1028,8 @@ int TQVCanvas::TextHeight(const std::string&) const
 
 double TQVCanvas::GlyphWidthF(uint8_t code) const
 {
-    return ShapeOf(*this, FState.Font, std::string(1, static_cast<char>(code)), true).Advance * EmPixels(FState.Font) /
-           ReferenceEm;
+    return ShapeOf(*this, FState.Font, std::string(1, static_cast<char>(code)), true, false).Advance *
+           EmPixels(FState.Font) / ReferenceEm;
 }
 
 TQVRectF TQVCanvas::GlyphInkF(uint8_t code) const

@@ -340,4 +340,9 @@ private:
 // point, other values with up to three decimals.
 std::string FormatCoord(double value);
 
+// The canvases keep the shapes of the texts and glyphs they measured and
+// drew; this drops them, so that the next texts are shaped anew (what a
+// program that has just started does).
+void ForgetTextShapes();
+
 } // namespace qv

@@ -288,19 +288,32 @@ TEST_F(ProgramSettings, TheMailPasswordNeverGoesIntoTheFile) {
     EXPECT_FALSE(file.Holds("third"));
 }
 
-TEST_F(ProgramSettings, APasswordAnOlderFileKeptInPlainTextMovesToTheSecretService) {
+TEST_F(ProgramSettings, APasswordAnOlderFileKeptInPlainTextLeavesTheFileAtOnce) {
     for (const bool available : {false, true}) {
         SCOPED_TRACE(available ? "service there" : "no service");
         file.Write("[Mail]\nPassword=old\nPort=26\n");
         secrets.kept.clear();
         secrets.available = available;
+        reports.clear();
         Load();
         EXPECT_EQ(V().Password, "old");
-        // Removed from the file only once the service keeps it.
-        EXPECT_EQ(file.Holds("Password=old"), !available);
-        EXPECT_EQ(secrets.kept.count("Mail/Password"), available ? 1u : 0u);
+        // Out of the file either way: in the service, or for this session.
+        EXPECT_FALSE(file.Holds("old"));
         EXPECT_TRUE(file.Holds("Port=26"));
+        EXPECT_EQ(secrets.kept.count("Mail/Password"), available ? 1u : 0u);
+        EXPECT_EQ(reports.size(), available ? 0u : 1u);
     }
+    // A program built without a secret service.
+    file.Write("[Mail]\nPassword=older\n");
+    reports.clear();
+    settings.reset();
+    store = std::make_unique<TQVSettingsStore>(file.path);
+    store->OnReport = [this](const std::string& message) { reports.push_back(message); };
+    settings = std::make_unique<TQVProgramSettings>(*store, nullptr);
+    settings->Load();
+    EXPECT_EQ(V().Password, "older");
+    EXPECT_FALSE(file.Holds("older"));
+    EXPECT_EQ(reports.size(), 1u);
 }
 
 TEST_F(ProgramSettings, TheBackgroundPictureFollowsItsFile) {

@@ -7,10 +7,18 @@
 #include "platform/base/exception.h"
 #include "playback/transport/playbackmodule.h"
 
+#include "platform/base/inifile.h"
+
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <set>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace qvtest {
 namespace {
@@ -337,6 +345,66 @@ TEST_F(SavingTest, AFailedWriteKeepsTheOldFileAndTheDocumentState) {
     ASSERT_EQ(Host->Messages.size(), 2u);
     EXPECT_EQ(Host->Messages[0].Flags, mbYes | mbNo | mbCancel);
     EXPECT_EQ(Host->Messages[1].Flags, mbOk);
+}
+
+TEST_F(SavingTest, ABackupCopyThatCannotBeWrittenWholeIsRemovedAndReported) {
+    // A disk that takes only 2,000 bytes more per file: the copy of a larger
+    // document fails half-way (the file size limit stands in for a full disk).
+    TFFileEditor& editor = MakeEditor();
+    SetBackups(true, true, 1);
+    const fs::path folder = Folder / "full";
+    fs::create_directories(folder);
+    WriteBytes(folder / "Song.v1.sfb", "the older copy");
+    WriteBytes(folder / "Song.sfd", std::string(10000, 'd'));
+    struct rlimit old {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = 2000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    editor.MakeBackup((folder / "Song.sfd").string());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldSignal);
+
+    // No part copy, no temporary file, the older copy kept; said so.
+    EXPECT_EQ(Names(folder, ""), (std::set<std::string>{"Song.sfd", "Song.v1.sfb"}));
+    EXPECT_EQ(ReadBytes(folder / "Song.v1.sfb"), "the older copy");
+    ASSERT_EQ(Host->Messages.size(), 1u);
+    EXPECT_NE(Host->Messages[0].Text.find("The backup copy " + (folder / "Song.v2.sfb").string() +
+                                          " could not be made"),
+              std::string::npos)
+        << Host->Messages[0].Text;
+
+    // With room the copy is made and the older one pruned.
+    Host->Messages.clear();
+    editor.MakeBackup((folder / "Song.sfd").string());
+    EXPECT_EQ(Names(folder, ""), (std::set<std::string>{"Song.sfd", "Song.v2.sfb"}));
+    EXPECT_EQ(ReadBytes(folder / "Song.v2.sfb"), std::string(10000, 'd'));
+    EXPECT_TRUE(Host->Messages.empty());
+}
+
+TEST_F(SavingTest, TheNextSaveRemovesWhatAKilledSaveLeft) {
+    TFFileEditor& editor = OpenAnswering("song.sfd");
+    SetBackups(true, true, 3);
+    // What a save killed after writing its temporary file leaves, for this
+    // document and for its backup copy; a save of another document now
+    // running (its file locked); another program's file.
+    const std::string ours = TemporaryFilePrefix("song.sfd");
+    const std::string other = TemporaryFilePrefix("other.sfd");
+    for (const std::string& name :
+         std::vector<std::string>{ours + "a1b2c3.tmp", ours + "zzzzzz.tmp", other + "q1w2e3.tmp", "md123456.tmp"})
+        WriteBytes(Folder / name, ReadBytes(Folder / "song.sfd"));
+    const std::string running = other + "r1u2n3.tmp";
+    WriteBytes(Folder / running, "half");
+    const int held = ::open((Folder / running).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+
+    editor.Modified = true;
+    ASSERT_TRUE(editor.Save());
+    EXPECT_EQ(Names(Folder, ".tmp"), (std::set<std::string>{other + "q1w2e3.tmp", running, "md123456.tmp"}));
+    ::close(held);
+    EXPECT_TRUE(Host->Messages.empty());
 }
 
 TEST_F(SavingTest, ReadOnlyFilesAndOldVersionsAreAsked) {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -686,7 +687,11 @@ TEST(MidiImport, HostileFilesLoadOrGiveAClearError) {
         SCOPED_TRACE(c.Name);
         TImported s(c.File);
         EXPECT_EQ(s.Error, c.Error);
-        ASSERT_EQ(s.Score->GetPieceCount(), 1);
+        // A file that does not start as a MIDI file is refused before it is
+        // read: the score stays as it was (a new one: no piece).
+        const bool notMidi = c.File.size() < 4 || std::memcmp(c.File.data(), "MThd", 4) != 0;
+        ASSERT_EQ(s.Score->GetPieceCount(), !c.Error.empty() && notMidi ? 0 : 1);
+        if (!c.Error.empty() && notMidi) continue;
         ASSERT_GE(s.P()->GetPartCount(), 1);
         if (c.Check) c.Check(s);
     }
@@ -778,6 +783,9 @@ TEST(MidiSuite, EveryFileLoadsOrGivesAClearError) {
         if (!s.Error.empty()) {
             EXPECT_TRUE(name == "test-not-a-midi-file" || name == "test-empty-file") << s.Error;
             EXPECT_EQ(s.Error, "This is not a MIDI file");
+            // Refused by its first bytes, before anything was read.
+            EXPECT_EQ(s.Score->GetPieceCount(), 0);
+            continue;
         }
         ASSERT_EQ(s.Score->GetPieceCount(), 1);
         EXPECT_GE(s.P()->GetPartCount(), 1);
@@ -890,3 +898,58 @@ TEST(MidiSuite, NamedFilesReadAsAMusicianExpects) {
         EXPECT_THROW(score->LoadFromFile((MidiSuite() / name).string()), qv::EQVError);
     }
 }
+
+namespace {
+
+// Files of 2 GiB (sparse: no disk space taken) and one byte past each
+// kind's limit: zeros are refused by their first bytes, a file that starts
+// as its kind does by its size, each before it is read and with the score
+// left as it was.
+TEST(ScoreFileLimits, LargeAndForeignFilesAreRefusedBeforeTheyAreRead) {
+    const struct {
+        const char* Extension;
+        std::string Head;
+        const char* NotOfKind;
+        const char* Kind;
+        int64_t Limit;
+    } kinds[] = {
+        {".mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14), "This is not a MIDI file", "MIDI file",
+         qv::TQVScore::MaxMidiFileBytes},
+        {".sfd", std::string("\xfb\x11\0Brasvel data file", 20), "This is not Brasvel file", "score file",
+         qv::TQVScore::MaxNativeFileBytes},
+        {".xml", "\xEF\xBB\xBF <?xml version=\"1.0\"?>", "This is not MusicXML file!", "MusicXML file",
+         qv::TQVScore::MaxMusicXMLFileBytes},
+    };
+    const std::filesystem::path folder = TestTempPath("score-file-limits");
+    std::filesystem::create_directories(folder);
+    constexpr int64_t TwoGiB = int64_t(2) << 30;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.Extension);
+        auto score = NewScore();
+        score->AddPiece();
+        score->AddPiece();
+        auto load = [&](const std::string& head, int64_t size) {
+            const std::filesystem::path path = folder / (std::to_string(size) + kind.Extension);
+            std::ofstream(path, std::ios::binary) << head;
+            std::filesystem::resize_file(path, static_cast<uintmax_t>(size));
+            std::string error;
+            try {
+                score->LoadFromFile(path.string());
+            } catch (const qv::EQVError& e) {
+                error = e.Message();
+            }
+            std::filesystem::remove(path);
+            EXPECT_EQ(score->GetPieceCount(), 2);
+            return std::make_pair(path.string(), error);
+        };
+        EXPECT_EQ(load("", TwoGiB).second, kind.NotOfKind);
+        for (const int64_t size : {TwoGiB, kind.Limit + 1}) {
+            const auto [path, error] = load(kind.Head, size);
+            EXPECT_NE(error.find("\"" + path + "\" is too large for a " + kind.Kind), std::string::npos) << error;
+            EXPECT_NE(error.find("(" + std::to_string(size) + " bytes)"), std::string::npos) << error;
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,6 +87,51 @@ TEST_F(IniFile, ReadsHandWrittenText) {
     EXPECT_FALSE(ini.SectionExists("VST"));
 }
 
+TEST_F(IniFile, ManyKeysAndSectionsKeepTheirLookups) {
+    // A drum map of 30,000 keys in one section, every fifth written again
+    // in other letters (the first stays), and 2,000 small sections.
+    std::string text = "[Drums]\n";
+    for (int i = 0; i < 30000; ++i) {
+        text += "Pitch" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+        if (i % 5 == 0) text += "PITCH" + std::to_string(i) + "=again\n";
+    }
+    for (int i = 0; i < 2000; ++i) text += "[S" + std::to_string(i) + "]\nK=" + std::to_string(i) + "\n";
+    TQVIniFile ini;
+    ini.LoadFromText(text);
+    ASSERT_EQ(ini.ReadSection("drums").size(), 30000u);
+    for (const int i : {0, 1, 5, 12345, 29999})
+        EXPECT_EQ(ini.ReadString("DRUMS", "pitch" + std::to_string(i), "?"), "v" + std::to_string(i)) << i;
+    EXPECT_EQ(ini.ReadInteger("s1999", "k", -1), 1999);
+
+    // Deleting keys and sections leaves the others found where they are.
+    ini.DeleteKey("Drums", "Pitch100");
+    ini.EraseSection("S5");
+    EXPECT_FALSE(ini.ValueExists("Drums", "Pitch100"));
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch101", "?"), "v101");
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch29999", "?"), "v29999");
+    EXPECT_EQ(ini.ReadSection("Drums")[100], "Pitch101");
+    EXPECT_FALSE(ini.SectionExists("S5"));
+    EXPECT_EQ(ini.ReadInteger("S6", "K", -1), 6);
+    ini.WriteString("drums", "PITCH101", "new");
+    ini.WriteString("S5", "K", "back");
+    EXPECT_EQ(ini.ReadString("Drums", "Pitch101", "?"), "new");
+    EXPECT_EQ(ini.ReadSection("Drums")[100], "Pitch101");
+    EXPECT_EQ(ini.ReadSections().back(), "S5");
+}
+
+TEST_F(IniFile, AFileAbove16MiBIsRefused) {
+    // Sparse files: no disk space is taken.
+    const std::filesystem::path limit = FFolder / "limit.ini", above = FFolder / "above.ini";
+    for (const auto& [file, size] : {std::pair(limit, 16 * 1024 * 1024), std::pair(above, 16 * 1024 * 1024 + 1)}) {
+        std::ofstream(file) << "[A]\nB=1\n";
+        std::filesystem::resize_file(file, size);
+    }
+    TQVIniFile ini;
+    ini.LoadFromFile(limit.string());
+    EXPECT_EQ(ini.ReadInteger("A", "B", 0), 1);
+    EXPECT_THROW(ini.LoadFromFile(above.string()), EQVFileError);
+}
+
 TEST_F(IniFile, MissingFileIsEmpty) {
     TQVIniFile ini;
     ini.WriteString("A", "B", "C");
@@ -130,6 +176,34 @@ TEST_F(IniFile, FailedWriteKeepsTheOldFile) {
 
     // A folder that does not exist.
     EXPECT_THROW(ini.SaveToFile((FFolder / "no" / "x.ini").string()), EQVError);
+}
+
+TEST_F(IniFile, AWriteKilledHalfWayIsClearedByTheNextWriteOfThatFile) {
+    const std::filesystem::path file = FFolder / "Song.sfd";
+    WriteFileReplacing(file.string(), [](TQVStream& stream) { stream.WriteBuffer("old", 3); });
+    // Killed once the temporary file holds the new content.
+    EXPECT_EXIT(WriteFileReplacing(file.string(),
+                                   [](TQVStream& stream) {
+                                       stream.WriteBuffer("new content", 11);
+                                       static_cast<TQVFileStream&>(stream).Flush();
+                                       std::raise(SIGKILL);
+                                   }),
+                ::testing::KilledBySignal(SIGKILL), "");
+    const std::string prefix = TemporaryFilePrefix("Song.sfd");
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(FFolder))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0) left.push_back(entry.path());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(ReadAll(left[0]), "new content");
+    EXPECT_EQ(ReadAll(file), "old");
+
+    // Another file's write leaves it; the next write of this one removes it.
+    WriteFileReplacing((FFolder / "Other.sfd").string(), [](TQVStream& stream) { stream.WriteBuffer("x", 1); });
+    EXPECT_TRUE(std::filesystem::exists(left[0]));
+    WriteFileReplacing(file.string(), [](TQVStream& stream) { stream.WriteBuffer("newer", 5); });
+    EXPECT_FALSE(std::filesystem::exists(left[0]));
+    EXPECT_EQ(ReadAll(file), "newer");
+    EXPECT_EQ(OtherFiles("Song.sfd"), 1); // Other.sfd
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Web publishing: the generated pages against golden files, the address
-// histories, the upload address dialog, saving the page, and uploads to a
-// local FTP server and HTTP POST receiver.
+// histories, the upload address dialog, saving the page, and uploads to
+// local FTP and HTTP servers with and without TLS: a login never goes over
+// a plain connection.
 #include "tests/shell/netservers.h"
 #include "tests/shell/shellfixture.h"
 
@@ -52,6 +53,7 @@ protected:
     }
     void TearDown() override {
         Dialog.reset();
+        qv::SetTransferCAFile("");
         ShellFixture::TearDown();
     }
     // The page of the music kind with the golden file's texts.
@@ -114,12 +116,20 @@ TEST_F(PublishFixture, BadAddressesAskBeforeTheyReplaceThePage) {
     Answer = qv::mrNo;
     dialog.BBOk->click();
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], "the player's address does not start with http://, the music's address does not start "
-                           "with http://, make the page anyway?");
+    EXPECT_EQ(Messages[0], "the player's address does not start with http:// or https://, the music's address does "
+                           "not start with http:// or https://, make the page anyway?");
     EXPECT_EQ(PageText(dialog), page);
     Answer = qv::mrYes;
     dialog.BBOk->click();
     EXPECT_NE(PageText(dialog), page);
+
+    // https:// addresses are web addresses too.
+    Messages.clear();
+    dialog.CBPlayer->setEditText("HTTPS://player.example");
+    dialog.CBMusic->setEditText("https://music.example/scores/");
+    dialog.BBOk->click();
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_NE(PageText(dialog).find("src=\"https://music.example/scores/Song.sfd\""), std::string::npos);
 }
 
 TEST_F(PublishFixture, AddressesGoIntoTheirHistoryOnceAndHistoriesHoldFifty) {
@@ -153,7 +163,8 @@ TEST_F(PublishFixture, TheUploadAddressFollowsItsProtocol) {
     } cases[] = {
         {"www.x.org/up/", true, "ftp://www.x.org/up/"}, {"http://x.org/a", true, "ftp://x.org/a"},
         {"ftp://x.org", false, "http://x.org"},         {"", false, "http://"},
-        {"sftp://x.org//b", false, "http://x.org//b"},
+        {"sftp://x.org//b", false, "http://x.org//b"},  {"https://x.org/up/", false, "https://x.org/up/"},
+        {"HTTPS://x.org", true, "ftp://x.org"},
     };
     for (const auto& c : cases) EXPECT_EQ(qv::NormaliseUploadAddress(c.Address, c.Ftp), c.Expected) << c.Address;
 
@@ -166,6 +177,10 @@ TEST_F(PublishFixture, TheUploadAddressFollowsItsProtocol) {
     dialog.RBHTTP->click();
     EXPECT_EQ(dialog.CBUrl->currentText(), "http://host/site/");
     EXPECT_EQ(Form->Store().ReadRegInteger("FUrlName", "Protocol", -1), 0);
+    dialog.CBUrl->setEditText("https://host/site/");
+    EXPECT_TRUE(dialog.RBHTTP->isChecked());
+    dialog.RBHTTP->click();
+    EXPECT_EQ(dialog.CBUrl->currentText(), "https://host/site/");
 
     const struct {
         const char* Address;
@@ -173,8 +188,11 @@ TEST_F(PublishFixture, TheUploadAddressFollowsItsProtocol) {
         const char* Host;
         int Port;
         const char* Path;
+        bool Tls = false;
     } targets[] = {
         {"http://host/up/", true, false, "host", 80, "up/"},
+        {"https://host/up/", true, false, "host", 443, "up/", true},
+        {"Https://host:8443", true, false, "host", 8443, "", true},
         {"ftp://host:2121/site/pages", true, true, "host", 2121, "site/pages"},
         {"HTTP://host", true, false, "host", 80, ""},
         {"http://[::1]:8080/x", true, false, "::1", 8080, "x"},
@@ -190,6 +208,7 @@ TEST_F(PublishFixture, TheUploadAddressFollowsItsProtocol) {
         EXPECT_EQ(target.Host, t.Host) << t.Address;
         EXPECT_EQ(target.Port, t.Port) << t.Address;
         EXPECT_EQ(target.Path, t.Path) << t.Address;
+        EXPECT_EQ(target.Tls, t.Tls) << t.Address;
     }
 }
 
@@ -233,9 +252,10 @@ TEST_F(PublishFixture, UploadAfterACancelledSaveSendsNothing) {
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(PublishFixture, UploadsByFtpIntoTheFolderOfTheAddress) {
-    TestServer server("ftp", Folder / "ftp");
+TEST_F(PublishFixture, UploadsByFtpIntoTheFolderOfTheAddressWithTheLoginOverTls) {
+    TestServer server("ftp", Folder / "ftps", "tls");
     ASSERT_NE(server.Port, 0);
+    qv::SetTransferCAFile((Folder / "ftps" / "cert.pem").string());
     auto& dialog = MakeDialog();
     FillMusicPage(dialog);
     dialog.BBOk->click();
@@ -253,17 +273,57 @@ TEST_F(PublishFixture, UploadsByFtpIntoTheFolderOfTheAddress) {
         return urlName.result();
     };
     dialog.BBUpload->click();
-    EXPECT_EQ(ReadAll(Folder / "ftp/root/site/pages/page.html"), ReadAll(FilePath("Song.html")));
+    EXPECT_EQ(ReadAll(Folder / "ftps/root/site/pages/page.html"), ReadAll(FilePath("Song.html")));
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_EQ(Messages[0], "The page was uploaded to " + address + "page.html.");
     EXPECT_FALSE(dialog.PBUpload->isVisible());
     EXPECT_EQ(Form->Store().ReadRegString("FUrlName", "Url0", ""), address);
+    // TLS came before the login.
+    const std::string commands = ReadAll(Folder / "ftps/commands.txt");
+    EXPECT_EQ(commands.rfind("AUTH TLS\n", 0), 0u) << commands;
 
     // A folder the server does not have: its error, false.
     Messages.clear();
     const std::vector<char> data{'x'};
     EXPECT_FALSE(dialog.UploadFile("ftp://127.0.0.1:" + std::to_string(server.Port) + "/none", "a.html", data));
     EXPECT_EQ(Messages.size(), 1u);
+
+    // A certificate nobody vouches for: the login is not sent.
+    qv::SetTransferCAFile("");
+    Messages.clear();
+    fs::remove(Folder / "ftps/commands.txt");
+    EXPECT_FALSE(dialog.UploadFile(address, "b.html", data));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("the login was not sent"), std::string::npos) << Messages[0];
+    EXPECT_EQ(ReadAll(Folder / "ftps/commands.txt").find("PASS"), std::string::npos);
+}
+
+TEST_F(PublishFixture, AnFtpServerWithoutTlsGetsNoPassword) {
+    TestServer server("ftp", Folder / "ftp");
+    ASSERT_NE(server.Port, 0);
+    auto& dialog = MakeDialog();
+    const std::string address = "ftp://127.0.0.1:" + std::to_string(server.Port) + "/site";
+    const std::vector<char> data{'p', 'a', 'g', 'e'};
+    dialog.CBAutorization->click();
+    dialog.ELogin->setText("user");
+    dialog.EPassword->setText("secret");
+    EXPECT_FALSE(dialog.UploadFile(address, "page.html", data));
+    EXPECT_EQ(Messages, std::vector<std::string>{"The server offers no encrypted connection (TLS), so the login was "
+                                                 "not sent and nothing was uploaded."});
+    // What the server got: the requests for TLS, no user, no password.
+    const std::string commands = ReadAll(Folder / "ftp/commands.txt");
+    EXPECT_NE(commands.find("AUTH TLS"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("USER"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("PASS"), std::string::npos) << commands;
+    EXPECT_FALSE(fs::exists(Folder / "ftp/root/site/page.html"));
+
+    // Without a login the upload is anonymous and goes through.
+    Messages.clear();
+    dialog.CBAutorization->click();
+    EXPECT_TRUE(dialog.UploadFile(address, "page.html", data));
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(ReadAll(Folder / "ftp/root/site/page.html"), "page");
+    EXPECT_EQ(ReadAll(Folder / "ftp/commands.txt").find("secret"), std::string::npos);
 }
 
 TEST_F(PublishFixture, PostsToTheHostAndPathTypedAndNeedsA2xxStatus) {
@@ -273,21 +333,28 @@ TEST_F(PublishFixture, PostsToTheHostAndPathTypedAndNeedsA2xxStatus) {
     {
         TestServer server("http", Folder / "http");
         ASSERT_NE(server.Port, 0);
-        dialog.CBAutorization->click();
-        dialog.ELogin->setText("user");
-        dialog.EPassword->setText("secret");
-        EXPECT_TRUE(dialog.UploadFile("http://127.0.0.1:" + std::to_string(server.Port) + "/up/", "page.html", data));
+        const std::string address = "http://127.0.0.1:" + std::to_string(server.Port) + "/up/";
+        EXPECT_TRUE(dialog.UploadFile(address, "page.html", data));
         EXPECT_TRUE(Messages.empty()) << Messages[0];
         const QJsonObject post = server.Record("post-1.json");
         EXPECT_EQ(post["path"].toString(), "/up/page.html");
         EXPECT_EQ(post["version"].toString(), "HTTP/1.0");
-        EXPECT_EQ(post["authorization"].toString(), "Basic dXNlcjpzZWNyZXQ=");
+        EXPECT_EQ(post["authorization"].toString(), "");
         EXPECT_EQ(server.Bytes("post-1.bin"), QByteArray(data.data(), int(data.size())));
-        // Without Authorization no credentials go.
+
+        // A login over plain http: refused before anything is sent.
         dialog.CBAutorization->click();
-        EXPECT_TRUE(dialog.UploadFile("http://127.0.0.1:" + std::to_string(server.Port) + "/", "p.html", data));
-        EXPECT_EQ(server.Record("post-2.json")["authorization"].toString(), "");
+        dialog.ELogin->setText("user");
+        dialog.EPassword->setText("secret");
+        const QByteArray connections = server.Bytes("connections.txt");
+        EXPECT_FALSE(dialog.UploadFile(address, "p.html", data));
+        EXPECT_EQ(Messages, std::vector<std::string>{"A login is sent over an encrypted connection only: the address "
+                                                     "must start with https://. Nothing was sent."});
+        EXPECT_EQ(server.Bytes("connections.txt"), connections);
+        EXPECT_FALSE(fs::exists(Folder / "http/post-2.json"));
+        dialog.CBAutorization->click();
     }
+    Messages.clear();
     TestServer failing("http", Folder / "http500", "500");
     ASSERT_NE(failing.Port, 0);
     EXPECT_FALSE(dialog.UploadFile("http://127.0.0.1:" + std::to_string(failing.Port) + "/", "page.html", data));
@@ -296,7 +363,36 @@ TEST_F(PublishFixture, PostsToTheHostAndPathTypedAndNeedsA2xxStatus) {
 
     Messages.clear();
     EXPECT_FALSE(dialog.UploadFile("mailto:ann@y.org", "page.html", data));
-    EXPECT_EQ(Messages, std::vector<std::string>{"Only addresses that start with http:// or ftp:// can be uploaded to."});
+    EXPECT_EQ(Messages,
+              std::vector<std::string>{"Only addresses that start with http://, https:// or ftp:// can be uploaded to."});
+}
+
+TEST_F(PublishFixture, PostsTheLoginOverHttpsWithTheCertificateChecked) {
+    TestServer server("https", Folder / "https");
+    ASSERT_NE(server.Port, 0);
+    auto& dialog = MakeDialog();
+    dialog.CBAutorization->click();
+    dialog.ELogin->setText("user");
+    dialog.EPassword->setText("secret");
+    const std::vector<char> data{'p', 'a', 'g', 'e'};
+    const std::string address = "https://127.0.0.1:" + std::to_string(server.Port) + "/up/";
+
+    // A certificate nobody vouches for: no request, the login not sent.
+    EXPECT_FALSE(dialog.UploadFile(address, "page.html", data));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_NE(Messages[0].find("the login was not sent"), std::string::npos) << Messages[0];
+    EXPECT_FALSE(fs::exists(Folder / "https/post-1.json"));
+
+    Messages.clear();
+    qv::SetTransferCAFile((Folder / "https" / "cert.pem").string());
+    EXPECT_TRUE(dialog.UploadFile(address, "page.html", data));
+    qv::SetTransferCAFile("");
+    EXPECT_TRUE(Messages.empty()) << Messages[0];
+    const QJsonObject post = server.Record("post-1.json");
+    EXPECT_TRUE(post["tls"].toBool());
+    EXPECT_EQ(post["path"].toString(), "/up/page.html");
+    EXPECT_EQ(post["authorization"].toString(), "Basic dXNlcjpzZWNyZXQ=");
+    EXPECT_EQ(server.Bytes("post-1.bin"), "page");
 }
 
 TEST_F(PublishFixture, TheUploadPasswordNeverReachesTheSettingsFile) {

@@ -236,6 +236,28 @@ TEST(BitmapCanvas, TextOutHangsFromTheCellTopAndDrawTextSitsOnTheBaseline)
     EXPECT_NEAR(b.Left, 10, 3);
 }
 
+TEST(BitmapCanvas, ATextMeasuredFirstIsDrawnAsOneDrawnAtOnce)
+{
+    // Measuring keeps a text's width without its outlines; drawing it later
+    // makes them. The same ink as a text never measured, and the same width.
+    auto draw = [](const std::string& text, bool measureFirst, double* width) {
+        ForgetTextShapes();
+        TQVBitmapCanvas canvas(300, 80);
+        canvas.SetFont(Font("Liberation Serif", 20));
+        if (measureFirst) *width = canvas.TextWidthF(text);
+        canvas.DrawText(10, 50, text);
+        if (!measureFirst) *width = canvas.TextWidthF(text);
+        return canvas.Image();
+    };
+    double measured = 0, drawn = 0;
+    const QImage first = draw("(7) 0/0/64: Concert Grand", true, &measured);
+    const QImage plain = draw("(7) 0/0/64: Concert Grand", false, &drawn);
+    EXPECT_GT(measured, 100);
+    EXPECT_EQ(measured, drawn);
+    EXPECT_TRUE(first == plain);
+    EXPECT_FALSE(first == TQVBitmapCanvas(300, 80).Image()); // ink was drawn
+}
+
 TEST(MeasuringCanvas, GivesTheFiguresOfTheFontDesignAt96PixelsPerInch)
 {
     // Liberation Sans shares Arial's advance widths (units of 2048 to the em):

@@ -2,8 +2,13 @@
 """Local servers for the mail and upload tests, on 127.0.0.1 at a free port.
 
     testservers.py smtp OUT [starttls|plain]   aiosmtpd; AUTH user/secret
-    testservers.py ftp OUT                     pyftpdlib; user/secret and anonymous, root OUT/root
+    testservers.py ftp OUT [tls]               pyftpdlib; user/secret and anonymous, root OUT/root;
+                                               tls: AUTH TLS required (OUT/cert.pem)
     testservers.py http OUT [STATUS]           http.server answering POST with STATUS
+    testservers.py https OUT [STATUS]          the same over TLS (OUT/cert.pem)
+
+The FTP server writes every command line it gets to OUT/commands.txt; the
+HTTP servers write a line for every connection to OUT/connections.txt.
 
 Prints "PORT n" once listening, records what it receives in OUT, and stops
 when its standard input closes.
@@ -74,10 +79,10 @@ def smtp(out, mode):
     controller.stop()
 
 
-def ftp(out):
+def ftp(out, mode):
     import logging
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import FTPHandler, TLS_DTPHandler, TLS_FTPHandler
     from pyftpdlib.servers import FTPServer
 
     logging.basicConfig(level=logging.ERROR)
@@ -87,16 +92,47 @@ def ftp(out):
     authorizer = DummyAuthorizer()
     authorizer.add_user("user", "secret", root, perm="elradfmw")
     authorizer.add_anonymous(root, perm="elradfmw")
-    handler = FTPHandler
-    handler.authorizer = authorizer
-    server = FTPServer(("127.0.0.1", 0), handler)
+    base = TLS_FTPHandler if mode == "tls" else FTPHandler
+    log = os.path.join(out, "commands.txt")
+
+    class Handler(base):
+        def pre_process_command(self, line, cmd, arg):
+            with open(log, "a") as f:
+                f.write(line + "\n")
+            return super().pre_process_command(line, cmd, arg)
+
+    if mode == "tls":
+        from OpenSSL import SSL
+        cert, key = make_certificate(out)
+        context = SSL.Context(SSL.TLS_SERVER_METHOD)
+        context.use_certificate_chain_file(cert)
+        context.use_privatekey_file(key)
+        # The data connections resume the control connection's session.
+        context.set_session_id(b"testservers")
+        Handler.ssl_context = context
+
+        class Data(TLS_DTPHandler):
+            # libcurl starts a data connection's TLS handshake before it
+            # sends STOR; the handler would take that for a disconnect.
+            def readable(self):
+                if self._ssl_accepting:
+                    return True
+                if not self.receive and not self._initialized:
+                    return False
+                return super().readable()
+
+        Handler.dtp_handler = Data
+        Handler.tls_control_required = True
+        Handler.tls_data_required = True
+    Handler.authorizer = authorizer
+    server = FTPServer(("127.0.0.1", 0), Handler)
     print("PORT", server.socket.getsockname()[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     wait_for_stdin_close()
     server.close_all()
 
 
-def http(out, status):
+def http(out, status, tls):
     from http.server import BaseHTTPRequestHandler, HTTPServer
 
     count = [0]
@@ -109,7 +145,7 @@ def http(out, status):
             with open(os.path.join(out, "post-%d.bin" % count[0]), "wb") as f:
                 f.write(body)
             with open(os.path.join(out, "post-%d.json" % count[0]), "w") as f:
-                json.dump({"path": self.path, "version": self.request_version,
+                json.dump({"path": self.path, "version": self.request_version, "tls": tls,
                            "authorization": self.headers.get("Authorization", "")}, f)
             self.send_response(status)
             self.end_headers()
@@ -118,7 +154,18 @@ def http(out, status):
         def log_message(self, *args):
             pass
 
-    server = HTTPServer(("127.0.0.1", 0), Handler)
+    class Server(HTTPServer):
+        def verify_request(self, request, client_address):
+            with open(os.path.join(out, "connections.txt"), "a") as f:
+                f.write("%s:%d\n" % client_address)
+            return True
+
+    server = Server(("127.0.0.1", 0), Handler)
+    if tls:
+        cert, key = make_certificate(out)
+        context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
     print("PORT", server.server_address[1], flush=True)
     threading.Thread(target=server.serve_forever, daemon=True).start()
     wait_for_stdin_close()
@@ -131,6 +178,6 @@ if __name__ == "__main__":
     if kind == "smtp":
         smtp(out, extra or "plain")
     elif kind == "ftp":
-        ftp(out)
+        ftp(out, extra)
     else:
-        http(out, int(extra or "200"))
+        http(out, int(extra or "200"), kind == "https")

@@ -1,0 +1,83 @@
+// Opening the shared MIDI test files test-all-xg-sounds.mid and
+// test-all-gs-sounds.mid (about 1,100 and 1,260 program changes, each named
+// by a text event, over 25 and 28 pages) as the program opens a file: the
+// import with the layout it triggers, one more layout as render-pages runs
+// it, and no texts measured before (every iteration starts with no kept text
+// shapes). The counter "layout_ms" is the layout's share; "pages" the pages.
+// Skipped without the files in ../shared/midi-testfiles.
+#include "bench/benchservices.h"
+#include "layout/layoutengine.h"
+#include "model/score.h"
+#include "model/scoreview.h"
+#include "platform/graphics/canvas.h"
+#include "scorewindow/drawpage.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace qv;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The layout engine, timing its runs.
+class TTimedLayout final : public TQVLayoutEngine {
+public:
+    using TQVLayoutEngine::TQVLayoutEngine;
+    void RunLayout(int firstPage, int firstColumn, int lastColumn) override {
+        const auto start = Clock::now();
+        TQVLayoutEngine::RunLayout(firstPage, firstColumn, lastColumn);
+        Spent += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    }
+    double Spent = 0;
+};
+
+void BM_OpenSharedMidiFile(benchmark::State& state, const char* name) {
+    const std::filesystem::path file = std::filesystem::path(QV_MIDI_SUITE_DIR) / "midi" / name;
+    if (!std::filesystem::is_regular_file(file)) {
+        state.SkipWithError(("no " + file.string()).c_str());
+        return;
+    }
+    SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TTimedLayout>(score); });
+    double layoutMs = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ForgetTextShapes();
+        state.ResumeTiming();
+        TQVScore score;
+        TQVScoreView view;
+        view.SetScore(&score);
+        view.Style = TQVWindowStyle::wsExport;
+        score.LoadFromFile(file.string());
+        score.LayoutDriver()->RunLayout(0, -1, -1);
+        state.PauseTiming();
+        layoutMs += static_cast<TTimedLayout*>(score.LayoutDriver())->Spent;
+        pages = LaidOutPageCount(score);
+        view.SetScore(nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["layout_ms"] = benchmark::Counter(layoutMs, benchmark::Counter::kAvgIterations);
+    state.counters["pages"] = pages;
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, xg_sounds, "test-all-xg-sounds.mid")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OpenSharedMidiFile, gs_sounds, "test-all-gs-sounds.mid")->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    qvbench::InstallProgramServices();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
