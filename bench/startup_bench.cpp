@@ -8,40 +8,22 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/benchscore.h"
+#include "bench/startreport.h"
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QString>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The benchmark's folder, removed when the program ends.
-struct TBenchFolder {
-    fs::path Path = fs::temp_directory_path() / ("qv-startup-bench-" + std::to_string(::getpid()));
-    TBenchFolder() {
-        fs::remove_all(Path);
-        fs::create_directories(Path / "runtime");
-        fs::permissions(Path / "runtime", fs::perms::owner_all, fs::perm_options::replace);
-    }
-    ~TBenchFolder() {
-        std::error_code error;
-        fs::remove_all(Path, error);
-    }
-};
-
 fs::path BenchFolder() {
-    static const TBenchFolder folder;
+    static const qvbench::TBenchFolder folder("qv-startup-bench");
     return folder.Path;
 }
 
@@ -58,48 +40,24 @@ const fs::path& LargeScore() {
     return file;
 }
 
-std::map<std::string, std::string> ReadReport(const fs::path& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    for (std::string line; std::getline(in, line);)
-        if (const size_t at = line.find('='); at != std::string::npos) values[line.substr(0, at)] = line.substr(at + 1);
-    return values;
-}
-
 // Starts the program once with an empty configuration; the milliseconds to
 // its first paint, or a negative value when it failed.
 double RunOnce(const QStringList& arguments, std::map<std::string, std::string>& report, int reopenEntries = 0) {
     const fs::path folder = BenchFolder();
-    fs::remove_all(folder / "config");
-    if (reopenEntries > 0) {
+    return qvbench::RunProgramOnce(QStringLiteral(QV_EDITOR_PROGRAM), folder, arguments, report, nullptr,
+                                   [&](const fs::path& config) {
+        if (reopenEntries <= 0) return;
         // Copies of the large score on the reopen list (their thumbnails
         // wait for the reopen panel).
-        fs::create_directories(folder / "config" / "Quavertone" / "Quavertone7");
-        std::ofstream ini(folder / "config" / "Quavertone" / "Quavertone7" / "Quavertone7.ini");
+        fs::create_directories(config / "Quavertone" / "Quavertone7");
+        std::ofstream ini(config / "Quavertone" / "Quavertone7" / "Quavertone7.ini");
         ini << "[Reopen]\nReopenCount=" << reopenEntries << "\n";
         for (int i = 0; i < reopenEntries; ++i) {
             const fs::path copy = folder / ("listed" + std::to_string(i) + ".sfd");
             if (!fs::exists(copy)) fs::copy_file(LargeScore(), copy);
             ini << "Reopen" << i << "=\"x," << copy.string() << "\"\n";
         }
-    }
-    const fs::path reportFile = folder / "report.txt";
-    fs::remove(reportFile);
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
-    environment.insert("XDG_DATA_HOME", QString::fromStdString((folder / "data").string()));
-    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString((folder / "runtime").string()));
-    environment.insert("QV_START_REPORT", QString::fromStdString(reportFile.string()));
-    process.setProcessEnvironment(environment);
-    const auto started = std::chrono::steady_clock::now();
-    process.start(QStringLiteral(QV_EDITOR_PROGRAM), arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) return -1;
-    report = ReadReport(reportFile);
-    const auto painted = std::chrono::steady_clock::time_point(
-        std::chrono::nanoseconds(std::stoll(report.count("steady_clock_ns") ? report["steady_clock_ns"] : "0")));
-    return std::chrono::duration<double, std::milli>(painted - started).count();
+    });
 }
 
 void RunStartup(benchmark::State& state, const QStringList& arguments, int reopenEntries = 0) {

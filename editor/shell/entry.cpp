@@ -190,12 +190,39 @@ int LaidOutPages(TFFileEditor* editor) {
     return engine ? engine->FCalcPageCount : 0;
 }
 
+// The time of the layout runs, for the start report.
+double ReportedLayoutMs = 0;
+
+class TReportingLayoutEngine final : public TQVLayoutEngine {
+public:
+    using TQVLayoutEngine::TQVLayoutEngine;
+    void RunLayout(int firstPage, int firstColumn, int lastColumn) override {
+        const auto start = std::chrono::steady_clock::now();
+        TQVLayoutEngine::RunLayout(firstPage, firstColumn, lastColumn);
+        ReportedLayoutMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+};
+
+// The resident memory of the process in kilobytes ("VmRSS"), 0 where unknown.
+long ResidentKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 // Writes the report of QV_START_REPORT: the tabs, their kinds and page
-// counts, the time to the first paint; a picture beside it.
+// counts, the time to the first paint, the command line's documents'
+// opening and its layout runs, the resident memory; a picture beside it.
 void WriteStartReport(TFProgramModule& form, const QString& fileName) {
     const auto now = std::chrono::steady_clock::now();
     const double firstPaintMs = std::chrono::duration<double, std::milli>(now - form.StartTime).count();
     std::ofstream out(fileName.toStdString());
+    out << "formstart_ns="
+        << std::chrono::duration_cast<std::chrono::nanoseconds>(form.StartTime.time_since_epoch()).count() << "\n";
+    out << "open_ms=" << form.CommandLineOpenMs << "\n";
+    out << "layout_ms=" << ReportedLayoutMs << "\n";
+    out << "rss_kb=" << ResidentKilobytes() << "\n";
     out << "tabs=" << form.FEditors.size() << "\n";
     for (size_t i = 0; i < form.FEditors.size(); ++i) {
         TFFileEditor* editor = form.FEditors[i];
@@ -260,6 +287,9 @@ int RunEditor(int argc, char** argv) {
     RegisterMusicFonts(programFolder);
     InstallFormSkins();
     InstallLayoutEngine();
+    const QByteArray reportFile = qgetenv("QV_START_REPORT");
+    if (!reportFile.isEmpty())
+        SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TReportingLayoutEngine>(score); });
     InstallEditing();
     InstallInterchange();
 
@@ -276,7 +306,6 @@ int RunEditor(int argc, char** argv) {
         form->SplashTick = form->TickCount();
     }
     std::unique_ptr<TFirstPaintWatch> report;
-    const QByteArray reportFile = qgetenv("QV_START_REPORT");
     if (!reportFile.isEmpty()) report = std::make_unique<TFirstPaintWatch>(*form, QString::fromLocal8Bit(reportFile));
     form->show();
     // The first start's settings dialog, once the window is up (not while a
@@ -312,7 +341,12 @@ void TFProgramModule::ProcessCommandLine(const std::vector<std::string>& argumen
         const QString text = QString::fromStdString(argument);
         if (text.compare("/a", Qt::CaseInsensitive) == 0) pending = paPlay;
         else if (text.compare("/p", Qt::CaseInsensitive) == 0) pending = paPrint;
-        else if (IsOpenableDocumentFile(argument)) OpenDocument(argument);
+        else if (IsOpenableDocumentFile(argument)) {
+            const auto opening = std::chrono::steady_clock::now();
+            OpenDocument(argument);
+            CommandLineOpenMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
+        }
     }
     if (pending == paPlay && APlay->isEnabled()) APlay->trigger();
     else if (pending == paPrint && APrint->isEnabled()) APrint->trigger();

@@ -359,8 +359,10 @@ public:
     uint32_t LastAutosaveCheck = 0;
     // The close request of a document's own close button, run on the next tick.
     TFFileEditor* CloseRequest = nullptr;
-    // The time the form was made (the steady clock, for the start report).
+    // The time the form was made (the steady clock, for the start report),
+    // and the milliseconds spent opening the command line's documents.
     std::chrono::steady_clock::time_point StartTime;
+    double CommandLineOpenMs = 0;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

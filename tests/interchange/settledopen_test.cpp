@@ -29,12 +29,13 @@ public:
     int Runs = 0;
 };
 
-struct TSettledOpenOpenedScore {
+struct TOpenedFile {
     std::unique_ptr<TQVScore> Score;
     TQVScoreView View;
     TCountingLayoutEngine* Engine = nullptr;
 
-    explicit TSettledOpenOpenedScore(const std::filesystem::path& file) {
+    explicit TOpenedFile(const std::filesystem::path& file) {
+        InstallReaders(); // before the factory: the readers install the program's engine once
         SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TCountingLayoutEngine>(score); });
         Score = NewScore();
         InstallLayoutEngine(); // the next scores get the program's engine again
@@ -52,7 +53,7 @@ struct TSettledOpenOpenedScore {
         }
         Score->EndUpdate();
     }
-    ~TSettledOpenOpenedScore() { View.SetScore(nullptr); }
+    ~TOpenedFile() { View.SetScore(nullptr); }
 
     std::vector<uint8_t> Midi() {
         TQVMemoryStream stream;
@@ -76,9 +77,9 @@ void ExpectSettled(const std::vector<std::filesystem::path>& files) {
     int opened = 0;
     for (const auto& file : files) {
         SCOPED_TRACE(file.string());
-        std::unique_ptr<TSettledOpenOpenedScore> score;
+        std::unique_ptr<TOpenedFile> score;
         try {
-            score = std::make_unique<TSettledOpenOpenedScore>(file);
+            score = std::make_unique<TOpenedFile>(file);
         } catch (const std::exception&) {
             continue; // a file the readers refuse: their own tests say why
         }
@@ -107,7 +108,7 @@ TEST(SettledOpen, SharedMidiAndGuitarProFiles) {
 // the swing pass that follows the ornaments leaves a length it did not write.
 TEST(SettledOpen, StaccatoNotesPlayShortAfterOpeningAndAfterAnEdit) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TSettledOpenOpenedScore score(SuiteFolder() / "42b-MultiVoice-MidMeasureClefChange.xml");
+    TOpenedFile score(SuiteFolder() / "42b-MultiVoice-MidMeasureClefChange.xml");
     // The file's first note: an eighth with a staccato dot.
     TQVItem* first = nullptr;
     for (TQVItem* item : score.Score->GetPiece(0)->GetPart(0)->GetMeasure(0)->Items())
@@ -125,7 +126,8 @@ TEST(SettledOpen, StaccatoNotesPlayShortAfterOpeningAndAfterAnEdit) {
 // A document without ornaments is laid out once as it opens.
 TEST(SettledOpen, AScoreWithoutOrnamentsIsLaidOutOnce) {
     if (!HasSuite()) GTEST_SKIP() << SkipMessage();
-    TSettledOpenOpenedScore score(SuiteFolder() / "01a-Pitches-Pitches.xml");
+    TOpenedFile score(SuiteFolder() / "01a-Pitches-Pitches.xml");
+    ASSERT_NE(score.Engine, nullptr);
     EXPECT_EQ(score.Engine->Runs, 1);
 }
 
