@@ -253,6 +253,10 @@ void TFViewerModule::CreateControls() {
     QVScore = std::make_unique<TQVScore>();
     CMWindow = Named(new TQVWindow(PPanes), "CMWindow");
     CMWindow->SetScore(QVScore.get());
+    // A reader's view: pages drawn as they print (no service symbols, no
+    // empty measures after the music, no insert state in the status bar);
+    // a click moves the cursor, a drag moves the page.
+    CMWindow->Style = TQVWindowStyle::wsView;
     CMWindow->Rule().SetVisible(false);
     CMWindow->SetButtonsOffset(102);
     CMWindow->installEventFilter(this);
@@ -469,7 +473,7 @@ int TFViewerModule::ElementStateIcon(const std::string& path) {
         if (!QFileInfo(full).isAbsolute()) full = QString::fromStdString(ProgramFolder) + full;
         static QFileIconProvider provider;
         const QIcon icon = provider.icon(QFileInfo(full));
-        if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull()) return -1;
+        if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull())) return -1;
         FIcons.push_back(icon);
         const int index = int(FIcons.size()) - 1;
         FExtensionIcons[key] = index;

@@ -8,6 +8,7 @@
 #include "controls/grids/propertyview.h"
 #include "controls/buttons/charbutton.h"
 #include "editor/tools/popups/pagepopups.h"
+#include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/movement.h"
@@ -524,6 +525,41 @@ TEST_F(ViewerForm, ListWidthOfTheBookLeavesThePane) {
     }
 }
 
+// Pixels of one colour in a picture of the widget.
+int CountColour(QWidget& widget, QRgb colour) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+TEST_F(ViewerForm, PagesShowAsTheyPrintWithoutTheEditorsMarks) {
+    // A short score with a system break after its second measure: the
+    // editor shows the break's blue sign and the empty measures that fill
+    // the last system; the viewer neither.
+    {
+        qv::TQVScore score;
+        qvbench::BuildScore(score, 4);
+        score.GetPiece(0)->GetColumn(1)->Data().SetU8(qv::ColumnRec::SystemBreak, qv::SystemBreakKind::Break);
+        score.SaveToFile((Shared->Folder + "Scores/break.sfd").toStdString());
+    }
+    auto form = Make("<xml><element name=Break kind=Quavertone>Scores/break.sfd</element></xml>");
+    qv::TQVWindow& window = *form->CMWindow;
+    ASSERT_EQ(form->VisiblePane(), &window);
+    const QRgb blue = qRgb(0, 0, 255), lightLine = qRgb(217, 217, 217);
+    const int viewerBlue = CountColour(window, blue), viewerLines = CountColour(window, lightLine);
+    Grab(window, "as-printed");
+    // The same window in the editor's style, for comparison.
+    window.Style = qv::TQVWindowStyle::wsNormal;
+    window.InvalidateView();
+    QApplication::processEvents();
+    const int editorBlue = CountColour(window, blue), editorLines = CountColour(window, lightLine);
+    EXPECT_GT(editorBlue, 0);
+    EXPECT_EQ(viewerBlue, 0);
+    EXPECT_GT(editorLines, viewerLines + 100);
+}
+
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
     const QRect current(10, 20, 800, 600);
     struct TCase {
@@ -715,7 +751,7 @@ TEST(ShippedBook, OpensOnTheProgramsOwnFiles) {
     start.Message = [&](const std::string& caption, const std::string& text) { messages.push_back(caption + text); };
     TFViewerModule form(start);
     EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(form.windowTitle().toStdString(), "Quavertone Pagora - a first book");
+    EXPECT_EQ(form.windowTitle().toStdString(), "A first book");
     std::vector<QStandardItem*> pending{form.Elements->invisibleRootItem()};
     int scores = 0, pages = 0;
     while (!pending.empty()) {
