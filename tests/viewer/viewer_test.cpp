@@ -14,6 +14,8 @@
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
+#include "layout/layoutrecords.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
 #include "viewer/bookpaths.h"
 #include "viewer/viewerbrowser.h"
@@ -558,6 +560,53 @@ TEST_F(ViewerForm, PagesShowAsTheyPrintWithoutTheEditorsMarks) {
     EXPECT_GT(editorBlue, 0);
     EXPECT_EQ(viewerBlue, 0);
     EXPECT_GT(editorLines, viewerLines + 100);
+}
+
+// A MusicXML score of one part with `measures` whole notes, with the page
+// layout of `defaults` (empty: none).
+std::string PlainMusicXml(int measures, const std::string& defaults) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\">" + defaults +
+                      "<part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list>"
+                      "<part id=\"P1\">";
+    for (int m = 1; m <= measures; ++m) {
+        xml += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                   "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        xml += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>"
+               "</measure>";
+    }
+    return xml + "</part></score-partwise>\n";
+}
+
+// The top staff line of each row of the first page.
+std::vector<int> RowTops(const qv::TQVScore& score) {
+    std::vector<int> tops;
+    if (const qv::TQVCalcPage* page = qv::LaidOutPage(score, 0))
+        for (size_t i = 0; i < page->Staves.size() && i < page->StaffCount; ++i) tops.push_back(page->Staves[i]->Top);
+    return tops;
+}
+
+TEST_F(ViewerForm, EachScoreIsLaidOutFromItsOwnSettings) {
+    // A score whose page layout sets the systems close together, then one
+    // that sets nothing: it is laid out as when it is shown first.
+    WriteFile(Shared->Folder + "close.xml",
+              QByteArray::fromStdString(PlainMusicXml(
+                  60, "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+                      "<page-layout><page-height>1000</page-height><page-width>2000</page-width>"
+                      "<page-margins><left-margin>10</left-margin><right-margin>10</right-margin>"
+                      "<top-margin>10</top-margin><bottom-margin>10</bottom-margin></page-margins></page-layout>"
+                      "<system-layout><system-distance>5</system-distance></system-layout>"
+                      "<staff-layout><staff-distance>5</staff-distance></staff-layout></defaults>")));
+    WriteFile(Shared->Folder + "plain.xml", QByteArray::fromStdString(PlainMusicXml(40, "")));
+    auto form = Make("<xml><element name=Plain kind=Quavertone>plain.xml</element>"
+                     "<element name=Close kind=Quavertone>close.xml</element></xml>");
+    const std::vector<int> first = RowTops(*form->QVScore);
+    ASSERT_GT(first.size(), 2u);
+    Select(*form, form->Elements->index(1, 0));
+    ASSERT_NE(RowTops(*form->QVScore), first);
+    Select(*form, form->Elements->index(0, 0));
+    EXPECT_EQ(RowTops(*form->QVScore), first);
 }
 
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
