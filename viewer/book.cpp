@@ -172,7 +172,7 @@ private:
     int FState = 0;
     int32_t FDepth = 0;
     size_t FContent = 0;
-    size_t FTagStart = 0;  // the token of the last '<'
+    size_t FTagStart = 0; // the token of the last '<'
     size_t FIndexed = 0;
     std::unordered_map<std::string, std::vector<size_t>> FByNameLevel;
 };

@@ -18,7 +18,8 @@ bool HasParentSegment(const QString& path) {
     return parts.contains(QStringLiteral(".."));
 }
 
-QString LocalFileInside(const QString& bookFolder, const QString& path, bool allowAbsolute, TBookFileState& state) {
+QString LocalFileInside(const QString& bookFolder, const QString& path, bool allowAbsolute,
+                        TBookFileState& state) {
     state = TBookFileState::Refused;
     if (path.isEmpty()) {
         state = TBookFileState::Missing;
@@ -68,7 +69,8 @@ QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName, TBookFi
     }
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https") return result(url.isValid() && !url.host().isEmpty() ? url : QUrl());
+    if (scheme == "http" || scheme == "https")
+        return result(url.isValid() && !url.host().isEmpty() ? url : QUrl());
     if (scheme == "file") {
         const QString local = LocalFileInside(bookFolder, url.toLocalFile(), true, found);
         return result(local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local));

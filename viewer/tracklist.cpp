@@ -193,10 +193,12 @@ void TFViewerModule::FreeTrackRow(TECPropertyNode* row) {
         const TECPropertyNode* node = pending.back();
         pending.pop_back();
         gone.insert(node);
-        for (int i = 0; i < node->GetCount(); ++i) pending.push_back(node->GetItem(i));
+        for (int i = 0; i < node->GetCount(); ++i)
+            pending.push_back(node->GetItem(i));
     }
     for (auto* rows : {&FTrackRows, &FSecondRows})
-        for (auto it = rows->begin(); it != rows->end();) it = gone.count(it->second) ? rows->erase(it) : std::next(it);
+        for (auto it = rows->begin(); it != rows->end();)
+            it = gone.count(it->second) ? rows->erase(it) : std::next(it);
     if (gone.count(FValueNode)) FValueNode = nullptr;
     delete row;
 }

@@ -64,7 +64,8 @@ bool RunsAsRoot() {
 bool WebEngineRefusesToStart(bool asRoot) {
     if (!asRoot) return false;
     if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") == 1) return false;
-    const QStringList flags = qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
+    const QStringList flags =
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
     return !flags.contains(QStringLiteral("--no-sandbox"));
 }
 

@@ -8,8 +8,8 @@
 #include "controls/messageblock.h"
 #include "model/readmessages.h"
 #include "model/routines.h"
-#include "platform/base/formattext.h"
 #include "model/score.h"
+#include "platform/base/formattext.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
@@ -18,8 +18,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,8 +27,8 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QScrollArea>
@@ -52,22 +52,22 @@ constexpr int kTracksHeight = 252;
 
 // Numbered texts of the form's language record.
 enum TViewerText : int {
-    vtBookMissing = 2,      // "%s": the book file
-    vtBookUnreadable = 3,   // the book file, the reason
-    vtBookCutShort = 5,     // the book file
+    vtBookMissing = 2,    // "%s": the book file
+    vtBookUnreadable = 3, // the book file, the reason
+    vtBookCutShort = 5,   // the book file
     vtBookCaption = 8,
-    vtFileMissing = 16,     // the element's file
-    vtFileRefused = 17,     // the path as the book gives it
+    vtFileMissing = 16, // the element's file
+    vtFileRefused = 17, // the path as the book gives it
     vtNoFile = 18,
     vtPictureUnreadable = 19, // the file, the reason
-    vtPictureTooLarge = 20, // the file, width, height, the limit in MiB
-    vtPdfUnreadable = 21,   // the file, the reason
+    vtPictureTooLarge = 20,   // the file, width, height, the limit in MiB
+    vtPdfUnreadable = 21,     // the file, the reason
     vtPdfNotPdf = 22,
     vtPdfPassword = 23,
     vtPdfProtection = 24,
     vtWebPaneRoot = 25,
     vtWebPaneNone = 26,
-    vtPageRefused = 27,     // the address as the book gives it
+    vtPageRefused = 27, // the address as the book gives it
 };
 
 QColor FormColor() { return QColor(0xD2, 0xD8, 0xEE); } // $EED8D2
@@ -423,19 +423,23 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
         header = qv::LoadBook(fileName, *Elements, [this](const std::string& path) { return ElementStateIcon(path); });
     } catch (const EBookMissing&) {
         Elements->clear();
-        Message(Text(vtBookCaption, "Book"),
-                Text(vtBookMissing, "The book %s cannot be found. The viewer starts without it.", {fileName}));
+        Message(
+            Text(vtBookCaption, "Book"),
+            Text(vtBookMissing, "The book %s cannot be found. The viewer starts without it.", {fileName}));
         return;
     } catch (const EBookError& e) {
         Elements->clear();
-        Message(Text(vtBookCaption, "Book"), Text(vtBookUnreadable, "The book %s cannot be read: %s. The viewer starts without it.",
-                                                  {fileName, e.what()}));
+        Message(Text(vtBookCaption, "Book"),
+                Text(vtBookUnreadable, "The book %s cannot be read: %s. The viewer starts without it.",
+                     {fileName, e.what()}));
         return;
     }
     if (header.CutShort)
         Message(Text(vtBookCaption, "Book"),
-                Text(vtBookCutShort, "The book %s ends before all its tags are closed: it may have been cut short. "
-                                     "The entries read before the end are shown.", {fileName}));
+                Text(vtBookCutShort,
+                     "The book %s ends before all its tags are closed: it may have been cut short. "
+                     "The entries read before the end are shown.",
+                     {fileName}));
     if (header.Caption) setWindowTitle(*header.Caption);
     if (header.Width) {
         // The pane keeps its room (it does not collapse): a list wider than
@@ -507,9 +511,9 @@ void TFViewerModule::TVElementsChange() {
 }
 
 QWidget* TFViewerModule::VisiblePane() const {
-    for (QWidget* pane : {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie,
-                          static_cast<QWidget*>(PPdf), PWord, static_cast<QWidget*>(WBBrowser),
-                          static_cast<QWidget*>(LMessage)})
+    for (QWidget* pane :
+         {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie, static_cast<QWidget*>(PPdf),
+          PWord, static_cast<QWidget*>(WBBrowser), static_cast<QWidget*>(LMessage)})
         if (pane && !pane->isHidden()) return pane;
     return nullptr;
 }
@@ -518,7 +522,8 @@ QString TFViewerModule::ElementMessage() const {
     return LMessage && !LMessage->isHidden() ? LMessage->text() : QString();
 }
 
-std::string TFViewerModule::Text(int index, const char* fallback, std::initializer_list<std::string> arguments) const {
+std::string TFViewerModule::Text(int index, const char* fallback,
+                                 std::initializer_list<std::string> arguments) const {
     std::string text = FLProgramModule ? FLProgramModule->GetLanguageString(index) : std::string();
     if (text.empty()) text = fallback;
     return FormatText(text, arguments);
@@ -528,14 +533,19 @@ std::string TFViewerModule::FileFailure(const std::string& fileName, int state, 
     if (fileName.empty()) return Text(vtNoFile, "This entry of the book names no file.");
     if (state == int(TBookFileState::Missing)) {
         const QString name = QString::fromStdString(fileName);
-        const QString full = QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
-        return Text(vtFileMissing, "The file %s of this entry does not exist.", {QDir::cleanPath(full).toStdString()});
+        const QString full =
+            QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
+        return Text(vtFileMissing, "The file %s of this entry does not exist.",
+                    {QDir::cleanPath(full).toStdString()});
     }
     if (page)
-        return Text(vtPageRefused,
-                    "The viewer does not open %s: a page of a book is a file inside its folder or a web address "
-                    "(http or https).", {fileName});
-    return Text(vtFileRefused, "The viewer does not open %s: the files of a book lie inside its folder.", {fileName});
+        return Text(
+            vtPageRefused,
+            "The viewer does not open %s: a page of a book is a file inside its folder or a web address "
+            "(http or https).",
+            {fileName});
+    return Text(vtFileRefused, "The viewer does not open %s: the files of a book lie inside its folder.",
+                {fileName});
 }
 
 std::string TFViewerModule::ShowScore(const QString& path) {
@@ -567,12 +577,14 @@ std::string TFViewerModule::ShowPicture(const QString& path) {
     const QSize size = reader.size();
     const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
     if (limit > 0 && size.isValid() && qint64(size.width()) * size.height() * 4 > limit)
-        return Text(vtPictureTooLarge, "The picture %s is too large to show: %s by %s pixels (at most %s MiB of pixels).",
+        return Text(vtPictureTooLarge,
+                    "The picture %s is too large to show: %s by %s pixels (at most %s MiB of pixels).",
                     {ToStd(path), std::to_string(size.width()), std::to_string(size.height()),
                      std::to_string(QImageReader::allocationLimit())});
     const QImage image = reader.read();
     if (image.isNull())
-        return Text(vtPictureUnreadable, "The picture %s cannot be read: %s.", {ToStd(path), ToStd(reader.errorString())});
+        return Text(vtPictureUnreadable, "The picture %s cannot be read: %s.",
+                    {ToStd(path), ToStd(reader.errorString())});
     IImage->setPixmap(QPixmap::fromImage(image));
     return {};
 }
@@ -604,9 +616,10 @@ std::string TFViewerModule::ShowWord(const QString& path) {
 std::string TFViewerModule::ShowHtml(const std::string& fileName) {
     if (!WBBrowser) {
         if (FWebPaneRefusedAsRoot)
-            return Text(vtWebPaneRoot, "Web pages cannot be shown: the viewer runs as the administrator (root), where "
-                                       "its web engine does not start. Start the viewer as an ordinary user to see "
-                                       "this page.");
+            return Text(vtWebPaneRoot,
+                        "Web pages cannot be shown: the viewer runs as the administrator (root), where "
+                        "its web engine does not start. Start the viewer as an ordinary user to see "
+                        "this page.");
         return Text(vtWebPaneNone, "Web pages cannot be shown: the viewer was started without its web pane.");
     }
     TBookFileState state = TBookFileState::Refused;
@@ -633,7 +646,8 @@ std::string TFViewerModule::LoadElement(const TBookElement& element) {
     const QString path = BookFilePath(QString::fromStdString(ProgramFolder), element.FileName, &state);
     if (path.isEmpty()) {
         if (element.Kind == bkScore) ClearTrackRows();
-        if ((element.Kind == bkSound || element.Kind == bkMovie) && MPMediaPlayer) MPMediaPlayer->SetFileName(QString());
+        if ((element.Kind == bkSound || element.Kind == bkMovie) && MPMediaPlayer)
+            MPMediaPlayer->SetFileName(QString());
         return FileFailure(element.FileName, int(state), false);
     }
     switch (element.Kind) {
@@ -661,7 +675,7 @@ void TFViewerModule::ShowElement() {
     LWord->clear();
     std::string failure;
     if (element) try {
-        failure = LoadElement(*element);
+            failure = LoadElement(*element);
     } catch (const std::exception& e) {
         failure = e.what();
     }
@@ -690,7 +704,8 @@ void TFViewerModule::UpdateActions() {
     const auto element = SelectedElement();
     if (!element) return;
     if (FElementFailed) {
-        for (QAction* action : {APlay, AStop, APrev, ANext}) action->setEnabled(false);
+        for (QAction* action : {APlay, AStop, APrev, ANext})
+            action->setEnabled(false);
         return;
     }
     switch (element->Kind) {

@@ -324,7 +324,8 @@ private:
     std::string FileFailure(const std::string& fileName, int state, bool page) const;
     // The form's numbered language text, `fallback` when the file has none,
     // with its "%s" filled in.
-    std::string Text(int index, const char* fallback, std::initializer_list<std::string> arguments = {}) const;
+    std::string Text(int index, const char* fallback,
+                     std::initializer_list<std::string> arguments = {}) const;
     void SaveBounds();
     void ReportError(const std::exception& error);
     void Message(const std::string& caption, const std::string& text);

@@ -271,7 +271,8 @@ TEST(BookLimits, NestingDeeperThanTheLimitIsRefusedWhole) {
     // (as deep a tree), one more refuses the book.
     auto unclosed = [](int count) {
         std::string book = "<xml>";
-        for (int i = 0; i < count; ++i) book += "<element>a.sfd";
+        for (int i = 0; i < count; ++i)
+            book += "<element>a.sfd";
         return book;
     };
     QStandardItemModel model;
@@ -279,7 +280,8 @@ TEST(BookLimits, NestingDeeperThanTheLimitIsRefusedWhole) {
     qv::LoadBookTokens(ScanBookTokens(unclosed(qv::MaxBookDepth - 1), &cut), model, {});
     EXPECT_TRUE(cut);
     int depth = 0;
-    for (const QStandardItem* item = model.invisibleRootItem(); item->rowCount() > 0; item = item->child(0)) ++depth;
+    for (const QStandardItem* item = model.invisibleRootItem(); item->rowCount() > 0; item = item->child(0))
+        ++depth;
     EXPECT_EQ(depth, qv::MaxBookDepth - 1);
     // The hostile book of 99,000 such elements (1.4 MB): refused at once.
     try {

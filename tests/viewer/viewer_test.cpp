@@ -5,23 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchscore.h"
-#include "controls/grids/propertyview.h"
 #include "controls/buttons/charbutton.h"
+#include "controls/grids/propertyview.h"
 #include "editor/tools/popups/pagepopups.h"
+#include "layout/layoutrecords.h"
 #include "model/column.h"
 #include "model/itemtypes.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/part.h"
 #include "model/score.h"
-#include "layout/layoutrecords.h"
 #include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
+#include "tests/viewer/fakemedia.h"
 #include "viewer/bookpaths.h"
 #include "viewer/viewerbrowser.h"
-#include "viewer/viewerplaying.h"
-#include "tests/viewer/fakemedia.h"
 #include "viewer/viewermodule.h"
+#include "viewer/viewerplaying.h"
 
 #include <QApplication>
 #include <QDir>
@@ -246,7 +246,8 @@ TEST_F(ViewerForm, PagesThroughEachScore) {
             window.OnChoosePage();
             qv::TFChoosePage* chooser = nullptr;
             for (QWidget* widget : QApplication::topLevelWidgets())
-                if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible()) chooser = found;
+                if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible())
+                    chooser = found;
             ASSERT_NE(chooser, nullptr);
             ASSERT_EQ(int(chooser->PageButtons().size()), pages);
             EXPECT_GE(chooser->width(), std::min(pages, 12) * 10);
@@ -347,17 +348,19 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
     for (int i = 0; i < 200000; ++i) tooMany += "<e/>";
     // 99,000 elements never closed: each would nest in the one before.
     std::string tooDeep = "<xml>";
-    for (int i = 0; i < 99000; ++i) tooDeep += "<element>a.sfd";
+    for (int i = 0; i < 99000; ++i)
+        tooDeep += "<element>a.sfd";
     const std::vector<TCase> cases = {
         {"missing", "", "Book: The book %s cannot be found. The viewer starts without it."},
-        {"too large", "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
+        {"too large",
+         "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
          "Book: The book %s cannot be read: it is larger than 4 MiB (6 MiB). The viewer starts without it."},
         {"too many tokens", tooMany,
          "Book: The book %s cannot be read: it holds more than 100000 tags and attributes. The viewer starts "
          "without it."},
         {"nested too deep", tooDeep,
-         "Book: The book %s cannot be read: its tags are nested deeper than 256 levels. The viewer starts without "
-         "it."},
+         "Book: The book %s cannot be read: its tags are nested deeper than 256 levels. The viewer "
+         "starts without it."},
     };
     const std::string book = (Shared->Folder + "book.xml").toStdString();
     for (const TCase& c : cases) {
@@ -384,22 +387,25 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
 
 TEST_F(ViewerForm, BookCutShortShowsWhatItHoldsAndSaysSo) {
     // The file ends inside the second element's name.
-    auto form = Make("<xml>\r\n<caption>Cut</caption>\r\n\t<element name=\"Cover\" kind=Picture>\r\n\t\tcover.png\r\n"
-                     "\t</element>\r\n\t<element name=\"Sco");
+    auto form =
+        Make("<xml>\r\n<caption>Cut</caption>\r\n\t<element name=\"Cover\" kind=Picture>\r\n\t\tcover.png\r\n"
+             "\t</element>\r\n\t<element name=\"Sco");
     ASSERT_EQ(form->Elements->rowCount(), 1);
     EXPECT_EQ(form->Elements->item(0)->text().toStdString(), "Cover");
     EXPECT_EQ(form->VisiblePane(), form->PImage);
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], "Book: The book " + (Shared->Folder + "book.xml").toStdString() +
-                               " ends before all its tags are closed: it may have been cut short. The entries read "
-                               "before the end are shown.");
+    EXPECT_EQ(Messages[0],
+              "Book: The book " + (Shared->Folder + "book.xml").toStdString() +
+                  " ends before all its tags are closed: it may have been cut short. The entries read "
+                  "before the end are shown.");
 }
 
 // A BMP header that gives a picture far over the image reader's limit.
 QByteArray HugeBitmapHeader(int width, int height) {
     QByteArray bytes(54, '\0');
     auto put32 = [&](int at, quint32 value) {
-        for (int i = 0; i < 4; ++i) bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
     };
     bytes[0] = 'B';
     bytes[1] = 'M';
@@ -443,15 +449,18 @@ TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
          "The file \"" + full + "Scores/broken.sfd\" is not a score: it is not a Quavertone score file."},
         {"Outside", "Quavertone", "../outside/x.sfd",
          "The viewer does not open ../outside/x.sfd: the files of a book lie inside its folder."},
-        {"Missing picture", "Picture", "gone.png", "The file " + given + "gone.png of this entry does not exist."},
+        {"Missing picture", "Picture", "gone.png",
+         "The file " + given + "gone.png of this entry does not exist."},
         {"Damaged picture", "Picture", "broken.png", "The picture " + full + "broken.png cannot be read: "},
         {"Huge picture", "Picture", "huge.bmp",
          "The picture " + full + "huge.bmp is too large to show: 16000 by 16000 pixels (at most "},
         {"Missing PDF", "Pdf", "gone.pdf", "The file " + given + "gone.pdf of this entry does not exist."},
         {"Damaged PDF", "Pdf", "broken.pdf",
          "The PDF document " + full + "broken.pdf cannot be read: it is damaged or not a PDF document."},
-        {"Missing sound", "Sound", "gone.wav", "The file " + given + "gone.wav of this entry does not exist."},
-        {"Missing movie", "Movie", "gone.mp4", "The file " + given + "gone.mp4 of this entry does not exist."},
+        {"Missing sound", "Sound", "gone.wav",
+         "The file " + given + "gone.wav of this entry does not exist."},
+        {"Missing movie", "Movie", "gone.mp4",
+         "The file " + given + "gone.mp4 of this entry does not exist."},
         {"Missing Word", "Word", "gone.doc", "The file " + given + "gone.doc of this entry does not exist."},
         {"No file", "Picture", "", "This entry of the book names no file."},
         {"Page without web pane", "Html", "page.html",
@@ -532,7 +541,8 @@ int CountColour(QWidget& widget, QRgb colour) {
     const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
     return count;
 }
 
@@ -573,7 +583,8 @@ std::string PlainMusicXml(int measures, const std::string& defaults) {
         if (m == 1)
             xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
                    "<clef><sign>G</sign><line>2</line></clef></attributes>";
-        xml += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</type></note>"
+        xml += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</"
+               "type></note>"
                "</measure>";
     }
     return xml + "</part></score-partwise>\n";
@@ -583,21 +594,23 @@ std::string PlainMusicXml(int measures, const std::string& defaults) {
 std::vector<int> RowTops(const qv::TQVScore& score) {
     std::vector<int> tops;
     if (const qv::TQVCalcPage* page = qv::LaidOutPage(score, 0))
-        for (size_t i = 0; i < page->Staves.size() && i < page->StaffCount; ++i) tops.push_back(page->Staves[i]->Top);
+        for (size_t i = 0; i < page->Staves.size() && i < page->StaffCount; ++i)
+            tops.push_back(page->Staves[i]->Top);
     return tops;
 }
 
 TEST_F(ViewerForm, EachScoreIsLaidOutFromItsOwnSettings) {
     // A score whose page layout sets the systems close together, then one
     // that sets nothing: it is laid out as when it is shown first.
-    WriteFile(Shared->Folder + "close.xml",
-              QByteArray::fromStdString(PlainMusicXml(
-                  60, "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
-                      "<page-layout><page-height>1000</page-height><page-width>2000</page-width>"
-                      "<page-margins><left-margin>10</left-margin><right-margin>10</right-margin>"
-                      "<top-margin>10</top-margin><bottom-margin>10</bottom-margin></page-margins></page-layout>"
-                      "<system-layout><system-distance>5</system-distance></system-layout>"
-                      "<staff-layout><staff-distance>5</staff-distance></staff-layout></defaults>")));
+    WriteFile(
+        Shared->Folder + "close.xml",
+        QByteArray::fromStdString(PlainMusicXml(
+            60, "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+                "<page-layout><page-height>1000</page-height><page-width>2000</page-width>"
+                "<page-margins><left-margin>10</left-margin><right-margin>10</right-margin>"
+                "<top-margin>10</top-margin><bottom-margin>10</bottom-margin></page-margins></page-layout>"
+                "<system-layout><system-distance>5</system-distance></system-layout>"
+                "<staff-layout><staff-distance>5</staff-distance></staff-layout></defaults>")));
     WriteFile(Shared->Folder + "plain.xml", QByteArray::fromStdString(PlainMusicXml(40, "")));
     auto form = Make("<xml><element name=Plain kind=Quavertone>plain.xml</element>"
                      "<element name=Close kind=Quavertone>close.xml</element></xml>");
@@ -703,7 +716,8 @@ protected:
         Folder = Root.path() + "/program/";
         QDir().mkpath(Folder);
         const QDir data(QString(QV_SOURCE_DIR) + "/tests/data/viewer");
-        for (const QString& name : data.entryList(QDir::Files)) QFile::copy(data.filePath(name), Folder + name);
+        for (const QString& name : data.entryList(QDir::Files))
+            QFile::copy(data.filePath(name), Folder + name);
     }
 
     std::unique_ptr<TFViewerModule> Make(bool webPane, std::optional<bool> root) {
@@ -780,7 +794,8 @@ TEST_F(ReaderBook, AsRootTheViewerStartsWithoutItsWebPaneAndSaysSo) {
         QApplication::processEvents();
         EXPECT_EQ(form->VisiblePane(), form->LMessage);
         EXPECT_EQ(form->ElementMessage().toStdString(),
-                  "Web pages cannot be shown: the viewer runs as the administrator (root), where its web engine does "
+                  "Web pages cannot be shown: the viewer runs as the administrator (root), where its web "
+                  "engine does "
                   "not start. Start the viewer as an ordinary user to see this page.");
         EXPECT_TRUE(Messages.empty());
     }
@@ -797,7 +812,9 @@ TEST(ShippedBook, OpensOnTheProgramsOwnFiles) {
     start.WebPane = false;
     start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
     std::vector<std::string> messages;
-    start.Message = [&](const std::string& caption, const std::string& text) { messages.push_back(caption + text); };
+    start.Message = [&](const std::string& caption, const std::string& text) {
+        messages.push_back(caption + text);
+    };
     TFViewerModule form(start);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(form.windowTitle().toStdString(), "A first book");
@@ -806,7 +823,8 @@ TEST(ShippedBook, OpensOnTheProgramsOwnFiles) {
     while (!pending.empty()) {
         QStandardItem* item = pending.back();
         pending.pop_back();
-        for (int i = 0; i < item->rowCount(); ++i) pending.push_back(item->child(i));
+        for (int i = 0; i < item->rowCount(); ++i)
+            pending.push_back(item->child(i));
         if (item == form.Elements->invisibleRootItem()) continue;
         const qv::TBookElement element = qv::BookElementOf(item);
         const std::string name = item->text().toStdString();
