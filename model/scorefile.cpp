@@ -507,7 +507,9 @@ void TQVScore::SettleReadPlayData() {
 // A file of another format is read into the cleared score inside one update
 // batch; the batch's end lays out what was read, also after a reader's error
 // (which is passed on), and the velocities are then worked out from the
-// dynamics the file gave, and how its ornaments and grace notes play.
+// dynamics the file gave, and how its ornaments and grace notes play. Its
+// page and system distance are its own or a new score's, never those of the
+// file read into the score before (as the native reader takes its own).
 void TQVScore::ImportFile(const std::function<void()>& read) {
     BeginUpdate();
     auto finish = [&] {
@@ -518,6 +520,10 @@ void TQVScore::ImportFile(const std::function<void()>& read) {
         ClearPieces();
         ClearItems();
         ClearDrumStyles();
+        FPage->Assign(TQVPage(this));
+        TQVRecord fresh(ScoreRec::Size);
+        InitScoreSettings(fresh);
+        FSettings.SetExtended(ScoreRec::SystemInterval, fresh.Extended(ScoreRec::SystemInterval));
         read();
     } catch (...) {
         finish();

@@ -29,11 +29,12 @@ TQVCalcPage* LaidOutPage(const TQVScore& score, int index) {
 
 namespace {
 
-// Print preview, printing and export leave out the empty measures at the
-// end of the composition.
+// Print preview, printing, export and the reader's view leave out the empty
+// measures at the end of the composition.
 bool CutsEmptyEnd(const TPageDrawContext& ctx) {
     const TQVWindowStyle style = ctx.Style();
-    return style == TQVWindowStyle::wsPreview || style == TQVWindowStyle::wsPrint || style == TQVWindowStyle::wsExport;
+    return style == TQVWindowStyle::wsPreview || style == TQVWindowStyle::wsPrint ||
+           style == TQVWindowStyle::wsExport || style == TQVWindowStyle::wsView;
 }
 
 int32_t MeasureOffsetOf(const TQVCalcSystem& system) { return system.Piece ? system.Piece->MeasureOffset : 0; }

@@ -44,14 +44,20 @@ public:
     void Feed(const uint8_t* bytes, size_t count) {
         for (size_t i = 0; i < count; ++i) Step(bytes[i]);
     }
-    std::vector<TBookToken> Take() { return std::move(FTokens); }
+    // The tokens; a tag the book ends inside goes.
+    std::vector<TBookToken> Take(bool* cutShort) {
+        const bool insideTag = FState != 0 && FState != 3;
+        if (insideTag && FTagStart < FTokens.size()) FTokens.resize(FTagStart);
+        if (cutShort) *cutShort = insideTag || FDepth > 0;
+        return std::move(FTokens);
+    }
 
 private:
     TBookToken& Last() { return FTokens.back(); }
 
     void AddToken(int32_t level, bool attribute) {
         if (FTokens.size() >= MaxBookTokens)
-            throw EBookError("The book holds more than " + std::to_string(MaxBookTokens) + " tags and attributes");
+            throw EBookError("it holds more than " + std::to_string(MaxBookTokens) + " tags and attributes");
         if (FTokens.size() == FTokens.capacity()) FTokens.reserve(FTokens.size() + kTokenBlock);
         TBookToken token;
         token.Level = level;
@@ -60,8 +66,11 @@ private:
     }
 
     void StartTag() {
+        if (FDepth > MaxBookDepth)
+            throw EBookError("its tags are nested deeper than " + std::to_string(MaxBookDepth) + " levels");
         AddToken(FDepth, false);
         FContent = FTokens.size() - 1;
+        FTagStart = FContent;
         FState = 1;
     }
 
@@ -163,6 +172,7 @@ private:
     int FState = 0;
     int32_t FDepth = 0;
     size_t FContent = 0;
+    size_t FTagStart = 0; // the token of the last '<'
     size_t FIndexed = 0;
     std::unordered_map<std::string, std::vector<size_t>> FByNameLevel;
 };
@@ -194,25 +204,34 @@ constexpr std::array<TKindWord, 8> kKindWords = {{{"Folder", 0},
 
 } // namespace
 
-std::vector<TBookToken> ScanBookTokens(TQVStream& stream) {
-    if (stream.Size() > MaxBookBytes)
-        throw EBookError("The book is larger than " + std::to_string(MaxBookBytes / (1024 * 1024)) + " MiB");
+namespace {
+
+void CheckBookSize(int64_t size) {
+    constexpr int64_t mebibyte = 1024 * 1024;
+    if (size > MaxBookBytes)
+        throw EBookError("it is larger than " + std::to_string(MaxBookBytes / mebibyte) + " MiB (" +
+                         std::to_string((size + mebibyte - 1) / mebibyte) + " MiB)");
+}
+
+} // namespace
+
+std::vector<TBookToken> ScanBookTokens(TQVStream& stream, bool* cutShort) {
+    CheckBookSize(stream.Size());
     TBookScanner scanner;
     std::array<uint8_t, kBlockSize + 1> buffer{};
     while (stream.Position() < stream.Size()) {
         const size_t read = stream.Read(buffer.data(), kBlockSize);
-        if (read == 0) throw EBookError("The book cannot be read");
+        if (read == 0) throw EBookError("the file ends before its size");
         scanner.Feed(buffer.data(), read);
     }
-    return scanner.Take();
+    return scanner.Take(cutShort);
 }
 
-std::vector<TBookToken> ScanBookTokens(std::string_view bytes) {
-    if (int64_t(bytes.size()) > MaxBookBytes)
-        throw EBookError("The book is larger than " + std::to_string(MaxBookBytes / (1024 * 1024)) + " MiB");
+std::vector<TBookToken> ScanBookTokens(std::string_view bytes, bool* cutShort) {
+    CheckBookSize(int64_t(bytes.size()));
     TBookScanner scanner;
     scanner.Feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    return scanner.Take();
+    return scanner.Take(cutShort);
 }
 
 int FindBookKeyword(std::string_view name) {
@@ -302,17 +321,20 @@ TBookHeader LoadBook(const std::string& fileName, QStandardItemModel& tree,
                      const std::function<int(const std::string& path)>& stateIcon) {
     tree.clear();
     const QFileInfo info(QString::fromStdString(fileName));
-    if (!info.exists() || !info.isFile()) throw EBookError("The book file does not exist");
+    if (!info.exists() || !info.isFile()) throw EBookMissing("there is no such file");
     std::vector<TBookToken> tokens;
+    bool cutShort = false;
     try {
         TQVFileStream stream(fileName, TQVFileMode::OpenRead);
-        tokens = ScanBookTokens(stream);
+        tokens = ScanBookTokens(stream, &cutShort);
     } catch (const EBookError&) {
         throw;
     } catch (const std::exception& e) {
-        throw EBookError(std::string("The book cannot be read: ") + e.what());
+        throw EBookError(e.what());
     }
-    return LoadBookTokens(tokens, tree, stateIcon);
+    TBookHeader header = LoadBookTokens(tokens, tree, stateIcon);
+    header.CutShort = cutShort;
+    return header;
 }
 
 } // namespace qv

@@ -23,16 +23,25 @@ namespace qv {
 
 class TQVStream;
 
-// The limits of a book: larger files and files with more tokens are refused
-// whole; a name or value stops growing at MaxBookText bytes.
+// The limits of a book: larger files, files with more tokens and files whose
+// tags nest deeper are refused whole; a name or value stops growing at
+// MaxBookText bytes.
 constexpr int64_t MaxBookBytes = 4 * 1024 * 1024;
 constexpr size_t MaxBookTokens = 100000;
 constexpr size_t MaxBookText = 4096;
+constexpr int32_t MaxBookDepth = 256;
 
-// A book that cannot be read: missing, unreadable, or over a limit.
+// A book that cannot be read: unreadable or over a limit. The message is the
+// reason, to follow "The book ... cannot be read: ".
 class EBookError : public EQVError {
 public:
     using EQVError::EQVError;
+};
+
+// A book file that does not exist.
+class EBookMissing : public EBookError {
+public:
+    using EBookError::EBookError;
 };
 
 // One token: a tag or an attribute, in document order.
@@ -52,9 +61,12 @@ struct TBookElement {
 };
 
 // Tokenizes the whole stream (read in blocks; the state carries over).
-// Raises EBookError for a stream over MaxBookBytes or a token past MaxBookTokens.
-std::vector<TBookToken> ScanBookTokens(TQVStream& stream);
-std::vector<TBookToken> ScanBookTokens(std::string_view bytes);
+// Raises EBookError for a stream over MaxBookBytes, a token past
+// MaxBookTokens or a tag nested deeper than MaxBookDepth. A book that ends
+// inside a tag loses that unfinished tag; `cutShort` (when given) tells
+// whether the book ended inside a tag or with tags left open.
+std::vector<TBookToken> ScanBookTokens(TQVStream& stream, bool* cutShort = nullptr);
+std::vector<TBookToken> ScanBookTokens(std::string_view bytes, bool* cutShort = nullptr);
 
 // 1 "caption", 2 "element", 3 "name", 4 "kind", 5 "list", 6 "width"
 // (ignoring case), 0 for any other name.
@@ -70,6 +82,8 @@ const char* BookKindPattern(uint8_t kind);
 struct TBookHeader {
     std::optional<QString> Caption;
     std::optional<int> Width;
+    // The book ended inside a tag or with tags left open (LoadBook).
+    bool CutShort = false;
 };
 
 // The item roles of the tree's nodes.
@@ -87,8 +101,9 @@ TBookElement BookElementOf(const QStandardItem* item);
 // path's icon index, -1 when it has none (may be empty).
 TBookHeader LoadBookTokens(const std::vector<TBookToken>& tokens, QStandardItemModel& tree,
                            const std::function<int(const std::string& path)>& stateIcon);
-// Reads the book file into `tree`; raises EBookError when the file is
-// missing, unreadable or over a limit (the tree is then empty).
+// Reads the book file into `tree`; raises EBookMissing when the file is
+// missing, EBookError when it is unreadable or over a limit (the tree is
+// then empty).
 TBookHeader LoadBook(const std::string& fileName, QStandardItemModel& tree,
                      const std::function<int(const std::string& path)>& stateIcon);
 

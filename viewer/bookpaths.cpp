@@ -18,15 +18,25 @@ bool HasParentSegment(const QString& path) {
     return parts.contains(QStringLiteral(".."));
 }
 
-QString LocalFileInside(const QString& bookFolder, const QString& path, bool allowAbsolute) {
-    if (path.isEmpty() || HasParentSegment(path)) return {};
+QString LocalFileInside(const QString& bookFolder, const QString& path, bool allowAbsolute,
+                        TBookFileState& state) {
+    state = TBookFileState::Refused;
+    if (path.isEmpty()) {
+        state = TBookFileState::Missing;
+        return {};
+    }
+    if (HasParentSegment(path)) return {};
     const bool absolute = QDir::isAbsolutePath(path) || path.startsWith('\\');
     if (absolute && !allowAbsolute) return {};
     const QString full = absolute ? path : QDir(bookFolder).filePath(path);
     const QFileInfo info(full);
-    if (!info.exists() || !info.isFile()) return {};
+    if (!info.exists() || !info.isFile()) {
+        state = TBookFileState::Missing;
+        return {};
+    }
     const QString canonical = info.canonicalFilePath();
     if (!InsideBookFolder(bookFolder, canonical)) return {};
+    state = TBookFileState::Found;
     return canonical;
 }
 
@@ -39,25 +49,37 @@ bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath) {
     return canonicalPath.startsWith(prefix);
 }
 
-QString BookFilePath(const QString& bookFolder, const std::string& fileName) {
-    return LocalFileInside(bookFolder, QString::fromStdString(fileName), false);
+QString BookFilePath(const QString& bookFolder, const std::string& fileName, TBookFileState* state) {
+    TBookFileState found = TBookFileState::Missing;
+    QString path = LocalFileInside(bookFolder, QString::fromStdString(fileName), false, found);
+    if (state) *state = found;
+    return path;
 }
 
-QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName) {
+QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName, TBookFileState* state) {
+    TBookFileState found = TBookFileState::Refused;
+    const auto result = [&](const QUrl& url) {
+        if (state) *state = url.isValid() ? TBookFileState::Found : found;
+        return url;
+    };
     const QString text = QString::fromStdString(fileName).trimmed();
-    if (text.isEmpty()) return {};
+    if (text.isEmpty()) {
+        found = TBookFileState::Missing;
+        return result({});
+    }
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (scheme == "http" || scheme == "https") return url.isValid() && !url.host().isEmpty() ? url : QUrl();
+    if (scheme == "http" || scheme == "https")
+        return result(url.isValid() && !url.host().isEmpty() ? url : QUrl());
     if (scheme == "file") {
-        const QString local = LocalFileInside(bookFolder, url.toLocalFile(), true);
-        return local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local);
+        const QString local = LocalFileInside(bookFolder, url.toLocalFile(), true, found);
+        return result(local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local));
     }
     // Any other scheme (javascript:, data:, ftp: ...) is refused; a path
     // without one is a file of the book.
-    if (!scheme.isEmpty() && !(scheme.size() == 1 && text.size() > 1 && text[1] == ':')) return {};
-    const QString local = LocalFileInside(bookFolder, text, true);
-    return local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local);
+    if (!scheme.isEmpty() && !(scheme.size() == 1 && text.size() > 1 && text[1] == ':')) return result({});
+    const QString local = LocalFileInside(bookFolder, text, true, found);
+    return result(local.isEmpty() ? QUrl() : QUrl::fromLocalFile(local));
 }
 
 bool BookUrlAllowed(const QString& bookFolder, const QUrl& url, bool fromRemote) {

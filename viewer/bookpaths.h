@@ -11,15 +11,20 @@
 
 namespace qv {
 
+// Why a file of an element is not opened.
+enum class TBookFileState { Found, Missing, Refused };
+
 // The canonical path of an existing file of a score, picture, sound, movie,
-// Word or PDF element; empty when it is refused or does not exist.
-QString BookFilePath(const QString& bookFolder, const std::string& fileName);
+// Word or PDF element; empty when it is refused or does not exist (`state`,
+// when given, tells which).
+QString BookFilePath(const QString& bookFolder, const std::string& fileName, TBookFileState* state = nullptr);
 // Whether `path` (canonical) lies inside the canonical book folder.
 bool InsideBookFolder(const QString& bookFolder, const QString& canonicalPath);
 // The address an HTML element opens: an http or https address as written,
 // or a file of the book's folder (a relative path, an absolute one inside
-// the folder, or a file: address inside it); an invalid address when refused.
-QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName);
+// the folder, or a file: address inside it); an invalid address when refused
+// or when the file does not exist (`state`, when given, tells which).
+QUrl BookHtmlUrl(const QString& bookFolder, const std::string& fileName, TBookFileState* state = nullptr);
 // Whether the HTML pane may load `url` (a navigation or a request): http,
 // https, and files inside the book's folder; `fromRemote`: the request comes
 // from a web page, which may reach no file at all.

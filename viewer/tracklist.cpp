@@ -20,6 +20,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <unordered_set>
+#include <vector>
+
 namespace qv {
 
 namespace {
@@ -163,6 +166,8 @@ void TFViewerModule::CreateTrackList() {
     QVScore->OnItemChanged = [this, guarded](TQVObject* item, TQVObject* owner) {
         guarded([&] { QVScoreItemChanged(item, owner); });
     };
+    // Raised inside the object's destructor: only its address is used.
+    QVScore->OnDeleteItem = [this](TQVObject* item, TQVObject* owner) { QVScoreDeleteItem(item, owner); };
     CMWindow->OnActiveChanged = [this, guarded](TQVVoice* voice) { guarded([&] { CMWindowActiveChanged(voice); }); };
 }
 
@@ -171,6 +176,31 @@ void TFViewerModule::ClearTrackRows() {
     FSecondRows.clear();
     FValueNode = nullptr;
     PVTracks->ClearFrom(0);
+}
+
+void TFViewerModule::QVScoreDeleteItem(const TQVObject* item, const TQVObject* owner) {
+    // A voice leaving its second staff comes with that staff as owner; every
+    // other object, and a voice leaving its own staff, without one.
+    FreeTrackRow(TrackRow(item, owner != nullptr));
+}
+
+void TFViewerModule::FreeTrackRow(TECPropertyNode* row) {
+    if (!row) return;
+    // The row goes with its children: none of them is found again.
+    std::unordered_set<const TECPropertyNode*> gone;
+    std::vector<const TECPropertyNode*> pending{row};
+    while (!pending.empty()) {
+        const TECPropertyNode* node = pending.back();
+        pending.pop_back();
+        gone.insert(node);
+        for (int i = 0; i < node->GetCount(); ++i)
+            pending.push_back(node->GetItem(i));
+    }
+    for (auto* rows : {&FTrackRows, &FSecondRows})
+        for (auto it = rows->begin(); it != rows->end();)
+            it = gone.count(it->second) ? rows->erase(it) : std::next(it);
+    if (gone.count(FValueNode)) FValueNode = nullptr;
+    delete row;
 }
 
 TECPropertyNode* TFViewerModule::TrackRow(const TQVObject* object, bool secondStaff) const {

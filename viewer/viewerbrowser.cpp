@@ -3,6 +3,7 @@
 
 #include "viewer/bookpaths.h"
 
+#include <QStringList>
 #include <QVBoxLayout>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -10,6 +11,10 @@
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 namespace qv {
 
@@ -47,6 +52,22 @@ private:
 };
 
 } // namespace
+
+bool RunsAsRoot() {
+#ifdef Q_OS_UNIX
+    return geteuid() == 0;
+#else
+    return false;
+#endif
+}
+
+bool WebEngineRefusesToStart(bool asRoot) {
+    if (!asRoot) return false;
+    if (qEnvironmentVariableIntValue("QTWEBENGINE_DISABLE_SANDBOX") == 1) return false;
+    const QStringList flags =
+        qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").split(' ', Qt::SkipEmptyParts);
+    return !flags.contains(QStringLiteral("--no-sandbox"));
+}
 
 TQVViewerBrowser::TQVViewerBrowser(const QString& bookFolder, QWidget* parent) : QWidget(parent), FBookFolder(bookFolder) {
     auto* layout = new QVBoxLayout(this);

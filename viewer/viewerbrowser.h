@@ -11,6 +11,16 @@ class QWebEngineView;
 
 namespace qv {
 
+// Whether the program runs as root.
+bool RunsAsRoot();
+// Whether the browser engine would refuse to start for a program that runs
+// as root (`asRoot`): its sandbox does not run there, and the engine ends the
+// whole program. Only the user's own choice to run it without the sandbox
+// (QTWEBENGINE_DISABLE_SANDBOX=1, or --no-sandbox in
+// QTWEBENGINE_CHROMIUM_FLAGS) lets it start; the program never makes that
+// choice itself.
+bool WebEngineRefusesToStart(bool asRoot);
+
 class TQVViewerBrowser : public QWidget {
 public:
     TQVViewerBrowser(const QString& bookFolder, QWidget* parent = nullptr);

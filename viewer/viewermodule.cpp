@@ -6,9 +6,10 @@
 #include "controls/language/language.h"
 #include "controls/language/languageswitch.h"
 #include "controls/messageblock.h"
+#include "model/readmessages.h"
 #include "model/routines.h"
-#include "platform/base/formattext.h"
 #include "model/score.h"
+#include "platform/base/formattext.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/window.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -25,8 +27,8 @@
 #include <QHeaderView>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPdfView>
 #include <QScrollArea>
@@ -50,8 +52,22 @@ constexpr int kTracksHeight = 252;
 
 // Numbered texts of the form's language record.
 enum TViewerText : int {
-    vtBookMissing = 2,  // "%s": the book file
+    vtBookMissing = 2,    // "%s": the book file
+    vtBookUnreadable = 3, // the book file, the reason
+    vtBookCutShort = 5,   // the book file
     vtBookCaption = 8,
+    vtFileMissing = 16, // the element's file
+    vtFileRefused = 17, // the path as the book gives it
+    vtNoFile = 18,
+    vtPictureUnreadable = 19, // the file, the reason
+    vtPictureTooLarge = 20,   // the file, width, height, the limit in MiB
+    vtPdfUnreadable = 21,     // the file, the reason
+    vtPdfNotPdf = 22,
+    vtPdfPassword = 23,
+    vtPdfProtection = 24,
+    vtWebPaneRoot = 25,
+    vtWebPaneNone = 26,
+    vtPageRefused = 27, // the address as the book gives it
 };
 
 QColor FormColor() { return QColor(0xD2, 0xD8, 0xEE); } // $EED8D2
@@ -103,7 +119,10 @@ TFViewerModule::TFViewerModule(const TQVViewerStart& start, QWidget* parent) : Q
 
     CreateControls();
     CreateActions();
-    if (start.WebPane) {
+    // As root the browser engine would end the program at once: the viewer
+    // goes without its web pane and says so where a page would show.
+    FWebPaneRefusedAsRoot = start.WebPane && WebEngineRefusesToStart(start.RunsAsRoot.value_or(RunsAsRoot()));
+    if (start.WebPane && !FWebPaneRefusedAsRoot) {
         WBBrowser = Named(new TQVViewerBrowser(QString::fromStdString(ProgramFolder), PPanes), "WBBrowser");
         static_cast<QGridLayout*>(PPanes->layout())->addWidget(WBBrowser, 0, 0);
         WBBrowser->hide();
@@ -221,6 +240,8 @@ void TFViewerModule::CreateControls() {
     SBottom->setSizes({400, kTracksHeight});
 
     PClient = Named(new QWidget(SLeft), "PClient");
+    // The pane never goes under the list: the splitter keeps it this wide.
+    PClient->setMinimumWidth(240);
     auto* clientLayout = new QVBoxLayout(PClient);
     clientLayout->setContentsMargins(0, 0, 0, 0);
     clientLayout->setSpacing(0);
@@ -232,6 +253,10 @@ void TFViewerModule::CreateControls() {
     QVScore = std::make_unique<TQVScore>();
     CMWindow = Named(new TQVWindow(PPanes), "CMWindow");
     CMWindow->SetScore(QVScore.get());
+    // A reader's view: pages drawn as they print (no service symbols, no
+    // empty measures after the music, no insert state in the status bar);
+    // a click moves the cursor, a drag moves the page.
+    CMWindow->Style = TQVWindowStyle::wsView;
     CMWindow->Rule().SetVisible(false);
     CMWindow->SetButtonsOffset(102);
     CMWindow->installEventFilter(this);
@@ -276,8 +301,16 @@ void TFViewerModule::CreateControls() {
     });
     panes->addWidget(PWord, 0, 0);
 
+    LMessage = Named(new QLabel(PPanes), "LMessage");
+    LMessage->setAlignment(Qt::AlignCenter);
+    LMessage->setWordWrap(true);
+    LMessage->setTextFormat(Qt::PlainText);
+    LMessage->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    LMessage->setContentsMargins(24, 24, 24, 24);
+    panes->addWidget(LMessage, 0, 0);
+
     for (QWidget* pane : {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie,
-                          static_cast<QWidget*>(PPdf), PWord})
+                          static_cast<QWidget*>(PPdf), PWord, static_cast<QWidget*>(LMessage)})
         pane->hide();
 
     PTools = Named(new QWidget(PClient), "PTools");
@@ -323,6 +356,7 @@ void TFViewerModule::CreateControls() {
 
     SLeft->setStretchFactor(0, 0);
     SLeft->setStretchFactor(1, 1);
+    SLeft->setCollapsible(1, false);
     SLeft->setSizes({kLeftWidth, 800});
 
     connect(SBHideBrowser, &QToolButton::clicked, this, [this] { SBHideBrowserClick(); });
@@ -387,19 +421,33 @@ void TFViewerModule::LoadBook(const std::string& fileName) {
     TBookHeader header;
     try {
         header = qv::LoadBook(fileName, *Elements, [this](const std::string& path) { return ElementStateIcon(path); });
-    } catch (const EBookError&) {
+    } catch (const EBookMissing&) {
         Elements->clear();
-        const std::string caption = FLProgramModule->GetLanguageString(vtBookCaption);
-        const std::string text = FormatText(FLProgramModule->GetLanguageString(vtBookMissing), {fileName});
-        Message(caption.empty() ? std::string("Book") : caption, text.empty() ? fileName : text);
+        Message(
+            Text(vtBookCaption, "Book"),
+            Text(vtBookMissing, "The book %s cannot be found. The viewer starts without it.", {fileName}));
+        return;
+    } catch (const EBookError& e) {
+        Elements->clear();
+        Message(Text(vtBookCaption, "Book"),
+                Text(vtBookUnreadable, "The book %s cannot be read: %s. The viewer starts without it.",
+                     {fileName, e.what()}));
         return;
     }
+    if (header.CutShort)
+        Message(Text(vtBookCaption, "Book"),
+                Text(vtBookCutShort,
+                     "The book %s ends before all its tags are closed: it may have been cut short. "
+                     "The entries read before the end are shown.",
+                     {fileName}));
     if (header.Caption) setWindowTitle(*header.Caption);
     if (header.Width) {
-        QList<int> sizes = SLeft->sizes();
-        const int total = sizes.value(0) + sizes.value(1);
-        sizes = {std::max(0, *header.Width), std::max(0, total - std::max(0, *header.Width))};
-        SLeft->setSizes(sizes);
+        // The pane keeps its room (it does not collapse): a list wider than
+        // the window leaves the pane its least width.
+        const QList<int> sizes = SLeft->sizes();
+        const int total = std::max(sizes.value(0) + sizes.value(1), width());
+        const int list = std::clamp(*header.Width, 0, std::max(0, total - PClient->minimumWidth()));
+        SLeft->setSizes({list, std::max(1, total - list)});
     }
     // The icons of the nodes.
     std::vector<QStandardItem*> pending{Elements->invisibleRootItem()};
@@ -429,7 +477,7 @@ int TFViewerModule::ElementStateIcon(const std::string& path) {
         if (!QFileInfo(full).isAbsolute()) full = QString::fromStdString(ProgramFolder) + full;
         static QFileIconProvider provider;
         const QIcon icon = provider.icon(QFileInfo(full));
-        if (icon.isNull() || icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull()) return -1;
+        if (icon.isNull() || (icon.availableSizes().isEmpty() && icon.pixmap(16, 16).isNull())) return -1;
         FIcons.push_back(icon);
         const int index = int(FIcons.size()) - 1;
         FExtensionIcons[key] = index;
@@ -463,18 +511,56 @@ void TFViewerModule::TVElementsChange() {
 }
 
 QWidget* TFViewerModule::VisiblePane() const {
-    for (QWidget* pane : {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie,
-                          static_cast<QWidget*>(PPdf), PWord, static_cast<QWidget*>(WBBrowser)})
+    for (QWidget* pane :
+         {static_cast<QWidget*>(CMWindow), static_cast<QWidget*>(PImage), PMovie, static_cast<QWidget*>(PPdf),
+          PWord, static_cast<QWidget*>(WBBrowser), static_cast<QWidget*>(LMessage)})
         if (pane && !pane->isHidden()) return pane;
     return nullptr;
 }
 
-void TFViewerModule::ShowScore(const QString& path) {
+QString TFViewerModule::ElementMessage() const {
+    return LMessage && !LMessage->isHidden() ? LMessage->text() : QString();
+}
+
+std::string TFViewerModule::Text(int index, const char* fallback,
+                                 std::initializer_list<std::string> arguments) const {
+    std::string text = FLProgramModule ? FLProgramModule->GetLanguageString(index) : std::string();
+    if (text.empty()) text = fallback;
+    return FormatText(text, arguments);
+}
+
+std::string TFViewerModule::FileFailure(const std::string& fileName, int state, bool page) const {
+    if (fileName.empty()) return Text(vtNoFile, "This entry of the book names no file.");
+    if (state == int(TBookFileState::Missing)) {
+        const QString name = QString::fromStdString(fileName);
+        const QString full =
+            QFileInfo(name).isAbsolute() ? name : QString::fromStdString(ProgramFolder) + name;
+        return Text(vtFileMissing, "The file %s of this entry does not exist.",
+                    {QDir::cleanPath(full).toStdString()});
+    }
+    if (page)
+        return Text(
+            vtPageRefused,
+            "The viewer does not open %s: a page of a book is a file inside its folder or a web address "
+            "(http or https).",
+            {fileName});
+    return Text(vtFileRefused, "The viewer does not open %s: the files of a book lie inside its folder.",
+                {fileName});
+}
+
+std::string TFViewerModule::ShowScore(const QString& path) {
     TrackGuard = false;
     ClearTrackRows();
-    if (path.isEmpty()) return;
     QVScore->SetProtected(false);
-    QVScore->LoadFromFile(ToStd(path));
+    try {
+        QVScore->LoadFromFile(ToStd(path));
+    } catch (const std::exception& e) {
+        // What the reader made of the file is not shown, and its rows go.
+        ClearTrackRows();
+        QVScore->SetProtected(true);
+        QVScore->SetModified(false);
+        return ScoreReadMessage(ToStd(path), e);
+    }
     // The rows were added as the score made its objects, before it read them.
     RefreshTrackRows();
     QVScore->SetProtected(true);
@@ -482,72 +568,133 @@ void TFViewerModule::ShowScore(const QString& path) {
     ScoreShown();
     if (PVTracks->GetNodeCount() > 0) PVTracks->GetNode(0)->ExpandAll(true);
     CMWindow->GotoBegin();
+    return {};
 }
 
-void TFViewerModule::ShowPicture(const QString& path) {
-    if (path.isEmpty()) return;
+std::string TFViewerModule::ShowPicture(const QString& path) {
     QImageReader reader(path);
+    // Pictures over the reader's allocation limit are not read at all.
+    const QSize size = reader.size();
+    const qint64 limit = qint64(QImageReader::allocationLimit()) * 1024 * 1024;
+    if (limit > 0 && size.isValid() && qint64(size.width()) * size.height() * 4 > limit)
+        return Text(vtPictureTooLarge,
+                    "The picture %s is too large to show: %s by %s pixels (at most %s MiB of pixels).",
+                    {ToStd(path), std::to_string(size.width()), std::to_string(size.height()),
+                     std::to_string(QImageReader::allocationLimit())});
     const QImage image = reader.read();
-    if (!image.isNull()) IImage->setPixmap(QPixmap::fromImage(image));
+    if (image.isNull())
+        return Text(vtPictureUnreadable, "The picture %s cannot be read: %s.",
+                    {ToStd(path), ToStd(reader.errorString())});
+    IImage->setPixmap(QPixmap::fromImage(image));
+    return {};
 }
 
-void TFViewerModule::ShowPdf(const QString& path) {
-    if (path.isEmpty()) return;
-    PdfDocument->load(path);
+std::string TFViewerModule::ShowPdf(const QString& path) {
+    const QPdfDocument::Error error = PdfDocument->load(path);
+    if (error == QPdfDocument::Error::None) return {};
+    PdfDocument->close();
+    std::string reason;
+    switch (error) {
+    case QPdfDocument::Error::IncorrectPassword:
+        reason = Text(vtPdfPassword, "it is protected by a password");
+        break;
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        reason = Text(vtPdfProtection, "its protection is not supported");
+        break;
+    default:
+        reason = Text(vtPdfNotPdf, "it is damaged or not a PDF document");
+        break;
+    }
+    return Text(vtPdfUnreadable, "The PDF document %s cannot be read: %s.", {ToStd(path), reason});
 }
 
-void TFViewerModule::ShowWord(const QString& path) {
-    if (path.isEmpty()) return;
+std::string TFViewerModule::ShowWord(const QString& path) {
     LWord->setText(QFileInfo(path).fileName());
+    return {};
 }
 
-void TFViewerModule::ShowHtml(const std::string& fileName) {
-    if (WBBrowser) WBBrowser->Navigate(BookHtmlUrl(QString::fromStdString(ProgramFolder), fileName));
+std::string TFViewerModule::ShowHtml(const std::string& fileName) {
+    if (!WBBrowser) {
+        if (FWebPaneRefusedAsRoot)
+            return Text(vtWebPaneRoot,
+                        "Web pages cannot be shown: the viewer runs as the administrator (root), where "
+                        "its web engine does not start. Start the viewer as an ordinary user to see "
+                        "this page.");
+        return Text(vtWebPaneNone, "Web pages cannot be shown: the viewer was started without its web pane.");
+    }
+    TBookFileState state = TBookFileState::Refused;
+    const QUrl url = BookHtmlUrl(QString::fromStdString(ProgramFolder), fileName, &state);
+    WBBrowser->Navigate(url);
+    return url.isValid() ? std::string() : FileFailure(fileName, int(state), true);
+}
+
+std::string TFViewerModule::LoadElement(const TBookElement& element) {
+    switch (element.Kind) {
+    case bkScore:
+    case bkPicture:
+    case bkSound:
+    case bkMovie:
+    case bkWord:
+    case bkPdf:
+        break;
+    case bkHtml:
+        return ShowHtml(element.FileName);
+    default:
+        return {};
+    }
+    TBookFileState state = TBookFileState::Missing;
+    const QString path = BookFilePath(QString::fromStdString(ProgramFolder), element.FileName, &state);
+    if (path.isEmpty()) {
+        if (element.Kind == bkScore) ClearTrackRows();
+        if ((element.Kind == bkSound || element.Kind == bkMovie) && MPMediaPlayer)
+            MPMediaPlayer->SetFileName(QString());
+        return FileFailure(element.FileName, int(state), false);
+    }
+    switch (element.Kind) {
+    case bkScore:
+        return ShowScore(path);
+    case bkPicture:
+        return ShowPicture(path);
+    case bkSound:
+    case bkMovie:
+        if (MPMediaPlayer) MPMediaPlayer->SetFileName(path);
+        return {};
+    case bkWord:
+        return ShowWord(path);
+    default:
+        return ShowPdf(path);
+    }
 }
 
 void TFViewerModule::ShowElement() {
     const auto element = SelectedElement();
     const int kind = element ? element->Kind : -1;
-    // A file that cannot be read is reported; its pane shows what is left.
+    // Nothing of the element before stays under the new one's title.
+    IImage->clear();
+    PdfDocument->close();
+    LWord->clear();
+    std::string failure;
     if (element) try {
-        const QString path = ElementPath(*element);
-        switch (kind) {
-        case bkScore:
-            ShowScore(path);
-            break;
-        case bkPicture:
-            ShowPicture(path);
-            break;
-        case bkSound:
-        case bkMovie:
-            if (!path.isEmpty() && MPMediaPlayer) MPMediaPlayer->SetFileName(path);
-            break;
-        case bkWord:
-            ShowWord(path);
-            break;
-        case bkPdf:
-            ShowPdf(path);
-            break;
-        case bkHtml:
-            ShowHtml(element->FileName);
-            break;
-        default:
-            break;
-        }
+            failure = LoadElement(*element);
     } catch (const std::exception& e) {
-        ReportError(e);
+        failure = e.what();
     }
-    CMWindow->setVisible(kind == bkScore);
-    PVTracks->setVisible(kind == bkScore);
-    PImage->setVisible(kind == bkPicture);
-    PMovie->setVisible(kind == bkMovie);
-    PWord->setVisible(kind == bkWord);
-    PPdf->setVisible(kind == bkPdf);
+    FElementFailed = !failure.empty();
+    LMessage->setText(QString::fromStdString(failure));
+    // A failed element shows its message alone, without the transport.
+    const int shown = FElementFailed ? -1 : kind;
+    CMWindow->setVisible(shown == bkScore);
+    PVTracks->setVisible(shown == bkScore);
+    PImage->setVisible(shown == bkPicture);
+    PMovie->setVisible(shown == bkMovie);
+    PWord->setVisible(shown == bkWord);
+    PPdf->setVisible(shown == bkPdf);
+    LMessage->setVisible(FElementFailed);
     if (WBBrowser) {
-        WBBrowser->setVisible(kind == bkHtml);
-        if (kind != bkHtml) WBBrowser->Navigate(QUrl());
+        WBBrowser->setVisible(shown == bkHtml);
+        if (shown != bkHtml) WBBrowser->Navigate(QUrl());
     }
-    ShowTransport(kind);
+    ShowTransport(shown);
 }
 
 void TFViewerModule::UpdateActions() {
@@ -556,6 +703,11 @@ void TFViewerModule::UpdateActions() {
     SBShowBrowser->setVisible(treeWidth <= 0);
     const auto element = SelectedElement();
     if (!element) return;
+    if (FElementFailed) {
+        for (QAction* action : {APlay, AStop, APrev, ANext})
+            action->setEnabled(false);
+        return;
+    }
     switch (element->Kind) {
     case bkScore:
         APlay->setEnabled(!ScorePlaying());

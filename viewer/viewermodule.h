@@ -21,6 +21,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,6 +118,9 @@ struct TQVViewerStart {
     // The web pane is made (tests of the other panes leave it out: the
     // browser engine is a process of its own).
     bool WebPane = true;
+    // Whether the program runs as root, where the browser engine refuses to
+    // start its sandbox and ends the program; empty: asked of the system.
+    std::optional<bool> RunsAsRoot;
 };
 
 class TFViewerModule : public QWidget {
@@ -155,6 +159,8 @@ public:
     QWidget* PWord = nullptr;
     QLabel* LWord = nullptr;
     QToolButton* CBOpenWord = nullptr;
+    // Why an element shows nothing (a file missing, refused or unreadable).
+    QLabel* LMessage = nullptr;
     TQVViewerBrowser* WBBrowser = nullptr;
     std::unique_ptr<TQVViewerMedia> MPMediaPlayer;
     QWidget* PTools = nullptr;
@@ -187,12 +193,18 @@ public:
     void SBShowBrowserClick();
     void SLeftMoved();
     void SaveBrowserState();
-    // The shown pane (tests): one of CMWindow, PImage, PMovie, PPdf, PWord, WBBrowser; nil none.
+    // The shown pane (tests): one of CMWindow, PImage, PMovie, PPdf, PWord,
+    // WBBrowser, LMessage; nil none.
     QWidget* VisiblePane() const;
+    // The message the pane shows instead of the element; empty when it shows it.
+    QString ElementMessage() const;
 
     // --- the track list ---
     void QVScoreAddItem(TQVObject* item, TQVObject* owner);
     void QVScoreItemChanged(TQVObject* item, TQVObject* owner);
+    // An object of the score goes: its row and the rows below it go with it.
+    void QVScoreDeleteItem(const TQVObject* item, const TQVObject* owner);
+    void FreeTrackRow(TECPropertyNode* row);
     void PVTracksChangeData(TECPropertyNode* node, int column);
     void PVTracksSelectCell(TECPropertyNode* node);
     void PVTracksMuteAll();
@@ -301,11 +313,19 @@ private:
     void RestoreBounds();
     void ApplyInterfaceLanguage();
     void CreateTrackList();
-    void ShowScore(const QString& path);
-    void ShowPicture(const QString& path);
-    void ShowPdf(const QString& path);
-    void ShowWord(const QString& path);
-    void ShowHtml(const std::string& fileName);
+    // Each loads the element's file into its pane and returns what went
+    // wrong (empty when it is shown).
+    std::string LoadElement(const TBookElement& element);
+    std::string ShowScore(const QString& path);
+    std::string ShowPicture(const QString& path);
+    std::string ShowPdf(const QString& path);
+    std::string ShowWord(const QString& path);
+    std::string ShowHtml(const std::string& fileName);
+    std::string FileFailure(const std::string& fileName, int state, bool page) const;
+    // The form's numbered language text, `fallback` when the file has none,
+    // with its "%s" filled in.
+    std::string Text(int index, const char* fallback,
+                     std::initializer_list<std::string> arguments = {}) const;
     void SaveBounds();
     void ReportError(const std::exception& error);
     void Message(const std::string& caption, const std::string& text);
@@ -316,6 +336,10 @@ private:
     std::function<void(const std::string&, const std::string&)> FMessage;
     std::vector<QIcon> FIcons;
     bool FDestroying = false;
+    // The shown element could not be loaded: its message shows, nothing plays.
+    bool FElementFailed = false;
+    // The web pane was not made because the program runs as root.
+    bool FWebPaneRefusedAsRoot = false;
     bool FSelectingQuietly = false;
     bool FBoundsSaved = false;
     std::unordered_map<const TQVObject*, TECPropertyNode*> FTrackRows;

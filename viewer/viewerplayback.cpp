@@ -397,8 +397,8 @@ void TFViewerModule::PMovieResize() {
 void TFViewerModule::CMWindowChoosePage() {
     auto* popup = new TFChoosePage();
     popup->SetPageIndex(CMWindow->FCursorPage);
-    popup->SetPageCount(QVScore ? QVScore->GetPageCount() : 0);
-    popup->adjustSize();
+    // The laid-out pages (the score's own page count is that of its page settings).
+    popup->SetPageCount(CMWindow->FPageCount);
     const QScreen* screen = CMWindow->screen() ? CMWindow->screen() : QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1024, 768);
     QPoint place = PlaceChoosePage(CMWindow->mapToGlobal(QPoint(0, CMWindow->height())), popup->size(),
@@ -415,6 +415,8 @@ void TFViewerModule::CMWindowChoosePage() {
         }
     };
     popup->show();
+    popup->activateWindow();
+    popup->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace qv

@@ -137,6 +137,7 @@ TEST(StaffLines, TheLastSystemEndsAtTheFinalBarLineWhereItsEmptyMeasuresAreCut) 
         {TQVWindowStyle::wsExport, 2, false, finalBar},
         {TQVWindowStyle::wsPrint, 2, false, finalBar},
         {TQVWindowStyle::wsPreview, 2, false, finalBar},
+        {TQVWindowStyle::wsView, 2, false, finalBar}, // the viewer shows pages as they print
         {TQVWindowStyle::wsExport, 2, true, margin}, // "Print empty measures" keeps them
         {TQVWindowStyle::wsNormal, 2, false, margin}, // the editor shows the empty measures
         {TQVWindowStyle::wsExport, all, false, margin}, // a full system reaches the margin

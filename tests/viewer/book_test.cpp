@@ -263,7 +263,61 @@ TEST(BookLimits, LargeFilesAndTooManyTokensAreRefusedWhole) {
         EXPECT_EQ(model.rowCount(), 30000);
     }
     std::filesystem::remove(path);
-    EXPECT_THROW(qv::LoadBook(path.string(), model, {}), qv::EBookError);
+    EXPECT_THROW(qv::LoadBook(path.string(), model, {}), qv::EBookMissing);
+}
+
+TEST(BookLimits, NestingDeeperThanTheLimitIsRefusedWhole) {
+    // Elements never closed nest in each other: up to the limit they load
+    // (as deep a tree), one more refuses the book.
+    auto unclosed = [](int count) {
+        std::string book = "<xml>";
+        for (int i = 0; i < count; ++i)
+            book += "<element>a.sfd";
+        return book;
+    };
+    QStandardItemModel model;
+    bool cut = false;
+    qv::LoadBookTokens(ScanBookTokens(unclosed(qv::MaxBookDepth - 1), &cut), model, {});
+    EXPECT_TRUE(cut);
+    int depth = 0;
+    for (const QStandardItem* item = model.invisibleRootItem(); item->rowCount() > 0; item = item->child(0))
+        ++depth;
+    EXPECT_EQ(depth, qv::MaxBookDepth - 1);
+    // The hostile book of 99,000 such elements (1.4 MB): refused at once.
+    try {
+        ScanBookTokens(unclosed(99000));
+        ADD_FAILURE() << "the book was read";
+    } catch (const qv::EBookError& e) {
+        EXPECT_STREQ(e.what(), "its tags are nested deeper than 256 levels");
+    }
+    EXPECT_THROW(ScanBookTokens(unclosed(qv::MaxBookDepth)), qv::EBookError);
+}
+
+TEST(BookReader, CutShortDropsTheUnfinishedTagAndSaysSo) {
+    struct TCase {
+        const char* What;
+        std::string Book;
+        const char* Tree;
+        bool Cut;
+    };
+    const std::string first = "<xml><element name=a kind=Picture>a.png</element>";
+    const std::vector<TCase> cases = {
+        {"whole", first + "</xml>", "a(2|a.png)", false},
+        {"inside a name", first + "<element name=\"Hal", "a(2|a.png)", true},
+        {"inside a kind", first + "<element name=b kind=Pict", "a(2|a.png)", true},
+        {"inside a tag name", first + "<elem", "a(2|a.png)", true},
+        {"inside a closing tag", first + "<element name=b>b.png</elem", "a(2|a.png) b(0|b.png)", true},
+        {"without its closing tags", first + "<element name=b>b.png", "a(2|a.png) b(0|b.png)", true},
+        {"without the last closing tag", first, "a(2|a.png)", true},
+        {"self-closing elements", "<xml><element name=\"a\"/><element name='b'/></xml>", "a(0) b(0)", false},
+    };
+    for (const TCase& c : cases) {
+        bool cut = !c.Cut;
+        QStandardItemModel model;
+        qv::LoadBookTokens(ScanBookTokens(c.Book, &cut), model, {});
+        EXPECT_EQ(Dump(model.invisibleRootItem()), c.Tree) << c.What;
+        EXPECT_EQ(cut, c.Cut) << c.What;
+    }
 }
 
 } // namespace

@@ -5,12 +5,23 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchscore.h"
+#include "controls/buttons/charbutton.h"
 #include "controls/grids/propertyview.h"
+#include "editor/tools/popups/pagepopups.h"
+#include "layout/layoutrecords.h"
+#include "model/column.h"
+#include "model/itemtypes.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
 #include "model/score.h"
+#include "scorewindow/drawpage.h"
 #include "scorewindow/window.h"
-#include "viewer/bookpaths.h"
 #include "tests/viewer/fakemedia.h"
+#include "viewer/bookpaths.h"
+#include "viewer/viewerbrowser.h"
 #include "viewer/viewermodule.h"
+#include "viewer/viewerplaying.h"
 
 #include <QApplication>
 #include <QDir>
@@ -30,6 +41,7 @@
 #include <QTreeView>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -229,6 +241,20 @@ TEST_F(ViewerForm, PagesThroughEachScore) {
             QTest::keyClick(&window, Qt::Key_PageDown);
             QTest::keyClick(&window, Qt::Key_PageDown);
             Grab(*form, "bench-score-page3");
+            // The page chooser of the status bar: a button for each page; the
+            // last one moves the cursor there.
+            window.OnChoosePage();
+            qv::TFChoosePage* chooser = nullptr;
+            for (QWidget* widget : QApplication::topLevelWidgets())
+                if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible())
+                    chooser = found;
+            ASSERT_NE(chooser, nullptr);
+            ASSERT_EQ(int(chooser->PageButtons().size()), pages);
+            EXPECT_GE(chooser->width(), std::min(pages, 12) * 10);
+            Grab(*chooser, "page-chooser");
+            chooser->PageButtons().back()->OnClick(*chooser->PageButtons().back());
+            EXPECT_EQ(window.FCursorPage, pages - 1);
+            QApplication::processEvents();
         }
     }
 }
@@ -316,14 +342,27 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
     struct TCase {
         const char* What;
         std::string Book;
+        const char* Says;
     };
     std::string tooMany = "<xml>";
     for (int i = 0; i < 200000; ++i) tooMany += "<e/>";
+    // 99,000 elements never closed: each would nest in the one before.
+    std::string tooDeep = "<xml>";
+    for (int i = 0; i < 99000; ++i)
+        tooDeep += "<element>a.sfd";
     const std::vector<TCase> cases = {
-        {"missing", ""},
-        {"too large", "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>"},
-        {"too many tokens", tooMany},
+        {"missing", "", "Book: The book %s cannot be found. The viewer starts without it."},
+        {"too large",
+         "<xml><element name=a>cover.png</element>" + std::string(5 * 1024 * 1024, ' ') + "</xml>",
+         "Book: The book %s cannot be read: it is larger than 4 MiB (6 MiB). The viewer starts without it."},
+        {"too many tokens", tooMany,
+         "Book: The book %s cannot be read: it holds more than 100000 tags and attributes. The viewer starts "
+         "without it."},
+        {"nested too deep", tooDeep,
+         "Book: The book %s cannot be read: its tags are nested deeper than 256 levels. The viewer "
+         "starts without it."},
     };
+    const std::string book = (Shared->Folder + "book.xml").toStdString();
     for (const TCase& c : cases) {
         Messages.clear();
         if (c.Book.empty()) {
@@ -337,24 +376,250 @@ TEST_F(ViewerForm, UnreadableBookStartsEmptyWithAMessage) {
             EXPECT_EQ(form->VisiblePane(), nullptr) << c.What;
             EXPECT_EQ(form->windowTitle().toStdString(), "Book") << c.What;
         }
+        // Caption text 8 and the book's texts of the viewer's language file,
+        // with the book's full path.
         ASSERT_EQ(Messages.size(), 1u) << c.What;
-        EXPECT_NE(Messages[0].find((Shared->Folder + "book.xml").toStdString()), std::string::npos) << Messages[0];
-        // Caption text 8 and text 2 of the viewer's language file.
-        EXPECT_EQ(Messages[0].rfind("Book: The book ", 0), 0u) << Messages[0];
-        EXPECT_NE(Messages[0].find("cannot be read"), std::string::npos) << Messages[0];
+        std::string expected = c.Says;
+        expected.replace(expected.find("%s"), 2, book);
+        EXPECT_EQ(Messages[0], expected);
     }
 }
 
-TEST_F(ViewerForm, ScoreThatCannotBeReadIsReported) {
+TEST_F(ViewerForm, BookCutShortShowsWhatItHoldsAndSaysSo) {
+    // The file ends inside the second element's name.
+    auto form =
+        Make("<xml>\r\n<caption>Cut</caption>\r\n\t<element name=\"Cover\" kind=Picture>\r\n\t\tcover.png\r\n"
+             "\t</element>\r\n\t<element name=\"Sco");
+    ASSERT_EQ(form->Elements->rowCount(), 1);
+    EXPECT_EQ(form->Elements->item(0)->text().toStdString(), "Cover");
+    EXPECT_EQ(form->VisiblePane(), form->PImage);
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0],
+              "Book: The book " + (Shared->Folder + "book.xml").toStdString() +
+                  " ends before all its tags are closed: it may have been cut short. The entries read "
+                  "before the end are shown.");
+}
+
+// A BMP header that gives a picture far over the image reader's limit.
+QByteArray HugeBitmapHeader(int width, int height) {
+    QByteArray bytes(54, '\0');
+    auto put32 = [&](int at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, 54 + 16);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, quint32(width));
+    put32(22, quint32(height));
+    bytes[26] = 1;
+    bytes[28] = 32;
+    bytes.append(16, '\0');
+    return bytes;
+}
+
+TEST_F(ViewerForm, FilesThatCannotBeShownSayWhyInThePane) {
+    const QString folder = Shared->Folder;
+    WriteFile(folder + "broken.png", "not a picture at all");
+    WriteFile(folder + "huge.bmp", HugeBitmapHeader(16000, 16000));
+    // The first half of a score.
+    QFile whole(folder + "Scores/short.sfd");
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    WriteFile(folder + "Scores/cut.sfd", whole.readAll().left(int(whole.size() / 2)));
+    WriteFile(folder + "broken.pdf", "%PDF-1.4 and nothing after it");
+    WriteFile(folder + "text.mid", "a text file named as MIDI");
+    const std::string full = QFileInfo(folder).canonicalFilePath().toStdString() + "/";
+    const std::string given = QDir::cleanPath(folder).toStdString() + "/";
+    struct TCase {
+        const char* Name;
+        const char* Kind;
+        std::string File;
+        std::string Says; // the message starts so
+    };
+    const std::vector<TCase> cases = {
+        {"Missing score", "Quavertone", "Scores/missing.sfd",
+         "The file " + given + "Scores/missing.sfd of this entry does not exist."},
+        {"Damaged score", "Quavertone", "Scores/cut.sfd",
+         "The file \"" + full + "Scores/cut.sfd\" is damaged: it ends in the middle of its data."},
+        {"Text as MIDI", "Quavertone", "text.mid",
+         "The file \"" + full + "text.mid\" is not a score: it is not a MIDI file."},
+        {"Not a score", "Quavertone", "Scores/broken.sfd",
+         "The file \"" + full + "Scores/broken.sfd\" is not a score: it is not a Quavertone score file."},
+        {"Outside", "Quavertone", "../outside/x.sfd",
+         "The viewer does not open ../outside/x.sfd: the files of a book lie inside its folder."},
+        {"Missing picture", "Picture", "gone.png",
+         "The file " + given + "gone.png of this entry does not exist."},
+        {"Damaged picture", "Picture", "broken.png", "The picture " + full + "broken.png cannot be read: "},
+        {"Huge picture", "Picture", "huge.bmp",
+         "The picture " + full + "huge.bmp is too large to show: 16000 by 16000 pixels (at most "},
+        {"Missing PDF", "Pdf", "gone.pdf", "The file " + given + "gone.pdf of this entry does not exist."},
+        {"Damaged PDF", "Pdf", "broken.pdf",
+         "The PDF document " + full + "broken.pdf cannot be read: it is damaged or not a PDF document."},
+        {"Missing sound", "Sound", "gone.wav",
+         "The file " + given + "gone.wav of this entry does not exist."},
+        {"Missing movie", "Movie", "gone.mp4",
+         "The file " + given + "gone.mp4 of this entry does not exist."},
+        {"Missing Word", "Word", "gone.doc", "The file " + given + "gone.doc of this entry does not exist."},
+        {"No file", "Picture", "", "This entry of the book names no file."},
+        {"Page without web pane", "Html", "page.html",
+         "Web pages cannot be shown: the viewer was started without its web pane."},
+    };
+    // Each failing element is shown after one that showed its content.
+    std::string book = "<xml><element name=Short kind=Quavertone>Scores/short.sfd</element>"
+                       "<element name=Cover kind=Picture>cover.png</element>"
+                       "<element name=Notes kind=Pdf>notes.pdf</element>";
+    for (const TCase& c : cases)
+        book += std::string("<element name=\"") + c.Name + "\" kind=" + c.Kind + ">" + c.File + "</element>";
+    book += "</xml>";
+    auto form = Make(book);
+    ASSERT_EQ(form->Elements->rowCount(), int(3 + cases.size()));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const TCase& c = cases[i];
+        const bool score = std::string(c.Kind) == "Quavertone";
+        for (int before : {0, 1, 2}) {
+            Select(*form, form->Elements->index(before, 0));
+            ASSERT_TRUE(form->ElementMessage().isEmpty()) << before;
+            ASSERT_TRUE(form->APlay->isEnabled() == (before == 0)) << before;
+            Select(*form, form->Elements->index(int(3 + i), 0));
+            EXPECT_EQ(form->VisiblePane(), form->LMessage) << c.Name;
+            EXPECT_EQ(form->ElementMessage().toStdString().rfind(c.Says, 0), 0u)
+                << c.Name << ": " << form->ElementMessage().toStdString();
+            // Nothing of the element before shows, and nothing plays.
+            EXPECT_TRUE(form->IImage->pixmap().isNull()) << c.Name;
+            EXPECT_EQ(form->PdfDocument->pageCount(), 0) << c.Name;
+            EXPECT_FALSE(form->CMWindow->isVisible()) << c.Name;
+            EXPECT_FALSE(form->PVTracks->isVisible()) << c.Name;
+            if (score) {
+                EXPECT_EQ(form->PVTracks->GetNodeCount(), 0) << c.Name;
+            }
+            EXPECT_FALSE(form->APlay->isEnabled()) << c.Name;
+            EXPECT_TRUE(form->Playing->isHidden()) << c.Name;
+        }
+        if (std::string(c.Kind) == "Sound" || std::string(c.Kind) == "Movie") {
+            EXPECT_TRUE(form->MPMediaPlayer->FileName().isEmpty()) << c.Name;
+        }
+        Grab(*form, std::string("failure-") + std::to_string(i));
+    }
+    // Back on a good score, it shows and plays again.
+    Select(*form, form->Elements->index(0, 0));
+    EXPECT_EQ(form->VisiblePane(), form->CMWindow);
+    EXPECT_GT(form->PVTracks->GetNodeCount(), 0);
+    EXPECT_TRUE(form->APlay->isEnabled());
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ViewerForm, BrokenFirstScoreShowsItsMessageAtStart) {
     auto form = Make("<xml><element name=Broken kind=Quavertone>Scores/broken.sfd</element>"
                      "<element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
-    ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(form->VisiblePane(), form->CMWindow);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(form->VisiblePane(), form->LMessage);
+    EXPECT_FALSE(form->APlay->isEnabled());
     Select(*form, form->Elements->index(1, 0));
+    EXPECT_EQ(form->VisiblePane(), form->CMWindow);
     EXPECT_GT(form->PVTracks->GetNodeCount(), 0);
     EXPECT_GT(form->CMWindow->FPageCount, 0);
+}
+
+TEST_F(ViewerForm, ListWidthOfTheBookLeavesThePane) {
+    for (int width : {180, 5000}) {
+        auto form = Make("<xml><width>" + std::to_string(width) +
+                         "</width><element name=Short kind=Quavertone>Scores/short.sfd</element></xml>");
+        const QList<int> sizes = form->SLeft->sizes();
+        if (width < 500) {
+            EXPECT_EQ(sizes.value(0), width);
+        }
+        EXPECT_GE(form->PClient->width(), 240) << width;
+        EXPECT_TRUE(form->CMWindow->isVisible()) << width;
+        EXPECT_TRUE(form->Playing->isVisible()) << width;
+    }
+}
+
+// Pixels of one colour in a picture of the widget.
+int CountColour(QWidget& widget, QRgb colour) {
+    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += (image.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF);
+    return count;
+}
+
+TEST_F(ViewerForm, PagesShowAsTheyPrintWithoutTheEditorsMarks) {
+    // A short score with a system break after its second measure: the
+    // editor shows the break's blue sign and the empty measures that fill
+    // the last system; the viewer neither.
+    {
+        qv::TQVScore score;
+        qvbench::BuildScore(score, 4);
+        score.GetPiece(0)->GetColumn(1)->Data().SetU8(qv::ColumnRec::SystemBreak, qv::SystemBreakKind::Break);
+        score.SaveToFile((Shared->Folder + "Scores/break.sfd").toStdString());
+    }
+    auto form = Make("<xml><element name=Break kind=Quavertone>Scores/break.sfd</element></xml>");
+    qv::TQVWindow& window = *form->CMWindow;
+    ASSERT_EQ(form->VisiblePane(), &window);
+    const QRgb blue = qRgb(0, 0, 255), lightLine = qRgb(217, 217, 217);
+    const int viewerBlue = CountColour(window, blue), viewerLines = CountColour(window, lightLine);
+    Grab(window, "as-printed");
+    // The same window in the editor's style, for comparison.
+    window.Style = qv::TQVWindowStyle::wsNormal;
+    window.InvalidateView();
+    QApplication::processEvents();
+    const int editorBlue = CountColour(window, blue), editorLines = CountColour(window, lightLine);
+    EXPECT_GT(editorBlue, 0);
+    EXPECT_EQ(viewerBlue, 0);
+    EXPECT_GT(editorLines, viewerLines + 100);
+}
+
+// A MusicXML score of one part with `measures` whole notes, with the page
+// layout of `defaults` (empty: none).
+std::string PlainMusicXml(int measures, const std::string& defaults) {
+    std::string xml = "<?xml version=\"1.0\"?>\n<score-partwise version=\"3.1\">" + defaults +
+                      "<part-list><score-part id=\"P1\"><part-name>Flute</part-name></score-part></part-list>"
+                      "<part id=\"P1\">";
+    for (int m = 1; m <= measures; ++m) {
+        xml += "<measure number=\"" + std::to_string(m) + "\">";
+        if (m == 1)
+            xml += "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                   "<clef><sign>G</sign><line>2</line></clef></attributes>";
+        xml += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration><type>whole</"
+               "type></note>"
+               "</measure>";
+    }
+    return xml + "</part></score-partwise>\n";
+}
+
+// The top staff line of each row of the first page.
+std::vector<int> RowTops(const qv::TQVScore& score) {
+    std::vector<int> tops;
+    if (const qv::TQVCalcPage* page = qv::LaidOutPage(score, 0))
+        for (size_t i = 0; i < page->Staves.size() && i < page->StaffCount; ++i)
+            tops.push_back(page->Staves[i]->Top);
+    return tops;
+}
+
+TEST_F(ViewerForm, EachScoreIsLaidOutFromItsOwnSettings) {
+    // A score whose page layout sets the systems close together, then one
+    // that sets nothing: it is laid out as when it is shown first.
+    WriteFile(
+        Shared->Folder + "close.xml",
+        QByteArray::fromStdString(PlainMusicXml(
+            60, "<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>"
+                "<page-layout><page-height>1000</page-height><page-width>2000</page-width>"
+                "<page-margins><left-margin>10</left-margin><right-margin>10</right-margin>"
+                "<top-margin>10</top-margin><bottom-margin>10</bottom-margin></page-margins></page-layout>"
+                "<system-layout><system-distance>5</system-distance></system-layout>"
+                "<staff-layout><staff-distance>5</staff-distance></staff-layout></defaults>")));
+    WriteFile(Shared->Folder + "plain.xml", QByteArray::fromStdString(PlainMusicXml(40, "")));
+    auto form = Make("<xml><element name=Plain kind=Quavertone>plain.xml</element>"
+                     "<element name=Close kind=Quavertone>close.xml</element></xml>");
+    const std::vector<int> first = RowTops(*form->QVScore);
+    ASSERT_GT(first.size(), 2u);
+    Select(*form, form->Elements->index(1, 0));
+    ASSERT_NE(RowTops(*form->QVScore), first);
     Select(*form, form->Elements->index(0, 0));
-    EXPECT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(RowTops(*form->QVScore), first);
 }
 
 TEST(ViewerBounds, StoredValuesOverTheCurrentRectangle) {
@@ -442,3 +707,137 @@ TEST_F(ViewerForm, ScoreWindowTakesNavigationKeysOnly) {
 }
 
 } // namespace
+
+// The book of tests/data/viewer in a program folder of its own: karaoke
+// files (one named as a plain MIDI file), a page, and files it misses.
+class ReaderBook : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Folder = Root.path() + "/program/";
+        QDir().mkpath(Folder);
+        const QDir data(QString(QV_SOURCE_DIR) + "/tests/data/viewer");
+        for (const QString& name : data.entryList(QDir::Files))
+            QFile::copy(data.filePath(name), Folder + name);
+    }
+
+    std::unique_ptr<TFViewerModule> Make(bool webPane, std::optional<bool> root) {
+        qv::TQVViewerStart start;
+        start.ProgramFolder = Folder.toStdString();
+        start.SettingsFile = (Folder + "QuavertonePagora.ini").toStdString();
+        start.LanguageBase = std::string(QV_PROGRAM_DIR) + "/QuavertonePagora";
+        start.WebPane = webPane;
+        start.RunsAsRoot = root;
+        start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
+        start.Message = [this](const std::string& caption, const std::string& text) {
+            Messages.push_back(caption + ": " + text);
+        };
+        auto form = std::make_unique<TFViewerModule>(start);
+        form->setWindowState(Qt::WindowNoState);
+        form->resize(1100, 760);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+
+    static int Lyrics(const qv::TQVScore& score) {
+        int count = 0;
+        for (int p = 0; p < score.GetPieceCount(); ++p)
+            for (int a = 0; a < score.GetPiece(p)->GetPartCount(); ++a) {
+                const qv::TQVPart* part = score.GetPiece(p)->GetPart(a);
+                for (int m = 0; m < part->GetMeasureCount(); ++m)
+                    for (int i = 0; i < part->GetMeasure(m)->GetItemCount(); ++i)
+                        count += part->GetMeasure(m)->GetItem(i)->ItemType() == qv::itLyric;
+            }
+        return count;
+    }
+
+    QTemporaryDir Root;
+    QString Folder;
+    std::vector<std::string> Messages;
+};
+
+TEST_F(ReaderBook, KaraokeFilesShowWithTheirWords) {
+    auto form = Make(false, false);
+    ASSERT_EQ(form->Elements->rowCount(), 5);
+    // Both shown at start and chosen again, as a karaoke file and as a
+    // karaoke file named as a plain MIDI file: the words' own track, which
+    // has no notes, leaves the score while it is read, and its row with it.
+    for (int element : {0, 1, 0}) {
+        if (element != 0 || form->TVElements->currentIndex().row() != 0)
+            form->TVElements->setCurrentIndex(form->Elements->index(element, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(form->VisiblePane(), form->CMWindow) << element << form->ElementMessage().toStdString();
+        EXPECT_GT(form->CMWindow->FPageCount, 0);
+        EXPECT_EQ(Lyrics(*form->QVScore), 7) << element;
+        // One part, the melody, with its rows.
+        ASSERT_EQ(form->PVTracks->GetNodeCount(), 1);
+        const qv::TQVPiece* piece = form->QVScore->GetPiece(0);
+        ASSERT_EQ(piece->GetPartCount(), 1);
+        EXPECT_EQ(form->PVTracks->GetNode(0)->GetCount(), 1);
+        EXPECT_NE(form->TrackRow(piece->GetPart(0), false), nullptr);
+        EXPECT_TRUE(form->APlay->isEnabled());
+    }
+    QDir().mkpath(QV_PAGES_DIR "/viewer");
+    form->grab().save(QString(QV_PAGES_DIR) + "/viewer/karaoke.png");
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(ReaderBook, AsRootTheViewerStartsWithoutItsWebPaneAndSaysSo) {
+    // As the tests run here (root or not), and as root whatever they run as.
+    for (const std::optional<bool> root : {std::optional<bool>(), std::optional<bool>(true)}) {
+        if (!root && !qv::RunsAsRoot()) continue;
+        if (qv::WebEngineRefusesToStart(true) == false) GTEST_SKIP() << "the sandbox is switched off here";
+        auto form = Make(true, root);
+        EXPECT_EQ(form->WBBrowser, nullptr);
+        EXPECT_EQ(form->VisiblePane(), form->CMWindow);
+        form->TVElements->setCurrentIndex(form->Elements->index(2, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(form->VisiblePane(), form->LMessage);
+        EXPECT_EQ(form->ElementMessage().toStdString(),
+                  "Web pages cannot be shown: the viewer runs as the administrator (root), where its web "
+                  "engine does "
+                  "not start. Start the viewer as an ordinary user to see this page.");
+        EXPECT_TRUE(Messages.empty());
+    }
+}
+
+// The book that ships beside the viewer names files the program folder holds.
+TEST(ShippedBook, OpensOnTheProgramsOwnFiles) {
+    const QString folder = QString(QV_PROGRAM_DIR) + "/";
+    ASSERT_TRUE(QFileInfo::exists(folder + "book.xml"));
+    qv::TQVViewerStart start;
+    start.ProgramFolder = folder.toStdString();
+    QTemporaryDir settings;
+    start.SettingsFile = (settings.path() + "/QuavertonePagora.ini").toStdString();
+    start.WebPane = false;
+    start.MakeMedia = [](QWidget*) { return std::make_unique<qvtest::TFakeMedia>(); };
+    std::vector<std::string> messages;
+    start.Message = [&](const std::string& caption, const std::string& text) {
+        messages.push_back(caption + text);
+    };
+    TFViewerModule form(start);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(form.windowTitle().toStdString(), "A first book");
+    std::vector<QStandardItem*> pending{form.Elements->invisibleRootItem()};
+    int scores = 0, pages = 0;
+    while (!pending.empty()) {
+        QStandardItem* item = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < item->rowCount(); ++i)
+            pending.push_back(item->child(i));
+        if (item == form.Elements->invisibleRootItem()) continue;
+        const qv::TBookElement element = qv::BookElementOf(item);
+        const std::string name = item->text().toStdString();
+        if (element.Kind == qv::bkHtml) {
+            ++pages;
+            EXPECT_TRUE(qv::BookHtmlUrl(folder, element.FileName).isLocalFile()) << name;
+        } else if (element.Kind == qv::bkScore) {
+            ++scores;
+            form.TVElements->setCurrentIndex(item->index());
+            EXPECT_EQ(form.VisiblePane(), form.CMWindow) << name << form.ElementMessage().toStdString();
+            EXPECT_GT(form.CMWindow->FPageCount, 0) << name;
+        }
+    }
+    EXPECT_EQ(scores, 2);
+    EXPECT_EQ(pages, 2);
+}

@@ -239,7 +239,10 @@ TEST_F(ViewerPlaybackTest, PageChooserOpensOnTheCursorPageAndMovesTheCursor) {
         if (auto* found = dynamic_cast<qv::TFChoosePage*>(widget); found && found->isVisible()) chooser = found;
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->GetPageIndex(), Form->CMWindow->FCursorPage);
-    EXPECT_EQ(chooser->GetPageCount(), Form->QVScore->GetPageCount());
+    // The window's laid-out pages, a button each.
+    EXPECT_EQ(chooser->GetPageCount(), Form->CMWindow->FPageCount);
+    EXPECT_EQ(int(chooser->PageButtons().size()), Form->CMWindow->FPageCount);
+    EXPECT_GT(chooser->width(), 10);
     EXPECT_GE(chooser->x(), 0);
     EXPECT_GE(chooser->y(), 0);
     ASSERT_TRUE(chooser->OnSelect);
