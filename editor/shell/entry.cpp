@@ -1,6 +1,7 @@
 // The program's entry and the single instance.
 #include "editor/shell/entry.h"
 
+#include "controls/globals/globals.h"
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "controls/skin/skins.h"
@@ -256,7 +257,10 @@ int RunEditor(int argc, char** argv) {
     }
     if (!arguments.empty() && IsEmbeddingArgument(arguments.front())) return 0;
 
-    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    // The program's own folder, its path and the documents folder, before
+    // anything reads a file of the program folder.
+    InitProgramPaths(QCoreApplication::applicationFilePath().toStdString());
+    const std::string programFolder = ProgramFolder();
     RegisterMusicFonts(programFolder);
     InstallFormSkins();
     InstallLayoutEngine();

@@ -58,7 +58,7 @@ void TFProgramModule::ConnectSettingsHooks() {
     });
     if (MMProgramModule)
         if (TECMenuItem* service = MMProgramModule->Item()->Find("Service")) {
-            TECMenuItem* item = service->AddNew(ASettings->text());
+            TECMenuItem* item = service->Insert(0, ASettings->text());
             item->setObjectName("MISettings");
             item->SetAction(ASettings);
         }
