@@ -180,6 +180,9 @@ void TFProgramModule::UpdateActions() {
         if (TECTabSheet* sheet = SheetOf(editor); sheet && PCFiles->ActivePage() == sheet)
             sheet->SetCaption(QString::fromStdString(TabCaption(*editor)));
     }
+    // The window's title names the document the user works on.
+    const QString program = QStringLiteral("Quavertone Calvero 7");
+    setWindowTitle(editor ? QString::fromStdString(TabCaption(*editor)) + " - " + program : program);
     ShowZoom();
     // A command whose dialog does not exist stays off whatever the document.
     DisableMissingDialogCommands();
