@@ -186,6 +186,8 @@ bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
         return false;
     }
     FocusDocument(*editor);
+    // It starts with the zoom the zoom commands kept.
+    ApplyStoredZoom(editor);
     UpdateActions();
     return true;
 }
