@@ -110,9 +110,14 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
     QObject::connect(MainTimer, &QTimer::timeout, this, [this] {
+        // A failing tick is reported (the timer keeps running): each text
+        // once in a message box, every time in the log.
         try {
             TMainTimer();
+        } catch (const std::exception& error) {
+            ReportTickFailure(error.what());
         } catch (...) {
+            ReportTickFailure("unknown error");
         }
     });
     MainTimer->start();
@@ -629,6 +634,14 @@ void TFProgramModule::SelectOutputDevice(int index) {
 }
 
 void TFProgramModule::AExitExecute() { close(); }
+
+void TFProgramModule::ReportTickFailure(const std::string& text) {
+    qWarning("Quavertone7: the main timer's work failed: %s", text.c_str());
+    if (std::find(FTickFailuresShown.begin(), FTickFailuresShown.end(), text) != FTickFailuresShown.end()) return;
+    FTickFailuresShown.push_back(text);
+    // Shown after the tick: a message box of its own does not run inside it.
+    QTimer::singleShot(0, this, [this, text] { ShowMessage(LanguageString("FProgramModule", 13), text, 0, mbOk); });
+}
 
 void TFProgramModule::BuildVSTMenu() {
     if (!MIVST) return;

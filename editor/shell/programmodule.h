@@ -351,6 +351,10 @@ public:
     // windows' ticks, autosave, the splash window.
     void TMainTimer();
     QTimer* MainTimer = nullptr;
+    // A tick that failed: written to the log every time, shown in a message
+    // box the first time its text occurs.
+    void ReportTickFailure(const std::string& text);
+    std::vector<std::string> FTickFailuresShown;
     // The key preview: true when the key was used (it goes no further).
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The tick count the timer and autosave read (tests set it); 0: the
