@@ -207,7 +207,7 @@ void TFProgramModule::CreateActions() {
             addAction(command.Action);
         }
     }
-    // What a later part of the program builds stays disabled until it does.
+    // Print and Preview wait for their document (ConnectPrinting enables them).
     for (QAction* action : {APrint, APreview}) action->setEnabled(false);
     // Commands the program does not offer.
     for (QAction* action : {AFollowing, AExportHTML5, ACopyPicture, ASavePiece, ASavePart, ASetProtect,

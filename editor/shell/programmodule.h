@@ -361,7 +361,7 @@ public:
     // steady clock's.
     std::function<uint32_t()> Clock;
     // Keys that get past the shortcuts go to the active palette's handler
-    // (the palettes are not built yet: a hook).
+    // (each palette's panel chains its own handler in here).
     std::function<void(int key, Qt::KeyboardModifiers modifiers)> PaletteKeyDown;
     // The splash window shown while the form was made; closed by the timer.
     QWidget* SplashWindow = nullptr;

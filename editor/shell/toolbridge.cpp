@@ -268,8 +268,7 @@ void TFProgramModule::SetNotesInputMode(int mode)
 
 namespace {
 
-// The tool whose level the windows show: the design palette while the
-// lyric lane is shown (not built yet), the chords or design palette when
+// The tool whose level the windows show: the chords or design palette when
 // active, else the symbols palette.
 int LevelTool(int activeTool)
 {
