@@ -164,10 +164,17 @@ click $((wx + 67)) $((wy + 79))
 sleep 2
 alive "Play"
 shot 08-play
-if [ "$(count window)" -gt 1 ] && windows | grep -q "^window .*Quavertone Calvero$"; then
+# Another window than the main one and the playback panel is the box that
+# says why nothing plays: it is answered.
+box=$(windows | grep "^window" | grep -v "Quavertone Calvero 7" | grep -v "Playback" | head -n 1 | cut -d' ' -f2)
+if [ -n "$box" ]; then
+  echo "Play: $(windows | grep "$box")"
+  xdotool windowactivate --sync "$box" 2>/dev/null
   xdotool key Return
   sleep 0.5
 fi
+[ "$(windows | grep "^window" | grep -vc -e "Quavertone Calvero 7" -e "Playback")" -eq 0 ] ||
+  fail "after Play: $(windows | tr '\n' ';')"
 click $((wx + 144)) $((wy + 79))
 sleep 1
 alive "Stop"
