@@ -476,6 +476,10 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         ClearDrumStyles();
         memory.SetPosition(0);
         LoadFromStream(memory);
+    } catch (const EQVReadError&) {
+        EndUpdate();
+        // The bare stream error says nothing of the file: it ends too soon.
+        throw EQVReadError("Stream read error: the file ends inside its data (it is damaged or cut short)");
     } catch (...) {
         EndUpdate();
         throw;

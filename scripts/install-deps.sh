@@ -46,9 +46,9 @@ PACKAGES=(
   # page export: GIF pictures; the readers of the written WMF and EMF files
   # and a headless browser that draws the HTML5 page in the tests
   libgif-dev libwmf-bin emf2svg chromium xvfb
-  # the viewer driven under a virtual X server in its running-program test;
-  # a window manager for trying the editor under it by hand
-  xdotool x11-apps openbox
+  # the viewer and the editor driven under a virtual X server in their
+  # running-program tests: input, the window manager, window dumps and lists
+  xdotool x11-apps x11-utils openbox
   # the score-book viewer: PDF, web and media panes (GStreamer underneath)
   qt6-pdf-dev qt6-webengine-dev qt6-multimedia-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

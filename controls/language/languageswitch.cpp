@@ -115,6 +115,7 @@ TQVLanguageSwitch::TQVLanguageSwitch(TECLanguage& language, QObject* owner, std:
     for (size_t i = 0; i < InterfaceLanguages.size(); ++i) {
         auto* action = new QAction(owner);
         action->setObjectName(QString::fromLatin1(InterfaceLanguages[i].Action));
+        action->setText(QString::fromLatin1(InterfaceLanguages[i].Caption));
         action->setCheckable(true);
         const std::string code = InterfaceLanguages[i].Code;
         FConnections[i] =

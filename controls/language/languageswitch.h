@@ -23,19 +23,21 @@ class TECLanguage;
 struct TQVInterfaceLanguage {
     const char* Action;
     const char* Code;
+    // The caption until a language file gives another.
+    const char* Caption;
 };
 
 // In the order of the Service menu.
 inline constexpr std::array<TQVInterfaceLanguage, 9> InterfaceLanguages = {{
-    {"AEnglish", "ENU"},
-    {"ADeutsch", "DEU"},
-    {"AFrench", "FRA"},
-    {"AItalian", "ITA"},
-    {"ARussian", "RUS"},
-    {"AUkranian", "UKR"},
-    {"APolish", "PLK"},
-    {"ASpanish", "ESP"},
-    {"ADanish", "DAN"},
+    {"AEnglish", "ENU", "English"},
+    {"ADeutsch", "DEU", "German"},
+    {"AFrench", "FRA", "French"},
+    {"AItalian", "ITA", "Italian"},
+    {"ARussian", "RUS", "Russian"},
+    {"AUkranian", "UKR", "Ukrainian"},
+    {"APolish", "PLK", "Polish"},
+    {"ASpanish", "ESP", "Spanish"},
+    {"ADanish", "DAN", "Danish"},
 }};
 
 // Whether `code` is one of the nine, ignoring case.

@@ -20,7 +20,9 @@ TECMenu::TECMenu(QWidget* parent) : TECMenuListWindow(parent), FItem(new TECMenu
     });
     FItem->SetOrientation(TECItemOrientation::ioHorizontal);
     resize(60, 100);
-    setFocusPolicy(Qt::ClickFocus);
+    // The bar takes the focus itself on a press (remembering where it was);
+    // a click must not move it there first.
+    setFocusPolicy(Qt::NoFocus);
 }
 
 TECMenu::~TECMenu() {
@@ -107,8 +109,11 @@ void TECMenu::keyPressEvent(QKeyEvent* event) {
 }
 
 void TECMenu::focusOutEvent(QFocusEvent* event) {
-    // Opening a popup takes the focus for a while; that is no loss.
+    // Opening a popup takes the focus for a while; that is no loss, nor is
+    // the focus going to a popup of this bar.
     if (event->reason() == Qt::PopupFocusReason) return;
+    if (auto* popup = dynamic_cast<TECSubMenu*>(QApplication::focusWidget()))
+        if (popup->ListItem() && popup->ListItem()->OwnerMenu() == this) return;
     if (FItem->OpenChild()) {
         DropPopups();
         Armed = false;

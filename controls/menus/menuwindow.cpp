@@ -126,7 +126,10 @@ void TECMenuListWindow::ListLeave() {
 
 TECSubMenu::TECSubMenu(QWidget* parent) : TECMenuListWindow(parent, Qt::Popup | Qt::FramelessWindowHint) {
     setAttribute(Qt::WA_NoMouseReplay);
-    setFocusPolicy(Qt::StrongFocus);
+    // A click never takes the focus: the window that owns the keyboard (the
+    // bar, or the context menu that moved it here) keeps it, and a press on
+    // an item must not look like the bar losing its focus.
+    setFocusPolicy(Qt::NoFocus);
     FScrollBar = new QScrollBar(Qt::Vertical, this);
     FScrollBar->hide();
     FScrollBar->setFocusPolicy(Qt::NoFocus);

@@ -164,6 +164,9 @@ void TQVProgramSettings::Load() {
 }
 
 void TQVProgramSettings::LoadHotKeys() {
+    // The program folder's file only: without a known folder the defaults
+    // stay (never a file of the working directory).
+    if (ProgramFolder().empty()) return;
     FHotKeys.LoadHotKeys(ProgramFolder() + "HotKeys.ini");
 }
 
@@ -303,6 +306,10 @@ void TQVProgramSettings::SetOwnInterface(bool value) {
 void TQVProgramSettings::SetDefaultPaste(bool value) {
     if (Change(&V::DefaultPaste, value)) WithActiveWindow([&](TQVWindow& w) { w.FDefaultPaste = value; });
 }
+
+void TQVProgramSettings::SetReverce(bool value) { Change(&V::Reverce, value); }
+
+void TQVProgramSettings::SetVolume(int32_t value) { Change(&V::Volume, std::clamp<int32_t>(value, 0, 65535)); }
 
 void TQVProgramSettings::SetLanguage(const std::string& code) {
     if (!IsLanguageCode(code) || SameText(code, FValues.Language)) return;

@@ -227,6 +227,10 @@ public:
     void SetAddState(uint8_t value);
     void SetOwnInterface(bool value);
     void SetDefaultPaste(bool value);
+    // The Repeat switch of the transport (Tools\Reverce) and the position of
+    // the volume bar (Play\Volume); each held and written on a change.
+    void SetReverce(bool value);
+    void SetVolume(int32_t value);
     // One of the nine codes; another text is refused. A change of letter
     // case only is no change.
     void SetLanguage(const std::string& code);

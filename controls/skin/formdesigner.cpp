@@ -356,7 +356,9 @@ void TECFormDesigner::ApplyFrame(bool on) {
         form.setWindowFlags((FSavedFlags & Qt::WindowType_Mask) | Qt::FramelessWindowHint);
         form.setMouseTracking(true);
     } else {
-        form.setWindowFlags(FSavedFlags);
+        // The hints come back; the kind stays what it is now: a form put
+        // into another widget since is a part of it, not a window again.
+        form.setWindowFlags((FSavedFlags & ~Qt::WindowType_Mask) | (form.windowFlags() & Qt::WindowType_Mask));
         form.setContentsMargins(FSavedMargins);
         form.setMouseTracking(FSavedTracking);
         form.clearMask();

@@ -8,6 +8,7 @@
 #include "model/score.h"
 #include "model/scoreview.h"
 #include "platform/base/exception.h"
+#include "platform/base/inifile.h"
 #include "platform/base/streams.h"
 #include "platform/graphics/canvas.h"
 #include "playback/devices/device.h"
@@ -277,6 +278,8 @@ bool TFFileEditor::ExportPDF() {
         }
         std::error_code error;
         if (fs::file_size(temporaryName, error) == 0 || error) throw EQVFileError("Error writing file " + name);
+        // The mode of a file saved over, or the user's for a new one.
+        fs::permissions(temporaryName, static_cast<fs::perms>(TargetFileMode(name)), fs::perm_options::replace, error);
         fs::rename(temporaryName, name, error);
         if (error) throw EQVFileError("Error writing file " + name + ": " + error.message());
         temporary.setAutoRemove(false);

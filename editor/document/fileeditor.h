@@ -961,8 +961,7 @@ public:
     void SetDockedHeight(int value);
 
     // Close the open lane of the kind, else open one (closing the docked
-    // lane first, and a split view whatever the mode). The event, lyric and
-    // sound lanes do not exist: their toggles do nothing.
+    // lane first, and a split view whatever the mode) and fill it.
     void ToggleLane(TQVLaneKind kind);
     void ToggleVelocityLane() { ToggleLane(TQVLaneKind::lkVelocity); }
     void TogglePlaybackLane() { ToggleLane(TQVLaneKind::lkPlayback); }

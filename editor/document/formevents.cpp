@@ -142,7 +142,8 @@ void TFFileEditor::QVScoreChanged(TQVObject*) {
     Modified = true;
     FHost.UpdateActions();
     ShowPlayingTimes(FHost, GetActiveWindow(), false);
-    // The track rows and the side panels are not part of this form yet.
+    // The track list follows through the relayout after the change
+    // (QVScoreRecalculate).
 }
 
 void TFFileEditor::QVScoreUndoChanged(TQVObject*) { FHost.UpdateActions(); }
@@ -154,8 +155,9 @@ void TFFileEditor::QVScoreActiveWindowChanged(TQVObject*) {
 }
 
 void TFFileEditor::QVScoreRecalculate(TQVObject*) {
-    // The navigator and the piano and guitar palettes follow a relayout;
-    // they are not part of this form yet.
+    // The track list (tracklist.cpp) and the lanes follow a relayout here;
+    // the navigator and the piano palette follow the cursor through the main
+    // form's RefreshToolPanels.
     FillAllLanes();
     // The panel shows the items as the layout left them (after an undo too).
     UpdatePropertyPanel();
@@ -208,7 +210,8 @@ void TFFileEditor::QVWindowZoomChanged() { FHost.UpdateActions(); }
 void TFFileEditor::QVWindowPasteChanged() { FHost.UpdateActions(); }
 
 void TFFileEditor::QVWindowCursorChanged(bool) {
-    // The event and sound lanes show the cursor mark; no lane is built yet.
+    // The MIDI event and sound lanes have no cursor mark of their own to
+    // show or hide.
 }
 
 void TFFileEditor::QVWindowAddState() {

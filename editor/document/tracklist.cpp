@@ -22,6 +22,7 @@
 #include "editor/tools/popups/pagepopups.h"
 #include "scorewindow/window.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QGuiApplication>
 #include <QPainter>
@@ -274,9 +275,17 @@ void TFFileEditor::CreateTrackList() {
     MIMoveDown = item("MIMoveDown", "Move down", &TFFileEditor::AMoveDownExecute);
     MISolo = item("MISolo", "Solo", &TFFileEditor::ASoloExecute);
     MIAll = item("MIAll", "All", &TFFileEditor::MIAllClick);
-    MIEntireDocument = item("MIEntireDocument", "Entire document", &TFFileEditor::CBPieceClick);
-    MIActivePartOnly = item("MIActivePartOnly", "Active part only", &TFFileEditor::CBPartClick);
+    // Each does what its caption says: the whole score, or the active part.
+    MIEntireDocument = item("MIEntireDocument", "Entire document", &TFFileEditor::CBPartClick);
+    MIActivePartOnly = item("MIActivePartOnly", "Active part only", &TFFileEditor::CBPieceClick);
     for (TECMenuItem* check : {MIEntireDocument, MIActivePartOnly}) check->SetKind(TECItemKind::ikCheckBox);
+    // The active voice on two staves or on one: the main form's commands.
+    for (const char* name : {"AVoiceTwoStaves", "AVoiceOneStaff"})
+        if (QAction* action = FHost.FindAction(name)) {
+            TECMenuItem* menuItem = CMTracks->Item()->AddNew(action->text());
+            menuItem->setObjectName(QStringLiteral("MI") + QString::fromLatin1(name + 1));
+            menuItem->SetAction(action);
+        }
     CMTracks->Item()->EndUpdate();
 
     // The score's tree events; the relayout and the window's active change

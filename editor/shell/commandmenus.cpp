@@ -6,6 +6,7 @@
 #include "controls/menus/menubar.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
+#include "editor/shell/menuitems.h"
 #include "model/score.h"
 
 #include <QAction>
@@ -60,8 +61,10 @@ const std::pair<QAction* F::*, const char*> Captions[] = {
     {&F::AAddStaffBreak, "Add staff break"}, {&F::ADeleteStaffBreak, "Delete staff break"},
     {&F::AAddPageBreak, "Add page break"}, {&F::ADeletePageBreak, "Delete page break"},
     {&F::ATranspose, "Transpose"}, {&F::AAllComposition, "Entire document"}, {&F::AActivePart, "Active part only"},
-    {&F::AActualScale, "Actual scale"}, {&F::AFirst, "First page"}, {&F::APrev, "Previous page"},
-    {&F::ANext, "Next page"}, {&F::ALast, "Last page"}, {&F::ALoad, "Load"}, {&F::AExportImage, "to Image"},
+    {&F::AActualScale, "Actual scale"}, {&F::ANormalState, "Normal state"},
+    {&F::AActiveVoice, "Gray inactive items"}, {&F::AColorVoices, "Voices in color"},
+    {&F::ANoteNames, "Show notes with name"}, {&F::AShowRules, "Show rulers"},
+    {&F::ASpecialShow, "Show service symbols"}, {&F::ALoad, "Load"}, {&F::AExportImage, "to Image"},
     {&F::AExportPDF, "to PDF"}, {&F::ASaveSymbol, "Save"}, {&F::ASaveSymbolAs, "Save as.."},
     {&F::ASaveChord, "Save"}, {&F::ASaveChordAs, "Save as.."}, {&F::AStatistic, "Statistic"},
 };
@@ -105,12 +108,16 @@ void TFProgramModule::CreateCommandMenus() {
     AddSubmenu(edit, "Select design items", "MISelectDesign", {ASelectDesignAll, ASelectDesignPage});
     TECMenuItem* symbols = AddSubmenu(edit, "Select staff symbols", "MISelectSymbols",
                                       {ASelectSymbolsAll, ASelectSymbolsPiece, ASelectSymbolsPart, ASelectSymbolsStaff,
-                                       ASelectSymbolsVoice, nullptr, ASelectMeasureSymbols, ASelectLyric,
+                                       ASelectSymbolsVoice, nullptr, ASelectMeasureSymbols, ASelectNotes, ASelectLyric,
                                        ASelectSystemNotes, ASelectSystemLyric});
+    // A click on the submenu itself selects the staff symbols of every scope.
+    symbols->SetAction(ASelectSymbols);
     symbols->OnMenuShow = [this](TECMenuItem*) { MISelectSymbolsMenuShow(); };
     AddSubmenu(edit, "Special paste", "MISpecialPaste",
                {ACopyMeasure, APasteMeasure, nullptr, ACopyPiece, APastePiece, nullptr, AToActiveStaff,
                 AToActiveVoice});
+    edit->AddNew(QStringLiteral("-"))->SetKind(TECItemKind::ikSeparator);
+    for (QAction* action : {AHide, AHideItems, ABringToFront, ASendToBack}) AddActionItem(edit, action);
     // The scope entries carry the check of the score's selection scope.
     for (QAction* action : {ASelectSymbolsAll, ASelectSymbolsPiece, ASelectSymbolsPart, ASelectSymbolsStaff,
                             ASelectSymbolsVoice})
@@ -120,8 +127,7 @@ void TFProgramModule::CreateCommandMenus() {
     AddSubmenu(format, "Symbols", "MISymbolsFormat",
                {ALineUp, ALineDown, nullptr, AUnionNotes, ASplitNotes, AChangeBeam, nullptr, ASplitNote, AUnionNote,
                 nullptr, AMoveUp, AMoveDown, AOctaveUp, AOctaveDown, AMoveLeft, AMoveRight, ASizeIncrease,
-                ASizeDecrease, nullptr, AHorzAlign, AVertAlign, ABringToFront, ASendToBack, ADefaultPosition,
-                AHide, AHideItems});
+                ASizeDecrease, nullptr, AHorzAlign, AVertAlign, ADefaultPosition});
     AddSubmenu(format, "Layout", "MILayout",
                {ADoleOffset, AMeasureOffset, ADefaultSpace, nullptr, AStaffTopOffset, AStaffBottomOffset,
                 AStaffLeftOffset, AStaffRightOffset, ADefaultOffset, nullptr, AMeasureSize, AMeasureAlign,

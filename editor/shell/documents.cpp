@@ -180,6 +180,10 @@ void TFProgramModule::UpdateActions() {
         if (TECTabSheet* sheet = SheetOf(editor); sheet && PCFiles->ActivePage() == sheet)
             sheet->SetCaption(QString::fromStdString(TabCaption(*editor)));
     }
+    // The window's title names the document the user works on.
+    const QString program = QStringLiteral("Quavertone Calvero 7");
+    setWindowTitle(editor ? QString::fromStdString(TabCaption(*editor)) + " - " + program : program);
+    ShowZoom();
     // A command whose dialog does not exist stays off whatever the document.
     DisableMissingDialogCommands();
 }
@@ -234,6 +238,10 @@ void TFProgramModule::PCFilesTabCountChanged() {
 
 void TFProgramModule::PCFilesMouseDown(Qt::MouseButton button, const QPoint& position) {
     if (button != Qt::RightButton || !PCFiles) return;
+    // The menu belongs to the tab row: a right click in a document (its
+    // score, its track list) that the document left to its parents opens
+    // nothing here.
+    if (!PCFiles->TabSetting().Visible() || !PCFiles->GetStripRect(true).contains(position)) return;
     auto* menu = static_cast<QMenu*>(CMFiles);
     if (!menu) {
         menu = new QMenu(this);
@@ -279,6 +287,13 @@ void TFProgramModule::MIEditMenuShow() {
 void TFProgramModule::MICompositionMenuShow() {
     TFFileEditor* editor = ActiveEditor();
     TQVScore* score = editor ? editor->QVScore.get() : nullptr;
+    // The "Composition" submenu without a document or for a composition,
+    // the "Lesson" submenu for a lessons document only.
+    const bool lessons = editor && editor->GetLesson();
+    if (TECMenuItem* menu = MMProgramModule ? MMProgramModule->Item()->Find("MIDocument") : nullptr) {
+        if (TECMenuItem* composition = menu->Find("MIPieceSeparator")) composition->SetVisible(!lessons);
+        if (TECMenuItem* lesson = menu->Find("MILesson")) lesson->SetVisible(lessons);
+    }
     EnableActions(*this, {"AAddPiece", "APieceProperties", "AAddLesson", "ALessonProperties", "AAddPart",
                           "APartProperties", "AAddMovement", "ADeleteMovement", "AMovementProperties",
                           "AAddStaff", "AStaffProperties", "AHideEmptyStaves", "AShowEmptyStaves", "AAddVoice",

@@ -1,6 +1,8 @@
 // The program's entry and the single instance.
 #include "editor/shell/entry.h"
 
+#include "controls/globals/globals.h"
+#include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/pages/pagecontrol.h"
 #include "controls/skin/skins.h"
@@ -49,6 +51,11 @@ constexpr char kReply = 'k';
 bool IsEmbeddingArgument(std::string_view argument) {
     return QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()))
                .compare(QStringLiteral("-Embedding"), Qt::CaseInsensitive) == 0;
+}
+
+bool IsCommandLineSwitch(std::string_view argument) {
+    const QString text = QString::fromUtf8(argument.data(), static_cast<qsizetype>(argument.size()));
+    return text.compare("/a", Qt::CaseInsensitive) == 0 || text.compare("/p", Qt::CaseInsensitive) == 0;
 }
 
 bool IsOpenableDocumentFile(const std::string& fileName) {
@@ -139,7 +146,11 @@ void TQVSingleInstance::Deliver() {
         QPointer<QLocalSocket> socket = request.Socket;
         try {
             FReceiver(request.Kind, request.Argument);
+        } catch (const std::exception& error) {
+            // The later start has no user to tell: the log has it.
+            qWarning("Quavertone7: the file handed over by a later start was not opened: %s", error.what());
         } catch (...) {
+            qWarning("Quavertone7: the file handed over by a later start was not opened");
         }
         if (socket && socket->state() == QLocalSocket::ConnectedState) {
             socket->write(&kReply, 1);
@@ -278,12 +289,21 @@ int RunEditor(int argc, char** argv) {
     // The lock comes first: a later start never makes a second main form.
     TQVSingleInstance instance;
     if (!instance.Acquire()) {
-        HandOver(instance.SocketName(), arguments.empty() ? std::string() : arguments.front());
+        // A file named relative to this start's working folder goes over by
+        // its whole path (the first instance works in another folder).
+        std::string argument = arguments.empty() ? std::string() : arguments.front();
+        if (!argument.empty() && !IsCommandLineSwitch(argument))
+            argument = QFileInfo(QString::fromStdString(argument)).absoluteFilePath().toStdString();
+        if (!HandOver(instance.SocketName(), argument))
+            qWarning("Quavertone7: the running program did not answer; nothing was handed over");
         return 0;
     }
     if (!arguments.empty() && IsEmbeddingArgument(arguments.front())) return 0;
 
-    const std::string programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    // The program's own folder, its path and the documents folder, before
+    // anything reads a file of the program folder.
+    InitProgramPaths(QCoreApplication::applicationFilePath().toStdString());
+    const std::string programFolder = ProgramFolder();
     RegisterMusicFonts(programFolder);
     InstallFormSkins();
     InstallLayoutEngine();
@@ -347,6 +367,15 @@ void TFProgramModule::ProcessCommandLine(const std::vector<std::string>& argumen
             CommandLineOpenMs +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - opening).count();
         }
+        // A file the user named that is not there, or of a kind the program
+        // does not read, is said (the open routine names the missing one).
+        else if (!text.startsWith('-') && !QFileInfo(text).exists()) OpenDocument(argument);
+        else if (QFileInfo(text).isFile())
+            ShowMessage(LanguageString("FProgramModule", 13).empty() ? "Quavertone" : LanguageString("FProgramModule", 13),
+                        "Cannot open \"" + QFileInfo(text).absoluteFilePath().toStdString() +
+                            "\":
+the program does not read files of this kind.",
+                        0, mbOk);
     }
     if (pending == paPlay && APlay->isEnabled()) APlay->trigger();
     else if (pending == paPrint && APrint->isEnabled()) APrint->trigger();
@@ -359,7 +388,9 @@ void TFProgramModule::ReceiveHandOver(int kind, const std::string& argument) {
     showNormal();
     raise();
     activateWindow();
-    if (!argument.empty() && IsOpenableDocumentFile(argument)) OpenDocument(argument);
+    // The file goes to the open routine, which says why when it cannot open
+    // it (the later start sent its whole path).
+    if (!argument.empty() && !IsCommandLineSwitch(argument)) OpenDocument(argument);
 }
 
 void TFProgramModule::DropFiles(const QList<QUrl>& urls) {
@@ -372,10 +403,12 @@ void TFProgramModule::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void TFProgramModule::dropEvent(QDropEvent* event) {
+    event->acceptProposedAction();
     try {
         DropFiles(event->mimeData()->urls());
-        event->acceptProposedAction();
-    } catch (...) {
+    } catch (const std::exception& error) {
+        ShowMessage(LanguageString("FProgramModule", 13).empty() ? "Quavertone" : LanguageString("FProgramModule", 13),
+                    error.what(), 0, mbOk);
     }
 }
 

@@ -22,6 +22,8 @@ namespace qv {
 
 // "-Embedding" in any letter case: the program ends at once.
 bool IsEmbeddingArgument(std::string_view argument);
+// "/a" or "/p" in any letter case: play or print after the files opened.
+bool IsCommandLineSwitch(std::string_view argument);
 // An existing regular file of a kind the open routine reads (native scores
 // and backups, MIDI and karaoke, MusicXML, Guitar Pro 3 to 5).
 bool IsOpenableDocumentFile(const std::string& fileName);

@@ -451,7 +451,14 @@ void InstallFontList(TFProgramModule& form) {
         }
     });
     if (form.MMProgramModule)
-        if (TECMenuItem* service = form.MMProgramModule->Item()->Find("Service")) AddActionItem(service, form.AFonts);
+        if (TECMenuItem* service = form.MMProgramModule->Item()->Find("Service")) {
+            // With Settings and Devices, before the languages.
+            TECMenuItem* separator = service->Find("MIServiceSeparator");
+            TECMenuItem* item = service->Insert(separator ? separator->GetMenuIndex() : service->GetCount(),
+                                                form.AFonts->text());
+            item->setObjectName("MIFonts");
+            item->SetAction(form.AFonts);
+        }
 }
 
 } // namespace qv

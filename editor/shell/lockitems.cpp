@@ -57,15 +57,21 @@ void InstallLockAndItems(TFProgramModule& form) {
             owner->ShowMessage(owner->MainText(13), error.what(), 0, mbOk);
         }
     });
+    // The commands work (a protected score read from a file is still
+    // guarded), but the menus do not offer the protection commands nor the
+    // items tree: their entries stay hidden.
     for (QAction* action : {form.ASetProtect, form.AResetProtect}) action->setVisible(true);
     if (!form.MMProgramModule) return;
     TECMenuItem* bar = form.MMProgramModule->Item();
     if (TECMenuItem* document = MenuNamed(bar, "MIDocument")) {
-        document->AddNew(QStringLiteral("-"))->SetKind(TECItemKind::ikSeparator);
-        AddActionItem(document, form.ASetProtect);
-        AddActionItem(document, form.AResetProtect);
+        TECMenuItem* separator = document->AddNew(QStringLiteral("-"));
+        separator->setObjectName(QStringLiteral("MICompositionSeparator4"));
+        separator->SetKind(TECItemKind::ikSeparator);
+        separator->SetVisible(false);
+        AddActionItem(document, form.ASetProtect)->SetVisible(false);
+        AddActionItem(document, form.AResetProtect)->SetVisible(false);
     }
-    if (TECMenuItem* view = MenuNamed(bar, "MIView")) AddActionItem(view, form.AItems);
+    if (TECMenuItem* view = MenuNamed(bar, "MIView")) AddActionItem(view, form.AItems)->SetVisible(false);
 }
 
 } // namespace qv

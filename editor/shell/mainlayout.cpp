@@ -294,7 +294,7 @@ void TFProgramModule::CreateWindowLayout() {
     HSNames = handle(client, "HSNames", TECHideShowOrientation::hoLeft, QSize(12, 40), &TFProgramModule::HSNamesClick);
     HSMenu = handle(this, "HSMenu", TECHideShowOrientation::hoTop, QSize(40, 12), &TFProgramModule::HSMenuClick);
     HSHelper = handle(this, "HSHelper", TECHideShowOrientation::hoBottom, QSize(40, 12), nullptr);
-    // The help panel's handle waits for the help panel (a later part).
+    // Shown with the help panel (helppanel.cpp).
     HSHelper->hide();
     SetHandleImages(HSMenu, 6, 7, "");
     SetHandleImages(HSHelper, 6, 7, "");
@@ -307,7 +307,7 @@ void TFProgramModule::CreateWindowLayout() {
         const std::pair<const char*, void (TFProgramModule::*)()> items[] = {
             {"Tools", &TFProgramModule::HSToolsClick},
             {"Names", &TFProgramModule::HSNamesClick},
-            {"Shortcuts", nullptr},
+            {"Shortcuts", &TFProgramModule::HSHelperClick},
             {"Project", &TFProgramModule::MIPInstrumentsClick},
             {"Properties", &TFProgramModule::MIPropertiesClick},
         };
@@ -315,10 +315,6 @@ void TFProgramModule::CreateWindowLayout() {
             TECMenuItem* item = MIPanels->AddNew(QString::fromLatin1(caption));
             item->setObjectName(QStringLiteral("MIP") + QString::fromLatin1(caption));
             item->SetKind(TECItemKind::ikCheckBox);
-            if (!handler) {
-                item->SetEnabled(false);   // the help panel's (a later part)
-                continue;
-            }
             item->OnClick = [run = Guarded([this, handler = handler] { (this->*handler)(); })](TECMenuItem*) { run(); };
         }
         MIPanels->OnMenuShow = [this](TECMenuItem*) {

@@ -1,6 +1,7 @@
 // The Notes tab's tool panel over the notes palette.
 #include "editor/shell/notespanel.h"
 
+#include "controls/language/language.h"
 #include "controls/buttons/charbutton.h"
 #include "controls/messageblock.h"
 #include "controls/settings/hotkeys.h"
@@ -34,6 +35,8 @@ TQVNotesPanel::TQVNotesPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlNot
     FPalette->setParent(PClient, Qt::Widget);
     layout->addWidget(FPalette);
     ConnectNotesInput(owner, *FPalette);
+    // The palette's hints and captions from its record of the language file.
+    if (!FormLanguageOf(FPalette)) CreateFormLanguage(FPalette, "FNotes")->Loaded();
     // The drop parts and the quick-input chooser keys open the choosers; the
     // property panel's drum chooser offers the palette's drum styles.
     FPalette->OnOpenChooser = OpenNotesChooser;

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace qv {
@@ -48,6 +49,23 @@ public:
 std::string ProgramCaption() {
     const std::string caption = LanguageString("FProgramModule", 13);
     return caption.empty() ? "Quavertone" : caption;
+}
+
+// What the user is told when a file cannot be opened: the file and why.
+std::string OpenFailureText(const std::string& fileName, const std::string& reason) {
+    return "Cannot open \"" + fileName + "\":\n" + reason;
+}
+
+// A file named as a MIDI file that is none (empty, or another kind of file):
+// why, before the import options are asked for; empty when it may be one.
+std::string NotMidiReason(const std::string& fileName) {
+    std::ifstream file(fileName, std::ios::binary);
+    char start[4] = {};
+    file.read(start, 4);
+    const std::streamsize read = file.gcount();
+    if (read == 0) return "The file is empty: it is not a MIDI file.";
+    if (read == 4 && (std::string(start, 4) == "MThd" || std::string(start, 4) == "RIFF")) return {};
+    return "This is not a MIDI file (it does not begin with a MIDI header).";
 }
 
 // Message `number` of the main form with `argument` in place of its "%s".
@@ -136,7 +154,12 @@ void TFProgramModule::FocusDocument(TFFileEditor& editor) {
 
 // --- the open routine --------------------------------------------------------------------------
 
-bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
+bool TFProgramModule::OpenDocument(const std::string& requested, bool ask) {
+    // Relative names are taken from the working folder here and now: the
+    // document, the reopen list and later starts see the whole path.
+    std::error_code pathError;
+    const std::string fileName = requested.empty() ? requested
+                                                   : fs::absolute(requested, pathError).lexically_normal().string();
     for (TFFileEditor* editor : FEditors) {
         if (editor->DocumentKind == 1 || !SameFile(editor->FileName, fileName)) continue;
         if (!ask) {
@@ -148,7 +171,7 @@ bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
                 TWaitCursor wait;
                 editor->LoadFile();
             } catch (const std::exception& error) {
-                ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+                ShowMessage(ProgramCaption(), OpenFailureText(fileName, error.what()), 0, mbOk);
             }
             UpdateActions();
         }
@@ -156,8 +179,16 @@ bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
     }
     std::error_code error;
     if (!fs::is_regular_file(fileName, error)) {
-        ShowMessage(ProgramCaption(), "Wrong file name!", 0, mbOk);
+        ShowMessage(ProgramCaption(), "Wrong file name!\n\"" + fileName + "\" " +
+                                          (fs::is_directory(fileName, error) ? "is a folder." : "does not exist."),
+                    0, mbOk);
         return false;
+    }
+    if (IsMidiImportFile(fileName)) {
+        if (const std::string reason = NotMidiReason(fileName); !reason.empty()) {
+            ShowMessage(ProgramCaption(), OpenFailureText(fileName, reason), 0, mbOk);
+            return false;
+        }
     }
     // A MIDI file is read with the options the user chooses; Cancel opens nothing.
     TQVMidiImportOptions importOptions;
@@ -181,11 +212,13 @@ bool TFProgramModule::OpenDocument(const std::string& fileName, bool ask) {
     } catch (const std::exception& error) {
         // A file that cannot be read leaves no tab and no form behind.
         FreeDocument(editor);
-        ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+        ShowMessage(ProgramCaption(), OpenFailureText(fileName, error.what()), 0, mbOk);
         UpdateActions();
         return false;
     }
     FocusDocument(*editor);
+    // It starts with the zoom the zoom commands kept.
+    ApplyStoredZoom(editor);
     UpdateActions();
     return true;
 }
@@ -289,7 +322,7 @@ void TFProgramModule::ALoadExecute() {
         TWaitCursor wait;
         editor->QVScore->LoadFromFile(files.front());
     } catch (const std::exception& error) {
-        ShowMessage(ProgramCaption(), error.what(), 0, mbOk);
+        ShowMessage(ProgramCaption(), OpenFailureText(files.front(), error.what()), 0, mbOk);
     }
     UpdateActions();
 }

@@ -1,6 +1,7 @@
 // The Piano tab over the Piano palette.
 #include "editor/shell/pianopanel.h"
 
+#include "controls/language/language.h"
 #include "controls/messageblock.h"
 #include "controls/musickeyboard/musickeyboard.h"
 #include "controls/settings/programsettings.h"
@@ -41,6 +42,8 @@ TQVPianoPanel::TQVPianoPanel(TFProgramModule& owner) : TQVToolPanel(owner, tlPia
     FPalette = new TFPiano(*this, PClient);
     FPalette->OnOpenChooser = OpenPianoChooser;
     layout->addWidget(FPalette);
+    // The palette's hints and captions from its record of the language file.
+    if (!FormLanguageOf(FPalette)) CreateFormLanguage(FPalette, "FPiano")->Loaded();
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(1920, 1080);
     const QRect stored = ParseChordsBounds(owner.Store().ReadRegString(FormSection, "Bounds", ""), geometry());

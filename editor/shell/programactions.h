@@ -26,7 +26,7 @@
     X(AToActiveStaff) X(AToActiveVoice) X(AHideItems) X(AHideEmptyStaves) X(AShowEmptyStaves) \
     X(AMoveUp) X(AMoveDown) X(AMoveLeft) X(AMoveRight) X(ALineUp) X(ALineDown) X(AGotoBegin) X(AGotoEnd) \
     X(ASizeIncrease) X(ASizeDecrease) \
-    X(AZoomIn) X(AZoomOut) X(AActualScale) X(AAllComposition) X(AActivePart) X(AFirst) X(APrev) \
-    X(ANext) X(ALast) X(AHide) X(AFollowing) \
-    X(APlay) X(APause) X(AStop) X(ARecord) X(APlayChord) X(AReverce) \
+    X(AZoomIn) X(AZoomOut) X(AActualScale) X(AAllComposition) X(AActivePart) X(ANormalState) \
+    X(AActiveVoice) X(AColorVoices) X(ANoteNames) X(AShowRules) X(ASpecialShow) X(AHide) X(AFollowing) \
+    X(APlay) X(APause) X(AStop) X(ARecord) X(APlayChord) X(AReverce) X(ABassList) \
     X(AHelper) X(AQuickTour)

@@ -95,6 +95,9 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     CreateWindowLayout();
     ReadWindowLayout();
     ReadPlacement();
+    // The program-wide folders follow the program folder the form is made
+    // with when the entry has not set them (a form made by a test).
+    if (qv::ProgramFolder().empty() && !FProgramFolder.empty()) InitProgramPaths(FProgramFolder + "Quavertone7");
     FSettings.SetTargets(this);
     FSettings.Load();
     CreateProgramObjects();
@@ -109,9 +112,14 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     MainTimer->setObjectName("MainTimer");
     MainTimer->setInterval(20);
     QObject::connect(MainTimer, &QTimer::timeout, this, [this] {
+        // A failing tick is reported (the timer keeps running): each text
+        // once in a message box, every time in the log.
         try {
             TMainTimer();
+        } catch (const std::exception& error) {
+            ReportTickFailure(error.what());
         } catch (...) {
+            ReportTickFailure("unknown error");
         }
     });
     MainTimer->start();
@@ -136,6 +144,9 @@ TFProgramModule::TFProgramModule(const TQVShellStart& start, QWidget* parent)
     InstallPartPropertyDialogs(*this);
     InstallPaletteWiring(*this);
     ConnectToolBridge();
+    // Beside the style bar, on its row.
+    CreateTransportBars();
+    ConnectViewCommands();
     ConnectNews();
     LoadReopenList();
     ConnectPrinting(start.AskImportOptions);
@@ -199,7 +210,7 @@ void TFProgramModule::CreateActions() {
             addAction(command.Action);
         }
     }
-    // What a later part of the program builds stays disabled until it does.
+    // Print and Preview wait for their document (ConnectPrinting enables them).
     for (QAction* action : {APrint, APreview}) action->setEnabled(false);
     // Commands the program does not offer.
     for (QAction* action : {AFollowing, AExportHTML5, ACopyPicture, ASavePiece, ASavePart, ASetProtect,
@@ -261,6 +272,9 @@ void TFProgramModule::CreateMenus() {
     TECMenuItem* file = bar->AddNew("File");
     file->setObjectName("MIFile");
     for (QAction* action : {ANew, ANewLessons, AOpen}) AddActionItem(file, action);
+    // New lessons documents are not offered from the menu (the command
+    // stays for the new-score dialog's caption and the tutorials).
+    file->Find("MINewLessons")->SetVisible(false);
     MIReopen = file->AddNew("Reopen");
     MIReopen->setObjectName("MIReopen");
     for (QAction* action : {ASave, ASaveAs, AClose, ACloseAll, AExportPDF, AExportImage, APrint, APreview, AExit})
@@ -271,22 +285,47 @@ void TFProgramModule::CreateMenus() {
         AddActionItem(edit, action);
     MIDefaultPaste = edit->AddNew("Paste into the active voice");
     MIDefaultPaste->setObjectName("MIDefaultPaste");
+    // The Document menu: the composition (or, for a lessons document, the
+    // lesson) in a submenu, then part, staff, voice, measure, movement and
+    // pages, each group after a separator; nil stands for a separator.
     TECMenuItem* document = bar->AddNew("Document");
     document->setObjectName("MIDocument");
-    for (QAction* action : {AAddPiece, ADeletePiece, AAddPart, ADeletePart, AAddStaff, ADeleteStaff, AAddVoice,
-                            ADeleteVoice, AAddMeasure, ADeleteMeasure, AAddPage, ADeletePage, AAddMovement,
-                            ADeleteMovement, ACompositionProperties, AStatistic})
-        AddActionItem(document, action);
+    const auto addGroup = [](TECMenuItem* menu, std::initializer_list<QAction*> actions) {
+        for (QAction* action : actions) {
+            if (action) AddActionItem(menu, action);
+            else menu->AddNew("-")->SetKind(TECItemKind::ikSeparator);
+        }
+    };
+    TECMenuItem* composition = document->AddNew("Composition");
+    composition->setObjectName("MIPieceSeparator");
+    addGroup(composition, {AAddPiece, ADeletePiece, APieceProperties});
+    TECMenuItem* lesson = document->AddNew("Lesson");
+    lesson->setObjectName("MILesson");
+    addGroup(lesson, {AAddLesson, ADeleteLesson, ALessonProperties});
+    lesson->SetVisible(false);
+    addGroup(document, {nullptr, AAddPart, ADeletePart, APartProperties, nullptr, AAddStaff, ADeleteStaff,
+                        AStaffProperties, AHideEmptyStaves, AShowEmptyStaves, nullptr, AAddVoice, ADeleteVoice,
+                        AVoiceProperties, AVoiceTwoStaves, AVoiceOneStaff, nullptr, AAddMeasure, ADeleteMeasure,
+                        AMeasureProperties, AMeasureUnion, nullptr, AAddMovement, ADeleteMovement,
+                        AMovementProperties, nullptr, AAddPage, ADeletePage, nullptr, ACompositionProperties,
+                        AStatistic});
     TECMenuItem* format = bar->AddNew("Format");
     format->setObjectName("MIFormat"); // its submenus: CreateCommandMenus
+    // The View menu: the zoom, the data styles and the display switches
+    // (the whole-document, active-part and transpose commands are the
+    // document's own buttons).
     TECMenuItem* view = bar->AddNew("View");
     view->setObjectName("MIView");
-    for (QAction* action : {AZoomIn, AZoomOut, AActualScale, AAllComposition, AFirst, APrev, ANext, ALast})
-        AddActionItem(view, action);
+    addGroup(view, {AZoomIn, AZoomOut, AActualScale, nullptr, ANormalState, AActiveVoice, AColorVoices, nullptr,
+                    ANoteNames, AShowRules, ASpecialShow});
     MIWindow = bar->AddNew("Windows");
     MIWindow->setObjectName("MIWindow");
     TECMenuItem* service = bar->AddNew("Service");
     service->setObjectName("MIService");
+    // Settings and Devices come first (settingscatalogue.cpp,
+    // transportbars.cpp), then this separator and the languages.
+    service->AddNew("-")->SetKind(TECItemKind::ikSeparator);
+    service->GetItem(0)->setObjectName("MIServiceSeparator");
     MIVST = service->AddNew("VST");
     MIVST->setObjectName("MIVST");
     MIVST->SetVisible(false);
@@ -318,7 +357,7 @@ void TFProgramModule::SizeToolBars() {
     // Each bar as wide as its buttons: an item's own size when it has one,
     // else the bar's button width (and a drop-down's arrow); hidden items
     // take no room.
-    for (TECMenu* toolBar : {MTFile, MTEdit, MTEditors}) {
+    for (TECMenu* toolBar : {MTFile, MTEdit, MTTools, MTProgram, MTEditors}) {
         if (!toolBar) continue;
         int width = 0;
         for (int i = 0; i < toolBar->Item()->GetCount(); ++i) {
@@ -467,6 +506,9 @@ void TFProgramModule::StartLanguage() {
         FLanguage = std::make_unique<TECLanguage>(nullptr, FProgramFolder + "Quavertone7");
         language = FLanguage.get();
     }
+    // The main form's own record of the language file: the captions of its
+    // commands and menus, taken at every switch of the language.
+    if (!FormLanguageOf(this)) CreateFormLanguage(this, "FProgramModule");
     try {
         FLanguageSwitch = std::make_unique<TQVLanguageSwitch>(*language, this, FProgramFolder);
         FLanguageSwitch->OnStoreLanguage = [this](const std::string& code) {
@@ -475,11 +517,19 @@ void TFProgramModule::StartLanguage() {
         FSettings.Hooks.SetProgramLanguage = [this](const std::string& code) {
             FLanguageSwitch->SetProgramLanguage(code);
         };
-        TECMenuItem* service = MMProgramModule->Item()->Find("Service");
+        TECMenuItem* service = MMProgramModule->Item()->Find("MIService");
         for (QAction* action : FLanguageSwitch->Actions()) {
             TECMenuItem* item = service->AddNew(action->text());
             item->setObjectName("MI" + action->objectName().mid(1));
+            item->SetKind(TECItemKind::ikCheckBox);
             item->SetAction(action);
+            // The current language is checked and underlined.
+            QObject::connect(action, &QAction::changed, item, [item, action] {
+                TQVFont font = item->Font();
+                if (font.Underline == action->isChecked()) return;
+                font.Underline = action->isChecked();
+                item->SetFont(font);
+            });
         }
         const std::string stored = FStore.ReadRegString("Tools", "Language", "");
         FLanguageSwitch->Start(StartInterfaceLanguage(stored, QLocale::system().uiLanguages()));
@@ -587,6 +637,14 @@ void TFProgramModule::SelectOutputDevice(int index) {
 }
 
 void TFProgramModule::AExitExecute() { close(); }
+
+void TFProgramModule::ReportTickFailure(const std::string& text) {
+    qWarning("Quavertone7: the main timer's work failed: %s", text.c_str());
+    if (std::find(FTickFailuresShown.begin(), FTickFailuresShown.end(), text) != FTickFailuresShown.end()) return;
+    FTickFailuresShown.push_back(text);
+    // Shown after the tick: a message box of its own does not run inside it.
+    QTimer::singleShot(0, this, [this, text] { ShowMessage(LanguageString("FProgramModule", 13), text, 0, mbOk); });
+}
 
 void TFProgramModule::BuildVSTMenu() {
     if (!MIVST) return;

@@ -35,6 +35,7 @@ class QPrinter;
 class QToolBar;
 class QDialog;
 class QSplitter;
+class QLineEdit;
 
 namespace qv {
 
@@ -50,6 +51,8 @@ class TQVPlaybackModule;
 class TECFormDesigner;
 class TFFontList;
 class TECMenu;
+class TECImageTrack;
+class TECContextMenu;
 class TECPopupMenu;
 class TECMenuItem;
 class TECPageControl;
@@ -136,6 +139,9 @@ public:
     QWidget* DialogParent() override { return this; }
     // The element tools' dialogs (TQVToolDialogs), made at the first call.
     TQVEntryDialogs& EntryDialogs() override;
+    // The insert or overwrite mode a score window's status button asks for
+    // (1 insert, 0 overwrite): every open score takes it, and it is kept.
+    void SetAddState(int state) override { FSettings.SetAddState(static_cast<uint8_t>(state ? 1 : 0)); }
 
     // --- TQVSettingsTargets ---------------------------------------------------------
     std::vector<TQVScore*> Scores() override;
@@ -345,13 +351,17 @@ public:
     // windows' ticks, autosave, the splash window.
     void TMainTimer();
     QTimer* MainTimer = nullptr;
+    // A tick that failed: written to the log every time, shown in a message
+    // box the first time its text occurs.
+    void ReportTickFailure(const std::string& text);
+    std::vector<std::string> FTickFailuresShown;
     // The key preview: true when the key was used (it goes no further).
     bool FormKeyDown(int key, Qt::KeyboardModifiers modifiers);
     // The tick count the timer and autosave read (tests set it); 0: the
     // steady clock's.
     std::function<uint32_t()> Clock;
     // Keys that get past the shortcuts go to the active palette's handler
-    // (the palettes are not built yet: a hook).
+    // (each palette's panel chains its own handler in here).
     std::function<void(int key, Qt::KeyboardModifiers modifiers)> PaletteKeyDown;
     // The splash window shown while the form was made; closed by the timer.
     QWidget* SplashWindow = nullptr;
@@ -672,6 +682,39 @@ public:
     void SaveToolPanelState();
 
     // (end of the tool panels section)
+
+    // ==================================================================================
+    // The transport bars and the View menu (transportbars.cpp, viewmenu.cpp)
+    // ==================================================================================
+
+    // The transport bar MTTools (Go to beginning, Play, Play chord, Pause,
+    // Stop, Go to end, Repeat, Record MIDI, then the zoom box) and the
+    // program bar MTProgram (Devices, Latest news) with the volume bar
+    // TBVolume, each band of the cool bar a QToolBar of FCoolBands.
+    TECMenu* MTTools = nullptr;
+    TECMenu* MTProgram = nullptr;
+    TECImageTrack* TBVolume = nullptr;
+    // The zoom box of MTTools (MIZoom) and its menu of presets.
+    TECMenuItem* MIZoom = nullptr;
+    QLineEdit* EZoom = nullptr;
+    TECContextMenu* CMZoom = nullptr;
+    void CreateTransportBars();
+    // "Devices": the device list dialog; on OK the play devices follow the
+    // list and the playback panel's output list is filled again.
+    void ABassListExecute();
+    // Runs the device list dialog (tests replace it); nil: exec.
+    std::function<int(QDialog& dialog)> ExecDeviceList;
+    // The volume bar moved: the output's volume follows, Play\Volume keeps it.
+    void TBVolumeChange();
+    // Binds the zoom commands, the display switches and the zoom box to the
+    // active document (once, at creation).
+    void ConnectViewCommands();
+    void MIViewMenuShow();
+    void MIZoomDropDownClick();
+    void EZoomChange();
+    // The zoom box shows the active document's zoom (UpdateActions).
+    void ShowZoom();
+    bool FShowingZoom = false;
 
     // ==================================================================================
     // Tool bridge and style bar (toolbridge.cpp, stylebar.cpp)

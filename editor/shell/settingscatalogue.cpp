@@ -38,9 +38,9 @@ void TFProgramModule::ConnectSettingsHooks() {
     // Tools\OwnInterface: the main window changes its skin at once; other
     // windows take the style when they are next made.
     hooks.ApplyInterfaceStyle = [this] { ApplyInterfaceStyle(); };
-    // Not wired here: the news button, the on-screen piano's letters and
-    // the guitar palette belong to parts of the shell still to come; their
-    // hooks stay empty.
+    // Wired where their parts are made: the news button (newswindow.cpp),
+    // the on-screen piano's letters (pianopanel.cpp). The guitar palette is
+    // not offered: its hook stays empty.
     // Record\IsReopen: the actions and the reopen lists.
     hooks.UpdateActions = [this] {
         MirrorReopenMenus();
@@ -58,7 +58,7 @@ void TFProgramModule::ConnectSettingsHooks() {
     });
     if (MMProgramModule)
         if (TECMenuItem* service = MMProgramModule->Item()->Find("Service")) {
-            TECMenuItem* item = service->AddNew(ASettings->text());
+            TECMenuItem* item = service->Insert(0, ASettings->text());
             item->setObjectName("MISettings");
             item->SetAction(ASettings);
         }

@@ -193,6 +193,15 @@ void TFSettingsModule::PCSettingsPageChange() {
 // --- opening --------------------------------------------------------------------------------------
 
 void TFSettingsModule::PlaceFromStore() {
+    // The page control places its sheets itself: it is given the room of the
+    // largest page, so that the dialog opens at its content's size.
+    QSize content;
+    for (int i = 0; i < PCSettings->GetPageCount(); ++i)
+        content = content.expandedTo(PCSettings->GetPage(i)->sizeHint());
+    const int strip = PCSettings->GetStripThickness() + 2 * PCSettings->GetBindingMargin() + 4;
+    const bool across = PCSettings->PageSetting().Orientation() == TECPageOrientation::poLeft ||
+                        PCSettings->PageSetting().Orientation() == TECPageOrientation::poRight;
+    PCSettings->setMinimumSize(content + (across ? QSize(strip, 4) : QSize(4, strip)));
     adjustSize();
     const std::string bounds = FMain.Store().ReadRegString(Section, "Bounds", "");
     if (!bounds.empty()) {

@@ -91,16 +91,84 @@ void Clipboard(QPainter& p) {
     Lines(p, 8, 13, 10, 3);
 }
 
+// The transport's pictures: triangles, bars, a square, a loop, a dot; the
+// settings' cog and the devices' loudspeaker.
+bool TransportPicture(QPainter& p, const QString& name) {
+    const QColor dark(50, 60, 80);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dark);
+    const auto triangle = [&p](double left, double right, double top, double bottom) {
+        p.drawPolygon(QPolygonF({QPointF(left, top), QPointF(right, (top + bottom) / 2), QPointF(left, bottom)}));
+    };
+    const auto back = [&p](double left, double right, double top, double bottom) {
+        p.drawPolygon(QPolygonF({QPointF(right, top), QPointF(left, (top + bottom) / 2), QPointF(right, bottom)}));
+    };
+    if (name == "APlay") {
+        p.setBrush(QColor(30, 140, 60));
+        triangle(4, 13, 2.5, 13.5);
+    } else if (name == "APlayChord") {
+        p.setBrush(QColor(30, 140, 60));
+        triangle(2, 9, 3, 13);
+        p.setBrush(dark);
+        for (double y : {3.5, 7.0, 10.5}) p.drawEllipse(QRectF(10.5, y, 4, 3));
+    } else if (name == "APause") {
+        p.drawRect(QRectF(4, 3, 3, 10));
+        p.drawRect(QRectF(9, 3, 3, 10));
+    } else if (name == "AStop") {
+        p.drawRect(QRectF(3.5, 3.5, 9, 9));
+    } else if (name == "AGotoBegin") {
+        p.drawRect(QRectF(2.5, 3, 2, 10));
+        back(4.5, 9.5, 3, 13);
+        back(9.5, 14.5, 3, 13);
+    } else if (name == "AGotoEnd") {
+        triangle(1.5, 6.5, 3, 13);
+        triangle(6.5, 11.5, 3, 13);
+        p.drawRect(QRectF(11.5, 3, 2, 10));
+    } else if (name == "AReverce") {
+        p.setPen(QPen(dark, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(2.5, 3.5, 11, 9), 30 * 16, 300 * 16);
+        p.setPen(Qt::NoPen);
+        p.setBrush(dark);
+        p.drawPolygon(QPolygonF({QPointF(10.5, 1.5), QPointF(15, 5), QPointF(10, 7)}));
+    } else if (name == "ARecord") {
+        p.setBrush(QColor(210, 30, 30));
+        p.drawEllipse(QRectF(3, 3, 10, 10));
+    } else if (name == "ASettings") {
+        p.setBrush(QColor(110, 115, 125));
+        for (int i = 0; i < 8; ++i) {
+            p.save();
+            p.translate(8, 8);
+            p.rotate(45.0 * i);
+            p.drawRect(QRectF(-1.5, -7.5, 3, 4));
+            p.restore();
+        }
+        p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+        p.setBrush(Paper);
+        p.drawEllipse(QRectF(5.5, 5.5, 5, 5));
+    } else if (name == "ABassList") {
+        p.drawRect(QRectF(2, 6, 3, 4));
+        p.drawPolygon(QPolygonF({QPointF(5, 6), QPointF(9, 2.5), QPointF(9, 13.5), QPointF(5, 10)}));
+        p.setPen(QPen(dark, 1.2));
+        p.setBrush(Qt::NoBrush);
+        p.drawArc(QRectF(7, 5, 5, 6), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(7, 2.5, 8, 11), -60 * 16, 120 * 16);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QImage ToolBarPicture(const QString& actionName) {
     const QString names[] = {"ANew", "AOpen", "ASave", "AUndo", "ARedo", "ACut", "ACopy", "APaste"};
     const auto known = std::find(std::begin(names), std::end(names), actionName);
-    if (known == std::end(names)) return {};
     QImage image(16, 16, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
+    if (known == std::end(names)) return TransportPicture(p, actionName) ? image : QImage();
     switch (known - std::begin(names)) {
     case 0: // New: a blank sheet with a star
         Sheet(p, QRectF(2.5, 1.5, 10, 13));

@@ -26,7 +26,7 @@ QToolBar* BandOf(QWidget* bar) {
 } // namespace
 
 void TFProgramModule::SetBandMinimumWidths() {
-    for (TECMenu* bar : {MTFile, MTEdit, MTEditors})
+    for (TECMenu* bar : {MTFile, MTEdit, MTTools, MTProgram, MTEditors})
         if (QToolBar* band = BandOf(bar)) band->setMinimumWidth(bar->minimumWidth());
 }
 
@@ -37,7 +37,8 @@ void TFProgramModule::SaveToolBarPositions() {
         if (!band->isHidden()) height = std::max(height, band->geometry().bottom() + 1);
     FStore.WriteRegString(Section, "ToolBar", std::to_string(height));
     const std::pair<const char*, TECMenu*> bars[] = {
-        {"ToolBarMenu", MMProgramModule}, {"ToolBarFile", MTFile}, {"ToolBarEdit", MTEdit}};
+        {"ToolBarMenu", MMProgramModule}, {"ToolBarFile", MTFile}, {"ToolBarEdit", MTEdit},
+        {"ToolBarTools", MTTools},         {"ToolBarProgram", MTProgram}};
     for (const auto& [name, bar] : bars) {
         QToolBar* band = BandOf(bar);
         if (!band) continue;

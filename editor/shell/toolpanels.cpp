@@ -347,7 +347,7 @@ void TFProgramModule::PCToolsPageChange() {
     } catch (...) {
         // The focus stays where it is.
     }
-    // The help panel's page for the tool is the help panel's (a later part).
+    // The help panel shows the tool's page by itself (helppanel.cpp).
 }
 
 void TFProgramModule::MIWindowMenuShow() {

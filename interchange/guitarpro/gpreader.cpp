@@ -99,7 +99,17 @@ void TQVGPReader::DetectVersion() {
             return;
         }
     }
-    throw EQVError("Unsupported Version");
+    // A Guitar Pro file of a version this reader does not know, or no Guitar
+    // Pro file at all: the message says which.
+    std::string start = FHeader;
+    for (char& c : start) c = upper(c);
+    if (start.rfind("FICHIER GUITAR", 0) == 0) {
+        const size_t version = FHeader.find_last_of(' ');
+        throw EQVError("Unsupported Version: a Guitar Pro file of version " +
+                       (version == std::string::npos ? FHeader : FHeader.substr(version + 1)) +
+                       " (versions 1 to 4 are read)");
+    }
+    throw EQVError("Unsupported Version: not a Guitar Pro file");
 }
 
 int TQVGPReader::ReadCount(int limit, const char* message, int size) {

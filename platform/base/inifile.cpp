@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <cstring>
 #include <unistd.h>
 
 namespace qv {
@@ -256,6 +257,20 @@ void RemoveStaleTempFiles(const std::filesystem::path& folder, const std::string
     }
 }
 
+// The process's umask, read without changing it (another thread may be
+// making a file); the usual 022 when the system does not tell.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 022;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    return 022;
+}
+
 } // namespace
 
 // The start of the names of the temporary files of writes for one file:
@@ -272,26 +287,33 @@ std::string TemporaryFilePrefix(const std::string& ownerName) {
     return text;
 }
 
+unsigned TargetFileMode(const std::string& target) {
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) return old.st_mode & 07777;
+    return 0666 & ~CurrentUmask();
+}
+
 void WriteFileReplacing(const std::string& fileName, const std::function<void(TQVStream&)>& write,
                         const std::string& ownerName) {
     std::filesystem::path target(fileName);
     std::filesystem::path folder = target.parent_path();
     if (folder.empty()) folder = ".";
-    struct stat old {};
-    const bool replacing = ::stat(fileName.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    const auto failure = [&fileName](const char* what) {
+        return EQVError(std::string(what) + " \"" + fileName + "\": " + std::strerror(errno));
+    };
     const std::string prefix = TemporaryFilePrefix(ownerName.empty() ? fileName : ownerName);
     RemoveStaleTempFiles(folder, prefix);
     std::string temp = (folder / (prefix + "XXXXXX.tmp")).string();
     const int fd = ::mkstemps(temp.data(), 4);
-    if (fd < 0) throw EQVError("Error writing file");
+    if (fd < 0) throw failure("Error writing file");
     // Held until the write is done: a temporary file nobody holds is a
     // killed write's.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    // Set while the file is still empty, so that nothing is ever readable by
-    // more than the old file was.
-    const bool modeSet = !replacing || ::fchmod(fd, old.st_mode & 07777) == 0;
+    // Set while the file is still empty (the temporary file would otherwise
+    // stay readable by its owner alone).
+    const bool modeSet = ::fchmod(fd, static_cast<mode_t>(TargetFileMode(fileName))) == 0;
     try {
-        if (!modeSet) throw EQVError("Error writing file");
+        if (!modeSet) throw failure("Error writing file");
         TQVFileStream file(temp, TQVFileMode::Create);
         write(file);
         file.Flush();
@@ -302,9 +324,10 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TQ
         throw;
     }
     if (std::rename(temp.c_str(), fileName.c_str()) != 0) {
+        const EQVError error = failure("Error writing file");
         std::remove(temp.c_str());
         ::close(fd);
-        throw EQVError("Error writing file");
+        throw error;
     }
     ::close(fd);
     SyncFolder(folder);

@@ -83,8 +83,10 @@ private:
 // Writes a file through a temporary file in the target's folder: write fills
 // the new file, which is flushed to the disk and renamed over the target. Any
 // failure (of write, too, which is passed on) removes the temporary file and
-// leaves the old file as it was; "Error writing file" when the new file could
-// not be made or take the target's place.
+// leaves the old file as it was; "Error writing file" with the file and the
+// system's reason when the new file could not be made or take the target's
+// place. A file saved over keeps its mode; a new one takes rw-rw-rw- less the
+// user's umask.
 //
 // The temporary file is named TemporaryFilePrefix(owner) + six characters +
 // ".tmp", the owner being ownerName or else the file itself (a backup copy
@@ -95,5 +97,9 @@ void WriteFileReplacing(const std::string& fileName, const std::function<void(TQ
                         const std::string& ownerName = std::string());
 // "md" and 16 hex digits made from the name of the owner (without folder).
 std::string TemporaryFilePrefix(const std::string& ownerName);
+
+// The mode a file written in place of `target` takes: the target's when it
+// exists, else rw-rw-rw- less the user's umask.
+unsigned TargetFileMode(const std::string& target);
 
 } // namespace qv

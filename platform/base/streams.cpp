@@ -239,6 +239,9 @@ size_t TQVFileStream::Read(void* buffer, size_t count) { return FFile ? std::fre
 size_t TQVFileStream::Write(const void* buffer, size_t count) {
     if (!FFile) return 0;
     const size_t n = std::fwrite(buffer, 1, count, FFile);
+    // A short write is the file's failure (no space, no permission): said
+    // with the file and the reason.
+    if (n != count) throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
     FSize = std::max<int64_t>(FSize, std::ftell(FFile));
     return n;
 }
@@ -261,14 +264,15 @@ void TQVFileStream::SetSize(int64_t size) {
 
 void TQVFileStream::Flush() {
     if (!FFile) return;
-    if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0) throw EQVWriteError("Error writing file");
+    if (std::fflush(FFile) != 0 || fsync(fileno(FFile)) != 0)
+        throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
 }
 
 void TQVFileStream::Close() {
     if (!FFile) return;
     std::FILE* f = FFile;
     FFile = nullptr;
-    if (std::fclose(f) != 0) throw EQVWriteError("Error writing file");
+    if (std::fclose(f) != 0) throw EQVWriteError("Error writing file \"" + FFileName + "\": " + std::strerror(errno));
 }
 
 } // namespace qv

@@ -192,6 +192,11 @@ TEST_F(TrackInteractionTest, MoveUpAndDownAndTheMenu) {
     EXPECT_FALSE(editor.MIEntireDocument->Checked());
     EXPECT_TRUE(editor.CMTracks->Active()) << "the menu opened";
     editor.CMTracks->Item()->CloseAll();
+    // Each entry does what its caption says.
+    editor.MIEntireDocument->Click();
+    EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsComposition);
+    editor.MIActivePartOnly->Click();
+    EXPECT_EQ(editor.QVScore->ViewStyle(), TQVViewStyle::vsPart);
 }
 
 } // namespace

@@ -79,7 +79,10 @@ TEST(GuitarProHeader, VersionsByTheTable) {
         Reading r;
         const std::string error = r.Read(bytes);
         if (c.index < 0) {
-            EXPECT_EQ(error, "Unsupported Version") << c.header;
+            // The message tells a version not read from no Guitar Pro file.
+            const std::string reason = c.header.empty() ? "not a Guitar Pro file"
+                                                        : "a Guitar Pro file of version " + c.header.substr(19);
+            EXPECT_EQ(error.rfind("Unsupported Version: " + reason, 0), 0u) << error;
             // The default piece stays.
             EXPECT_EQ(r.Score->GetPieceCount(), 1) << c.header;
         } else {
@@ -592,7 +595,7 @@ TEST(GuitarProFiles, EveryFileReads) {
     for (const auto& file : SharedFiles("guitarpro5")) {
         std::string error;
         ReadShared("guitarpro5/" + file.filename().string(), error);
-        EXPECT_EQ(error, "Unsupported Version") << file;
+        EXPECT_EQ(error.rfind("Unsupported Version: a Guitar Pro file of version v5", 0), 0u) << error << " " << file;
     }
 }
 

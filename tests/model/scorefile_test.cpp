@@ -533,6 +533,18 @@ TEST_F(ScoreFile, LoadFromFileByExtension) {
     } catch (const EQVError& e) {
         EXPECT_EQ(e.Message(), "This is not Brasvel file");
     }
+    // A native file cut short says so (not only "Stream read error").
+    TQVScore full;
+    BuildScore(full);
+    const auto bytes = Save(full);
+    const auto cut = dir / "cut.sfd";
+    std::ofstream(cut.string(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 40);
+    try {
+        score.LoadFromFile(cut.string());
+        FAIL();
+    } catch (const EQVError& e) {
+        EXPECT_NE(e.Message().find("damaged or cut short"), std::string::npos) << e.Message();
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -583,6 +595,39 @@ TEST_F(ScoreFile, SavingOverAFileKeepsItsPermissions) {
         read.LoadFromFile(target.string());
         EXPECT_EQ(read.GetPieceCount(), 1);
     }
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(ScoreFile, ANewFileFollowsTheUmaskAndAFailedSaveNamesTheFileAndTheReason) {
+    const auto dir = qvtest::TestTempPath("qv_new_mode");
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    TQVScore score;
+    BuildScore(score);
+    for (const mode_t mask : {022, 077, 002}) {
+        const mode_t previous = umask(mask);
+        const auto target = dir / ("new" + std::to_string(mask) + ".sfd");
+        score.SaveToFile(target.string());
+        umask(previous);
+        EXPECT_EQ(Permissions(target), 0666u & ~mask) << std::oct << mask;
+    }
+    // A folder the user may not write in (unless the tests run as root).
+    const auto locked = dir / "locked";
+    std::filesystem::create_directories(locked);
+    chmod(locked.c_str(), 0500);
+    const auto target = locked / "score.sfd";
+    // (Run as root, every folder is writable: that half is left out.)
+    if (access(locked.c_str(), W_OK) != 0) {
+        try {
+            score.SaveToFile(target.string());
+            ADD_FAILURE() << "saved into a read-only folder";
+        } catch (const EQVError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find(target.string()), std::string::npos) << text;
+            EXPECT_NE(text.find("Permission denied"), std::string::npos) << text;
+        }
+    }
+    chmod(locked.c_str(), 0700);
     std::filesystem::remove_all(dir);
 }
 

@@ -32,8 +32,10 @@ void Touch(const fs::path& file) { std::ofstream(file) << "x"; }
 // Runs the program with the test's folders; its exit code, or -1 when it
 // did not end in time. The test's event loop runs meanwhile, so that an
 // instance in this process can answer.
-int RunProgram(const fs::path& folder, const QStringList& arguments, const QString& report = {}) {
+int RunProgram(const fs::path& folder, const QStringList& arguments, const QString& report = {},
+               const fs::path& workingFolder = {}) {
     QProcess process;
+    if (!workingFolder.empty()) process.setWorkingDirectory(QString::fromStdString(workingFolder.string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("XDG_CONFIG_HOME", QString::fromStdString((folder / "config").string()));
@@ -103,23 +105,29 @@ TEST_F(EntryTest, CommandLineOpensKnownFilesThenPlays) {
     QObject::connect(form.APlay, &QAction::triggered, [&plays] { ++plays; });
     QObject::connect(form.APrint, &QAction::triggered, [&prints] { ++prints; });
     // A score, "/p", a MIDI file and "/a": both files, then play (the later
-    // switch); a text file and a missing one are skipped.
+    // switch). A missing file goes to the open routine, which names it; a
+    // text file is said not to be read; an option of Qt's is passed over.
+    AnswerBoxes({qv::mrOk});
     form.ProcessCommandLine({FilePath("one.sfd").string(), "/p", FilePath("two.mid").string(), "/A",
-                             FilePath("notes.txt").string(), FilePath("gone.sfd").string()});
-    EXPECT_EQ(form.Opened, (std::vector<std::string>{FilePath("one.sfd").string(), FilePath("two.mid").string()}));
+                             FilePath("notes.txt").string(), FilePath("gone.sfd").string(), "-style"});
+    EXPECT_EQ(form.Opened, (std::vector<std::string>{FilePath("one.sfd").string(), FilePath("two.mid").string(),
+                                                     FilePath("gone.sfd").string()}));
+    EXPECT_EQ(BoxTexts.size(), 1u) << "the text file is said";
     EXPECT_EQ(plays, 1);
     EXPECT_EQ(prints, 0);
-    // A hand-over: kind 1 only, an openable file only; the window comes to
-    // the front in its normal state.
+    // A hand-over: kind 1 only; any file goes to the open routine (which
+    // says why it cannot open it); the window comes to the front in its
+    // normal state.
     form.Opened.clear();
     form.showMaximized();
     form.ReceiveHandOver(2, FilePath("one.sfd").string());
-    form.ReceiveHandOver(1, FilePath("notes.txt").string());
     form.ReceiveHandOver(1, "");
+    form.ReceiveHandOver(1, "/a");
     EXPECT_TRUE(form.Opened.empty());
     EXPECT_FALSE(form.windowState() & Qt::WindowMaximized);
     form.ReceiveHandOver(1, FilePath("two.mid").string());
-    EXPECT_EQ(form.Opened, std::vector<std::string>{FilePath("two.mid").string()});
+    form.ReceiveHandOver(1, FilePath("notes.txt").string());
+    EXPECT_EQ(form.Opened, (std::vector<std::string>{FilePath("two.mid").string(), FilePath("notes.txt").string()}));
     // Dropped files: the first local one only.
     form.Opened.clear();
     form.DropFiles({QUrl::fromLocalFile(QString::fromStdString(FilePath("one.sfd").string())),
@@ -177,9 +185,12 @@ TEST_F(EntryTest, ALaterStartHandsItsArgumentOverAndEnds) {
     EXPECT_EQ(RunProgram(Folder, {QString::fromStdString(file), "/a"}), 0);
     // Without an argument: an empty text (the window only comes to the front).
     EXPECT_EQ(RunProgram(Folder, {}), 0);
-    ASSERT_EQ(received.size(), 2u);
+    // A name relative to the later start's working folder goes over whole.
+    EXPECT_EQ(RunProgram(Folder, {"one.sfd"}, {}, FilePath("")), 0);
+    ASSERT_EQ(received.size(), 3u);
     EXPECT_EQ(received[0], std::make_pair(1, file));
     EXPECT_EQ(received[1], std::make_pair(1, std::string()));
+    EXPECT_EQ(received[2], std::make_pair(1, file));
 }
 
 TEST_F(EntryTest, HandOverWithoutAnInstanceGivesUp) {

@@ -130,8 +130,6 @@ TEST_F(LockItemsTest, ThePasswordDialogLocksAndUnlocks) {
     form.Store().WriteRegString("FProtect", "Bounds", "3,4,420,130");
     TFFileEditor& editor = AddDocument();
     TQVScore& score = *editor.QVScore;
-    ASSERT_TRUE(form.ASetProtect->isVisible());
-    ASSERT_TRUE(form.AResetProtect->isVisible());
     form.UpdateActions();
     EXPECT_TRUE(form.ASetProtect->isEnabled());
 

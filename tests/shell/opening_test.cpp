@@ -2,6 +2,7 @@
 // that cannot be opened, imports, new documents and the drum map.
 #include "tests/shell/documentfixture.h"
 
+#include "editor/shell/midiimport.h"
 #include "model/drummapfile.h"
 
 #include <fstream>
@@ -80,20 +81,31 @@ TEST_F(OpeningTest, FilesThatCannotBeOpenedLeaveNoTabAndShowWhy) {
         std::string message;
     } cases[] = {
         {FilePath("missing.sfd").string(), "Wrong file name!"},
-        {FilePath("").string(), "Wrong file name!"}, // a folder
-        {WriteBytes("damaged.sfd", std::string(300, '\x7F')), ""},
-        {WriteBytes("empty.sfd", ""), ""},
+        {FilePath("").string(), "is a folder"},
+        {WriteBytes("damaged.sfd", std::string(300, '\x7F')), "This is not Brasvel file"},
+        {WriteBytes("empty.sfd", ""), "damaged or cut short"},
+        // No import options are asked for a file that is no MIDI file.
+        {WriteBytes("empty.mid", ""), "The file is empty: it is not a MIDI file."},
+        {WriteBytes("text.mid", "Hello, this is text"), "This is not a MIDI file"},
+        {WriteBytes("text.gp4", "Hello, this is text"), "not a Guitar Pro file"},
     };
+    int importDialogs = 0;
+    form.Dialogs.ImportMIDI = [&](qv::TQVMidiImportOptions&) { return ++importDialogs, true; };
     for (const auto& c : cases) {
         TBoxAnswers answers;
         EXPECT_FALSE(form.OpenDocument(c.name, false)) << c.name;
         ASSERT_EQ(answers.Texts.size(), 1u) << c.name;
         EXPECT_EQ(answers.Texts[0].rfind("Quavertone:", 0), 0u) << answers.Texts[0];
-        if (!c.message.empty()) EXPECT_NE(answers.Texts[0].find(c.message), std::string::npos) << answers.Texts[0];
+        // The message names the file and why it cannot be opened.
+        const std::string shown = fs::absolute(c.name).lexically_normal().string();
+        EXPECT_NE(answers.Texts[0].find(shown.substr(0, shown.find_last_not_of('/') + 1)), std::string::npos)
+            << answers.Texts[0];
+        EXPECT_NE(answers.Texts[0].find(c.message), std::string::npos) << answers.Texts[0];
         EXPECT_EQ(form.PCFiles->GetPageCount(), 0) << c.name;
         EXPECT_TRUE(form.FEditors.empty()) << c.name;
         EXPECT_EQ(form.ActiveEditor(), nullptr) << c.name;
     }
+    EXPECT_EQ(importDialogs, 0);
     // The form made for the damaged file is gone too: only the main form's
     // own children remain.
     for (QObject* child : form.children()) EXPECT_EQ(dynamic_cast<qv::TFFileEditor*>(child), nullptr);

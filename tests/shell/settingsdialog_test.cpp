@@ -79,6 +79,21 @@ TEST_F(SettingsDialogTest, PlacesItselfWithinTheScreenAndShowsAShownPage) {
     EXPECT_EQ(dialog.y(), screen.height() - 20);
 }
 
+TEST_F(SettingsDialogTest, OpensAtItsContentsSizeWhateverSizeWasStored) {
+    // A size written by an earlier run (a strip of buttons) is not read back.
+    WriteIni("[FSettingsModule]\nBounds=\"10,10,360,50\"\n");
+    MakeSettingsForm();
+    TFSettingsModule dialog(*Form);
+    for (int page = 0; page < qv::spPageCount; ++page) {
+        if (!dialog.PageShown(page)) continue;
+        const QSize content = dialog.PCSettings->GetPage(page)->sizeHint();
+        EXPECT_GE(dialog.height(), content.height()) << page;
+        EXPECT_GE(dialog.width(), content.width()) << page;
+    }
+    EXPECT_GT(dialog.height(), 200);
+    EXPECT_EQ(dialog.pos(), QPoint(10, 10));
+}
+
 TEST_F(SettingsDialogTest, ShowsSevenPagesAndGrabsEach) {
     MakeSettingsForm();
     TFSettingsModule dialog(*Form);

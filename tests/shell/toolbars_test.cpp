@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QToolBar>
 
+#include <algorithm>
+
 namespace qvtest {
 namespace {
 
@@ -80,7 +82,12 @@ TEST_F(ToolBarsTest, MovedBarsAreWrittenAndShownAtTheirDesignPlaceAgain) {
         EXPECT_EQ(Stored("ToolBarEdit"), moved);
         EXPECT_EQ(Stored("ToolBarFile"), Place(Band(form, "TBFile")));
         EXPECT_EQ(Stored("ToolBarMenu"), Place(Band(form, "TBMenu")));
-        EXPECT_EQ(Stored("ToolBar"), std::to_string(edit->geometry().bottom() + 1));
+        // The menu area's height: the lowest edge of its bands.
+        int bottom = 0;
+        for (QToolBar* band : form.FCoolBands)
+            if (!band->isHidden()) bottom = std::max(bottom, band->geometry().bottom() + 1);
+        EXPECT_GT(bottom, edit->geometry().top());
+        EXPECT_EQ(Stored("ToolBar"), std::to_string(bottom));
         Form.reset();
     }
     auto& form = ShownForm();

@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 #include <QWheelEvent>
 
 #include "controls/language/propertypath.h"
@@ -149,6 +150,33 @@ TEST_F(MenuTest, KeysWithPopupOpenReachTheInnermostPopup) {
     qvtest::SendKey(Bar, Qt::Key_Return);
     EXPECT_EQ(exits, 1);
     EXPECT_EQ(PopupOf(File), nullptr);
+}
+
+// Input through the window system, as a user's mouse gives it: the press
+// on a popup goes through Qt's focus handling before the popup sees it, and
+// the bar keeps its menu open through it.
+TEST_F(MenuTest, MouseClickOnAnOpenPopupsItemRunsIt) {
+    BuildMainMenu();
+    auto* edit = new QLineEdit(Host);
+    edit->setGeometry(10, 100, 100, 22);
+    edit->show();
+    qvtest::FocusOn(edit);
+    int opened = 0, edited = 0;
+    File->GetItem(0)->OnClick = [&](TECMenuItem*) { ++opened; };
+    QObject::connect(edit, &QLineEdit::textChanged, [&] { ++edited; });
+    QTest::mouseMove(Bar, Centre(File));
+    QTest::mouseClick(Bar, Qt::LeftButton, Qt::NoModifier, Centre(File));
+    TECSubMenu* popup = PopupOf(File);
+    ASSERT_NE(popup, nullptr);
+    QTest::mouseMove(popup, Centre(File->GetItem(0)));
+    QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, Centre(File->GetItem(0)));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(PopupOf(File), nullptr);
+    // The keyboard is back where it was, and the bar opens again at once.
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    QTest::mouseClick(Bar, Qt::LeftButton, Qt::NoModifier, Centre(Edit));
+    EXPECT_NE(PopupOf(Edit), nullptr);
+    EXPECT_EQ(edited, 0);
 }
 
 TEST_F(MenuTest, EscapeInTheBarGivesTheFocusBackAndResetsStates) {

@@ -119,6 +119,18 @@ TEST(FormDesigner, TakesTheFrameOverAndGivesItBack) {
     docked->setParent(nullptr);
     EXPECT_TRUE(designer->Skinned());
     EXPECT_EQ(docked->contentsMargins(), QMargins(7, 24, 7, 7));
+    // Docked again (as a panel made alone and put into a tab later), it
+    // gives the frame back and stays a part of its host, not a window.
+    auto* layout = new QVBoxLayout(&host);
+    layout->addWidget(docked);
+    host.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(docked->isWindow());
+    EXPECT_FALSE(designer->Skinned());
+    EXPECT_FALSE(docked->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(docked->contentsMargins(), QMargins());
+    EXPECT_TRUE(docked->isVisible());
+    EXPECT_EQ(docked->window(), &host);
     delete docked;
 }
 
