@@ -47,7 +47,7 @@ std::string ScoreReadMessage(const std::string& fileName, const std::exception& 
     }
     if (dynamic_cast<const EQVReadError*>(&error))
         return file + " is damaged: " +
-               (reason == "Stream read error" ? std::string("it ends in the middle of its data") : reason) +
+               (reason.rfind("Stream read error", 0) == 0 ? std::string("it ends in the middle of its data") : reason) +
                ".";
     if (!ReadByImporter(fileName)) return file + " is damaged: " + reason + ".";
     return file + " cannot be read: " + reason + ".";

@@ -402,6 +402,18 @@ bool IsNativeHead(const std::vector<uint8_t>& head) {
     return head.size() >= 3 && head[1] == Signature.size() && head[2] == 0 && HeadStartsWith(head, 3, Signature.c_str());
 }
 
+// A native file cut inside its head (or empty): what there is of it is the
+// start of a head of the current layout.
+bool IsCutNativeHead(const std::vector<uint8_t>& head) {
+    if (head.size() >= 3 + Signature.size()) return false;
+    if (!head.empty() && head[0] != PlainMarker && head[0] != LockedMarker) return false;
+    if (head.size() > 1 && head[1] != Signature.size()) return false;
+    if (head.size() > 2 && head[2] != 0) return false;
+    for (size_t i = 3; i < head.size(); ++i)
+        if (head[i] != static_cast<uint8_t>(Signature[i - 3])) return false;
+    return true;
+}
+
 // A Standard MIDI File, or a RIFF file holding one.
 bool IsMidiHead(const std::vector<uint8_t>& head) {
     return HeadStartsWith(head, 0, "MThd") || (HeadStartsWith(head, 0, "RIFF") && HeadStartsWith(head, 8, "RMID"));
@@ -464,6 +476,11 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
         return;
     }
 
+    const char* const cutText = "Stream read error: the file ends inside its data (it is damaged or cut short)";
+    {
+        TQVFileStream file(fileName, TQVFileMode::OpenRead);
+        if (IsCutNativeHead(ScoreFileHead(file, 3 + Signature.size()))) throw EQVReadError(cutText);
+    }
     CheckScoreFile(
         fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsNativeHead(head); }, 3 + Signature.size(),
         "This is not Brasvel file", MaxNativeFileBytes, "score file");
@@ -479,7 +496,7 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     } catch (const EQVReadError&) {
         EndUpdate();
         // The bare stream error says nothing of the file: it ends too soon.
-        throw EQVReadError("Stream read error: the file ends inside its data (it is damaged or cut short)");
+        throw EQVReadError(cutText);
     } catch (...) {
         EndUpdate();
         throw;
