@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -557,7 +558,11 @@ void TQVMusicXMLReader::CompleteGraceGroups() {
 }
 
 // The staff and system distances of the print elements, on the staff rows of
-// the systems they were read in.
+// the systems they were read in. A file gives the whole distance between
+// two staves (or systems); the layout already keeps the staff interval (or
+// the system interval) there, so a row's offset is what the file gives
+// beyond it, in eighths. The first staff of a system takes the system's
+// distance; the piece's first system its distance from the top margin.
 void TQVMusicXMLReader::ApplyPendingOffsets() {
     int totalStaves = 0;
     std::vector<int> firstRows;
@@ -565,14 +570,45 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
         firstRows.push_back(totalStaves);
         totalStaves += FPiece->GetPart(p)->GetStaffCount();
     }
+    const TQVPage* page = FScore.Page();
+    const TQVPage* intervalPage = FScore.GetViewPage(1);
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const double pieceStaffInterval = finite(FPiece->Data().Extended(PieceRec::StaffInterval));
+    const double staffBase =
+        pieceStaffInterval != 0 ? pieceStaffInterval : page ? finite(page->TenthsMM(PageDim::Interval)) : 0;
+    const double pieceSystemInterval = finite(FPiece->Data().Extended(PieceRec::SystemInterval));
+    const double scoreSystemInterval = finite(FScore.Settings().Extended(ScoreRec::SystemInterval));
+    const double systemInterval = pieceSystemInterval != 0 ? pieceSystemInterval : scoreSystemInterval;
+    const double systemBase = systemInterval != 0 ? systemInterval : staffBase;
+    const double scale = finite(FScore.GetScale()) != 0 ? FScore.GetScale() : 100;
+    const double pageInterval = intervalPage ? finite(intervalPage->TenthsMM(PageDim::Interval)) : 0;
+    const double topBase = systemInterval != 0 ? systemInterval
+                                               : (scoreSystemInterval != 0 ? scoreSystemInterval : pageInterval) *
+                                                     scale / 100;
     for (const TPendingOffset& offset : FPendingOffsets) {
         const TQVPart* part = offset.Measure->Part();
         const int p = FPiece->IndexOfPart(part);
         if (p < 0) continue;
-        const int64_t row = static_cast<int64_t>(offset.System) * totalStaves + firstRows[p] +
-                            (offset.Staff == -1 ? part->GetStaffCount() : offset.Staff);
-        if (row >= 0 && row <= MaxLayoutIndex)
-            FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(offset.Value));
+        const int64_t systemRow = static_cast<int64_t>(offset.System) * totalStaves;
+        int64_t row = systemRow;
+        double base = systemBase;
+        if (offset.Staff == TopSystemDistanceOffset) {
+            // Only the piece's first system is sure to stand at the top of
+            // a page: where the file's later pages start, ours may not.
+            if (offset.System != 0) continue;
+            base = topBase;
+        } else if (offset.Staff == SystemDistanceOffset) {
+            // The first system of the piece stands below the top margin.
+            if (offset.System == 0) continue;
+        } else {
+            row = systemRow + firstRows[static_cast<size_t>(p)] + offset.Staff;
+            // The system's first staff has no staff above it.
+            if (row == systemRow) continue;
+            base = staffBase;
+        }
+        if (row < 0 || row > MaxLayoutIndex) continue;
+        const double eighths = std::round((offset.Value - base) * 8 * 96 / 254);
+        FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(std::clamp(eighths, -32768.0, 32767.0)));
     }
 }
 

@@ -191,6 +191,7 @@ private:
     // --- barlines, lyrics and harmony (musicxmlbarlines.cpp) ---------------------
     void ApplyBarStyle(std::string_view style);
     TQVMark* AddColumnMarkOnce(uint8_t type, int tick);
+    static void HideTempoMark(TQVMark& mark);
     void ApplyHarmonyKind(std::string_view kind);
     void FlushChords();
     void SpellChordKind(TQVChord& chord, const std::vector<uint8_t>& bytes, const std::string& text);
@@ -417,6 +418,11 @@ private:
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
     void MakeRoomForCredits();
+    // A distance of a <print> element: above a staff of a part (Staff, from
+    // 0), above the system (SystemDistance) or from the top margin to the
+    // system (TopSystemDistance); Value in tenths of a millimetre.
+    static constexpr int SystemDistanceOffset = -1;
+    static constexpr int TopSystemDistanceOffset = -2;
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;
         int System = 0;

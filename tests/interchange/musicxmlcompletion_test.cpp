@@ -139,11 +139,15 @@ TEST(MusicXMLCompletion, SystemBreaksComeOnlyFromTheFile) {
         ReadInto(*score, OnePart(Measures(measures)));
         EXPECT_EQ(breaksOf(*score), std::vector<int>{});
     }
-    // The file's breaks are kept, and no others are added.
+    // The file's breaks are kept, and no others are added: its page break
+    // is a page break where the page holds the file's page.
     measures[5] = "<print new-system=\"yes\"/>" + measures[5];
     measures[8] = "<print new-page=\"yes\"/>" + measures[8];
     auto score = ReadText(OnePart(Measures(measures)));
-    EXPECT_EQ(breaksOf(*score), std::vector<int>{4});
+    EXPECT_EQ(breaksOf(*score), (std::vector<int>{4, 7}));
+    EXPECT_EQ(Piece(*score)->GetColumn(4)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::WhereItFits);
+    EXPECT_EQ(Piece(*score)->GetColumn(7)->Data().U8(qv::ColumnRec::SystemBreak),
+              qv::SystemBreakKind::PageWhereItFits);
     EXPECT_EQ(Piece(*score)->GetColumn(7)->Data().I16(qv::ColumnRec::PageBreak), 1);
 }
 

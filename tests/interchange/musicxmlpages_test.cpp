@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 using namespace qvtest;
 
@@ -356,4 +358,63 @@ TEST(MusicXMLPages, ASystemTheFilesBreakOverfillsLeavesNoMeasureAlone) {
     EXPECT_LT(counts[0], 4) << "the file's first system does not fit a line";
     for (size_t s = 0; s + 1 < counts.size(); ++s)
         EXPECT_GE(counts[s], 2) << "system " << s;
+}
+
+namespace {
+
+// The systems of each page of an opened score.
+std::vector<std::vector<const qv::TQVCalcSystem*>> SystemsByPage(const TOpenedScore& opened) {
+    std::vector<std::vector<const qv::TQVCalcSystem*>> pages;
+    for (int p = 0; p < opened.Pages(); ++p) {
+        pages.emplace_back();
+        if (const qv::TQVCalcPage* page = qv::LaidOutPage(*opened.Score, p))
+            for (int s = 0; s < page->SystemCount && s < static_cast<int>(page->Systems.size()); ++s)
+                pages.back().push_back(page->Systems[s].get());
+    }
+    return pages;
+}
+
+// A file's text with its new page moved: the file's pages of three systems
+// become pages of four.
+std::string WithPagesOfFourSystems(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replaceAll("<measure number=\"13\"><print new-page=", "<measure number=\"13\"><print new-system=");
+    replaceAll("<measure number=\"17\"><print new-system=", "<measure number=\"17\"><print new-page=");
+    return text;
+}
+
+} // namespace
+
+// A string quartet as a notation program writes it: the staff and system
+// distances of its print elements are the distances between the staves and
+// the systems (not added to the layout's own), its pages of three systems
+// are pages here, and where its pages hold more than ours, the systems
+// carried over fill the next page: no page stands with one system.
+TEST(MusicXMLPages, AQuartetKeepsTheFilesDistancesAndPages) {
+    TOpenedScore opened(Fixture("quartet-pages.xml"));
+    const auto pages = SystemsByPage(opened);
+    ASSERT_EQ(pages.size(), 2u) << "the file's two pages";
+    for (const auto& page : pages) EXPECT_EQ(page.size(), 3u);
+
+    // 65 tenths between the staves of a system and 121.5 between the
+    // systems, at 7.05556 mm for 40 tenths (the staff lines, on whole
+    // pixels, take up to two pixels more).
+    auto eighths = [](double tenths) { return tenths * 70.5556 / 40 * 8 * 96 / 254; };
+    const qv::TQVCalcPage& second = *qv::LaidOutPage(*opened.Score, 1);
+    const qv::TQVCalcSystem& first = *pages[1][0];
+    for (int r = first.FirstStaffRow; r < first.LastStaffRow; ++r)
+        EXPECT_NEAR(second.Staves[r + 1]->Top - second.Staves[r]->Bottom, eighths(65), 16) << "row " << r;
+    EXPECT_NEAR(second.Staves[pages[1][1]->FirstStaffRow]->Top - second.Staves[first.LastStaffRow]->Bottom,
+                eighths(121.5), 16);
+
+    TOpenedScore four(WithPagesOfFourSystems(Fixture("quartet-pages.xml")));
+    const auto overfilled = SystemsByPage(four);
+    ASSERT_GE(overfilled.size(), 2u);
+    EXPECT_LE(overfilled.size(), 3u);
+    for (size_t p = 0; p + 1 < overfilled.size(); ++p) EXPECT_GE(overfilled[p].size(), 2u) << "page " << p;
 }
