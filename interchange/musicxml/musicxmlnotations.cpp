@@ -652,6 +652,12 @@ void TQVMusicXMLReader::ApplyQueue(TQVItem* item, bool below, int index) {
     }
 }
 
+// A tempo mark that plays and is not shown.
+void TQVMusicXMLReader::HideTempoMark(TQVMark& mark) {
+    for (TQVViewStyle style : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+        mark.SetViewFlags(style, static_cast<uint8_t>(mark.GetViewFlags(style) | 0x80));
+}
+
 TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
     TQVColumn* column = CurrentColumn();
     if (!column) return nullptr;
@@ -1084,6 +1090,11 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         if (parent == Metronome && FBeatUnits == 1 && FMark)
             static_cast<TQVMark*>(FMark)->SetValueWord(Clamped<uint16_t>(ToInt(value, 60), 1, 512));
         return;
+    case PrintObject:
+        // A metronome mark the file does not print still sets the tempo.
+        if (parent == Metronome && FMark && FMark->ItemType() == itTempo && Same(value, "no"))
+            HideTempoMark(*static_cast<TQVMark*>(FMark));
+        return;
     case Sound:
         if (parent == Measure || parent == Direction) SetContext(tag.Id);
         return;
@@ -1092,23 +1103,47 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         double number = 60;
         if (!TryFloat(value, number)) number = 60;
         int tempo = Clamped<int>(Round(std::clamp(number, 0.0, 1000.0)), 0, 512);
-        if (Grandparent() == Direction && FWords) {
-            // The words of the direction carry the tempo change.
+        if (Grandparent() != Measure && Grandparent() != Direction) return;
+        // The tempo at the very start of the piece is the piece's own.
+        const bool atStart = FMeasure && FMeasure->Index() == 0 && FNoteStart == 0;
+        if (Grandparent() == Direction && FWords && !FWords->TextIsEmpty()) {
+            // The words of the direction carry the tempo change (the layout
+            // plays it where the words stand).
             TQVLyricAction action;
             action.Kind = 2;
             action.TargetKind = 2;
             action.PassCount = tempo;
             FWords->Action = action;
-        } else if (Grandparent() == Measure || Grandparent() == Direction) {
-            if (tempo == 0) tempo = 60;
-            if (!FTempoSeen) {
+            if (!FTempoSeen && atStart && tempo > 0) {
                 FPiece->SetTempo(tempo);
                 FTempoSeen = true;
-            } else if (FMeasure) {
-                TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+            }
+            return;
+        }
+        if (tempo == 0) tempo = 60;
+        // A metronome mark of the direction shows the tempo and plays it.
+        if (Grandparent() == Direction && FMark && FMark->ItemType() == itTempo) {
+            if (!FTempoSeen && atStart) {
+                FPiece->SetTempo(tempo);
+                FTempoSeen = true;
+            }
+            return;
+        }
+        if (!FTempoSeen && (atStart || !FMeasure)) {
+            FPiece->SetTempo(tempo);
+            FTempoSeen = true;
+        } else if (FMeasure) {
+            // A tempo the file gives for playing and does not print; a
+            // tempo mark another part shows there stays as it is.
+            FTempoSeen = true;
+            const TQVColumn* column = CurrentColumn();
+            const int before = column ? column->GetItemCount() : 0;
+            TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+            if (mark && column && column->GetItemCount() > before) {
                 mark->SetValue(2);
                 mark->SetValueWord(static_cast<uint16_t>(tempo));
                 mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+                HideTempoMark(*mark);
             }
         }
         return;

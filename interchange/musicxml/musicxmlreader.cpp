@@ -226,6 +226,7 @@ void TQVMusicXMLReader::Handle(int index) {
         }
     case Line: case PrintObject:
         if (parent == PartName || parent == PartAbbreviation) HandlePartList(tag);
+        else if (parent == Metronome) HandleDirections(tag);
         else HandleAttributes(tag);
         return;
     case Staff:
