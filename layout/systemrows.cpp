@@ -7,7 +7,9 @@
 #include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/pagination.h"
+#include "model/measure.h"
 #include "model/movement.h"
+#include "model/note.h"
 #include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -185,6 +187,21 @@ const std::vector<TQVStaff*>& LaidOutStaves(PaginationContext& ctx) {
     return staves;
 }
 
+// The stem of a beamed note of a voice across two staves: its beam stands
+// between the staves, where the stem ends; the stem's own length says
+// nothing of the room the row needs.
+bool StemBetweenStaves(const TQVCalcItem& item) {
+    if (item.Kind != CalcKind::Stem) return false;
+    const auto* note = dynamic_cast<const TQVNote*>(item.Item);
+    if (!note || note->FBeamGroup == 0) return false;
+    const TQVMeasure* measure = note->GetMeasure();
+    const TQVPart* part = measure ? measure->Part() : nullptr;
+    const TQVStaff* staff = part ? part->GetStaff(note->VoiceCode() >> 4) : nullptr;
+    const int index = note->VoiceCode() & 15;
+    const TQVVoice* voice = staff && index < staff->GetVoiceCount() ? staff->GetVoice(index) : nullptr;
+    return voice && voice->SecondStaff();
+}
+
 // The per-row offset (tenths of a millimetre) a staff's row takes before it.
 double RowShift(const PaginationContext& ctx, const TQVStaff& staff) {
     const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
@@ -260,7 +277,7 @@ void MeasureRowContents(PaginationContext& ctx) {
         for (size_t k = 0; k < count; ++k) {
             const TQVCalcItem* item = column->Items[k].get();
             if (!item || (item->Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) ||
-                item->Kind == CalcKind::BarLine)
+                item->Kind == CalcKind::BarLine || StemBetweenStaves(*item))
                 continue;
             const uint16_t code = AnchorYOf(item->Anchor);
             if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff)

@@ -840,6 +840,14 @@ void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
             continue;
         }
         liga->Data().SetU8(LigaRec::EndVoice, last->VoiceCode());
+        // A grace note's slur to its note bends away from the grace note's
+        // stem, unless the file places it.
+        if (dynamic_cast<const TQVVorschlag*>(note->Owner()) && !FPlacedSlurs.count(liga))
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
+                const bool below = note->IsStemUp(vs == TQVViewStyle::vsComposition ? TQVViewStyle::vsComposition
+                                                                                     : TQVViewStyle::vsVoice);
+                liga->SetViewFlags(vs, static_cast<uint8_t>((liga->GetViewFlags(vs) & ~1) | (below ? 1 : 0)));
+            }
         const uint8_t pitch = last->Data().U8(NoteRec::Pitch);
         const int height = (45 - 7 * (pitch >> 4) - (pitch & 15)) * d / 2;
         const int fromStaff = note->VoiceCode() >> 4;

@@ -310,6 +310,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
         switch (tag.Id) {
         case Placement: {
             // The side only: the line kind (bits 2-3) stays a curve.
+            FPlacedSlurs.insert(FSlur);
             const uint8_t below = Same(value, "above") ? 0 : 1;
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
                 FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~1) | below));
@@ -334,6 +335,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
             else FSlur->SetEndY(TQVViewStyle::vsAll, ToI16(Scaled(value)));
             break;
         case Orientation:
+            FPlacedSlurs.insert(FSlur);
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
                 const uint8_t flags = FSlur->GetViewFlags(vs);
                 FSlur->SetViewFlags(vs, static_cast<uint8_t>(FOrientationOver ? (flags & ~1) : (flags | 1)));

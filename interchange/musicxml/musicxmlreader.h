@@ -348,6 +348,7 @@ private:
     std::unordered_map<const TQVItem*, TQVNote*> FSlurEnds; // slurs and their end notes
     std::unordered_set<const TQVItem*> FEndNotes;
     std::unordered_set<const TQVItem*> FSlides;
+    std::unordered_set<const TQVItem*> FPlacedSlurs; // slurs whose side the file gives
     std::vector<int> FQueue; // attribute records a words or hairpin reads
     bool FOrientationOver = false;
     int FBeatUnits = 0;

@@ -418,3 +418,55 @@ TEST(MusicXMLPages, AQuartetKeepsTheFilesDistancesAndPages) {
     EXPECT_LE(overfilled.size(), 3u);
     for (size_t p = 0; p + 1 < overfilled.size(); ++p) EXPECT_GE(overfilled[p].size(), 2u) << "page " << p;
 }
+
+// A voice moving between the staves of a piano part: its stems and beams
+// stand between the staves, so the staves keep the distance the page gives.
+TEST(MusicXMLPages, NotesCrossingBetweenPianoStavesKeepTheStaffDistance) {
+    QV_REQUIRE_SUITE();
+    TOpenedScore opened(SuiteFolder() / "43d-MultiStaff-StaffChange.xml");
+    const auto pages = SystemsByPage(opened);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages[0].empty());
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    const qv::TQVCalcSystem& system = *pages[0][0];
+    ASSERT_EQ(system.LastStaffRow - system.FirstStaffRow, 1);
+    const int gap = page.Staves[system.LastStaffRow]->Top - page.Staves[system.FirstStaffRow]->Bottom;
+    const qv::TQVPage& settings = *opened.Score->GetViewPage(0);
+    EXPECT_LE(gap, Eighths(settings, qv::PageDim::Interval) + 3 * 8 * 7) << "the staff interval and a little";
+}
+
+// A grace note's slur to its note: a small curve from the grace note's head
+// to the note, on the side away from the grace note's stem.
+TEST(MusicXMLPages, AGraceNotesSlurRunsFromItsHeadToItsNote) {
+    TOpenedScore opened(OnePart(FirstMeasure(NoteXml("E5", 2, "half") +
+                                             "<note><grace/><pitch><step>G</step><octave>5</octave></pitch>"
+                                             "<voice>1</voice><type>16th</type><stem>up</stem><notations>"
+                                             "<slur number=\"1\" type=\"start\"/></notations></note>" +
+                                             NoteXml("E5", 2, "half", "<notations><slur number=\"1\" "
+                                                                      "type=\"stop\"/></notations>"),
+                                             "<clef><sign>G</sign><line>2</line></clef>")));
+    const qv::TQVMeasure* measure = Measure(*opened.Score, 0, 0);
+    const qv::TQVNote* grace = nullptr;
+    for (const qv::TQVItem* item : measure->Items())
+        if (item->ItemType() == qv::itGraceGroup)
+            grace = dynamic_cast<const qv::TQVNote*>(static_cast<const qv::TQVVorschlag*>(item)->GetNote(0));
+    ASSERT_NE(grace, nullptr);
+    const qv::TQVLiga* slur = nullptr;
+    for (int i = 0; i < grace->GetChildCount(); ++i)
+        if (const auto* liga = dynamic_cast<const qv::TQVLiga*>(grace->GetChild(i))) slur = liga;
+    ASSERT_NE(slur, nullptr);
+    EXPECT_FALSE(slur->IsCurveUp(qv::TQVViewStyle::vsComposition)) << "below a grace note with its stem up";
+    const qv::TQVCalcItem* curve = nullptr;
+    const qv::TQVCalcItem* head = nullptr;
+    const qv::TQVColumnLayout& column = *Piece(*opened.Score)->ColumnLayouts().at(0);
+    for (size_t i = 0; i < column.ItemCount && i < column.Items.size(); ++i) {
+        const qv::TQVCalcItem* item = column.Items[i].get();
+        if (item->Item == slur) curve = item;
+        if (item->Item == grace && item->Kind == 0) head = item;
+    }
+    ASSERT_TRUE(curve && head);
+    EXPECT_EQ(curve->EndTick, 256) << "it ends at the main note";
+    // It starts at the head (not at the stem's end), below it.
+    EXPECT_GE(curve->Rect2.Top, head->Rect.Top);
+    EXPECT_LE(curve->Rect2.Top, head->Rect.Bottom + 2 * (head->Rect.Bottom - head->Rect.Top));
+}
