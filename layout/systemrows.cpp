@@ -7,6 +7,8 @@
 #include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/pagination.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
 #include "model/measure.h"
 #include "model/movement.h"
 #include "model/note.h"
@@ -202,6 +204,15 @@ bool StemBetweenStaves(const TQVCalcItem& item) {
     return voice && voice->SecondStaff();
 }
 
+// A slur from a note of one staff to a note of another: it runs between
+// the staves and asks for no room there.
+bool CurveBetweenStaves(const TQVCalcItem& item) {
+    const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
+    if (!liga || liga->ItemType() != itLiga) return false;
+    const auto* note = dynamic_cast<const TQVNote*>(liga->Owner());
+    return note && (liga->Data().U8(LigaRec::EndVoice) >> 4) != (note->VoiceCode() >> 4);
+}
+
 // The per-row offset (tenths of a millimetre) a staff's row takes before it.
 double RowShift(const PaginationContext& ctx, const TQVStaff& staff) {
     const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
@@ -277,7 +288,7 @@ void MeasureRowContents(PaginationContext& ctx) {
         for (size_t k = 0; k < count; ++k) {
             const TQVCalcItem* item = column->Items[k].get();
             if (!item || (item->Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) ||
-                item->Kind == CalcKind::BarLine || StemBetweenStaves(*item))
+                item->Kind == CalcKind::BarLine || StemBetweenStaves(*item) || CurveBetweenStaves(*item))
                 continue;
             const uint16_t code = AnchorYOf(item->Anchor);
             if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff)

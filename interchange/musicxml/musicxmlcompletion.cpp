@@ -822,9 +822,11 @@ void TQVMusicXMLReader::SpellTransposedPitches() {
 // A tie lasts its note; a slur reaches from the note to its end note, whose
 // height its end takes.
 void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
+    // The distance from a staff's top line to the next staff's, in the
+    // eighths of the layout: the staff's four spaces and the staff interval.
     const int d = FStaffSpace;
     const double distance = FScore.GetViewPage(1)->TenthsMM(PageDim::Interval);
-    const int staffDistance = static_cast<int>(Round(distance * 96 / 254 + 0.0001)) + 4 * d;
+    const int staffDistance = static_cast<int>(Round(distance * 8 * 96 / 254 + 0.0001)) + 4 * d;
     for (int c = note->GetChildCount() - 1; c >= 0; --c) {
         auto* liga = dynamic_cast<TQVLiga*>(note->GetChild(c));
         if (!liga || liga->ItemType() != itLiga) continue;

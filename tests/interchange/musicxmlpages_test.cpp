@@ -470,3 +470,42 @@ TEST(MusicXMLPages, AGraceNotesSlurRunsFromItsHeadToItsNote) {
     EXPECT_GE(curve->Rect2.Top, head->Rect.Top);
     EXPECT_LE(curve->Rect2.Top, head->Rect.Bottom + 2 * (head->Rect.Bottom - head->Rect.Top));
 }
+
+// A slur from a note of the lower staff of a piano part to a note of the
+// upper one ends at that note, on its staff, and asks for no room between
+// the staves.
+TEST(MusicXMLPages, ASlurBetweenPianoStavesEndsOnTheOtherStaff) {
+    auto note = [](const char* step, int octave, int staff, const char* more) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>" +
+               std::to_string(staff) + "</staff>" + more + "</note>";
+    };
+    TOpenedScore opened(OnePart(FirstMeasure(
+        note("F", 3, 2, "<notations><slur number=\"1\" type=\"start\" placement=\"above\"/></notations>") +
+            note("A", 4, 1, "") + note("C", 5, 1, "") +
+            note("D", 5, 1, "<notations><slur number=\"1\" type=\"stop\"/></notations>"),
+        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+        "<clef number=\"2\"><sign>F</sign><line>4</line></clef>")));
+    const auto pages = SystemsByPage(opened);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages[0].empty());
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    const qv::TQVCalcSystem& system = *pages[0][0];
+    const qv::TQVCalcStaff& upper = *page.Staves[system.FirstStaffRow];
+    const qv::TQVCalcStaff& lower = *page.Staves[system.FirstStaffRow + 1];
+    const qv::TQVPage& settings = *opened.Score->GetViewPage(0);
+    EXPECT_LE(lower.Top - upper.Bottom, Eighths(settings, qv::PageDim::Interval) + 16);
+    const qv::TQVCalcItem* curve = nullptr;
+    for (const qv::TQVItem* item : Measure(*opened.Score, 0, 0)->Items())
+        if (item->ItemType() == qv::itNote)
+            for (int i = 0; i < static_cast<const qv::TQVNote*>(item)->GetChildCount(); ++i)
+                if (const auto* liga = dynamic_cast<const qv::TQVLiga*>(static_cast<const qv::TQVNote*>(item)->GetChild(i)))
+                    curve = liga->LayoutItem;
+    ASSERT_NE(curve, nullptr);
+    const qv::TQVCalcRect ends = qv::AnchoredRect(*curve, curve->Rect2, {});
+    const int space = (upper.Bottom - upper.Top) / 4;
+    // From the F below the lower staff's middle to the D above the upper one.
+    EXPECT_GT(ends.Top, lower.Top - space);
+    EXPECT_GT(ends.Bottom, upper.Top - 3 * space);
+    EXPECT_LT(ends.Bottom, upper.Top + space);
+}
