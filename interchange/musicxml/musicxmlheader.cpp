@@ -177,6 +177,19 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
             if (title) titles.push_back(line);
             continue;
         }
+        // The credit that shows the header's text takes its kind when it
+        // has none of its own: the work's title stays the title.
+        if (sameText && header.Kind != TextKind::Free)
+            for (TTitleText& credit : FCreditTexts) {
+                if (credit.Kind != TextKind::Free || credit.Text->Data().U16(TextRec::Page) != 1) continue;
+                const auto& lines = credit.Text->Lines;
+                if (std::none_of(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return Lower(Trim(l)) == line; }))
+                    continue;
+                credit.Kind = header.Kind;
+                credit.Text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(header.Kind));
+                break;
+            }
         std::erase_if(FTitles, [&](const TTitle& t) { return t.Text == text; });
         if (FMovementText == text) FMovementText = nullptr;
         DeleteItem(text);

@@ -290,9 +290,19 @@ void TQVMusicXMLReader::ReadSlur(int index) {
     const int state = Same(type, "start") ? 0 : Same(type, "stop") ? 1 : 2;
     if (state == 0) {
         auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
-        FOpenSlurs.push_back({FNumber, liga});
         FSlur = liga;
+        // Its stop may have come first, in an earlier voice of the measure.
+        const auto early = std::find_if(FEarlySlurStops.begin(), FEarlySlurStops.end(),
+                                        [&](const auto& stop) { return stop.first == FNumber; });
+        if (early != FEarlySlurStops.end()) {
+            FSlurEnds[liga] = early->second;
+            FEndNotes.insert(early->second);
+            FEarlySlurStops.erase(early);
+        } else {
+            FOpenSlurs.push_back({FNumber, liga});
+        }
     } else if (state == 1) {
+        bool found = false;
         for (auto it = FOpenSlurs.begin(); it != FOpenSlurs.end(); ++it) {
             const TQVMeasure* measure = it->Item->GetMeasure();
             if (it->Number != FNumber || !measure || measure->Part() != FPart) continue;
@@ -300,8 +310,10 @@ void TQVMusicXMLReader::ReadSlur(int index) {
             FSlurEnds[FSlur] = FNote;
             FEndNotes.insert(FNote);
             FOpenSlurs.erase(it);
+            found = true;
             break;
         }
+        if (!found) FEarlySlurStops.push_back({FNumber, FNote});
     }
     ForEachAttribute(index, [&](int, const TQVTag& tag) {
         const std::string_view value = Trim(tag.Text);

@@ -369,6 +369,7 @@ void ForgetPointer(T*& pointer, const TQVItem* item) {
 } // namespace
 
 void TQVMusicXMLReader::Forget(TQVItem* item) {
+    std::erase_if(FEarlySlurStops, [&](const auto& stop) { return stop.second == item; });
     ForgetPointer(FNote, item);
     ForgetPointer(FPreviousNote, item);
     ForgetPointer(FRest, item);

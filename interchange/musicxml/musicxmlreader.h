@@ -346,6 +346,9 @@ private:
     };
     std::vector<TOpenLine> FOpenSlurs, FOpenSlides, FOpenWavyLines;
     std::unordered_map<const TQVItem*, TQVNote*> FSlurEnds; // slurs and their end notes
+    // Slur stops read before their starts in the measure (a slur from a
+    // later voice or staff back to an earlier one): number and note.
+    std::vector<std::pair<int, TQVNote*>> FEarlySlurStops;
     std::unordered_set<const TQVItem*> FEndNotes;
     std::unordered_set<const TQVItem*> FSlides;
     std::unordered_set<const TQVItem*> FPlacedSlurs; // slurs whose side the file gives

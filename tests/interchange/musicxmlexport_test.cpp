@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <functional>
 #include <iterator>
 #include <numeric>
@@ -996,4 +998,96 @@ TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
     auto reread = ReadText(text);
     EXPECT_EQ(SoundingNotes(*reread), original);
     view.SetScore(nullptr);
+}
+
+// --- slurs and titles --------------------------------------------------------------------
+
+namespace {
+
+// The slurs of a document's first part as pairs of notes, each note named
+// by its measure, onset (in divisions of a whole note: 4 x divisions), pitch
+// and whether it is a grace note. A stop may come before its start in the
+// document (a slur back to an earlier voice of the measure); the number pairs
+// them.
+std::multiset<std::string> SlurPairs(const pugi::xml_document& document) {
+    std::multiset<std::string> pairs;
+    const pugi::xml_node part = document.child("score-partwise").child("part");
+    std::map<std::string, std::string> open;
+    int divisions = 1, index = 0;
+    for (const pugi::xml_node measure : part.children("measure")) {
+        std::map<std::string, std::vector<std::string>> early;
+        long time = 0, last = 0;
+        for (const pugi::xml_node element : measure.children()) {
+            const std::string tag = element.name();
+            if (tag == "attributes" && element.child("divisions"))
+                divisions = std::max(element.child("divisions").text().as_int(1), 1);
+            else if (tag == "backup") time -= element.child("duration").text().as_int();
+            else if (tag == "forward") time += element.child("duration").text().as_int();
+            if (tag != "note") continue;
+            const bool chord = element.child("chord"), grace = element.child("grace");
+            const long onset = chord ? last : time;
+            const pugi::xml_node pitch = element.child("pitch");
+            const std::string name = std::to_string(index) + "@" + std::to_string(onset * 96 / divisions) + ":" +
+                                     pitch.child_value("step") + pitch.child_value("alter") +
+                                     pitch.child_value("octave") + (grace ? "g" : "");
+            for (const pugi::xml_node slur : element.child("notations").children("slur")) {
+                const std::string number = slur.attribute("number").as_string("1");
+                if (std::string(slur.attribute("type").value()) == "start") {
+                    if (!early[number].empty()) {
+                        pairs.insert(name + " - " + early[number].front());
+                        early[number].erase(early[number].begin());
+                    } else {
+                        open[number] = name;
+                    }
+                } else if (std::string(slur.attribute("type").value()) == "stop") {
+                    if (open.count(number)) {
+                        pairs.insert(open[number] + " - " + name);
+                        open.erase(number);
+                    } else {
+                        early[number].push_back(name);
+                    }
+                }
+            }
+            if (!chord) {
+                last = time;
+                if (!grace) time += element.child("duration").text().as_int();
+            }
+        }
+        for (const auto& [number, stops] : early)
+            for (const std::string& stop : stops) pairs.insert("? - " + stop);
+        ++index;
+    }
+    for (const auto& [number, start] : open) pairs.insert(start + " - ?");
+    return pairs;
+}
+
+} // namespace
+
+// Slurs come back on the notes they joined, with numbers that pair them in
+// the document: over bar lines, nested, stopping and starting on one note,
+// on chords, from the lower staff to the upper one (its stop written first),
+// in two voices at once, from a grace note, from one voice to another.
+TEST(MusicXMLExport, SlursComeBackOnTheirNotes) {
+    const std::filesystem::path file = std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / "piano-slurs.xml";
+    std::ifstream in(file, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto score = ReadText(original);
+    const std::string text = Export(*score);
+    const auto expected = SlurPairs(Parse(original));
+    ASSERT_EQ(expected.size(), 15u);
+    EXPECT_EQ(SlurPairs(Parse(text)), expected);
+    // Read again, the document gives the same slurs.
+    auto again = ReadText(text);
+    EXPECT_EQ(SlurPairs(Parse(Export(*again))), expected);
+}
+
+// The work's title stays the work's title where a credit shows it.
+TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
+    auto score = ReadText(R"(<score-partwise version="3.1"><work><work-title>Quartet in D</work-title></work>
+<credit page="1"><credit-words default-x="600" default-y="1600" justify="center" font-size="22">Quartet in D
+</credit-words></credit><part-list><score-part id="P1"><part-name>Violin</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>A</step>
+<octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)");
+    const pugi::xml_document document = Parse(Export(*score));
+    EXPECT_STREQ(document.child("score-partwise").child("work").child_value("work-title"), "Quartet in D");
 }
