@@ -629,13 +629,28 @@ int TMusicXMLWriter::ClefAt(int staff, int tick) const {
 // lines over it) and its real alteration: what the layout made it sound,
 // less the part's transposition, whether the key, an accidental of its own
 // or one earlier in the measure alters it; a note that a tie continues
-// keeps the alteration it started with. A note on a percussion staff is
-// unpitched, at its place on the staff. Answers the alteration written.
+// keeps the alteration it started with. A note on a percussion staff of a
+// part on the drum channel is the pitch of the drum's key (which a reader
+// maps to its drum, ours through the drum map back to its place); on other
+// percussion staves it is unpitched, at its place on the staff. Answers the
+// alteration written.
 double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int staff, int tick,
                                    const double* tiedAlter) {
     const uint8_t pitch = note.GetPitchByte(false);
     const int step = std::min(pitch & 15, 6);
     const int octave = pitch >> 4;
+    if (IsPercussionClef(ClefAt(staff, tick)) && FPart->Channel() == 9) {
+        const int key = note.GetPlayKey();
+        if (key >= 0 && key <= 127) {
+            static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+            static constexpr int Sharps[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
+            pugi::xml_node element = Child(node, "pitch");
+            Value(element, "step", std::string(1, StepLetters[Steps[key % 12]]));
+            if (Sharps[key % 12]) Value(element, "alter", 1);
+            Value(element, "octave", std::clamp(key / 12 - 1, 0, 9));
+            return Sharps[key % 12];
+        }
+    }
     if (IsPercussionClef(ClefAt(staff, tick))) {
         // MusicXML counts the places of a staff of one to four lines from
         // the bottom line of five; such a staff draws its lines inside the

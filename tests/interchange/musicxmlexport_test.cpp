@@ -1091,3 +1091,45 @@ TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
     const pugi::xml_document document = Parse(Export(*score));
     EXPECT_STREQ(document.child("score-partwise").child("work").child_value("work-title"), "Quartet in D");
 }
+
+// The notes of a drum part (MIDI channel 10) are written with the pitch of
+// their drum's key: each comes back as its drum, in its place on the staff.
+TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
+    constexpr int Q = 96;
+    // Bass drum, snare and hi-hat on channel 10 beside a melody on channel 1.
+    const std::vector<uint8_t> file = MidiFile({
+        {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, 2 * Q, 0, 76}},
+        {{0, Q, 9, 36}, {0, Q / 2, 9, 42}, {Q / 2, Q / 2, 9, 42}, {Q, Q, 9, 38}, {2 * Q, Q, 9, 36}, {3 * Q, Q, 9, 38}},
+    });
+    const std::filesystem::path path = TestTempPath("xmldrums").string() + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    auto imported = NewScore();
+    TQVScoreView view;
+    view.SetScore(imported.get());
+    imported->LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    const auto original = SoundingNotes(*imported);
+    ASSERT_EQ(original.size(), 2u);
+    ASSERT_EQ(original[1].size(), 6u);
+
+    const std::string text = Export(*imported);
+    const pugi::xml_document document = Parse(text);
+    const pugi::xml_node drums = document.child("score-partwise").find_child_by_attribute("part", "id", "P2");
+    ASSERT_TRUE(drums);
+    EXPECT_EQ(drums.select_nodes(".//note[pitch]").size(), 6u) << "every drum note with its drum's pitch";
+    auto reread = ReadText(text);
+    EXPECT_EQ(SoundingNotes(*reread), original);
+    // In the same places on the staff.
+    auto places = [](TQVScore& score) {
+        std::vector<int> out;
+        const TQVPart* part = score.GetPiece(score.GetPieceCount() - 1)->GetPart(1);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const TQVItem* item : part->GetMeasure(m)->Items())
+                if (item->ItemType() == itNote) out.push_back(static_cast<const TQVNote*>(item)->GetPitchByte(false));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(places(*reread), places(*imported));
+    view.SetScore(nullptr);
+}
