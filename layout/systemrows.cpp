@@ -213,6 +213,25 @@ bool CurveBetweenStaves(const TQVCalcItem& item) {
     return note && (liga->Data().U8(LigaRec::EndVoice) >> 4) != (note->VoiceCode() >> 4);
 }
 
+// Where the music of a page may start (tenths of a millimetre): below the
+// top margin, and below the texts of the page's upper third (a title
+// block, a file's credits), so that notes high above the first staff do not
+// run into them.
+double TopOfMusic(const PaginationContext& ctx) {
+    double top = ctx.TopMargin;
+    if (!ctx.Page) return top;
+    const TQVCalcPage& page = *ctx.Page;
+    const int32_t third = ctx.PageHeight8 / 3;
+    const size_t count = std::min<size_t>(page.ItemCount, page.Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem* item = page.Items[i].get();
+        if (!item || !item->Item || item->Item->ItemType() != itText) continue;
+        if (item->Rect.Bottom <= item->Rect.Top || item->Rect.Bottom > third) continue;
+        top = std::max(top, RowEighthsToTenths(int64_t{item->Rect.Bottom} + ContentGap(ctx)));
+    }
+    return top;
+}
+
 // The per-row offset (tenths of a millimetre) a staff's row takes before it.
 double RowShift(const PaginationContext& ctx, const TQVStaff& staff) {
     const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
@@ -241,7 +260,8 @@ void SystemGaps(PaginationContext& ctx) {
         add(ctx.CurrentY + RowShift(ctx, *staves.front()) - RowEighthsToTenths(previous->Bottom),
             RowEighthsToTenths(int64_t{below} + firstAbove + g));
     } else {
-        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - ctx.TopMargin, RowEighthsToTenths(firstAbove));
+        const double top = TopOfMusic(ctx);
+        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - top, RowEighthsToTenths(firstAbove));
     }
     for (size_t i = 1; i < staves.size(); ++i) {
         const int32_t below = RoomAt(ctx.RowBelow, staves[i - 1]->FRowIndex);
@@ -592,7 +612,7 @@ void LayOutSystemRows(PaginationContext& ctx) {
         const int32_t above = separate ? 0 : RoomAt(ctx.RowAbove, offset);
         const int32_t below = separate ? 0 : RoomAt(ctx.RowBelow, offset);
         if (!separate) {
-            double base = ctx.TopMargin;
+            double base = previous ? ctx.TopMargin : TopOfMusic(ctx);
             double needed = RowEighthsToTenths(above);
             if (previous) {
                 const int32_t previousBelow =

@@ -429,6 +429,9 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                         note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((position / 7) << 4 | position % 7));
                         note->Data().SetU8(NoteRec::HeadStyle,
                                            entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
+                        // It plays the drum the file names (drums may share
+                        // a place and a head).
+                        note->Data().SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(midiKey + 1));
                     }
                 }
                 note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
@@ -607,7 +610,10 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
             base = staffBase;
         }
         if (row < 0 || row > MaxLayoutIndex) continue;
-        const double eighths = std::round((offset.Value - base) * 8 * 96 / 254);
+        double eighths = std::round((offset.Value - base) * 8 * 96 / 254);
+        // The first system keeps the room made for the credits above it.
+        if (offset.Staff == TopSystemDistanceOffset && row < FPiece->RowOffsets().Count())
+            eighths = std::max<double>(eighths, FPiece->RowOffsets().Get(static_cast<int>(row)));
         FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(std::clamp(eighths, -32768.0, 32767.0)));
     }
 }

@@ -5,6 +5,8 @@
 #include "model/qvtypes.h"
 #include "model/scoreview.h"
 #include "musicxmltest.h"
+
+#include "model/drummapfile.h"
 #include "tests/support/tempdir.h"
 
 #include <pugixml.hpp>
@@ -1096,6 +1098,8 @@ TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
 // their drum's key: each comes back as its drum, in its place on the staff.
 TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
     constexpr int Q = 96;
+    // The program's drum map, which the program gives a score it opens.
+    SetDrumMapFolders("", QV_PROGRAM_DIR);
     // Bass drum, snare and hi-hat on channel 10 beside a melody on channel 1.
     const std::vector<uint8_t> file = MidiFile({
         {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, 2 * Q, 0, 76}},
@@ -1118,7 +1122,16 @@ TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
     const pugi::xml_node drums = document.child("score-partwise").find_child_by_attribute("part", "id", "P2");
     ASSERT_TRUE(drums);
     EXPECT_EQ(drums.select_nodes(".//note[pitch]").size(), 6u) << "every drum note with its drum's pitch";
-    auto reread = ReadText(text);
+    // Opened again as the program opens a file (with the drum map the MIDI
+    // file was read with).
+    const std::filesystem::path written = TestTempPath("xmldrums").string() + ".musicxml";
+    std::ofstream(written, std::ios::binary) << text;
+    auto reread = NewScore();
+    TQVScoreView second;
+    second.SetScore(reread.get());
+    ASSERT_TRUE(ApplyProgramDrumMap(*reread));
+    reread->LoadFromFile(written.string());
+    std::filesystem::remove(written);
     EXPECT_EQ(SoundingNotes(*reread), original);
     // In the same places on the staff.
     auto places = [](TQVScore& score) {
@@ -1131,5 +1144,6 @@ TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
         return out;
     };
     EXPECT_EQ(places(*reread), places(*imported));
+    second.SetScore(nullptr);
     view.SetScore(nullptr);
 }

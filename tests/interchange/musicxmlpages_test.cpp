@@ -509,3 +509,40 @@ TEST(MusicXMLPages, ASlurBetweenPianoStavesEndsOnTheOtherStaff) {
     EXPECT_GT(ends.Bottom, upper.Top - 3 * space);
     EXPECT_LT(ends.Bottom, upper.Top + space);
 }
+
+// The title block of a page stays clear of the music below it: notes high
+// above the first staff (in its fourth and fifth measures) stand below a
+// credit at the right.
+TEST(MusicXMLPages, HighNotesOfTheFirstSystemStandBelowTheCredits) {
+    std::string measures;
+    for (int m = 1; m <= 6; ++m) {
+        const std::string note = m == 4 || m == 5 ? "<pitch><step>C</step><octave>7</octave></pitch>"
+                                                  : "<pitch><step>C</step><octave>5</octave></pitch>";
+        measures += "<measure number=\"" + std::to_string(m) + "\">" +
+                    (m == 1 ? "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                              "</time><clef><sign>G</sign><line>2</line></clef></attributes>"
+                            : "") +
+                    "<note>" + note + "<duration>4</duration><type>whole</type></note></measure>";
+    }
+    TOpenedScore opened(R"(<?xml version="1.0"?><score-partwise version="3.1">
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1700</page-height><page-width>1200</page-width><page-margins type="both"><left-margin>80
+</left-margin><right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-x="1120" default-y="1560" justify="right" valign="top" font-size="12">arr. A. Person
+</credit-words></credit>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1">)" + measures + "</part></score-partwise>");
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    int textBottom = 0;
+    for (size_t i = 0; i < page.ItemCount && i < page.Items.size(); ++i)
+        if (page.Items[i]->Item && page.Items[i]->Item->ItemType() == qv::itText)
+            textBottom = std::max(textBottom, page.Items[i]->Rect.Bottom);
+    ASSERT_GT(textBottom, 0);
+    for (int m : {3, 4}) {
+        const auto notes = Notes(Measure(*opened.Score, 0, m));
+        ASSERT_EQ(notes.size(), 1u);
+        ASSERT_TRUE(notes[0]->LayoutItem);
+        EXPECT_GT(Placed(*notes[0]->LayoutItem).Top, textBottom) << "measure " << m + 1;
+    }
+}
