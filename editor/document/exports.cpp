@@ -24,6 +24,8 @@
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -277,6 +279,11 @@ bool TFFileEditor::ExportPDF() {
         }
         std::error_code error;
         if (fs::file_size(temporaryName, error) == 0 || error) throw EQVFileError("Error writing file " + name);
+        // The file made for the job is private to its maker; the PDF file
+        // takes the rights any new file of the user takes.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        fs::permissions(temporaryName, static_cast<fs::perms>(0666 & ~mask), error);
         fs::rename(temporaryName, name, error);
         if (error) throw EQVFileError("Error writing file " + name + ": " + error.message());
         temporary.setAutoRemove(false);
