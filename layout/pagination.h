@@ -409,7 +409,9 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
 void PlacePageItems(PaginationContext& ctx);
 // The page's staff rows moved apart where the items of neighbouring rows
 // overlap, the room between them shared out; the shifts are added to the
-// per-row offsets of the rows' pieces (after an import).
+// per-row offsets of the rows' pieces (after an import). Only pages with a
+// separately placed piece: the rows of the others keep clear of each other
+// when they are laid out.
 void RespaceStaffRows(PaginationContext& ctx);
 
 } // namespace qv
