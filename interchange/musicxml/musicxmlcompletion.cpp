@@ -207,6 +207,22 @@ uint8_t TQVMusicXMLReader::MapVoiceToStaff(uint8_t code) {
     return result;
 }
 
+// The staff code of a direction's mark or text that names its staff: the
+// voice it carries when that voice is on the staff, else the staff's first
+// voice. A direction joins no voice to the staff (a pedal mark under the
+// left hand does not make the right hand's voice a voice of both staves,
+// whose rests would then move aside as a second voice's).
+uint8_t TQVMusicXMLReader::MapDirectionToStaff(uint8_t code) {
+    TQVPart* part = FPart;
+    TPartState* state = PartState(part);
+    const int staffNumber = code >> 4;
+    if (!part || !state || staffNumber >= part->GetStaffCount()) return MapVoiceToStaff(code);
+    const TQVStaff* target = part->GetNoteStaff(staffNumber);
+    const TQVVoice* voice = state->Voices[code & 15];
+    if (!target || (voice && voice->GetIndex(target) >= 0)) return MapVoiceToStaff(code);
+    return static_cast<uint8_t>(target->StaffIndex() << 4);
+}
+
 // A staff that the file starts without a clef reads in the treble clef, as
 // a file without clef elements means: it gets one at the start of its first
 // measure. Tablature staves have their own sign, and a staff of one line
@@ -477,14 +493,19 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 break;
             }
             case itLyric:
-                item->Data().SetU8(LyricRec::VoiceCode, MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
+                item->Data().SetU8(LyricRec::VoiceCode, FStaffDirections.count(item)
+                                                            ? MapDirectionToStaff(item->Data().U8(LyricRec::VoiceCode))
+                                                            : MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
                 break;
             case itDynamic:
-                item->Data().SetU8(MarkRec::VoiceCode, MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
+                item->Data().SetU8(MarkRec::VoiceCode, FStaffDirections.count(item)
+                                                           ? MapDirectionToStaff(item->Data().U8(MarkRec::VoiceCode))
+                                                           : MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
                 break;
             case itArpeggio: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation: case itPedal:
             case itStaccato: case itPortamento: case itMark162: {
-                const uint8_t code = MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode));
+                const uint8_t raw = item->Data().U8(MarkRec::VoiceCode);
+                const uint8_t code = FStaffDirections.count(item) ? MapDirectionToStaff(raw) : MapVoiceToStaff(raw);
                 item->Data().SetU8(MarkRec::VoiceCode, code);
                 const TQVStaff* staff = part->GetStaff(code >> 4);
                 if (staff && staff->GetVoiceCount() > 1) {

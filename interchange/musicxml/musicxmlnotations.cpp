@@ -878,8 +878,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Staff: {
         const int staff = ToInt(value, 0);
         if (staff < 1 || staff > MaxStaves) return;
-        if (FMark) SetStaff(FMark, staff - 1);
-        else if (FWords) SetStaff(FWords, staff - 1);
+        TQVItem* item = FMark ? static_cast<TQVItem*>(FMark) : FWords;
+        if (!item) return;
+        SetStaff(item, staff - 1);
+        FStaffDirections.insert(item);
         return;
     }
     case Dynamics: {

@@ -123,6 +123,7 @@ void TQVMusicXMLReader::CheckTime(const TTime& time) const {
 void TQVMusicXMLReader::Discard() {
     FNoteInfo.clear();
     FRestDisplay.clear();
+    FStaffDirections.clear();
     FChords.clear();
     delete FPiece;
     FPiece = nullptr;
@@ -391,6 +392,7 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
     ForgetPointer(FFrame, item);
     FNoteInfo.erase(item);
     FRestDisplay.erase(item);
+    FStaffDirections.erase(item);
     // The lists are searched only when the item can be in them: slurs and
     // slides hang on notes, wavy lines are marks of their own.
     const auto* attached = dynamic_cast<const TQVAttachedItems*>(item);

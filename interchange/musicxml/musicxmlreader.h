@@ -213,6 +213,7 @@ private:
     void SpellTransposedPitches();
     void SetSlurGeometry(TQVNote* note, int start);
     uint8_t MapVoiceToStaff(uint8_t code);
+    uint8_t MapDirectionToStaff(uint8_t code);
 
     // --- items the reader keeps pointers to ---------------------------------------
     // Deletes an item the reader made and forgets every pointer to it or to an
@@ -277,6 +278,9 @@ private:
     };
     std::unordered_map<const TQVItem*, TNoteInfo> FNoteInfo;
     std::unordered_map<const TQVItem*, uint8_t> FRestDisplay;
+    // Marks and texts of directions that name their staff: they belong to
+    // the staff, not to a voice of it.
+    std::unordered_set<const TQVItem*> FStaffDirections;
     int FTime = 0;      // the time cursor
     int FNoteStart = 0; // the start of the last note or rest
     int FMeasureLength = 512;
