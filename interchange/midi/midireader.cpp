@@ -170,6 +170,8 @@ private:
     std::vector<std::unique_ptr<TPartData>> FParts;
     std::vector<TTempoEvent> FTempos;
     std::vector<TRawEvent> FRaw;
+    // The keys of the notes of the measure being written (drums left out).
+    std::map<const TQVNote*, int> FSpeltKeys;
     int64_t FEarliest = -1;
     int64_t FLastTick = 0;
     bool FTooLong = false;
@@ -253,6 +255,7 @@ private:
                     int next, int& written, int length, int voice, uint8_t key);
     TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                        int playedOffset, int playedLength, int voice, uint8_t key, bool tie);
+    void SpellAcrossVoices(TQVMeasure* measure, uint8_t key);
     void FinishPart(TPartData& data);
     void AutomaticClefs(TQVPart& part);
     void Finish();
@@ -973,6 +976,8 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         while (staff->GetVoiceCount() < voiceCount) staff->AddNewVoice();
     }
     for (int v = 1; v <= voiceCount; ++v) FillVoice(measure, bucket, v, length, key);
+    if (voiceCount > 1) SpellAcrossVoices(measure, key);
+    FSpeltKeys.clear();
     // What goes on over the bar line continues the note written last here.
     for (size_t k = 0; k < carried.size(); ++k) carried[k].AcrossBar = bucket[carriedFrom[k]].Previous;
     // Lyrics.
@@ -1083,6 +1088,77 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
         if (chord.second > 1) measure->SortChordNotes(chord.first, at, true, true);
 }
 
+// The voices of a measure are written one after another, each note spelt
+// from the notes of the staff before it that were written so far: a note of
+// a later voice may change what a step plays for a note of an earlier voice
+// after it. Gone through in the order of the measure, every note whose step
+// would play another key than its own gets the accidental it needs.
+void TMidiImport::SpellAcrossVoices(TQVMeasure* measure, uint8_t key) {
+    TQVPart* part = measure->Part();
+    for (int s = 0; s < part->GetStaffCount(); ++s) {
+        std::vector<TQVNote*> notes;
+        for (int i = 0; i < measure->GetItemCount(); ++i) {
+            TQVNote* note = NoteOf(measure->GetItem(i));
+            if (note && (note->VoiceCode() >> 4) == s && note->Data().U8(NoteRec::HeadStyle) == 0 &&
+                FSpeltKeys.count(note))
+                notes.push_back(note);
+        }
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const TQVNote* a, const TQVNote* b) { return a->Position() < b->Position(); });
+        // What each step plays by the key signature, and by octave where a
+        // note before changed it.
+        int signature[7] = {};
+        static constexpr int sharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+        if (key >= 1 && key <= 7)
+            for (int i = 0; i < key; ++i) signature[sharpOrder[i]] = 1;
+        else if (key >= 11 && key <= 17)
+            for (int i = 0; i < key - 10; ++i) signature[sharpOrder[6 - i]] = -1;
+        std::map<int, int> changed; // octave * 16 + step -> alteration
+        auto current = [&](uint8_t pitch) {
+            const auto it = changed.find(pitch);
+            return it != changed.end() ? it->second : signature[pitch & 15];
+        };
+        for (size_t first = 0; first < notes.size();) {
+            size_t end = first;
+            while (end < notes.size() && notes[end]->Position() == notes[first]->Position()) ++end;
+            for (size_t i = first; i < end; ++i) {
+                TQVNote* note = notes[i];
+                const uint8_t pitch = note->GetPitchByte(false);
+                const uint8_t acc = note->FConcertAccidental;
+                const int state = current(pitch);
+                const int plays = (acc & 0x3F) ? ((acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F)) : (acc & 0x80) ? 0 : state;
+                const int want = FSpeltKeys[note] - PitchSemitones(pitch);
+                if (plays == want || want < -2 || want > 2) continue;
+                const uint8_t reset = state != 0 ? 0x80 : 0;
+                uint8_t accidental = 0x80;
+                int kind = AccidentalKind::Natural;
+                if (want > 0) {
+                    accidental = static_cast<uint8_t>(reset | want);
+                    kind = want == 1 ? AccidentalKind::Sharp : AccidentalKind::DoubleSharp;
+                } else if (want < 0) {
+                    accidental = static_cast<uint8_t>(reset | 0x40 | -want);
+                    kind = want == -1 ? AccidentalKind::Flat : AccidentalKind::DoubleFlat;
+                }
+                note->FConcertAccidental = accidental;
+                note->FWrittenAccidental = accidental;
+                TQVMark* sign = nullptr;
+                for (int c = 0; c < note->GetChildCount() && !sign; ++c)
+                    if (auto* mark = dynamic_cast<TQVMark*>(note->GetChild(c)); mark && mark->ItemType() == itAccidental)
+                        sign = mark;
+                if (!sign) sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
+                sign->SetValue(static_cast<uint8_t>(kind));
+            }
+            for (size_t i = first; i < end; ++i) {
+                const uint8_t pitch = notes[i]->GetPitchByte(false);
+                const uint8_t acc = notes[i]->FConcertAccidental;
+                if (acc & 0x80) changed[pitch] = 0;
+                if (acc & 0x3F) changed[pitch] = (acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F);
+            }
+            first = end;
+        }
+    }
+}
+
 TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                                 int playedOffset, int playedLength, int voice, uint8_t key, bool tie) {
     // What the native file holds of a measure; notes past it are left out.
@@ -1170,6 +1246,7 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     if (event.Head != 0) r.SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(event.Key + 1));
     note->FConcertAccidental = accidental;
     note->FWrittenAccidental = accidental;
+    if (event.Head == 0) FSpeltKeys[note] = event.Key;
     if (kind >= 0) static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(kind));
     if (TQVVoice* v = staff->GetVoice(voice - 1)) note->VoiceRef = MeasureItem::VoiceAddress(*part, *v);
     const bool stemDown = staff->GetVoiceCount() < 2 ? PitchSteps(pitch) > 40 : voice > 1;

@@ -536,6 +536,24 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
          [&](TImported& s, const TFile& original) {
              EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
          }},
+        {"a C after a C sharp held over the bar line plays C",
+         // C sharp 4 from beat 4 into the next measure beside a G4, then C4
+         // and E4: the note cut at the bar line is a voice of its own,
+         // written after the C, which needs its natural sign.
+         Smf({TTrack()
+                  .Note(0, 64, Q)
+                  .Note(0, 64, Q)
+                  .Note(0, 64, Q)
+                  .Event(0, {0x90, 67, 100})
+                  .Event(0, {0x90, 61, 100})
+                  .Event(Q, {0x80, 67, 0})
+                  .Event(Q * 3 / 4, {0x80, 61, 0})
+                  .Note(0, 60, 2 * Q)
+                  .Note(0, 64, Q)}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
+         }},
         {"the first volume, pan and program are the part's, later ones stay in the music",
          Smf({TTrack().Program(0, 73).Controller(0, 7, 100).Controller(0, 10, 30).Raw(fade.Bytes).Program(0, 74).Note(0, 72, Q)}),
          {},
