@@ -320,8 +320,10 @@ void LayoutGraceNote(ColumnLayoutContext& ctx, TQVItem* groupItem, TQVNote* note
             int endLine = note->FLine;
             if (groupTick + length >= ctx.Column->Length) ctx.Column->SpanningItems.push_back(t);
             else if (!tablature) endLine = ClefLineAt(ctx, t->EndTick) - 7 * (pitch >> 4) - (pitch & 15) + 45;
+            // At the head by the curve's bend, or at the stem's end where the
+            // curve's stem-side bits (5-6) ask for it.
             int startY;
-            if (kind & 0x0C) {
+            if (((kind >> 5) & 3) == 0) {
                 startY = y + (liga->IsCurveUp(view) ? -16 : space + 6);
             } else {
                 int stem = note->GetStemLength(view) * 8 + score.Settings().I16(ScoreRec::StemLengthOffset);

@@ -74,6 +74,7 @@ void HandOverPiece(PaginationContext& ctx) {
     PieceDistances(ctx);
     ctx.Piece->MeasureOffset = base;
     ctx.ColumnIndex = 0;
+    ctx.PagePassOver = false;
     TQVCalcPage& page = *ctx.Page;
     page.Piece = static_cast<uint16_t>(std::min(n, 0xFFFF));
     page.SystemNumber = 0;

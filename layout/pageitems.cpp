@@ -790,6 +790,18 @@ void PlacePageItems(PaginationContext& ctx) {
 void RespaceStaffRows(PaginationContext& ctx) {
     if (!ctx.Page) return;
     TQVCalcPage& page = *ctx.Page;
+    // The rows of a piece that is not placed separately were laid out
+    // clear of each other's contents (MeasureRowContents), closer only where
+    // the page squeezed them to hold its systems. A shift stored here would
+    // not come back: the next layout squeezes the rows the same way whatever
+    // their offsets, so the rows would stand elsewhere after any edit, or
+    // after the score is saved and opened again.
+    bool measured = page.SystemCount > 0;
+    for (int s = 0; s < std::min<int>(page.SystemCount, static_cast<int>(page.Systems.size())); ++s) {
+        const TQVCalcSystem* system = page.Systems[static_cast<size_t>(s)].get();
+        if (!system || !system->Piece || system->Piece->Separate()) measured = false;
+    }
+    if (measured) return;
     const int count = std::min<int>(page.StaffCount, static_cast<int>(page.Staves.size()));
     auto row = [&](int i) -> TQVCalcStaff& { return *page.Staves[static_cast<size_t>(i)]; };
     auto shown = [&](int i) { return (row(i).Flags & 1) != 0; };

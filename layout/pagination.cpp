@@ -150,7 +150,21 @@ void PlaceSystems(PaginationContext& ctx) {
         const double room = ctx.BottomEdge + ctx.BottomOffset;
         if (page.SystemCount == 0 && limit && score.Pages && ctx.CurrentY + ctx.SystemHeight > room)
             ctx.SystemHeight = SqueezeSystemRows(ctx, room - ctx.CurrentY);
-        const bool overflows = ctx.CurrentY + ctx.SystemHeight > room;
+        // The last system of a piece, and a system that a file ends its page
+        // with: the page holds it when its contents end above the bottom
+        // edge (no system of the piece follows it on the page).
+        double trailing = 0;
+        const int firstColumn = ctx.ColumnIndex;
+        ctx.ColumnIndex = ctx.SystemEndColumn;
+        const bool endsPiece = PieceEnded(ctx);
+        ctx.ColumnIndex = firstColumn;
+        if (ctx.SystemHeight > 0 && (endsPiece || EndsFilePage(ctx)) && !ctx.GapsGiven.empty() &&
+            ctx.GapsGiven.size() == ctx.GapsNeeded.size()) {
+            const double given = ctx.GapsGiven.back();
+            const double needed = ctx.GapsNeeded.back();
+            trailing = std::max(given - needed, 0.0);
+        }
+        const bool overflows = ctx.CurrentY + ctx.SystemHeight - trailing > room;
         if (page.SystemCount > 0 && overflows) {
             if (limit && (score.Pages || ctx.PieceFinished)) {
                 // The system waits for the next page: the piece goes on (the
@@ -452,6 +466,7 @@ void StartPage(PaginationContext& ctx) {
     page.LastColumn = page.FirstColumn;
     page.RepeatedItems.clear();
     page.ObjectIndex = 0;
+    ctx.PagePassOver = index > 0 && PageStartsCarriedOver(ctx, ctx.ColumnIndex);
 
     if (ctx.ViewStyle == TQVViewStyle::vsPiece) {
         ctx.RequestedPageCount = ctx.Piece ? ctx.Piece->Data().I32(PieceRec::PageCount) : 0;

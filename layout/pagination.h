@@ -145,6 +145,9 @@ struct PaginationContext {
     int ColumnsTried = 0;
     bool SystemInRange = true;
     bool PendingSystemBreak = false;
+    // The page starts with systems the page before could not hold: it
+    // passes over the first page break a file asked for.
+    bool PagePassOver = false;
 
     TQVStaff* CurrentStaff = nullptr;
     double LastRowBottom = 0; // eighths: the bottom line of the page's last row laid out
@@ -307,6 +310,12 @@ void CollectPieceVoices(PaginationContext& ctx);
 // --- systembreaks.cpp ------------------------------------------------------
 bool IsSystemInChangedRange(PaginationContext& ctx);
 bool BreakSystem(PaginationContext& ctx);
+// Whether a page whose first column is firstColumn starts with systems the
+// page before could not hold (the column before it ends no page).
+bool PageStartsCarriedOver(const PaginationContext& ctx, int firstColumn);
+// Whether the system just broken ends with a page break a file asked for
+// that holds (the page ends after it).
+bool EndsFilePage(const PaginationContext& ctx);
 // The extra space after a column (the piece's array in the score views, the
 // cursor part's in the part views); 0 past the array.
 int32_t ExtraSpaceAfter(const PaginationContext& ctx, int columnIndex);
@@ -400,7 +409,9 @@ void SlopeTupletBracket(PaginationContext& ctx, TQVCalcSystem& system, TQVCalcIt
 void PlacePageItems(PaginationContext& ctx);
 // The page's staff rows moved apart where the items of neighbouring rows
 // overlap, the room between them shared out; the shifts are added to the
-// per-row offsets of the rows' pieces (after an import).
+// per-row offsets of the rows' pieces (after an import). Only pages with a
+// separately placed piece: the rows of the others keep clear of each other
+// when they are laid out.
 void RespaceStaffRows(PaginationContext& ctx);
 
 } // namespace qv

@@ -76,6 +76,15 @@ bool StartsCarriedOver(const PaginationContext& ctx) {
            systemBreak == 0;
 }
 
+// A page break a file asked for is passed over by a page that starts with
+// systems carried over: the system breaks there, where it fits.
+void PassOverFilePageBreak(PaginationContext& ctx, uint16_t& pageBreak, uint8_t& systemBreak) {
+    if (pageBreak == 0 || systemBreak != SystemBreakKind::PageWhereItFits || !ctx.PagePassOver) return;
+    ctx.PagePassOver = false;
+    pageBreak = 0;
+    systemBreak = SystemBreakKind::WhereItFits;
+}
+
 TQVLayoutArray<uint8_t>* RowFlags(const PaginationContext& ctx) {
     if (ScoreViews(ctx)) return &ctx.Piece->RowFlags();
     TQVPart* part = CursorPart(ctx);
@@ -114,6 +123,21 @@ bool TakesColumn(const PaginationContext& ctx) {
 
 } // namespace
 
+bool EndsFilePage(const PaginationContext& ctx) {
+    if (!ctx.Piece || !ctx.Page || ctx.Page->PendingEmptyPages == 0 || ctx.SystemEndColumn <= 0) return false;
+    uint16_t pageBreak = 0;
+    uint8_t systemBreak = 0;
+    return StoredBreaks(ctx, ctx.SystemEndColumn - 1, pageBreak, systemBreak) && pageBreak > 0 &&
+           systemBreak == SystemBreakKind::PageWhereItFits;
+}
+
+bool PageStartsCarriedOver(const PaginationContext& ctx, int firstColumn) {
+    if (!ctx.Piece || firstColumn <= 0) return false;
+    uint16_t pageBreak = 0;
+    uint8_t systemBreak = 0;
+    return StoredBreaks(ctx, firstColumn - 1, pageBreak, systemBreak) && pageBreak == 0;
+}
+
 int32_t ExtraSpaceAfter(const PaginationContext& ctx, int columnIndex) {
     if (!ctx.Piece) return 0;
     if (ScoreViews(ctx) || ctx.Piece->Separate()) return ctx.Piece->MeasureSpaces().Get(columnIndex);
@@ -142,6 +166,7 @@ bool BreakSystem(PaginationContext& ctx) {
         uint16_t pageBreak = 0;
         uint8_t systemBreak = 0;
         if (ctx.SystemEndColumn > 0 && StoredBreaks(ctx, ctx.SystemEndColumn - 1, pageBreak, systemBreak)) {
+            PassOverFilePageBreak(ctx, pageBreak, systemBreak);
             page.PendingEmptyPages = pageBreak;
             ctx.PendingSystemBreak = systemBreak != 0;
         }
@@ -198,6 +223,7 @@ bool BreakSystem(PaginationContext& ctx) {
         uint16_t pageBreak = 0;
         uint8_t systemBreak = 0;
         if (StoredBreaks(ctx, ctx.ColumnIndex, pageBreak, systemBreak)) {
+            PassOverFilePageBreak(ctx, pageBreak, systemBreak);
             if (systemBreak == SystemBreakKind::WhereItFits && passOver) {
                 systemBreak = 0;
                 passOver = false;

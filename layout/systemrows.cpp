@@ -7,7 +7,11 @@
 #include "layout/layoutnumbers.h"
 #include "layout/layoutengine.h"
 #include "layout/pagination.h"
+#include "model/itemtypes.h"
+#include "model/liga.h"
+#include "model/measure.h"
 #include "model/movement.h"
+#include "model/note.h"
 #include "model/page.h"
 #include "model/part.h"
 #include "model/score.h"
@@ -185,6 +189,49 @@ const std::vector<TQVStaff*>& LaidOutStaves(PaginationContext& ctx) {
     return staves;
 }
 
+// The stem of a beamed note of a voice across two staves: its beam stands
+// between the staves, where the stem ends; the stem's own length says
+// nothing of the room the row needs.
+bool StemBetweenStaves(const TQVCalcItem& item) {
+    if (item.Kind != CalcKind::Stem) return false;
+    const auto* note = dynamic_cast<const TQVNote*>(item.Item);
+    if (!note || note->FBeamGroup == 0) return false;
+    const TQVMeasure* measure = note->GetMeasure();
+    const TQVPart* part = measure ? measure->Part() : nullptr;
+    const TQVStaff* staff = part ? part->GetStaff(note->VoiceCode() >> 4) : nullptr;
+    const int index = note->VoiceCode() & 15;
+    const TQVVoice* voice = staff && index < staff->GetVoiceCount() ? staff->GetVoice(index) : nullptr;
+    return voice && voice->SecondStaff();
+}
+
+// A slur from a note of one staff to a note of another: it runs between
+// the staves and asks for no room there.
+bool CurveBetweenStaves(const TQVCalcItem& item) {
+    const auto* liga = dynamic_cast<const TQVLiga*>(item.Item);
+    if (!liga || liga->ItemType() != itLiga) return false;
+    const auto* note = dynamic_cast<const TQVNote*>(liga->Owner());
+    return note && (liga->Data().U8(LigaRec::EndVoice) >> 4) != (note->VoiceCode() >> 4);
+}
+
+// Where the music of a page may start (tenths of a millimetre): below the
+// top margin, and below the texts of the page's upper third (a title
+// block, a file's credits), so that notes high above the first staff do not
+// run into them.
+double TopOfMusic(const PaginationContext& ctx) {
+    double top = ctx.TopMargin;
+    if (!ctx.Page) return top;
+    const TQVCalcPage& page = *ctx.Page;
+    const int32_t third = ctx.PageHeight8 / 3;
+    const size_t count = std::min<size_t>(page.ItemCount, page.Items.size());
+    for (size_t i = 0; i < count; ++i) {
+        const TQVCalcItem* item = page.Items[i].get();
+        if (!item || !item->Item || item->Item->ItemType() != itText) continue;
+        if (item->Rect.Bottom <= item->Rect.Top || item->Rect.Bottom > third) continue;
+        top = std::max(top, RowEighthsToTenths(int64_t{item->Rect.Bottom} + ContentGap(ctx)));
+    }
+    return top;
+}
+
 // The per-row offset (tenths of a millimetre) a staff's row takes before it.
 double RowShift(const PaginationContext& ctx, const TQVStaff& staff) {
     const TQVLayoutArray<int16_t>* offsets = RowOffsets(ctx);
@@ -213,7 +260,8 @@ void SystemGaps(PaginationContext& ctx) {
         add(ctx.CurrentY + RowShift(ctx, *staves.front()) - RowEighthsToTenths(previous->Bottom),
             RowEighthsToTenths(int64_t{below} + firstAbove + g));
     } else {
-        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - ctx.TopMargin, RowEighthsToTenths(firstAbove));
+        const double top = TopOfMusic(ctx);
+        add(ctx.CurrentY + RowShift(ctx, *staves.front()) - top, RowEighthsToTenths(firstAbove));
     }
     for (size_t i = 1; i < staves.size(); ++i) {
         const int32_t below = RoomAt(ctx.RowBelow, staves[i - 1]->FRowIndex);
@@ -260,7 +308,7 @@ void MeasureRowContents(PaginationContext& ctx) {
         for (size_t k = 0; k < count; ++k) {
             const TQVCalcItem* item = column->Items[k].get();
             if (!item || (item->Flags & (CalcFlag::Hidden | CalcFlag::PageItem)) ||
-                item->Kind == CalcKind::BarLine)
+                item->Kind == CalcKind::BarLine || StemBetweenStaves(*item) || CurveBetweenStaves(*item))
                 continue;
             const uint16_t code = AnchorYOf(item->Anchor);
             if (code != AnchorY::SystemTop && code != AnchorY::SystemSecond && code != AnchorY::Staff)
@@ -564,7 +612,7 @@ void LayOutSystemRows(PaginationContext& ctx) {
         const int32_t above = separate ? 0 : RoomAt(ctx.RowAbove, offset);
         const int32_t below = separate ? 0 : RoomAt(ctx.RowBelow, offset);
         if (!separate) {
-            double base = ctx.TopMargin;
+            double base = previous ? ctx.TopMargin : TopOfMusic(ctx);
             double needed = RowEighthsToTenths(above);
             if (previous) {
                 const int32_t previousBelow =

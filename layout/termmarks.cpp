@@ -256,6 +256,12 @@ void LayoutTextTerm(ColumnLayoutContext& ctx, TQVLyric& text, uint16_t tick) {
     // The play order follows a text's go-to or end action.
     if (text.Action && (text.Action->Kind == 4 || text.Action->Kind == 5))
         ctx.Column->Navigation.push_back(&text);
+    // A tempo a text sets of its own (a file's tempo words with the tempo
+    // they play) is the tempo there, whatever the words' term would give.
+    if (text.Action && text.Action->Kind == 2 && text.Action->PassCount > 0) {
+        CarryOutTermAction(ctx, &text, tick, {2, false, std::min<int>(text.Action->PassCount, 1000)}, {});
+        return;
+    }
     if (text.TermData) {
         CarryOutTermAction(ctx, &text, tick, text.TermData->Action(), text.TermData->Text);
         return;

@@ -110,7 +110,9 @@ void TCurves::Curve(TQVLiga& liga) {
     TQVColumnLayout& column = *FCtx.Column;
 
     // What a damaged or edited curve stores is put right in place: a length
-    // past 10000 means the note's own, an end voice past the note's is its.
+    // past 10000 means the note's own; an end voice the part does not have
+    // is the note's. (A slur may end in another voice or on another staff
+    // of the part: a voice that moves, a phrase across the hands.)
     int length = data.U16(LigaRec::Span);
     if (length >= 10001) {
         length = 0;
@@ -118,10 +120,12 @@ void TCurves::Curve(TQVLiga& liga) {
     }
     const uint8_t own = FNote.VoiceCode();
     uint8_t endVoice = data.U8(LigaRec::EndVoice);
-    const int endStaff = std::min(endVoice >> 4, own >> 4);
-    const int endIndex = std::min(endVoice & 15, own & 15);
-    if (static_cast<uint8_t>(endStaff << 4 | endIndex) != endVoice) {
-        endVoice = static_cast<uint8_t>(endStaff << 4 | endIndex);
+    const TQVStaff* endStaff = FCtx.Part ? FCtx.Part->GetStaff(endVoice >> 4) : nullptr;
+    const bool known = endStaff && (endVoice & 15) < std::max(endStaff->GetVoiceCount(), 1);
+    if (!known) {
+        const int staff = std::min(endVoice >> 4, own >> 4);
+        const int index = std::min(endVoice & 15, own & 15);
+        endVoice = static_cast<uint8_t>(staff << 4 | index);
         data.SetU8(LigaRec::EndVoice, endVoice);
     }
 

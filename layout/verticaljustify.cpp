@@ -21,6 +21,11 @@ namespace {
 // last row when it is spread, not a whole one.
 constexpr int HalfIntervalVersion = 1088;
 
+// A page is spread by the layout settings only while the room left below
+// its music is at most this part of the height between its margins: a page
+// that a break ends early keeps its systems at their distances.
+constexpr double MaxSpreadPart = 1.0 / 3;
+
 // A separator's layout items are linked through at most this many earlier
 // ones when its chain is checked.
 constexpr int MaxSeparatorChain = 100000;
@@ -136,6 +141,8 @@ void JustifyPageVertically(PaginationContext& ctx, bool justify) {
     // A page filled past its bottom is left as it is: its rows never move
     // up into each other.
     if (!std::isfinite(share) || share < 0) share = 0;
+    const double usable = (bottom - Finite(ctx.TopMargin)) * 8 * 96 / 254;
+    if (!own && share * double(k) > usable * MaxSpreadPart) return;
 
     double a = 0;
     for (size_t i = 0; i < count; ++i) {

@@ -36,6 +36,12 @@ constexpr uint8_t Break = 1;
 // it stand on one system. A system that starts with the measures its
 // predecessor could not hold passes over the first such break it meets.
 constexpr uint8_t WhereItFits = 2;
+// With the column's page break: a page break a file asked for, kept where
+// the page holds the systems since the page break before it. A page that
+// starts with the systems its predecessor could not hold passes over the
+// first such page break it meets, which then breaks the system only (as
+// WhereItFits does).
+constexpr uint8_t PageWhereItFits = 3;
 } // namespace SystemBreakKind
 
 class TQVColumn : public TQVItem, public TQVItemOwner {

@@ -561,6 +561,31 @@ void TQVScore::LoadMusicXMLFile(const std::string& fileName) {
     ImportFile([&] { LoadFromMusicXML(file); });
 }
 
+namespace {
+
+// As ImportFile, for a file that gives how each note plays (a MIDI file: its
+// velocities, and the times and lengths the notes sound apart from their
+// written values): those stay as read, not worked out again from marks.
+void ImportPlayedFile(TQVScore& score, const std::function<void()>& read) {
+    score.BeginUpdate();
+    auto finish = [&] {
+        score.EndUpdate();
+        for (int p = 0; p < score.GetPieceCount(); ++p) score.GetPiece(p)->ComputeDynamics();
+    };
+    try {
+        score.ClearPieces();
+        score.ClearItems();
+        score.ClearDrumStyles();
+        read();
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+} // namespace
+
 // A MIDI file is read whole into memory first.
 void TQVScore::LoadMIDIFile(const std::string& fileName) {
     CheckScoreFile(
@@ -569,7 +594,7 @@ void TQVScore::LoadMIDIFile(const std::string& fileName) {
     TQVMemoryStream memory;
     memory.LoadFromFile(fileName, MaxMidiFileBytes);
     memory.SetPosition(0);
-    ImportFile([&] { ImportMIDI(memory); });
+    ImportPlayedFile(*this, [&] { ImportMIDI(memory); });
 }
 
 void TQVScore::SaveToFile(const std::string& fileName) {

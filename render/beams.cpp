@@ -10,6 +10,7 @@
 #include "model/itemtypes.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace qv {
@@ -34,6 +35,35 @@ using TQuad = std::vector<TQVPointF>;
 
 TQuad Quad(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4) {
     return {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+}
+
+// Whether the group's stems stand on more than one staff row (a voice that
+// moves between the staves of a part).
+bool AcrossRows(const std::vector<TStem>& stems) {
+    const TQVCalcStaff* row = stems.front().Item->Row;
+    return std::any_of(stems.begin(), stems.end(), [&](const TStem& s) { return s.Item->Row && s.Item->Row != row; });
+}
+
+// The height (page pixels) of the beam of a group across two staves: between
+// the staves, where each stem keeps a short stem's length from its head -
+// in the middle of the room the stems pointing down and those pointing up
+// leave; with stems one way only, a short stem's length from the head
+// nearest the beam.
+int BeamHeightAcrossRows(const std::vector<TStem>& stems, const std::vector<TQVPixelRect>& rects, int space) {
+    const int shortest = space * 5 / 2;
+    bool down = false, up = false;
+    int belowDown = INT32_MIN, aboveUp = INT32_MAX;
+    for (size_t j = 0; j < stems.size(); ++j) {
+        if (stems[j].Up) {
+            up = true;
+            aboveUp = std::min(aboveUp, rects[j].Bottom - shortest);
+        } else {
+            down = true;
+            belowDown = std::max(belowDown, rects[j].Top + shortest);
+        }
+    }
+    if (up && down) return belowDown + (aboveUp - belowDown) / 2;
+    return up ? aboveUp : belowDown;
 }
 
 } // namespace
@@ -109,6 +139,18 @@ void DrawBeamGroup(TPageDrawContext& ctx, const TQVCalcItem& group) {
                            s1.Up ? r1.Top : r1.Bottom};
     const TQVPixelRect lp = CalcItemRectPx(ctx, group, line);
     int x0 = lp.Left, y0 = lp.Top, x1 = lp.Right, y1 = lp.Bottom;
+    if (AcrossRows(stems)) {
+        // Each stem in its own row: the beam lies level between the staves,
+        // from the first stem to the last.
+        std::vector<TQVPixelRect> rects;
+        rects.reserve(n);
+        for (const TStem& st : stems) rects.push_back(CalcItemRectPx(ctx, *st.Item, stemRect(st)));
+        const TQVCalcStaff* row = s0.Item->Row ? s0.Item->Row : group.Row;
+        const int space = row->PixelLineDistance > 0 ? row->PixelLineDistance : ctx.StaffSpace;
+        x0 = s0.Up ? rects.front().Right : rects.front().Left;
+        x1 = s1.Up ? rects.back().Right : rects.back().Left;
+        y0 = y1 = BeamHeightAcrossRows(stems, rects, space);
+    }
     if (!s1.Up) x1 += o;
     if (s0.Up) x0 -= o;
     x0 -= s0.Item->LeftCorrection;

@@ -112,8 +112,13 @@ void TECMenu::focusOutEvent(QFocusEvent* event) {
     // Opening a popup takes the focus for a while; that is no loss, nor is
     // the focus going to a popup of this bar.
     if (event->reason() == Qt::PopupFocusReason) return;
-    if (auto* popup = dynamic_cast<TECSubMenu*>(QApplication::focusWidget()))
-        if (popup->ListItem() && popup->ListItem()->OwnerMenu() == this) return;
+    // A click in one of its open popups gives that popup the focus: the
+    // click is to choose there, so the popups stay.
+    if (auto* popup = dynamic_cast<TECSubMenu*>(QApplication::focusWidget()); popup && !popup->Closing()) {
+        TECMenuItem* root = popup->ListItem();
+        while (root && root->Parent()) root = root->Parent();
+        if (root == FItem) return;
+    }
     if (FItem->OpenChild()) {
         DropPopups();
         Armed = false;

@@ -108,7 +108,9 @@ void TECPageRangeBox::SetPageRange(int index) { (index == 1 ? RBPages : RBAll)->
 void TECPageRangeBox::ShowPages() {
     const int limit = EFrom->maximum();
     const int from = FStoredFrom >= 1 && FStoredFrom <= limit ? FStoredFrom : 1;
-    const int to = FStoredTo >= 1 && FStoredTo <= limit ? FStoredTo : 1;
+    // Without a last page of its own (none stored, or past the score's
+    // pages) the range reaches the score's last page.
+    const int to = FStoredTo >= 1 && FStoredTo <= limit ? FStoredTo : limit;
     // The last page first, so that the first page is not pulled down.
     ETo->setValue(std::max(from, to));
     EFrom->setValue(from);
@@ -124,7 +126,7 @@ void TECPageRangeBox::SetPageCount(int count) {
 void TECPageRangeBox::Read(const TQVSettingsStore& store, const char* section) {
     SetPageRange(StoredIndex(store, section, "PageRange", 0, 2));
     FStoredFrom = store.ReadRegInteger(section, "FromPage", 1);
-    FStoredTo = store.ReadRegInteger(section, "ToPage", 1);
+    FStoredTo = store.ReadRegInteger(section, "ToPage", 0);
     ShowPages();
 }
 

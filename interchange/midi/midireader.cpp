@@ -62,6 +62,9 @@ struct TImportEvent {
     int Position = 0;
     int Remaining = 0;
     int VoiceNo = 0;
+    // Notes: the grid the note is placed on; 0 = the import's grid. A run of
+    // notes shorter than the grid takes a finer one (FineGrids).
+    int Grid = 0;
     // Lyrics.
     uint8_t LyricType = itLyric;
     uint8_t LyricFlags = 0;
@@ -70,6 +73,9 @@ struct TImportEvent {
     uint8_t KeyCode = 0;
     // The note written last for it; a continuation ties from it.
     TQVNote* Previous = nullptr;
+    // A continuation over a bar line: the note it goes on from, whose voice
+    // it keeps.
+    TQVNote* AcrossBar = nullptr;
 };
 
 // A volume (controller 7), pan (controller 10) or program change of a part.
@@ -164,15 +170,12 @@ private:
     std::vector<std::unique_ptr<TPartData>> FParts;
     std::vector<TTempoEvent> FTempos;
     std::vector<TRawEvent> FRaw;
+    // The keys of the notes of the measure being written (drums left out).
+    std::map<const TQVNote*, int> FSpeltKeys;
     int64_t FEarliest = -1;
     int64_t FLastTick = 0;
     bool FTooLong = false;
-    // Where the score starts in the file: the start of the measure of the
-    // first note (FOrigin, after which the time-signature list counts) and,
-    // for a pick-up, how far into that measure the first note lies (FShift).
-    int64_t FOrigin = 0;
-    int FShift = 0;
-    int FFirstLength = 512; // the first measure's length (a pick-up's)
+    int FFirstLength = 512; // the first measure's length
     // The last measure and, where the file ends inside it, its own length.
     int FLastIndex = 0;
     int FLastLength = 0;
@@ -206,16 +209,20 @@ private:
     int64_t Locate(int64_t tick, int& index);
     // A note's length on the grid: one step at least, at most what a note
     // holds.
+    int GridOf(const TImportEvent& e) const { return e.Grid > 0 ? e.Grid : FGrid; }
     int WrittenLength(const TImportEvent& e) const {
-        return static_cast<int>(std::clamp<int64_t>(RoundToGrid(e.Length), FGrid, MaxNoteLength / FGrid * FGrid));
+        const int grid = GridOf(e);
+        return static_cast<int>(std::clamp<int64_t>(RoundToGrid(e.Length, grid), grid, MaxNoteLength / grid * grid));
     }
-    int64_t ScoreTick(int64_t tick) const { return std::max(tick - FOrigin, static_cast<int64_t>(FShift)); }
+    static int64_t ScoreTick(int64_t tick) { return std::max<int64_t>(tick, 0); }
     int64_t ToTick(int64_t fileTime) const {
         return static_cast<int64_t>(std::nearbyint(static_cast<double>(fileTime) * 128.0 / FDivision + 0.000001));
     }
-    int64_t RoundToGrid(int64_t tick) const {
-        return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / FGrid + 0.000001)) * FGrid;
+    int64_t RoundToGrid(int64_t tick) const { return RoundToGrid(tick, FGrid); }
+    static int64_t RoundToGrid(int64_t tick, int grid) {
+        return static_cast<int64_t>(std::nearbyint(static_cast<double>(tick) / grid + 0.000001)) * grid;
     }
+    void FineGrids();
 
     void ReadChunks(const std::vector<uint8_t>& bytes);
     void ReadHeader(const uint8_t* data, size_t count);
@@ -248,6 +255,7 @@ private:
                     int next, int& written, int length, int voice, uint8_t key);
     TQVNote* WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                        int playedOffset, int playedLength, int voice, uint8_t key, bool tie);
+    void SpellAcrossVoices(TQVMeasure* measure, uint8_t key);
     void FinishPart(TPartData& data);
     void AutomaticClefs(TQVPart& part);
     void Finish();
@@ -614,6 +622,10 @@ uint16_t ShortMeasureWord(int length, int full) {
     return static_cast<uint16_t>((length / unit) << 8 | 512 / unit);
 }
 
+// The General MIDI viola (program 42, 41 from 0), and the alto clef it reads.
+constexpr int ViolaProgram = 41;
+constexpr uint8_t AltoClef = 3;
+
 int WordLength(uint16_t word) { return (word >> 8) * 512 / std::max(word & 0xFF, 1); }
 
 int TMidiImport::LengthOfMeasure(int index) const {
@@ -623,13 +635,11 @@ int TMidiImport::LengthOfMeasure(int index) const {
 }
 
 // A tick of the file as a measure index of the score and a tick within it.
-// What lies before the score's start (before a pick-up's first note) is at
-// its start.
 int64_t TMidiImport::Locate(int64_t tick, int& index) {
     const int64_t g = ScoreTick(tick);
     int64_t start = 0;
     index = MeasureOf(g, start);
-    return index == 0 ? g - FShift : g - start;
+    return g - start;
 }
 
 // As Locate, for items that must stand inside the score: an index past the
@@ -673,27 +683,45 @@ void TMidiImport::ApplyMixer() {
     }
 }
 
-// Where the score starts. A first note inside a measure makes the first
-// measure a pick-up from that note to the next bar line of the file, so the
-// later bar lines stay where the file has them; the silence before it is
-// left out. A first note on a bar line keeps the measures before it.
+// Notes that follow one another well within a step of the grid (a run of
+// 128th notes on a grid of sixteenths) would fall on one grid place and sound
+// as a chord, or stand tied over each other: each such pair takes a grid no
+// coarser than the distance between them, down to a 128th, on which they
+// stand apart. A note that starts before the first has sounded half its
+// length stays with it (a chord played a little apart), and so do notes
+// about a grid step apart (played a little early or late).
+void TMidiImport::FineGrids() {
+    constexpr int FinestGrid = 4; // a 128th note
+    for (auto& data : FParts) {
+        std::vector<TImportEvent*> notes;
+        for (TImportEvent& e : data->Events)
+            if (e.Kind == TEventKind::Note) notes.push_back(&e);
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const TImportEvent* a, const TImportEvent* b) { return a->Start < b->Start; });
+        for (size_t i = 0; i + 1 < notes.size(); ++i) {
+            TImportEvent& a = *notes[i];
+            for (size_t j = i + 1; j < notes.size() && 4 * (notes[j]->Start - a.Start) < 3 * FGrid; ++j) {
+                TImportEvent& b = *notes[j];
+                const int64_t distance = b.Start - a.Start;
+                if (distance == 0 || 2 * distance < a.Length) continue;
+                int grid = std::min(GridOf(a), GridOf(b));
+                while (grid > FinestGrid &&
+                       (grid > distance || RoundToGrid(a.Start, grid) == RoundToGrid(b.Start, grid)))
+                    grid /= 2;
+                if (grid == GridOf(a) && grid == GridOf(b)) continue;
+                a.Grid = std::min(GridOf(a), grid);
+                b.Grid = std::min(GridOf(b), grid);
+            }
+        }
+    }
+}
+
+// Where the score starts: at the file's start, so that the score plays as
+// long as the file. The silence before a first note inside a measure is the
+// rests before it, and the bar lines stay where the file has them (a pick-up
+// would leave that silence out).
 void TMidiImport::FindStart() {
     FFirstLength = MeasureLengthOf(FTimes[0]);
-    if (FEarliest <= 0) return;
-    int64_t start = 0;
-    const int index = MeasureOf(FEarliest, start);
-    if (index >= TQVMidiReader::MaxMeasures) return;
-    const int length = MeasureLengthOf(TimeEntry(static_cast<size_t>(index)));
-    const int64_t into = RoundToGrid(FEarliest - start);
-    if (into <= 0 || into >= length) return;
-    const uint16_t word = ShortMeasureWord(length - static_cast<int>(into), length);
-    if (word == 0 || WordLength(word) != length - into) return;
-    FTimes.erase(FTimes.begin(), FTimes.begin() + std::min<std::ptrdiff_t>(index, std::ssize(FTimes) - 1));
-    FStartsValid = 1;
-    FOrigin = start;
-    FShift = static_cast<int>(into);
-    FFirstLength = WordLength(word);
-    FPiece->SetPickup(word);
 }
 
 // Where the score ends: at the file's end (its last event, the end of its
@@ -705,7 +733,7 @@ void TMidiImport::FindEnd() {
     for (const auto& data : FParts)
         for (const TImportEvent& e : data->Events)
             if (e.Kind == TEventKind::Note)
-                end = std::max(end, ScoreTick(RoundToGrid(e.Start)) + WrittenLength(e));
+                end = std::max(end, ScoreTick(RoundToGrid(e.Start, GridOf(e))) + WrittenLength(e));
     int64_t start = 0;
     const int index = MeasureOf(end, start);
     FLastLength = 0;
@@ -719,17 +747,11 @@ void TMidiImport::FindEnd() {
         return;
     }
     FLastIndex = index;
-    const int used = static_cast<int>(end - start - (index == 0 ? FShift : 0));
+    const int used = static_cast<int>(end - start);
     const int full = index == 0 ? FFirstLength : MeasureLengthOf(TimeEntry(static_cast<size_t>(index)));
     if (used <= 0 || used >= full) return;
     const uint16_t word = ShortMeasureWord(used, full);
     if (word == 0) return;
-    if (index == 0 && FShift > 0) {
-        // A pick-up that is also the last measure.
-        FPiece->SetPickup(word);
-        FFirstLength = WordLength(word);
-        return;
-    }
     FLastLength = WordLength(word);
     FPiece->EnsureColumn(index)->Data().SetU16(ColumnRec::TimeSignature, word);
 }
@@ -818,7 +840,9 @@ void TMidiImport::BuildPart(TPartData& data) {
         if (two) CreateItem(itAccolade, first);
         for (int s = 0; s < (two ? 2 : 1); ++s) {
             auto* clef = static_cast<TQVMark*>(CreateItem(itClef, first));
-            clef->SetValue(data.Channel == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? 1 : 2);
+            // A viola reads the alto clef.
+            const uint8_t upper = part->Timbre() == ViolaProgram ? AltoClef : 1;
+            clef->SetValue(data.Channel == 9 ? 15 : (s == 0 || part->Timbre() > 7) ? upper : 2);
             clef->Data().SetU8(MarkRec::VoiceCode, static_cast<uint8_t>(s << 4));
             TQVStaff* staff = part->AddNewStaff();
             if (!staff) return;
@@ -828,7 +852,7 @@ void TMidiImport::BuildPart(TPartData& data) {
     // Measure assignment: every part has the measures of the whole score.
     std::vector<std::vector<TImportEvent>> buckets(static_cast<size_t>(FLastIndex) + 1);
     for (TImportEvent& event : data.Events) {
-        const int64_t rounded = RoundToGrid(event.Start);
+        const int64_t rounded = RoundToGrid(event.Start, event.Kind == TEventKind::Note ? GridOf(event) : FGrid);
         int index = 0;
         int64_t p = event.Kind == TEventKind::Note ? Locate(rounded, index) : PlaceInScore(rounded, index);
         if (index >= TQVMidiReader::MaxMeasures || index > FLastIndex) {
@@ -887,7 +911,9 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         return false;
     });
     std::vector<TImportEvent> carried;
-    for (TImportEvent& event : bucket) {
+    std::vector<size_t> carriedFrom; // the bucket's event each continues
+    for (size_t e = 0; e < bucket.size(); ++e) {
+        TImportEvent& event = bucket[e];
         if (event.Kind != TEventKind::Note || event.Position + event.Remaining <= length) continue;
         if (index >= FLastIndex) {
             // Only past the measure limit: the note ends with the score.
@@ -904,6 +930,7 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         event.Remaining = length - event.Position;
         event.CutAtBar = true;
         carried.push_back(std::move(next));
+        carriedFrom.push_back(e);
     }
     // Voices.
     int voiceCount = 1;
@@ -916,15 +943,25 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
                 event.VoiceNo = current;
                 continue;
             }
+            // A note going on over the bar line stays in the voice of the
+            // note it continues, so that the tie joins them (and plays as
+            // one note).
+            const int continued =
+                event.AcrossBar ? std::min((event.AcrossBar->VoiceCode() & 15) + 1, most) : 0;
             if (event.Position > groupPosition) {
                 groupPosition = event.Position;
-                current = 1;
+                current = continued > 0 ? continued : 1;
                 refLength = event.Remaining;
                 refCut = event.CutAtBar;
-                event.VoiceNo = 1;
+                event.VoiceNo = current;
+                voiceCount = std::max(voiceCount, current);
                 continue;
             }
-            if ((std::abs(event.Remaining - refLength) > FGrid || event.CutAtBar != refCut) && current < most) {
+            if (continued > 0) {
+                current = continued;
+                refLength = event.Remaining;
+                refCut = event.CutAtBar;
+            } else if ((std::abs(event.Remaining - refLength) > FGrid || event.CutAtBar != refCut) && current < most) {
                 ++current;
                 refLength = event.Remaining;
                 refCut = event.CutAtBar;
@@ -939,6 +976,10 @@ void TMidiImport::WriteMeasure(TPartData& data, int index, std::vector<TImportEv
         while (staff->GetVoiceCount() < voiceCount) staff->AddNewVoice();
     }
     for (int v = 1; v <= voiceCount; ++v) FillVoice(measure, bucket, v, length, key);
+    if (voiceCount > 1) SpellAcrossVoices(measure, key);
+    FSpeltKeys.clear();
+    // What goes on over the bar line continues the note written last here.
+    for (size_t k = 0; k < carried.size(); ++k) carried[k].AcrossBar = bucket[carriedFrom[k]].Previous;
     // Lyrics.
     for (TImportEvent& event : bucket) {
         if (event.Kind != TEventKind::Lyric || measure->GetItemCount() >= TQVMeasure::MaxItems - 8) continue;
@@ -1047,6 +1088,77 @@ void TMidiImport::WriteGroup(TQVMeasure* measure, std::vector<TImportEvent>& buc
         if (chord.second > 1) measure->SortChordNotes(chord.first, at, true, true);
 }
 
+// The voices of a measure are written one after another, each note spelt
+// from the notes of the staff before it that were written so far: a note of
+// a later voice may change what a step plays for a note of an earlier voice
+// after it. Gone through in the order of the measure, every note whose step
+// would play another key than its own gets the accidental it needs.
+void TMidiImport::SpellAcrossVoices(TQVMeasure* measure, uint8_t key) {
+    TQVPart* part = measure->Part();
+    for (int s = 0; s < part->GetStaffCount(); ++s) {
+        std::vector<TQVNote*> notes;
+        for (int i = 0; i < measure->GetItemCount(); ++i) {
+            TQVNote* note = NoteOf(measure->GetItem(i));
+            if (note && (note->VoiceCode() >> 4) == s && note->Data().U8(NoteRec::HeadStyle) == 0 &&
+                FSpeltKeys.count(note))
+                notes.push_back(note);
+        }
+        std::stable_sort(notes.begin(), notes.end(),
+                         [](const TQVNote* a, const TQVNote* b) { return a->Position() < b->Position(); });
+        // What each step plays by the key signature, and by octave where a
+        // note before changed it.
+        int signature[7] = {};
+        static constexpr int sharpOrder[7] = {3, 0, 4, 1, 5, 2, 6}; // F C G D A E B
+        if (key >= 1 && key <= 7)
+            for (int i = 0; i < key; ++i) signature[sharpOrder[i]] = 1;
+        else if (key >= 11 && key <= 17)
+            for (int i = 0; i < key - 10; ++i) signature[sharpOrder[6 - i]] = -1;
+        std::map<int, int> changed; // octave * 16 + step -> alteration
+        auto current = [&](uint8_t pitch) {
+            const auto it = changed.find(pitch);
+            return it != changed.end() ? it->second : signature[pitch & 15];
+        };
+        for (size_t first = 0; first < notes.size();) {
+            size_t end = first;
+            while (end < notes.size() && notes[end]->Position() == notes[first]->Position()) ++end;
+            for (size_t i = first; i < end; ++i) {
+                TQVNote* note = notes[i];
+                const uint8_t pitch = note->GetPitchByte(false);
+                const uint8_t acc = note->FConcertAccidental;
+                const int state = current(pitch);
+                const int plays = (acc & 0x3F) ? ((acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F)) : (acc & 0x80) ? 0 : state;
+                const int want = FSpeltKeys[note] - PitchSemitones(pitch);
+                if (plays == want || want < -2 || want > 2) continue;
+                const uint8_t reset = state != 0 ? 0x80 : 0;
+                uint8_t accidental = 0x80;
+                int kind = AccidentalKind::Natural;
+                if (want > 0) {
+                    accidental = static_cast<uint8_t>(reset | want);
+                    kind = want == 1 ? AccidentalKind::Sharp : AccidentalKind::DoubleSharp;
+                } else if (want < 0) {
+                    accidental = static_cast<uint8_t>(reset | 0x40 | -want);
+                    kind = want == -1 ? AccidentalKind::Flat : AccidentalKind::DoubleFlat;
+                }
+                note->FConcertAccidental = accidental;
+                note->FWrittenAccidental = accidental;
+                TQVMark* sign = nullptr;
+                for (int c = 0; c < note->GetChildCount() && !sign; ++c)
+                    if (auto* mark = dynamic_cast<TQVMark*>(note->GetChild(c)); mark && mark->ItemType() == itAccidental)
+                        sign = mark;
+                if (!sign) sign = static_cast<TQVMark*>(CreateItem(itAccidental, note));
+                sign->SetValue(static_cast<uint8_t>(kind));
+            }
+            for (size_t i = first; i < end; ++i) {
+                const uint8_t pitch = notes[i]->GetPitchByte(false);
+                const uint8_t acc = notes[i]->FConcertAccidental;
+                if (acc & 0x80) changed[pitch] = 0;
+                if (acc & 0x3F) changed[pitch] = (acc & 0x40) ? -(acc & 0x3F) : (acc & 0x3F);
+            }
+            first = end;
+        }
+    }
+}
+
 TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int tick, int value, int writtenLength,
                                 int playedOffset, int playedLength, int voice, uint8_t key, bool tie) {
     // What the native file holds of a measure; notes past it are left out.
@@ -1084,7 +1196,25 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     uint8_t accidental = 0;
     int kind = -1;
     if (event.Continuation && event.Previous) {
+        // The spelling of the note it continues; an accidental only where
+        // one written between them changed what its step plays, so that it
+        // plays the same key (and the tie holds).
         pitch = event.Previous->GetPitchByte(false);
+        const int step = pitch & 15;
+        const int want = event.Key - PitchSemitones(pitch);
+        if (event.Head == 0 && want >= -2 && want <= 2 && state[step] != want) {
+            const uint8_t reset = state[step] != 0 ? 0x80 : 0;
+            if (want == 0) {
+                accidental = 0x80;
+                kind = AccidentalKind::Natural;
+            } else if (want > 0) {
+                accidental = static_cast<uint8_t>(reset | want);
+                kind = want == 1 ? AccidentalKind::Sharp : AccidentalKind::DoubleSharp;
+            } else {
+                accidental = static_cast<uint8_t>(reset | 0x40 | -want);
+                kind = want == -1 ? AccidentalKind::Flat : AccidentalKind::DoubleFlat;
+            }
+        }
     } else if (event.Spelling == 52) {
         const int step = pitch & 15;
         if (step == 1 || step == 5) {
@@ -1116,6 +1246,7 @@ TQVNote* TMidiImport::WriteNote(TQVMeasure* measure, TImportEvent& event, int ti
     if (event.Head != 0) r.SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(event.Key + 1));
     note->FConcertAccidental = accidental;
     note->FWrittenAccidental = accidental;
+    if (event.Head == 0) FSpeltKeys[note] = event.Key;
     if (kind >= 0) static_cast<TQVMark*>(CreateItem(itAccidental, note))->SetValue(static_cast<uint8_t>(kind));
     if (TQVVoice* v = staff->GetVoice(voice - 1)) note->VoiceRef = MeasureItem::VoiceAddress(*part, *v);
     const bool stemDown = staff->GetVoiceCount() < 2 ? PitchSteps(pitch) > 40 : voice > 1;
@@ -1211,7 +1342,9 @@ void TMidiImport::FinishPart(TPartData& data) {
     }
 }
 
-// Clefs by the range of a one-staff part. At a note where a clef may stand
+// Clefs by the range of a one-staff part (a viola's between the alto clef
+// and the treble clef, the others' between the bass and the treble clef). At
+// a note where a clef may stand
 // (not inside a tie or a beam group, not at the tick of the last change) the
 // average pitch (in semitones, middle C 60) of the notes that start within
 // the next whole note decides: 70 (the B flat above middle C) or more turns
@@ -1281,7 +1414,15 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
     // The sums of the pitches up to each note, for the averages ahead.
     std::vector<int64_t> sums(notes.size() + 1, 0);
     for (size_t i = 0; i < notes.size(); ++i) sums[i + 1] = sums[i] + notes[i].Pitch;
-    bool bass = firstClef && firstClef->Value() == 2;
+    // The lower clef and where the clefs change: into treble at an average
+    // of Up or more at a note from UpNote up, back at Down or less at a note
+    // from DownNote down. The alto clef stands eleven semitones below the
+    // treble clef (middle C on its middle line).
+    const bool viola = part.Timbre() == ViolaProgram;
+    const uint8_t lower = viola ? AltoClef : 2;
+    const int up = viola ? 77 : 70, down = viola ? 64 : 51;
+    const int upNote = viola ? 72 : 60, downNote = viola ? 71 : 60;
+    bool bass = firstClef && firstClef->Value() == lower;
     int64_t lastCut = -1;
     size_t ahead = 0;
     for (size_t i = 0; i < notes.size(); ++i) {
@@ -1290,13 +1431,13 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
         while (ahead < notes.size() && notes[ahead].Time < n.Time + 512) ++ahead;
         if (!n.Free || n.Time == lastCut) continue;
         const double average = static_cast<double>(sums[ahead] - sums[i]) / static_cast<double>(ahead - i);
-        if (bass ? average < 70 || n.Pitch < 60 : average > 51 || n.Pitch > 60) continue;
+        if (bass ? average < up || n.Pitch < upNote : average > down || n.Pitch > downNote) continue;
         bass = !bass;
         lastCut = n.Time;
         const int tick = n.Note->Position();
         // Before the part's first note (rests only) the part starts in it.
         if (firstClef && (n.Time == notes.front().Time || (n.Measure == 0 && tick == 0))) {
-            firstClef->SetValue(bass ? 2 : 1);
+            firstClef->SetValue(bass ? lower : 1);
             continue;
         }
         TQVMeasure* measure = part.GetMeasure(n.Measure);
@@ -1309,7 +1450,7 @@ void TMidiImport::AutomaticClefs(TQVPart& part) {
             }
         }
         auto* clef = static_cast<TQVMark*>(CreateItem(itClef, measure));
-        clef->SetValue(bass ? 2 : 1);
+        clef->SetValue(bass ? lower : 1);
         clef->Data().SetU8(MarkRec::VoiceCode, 0);
         clef->SetPosition(static_cast<uint16_t>(tick));
         measure->MoveItem(measure->IndexOfItem(clef), at);
@@ -1421,6 +1562,7 @@ void TMidiImport::Run(TQVStream& stream) {
                 EndNote(*data, 0, std::max(FLastTick, data->Pending[0].Start + FGrid));
         }
         ApplyMixer();
+        FineGrids();
         FindStart();
         FindEnd();
         PlaceColumnMarks();

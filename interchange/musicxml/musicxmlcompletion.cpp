@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <set>
 #include <tuple>
 
@@ -204,6 +205,22 @@ uint8_t TQVMusicXMLReader::MapVoiceToStaff(uint8_t code) {
     }
     part->FVoiceListLock = wasBusy;
     return result;
+}
+
+// The staff code of a direction's mark or text that names its staff: the
+// voice it carries when that voice is on the staff, else the staff's first
+// voice. A direction joins no voice to the staff (a pedal mark under the
+// left hand does not make the right hand's voice a voice of both staves,
+// whose rests would then move aside as a second voice's).
+uint8_t TQVMusicXMLReader::MapDirectionToStaff(uint8_t code) {
+    TQVPart* part = FPart;
+    TPartState* state = PartState(part);
+    const int staffNumber = code >> 4;
+    if (!part || !state || staffNumber >= part->GetStaffCount()) return MapVoiceToStaff(code);
+    const TQVStaff* target = part->GetNoteStaff(staffNumber);
+    const TQVVoice* voice = state->Voices[code & 15];
+    if (!target || (voice && voice->GetIndex(target) >= 0)) return MapVoiceToStaff(code);
+    return static_cast<uint8_t>(target->StaffIndex() << 4);
 }
 
 // A staff that the file starts without a clef reads in the treble clef, as
@@ -428,6 +445,9 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                         note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((position / 7) << 4 | position % 7));
                         note->Data().SetU8(NoteRec::HeadStyle,
                                            entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
+                        // It plays the drum the file names (drums may share
+                        // a place and a head).
+                        note->Data().SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(midiKey + 1));
                     }
                 }
                 note->SetStemLength(FScore.ViewStyle(), FScore.StemLength());
@@ -473,14 +493,19 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                 break;
             }
             case itLyric:
-                item->Data().SetU8(LyricRec::VoiceCode, MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
+                item->Data().SetU8(LyricRec::VoiceCode, FStaffDirections.count(item)
+                                                            ? MapDirectionToStaff(item->Data().U8(LyricRec::VoiceCode))
+                                                            : MapVoiceToStaff(item->Data().U8(LyricRec::VoiceCode)));
                 break;
             case itDynamic:
-                item->Data().SetU8(MarkRec::VoiceCode, MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
+                item->Data().SetU8(MarkRec::VoiceCode, FStaffDirections.count(item)
+                                                           ? MapDirectionToStaff(item->Data().U8(MarkRec::VoiceCode))
+                                                           : MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode)));
                 break;
             case itArpeggio: case itTrill: case itTurn: case itMordent: case itFermata: case itArticulation: case itPedal:
             case itStaccato: case itPortamento: case itMark162: {
-                const uint8_t code = MapVoiceToStaff(item->Data().U8(MarkRec::VoiceCode));
+                const uint8_t raw = item->Data().U8(MarkRec::VoiceCode);
+                const uint8_t code = FStaffDirections.count(item) ? MapDirectionToStaff(raw) : MapVoiceToStaff(raw);
                 item->Data().SetU8(MarkRec::VoiceCode, code);
                 const TQVStaff* staff = part->GetStaff(code >> 4);
                 if (staff && staff->GetVoiceCount() > 1) {
@@ -557,7 +582,11 @@ void TQVMusicXMLReader::CompleteGraceGroups() {
 }
 
 // The staff and system distances of the print elements, on the staff rows of
-// the systems they were read in.
+// the systems they were read in. A file gives the whole distance between
+// two staves (or systems); the layout already keeps the staff interval (or
+// the system interval) there, so a row's offset is what the file gives
+// beyond it, in eighths. The first staff of a system takes the system's
+// distance; the piece's first system its distance from the top margin.
 void TQVMusicXMLReader::ApplyPendingOffsets() {
     int totalStaves = 0;
     std::vector<int> firstRows;
@@ -565,14 +594,48 @@ void TQVMusicXMLReader::ApplyPendingOffsets() {
         firstRows.push_back(totalStaves);
         totalStaves += FPiece->GetPart(p)->GetStaffCount();
     }
+    const TQVPage* page = FScore.Page();
+    const TQVPage* intervalPage = FScore.GetViewPage(1);
+    auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    const double pieceStaffInterval = finite(FPiece->Data().Extended(PieceRec::StaffInterval));
+    const double staffBase =
+        pieceStaffInterval != 0 ? pieceStaffInterval : page ? finite(page->TenthsMM(PageDim::Interval)) : 0;
+    const double pieceSystemInterval = finite(FPiece->Data().Extended(PieceRec::SystemInterval));
+    const double scoreSystemInterval = finite(FScore.Settings().Extended(ScoreRec::SystemInterval));
+    const double systemInterval = pieceSystemInterval != 0 ? pieceSystemInterval : scoreSystemInterval;
+    const double systemBase = systemInterval != 0 ? systemInterval : staffBase;
+    const double scale = finite(FScore.GetScale()) != 0 ? FScore.GetScale() : 100;
+    const double pageInterval = intervalPage ? finite(intervalPage->TenthsMM(PageDim::Interval)) : 0;
+    const double topBase = systemInterval != 0 ? systemInterval
+                                               : (scoreSystemInterval != 0 ? scoreSystemInterval : pageInterval) *
+                                                     scale / 100;
     for (const TPendingOffset& offset : FPendingOffsets) {
         const TQVPart* part = offset.Measure->Part();
         const int p = FPiece->IndexOfPart(part);
         if (p < 0) continue;
-        const int64_t row = static_cast<int64_t>(offset.System) * totalStaves + firstRows[p] +
-                            (offset.Staff == -1 ? part->GetStaffCount() : offset.Staff);
-        if (row >= 0 && row <= MaxLayoutIndex)
-            FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(offset.Value));
+        const int64_t systemRow = static_cast<int64_t>(offset.System) * totalStaves;
+        int64_t row = systemRow;
+        double base = systemBase;
+        if (offset.Staff == TopSystemDistanceOffset) {
+            // Only the piece's first system is sure to stand at the top of
+            // a page: where the file's later pages start, ours may not.
+            if (offset.System != 0) continue;
+            base = topBase;
+        } else if (offset.Staff == SystemDistanceOffset) {
+            // The first system of the piece stands below the top margin.
+            if (offset.System == 0) continue;
+        } else {
+            row = systemRow + firstRows[static_cast<size_t>(p)] + offset.Staff;
+            // The system's first staff has no staff above it.
+            if (row == systemRow) continue;
+            base = staffBase;
+        }
+        if (row < 0 || row > MaxLayoutIndex) continue;
+        double eighths = std::round((offset.Value - base) * 8 * 96 / 254);
+        // The first system keeps the room made for the credits above it.
+        if (offset.Staff == TopSystemDistanceOffset && row < FPiece->RowOffsets().Count())
+            eighths = std::max<double>(eighths, FPiece->RowOffsets().Get(static_cast<int>(row)));
+        FPiece->RowOffsets().Set(static_cast<int>(row), static_cast<int16_t>(std::clamp(eighths, -32768.0, 32767.0)));
     }
 }
 
@@ -786,9 +849,11 @@ void TQVMusicXMLReader::SpellTransposedPitches() {
 // A tie lasts its note; a slur reaches from the note to its end note, whose
 // height its end takes.
 void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
+    // The distance from a staff's top line to the next staff's, in the
+    // eighths of the layout: the staff's four spaces and the staff interval.
     const int d = FStaffSpace;
     const double distance = FScore.GetViewPage(1)->TenthsMM(PageDim::Interval);
-    const int staffDistance = static_cast<int>(Round(distance * 96 / 254 + 0.0001)) + 4 * d;
+    const int staffDistance = static_cast<int>(Round(distance * 8 * 96 / 254 + 0.0001)) + 4 * d;
     for (int c = note->GetChildCount() - 1; c >= 0; --c) {
         auto* liga = dynamic_cast<TQVLiga*>(note->GetChild(c));
         if (!liga || liga->ItemType() != itLiga) continue;
@@ -804,6 +869,14 @@ void TQVMusicXMLReader::SetSlurGeometry(TQVNote* note, int start) {
             continue;
         }
         liga->Data().SetU8(LigaRec::EndVoice, last->VoiceCode());
+        // A grace note's slur to its note bends away from the grace note's
+        // stem, unless the file places it.
+        if (dynamic_cast<const TQVVorschlag*>(note->Owner()) && !FPlacedSlurs.count(liga))
+            for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
+                const bool below = note->IsStemUp(vs == TQVViewStyle::vsComposition ? TQVViewStyle::vsComposition
+                                                                                     : TQVViewStyle::vsVoice);
+                liga->SetViewFlags(vs, static_cast<uint8_t>((liga->GetViewFlags(vs) & ~1) | (below ? 1 : 0)));
+            }
         const uint8_t pitch = last->Data().U8(NoteRec::Pitch);
         const int height = (45 - 7 * (pitch >> 4) - (pitch & 15)) * d / 2;
         const int fromStaff = note->VoiceCode() >> 4;

@@ -177,6 +177,19 @@ void TQVMusicXMLReader::RemoveRepeatedTitles() {
             if (title) titles.push_back(line);
             continue;
         }
+        // The credit that shows the header's text takes its kind when it
+        // has none of its own: the work's title stays the title.
+        if (sameText && header.Kind != TextKind::Free)
+            for (TTitleText& credit : FCreditTexts) {
+                if (credit.Kind != TextKind::Free || credit.Text->Data().U16(TextRec::Page) != 1) continue;
+                const auto& lines = credit.Text->Lines;
+                if (std::none_of(lines.begin(), lines.end(),
+                                 [&](const std::string& l) { return Lower(Trim(l)) == line; }))
+                    continue;
+                credit.Kind = header.Kind;
+                credit.Text->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(header.Kind));
+                break;
+            }
         std::erase_if(FTitles, [&](const TTitle& t) { return t.Text == text; });
         if (FMovementText == text) FMovementText = nullptr;
         DeleteItem(text);
@@ -455,9 +468,11 @@ void TQVMusicXMLReader::Break(bool page) {
     const int index = FMeasure->Index();
     TQVColumn* column = FPiece->EnsureColumn(index - 1);
     if (!column) return;
+    // The file's breaks hold where our systems and pages hold the file's
+    // measures and systems.
     if (page) column->Data().SetI16(ColumnRec::PageBreak, 1);
-    else
-        column->Data().SetU8(ColumnRec::SystemBreak, SystemBreakKind::WhereItFits);
+    column->Data().SetU8(ColumnRec::SystemBreak,
+                         page ? SystemBreakKind::PageWhereItFits : SystemBreakKind::WhereItFits);
     if (index - 1 != FLastBreakColumn) {
         ++FSystem;
         FLastBreakColumn = index - 1;
@@ -513,14 +528,18 @@ void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
             if (value < 0) value = 0;
             FScore.SetSystemInterval(TenthsMMToMetric(FScore.GetViewPage(0)->Metrix(), value));
         } else if (Grandparent() == Print) {
-            AddPendingOffset(-1, ToFloat(tag.Text));
+            AddPendingOffset(SystemDistanceOffset, ToFloat(tag.Text));
         }
         return;
     case TopSystemDistance:
-        if (parent == SystemLayout && Grandparent() == Print) AddPendingOffset(0, ToFloat(tag.Text));
+        if (parent == SystemLayout && Grandparent() == Print) AddPendingOffset(TopSystemDistanceOffset, ToFloat(tag.Text));
         return;
     case StaffLayout:
-        if (parent == Print || parent == Defaults) SetContext(tag.Id);
+        // A staff layout without a number is the part's first staff's.
+        if (parent == Print || parent == Defaults) {
+            SetContext(tag.Id);
+            FNumber = 1;
+        }
         return;
     case Number:
         FNumber = ToInt(tag.Text, 1);
@@ -528,7 +547,7 @@ void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
     case StaffDistance:
         if (parent != StaffLayout) return;
         if (Grandparent() == Defaults) SetPageLength(PageDim::Interval, ToFloat(tag.Text));
-        else if (Grandparent() == Print) AddPendingOffset(Clamped<int>(FNumber - 1, -1, MaxStaves), ToFloat(tag.Text));
+        else if (Grandparent() == Print) AddPendingOffset(Clamped<int>(FNumber - 1, 0, MaxStaves), ToFloat(tag.Text));
         return;
     case Print:
         if (parent == Measure) SetContext(tag.Id);

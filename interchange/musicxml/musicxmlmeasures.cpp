@@ -108,6 +108,7 @@ int64_t TQVMusicXMLReader::SumLengths(const TQVMeasure* measure, int from, int t
 
 void TQVMusicXMLReader::StartMeasure() {
     SetContext(XmlId::Measure);
+    FEarlySlurStops.clear();
     if (FRestCountdown > 1) {
         // Within a multi-measure rest: the rest's measure stays current.
         --FRestCountdown;

@@ -290,9 +290,19 @@ void TQVMusicXMLReader::ReadSlur(int index) {
     const int state = Same(type, "start") ? 0 : Same(type, "stop") ? 1 : 2;
     if (state == 0) {
         auto* liga = static_cast<TQVLiga*>(CreateItem(itLiga, FNote));
-        FOpenSlurs.push_back({FNumber, liga});
         FSlur = liga;
+        // Its stop may have come first, in an earlier voice of the measure.
+        const auto early = std::find_if(FEarlySlurStops.begin(), FEarlySlurStops.end(),
+                                        [&](const auto& stop) { return stop.first == FNumber; });
+        if (early != FEarlySlurStops.end()) {
+            FSlurEnds[liga] = early->second;
+            FEndNotes.insert(early->second);
+            FEarlySlurStops.erase(early);
+        } else {
+            FOpenSlurs.push_back({FNumber, liga});
+        }
     } else if (state == 1) {
+        bool found = false;
         for (auto it = FOpenSlurs.begin(); it != FOpenSlurs.end(); ++it) {
             const TQVMeasure* measure = it->Item->GetMeasure();
             if (it->Number != FNumber || !measure || measure->Part() != FPart) continue;
@@ -300,8 +310,10 @@ void TQVMusicXMLReader::ReadSlur(int index) {
             FSlurEnds[FSlur] = FNote;
             FEndNotes.insert(FNote);
             FOpenSlurs.erase(it);
+            found = true;
             break;
         }
+        if (!found) FEarlySlurStops.push_back({FNumber, FNote});
     }
     ForEachAttribute(index, [&](int, const TQVTag& tag) {
         const std::string_view value = Trim(tag.Text);
@@ -310,6 +322,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
         switch (tag.Id) {
         case Placement: {
             // The side only: the line kind (bits 2-3) stays a curve.
+            FPlacedSlurs.insert(FSlur);
             const uint8_t below = Same(value, "above") ? 0 : 1;
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
                 FSlur->SetViewFlags(vs, static_cast<uint8_t>((FSlur->GetViewFlags(vs) & ~1) | below));
@@ -334,6 +347,7 @@ void TQVMusicXMLReader::ReadSlur(int index) {
             else FSlur->SetEndY(TQVViewStyle::vsAll, ToI16(Scaled(value)));
             break;
         case Orientation:
+            FPlacedSlurs.insert(FSlur);
             for (TQVViewStyle vs : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart}) {
                 const uint8_t flags = FSlur->GetViewFlags(vs);
                 FSlur->SetViewFlags(vs, static_cast<uint8_t>(FOrientationOver ? (flags & ~1) : (flags | 1)));
@@ -652,6 +666,12 @@ void TQVMusicXMLReader::ApplyQueue(TQVItem* item, bool below, int index) {
     }
 }
 
+// A tempo mark that plays and is not shown.
+void TQVMusicXMLReader::HideTempoMark(TQVMark& mark) {
+    for (TQVViewStyle style : {TQVViewStyle::vsComposition, TQVViewStyle::vsPart})
+        mark.SetViewFlags(style, static_cast<uint8_t>(mark.GetViewFlags(style) | 0x80));
+}
+
 TQVMark* TQVMusicXMLReader::AddColumnMarkOnce(uint8_t type, int tick) {
     TQVColumn* column = CurrentColumn();
     if (!column) return nullptr;
@@ -858,8 +878,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
     case Staff: {
         const int staff = ToInt(value, 0);
         if (staff < 1 || staff > MaxStaves) return;
-        if (FMark) SetStaff(FMark, staff - 1);
-        else if (FWords) SetStaff(FWords, staff - 1);
+        TQVItem* item = FMark ? static_cast<TQVItem*>(FMark) : FWords;
+        if (!item) return;
+        SetStaff(item, staff - 1);
+        FStaffDirections.insert(item);
         return;
     }
     case Dynamics: {
@@ -1084,6 +1106,11 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         if (parent == Metronome && FBeatUnits == 1 && FMark)
             static_cast<TQVMark*>(FMark)->SetValueWord(Clamped<uint16_t>(ToInt(value, 60), 1, 512));
         return;
+    case PrintObject:
+        // A metronome mark the file does not print still sets the tempo.
+        if (parent == Metronome && FMark && FMark->ItemType() == itTempo && Same(value, "no"))
+            HideTempoMark(*static_cast<TQVMark*>(FMark));
+        return;
     case Sound:
         if (parent == Measure || parent == Direction) SetContext(tag.Id);
         return;
@@ -1092,23 +1119,47 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         double number = 60;
         if (!TryFloat(value, number)) number = 60;
         int tempo = Clamped<int>(Round(std::clamp(number, 0.0, 1000.0)), 0, 512);
-        if (Grandparent() == Direction && FWords) {
-            // The words of the direction carry the tempo change.
+        if (Grandparent() != Measure && Grandparent() != Direction) return;
+        // The tempo at the very start of the piece is the piece's own.
+        const bool atStart = FMeasure && FMeasure->Index() == 0 && FNoteStart == 0;
+        if (Grandparent() == Direction && FWords && !FWords->TextIsEmpty()) {
+            // The words of the direction carry the tempo change (the layout
+            // plays it where the words stand).
             TQVLyricAction action;
             action.Kind = 2;
             action.TargetKind = 2;
             action.PassCount = tempo;
             FWords->Action = action;
-        } else if (Grandparent() == Measure || Grandparent() == Direction) {
-            if (tempo == 0) tempo = 60;
-            if (!FTempoSeen) {
+            if (!FTempoSeen && atStart && tempo > 0) {
                 FPiece->SetTempo(tempo);
                 FTempoSeen = true;
-            } else if (FMeasure) {
-                TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+            }
+            return;
+        }
+        if (tempo == 0) tempo = 60;
+        // A metronome mark of the direction shows the tempo and plays it.
+        if (Grandparent() == Direction && FMark && FMark->ItemType() == itTempo) {
+            if (!FTempoSeen && atStart) {
+                FPiece->SetTempo(tempo);
+                FTempoSeen = true;
+            }
+            return;
+        }
+        if (!FTempoSeen && (atStart || !FMeasure)) {
+            FPiece->SetTempo(tempo);
+            FTempoSeen = true;
+        } else if (FMeasure) {
+            // A tempo the file gives for playing and does not print; a
+            // tempo mark another part shows there stays as it is.
+            FTempoSeen = true;
+            const TQVColumn* column = CurrentColumn();
+            const int before = column ? column->GetItemCount() : 0;
+            TQVMark* mark = AddColumnMarkOnce(itTempo, FNoteStart);
+            if (mark && column && column->GetItemCount() > before) {
                 mark->SetValue(2);
                 mark->SetValueWord(static_cast<uint16_t>(tempo));
                 mark->SetOffsetY(TQVViewStyle::vsAll, -140);
+                HideTempoMark(*mark);
             }
         }
         return;

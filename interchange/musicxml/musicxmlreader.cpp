@@ -123,6 +123,7 @@ void TQVMusicXMLReader::CheckTime(const TTime& time) const {
 void TQVMusicXMLReader::Discard() {
     FNoteInfo.clear();
     FRestDisplay.clear();
+    FStaffDirections.clear();
     FChords.clear();
     delete FPiece;
     FPiece = nullptr;
@@ -226,6 +227,7 @@ void TQVMusicXMLReader::Handle(int index) {
         }
     case Line: case PrintObject:
         if (parent == PartName || parent == PartAbbreviation) HandlePartList(tag);
+        else if (parent == Metronome) HandleDirections(tag);
         else HandleAttributes(tag);
         return;
     case Staff:
@@ -368,6 +370,7 @@ void ForgetPointer(T*& pointer, const TQVItem* item) {
 } // namespace
 
 void TQVMusicXMLReader::Forget(TQVItem* item) {
+    std::erase_if(FEarlySlurStops, [&](const auto& stop) { return stop.second == item; });
     ForgetPointer(FNote, item);
     ForgetPointer(FPreviousNote, item);
     ForgetPointer(FRest, item);
@@ -389,6 +392,7 @@ void TQVMusicXMLReader::Forget(TQVItem* item) {
     ForgetPointer(FFrame, item);
     FNoteInfo.erase(item);
     FRestDisplay.erase(item);
+    FStaffDirections.erase(item);
     // The lists are searched only when the item can be in them: slurs and
     // slides hang on notes, wavy lines are marks of their own.
     const auto* attached = dynamic_cast<const TQVAttachedItems*>(item);

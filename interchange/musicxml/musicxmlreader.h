@@ -191,6 +191,7 @@ private:
     // --- barlines, lyrics and harmony (musicxmlbarlines.cpp) ---------------------
     void ApplyBarStyle(std::string_view style);
     TQVMark* AddColumnMarkOnce(uint8_t type, int tick);
+    static void HideTempoMark(TQVMark& mark);
     void ApplyHarmonyKind(std::string_view kind);
     void FlushChords();
     void SpellChordKind(TQVChord& chord, const std::vector<uint8_t>& bytes, const std::string& text);
@@ -212,6 +213,7 @@ private:
     void SpellTransposedPitches();
     void SetSlurGeometry(TQVNote* note, int start);
     uint8_t MapVoiceToStaff(uint8_t code);
+    uint8_t MapDirectionToStaff(uint8_t code);
 
     // --- items the reader keeps pointers to ---------------------------------------
     // Deletes an item the reader made and forgets every pointer to it or to an
@@ -276,6 +278,9 @@ private:
     };
     std::unordered_map<const TQVItem*, TNoteInfo> FNoteInfo;
     std::unordered_map<const TQVItem*, uint8_t> FRestDisplay;
+    // Marks and texts of directions that name their staff: they belong to
+    // the staff, not to a voice of it.
+    std::unordered_set<const TQVItem*> FStaffDirections;
     int FTime = 0;      // the time cursor
     int FNoteStart = 0; // the start of the last note or rest
     int FMeasureLength = 512;
@@ -345,8 +350,12 @@ private:
     };
     std::vector<TOpenLine> FOpenSlurs, FOpenSlides, FOpenWavyLines;
     std::unordered_map<const TQVItem*, TQVNote*> FSlurEnds; // slurs and their end notes
+    // Slur stops read before their starts in the measure (a slur from a
+    // later voice or staff back to an earlier one): number and note.
+    std::vector<std::pair<int, TQVNote*>> FEarlySlurStops;
     std::unordered_set<const TQVItem*> FEndNotes;
     std::unordered_set<const TQVItem*> FSlides;
+    std::unordered_set<const TQVItem*> FPlacedSlurs; // slurs whose side the file gives
     std::vector<int> FQueue; // attribute records a words or hairpin reads
     bool FOrientationOver = false;
     int FBeatUnits = 0;
@@ -417,6 +426,11 @@ private:
     TPartNames* PartNames(const TQVPart* part);
     bool FPartNamesMade = false;
     void MakeRoomForCredits();
+    // A distance of a <print> element: above a staff of a part (Staff, from
+    // 0), above the system (SystemDistance) or from the top margin to the
+    // system (TopSystemDistance); Value in tenths of a millimetre.
+    static constexpr int SystemDistanceOffset = -1;
+    static constexpr int TopSystemDistanceOffset = -2;
     struct TPendingOffset {
         TQVMeasure* Measure = nullptr;
         int System = 0;

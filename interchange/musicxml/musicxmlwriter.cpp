@@ -506,6 +506,7 @@ void TMusicXMLWriter::WritePart(pugi::xml_node root, int partIndex) {
         voices += std::max(FPart->GetStaff(s)->GetVoiceCount(), 1);
     }
     PrepareDivisions();
+    PairSlurs();
     pugi::xml_node part = Child(root, "part");
     Attr(part, "id", "P" + std::to_string(partIndex + 1));
     for (int m = 0; m < FColumns; ++m) {

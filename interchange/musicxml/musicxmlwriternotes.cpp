@@ -20,8 +20,12 @@
 #include "model/staff.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <map>
 #include <numeric>
+#include <tuple>
 
 namespace qv {
 
@@ -653,13 +657,28 @@ int TMusicXMLWriter::ClefAt(int staff, int tick) const {
 // lines over it) and its real alteration: what the layout made it sound,
 // less the part's transposition, whether the key, an accidental of its own
 // or one earlier in the measure alters it; a note that a tie continues
-// keeps the alteration it started with. A note on a percussion staff is
-// unpitched, at its place on the staff. Answers the alteration written.
+// keeps the alteration it started with. A note on a percussion staff of a
+// part on the drum channel is the pitch of the drum's key (which a reader
+// maps to its drum, ours through the drum map back to its place); on other
+// percussion staves it is unpitched, at its place on the staff. Answers the
+// alteration written.
 double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int staff, int tick,
                                    const double* tiedAlter) {
     const uint8_t pitch = note.GetPitchByte(false);
     const int step = std::min(pitch & 15, 6);
     const int octave = pitch >> 4;
+    if (IsPercussionClef(ClefAt(staff, tick)) && FPart->Channel() == 9) {
+        const int key = note.GetPlayKey();
+        if (key >= 0 && key <= 127) {
+            static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+            static constexpr int Sharps[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
+            pugi::xml_node element = Child(node, "pitch");
+            Value(element, "step", std::string(1, StepLetters[Steps[key % 12]]));
+            if (Sharps[key % 12]) Value(element, "alter", 1);
+            Value(element, "octave", std::clamp(key / 12 - 1, 0, 9));
+            return Sharps[key % 12];
+        }
+    }
     if (IsPercussionClef(ClefAt(staff, tick))) {
         // MusicXML counts the places of a staff of one to four lines from
         // the bottom line of five; such a staff draws its lines inside the
@@ -792,6 +811,7 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
     TNotations notations(node);
     if (tieStop) Attr(Child(notations.Get(), "tied"), "type", "stop");
     if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position());
+    WriteSlurStops(notations, note);
     OpenSpans(node, notations, m, *note, position, alter);
     if (!grace) {
         if (!chord) WriteTupletMarks(notations, note, note->Position(), note->Position() + note->Length());
@@ -846,6 +866,7 @@ void TMusicXMLWriter::WriteRest(pugi::xml_node measure, int m, const TVoicePass&
     if (FSeveralStaves) Value(node, "staff", staff + 1);
     TNotations notations(node);
     CloseSlurs(notations, m, rest->VoiceCode(), rest->Position());
+    WriteSlurStops(notations, rest);
     WriteTupletMarks(notations, rest, rest->Position(), rest->Position() + rest->Length());
     WriteNoteMarks(notations, rest, rest->VoiceCode(), rest->Position(), rest->Position() + rest->Length());
     WriteLyrics(node, m, rest->VoiceCode(), rest->Position());
@@ -904,10 +925,10 @@ void TMusicXMLWriter::WriteTupletMarks(TNotations& notations, const TQVItem* ite
     }
 }
 
-// The slurs and slides of the voice that end at or before this place.
+// The slides of the voice that end at or before this place.
 void TMusicXMLWriter::CloseSlurs(TNotations& notations, int m, int voice, int position) {
     for (auto span = FSpans.begin(); span != FSpans.end();) {
-        if (span->Tie || span->Voice != voice ||
+        if (span->Tie || !span->Slide || span->Voice != voice ||
             !(span->EndMeasure < m || (span->EndMeasure == m && span->EndTick <= position + 1))) {
             ++span;
             continue;
@@ -950,6 +971,8 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
             continue;
         }
         span.Slide = kind == 2;
+        // Slurs are paired for the whole part beforehand (PairSlurs).
+        if (!span.Slide) continue;
         int number = 1;
         while (number < 16 && std::any_of(FSpans.begin(), FSpans.end(), [&](const TOpenSpan& open) {
                    return !open.Tie && open.Slide == span.Slide && open.Number == number;
@@ -977,8 +1000,157 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
         }
         FSpans.push_back(span);
     }
-    // Ties and slurs whose end never came are dropped two columns on.
+    // The slurs that start here, with the numbers that pair them.
+    if (const auto starts = FSlurStarts.find(&note); starts != FSlurStarts.end())
+        for (const TSlurMark& slur : starts->second) {
+            pugi::xml_node start = Child(notations.Get(), "slur");
+            Attr(start, "type", "start");
+            Attr(start, "number", slur.Number);
+            Attr(start, "placement", slur.Liga->IsCurveUp(TQVViewStyle::vsComposition) ? "above" : "below");
+            if ((slur.Liga->GetViewFlags(TQVViewStyle::vsComposition) & 0x0C) == 4) Attr(start, "line-type", "wavy");
+        }
+    // Ties and slides whose end never came are dropped two columns on.
     std::erase_if(FSpans, [&](const TOpenSpan& open) { return open.EndMeasure + 2 < m; });
+}
+
+void TMusicXMLWriter::WriteSlurStops(TNotations& notations, const TQVItem* item) {
+    const auto stops = FSlurStops.find(item);
+    if (stops == FSlurStops.end()) return;
+    for (const TSlurMark& slur : stops->second) {
+        pugi::xml_node stop = Child(notations.Get(), "slur");
+        Attr(stop, "type", "stop");
+        Attr(stop, "number", slur.Number);
+    }
+}
+
+// Each slur of the part ends on a note (or rest) of its end voice: the first
+// at or after the place its span reaches - of a chord there, the note on the
+// side the slur bends to. Grace notes start slurs and end none. The numbers
+// pair starts and stops in the order they are written: two slurs between
+// whose start and stop the other's start or stop is written take different
+// numbers (a stop may be written before its start, in an earlier voice).
+void TMusicXMLWriter::PairSlurs() {
+    FSlurStarts.clear();
+    FSlurStops.clear();
+    struct TPlaced {
+        const TQVItem* Item;
+        int Measure;
+        int Code;
+        int Position;
+        int Order; // written order
+        bool Grace;
+        int Height; // pitch steps; notes above rests
+    };
+    std::vector<TPlaced> placed;
+    auto height = [](const TQVNote& note) {
+        const uint8_t pitch = note.GetPitchByte(false);
+        return (pitch >> 4) * 7 + (pitch & 15);
+    };
+    int order = 0;
+    for (int m = 0; m < FColumns && m < static_cast<int>(FPlans.size()); ++m)
+        for (const TVoicePass& pass : FPlans[static_cast<size_t>(m)])
+            for (const TStep& step : pass.Steps) {
+                if (step.Kind == TStep::Note || step.Kind == TStep::Chord) {
+                    const auto* note = static_cast<const TQVNote*>(step.Item);
+                    placed.push_back({note, m, note->VoiceCode(), note->Position(), order++, false, height(*note)});
+                } else if (step.Kind == TStep::Rest) {
+                    const auto* rest = static_cast<const TQVPause*>(step.Item);
+                    placed.push_back({rest, m, rest->VoiceCode(), rest->Position(), order++, false, INT32_MIN});
+                } else if (step.Kind == TStep::Grace) {
+                    const auto* group = static_cast<const TQVVorschlag*>(step.Item);
+                    for (int i = 0; i < group->GetNoteCount(); ++i)
+                        if (const auto* note = dynamic_cast<const TQVNote*>(group->GetNote(i)))
+                            placed.push_back({note, m, note->VoiceCode(), StartOf(group), order++, true, height(*note)});
+                }
+            }
+    // The notes and rests that can end a slur, by voice, in time order.
+    std::map<int, std::vector<const TPlaced*>> byVoice;
+    for (const TPlaced& p : placed)
+        if (!p.Grace) byVoice[p.Code].push_back(&p);
+    auto earlier = [](const TPlaced* a, const TPlaced* b) {
+        return std::tie(a->Measure, a->Position, a->Order) < std::tie(b->Measure, b->Position, b->Order);
+    };
+    for (auto& [code, list] : byVoice) std::sort(list.begin(), list.end(), earlier);
+
+    struct TPair {
+        const TQVLiga* Liga;
+        const TQVItem* Start;
+        const TQVItem* Stop;
+        int Low, High; // written orders
+    };
+    std::vector<TPair> pairs;
+    for (const TPlaced& p : placed) {
+        const auto* note = dynamic_cast<const TQVNote*>(p.Item);
+        if (!note) continue;
+        for (const TQVItem* child : note->Children()) {
+            if (LigaKind(child) != 0) continue;
+            const auto* liga = static_cast<const TQVLiga*>(child);
+            const int span = liga->Data().U16(LigaRec::Span);
+            int endMeasure = 0, endTick = 0;
+            EndOf(p.Measure, p.Position, span ? span : p.Grace ? 0 : note->Length(), endMeasure, endTick);
+            int voice = p.Code;
+            const int endVoice = liga->Data().U8(LigaRec::EndVoice);
+            const TQVStaff* staff = FPart->GetStaff(endVoice >> 4);
+            if (span && staff && (endVoice & 15) < std::max(staff->GetVoiceCount(), 1)) voice = endVoice;
+            const auto found = byVoice.find(voice);
+            if (found == byVoice.end()) continue;
+            const std::vector<const TPlaced*>& list = found->second;
+            // The first place at or after the end (a tick early counts), past
+            // the start; else the voice's last place between them.
+            const TPlaced* end = nullptr;
+            for (const TPlaced* q : list) {
+                if (q->Item == p.Item) continue;
+                const bool afterStart = std::tie(q->Measure, q->Position) > std::tie(p.Measure, p.Position) ||
+                                        (p.Grace && std::tie(q->Measure, q->Position) == std::tie(p.Measure, p.Position));
+                if (!afterStart) continue;
+                if (q->Measure > endMeasure || (q->Measure == endMeasure && q->Position >= endTick - 1)) {
+                    end = q;
+                    break;
+                }
+            }
+            if (!end)
+                for (auto q = list.rbegin(); q != list.rend(); ++q)
+                    if ((*q)->Item != p.Item && std::tie((*q)->Measure, (*q)->Position) > std::tie(p.Measure, p.Position)) {
+                        end = *q;
+                        break;
+                    }
+            if (!end) continue;
+            // Of a chord: the note at whose height the slur's end stands (a
+            // staff space above or below its head, as the reader sets it).
+            const bool above = liga->IsCurveUp(TQVViewStyle::vsComposition);
+            const int d = FStaffSpace;
+            const int endY = liga->GetEndY(TQVViewStyle::vsComposition);
+            auto distance = [&](const TPlaced* q) {
+                const int line = (45 - q->Height) * d / 2 + (above ? -d : d);
+                return std::abs(endY - line);
+            };
+            const int crossStaff = ((end->Code >> 4) != (p.Code >> 4)) ? 1 : 0;
+            for (const TPlaced* q : list) {
+                if (q->Measure != end->Measure || q->Position != end->Position || q->Height == INT32_MIN) continue;
+                if (end->Height == INT32_MIN) {
+                    end = q;
+                } else if (crossStaff) {
+                    // The end measured from another staff: the note on the
+                    // slur's side of the chord.
+                    if (above ? q->Height > end->Height : q->Height < end->Height) end = q;
+                } else if (distance(q) < distance(end)) {
+                    end = q;
+                }
+            }
+            pairs.push_back({liga, p.Item, end->Item, std::min(p.Order, end->Order), std::max(p.Order, end->Order)});
+        }
+    }
+    std::sort(pairs.begin(), pairs.end(), [](const TPair& a, const TPair& b) { return a.Low < b.Low; });
+    constexpr int Numbers = 16;
+    std::vector<int> busyUntil(Numbers + 1, -1); // by number: the last order it is in use
+    for (const TPair& pair : pairs) {
+        int number = 1;
+        while (number <= Numbers && busyUntil[static_cast<size_t>(number)] >= pair.Low) ++number;
+        if (number > Numbers) continue;
+        busyUntil[static_cast<size_t>(number)] = pair.High;
+        FSlurStarts[pair.Start].push_back({pair.Liga, number});
+        FSlurStops[pair.Stop].push_back({pair.Liga, number});
+    }
 }
 
 namespace {

@@ -97,6 +97,12 @@ struct TOpenSpan {
     double Alter = 0; // ties: the start note's alteration
 };
 
+// A slur as written: its number, at its start note and at its stop note.
+struct TSlurMark {
+    const TQVLiga* Liga = nullptr;
+    int Number = 1;
+};
+
 // A note's notations element, made when its first notation is written, and
 // its groups of articulations, ornaments and technical marks.
 class TNotations {
@@ -164,6 +170,10 @@ private:
     void WriteNoteMarks(TNotations& notations, const TQVItem* item, int code, int position, int end);
     void WriteLyrics(pugi::xml_node node, int m, int voiceCode, int position);
     void CloseSlurs(TNotations& notations, int m, int voice, int position);
+    // Every slur of the part with the note or rest it ends on and the number
+    // that pairs them; written at their notes.
+    void PairSlurs();
+    void WriteSlurStops(TNotations& notations, const TQVItem* item);
     void OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note, int position,
                    double alter);
     int Transposition() const;
@@ -205,6 +215,7 @@ private:
     std::vector<std::vector<TVoicePass>> FPlans;  // the voice passes of each column of the part
     std::map<int, std::vector<TStep>> FLineStops; // by column: the ends of hairpins, octave lines, brackets
     std::vector<TOpenSpan> FSpans;
+    std::map<const TQVItem*, std::vector<TSlurMark>> FSlurStarts, FSlurStops;
     std::vector<TOpenLine> FLines;
     std::set<const TQVItem*> FWrittenMarks;
     std::map<const TQVItem*, int> FLineNumbers; // the numbers of the lines open

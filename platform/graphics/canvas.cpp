@@ -348,6 +348,11 @@ TQVCanvas::~TQVCanvas() = default;
 
 void TQVCanvas::OutputPath(const QPainterPath&, const QBrush*, const QPen*, bool) {}
 void TQVCanvas::OutputImage(const TQVRectF&, const QImage&) {}
+void TQVCanvas::OutputText(const QPainterPath& outlines, const QTransform&, const QFont&, const QString&,
+                           const QBrush& ink, bool antialias)
+{
+    OutputPath(outlines, &ink, nullptr, antialias);
+}
 void TQVCanvas::Record(const std::string&) {}
 
 void TQVCanvas::SetPen(const TQVPen& pen) { FState.Pen = pen; }
@@ -951,13 +956,13 @@ void TQVCanvas::Text(double x, double y, const std::string& text, bool glyph, bo
     place.scale(k, k);
     place.translate(0, top);
     QPainterPath glyphs = place.map(shape.Glyphs);
+    QPainterPath lines;
     if (f.Underline || f.StrikeOut) {
-        QPainterPath lines;
         if (f.Underline)
             lines.addRect(QRectF(0, shape.UnderlinePos, shape.Advance, line));
         if (f.StrikeOut)
             lines.addRect(QRectF(0, -shape.StrikeOutPos, shape.Advance, line));
-        glyphs.addPath(place.map(lines));
+        lines = place.map(lines);
     }
     if (background && FState.Brush.Style == TQVBrushStyle::Solid) {
         QPainterPath cell;
@@ -967,7 +972,18 @@ void TQVCanvas::Text(double x, double y, const std::string& text, bool glyph, bo
     }
     const QBrush ink(ToQColor(f.Color));
     const bool aa = f.Quality != TQVFontQuality::NonAntialiased;
-    OutputPath(glyphs, &ink, nullptr, aa);
+    // A font's text stays text where the backend keeps texts (a PDF file:
+    // its titles and lyrics can be searched and copied); music glyphs are
+    // shapes.
+    if (!glyph && KeepsTexts() && !text.empty()) {
+        OutputText(glyphs, place, QtFont(f), QString::fromStdString(text), ink, aa);
+    } else {
+        glyphs.addPath(lines);
+        lines = QPainterPath();
+        OutputPath(glyphs, &ink, nullptr, aa);
+    }
+    if (!lines.isEmpty())
+        OutputPath(lines, &ink, nullptr, aa);
 }
 
 void TQVCanvas::TextOut(double x, double y, const std::string& text)
@@ -1323,6 +1339,34 @@ void TQVPaintDeviceCanvas::OutputPath(const QPainterPath& path, const QBrush* fi
         p.fillPath(path, *fill);
     if (stroke)
         p.strokePath(path, *stroke);
+    p.restore();
+}
+
+void TQVPaintDeviceCanvas::OutputText(const QPainterPath& outlines, const QTransform& place, const QFont& font,
+                                      const QString& text, const QBrush& ink, bool antialias)
+{
+    if (!FPainter || !FPainter->isActive())
+        return;
+    if (FRaster || State().PenMode == TQVPenMode::Xor) {
+        OutputPath(outlines, &ink, nullptr, antialias);
+        return;
+    }
+    QPainter& p = *FPainter;
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, antialias);
+    p.setRenderHint(QPainter::TextAntialiasing, antialias);
+    if (State().Clipped) {
+        p.resetTransform();
+        p.setClipPath(State().Clip.translated(0.5, 0.5));
+    }
+    // The font at the reference size in pixels, drawn where its outlines
+    // stand: the same glyphs, kept as text.
+    QFont sized(font);
+    sized.setPixelSize(static_cast<int>(ReferenceEm));
+    p.setTransform(place * DeviceTransform() * QTransform::fromTranslate(0.5, 0.5));
+    p.setFont(sized);
+    p.setPen(QPen(ink.color()));
+    p.drawText(QPointF(0, 0), text);
     p.restore();
 }
 

@@ -225,6 +225,13 @@ protected:
     virtual void OutputPath(const QPainterPath& path, const QBrush* fill, const QPen* stroke,
                             bool antialias);
     virtual void OutputImage(const TQVRectF& target, const QImage& image);
+    // A text in a font (not a music glyph): its outlines placed, and what
+    // makes them (the font at the reference size, the text, the transform
+    // that places it); a backend that keeps texts as text (a PDF file)
+    // draws the text, the others its outlines.
+    virtual bool KeepsTexts() const { return false; }
+    virtual void OutputText(const QPainterPath& outlines, const QTransform& place, const QFont& font,
+                            const QString& text, const QBrush& ink, bool antialias);
     // Writes one call to the recording canvas's list; the others ignore it.
     virtual void Record(const std::string& call);
     virtual bool Recording() const { return false; }
@@ -267,6 +274,9 @@ protected:
     void OutputPath(const QPainterPath& path, const QBrush* fill, const QPen* stroke,
                     bool antialias) override;
     void OutputImage(const TQVRectF& target, const QImage& image) override;
+    bool KeepsTexts() const override { return !FRaster; }
+    void OutputText(const QPainterPath& outlines, const QTransform& place, const QFont& font, const QString& text,
+                    const QBrush& ink, bool antialias) override;
     QPaintDevice* Device() const { return FDevice; }
     QPainter* Painter() const { return FPainter.get(); }
 

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QImage>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -188,6 +190,11 @@ TEST_F(ExportsTest, PdfHoldsThePages) {
     for (const auto& entry : fs::directory_iterator(Folder))
         if (entry.path().extension() == ".pdf") ++files;
     EXPECT_EQ(files, 1);
+    // The PDF file gets the rights of any new file, not those of a private temporary one.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const auto rights = fs::status(Folder / "song.pdf").permissions();
+    EXPECT_EQ(static_cast<unsigned>(rights & fs::perms::all), 0666u & ~static_cast<unsigned>(mask));
 
     // An existing file is asked about; No keeps it.
     Choices = {"song.pdf"};

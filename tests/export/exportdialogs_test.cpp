@@ -158,7 +158,7 @@ TEST_F(ExportDialogsTest, StoredValuesOutsideTheListsReadAsDefaults) {
     EXPECT_EQ(dialog.GetQuality(), 50);
     EXPECT_EQ(dialog.GetPageRange(), 0);
     EXPECT_EQ(dialog.GetFromPage(), 1);
-    EXPECT_EQ(dialog.GetToPage(), 1);
+    EXPECT_EQ(dialog.GetToPage(), 5) << "a last page outside the score's pages reads as its last page";
     EXPECT_EQ(dialog.GetResolution(), 300);
     // A window stored left of the screen comes back to its edge.
     EXPECT_EQ(dialog.pos(), QPoint(-20, 0));
@@ -176,6 +176,11 @@ TEST_F(ExportDialogsTest, PdfPrintersAndRange) {
         EXPECT_EQ(dialog.CBPrinter->itemText(2), "pdf24");
         EXPECT_EQ(dialog.GetPrinterName(), "");
         dialog.SetPageCount(5);
+        // A first export offers the whole score: all pages, from the first
+        // to the last.
+        EXPECT_EQ(dialog.GetPageRange(), 0);
+        EXPECT_EQ(dialog.GetFromPage(), 1);
+        EXPECT_EQ(dialog.GetToPage(), 5);
         Grab(dialog, "pdf-options");
         dialog.CBPrinter->setCurrentIndex(2);
         dialog.Range.RBPages->setChecked(true);
@@ -196,10 +201,11 @@ TEST_F(ExportDialogsTest, PdfPrintersAndRange) {
         EXPECT_EQ(dialog.CBPrinter->currentIndex(), 2);
         EXPECT_EQ(dialog.GetPageRange(), 1);
         EXPECT_EQ(dialog.GetFromPage(), 5);
-        // A three-page score: the stored pages lie outside and read as 1.
+        // A three-page score: the stored pages lie outside and read as the
+        // first and the last page.
         dialog.SetPageCount(3);
         EXPECT_EQ(dialog.GetFromPage(), 1);
-        EXPECT_EQ(dialog.GetToPage(), 1);
+        EXPECT_EQ(dialog.GetToPage(), 3);
     }
 
     // "Printer" 9 of 2 reads as the first; OK with none chosen takes the first.

@@ -4,9 +4,11 @@
 #include "guitarprotest.h"
 
 #include "interchange/guitarpro/gpreader.h"
+#include "layout/layoutrecords.h"
 #include "model/bend.h"
 #include "model/column.h"
 #include "model/scoretables.h"
+#include "scorewindow/drawpage.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -596,6 +598,33 @@ TEST(GuitarProFiles, EveryFileReads) {
         std::string error;
         ReadShared("guitarpro5/" + file.filename().string(), error);
         EXPECT_EQ(error.rfind("Unsupported Version: a Guitar Pro file of version v5", 0), 0u) << error << " " << file;
+    }
+}
+
+// Opened in the program, a file is laid out once; the rows stand there as
+// they do after the next layout (after any edit, or when the score is
+// saved and opened again): the tablature staff under its notation staff
+// does not move.
+TEST(GuitarProFiles, TheStavesStandWhereTheNextLayoutPutsThem) {
+    SKIP_WITHOUT_SHARED_FILES();
+    for (const char* name : {"guitarpro4/effects.gp4", "guitarpro3/effects.gp3", "guitarpro4/strings.gp4"}) {
+        Reading r;
+        r.Score->BeginUpdate();
+        r.Score->LoadFromFile((SharedFolder() / name).string());
+        r.Score->EndUpdate();
+        auto tops = [&] {
+            std::vector<int32_t> out;
+            for (int p = 0; p < qv::LaidOutPageCount(*r.Score); ++p) {
+                const qv::TQVCalcPage* page = qv::LaidOutPage(*r.Score, p);
+                for (int i = 0; page && i < page->StaffCount; ++i)
+                    out.push_back(page->Staves[static_cast<size_t>(i)]->Top);
+            }
+            return out;
+        };
+        const std::vector<int32_t> opened = tops();
+        ASSERT_FALSE(opened.empty()) << name;
+        r.Score->Relayout(0, -1, -1);
+        EXPECT_EQ(tops(), opened) << name;
     }
 }
 

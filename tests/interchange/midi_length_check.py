@@ -8,9 +8,9 @@ QV_MIDI_RESAVE_DIR=FOLDER: every file of SUITE_FOLDER is opened and saved
 again there as NAME.saved.mid, and the test's own songs are written there as
 NAME.mid with theirs. Every original that mido reads and times (formats 0
 and 1) must come back as a file mido reads, lasting as long within 3 %
-(mido's MidiFile.length). A first note inside a measure makes a pick-up: the
-silence before it is left out, so it is left out of the original's length
-too. A file of no length opens as one empty measure and is not compared.
+(mido's MidiFile.length), with every note: as many per channel and key,
+each starting within 30 ms of its time in the file and at its velocity. A
+file of no length opens as one empty measure and is not compared.
 Exits 77 (skipped) when mido is not installed.
 """
 import os
@@ -24,34 +24,32 @@ except ImportError:
     sys.exit(77)
 
 
-def lead_in(midi):
-    """The seconds before the first note when that note is not on a bar line
-    (by the file's first time signature, 4/4 without one); else 0."""
-    first = None
-    time = 0
-    measure = 4 * midi.ticks_per_beat
-    signature_seen = False
-    for message in mido.merge_tracks(midi.tracks):
+def sounding(midi):
+    """The notes of a file: per channel and key, the (seconds, velocity) of
+    each note-on, in time order."""
+    notes = {}
+    time = 0.0
+    for message in midi:
         time += message.time
-        if message.type == "time_signature" and not signature_seen and time == 0:
-            measure = message.numerator * 4 * midi.ticks_per_beat // message.denominator
-            signature_seen = True
         if message.type == "note_on" and message.velocity > 0:
-            first = time
-            break
-    if first is None or measure <= 0 or first % measure == 0:
-        return 0.0
-    seconds = 0.0
-    tempo = 500000
-    time = 0
-    for message in mido.merge_tracks(midi.tracks):
-        if time + message.time > first:
-            break
-        seconds += mido.tick2second(message.time, midi.ticks_per_beat, tempo)
-        time += message.time
-        if message.type == "set_tempo":
-            tempo = message.tempo
-    return seconds + mido.tick2second(first - time, midi.ticks_per_beat, tempo)
+            notes.setdefault((message.channel, message.note), []).append((time, message.velocity))
+    return notes
+
+
+def compare_notes(original, saved):
+    """What differs between the notes of two files: a count per channel and
+    key, or a note that starts elsewhere (by more than 30 ms) or at another
+    velocity. None when they agree."""
+    a, b = sounding(original), sounding(saved)
+    for key in sorted(set(a) | set(b)):
+        first, second = a.get(key, []), b.get(key, [])
+        if len(first) != len(second):
+            return "channel %d key %d: %d notes saved again, %d in the file" % (key[0], key[1], len(second), len(first))
+        for (t1, v1), (t2, v2) in zip(first, second):
+            if abs(t1 - t2) > 0.03 or v1 != v2:
+                return "channel %d key %d: a note at %.3f s (velocity %d) comes back at %.3f s (velocity %d)" % (
+                    key[0], key[1], t1, v1, t2, v2)
+    return None
 
 
 def main():
@@ -76,9 +74,9 @@ def main():
             continue
         if expected == 0:
             continue
-        expected -= lead_in(original)
         try:
-            saved = mido.MidiFile(os.path.join(folder, saved_name)).length
+            saved_file = mido.MidiFile(os.path.join(folder, saved_name))
+            saved = saved_file.length
         except Exception as error:
             failures += 1
             print("%s: mido does not read the saved file: %s" % (name, error))
@@ -87,10 +85,14 @@ def main():
         if abs(saved - expected) > 0.03 * expected:
             failures += 1
             print("%s: %.3f s saved again, %.3f s in the file" % (name, saved, expected))
+        difference = compare_notes(original, saved_file)
+        if difference:
+            failures += 1
+            print("%s: %s" % (name, difference))
     if compared == 0:
         print("no file was compared")
         return 1
-    print("%d files timed by mido %s, %d with another length" % (compared, mido.__version__, failures))
+    print("%d files timed by mido %s, %d with another length or other notes" % (compared, mido.__version__, failures))
     return 1 if failures else 0
 
 

@@ -187,6 +187,33 @@ std::vector<TCase> MidiExportCases() {
              EXPECT_EQ(tempo[1].Time, 1536u);
              EXPECT_EQ(Microseconds(MetaData(f, 0, 0x51, 1)), 1000000u);
          }},
+        {"TempoWordsPlayTheirSoundsTempo",
+         // A quartet's tempo words with the tempo they play, and a tempo the
+         // file plays without printing it.
+         OnePart(Measure(1, Attributes() +
+                                "<direction><direction-type><words>Allegro</words></direction-type>"
+                                "<sound tempo=\"216\"/></direction>" +
+                                FourQuarters) +
+                 Measure(2, "<direction><direction-type><words>Adagio</words></direction-type>"
+                            "<sound tempo=\"108\"/></direction>" +
+                                FourQuarters) +
+                 Measure(3, "<direction><direction-type><metronome print-object=\"no\"><beat-unit>quarter"
+                            "</beat-unit><per-minute>60</per-minute></metronome></direction-type>"
+                            "<sound tempo=\"60\"/></direction>" +
+                                FourQuarters) +
+                 Measure(4, "<direction><direction-type><words/></direction-type><sound tempo=\"198\"/>"
+                            "</direction>" +
+                                FourQuarters)),
+         nullptr,
+         [](const TFile& f) {
+             std::vector<std::pair<uint64_t, uint32_t>> tempos;
+             for (const TEvent& e : f.Events(0, [](const TEvent& e) { return e.IsMeta(0x51); }))
+                 tempos.push_back({e.Time, Microseconds(std::vector<uint8_t>(e.Bytes.begin() + 2, e.Bytes.end()))});
+             // The piece's tempo and the words at its start give it twice.
+             tempos.erase(std::unique(tempos.begin(), tempos.end()), tempos.end());
+             EXPECT_EQ(tempos, (std::vector<std::pair<uint64_t, uint32_t>>{
+                                   {0, 277778}, {1536, 555556}, {3072, 1000000}, {4608, 303030}}));
+         }},
         {"TimeSignatureAndKey",
          OneMeasure(Quarter("C4") + Quarter("D4") + Quarter("E4"),
                     Attributes("<time><beats>3</beats><beat-type>4</beat-type></time>",

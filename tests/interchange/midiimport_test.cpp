@@ -135,14 +135,14 @@ TEST(MidiImport, EdgeCases) {
         std::function<void(TImported&)> Check;
     };
     const std::vector<TCase> cases = {
-        {"a first note three quarters in makes a pick-up of the last quarter",
-         Smf({TTrack().Note(3 * Q, 60, Q).Note(0, 62, Q)}), {},
+        {"a first note three quarters in keeps the silence before it in its measure",
+         Smf({TTrack().Note(3 * Q, 60, Q).Note(0, 62, Q)}), NoSmoothing,
          [](TImported& s) {
-             EXPECT_EQ(s.P()->Pickup(), 1 << 8 | 4);
+             EXPECT_EQ(s.P()->Pickup(), 0);
              const auto notes = s.Notes(0);
              ASSERT_EQ(notes.size(), 2u);
              EXPECT_EQ(notes[0].Measure, 0);
-             EXPECT_EQ(notes[0].Tick, 0);
+             EXPECT_EQ(notes[0].Tick, 384);
              // The bar line stays where the file has it.
              EXPECT_EQ(notes[1].Measure, 1);
              EXPECT_EQ(notes[1].Tick, 0);
@@ -376,6 +376,16 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
         for (int key : keys) track.Note(0, key, Q, channel);
         return track;
     };
+    // The note-ons of a file: (time, key, velocity), in time order.
+    auto noteOns = [](const TFile& f) {
+        std::vector<std::tuple<uint64_t, int, int>> ons;
+        const uint64_t scale = f.Division > 0 ? 384 / static_cast<uint64_t>(f.Division) : 1;
+        for (const auto& track : f.Tracks)
+            for (const TEvent& e : track)
+                if (e.NoteOn()) ons.emplace_back(e.Time * scale, e.Bytes[1], e.Bytes[2]);
+        std::sort(ons.begin(), ons.end());
+        return ons;
+    };
     auto shownTempos = [](TImported& s, int column) {
         std::vector<int> shown;
         for (auto* mark : s.ColumnItems<qv::TQVMark>(column, qv::itTempo))
@@ -405,20 +415,20 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
              EXPECT_DOUBLE_EQ(original.Seconds(), 2.5);
              EXPECT_DOUBLE_EQ(s.Exported().Seconds(), 2.5);
          }},
-        {"a first note on beat 2 of 4/4 makes a pick-up of three beats",
-         Smf({TTrack().Note(Q, 60, Q).Note(0, 62, Q).Note(0, 64, Q).Note(0, 65, 4 * Q)}), {},
+        {"a first note on beat 2 of 4/4 keeps the beat of silence before it",
+         Smf({TTrack().Note(Q, 60, Q).Note(0, 62, Q).Note(0, 64, Q).Note(0, 65, 4 * Q)}), NoSmoothing,
          [](TImported& s, const TFile& original) {
-             EXPECT_EQ(s.P()->Pickup(), 3 << 8 | 4);
+             EXPECT_EQ(s.P()->Pickup(), 0);
              const auto notes = s.Notes(0);
              ASSERT_EQ(notes.size(), 4u);
              EXPECT_EQ((std::vector<int>{notes[0].Measure, notes[1].Measure, notes[2].Measure}), (std::vector<int>{0, 0, 0}));
-             EXPECT_EQ((std::vector<int>{notes[0].Tick, notes[1].Tick, notes[2].Tick}), (std::vector<int>{0, 128, 256}));
+             EXPECT_EQ((std::vector<int>{notes[0].Tick, notes[1].Tick, notes[2].Tick}), (std::vector<int>{128, 256, 384}));
              // The next bar line is the file's second.
              EXPECT_EQ(notes[3].Measure, 1);
              EXPECT_EQ(notes[3].Tick, 0);
              EXPECT_EQ(notes[3].Value, 512);
-             // The quarter of silence before the upbeat is left out.
-             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), original.Seconds() - 0.5);
+             // Saved again it lasts as long as the file, silence included.
+             EXPECT_DOUBLE_EQ(s.Exported().Seconds(), original.Seconds());
          }},
         {"a low cello line is in the bass clef until its average rises to the limit",
          Smf({TTrack().Program(0, 42, 1).Raw(
@@ -468,6 +478,82 @@ TEST(MidiImport, ReadsTheScoreAMusicianWrites) {
          [](TImported& s, const TFile&) {
              ASSERT_EQ(s.P()->GetPartCount(), 2);
              EXPECT_EQ(s.Clefs(1), (std::vector<std::tuple<int, int, int>>{{0, 0, 2}}));
+         }},
+        {"a run of four 128th notes stays a run, not a chord",
+         Smf({TTrack().Note(0, 60, 3).Note(0, 62, 3).Note(0, 64, 3).Note(0, 65, 3).Note(Q - 12, 67, Q)}), {},
+         [&](TImported& s, const TFile& original) {
+             const auto notes = s.Notes(0);
+             ASSERT_EQ(notes.size(), 5u);
+             for (size_t i = 0; i < 4; ++i) {
+                 EXPECT_EQ(notes[i].Tick, 4 * static_cast<int>(i)) << i;
+                 // The last may take the silence after it (rests minimized).
+                 if (i < 3) EXPECT_EQ(notes[i].Value, 4) << i;
+                 EXPECT_FALSE(notes[i].Chord) << i;
+             }
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
+         }},
+        {"saved again, the notes keep their velocities, times and lengths",
+         // A short first beat, a staccato quarter, a note late by a 32nd.
+         Smf({TTrack().Note(0, 60, Q / 4, 0, 10).Note(Q * 3 / 4, 62, Q / 2, 0, 50).Note(Q * 5 / 8, 64, Q * 11 / 8, 0, 127)}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             const TFile saved = s.Exported();
+             EXPECT_EQ(noteOns(saved), noteOns(original));
+             // The last measure ends where the last written note does (on
+             // the grid): within a sixteenth of the file's end.
+             EXPECT_NEAR(saved.Seconds(), original.Seconds(), 0.125);
+         }},
+        {"a viola reads the alto clef", Smf({TTrack().Program(0, 41).Raw(quarters({48, 55, 60, 64, 62, 57, 53, 50}).Bytes)}),
+         {},
+         [](TImported& s, const TFile&) {
+             EXPECT_EQ(s.Clefs(0), (std::vector<std::tuple<int, int, int>>{{0, 0, 3}}));
+         }},
+        {"a note held over the bar line beside a new one plays as one note",
+         // D3 from beat 4 for five beats; G4 from beat 4 1/2 over the bar
+         // line, A4 on the next measure's first beat.
+         Smf({TTrack()
+                  .Event(3 * Q, {0x90, 50, 90})
+                  .Event(Q / 2, {0x90, 67, 90})
+                  .Event(Q / 2, {0x90, 69, 90})
+                  .Event(Q / 2, {0x80, 67, 0})
+                  .Event(Q / 2, {0x80, 69, 0})
+                  .Event(3 * Q, {0x80, 50, 0})}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
+         }},
+        {"a note tied on after a note of its step with another accidental keeps its key",
+         // C4 held over a quick C sharp, E and G in the same voice.
+         Smf({TTrack()
+                  .Event(0, {0x90, 60, 90})
+                  .Event(Q, {0x90, 61, 90})
+                  .Event(Q / 8, {0x80, 61, 0})
+                  .Event(0, {0x90, 64, 90})
+                  .Event(Q / 8, {0x80, 64, 0})
+                  .Event(0, {0x90, 67, 90})
+                  .Event(Q / 8, {0x80, 67, 0})
+                  .Event(Q * 13 / 8, {0x80, 60, 0})}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
+         }},
+        {"a C after a C sharp held over the bar line plays C",
+         // C sharp 4 from beat 4 into the next measure beside a G4, then C4
+         // and E4: the note cut at the bar line is a voice of its own,
+         // written after the C, which needs its natural sign.
+         Smf({TTrack()
+                  .Note(0, 64, Q)
+                  .Note(0, 64, Q)
+                  .Note(0, 64, Q)
+                  .Event(0, {0x90, 67, 100})
+                  .Event(0, {0x90, 61, 100})
+                  .Event(Q, {0x80, 67, 0})
+                  .Event(Q * 3 / 4, {0x80, 61, 0})
+                  .Note(0, 60, 2 * Q)
+                  .Note(0, 64, Q)}),
+         {},
+         [&](TImported& s, const TFile& original) {
+             EXPECT_EQ(noteOns(s.Exported()), noteOns(original));
          }},
         {"the first volume, pan and program are the part's, later ones stay in the music",
          Smf({TTrack().Program(0, 73).Controller(0, 7, 100).Controller(0, 10, 30).Raw(fade.Bytes).Program(0, 74).Note(0, 72, Q)}),

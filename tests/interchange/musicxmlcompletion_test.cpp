@@ -122,6 +122,41 @@ TEST(MusicXMLCompletion, VoicesOfTheFileBecomeThePartsVoices) {
     EXPECT_NE(rest->GetOffsetY(qv::TQVViewStyle::vsComposition), 0);
 }
 
+// Directions under the left hand of a piano (a pedal mark, a dynamic, words)
+// before its first note or rest belong to that staff: the right hand's voice
+// does not become a voice of both staves, so the left hand's pick-up rest
+// stays on its staff instead of moving aside as a second voice's.
+TEST(MusicXMLCompletion, DirectionsOfTheLowerStaffJoinNoVoiceToIt) {
+    const std::string below = "<direction placement=\"below\"><direction-type>";
+    auto score = ReadText(OnePart(
+        "<measure number=\"0\" implicit=\"yes\"><attributes><divisions>2</divisions><time><beats>4</beats>"
+        "<beat-type>4</beat-type></time><staves>2</staves></attributes>" +
+        NoteXml("G4", 1, "eighth", "<voice>1</voice><staff>1</staff>") + "<backup><duration>1</duration></backup>" +
+        below + "<pedal type=\"start\"/></direction-type><staff>2</staff></direction>" + below +
+        "<dynamics><p/></dynamics></direction-type><staff>2</staff></direction>" + below +
+        "<words>dolce</words></direction-type><staff>2</staff></direction>" +
+        RestXml(1, "eighth", "<voice>5</voice><staff>2</staff>") + "</measure>" +
+        MeasureXml(1, NoteXml("E5", 8, "whole", "<voice>1</voice><staff>1</staff>") +
+                          "<backup><duration>8</duration></backup>" +
+                          RestXml(8, "whole", "<voice>5</voice><staff>2</staff>"))));
+    const qv::TQVPart* part = Part(*score, 0);
+    ASSERT_EQ(part->GetStaffCount(), 2);
+    EXPECT_EQ(part->GetStaff(0)->GetVoiceCount(), 1);
+    EXPECT_EQ(part->GetStaff(1)->GetVoiceCount(), 1);
+    for (int m = 0; m < 2; ++m) {
+        const auto rests = Rests(Measure(*score, 0, m));
+        ASSERT_EQ(rests.size(), 1u) << m;
+        EXPECT_EQ(rests[0]->VoiceCode(), 0x10) << m;
+        EXPECT_EQ(rests[0]->GetOffsetY(qv::TQVViewStyle::vsComposition), 0) << "measure " << m;
+    }
+    const qv::TQVMeasure* pickup = Measure(*score, 0, 0);
+    for (uint8_t type : {qv::itPedal, qv::itDynamic}) {
+        const auto marks = ItemsOf<qv::TQVMark>(pickup, type);
+        ASSERT_EQ(marks.size(), 1u) << int(type);
+        EXPECT_EQ(marks[0]->Data().U8(qv::MarkRec::VoiceCode), 0x10) << int(type);
+    }
+}
+
 TEST(MusicXMLCompletion, SystemBreaksComeOnlyFromTheFile) {
     // Without breaks in the file the layout fills each system to its width:
     // no measure count sets breaks.
@@ -139,11 +174,15 @@ TEST(MusicXMLCompletion, SystemBreaksComeOnlyFromTheFile) {
         ReadInto(*score, OnePart(Measures(measures)));
         EXPECT_EQ(breaksOf(*score), std::vector<int>{});
     }
-    // The file's breaks are kept, and no others are added.
+    // The file's breaks are kept, and no others are added: its page break
+    // is a page break where the page holds the file's page.
     measures[5] = "<print new-system=\"yes\"/>" + measures[5];
     measures[8] = "<print new-page=\"yes\"/>" + measures[8];
     auto score = ReadText(OnePart(Measures(measures)));
-    EXPECT_EQ(breaksOf(*score), std::vector<int>{4});
+    EXPECT_EQ(breaksOf(*score), (std::vector<int>{4, 7}));
+    EXPECT_EQ(Piece(*score)->GetColumn(4)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::WhereItFits);
+    EXPECT_EQ(Piece(*score)->GetColumn(7)->Data().U8(qv::ColumnRec::SystemBreak),
+              qv::SystemBreakKind::PageWhereItFits);
     EXPECT_EQ(Piece(*score)->GetColumn(7)->Data().I16(qv::ColumnRec::PageBreak), 1);
 }
 

@@ -5,6 +5,8 @@
 #include "model/qvtypes.h"
 #include "model/scoreview.h"
 #include "musicxmltest.h"
+
+#include "model/drummapfile.h"
 #include "tests/support/tempdir.h"
 
 #include <pugixml.hpp>
@@ -12,6 +14,8 @@
 #include <array>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 #include <functional>
 #include <iterator>
 #include <numeric>
@@ -995,5 +999,151 @@ TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
         EXPECT_EQ(part.node().select_nodes("measure").size(), 4u) << part.node().attribute("id").value();
     auto reread = ReadText(text);
     EXPECT_EQ(SoundingNotes(*reread), original);
+    view.SetScore(nullptr);
+}
+
+// --- slurs and titles --------------------------------------------------------------------
+
+namespace {
+
+// The slurs of a document's first part as pairs of notes, each note named
+// by its measure, onset (in divisions of a whole note: 4 x divisions), pitch
+// and whether it is a grace note. A stop may come before its start in the
+// document (a slur back to an earlier voice of the measure); the number pairs
+// them.
+std::multiset<std::string> SlurPairs(const pugi::xml_document& document) {
+    std::multiset<std::string> pairs;
+    const pugi::xml_node part = document.child("score-partwise").child("part");
+    std::map<std::string, std::string> open;
+    int divisions = 1, index = 0;
+    for (const pugi::xml_node measure : part.children("measure")) {
+        std::map<std::string, std::vector<std::string>> early;
+        long time = 0, last = 0;
+        for (const pugi::xml_node element : measure.children()) {
+            const std::string tag = element.name();
+            if (tag == "attributes" && element.child("divisions"))
+                divisions = std::max(element.child("divisions").text().as_int(1), 1);
+            else if (tag == "backup") time -= element.child("duration").text().as_int();
+            else if (tag == "forward") time += element.child("duration").text().as_int();
+            if (tag != "note") continue;
+            const bool chord = element.child("chord"), grace = element.child("grace");
+            const long onset = chord ? last : time;
+            const pugi::xml_node pitch = element.child("pitch");
+            const std::string name = std::to_string(index) + "@" + std::to_string(onset * 96 / divisions) + ":" +
+                                     pitch.child_value("step") + pitch.child_value("alter") +
+                                     pitch.child_value("octave") + (grace ? "g" : "");
+            for (const pugi::xml_node slur : element.child("notations").children("slur")) {
+                const std::string number = slur.attribute("number").as_string("1");
+                if (std::string(slur.attribute("type").value()) == "start") {
+                    if (!early[number].empty()) {
+                        pairs.insert(name + " - " + early[number].front());
+                        early[number].erase(early[number].begin());
+                    } else {
+                        open[number] = name;
+                    }
+                } else if (std::string(slur.attribute("type").value()) == "stop") {
+                    if (open.count(number)) {
+                        pairs.insert(open[number] + " - " + name);
+                        open.erase(number);
+                    } else {
+                        early[number].push_back(name);
+                    }
+                }
+            }
+            if (!chord) {
+                last = time;
+                if (!grace) time += element.child("duration").text().as_int();
+            }
+        }
+        for (const auto& [number, stops] : early)
+            for (const std::string& stop : stops) pairs.insert("? - " + stop);
+        ++index;
+    }
+    for (const auto& [number, start] : open) pairs.insert(start + " - ?");
+    return pairs;
+}
+
+} // namespace
+
+// Slurs come back on the notes they joined, with numbers that pair them in
+// the document: over bar lines, nested, stopping and starting on one note,
+// on chords, from the lower staff to the upper one (its stop written first),
+// in two voices at once, from a grace note, from one voice to another.
+TEST(MusicXMLExport, SlursComeBackOnTheirNotes) {
+    const std::filesystem::path file = std::filesystem::path(QV_TEST_DATA_DIR) / "musicxml" / "piano-slurs.xml";
+    std::ifstream in(file, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto score = ReadText(original);
+    const std::string text = Export(*score);
+    const auto expected = SlurPairs(Parse(original));
+    ASSERT_EQ(expected.size(), 15u);
+    EXPECT_EQ(SlurPairs(Parse(text)), expected);
+    // Read again, the document gives the same slurs.
+    auto again = ReadText(text);
+    EXPECT_EQ(SlurPairs(Parse(Export(*again))), expected);
+}
+
+// The work's title stays the work's title where a credit shows it.
+TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
+    auto score = ReadText(R"(<score-partwise version="3.1"><work><work-title>Quartet in D</work-title></work>
+<credit page="1"><credit-words default-x="600" default-y="1600" justify="center" font-size="22">Quartet in D
+</credit-words></credit><part-list><score-part id="P1"><part-name>Violin</part-name></score-part></part-list>
+<part id="P1"><measure number="1"><attributes><divisions>1</divisions></attributes><note><pitch><step>A</step>
+<octave>4</octave></pitch><duration>4</duration><type>whole</type></note></measure></part></score-partwise>)");
+    const pugi::xml_document document = Parse(Export(*score));
+    EXPECT_STREQ(document.child("score-partwise").child("work").child_value("work-title"), "Quartet in D");
+}
+
+// The notes of a drum part (MIDI channel 10) are written with the pitch of
+// their drum's key: each comes back as its drum, in its place on the staff.
+TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
+    constexpr int Q = 96;
+    // The program's drum map, which the program gives a score it opens.
+    SetDrumMapFolders("", QV_PROGRAM_DIR);
+    // Bass drum, snare and hi-hat on channel 10 beside a melody on channel 1.
+    const std::vector<uint8_t> file = MidiFile({
+        {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, 2 * Q, 0, 76}},
+        {{0, Q, 9, 36}, {0, Q / 2, 9, 42}, {Q / 2, Q / 2, 9, 42}, {Q, Q, 9, 38}, {2 * Q, Q, 9, 36}, {3 * Q, Q, 9, 38}},
+    });
+    const std::filesystem::path path = TestTempPath("xmldrums").string() + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                static_cast<std::streamsize>(file.size()));
+    auto imported = NewScore();
+    TQVScoreView view;
+    view.SetScore(imported.get());
+    imported->LoadFromFile(path.string());
+    std::filesystem::remove(path);
+    const auto original = SoundingNotes(*imported);
+    ASSERT_EQ(original.size(), 2u);
+    ASSERT_EQ(original[1].size(), 6u);
+
+    const std::string text = Export(*imported);
+    const pugi::xml_document document = Parse(text);
+    const pugi::xml_node drums = document.child("score-partwise").find_child_by_attribute("part", "id", "P2");
+    ASSERT_TRUE(drums);
+    EXPECT_EQ(drums.select_nodes(".//note[pitch]").size(), 6u) << "every drum note with its drum's pitch";
+    // Opened again as the program opens a file (with the drum map the MIDI
+    // file was read with).
+    const std::filesystem::path written = TestTempPath("xmldrums").string() + ".musicxml";
+    std::ofstream(written, std::ios::binary) << text;
+    auto reread = NewScore();
+    TQVScoreView second;
+    second.SetScore(reread.get());
+    ASSERT_TRUE(ApplyProgramDrumMap(*reread));
+    reread->LoadFromFile(written.string());
+    std::filesystem::remove(written);
+    EXPECT_EQ(SoundingNotes(*reread), original);
+    // In the same places on the staff.
+    auto places = [](TQVScore& score) {
+        std::vector<int> out;
+        const TQVPart* part = score.GetPiece(score.GetPieceCount() - 1)->GetPart(1);
+        for (int m = 0; m < part->GetMeasureCount(); ++m)
+            for (const TQVItem* item : part->GetMeasure(m)->Items())
+                if (item->ItemType() == itNote) out.push_back(static_cast<const TQVNote*>(item)->GetPitchByte(false));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(places(*reread), places(*imported));
+    second.SetScore(nullptr);
     view.SetScore(nullptr);
 }

@@ -2,6 +2,8 @@
 // part list with names, MIDI settings and groups, and the breaks.
 #include "musicxmltest.h"
 
+#include <cmath>
+
 #include "layout/measurecanvas.h"
 #include "platform/base/units.h"
 
@@ -226,20 +228,26 @@ TEST(MusicXMLHeader, DisplayTextsLabelThePart) {
 }
 
 TEST(MusicXMLHeader, BreaksAndTheSystemsOfPrintedDistances) {
-    // A break in the first measure does nothing; the staff distance of a
-    // later system goes to that system's staff row.
+    // A break in the first measure does nothing; the system distance of a
+    // later system goes to that system's first staff row, as the part it
+    // adds to the system interval the layout keeps there (in eighths). The
+    // staff distance of a system's first staff has no staff above it.
     auto score = ReadText(OnePart(
         FirstMeasure("<print new-system=\"yes\"/>" + RestXml(4, "whole")) +
         MeasureXml(2, "<print new-system=\"yes\"/>" + RestXml(4, "whole")) +
-        MeasureXml(3, "<print new-page=\"yes\"><staff-layout number=\"1\"><staff-distance>50</staff-distance>"
+        MeasureXml(3, "<print new-page=\"yes\"><system-layout><system-distance>500</system-distance>"
+                      "</system-layout><staff-layout number=\"1\"><staff-distance>50</staff-distance>"
                       "</staff-layout></print>" +
                           RestXml(4, "whole"))));
     const qv::TQVPiece* piece = Piece(*score);
     EXPECT_EQ(piece->GetColumn(0)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::WhereItFits);
     EXPECT_EQ(piece->GetColumn(1)->Data().I16(qv::ColumnRec::PageBreak), 1);
+    EXPECT_EQ(piece->GetColumn(1)->Data().U8(qv::ColumnRec::SystemBreak), qv::SystemBreakKind::PageWhereItFits);
     EXPECT_EQ(piece->GetColumn(2)->Data().U8(qv::ColumnRec::SystemBreak), 0);
     // Systems 0, 1 and 2 of one staff: the distance is row 2's.
-    EXPECT_EQ(Piece(*score)->RowOffsets().Get(2), 50);
+    double interval = score->Settings().Extended(qv::ScoreRec::SystemInterval);
+    if (interval == 0) interval = score->Page()->TenthsMM(qv::PageDim::Interval);
+    EXPECT_EQ(Piece(*score)->RowOffsets().Get(2), static_cast<int>(std::lround((500 - interval) * 8 * 96 / 254)));
 }
 
 namespace {

@@ -383,6 +383,23 @@ TEST(MusicXMLNotations, WordsAndTempo) {
     const auto later = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(1), qv::itTempo);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0]->ValueWord(), 60);
+    // The file plays that tempo and prints nothing there.
+    EXPECT_EQ(later[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80, 0x80);
+    EXPECT_EQ(later[0]->GetViewFlags(qv::TQVViewStyle::vsPart) & 0x80, 0x80);
+    EXPECT_EQ(metronome[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80, 0);
+}
+
+TEST(MusicXMLNotations, AMetronomeMarkNotPrintedIsHidden) {
+    auto score = ReadText(OnePart(FirstMeasure(
+        Direction("<metronome print-object=\"no\"><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>",
+                  "<sound tempo=\"100\"/>") +
+        NoteXml("C5", 4, "whole"))));
+    const auto marks = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itTempo);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0]->Value(), 1) << "the metronome's beat";
+    EXPECT_EQ(marks[0]->ValueWord(), 50);
+    EXPECT_EQ(marks[0]->GetViewFlags(qv::TQVViewStyle::vsComposition) & 0x80, 0x80);
+    EXPECT_EQ(Piece(*score)->Tempo(), 100);
 }
 
 TEST(MusicXMLNotations, PedalAndSegno) {

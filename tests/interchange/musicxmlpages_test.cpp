@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 using namespace qvtest;
 
@@ -356,4 +358,191 @@ TEST(MusicXMLPages, ASystemTheFilesBreakOverfillsLeavesNoMeasureAlone) {
     EXPECT_LT(counts[0], 4) << "the file's first system does not fit a line";
     for (size_t s = 0; s + 1 < counts.size(); ++s)
         EXPECT_GE(counts[s], 2) << "system " << s;
+}
+
+namespace {
+
+// The systems of each page of an opened score.
+std::vector<std::vector<const qv::TQVCalcSystem*>> SystemsByPage(const TOpenedScore& opened) {
+    std::vector<std::vector<const qv::TQVCalcSystem*>> pages;
+    for (int p = 0; p < opened.Pages(); ++p) {
+        pages.emplace_back();
+        if (const qv::TQVCalcPage* page = qv::LaidOutPage(*opened.Score, p))
+            for (int s = 0; s < page->SystemCount && s < static_cast<int>(page->Systems.size()); ++s)
+                pages.back().push_back(page->Systems[s].get());
+    }
+    return pages;
+}
+
+// A file's text with its new page moved: the file's pages of three systems
+// become pages of four.
+std::string WithPagesOfFourSystems(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto replaceAll = [&](const std::string& from, const std::string& to) {
+        for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+            text.replace(at, from.size(), to);
+    };
+    replaceAll("<measure number=\"13\"><print new-page=", "<measure number=\"13\"><print new-system=");
+    replaceAll("<measure number=\"17\"><print new-system=", "<measure number=\"17\"><print new-page=");
+    return text;
+}
+
+} // namespace
+
+// A string quartet as a notation program writes it: the staff and system
+// distances of its print elements are the distances between the staves and
+// the systems (not added to the layout's own), its pages of three systems
+// are pages here, and where its pages hold more than ours, the systems
+// carried over fill the next page: no page stands with one system.
+TEST(MusicXMLPages, AQuartetKeepsTheFilesDistancesAndPages) {
+    TOpenedScore opened(Fixture("quartet-pages.xml"));
+    const auto pages = SystemsByPage(opened);
+    ASSERT_EQ(pages.size(), 2u) << "the file's two pages";
+    for (const auto& page : pages) EXPECT_EQ(page.size(), 3u);
+
+    // 65 tenths between the staves of a system and 121.5 between the
+    // systems, at 7.05556 mm for 40 tenths (the staff lines, on whole
+    // pixels, take up to two pixels more).
+    auto eighths = [](double tenths) { return tenths * 70.5556 / 40 * 8 * 96 / 254; };
+    const qv::TQVCalcPage& second = *qv::LaidOutPage(*opened.Score, 1);
+    const qv::TQVCalcSystem& first = *pages[1][0];
+    for (int r = first.FirstStaffRow; r < first.LastStaffRow; ++r)
+        EXPECT_NEAR(second.Staves[r + 1]->Top - second.Staves[r]->Bottom, eighths(65), 16) << "row " << r;
+    EXPECT_NEAR(second.Staves[pages[1][1]->FirstStaffRow]->Top - second.Staves[first.LastStaffRow]->Bottom,
+                eighths(121.5), 16);
+
+    TOpenedScore four(WithPagesOfFourSystems(Fixture("quartet-pages.xml")));
+    const auto overfilled = SystemsByPage(four);
+    ASSERT_GE(overfilled.size(), 2u);
+    EXPECT_LE(overfilled.size(), 3u);
+    for (size_t p = 0; p + 1 < overfilled.size(); ++p) EXPECT_GE(overfilled[p].size(), 2u) << "page " << p;
+}
+
+// A voice moving between the staves of a piano part: its stems and beams
+// stand between the staves, so the staves keep the distance the page gives.
+TEST(MusicXMLPages, NotesCrossingBetweenPianoStavesKeepTheStaffDistance) {
+    QV_REQUIRE_SUITE();
+    TOpenedScore opened(SuiteFolder() / "43d-MultiStaff-StaffChange.xml");
+    const auto pages = SystemsByPage(opened);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages[0].empty());
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    const qv::TQVCalcSystem& system = *pages[0][0];
+    ASSERT_EQ(system.LastStaffRow - system.FirstStaffRow, 1);
+    const int gap = page.Staves[system.LastStaffRow]->Top - page.Staves[system.FirstStaffRow]->Bottom;
+    const qv::TQVPage& settings = *opened.Score->GetViewPage(0);
+    EXPECT_LE(gap, Eighths(settings, qv::PageDim::Interval) + 3 * 8 * 7) << "the staff interval and a little";
+}
+
+// A grace note's slur to its note: a small curve from the grace note's head
+// to the note, on the side away from the grace note's stem.
+TEST(MusicXMLPages, AGraceNotesSlurRunsFromItsHeadToItsNote) {
+    TOpenedScore opened(OnePart(FirstMeasure(NoteXml("E5", 2, "half") +
+                                             "<note><grace/><pitch><step>G</step><octave>5</octave></pitch>"
+                                             "<voice>1</voice><type>16th</type><stem>up</stem><notations>"
+                                             "<slur number=\"1\" type=\"start\"/></notations></note>" +
+                                             NoteXml("E5", 2, "half", "<notations><slur number=\"1\" "
+                                                                      "type=\"stop\"/></notations>"),
+                                             "<clef><sign>G</sign><line>2</line></clef>")));
+    const qv::TQVMeasure* measure = Measure(*opened.Score, 0, 0);
+    const qv::TQVNote* grace = nullptr;
+    for (const qv::TQVItem* item : measure->Items())
+        if (item->ItemType() == qv::itGraceGroup)
+            grace = dynamic_cast<const qv::TQVNote*>(static_cast<const qv::TQVVorschlag*>(item)->GetNote(0));
+    ASSERT_NE(grace, nullptr);
+    const qv::TQVLiga* slur = nullptr;
+    for (int i = 0; i < grace->GetChildCount(); ++i)
+        if (const auto* liga = dynamic_cast<const qv::TQVLiga*>(grace->GetChild(i))) slur = liga;
+    ASSERT_NE(slur, nullptr);
+    EXPECT_FALSE(slur->IsCurveUp(qv::TQVViewStyle::vsComposition)) << "below a grace note with its stem up";
+    const qv::TQVCalcItem* curve = nullptr;
+    const qv::TQVCalcItem* head = nullptr;
+    const qv::TQVColumnLayout& column = *Piece(*opened.Score)->ColumnLayouts().at(0);
+    for (size_t i = 0; i < column.ItemCount && i < column.Items.size(); ++i) {
+        const qv::TQVCalcItem* item = column.Items[i].get();
+        if (item->Item == slur) curve = item;
+        if (item->Item == grace && item->Kind == 0) head = item;
+    }
+    ASSERT_TRUE(curve && head);
+    EXPECT_EQ(curve->EndTick, 256) << "it ends at the main note";
+    // It starts at the head (not at the stem's end), below it.
+    EXPECT_GE(curve->Rect2.Top, head->Rect.Top);
+    EXPECT_LE(curve->Rect2.Top, head->Rect.Bottom + 2 * (head->Rect.Bottom - head->Rect.Top));
+}
+
+// A slur from a note of the lower staff of a piano part to a note of the
+// upper one ends at that note, on its staff, and asks for no room between
+// the staves.
+TEST(MusicXMLPages, ASlurBetweenPianoStavesEndsOnTheOtherStaff) {
+    auto note = [](const char* step, int octave, int staff, const char* more) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>" + std::to_string(octave) +
+               "</octave></pitch><duration>1</duration><voice>1</voice><type>quarter</type><staff>" +
+               std::to_string(staff) + "</staff>" + more + "</note>";
+    };
+    TOpenedScore opened(OnePart(FirstMeasure(
+        note("F", 3, 2, "<notations><slur number=\"1\" type=\"start\" placement=\"above\"/></notations>") +
+            note("A", 4, 1, "") + note("C", 5, 1, "") +
+            note("D", 5, 1, "<notations><slur number=\"1\" type=\"stop\"/></notations>"),
+        "<staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+        "<clef number=\"2\"><sign>F</sign><line>4</line></clef>")));
+    const auto pages = SystemsByPage(opened);
+    ASSERT_FALSE(pages.empty());
+    ASSERT_FALSE(pages[0].empty());
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    const qv::TQVCalcSystem& system = *pages[0][0];
+    const qv::TQVCalcStaff& upper = *page.Staves[system.FirstStaffRow];
+    const qv::TQVCalcStaff& lower = *page.Staves[system.FirstStaffRow + 1];
+    const qv::TQVPage& settings = *opened.Score->GetViewPage(0);
+    EXPECT_LE(lower.Top - upper.Bottom, Eighths(settings, qv::PageDim::Interval) + 16);
+    const qv::TQVCalcItem* curve = nullptr;
+    for (const qv::TQVItem* item : Measure(*opened.Score, 0, 0)->Items())
+        if (item->ItemType() == qv::itNote)
+            for (int i = 0; i < static_cast<const qv::TQVNote*>(item)->GetChildCount(); ++i)
+                if (const auto* liga = dynamic_cast<const qv::TQVLiga*>(static_cast<const qv::TQVNote*>(item)->GetChild(i)))
+                    curve = liga->LayoutItem;
+    ASSERT_NE(curve, nullptr);
+    const qv::TQVCalcRect ends = qv::AnchoredRect(*curve, curve->Rect2, {});
+    const int space = (upper.Bottom - upper.Top) / 4;
+    // From the F below the lower staff's middle to the D above the upper one.
+    EXPECT_GT(ends.Top, lower.Top - space);
+    EXPECT_GT(ends.Bottom, upper.Top - 3 * space);
+    EXPECT_LT(ends.Bottom, upper.Top + space);
+}
+
+// The title block of a page stays clear of the music below it: notes high
+// above the first staff (in its fourth and fifth measures) stand below a
+// credit at the right.
+TEST(MusicXMLPages, HighNotesOfTheFirstSystemStandBelowTheCredits) {
+    std::string measures;
+    for (int m = 1; m <= 6; ++m) {
+        const std::string note = m == 4 || m == 5 ? "<pitch><step>C</step><octave>7</octave></pitch>"
+                                                  : "<pitch><step>C</step><octave>5</octave></pitch>";
+        measures += "<measure number=\"" + std::to_string(m) + "\">" +
+                    (m == 1 ? "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                              "</time><clef><sign>G</sign><line>2</line></clef></attributes>"
+                            : "") +
+                    "<note>" + note + "<duration>4</duration><type>whole</type></note></measure>";
+    }
+    TOpenedScore opened(R"(<?xml version="1.0"?><score-partwise version="3.1">
+<defaults><scaling><millimeters>7</millimeters><tenths>40</tenths></scaling>
+<page-layout><page-height>1700</page-height><page-width>1200</page-width><page-margins type="both"><left-margin>80
+</left-margin><right-margin>80</right-margin><top-margin>80</top-margin><bottom-margin>80</bottom-margin></page-margins>
+</page-layout></defaults>
+<credit page="1"><credit-words default-x="1120" default-y="1560" justify="right" valign="top" font-size="12">arr. A. Person
+</credit-words></credit>
+<part-list><score-part id="P1"><part-name>Flute</part-name></score-part></part-list>
+<part id="P1">)" + measures + "</part></score-partwise>");
+    const qv::TQVCalcPage& page = *qv::LaidOutPage(*opened.Score, 0);
+    int textBottom = 0;
+    for (size_t i = 0; i < page.ItemCount && i < page.Items.size(); ++i)
+        if (page.Items[i]->Item && page.Items[i]->Item->ItemType() == qv::itText)
+            textBottom = std::max(textBottom, page.Items[i]->Rect.Bottom);
+    ASSERT_GT(textBottom, 0);
+    for (int m : {3, 4}) {
+        const auto notes = Notes(Measure(*opened.Score, 0, m));
+        ASSERT_EQ(notes.size(), 1u);
+        ASSERT_TRUE(notes[0]->LayoutItem);
+        EXPECT_GT(Placed(*notes[0]->LayoutItem).Top, textBottom) << "measure " << m + 1;
+    }
 }

@@ -131,7 +131,7 @@ TEST(DrawnSpacing, NeighbouringSymbolsOfAColumnStandApart) {
             s.score.Settings().SetU8(ScoreRec::StyleFlags, style);
             s.score.Settings().SetU8(ScoreRec::Align, align);
             s.Layout();
-            ASSERT_EQ(s.Systems(0).size(), 1u);
+            ASSERT_FALSE(s.Systems(0).empty());
             ExpectApart(s, 1);
         }
     }

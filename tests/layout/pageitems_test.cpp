@@ -673,6 +673,9 @@ TEST(RespaceStaffRows, AnOverlapIsOpenedByTheRoomBelowIt) {
     system.Top = 1000;
     system.Bottom = 2056;
     s.piece->RowOffsets().Clear();
+    // A piece placed separately: its rows are not kept clear of each other
+    // when they are laid out.
+    s.piece->Data().SetU8(PieceRec::Separate, 1);
     PaginationContext ctx = s.Context();
     ctx.Page = &page;
     RespaceStaffRows(ctx);
@@ -733,6 +736,36 @@ TEST(RespaceStaffRows, RowsGetRoomWhereTheirNotesCollideOnEveryLayout) {
     EXPECT_FALSE(s.score.FRespaceRows);
     EXPECT_TRUE(s.piece->RowOffsets().Empty());
     EXPECT_EQ(s.Page(0).Staves[1]->Top, second);
+}
+
+// A page too short for the room its notes ask: the rows are squeezed
+// together. The request after an import stores no shifts there, so the
+// layout after it (after any edit, or of the saved score opened again)
+// places the rows where the first did.
+TEST(RespaceStaffRows, SqueezedRowsStandWhereTheNextLayoutPutsThem) {
+    PageScore s(1);
+    s.PageSize(2100, 1000);
+    TQVPart* parts[3] = {s.AddPart(), s.AddPart(), s.AddPart()};
+    s.FourFour();
+    s.Note(parts[0], 0, 0, 128, 0x10); // far below its staff
+    s.Note(parts[1], 0, 0, 128, 0x90); // far above its staff
+    s.Note(parts[2], 0, 0, 128, 0x50);
+    s.score.FRespaceRows = true;
+    s.Layout();
+    ASSERT_EQ(s.PageCount(), 1);
+    auto tops = [&] {
+        std::vector<int32_t> out;
+        for (int i = 0; i < 3; ++i) out.push_back(s.Page(0).Staves[static_cast<size_t>(i)]->Top);
+        return out;
+    };
+    const std::vector<int32_t> first = tops();
+    // The notes of the first two rows reach into each other.
+    const TQVCalcStaff& upper = *s.Page(0).Staves[0];
+    const TQVCalcStaff& lower = *s.Page(0).Staves[1];
+    EXPECT_GT(upper.Top + upper.ItemBottom, lower.Top + lower.ItemTop);
+    EXPECT_TRUE(s.piece->RowOffsets().Empty());
+    s.Layout();
+    EXPECT_EQ(tops(), first);
 }
 
 } // namespace

@@ -272,3 +272,61 @@ TEST(Stems, SlashedGraceNotes) {
 }
 
 } // namespace
+
+namespace {
+
+// The numbers of a polygon call: x1, y1, x2, y2, ...
+std::vector<int> PolygonNumbers(const std::string& call) {
+    std::vector<int> numbers;
+    int value = 0, sign = 1;
+    bool in = false;
+    for (char ch : call) {
+        if (ch == '-') {
+            sign = -1;
+        } else if (ch >= '0' && ch <= '9') {
+            value = value * 10 + (ch - '0');
+            in = true;
+        } else {
+            if (in) numbers.push_back(sign * value);
+            value = 0;
+            sign = 1;
+            in = false;
+        }
+    }
+    return numbers;
+}
+
+// A voice that moves between the two staves of a piano part: the beam lies
+// between the staves, the upper notes' stems reach down to it and the lower
+// notes' stems up to it, each from its own staff.
+TEST(Beams, ABeamAcrossTwoStavesLiesBetweenThem) {
+    PageBuilder b({{{5, 0}, {5, 0}}});
+    b.AddSystem(800);
+    b.AddColumn(1600);
+    TQVNote* a = b.Note(0, 1, 0, 0, 64, true);    // lower staff, top line, stem up
+    TQVNote* e = b.Note(0, 0, 64, 8, 64, false);  // upper staff, bottom line, stem down
+    TQVNote* c = b.Note(0, 1, 128, 2, 64, true);
+    TQVNote* f = b.Note(0, 0, 192, 6, 64, false);
+    b.Beam({a, e, c, f}, 0, 0);
+    const int upperBottom = b.Row(0, 0).Bottom / 8, lowerTop = b.Row(0, 1).Top / 8;
+    const Strings polygons = Drawn(Record(b), "FillPolygon");
+    ASSERT_EQ(polygons.size(), 5u) << "four stems and the beam";
+    const std::vector<int> beam = PolygonNumbers(polygons[4]);
+    ASSERT_EQ(beam.size(), 8u);
+    for (size_t i = 1; i < beam.size(); i += 2) {
+        EXPECT_GT(beam[i], upperBottom) << polygons[4];
+        EXPECT_LT(beam[i], lowerTop) << polygons[4];
+    }
+    // Level (the beam's thickness apart at most), and every stem meets it.
+    EXPECT_LE(std::abs(beam[1] - beam[5]), 4) << polygons[4];
+    const int top = std::min({beam[1], beam[3], beam[5], beam[7]});
+    const int bottom = std::max({beam[1], beam[3], beam[5], beam[7]});
+    for (size_t s = 0; s < 4; ++s) {
+        const std::vector<int> stem = PolygonNumbers(polygons[s]);
+        const int from = std::min(stem[1], stem[5]), to = std::max(stem[1], stem[5]);
+        EXPECT_LE(from, bottom) << polygons[s];
+        EXPECT_GE(to, top) << polygons[s];
+    }
+}
+
+} // namespace

@@ -46,6 +46,25 @@ TEST_F(MenuTest, ClickingBarItemOpensAndClosesItsPopup) {
     EXPECT_FALSE(Bar->Armed);
 }
 
+TEST_F(MenuTest, AClickInAnOpenPopupChoosesItsItemThoughThePopupTakesTheFocus) {
+    BuildMainMenu();
+    int opened = 0;
+    File->GetItem(0)->OnClick = [&](TECMenuItem*) { ++opened; };
+    qvtest::FocusOn(Bar);
+    qvtest::Click(Bar, Centre(File));
+    TECSubMenu* popup = PopupOf(File);
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(QApplication::focusWidget(), Bar);
+    // A press in the popup first gives it the focus (as the application does
+    // on a real press), which the bar loses.
+    popup->setFocus(Qt::MouseFocusReason);
+    qvtest::SendMouse(popup, QEvent::MouseMove, Centre(File->GetItem(0)));
+    qvtest::SendMouse(popup, QEvent::MouseButtonPress, Centre(File->GetItem(0)));
+    qvtest::SendMouse(popup, QEvent::MouseButtonRelease, Centre(File->GetItem(0)));
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(PopupOf(File), nullptr);
+}
+
 TEST_F(MenuTest, HoverMovesBetweenBarItemsWithinOneTickAndOpensSubMenusAfterTheDelay) {
     BuildMainMenu();
     // Look: an image, a disabled entry and a checked check box.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 
 #include <QFont>
+#include <QImage>
 
 #include "tests/support/tempdir.h"
 #include "platform/graphics/canvas.h"
@@ -341,6 +344,55 @@ TEST(PdfCanvas, WritesAPageFile)
     EXPECT_EQ(head, "%PDF-");
     EXPECT_GT(std::filesystem::file_size(file), 500u);
     std::filesystem::remove(file);
+}
+
+// A font's text stays text in a PDF file (its titles and lyrics can be
+// searched and copied), where its outlines stand on a bitmap; a music
+// glyph stays a shape.
+TEST(PdfCanvas, TextsStayTextAtTheirPlaces)
+{
+    if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    const std::string file = qvtest::TestTempPath("qv_canvas_text.pdf").string();
+    {
+        TQVPdfCanvas pdf(file, 595, 842, 300);
+        pdf.SetFont(Font("Times New Roman", 24));
+        pdf.TextOut(300, 400, "Sonata in C");
+        pdf.SetFont(Font("Arial", 10));
+        pdf.DrawText(300, 900, "Lieder ohne Worte");
+    }
+    const std::string text = file + ".txt";
+    ASSERT_EQ(std::system(("pdftotext -layout '" + file + "' '" + text + "'").c_str()), 0);
+    std::ifstream in(text);
+    const std::string extracted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(extracted.find("Sonata in C"), std::string::npos) << extracted;
+    EXPECT_NE(extracted.find("Lieder ohne Worte"), std::string::npos) << extracted;
+    // At the place of its outlines: the text's ink on a page drawn as a
+    // picture of the PDF stands where a bitmap draws it.
+    const std::string png = file + "-page";
+    ASSERT_EQ(std::system(("pdftoppm -r 300 -gray -png -singlefile '" + file + "' '" + png + "'").c_str()), 0);
+    QImage page((png + ".png").c_str());
+    ASSERT_FALSE(page.isNull());
+    TQVBitmapCanvas bitmap(page.width(), page.height(), 300);
+    bitmap.SetFont(Font("Times New Roman", 24));
+    bitmap.TextOut(300, 400, "Sonata in C");
+    auto inkBox = [](const QImage& image, QRect area) {
+        QRect box;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect area(250, 350, 1200, 250);
+    const QRect fromPdf = inkBox(page.convertToFormat(QImage::Format_RGB32), area);
+    const QRect drawn = inkBox(bitmap.Image().convertToFormat(QImage::Format_RGB32), area);
+    ASSERT_FALSE(drawn.isEmpty());
+    EXPECT_NEAR(fromPdf.left(), drawn.left(), 3);
+    EXPECT_NEAR(fromPdf.top(), drawn.top(), 3);
+    EXPECT_NEAR(fromPdf.right(), drawn.right(), 3);
+    EXPECT_NEAR(fromPdf.bottom(), drawn.bottom(), 3);
+    std::filesystem::remove(file);
+    std::filesystem::remove(text);
+    std::filesystem::remove(png + ".png");
 }
 
 TEST(Canvas, RoundCapsReachHalfTheWidthPastTheEnds)
