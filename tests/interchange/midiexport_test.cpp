@@ -190,18 +190,18 @@ std::vector<TCase> MidiExportCases() {
         {"TempoWordsPlayTheirSoundsTempo",
          // A quartet's tempo words with the tempo they play, and a tempo the
          // file plays without printing it.
-         OnePart(Measure(1, Attributes() +
+         OnePart(MidiMeasureXml(1, Attributes() +
                                 "<direction><direction-type><words>Allegro</words></direction-type>"
                                 "<sound tempo=\"216\"/></direction>" +
                                 FourQuarters) +
-                 Measure(2, "<direction><direction-type><words>Adagio</words></direction-type>"
+                 MidiMeasureXml(2, "<direction><direction-type><words>Adagio</words></direction-type>"
                             "<sound tempo=\"108\"/></direction>" +
                                 FourQuarters) +
-                 Measure(3, "<direction><direction-type><metronome print-object=\"no\"><beat-unit>quarter"
+                 MidiMeasureXml(3, "<direction><direction-type><metronome print-object=\"no\"><beat-unit>quarter"
                             "</beat-unit><per-minute>60</per-minute></metronome></direction-type>"
                             "<sound tempo=\"60\"/></direction>" +
                                 FourQuarters) +
-                 Measure(4, "<direction><direction-type><words/></direction-type><sound tempo=\"198\"/>"
+                 MidiMeasureXml(4, "<direction><direction-type><words/></direction-type><sound tempo=\"198\"/>"
                             "</direction>" +
                                 FourQuarters)),
          nullptr,
