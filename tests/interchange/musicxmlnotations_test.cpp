@@ -391,7 +391,7 @@ TEST(MusicXMLNotations, WordsAndTempo) {
 
 TEST(MusicXMLNotations, AMetronomeMarkNotPrintedIsHidden) {
     auto score = ReadText(OnePart(FirstMeasure(
-        Direction("<metronome print-object=\"no\"><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>",
+        MusicXMLNotationsDirection("<metronome print-object=\"no\"><beat-unit>half</beat-unit><per-minute>50</per-minute></metronome>",
                   "<sound tempo=\"100\"/>") +
         NoteXml("C5", 4, "whole"))));
     const auto marks = ItemsOf<qv::TQVMark>(Piece(*score)->GetColumn(0), qv::itTempo);
