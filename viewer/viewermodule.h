@@ -54,6 +54,7 @@ class TQVViewerRoute;
 class TQVDocumentPlayback;
 class TQVObject;
 class TQVPlaybackModule;
+class TQVAudioHost;
 class TQVScore;
 class TQVViewerBrowser;
 class TQVWindow;
@@ -217,11 +218,12 @@ public:
     QAction* ARepeat = nullptr;
     TFViewerPlaying* Playing = nullptr;
     std::unique_ptr<TQVPlaybackModule> PlaybackModule;
+    // The audio device the SoundFont devices play on (the sound output's host).
+    std::unique_ptr<TQVAudioHost> AudioHost;
     std::unique_ptr<TQVDocumentPlayback> ScorePlayback;
     int32_t OutputDevice = 0;
     std::atomic<bool> StopRequested{false};
     bool OpenBusy = false;
-    bool OpenFailureShown = false;
     QRect MovieRect;
     uint8_t FirstNote = 33, OtherNote = 33;
     uint8_t FirstVelocity = 127, OtherVelocity = 100;
@@ -273,9 +275,6 @@ public:
     void CMWindowPlayShort(uint8_t status, uint8_t data1, uint8_t data2, int device, int instrument);
     void CMWindowPlayLong(const uint8_t* data, int length, int device, int instrument);
     void CMWindowStopPlay();
-    // After an opening of the play device: a failure shows the message on
-    // the first, third, fifth ... failure in a row.
-    void ReportPlayDeviceOpening();
     // The end of score playback on the main thread: the transport stopped
     // (the cursor stays), the views repainted, the play device closed.
     void FinishScorePlayback();

@@ -13,6 +13,8 @@
 #include "controls/trackbar/imagetrack.h"
 #include "editor/tools/popups/pagepopups.h"
 #include "model/score.h"
+#include "platform/audio/audiohost.h"
+#include "playback/devices/soundoutput.h"
 #include "playback/dialogs/dialogservices.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
@@ -39,7 +41,7 @@ constexpr uint32_t kStaffCursorColor = 0x0000FFFF; // yellow
 
 // Numbered texts of the main form used here.
 enum TPlaybackText : int {
-    ptDeviceCaption = 4,
+    ptWarningCaption = 4,
     ptDeviceFailed = 15,
 };
 
@@ -81,6 +83,10 @@ void TFViewerModule::CreatePlaying() {
 }
 
 void TFViewerModule::CreatePlayback() {
+    // The SoundFont devices play on the machine's audio output (the null
+    // output when QV_AUDIO_OUTPUT=null asks for it).
+    AudioHost = MakeProgramAudioHost();
+    SoundOutput().SetHost(AudioHost.get());
     PlaybackModule = std::make_unique<TQVPlaybackModule>();
     const std::string templates = ProgramFolder + "Templates";
     PlaybackModule->LoadDevices("", templates);
@@ -94,10 +100,16 @@ void TFViewerModule::CreatePlayback() {
     PlaybackModule->SetOutputDevice(OutputDevice);
     PlaybackModule->Settings.Volume = Playing->TBVolume->Position();
     TQVPlaybackHooks& hooks = PlaybackModule->Hooks;
-    hooks.MessageBox = [this](const std::string& caption, const std::string& text) {
-        // The failure to open the output is told by the form itself.
-        if (text == MainFormText(mtOutputOpenFailed)) return;
-        Message(caption, text);
+    // Playback's messages carry the viewer's caption: the main form's numbered
+    // texts of the two programs differ.
+    hooks.MessageBox = [this](const std::string&, const std::string& text) {
+        const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+        Message(caption.empty() ? std::string("Warning") : caption, text);
+    };
+    // The output that cannot be opened is told in the viewer's words.
+    hooks.OutputFailedText = [this] {
+        const std::string text = FLProgramModule->GetLanguageString(ptDeviceFailed);
+        return text.empty() ? std::string("The play device cannot be opened.") : text;
     };
     hooks.UpdateActions = [this] { UpdateActions(); };
     // The document playback sets the window's tempo and transposition from
@@ -136,6 +148,8 @@ void TFViewerModule::DestroyPlayback() {
     ScorePlayback.reset();
     if (PlaybackModule) PlaybackModule->SetRoute(nullptr);
     PlaybackModule.reset();
+    if (AudioHost && SoundOutput().Host() == AudioHost.get()) SoundOutput().SetHost(nullptr);
+    AudioHost.reset();
     if (Playing) {
         Playing->Route.Inner = nullptr;
         Playing->OwnRoute.reset();
@@ -179,8 +193,7 @@ void TFViewerModule::APlayExecute() {
         // A playback that ended by itself and whose end the timer has not
         // handled yet is finished first.
         if (PlaybackModule && PlaybackModule->Playing() && !ScorePlaying()) FinishScorePlayback();
-        if (PlaybackModule && ScorePlayback && !ScorePlaying() && PlayRoute &&
-            PlayRoute->GetOutput(OutputDevice, 0)) {
+        if (PlaybackModule && ScorePlayback && !ScorePlaying() && PlayRoute) {
             TQVPlaybackSettings& settings = PlaybackModule->Settings;
             settings.FirstNote = FirstNote;
             settings.OtherNote = OtherNote;
@@ -193,16 +206,18 @@ void TFViewerModule::APlayExecute() {
             settings.PlayMetronome = Playing->CBMetronome->isChecked();
             settings.Reverce = ARepeat->isChecked();
             StopRequested = false;
-            // The module opens the play device; the form tells its failure.
+            // The module opens the play device and, when it gives no output,
+            // says which and why: nothing starts then.
             PlayRoute->Reset();
             OpenBusy = true;
             PlaybackModule->StartPlayback(false);
             OpenBusy = false;
-            ReportPlayDeviceOpening();
-            CMWindow->FMetronomeDuration = MetrDuration;
-            TFileEditor->start();
-            CMWindow->SetCursorType(TQVCursorType::ctPiece);
-            CMWindow->SetCursorColor(kPlayCursorColor);
+            if (ScorePlaying()) {
+                CMWindow->FMetronomeDuration = MetrDuration;
+                TFileEditor->start();
+                CMWindow->SetCursorType(TQVCursorType::ctPiece);
+                CMWindow->SetCursorColor(kPlayCursorColor);
+            }
         }
     } else if (element->Kind == bkSound || element->Kind == bkMovie) {
         if (MPMediaPlayer) {
@@ -307,26 +322,9 @@ void TFViewerModule::OpenPlayDevice() {
     if (OpenBusy || !PlaybackModule) return;
     OpenBusy = true;
     PlayRoute->Reset();
+    // A failure is said by the module, once until an opening succeeds.
     PlaybackModule->OpenPlayDevice();
     OpenBusy = false;
-    ReportPlayDeviceOpening();
-}
-
-void TFViewerModule::ReportPlayDeviceOpening() {
-    const int opened = PlayRoute ? PlayRoute->LastOpen.load() : -1;
-    if (opened < 0) return;
-    if (opened > 0) {
-        OpenFailureShown = false;
-    } else if (!OpenFailureShown) {
-        OpenFailureShown = true;
-        std::string caption = FLProgramModule->GetLanguageString(ptDeviceCaption);
-        std::string text = FLProgramModule->GetLanguageString(ptDeviceFailed);
-        Message(caption.empty() ? std::string("Warning") : caption,
-                text.empty() ? std::string("The play device cannot be opened.") : text);
-    } else {
-        // Every other failure in a row is silent.
-        OpenFailureShown = false;
-    }
 }
 
 void TFViewerModule::ClosePlayDevice() {

@@ -54,6 +54,7 @@ public:
     void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) override {
         if (Inner) Inner->SendLong(output, data, length, instrument);
     }
+    std::string OpenError(int playDevice) override { return Inner ? Inner->OpenError(playDevice) : std::string(); }
 };
 
 // The metronome of score playback: nine bytes, kept by the main form

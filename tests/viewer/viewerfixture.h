@@ -45,6 +45,9 @@ public:
     std::atomic<bool> HasOutput{true};
     std::atomic<bool> OpenSucceeds{true};
     std::atomic<int> Opens{0};
+    // What OpenError answers.
+    std::string Error;
+    std::string OpenError(int) override { return Error; }
     qv::TQVMidiOutput Port;
     int ChoiceCount() override { return Choices; }
     qv::TQVOutput GetOutput(int, int) override { return HasOutput ? qv::TQVOutput{nullptr, &Port} : qv::TQVOutput{}; }

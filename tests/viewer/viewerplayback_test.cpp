@@ -68,37 +68,37 @@ TEST_F(ViewerPlaybackTest, SpaceStartsAndStopsAndRepeatLoopsUntilStop) {
     EXPECT_FALSE(Form->ScorePlaying());
 }
 
-TEST_F(ViewerPlaybackTest, WithoutAnOutputNothingStarts) {
+// A play device without an output, or one that does not open: each Play
+// says so once, in the viewer's words with the reason, and nothing starts.
+TEST_F(ViewerPlaybackTest, EachPlayThatCannotOpenTheDeviceSaysWhyAndNothingStarts) {
     MakeForm();
     Select("Score");
-    Route.HasOutput = false;
-    Form->APlay->trigger();
-    EXPECT_FALSE(Form->ScorePlaying());
-    EXPECT_EQ(Route.Opens, 0);
-    EXPECT_TRUE(Form->APlay->isEnabled());
-}
-
-TEST_F(ViewerPlaybackTest, FailedOpeningsShowTheMessageOnEveryOtherFailureInARow) {
-    MakeForm();
-    Select("Score");
-    Route.OpenSucceeds = false;
     const auto attempt = [&] {
         Form->APlay->trigger();
-        Form->AStop->trigger();
         RunEvents();
+        EXPECT_FALSE(Form->ScorePlaying());
+        EXPECT_FALSE(Form->PlaybackModule->Playing());
+        EXPECT_TRUE(Form->APlay->isEnabled());
+        EXPECT_FALSE(Form->AStop->isEnabled());
     };
+    Route.HasOutput = false;
     attempt();
-    EXPECT_EQ(Messages.size(), 1u);
-    attempt();
-    EXPECT_EQ(Messages.size(), 1u);
-    attempt();
-    ASSERT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(Messages[1].second, "The play device cannot be opened. Choose another one in the settings.");
-    // An opening that works starts the count again.
-    Route.OpenSucceeds = true;
-    attempt();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], (std::pair<std::string, std::string>{
+                               "Warning", "The play device cannot be opened. Choose another one in the settings."}));
+    Route.HasOutput = true;
     Route.OpenSucceeds = false;
+    Route.Error = "\"Piano\" of the play device \"Piano\" cannot be opened.\nno sound card";
     attempt();
+    attempt();
+    ASSERT_EQ(Messages.size(), 3u);
+    EXPECT_EQ(Messages[2].second,
+              "The play device cannot be opened. Choose another one in the settings.\n\n" + Route.Error);
+    // An opening that works plays.
+    Route.OpenSucceeds = true;
+    Form->APlay->trigger();
+    EXPECT_TRUE(Form->ScorePlaying());
+    Form->AStop->trigger();
     EXPECT_EQ(Messages.size(), 3u);
 }
 
