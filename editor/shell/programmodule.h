@@ -357,6 +357,18 @@ public:
     QWidget* SplashWindow = nullptr;
     uint32_t SplashTick = 0;
     uint32_t LastAutosaveCheck = 0;
+    // Autosave: a pass runs (its question may be up), and the documents
+    // whose save was answered No or Cancel (or failed), with what that
+    // answer was for: their last save, their file and whether it could be
+    // written. Such a document is not asked again until one of them changes.
+    bool FAutosaving = false;
+    struct TAutosaveRefusal {
+        uint32_t SaveTick = 0;
+        std::string FileName;
+        bool Writable = false;
+        bool operator==(const TAutosaveRefusal&) const = default;
+    };
+    std::vector<std::pair<const TFFileEditor*, TAutosaveRefusal>> FAutosaveRefused;
     // The close request of a document's own close button, run on the next tick.
     TFFileEditor* CloseRequest = nullptr;
     // The time the form was made (the steady clock, for the start report).
