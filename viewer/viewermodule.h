@@ -88,10 +88,21 @@ public:
     // To the start and to the end.
     virtual void Previous() = 0;
     virtual void Next() = 0;
-    // The movie's own display size (empty for a sound), and where it shows
-    // inside the movie panel.
+    // The movie's own display size (empty for a sound, and until the movie
+    // has loaded), and where it shows inside the movie panel: a movie shows
+    // only while it is open and its size is known.
     virtual QSize DisplaySize() const = 0;
     virtual void SetDisplayRect(const QRect& rect) = 0;
+    // The length and the position of the open file in milliseconds (0 while
+    // not known).
+    virtual qint64 Duration() const { return 0; }
+    virtual qint64 Position() const { return 0; }
+    // Why the open file does not play; empty when nothing failed.
+    virtual QString ErrorText() const { return {}; }
+    // The player's own changes, on the main thread: it started, stopped (at
+    // the end of the file too) or failed; the movie's size became known.
+    std::function<void()> OnStateChanged;
+    std::function<void()> OnDisplaySizeChanged;
 };
 
 // The player of the platform: QMediaPlayer with a QVideoWidget inside `moviePanel`.
@@ -225,6 +236,8 @@ public:
     std::atomic<bool> StopRequested{false};
     bool OpenBusy = false;
     QRect MovieRect;
+    // The failure of the open sound or movie was said.
+    bool MediaFailureShown = false;
     uint8_t FirstNote = 33, OtherNote = 33;
     uint8_t FirstVelocity = 127, OtherVelocity = 100;
     uint8_t FirstChannel = 9, OtherChannel = 9;
@@ -267,6 +280,13 @@ public:
     bool MediaPlaying() const;
     void TFileEditorTimer();
     void PMovieResize();
+    // The sound or movie started, stopped (at its end too) or failed: the
+    // transport and its time follow, a failure is said once.
+    void MediaStateChanged();
+    // The position and length of the sound or movie in the transport panel.
+    void ShowMediaTime();
+    // While a sound or movie plays, its time in the panel moves on.
+    QTimer* TMedia = nullptr;
     void CMWindowChoosePage();
 
     // --- playback: the score window's events, the route and the timer ---

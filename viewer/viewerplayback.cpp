@@ -18,14 +18,17 @@
 #include "playback/dialogs/dialogservices.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
+#include "platform/base/formattext.h"
 #include "playback/transport/transporttexts.h"
 #include "scorewindow/window.h"
 #include "viewer/viewerplaying.h"
 #include "viewer/viewersettings.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -43,6 +46,8 @@ constexpr uint32_t kStaffCursorColor = 0x0000FFFF; // yellow
 enum TPlaybackText : int {
     ptWarningCaption = 4,
     ptDeviceFailed = 15,
+    // "%s cannot be played: %s": a sound or movie file and the reason.
+    ptMediaFailed = 40,
 };
 
 } // namespace
@@ -80,6 +85,27 @@ void TFViewerModule::CreatePlaying() {
     PPlayingSlot->layout()->addWidget(Playing);
     Playing->FormCreate();
     Playing->hide();
+
+    // Sounds and movies: the player tells its changes, the panel shows the
+    // time while one plays.
+    TMedia = new QTimer(this);
+    TMedia->setInterval(250);
+    connect(TMedia, &QTimer::timeout, this, [this] { ShowMediaTime(); });
+    if (MPMediaPlayer) {
+        MPMediaPlayer->OnStateChanged = [this] {
+            try {
+                MediaStateChanged();
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
+        };
+        MPMediaPlayer->OnDisplaySizeChanged = [this] {
+            // The movie's size is known once it has loaded: it shows now.
+            if (!MPMediaPlayer->IsOpen()) return;
+            MovieRect = QRect(QPoint(0, 0), MPMediaPlayer->DisplaySize());
+            PMovieResize();
+        };
+    }
 }
 
 void TFViewerModule::CreatePlayback() {
@@ -171,6 +197,8 @@ void TFViewerModule::ShowTransport(int kind) {
     if (!Playing) return;
     Playing->setVisible(kind == bkScore || kind == bkSound || kind == bkMovie);
     Playing->PPlaying->setVisible(kind == bkScore);
+    Playing->LMediaTime->setVisible(kind == bkSound || kind == bkMovie);
+    ShowMediaTime();
 }
 
 void TFViewerModule::ScoreShown() {
@@ -222,12 +250,46 @@ void TFViewerModule::APlayExecute() {
     } else if (element->Kind == bkSound || element->Kind == bkMovie) {
         if (MPMediaPlayer) {
             if (!MPMediaPlayer->IsOpen()) MPMediaPlayer->Open();
+            MediaFailureShown = false;
+            // A movie's size is known once it has loaded (at once when it
+            // was played before); until then it does not show.
             MovieRect = QRect(QPoint(0, 0), MPMediaPlayer->DisplaySize());
             PMovieResize();
             if (!MPMediaPlayer->Playing()) MPMediaPlayer->Play();
+            if (TMedia) TMedia->start();
+            ShowMediaTime();
         }
     }
     UpdateActions();
+}
+
+void TFViewerModule::MediaStateChanged() {
+    if (!MPMediaPlayer) return;
+    const QString error = MPMediaPlayer->ErrorText();
+    const bool playing = MPMediaPlayer->Playing();
+    if (TMedia) {
+        if (playing) TMedia->start();
+        else TMedia->stop();
+    }
+    ShowMediaTime();
+    if (!FDestroying) UpdateActions();
+    if (!error.isEmpty() && !MediaFailureShown) {
+        MediaFailureShown = true;
+        if (playing) MPMediaPlayer->Stop();
+        std::string text = FLProgramModule->GetLanguageString(ptMediaFailed);
+        if (text.empty()) text = "The file %s cannot be played: %s";
+        const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
+        const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+        Message(caption.empty() ? std::string("Warning") : caption, FormatText(text, {file, error.toStdString()}));
+    }
+}
+
+void TFViewerModule::ShowMediaTime() {
+    if (!Playing || !Playing->LMediaTime) return;
+    const auto element = SelectedElement();
+    const bool media = element && (element->Kind == bkSound || element->Kind == bkMovie) && MPMediaPlayer;
+    Playing->LMediaTime->setText(
+        media ? QString::fromStdString(MediaTimeText(MPMediaPlayer->Position(), MPMediaPlayer->Duration())) : QString());
 }
 
 void TFViewerModule::AStopExecute() {
@@ -250,7 +312,11 @@ void TFViewerModule::AStopExecute() {
         if (MPMediaPlayer->IsOpen()) MPMediaPlayer->Close();
         if (MPMediaPlayer->Playing()) MPMediaPlayer->Stop();
     }
-    if (!FDestroying) UpdateActions();
+    if (TMedia) TMedia->stop();
+    if (!FDestroying) {
+        ShowMediaTime();
+        UpdateActions();
+    }
 }
 
 void TFViewerModule::APrevExecute() {
@@ -389,7 +455,8 @@ void TFViewerModule::CBSettingsClick() {
 
 void TFViewerModule::PMovieResize() {
     if (!MPMediaPlayer || !PMovie) return;
-    MPMediaPlayer->SetDisplayRect(FitMovie(PMovie->size(), MovieRect.size()));
+    // A movie of unknown size gets no rectangle (the player shows nothing).
+    MPMediaPlayer->SetDisplayRect(MovieRect.isEmpty() ? QRect() : FitMovie(PMovie->size(), MovieRect.size()));
 }
 
 void TFViewerModule::CMWindowChoosePage() {
