@@ -363,8 +363,7 @@ std::string TQVPlayDevices::OpenError(int playDevice) const {
     for (int i = 0; i < device->GetRowCount(); ++i) {
         const TQVRealDevice* row = device->GetRow(i);
         if (row->Opened || row->LastError.empty()) continue;
-        return "\"" + device->GetRowName(i) + "\" of the play device \"" + device->Name +
-               "\" cannot be opened.\n" + row->LastError;
+        return "\"" + device->GetRowName(i) + "\" of the play device \"" + device->Name + "\": " + row->LastError;
     }
     return {};
 }

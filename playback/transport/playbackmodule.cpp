@@ -518,7 +518,9 @@ std::string TQVPlaybackModule::OutputFailureText() {
     }
     std::string text = Hooks.OutputFailedText ? Hooks.OutputFailedText() : MainFormText(mtOutputOpenFailed);
     if (text.empty()) text = "The output device cannot be opened.";
-    if (!reason.empty()) text += "\n\n" + reason;
+    if (!reason.empty()) text += " " + reason;
+    // The message box wraps its text itself: line breaks become blanks.
+    std::replace(text.begin(), text.end(), '\n', ' ');
     return text;
 }
 
@@ -545,7 +547,7 @@ bool TQVPlaybackModule::OpenOutput(std::string& failure) {
     }
     const std::string reason = failure;
     failure = OutputFailureText();
-    if (!reason.empty()) failure += "\n" + reason;
+    if (!reason.empty()) failure += " " + reason;
     ClosePlayDevice();
     return false;
 }

@@ -199,7 +199,7 @@ TEST_F(PlayDevices, TheOpenErrorNamesTheRowAndItsReason) {
     EXPECT_TRUE(list.OpenRows(0));
     EXPECT_EQ(list.OpenError(0), "");
     EXPECT_FALSE(list.OpenRows(1));
-    EXPECT_EQ(list.OpenError(1), "\"Broken\" of the play device \"Broken first\" cannot be opened.\n"
+    EXPECT_EQ(list.OpenError(1), "\"Broken\" of the play device \"Broken first\": "
                                  "The device is of an unknown kind.");
     list.GetPlayDevice(1)->GetRow(0)->SetDeviceIndex(PortB);
     EXPECT_FALSE(list.OpenRows(1));

@@ -208,8 +208,8 @@ TEST(Transport, PlayWithoutAnOutputSaysWhyAndStaysStopped) {
     bool panelShown = false;
     f.module->Hooks.ShowPlayingPanel = [&](bool shown) { panelShown = shown; };
     f.route.OpenResult = false;
-    f.route.Error = "\"Default\" of the play device \"Default\" cannot be opened.\nno sound card";
-    const std::string said = MainFormText(mtCaption) + ": " + MainFormText(mtOutputOpenFailed) + "\n\n" + f.route.Error;
+    f.route.Error = "\"Default\" of the play device \"Default\": no sound card";
+    const std::string said = MainFormText(mtCaption) + ": " + MainFormText(mtOutputOpenFailed) + " " + f.route.Error;
     for (size_t press = 1; press <= 2; ++press) {
         f.route.Closed.clear();
         f.module->APlayExecute();
