@@ -344,6 +344,7 @@ void TFDeviceList::ShowInstrumentRow(int row) {
     const bool missing = device->Kind == 0 && TQVDevice::FontFileMissing(*instrument);
     file->setForeground(missing ? QBrush(Qt::red) : SGInstruments->palette().text());
     file->setToolTip(missing ? Q(FormatText(DeviceListText(dlFontMissing), {instrument->FileName()})) : QString());
+    if (QTreeWidgetItem* item = LVDevices->currentItem()) MarkMissingFonts(*item, *device);
     FLoadingGrid = loading;
 }
 
