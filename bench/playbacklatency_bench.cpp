@@ -77,15 +77,18 @@ struct TLatencyRig {
         SoundOutput().Close();
         SoundOutput().SetHost(nullptr);
     }
-    // Waits (the main thread's events running) until a time is set; its
-    // distance from `from` in seconds, or a negative number after 5 s.
-    static double SecondsUntil(const std::atomic<int64_t>& when, Clock::time_point from) {
+    // Waits (the main thread's events running) until a time is set, at
+    // most 5 s; false when it was not.
+    static bool WaitFor(const std::atomic<int64_t>& when) {
         const Clock::time_point until = Clock::now() + std::chrono::seconds(5);
         while (when == 0 && Clock::now() < until) {
             QCoreApplication::processEvents();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        if (when == 0) return -1;
+        return when != 0;
+    }
+    // The seconds from `from` to a time that was set.
+    static double SecondsFrom(Clock::time_point from, const std::atomic<int64_t>& when) {
         return std::chrono::duration<double>(Clock::time_point(Clock::duration(when.load())) - from).count();
     }
 };
@@ -100,12 +103,11 @@ void BM_PlayToFirstSample(benchmark::State& state) {
         rig.FirstSound = 0;
         const Clock::time_point pressed = Clock::now();
         rig.Module->APlayExecute();
-        const double seconds = TLatencyRig::SecondsUntil(rig.FirstSound, pressed);
-        if (seconds < 0) {
+        if (!TLatencyRig::WaitFor(rig.FirstSound)) {
             state.SkipWithError("no sound reached the output");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(TLatencyRig::SecondsFrom(pressed, rig.FirstSound));
         rig.Module->AStopExecute();
     }
 }
@@ -120,19 +122,18 @@ void BM_StopToSilence(benchmark::State& state) {
     for (auto _ : state) {
         rig.FirstSound = 0;
         rig.Module->APlayExecute();
-        if (TLatencyRig::SecondsUntil(rig.FirstSound, Clock::now()) < 0) {
+        if (!TLatencyRig::WaitFor(rig.FirstSound)) {
             state.SkipWithError("no sound reached the output");
             break;
         }
         rig.FirstSilence = 0;
         const Clock::time_point pressed = Clock::now();
         rig.Module->AStopExecute();
-        const double seconds = TLatencyRig::SecondsUntil(rig.FirstSilence, pressed);
-        if (seconds < 0) {
+        if (!TLatencyRig::WaitFor(rig.FirstSilence)) {
             state.SkipWithError("the output never fell silent");
             break;
         }
-        state.SetIterationTime(seconds);
+        state.SetIterationTime(TLatencyRig::SecondsFrom(pressed, rig.FirstSilence));
     }
 }
 BENCHMARK(BM_StopToSilence)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
