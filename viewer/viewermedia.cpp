@@ -40,6 +40,9 @@ public:
             Qt::QueuedConnection);
     }
     ~TQtViewerMedia() override {
+        // The form that listens may be going too: it hears nothing more.
+        OnStateChanged = nullptr;
+        OnDisplaySizeChanged = nullptr;
         FPlayer.stop();
         FPlayer.setVideoOutput(nullptr);
     }

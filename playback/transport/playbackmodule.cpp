@@ -526,7 +526,10 @@ std::string TQVPlaybackModule::OutputFailureText() {
 
 bool TQVPlaybackModule::OpenOutput(std::string& failure) {
     failure.clear();
-    if (FOpening || FDeviceBusy) return false;
+    if (FOpening || FDeviceBusy) {
+        failure = "The output device is being opened or changed just now; try again.";
+        return false;
+    }
     FOpening = true;
     bool opened = false;
     // The user asks for sound now: an audio output that failed before is
