@@ -193,6 +193,14 @@ void TFSettingsModule::PCSettingsPageChange() {
 // --- opening --------------------------------------------------------------------------------------
 
 void TFSettingsModule::PlaceFromStore() {
+    // The page control has no size of its own: it is as large as its largest
+    // page, with the tab strip and a frame around it, so that the dialog
+    // opens with its pages shown whole.
+    QSize pages;
+    for (int i = 0; i < PCSettings->GetPageCount(); ++i)
+        if (const TECTabSheet* sheet = PCSettings->GetPage(i)) pages = pages.expandedTo(sheet->sizeHint());
+    if (pages.isValid())
+        PCSettings->setMinimumSize(pages + QSize(8, PCSettings->GetStripThickness() + 8));
     adjustSize();
     const std::string bounds = FMain.Store().ReadRegString(Section, "Bounds", "");
     if (!bounds.empty()) {
