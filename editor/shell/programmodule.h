@@ -795,6 +795,11 @@ public:
     // device and the MIDI input, shows the settings dialog.
     void ASettingsExecute();
     QAction* ASettings = nullptr;
+    // The Devices command (Service menu): stops playback, shows the device
+    // list, then brings the play devices and the playback panel's output
+    // list in line with the devices kept there.
+    void ABassListExecute();
+    QAction* ABassList = nullptr;
     // After the settings dialog's OK: what keeps a copy of the settings
     // (playback, the main timer) takes them again.
     void SettingsApplied();

@@ -9,6 +9,7 @@
 #include "editor/shell/programmodule.h"
 #include "editor/shell/settingsdialog.h"
 #include "editor/shell/toolpanel.h"
+#include "playback/dialogs/devicelist.h"
 #include "playback/transport/playbackmodule.h"
 
 namespace qv {
@@ -62,6 +63,22 @@ void TFProgramModule::ConnectSettingsHooks() {
             item->setObjectName("MISettings");
             item->SetAction(ASettings);
         }
+
+    ABassList = new QAction("Devices", this);
+    ABassList->setObjectName("ABassList");
+    QObject::connect(ABassList, &QAction::triggered, this, [this] {
+        try {
+            ABassListExecute();
+        } catch (const std::exception& error) {
+            ShowMessageBlock("Devices", error.what(), 0, nullptr, nullptr, mbOk);
+        }
+    });
+    if (MMProgramModule)
+        if (TECMenuItem* service = MMProgramModule->Item()->Find("Service")) {
+            TECMenuItem* item = service->AddNew(ABassList->text());
+            item->setObjectName("MIBassList");
+            item->SetAction(ABassList);
+        }
 }
 
 void TFProgramModule::SettingsApplied() {
@@ -77,6 +94,17 @@ void TFProgramModule::ASettingsExecute() {
     }
     if (ReleaseMidiInputButtonHook) ReleaseMidiInputButtonHook();
     ShowSettings(*this);
+}
+
+void TFProgramModule::ABassListExecute() {
+    if (!FPlayback) return;
+    FPlayback->StopPlayback(false);
+    {
+        TFDeviceList dialog(*FPlayback, UserTemplates(), this);
+        dialog.exec();
+    }
+    FPlayback->SynchronizePlayDevices();
+    if (FillOutputDevicesHook) FillOutputDevicesHook();
 }
 
 } // namespace qv

@@ -370,7 +370,7 @@ bool TQVDevice::OpenSoundFonts() {
         // A device that can play nothing does not open: the caller says why,
         // once, with the files it looked for.
         FOpenError = missing.empty() ? MainFormText(mtNoFontLoaded)
-                                     : FormatText(MainFormText(mtMissingFonts), {missing}) + " " +
+                                     : FormatText(MainFormText(mtMissingFonts), {missing}) + ". " +
                                            MainFormText(mtNoFontLoaded);
         return false;
     }

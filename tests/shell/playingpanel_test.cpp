@@ -13,6 +13,7 @@
 #include "platform/audio/audiohost.h"
 #include "playback/devices/device.h"
 #include "playback/devices/soundoutput.h"
+#include "playback/dialogs/devicelist.h"
 #include "playback/threads/playthreads.h"
 #include "playback/transport/playbackmodule.h"
 #include "scorewindow/sequencer.h"
@@ -23,6 +24,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <atomic>
 #include <chrono>
@@ -387,6 +390,41 @@ TEST_F(PlayingPanelSoundTest, PlayWithAMissingSoundFontSaysWhichFileAndStaysStop
     Form->FormKeyDown(Qt::Key_Space, Qt::NoModifier);
     EXPECT_FALSE(Form->PlaybackModule()->Playing());
     EXPECT_EQ(BoxMessages.size(), 2u);
+}
+
+// Service > Devices shows the device list over the main form's devices: the
+// device whose SoundFont is not there stands in red with the file in its
+// hint; closing it brings the playback panel's output list in line.
+TEST_F(PlayingPanelSoundTest, DevicesCommandShowsTheDeviceListWithTheMissingFontMarked) {
+    {
+        qv::TQVDevices devices;
+        qv::TQVDevice* device = devices.Add();
+        device->SetName("Lost font");
+        device->AddInstrument()->SetFileName("/nowhere/missing.sf2");
+        devices.Save(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates");
+    }
+    OpenSong();
+    ASSERT_NE(Form->findChild<QObject*>("MIBassList"), nullptr) << "the Service menu has Devices";
+    std::string name, hint;
+    QColor colour;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<qv::TFDeviceList*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        if (QTreeWidgetItem* item = dialog->LVDevices->topLevelItem(0)) {
+            name = item->text(0).toStdString();
+            hint = item->toolTip(0).toStdString();
+            colour = item->foreground(0).color();
+        }
+        dialog->BBClose->click();
+    });
+    Form->ABassList->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(name, "Lost font");
+    EXPECT_NE(hint.find("/nowhere/missing.sf2"), std::string::npos) << hint;
+    EXPECT_EQ(colour, QColor(Qt::red));
+    EXPECT_EQ(Panel().CBOutput->count(), Form->PlaybackModule()->PlayDevices().GetCount());
 }
 
 } // namespace

@@ -146,7 +146,7 @@ TEST_F(DeviceOutput, FontsThatDoNotLoadAreReported) {
     const auto missing = [&](const std::string& files) { return FormatText(MainFormText(mtMissingFonts), {files}); };
     const std::string none = MainFormText(mtNoFontLoaded);
     const Case cases[] = {
-        {{"gone.sf2"}, false, {}, missing("gone.sf2") + " " + none},
+        {{"gone.sf2"}, false, {}, missing("gone.sf2") + ". " + none},
         {{"gone.sf2", "piano.sf2", "/nowhere/else.sf2"}, true, {caption + missing("gone.sf2\n/nowhere/else.sf2")}, ""},
         {{"fail.sf2"}, false, {}, none}, // there, but it does not load
         {{}, false, {}, none},
