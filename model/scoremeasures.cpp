@@ -268,6 +268,24 @@ void TQVScore::AddMeasures(int count, bool activePartOnly, bool before) {
 void TQVScore::DeleteMeasures(int count, bool activePartOnly) {
     TQVScoreView* view = GetActiveWindow();
     if (!view || count <= 0) return;
+    // The play threads read the measures' items through the column layouts
+    // until the relayout: every view that plays ends its thread before any
+    // measure is freed, and plays on from its cursor afterwards.
+    std::vector<TQVScoreView*> held;
+    for (int i = 0; i < GetWindowCount(); ++i)
+        if (TQVScoreView* each = GetWindow(i); each && each->HoldPlay()) held.push_back(each);
+    struct TResume {
+        std::vector<TQVScoreView*>& Views;
+        ~TResume() {
+            for (TQVScoreView* each : Views) {
+                try {
+                    each->ResumePlay();
+                } catch (...) {
+                    // A view that cannot play on stays stopped.
+                }
+            }
+        }
+    } resume{held};
     TQVPiece* piece = GetActivePiece();
     TQVPart* activePart = GetActivePart();
     const int c = view->FCursorMeasure;

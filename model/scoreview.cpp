@@ -72,4 +72,15 @@ void TQVScoreView::ReadTempoScale(TQVStream& s) { FTempoScale = std::clamp(s.Rea
 
 void TQVScoreView::SetTempoScale(int32_t percent) { FTempoScale = std::clamp(percent, 10, 1000); }
 
+bool TQVScoreView::HoldPlay() {
+    if (!FPlaying) return false;
+    // With the update lock set the end of playback stays silent: the
+    // transport goes on counting the view as playing.
+    const bool locked = FUpdateLocked;
+    FUpdateLocked = true;
+    StopPlayRecord(true);
+    FUpdateLocked = locked;
+    return true;
+}
+
 } // namespace qv

@@ -200,6 +200,12 @@ public:
     // headless view only keeps the flag.
     virtual void StopPlayRecord(bool stay) { FPlaying = false; }
     virtual void StartPlay() { FPlaying = true; }
+    // A change that frees what the play thread reads (deleting measures)
+    // holds playback first: the thread ends where it is, silently, and
+    // ResumePlay starts it again from the cursor, the place a later Stop
+    // returns to kept. HoldPlay answers whether the view was playing.
+    virtual bool HoldPlay();
+    virtual void ResumePlay() { StartPlay(); }
 
     // --- what the page drawing reads of the window ---
     TQVWindowStyle Style = TQVWindowStyle::wsNormal;

@@ -121,6 +121,19 @@ void TQVWindow::StopPlayRecord(bool stay) {
     FReturnPos.Measure = -1;
 }
 
+bool TQVWindow::HoldPlay() {
+    const TQVScorePos back = FReturnPos;
+    if (!TQVScoreView::HoldPlay()) return false;
+    FHeldReturnPos = back;
+    return true;
+}
+
+void TQVWindow::ResumePlay() {
+    StartPlay();
+    if (FPlaying) FReturnPos = FHeldReturnPos;
+    FHeldReturnPos.Measure = -1;
+}
+
 void TQVWindow::DoStopPlay() {
     // The play thread calls this with the play lock held: what touches the
     // window or the host runs later on the main thread.

@@ -270,6 +270,9 @@ public:
     void StartPlay() override;
     void StartRecord();
     void StopPlayRecord(bool stay) override;
+    // Held for a structural change: the place Stop returns to survives.
+    bool HoldPlay() override;
+    void ResumePlay() override;
     // Called by the play thread when playback ends, with the play lock held.
     virtual void DoStopPlay();
     // The cursor tick to the nearest note, rest or beat-repeat start (the
@@ -474,6 +477,8 @@ public:
     TQVPlayRange FPlayRange;
     int32_t FPlayRangePiece = 0;
     TQVScorePos FReturnPos{0, -1, 0};
+    // FReturnPos while playback is held (HoldPlay to ResumePlay).
+    TQVScorePos FHeldReturnPos{0, -1, 0};
     // Set while the window follows the play position or the score is laid
     // out with it active: the end of playback stays silent.
     std::atomic<bool> FFollowing{false};

@@ -30,8 +30,10 @@ PACKAGES=(
   libxml2-utils
   # another reader of the MIDI files the tests write
   python3-mido
-  # playback: the SoundFont synthesiser and the General MIDI SoundFont, the
-  # audio devices, the MIDI ports, resampling of sound clips
+  # playback: the SoundFont synthesiser and the General MIDI SoundFont (it
+  # also installs Debian's /usr/share/sounds/sf3/default-GM.sf3, the file
+  # the program's default device names), the audio devices, the MIDI ports,
+  # resampling of sound clips
   libfluidsynth-dev timgm6mb-soundfont librtaudio-dev libasound2-dev librtmidi-dev libsamplerate0-dev
   # instrument plug-ins (LV2 through lilv); MP3 encoding
   liblilv-dev lv2-dev libmp3lame-dev
@@ -66,7 +68,16 @@ if ! command -v npm >/dev/null 2>&1; then
   missing+=(npm)
 fi
 
+# The default device plays Debian's default General MIDI SoundFont: a
+# machine where no package provides it is told (the program says so too).
+check_soundfont() {
+  if [ ! -e /usr/share/sounds/sf3/default-GM.sf3 ]; then
+    echo "warning: /usr/share/sounds/sf3/default-GM.sf3 is missing; the default device has no SoundFont" >&2
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
+  check_soundfont
   exit 0
 fi
 
@@ -77,3 +88,4 @@ echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -qq
 $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+check_soundfont

@@ -19,8 +19,30 @@ public:
         FVideo->hide();
         FPlayer.setAudioOutput(&FAudio);
         FPlayer.setVideoOutput(FVideo);
+        QObject::connect(&FPlayer, &QMediaPlayer::playbackStateChanged, FVideo, [this] { Changed(); });
+        QObject::connect(&FPlayer, &QMediaPlayer::mediaStatusChanged, FVideo, [this](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::InvalidMedia && FError.isEmpty()) FError = FPlayer.errorString();
+            if (status == QMediaPlayer::InvalidMedia || status == QMediaPlayer::EndOfMedia) Changed();
+        });
+        QObject::connect(&FPlayer, &QMediaPlayer::errorOccurred, FVideo,
+                         [this](QMediaPlayer::Error, const QString& text) {
+                             FError = text.isEmpty() ? QStringLiteral("the player gave no reason") : text;
+                             FPlayer.stop();
+                             Changed();
+                         });
+        // Queued: the sink tells its new size while it holds its own lock,
+        // which asking it for the size would wait for.
+        QObject::connect(
+            FVideo->videoSink(), &QVideoSink::videoSizeChanged, FVideo,
+            [this] {
+                if (OnDisplaySizeChanged) OnDisplaySizeChanged();
+            },
+            Qt::QueuedConnection);
     }
     ~TQtViewerMedia() override {
+        // The form that listens may be going too: it hears nothing more.
+        OnStateChanged = nullptr;
+        OnDisplaySizeChanged = nullptr;
         FPlayer.stop();
         FPlayer.setVideoOutput(nullptr);
     }
@@ -32,6 +54,7 @@ public:
     bool IsOpen() const override { return FOpen; }
     void Open() override {
         if (FFileName.isEmpty()) return;
+        FError.clear();
         FPlayer.setSource(QUrl::fromLocalFile(FFileName));
         FOpen = true;
     }
@@ -40,10 +63,11 @@ public:
         FPlayer.setSource(QUrl());
         FVideo->hide();
         FOpen = false;
+        FError.clear();
     }
     bool Playing() const override { return FPlayer.playbackState() == QMediaPlayer::PlayingState; }
     void Play() override {
-        FVideo->setVisible(FPlayer.hasVideo() || !DisplaySize().isEmpty());
+        FError.clear();
         FPlayer.play();
     }
     void Stop() override { FPlayer.stop(); }
@@ -52,14 +76,23 @@ public:
     QSize DisplaySize() const override { return FVideo->videoSink() ? FVideo->videoSink()->videoSize() : QSize(); }
     void SetDisplayRect(const QRect& rect) override {
         FVideo->setGeometry(rect);
-        FVideo->show();
+        // Without a movie of a known size there is nothing to show: no
+        // empty (black) box stands in the panel.
+        FVideo->setVisible(FOpen && !rect.isEmpty());
     }
+    qint64 Duration() const override { return FOpen ? FPlayer.duration() : 0; }
+    qint64 Position() const override { return FOpen ? FPlayer.position() : 0; }
+    QString ErrorText() const override { return FError; }
 
 private:
+    void Changed() {
+        if (OnStateChanged) OnStateChanged();
+    }
     QMediaPlayer FPlayer;
     QAudioOutput FAudio;
     QVideoWidget* FVideo = nullptr;
     QString FFileName;
+    QString FError;
     bool FOpen = false;
 };
 

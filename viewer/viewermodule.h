@@ -55,6 +55,7 @@ class TQVViewerRoute;
 class TQVDocumentPlayback;
 class TQVObject;
 class TQVPlaybackModule;
+class TQVAudioHost;
 class TQVScore;
 class TQVViewerBrowser;
 class TQVWindow;
@@ -88,10 +89,21 @@ public:
     // To the start and to the end.
     virtual void Previous() = 0;
     virtual void Next() = 0;
-    // The movie's own display size (empty for a sound), and where it shows
-    // inside the movie panel.
+    // The movie's own display size (empty for a sound, and until the movie
+    // has loaded), and where it shows inside the movie panel: a movie shows
+    // only while it is open and its size is known.
     virtual QSize DisplaySize() const = 0;
     virtual void SetDisplayRect(const QRect& rect) = 0;
+    // The length and the position of the open file in milliseconds (0 while
+    // not known).
+    virtual qint64 Duration() const { return 0; }
+    virtual qint64 Position() const { return 0; }
+    // Why the open file does not play; empty when nothing failed.
+    virtual QString ErrorText() const { return {}; }
+    // The player's own changes, on the main thread: it started, stopped (at
+    // the end of the file too) or failed; the movie's size became known.
+    std::function<void()> OnStateChanged;
+    std::function<void()> OnDisplaySizeChanged;
 };
 
 // The player of the platform: QMediaPlayer with a QVideoWidget inside `moviePanel`.
@@ -229,12 +241,15 @@ public:
     QAction* ARepeat = nullptr;
     TFViewerPlaying* Playing = nullptr;
     std::unique_ptr<TQVPlaybackModule> PlaybackModule;
+    // The audio device the SoundFont devices play on (the sound output's host).
+    std::unique_ptr<TQVAudioHost> AudioHost;
     std::unique_ptr<TQVDocumentPlayback> ScorePlayback;
     int32_t OutputDevice = 0;
     std::atomic<bool> StopRequested{false};
     bool OpenBusy = false;
-    bool OpenFailureShown = false;
     QRect MovieRect;
+    // The failure of the open sound or movie was said.
+    bool MediaFailureShown = false;
     uint8_t FirstNote = 33, OtherNote = 33;
     uint8_t FirstVelocity = 127, OtherVelocity = 100;
     uint8_t FirstChannel = 9, OtherChannel = 9;
@@ -277,6 +292,13 @@ public:
     bool MediaPlaying() const;
     void TFileEditorTimer();
     void PMovieResize();
+    // The sound or movie started, stopped (at its end too) or failed: the
+    // transport and its time follow, a failure is said once.
+    void MediaStateChanged();
+    // The position and length of the sound or movie in the transport panel.
+    void ShowMediaTime();
+    // While a sound or movie plays, its time in the panel moves on.
+    QTimer* TMedia = nullptr;
     void CMWindowChoosePage();
 
     // --- playback: the score window's events, the route and the timer ---
@@ -285,9 +307,6 @@ public:
     void CMWindowPlayShort(uint8_t status, uint8_t data1, uint8_t data2, int device, int instrument);
     void CMWindowPlayLong(const uint8_t* data, int length, int device, int instrument);
     void CMWindowStopPlay();
-    // After an opening of the play device: a failure shows the message on
-    // the first, third, fifth ... failure in a row.
-    void ReportPlayDeviceOpening();
     // The end of score playback on the main thread: the transport stopped
     // (the cursor stays), the views repainted, the play device closed.
     void FinishScorePlayback();

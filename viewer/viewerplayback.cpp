@@ -13,6 +13,9 @@
 #include "controls/trackbar/imagetrack.h"
 #include "editor/tools/popups/pagepopups.h"
 #include "model/score.h"
+#include "platform/audio/audiohost.h"
+#include "platform/base/formattext.h"
+#include "playback/devices/soundoutput.h"
 #include "playback/dialogs/dialogservices.h"
 #include "playback/transport/documentplayback.h"
 #include "playback/transport/playbackmodule.h"
@@ -22,8 +25,10 @@
 #include "viewer/viewersettings.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QSpinBox>
 #include <QTimer>
@@ -39,8 +44,10 @@ constexpr uint32_t kStaffCursorColor = 0x0000FFFF; // yellow
 
 // Numbered texts of the main form used here.
 enum TPlaybackText : int {
-    ptDeviceCaption = 4,
+    ptWarningCaption = 4,
     ptDeviceFailed = 15,
+    // "%s cannot be played: %s": a sound or movie file and the reason.
+    ptMediaFailed = 40,
 };
 
 } // namespace
@@ -78,9 +85,34 @@ void TFViewerModule::CreatePlaying() {
     PPlayingSlot->layout()->addWidget(Playing);
     Playing->FormCreate();
     Playing->hide();
+
+    // Sounds and movies: the player tells its changes, the panel shows the
+    // time while one plays.
+    TMedia = new QTimer(this);
+    TMedia->setInterval(250);
+    connect(TMedia, &QTimer::timeout, this, [this] { ShowMediaTime(); });
+    if (MPMediaPlayer) {
+        MPMediaPlayer->OnStateChanged = [this] {
+            try {
+                MediaStateChanged();
+            } catch (const std::exception& e) {
+                ReportError(e);
+            }
+        };
+        MPMediaPlayer->OnDisplaySizeChanged = [this] {
+            // The movie's size is known once it has loaded: it shows now.
+            if (!MPMediaPlayer->IsOpen()) return;
+            MovieRect = QRect(QPoint(0, 0), MPMediaPlayer->DisplaySize());
+            PMovieResize();
+        };
+    }
 }
 
 void TFViewerModule::CreatePlayback() {
+    // The SoundFont devices play on the machine's audio output (the null
+    // output when QV_AUDIO_OUTPUT=null asks for it).
+    AudioHost = MakeProgramAudioHost();
+    SoundOutput().SetHost(AudioHost.get());
     PlaybackModule = std::make_unique<TQVPlaybackModule>();
     const std::string templates = ProgramFolder + "Templates";
     PlaybackModule->LoadDevices("", templates);
@@ -94,10 +126,16 @@ void TFViewerModule::CreatePlayback() {
     PlaybackModule->SetOutputDevice(OutputDevice);
     PlaybackModule->Settings.Volume = Playing->TBVolume->Position();
     TQVPlaybackHooks& hooks = PlaybackModule->Hooks;
-    hooks.MessageBox = [this](const std::string& caption, const std::string& text) {
-        // The failure to open the output is told by the form itself.
-        if (text == MainFormText(mtOutputOpenFailed)) return;
-        Message(caption, text);
+    // Playback's messages carry the viewer's caption: the main form's numbered
+    // texts of the two programs differ.
+    hooks.MessageBox = [this](const std::string&, const std::string& text) {
+        const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+        Message(caption.empty() ? std::string("Warning") : caption, text);
+    };
+    // The output that cannot be opened is told in the viewer's words.
+    hooks.OutputFailedText = [this] {
+        const std::string text = FLProgramModule->GetLanguageString(ptDeviceFailed);
+        return text.empty() ? std::string("The play device cannot be opened.") : text;
     };
     hooks.UpdateActions = [this] { UpdateActions(); };
     // The document playback sets the window's tempo and transposition from
@@ -136,6 +174,8 @@ void TFViewerModule::DestroyPlayback() {
     ScorePlayback.reset();
     if (PlaybackModule) PlaybackModule->SetRoute(nullptr);
     PlaybackModule.reset();
+    if (AudioHost && SoundOutput().Host() == AudioHost.get()) SoundOutput().SetHost(nullptr);
+    AudioHost.reset();
     if (Playing) {
         Playing->Route.Inner = nullptr;
         Playing->OwnRoute.reset();
@@ -157,6 +197,8 @@ void TFViewerModule::ShowTransport(int kind) {
     if (!Playing) return;
     Playing->setVisible(kind == bkScore || kind == bkSound || kind == bkMovie);
     Playing->PPlaying->setVisible(kind == bkScore);
+    Playing->LMediaTime->setVisible(kind == bkSound || kind == bkMovie);
+    ShowMediaTime();
 }
 
 void TFViewerModule::ScoreShown() {
@@ -179,8 +221,7 @@ void TFViewerModule::APlayExecute() {
         // A playback that ended by itself and whose end the timer has not
         // handled yet is finished first.
         if (PlaybackModule && PlaybackModule->Playing() && !ScorePlaying()) FinishScorePlayback();
-        if (PlaybackModule && ScorePlayback && !ScorePlaying() && PlayRoute &&
-            PlayRoute->GetOutput(OutputDevice, 0)) {
+        if (PlaybackModule && ScorePlayback && !ScorePlaying() && PlayRoute) {
             TQVPlaybackSettings& settings = PlaybackModule->Settings;
             settings.FirstNote = FirstNote;
             settings.OtherNote = OtherNote;
@@ -193,26 +234,62 @@ void TFViewerModule::APlayExecute() {
             settings.PlayMetronome = Playing->CBMetronome->isChecked();
             settings.Reverce = ARepeat->isChecked();
             StopRequested = false;
-            // The module opens the play device; the form tells its failure.
+            // The module opens the play device and, when it gives no output,
+            // says which and why: nothing starts then.
             PlayRoute->Reset();
             OpenBusy = true;
             PlaybackModule->StartPlayback(false);
             OpenBusy = false;
-            ReportPlayDeviceOpening();
-            CMWindow->FMetronomeDuration = MetrDuration;
-            TFileEditor->start();
-            CMWindow->SetCursorType(TQVCursorType::ctPiece);
-            CMWindow->SetCursorColor(kPlayCursorColor);
+            if (ScorePlaying()) {
+                CMWindow->FMetronomeDuration = MetrDuration;
+                TFileEditor->start();
+                CMWindow->SetCursorType(TQVCursorType::ctPiece);
+                CMWindow->SetCursorColor(kPlayCursorColor);
+            }
         }
     } else if (element->Kind == bkSound || element->Kind == bkMovie) {
         if (MPMediaPlayer) {
             if (!MPMediaPlayer->IsOpen()) MPMediaPlayer->Open();
+            MediaFailureShown = false;
+            // A movie's size is known once it has loaded (at once when it
+            // was played before); until then it does not show.
             MovieRect = QRect(QPoint(0, 0), MPMediaPlayer->DisplaySize());
             PMovieResize();
             if (!MPMediaPlayer->Playing()) MPMediaPlayer->Play();
+            if (TMedia) TMedia->start();
+            ShowMediaTime();
         }
     }
     UpdateActions();
+}
+
+void TFViewerModule::MediaStateChanged() {
+    if (!MPMediaPlayer) return;
+    const QString error = MPMediaPlayer->ErrorText();
+    const bool playing = MPMediaPlayer->Playing();
+    if (TMedia) {
+        if (playing) TMedia->start();
+        else TMedia->stop();
+    }
+    ShowMediaTime();
+    if (!FDestroying) UpdateActions();
+    if (!error.isEmpty() && !MediaFailureShown) {
+        MediaFailureShown = true;
+        if (playing) MPMediaPlayer->Stop();
+        std::string text = FLProgramModule->GetLanguageString(ptMediaFailed);
+        if (text.empty()) text = "The file %s cannot be played: %s";
+        const std::string file = QFileInfo(MPMediaPlayer->FileName()).fileName().toStdString();
+        const std::string caption = FLProgramModule->GetLanguageString(ptWarningCaption);
+        Message(caption.empty() ? std::string("Warning") : caption, FormatText(text, {file, error.toStdString()}));
+    }
+}
+
+void TFViewerModule::ShowMediaTime() {
+    if (!Playing || !Playing->LMediaTime) return;
+    const auto element = SelectedElement();
+    const bool media = element && (element->Kind == bkSound || element->Kind == bkMovie) && MPMediaPlayer;
+    Playing->LMediaTime->setText(
+        media ? QString::fromStdString(MediaTimeText(MPMediaPlayer->Position(), MPMediaPlayer->Duration())) : QString());
 }
 
 void TFViewerModule::AStopExecute() {
@@ -235,7 +312,11 @@ void TFViewerModule::AStopExecute() {
         if (MPMediaPlayer->IsOpen()) MPMediaPlayer->Close();
         if (MPMediaPlayer->Playing()) MPMediaPlayer->Stop();
     }
-    if (!FDestroying) UpdateActions();
+    if (TMedia) TMedia->stop();
+    if (!FDestroying) {
+        ShowMediaTime();
+        UpdateActions();
+    }
 }
 
 void TFViewerModule::APrevExecute() {
@@ -307,26 +388,9 @@ void TFViewerModule::OpenPlayDevice() {
     if (OpenBusy || !PlaybackModule) return;
     OpenBusy = true;
     PlayRoute->Reset();
+    // A failure is said by the module, once until an opening succeeds.
     PlaybackModule->OpenPlayDevice();
     OpenBusy = false;
-    ReportPlayDeviceOpening();
-}
-
-void TFViewerModule::ReportPlayDeviceOpening() {
-    const int opened = PlayRoute ? PlayRoute->LastOpen.load() : -1;
-    if (opened < 0) return;
-    if (opened > 0) {
-        OpenFailureShown = false;
-    } else if (!OpenFailureShown) {
-        OpenFailureShown = true;
-        std::string caption = FLProgramModule->GetLanguageString(ptDeviceCaption);
-        std::string text = FLProgramModule->GetLanguageString(ptDeviceFailed);
-        Message(caption.empty() ? std::string("Warning") : caption,
-                text.empty() ? std::string("The play device cannot be opened.") : text);
-    } else {
-        // Every other failure in a row is silent.
-        OpenFailureShown = false;
-    }
 }
 
 void TFViewerModule::ClosePlayDevice() {
@@ -391,7 +455,8 @@ void TFViewerModule::CBSettingsClick() {
 
 void TFViewerModule::PMovieResize() {
     if (!MPMediaPlayer || !PMovie) return;
-    MPMediaPlayer->SetDisplayRect(FitMovie(PMovie->size(), MovieRect.size()));
+    // A movie of unknown size gets no rectangle (the player shows nothing).
+    MPMediaPlayer->SetDisplayRect(MovieRect.isEmpty() ? QRect() : FitMovie(PMovie->size(), MovieRect.size()));
 }
 
 void TFViewerModule::CMWindowChoosePage() {

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
@@ -75,6 +76,16 @@ QPoint PlaceChoosePage(QPoint bottomLeft, QSize popup, int windowHeight, QSize s
         if (top <= 0) top = bottomLeft.y() - popup.height() - 18;
     }
     return QPoint(std::max(0, left), std::max(0, top));
+}
+
+std::string MediaTimeText(int64_t positionMs, int64_t lengthMs) {
+    const auto clock = [](int64_t ms) {
+        const int64_t seconds = std::max<int64_t>(ms, 0) / 1000;
+        const int64_t rest = seconds % 60;
+        return std::to_string(seconds / 60) + (rest < 10 ? ":0" : ":") + std::to_string(rest);
+    };
+    if (lengthMs <= 0) return positionMs > 0 ? clock(positionMs) : std::string();
+    return clock(std::min(positionMs, lengthMs)) + " / " + clock(lengthMs);
 }
 
 QRect FitMovie(QSize panel, QSize movie) {
@@ -145,6 +156,11 @@ TFViewerPlaying::TFViewerPlaying(TFViewerModule& owner, QWidget* parent) : QWidg
     ETone->setFixedWidth(44);
     playing->addWidget(ETone);
     client->addWidget(PPlaying);
+    // The position and length of a sound or movie ("0:01 / 0:03").
+    LMediaTime = Named(new QLabel(PClient), "LMediaTime");
+    LMediaTime->setMinimumWidth(90);
+    LMediaTime->hide();
+    client->addWidget(LMediaTime);
     FLPlaying->Loaded();
 }
 

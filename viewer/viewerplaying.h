@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <string>
 
+class QLabel;
 class QSpinBox;
 class QToolBar;
 class QToolButton;
@@ -54,6 +55,7 @@ public:
     void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) override {
         if (Inner) Inner->SendLong(output, data, length, instrument);
     }
+    std::string OpenError(int playDevice) override { return Inner ? Inner->OpenError(playDevice) : std::string(); }
 };
 
 // The metronome of score playback: nine bytes, kept by the main form
@@ -80,6 +82,11 @@ QPoint PlaceChoosePage(QPoint bottomLeft, QSize popup, int windowHeight, QSize s
 // The movie at its own size centred in a panel (integer halves).
 QRect FitMovie(QSize panel, QSize movie);
 
+// The time of a sound or movie in the transport panel: "1:05 / 3:00"
+// (position and length in minutes and seconds); the position alone while
+// the length is not known; empty with neither.
+std::string MediaTimeText(int64_t positionMs, int64_t lengthMs);
+
 // The tempo slider's hint: "<word> = 150% * 80 = 120".
 std::string TempoHint(const std::string& word, int percent, int pieceTempo);
 
@@ -95,6 +102,8 @@ public:
     TECImageTrack* TBVolume = nullptr;
     TECImageTrack* TBTempo = nullptr;
     QSpinBox* ETone = nullptr;
+    // The position and length of the sound or movie (shown for those kinds).
+    QLabel* LMediaTime = nullptr;
     TECFormLanguage* FLPlaying = nullptr;
     TQVViewerMetronome Metronome;
 

@@ -3,6 +3,8 @@
 #include "interchange/interchange.h"
 #include "layout/layoutengine.h"
 #include "platform/graphics/fonts.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/threads/playthreads.h"
 #include "viewer/viewermodule.h"
 
 #include <QApplication>
@@ -24,6 +26,8 @@ int main(int argc, char** argv) {
     qv::InstallLayoutEngine();
     qv::InstallEditing();
     qv::InstallInterchange();
+    // Scores play on their own threads; sound items into the sound output.
+    qv::InstallPlaybackThreads(nullptr, &qv::SoundOutput());
 
     qv::TFViewerModule form(start);
     form.show();

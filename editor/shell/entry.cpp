@@ -15,6 +15,8 @@
 #include "layout/layoutengine.h"
 #include "model/score.h"
 #include "platform/graphics/fonts.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/threads/playthreads.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -312,6 +314,8 @@ int RunEditor(int argc, char** argv) {
         SetLayoutDriverFactory([](TQVScore& score) { return std::make_unique<TReportingLayoutEngine>(score); });
     InstallEditing();
     InstallInterchange();
+    // Scores play on their own threads; sound items into the sound output.
+    InstallPlaybackThreads(nullptr, &SoundOutput());
 
     std::unique_ptr<TFSplash> splash = ShowSplashWindow(programFolder);
     TQVShellStart start;

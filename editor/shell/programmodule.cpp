@@ -172,6 +172,8 @@ TFProgramModule::~TFProgramModule() {
     for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) delete editor;
     FEditors.clear();
     FActiveEditor = nullptr;
+    // The sound output outlives the form: it lets go of the form's audio device.
+    if (FAudioHost && SoundOutput().Host() == FAudioHost.get()) SoundOutput().SetHost(nullptr);
 }
 
 void TFProgramModule::CreateActions() {
@@ -394,10 +396,10 @@ void TFProgramModule::CreateProgramObjects() {
         };
     };
     LoadCatalogs();
-    // The sound output: the desktop's audio through RtAudio, the device of
-    // Music\SoundOutput.
+    // The sound output: the desktop's audio through RtAudio (the null output
+    // when QV_AUDIO_OUTPUT=null asks for it), the device of Music\SoundOutput.
     try {
-        FAudioHost = std::make_unique<TQVRtAudioHost>();
+        FAudioHost = MakeProgramAudioHost();
         SoundOutput().SetHost(FAudioHost.get());
         SoundOutput().SetDevice(FSettings.Values().SoundOutput);
     } catch (...) {

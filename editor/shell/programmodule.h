@@ -367,6 +367,18 @@ public:
     QWidget* SplashWindow = nullptr;
     uint32_t SplashTick = 0;
     uint32_t LastAutosaveCheck = 0;
+    // Autosave: a pass runs (its question may be up), and the documents
+    // whose save was answered No or Cancel (or failed), with what that
+    // answer was for: their last save, their file and whether it could be
+    // written. Such a document is not asked again until one of them changes.
+    bool FAutosaving = false;
+    struct TAutosaveRefusal {
+        uint32_t SaveTick = 0;
+        std::string FileName;
+        bool Writable = false;
+        bool operator==(const TAutosaveRefusal&) const = default;
+    };
+    std::vector<std::pair<const TFFileEditor*, TAutosaveRefusal>> FAutosaveRefused;
     // The close request of a document's own close button, run on the next tick.
     TFFileEditor* CloseRequest = nullptr;
     // The time the form was made (the steady clock, for the start report),
@@ -699,8 +711,9 @@ public:
     QLineEdit* EZoom = nullptr;
     TECContextMenu* CMZoom = nullptr;
     void CreateTransportBars();
-    // "Devices": the device list dialog; on OK the play devices follow the
-    // list and the playback panel's output list is filled again.
+    // "Devices": stops playback and shows the device list dialog; on OK the
+    // play devices follow the list and the playback panel's output list is
+    // filled again.
     void ABassListExecute();
     // Runs the device list dialog (tests replace it); nil: exec.
     std::function<int(QDialog& dialog)> ExecDeviceList;

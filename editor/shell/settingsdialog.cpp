@@ -102,7 +102,7 @@ TFSettingsModule::TFSettingsModule(TFProgramModule& main, QWidget* parent)
     connect(BBStop, &QPushButton::clicked, this, [this] { BBStopClick(); });
     connect(BBVolume, &QPushButton::clicked, this, [this] { BBVolumeClick(); });
     connect(CBOutput, &QComboBox::activated, this, [this](int index) { CBOutputChange(index); });
-    connect(BBTestMetronome, &QPushButton::clicked, this, [this] { BBTestMetronomeClick(); });
+    connect(BBTestMetronome, &QPushButton::clicked, this, [this] { Guarded([this] { BBTestMetronomeClick(); }); });
     connect(BBStopMetronome, &QPushButton::clicked, this, [this] { BBStopMetronomeClick(); });
     connect(ETempo, &QSpinBox::valueChanged, this, [this] { UDTempoClick(); });
     connect(TMetronome, &QTimer::timeout, this, [this] { TMetronomeTimer(); });
@@ -625,6 +625,9 @@ void TFSettingsModule::BBVolumeClick() {
 // --- metronome test -----------------------------------------------------------------------------
 
 void TFSettingsModule::BBTestMetronomeClick() {
+    // Beats that cannot sound: the test says why and does not start.
+    std::string failure;
+    if (!FMain.PlaybackModule()->OpenOutput(failure)) throw EQVError(failure);
     FLastBeat = Clock();
     FBeat = 0;
     UDTempoClick();
@@ -664,8 +667,10 @@ void TFSettingsModule::SilenceBeat() {
 }
 
 void TFSettingsModule::BBStopMetronomeClick() {
+    const bool running = TMetronome->isActive();
     TMetronome->stop();
     SilenceBeat();
+    if (running) FMain.PlaybackModule()->ClosePlayDevice();
     BBTestMetronome->show();
     BBStopMetronome->hide();
 }

@@ -19,6 +19,10 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace qv {
 
 namespace {
@@ -67,15 +71,39 @@ void TFProgramModule::TMainTimer() {
 
 void TFProgramModule::Autosave(uint32_t now) {
     const TQVSettingsValues& values = FSettings.Values();
-    if (!values.AutoSave || now - LastAutosaveCheck <= kAutosaveCheck) return;
+    // A question of the last pass still up: no second box over it.
+    if (FAutosaving || !values.AutoSave || now - LastAutosaveCheck <= kAutosaveCheck) return;
     const uint32_t interval = AutosaveInterval(values.IntervalAutosave);
     LastAutosaveCheck = now;
+    FAutosaving = true;
+    struct TPassEnd {
+        bool& Running;
+        ~TPassEnd() { Running = false; }
+    } passEnd{FAutosaving};
+    const auto open = [this](const TFFileEditor* editor) {
+        return std::find(FEditors.begin(), FEditors.end(), editor) != FEditors.end();
+    };
+    // Refusals of documents that are gone are forgotten.
+    std::erase_if(FAutosaveRefused, [&](const auto& entry) { return !open(entry.first); });
+    const auto state = [](const TFFileEditor& editor) {
+        const bool writable = editor.SaveServices.FileWritable ? editor.SaveServices.FileWritable(editor.FileName)
+                                                               : ::access(editor.FileName.c_str(), W_OK) == 0;
+        return TAutosaveRefusal{editor.LastSaveTick, editor.FileName, writable};
+    };
     for (TFFileEditor* editor : std::vector<TFFileEditor*>(FEditors)) {
+        // A document closed while an earlier one asked its question.
+        if (!open(editor)) continue;
         // Never saved or imported documents have no file of their own to
         // save into (HasFileName is off): they are left alone.
         if (editor->DocumentKind == 2 || !editor->Modified || !editor->HasFileName) continue;
         if (now - editor->LastSaveTick <= interval) continue;
-        editor->Save();
+        auto refused = std::find_if(FAutosaveRefused.begin(), FAutosaveRefused.end(),
+                                    [&](const auto& entry) { return entry.first == editor; });
+        // Asked once: not again until the user saves or the answer would differ.
+        if (refused != FAutosaveRefused.end() && refused->second == state(*editor)) continue;
+        if (refused != FAutosaveRefused.end()) FAutosaveRefused.erase(refused);
+        const bool saved = editor->Save();
+        if (!saved && open(editor) && editor->Modified) FAutosaveRefused.emplace_back(editor, state(*editor));
     }
     UpdateActions();
 }

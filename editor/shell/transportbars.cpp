@@ -137,6 +137,7 @@ void TFProgramModule::TBVolumeChange() {
 
 void TFProgramModule::ABassListExecute() {
     if (!FPlayback) return;
+    FPlayback->StopPlayback(false);
     TFDeviceList dialog(*FPlayback, UserTemplates(), this);
     const int result = ExecDeviceList ? ExecDeviceList(dialog) : dialog.exec();
     if (result != QDialog::Accepted) return;

@@ -3,7 +3,10 @@
 #include "platform/audio/rtaudiosupport.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <exception>
+#include <string_view>
 
 namespace qv {
 
@@ -113,7 +116,7 @@ bool TQVRtAudioHost::Open(int device, int blockFrames, TQVAudioCallback callback
     TQVRtDevice chosen;
     if (!FImpl->Library() ||
         !ChooseRtAudioDevice(*FImpl->Audio, FImpl->Outputs(), TQVRtDirection::Output, device, chosen)) {
-        FImpl->Error = "No audio output device";
+        FImpl->Error = "no audio output device was found (no sound card and no sound server)";
         return false;
     }
     FImpl->Callback = std::move(callback);
@@ -123,7 +126,7 @@ bool TQVRtAudioHost::Open(int device, int blockFrames, TQVAudioCallback callback
     unsigned int frames = static_cast<unsigned int>(std::max(blockFrames, 16));
     FImpl->Error = StartRtAudioStream(*FImpl->Audio, &parameters, nullptr, RTAUDIO_FLOAT32, SampleRate, frames,
                                       &RenderRtAudio, &FImpl->Callback, "Quavertone",
-                                      "The audio output device could not be opened");
+                                      "the device gave no reason");
     if (FImpl->Error.empty()) return true;
     FImpl->Callback = nullptr;
     return false;
@@ -142,6 +145,75 @@ bool TQVRtAudioHost::IsOpen() const {
 std::string TQVRtAudioHost::LastError() const {
     std::lock_guard<std::mutex> lock(FImpl->Lock);
     return FImpl->Error;
+}
+
+// --- null output ---
+
+TQVNullAudioHost::TQVNullAudioHost() = default;
+
+TQVNullAudioHost::~TQVNullAudioHost() { Close(); }
+
+std::vector<std::string> TQVNullAudioHost::OutputDevices() { return {DeviceName}; }
+
+bool TQVNullAudioHost::Open(int, int blockFrames, TQVAudioCallback callback) {
+    Close();
+    std::lock_guard<std::mutex> lock(FLock);
+    FCallback = std::move(callback);
+    FStop = false;
+    FFrames = 0;
+    const int frames = std::max(blockFrames, 16);
+    FThread = std::thread([this, frames] { Run(frames); });
+    return true;
+}
+
+void TQVNullAudioHost::Close() {
+    std::thread thread;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        FStop = true;
+        thread = std::move(FThread);
+    }
+    FWake.notify_all();
+    if (thread.joinable()) thread.join();
+    std::lock_guard<std::mutex> lock(FLock);
+    FCallback = nullptr;
+}
+
+bool TQVNullAudioHost::IsOpen() const {
+    std::lock_guard<std::mutex> lock(FLock);
+    return FThread.joinable() && !FStop;
+}
+
+void TQVNullAudioHost::Run(int blockFrames) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<float> block(static_cast<size_t>(blockFrames) * Channels);
+    TQVAudioCallback callback;
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        callback = FCallback;
+    }
+    const auto period = std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(blockFrames) / SampleRate));
+    auto due = Clock::now();
+    for (;;) {
+        std::fill(block.begin(), block.end(), 0.0f);
+        if (callback) callback(block.data(), blockFrames);
+        if (OnBlock) OnBlock(block.data(), blockFrames);
+        FFrames += blockFrames;
+        due += period;
+        std::unique_lock<std::mutex> lock(FLock);
+        if (FWake.wait_until(lock, due, [this] { return FStop; })) return;
+    }
+}
+
+bool NullAudioOutputRequested() {
+    const char* value = std::getenv("QV_AUDIO_OUTPUT");
+    return value && std::string_view(value) == "null";
+}
+
+std::unique_ptr<TQVAudioHost> MakeProgramAudioHost() {
+    if (NullAudioOutputRequested()) return std::make_unique<TQVNullAudioHost>();
+    return std::make_unique<TQVRtAudioHost>();
 }
 
 } // namespace qv

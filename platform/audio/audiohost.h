@@ -2,15 +2,21 @@
 // devices and one stereo float stream at 44100 Hz on one of them, fed by a
 // callback that writes interleaved stereo frames.
 //
-// Two hosts: TQVRtAudioHost plays on the machine's devices (ALSA, PulseAudio,
-// JACK through RtAudio); TQVPullAudioHost has no device at all: whoever holds
-// it pulls the samples (tests, a machine without a sound card).
+// Three hosts: TQVRtAudioHost plays on the machine's devices (ALSA,
+// PulseAudio, JACK through RtAudio); TQVPullAudioHost has no device at all:
+// whoever holds it pulls the samples (tests); TQVNullAudioHost takes the
+// samples in real time on a thread of its own and discards them (tests,
+// benchmarks and the programs under QV_AUDIO_OUTPUT=null, never chosen for a
+// user without being asked for).
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -89,5 +95,47 @@ private:
     struct TImpl;
     std::unique_ptr<TImpl> FImpl;
 };
+
+// The null output: a device that takes the stream at the sample rate's pace
+// without a card. Its thread asks the callback for a block every block's
+// time (on the steady clock, late blocks catch up) and drops the samples
+// after showing them to OnBlock.
+class TQVNullAudioHost final : public TQVAudioHost {
+public:
+    // The one device's name.
+    static constexpr const char* DeviceName = "Null output";
+    TQVNullAudioHost();
+    ~TQVNullAudioHost() override;
+    TQVNullAudioHost(const TQVNullAudioHost&) = delete;
+    TQVNullAudioHost& operator=(const TQVNullAudioHost&) = delete;
+
+    std::vector<std::string> OutputDevices() override;
+    bool Open(int device, int blockFrames, TQVAudioCallback callback) override;
+    void Close() override;
+    bool IsOpen() const override;
+    std::string LastError() const override { return {}; }
+
+    // Sees every block the output took (interleaved stereo), on the output's
+    // thread; set it while the output is closed.
+    std::function<void(const float* stereo, int frames)> OnBlock;
+    // The frames taken since the last Open.
+    int64_t FramesPlayed() const { return FFrames; }
+
+private:
+    void Run(int blockFrames);
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    bool FStop = false;
+    std::thread FThread;
+    TQVAudioCallback FCallback;
+    std::atomic<int64_t> FFrames{0};
+};
+
+// The sound output's host the programs use: the null output when the
+// environment variable QV_AUDIO_OUTPUT is "null", otherwise the machine's
+// devices through RtAudio.
+std::unique_ptr<TQVAudioHost> MakeProgramAudioHost();
+// Whether QV_AUDIO_OUTPUT asks for the null output.
+bool NullAudioOutputRequested();
 
 } // namespace qv

@@ -303,9 +303,9 @@ void TQVDevice::SaveToStream(TQVStream& stream) const {
 
 // --- output -----------------------------------------------------------------------
 
-std::vector<TQVSynthFont> TQVDevice::LoadFonts(TQVSynthStream& stream, bool& drums) const {
+std::vector<TQVSynthFont> TQVDevice::LoadFonts(TQVSynthStream& stream, bool& drums, std::string& missing) const {
     std::vector<TQVSynthFont> fonts;
-    std::string missing;
+    missing.clear();
     drums = false;
     for (const auto& instrument : FInstruments) {
         const std::string path = FontPath(instrument->FileName());
@@ -319,25 +319,62 @@ std::vector<TQVSynthFont> TQVDevice::LoadFonts(TQVSynthStream& stream, bool& dru
         fonts.push_back({font, instrument->Program(), static_cast<int32_t>(instrument->Bank())});
         if (instrument->Program() < 0) drums = true;
     }
-    if (!missing.empty()) ShowDeviceMessage(FormatText(MainFormText(mtMissingFonts), {missing}));
-    if (fonts.empty()) ShowDeviceMessage(MainFormText(mtNoFontLoaded));
     return fonts;
 }
 
+std::vector<std::string> TQVDevice::MissingFontFiles() const {
+    std::vector<std::string> missing;
+    if (Kind != 0) return missing;
+    for (const auto& instrument : FInstruments) {
+        std::error_code error;
+        if (!std::filesystem::exists(FontPath(instrument->FileName()), error)) missing.push_back(instrument->FileName());
+    }
+    return missing;
+}
+
+bool TQVDevice::FontFileMissing(const TQVDeviceInstrument& instrument) {
+    std::error_code error;
+    return !std::filesystem::exists(FontPath(instrument.FileName()), error);
+}
+
 bool TQVDevice::OpenDevice() {
+    FOpenError.clear();
     switch (Kind) {
     case 0: return OpenSoundFonts();
-    case 1: return OpenPlugIns();
-    default: return false;
+    case 1:
+        if (OpenPlugIns()) return true;
+        FOpenError = "No plug-in host plays this device.";
+        return false;
+    default: FOpenError = "The device is of an unknown kind."; return false;
     }
 }
 
 bool TQVDevice::OpenSoundFonts() {
     FreeStream();
+    // The device sounds only when the mix reaches the audio output; without
+    // it no font is loaded (a kept failure answers at once).
+    std::string error;
+    if (!SoundOutput().OpenOutput(error)) {
+        FOpenError = error;
+        return false;
+    }
     std::unique_ptr<TQVSynthStream> stream = CreateSynthStream(TQVSoundOutput::SampleRate);
-    if (!stream) return false;
+    if (!stream) {
+        FOpenError = "The SoundFont synthesiser cannot be started.";
+        return false;
+    }
     bool drums = false;
-    const std::vector<TQVSynthFont> fonts = LoadFonts(*stream, drums);
+    std::string missing;
+    const std::vector<TQVSynthFont> fonts = LoadFonts(*stream, drums, missing);
+    if (fonts.empty()) {
+        // A device that can play nothing does not open: the caller says why,
+        // once, with the files it looked for.
+        FOpenError = missing.empty() ? MainFormText(mtNoFontLoaded)
+                                     : FormatText(MainFormText(mtMissingFonts), {missing}) + ". " +
+                                           MainFormText(mtNoFontLoaded);
+        return false;
+    }
+    if (!missing.empty()) ShowDeviceMessage(FormatText(MainFormText(mtMissingFonts), {missing}));
     DrumChannel = drums;
     if (!stream->SetFonts(fonts)) ShowDeviceMessage("Error");
     if (DrumChannel) stream->Event(9, TQVSynthStream::evDrums, 1);
@@ -472,7 +509,10 @@ void TQVDevice::SendMidiBuffer(const uint8_t* buffer, uint16_t length, int) {
 
 int TQVDevice::ApplyFontsToStream(TQVSynthStream& stream) {
     bool drums = false;
-    const std::vector<TQVSynthFont> fonts = LoadFonts(stream, drums);
+    std::string missing;
+    const std::vector<TQVSynthFont> fonts = LoadFonts(stream, drums, missing);
+    if (!missing.empty()) ShowDeviceMessage(FormatText(MainFormText(mtMissingFonts), {missing}));
+    if (fonts.empty()) ShowDeviceMessage(MainFormText(mtNoFontLoaded));
     stream.SetFonts(fonts);
     TQVSynthStream* target = &stream;
     stream.SetProgramSync([target](int channel, int program) { ProgramChangeSync(*target, channel, program); });

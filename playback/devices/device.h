@@ -95,8 +95,15 @@ public:
 
     // --- output ---
     // Opens the device; true when it sounds. A SoundFont device makes a new
-    // stream (freeing the one of an earlier open) and joins the sound output.
+    // stream (freeing the one of an earlier open) and joins the sound output;
+    // it does not open when none of its fonts loads or when the sound output
+    // cannot reach its audio device. OpenError says why it did not open.
     bool OpenDevice();
+    const std::string& OpenError() const { return FOpenError; }
+    // The SoundFont files of the instruments that are not there (SoundFont
+    // devices; relative names in the program folder).
+    std::vector<std::string> MissingFontFiles() const;
+    static bool FontFileMissing(const TQVDeviceInstrument& instrument);
     void CloseDevice();
     void SendShortMessage(uint8_t status, uint8_t data1, uint8_t data2, int instrument);
     // Raw MIDI bytes (running status, meta events skipped); SoundFont devices only.
@@ -119,9 +126,10 @@ public:
     uint16_t RecordLength = 4;
 
 private:
-    // Loads the instruments' fonts into a stream (missing files and no font
-    // reported); the table for SetFonts. Drums: an instrument serves every preset.
-    std::vector<TQVSynthFont> LoadFonts(TQVSynthStream& stream, bool& drums) const;
+    // Loads the instruments' fonts into a stream; the table for SetFonts.
+    // Drums: an instrument serves every preset. Missing: the files that are
+    // not there, one a line.
+    std::vector<TQVSynthFont> LoadFonts(TQVSynthStream& stream, bool& drums, std::string& missing) const;
     void FreeStream();
     bool OpenSoundFonts();
     bool OpenPlugIns();
@@ -131,6 +139,7 @@ private:
     std::string FName;
     std::vector<std::unique_ptr<TQVDeviceInstrument>> FInstruments;
     std::unique_ptr<TQVSynthStream> FStream;
+    std::string FOpenError;
 };
 
 class TQVDevices {

@@ -76,7 +76,11 @@ TQVOutput TQVRealDevice::Open() {
         // The index now names a destination of the other kind.
         Close();
     }
-    if (FDeviceIndex < 0) return {};
+    LastError.clear();
+    if (FDeviceIndex < 0) {
+        LastError = "The row names no device.";
+        return {};
+    }
     if (ownDevice) {
         if (!FDevice) FDevice = std::make_unique<TQVDevice>();
         // A copy of the definition of the moment: edits of the device take
@@ -84,18 +88,28 @@ TQVOutput TQVRealDevice::Open() {
         FDevice->Assign(*FDevices.GetDevice(FDeviceIndex));
         try {
             Opened = FDevice->OpenDevice();
-        } catch (...) {
+            LastError = FDevice->OpenError();
+        } catch (const std::exception& error) {
             Opened = false;
+            LastError = error.what();
         }
-        if (!Opened) return {};
+        if (!Opened) {
+            if (LastError.empty()) LastError = "The device does not open.";
+            return {};
+        }
+        LastError.clear();
         FOpenKind = TOpenKind::Device;
         return {FDevice.get(), nullptr};
     }
     if (!FMidiOutput) FMidiOutput = std::make_unique<TQVMidiOutput>();
     try {
         FMidiOutput->SetDeviceID(FDeviceIndex - ownCount);
-        if (!FMidiOutput->Open()) return {};
-    } catch (...) {
+        if (!FMidiOutput->Open()) {
+            LastError = "The MIDI port does not open (error " + std::to_string(FMidiOutput->Error()) + ").";
+            return {};
+        }
+    } catch (const std::exception& error) {
+        LastError = std::string(error.what()) + ".";
         return {};
     }
     Opened = FMidiOutput->Error() == 0;
@@ -340,6 +354,18 @@ TQVOutput TQVPlayDevices::GetOutput(int playDevice, int row) {
     if (Clamp(row, device->GetRowCount()) == 0) return {};
     realDevice->Failed = true;
     return device->GetRow(0)->Open();
+}
+
+std::string TQVPlayDevices::OpenError(int playDevice) const {
+    const TQVPlayDevice* device = GetPlayDevice(playDevice);
+    if (!device) return "There is no play device to play on.";
+    if (device->GetRowCount() == 0) return "The play device \"" + device->Name + "\" has no rows.";
+    for (int i = 0; i < device->GetRowCount(); ++i) {
+        const TQVRealDevice* row = device->GetRow(i);
+        if (row->Opened || row->LastError.empty()) continue;
+        return "\"" + device->GetRowName(i) + "\" of the play device \"" + device->Name + "\": " + row->LastError;
+    }
+    return {};
 }
 
 bool TQVPlayDevices::OpenRows(int playDevice) {

@@ -45,6 +45,8 @@ public:
     int32_t Reserved = 0;
     bool Opened = false;
     bool Failed = false;
+    // Why the last Open gave no output; empty after one that did.
+    std::string LastError;
 
     // Opens the row's destination on first use; nothing when it gives no output.
     TQVOutput Open();
@@ -145,6 +147,9 @@ public:
     // Opens rows in order (skipping failed ones) until one opens.
     bool OpenRows(int playDevice);
     void CloseRows(int playDevice);
+    // Why the rows of a play device gave no output: the first row whose
+    // last opening failed, named with its destination and its reason.
+    std::string OpenError(int playDevice) const;
 
     // The whole file; a damaged one raises EQVError and leaves the list as it was.
     void LoadFromStream(TQVStream& stream);

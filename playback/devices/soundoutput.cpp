@@ -126,6 +126,23 @@ private:
     double FRatio = 1;
 };
 
+namespace {
+
+// A reason as it goes after a colon: without the full stop at its end.
+std::string SoundOutputReason(std::string reason) {
+    while (!reason.empty() && (reason.back() == '.' || reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    return reason;
+}
+
+std::string SoundOutputDeviceName(TQVAudioHost& host, int device) {
+    const std::vector<std::string> names = host.OutputDevices();
+    if (device >= 1 && device <= static_cast<int>(names.size())) return names[static_cast<size_t>(device - 1)];
+    if (names.size() == 1) return names.front();
+    return "the default output";
+}
+
+} // namespace
+
 struct TQVSoundOutput::TImpl {
     // The host, the device and whether this output opened it. Never held
     // together with MixLock: a host's Close waits for its callback, which
@@ -151,10 +168,18 @@ struct TQVSoundOutput::TImpl {
 
     TQVAudioCallback Render; // the host's callback: the output's Render
 
+    // Why the last open failed, while OpenFailed is set.
+    std::string Failure;
+
     // Opens the device on the host; HostLock is held.
     void OpenLocked() {
         Opened = Host->Open(Device, BlockFrames, Render);
         OpenFailed = !Opened;
+        Failure.clear();
+        if (Opened) return;
+        std::string reason = SoundOutputReason(Host->LastError());
+        if (reason.empty()) reason = "the device gave no reason";
+        Failure = "The audio output \"" + SoundOutputDeviceName(*Host, Device) + "\" cannot be opened: " + reason + ".";
     }
 
     // Opens the device on the host when it is not open yet.
@@ -218,6 +243,36 @@ void TQVSoundOutput::Close() {
     if (FImpl->Host) FImpl->Host->Close();
     FImpl->Opened = false;
     FImpl->OpenFailed = false;
+}
+
+std::string TQVSoundOutput::DeviceName() {
+    std::lock_guard<std::mutex> lock(FImpl->HostLock);
+    return FImpl->Host ? SoundOutputDeviceName(*FImpl->Host, FImpl->Device) : std::string();
+}
+
+bool TQVSoundOutput::OpenOutput(std::string& error) {
+    std::lock_guard<std::mutex> lock(FImpl->HostLock);
+    error.clear();
+    if (!FImpl->Host) return true;
+    if (FImpl->Opened && FImpl->Host->IsOpen()) return true;
+    if (!FImpl->OpenFailed) FImpl->OpenLocked();
+    if (FImpl->Opened) return true;
+    error = FImpl->Failure;
+    return false;
+}
+
+void TQVSoundOutput::RetryOpen() {
+    std::lock_guard<std::mutex> lock(FImpl->HostLock);
+    FImpl->OpenFailed = false;
+}
+
+bool TQVSoundOutput::Lost(std::string& error) {
+    std::lock_guard<std::mutex> lock(FImpl->HostLock);
+    if (!FImpl->Host || !FImpl->Opened || FImpl->Host->IsOpen()) return false;
+    const std::string reason = SoundOutputReason(FImpl->Host->LastError());
+    error = "The audio output \"" + SoundOutputDeviceName(*FImpl->Host, FImpl->Device) + "\" stopped" +
+            (reason.empty() ? std::string(".") : ": " + reason + ".");
+    return true;
 }
 
 void TQVSoundOutput::AddSource(TQVAudioSource* source) {

@@ -12,6 +12,7 @@
 #include "platform/audio/clipplayer.h"
 
 #include <memory>
+#include <string>
 
 namespace qv {
 
@@ -38,6 +39,20 @@ public:
     // moves to it.
     void SetDevice(int index);
     void Close();
+    // Opens the output device now when it is not open. True when the mix
+    // reaches the device (or nobody but the caller pulls it: no host);
+    // otherwise `error` says which device could not be opened and why. A
+    // failure is kept (each try probes the machine's audio system) until
+    // RetryOpen, a device or host chosen, or Close.
+    bool OpenOutput(std::string& error);
+    // The next OpenOutput tries the device again (the user asked to play).
+    void RetryOpen();
+    // The device opened and then stopped taking the stream by itself (it
+    // vanished, its server went away): true with the reason in `error`. A
+    // device closed on purpose or never opened is not lost.
+    bool Lost(std::string& error);
+    // The name of the chosen device on the host ("the default output" for 0).
+    std::string DeviceName();
 
     // A source joins the mix (a SoundFont device that opens) and leaves it;
     // RemoveSource returns once the audio thread no longer reads it.

@@ -284,6 +284,18 @@ void TFDeviceList::AddDeviceItem(TQVDevice* device) {
     item->setText(0, Q(device->Name()));
     item->setText(1, device->Kind != 0 ? QStringLiteral("VST") : LFonts->text());
     item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(device)));
+    MarkMissingFonts(*item, *device);
+}
+
+void TFDeviceList::MarkMissingFonts(QTreeWidgetItem& item, const TQVDevice& device) {
+    const std::vector<std::string> missing = device.MissingFontFiles();
+    std::string files;
+    for (const std::string& file : missing) files += (files.empty() ? "" : "\n") + file;
+    const QString hint = missing.empty() ? QString() : Q(FormatText(DeviceListText(dlFontMissing), {files}));
+    for (int column = 0; column < 2; ++column) {
+        item.setToolTip(column, hint);
+        item.setForeground(column, missing.empty() ? LVDevices->palette().text() : QBrush(Qt::red));
+    }
 }
 
 void TFDeviceList::SelectDeviceItem(int index) {
@@ -304,6 +316,7 @@ void TFDeviceList::LoadInstruments(TQVDevice* device, int current) {
     for (int row = 0; row < count; ++row) ShowInstrumentRow(row);
     SGInstruments->setEnabled(count > 0);
     if (count > 0) SGInstruments->setCurrentCell(std::clamp(current, 0, count - 1), ColBank);
+    if (device && LVDevices->currentItem()) MarkMissingFonts(*LVDevices->currentItem(), *device);
     FLoadingGrid = false;
 }
 
@@ -326,6 +339,12 @@ void TFDeviceList::ShowInstrumentRow(int row) {
         }
         item->setText(texts[column]);
     }
+    // A SoundFont that is not there shows in red, its hint saying so.
+    QTableWidgetItem* file = SGInstruments->item(row, ColFile);
+    const bool missing = device->Kind == 0 && TQVDevice::FontFileMissing(*instrument);
+    file->setForeground(missing ? QBrush(Qt::red) : SGInstruments->palette().text());
+    file->setToolTip(missing ? Q(FormatText(DeviceListText(dlFontMissing), {instrument->FileName()})) : QString());
+    if (QTreeWidgetItem* item = LVDevices->currentItem()) MarkMissingFonts(*item, *device);
     FLoadingGrid = loading;
 }
 
@@ -519,6 +538,12 @@ void TFDeviceList::SBTestClick() {
     FModule.ClosePlayDevice();
     FModule.SetOutputDevice(index);
     if (FModule.OutputDevice() != index) return; // not one of the choices: nothing sounds elsewhere
+    // A device that cannot sound says why instead of a silent note.
+    std::string failure;
+    if (!FModule.OpenOutput(failure)) {
+        Services.Warn(this, windowTitle().toStdString(), failure);
+        return;
+    }
     const uint32_t bank = instrument->Bank();
     FModule.PlayShort(0xB0, 0, static_cast<uint8_t>(bank & 0xFF), -1, 0);
     FModule.PlayShort(0xB0, 32, static_cast<uint8_t>((bank >> 8) & 0xFF), -1, 0);

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qv {
 
@@ -108,6 +109,9 @@ protected:
 
 private:
     void AddDeviceItem(TQVDevice* device);
+    // A device with SoundFont files that are not there shows in red, its
+    // hint naming them.
+    void MarkMissingFonts(QTreeWidgetItem& item, const TQVDevice& device);
     void SelectDeviceItem(int index);
     void ShowInstrumentRow(int row);
     void MoveInstrument(int delta);

@@ -110,6 +110,9 @@ void TQVDeviceTest::Start(const std::string& fileName) {
     FTestWindow->FPlayPiece = 0;
     FTestWindow->FPlayMeasure = 0;
     FTestWindow->FPlayTick = 0;
+    // A test that cannot sound says why, and the caller's buttons come back.
+    std::string failure;
+    if (!FPlayback.OpenOutput(failure)) throw EQVError(failure);
     FRunning = true;
     FTestWindow->StartPlay();
     // Only a start the window refused ends the test here: a play thread

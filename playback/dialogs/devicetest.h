@@ -62,7 +62,9 @@ public:
     TQVDeviceTest& operator=(const TQVDeviceTest&) = delete;
 
     // Plays the file from its beginning; the score is read at the first
-    // start only. Raises the score's error when the file cannot be read.
+    // start only. Raises the score's error when the file cannot be read,
+    // and EQVError saying which destination and why when the output play
+    // device gives no output.
     void Start(const std::string& fileName);
     // Stops the playback (nothing when none runs); OnStopped follows on the
     // main thread.

@@ -71,6 +71,7 @@ enum TQVDeviceListText : int {
     dlFontsAddress = 7,     // the web page that offers SoundFonts
     dlAddCaption = 8,       // captions of the refused-name message
     dlEditCaption = 9,
+    dlFontMissing = 10,     // "%s": the missing SoundFont files
 };
 std::string DeviceListText(int number);
 // The web page that offers SoundFonts (empty hides the button).

@@ -324,17 +324,28 @@ TQVDocumentPlayback* TQVPlaybackModule::Document() {
 void TQVPlaybackModule::StartPlayback(bool chordOnly) {
     TQVDocumentPlayback* document = Document();
     if (!document || FPlaying || FRecording) return;
-    {
-        std::lock_guard lock(FDeviceLock);
-        if (!FRoute->GetOutput(FOutputDevice, 0)) return;
+    // Nothing plays without an output: the user is told why, and the
+    // transport stays as it was.
+    std::string failure;
+    if (!OpenOutput(failure)) {
+        ShowMessage(MainFormText(mtCaption), failure);
+        if (Hooks.UpdateActions) Hooks.UpdateActions();
+        return;
     }
-    OpenPlayDevice();
     {
         std::lock_guard lock(FDeviceLock);
         FUsedChannels.clear();
     }
     FPlayDocument = document;
     document->StartPlayback(chordOnly);
+    if (!document->Window().FPlayThread) {
+        // The window did not start (no score, nothing to play from).
+        FPlayDocument.clear();
+        document->StopPlayback(true);
+        ClosePlayDevice();
+        if (Hooks.UpdateActions) Hooks.UpdateActions();
+        return;
+    }
     if (Hooks.UpdateActions) Hooks.UpdateActions();
     FPlaying = true;
     if (Hooks.ShowPlayingPanel) Hooks.ShowPlayingPanel(true);
@@ -470,6 +481,7 @@ int TQVPlaybackModule::PreviewState() {
 
 void TQVPlaybackModule::PollTimers() {
     if (FCloseTimerEnabled && FClock.NowMs() >= FCloseDue) TKeyboardTimer();
+    CheckOutputLost();
 }
 
 void TQVPlaybackModule::TKeyboardTimer() {
@@ -479,8 +491,8 @@ void TQVPlaybackModule::TKeyboardTimer() {
 
 // --- opening and closing -------------------------------------------------------------------
 
-void TQVPlaybackModule::OpenPlayDevice() {
-    if (FOpening || FDeviceBusy) return;
+bool TQVPlaybackModule::OpenPlayDevice() {
+    if (FOpening || FDeviceBusy) return false;
     FOpening = true;
     bool opened = false;
     try {
@@ -493,8 +505,68 @@ void TQVPlaybackModule::OpenPlayDevice() {
         FDeviceFailureShown = false;
     } else if (!FDeviceFailureShown) {
         FDeviceFailureShown = true;
-        ShowMessage(MainFormText(mtCaption), MainFormText(mtOutputOpenFailed));
+        ShowMessage(MainFormText(mtCaption), OutputFailureText());
     }
+    return opened;
+}
+
+std::string TQVPlaybackModule::OutputFailureText() {
+    std::string reason;
+    {
+        std::lock_guard lock(FDeviceLock);
+        reason = FRoute->OpenError(FOutputDevice);
+    }
+    std::string text = Hooks.OutputFailedText ? Hooks.OutputFailedText() : MainFormText(mtOutputOpenFailed);
+    if (text.empty()) text = "The output device cannot be opened.";
+    if (!reason.empty()) text += " " + reason;
+    // The message box wraps its text itself: line breaks become blanks.
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+bool TQVPlaybackModule::OpenOutput(std::string& failure) {
+    failure.clear();
+    if (FOpening || FDeviceBusy) {
+        failure = "The output device is being opened or changed just now; try again.";
+        return false;
+    }
+    FOpening = true;
+    bool opened = false;
+    // The user asks for sound now: an audio output that failed before is
+    // tried again (a card plugged in, a sound server started since).
+    SoundOutput().RetryOpen();
+    try {
+        std::lock_guard lock(FDeviceLock);
+        // The first row is the output the score's parts fall back to: without
+        // it nothing is played.
+        opened = FRoute->OpenRows(FOutputDevice) && FRoute->GetOutput(FOutputDevice, 0);
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    FOpening = false;
+    if (opened) {
+        FDeviceFailureShown = false;
+        return true;
+    }
+    const std::string reason = failure;
+    failure = OutputFailureText();
+    if (!reason.empty()) failure += " " + reason;
+    ClosePlayDevice();
+    return false;
+}
+
+void TQVPlaybackModule::CheckOutputLost() {
+    if (!FPlaying || FDeviceBusy) return;
+    bool ownSound = false;
+    {
+        std::lock_guard lock(FDeviceLock);
+        const TQVOutput output = FRoute->GetOutput(FOutputDevice, 0);
+        ownSound = output.Device && output.Device->Kind == 0;
+    }
+    std::string reason;
+    if (!ownSound || !SoundOutput().Lost(reason)) return;
+    StopPlayback(true);
+    ShowMessage(MainFormText(mtCaption), reason);
 }
 
 void TQVPlaybackModule::ClosePlayDevice() {
@@ -722,7 +794,7 @@ void TQVPlaybackModule::StartAsioOutput() {
     if (FVSTOutput.Active()) return;
     TQVAudioHost* host = FPlugInAudioHost;
     if (!host) {
-        if (!FOwnPlugInAudioHost) FOwnPlugInAudioHost = std::make_unique<TQVRtAudioHost>();
+        if (!FOwnPlugInAudioHost) FOwnPlugInAudioHost = MakeProgramAudioHost();
         host = FOwnPlugInAudioHost.get();
     }
     if (!FVSTOutput.Start(*host, Settings.ASIODriver))

@@ -73,6 +73,9 @@ struct TQVPlaybackSettings {
 struct TQVPlaybackHooks {
     // The program's modal message box (caption, text).
     std::function<void(const std::string& caption, const std::string& text)> MessageBox;
+    // The first line of the message about an output that cannot be opened;
+    // empty: the main form's text.
+    std::function<std::string()> OutputFailedText;
     // The key code bound to a note-entry command ("NOTE" ... "NOTE128"); 0 unknown.
     std::function<int(const std::string& name)> GetHotKey;
     // The drum key of the active palette; 255 none.
@@ -128,6 +131,9 @@ public:
     virtual void CloseRows(int playDevice) = 0;
     virtual void SendShort(const TQVOutput& output, uint8_t status, uint8_t data1, uint8_t data2, int instrument) = 0;
     virtual void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) = 0;
+    // Why the rows of a play device gave no output when last opened: the
+    // destination and the reason; empty when not known.
+    virtual std::string OpenError(int playDevice) { return {}; }
 };
 
 // The route over the module's play devices.
@@ -140,6 +146,7 @@ public:
     void CloseRows(int playDevice) override { FPlayDevices.CloseRows(playDevice); }
     void SendShort(const TQVOutput& output, uint8_t status, uint8_t data1, uint8_t data2, int instrument) override;
     void SendLong(const TQVOutput& output, const uint8_t* data, int length, int instrument) override;
+    std::string OpenError(int playDevice) override { return FPlayDevices.OpenError(playDevice); }
 
 private:
     TQVDevices& FDevices;
@@ -244,7 +251,14 @@ public:
     void TKeyboardTimer();
 
     // --- opening and closing ---
-    void OpenPlayDevice();
+    // Opens the rows of the output play device; a failure is said once
+    // until an opening succeeds. True when a row opened.
+    bool OpenPlayDevice();
+    // Opens the output play device for playing something now (Play, the
+    // device test): true when its first row gives an output. Otherwise the
+    // rows are closed again and `failure` tells the user which destination
+    // could not be opened and why.
+    bool OpenOutput(std::string& failure);
     void ClosePlayDevice();
     void OpenMidiInput();
     void CloseMidiInput();
@@ -300,6 +314,11 @@ public:
 private:
     friend class TQVPreviewThread;
     void ShowMessage(const std::string& caption, const std::string& text);
+    // The message of an output that cannot be opened, with the route's reason.
+    std::string OutputFailureText();
+    // While playing: the audio output that the own device plays into
+    // stopped by itself. Playback stops where it is and the user is told.
+    void CheckOutputLost();
     void RunOnMainThread(std::function<void()> work);
     TQVDocumentPlayback* Document();
     // Under the device lock: a channel message that reached a MIDI-out port

@@ -3,6 +3,7 @@
 #include "tests/shell/settingsfixture.h"
 
 #include "playback/dialogs/devicetest.h"
+#include "editor/shell/firststart.h"
 #include "editor/shell/settingsdialog.h"
 #include "platform/base/clock.h"
 #include "playback/threads/playthreads.h"
@@ -10,6 +11,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 namespace qvtest {
@@ -75,6 +77,41 @@ TEST_F(DeviceTestTest, MissingOrUnreadableFileEndsTheTestWithAnError) {
     // Stop without a running test does nothing.
     test.Stop();
     EXPECT_EQ(stopped, 0);
+}
+
+// The Test buttons of the settings (the device and the metronome) and of the
+// first-start wizard on an output that does not open: each says why (the
+// error its button's handler raises is the message shown), and its button
+// comes back; nothing is sent.
+TEST_F(DeviceTestTest, TestsThatCannotSoundSayWhyAndGiveTheirButtonsBack) {
+    MakeSettingsForm();
+    Route.Fails = "\"Default\" of the play device \"Default\": no sound card";
+    const auto saysWhy = [](const std::function<void()>& click) {
+        try {
+            click();
+        } catch (const std::exception& error) {
+            return std::string(error.what()).find("no sound card") != std::string::npos;
+        }
+        return false;
+    };
+    qv::TFSettingsModule dialog(*Form);
+    EXPECT_TRUE(saysWhy([&] { dialog.BBTestClick(); }));
+    EXPECT_FALSE(dialog.BBTest->isHidden());
+    EXPECT_TRUE(dialog.BBStop->isHidden());
+    EXPECT_TRUE(saysWhy([&] { dialog.BBTestMetronomeClick(); }));
+    EXPECT_FALSE(dialog.BBTestMetronome->isHidden());
+    EXPECT_TRUE(dialog.BBStopMetronome->isHidden());
+    // The wizard's button, clicked: one box with the reason.
+    AnswerBoxes({qv::mrOk});
+    qv::TFStartModule wizard(*Form, "ENU");
+    wizard.BBTest->click();
+    EXPECT_FALSE(wizard.BBTest->isHidden());
+    EXPECT_TRUE(wizard.BBStop->isHidden());
+    ASSERT_EQ(BoxMessages.size(), 1u);
+    EXPECT_NE(BoxMessages[0].find("no sound card"), std::string::npos) << BoxMessages[0];
+    EXPECT_TRUE(Route.SentShorts().empty());
+    dialog.done(QDialog::Rejected);
+    wizard.done(QDialog::Rejected);
 }
 
 TEST_F(DeviceTestTest, StopEndsAtOnceAndClosingTheDialogDuringATestIsSafe) {

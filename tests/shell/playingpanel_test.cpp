@@ -10,16 +10,28 @@
 #include "model/movement.h"
 #include "model/routines.h"
 #include "model/score.h"
+#include "platform/audio/audiohost.h"
+#include "playback/devices/device.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/dialogs/devicelist.h"
+#include "playback/threads/playthreads.h"
 #include "playback/transport/playbackmodule.h"
+#include "scorewindow/sequencer.h"
 #include "scorewindow/window.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QTreeWidget>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace qvtest {
 namespace {
@@ -295,6 +307,124 @@ TEST_F(PlayingPanelTest, OutputListFollowsThePlayDevices) {
     ASSERT_TRUE(Form->FillOutputDevicesHook);
     Form->FillOutputDevicesHook();
     EXPECT_EQ(panel.CBOutput->count(), playback.PlayDevices().GetCount());
+}
+
+// The real main form with the null output (QV_AUDIO_OUTPUT=null, which the
+// fixture sets) and the
+// program's play threads, as its entry installs them: the shipped default
+// device (Debian's default-GM.sf3) plays a score, the panel's time runs, the
+// position line moves on with the music and the samples reach the output.
+class PlayingPanelSoundTest : public PlayingPanelTest {
+protected:
+    void SetUp() override {
+        PlayingPanelTest::SetUp();
+        qv::InstallPlaybackThreads(nullptr, &qv::SoundOutput());
+    }
+    void TearDown() override {
+        PlayingPanelTest::TearDown();
+        qv::SetSequencerFactory(nullptr);
+    }
+    // The main form shown with an eight-measure score opened from its file.
+    qv::TQVWindow& OpenSong() {
+        ShowMainForm(MakeForm());
+        const fs::path file = FilePath("song.sfd");
+        WriteTestScore(file, 8);
+        EXPECT_TRUE(Form->OpenDocument(file.string(), false));
+        return Window();
+    }
+    template <class F> bool WaitFor(F done, int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return done();
+    }
+};
+
+TEST_F(PlayingPanelSoundTest, PlayIntoTheNullOutputRunsTheTimeAndMovesThePosition) {
+    if (!fs::exists("/usr/share/sounds/sf3/default-GM.sf3")) GTEST_SKIP() << "default-GM.sf3 is not installed";
+    qv::TQVWindow& window = OpenSong();
+    auto* host = dynamic_cast<qv::TQVNullAudioHost*>(qv::SoundOutput().Host());
+    ASSERT_NE(host, nullptr) << "QV_AUDIO_OUTPUT=null chooses the null output";
+    std::atomic<bool> heard{false};
+    host->OnBlock = [&](const float* stereo, int frames) {
+        for (int i = 0; i < 2 * frames && !heard; ++i) heard = std::fabs(stereo[i]) > 1e-4f;
+    };
+    AnswerBoxes({qv::mrOk});
+    const int start = window.FCursorMeasure;
+    Form->APlay->trigger();
+    ASSERT_TRUE(Form->PlaybackModule()->Playing());
+    ASSERT_TRUE(window.FPlaying);
+    EXPECT_TRUE(WaitFor([&] { return window.FCursorMeasure > start && Panel().LPlayTime->text() != "00:00:00"; }, 8000))
+        << "position " << window.FCursorMeasure << ", time " << Panel().LPlayTime->text().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return heard.load(); }, 2000)) << "the notes reach the output";
+    EXPECT_TRUE(BoxTexts.empty());
+    Form->AStop->trigger();
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+    EXPECT_FALSE(window.FPlaying);
+    EXPECT_EQ(window.FCursorMeasure, start) << "Stop returns to where playback began";
+    host->OnBlock = nullptr;
+}
+
+// A device whose SoundFont is not there: Play says which file, once, and
+// nothing is left playing; Space tries again and says it again.
+TEST_F(PlayingPanelSoundTest, PlayWithAMissingSoundFontSaysWhichFileAndStaysStopped) {
+    // The user's device file names a SoundFont that is not there.
+    {
+        qv::TQVDevices devices;
+        qv::TQVDevice* device = devices.Add();
+        device->SetName("Default");
+        device->AddInstrument()->SetFileName("/nowhere/missing.sf2");
+        devices.Save(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates");
+    }
+    qv::TQVWindow& window = OpenSong();
+    AnswerBoxes({qv::mrOk, qv::mrOk});
+    Form->APlay->trigger();
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+    EXPECT_FALSE(window.FPlaying);
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    ASSERT_EQ(BoxMessages.size(), 1u);
+    EXPECT_NE(BoxMessages[0].find("missing.sf2"), std::string::npos) << BoxMessages[0];
+    // Space tries again and says it again.
+    Form->FormKeyDown(Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(Form->PlaybackModule()->Playing());
+    EXPECT_EQ(BoxMessages.size(), 2u);
+}
+
+// Service > Devices shows the device list over the main form's devices: the
+// device whose SoundFont is not there stands in red with the file in its
+// hint; closing it brings the playback panel's output list in line.
+TEST_F(PlayingPanelSoundTest, DevicesCommandShowsTheDeviceListWithTheMissingFontMarked) {
+    {
+        qv::TQVDevices devices;
+        qv::TQVDevice* device = devices.Add();
+        device->SetName("Lost font");
+        device->AddInstrument()->SetFileName("/nowhere/missing.sf2");
+        devices.Save(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates");
+    }
+    OpenSong();
+    ASSERT_NE(Form->findChild<QObject*>("MIBassList"), nullptr) << "the Service menu has Devices";
+    std::string name, hint;
+    QColor colour;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = dynamic_cast<qv::TFDeviceList*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        shown = true;
+        if (QTreeWidgetItem* item = dialog->LVDevices->topLevelItem(0)) {
+            name = item->text(0).toStdString();
+            hint = item->toolTip(0).toStdString();
+            colour = item->foreground(0).color();
+        }
+        dialog->BBClose->click();
+    });
+    Form->ABassList->trigger();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(name, "Lost font");
+    EXPECT_NE(hint.find("/nowhere/missing.sf2"), std::string::npos) << hint;
+    EXPECT_EQ(colour, QColor(Qt::red));
+    EXPECT_EQ(Panel().CBOutput->count(), Form->PlaybackModule()->PlayDevices().GetCount());
 }
 
 } // namespace

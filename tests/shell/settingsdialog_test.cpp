@@ -97,6 +97,14 @@ TEST_F(SettingsDialogTest, OpensAtItsContentsSizeWhateverSizeWasStored) {
 TEST_F(SettingsDialogTest, ShowsSevenPagesAndGrabsEach) {
     MakeSettingsForm();
     TFSettingsModule dialog(*Form);
+    // Opened at its own size (no stored place), every page fits whole.
+    dialog.show();
+    QApplication::processEvents();
+    for (int page = 0; page < dialog.PCSettings->GetPageCount(); ++page) {
+        const QSize need = dialog.PCSettings->GetPage(page)->sizeHint();
+        EXPECT_GE(dialog.PCSettings->width(), need.width()) << page;
+        EXPECT_GE(dialog.PCSettings->height(), need.height() + dialog.PCSettings->GetStripThickness()) << page;
+    }
     dialog.resize(720, 620);
     dialog.show();
     int shown = 0;

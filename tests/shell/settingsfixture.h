@@ -25,8 +25,11 @@ public:
     int Choices = 3;
     qv::TQVMidiOutput Port;
     int ChoiceCount() override { return Choices; }
-    qv::TQVOutput GetOutput(int, int) override { return qv::TQVOutput{nullptr, &Port}; }
-    bool OpenRows(int) override { return true; }
+    // Set: the rows do not open, and OpenError says this.
+    std::string Fails;
+    qv::TQVOutput GetOutput(int, int) override { return Fails.empty() ? qv::TQVOutput{nullptr, &Port} : qv::TQVOutput{}; }
+    bool OpenRows(int) override { return Fails.empty(); }
+    std::string OpenError(int) override { return Fails; }
     void CloseRows(int playDevice) override {
         std::lock_guard lock(FLock);
         Closed.push_back(playDevice);

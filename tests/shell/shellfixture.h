@@ -43,6 +43,9 @@ protected:
         qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((Folder / "config").string()));
         qputenv("XDG_DATA_HOME", QByteArray::fromStdString((Folder / "data").string()));
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString((Folder / "runtime").string()));
+        // The main form's sound goes to the null output: a machine without a
+        // sound card plays as one with a card does.
+        qputenv("QV_AUDIO_OUTPUT", "null");
     }
     void TearDown() override {
         AnswerTimer.reset();
@@ -126,6 +129,9 @@ protected:
         Answers.pop_front();
         const char* name = answer == qv::mrYes ? "BYes" : answer == qv::mrNo ? "BNo" : answer == qv::mrOk ? "BOk" : "BCancel";
         BoxTexts.push_back(box->windowTitle().toStdString());
+        std::string lines;
+        for (const std::string& line : box->Lines()) lines += (lines.empty() ? "" : " ") + line;
+        BoxMessages.push_back(lines);
         if (auto* button = box->findChild<QPushButton*>(name)) button->click();
         else box->done(qv::mrCancel);
     }
@@ -134,6 +140,8 @@ protected:
     std::unique_ptr<qv::TFProgramModule> Form;
     std::deque<int> Answers;
     std::vector<std::string> BoxTexts;
+    // The answered boxes' texts, their wrapped lines joined by blanks.
+    std::vector<std::string> BoxMessages;
     std::unique_ptr<QTimer> AnswerTimer;
 };
 

@@ -7,6 +7,7 @@
 #include "scorewindow/window.h"
 
 #include <QKeyEvent>
+#include <QTimer>
 
 #include <map>
 
@@ -76,6 +77,53 @@ TEST_F(TimerKeysTest, AutosaveSavesOnlyNamedModifiedDocumentsPastTheInterval) {
     EXPECT_TRUE(imported.Modified);
     EXPECT_NE(clean.LastSaveTick, now);
     EXPECT_TRUE(BoxTexts.empty());
+}
+
+// A save that asks (a file that cannot be written) and is answered Cancel is
+// not asked again every 30 seconds: only once the answer would differ (the
+// file can be written now) or the user has saved. A pass while its question
+// is up opens no second box.
+TEST_F(TimerKeysTest, AutosaveAsksOncePerDocumentAndNeverStacksItsQuestions) {
+    {
+        qv::TQVSettingsStore store(IniFile().string());
+        store.WriteRegBool("Editor", "AutoSave", true);
+        store.WriteRegInteger("Editor", "IntervalAutosave", 0);
+    }
+    uint32_t now = 10'000'000;
+    auto& form = MakeForm();
+    form.MainTimer->stop();
+    form.Clock = [&now] { return now; };
+    form.LastAutosaveCheck = now;
+    auto& locked = AddDocument("locked.sfd", true);
+    locked.LastSaveTick = now - 6 * 60000;
+    bool writable = false;
+    locked.SaveServices.FileWritable = [&](const std::string&) { return writable; };
+
+    // The question is up when the next pass comes: it returns at once.
+    // (Were a second box opened, the answers would close both.)
+    QTimer::singleShot(30, [&] {
+        AnswerBoxes({qv::mrCancel, qv::mrCancel});
+        now += 31000;
+        form.TMainTimer();
+    });
+    now += 31000;
+    form.TMainTimer();
+    EXPECT_EQ(BoxTexts.size(), 1u);
+    EXPECT_TRUE(locked.Modified);
+    // Answered Cancel: later passes leave the document alone.
+    for (int pass = 0; pass < 3; ++pass) {
+        now += 31000;
+        form.TMainTimer();
+    }
+    EXPECT_EQ(BoxTexts.size(), 1u);
+    EXPECT_TRUE(locked.Modified);
+    // The file can be written now: the next pass saves without a question.
+    writable = true;
+    now += 31000;
+    form.TMainTimer();
+    EXPECT_FALSE(locked.Modified);
+    EXPECT_EQ(locked.LastSaveTick, now);
+    EXPECT_EQ(BoxTexts.size(), 1u);
 }
 
 TEST_F(TimerKeysTest, AutosaveOffSavesNothing) {

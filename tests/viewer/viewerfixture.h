@@ -45,6 +45,9 @@ public:
     std::atomic<bool> HasOutput{true};
     std::atomic<bool> OpenSucceeds{true};
     std::atomic<int> Opens{0};
+    // What OpenError answers.
+    std::string Error;
+    std::string OpenError(int) override { return Error; }
     qv::TQVMidiOutput Port;
     int ChoiceCount() override { return Choices; }
     qv::TQVOutput GetOutput(int, int) override { return HasOutput ? qv::TQVOutput{nullptr, &Port} : qv::TQVOutput{}; }
@@ -101,6 +104,25 @@ public:
     void Next() override { Moves += 'N'; }
     QSize DisplaySize() const override { return Size; }
     void SetDisplayRect(const QRect& rect) override { Rect = rect; }
+    // Length, position and failure as the test sets them.
+    qint64 Length = 0;
+    qint64 At = 0;
+    QString Error;
+    qint64 Duration() const override { return Opened ? Length : 0; }
+    qint64 Position() const override { return Opened ? At : 0; }
+    QString ErrorText() const override { return Error; }
+    // The file plays to its end (or fails): the player stops and says so.
+    void End(const QString& error = {}) {
+        At = Length;
+        Error = error;
+        IsPlaying = false;
+        if (OnStateChanged) OnStateChanged();
+    }
+    // The movie has loaded and its size is known.
+    void Loaded(QSize size) {
+        Size = size;
+        if (OnDisplaySizeChanged) OnDisplaySizeChanged();
+    }
 };
 
 // A MIDI file of two notes (C and D, a quarter each at 120 per minute).
@@ -129,10 +151,12 @@ protected:
         cover.fill(Qt::white);
         cover.save(QString::fromStdString((Folder / "cover.png").string()));
         std::ofstream(Folder / "m.mp4") << "movie";
+        std::ofstream(Folder / "tone.wav") << "tone";
         std::ofstream(Folder / "book.xml") << "<xml>\r\n"
                                               "<element name=\"Score\" kind=Quavertone>a.sfd</element>\r\n"
                                               "<element name=\"Cover\" kind=Picture>cover.png</element>\r\n"
                                               "<element name=\"Movie\" kind=Movie>m.mp4</element>\r\n"
+                                              "<element name=\"Tone\" kind=Sound>tone.wav</element>\r\n"
                                               "</xml>\r\n";
         WriteTwoNoteMidi(Folder / "test.mid");
         std::ofstream(Folder / "DrumMap.ini") << "[Drums]\nPitch35=Acoustic Bass Drum,1\nPitch37=Side Stick,2\n"

@@ -9,7 +9,11 @@
 #include "model/score.h"
 #include "scorewindow/window.h"
 
+#include "tests/viewer/mediafiles.h"
+
 #include <QKeyEvent>
+#include <QVideoWidget>
+#include <QLabel>
 #include <QSpinBox>
 #include <QToolButton>
 
@@ -68,37 +72,37 @@ TEST_F(ViewerPlaybackTest, SpaceStartsAndStopsAndRepeatLoopsUntilStop) {
     EXPECT_FALSE(Form->ScorePlaying());
 }
 
-TEST_F(ViewerPlaybackTest, WithoutAnOutputNothingStarts) {
+// A play device without an output, or one that does not open: each Play
+// says so once, in the viewer's words with the reason, and nothing starts.
+TEST_F(ViewerPlaybackTest, EachPlayThatCannotOpenTheDeviceSaysWhyAndNothingStarts) {
     MakeForm();
     Select("Score");
-    Route.HasOutput = false;
-    Form->APlay->trigger();
-    EXPECT_FALSE(Form->ScorePlaying());
-    EXPECT_EQ(Route.Opens, 0);
-    EXPECT_TRUE(Form->APlay->isEnabled());
-}
-
-TEST_F(ViewerPlaybackTest, FailedOpeningsShowTheMessageOnEveryOtherFailureInARow) {
-    MakeForm();
-    Select("Score");
-    Route.OpenSucceeds = false;
     const auto attempt = [&] {
         Form->APlay->trigger();
-        Form->AStop->trigger();
         RunEvents();
+        EXPECT_FALSE(Form->ScorePlaying());
+        EXPECT_FALSE(Form->PlaybackModule->Playing());
+        EXPECT_TRUE(Form->APlay->isEnabled());
+        EXPECT_FALSE(Form->AStop->isEnabled());
     };
+    Route.HasOutput = false;
     attempt();
-    EXPECT_EQ(Messages.size(), 1u);
-    attempt();
-    EXPECT_EQ(Messages.size(), 1u);
-    attempt();
-    ASSERT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(Messages[1].second, "The play device cannot be opened. Choose another one in the settings.");
-    // An opening that works starts the count again.
-    Route.OpenSucceeds = true;
-    attempt();
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0], (std::pair<std::string, std::string>{
+                               "Warning", "The play device cannot be opened. Choose another one in the settings."}));
+    Route.HasOutput = true;
     Route.OpenSucceeds = false;
+    Route.Error = "\"Piano\" of the play device \"Piano\": no sound card";
     attempt();
+    attempt();
+    ASSERT_EQ(Messages.size(), 3u);
+    EXPECT_EQ(Messages[2].second,
+              "The play device cannot be opened. Choose another one in the settings. " + Route.Error);
+    // An opening that works plays.
+    Route.OpenSucceeds = true;
+    Form->APlay->trigger();
+    EXPECT_TRUE(Form->ScorePlaying());
+    Form->AStop->trigger();
     EXPECT_EQ(Messages.size(), 3u);
 }
 
@@ -201,6 +205,125 @@ TEST_F(ViewerPlaybackTest, MovieIsCentredAtItsOwnSizeAndStopsWithTheSelection) {
     Select("Score");
     EXPECT_FALSE(Media->IsPlaying);
     EXPECT_FALSE(Media->Opened);
+}
+
+// A movie's size is known only once it has loaded: until then it shows
+// nothing (no empty box in the panel, also after a resize); then it is
+// centred, and follows the panel's size.
+TEST_F(ViewerPlaybackTest, AMovieShowsOnceItsSizeIsKnownAndFollowsThePanel) {
+    MakeForm();
+    Select("Movie");
+    Form->PMovie->resize(700, 500);
+    Form->APlay->trigger();
+    ASSERT_TRUE(Media->IsPlaying);
+    EXPECT_TRUE(Media->Rect.isEmpty());
+    Form->PMovie->resize(800, 500);
+    Form->PMovieResize();
+    EXPECT_TRUE(Media->Rect.isEmpty()) << "no box for a movie of unknown size";
+    Media->Loaded(QSize(320, 240));
+    EXPECT_EQ(Media->Rect, QRect(240, 130, 320, 240));
+    Form->PMovie->resize(700, 500);
+    Form->PMovieResize();
+    EXPECT_EQ(Media->Rect, QRect(190, 130, 320, 240));
+    // Closed, a late size report changes nothing.
+    Form->AStop->trigger();
+    Media->Rect = QRect();
+    Media->Loaded(QSize(100, 100));
+    EXPECT_TRUE(Media->Rect.isEmpty());
+}
+
+// A sound shows its position and length while it plays, and its end gives
+// the transport back; a file that fails is said once, with its reason.
+TEST_F(ViewerPlaybackTest, ASoundShowsItsTimeAndItsEndOrFailureGivesTheTransportBack) {
+    MakeForm();
+    Select("Tone");
+    const QLabel* time = Form->Playing->LMediaTime;
+    EXPECT_FALSE(time->isHidden());
+    EXPECT_TRUE(Form->Playing->PPlaying->isHidden());
+    Media->Length = 3000;
+    Media->At = 1200;
+    Form->APlay->trigger();
+    ASSERT_TRUE(Media->IsPlaying);
+    EXPECT_TRUE(Form->AStop->isEnabled());
+    EXPECT_EQ(time->text(), "0:01 / 0:03");
+    Media->End();
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    EXPECT_FALSE(Form->AStop->isEnabled());
+    EXPECT_EQ(time->text(), "0:03 / 0:03");
+    EXPECT_TRUE(Messages.empty());
+    // Played again, it fails: one message, the transport stopped.
+    Form->APlay->trigger();
+    ASSERT_TRUE(Media->IsPlaying);
+    Media->End("Could not open file");
+    Media->End("Could not open file");
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0].second, "The file tone.wav cannot be played: Could not open file");
+    EXPECT_TRUE(Form->APlay->isEnabled());
+    Select("Score");
+    EXPECT_TRUE(time->isHidden());
+}
+
+// The platform's player itself: a sound plays to its end and says so; a
+// Motion-JPEG movie says its size once loaded, shows in the panel at that
+// size and is hidden again when closed.
+TEST(ViewerQtMedia, ASoundEndsByItselfAndAMovieShowsAtItsOwnSize) {
+    const fs::path folder = TestTempPath("viewer-qt-media");
+    fs::create_directories(folder);
+    qvtest::media::WriteToneWav((folder / "tone.wav").string(), 0.6);
+    qvtest::media::WriteMjpegAvi((folder / "movie.avi").string(), 160, 120, 15, 25);
+    QWidget panel;
+    panel.resize(700, 500);
+    panel.show();
+    std::unique_ptr<qv::TQVViewerMedia> media = qv::MakeQtViewerMedia(&panel);
+    auto* video = panel.findChild<QVideoWidget*>();
+    ASSERT_NE(video, nullptr);
+    int changes = 0;
+    media->OnStateChanged = [&] { ++changes; };
+    QSize size;
+    media->OnDisplaySizeChanged = [&] {
+        size = media->DisplaySize();
+        media->SetDisplayRect(qv::FitMovie(panel.size(), size));
+    };
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done() && std::chrono::steady_clock::now() < until) {
+            QApplication::processEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+
+    media->SetFileName(QString::fromStdString((folder / "tone.wav").string()));
+    media->Open();
+    media->Play();
+    ASSERT_TRUE(waitFor([&] { return media->Playing(); }));
+    ASSERT_TRUE(waitFor([&] { return !media->Playing(); })) << "the sound ends by itself";
+    EXPECT_GE(changes, 2);
+    EXPECT_NEAR(media->Duration(), 600, 50);
+    EXPECT_EQ(media->Position(), media->Duration());
+    EXPECT_TRUE(media->ErrorText().isEmpty()) << media->ErrorText().toStdString();
+    EXPECT_TRUE(video->isHidden()) << "a sound shows no picture";
+
+    media->SetFileName(QString::fromStdString((folder / "movie.avi").string()));
+    media->Open();
+    media->Play();
+    ASSERT_TRUE(waitFor([&] { return size.isValid(); })) << "the movie's size becomes known";
+    EXPECT_EQ(size, QSize(160, 120));
+    EXPECT_FALSE(video->isHidden());
+    EXPECT_EQ(video->geometry(), QRect(270, 190, 160, 120));
+    EXPECT_TRUE(waitFor([&] { return !media->Playing(); }));
+    media->Close();
+    EXPECT_TRUE(video->isHidden());
+    media.reset();
+    fs::remove_all(folder);
+}
+
+TEST(ViewerMediaTime, MinutesAndSecondsOfPositionAndLength) {
+    EXPECT_EQ(qv::MediaTimeText(1200, 3000), "0:01 / 0:03");
+    EXPECT_EQ(qv::MediaTimeText(65000, 180000), "1:05 / 3:00");
+    EXPECT_EQ(qv::MediaTimeText(4000, 3000), "0:03 / 0:03");
+    EXPECT_EQ(qv::MediaTimeText(2000, 0), "0:02");
+    EXPECT_EQ(qv::MediaTimeText(0, 0), "");
 }
 
 TEST(ViewerMovieFit, CentredWithIntegerHalves) {

@@ -2,6 +2,7 @@
 // synthesiser stream, plug-in devices on recording hooks.
 #include <gtest/gtest.h>
 
+#include "platform/audio/audiohost.h"
 #include "platform/audio/synth.h"
 #include "platform/base/formattext.h"
 #include "playback/devices/device.h"
@@ -131,33 +132,38 @@ TEST_F(DeviceOutput, TwoWholeFontsMakeChannelTenADrumChannel) {
     EXPECT_TRUE(Stream(single).Events.empty());
 }
 
+// Fonts that are missing are told with their files; a device of which no
+// font loads does not open, and why (the files it looked for) is its open
+// error for the caller to say once, not a message besides.
 TEST_F(DeviceOutput, FontsThatDoNotLoadAreReported) {
     struct Case {
         std::vector<std::string> files;
+        bool opens;
         std::vector<std::string> messages;
-        size_t fonts;
+        std::string error;
     };
     const std::string caption = MainFormText(mtCaption) + "|";
-    const auto missing = [&](const std::string& files) {
-        return caption + FormatText(MainFormText(mtMissingFonts), {files});
-    };
-    const std::string none = caption + MainFormText(mtNoFontLoaded);
+    const auto missing = [&](const std::string& files) { return FormatText(MainFormText(mtMissingFonts), {files}); };
+    const std::string none = MainFormText(mtNoFontLoaded);
     const Case cases[] = {
-        {{"gone.sf2"}, {missing("gone.sf2"), none}, 0},
-        {{"gone.sf2", "piano.sf2", "/nowhere/else.sf2"}, {missing("gone.sf2\n/nowhere/else.sf2")}, 1},
-        {{"fail.sf2"}, {none}, 0}, // there, but it does not load
-        {{}, {none}, 0},
+        {{"gone.sf2"}, false, {}, missing("gone.sf2") + ". " + none},
+        {{"gone.sf2", "piano.sf2", "/nowhere/else.sf2"}, true, {caption + missing("gone.sf2\n/nowhere/else.sf2")}, ""},
+        {{"fail.sf2"}, false, {}, none}, // there, but it does not load
+        {{}, false, {}, none},
     };
     for (const Case& c : cases) {
         Messages.clear();
         TQVDevice device;
         for (const std::string& file : c.files) device.AddInstrument()->SetFileName(file);
-        // The stream still plays, silently.
-        EXPECT_TRUE(device.OpenDevice());
+        EXPECT_EQ(device.OpenDevice(), c.opens);
         EXPECT_EQ(Messages, c.messages);
-        EXPECT_EQ(Stream(device).Fonts.size(), c.fonts);
-        // Only a font that loaded serves every preset.
-        EXPECT_EQ(device.DrumChannel, c.fonts > 0);
+        EXPECT_EQ(device.OpenError(), c.error);
+        EXPECT_EQ(device.Stream() != nullptr, c.opens);
+        // What the device list shows as missing.
+        std::vector<std::string> gone;
+        for (const std::string& file : c.files)
+            if (file.find("gone") != std::string::npos || file.find("nowhere") != std::string::npos) gone.push_back(file);
+        EXPECT_EQ(device.MissingFontFiles(), gone);
     }
 
     Messages.clear();
@@ -166,6 +172,32 @@ TEST_F(DeviceOutput, FontsThatDoNotLoadAreReported) {
     device.AddInstrument()->SetFileName("piano.sf2");
     EXPECT_TRUE(device.OpenDevice());
     EXPECT_EQ(Messages, std::vector<std::string>{caption + "Error"});
+}
+
+// A machine whose audio output does not open.
+class TNoCardHost final : public TQVAudioHost {
+public:
+    std::vector<std::string> OutputDevices() override { return {}; }
+    bool Open(int, int, TQVAudioCallback) override { return false; }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    std::string LastError() const override { return "no sound card"; }
+};
+
+// A SoundFont device that cannot reach the audio output does not open: its
+// stream leaves the mix and the error names the output and the reason.
+TEST_F(DeviceOutput, ADeviceWithoutAnAudioOutputDoesNotOpen) {
+    TNoCardHost host;
+    SoundOutput().SetHost(&host);
+    TQVDevice device;
+    device.AddInstrument()->SetFileName("piano.sf2");
+    EXPECT_FALSE(device.OpenDevice());
+    EXPECT_EQ(device.OpenError(), "The audio output \"the default output\" cannot be opened: no sound card.");
+    EXPECT_EQ(device.Stream(), nullptr);
+    EXPECT_TRUE(Messages.empty());
+    SoundOutput().SetHost(nullptr);
+    EXPECT_TRUE(device.OpenDevice());
+    EXPECT_TRUE(device.OpenError().empty());
 }
 
 TEST_F(DeviceOutput, OpeningMakesANewStreamAndFreesTheOldOne) {

@@ -1,4 +1,5 @@
 #include "tests/support/tempdir.h"
+#include "platform/audio/synth.h"
 #include "platform/base/exception.h"
 #include "platform/midi/loopback.h"
 #include "platform/midi/midiports.h"
@@ -18,16 +19,32 @@ namespace {
 // the loopback ports "Port A" and "Port B": indexes 0 to 3.
 constexpr int Synth = 0, Broken = 1, PortA = 2, PortB = 3;
 
+// A synthesiser stream whose fonts load unless their name begins with "gone".
+class TPlayDevicesStream final : public TQVSynthStream {
+public:
+    void Render(float* stereo, int frames) override { std::fill(stereo, stereo + 2 * frames, 0.0f); }
+    int FontInit(const std::string& path) override { return path.rfind("gone", 0) == 0 ? 0 : 1; }
+    bool SetFonts(const std::vector<TQVSynthFont>&) override { return true; }
+
+protected:
+    bool DoEvent(int, int, int) override { return true; }
+};
+
 class PlayDevices : public ::testing::Test {
 protected:
     void SetUp() override {
         SetMidiBackend(&FPorts);
+        SetSynthStreamFactory([](int) { return std::make_unique<TPlayDevicesStream>(); });
         FDevices.Add()->SetName("Synth");
+        FDevices.GetDevice(Synth)->AddInstrument()->SetFileName("piano.sf2");
         TQVDevice* broken = FDevices.Add();
         broken->SetName("Broken");
         broken->Kind = 7;
     }
-    void TearDown() override { SetMidiBackend(nullptr); }
+    void TearDown() override {
+        SetSynthStreamFactory(nullptr);
+        SetMidiBackend(nullptr);
+    }
 
     // A play device with rows to the given destinations, named as the
     // default list names them.
@@ -172,12 +189,39 @@ TEST_F(PlayDevices, OpenRowsOpensTheFirstRowThatOpensAndTheOthersAtFirstUse) {
     EXPECT_FALSE(list.OpenRows(2));
 }
 
+// Why the rows gave no output: the first row that failed, with its
+// destination and the reason its opening gave.
+TEST_F(PlayDevices, TheOpenErrorNamesTheRowAndItsReason) {
+    FPorts.SetOutputFails(1, true);
+    TQVPlayDevices list(FDevices);
+    Make(list, "Fine", {PortA});
+    Make(list, "Broken first", {Broken, PortB});
+    EXPECT_TRUE(list.OpenRows(0));
+    EXPECT_EQ(list.OpenError(0), "");
+    EXPECT_FALSE(list.OpenRows(1));
+    EXPECT_EQ(list.OpenError(1), "\"Broken\" of the play device \"Broken first\": "
+                                 "The device is of an unknown kind.");
+    list.GetPlayDevice(1)->GetRow(0)->SetDeviceIndex(PortB);
+    EXPECT_FALSE(list.OpenRows(1));
+    EXPECT_NE(list.OpenError(1).find("The MIDI port does not open"), std::string::npos) << list.OpenError(1);
+
+    // A SoundFont device none of whose fonts is there names them.
+    TQVDevice* gone = FDevices.Add();
+    gone->SetName("Gone fonts");
+    gone->AddInstrument()->SetFileName("gone.sf2");
+    TQVPlayDevice* device = list.Add("Gone fonts");
+    device->ClearRows();
+    device->AppendRow("Gone fonts", FDevices.GetCount() - 1);
+    EXPECT_FALSE(list.GetOutput(2, 0));
+    EXPECT_NE(list.OpenError(2).find("gone.sf2"), std::string::npos) << list.OpenError(2);
+}
+
 // An own-device row plays a copy of the device as it was defined when the
 // row opened.
 TEST_F(PlayDevices, AnOwnDeviceRowOpensACopyOfTheDevice) {
     TQVPlayDevices list(FDevices);
     Make(list, "Synth", {Synth});
-    FDevices.GetDevice(Synth)->AddInstrument()->SetProgram(5);
+    FDevices.GetDevice(Synth)->GetInstrument(0)->SetProgram(5);
     const TQVOutput output = list.GetOutput(0, 0);
     ASSERT_NE(output.Device, nullptr);
     EXPECT_NE(output.Device, FDevices.GetDevice(Synth));

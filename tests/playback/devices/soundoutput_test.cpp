@@ -313,6 +313,44 @@ TEST(SoundOutput, AFailedOpenIsTriedAgainAfterADeviceChangeOrClose) {
     output.RemoveSource(&b);
 }
 
+// Opening on purpose says which device failed and why, and tries again when
+// asked to; a device that stops by itself while open is lost, one closed on
+// purpose is not.
+TEST(SoundOutput, OpeningSaysWhyItFailsAndALostDeviceIsTold) {
+    TQVSoundOutput output;
+    std::string error;
+    EXPECT_TRUE(output.OpenOutput(error)) << "without a host the mix is pulled";
+    EXPECT_TRUE(error.empty());
+
+    TFailingHost failing;
+    output.SetHost(&failing);
+    EXPECT_FALSE(output.OpenOutput(error));
+    EXPECT_EQ(error, "The audio output \"the default output\" cannot be opened: No audio output device.");
+    error.clear();
+    EXPECT_FALSE(output.OpenOutput(error));
+    EXPECT_EQ(failing.Opens, 1) << "a failure is kept: the machine is not probed again and again";
+    EXPECT_FALSE(error.empty());
+    output.RetryOpen();
+    EXPECT_FALSE(output.OpenOutput(error));
+    EXPECT_EQ(failing.Opens, 2) << "tried again when asked to";
+    EXPECT_FALSE(output.Lost(error)) << "never opened: not lost";
+
+    TQVPullAudioHost host({"Card"});
+    output.SetHost(&host);
+    output.SetDevice(1);
+    ASSERT_TRUE(output.OpenOutput(error));
+    EXPECT_TRUE(host.IsOpen());
+    EXPECT_EQ(output.DeviceName(), "Card");
+    EXPECT_FALSE(output.Lost(error));
+    host.Close(); // the device goes away under the output
+    ASSERT_TRUE(output.Lost(error));
+    EXPECT_EQ(error, "The audio output \"Card\" stopped.");
+    ASSERT_TRUE(output.OpenOutput(error)) << "opened again";
+    output.Close();
+    EXPECT_FALSE(output.Lost(error)) << "closed on purpose";
+    output.SetHost(nullptr);
+}
+
 TEST(SoundOutput, FreeingTheOutputClosesItsDevice) {
     TQVPullAudioHost host;
     TLevelSource source(0.5f, 0.5f);

@@ -3,6 +3,7 @@
 // device, saving at close, the web page button.
 #include <gtest/gtest.h>
 
+#include "platform/base/formattext.h"
 #include "playback/dialogs/devicelist.h"
 #include "playback/plugins/vst.h"
 #include "tests/playback/dialogs/dialogfixture.h"
@@ -319,6 +320,36 @@ TEST(DeviceList, TestSoundsThroughTheDevicesPlayDeviceAndClosingGivesTheOutputBa
     f.module->PlayShort(0x90, 60, 100, 0, 0);
     ASSERT_EQ(f.ports.Sent().size(), 1u);
     EXPECT_EQ(f.ports.Sent()[0].Port, "Port A");
+}
+
+// A SoundFont file that is not there shows in red with a hint naming it, in
+// its row and on its device; Test on such a device sounds nothing and says
+// which file is missing instead.
+TEST(DeviceList, AMissingSoundFontIsMarkedAndItsTestSaysWhy) {
+    DeviceListFixture f;
+    f.AddDevice("Piano", {{"piano.sf2", -1, 0}});
+    f.AddDevice("Gone", {{"gone.sf2", -1, 0}});
+    f.Ready();
+    auto dialog = f.Open();
+    const QTreeWidgetItem* piano = dialog->LVDevices->topLevelItem(0);
+    const QTreeWidgetItem* gone = dialog->LVDevices->topLevelItem(1);
+    EXPECT_TRUE(piano->toolTip(0).isEmpty());
+    EXPECT_EQ(gone->toolTip(0).toStdString(), FormatText(DeviceListText(dlFontMissing), {f.Font("gone.sf2")}));
+    EXPECT_EQ(gone->foreground(0).color(), QColor(Qt::red));
+    dialog->LVDevices->setCurrentItem(dialog->LVDevices->topLevelItem(1));
+    const QTableWidgetItem* file = dialog->SGInstruments->item(0, 2);
+    EXPECT_EQ(file->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(file->toolTip().toStdString().find("gone.sf2"), std::string::npos);
+    dialog->SBTestClick();
+    EXPECT_TRUE(f.events.empty()) << "nothing sounds";
+    ASSERT_EQ(f.warned.size(), 1u);
+    EXPECT_NE(f.warned[0].find("gone.sf2"), std::string::npos) << f.warned[0];
+    // The file chosen again: the marks go.
+    f.chosenFont = f.Font("piano.sf2");
+    dialog->SGInstruments->setCurrentCell(0, 2);
+    dialog->SGInstrumentsEditButtonClick();
+    EXPECT_TRUE(dialog->LVDevices->topLevelItem(1)->toolTip(0).isEmpty());
+    EXPECT_TRUE(dialog->SGInstruments->item(0, 2)->toolTip().isEmpty());
 }
 
 TEST(DeviceList, TestOnADeviceAddedInTheDialogMakesItsPlayDevice) {

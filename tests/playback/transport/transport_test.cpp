@@ -7,6 +7,8 @@
 #include "model/columnlayout.h"
 #include "model/movement.h"
 #include "model/score.h"
+#include "platform/audio/audiohost.h"
+#include "playback/devices/soundoutput.h"
 #include "playback/transport/transporttexts.h"
 #include "tests/playback/transport/transportfixture.h"
 
@@ -143,12 +145,14 @@ TEST(Transport, StartSetsUpTheWindowAndNeedsAnOutput) {
     f.route.HasOutput = false;
     f.module->APlayExecute();
     EXPECT_FALSE(f.module->Playing());
-    EXPECT_EQ(f.route.Opens, 0);
+    EXPECT_EQ(f.messages.size(), 1u) << "the user is told";
 
     f.route.HasOutput = true;
+    f.route.Opens = 0;
     f.module->APlayExecute();
     ASSERT_TRUE(f.module->Playing());
     EXPECT_EQ(f.route.Opens, 1);
+    EXPECT_EQ(f.messages.size(), 1u);
     EXPECT_TRUE(f.window->FPlayRepeat);
     EXPECT_TRUE(f.window->FPlayMetronome);
     EXPECT_EQ(f.window->FFirstProgram, 40);
@@ -194,6 +198,59 @@ TEST(Transport, AFailingOpenIsReportedOnceUntilAnOpenSucceeds) {
         EXPECT_EQ(f.messages.size(), shown[i]) << i;
     }
     EXPECT_EQ(f.messages.back(), MainFormText(mtCaption) + ": " + MainFormText(mtOutputOpenFailed));
+}
+
+// A Play whose output does not open says which destination and why, each
+// time, and leaves everything as it was before: no playing state, no thread,
+// no timer, the rows closed again.
+TEST(Transport, PlayWithoutAnOutputSaysWhyAndStaysStopped) {
+    TransportFixture f;
+    bool panelShown = false;
+    f.module->Hooks.ShowPlayingPanel = [&](bool shown) { panelShown = shown; };
+    f.route.OpenResult = false;
+    f.route.Error = "\"Default\" of the play device \"Default\": no sound card";
+    const std::string said = MainFormText(mtCaption) + ": " + MainFormText(mtOutputOpenFailed) + " " + f.route.Error;
+    for (size_t press = 1; press <= 2; ++press) {
+        f.route.Closed.clear();
+        f.module->APlayExecute();
+        EXPECT_FALSE(f.module->Playing());
+        EXPECT_FALSE(f.window->FPlaying);
+        EXPECT_EQ(f.window->FPlayThread, nullptr);
+        EXPECT_FALSE(f.document->TimerEnabled());
+        EXPECT_FALSE(panelShown);
+        EXPECT_EQ(f.route.Closed, std::vector<int>{0});
+        ASSERT_EQ(f.messages.size(), press) << "each Play that fails says so once";
+        EXPECT_EQ(f.messages.back(), said);
+    }
+    f.route.OpenResult = true;
+    f.module->APlayExecute();
+    EXPECT_TRUE(f.module->Playing());
+    EXPECT_TRUE(panelShown);
+    EXPECT_EQ(f.messages.size(), 2u);
+}
+
+// The audio output the own device plays into stops by itself while a score
+// plays: playback stops where it is and the user is told.
+TEST(Transport, AnAudioOutputLostWhilePlayingStopsPlaybackAndSaysSo) {
+    TransportFixture f;
+    TQVPullAudioHost host({"Card"});
+    SoundOutput().SetHost(&host);
+    SoundOutput().SetDevice(1);
+    std::string error;
+    ASSERT_TRUE(SoundOutput().OpenOutput(error));
+    f.route.DeviceFirst = true;
+    f.module->APlayExecute();
+    ASSERT_TRUE(f.module->Playing());
+    f.module->PollTimers();
+    EXPECT_TRUE(f.module->Playing()) << "the output runs";
+    host.Close();
+    f.module->PollTimers();
+    EXPECT_FALSE(f.module->Playing());
+    EXPECT_FALSE(f.window->FPlaying);
+    EXPECT_EQ(f.messages, std::vector<std::string>{MainFormText(mtCaption) + ": The audio output \"Card\" stopped."});
+    SoundOutput().Close();
+    SoundOutput().SetDevice(0);
+    SoundOutput().SetHost(nullptr);
 }
 
 TEST(Transport, MessagesDuringADeviceSwitchAreLost) {

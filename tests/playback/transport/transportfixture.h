@@ -84,6 +84,10 @@ public:
     int Choices = 3;
     bool HasOutput = true;
     bool OpenResult = true;
+    // Row 0 gives the own device (and row 1 the port) when set.
+    bool DeviceFirst = false;
+    // What OpenError answers.
+    std::string Error;
     int Opens = 0;
     std::vector<int> Closed; // play devices whose rows were closed
     std::function<void()> OnCloseRows;
@@ -91,8 +95,9 @@ public:
     int ChoiceCount() override { return Choices; }
     qv::TQVOutput GetOutput(int, int row) override {
         if (!HasOutput) return {};
-        return row == 1 ? qv::TQVOutput{&Device, nullptr} : qv::TQVOutput{nullptr, &Port};
+        return (row == 1) != DeviceFirst ? qv::TQVOutput{&Device, nullptr} : qv::TQVOutput{nullptr, &Port};
     }
+    std::string OpenError(int) override { return Error; }
     bool OpenRows(int) override {
         ++Opens;
         return OpenResult;
