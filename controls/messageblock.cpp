@@ -265,7 +265,8 @@ void TFMessageBlock::AddButtons(uint16_t flags) {
         if (caption.empty()) caption = kind.English;
         auto* button = Named(new QPushButton(QString::fromStdString(caption), this), kind.Name);
         button->setIcon(QIcon(QPixmap::fromImage(ILMessageBlock->Image(kind.Glyph))));
-        button->setAutoDefault(false);
+        // Return presses the button that has the focus, as Space does.
+        button->setAutoDefault(true);
         if (kind.Result != mrNone) {
             const int result = kind.Result;
             connect(button, &QPushButton::clicked, this, [this, result] { done(result); });

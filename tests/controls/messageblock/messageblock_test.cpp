@@ -152,6 +152,17 @@ TEST(MessageBlock, AnswersTheButtonsResult) {
         });
         EXPECT_EQ(result, c.result) << c.flags << " " << (c.press ? c.press : "Escape");
     }
+    // Return presses the button with the focus: the first one as the box
+    // opens, the next one after Tab.
+    for (const auto& [tabs, answer] : {std::pair{0, qv::mrYes}, std::pair{1, qv::mrNo}}) {
+        const int result = RunBox("Save the changes?", 0x30, [tabs](TFMessageBlock& form) {
+            if (tabs > 0) form.findChild<QPushButton*>("BNo")->setFocus(Qt::TabFocusReason);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QApplication::sendEvent(form.focusWidget(), &press);
+            if (form.isVisible()) form.close(); // Return did nothing
+        });
+        EXPECT_EQ(result, answer) << tabs << " tabs";
+    }
     // The extra button closes nothing; the window's close answers Cancel.
     bool stillOpen = false;
     const int result = RunBox("More?", qv::mbExtra, [&](TFMessageBlock& form) {
