@@ -161,12 +161,19 @@ expect_count popup 0 "after the menu closed"
 # Play and Stop on the transport bar (without a sound card the program
 # may say why it cannot play: that box is answered).
 click $((wx + 67)) $((wy + 79))
-sleep 2
-alive "Play"
+# Opening the output can take seconds on a loaded machine: the box is
+# waited for a while.
+box=
+i=0
+while [ -z "$box" ] && [ "$i" -lt 25 ]; do
+  sleep 0.4
+  alive "Play"
+  box=$(windows | grep "^window" | grep -v "Quavertone Calvero 7" | grep -v "Playback" | head -n 1 | cut -d' ' -f2)
+  i=$((i + 1))
+done
 shot 08-play
 # Another window than the main one and the playback panel is the box that
 # says why nothing plays: it is answered.
-box=$(windows | grep "^window" | grep -v "Quavertone Calvero 7" | grep -v "Playback" | head -n 1 | cut -d' ' -f2)
 if [ -n "$box" ]; then
   echo "Play: $(windows | grep "$box")"
   xdotool windowactivate --sync "$box" 2>/dev/null
