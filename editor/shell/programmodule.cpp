@@ -295,7 +295,7 @@ void TFProgramModule::CreateMenus() {
     const auto addGroup = [](TECMenuItem* menu, std::initializer_list<QAction*> actions) {
         for (QAction* action : actions) {
             if (action) AddActionItem(menu, action);
-            else menu->AddNew("-")->SetKind(TECItemKind::ikSeparator);
+            else menu->AddNew(QString())->SetKind(TECItemKind::ikSeparator);
         }
     };
     TECMenuItem* composition = document->AddNew("Composition");
@@ -326,7 +326,7 @@ void TFProgramModule::CreateMenus() {
     service->setObjectName("MIService");
     // Settings and Devices come first (settingscatalogue.cpp,
     // transportbars.cpp), then this separator and the languages.
-    service->AddNew("-")->SetKind(TECItemKind::ikSeparator);
+    service->AddNew(QString())->SetKind(TECItemKind::ikSeparator);
     service->GetItem(0)->setObjectName("MIServiceSeparator");
     MIVST = service->AddNew("VST");
     MIVST->setObjectName("MIVST");
