@@ -35,7 +35,7 @@ using namespace MeasureItem;
 
 namespace {
 
-constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int ChordStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 // The degree of a semitone distance above the tonic in a major and a minor
 // key; the major table also gives the letter of a pitch class (sharps take
 // the letter below).
@@ -182,7 +182,7 @@ TSpelling SpellAtCursor(TQVScoreView& view, int key, bool descending) {
     TSpelling result;
     result.Octave = key / 12;
     result.Step = s - 1;
-    int a = key % 12 - StepSemitones[result.Step];
+    int a = key % 12 - ChordStepSemitones[result.Step];
     if (a <= -11) {
         a += 12;
         --result.Octave;

@@ -62,7 +62,7 @@ constexpr uint8_t CurveTie = 0x10;
 constexpr uint8_t BracketMask = 0x0C;
 constexpr uint8_t BeamDynamicsMask = 0x07;
 
-bool OneOf(uint8_t value, std::initializer_list<uint8_t> values) {
+bool ElementTypeOneOf(uint8_t value, std::initializer_list<uint8_t> values) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
@@ -112,7 +112,7 @@ bool MeasureMarkCode(uint8_t code) {
 
 // Marks whose bracket form code 79 flips.
 bool BracketMark(uint8_t type) {
-    return OneOf(type, {itClef, itTempo, itMeasureNumber, itAccidental, itDynamic, itPedal, itFingering,
+    return ElementTypeOneOf(type, {itClef, itTempo, itMeasureNumber, itAccidental, itDynamic, itPedal, itFingering,
                         itBreath}) ||
            InRange(type, 112, 117);
 }

@@ -36,7 +36,7 @@ constexpr uint8_t GraceShort = 0x10;
 // The longest written value of a grace note or rest (four whole notes).
 constexpr int MaxGraceDuration = 2048;
 
-int16_t ClampI16(int value) {
+int16_t GraceClampI16(int value) {
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
@@ -302,7 +302,7 @@ TQVNote* TQVEditing::InsertGraceNote(const TQVPresentation& presentation, int oc
             if (liga) endY = tab ? (lines - r.U8(NoteRec::TabString) - 1) * 64 + 32 : gracePosition * 24 + 24;
         }
         if (liga) {
-            liga->SetEndY(TQVViewStyle::vsComposition, ClampI16(endY));
+            liga->SetEndY(TQVViewStyle::vsComposition, GraceClampI16(endY));
             liga->Data().SetBit(LigaRec::Flags, 0, true);
             liga->Data().SetBit(LigaRec::PartFlags, 0, true);
             liga->SetDefaultOffsets(TQVViewStyle::vsComposition);

@@ -40,7 +40,7 @@ namespace {
 // A clear pen draws nothing; drawn objects store it as a solid one.
 constexpr uint8_t ClearPen = 5;
 
-int16_t Clamp16(int64_t value) {
+int16_t InsertionClamp16(int64_t value) {
     return static_cast<int16_t>(std::clamp<int64_t>(value, INT16_MIN, INT16_MAX));
 }
 
@@ -49,7 +49,7 @@ uint16_t ClampU16(int64_t value) {
 }
 
 int16_t Rounded(float value) {
-    return Clamp16(Round(value));
+    return InsertionClamp16(Round(value));
 }
 
 uint8_t StoredPenStyle(uint8_t penStyle) {
@@ -234,7 +234,7 @@ TQVItem* NewPlacedObject(TQVEditFrame& frame, THolder holder, uint8_t type) {
     if (!item) return nullptr;
     size_t tick = 0, voiceByte = 0;
     if (TickOffsets(type, tick, voiceByte)) {
-        item->Data().SetI16(tick, Clamp16(view.FCursorTick));
+        item->Data().SetI16(tick, InsertionClamp16(view.FCursorTick));
         item->Data().SetU8(voiceByte, VoiceByteOfCursor(view));
     }
     if (TQVPart* part = score.GetActivePart()) item->VoiceRef = CursorKey(score, view, *part);
@@ -301,8 +301,8 @@ void ApplyLyricLook(const TQVScore& score, const TQVPresentation& p, TQVLyric& l
 
 // The box fields that rectangles, arcs and polylines share.
 void SetBox(TQVBoxItem& box, int left, int top) {
-    box.SetX(TQVViewStyle::vsAll, Clamp16(left));
-    box.SetY(TQVViewStyle::vsAll, Clamp16(top));
+    box.SetX(TQVViewStyle::vsAll, InsertionClamp16(left));
+    box.SetY(TQVViewStyle::vsAll, InsertionClamp16(top));
 }
 
 void CheckKind(uint8_t kind, uint8_t first, uint8_t last, const char* what) {
@@ -341,7 +341,7 @@ TQVItem* TQVEditing::InsertMIDIEvent(int tick, const uint8_t* data, int size) {
     if (!column) return nullptr;
     auto* event = dynamic_cast<TQVMIDIEvent*>(CreateItem(itMidiEvent, column));
     if (!event) return nullptr;
-    event->TQVItem::Data().SetI16(MIDIEventRec::Position, Clamp16(tick));
+    event->TQVItem::Data().SetI16(MIDIEventRec::Position, InsertionClamp16(tick));
     event->SetData(data, static_cast<size_t>(size));
     frame.Touched(frame.View()->FCursorPage);
     frame.Finish();
@@ -358,7 +358,7 @@ TQVItem* TQVEditing::InsertSound(uint8_t format, int tick, uint8_t recorded, TQV
     auto* sound = dynamic_cast<TQVSound*>(CreateItem(itSound, column));
     if (!sound) return nullptr;
     sound->Data().SetU8(SoundItemRec::SoundKind, format);
-    sound->Data().SetI16(SoundItemRec::Position, Clamp16(tick));
+    sound->Data().SetI16(SoundItemRec::Position, InsertionClamp16(tick));
     sound->Recorded = recorded;
     // The clip's file is kept as it is; it is decoded only to be played.
     if (stream)
@@ -540,10 +540,10 @@ void TQVEditing::InsertLine(int x1, int y1, int x2, int y2, float penWidth, uint
     if (frame.Refused()) return;
     auto* line = dynamic_cast<TQVLine*>(NewPlacedObject(frame, HolderOf(FScore, false), itLine));
     if (!line) return;
-    line->SetX1(TQVViewStyle::vsAll, Clamp16(x1));
-    line->SetY1(TQVViewStyle::vsAll, Clamp16(y1));
-    line->SetX2(TQVViewStyle::vsComposition, Clamp16(x2));
-    line->SetY2(TQVViewStyle::vsComposition, Clamp16(y2));
+    line->SetX1(TQVViewStyle::vsAll, InsertionClamp16(x1));
+    line->SetY1(TQVViewStyle::vsAll, InsertionClamp16(y1));
+    line->SetX2(TQVViewStyle::vsComposition, InsertionClamp16(x2));
+    line->SetY2(TQVViewStyle::vsComposition, InsertionClamp16(y2));
     TQVRecord& data = line->Data();
     data.SetI32(LineRec::LineColor, static_cast<int32_t>(penColor));
     data.SetU8(LineRec::PenStyle, StoredPenStyle(penStyle));
@@ -584,10 +584,10 @@ void TQVEditing::InsertArc(uint8_t kind, int left, int top, int width, int heigh
     data.SetU16(ArcRec::Width, ClampU16(width));
     data.SetU16(ArcRec::Height, ClampU16(height));
     // The arc runs from the box's top-left corner to its bottom-right one.
-    data.SetI16(ArcRec::StartX, Clamp16(left));
-    data.SetI16(ArcRec::StartY, Clamp16(top));
-    data.SetI16(ArcRec::EndX, Clamp16(static_cast<int64_t>(left) + width));
-    data.SetI16(ArcRec::EndY, Clamp16(static_cast<int64_t>(top) + height));
+    data.SetI16(ArcRec::StartX, InsertionClamp16(left));
+    data.SetI16(ArcRec::StartY, InsertionClamp16(top));
+    data.SetI16(ArcRec::EndX, InsertionClamp16(static_cast<int64_t>(left) + width));
+    data.SetI16(ArcRec::EndY, InsertionClamp16(static_cast<int64_t>(top) + height));
     SetPenAndFill(data, ArcFields, penColor, penStyle, fillColor, fillStyle);
     arc->SetLineWidth(penWidth);
     frame.SaveItem(arc);
@@ -628,8 +628,8 @@ void TQVEditing::InsertImage(int x, int y, int width, int height, const TQVPictu
     auto* image = dynamic_cast<TQVImage*>(NewPlacedObject(frame, holder, itImage));
     if (!image) return;
     image->Picture = picture;
-    image->SetX(TQVViewStyle::vsAll, Clamp16(x));
-    image->SetY(TQVViewStyle::vsAll, Clamp16(y));
+    image->SetX(TQVViewStyle::vsAll, InsertionClamp16(x));
+    image->SetY(TQVViewStyle::vsAll, InsertionClamp16(y));
     TQVRecord& data = image->Data();
     data.SetU16(ImageRec::Width, ClampU16(width));
     data.SetU16(ImageRec::Height, ClampU16(height));
@@ -696,8 +696,8 @@ void TQVEditing::InsertSeparatePiece(int x, int y) {
     try {
         piece = FScore.AddPiece();
         if (piece) {
-            piece->Data().SetI16(PieceRec::X, Clamp16(x));
-            piece->Data().SetI16(PieceRec::Y, Clamp16(y));
+            piece->Data().SetI16(PieceRec::X, InsertionClamp16(x));
+            piece->Data().SetI16(PieceRec::Y, InsertionClamp16(y));
             piece->Data().SetU16(PieceRec::StartPage, ClampU16(std::max(0, view.FCursorPage) + 1));
             piece->EnsureColumn(0);
             TQVPart* part = piece->AddPart();

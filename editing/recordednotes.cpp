@@ -33,7 +33,7 @@ using namespace MeasureItem;
 
 namespace {
 
-constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int RecordedStepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 // Q x round(Value / Q).
 int Quantised(int value, int q) {
@@ -491,7 +491,7 @@ void TQVEditing::InsertRecordedNote(const TQVPresentation& presentation, int mea
 
     // Staff and voice: two hands split the keys between two staves, or
     // between the first two voices of a single staff.
-    const int midiKey = octave * 12 + StepSemitones[step];
+    const int midiKey = octave * 12 + RecordedStepSemitones[step];
     const bool lowHand = midiKey < view->FRecordSplitPoint;
     const bool synchronized = part->IsSynchronized();
     int staffIndex = synchronized ? 0 : view->FCursorStaff;

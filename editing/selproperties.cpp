@@ -67,7 +67,7 @@ const TQVMark* AsMark(const TQVItem& item) { return dynamic_cast<const TQVMark*>
 TQVMark* AsMark(TQVItem& item) { return dynamic_cast<TQVMark*>(&item); }
 
 // An item held by the score, a piece or a part: a page object.
-bool IsPageObject(const TQVItem& item) {
+bool SelIsPageObject(const TQVItem& item) {
     TQVObject* owner = item.Owner();
     return dynamic_cast<TQVScore*>(owner) || dynamic_cast<TQVPiece*>(owner) || dynamic_cast<TQVPart*>(owner);
 }
@@ -112,7 +112,7 @@ int EditedTextPage(const TQVScoreView& view, const TQVItem& item) {
         const int page = CalcPageIndex(*item.LayoutItem);
         if (page >= 0) return page;
     }
-    if (IsPageObject(item) && PageField(item.ItemType()) != 0)
+    if (SelIsPageObject(item) && PageField(item.ItemType()) != 0)
         return std::max(0, item.Data().U16(PageField(item.ItemType())) - 1);
     return std::max(0, view.FCursorPage);
 }
@@ -131,7 +131,7 @@ template <class T> bool ReadSelection(TQVScore& score, bool edited, const TRead<
     if (!view) return false;
     if (TQVItem* item = edited ? EditedText(*view) : nullptr) {
         T own{};
-        if (!read(*item, IsPageObject(*item), own)) return false;
+        if (!read(*item, SelIsPageObject(*item), own)) return false;
         value = own;
         return true;
     }
@@ -139,7 +139,7 @@ template <class T> bool ReadSelection(TQVScore& score, bool edited, const TRead<
     command.WalkEntries([&](TQVCalcItem& entry, int) {
         if (entry.Kind != CalcKind::Element || !entry.Item) return;
         T own{};
-        if (!read(*entry.Item, IsPageObject(*entry.Item), own)) return;
+        if (!read(*entry.Item, SelIsPageObject(*entry.Item), own)) return;
         value = own;
         found = true;
     });
@@ -169,7 +169,7 @@ bool ApplyChange(TQVScore& score, const TChange& change) {
     if (TQVItem* item = change.Edited ? EditedText(view) : nullptr) {
         // Saved and laid out again even when the value is the same.
         command.Save(item);
-        change.Write(*item, IsPageObject(*item));
+        change.Write(*item, SelIsPageObject(*item));
         if (item->ItemType() == itText)
             item->Data().SetU8(TextRec::Reserved32, 8);
         else
@@ -184,7 +184,7 @@ bool ApplyChange(TQVScore& score, const TChange& change) {
             return;
         }
         TQVItem& item = *entry.Item;
-        const bool pageObject = IsPageObject(item);
+        const bool pageObject = SelIsPageObject(item);
         if (!change.Needs(item, pageObject)) return;
         command.Save(&item);
         change.Write(item, pageObject);
@@ -409,13 +409,13 @@ void WriteSizePercent(TQVItem& item, TQVViewStyle vs, uint8_t percent) {
 
 // --- the Design palette ------------------------------------------------------
 
-struct TFigureFields {
+struct TSelFigureFields {
     size_t LineColor = 0, PenStyle = 0, FillColor = 0, BrushStyle = 0;
 };
 
 // Pen and fill fields of a drawn object (no fill for lines); false for
 // other items.
-bool FigureFields(const TQVItem& item, TFigureFields& f) {
+bool FigureFields(const TQVItem& item, TSelFigureFields& f) {
     switch (item.ItemType()) {
     case itLine: f = {LineRec::LineColor, LineRec::PenStyle, 0, 0}; return true;
     case itRectangle: case itEllipse:
@@ -727,13 +727,13 @@ bool TQVEditing::SetSelFontScale(int percent) {
 void TQVEditing::SetSelBrushColor(uint32_t color) {
     ApplyChange(FScore, FieldChange<uint32_t>(
                             [](const TQVItem& item, bool, uint32_t& value) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 if (!FigureFields(item, f) || !f.FillColor) return false;
                                 value = item.Data().U32(f.FillColor);
                                 return true;
                             },
                             [color](TQVItem& item, bool) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 FigureFields(item, f);
                                 item.Data().SetU32(f.FillColor, color);
                             },
@@ -743,13 +743,13 @@ void TQVEditing::SetSelBrushColor(uint32_t color) {
 void TQVEditing::SetSelBrushStyle(uint8_t style) {
     ApplyChange(FScore, FieldChange<uint8_t>(
                             [](const TQVItem& item, bool, uint8_t& value) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 if (!FigureFields(item, f) || !f.BrushStyle) return false;
                                 value = item.Data().U8(f.BrushStyle);
                                 return true;
                             },
                             [style](TQVItem& item, bool) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 FigureFields(item, f);
                                 item.Data().SetU8(f.BrushStyle, style);
                             },
@@ -759,13 +759,13 @@ void TQVEditing::SetSelBrushStyle(uint8_t style) {
 void TQVEditing::SetSelLineColor(uint32_t color) {
     ApplyChange(FScore, FieldChange<uint32_t>(
                             [](const TQVItem& item, bool, uint32_t& value) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 if (!FigureFields(item, f)) return false;
                                 value = item.Data().U32(f.LineColor);
                                 return true;
                             },
                             [color](TQVItem& item, bool) {
-                                TFigureFields f;
+                                TSelFigureFields f;
                                 FigureFields(item, f);
                                 item.Data().SetU32(f.LineColor, color);
                             },
@@ -781,11 +781,11 @@ void TQVEditing::SetSelLineStyle(uint8_t style) {
                                          {169, 172}}))
             return true;
         if (t == itLiga) return true;
-        TFigureFields f;
+        TSelFigureFields f;
         return FigureFields(item, f) && item.Data().U8(f.PenStyle) != style;
     };
     change.Write = [style](TQVItem& item, bool) {
-        TFigureFields f;
+        TSelFigureFields f;
         if (AsMark(item))
             item.Data().SetU8(MarkRec::LineStyle, style);
         else if (item.ItemType() == itLiga)
@@ -889,7 +889,7 @@ void TQVEditing::SetSelPageBinding(bool allPages) {
     const int cursorPage = std::max(0, command.View()->FCursorPage) + 1;
     command.WalkEntries([&](TQVCalcItem& entry, int) {
         TQVItem* item = entry.Item;
-        if (!item || !IsPageObject(*item)) return;
+        if (!item || !SelIsPageObject(*item)) return;
         const uint8_t t = item->ItemType();
         if (t != itOleObject && !(t >= itText && t <= itCurve) &&
             !(t == itPageMark && item->Data().U8(PageMarkRec::Placement) != 0))
@@ -913,7 +913,7 @@ void TQVEditing::AnchorSelToCursor() {
     TQVMeasure* measure = nullptr;
     command.WalkEntries([&](TQVCalcItem& entry, int) {
         TQVItem* item = entry.Item;
-        if (!item || !IsPageObject(*item) || item->ItemType() < itText || item->ItemType() > itCurve) return;
+        if (!item || !SelIsPageObject(*item) || item->ItemType() < itText || item->ItemType() > itCurve) return;
         if (!measure) measure = FScore.EnsureMeasure(-1, -1, -1);
         TQVPart* part = FScore.GetActivePart();
         if (!measure || !part) return;

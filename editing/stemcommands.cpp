@@ -31,7 +31,7 @@ namespace {
 // the previous measure).
 constexpr int ChordDown = NoteFlag::BeamFromPrevious;
 // Bits of a note's beam byte.
-constexpr uint8_t BeamLink = 0x01;
+constexpr uint8_t StemBeamLink = 0x01;
 constexpr uint8_t BeamBreakBits = 0x03;
 constexpr uint8_t UnbeamBits = 0x07;
 constexpr int BeamLevelShift = 4;
@@ -198,7 +198,7 @@ void TurnMark(TQVCommand& command, TQVMark& mark, int direction) {
 
 // A measure whose beams run on into the next one changes that one's notes
 // too when it is beamed again.
-void SaveNextMeasure(TQVCommand& command, TQVMeasure& measure) {
+void StemSaveNextMeasure(TQVCommand& command, TQVMeasure& measure) {
     TQVPart* part = measure.Part();
     if (!part || !measure.Data().Bit(MeasureRec::Flags, 4)) return;
     if (TQVMeasure* next = part->GetMeasure(measure.Index() + 1)) command.Frame().Save(next);
@@ -209,7 +209,7 @@ void SaveNextMeasure(TQVCommand& command, TQVMeasure& measure) {
 // reduced after the rebeam to one per run of equal groups, dropping those
 // left unbeamed.
 void RebeamAround(TQVCommand& command, TQVMeasure& measure, TQVNote& note, int oldGroup) {
-    SaveNextMeasure(command, measure);
+    StemSaveNextMeasure(command, measure);
     std::vector<TQVNote*> list;
     for (TQVItem* item : measure.Items())
         if (item->ItemType() == itNote) {
@@ -235,7 +235,7 @@ void ClearBeamBits(TQVScore& score, TQVNote& note) {
 }
 
 void SetBeamLink(TQVNote& note) {
-    note.Data().SetU8(NoteRec::BeamFlags, note.Data().U8(NoteRec::BeamFlags) | BeamLink);
+    note.Data().SetU8(NoteRec::BeamFlags, note.Data().U8(NoteRec::BeamFlags) | StemBeamLink);
 }
 
 // The note the measure's beams are rebuilt for after its link changed.

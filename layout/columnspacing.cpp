@@ -34,7 +34,7 @@ uint32_t Pair(int left, int right) {
     return uint32_t{ClampU16(left)} | (uint32_t{ClampU16(right)} << 16);
 }
 
-int32_t StartRoom(const TQVColumnLayout& c) {
+int32_t ColumnStartRoom(const TQVColumnLayout& c) {
     return int32_t{c.ClefWidth} + c.KeyWidth + c.TimeWidth + c.StartGap + c.RepeatStartWidth;
 }
 int32_t EndRoom(const TQVColumnLayout& c) {
@@ -663,7 +663,7 @@ void RespaceColumn(PaginationContext& ctx) {
         body = BodyFromPairs(ctx, c);
     }
 
-    int64_t parts = StartRoom(c) + int64_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth + c.EndClefWidth;
+    int64_t parts = ColumnStartRoom(c) + int64_t{c.EndBarWidth} + c.EndKeyWidth + c.EndTimeWidth + c.EndClefWidth;
     int64_t total = parts + body;
     const int notesWidth = score.Settings().I16(ScoreRec::NotesWidth);
     if ((style.Proportional && ctx.AlignStyle >= 50 && ctx.AlignStyle <= 100) ||
@@ -746,16 +746,16 @@ public:
             } else {
                 // The positions count from the notes area, past the
                 // signs at each column's start.
-                d = int64_t{eColumn.Width} - StartRoom(eColumn) - PositionAtOrBefore(eColumn, eStart);
+                d = int64_t{eColumn.Width} - ColumnStartRoom(eColumn) - PositionAtOrBefore(eColumn, eStart);
                 for (int k = from + 1; k < to && k < static_cast<int>(records.size()); ++k)
                     d += records[static_cast<size_t>(k)]->Width;
-                d += StartRoom(current) + PositionAtOrBefore(current, lStart);
+                d += ColumnStartRoom(current) + PositionAtOrBefore(current, lStart);
             }
         } else {
             for (int k = from; k <= to && k < static_cast<int>(records.size()); ++k) {
                 const TQVColumnLayout& col = *records[static_cast<size_t>(k)];
                 int64_t added = 0;
-                if (k != from) added += StartRoom(col);
+                if (k != from) added += ColumnStartRoom(col);
                 if (k != to) added += EndRoom(col);
                 Walk(col, k == from ? eStart : 0, k == to ? lStart : col.Length - 1, eStart,
                      [&](int, int add) {

@@ -35,9 +35,9 @@ namespace qv {
 namespace {
 
 // Room for the handles round an object's box.
-constexpr int32_t Margin = FigureMargin;
+constexpr int32_t ObjectMargin = FigureMargin;
 // A line's box grows further, so that its ends can be taken.
-constexpr int32_t LineRoom = 64;
+constexpr int32_t ObjectLineRoom = 64;
 // Scores of this file version and older swap the meanings of centred and
 // right-aligned page marks.
 constexpr int SwappedPlacementVersion = 1093;
@@ -145,10 +145,10 @@ void ImageGeometry(PaginationContext& ctx, TQVImage& image, TQVCalcItem& item) {
 
 void LineGeometry(PaginationContext& ctx, TQVLine& line, TQVCalcItem& item) {
     const TQVViewStyle view = ctx.EffectiveViewStyle;
-    const int32_t x1 = line.GetX1(view) - Margin, y1 = line.GetY1(view) - Margin;
-    const int32_t x2 = line.GetX2(view) + Margin, y2 = line.GetY2(view) + Margin;
-    item.Rect = {std::min(x1, x2) - LineRoom, std::min(y1, y2) - LineRoom, std::max(x1, x2) + LineRoom,
-                 std::max(y1, y2) + LineRoom};
+    const int32_t x1 = line.GetX1(view) - ObjectMargin, y1 = line.GetY1(view) - ObjectMargin;
+    const int32_t x2 = line.GetX2(view) + ObjectMargin, y2 = line.GetY2(view) + ObjectMargin;
+    item.Rect = {std::min(x1, x2) - ObjectLineRoom, std::min(y1, y2) - ObjectLineRoom, std::max(x1, x2) + ObjectLineRoom,
+                 std::max(y1, y2) + ObjectLineRoom};
 }
 
 // An arc's radial points lie on the page as they are (the same in every
@@ -405,8 +405,8 @@ void PageMarkGeometry(PaginationContext& ctx, TQVPageMark& mark, TQVCalcItem& it
     const int32_t y = data.I16(PageMarkRec::Y);
     const bool turned = page && page->Turn() && (page->TurnFirst() ? !odd : odd);
     if (turned)
-        item.Rect = {ctx.PageWidth8 - x - width - Margin, y - Margin, ctx.PageWidth8 - x + Margin,
-                     y + height + Margin};
+        item.Rect = {ctx.PageWidth8 - x - width - ObjectMargin, y - ObjectMargin, ctx.PageWidth8 - x + ObjectMargin,
+                     y + height + ObjectMargin};
     else
         item.Rect = FigureBox(x, y, width, height);
 }

@@ -26,7 +26,7 @@ constexpr int LastPageIndex = 1000;
 // the system loop run on).
 constexpr int MaxSystemsPerPage = 10000;
 
-double Finite(double v) {
+double PaginationFinite(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
@@ -42,7 +42,7 @@ int FlowPieceFrom(const TQVScore& score, int index) {
 // The distance above a piece's first system: its system interval when it
 // has one (a first-system distance of its own is not kept by the model).
 double FirstSystemDistance(const TQVPiece& piece) {
-    return Finite(piece.Data().Extended(PieceRec::SystemInterval));
+    return PaginationFinite(piece.Data().Extended(PieceRec::SystemInterval));
 }
 
 // The columns of the system placed one after the other (the system loop's
@@ -177,7 +177,7 @@ void PlaceSystems(PaginationContext& ctx) {
         }
         // Growing pages: a page sized by its content.
         if (viewPage && ctx.PageHeight8 > 0) {
-            const double bottomMargin = Finite(viewPage->TenthsMM(PageDim::BottomMargin));
+            const double bottomMargin = PaginationFinite(viewPage->TenthsMM(PageDim::BottomMargin));
             const double height = bottomMargin + ctx.CurrentY + ctx.SystemHeight;
             if (ctx.Engine->FCalcPageCount == 0 && overflows && score.FLoading) {
                 viewPage->Data().SetExtended(PageRec::Height, height);
@@ -241,7 +241,7 @@ private:
 } // namespace
 
 int32_t TenthsToEighths8(double tenths) {
-    const double v = Finite(tenths) * 8 * 96 / 254 + 0.0001;
+    const double v = PaginationFinite(tenths) * 8 * 96 / 254 + 0.0001;
     return static_cast<int32_t>(Round(std::clamp(v, -2.0e9, 2.0e9)));
 }
 
@@ -286,8 +286,8 @@ void TQVLayoutEngine::Paginate(int fromPage, int firstColumn, int lastColumn) {
     items.Piece = nullptr;
     ctx.Style = score.StyleFlags();
     const TQVPage* viewPage = score.GetViewPage(0);
-    ctx.Interval = viewPage ? Finite(viewPage->TenthsMM(PageDim::Interval)) : 0;
-    ctx.LineSpace = viewPage ? Finite(viewPage->TenthsMM(PageDim::LineSpace)) : 0;
+    ctx.Interval = viewPage ? PaginationFinite(viewPage->TenthsMM(PageDim::Interval)) : 0;
+    ctx.LineSpace = viewPage ? PaginationFinite(viewPage->TenthsMM(PageDim::LineSpace)) : 0;
     ctx.NoteInterval = score.NoteInterval();
     ctx.RequestedPageCount = score.Settings().I32(ScoreRec::PageCount);
     ctx.Page = nullptr;
@@ -372,12 +372,12 @@ void StartPage(PaginationContext& ctx) {
     TQVScore& score = *ctx.Score;
     TQVLayoutEngine& engine = *ctx.Engine;
     TQVCalcPage& page = *ctx.Page;
-    const double scale = Finite(score.GetScale()) != 0 ? score.GetScale() : 100;
+    const double scale = PaginationFinite(score.GetScale()) != 0 ? score.GetScale() : 100;
     const TQVPage* intervalPage = score.GetViewPage(1);
-    const double pageInterval = intervalPage ? Finite(intervalPage->TenthsMM(PageDim::Interval)) : 0;
+    const double pageInterval = intervalPage ? PaginationFinite(intervalPage->TenthsMM(PageDim::Interval)) : 0;
 
     ctx.NewPieceOnPage = true;
-    const double scoreInterval = Finite(score.Settings().Extended(ScoreRec::SystemInterval));
+    const double scoreInterval = PaginationFinite(score.Settings().Extended(ScoreRec::SystemInterval));
     ctx.CurrentY = ctx.TopMargin + (scoreInterval != 0 ? scoreInterval : pageInterval) * scale / 100;
 
     const int index = engine.FCalcPageCount;
@@ -399,7 +399,7 @@ void StartPage(PaginationContext& ctx) {
             ctx.PieceIndex = idx;
             ctx.PieceFinished = PieceEnded(ctx);
             const double first = FirstSystemDistance(*ctx.Piece);
-            const double interval = Finite(ctx.Piece->Data().Extended(PieceRec::SystemInterval));
+            const double interval = PaginationFinite(ctx.Piece->Data().Extended(PieceRec::SystemInterval));
             if (first != 0)
                 ctx.CurrentY = ctx.TopMargin + first;
             else if (interval != 0)
@@ -438,7 +438,7 @@ void StartPage(PaginationContext& ctx) {
             idx = std::clamp(ctx.ActiveWindow->FCursorPiece, 0, std::max(pieces - 1, 0));
         if (TQVPiece* piece = score.GetPiece(idx)) {
             const double first = FirstSystemDistance(*piece);
-            const double interval = Finite(piece->Data().Extended(PieceRec::SystemInterval));
+            const double interval = PaginationFinite(piece->Data().Extended(PieceRec::SystemInterval));
             if (first != 0)
                 ctx.CurrentY = ctx.TopMargin + first;
             else if (interval != 0)

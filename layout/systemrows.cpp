@@ -27,7 +27,7 @@ namespace qv {
 
 namespace {
 
-double Finite(double v) {
+double RowsFinite(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
@@ -142,7 +142,7 @@ double DistanceBelow(const PaginationContext& ctx, const TQVStaff* staff, bool l
     const double systemInterval = SystemInterval(ctx);
     const double staffScale = staff ? StaffScaleOf(*staff) : 100;
     const TQVPart* part = staff ? staff->Part() : nullptr;
-    const double partInterval = part ? Finite(part->Data().Extended(PartRec::StaffInterval)) : 0;
+    const double partInterval = part ? RowsFinite(part->Data().Extended(PartRec::StaffInterval)) : 0;
     const bool lastOfPart = part && staff->StaffIndex() == part->GetStaffCount() - 1;
     if (lastOfSystem && systemInterval != 0)
         return ctx.PieceScale != 100 ? systemInterval * ctx.PieceScale / 100 : systemInterval;
@@ -400,7 +400,7 @@ void PieceDistances(PaginationContext& ctx) {
         ctx.Piece = ctx.Score->GetPiece(ctx.PieceIndex);
     ctx.PieceScale = PieceScaleOf(ctx);
     const TQVPage* page = ctx.Score->GetViewPage(0);
-    const double space = page ? Finite(page->TenthsMM(PageDim::LineSpace)) : 0;
+    const double space = page ? RowsFinite(page->TenthsMM(PageDim::LineSpace)) : 0;
     ctx.LineDistance = RoundI32(space * 96 * ctx.PieceScale / 25400 + 0.0001) * 8;
     ctx.TabLineDistance = RoundI32(space * TabFactor(*ctx.Score) * 96 * ctx.PieceScale / 25400 + 0.0001) * 8;
     ctx.Items.Piece = ctx.Piece;
@@ -412,28 +412,28 @@ double StaffInterval(const PaginationContext& ctx) {
     const TQVScore& score = *ctx.Score;
     if (IsPartViewStyle(ctx.ViewStyle) && PartViewsOwnScale(score)) {
         const TQVPage* second = score.SecondPage();
-        const double v = second ? Finite(second->TenthsMM(PageDim::Interval)) : 0;
+        const double v = second ? RowsFinite(second->TenthsMM(PageDim::Interval)) : 0;
         if (v != 0) return v;
     }
     if (ctx.Piece) {
-        const double v = Finite(ctx.Piece->Data().Extended(PieceRec::StaffInterval));
+        const double v = RowsFinite(ctx.Piece->Data().Extended(PieceRec::StaffInterval));
         if (v != 0) return v;
     }
     const TQVPage* page = score.Page();
-    return page ? Finite(page->TenthsMM(PageDim::Interval)) : 0;
+    return page ? RowsFinite(page->TenthsMM(PageDim::Interval)) : 0;
 }
 
 double SystemInterval(const PaginationContext& ctx) {
     const TQVScore& score = *ctx.Score;
     if (IsPartViewStyle(ctx.ViewStyle) && PartViewsOwnScale(score)) {
-        const double v = Finite(score.Settings().Extended(ScoreRec::PartSystemInterval));
+        const double v = RowsFinite(score.Settings().Extended(ScoreRec::PartSystemInterval));
         if (v != 0) return v;
     }
     if (ctx.Piece) {
-        const double v = Finite(ctx.Piece->Data().Extended(PieceRec::SystemInterval));
+        const double v = RowsFinite(ctx.Piece->Data().Extended(PieceRec::SystemInterval));
         if (v != 0) return v;
     }
-    return Finite(score.Settings().Extended(ScoreRec::SystemInterval));
+    return RowsFinite(score.Settings().Extended(ScoreRec::SystemInterval));
 }
 
 void SystemSettings(PaginationContext& ctx) {
@@ -442,10 +442,10 @@ void SystemSettings(PaginationContext& ctx) {
     const bool countMeasures = (ctx.Style & LayoutStyle::CountMeasures) != 0;
     if (piece && piece->NoteSpacingMode() != 0) {
         ctx.AlignStyle = piece->NoteSpacingMode();
-        ctx.NoteSpacing = Finite(piece->NoteSpacing()) * 96 / 254;
+        ctx.NoteSpacing = RowsFinite(piece->NoteSpacing()) * 96 / 254;
     } else {
         ctx.AlignStyle = score.Align();
-        ctx.NoteSpacing = Finite(score.NoteSpacing()) * 96 / 254;
+        ctx.NoteSpacing = RowsFinite(score.NoteSpacing()) * 96 / 254;
     }
     ctx.MeasuresPerSystem =
         countMeasures && ctx.AlignStyle > 50 && ctx.AlignStyle < 100 ? ctx.AlignStyle - 50 : 10000;

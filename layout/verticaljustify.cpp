@@ -30,7 +30,7 @@ constexpr double MaxSpreadPart = 1.0 / 3;
 // ones when its chain is checked.
 constexpr int MaxSeparatorChain = 100000;
 
-double Finite(double v) {
+double JustifyFinite(double v) {
     return std::isfinite(v) ? v : 0;
 }
 
@@ -68,9 +68,9 @@ double BottomInterval(PaginationContext& ctx) {
         if (TQVPiece* piece = page.Systems[page.SystemCount - 1u]->Piece) ctx.Piece = piece;
     double interval = SystemInterval(ctx);
     ctx.Piece = saved;
-    if (interval == 0) interval = Finite(ctx.Interval);
+    if (interval == 0) interval = JustifyFinite(ctx.Interval);
     const TQVScore& score = *ctx.Score;
-    double scale = Finite(score.GetScale());
+    double scale = JustifyFinite(score.GetScale());
     if (scale == 0) scale = 100;
     const int v = score.FileVersion() >= HalfIntervalVersion ? 2 : 1;
     return interval * scale / 100 / v;
@@ -136,12 +136,12 @@ void JustifyPageVertically(PaginationContext& ctx, bool justify) {
         if (rows[i]->Flags & 1) ++shown;
     const int64_t k = std::max<int64_t>(shown, 1);
 
-    const double bottom = Finite(ctx.BottomEdge) + Finite(ctx.BottomOffset) - BottomInterval(ctx);
-    double share = (bottom * 8 * 96 / 254 - Finite(ctx.LastRowBottom)) / double(k);
+    const double bottom = JustifyFinite(ctx.BottomEdge) + JustifyFinite(ctx.BottomOffset) - BottomInterval(ctx);
+    double share = (bottom * 8 * 96 / 254 - JustifyFinite(ctx.LastRowBottom)) / double(k);
     // A page filled past its bottom is left as it is: its rows never move
     // up into each other.
     if (!std::isfinite(share) || share < 0) share = 0;
-    const double usable = (bottom - Finite(ctx.TopMargin)) * 8 * 96 / 254;
+    const double usable = (bottom - JustifyFinite(ctx.TopMargin)) * 8 * 96 / 254;
     if (!own && share * double(k) > usable * MaxSpreadPart) return;
 
     double a = 0;

@@ -10,7 +10,7 @@
 namespace qv {
 
 namespace {
-constexpr uint16_t PartViewVersion = 1033;
+constexpr uint16_t ChordPartViewVersion = 1033;
 constexpr uint16_t FormatBytes = 5;
 
 TQVChordRecord CopyChordRecord(std::span<const uint8_t> record) {
@@ -104,7 +104,7 @@ void TQVChord::LoadFromStream(TQVStream& stream) {
         }
         if (block.Has(3)) ReadChordRecordSection(stream, FChordData);
         if (block.Has(4)) ReadScoreString(stream, FontName);
-        if (StreamVersion() != 0 && StreamVersion() < PartViewVersion) {
+        if (StreamVersion() != 0 && StreamVersion() < ChordPartViewVersion) {
             FData.SetI16(ChordRec::PartOffsetX, FData.I16(ChordRec::OffsetX));
             FData.SetI16(ChordRec::PartOffsetY, FData.I16(ChordRec::OffsetY));
             FData.SetU8(ChordRec::PartViewFlags, FData.U8(ChordRec::ViewFlags));
@@ -276,7 +276,7 @@ void TQVFrame::LoadFromStream(TQVStream& stream) {
             for (TStringEntry& e : FStrings) stream.ReadBuffer(e.data(), 3);
         }
         if (block.Has(5)) ReadScoreString(stream, Text);
-        if (StreamVersion() != 0 && StreamVersion() < PartViewVersion) {
+        if (StreamVersion() != 0 && StreamVersion() < ChordPartViewVersion) {
             FData.SetI16(FrameRec::PartOffsetX, FData.I16(FrameRec::OffsetX));
             FData.SetI16(FrameRec::PartOffsetY, FData.I16(FrameRec::OffsetY));
             FData.SetU8(FrameRec::PartViewFlags, FData.U8(FrameRec::ViewFlags));

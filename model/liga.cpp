@@ -10,7 +10,7 @@
 namespace qv {
 
 namespace {
-constexpr uint16_t PartViewVersion = 1033; // older files had one set of offsets
+constexpr uint16_t LigaPartViewVersion = 1033; // older files had one set of offsets
 }
 
 TQVLiga::TQVLiga(TQVObject* owner) : TQVItem(owner) {
@@ -105,7 +105,7 @@ void TQVLiga::SetDefaultOffsets(TQVViewStyle style, bool stemUp, bool singleLine
 void TQVLiga::LoadFromStream(TQVStream& stream) {
     ReadBlock(stream, [&](TQVBlockReader& block) {
         if (block.Has(1)) ReadRecordSection(stream, FData);
-        if (StreamVersion() != 0 && StreamVersion() < PartViewVersion) {
+        if (StreamVersion() != 0 && StreamVersion() < LigaPartViewVersion) {
             for (size_t o = LigaRec::StartX; o <= LigaRec::Control2Y; o += 2)
                 FData.SetI16(LigaRec::Part(o), FData.I16(o));
             FData.SetU8(LigaRec::PartFlags, FData.U8(LigaRec::Flags));

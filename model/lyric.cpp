@@ -7,7 +7,7 @@
 namespace qv {
 
 namespace {
-constexpr uint16_t PartViewVersion = 1033;
+constexpr uint16_t LyricPartViewVersion = 1033;
 constexpr uint16_t ActionSize = 7;
 } // namespace
 
@@ -101,7 +101,7 @@ void TQVLyric::LoadFromStream(TQVStream& stream) {
         if (block.Has(2)) ReadWideStringList(stream, Lines);
         if (block.Has(3)) ReadScoreString(stream, Text);
         if (block.Has(4)) ReadLyricAction(stream, Action);
-        if (StreamVersion() != 0 && StreamVersion() < PartViewVersion) {
+        if (StreamVersion() != 0 && StreamVersion() < LyricPartViewVersion) {
             FData.SetBit(LyricRec::ViewFlags, 7, false);
             FData.SetI16(LyricRec::PartOffsetX, FData.I16(LyricRec::OffsetX));
             FData.SetI16(LyricRec::PartOffsetY, FData.I16(LyricRec::OffsetY));

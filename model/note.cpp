@@ -15,7 +15,7 @@ namespace qv {
 namespace {
 
 // Semitones of the steps C to B.
-constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int NoteStepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 // Chromatic degree to step: the sharp and the flat spelling.
 constexpr int SharpSteps[13] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6, 0};
 constexpr int FlatSteps[12] = {0, 0, 1, 2, 2, 3, 3, 4, 5, 5, 6, 6};
@@ -42,7 +42,7 @@ void SpellMidiKey(int key, int keyValue, int minorShift, int& step, int& octave)
                    : (FlatSteps[d] + rootLetter) % 7 + 1 + (d == 1 ? 1 : 0);
     if (s > 7) s -= 7;
     octave = key / 12;
-    const int f = key % 12 - StepSemitone[s - 1];
+    const int f = key % 12 - NoteStepSemitone[s - 1];
     if (f <= -11) --octave;
     if (f >= 11) ++octave;
     step = s - 1;
@@ -240,7 +240,7 @@ void TQVNote::SetMidiKey(int key) {
     int octave = 0;
     SpellMidiKey(key, k, m, step, octave);
     FData.SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
-    int h = key - 12 * octave - StepSemitone[step];
+    int h = key - 12 * octave - NoteStepSemitone[step];
     int a = measure && part ? part->GetAccidentalAt(measure, octave, position, VoiceRef, step) : 0;
 
     // One concert accidental at most, and only where the alteration needs it.

@@ -19,11 +19,11 @@ namespace {
 
 constexpr uint16_t MaxStaves = 10000;
 constexpr uint16_t MaxMeasures = 10000;
-constexpr uint16_t MaxItems = 10000;
+constexpr uint16_t MaxPartItems = 10000;
 constexpr int NoTick = 10000; // a start tick that stands for the column's length
 constexpr int MaxSnapColumn = 10001;
 
-void ItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
+void PartItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
     if (!score) return;
     try {
         score->NotifyItemChanged(sender, owner);
@@ -593,7 +593,7 @@ void TQVPart::SaveToStream(TQVStream& stream) const {
 
 void TQVPart::ReadItems(TQVStream& stream) {
     const uint16_t count = stream.ReadU16();
-    if (count > MaxItems) throw EQVError("Error reading score items");
+    if (count > MaxPartItems) throw EQVError("Error reading score items");
     stream.CheckAvailable(count, 5);
     for (uint16_t i = 0; i < count; ++i) {
         const uint8_t type = stream.ReadU8();
@@ -651,7 +651,7 @@ void TQVPart::LoadFromStream(TQVStream& stream) {
     // Each measure built its beams as it was read; a beam that goes on into
     // the next measure needs that measure read too.
     for (TQVMeasure* measure : FMeasures) measure->Rebeam(0, -1, true, nullptr, false);
-    ItemChangedQuietly(Score(), this, nullptr);
+    PartItemChangedQuietly(Score(), this, nullptr);
 }
 
 void TQVPart::WriteSnapshot(TQVStream& stream) const {

@@ -79,7 +79,7 @@ int TQVPart::GetAccidentalAt(const TQVMeasure* measure, int octave, int tick, co
 
 namespace {
 
-constexpr int StepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
+constexpr int PartStepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 constexpr int TabStrings = 12;
 
 } // namespace
@@ -115,7 +115,7 @@ void TQVPart::AssignTabPosition(TQVItem* item) {
     const int step = std::min(pitch & 15, 6);
     const int octave = pitch >> 4;
     const int key =
-        StepSemitone[step] + octave * 12 +
+        PartStepSemitone[step] + octave * 12 +
         GetAccidentalAt(measure, octave, note->Position() + 1, MeasureItem::AddressOf(*measure, note), step);
     int best = -1;
     int bestDistance = 0;
@@ -282,7 +282,7 @@ void TQVPart::RespellPitches(int fromMeasure, int fromTick, TQVUndoRecord* undoR
         SpellMidiKey(p, k == FreeKey ? 0 : k, m, step, octave);
         octave = std::clamp(octave, 0, 9);
         note.Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>((octave << 4) | step));
-        const int h = p - 12 * octave - StepSemitone[step];
+        const int h = p - 12 * octave - PartStepSemitone[step];
         int& entry = state[static_cast<size_t>(octave)][static_cast<size_t>(step)];
         // One concert accidental at most, and only where the key state needs it.
         TQVItem* first = nullptr;

@@ -39,7 +39,7 @@ void ReadTransposition(TQVStream& stream, TQVTransposition& entries) {
 
 namespace {
 
-void ItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
+void VoiceItemChangedQuietly(TQVScore* score, TQVObject* sender, TQVObject* owner) {
     if (!score) return;
     try {
         score->NotifyItemChanged(sender, owner);
@@ -105,7 +105,7 @@ void TQVVoice::Assign(const TQVObject& source) {
     FData = other->FData;
     FData.Resize(VoiceRec::Size);
     FName = other->FName;
-    if (FStaff) ItemChangedQuietly(Score(), this, nullptr);
+    if (FStaff) VoiceItemChangedQuietly(Score(), this, nullptr);
     FTransposition = other->FTransposition;
 }
 
@@ -298,7 +298,7 @@ void TQVVoice::LoadFromStream(TQVStream& stream) {
         if (block.Has(2)) ReadWideStreamString(stream, FName);
         if (block.Has(3)) ReadTransposition(stream, FTransposition);
     });
-    ItemChangedQuietly(Score(), this, nullptr);
+    VoiceItemChangedQuietly(Score(), this, nullptr);
 }
 
 void TQVVoice::WriteSnapshot(TQVStream& stream) const {

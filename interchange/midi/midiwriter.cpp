@@ -36,7 +36,7 @@ constexpr size_t ConductorTrack = 0; // the channels' tracks follow at 1..16
 constexpr size_t TrackCount = 17;
 constexpr uint64_t FileTicksPerTick = 3; // 384 to a quarter note against the model's 128
 constexpr uint16_t Division = 384;
-constexpr uint64_t MaxDelta = 0x0FFFFFFF;   // what 4 bytes of variable-length quantity hold
+constexpr uint64_t MaxWrittenDelta = 0x0FFFFFFF;   // what 4 bytes of variable-length quantity hold
 constexpr int64_t MaxMicroseconds = 0xFFFFFF; // the tempo event's 3 bytes
 constexpr uint32_t NoProgram = 0xFFFFFFFF;
 constexpr int64_t Never = std::numeric_limits<int64_t>::max();
@@ -145,7 +145,7 @@ private:
 void TMidiExport::Delta(size_t track) {
     const uint64_t now = FTime * FileTicksPerTick;
     const uint64_t delta = now - FLastTime[track];
-    if (delta > MaxDelta) throw EQVError("The score is too long for a MIDI file");
+    if (delta > MaxWrittenDelta) throw EQVError("The score is too long for a MIDI file");
     PutVlq(FTracks[track], static_cast<uint32_t>(delta));
     FLastTime[track] = now;
 }
@@ -157,7 +157,7 @@ void TMidiExport::Event(size_t track, std::initializer_list<uint8_t> bytes) {
 
 void TMidiExport::Meta(size_t track, uint8_t type, const std::string& text) {
     const std::string bytes = FileText(text);
-    const size_t length = std::min<size_t>(bytes.size(), MaxDelta);
+    const size_t length = std::min<size_t>(bytes.size(), MaxWrittenDelta);
     Delta(track);
     std::vector<uint8_t>& out = FTracks[track];
     out.push_back(0xFF);
@@ -222,7 +222,7 @@ void TMidiExport::RawMessage(const std::vector<uint8_t>& message) {
                                     message.begin() + static_cast<std::ptrdiff_t>(size));
         if (kind == 0xC0) FRawProgram[channel] = message[1];
     } else if (status == 0xF0) {
-        const size_t length = std::min<size_t>(message.size() - 1, MaxDelta);
+        const size_t length = std::min<size_t>(message.size() - 1, MaxWrittenDelta);
         Delta(ConductorTrack);
         std::vector<uint8_t>& out = FTracks[ConductorTrack];
         out.push_back(0xF0);
@@ -598,7 +598,7 @@ std::vector<uint8_t> TMidiExport::Assemble() const {
         const auto& track = FTracks[t];
         if (track.empty()) continue;
         const uint64_t delta = end - std::min(end, FLastTime[t]);
-        if (delta > MaxDelta) throw EQVError("The score is too long for a MIDI file");
+        if (delta > MaxWrittenDelta) throw EQVError("The score is too long for a MIDI file");
         std::vector<uint8_t> last;
         PutVlq(last, static_cast<uint32_t>(delta));
         last.insert(last.end(), {0xFF, 0x2F, 0x00});

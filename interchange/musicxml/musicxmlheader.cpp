@@ -25,7 +25,7 @@ using namespace musicxml;
 
 namespace {
 
-constexpr const char* TitleFont = "Times New Roman";
+constexpr const char* HeaderTitleFont = "Times New Roman";
 
 // The kinds of title texts.
 namespace TextKind {
@@ -81,7 +81,7 @@ int TQVMusicXMLReader::TitleHeight(const std::string& fontName, double size, int
 // A title text of the score, on the first page, in "Times New Roman".
 TQVText* TQVMusicXMLReader::AddTitleText(const std::string& text, int size, int mode, bool listed, int kind) {
     auto* title = new TQVText(&FScore);
-    title->FontName = TitleFont;
+    title->FontName = HeaderTitleFont;
     title->SetFontSize(static_cast<float>(size));
     title->Data().SetU16(TextRec::Page, 1);
     title->Data().SetU8(TextRec::TextKind, static_cast<uint8_t>(kind));
@@ -97,17 +97,17 @@ void TQVMusicXMLReader::MovementText(const std::string& text, bool isNumber) {
     TQVText* added = AddTitleText(text, 14, 0, false, isNumber ? TextKind::Free : TextKind::Title);
     added->SetY(TQVViewStyle::vsAll, 256);
     if (!FTitleSeen || !FMovementText) {
-        added->SetX(TQVViewStyle::vsAll, ToI16(std::max((pageWidth - TitleWidth(text, TitleFont, 14, 0)) / 2, 0)));
+        added->SetX(TQVViewStyle::vsAll, ToI16(std::max((pageWidth - TitleWidth(text, HeaderTitleFont, 14, 0)) / 2, 0)));
     } else {
         const std::string previous = FMovementText->Lines.empty() ? std::string() : FMovementText->Lines[0];
-        const int x0 = std::max((pageWidth - TitleWidth(previous + " " + text, TitleFont, 14, 0)) / 2, 0);
+        const int x0 = std::max((pageWidth - TitleWidth(previous + " " + text, HeaderTitleFont, 14, 0)) / 2, 0);
         if (isNumber) {
             // The title stays first: "Title 2".
             FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0));
-            added->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(previous + " ", TitleFont, 14, 0)));
+            added->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(previous + " ", HeaderTitleFont, 14, 0)));
         } else {
             added->SetX(TQVViewStyle::vsAll, ToI16(x0));
-            FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(text + " ", TitleFont, 14, 0)));
+            FMovementText->SetX(TQVViewStyle::vsAll, ToI16(x0 + TitleWidth(text + " ", HeaderTitleFont, 14, 0)));
         }
     }
     FMovementText = added;
@@ -299,7 +299,7 @@ void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
     }
 
     auto* text = new TQVText(&FScore);
-    text->FontName = TitleFont;
+    text->FontName = HeaderTitleFont;
     text->SetFontSize(static_cast<float>(size));
     text->Data().SetU8(TextRec::FontStyle, static_cast<uint8_t>(style));
     text->Data().SetU16(TextRec::Page, static_cast<uint16_t>(FCreditPage));
@@ -313,8 +313,8 @@ void TQVMusicXMLReader::AddCreditWords(const TQVTag& tag) {
     const int left = FineUnits(page->TenthsMM(PageDim::LeftMargin));
     const int right = pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin));
     int width = 0;
-    for (const std::string& line : lines) width = std::max(width, TitleWidth(line, TitleFont, size, style));
-    const int height = TitleHeight(TitleFont, size, style) * static_cast<int>(lines.size());
+    for (const std::string& line : lines) width = std::max(width, TitleWidth(line, HeaderTitleFont, size, style));
+    const int height = TitleHeight(HeaderTitleFont, size, style) * static_cast<int>(lines.size());
 
     int at = 0;
     if (Same(justify, "center")) {
@@ -340,7 +340,7 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
     const int top = FineUnits(page->TenthsMM(PageDim::TopMargin));
     const std::string text(Trim(tag.Text));
     auto centred = [&](TQVText* title, int size) {
-        title->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - TitleWidth(text, TitleFont, size, 0)) / 2));
+        title->SetX(TQVViewStyle::vsAll, ToI16((pageWidth - TitleWidth(text, HeaderTitleFont, size, 0)) / 2));
     };
     switch (tag.Id) {
     case Work: case Identification: case PartList: SetContext(tag.Id); return;
@@ -419,7 +419,7 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
             title->SetY(TQVViewStyle::vsAll, ToI16(top + 400));
             title->SetX(TQVViewStyle::vsAll,
                         ToI16(pageWidth - FineUnits(page->TenthsMM(PageDim::RightMargin)) -
-                              TitleWidth(FCreator, TitleFont, 10, 0)));
+                              TitleWidth(FCreator, HeaderTitleFont, 10, 0)));
         } else if (Same(Trim(tag.Text), "poet") || Same(Trim(tag.Text), "lyricist")) {
             FScore.Poet = FCreator;
             TQVText* title = AddTitleText(FCreator, 10, 4, true, TextKind::Lyricist);
@@ -552,7 +552,7 @@ void TQVMusicXMLReader::HandlePageLayout(const TQVTag& tag) {
     case Print:
         if (parent == Measure) SetContext(tag.Id);
         return;
-    case NewSystem: case NewPage:
+    case XmlId::NewSystem: case NewPage:
         if (parent == Print && Same(Trim(tag.Text), "yes")) Break(tag.Id == NewPage);
         return;
     default: return;
@@ -608,7 +608,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
             TQVItem* item = measure->NewUnlistedItem(itPartName);
             measure->InsertItem(0, item);
             auto* label = static_cast<TQVLyric*>(item);
-            label->Text = TitleFont;
+            label->Text = HeaderTitleFont;
             label->SetFontSize(10);
             label->Lines = lines;
             if (everySystem) label->SetViewFlags(TQVViewStyle::vsAll, 1);
@@ -624,7 +624,7 @@ void TQVMusicXMLReader::AddPartNameLabels() {
 void TQVMusicXMLReader::MakeRoomForCredits() {
     const TQVPage* page = FScore.GetViewPage(0);
     const int pageHeight = FineUnits(page->TenthsMM(PageDim::Height));
-    const int titlesEnd = FineUnits(page->TenthsMM(PageDim::TopMargin)) + 400 + TitleHeight(TitleFont, 10, 0);
+    const int titlesEnd = FineUnits(page->TenthsMM(PageDim::TopMargin)) + 400 + TitleHeight(HeaderTitleFont, 10, 0);
     int lowest = titlesEnd;
     for (const TTitleText& credit : FCreditTexts) {
         const TQVText* text = credit.Text;

@@ -513,7 +513,7 @@ TQVMark* TQVMusicXMLReader::FindColumnMark(TQVColumn* column, uint8_t type) cons
 
 namespace {
 
-int LengthOf(uint16_t value) {
+int MeasuresLengthOf(uint16_t value) {
     const int numerator = value >> 8;
     const int denominator = value & 0xFF;
     return denominator == 0 ? 512 : numerator * 512 / denominator;
@@ -570,7 +570,7 @@ void TQVMusicXMLReader::ReadBeats(const TQVTag& tag) {
         FTimeEntries = 0;
     }
     FTimeMark = mark;
-    SetMeasureLength(LengthOf(mark->ValueWord()));
+    SetMeasureLength(MeasuresLengthOf(mark->ValueWord()));
 }
 
 void TQVMusicXMLReader::ReadBeatType(const TQVTag& tag) {
@@ -593,7 +593,7 @@ void TQVMusicXMLReader::ReadBeatType(const TQVTag& tag) {
             entries[0] = static_cast<uint16_t>((entries[0] & 0xFF00) | beatType);
         if (FMeasure && FMeasure->Index() == 0) FFirstTime = mark->ValueWord();
     }
-    SetMeasureLength(LengthOf(mark->ValueWord()));
+    SetMeasureLength(MeasuresLengthOf(mark->ValueWord()));
 }
 
 void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
@@ -628,7 +628,7 @@ void TQVMusicXMLReader::HandleTime(const TQVTag& tag) {
         if (firstPart) {
             if (FTimeMark) ReadBeatType(tag);
         } else if (FTimeMark) {
-            SetMeasureLength(LengthOf(FTimeMark->ValueWord()));
+            SetMeasureLength(MeasuresLengthOf(FTimeMark->ValueWord()));
         } else {
             SetMeasureLength(FOtherBeats * 512 / std::clamp(ToInt(tag.Text, 4), 1, 255));
         }

@@ -281,7 +281,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Defaults: case Scaling: case Millimeters: case Tenths: case PageLayout: case PageHeight: case PageWidth:
     case PageMargins: case LeftMargin: case TopMargin: case RightMargin: case BottomMargin: case SystemLayout:
     case SystemMargins: case SystemDistance: case StaffLayout: case StaffDistance: case TopSystemDistance:
-    case Print: case NewSystem: case NewPage:
+    case Print: case XmlId::NewSystem: case NewPage:
         HandlePageLayout(tag);
         return;
     case ScorePart: case PartName: case PartAbbreviation: case PartNameDisplay: case PartAbbreviationDisplay:

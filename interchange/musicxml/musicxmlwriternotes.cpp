@@ -39,7 +39,7 @@ namespace {
 // would need more keeps this many and rounds.
 constexpr int64_t MaxDivisions = 1 << 20;
 
-constexpr const char* StepLetters = "CDEFGAB";
+constexpr const char* NoteStepLetters = "CDEFGAB";
 constexpr int StepSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
 
 int NaturalKeyOf(uint8_t pitch) {
@@ -673,7 +673,7 @@ double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int
             static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
             static constexpr int Sharps[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
             pugi::xml_node element = Child(node, "pitch");
-            Value(element, "step", std::string(1, StepLetters[Steps[key % 12]]));
+            Value(element, "step", std::string(1, NoteStepLetters[Steps[key % 12]]));
             if (Sharps[key % 12]) Value(element, "alter", 1);
             Value(element, "octave", std::clamp(key / 12 - 1, 0, 9));
             return Sharps[key % 12];
@@ -688,7 +688,7 @@ double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int
         int places = step + 7 * octave;
         if (lines >= 1 && lines <= 4) places = std::max(places - (lines == 1 ? 4 : 2), 0);
         pugi::xml_node unpitched = Child(node, "unpitched");
-        Value(unpitched, "display-step", std::string(1, StepLetters[places % 7]));
+        Value(unpitched, "display-step", std::string(1, NoteStepLetters[places % 7]));
         Value(unpitched, "display-octave", std::clamp(places / 7 - 1, 0, 9));
         return 0;
     }
@@ -718,7 +718,7 @@ double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int
         }
     }
     pugi::xml_node element = Child(node, "pitch");
-    Value(element, "step", std::string(1, StepLetters[step]));
+    Value(element, "step", std::string(1, NoteStepLetters[step]));
     if (alter != 0) Value(element, "alter", Decimal(alter));
     Value(element, "octave", std::clamp(octave - 1 + octaves, 0, 9));
     return alter;

@@ -30,7 +30,7 @@ std::string Join(const std::vector<std::string>& chars, size_t from, size_t to)
     return s;
 }
 
-std::string Trim(const std::string& s)
+std::string TrimText(const std::string& s)
 {
     size_t a = 0, b = s.size();
     while (a < b && static_cast<unsigned char>(s[a]) <= ' ')
@@ -92,12 +92,12 @@ void WrapTextToWidth(const TQVCanvas& canvas, const std::string& text, int maxWi
             lines.push_back(Join(chars, start, chars.size()));
             return;
         }
-        lines.push_back(Trim(Join(chars, start, found + 1)));
+        lines.push_back(TrimText(Join(chars, start, found + 1)));
         start = found + 1;
         width = 0;
         i = found + 1;
     }
-    const std::string rest = Trim(Join(chars, start, chars.size()));
+    const std::string rest = TrimText(Join(chars, start, chars.size()));
     if (!rest.empty())
         lines.push_back(rest);
 }
