@@ -225,10 +225,10 @@ bool TQVWindow::ClampDragEndPoint() {
                 } else if (t == itExpression) {
                     // No horizontal limit.
                 } else if (IsTimedSymbol(t)) {
-                    const int low = reanchor || !measure ? colLeft : prevX;
-                    const int high =
-                        !reanchor && nextEnd > tick && nextEnd <= c.Length ? tickX(nextEnd) : colRight;
-                    keepRightLeft(low, high);
+                    // A dynamic or other mark follows the pointer within its
+                    // measure: held between its neighbouring notes it moved
+                    // only a fraction of a longer drag.
+                    keepRightLeft(colLeft, colRight);
                 }
                 FDragEndPoint.rx() += shift;
 

@@ -831,7 +831,17 @@ int16_t TQVMusicXMLReader::DynamicOffsetY(bool above) const {
 // count in the engraver's own spacing, where at a system's start the clef
 // and key stand before the note; taken over, they put the marks over the
 // clef or into the margin.
+// Words and a shown metronome mark of one direction ("Andante" and a
+// quarter = 80) are one tempo mark: the words become its text.
 void TQVMusicXMLReader::FinishDirection() {
+    if (FWords && FMark && FMark->ItemType() == itTempo) {
+        auto* tempo = static_cast<TQVMark*>(FMark);
+        if (FWords->Lines.size() == 1 && !FWords->Lines[0].empty() && tempo->Text.empty() &&
+            !(tempo->GetViewFlags(TQVViewStyle::vsComposition) & 0x80)) {
+            tempo->Text = FWords->Lines[0];
+            DeleteItem(FWords);
+        }
+    }
     TQVMeasure* measure = FDirectionMeasure;
     FDirectionMeasure = nullptr;
     if (!measure || measure != FMeasure) return;

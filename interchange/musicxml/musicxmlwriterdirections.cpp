@@ -221,10 +221,13 @@ void TMusicXMLWriter::WriteLine(pugi::xml_node measure, const TQVMark& mark, con
     FinishDirection(direction, mark, step);
 }
 
-// A tempo mark: its metronome mark and the tempo it sets.
+// A tempo mark: its words ("Andante"), its metronome mark and the tempo it
+// sets, in one direction.
 void TMusicXMLWriter::WriteTempo(pugi::xml_node measure, const TQVMark& mark, const TStep& step) {
     const int64_t tempo = TempoOfMark(mark);
     pugi::xml_node direction = OpenDirection(measure, true);
+    const bool hidden = mark.GetViewFlags(TQVViewStyle::vsComposition) & 0x80;
+    if (!hidden && !mark.Text.empty()) Value(Child(direction, "direction-type"), "words", mark.Text);
     pugi::xml_node metronome = Child(Child(direction, "direction-type"), "metronome");
     if (mark.GetViewFlags(TQVViewStyle::vsComposition) & 0x80) Attr(metronome, "print-object", "no");
     const size_t unit = static_cast<size_t>(mark.Value()) + 1;

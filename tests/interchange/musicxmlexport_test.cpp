@@ -575,8 +575,8 @@ const std::vector<TMusicXMLExportCase>& MusicXMLExportCases() {
              };
              return OnePart(
                  "<measure number=\"1\">" + MusicXMLExportAttributes +
-                 direction("<metronome><beat-unit>quarter</beat-unit><beat-unit-dot/><per-minute>80</per-minute>"
-                           "</metronome>") +
+                 direction("<words>Andante</words></direction-type><direction-type><metronome><beat-unit>quarter"
+                           "</beat-unit><beat-unit-dot/><per-minute>80</per-minute></metronome>") +
                  direction("<segno/>") + NoteXml("C5", 4, "whole") + "</measure><measure number=\"2\">" +
                  direction("<rehearsal>B</rehearsal>") + direction("<octave-shift type=\"down\" size=\"8\"/>") +
                  NoteXml("C6", 2, "half") + direction("<octave-shift type=\"stop\" size=\"8\"/>") +
@@ -594,6 +594,9 @@ const std::vector<TMusicXMLExportCase>& MusicXMLExportCases() {
              EXPECT_EQ(d.select_nodes("//metronome/beat-unit-dot").size(), 1u);
              EXPECT_EQ(Values(d, "//metronome/per-minute"), "80");
              EXPECT_EQ(Values(d, "//direction[direction-type/metronome]/sound/@tempo"), "120");
+             // The words of the tempo mark come first in its direction.
+             EXPECT_EQ(Values(d, "//direction[direction-type/metronome]/direction-type[1]/words"), "Andante");
+             EXPECT_EQ(d.select_nodes("//words[.='Andante']").size(), 1u);
              EXPECT_EQ(Values(d, "//direction[direction-type/segno]/sound/@segno"), "segno");
              EXPECT_EQ(Values(d, "//rehearsal"), "B");
              EXPECT_EQ(Values(d, "//octave-shift/@type"), "down,stop");
@@ -860,6 +863,39 @@ TEST(MusicXMLExport, SmallScoresComeBackWithTheirMusic) {
         TQVStaff* staffB = second->GetPiece(0)->GetPart(0)->GetStaff(0);
         EXPECT_EQ(staffA->Tuning(), staffB->Tuning());
         EXPECT_EQ(staffA->LineCount(), staffB->LineCount());
+    }
+}
+
+// A tempo mark with words keeps them through export and reading back: one
+// direction of words, metronome mark and tempo, read as one tempo mark.
+TEST(MusicXMLExport, ATempoMarkComesBackWithItsWords) {
+    auto tempoMark = [](TQVScore& score) -> const TQVMark* {
+        TQVPiece* piece = score.GetPiece(0);
+        for (TQVItem* item : piece->GetPart(0)->GetMeasure(0)->Items())
+            EXPECT_NE(item->ItemType(), itExpression) << "the words stand apart from the tempo mark";
+        for (int c = 0; c < piece->GetColumnCount(); ++c)
+            for (TQVItem* item : piece->GetColumn(c)->Items())
+                if (item->ItemType() == itTempo) return static_cast<const TQVMark*>(item);
+        return nullptr;
+    };
+    auto first = ReadText(OnePart("<measure number=\"1\">" + MusicXMLExportAttributes +
+                                  "<direction placement=\"above\"><direction-type><words>Andante</words>"
+                                  "</direction-type><direction-type><metronome><beat-unit>quarter</beat-unit>"
+                                  "<per-minute>80</per-minute></metronome></direction-type><sound tempo=\"80\"/>"
+                                  "</direction>" +
+                                  NoteXml("C5", 4, "whole") + "</measure>"));
+    const std::string written = Export(*first);
+    const pugi::xml_document document = Parse(written);
+    EXPECT_EQ(Values(document, "//direction/direction-type/words"), "Andante");
+    EXPECT_EQ(Values(document, "//direction[direction-type/words]/direction-type/metronome/per-minute"), "80");
+    EXPECT_EQ(Values(document, "//direction[direction-type/words]/sound/@tempo"), "80");
+    auto second = ReadText(written);
+    for (TQVScore* score : {first.get(), second.get()}) {
+        const TQVMark* tempo = tempoMark(*score);
+        ASSERT_NE(tempo, nullptr);
+        EXPECT_EQ(tempo->Text, "Andante");
+        EXPECT_EQ(tempo->ValueWord(), 80);
+        EXPECT_EQ(score->GetPiece(0)->Tempo(), 80);
     }
 }
 

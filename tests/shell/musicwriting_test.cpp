@@ -287,6 +287,69 @@ TEST_F(MusicWritingTest, MarksFromThePalettesTakeTheirOwnLookAndText) {
     EXPECT_EQ(tempo->SecondText, "");
     EXPECT_EQ(tempo->ValueWord(), 80);
     SaveShellGrab(window, "hairpin-volta-tempo");
+
+    // The export writes the tempo mark's words with its metronome mark.
+    const std::string file = FilePath("tempo.xml").string();
+    editor.SaveToFile(file, TFFileEditor::sfMusicXML);
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_file(file.c_str()));
+    const pugi::xml_node direction = document.select_node("//direction[direction-type/metronome]").node();
+    ASSERT_TRUE(direction);
+    EXPECT_STREQ(direction.select_node("direction-type[1]/words").node().text().get(), "Andante");
+    EXPECT_EQ(direction.select_node("direction-type/metronome/per-minute").node().text().as_int(), 80);
+    EXPECT_EQ(direction.select_node("sound/@tempo").attribute().as_int(), 80);
+}
+
+// A dynamic dragged with the mouse in the score window follows the pointer:
+// moved by the distance the pointer moved, at each zoom.
+TEST_F(MusicWritingTest, ADraggedDynamicFollowsThePointer) {
+    TFFileEditor& editor = NewScore();
+    TQVScore& score = *editor.QVScore;
+    TQVWindow& window = *editor.QVWindow;
+    Tab(tlKeyboard);
+    Type({Qt::Key_2, Qt::Key_A, Qt::Key_G, Qt::Key_A, Qt::Key_G});
+    window.SetCursorPosition(window.FCursorPage, 0, 0, 0, 0, 0, 0, window.FCursorLine);
+    Tab(tlSymbols);
+    auto* panel = dynamic_cast<TQVSymbolsPanel*>(Form->ToolPanel(tlSymbols));
+    ASSERT_NE(panel, nullptr);
+    panel->Palette().Click("CBMezzoForte");
+    TQVMark* dynamic = FindMark(score, itDynamic);
+    ASSERT_NE(dynamic, nullptr);
+    ASSERT_EQ(dynamic->Value(), 5);
+    auto box = [&] {
+        EXPECT_NE(dynamic->LayoutItem, nullptr);
+        if (!dynamic->LayoutItem) return TQVPixelRect{};
+        return window.CalcItemClientRect(*dynamic->LayoutItem, dynamic->LayoutItem->Rect, window.FCursorPage);
+    };
+    auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, QPointF(at), window.mapToGlobal(QPointF(at)),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(&window, &event);
+    };
+    struct TDrag {
+        int Zoom, Dx, Dy;
+    };
+    // Past the end of the note the mark stands at, and back.
+    for (const TDrag drag : {TDrag{100, 114, 0}, TDrag{100, -60, 30}, TDrag{125, 40, -20}}) {
+        SCOPED_TRACE(testing::Message() << "zoom " << drag.Zoom << ", " << drag.Dx << ", " << drag.Dy);
+        window.SetZoom(drag.Zoom);
+        QApplication::processEvents();
+        const TQVPixelRect before = box();
+        ASSERT_TRUE(window.rect().contains(QRect(before.Left, before.Top, before.Right - before.Left,
+                                                 before.Bottom - before.Top)));
+        const QPoint from((before.Left + before.Right) / 2, (before.Top + before.Bottom) / 2);
+        const QPoint to = from + QPoint(drag.Dx, drag.Dy);
+        window.ClearSelection(true);
+        mouse(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            mouse(QEvent::MouseMove, from + (to - from) * step / 4, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, to, Qt::NoButton);
+        QApplication::processEvents();
+        const TQVPixelRect after = box();
+        EXPECT_NEAR(after.Left - before.Left, drag.Dx, 2);
+        EXPECT_NEAR(after.Top - before.Top, drag.Dy, 2);
+    }
+    SaveShellGrab(window, "dragged-dynamic");
 }
 
 // The export of a new score numbers its measures from 1, and a staff that

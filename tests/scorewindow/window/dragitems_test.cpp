@@ -506,7 +506,7 @@ TEST(DraggingItems, ChordFrameTakesTheChordSymbolOnItAlong) {
 
 // --- the outlines ------------------------------------------------------------------------------
 
-TEST(DragOutlines, ClefAndKeyStayInTheirAreasADynamicStopsAtItsNotesEnd) {
+TEST(DragOutlines, ClefAndKeyStayInTheirAreasADynamicStaysInItsMeasure) {
     TDragScore s;
     s.Note(0, 128, 0x50);
     s.Note(128, 384, 0x50);
@@ -533,7 +533,7 @@ TEST(DragOutlines, ClefAndKeyStayInTheirAreasADynamicStopsAtItsNotesEnd) {
         {"a key dragged right stays in the key area", key, 300,
          [&] { return x(c.StartX + c.StartGap + c.ClefWidth + c.KeyWidth); },
          [&] { return x(c.StartX + c.StartGap + c.ClefWidth); }},
-        {"a dynamic dragged far right stops at the end of the note over it", dynamic, 2000,
+        {"a dynamic dragged far right passes its note and stops at the measure's end", dynamic, 2000,
          [&] { return 100000; }, [&] { return -100000; }},
     };
     for (const Case& k : cases) {
@@ -550,8 +550,9 @@ TEST(DragOutlines, ClefAndKeyStayInTheirAreasADynamicStopsAtItsNotesEnd) {
         EXPECT_EQ(s.Entry(k.Item)->DragState & 0x0F, 1);
         EXPECT_EQ(s.Entry(k.Item)->Offset.X, moved);
         if (k.Item == dynamic) {
-            // Its left edge stops at the end of the first note (tick 128).
-            EXPECT_EQ(r.Left + moved, x(c.StartX + c.TickX[128]));
+            // Past the end of its note (tick 128), its left edge stops at
+            // the measure's right end.
+            EXPECT_EQ(r.Left + moved, x(c.EndX));
         }
         w.DrawDragFeedback(false);
         w.FDragMoving = false;
