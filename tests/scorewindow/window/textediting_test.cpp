@@ -445,7 +445,12 @@ TEST(Syllables, SpaceHyphenAndUnderscoreGoOnAtTheNextNote) {
         f.window->TextBackspace();
         EXPECT_EQ(f.window->TextEditItem(), lyric);
         EXPECT_EQ(f.window->FTextCaretColumn, 2);
-        EXPECT_EQ(f.score.FindCalcItem(next, -1) == nullptr, c.newVerse);
+        // An emptied syllable of a new verse is deleted: looked for by its
+        // address in its measure, as the pointer may no longer be read.
+        const auto& items = at->Items();
+        const bool stays = std::find(items.begin(), items.end(), next) != items.end();
+        EXPECT_EQ(stays, !c.newVerse);
+        if (stays) EXPECT_NE(f.score.FindCalcItem(next, -1), nullptr);
     }
 }
 
