@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -87,45 +88,46 @@ struct TLatencyRig {
         }
         return when != 0;
     }
+    // Play pressed, and the first sound waited for; the time of the press.
+    // Nothing when no sound came (the benchmark is skipped).
+    std::optional<Clock::time_point> PlayUntilHeard(benchmark::State& state) {
+        FirstSound = 0;
+        const Clock::time_point pressed = Clock::now();
+        Module->APlayExecute();
+        if (WaitFor(FirstSound)) return pressed;
+        state.SkipWithError("no sound reached the output");
+        return std::nullopt;
+    }
     // The seconds from `from` to a time that was set.
     static double SecondsFrom(Clock::time_point from, const std::atomic<int64_t>& when) {
         return std::chrono::duration<double>(Clock::time_point(Clock::duration(when.load())) - from).count();
     }
 };
 
+// The benchmarks need the SoundFont; without it they are skipped.
+bool HasLatencySoundFont(benchmark::State& state) {
+    if (std::filesystem::exists(LatencySoundFont)) return true;
+    state.SkipWithError("TimGM6mb.sf2 is not installed");
+    return false;
+}
+
 void BM_PlayToFirstSample(benchmark::State& state) {
-    if (!std::filesystem::exists(LatencySoundFont)) {
-        state.SkipWithError("TimGM6mb.sf2 is not installed");
-        return;
-    }
+    if (!HasLatencySoundFont(state)) return;
     TLatencyRig rig;
     for (auto _ : state) {
-        rig.FirstSound = 0;
-        const Clock::time_point pressed = Clock::now();
-        rig.Module->APlayExecute();
-        if (!TLatencyRig::WaitFor(rig.FirstSound)) {
-            state.SkipWithError("no sound reached the output");
-            break;
-        }
-        state.SetIterationTime(TLatencyRig::SecondsFrom(pressed, rig.FirstSound));
+        const std::optional<Clock::time_point> pressed = rig.PlayUntilHeard(state);
+        if (!pressed) break;
+        state.SetIterationTime(TLatencyRig::SecondsFrom(*pressed, rig.FirstSound));
         rig.Module->AStopExecute();
     }
 }
 BENCHMARK(BM_PlayToFirstSample)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(20);
 
 void BM_StopToSilence(benchmark::State& state) {
-    if (!std::filesystem::exists(LatencySoundFont)) {
-        state.SkipWithError("TimGM6mb.sf2 is not installed");
-        return;
-    }
+    if (!HasLatencySoundFont(state)) return;
     TLatencyRig rig;
     for (auto _ : state) {
-        rig.FirstSound = 0;
-        rig.Module->APlayExecute();
-        if (!TLatencyRig::WaitFor(rig.FirstSound)) {
-            state.SkipWithError("no sound reached the output");
-            break;
-        }
+        if (!rig.PlayUntilHeard(state)) break;
         rig.FirstSilence = 0;
         const Clock::time_point pressed = Clock::now();
         rig.Module->AStopExecute();

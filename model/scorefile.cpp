@@ -477,12 +477,13 @@ void TQVScore::LoadFromFile(const std::string& fileName) {
     }
 
     const char* const cutText = "Stream read error: the file ends inside its data (it is damaged or cut short)";
-    {
-        TQVFileStream file(fileName, TQVFileMode::OpenRead);
-        if (IsCutNativeHead(ScoreFileHead(file, 3 + Signature.size()))) throw EQVReadError(cutText);
-    }
     CheckScoreFile(
-        fileName, [](const std::vector<uint8_t>& head, int64_t) { return IsNativeHead(head); }, 3 + Signature.size(),
+        fileName,
+        [cutText](const std::vector<uint8_t>& head, int64_t) {
+            if (IsCutNativeHead(head)) throw EQVReadError(cutText);
+            return IsNativeHead(head);
+        },
+        3 + Signature.size(),
         "This is not Brasvel file", MaxNativeFileBytes, "score file");
     TQVMemoryStream memory;
     memory.LoadFromFile(fileName, MaxNativeFileBytes);

@@ -1005,6 +1005,22 @@ std::vector<std::vector<std::array<int, 4>>> SoundingNotes(TQVScore& score) {
     return parts;
 }
 
+// A score read from the bytes of a MIDI file, as the program opens one: a
+// window on it while it loads.
+struct TExportMidiRead {
+    std::unique_ptr<TQVScore> Score;
+    TQVScoreView View;
+    TExportMidiRead(const std::vector<uint8_t>& file, const char* name) : Score(NewScore()) {
+        const std::filesystem::path path = TestTempPath(name).string() + ".mid";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        View.SetScore(Score.get());
+        Score->LoadFromFile(path.string());
+        std::filesystem::remove(path);
+    }
+    ~TExportMidiRead() { View.SetScore(nullptr); }
+};
+
 } // namespace
 
 TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
@@ -1016,14 +1032,8 @@ TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
          {6 * Q, Q, 0, 81}, {7 * Q, Q, 0, 83}, {8 * Q, 4 * Q, 0, 84}, {12 * Q, 2 * Q, 0, 79}, {14 * Q, 2 * Q, 0, 72}},
         {{0, 4 * Q, 1, 48}, {4 * Q, 4 * Q, 1, 53}, {8 * Q, 4 * Q, 1, 55}, {12 * Q, 4 * Q, 1, 48}},
     });
-    const std::filesystem::path path = TestTempPath("xmlexport").string() + ".mid";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
-    auto imported = NewScore();
-    TQVScoreView view;
-    view.SetScore(imported.get());
-    imported->LoadFromFile(path.string());
-    std::filesystem::remove(path);
+    TExportMidiRead read(file, "xmlexport");
+    TQVScore* imported = read.Score.get();
     const auto original = SoundingNotes(*imported);
     ASSERT_EQ(original.size(), 2u);
     EXPECT_EQ(original[0].size(), 10u);
@@ -1035,7 +1045,6 @@ TEST(MusicXMLExport, AScoreReadFromMidiKeepsEveryMeasureAndNote) {
         EXPECT_EQ(part.node().select_nodes("measure").size(), 4u) << part.node().attribute("id").value();
     auto reread = ReadText(text);
     EXPECT_EQ(SoundingNotes(*reread), original);
-    view.SetScore(nullptr);
 }
 
 // --- slurs and titles --------------------------------------------------------------------
@@ -1141,14 +1150,8 @@ TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
         {{0, Q, 0, 72}, {Q, Q, 0, 74}, {2 * Q, 2 * Q, 0, 76}},
         {{0, Q, 9, 36}, {0, Q / 2, 9, 42}, {Q / 2, Q / 2, 9, 42}, {Q, Q, 9, 38}, {2 * Q, Q, 9, 36}, {3 * Q, Q, 9, 38}},
     });
-    const std::filesystem::path path = TestTempPath("xmldrums").string() + ".mid";
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
-                                                static_cast<std::streamsize>(file.size()));
-    auto imported = NewScore();
-    TQVScoreView view;
-    view.SetScore(imported.get());
-    imported->LoadFromFile(path.string());
-    std::filesystem::remove(path);
+    TExportMidiRead read(file, "xmldrums");
+    TQVScore* imported = read.Score.get();
     const auto original = SoundingNotes(*imported);
     ASSERT_EQ(original.size(), 2u);
     ASSERT_EQ(original[1].size(), 6u);
@@ -1181,5 +1184,4 @@ TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
     };
     EXPECT_EQ(places(*reread), places(*imported));
     second.SetScore(nullptr);
-    view.SetScore(nullptr);
 }
