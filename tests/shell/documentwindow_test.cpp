@@ -6,6 +6,17 @@
 #include "tests/document/wavfixture.h"
 
 #include "controls/buttons/charbutton.h"
+#include "controls/grids/propeditor.h"
+#include "controls/grids/propertyview.h"
+#include "editor/palettes/choosers.h"
+#include "editor/tools/popups/stylepopups.h"
+#include "model/item.h"
+#include "model/itemtypes.h"
+#include "model/measure.h"
+#include "model/movement.h"
+#include "model/part.h"
+#include "model/propertyids.h"
+#include "scorewindow/window.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
@@ -13,6 +24,7 @@
 #include "model/sound.h"
 
 #include <QListWidget>
+#include <QMenu>
 #include <QPointer>
 #include <QTest>
 
@@ -75,6 +87,140 @@ TEST_F(DocumentWindowTest, SoundListAddSurvivesTheDropDownClosingForTheFileDialo
     ASSERT_NE(chooser, nullptr);
     ASSERT_EQ(chooser->LBSounds->count(), 1);
     EXPECT_EQ(chooser->LBSounds->item(0)->text(), "Rain");
+}
+
+// The property panel of the main form's document: a click on the value
+// cell of a chooser row, then a second one, shows the in-place editor with
+// its ellipsis button, and a click on the button opens the row's chooser at
+// the cell; a pick is written to the item as one undo step.
+class PropertyChooserTest : public DocumentFixture {
+protected:
+    void TearDown() override {
+        CloseChoosers();
+        DocumentFixture::TearDown();
+    }
+    static void CloseChoosers() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && (dynamic_cast<qv::TQVChooserForm*>(w) || dynamic_cast<qv::TQVStylePopup*>(w) ||
+                                   dynamic_cast<QMenu*>(w)))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The open chooser of a kind.
+    template <class T> static T* Opened() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = dynamic_cast<T*>(w); t && t->isVisible()) return t;
+        return nullptr;
+    }
+    // Opens a file in the shown main form and selects the first item of a
+    // type in its first piece, as a click on it does.
+    qv::TFFileEditor* OpenAndSelect(const std::string& file, uint8_t type, qv::TQVItem*& selected) {
+        auto& form = ShowMainForm(MakeForm(), 1400, 900);
+        if (!form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/layout/" + file, false)) return nullptr;
+        qv::TFFileEditor* editor = form.ActiveEditor();
+        QApplication::processEvents();
+        selected = nullptr;
+        qv::TQVPiece* piece = editor->QVScore->GetPiece(0);
+        for (int p = 0; p < piece->GetPartCount() && !selected; ++p)
+            for (int m = 0; m < piece->GetPart(p)->GetMeasureCount() && !selected; ++m)
+                for (qv::TQVItem* item : piece->GetPart(p)->GetMeasure(m)->Items())
+                    if (item->ItemType() == type && item->LayoutItem && !selected) selected = item;
+        if (!selected) return nullptr;
+        editor->QVWindow->ClearSelection(false);
+        editor->QVWindow->SelectItem(selected->LayoutItem, false);
+        editor->QVWindow->SetItemsSelected(true);
+        editor->UpdatePropertyPanel();
+        return editor;
+    }
+    static qv::TECPropertyNode* RowOf(qv::TECPropertyView& grid, int id) {
+        const void* data = reinterpret_cast<void*>(static_cast<intptr_t>(id));
+        for (int i = 0; i < grid.GetNodeCount(); ++i) {
+            qv::TECPropertyNode* node = grid.GetNode(i);
+            if (node->GetCount() == 0 && node->Data() == data) return node;
+            for (int c = 0; c < node->GetCount(); ++c)
+                if (node->GetItem(c)->Data() == data) return node->GetItem(c);
+        }
+        return nullptr;
+    }
+    // Clicks the row's value cell until its editor shows (twice at most),
+    // then the editor's button; answers the editor.
+    static qv::TPropInplaceEditor* ClickChooserButton(qv::TECPropertyView& grid, qv::TECPropertyNode* node) {
+        for (qv::TECPropertyNode* parent = node->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
+        QApplication::processEvents();
+        const int gridRow = node->RowIndex() + grid.FixedRows();
+        if (!grid.viewport()->rect().contains(grid.CellRect(1, gridRow))) grid.SetTopRow(gridRow);
+        const QPoint centre = grid.CellRect(1, gridRow).center();
+        for (int click = 0; click < 2 && !(grid.Editor() && grid.Editor()->isVisible()); ++click) {
+            QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, centre);
+            QApplication::processEvents();
+        }
+        qv::TPropInplaceEditor* editor = grid.Editor();
+        if (grid.GetCurrentNode() != node || !editor || !editor->isVisible()) return nullptr;
+        const QPoint button(editor->width() - 3, editor->height() / 2);
+        QTest::mousePress(editor, Qt::LeftButton, {}, button);
+        QTest::mouseRelease(editor, Qt::LeftButton, {}, button);
+        QApplication::processEvents();
+        return editor;
+    }
+};
+
+TEST_F(PropertyChooserTest, ChooserRowsOpenTheirChoosersByMouse) {
+    struct TCase {
+        const char* File;
+        uint8_t Type;
+        int Id;
+        std::function<QWidget*()> Chooser;
+    };
+    const TCase cases[] = {
+        {"notation.sfd", qv::itNote, qv::piStemColor, [] { return Opened<qv::TFColors>(); }},
+        {"notation.sfd", qv::itNote, qv::piHeadStyle, [] { return Opened<qv::TFChooseDrum>(); }},
+        {"marks-and-texts.sfd", qv::itTempo, qv::piColor, [] { return Opened<qv::TFColors>(); }},
+        {"marks-and-texts.sfd", qv::itTempo, qv::piSymbolSet, [] { return Opened<QMenu>(); }},
+        {"marks-and-texts.sfd", qv::itTempo, qv::piText, [] { return Opened<QMenu>(); }},
+        {"marks-and-texts.sfd", qv::itTempo, qv::piBeatLength, [] { return Opened<qv::TFDuration>(); }},
+        {"marks-and-texts.sfd", qv::itTempo, qv::piBrackets, [] { return Opened<qv::TFBracketStyles>(); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.File) + " row " + std::to_string(c.Id));
+        qv::TQVItem* item = nullptr;
+        qv::TFFileEditor* editor = OpenAndSelect(c.File, c.Type, item);
+        ASSERT_NE(editor, nullptr);
+        qv::TECPropertyView& grid = *editor->PVProperties;
+        ASSERT_TRUE(grid.isVisible());
+        qv::TECPropertyNode* node = RowOf(grid, c.Id);
+        ASSERT_NE(node, nullptr);
+        ASSERT_EQ(c.Chooser(), nullptr);
+        qv::TPropInplaceEditor* cellEditor = ClickChooserButton(grid, node);
+        ASSERT_NE(cellEditor, nullptr) << "two clicks show the cell's editor";
+        EXPECT_EQ(cellEditor->PropButtonKind(), qv::pbEllipsis);
+        QWidget* chooser = c.Chooser();
+        ASSERT_NE(chooser, nullptr) << "the button opens the row's chooser";
+        const QPoint corner = grid.viewport()->mapToGlobal(grid.CellRect(1, grid.Row()).topLeft());
+        // A long list may be moved up to fit the screen.
+        EXPECT_LT(std::abs(chooser->x() - corner.x()), 40) << "at the cell";
+        CloseChoosers();
+        Form.reset();
+    }
+}
+
+TEST_F(PropertyChooserTest, APickIsWrittenToTheItemAsOneUndoStep) {
+    qv::TQVItem* tempo = nullptr;
+    qv::TFFileEditor* editor = OpenAndSelect("marks-and-texts.sfd", qv::itTempo, tempo);
+    ASSERT_NE(editor, nullptr);
+    auto value = [&] { return qv::VariantToInt(tempo->GetPropertyValue(qv::TQVViewStyle::vsComposition, qv::piBrackets)); };
+    const int before = static_cast<int>(value());
+    qv::TECPropertyNode* node = RowOf(*editor->PVProperties, qv::piBrackets);
+    ASSERT_NE(node, nullptr);
+    ASSERT_NE(ClickChooserButton(*editor->PVProperties, node), nullptr);
+    auto* chooser = Opened<qv::TFBracketStyles>();
+    ASSERT_NE(chooser, nullptr);
+    const int undoBefore = editor->QVScore->GetUndoCount();
+    // A style the tempo mark does not have.
+    chooser->Styles[chooser->GetBracketStyle() == 2 ? 0 : 1]->Click();
+    EXPECT_NE(value(), before);
+    EXPECT_EQ(editor->QVScore->GetUndoCount(), undoBefore + 1);
+    Form->AUndo->trigger();
+    EXPECT_EQ(value(), before);
 }
 
 } // namespace
