@@ -20,6 +20,8 @@
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
+#include "editor/document/tracklist.h"
+#include "editing/editing.h"
 #include "model/score.h"
 #include "model/sound.h"
 
@@ -221,6 +223,113 @@ TEST_F(PropertyChooserTest, APickIsWrittenToTheItemAsOneUndoStep) {
     EXPECT_EQ(editor->QVScore->GetUndoCount(), undoBefore + 1);
     Form->AUndo->trigger();
     EXPECT_EQ(value(), before);
+}
+
+// The track list of the main form's document: a row clicked makes its
+// object the cursor's, Move up and Move down (its menu's items) move it as
+// one undo step that gives the score back byte for byte, and the Volume and
+// Pan cells of a part take typing.
+class TrackListTest : public DocumentFixture {
+protected:
+    // The score as its file holds it.
+    std::string Bytes(qv::TFFileEditor& editor) {
+        const std::string path = FilePath("bytes.sfd").string();
+        editor.QVScore->SaveToFile(path);
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // A click on a cell of an object's row (its parents opened first).
+    static void ClickRow(qv::TFFileEditor& editor, qv::TQVObject* object, int column) {
+        qv::TECPropertyView& grid = *editor.PVTracks;
+        qv::TECPropertyNode* row = editor.TrackRow(object);
+        ASSERT_NE(row, nullptr);
+        for (qv::TECPropertyNode* parent = row->Parent(); parent; parent = parent->Parent()) parent->SetExpanded(true);
+        QApplication::processEvents();
+        const int gridRow = row->RowIndex() + grid.FixedRows();
+        if (!grid.viewport()->rect().contains(grid.CellRect(column, gridRow))) grid.SetTopRow(gridRow);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(column, gridRow).center());
+        QApplication::processEvents();
+        ASSERT_EQ(grid.GetCurrentNode(), row);
+    }
+};
+
+TEST_F(TrackListTest, MovesOfPartsAndPiecesAreOneUndoStepEach) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    // Two parts in staff groups, with their brackets, and texts.
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/layout/marks-and-texts.sfd", false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVScore& score = *editor.QVScore;
+    qv::TQVPiece* piece = score.GetPiece(0);
+    ASSERT_GE(piece->GetPartCount(), 2);
+    // A second piece to move the first below.
+    qv::EditingOf(score).AddDefaultPiece();
+    ASSERT_EQ(score.GetPieceCount(), 2);
+    QApplication::processEvents();
+
+    struct TMove {
+        const char* Name;
+        std::function<qv::TQVObject*()> Object;
+        qv::TECMenuItem* qv::TFFileEditor::*Item;
+        std::function<bool()> Moved;
+    };
+    qv::TQVPart* second = piece->GetPart(1);
+    const TMove moves[] = {
+        {"second part up", [&] { return second; }, &qv::TFFileEditor::MIMoveUp,
+         [&] { return piece->GetPart(0) == second; }},
+        {"first piece down", [&] { return piece; }, &qv::TFFileEditor::MIMoveDown,
+         [&] { return score.GetPiece(1) == piece; }},
+    };
+    for (const TMove& move : moves) {
+        SCOPED_TRACE(move.Name);
+        const std::string before = Bytes(editor);
+        const int undo = score.GetUndoCount();
+        ClickRow(editor, move.Object(), qv::TrackColumn::Name);
+        qv::TECMenuItem* item = editor.*move.Item;
+        ASSERT_NE(item, nullptr);
+        item->Click();
+        EXPECT_TRUE(move.Moved());
+        const std::string after = Bytes(editor);
+        EXPECT_NE(after, before);
+        ASSERT_EQ(score.GetUndoCount(), undo + 1) << "one undo step";
+        EXPECT_TRUE(form.AUndo->isEnabled());
+        form.AUndo->trigger();
+        EXPECT_TRUE(Bytes(editor) == before) << "undo gives the score back as it was";
+        form.ARedo->trigger();
+        EXPECT_TRUE(Bytes(editor) == after) << "redo";
+        form.AUndo->trigger();
+        // The objects were read back: the names of the rows hold them again.
+        piece = score.GetPiece(0);
+        second = piece->GetPart(1);
+    }
+}
+
+TEST_F(TrackListTest, VolumeAndPanCellsTakeTyping) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("mix.sfd"), false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVPart* part = editor.QVScore->GetPiece(0)->GetPart(0);
+    struct TCell {
+        int Column;
+        const char* Typed;
+        std::function<int()> Stored;
+        int Wanted;
+    };
+    const TCell cells[] = {
+        {qv::TrackColumn::Volume, "90", [&] { return int(part->Volume()); }, 90},
+        {qv::TrackColumn::Pan, "20", [&] { return int(part->Pan()); }, 20},
+        {qv::TrackColumn::Volume, "--", [&] { return int(part->Volume()); }, 255},
+    };
+    for (const TCell& cell : cells) {
+        SCOPED_TRACE(cell.Typed);
+        ClickRow(editor, part, cell.Column);
+        QWidget* cellEditor = editor.PVTracks->Editor();
+        ASSERT_TRUE(cellEditor && cellEditor->isVisible());
+        QTest::keyClick(cellEditor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(cellEditor, cell.Typed);
+        QTest::keyClick(cellEditor, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(cell.Stored(), cell.Wanted);
+    }
 }
 
 } // namespace
