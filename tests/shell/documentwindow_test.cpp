@@ -21,6 +21,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
 #include "editor/document/tracklist.h"
+#include "editor/document/lanes/tempolane.h"
 #include "editing/editing.h"
 #include "model/score.h"
 #include "model/sound.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <fstream>
@@ -223,6 +225,38 @@ TEST_F(PropertyChooserTest, APickIsWrittenToTheItemAsOneUndoStep) {
     EXPECT_EQ(editor->QVScore->GetUndoCount(), undoBefore + 1);
     Form->AUndo->trigger();
     EXPECT_EQ(value(), before);
+}
+
+// Windows > Editors > Tempo editor: the lane's cursor line stands at the
+// score cursor, not at the tempo mark in force, and the lane scrolls with it.
+TEST_F(DocumentWindowTest, TempoLaneCursorFollowsTheScoreCursor) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    // A tempo mark in the first measures.
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/layout/marks-and-texts.sfd", false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TECMenuItem* entry = form.MIEditors->Find("MITempoEditor");
+    ASSERT_NE(entry, nullptr);
+    entry->OnClick(entry);
+    QApplication::processEvents();
+    qv::TQVTempoEditor* lane = nullptr;
+    for (QObject* open : editor.OpenLanes)
+        if (auto* tempo = dynamic_cast<qv::TQVTempoEditor*>(open)) lane = tempo;
+    ASSERT_NE(lane, nullptr);
+    // Zoomed in far enough that the measures do not fit.
+    lane->SetZoom(800);
+    QApplication::processEvents();
+    qv::TQVWindow& window = *editor.QVWindow;
+    const int last = editor.QVScore->GetPiece(0)->GetColumnCount() - 1;
+    ASSERT_GE(last, 2);
+    lane->HorzBar()->setValue(0);
+    for (int measure : {last, 1, last}) {
+        SCOPED_TRACE(measure);
+        window.MoveCursorTo(measure, 0, true);
+        QApplication::processEvents();
+        EXPECT_EQ(lane->CursorMeasure(), window.FCursorMeasure) << "the line at the score cursor";
+        EXPECT_EQ(lane->CursorTick(), window.FCursorTick);
+    }
+    EXPECT_GT(lane->HorzBar()->value(), 0) << "the lane scrolled to the last measure";
 }
 
 // The track list of the main form's document: a row clicked makes its
