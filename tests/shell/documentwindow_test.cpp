@@ -21,12 +21,16 @@
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
 #include "editor/document/tracklist.h"
+#include "editor/setup/protect.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editing/editing.h"
+#include "editor/document/documenthost.h"
 #include "model/score.h"
 #include "model/sound.h"
 
+#include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
@@ -257,6 +261,54 @@ TEST_F(DocumentWindowTest, TempoLaneCursorFollowsTheScoreCursor) {
         EXPECT_EQ(lane->CursorTick(), window.FCursorTick);
     }
     EXPECT_GT(lane->HorzBar()->value(), 0) << "the lane scrolled to the last measure";
+}
+
+// A score saved locked: the Document menu offers "Reset protection" while
+// the active document is protected, and the password unlocks it ("Set
+// protection" stays hidden).
+TEST_F(DocumentWindowTest, ALockedScoreCanBeUnlockedFromTheDocumentMenu) {
+    const std::string path = WriteScore("locked.sfd");
+    {
+        qv::TQVDocumentHost host;
+        qv::TFFileEditor writer(host);
+        writer.QVScore->LoadFromFile(path);
+        writer.QVScore->SetProtected(true);
+        writer.QVScore->SetPassword("Secret");
+        writer.QVScore->SaveToFile(path);
+    }
+    auto& form = ShowMainForm(MakeForm());
+    ASSERT_TRUE(form.OpenDocument(path, false));
+    ASSERT_TRUE(form.ActiveEditor()->QVScore->Protected());
+    qv::TECMenuItem* bar = form.MMProgramModule->Item();
+    qv::TECMenuItem* documentMenu = bar->Find("MIDocument");
+    ASSERT_TRUE(documentMenu && documentMenu->OnMenuShow);
+    qv::TECMenuItem* reset = documentMenu->Find("MIResetProtect");
+    qv::TECMenuItem* set = documentMenu->Find("MISetProtect");
+    ASSERT_TRUE(reset && set);
+    documentMenu->OnMenuShow(documentMenu);
+    EXPECT_TRUE(reset->Visible());
+    EXPECT_TRUE(reset->Enabled());
+    EXPECT_FALSE(set->Visible());
+
+    // The password dialog answered as the user does: the text typed, OK.
+    auto answer = [](const char* password) {
+        QTimer::singleShot(0, [password] {
+            auto* dialog = dynamic_cast<qv::TFProtect*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialog->EPassword->setText(QString::fromLatin1(password));
+            dialog->BBOk->click();
+        });
+    };
+    AnswerBoxes({qv::mrOk});
+    answer("wrong");
+    reset->Click();
+    EXPECT_TRUE(form.ActiveEditor()->QVScore->Protected()) << "a wrong password keeps the lock";
+    answer("sECRET");
+    reset->Click();
+    EXPECT_FALSE(form.ActiveEditor()->QVScore->Protected());
+    documentMenu->OnMenuShow(documentMenu);
+    EXPECT_FALSE(reset->Visible()) << "hidden on an unlocked score";
+    EXPECT_FALSE(set->Visible());
 }
 
 // The track list of the main form's document: a row clicked makes its
