@@ -17,6 +17,7 @@
 #include "model/part.h"
 #include "model/propertyids.h"
 #include "scorewindow/window.h"
+#include "controls/menus/contextmenu.h"
 #include "controls/menus/menuitem.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
@@ -309,6 +310,36 @@ TEST_F(DocumentWindowTest, ALockedScoreCanBeUnlockedFromTheDocumentMenu) {
     documentMenu->OnMenuShow(documentMenu);
     EXPECT_FALSE(reset->Visible()) << "hidden on an unlocked score";
     EXPECT_FALSE(set->Visible());
+}
+
+// A right click on the score: "Add lesson", "Delete lesson" and "Lesson
+// properties" are offered for a lessons document only, as the Document menu
+// does; "Add composition" for both.
+TEST_F(DocumentWindowTest, TheScoresContextMenuOffersLessonCommandsForLessonsOnly) {
+    auto& form = ShowMainForm(MakeForm(), 1200, 800);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("composition.sfd"), false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    QApplication::processEvents();
+    for (bool lesson : {false, true}) {
+        SCOPED_TRACE(lesson);
+        // A lessons document, as "New lessons" makes one.
+        editor.SetLesson(lesson);
+        QTest::mousePress(editor.QVWindow, Qt::RightButton, {}, QPoint(200, 200));
+        QTest::mouseRelease(editor.QVWindow, Qt::RightButton, {}, QPoint(200, 200));
+        QApplication::processEvents();
+        qv::TECMenuItem* menu = editor.CMWindow->Item();
+        for (const char* name : {"MIAddLesson", "MIDeleteLesson", "MILessonProperties"}) {
+            qv::TECMenuItem* item = menu->Find(name);
+            ASSERT_NE(item, nullptr) << name;
+            EXPECT_EQ(item->Visible(), lesson) << name;
+        }
+        qv::TECMenuItem* addPiece = menu->Find("MIAddPiece");
+        ASSERT_NE(addPiece, nullptr);
+        EXPECT_TRUE(addPiece->Visible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* popup = qobject_cast<QMenu*>(w); popup && popup->isVisible()) popup->close();
+        QApplication::processEvents();
+    }
 }
 
 // The track list of the main form's document: a row clicked makes its
