@@ -9,6 +9,9 @@
 #include "controls/grids/propeditor.h"
 #include "controls/grids/propertyview.h"
 #include "editor/palettes/choosers.h"
+#include "editor/palettes/notes.h"
+#include "editor/shell/toolpanel.h"
+#include "model/note.h"
 #include "editor/tools/popups/stylepopups.h"
 #include "model/item.h"
 #include "model/itemtypes.h"
@@ -339,6 +342,59 @@ TEST_F(DocumentWindowTest, TheScoresContextMenuOffersLessonCommandsForLessonsOnl
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* popup = qobject_cast<QMenu*>(w); popup && popup->isVisible()) popup->close();
         QApplication::processEvents();
+    }
+}
+
+// Quick input in a new default score: W, 3, 3, Left, "]" puts brackets
+// round the note at the cursor as one undo step; no note is added, and a
+// drum note keeps its head.
+TEST_F(DocumentWindowTest, QuickInputBracketGoesToTheNoteAtTheCursor) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    form.MainTimer->stop();
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    for (bool drum : {false, true}) {
+        SCOPED_TRACE(drum ? "drum note" : "note");
+        qv::TFFileEditor* editor = form.NewDefaultDocument();
+        ASSERT_NE(editor, nullptr);
+        form.PCTools->SetActivePage(form.ToolSheet(qv::tlNotes));
+        QApplication::processEvents();
+        auto notesOfFirstMeasure = [&] {
+            std::vector<qv::TQVItem*> list;
+            for (qv::TQVItem* item : editor->QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)->Items())
+                if (item->ItemType() == qv::itNote) list.push_back(item);
+            return list;
+        };
+        auto key = [&](Qt::Key k) {
+            if (!form.FormKeyDown(k, Qt::NoModifier)) QTest::keyClick(editor->QVWindow, k);
+            QApplication::processEvents();
+        };
+        editor->QVWindow->setFocus();
+        if (!notes->QuickInput()) key(Qt::Key_W);
+        ASSERT_TRUE(notes->QuickInput());
+        if (drum) notes->CBDrumNote->SetDown(true);
+        key(Qt::Key_3);
+        key(Qt::Key_3);
+        std::vector<qv::TQVItem*> entered = notesOfFirstMeasure();
+        ASSERT_EQ(entered.size(), 2u);
+        qv::TQVItem* second = entered[1];
+        const int head = second->Data().U8(qv::NoteRec::HeadStyle);
+        EXPECT_EQ(head != 0, drum);
+        QTest::keyClick(editor->QVWindow, Qt::Key_Left);
+        ASSERT_EQ(editor->QVWindow->FCursorTick, second->Data().U16(qv::NoteRec::Position));
+        const int undo = editor->QVScore->GetUndoCount();
+        key(Qt::Key_BracketRight);
+        EXPECT_EQ(notesOfFirstMeasure(), entered) << "no note added";
+        EXPECT_NE(second->Data().U8(qv::NoteRec::BeamFlags) & 0x0C, 0) << "the note at the cursor is bracketed";
+        EXPECT_EQ(entered[0]->Data().U8(qv::NoteRec::BeamFlags) & 0x0C, 0);
+        EXPECT_EQ(second->Data().U8(qv::NoteRec::HeadStyle), head) << "the head stays";
+        EXPECT_EQ(editor->QVScore->GetUndoCount(), undo + 1);
+        EXPECT_FALSE(notes->CBBracketStyle->Down());
+        form.AUndo->trigger();
+        entered = notesOfFirstMeasure();
+        ASSERT_EQ(entered.size(), 2u);
+        EXPECT_EQ(entered[1]->Data().U8(qv::NoteRec::BeamFlags) & 0x0C, 0) << "undo takes the brackets away";
+        notes->CBDrumNote->SetDown(false);
     }
 }
 
