@@ -11,6 +11,8 @@
 #include "editor/palettes/choosers.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/toolpanel.h"
+#include "model/column.h"
+#include "model/mark.h"
 #include "model/note.h"
 #include "editor/tools/popups/stylepopups.h"
 #include "model/item.h"
@@ -25,6 +27,7 @@
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
 #include "editor/document/tracklist.h"
+#include "editor/setup/measureproperties.h"
 #include "editor/setup/protect.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editing/editing.h"
@@ -32,7 +35,10 @@
 #include "model/score.h"
 #include "model/sound.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QMenu>
@@ -396,6 +402,64 @@ TEST_F(DocumentWindowTest, QuickInputBracketGoesToTheNoteAtTheCursor) {
         EXPECT_EQ(entered[1]->Data().U8(qv::NoteRec::BeamFlags) & 0x0C, 0) << "undo takes the brackets away";
         notes->CBDrumNote->SetDown(false);
     }
+}
+
+// Document > Measure properties on the first bar of a new score: the
+// dialog opens with the 4/4 the bar shows ticked; 6/8 set there is what the
+// page draws, and the bar's notes follow it; undo gives the 4/4 back.
+TEST_F(DocumentWindowTest, MeasurePropertiesTimeSignatureIsDrawnAndShown) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/layout/marks-and-texts.sfd", false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    qv::TQVPiece* piece = editor.QVScore->GetPiece(0);
+    auto drawnAt = [&](int column) -> qv::TQVMark* {
+        for (qv::TQVItem* item : piece->GetColumn(column)->Items())
+            if (item->ItemType() == qv::itTimeSignature && static_cast<qv::TQVMark*>(item)->Position() == 0)
+                return static_cast<qv::TQVMark*>(item);
+        return nullptr;
+    };
+    qv::TQVMark* first = drawnAt(0);
+    ASSERT_NE(first, nullptr);
+    const uint16_t before = first->ValueWord();
+    editor.QVWindow->MoveCursorTo(0, 0, true);
+    // The dialog answered as the user does; what it showed is kept.
+    bool ticked = false;
+    int count = 0;
+    QString size;
+    auto answer = [&](bool tick, int newCount, const char* newSize) {
+        QTimer::singleShot(0, [&, tick, newCount, newSize] {
+            auto* dialog = dynamic_cast<qv::TFMeasureProperties*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            ticked = dialog->CBSizeActive->isChecked();
+            count = dialog->UDNoteCount->value();
+            size = dialog->CBNoteSize->currentText();
+            if (dialog->CBSizeActive->isChecked() != tick) dialog->CBSizeActive->click();
+            dialog->UDNoteCount->setValue(newCount);
+            dialog->CBNoteSize->setCurrentText(QString::fromLatin1(newSize));
+            dialog->BBOk->click();
+        });
+    };
+    answer(true, 6, "8");
+    form.AMeasureProperties->trigger();
+    EXPECT_TRUE(ticked) << "the bar shows a time signature";
+    EXPECT_EQ(count, before >> 8);
+    EXPECT_EQ(size.toInt(), before & 0xFF);
+    QApplication::processEvents();
+    qv::TQVMark* drawn = drawnAt(0);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_EQ(drawn->ValueWord(), 0x0608) << "the page draws 6/8";
+    EXPECT_NE(drawn->LayoutItem, nullptr) << "laid out on the page";
+    ASSERT_NE(piece->GetColumnLayout(0), nullptr);
+    EXPECT_EQ(piece->GetColumnLayout(0)->Length, 6 * 512 / 8);
+    // Opened again it shows 6/8.
+    answer(true, 6, "8");
+    form.AMeasureProperties->trigger();
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(count, 6);
+    EXPECT_EQ(size, "8");
+    form.AUndo->trigger();
+    ASSERT_NE(drawnAt(0), nullptr);
+    EXPECT_EQ(drawnAt(0)->ValueWord(), before);
 }
 
 // The track list of the main form's document: a row clicked makes its
