@@ -9,6 +9,7 @@
 #include "controls/grids/propeditor.h"
 #include "controls/grids/propertyview.h"
 #include "editor/palettes/choosers.h"
+#include "editor/palettes/metronome.h"
 #include "editor/palettes/notes.h"
 #include "editor/shell/toolpanel.h"
 #include "model/column.h"
@@ -33,6 +34,12 @@
 #include "editing/editing.h"
 #include "editor/document/documenthost.h"
 #include "model/score.h"
+#include "playback/devices/device.h"
+#include "playback/devices/soundoutput.h"
+#include "playback/dialogs/choosetembr.h"
+#include "playback/threads/playthreads.h"
+#include "playback/transport/playbackmodule.h"
+#include "scorewindow/sequencer.h"
 #include "model/sound.h"
 
 #include <QCheckBox>
@@ -44,6 +51,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <fstream>
@@ -567,6 +575,65 @@ TEST_F(TrackListTest, VolumeAndPanCellsTakeTyping) {
         QApplication::processEvents();
         EXPECT_EQ(cell.Stored(), cell.Wanted);
     }
+}
+
+// No sound to be had (the device's SoundFont is missing): the metronome's
+// Start and the timbre chooser's Test say why in one message, as Play does,
+// and the metronome does not run.
+class NoSoundTest : public TrackListTest {
+protected:
+    void SetUp() override {
+        TrackListTest::SetUp();
+        qv::InstallPlaybackThreads(nullptr, &qv::SoundOutput());
+        qv::TQVDevices devices;
+        qv::TQVDevice* device = devices.Add();
+        device->SetName("Default");
+        device->AddInstrument()->SetFileName("/nowhere/missing.sf2");
+        devices.Save(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdString() + "/Templates");
+    }
+    void TearDown() override {
+        TrackListTest::TearDown();
+        qv::SetSequencerFactory(nullptr);
+    }
+};
+
+TEST_F(NoSoundTest, MetronomeStartAndTimbreTestSayWhyNothingSounds) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("quiet.sfd"), false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+
+    AnswerBoxes({qv::mrOk, qv::mrOk, qv::mrOk});
+    form.AMetronome->trigger();
+    auto* metronome = dynamic_cast<qv::TFMetronome*>(form.FMetronome.data());
+    ASSERT_NE(metronome, nullptr);
+    metronome->BBStart->click();
+    QApplication::processEvents();
+    ASSERT_EQ(BoxMessages.size(), 1u) << "said once";
+    EXPECT_NE(BoxMessages[0].find("missing.sf2"), std::string::npos) << BoxMessages[0];
+    EXPECT_FALSE(metronome->BBStart->isHidden()) << "the metronome does not run";
+    EXPECT_TRUE(metronome->BBStop->isHidden());
+    form.AMetronome->trigger();
+
+    // The track list's instrument cell opens the timbre chooser; Test.
+    qv::TQVPart* part = editor.QVScore->GetPiece(0)->GetPart(0);
+    ClickRow(editor, part, qv::TrackColumn::Instrument);
+    QWidget* cellEditor = editor.PVTracks->Editor();
+    ASSERT_TRUE(cellEditor && cellEditor->isVisible());
+    bool tested = false;
+    QTimer::singleShot(0, [&] {
+        auto* chooser = dynamic_cast<qv::TFChooseTembr*>(QApplication::activeModalWidget());
+        if (!chooser) return;
+        chooser->BBTest->click();
+        tested = true;
+        chooser->reject();
+    });
+    const QPoint button(cellEditor->width() - 3, cellEditor->height() / 2);
+    QTest::mousePress(cellEditor, Qt::LeftButton, {}, button);
+    QTest::mouseRelease(cellEditor, Qt::LeftButton, {}, button);
+    QApplication::processEvents();
+    ASSERT_TRUE(tested) << "the chooser opened";
+    ASSERT_EQ(BoxMessages.size(), 2u) << "Test said it once";
+    EXPECT_NE(BoxMessages[1].find("missing.sf2"), std::string::npos) << BoxMessages[1];
 }
 
 } // namespace
