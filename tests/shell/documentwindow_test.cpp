@@ -30,6 +30,7 @@
 #include "editor/document/tracklist.h"
 #include "editor/setup/measureproperties.h"
 #include "editor/setup/protect.h"
+#include "editor/document/lanes/soundlane.h"
 #include "editor/document/lanes/tempolane.h"
 #include "editing/editing.h"
 #include "editor/document/documenthost.h"
@@ -468,6 +469,55 @@ TEST_F(DocumentWindowTest, MeasurePropertiesTimeSignatureIsDrawnAndShown) {
     form.AUndo->trigger();
     ASSERT_NE(drawnAt(0), nullptr);
     EXPECT_EQ(drawnAt(0)->ValueWord(), before);
+}
+
+// Windows > Editors > Sound editor, "Add sound" with a WMA file and with a
+// WAV file: both clips decode and show their length, the WMA clip's bar
+// drawn over its whole second as the WAV clip's is.
+TEST_F(DocumentWindowTest, AWmaClipShowsItsLengthLikeAWavClip) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(WriteScore("clips.sfd"), false));
+    qv::TFFileEditor* editor = form.ActiveEditor();
+    qv::TECMenuItem* entry = form.MIEditors->Find("MISoundEditor");
+    ASSERT_NE(entry, nullptr);
+    entry->OnClick(entry);
+    QApplication::processEvents();
+    qv::TQVSoundEditor* lane = nullptr;
+    for (QObject* open : editor->OpenLanes)
+        if (auto* sounds = dynamic_cast<qv::TQVSoundEditor*>(open)) lane = sounds;
+    ASSERT_NE(lane, nullptr);
+    const std::string wav = FilePath("second.wav").string();
+    {
+        const std::vector<uint8_t> bytes = WavBytes(1);
+        std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+    const std::string wma = std::string(QV_SOURCE_DIR) + "/tests/data/audio/tone.wma";
+    struct TClip {
+        std::string File;
+        int Column;
+        double Seconds;
+    };
+    const TClip clips[] = {{wma, 0, 1.5}, {wav, 1, 1.0}};
+    for (const TClip& clip : clips) {
+        SCOPED_TRACE(clip.File);
+        editor->QVWindow->MoveCursorTo(clip.Column, 0, true);
+        lane->SyncToCursor();
+        editor->ChooseSoundFile = [&](const std::string&) { return clip.File; };
+        editor->SoundControls.CBAddSound->Click();
+        QApplication::processEvents();
+        qv::TQVSound* sound = nullptr;
+        for (qv::TQVItem* item : editor->QVScore->GetPiece(0)->GetColumn(clip.Column)->Items())
+            if (auto* s = dynamic_cast<qv::TQVSound*>(item)) sound = s;
+        ASSERT_NE(sound, nullptr);
+        EXPECT_NEAR(sound->GetDuration(), clip.Seconds, 0.1);
+        const auto ref = lane->RowOfItem(sound);
+        ASSERT_NE(lane->Row(ref), nullptr);
+        // The bar covers the clip's whole seconds (an undecoded clip gets
+        // the 4 units alone).
+        const qv::TQVLaneRect& r = lane->Row(ref)->Rect;
+        EXPECT_EQ(r.Right - r.Left, lane->ClipTicks(clip.Column, 0, 1) / qv::TQVSoundEditor::TicksPerUnit + 4);
+        EXPECT_GT(r.Right - r.Left, 4);
+    }
 }
 
 // The track list of the main form's document: a row clicked makes its
