@@ -64,8 +64,9 @@ void TFFileEditor::AddUndoKindName(uint8_t kind, std::vector<std::string>& strin
 
 namespace {
 
-// The names of one stack, newest (kept last) first: a record its operation
-// gave a caption keeps it, the others are named by their kind.
+// The names of one stack, newest (kept last) first, each by its kind (a
+// text edit's record keeps the first character typed as its caption, which
+// names no step: it is not shown).
 void StackNames(const TFFileEditor& editor, const TQVScore* score, bool undo, std::vector<std::string>& strings) {
     strings.clear();
     if (!score) return;
@@ -74,8 +75,6 @@ void StackNames(const TFFileEditor& editor, const TQVScore* score, bool undo, st
         const TQVUndoRecord* record = undo ? score->GetUndoRecord(i) : score->GetRedoRecord(i);
         if (!record)
             strings.emplace_back();
-        else if (!record->Caption.empty())
-            strings.push_back(record->Caption);
         else
             editor.AddUndoKindName(record->Kind, strings);
     }

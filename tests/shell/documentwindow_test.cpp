@@ -25,6 +25,7 @@
 #include "scorewindow/window.h"
 #include "controls/menus/contextmenu.h"
 #include "controls/menus/menuitem.h"
+#include "controls/menus/popupmenu.h"
 #include "editor/document/fileeditor.h"
 #include "editor/document/soundlist.h"
 #include "editor/document/tracklist.h"
@@ -518,6 +519,30 @@ TEST_F(DocumentWindowTest, AWmaClipShowsItsLengthLikeAWavClip) {
         EXPECT_EQ(r.Right - r.Left, lane->ClipTicks(clip.Column, 0, 1) / qv::TQVSoundEditor::TicksPerUnit + 4);
         EXPECT_GT(r.Right - r.Left, 4);
     }
+}
+
+// Text typed in place into a syllable: the Undo list names the step
+// "Typing", not by the first character typed.
+TEST_F(DocumentWindowTest, AnInPlaceTextEditIsListedAsTyping) {
+    auto& form = ShowMainForm(MakeForm(), 1400, 900);
+    ASSERT_TRUE(form.OpenDocument(std::string(QV_SOURCE_DIR) + "/tests/data/layout/marks-and-texts.sfd", false));
+    qv::TFFileEditor& editor = *form.ActiveEditor();
+    // A syllable of the song's lyrics.
+    qv::TQVItem* text = nullptr;
+    for (qv::TQVItem* item : editor.QVScore->GetPiece(0)->GetPart(0)->GetMeasure(0)->Items())
+        if (item->ItemType() == qv::itLyric && !text) text = item;
+    ASSERT_NE(text, nullptr);
+    editor.QVWindow->setFocus();
+    editor.QVWindow->SetTextEditItem(text);
+    QTest::keyClicks(editor.QVWindow, "Violin");
+    QApplication::processEvents();
+    // The Undo button's drop-down list.
+    form.MITUndoDropDownClick();
+    ASSERT_FALSE(form.FHistoryList.isNull());
+    ASSERT_FALSE(form.FHistoryList->Items().isEmpty());
+    EXPECT_EQ(form.FHistoryList->Items().front().toStdString(), "Typing");
+    form.FHistoryList->close();
+    editor.QVWindow->SetTextEditItem(nullptr);
 }
 
 // The track list of the main form's document: a row clicked makes its
