@@ -156,6 +156,12 @@ TEST_F(LanguagesTest, EveryTextOfTheMainFormAndItsFormsComesBackInEnglish) {
     mainTexts.erase(std::remove_if(mainTexts.begin(), mainTexts.end(), [](const TFormText& t) { return t.Path == "Caption"; }),
                     mainTexts.end());
     ASSERT_GT(mainTexts.size(), 300u);
+    // Every path of the main form's English record names something of it.
+    {
+        const qv::TECApplyReport report = qv::FormLanguageOf(&form)->ApplyFormLanguage();
+        EXPECT_TRUE(report.Found);
+        for (const std::string& path : report.Unset) ADD_FAILURE() << "FProgramModule: " << path << " sets nothing";
+    }
 
     auto snapshot = [](const std::vector<TFormText>& texts) {
         std::vector<QString> values;
