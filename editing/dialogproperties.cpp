@@ -176,6 +176,24 @@ int SignatureTicks(int word) {
 }
 
 
+// The time-signature mark a column shows at its start; nil when none.
+TQVMark* StartSignatureMark(const TQVColumn* column) {
+    if (!column) return nullptr;
+    for (TQVItem* item : column->Items())
+        if (item->ItemType() == itTimeSignature && static_cast<TQVMark*>(item)->Position() == 0)
+            if (auto* mark = dynamic_cast<TQVMark*>(item)) return mark;
+    return nullptr;
+}
+
+// The time signature the measure properties show for a column: its own
+// bar length when it has one, else the signature drawn at its start.
+uint16_t ShownSignature(const TQVColumn* column) {
+    if (!column) return 0;
+    if (column->TimeSignature() != 0) return column->TimeSignature();
+    const TQVMark* mark = StartSignatureMark(column);
+    return mark ? mark->ValueWord() : 0;
+}
+
 // The active measure, made when missing, saved before its first change.
 TQVMeasure* ChangeActiveMeasure(TQVScore& score, TQVEditFrame& frame) {
     TQVPart* part = score.GetActivePart();
@@ -713,7 +731,7 @@ void TQVEditing::GetMeasureProperties(int16_t& timeSignature, int16_t& systemBre
     beamStyle = beamActive = 0;
     if (const TQVColumn* column = FScore.GetActiveColumn()) {
         const TQVRecord& r = column->Data();
-        timeSignature = static_cast<int16_t>(column->TimeSignature());
+        timeSignature = static_cast<int16_t>(ShownSignature(column));
         systemBreak = r.U8(ColumnRec::SystemBreak);
         pageBreak = r.I16(ColumnRec::PageBreak);
         align = !r.Bit(ColumnRec::LayoutFlags, 5);
@@ -742,7 +760,8 @@ void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak
 
     // The column: a missing one reads as all zeros, aligned.
     const TQVColumn* existing = piece->GetColumn(index);
-    const uint16_t oldSignature = existing ? existing->TimeSignature() : 0;
+    // What the dialog showed: the bar's own length or the signature drawn.
+    const uint16_t oldSignature = ShownSignature(existing);
     const uint8_t oldFlags = existing ? existing->Data().U8(ColumnRec::LayoutFlags) : 0;
     const auto flags = static_cast<uint8_t>(align ? oldFlags & ~0x20 : oldFlags | 0x20);
     const auto staffBreak = static_cast<uint8_t>(systemBreak);
@@ -776,8 +795,35 @@ void TQVEditing::SetMeasureProperties(int16_t timeSignature, int16_t systemBreak
         r.SetU8(ColumnRec::SystemBreak, staffBreak);
         r.SetI16(ColumnRec::PageBreak, newPageBreak);
         r.SetU8(ColumnRec::LayoutFlags, flags);
-        if (signatureChanged && oldLength > 0 && newLength != oldLength)
-            piece->RefitMeasureLength(oldLength, newLength, frame.Record());
+        TQVMark* drawn = signatureChanged ? StartSignatureMark(column) : nullptr;
+        if (signatureChanged && signature != 0) {
+            // A time signature set here is drawn at the bar's start, and the
+            // bars from here to the next signature take it: their notes are
+            // laid out again on its measures.
+            if (!drawn) {
+                drawn = dynamic_cast<TQVMark*>(CreateItem(itTimeSignature, column));
+                if (drawn) {
+                    drawn->SetViewFlags(TQVViewStyle::vsAll, 1);
+                    InsertionStyle(FScore, *drawn);
+                }
+            }
+            if (drawn) drawn->SetValueWord(signature);
+            if (oldLength > 0) SetTimeSignatureFrom(frame.Record(), index, signature);
+        } else {
+            // No time signature of its own: the one drawn goes too, and
+            // the bar (with the bars it governed) takes the signature in
+            // force before it.
+            const TQVColumnLayout* before = index > 0 ? piece->GetColumnLayout(index - 1) : nullptr;
+            const uint16_t running = before && index - 1 < piece->PlacedColumns() ? before->RunningTimeSignature : 0;
+            if (drawn && SignatureTicks(running) > 0) {
+                delete drawn;
+                if (oldLength > 0) SetTimeSignatureFrom(frame.Record(), index, running);
+            } else {
+                delete drawn;
+                if (signatureChanged && oldLength > 0 && newLength != oldLength)
+                    piece->RefitMeasureLength(oldLength, newLength, frame.Record());
+            }
+        }
         frame.Touched(0);
     }
 

@@ -314,6 +314,8 @@ void TQVEditing::MovePiece(int delta) {
     const int current = score.IndexOfPiece(piece);
     const int moved = MovedIndex(current, delta, score.GetPieceCount());
     if (moved == current) return;
+    // Every piece whose place changes is read back in its place by undo.
+    for (int i = std::min(current, moved); i <= std::max(current, moved); ++i) frame.Save(score.GetPiece(i));
     EndMove(frame, view, ItemMoved(score, piece, nullptr));
     score.MovePieceInList(current, moved);
     view->SetCursorPiece(moved);
@@ -330,6 +332,7 @@ void TQVEditing::MovePart(int delta) {
     const int current = piece->IndexOfPart(part);
     const int moved = MovedIndex(current, delta, piece->GetPartCount());
     if (moved == current) return;
+    frame.Save(piece);
     EndMove(frame, view, ItemMoved(score, part, nullptr));
     piece->MovePartInList(current, moved);
     RefreshPieceVoiceRefs(*piece);
@@ -392,6 +395,8 @@ void TQVEditing::MovePartToPiece(TQVPiece* target, int index) {
     TQVPart* part = score.GetActivePart();
     TQVPiece* source = part ? part->Piece() : nullptr;
     if (!source) return;
+    frame.Save(source);
+    if (target != source) frame.Save(target);
     EndMove(frame, view, ItemMoved(score, part, nullptr));
     source->RemovePart(part);
     part->SetOwnerPiece(target);

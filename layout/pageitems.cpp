@@ -373,8 +373,16 @@ void TPageItems::Brace(TQVCalcItem& c) {
     const int last = FSystem->Parts[static_cast<size_t>(index)]->LastStaffRow;
     c.EndStaffRow = std::max<int32_t>(c.StaffRow, last - int32_t{FSystem->FirstStaffRow});
     int shown = 0;
-    for (int64_t i = int64_t{FSystem->FirstStaffRow} + c.StaffRow; i <= last && shown < 2; ++i)
-        if (Shown(static_cast<int>(i))) ++shown;
+    int64_t lastShown = -1;
+    for (int64_t i = int64_t{FSystem->FirstStaffRow} + c.StaffRow; i <= last; ++i)
+        if (Shown(static_cast<int>(i))) {
+            ++shown;
+            lastShown = i;
+        }
+    // Hidden rows at the end of the joined parts stand where the rows below
+    // them are: the brace ends at the last row of them that is shown.
+    if (lastShown >= 0)
+        c.EndStaffRow = std::max<int32_t>(c.StaffRow, static_cast<int32_t>(lastShown - FSystem->FirstStaffRow));
     if (shown < 2 && (!(FCtx.Style & LayoutStyle::FixedSpacing) || span != 0 || part->GetStaffCount() > 1))
         c.Flags |= CalcFlag::Hidden;
 }

@@ -22,8 +22,8 @@ PACKAGES=(
   libssl-dev
   # the fuzz target: clang with libFuzzer
   clang libclang-rt-14-dev
-  # decoding the audio clips of sound items (WAV, MP3)
-  libsndfile1-dev
+  # decoding the audio clips of sound items (WAV, MP3; WMA through FFmpeg)
+  libsndfile1-dev libavcodec-dev libavformat-dev libavutil-dev libswresample-dev
   # XML: the MusicXML reader and writer
   libpugixml-dev
   # xmllint: the written MusicXML is validated against its schema

@@ -215,6 +215,14 @@ void TFFileEditor::InsertNotesBranch(TEntryState& state) {
                        ? static_cast<uint16_t>((palette.Value("Treole") << 8) | palette.Value("TreoleCount"))
                        : 0;
     if (state.FromWindow && palette.Quick()) return;
+    // In quick input the brackets button is down only while its own click
+    // inserts: the brackets go round the note at the cursor (or the
+    // selection), as the palette's other attributes do; the note button
+    // that stays down for typing adds no note here.
+    if (palette.Quick() && palette.Down("CBBracketStyle")) {
+        ApplyToSelection("CBBracketStyle");
+        return;
+    }
 
     const auto* button = std::find_if(std::begin(EntryButtons), std::end(EntryButtons),
                                       [&](const TEntryButton& b) { return palette.Down(b.Name); });

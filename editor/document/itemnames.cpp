@@ -65,16 +65,20 @@ void TFFileEditor::AddUndoKindName(uint8_t kind, std::vector<std::string>& strin
 namespace {
 
 // The names of one stack, newest (kept last) first: a record its operation
-// gave a caption keeps it, the others are named by their kind.
+// gave a caption keeps it, the others are named by their kind. In-place
+// text edits are named by their kind too: their caption is the first
+// character typed or deleted, which names no step.
 void StackNames(const TFFileEditor& editor, const TQVScore* score, bool undo, std::vector<std::string>& strings) {
     strings.clear();
     if (!score) return;
     const int count = undo ? score->GetUndoCount() : score->GetRedoCount();
     for (int i = count - 1; i >= 0; --i) {
         const TQVUndoRecord* record = undo ? score->GetUndoRecord(i) : score->GetRedoRecord(i);
+        const bool textEdit = record && (record->Kind == UndoKind::TextTyping || record->Kind == UndoKind::TextDeletion ||
+                                         record->Kind == UndoKind::TextPaste);
         if (!record)
             strings.emplace_back();
-        else if (!record->Caption.empty())
+        else if (!record->Caption.empty() && !textEdit)
             strings.push_back(record->Caption);
         else
             editor.AddUndoKindName(record->Kind, strings);

@@ -254,6 +254,11 @@ void TFFileEditor::PrepareContextMenu() {
         MIEditOleObject->SetVisible(false);
         while (MIEditOleObject->GetCount() > 2) MIEditOleObject->Delete(MIEditOleObject->GetCount() - 1);
     }
+    // The lesson commands are offered for a lessons document only, as the
+    // Document menu does.
+    for (const auto& [name, item] : BoundItems)
+        if (name == "AAddLesson" || name == "ADeleteLesson" || name == "ALessonProperties")
+            item->SetVisible(GetLesson() && item->Action() && item->Action()->isVisible());
     QAction* function = FHost.FindAction("AFunction");
     if (MIWindowSeparator0)
         MIWindowSeparator0->SetVisible(edits || (function && function->isVisible()) || Visible(MIEditOleObject));

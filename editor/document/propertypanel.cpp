@@ -185,6 +185,10 @@ void TFFileEditor::CreatePropertyPanel() {
     PVProperties->SetDefaultRowHeight(18);
     PVProperties->Column(0)->SetCaption(QStringLiteral("Name"));
     PVProperties->Column(1)->SetCaption(QStringLiteral("Value"));
+    // Rows without a type of their own (the chooser rows) take the value
+    // column's style for whether their editor shows: an ellipsis, so that
+    // their chooser button appears; typed rows keep their own styles.
+    PVProperties->Column(1)->SetEditStyle(esEllipsis);
     PVProperties->SetColWidth(0, 110);
     PVProperties->SetShowButtons(true);
     PVProperties->SetOptions(PVProperties->Options() | goEditing);

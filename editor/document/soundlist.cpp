@@ -139,10 +139,16 @@ void TFChooseSound::EntryClicked(QListWidgetItem* item) {
 
 void TFChooseSound::CBPlusClick() {
     if (!FEditor) return;
-    FEditor->Guarded([&] {
-        const std::string file = FEditor->AskSoundFile(Text(0));
-        if (file.empty() || !FEditor->AddSoundEntry(file)) return;
-        auto* item = new QListWidgetItem(QString::fromStdString(FEditor->QVScore->Sounds().back().Name), LBSounds);
+    // The file dialog takes the activation, so the drop-down closes (and is
+    // deleted) while it is open: the chosen file goes to the editor, which
+    // outlives the window, and the list only while the window is still there.
+    TFFileEditor* editor = FEditor;
+    QPointer<TFChooseSound> self = this;
+    const std::string filter = Text(0);
+    editor->Guarded([&] {
+        const std::string file = editor->AskSoundFile(filter);
+        if (file.empty() || !editor->AddSoundEntry(file) || !self) return;
+        auto* item = new QListWidgetItem(QString::fromStdString(editor->QVScore->Sounds().back().Name), self->LBSounds);
         item->setSizeHint(QSize(0, 13));
     });
 }

@@ -391,7 +391,8 @@ void TFFileEditor::AddTrackRow(TQVObject* sender, TQVObject* owner) {
     } else if (auto* part = dynamic_cast<TQVPart*>(sender)) {
         TECPropertyNode* parent = TrackRow(part->Piece());
         if (!parent || TrackRow(part)) return;
-        row = add(parent, part->Piece()->IndexOfPart(part), esReadOnly, TrackImage::Part, false);
+        // Typing goes into the cells the columns allow it in (volume, pan).
+        row = add(parent, part->Piece()->IndexOfPart(part), esEdit, TrackImage::Part, false);
         for (int c = TrackColumn::Instrument; c <= TrackColumn::Pan; ++c) row->SetEditable(c, true);
     } else if (auto* staff = dynamic_cast<TQVStaff*>(sender)) {
         TECPropertyNode* parent = TrackRow(staff->Part());
@@ -406,7 +407,7 @@ void TFFileEditor::AddTrackRow(TQVObject* sender, TQVObject* owner) {
         if (!ListsVoicesOf(staff)) return;
         TECPropertyNode* parent = TrackRow(staff);
         if (!parent || TrackRow(voice, second)) return;
-        row = add(parent, voice->GetIndex(staff), esReadOnly, TrackImage::Voice, second);
+        row = add(parent, voice->GetIndex(staff), esEdit, TrackImage::Voice, second);
     }
     if (row) FillTrackRow(*row, sender, second);
 }

@@ -300,6 +300,7 @@ void TFMetronome::UpdateInterval() {
 }
 
 void TFMetronome::BBStartClick() {
+    if (OpenOutput && !OpenOutput()) return;
     UpdateInterval();
     FTicker.Start(FInterval, ENotes->value(), GetSounds ? GetSounds() : TQVMetronomeSounds{});
     BBStart->hide();

@@ -128,6 +128,9 @@ public:
     // The Settings button (the program's settings dialog on its Record/Play
     // page); unset: nothing.
     std::function<void()> OnSettings;
+    // Opens the output at Start; false (the program has said why nothing
+    // can sound): the metronome does not start. Unset: it starts.
+    std::function<bool()> OpenOutput;
 
     // The beat interval in milliseconds: 240000 / (tempo x beat note
     // value), the beat note value 4 when none is selected.

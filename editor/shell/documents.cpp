@@ -293,6 +293,12 @@ void TFProgramModule::MICompositionMenuShow() {
     if (TECMenuItem* menu = MMProgramModule ? MMProgramModule->Item()->Find("MIDocument") : nullptr) {
         if (TECMenuItem* composition = menu->Find("MIPieceSeparator")) composition->SetVisible(!lessons);
         if (TECMenuItem* lesson = menu->Find("MILesson")) lesson->SetVisible(lessons);
+        // A locked score can always be unlocked: "Reset protection" shows
+        // while the active document is protected ("Set protection" stays
+        // hidden).
+        const bool locked = score && score->Protected();
+        if (TECMenuItem* separator = menu->Find("MICompositionSeparator4")) separator->SetVisible(locked);
+        if (TECMenuItem* reset = menu->Find("MIResetProtect")) reset->SetVisible(locked);
     }
     EnableActions(*this, {"AAddPiece", "APieceProperties", "AAddLesson", "ALessonProperties", "AAddPart",
                           "APartProperties", "AAddMovement", "ADeleteMovement", "AMovementProperties",

@@ -59,6 +59,7 @@ void TFProgramModule::AMetronomeExecute() {
         return sounds;
     };
     metronome->OnSettings = [this] { ShowSettings(*this, spRecord, true); };
+    metronome->OpenOutput = [playback] { return !playback || playback->OpenOutputOrSay(); };
     FMetronome = metronome;
     metronome->show();
 }

@@ -1,5 +1,7 @@
 #include "platform/audio/audioclip.h"
 
+#include "platform/audio/wmadecoder.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -57,6 +59,17 @@ bool TQVAudioClip::Decode(const uint8_t* data, size_t size) {
     if (!data || size == 0) {
         FError = "No audio data";
         return false;
+    }
+    if (LooksLikeWma(data, size)) {
+        // Windows Media Audio: libsndfile does not read it.
+        TQVDecodedAudio audio;
+        if (!DecodeWma(data, size, MaxSamples, audio, FError)) return false;
+        FSampleRate = audio.SampleRate;
+        FChannels = audio.Channels;
+        FFrames = static_cast<int64_t>(audio.Samples.size()) / audio.Channels;
+        FSamples = std::move(audio.Samples);
+        FPlayable = FFrames > 0;
+        return FPlayable;
     }
     TMemorySource source{data, static_cast<sf_count_t>(size), 0};
     SF_VIRTUAL_IO io{SourceLength, SourceSeek, SourceRead, SourceWrite, SourceTell};

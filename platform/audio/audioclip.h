@@ -1,6 +1,6 @@
 // Audio clips decoded from memory: the bytes of a WAV or MP3 file (or any
-// other format the decoder knows) turned into interleaved samples, with the
-// clip's length. Data the decoder cannot read gives a clip that is not
+// other format libsndfile knows, or a WMA file through FFmpeg) turned into
+// interleaved samples, with the clip's length. Data the decoder cannot read gives a clip that is not
 // playable; nothing is ever thrown for bad audio data.
 #pragma once
 

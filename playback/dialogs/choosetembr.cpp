@@ -267,7 +267,8 @@ int TFChooseTembr::GetBank() const {
 
 void TFChooseTembr::BBTestClick() {
     if (!FModule) return;
-    FModule->OpenPlayDevice();
+    // Without an output the user is told why, once for the click.
+    if (!FModule->OpenOutputOrSay()) return;
     if (CBBankMSB->isChecked()) FModule->PlayShort(0xB0, 0, static_cast<uint8_t>(EBankMSB->value()), -1, 0);
     if (CBBankLSB->isChecked()) FModule->PlayShort(0xB0, 32, static_cast<uint8_t>(EBankLSB->value()), -1, 0);
     const int program = GetTembr();

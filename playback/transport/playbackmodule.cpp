@@ -326,9 +326,7 @@ void TQVPlaybackModule::StartPlayback(bool chordOnly) {
     if (!document || FPlaying || FRecording) return;
     // Nothing plays without an output: the user is told why, and the
     // transport stays as it was.
-    std::string failure;
-    if (!OpenOutput(failure)) {
-        ShowMessage(MainFormText(mtCaption), failure);
+    if (!OpenOutputOrSay()) {
         if (Hooks.UpdateActions) Hooks.UpdateActions();
         return;
     }
@@ -552,6 +550,13 @@ bool TQVPlaybackModule::OpenOutput(std::string& failure) {
     failure = OutputFailureText();
     if (!reason.empty()) failure += " " + reason;
     ClosePlayDevice();
+    return false;
+}
+
+bool TQVPlaybackModule::OpenOutputOrSay() {
+    std::string failure;
+    if (OpenOutput(failure)) return true;
+    ShowMessage(MainFormText(mtCaption), failure);
     return false;
 }
 

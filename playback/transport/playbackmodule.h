@@ -259,6 +259,10 @@ public:
     // rows are closed again and `failure` tells the user which destination
     // could not be opened and why.
     bool OpenOutput(std::string& failure);
+    // OpenOutput for a sound the user asks for now (Play, the metronome's
+    // Start, the timbre chooser's Test): when nothing can sound, the user is
+    // told why in one message box and the answer is false.
+    bool OpenOutputOrSay();
     void ClosePlayDevice();
     void OpenMidiInput();
     void CloseMidiInput();

@@ -576,7 +576,8 @@ TEST(MeasureProperties, UnchangedValuesRecordNothing) {
     bool align = false;
     uint8_t style = 9, active = 9;
     s.Editing().GetMeasureProperties(time, staffBreak, align, style, active, pageBreak);
-    EXPECT_EQ(std::vector<int>({time, staffBreak, pageBreak, style, active}), std::vector<int>(5, 0));
+    // The first bar shows the piece's 4/4: the dialog shows it ticked.
+    EXPECT_EQ(std::vector<int>({time, staffBreak, pageBreak, style, active}), std::vector<int>({0x0404, 0, 0, 0, 0}));
     EXPECT_TRUE(align);
     ExpectNoStep(
         s, [&] { s.Editing().SetMeasureProperties(time, staffBreak, align, style, active, pageBreak); },
@@ -671,6 +672,73 @@ TEST(MeasureProperties, TimeSignatureMovesTheNotesOfEveryPart) {
     const TQVUndoRecord* record = s.score.GetUndoRecord(s.score.GetUndoCount() - 1);
     for (TQVMeasure* measure : {s.Measure(), second->GetMeasure(0)})
         EXPECT_NE(std::find(record->Saved.begin(), record->Saved.end(), measure), record->Saved.end());
+}
+
+// The signature set in the dialog is the one drawn at the bar's start, and
+// the bars after it up to the next signature take it; unticked, the drawn
+// one goes and the bars take the signature in force before.
+TEST(MeasureProperties, TheSignatureSetIsDrawnAndTheBarsFollowIt) {
+    TDialogScore s;
+    for (int tick = 0; tick < 512; tick += 128)
+        s.Add(tick, 128);
+    s.part->EnsureMeasure(1);
+    for (int tick = 0; tick < 512; tick += 128)
+        s.Add(tick, 128, 0x50, 0, 0, false, 1);
+    s.Relayout();
+    auto drawn = [&](int column) {
+        std::vector<int> words;
+        for (TQVItem* item : s.piece->GetColumn(column)->Items())
+            if (item->ItemType() == itTimeSignature) words.push_back(static_cast<TQVMark*>(item)->ValueWord());
+        return words;
+    };
+    auto shown = [&](int column) {
+        s.Cursor(0, column);
+        int16_t time = 0, staffBreak = 0, pageBreak = 0;
+        bool align = true;
+        uint8_t style = 0, active = 0;
+        s.Editing().GetMeasureProperties(time, staffBreak, align, style, active, pageBreak);
+        return static_cast<int>(static_cast<uint16_t>(time));
+    };
+    auto notesIn = [&](int m) {
+        int count = 0;
+        for (TQVItem* item : s.part->GetMeasure(m)->Items()) count += item->ItemType() == itNote;
+        return count;
+    };
+    ASSERT_EQ(drawn(0), std::vector<int>({0x0404}));
+    EXPECT_EQ(shown(1), 0) << "a bar without a signature of its own";
+
+    // 2/4 on the second bar: drawn there, its four quarters make two bars.
+    s.Cursor(0, 1);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0x0204, 0, true, 0, 0, 0); }, "2/4 on the second bar",
+        UndoKind::MeasureProperties);
+    EXPECT_EQ(drawn(1), std::vector<int>({0x0204}));
+    EXPECT_EQ(drawn(0), std::vector<int>({0x0404})) << "the first bar keeps its own";
+    EXPECT_EQ(notesIn(1), 2);
+    ASSERT_GE(s.part->GetMeasureCount(), 3);
+    EXPECT_EQ(notesIn(2), 2);
+    EXPECT_EQ(shown(1), 0x0204);
+    // The same again changes nothing.
+    s.Cursor(0, 1);
+    ExpectNoStep(
+        s, [&] { s.Editing().SetMeasureProperties(0x0204, 0, true, 0, 0, 0); }, "2/4 as it is");
+
+    // 3/4 over the drawn 4/4 of the first bar: one signature, now 3/4.
+    s.Cursor(0, 0);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0x0304, 0, true, 0, 0, 0); }, "3/4 over 4/4",
+        UndoKind::MeasureProperties);
+    EXPECT_EQ(drawn(0), std::vector<int>({0x0304}));
+    EXPECT_EQ(notesIn(0), 3);
+    EXPECT_EQ(shown(0), 0x0304);
+
+    // Unticked on the second bar: its 2/4 goes and the bars take 3/4.
+    s.Cursor(0, 1);
+    ExpectOneStep(
+        s, [&] { s.Editing().SetMeasureProperties(0, 0, true, 0, 0, 0); }, "no signature of its own",
+        UndoKind::MeasureProperties);
+    EXPECT_TRUE(drawn(1).empty());
+    EXPECT_EQ(shown(1), 0);
 }
 
 } // namespace

@@ -73,10 +73,11 @@ bool TrackMovesStemDown(const TQVItem* note) {
     return note->Data().Bit(NoteRec::ViewFlags, NoteFlag::StemDown);
 }
 
-TEST(MoveTracks, PiecesAndPartsMoveWithoutUndo) {
+TEST(MoveTracks, PiecesAndPartsMoveAsOneUndoStep) {
     TMoveScore s;
     TQVPart* second = s.AddPart(1, 2);
     TQVPiece* piece2 = s.AddPart(1, 2, true)->Piece();
+    s.AddPart(1, 2, true);
     s.Relayout();
 
     // At the edge of the list nothing moves.
@@ -86,25 +87,32 @@ TEST(MoveTracks, PiecesAndPartsMoveWithoutUndo) {
         s, [&] { s.Editing().MovePiece(-5); }, "first piece up");
     EXPECT_TRUE(s.moved.empty());
 
-    const std::vector<uint8_t> before = s.Bytes();
-    const int changed = s.changed;
-    s.Editing().MovePart(+1);
-    EXPECT_EQ(s.piece->GetPart(0), second);
-    EXPECT_EQ(s.piece->GetPart(1), s.part);
-    EXPECT_EQ(s.part->PartIndex(), 1);
-    EXPECT_EQ(s.moveView.FCursorPart, 1);
-    EXPECT_EQ(s.score.GetUndoCount(), 0);
-    EXPECT_EQ(s.changed, changed + 1);
-    EXPECT_NE(s.Bytes(), before);
+    ExpectOneStep(
+        s,
+        [&] {
+            s.Editing().MovePart(+1);
+            EXPECT_EQ(s.piece->GetPart(0), second);
+            EXPECT_EQ(s.piece->GetPart(1), s.part);
+            EXPECT_EQ(s.part->PartIndex(), 1);
+            EXPECT_EQ(s.moveView.FCursorPart, 1);
+        },
+        "part down", UndoKind::MoveItems);
     ASSERT_EQ(s.moved.size(), 1u);
     EXPECT_EQ(s.moved[0], std::make_pair(static_cast<TQVObject*>(s.part), static_cast<TQVObject*>(nullptr)));
 
-    s.Editing().MovePiece(+1);
-    EXPECT_EQ(s.score.GetPiece(0), piece2);
-    EXPECT_EQ(s.piece->PieceIndex(), 1);
-    EXPECT_EQ(s.moveView.FCursorPiece, 1);
-    EXPECT_EQ(s.score.GetUndoCount(), 0);
-    EXPECT_EQ(s.moved.back().first, s.piece);
+    // Undo reads the pieces back in their places: the first piece is again
+    // the first, with its parts in their order.
+    s.moveView.FCursorPiece = 0;
+    ExpectOneStep(
+        s,
+        [&] {
+            s.Editing().MovePiece(+2);
+            EXPECT_EQ(s.score.GetPiece(0), piece2);
+            EXPECT_EQ(s.piece->PieceIndex(), 2);
+            EXPECT_EQ(s.moveView.FCursorPiece, 2);
+        },
+        "first piece to the end", UndoKind::MoveItems);
+    EXPECT_EQ(s.score.GetUndoRecord(s.score.GetUndoCount() - 1)->Count, 3); // every piece that changed place
     EXPECT_EQ(s.moveView.Hidden, 0);
 }
 
@@ -326,18 +334,26 @@ TEST(MoveTracks, PartDroppedIntoAnotherPiece) {
     std::vector<TQVObject*> added;
     s.score.OnAddItem = [&](TQVObject* sender, TQVObject*) { added.push_back(sender); };
     s.moveView.FCursorPart = 1;
+    const std::vector<uint8_t> before = s.Bytes();
     s.Editing().MovePartToPiece(piece2, 0);
     EXPECT_EQ(second->Piece(), piece2);
     EXPECT_EQ(piece2->GetPart(0), second);
     EXPECT_EQ(s.piece->GetPartCount(), 1);
     EXPECT_EQ(s.moveView.FCursorPiece, 1);
     EXPECT_EQ(s.moveView.FCursorPart, 0);
-    EXPECT_EQ(s.score.GetUndoCount(), 0);
+    ASSERT_EQ(s.score.GetUndoCount(), 1);
+    EXPECT_EQ(s.score.GetUndoRecord(0)->Count, 2); // both pieces
     // The part, its staff and its voice are announced in their new place.
     EXPECT_EQ(added,
               (std::vector<TQVObject*>{second, second->GetStaff(0), second->GetStaff(0)->GetVoice(0)}));
     ASSERT_EQ(s.moved.size(), 1u);
     EXPECT_EQ(s.moved[0].first, second);
+    const std::vector<uint8_t> after = s.Bytes();
+    s.score.Undo(1);
+    EXPECT_TRUE(s.Bytes() == before) << "undo gives both pieces back";
+    EXPECT_EQ(s.piece->GetPartCount(), 2);
+    s.score.Redo(1);
+    EXPECT_TRUE(s.Bytes() == after) << "redo";
 }
 
 // A sound item in a column of the piece, at a tick.

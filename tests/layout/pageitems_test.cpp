@@ -198,6 +198,32 @@ TEST(PageItems, ABraceReachesTheLastRowOfTheLastPartItJoins) {
     }
 }
 
+// A quartet's bracket whose viola and cello rows are hidden (empty, marked
+// to hide) ends at the second violin's row, clear of the part below.
+TEST(PageItems, ABraceEndsAtTheLastShownRowOfTheJoinedParts) {
+    PageScore s(1);
+    std::vector<TQVPart*> strings;
+    for (int i = 0; i < 4; ++i) strings.push_back(i == 0 ? s.AddPart(1) : s.AddPart());
+    TQVPart* piano = s.AddPart();
+    for (TQVPart* part : {strings[0], strings[1], piano}) s.Quarters(part);
+    s.FourFour();
+    s.piece->RowFlags().Set(2, 1);
+    s.piece->RowFlags().Set(3, 1);
+    auto* brace = static_cast<TQVMark*>(CreateItem(itAccolade, strings[0]->GetMeasure(0)));
+    brace->SetValueWord(3);
+    s.Layout();
+    const auto items = s.ItemsOf(0, brace);
+    ASSERT_EQ(items.size(), 1u);
+    const TQVCalcItem& item = *items[0];
+    EXPECT_EQ(item.EndStaffRow, 1) << "the second violin's row";
+    EXPECT_FALSE(item.Flags & CalcFlag::Hidden);
+    const TQVCalcSystem& system = s.System(0, 0);
+    const TQVCalcRect r = AnchoredRect(item, item.Rect, {});
+    const TQVCalcStaff& pianoRow = *system.Page->Staves[system.FirstStaffRow + 4];
+    EXPECT_EQ(r.Bottom, system.Parts[1]->Bottom + item.Rect.Bottom);
+    EXPECT_LT(r.Bottom, pianoRow.Top) << "clear of the part below";
+}
+
 TEST(PageItems, ABarLineOfRowsNoneOfWhichIsShownIsHidden) {
     PageScore s(1);
     s.Quarters(s.AddPart(1, {0}));

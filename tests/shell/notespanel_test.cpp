@@ -139,5 +139,21 @@ TEST_F(NotesPanelTest, HotKeysEnterNotesAtTheCursorAndEscapeReturnsToPoint) {
     EXPECT_FALSE(qv::NotesHotKeyDown(form, Qt::Key_Escape, Qt::NoModifier));
 }
 
+// The tempo button of the main form's palette shows the beat note, "="
+// and the tempo: the tempo's digits are drawn within the button's face, left
+// of its drop part (the face was too narrow for them).
+TEST_F(NotesPanelTest, TheTempoButtonShowsItsTempo) {
+    auto& form = MakeForm();
+    qv::TFNotes* notes = form.NotesPalette();
+    ASSERT_NE(notes, nullptr);
+    const QImage face = notes->CBTempo->RenderFace();
+    const int faceRight = face.width() - notes->CBTempo->DropWidth();
+    // The digits stand right of the "=" (x + 10 on), inside the face.
+    int ink = 0;
+    for (int y = 4; y < face.height() - 4; ++y)
+        for (int x = 14; x < faceRight - 2; ++x) ink += qGray(face.pixel(x, y)) < 110;
+    EXPECT_GT(ink, 20) << "the tempo is drawn";
+}
+
 } // namespace
 } // namespace qvtest

@@ -158,6 +158,11 @@ void TQVTempoEditor::SyncToCursor() {
     FSyncing = true;
     SetActiveIndex(active);
     FSyncing = false;
+    // Making the change in force active puts the line at its mark; the line
+    // stands at the score cursor, and the lane follows it there.
+    FCursorMeasure = window->FCursorMeasure;
+    FCursorTick = window->FCursorTick;
+    ScrollToActive();
     InvalidateLane();
 }
 

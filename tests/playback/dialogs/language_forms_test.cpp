@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -93,14 +94,21 @@ TEST_F(LanguageForms, EveryFormsRecordSetsAllItNames) {
         EXPECT_EQ(editor.windowTitle().toStdString(), "VST");
     }
     {
-        // The main form's own commands that exist so far: the nine languages
-        // and the plug-in list.
+        // The main form's commands that playback makes: the nine languages
+        // and the plug-in list (the whole record is checked on the real main
+        // form, tests/shell/languages_test.cpp).
         QWidget mainForm;
         CreateFormLanguage(&mainForm, "FProgramModule");
         TQVLanguageSwitch languageSwitch(*LanguageInstance(), &mainForm, QV_PROGRAM_DIR);
         auto* menu = new QMenu(&mainForm);
         RebuildVSTMenu(menu, Catalog);
-        ExpectStrictApply("FProgramModule", mainForm);
+        const TECApplyReport report = FormLanguageOf(&mainForm)->ApplyFormLanguage();
+        EXPECT_TRUE(report.Found);
+        std::vector<std::string> made = {"AVSTList.Caption"};
+        for (const TQVInterfaceLanguage& language : InterfaceLanguages)
+            made.push_back(std::string(language.Action) + ".Caption");
+        for (const std::string& path : made)
+            EXPECT_EQ(std::count(report.Unset.begin(), report.Unset.end(), path), 0) << path << " sets nothing";
         EXPECT_EQ(languageSwitch.Action("FRA")->text().toStdString(), "French");
         EXPECT_EQ(menu->actions().front()->text().toStdString(), "VST list");
     }
