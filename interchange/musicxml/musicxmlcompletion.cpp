@@ -154,6 +154,8 @@ void TQVMusicXMLReader::Complete() {
         start->SetValueWord(1);
         start->SetOffsetY(TQVViewStyle::vsAll, -140);
 
+        FitOverfullMeasures();
+        DropUnjoinedTies();
         PlaceKeys();
         for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
         AddDefaultClefs();
@@ -167,6 +169,103 @@ void TQVMusicXMLReader::Complete() {
         SpellTransposedPitches();
     } catch (...) {
         // What the pass did so far stays; the piece is read.
+    }
+}
+
+// A measure whose music runs past its time signature keeps all of it: its
+// column takes a length of its own (as the measure properties give one),
+// the time signature staying in force for the measures after it. Measures
+// without a time signature are as long as their music anyway.
+void TQVMusicXMLReader::FitOverfullMeasures() {
+    int denominator = 0; // of the time signature in force; 0 while there is none
+    for (int m = 0; m < FPiece->GetColumnCount(); ++m) {
+        TQVColumn* column = FPiece->GetColumn(m);
+        if (const TQVMark* time = FindColumnMark(column, itTimeSignature))
+            denominator = time->ValueWord() & 0xFF;
+        if (denominator == 0 || FindColumnMark(column, itMultiRest)) continue;
+        int length = 0, end = 0;
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+            const TQVMeasure* measure = FPiece->GetPart(p)->GetMeasure(m);
+            if (!measure) continue;
+            length = std::max(length, MeasureLength(measure));
+            for (const TQVItem* item : measure->Items()) {
+                if (item->ItemType() == itNote) {
+                    const auto info = FNoteInfo.find(item);
+                    if (info != FNoteInfo.end() && info->second.Grace) continue;
+                    end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
+                } else if (item->ItemType() == itRest) {
+                    end = std::max(end, item->Data().U16(RestRec::Position) + item->Data().U16(RestRec::Length));
+                }
+            }
+        }
+        if (end <= length) continue;
+        // The length as beats of the time signature's note value, else of a
+        // shorter one; a length no such value gives exactly is rounded up.
+        uint16_t own = 0;
+        for (const int d : {denominator, 4, 8, 16, 32, 64})
+            if (d > 0 && int64_t{end} * d % 512 == 0 && int64_t{end} * d / 512 <= 255) {
+                own = static_cast<uint16_t>(end * d / 512 << 8 | d);
+                break;
+            }
+        for (const int d : {denominator, 8, 16, 32, 64})
+            if (own == 0 && d > 0 && (int64_t{end} * d + 511) / 512 <= 255)
+                own = static_cast<uint16_t>((end * d + 511) / 512 << 8 | d);
+        if (own == 0) continue;
+        column->Data().SetU16(ColumnRec::TimeSignature, own);
+        const int fitted = (own >> 8) * 512 / (own & 0xFF);
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+            TPartState* state = PartState(FPiece->GetPart(p));
+            if (!state) continue;
+            if (static_cast<int>(state->Lengths.size()) <= m) state->Lengths.resize(m + 1, 512);
+            state->Lengths[m] = fitted;
+            state->SumsValid = std::min(state->SumsValid, m + 1);
+        }
+    }
+}
+
+// A tie joins two notes of one pitch. A tie whose next note in its voice
+// has the tie's step and octave with another alteration cannot join them:
+// the model would tie that note to the first and play it at the first one's
+// pitch, so the tie goes and the note keeps its own pitch. A tie with no
+// note of its step there stays as it was read.
+void TQVMusicXMLReader::DropUnjoinedTies() {
+    auto isGrace = [&](const TQVItem* item) {
+        const auto info = FNoteInfo.find(item);
+        return info != FNoteInfo.end() && info->second.Grace;
+    };
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            const int length = MeasureLength(measure);
+            const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
+            for (TQVItem* item : items) {
+                if (item->ItemType() != itNote || isGrace(item)) continue;
+                auto* note = static_cast<TQVNote*>(item);
+                TQVItem* tie = nullptr;
+                for (TQVItem* child : note->Children())
+                    if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) tie = child;
+                if (!tie) continue;
+                int end = note->Position() + note->Length();
+                const TQVMeasure* next = measure;
+                if (end >= length) {
+                    next = m + 1 < part->GetMeasureCount() ? part->GetMeasure(m + 1) : nullptr;
+                    end -= length;
+                }
+                if (!next) continue;
+                const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+                bool joined = false, other = false;
+                for (const TQVItem* candidate : next->Items()) {
+                    if (candidate->ItemType() != itNote || candidate == note || isGrace(candidate)) continue;
+                    const auto* partner = static_cast<const TQVNote*>(candidate);
+                    if (partner->Position() != end || partner->VoiceCode() != note->VoiceCode() ||
+                        partner->Data().U8(NoteRec::Pitch) != pitch)
+                        continue;
+                    (partner->FConcertAccidental == note->FConcertAccidental ? joined : other) = true;
+                }
+                if (other && !joined) DeleteItem(tie);
+            }
+        }
     }
 }
 
@@ -745,6 +844,16 @@ void TQVMusicXMLReader::PlaceKeys() {
         TQVPart* part = FPiece->GetPart(p);
         TPartState* state = PartState(part);
         if (!state) continue;
+        // A key read under another transposition than the part's is the
+        // key the part's players read for the same sound.
+        const int partSemitones = state->Chromatic + 12 * state->OctaveChange;
+        for (TKeyStatement& key : state->Keys) {
+            int inForce = 0;
+            for (const TPartState::TTransposeChange& change : state->TransposeChanges)
+                if (std::tie(change.Measure, change.Tick) <= std::tie(key.Measure, key.Tick)) inForce = change.Semitones;
+            if (inForce != partSemitones && key.Kind != FreeKey)
+                key.Kind = TransposeKey(TransposeKey(key.Kind, -inForce), partSemitones);
+        }
         keys[p] = state->Keys;
         std::stable_sort(keys[p].begin(), keys[p].end(), [](const TKeyStatement& a, const TKeyStatement& b) {
             return std::tie(a.Measure, a.Tick) < std::tie(b.Measure, b.Tick);

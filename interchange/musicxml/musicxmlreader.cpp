@@ -298,7 +298,7 @@ void TQVMusicXMLReader::Handle(int index) {
         HandleAttributes(tag);
         return;
     case Key: case Fifths: case Mode: case KeyStep: case KeyAlter: case KeyOctave: case Cancel: HandleKey(tag); return;
-    case Transpose: case Chromatic: case OctaveChange: HandleTranspose(tag); return;
+    case Transpose: case Chromatic: case OctaveChange: case Diatonic: HandleTranspose(tag); return;
     case Time: case Symbol: case Beats: case BeatType: case SenzaMisura: HandleTime(tag); return;
 
     // Notes.

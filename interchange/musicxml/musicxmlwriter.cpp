@@ -196,6 +196,10 @@ void Attr(pugi::xml_node node, const char* name, int64_t value) {
 
 const char* TypeName(int value) {
     switch (value) {
+    case 4096:
+        return "maxima";
+    case 2048:
+        return "long";
     case 1024:
         return "breve";
     case 512:

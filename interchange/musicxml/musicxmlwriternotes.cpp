@@ -3,6 +3,7 @@
 // every duration of a part whole, and the notes, rests and grace notes with
 // their pitches, ties, slurs, tuplets, marks and lyrics.
 #include "interchange/musicxml/musicxmlwriterstate.h"
+#include "interchange/musicxml/musicxmlvalues.h"
 #include "layout/partmeasure.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -279,6 +280,63 @@ TTicks TMusicXMLWriter::ExactLength(const TQVItem* item, int value, int length, 
     return difference >= -1 && difference <= 1 ? exact : TTicks::Whole(length);
 }
 
+// The reader shows a long or a maxima as two or four tied breves, and a note
+// of more than three dots as a note of three tied to one of a sixteenth of
+// its value (NoteParts): such tied notes of one pitch, one after the other
+// and under no tuplet, are written as the one note again.
+void TMusicXMLWriter::JoinTiedParts(const std::vector<TQVItem*>& items, std::map<const TQVItem*, TStep>& joined,
+                                    std::set<const TQVItem*>& absorbed) const {
+    auto tied = [](const TQVNote* note) {
+        return std::any_of(note->Children().begin(), note->Children().end(),
+                           [](const TQVItem* child) { return LigaKind(child) == 1; });
+    };
+    std::vector<const TQVMark*> tuplets;
+    for (TQVItem* item : items) {
+        if (item->ItemType() != itNote || absorbed.count(item)) continue;
+        auto* first = static_cast<const TQVNote*>(item);
+        if (!tied(first)) continue;
+        TupletChain(first, first->Position(), tuplets);
+        if (!tuplets.empty()) continue;
+        std::vector<const TQVNote*> chain{first};
+        while (chain.size() < 16 && tied(chain.back())) {
+            const TQVNote* last = chain.back();
+            const TQVNote* next = nullptr;
+            for (const TQVItem* candidate : items) {
+                if (candidate->ItemType() != itNote || candidate == last || absorbed.count(candidate)) continue;
+                const auto* note = static_cast<const TQVNote*>(candidate);
+                if (note->Position() == last->Position() + last->Length() &&
+                    note->GetPitchByte(false) == first->GetPitchByte(false) && note->PlayKey == first->PlayKey) {
+                    next = note;
+                    break;
+                }
+            }
+            if (!next) break;
+            chain.push_back(next);
+        }
+        // The written value whose parts the chain begins with, the longest.
+        size_t best = 1;
+        TStep step;
+        for (int value = 4096; value >= 4; value /= 2)
+            for (int dots = 0; dots <= 6; ++dots) {
+                std::vector<std::pair<int, int>> parts;
+                musicxml::NoteParts(value, dots, parts);
+                if (parts.size() <= best || parts.size() > chain.size()) continue;
+                bool match = true;
+                for (size_t i = 0; i < parts.size() && match; ++i)
+                    match = chain[i]->Duration() == parts[i].first && DotCount(chain[i]) == parts[i].second &&
+                            chain[i]->Length() == DottedValue(chain[i], parts[i].first);
+                if (!match) continue;
+                best = parts.size();
+                step.Value = value;
+                step.Dots = dots;
+                step.Last = chain[parts.size() - 1];
+            }
+        if (best < 2) continue;
+        joined[first] = step;
+        for (size_t i = 1; i < best; ++i) absorbed.insert(chain[i]);
+    }
+}
+
 int64_t TMusicXMLWriter::Divisions(const TTicks& time) const {
     const __int128 scaled = static_cast<__int128>(time.Num) * FDivisions;
     const __int128 den = static_cast<__int128>(time.Den) * 128;
@@ -433,6 +491,9 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
         const int ta = StartOf(a), tb = StartOf(b);
         return ta != tb ? ta < tb : Rank(a) < Rank(b);
     });
+    std::map<const TQVItem*, TStep> joined;
+    std::set<const TQVItem*> absorbed;
+    JoinTiedParts(items, joined, absorbed);
     TTicks cursor;
     const TQVNote* lastNote = nullptr;
     TTicks lastOnset;
@@ -450,8 +511,14 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
         switch (item->ItemType()) {
         case itNote: {
             auto* note = static_cast<TQVNote*>(item);
-            if (tick >= length) continue;
+            if (tick >= length || absorbed.count(note)) continue;
             TTicks duration = ExactLength(note, DottedValue(note, note->Duration()), note->Length(), tick);
+            if (const auto join = joined.find(note); join != joined.end()) {
+                step.Value = join->second.Value;
+                step.Dots = join->second.Dots;
+                step.Last = join->second.Last;
+                duration = TTicks::Whole(step.Last->Position() + step.Last->Length() - tick);
+            }
             if (lastNote && lastNote->Position() == tick) {
                 step.Kind = TStep::Chord;
                 step.Onset = lastOnset;
@@ -748,12 +815,14 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
         if (group && (group->Data().U8(GraceRec::Flags) & 2)) Attr(graceNode, "slash", "yes");
     }
     if (chord) Child(node, "chord");
-    // The tie that ends here: by voice and pitch, where its start note ends.
+    // The tie that ends here: by voice and pitch (the step and octave, and
+    // the key sounded), where its start note ends.
     auto tie = FSpans.end();
     if (!grace)
         for (auto span = FSpans.begin(); span != FSpans.end(); ++span)
             if (span->Tie && span->Voice == note->VoiceCode() && span->Pitch == note->GetPitchByte(false) &&
-                span->EndMeasure == m && std::abs(span->EndTick - note->Position()) <= 1) {
+                span->Key == note->PlayKey && span->EndMeasure == m &&
+                std::abs(span->EndTick - note->Position()) <= 1) {
                 tie = span;
                 break;
             }
@@ -765,16 +834,18 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
         Attr(Child(node, "tie"), "type", "stop");
         FSpans.erase(tie);
     }
+    // A note written for several tied ones: the last one's tie goes on.
+    const TQVNote& tieSource = step.Last ? *step.Last : *note;
     bool tieStart = false;
-    for (const TQVItem* child : note->Children())
+    for (const TQVItem* child : tieSource.Children())
         if (LigaKind(child) == 1 && !tieStart) {
             Attr(Child(node, "tie"), "type", "start");
             tieStart = true;
         }
     Value(node, "voice", pass.Voice);
-    const int value = note->Duration();
+    const int value = step.Value > 0 ? step.Value : note->Duration();
     if (const char* type = TypeName(value)) Value(node, "type", std::string(type));
-    for (int d = 0; d < DotCount(note); ++d)
+    for (int d = 0; d < (step.Dots >= 0 ? step.Dots : DotCount(note)); ++d)
         Child(node, "dot");
     if (const TQVMark* own = OwnAccidental(*note))
         if (const char* name = AccidentalName(own->Value())) {
@@ -812,11 +883,11 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
     if (tieStop) Attr(Child(notations.Get(), "tied"), "type", "stop");
     if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position());
     WriteSlurStops(notations, note);
-    OpenSpans(node, notations, m, *note, position, alter);
+    OpenSpans(node, notations, m, *note, position, alter, tieSource);
     if (!grace) {
         if (!chord) WriteTupletMarks(notations, note, note->Position(), note->Position() + note->Length());
         WriteNoteMarks(notations, note, note->VoiceCode(), note->Position(),
-                       note->Position() + note->Length());
+                       tieSource.Position() + tieSource.Length());
         // Fingerings, strings and frets of the note itself.
         if (note->Data().U8(NoteRec::TabFret) != 0) {
             const TQVStaff* own = FPart->GetStaff(staff);
@@ -944,11 +1015,17 @@ void TMusicXMLWriter::CloseSlurs(TNotations& notations, int m, int voice, int po
 // note of the voice and pitch where this one ends, a slur at the note its
 // span reaches in its end voice.
 void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note,
-                                int position, double alter) {
+                                int position, double alter, const TQVNote& tieSource) {
     (void)node;
     const bool grace = dynamic_cast<const TQVVorschlag*>(note.Owner()) != nullptr;
     bool tie = false;
-    for (const TQVItem* child : note.Children()) {
+    std::vector<const TQVItem*> children(note.Children().begin(), note.Children().end());
+    if (&tieSource != &note) {
+        std::erase_if(children, [](const TQVItem* child) { return LigaKind(child) == 1; });
+        for (const TQVItem* child : tieSource.Children())
+            if (LigaKind(child) == 1) children.push_back(child);
+    }
+    for (const TQVItem* child : children) {
         const int kind = LigaKind(child);
         if (kind < 0) continue;
         const auto* liga = static_cast<const TQVLiga*>(child);
@@ -960,9 +1037,10 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
             tie = true;
             span.Tie = true;
             span.Pitch = note.GetPitchByte(false);
+            span.Key = note.PlayKey;
             span.Alter = alter;
             // A grace note's tie ends at its main note.
-            EndOf(m, grace ? position : note.Position(), grace ? 0 : note.Length(), span.EndMeasure,
+            EndOf(m, grace ? position : tieSource.Position(), grace ? 0 : tieSource.Length(), span.EndMeasure,
                   span.EndTick);
             pugi::xml_node tied = Child(notations.Get(), "tied");
             Attr(tied, "type", "start");

@@ -74,6 +74,12 @@ struct TStep {
     TTicks Duration; // notes and rests
     TTicks Move;     // the cursor's move before the item: + a forward, - a backup
     TTicks Offset;   // directions: from the cursor to their place
+    // A note written for tied notes of the model that show one value
+    // together: that value (a long is 2048) with its dots, and the last of
+    // them (whose tie goes on); 0, -1 and nil for any other.
+    int Value = 0;
+    int Dots = -1;
+    const TQVNote* Last = nullptr;
 };
 
 // The steps of one voice pass of a measure.
@@ -94,6 +100,7 @@ struct TOpenSpan {
     int EndTick = 0;
     int Voice = 0;    // the end's voice code
     int Pitch = 0;    // ties: the start note's pitch byte
+    int Key = 0;      // ties: the key the start note sounds
     double Alter = 0; // ties: the start note's alteration
 };
 
@@ -152,6 +159,11 @@ private:
     std::vector<TVoicePass> PlanMeasure(int m);
     void PlanVoice(TVoicePass& pass, int m);
     TTicks ExactLength(const TQVItem* item, int value, int length, int position) const;
+    // The notes of a voice pass that stand for one note of a value the
+    // model's notes cannot show, by their first note (steps of Value, Dots
+    // and Last), and the notes after the first.
+    void JoinTiedParts(const std::vector<TQVItem*>& items, std::map<const TQVItem*, TStep>& joined,
+                       std::set<const TQVItem*>& absorbed) const;
     // Makes measure m of the part the current one (none for -1).
     void SetMeasure(int m);
     void TupletChain(const TQVItem* item, int position, std::vector<const TQVMark*>& chain) const;
@@ -175,7 +187,7 @@ private:
     void PairSlurs();
     void WriteSlurStops(TNotations& notations, const TQVItem* item);
     void OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note, int position,
-                   double alter);
+                   double alter, const TQVNote& tieSource);
     int Transposition() const;
     int ClefAt(int staff, int tick) const;
     bool JoinedToNext(int m, const TQVLyric& lyric) const;
