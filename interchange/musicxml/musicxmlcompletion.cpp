@@ -533,7 +533,23 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     goOn();
                     continue;
                 }
-                if (drums) {
+                if (info != FNoteInfo.end() && info->second.Unpitched) {
+                    // An unpitched note stands where the file shows it and
+                    // plays its instrument's drum (the part's only drum when
+                    // it names none); with no head of its own it takes the
+                    // drum map's head of that drum where the map puts the
+                    // drum in its place.
+                    uint8_t key = note->Data().U8(NoteRec::PlayKeyOverride);
+                    if (key == 0 && state->DrumKeys.size() == 1) {
+                        key = static_cast<uint8_t>(state->DrumKeys.front().second + 1);
+                        note->Data().SetU8(NoteRec::PlayKeyOverride, key);
+                    }
+                    const TQVDrumMapEntry* entry = key != 0 ? FScore.GetDrumMapEntry(key - 1) : nullptr;
+                    if (entry && entry->Used && note->Data().U8(NoteRec::HeadStyle) == 0 &&
+                        entry->Position - 23 == 7 * (pitch >> 4) + (pitch & 15))
+                        note->Data().SetU8(NoteRec::HeadStyle,
+                                           entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
+                } else if (drums) {
                     // The drum of the note's key, its alteration counted.
                     const int semitones = (written & 0x3F) / 2 * ((written & 0x40) ? -1 : 1);
                     const int midiKey = 12 * (pitch >> 4) + StepSemitones[std::min(pitch & 15, 6)] + semitones;

@@ -653,6 +653,8 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
     case Id:
         if (parent == ScorePart && FPart) {
             PartState(FPart)->Id = std::string(value);
+        } else if (parent == MidiInstrument) {
+            FMidiInstrument = std::string(value);
         } else if (parent == XmlId::Part && FPiece->GetPartCount() > 0) {
             FPart = FPiece->GetPart(0);
             for (int p = 0; p < FPiece->GetPartCount(); ++p) {
@@ -691,6 +693,13 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case ScoreInstrument: case MidiInstrument:
         if (parent == ScorePart) SetContext(tag.Id);
+        if (tag.Id == MidiInstrument) FMidiInstrument.clear();
+        return;
+    case MidiUnpitched:
+        // The drum an instrument of the part plays (its MIDI key + 1).
+        if (parent == MidiInstrument && FPart)
+            if (TPartState* state = PartState(FPart); state && ToInt(value, 0) >= 1 && ToInt(value, 0) <= 128)
+                state->DrumKeys.emplace_back(FMidiInstrument, ToInt(value, 0) - 1);
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;

@@ -808,6 +808,16 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
         }
         return;
     }
+    case Instrument: {
+        // The drum an unpitched note plays: the one its instrument names.
+        if (!onNote) return;
+        bool found = false;
+        const std::string_view id = Trim(AttributeText(FIndex, Id, found));
+        if (const TPartState* state = PartState(FPart); state && found)
+            for (const auto& [instrument, key] : state->DrumKeys)
+                if (instrument == id) FNote->Data().SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(key + 1));
+        return;
+    }
     case Backup: case Forward:
         if (parent == Measure) SetContext(tag.Id);
         return;

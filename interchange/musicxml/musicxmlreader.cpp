@@ -286,7 +286,7 @@ void TQVMusicXMLReader::Handle(int index) {
         return;
     case ScorePart: case PartName: case PartAbbreviation: case PartNameDisplay: case PartAbbreviationDisplay:
     case DisplayText: case ScoreInstrument: case MidiInstrument: case InstrumentName: case MidiChannel:
-    case MidiProgram: case PartGroup: case GroupSymbol: case GroupBarline:
+    case MidiProgram: case PartGroup: case GroupSymbol: case GroupBarline: case MidiUnpitched: case AccidentalText:
         HandlePartList(tag);
         return;
 
@@ -305,7 +305,7 @@ void TQVMusicXMLReader::Handle(int index) {
     case Note: case Rest: case Grace: case Slash: case Chord: case Pitch: case Step: case Alter: case Octave:
     case Unpitched: case DisplayStep: case DisplayOctave: case Duration: case Voice: case Stem: case Notehead:
     case Parentheses: case Beam: case Backup: case Forward: case TimeModification: case ActualNotes:
-    case NormalNotes: case Notations: case Tuplet: case ShowNumber: case Dot:
+    case NormalNotes: case Notations: case Tuplet: case ShowNumber: case Dot: case Instrument:
         HandleNotes(tag);
         return;
 

@@ -275,6 +275,8 @@ private:
         };
         std::vector<TTransposeChange> TransposeChanges;
         bool NotesRead = false;
+        // The drums of its instruments: instrument id and MIDI key.
+        std::vector<std::pair<std::string, int>> DrumKeys;
     };
     mutable std::vector<TPartState> FParts;
     TPartState* PartState(const TQVPart* part);
@@ -291,6 +293,7 @@ private:
     };
     std::unordered_map<const TQVItem*, TNoteInfo> FNoteInfo;
     std::unordered_map<const TQVItem*, uint8_t> FRestDisplay;
+    std::string FMidiInstrument; // the id of the midi-instrument being read
     // Marks and texts of directions that name their staff: they belong to
     // the staff, not to a voice of it.
     std::unordered_set<const TQVItem*> FStaffDirections;

@@ -15,6 +15,7 @@
 #include "model/part.h"
 #include "model/qvtypes.h"
 #include "model/score.h"
+#include "model/scoretables.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/text.h"
@@ -107,6 +108,7 @@ const char* N(std::string_view name) {
                                                  "display-octave",
                                                  "unpitched",
                                                  "instrument",
+                                                 "midi-unpitched",
                                                  "delayed-turn",
                                                  "delayed-inverted-turn",
                                                  "scoop",
@@ -473,10 +475,25 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
         pugi::xml_node scoreInstrument = Child(scorePart, "score-instrument");
         Attr(scoreInstrument, "id", instrument);
         Value(scoreInstrument, "instrument-name", part->Name());
+        // An instrument for each drum its percussion staves play.
+        const std::vector<int> drums = DrumKeys(*part);
+        for (const int key : drums) {
+            pugi::xml_node drum = Child(scorePart, "score-instrument");
+            Attr(drum, "id", DrumInstrument(p, key));
+            const TQVDrumMapEntry* entry = FScore.GetDrumMapEntry(key);
+            Value(drum, "instrument-name",
+                  entry && !Clean(entry->Name).empty() ? entry->Name : "Drum " + std::to_string(key));
+        }
         pugi::xml_node midi = Child(scorePart, "midi-instrument");
         Attr(midi, "id", instrument);
         if (part->Channel() <= 15) Value(midi, "midi-channel", part->Channel() + 1);
         if (part->Timbre() <= 127) Value(midi, "midi-program", part->Timbre() + 1);
+        for (const int key : drums) {
+            pugi::xml_node drum = Child(scorePart, "midi-instrument");
+            Attr(drum, "id", DrumInstrument(p, key));
+            Value(drum, "midi-channel", 10);
+            Value(drum, "midi-unpitched", key + 1);
+        }
         // Groups that end here, the inner ones first.
         for (size_t i = open.size(); i-- > 0;) {
             if (open[i].Last > p) continue;

@@ -720,32 +720,59 @@ int TMusicXMLWriter::ClefAt(int staff, int tick) const {
     return kind;
 }
 
+std::string TMusicXMLWriter::DrumInstrument(int partIndex, int key) {
+    return "P" + std::to_string(partIndex + 1) + "-D" + std::to_string(key);
+}
+
+std::vector<int> TMusicXMLWriter::DrumKeys(const TQVPart& part) const {
+    std::set<int> keys;
+    std::vector<int> clefs(static_cast<size_t>(std::max(part.GetStaffCount(), 1)), 1);
+    const int measures = std::min(part.GetMeasureCount(), FColumns);
+    for (int m = 0; m < measures; ++m) {
+        const TQVMeasure* measure = part.GetMeasure(m);
+        auto clefAt = [&](int staff, int tick) {
+            int kind = staff >= 0 && staff < static_cast<int>(clefs.size()) ? clefs[staff] : 1;
+            int from = -1;
+            for (const TQVItem* item : measure->Items())
+                if (item->ItemType() == itClef && std::max(VoiceCodeOf(item), 0) >> 4 == staff &&
+                    StartOf(item) <= tick && StartOf(item) >= from) {
+                    kind = static_cast<const TQVMark*>(item)->Value();
+                    from = StartOf(item);
+                }
+            return kind;
+        };
+        auto add = [&](const TQVNote* note, int staff, int tick) {
+            const int key = note->GetPlayKey();
+            if (IsPercussionClef(clefAt(staff, tick)) && key >= 0 && key <= 127) keys.insert(key);
+        };
+        for (const TQVItem* item : measure->Items()) {
+            if (item->ItemType() == itNote) {
+                add(static_cast<const TQVNote*>(item), VoiceCodeOf(item) >> 4, StartOf(item));
+            } else if (item->ItemType() == itGraceGroup) {
+                const auto* group = static_cast<const TQVVorschlag*>(item);
+                for (int i = 0; i < group->GetNoteCount(); ++i)
+                    if (const auto* note = dynamic_cast<const TQVNote*>(group->GetNote(i)))
+                        add(note, VoiceCodeOf(item) >> 4, StartOf(item));
+            }
+        }
+        for (size_t s = 0; s < clefs.size(); ++s) clefs[s] = clefAt(static_cast<int>(s), INT_MAX);
+    }
+    return {keys.begin(), keys.end()};
+}
+
 // The written pitch: the note's step and octave (moved back by the octave
 // lines over it) and its real alteration: what the layout made it sound,
 // less the part's transposition, whether the key, an accidental of its own
 // or one earlier in the measure alters it; a note that a tie continues
-// keeps the alteration it started with. A note on a percussion staff of a
-// part on the drum channel is the pitch of the drum's key (which a reader
-// maps to its drum, ours through the drum map back to its place); on other
-// percussion staves it is unpitched, at its place on the staff. Answers the
-// alteration written.
+// keeps the alteration it started with. A note on a percussion staff is
+// unpitched, at its place on the staff, and plays the drum of its key (its
+// instrument, FDrumKey). Answers the alteration written.
 double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int staff, int tick,
                                    const double* tiedAlter) {
     const uint8_t pitch = note.GetPitchByte(false);
     const int step = std::min(pitch & 15, 6);
     const int octave = pitch >> 4;
-    if (IsPercussionClef(ClefAt(staff, tick)) && FPart->Channel() == 9) {
-        const int key = note.GetPlayKey();
-        if (key >= 0 && key <= 127) {
-            static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-            static constexpr int Sharps[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-            pugi::xml_node element = Child(node, "pitch");
-            Value(element, "step", std::string(1, NoteStepLetters[Steps[key % 12]]));
-            if (Sharps[key % 12]) Value(element, "alter", 1);
-            Value(element, "octave", std::clamp(key / 12 - 1, 0, 9));
-            return Sharps[key % 12];
-        }
-    }
+    FDrumKey = -1;
     if (IsPercussionClef(ClefAt(staff, tick))) {
         // MusicXML counts the places of a staff of one to four lines from
         // the bottom line of five; such a staff draws its lines inside the
@@ -757,6 +784,7 @@ double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int
         pugi::xml_node unpitched = Child(node, "unpitched");
         Value(unpitched, "display-step", std::string(1, NoteStepLetters[places % 7]));
         Value(unpitched, "display-octave", std::clamp(places / 7 - 1, 0, 9));
+        if (const int key = note.GetPlayKey(); key >= 0 && key <= 127) FDrumKey = key;
         return 0;
     }
     const int shift = note.OctaveShift;
@@ -842,6 +870,7 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
             Attr(Child(node, "tie"), "type", "start");
             tieStart = true;
         }
+    if (FDrumKey >= 0) Attr(Child(node, "instrument"), "id", DrumInstrument(FPartIndex, FDrumKey));
     Value(node, "voice", pass.Voice);
     const int value = step.Value > 0 ? step.Value : note->Duration();
     if (const char* type = TypeName(value)) Value(node, "type", std::string(type));

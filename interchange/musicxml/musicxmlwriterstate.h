@@ -189,6 +189,10 @@ private:
     void OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note, int position,
                    double alter, const TQVNote& tieSource);
     int Transposition() const;
+    // The drums the notes on percussion staves of a part play (MIDI keys,
+    // in order), and the id of a drum's instrument in the part list.
+    std::vector<int> DrumKeys(const TQVPart& part) const;
+    static std::string DrumInstrument(int partIndex, int key);
     int ClefAt(int staff, int tick) const;
     bool JoinedToNext(int m, const TQVLyric& lyric) const;
 
@@ -243,6 +247,7 @@ private:
     int FCodaMarks = 0;
     int FStaffSpace = 64; // a staff space in eighths of a layout unit            // coda marks met so far in
                           // the piece's first part
+    int FDrumKey = -1;    // the drum of the unpitched note whose pitch was written last; -1 none
 };
 
 } // namespace xmlwriter
