@@ -707,6 +707,20 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
             (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
         return;
     }
+    case AccidentalText: {
+        // An accidental within a displayed name ("B" and "flat": "B♭"),
+        // drawn with the music font's sign.
+        if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
+        static constexpr std::pair<std::string_view, std::string_view> Signs[] = {
+            {"flat", "\u266D"}, {"sharp", "\u266F"}, {"natural", "\u266E"},
+            {"double-sharp", "\U0001D12A"}, {"sharp-sharp", "\u266F\u266F"}, {"flat-flat", "\U0001D12B"},
+            {"double-flat", "\U0001D12B"}, {"natural-flat", "\u266E\u266D"}, {"natural-sharp", "\u266E\u266F"}};
+        for (const auto& [name, sign] : Signs)
+            if (Same(value, name))
+                if (TPartNames* names = PartNames(FPart))
+                    (parent == PartNameDisplay ? names->Full : names->Short) += sign;
+        return;
+    }
     case InstrumentName:
         // The sound's name names a part that has no name of its own.
         if (parent == ScoreInstrument && FPart && FPart->Name().empty()) FPart->SetName(std::string(value));

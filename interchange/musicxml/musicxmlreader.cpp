@@ -54,6 +54,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
+    FPiece->TempoUnstated = true; // until the file gives a tempo
     SetImportedScorePage(FScore);
 
     std::vector<char> bytes;

@@ -567,7 +567,7 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
     if (first) {
         WriteLeftBarline(measure, m, true);
         WriteStartAttributes(measure, m, restCount);
-        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0))
+        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0) && !FPiece->TempoUnstated)
             Attr(Child(measure, "sound"), "tempo", FPiece->Tempo());
         const int64_t written = WritePasses(measure, m, FPlans[static_cast<size_t>(m)]);
         if (restCount < 2) WriteEmptyStaffRests(measure, m, written);

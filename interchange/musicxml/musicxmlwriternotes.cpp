@@ -392,6 +392,9 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
     if (columnDirections && Column(m))
         for (TQVItem* item : Column(m)->Items())
             if (IsColumnDirection(item->ItemType()) && StartOf(item) < ColumnLength(m)) extra.push_back(item);
+    // One pass a voice: a voice over two staves writes its notes of both in
+    // one pass, each note with its staff (so that its beams go on).
+    std::vector<const TQVVoice*> voices;
     for (int s = 0; s < staves && s < 16; ++s) {
         for (int v = 0; v < 16; ++v) {
             const int code = s * 16 + v;
@@ -404,10 +407,24 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
                         break;
                     }
             if (!any) continue;
+            const TQVStaff* staff = FPart->GetStaff(s);
+            const TQVVoice* voice = staff && v < staff->GetVoiceCount() ? staff->GetVoice(v) : nullptr;
+            if (const auto same = std::find(voices.begin(), voices.end(), voice); voice && same != voices.end()) {
+                passes[static_cast<size_t>(same - voices.begin())].Codes.push_back(code);
+                continue;
+            }
             TVoicePass pass;
             pass.Code = code;
-            pass.Voice = (s < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[s] : 1) + v;
+            pass.Codes = {code};
+            // The voice's number is its place on its own staff, in every measure.
+            int home = s, index = v;
+            if (voice && voice->Staff() && voice->GetIndex(voice->Staff()) >= 0) {
+                home = voice->Staff()->StaffIndex();
+                index = voice->GetIndex(voice->Staff());
+            }
+            pass.Voice = (home >= 0 && home < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[home] : 1) + index;
             passes.push_back(std::move(pass));
+            voices.push_back(voice);
         }
     }
     if (passes.empty() && (!extra.empty() || FLineStops.count(m))) {
@@ -484,7 +501,7 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
     const int length = ColumnLength(m);
     std::vector<TQVItem*> items;
     for (TQVItem* item : FMeasure->Items())
-        if (VoiceCodeOf(item) == pass.Code &&
+        if (std::find(pass.Codes.begin(), pass.Codes.end(), VoiceCodeOf(item)) != pass.Codes.end() &&
             (IsTimed(item) || item->ItemType() == itGraceGroup || IsVoiceDirection(item->ItemType())))
             items.push_back(item);
     std::stable_sort(items.begin(), items.end(), [](const TQVItem* a, const TQVItem* b) {
@@ -611,7 +628,7 @@ int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::v
     for (const TVoicePass& pass : passes) {
         if (cursor > 0) Value(Child(measure, "backup"), "duration", cursor);
         cursor = 0;
-        std::fill(std::begin(FBeams), std::end(FBeams), false);
+        PlanBeams(pass);
         for (const TStep& step : pass.Steps) {
             const int64_t move = Divisions(step.Move);
             if (move > 0) {
@@ -629,6 +646,60 @@ int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::v
         }
     }
     return cursor;
+}
+
+// The beam groups of a pass: runs of notes of an eighth or shorter, each
+// beamed to the next (the first bit of its beam byte) but the last. A note
+// has a beam line for each flag of its value; a secondary line joins two
+// notes that both have it where the first one's beam byte joins that many
+// lines to the next (bits 4 to 6). A line a note has and joins to neither
+// neighbour is a hook: forward at the group's start, else backward.
+void TMusicXMLWriter::PlanBeams(const TVoicePass& pass) {
+    FBeamTexts.clear();
+    auto lines = [](const TQVNote* note) {
+        switch (note->Duration()) {
+        case 64: return 1;
+        case 32: return 2;
+        case 16: return 3;
+        case 8: return 4;
+        case 4: return 5;
+        default: return 0;
+        }
+    };
+    std::vector<const TQVNote*> group;
+    auto flush = [&] {
+        if (group.size() >= 2) {
+            auto joined = [&](size_t i, int level) {
+                if (i + 1 >= group.size() || lines(group[i]) < level || lines(group[i + 1]) < level) return false;
+                return level == 1 || ((group[i]->Data().U8(NoteRec::BeamFlags) >> 4) & 7) >= level - 1;
+            };
+            for (size_t i = 0; i < group.size(); ++i) {
+                std::vector<const char*>& texts = FBeamTexts[group[i]];
+                for (int level = 1; level <= lines(group[i]); ++level) {
+                    const bool before = i > 0 && joined(i - 1, level), after = joined(i, level);
+                    texts.push_back(before && after ? "continue"
+                                    : before        ? "end"
+                                    : after         ? "begin"
+                                    : i == 0        ? "forward hook"
+                                                    : "backward hook");
+                }
+            }
+        }
+        group.clear();
+    };
+    for (const TStep& step : pass.Steps) {
+        if (step.Kind == TStep::Chord || step.Kind == TStep::Grace || step.Kind == TStep::Direction ||
+            step.Kind == TStep::Attributes || step.Kind == TStep::LineStop)
+            continue;
+        const auto* note = step.Kind == TStep::Note ? static_cast<const TQVNote*>(step.Item) : nullptr;
+        if (!note || step.Value > 0 || lines(note) == 0) {
+            flush();
+            continue;
+        }
+        group.push_back(note);
+        if ((note->Data().U8(NoteRec::BeamFlags) & 3) != 1) flush();
+    }
+    flush();
 }
 
 // A staff with no note, rest, grace note or repeat in the measure gets a
@@ -890,24 +961,12 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
     // Notes of a whole or longer have no stem.
     if (value < 512) Value(node, "stem", std::string(flags & (1 << NoteFlag::StemDown) ? "down" : "up"));
     if (FSeveralStaves) Value(node, "staff", staff + 1);
-    // Beams: the beam byte says whether the beam goes on to the next note.
-    if (!grace && !chord) {
-        if (value > 64) {
-            std::fill(std::begin(FBeams), std::end(FBeams), false);
-        } else {
-            const uint8_t beam = note->Data().U8(NoteRec::BeamFlags);
-            const int levels = std::min(((beam >> 4) & 7) + 1, 5);
-            for (int k = 0; k < levels; ++k) {
-                if ((beam & 3) == 1) {
-                    Attr(Value(node, "beam", std::string(FBeams[k] ? "continue" : "begin")), "number", k + 1);
-                    FBeams[k] = true;
-                } else if (FBeams[k]) {
-                    Attr(Value(node, "beam", std::string("end")), "number", k + 1);
-                    FBeams[k] = false;
-                }
-            }
-        }
-    }
+    // Beams, as the beam groups of the pass give them.
+    if (!grace && !chord)
+        if (const auto beams = FBeamTexts.find(note); beams != FBeamTexts.end())
+            for (size_t level = 0; level < beams->second.size(); ++level)
+                Attr(Value(node, "beam", std::string(beams->second[level])), "number",
+                     static_cast<int64_t>(level + 1));
     TNotations notations(node);
     if (tieStop) Attr(Child(notations.Get(), "tied"), "type", "stop");
     if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position());

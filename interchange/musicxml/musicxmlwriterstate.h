@@ -84,7 +84,8 @@ struct TStep {
 
 // The steps of one voice pass of a measure.
 struct TVoicePass {
-    int Code = 0;  // staff x 16 + voice
+    int Code = 0;  // staff x 16 + voice, where the voice is first met
+    std::vector<int> Codes; // and the codes of the voice on every staff it has
     int Voice = 1; // the voice number written
     std::vector<TStep> Steps;
     TTicks End; // the cursor after the pass
@@ -243,7 +244,10 @@ private:
     std::set<std::pair<int, int>> FTimedAt;
     std::vector<const TQVMark*> FMeasureTuplets; // the tuplets of the current measure
     std::set<const TQVItem*> FWrittenLyrics;
-    bool FBeams[5] = {};
+    // The beam elements of the notes of the pass being written (by level,
+    // from 1), from their beam groups.
+    std::map<const TQVItem*, std::vector<const char*>> FBeamTexts;
+    void PlanBeams(const TVoicePass& pass);
     int FCodaMarks = 0;
     int FStaffSpace = 64; // a staff space in eighths of a layout unit            // coda marks met so far in
                           // the piece's first part
