@@ -394,6 +394,9 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         return;
     case WorkTitle:
         if (text.empty()) return;
+        // The piece is the work (its name is the work's title, whatever the
+        // page shows), its first column the start of the movement.
+        if (FPiece->Name().empty()) FPiece->SetName(text);
         centred(AddTitleText(text, 16, 1, true, TextKind::Title), 16);
         FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top));
         return;
@@ -430,7 +433,9 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
     }
     case MovementNumber:
     case MovementTitle:
-        if (!text.empty()) MovementText(text, tag.Id == MovementNumber);
+        if (text.empty()) return;
+        MovementText(text, tag.Id == MovementNumber);
+        if (tag.Id == MovementTitle) FPiece->EnsureColumn(0)->SetMovementTitle(text);
         return;
     default: return;
     }

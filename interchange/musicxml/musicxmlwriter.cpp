@@ -266,6 +266,11 @@ const TQVMark* FirstOfType(const TQVColumn* column, uint8_t type) {
     return nullptr;
 }
 
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
 // The numbers of a volta as MusicXML lists them ("1", "1, 2"): the numbers
 // of its text, else its number.
 std::string VoltaNumbers(const TQVMark& volta) {
@@ -337,6 +342,10 @@ void TMusicXMLWriter::Write(TQVStream& stream) {
 }
 
 void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
+    // The movement the piece starts with has its title in its first column;
+    // the work's title is the title text that is not the movement's, else
+    // the piece's name.
+    const std::string movement = FPiece->GetColumnCount() > 0 ? FPiece->GetColumn(0)->MovementTitle() : "";
     std::string title;
     bool composer = false, poet = false;
     std::vector<std::pair<const char*, std::string>> creators;
@@ -353,7 +362,7 @@ void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
         if (text->Lines.empty()) continue;
         switch (text->Data().U8(TextRec::TextKind)) {
         case 1:
-            if (title.empty()) title = text->Lines[0];
+            if (title.empty() && Trimmed(text->Lines[0]) != Trimmed(movement)) title = text->Lines[0];
             break;
         case 3:
             creators.emplace_back("composer", text->Lines[0]);
@@ -367,7 +376,9 @@ void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
             break;
         }
     }
+    if (Clean(title).empty()) title = FPiece->Name();
     if (!Clean(title).empty()) Value(Child(root, "work"), "work-title", title);
+    if (!Clean(movement).empty()) Value(root, "movement-title", movement);
     pugi::xml_node identification = Child(root, "identification");
     for (const auto& [type, text] : creators)
         Attr(Value(identification, "creator", text), "type", type);
