@@ -2,8 +2,9 @@
 // of the public MusicXML test suite is read, written again, and both
 // documents are read by the test's own small parser (musicxmlmusic.h), which
 // compares them note by note: sounding pitch, onset and duration, ties,
-// tuplets, lyrics and marks. The written document, read back by the
-// program, gives it the notes it played. What still differs is listed
+// tuplets, lyrics and marks (a difference names the file, the part and the
+// measure). The written document's beams close, and read back by the
+// program, it gives it the notes it played. What still differs is listed
 // below, each with its reason.
 #include "musicxmlmusic.h"
 #include "musicxmltest.h"
@@ -150,6 +151,8 @@ TEST(MusicXMLExport, SuiteFilesSayTheSameMusicAsTheOriginal) {
                 std::string("the original is not well-formed: ") + result.description();
         else
             differences = Differences(ReadMusic(original), ReadMusic(written));
+        // Whatever the original's beams, the written ones close.
+        EXPECT_EQ(UnclosedBeam(written), "") << "a beam of the written document does not close";
         // Read back, the document gives the program the notes it played.
         auto reread = ReadText(text);
         if (const std::string difference = FirstDifference(MusicXMLSuiteExportPlayedNotes(*score), MusicXMLSuiteExportPlayedNotes(*reread));
