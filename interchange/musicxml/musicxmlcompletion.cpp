@@ -175,14 +175,24 @@ void TQVMusicXMLReader::Complete() {
 // A measure whose music runs past its time signature keeps all of it: its
 // column takes a length of its own (as the measure properties give one),
 // the time signature staying in force for the measures after it. Measures
-// without a time signature are as long as their music anyway.
+// without a time signature are as long as their music (as the layout makes
+// them), and so are they counted from here on.
 void TQVMusicXMLReader::FitOverfullMeasures() {
     int denominator = 0; // of the time signature in force; 0 while there is none
+    auto setLength = [&](int m, int length) {
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+            TPartState* state = PartState(FPiece->GetPart(p));
+            if (!state) continue;
+            if (static_cast<int>(state->Lengths.size()) <= m) state->Lengths.resize(m + 1, 512);
+            state->Lengths[m] = length;
+            state->SumsValid = std::min(state->SumsValid, m + 1);
+        }
+    };
     for (int m = 0; m < FPiece->GetColumnCount(); ++m) {
         TQVColumn* column = FPiece->GetColumn(m);
         if (const TQVMark* time = FindColumnMark(column, itTimeSignature))
             denominator = time->ValueWord() & 0xFF;
-        if (denominator == 0 || FindColumnMark(column, itMultiRest)) continue;
+        if (FindColumnMark(column, itMultiRest)) continue;
         int length = 0, end = 0;
         for (int p = 0; p < FPiece->GetPartCount(); ++p) {
             const TQVMeasure* measure = FPiece->GetPart(p)->GetMeasure(m);
@@ -198,6 +208,10 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
                 }
             }
         }
+        if (denominator == 0) {
+            if (end > 0 && end != length) setLength(m, end);
+            continue;
+        }
         if (end <= length) continue;
         // The length as beats of the time signature's note value, else of a
         // shorter one; a length no such value gives exactly is rounded up.
@@ -212,14 +226,7 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
                 own = static_cast<uint16_t>((end * d + 511) / 512 << 8 | d);
         if (own == 0) continue;
         column->Data().SetU16(ColumnRec::TimeSignature, own);
-        const int fitted = (own >> 8) * 512 / (own & 0xFF);
-        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
-            TPartState* state = PartState(FPiece->GetPart(p));
-            if (!state) continue;
-            if (static_cast<int>(state->Lengths.size()) <= m) state->Lengths.resize(m + 1, 512);
-            state->Lengths[m] = fitted;
-            state->SumsValid = std::min(state->SumsValid, m + 1);
-        }
+        setLength(m, (own >> 8) * 512 / (own & 0xFF));
     }
 }
 

@@ -49,9 +49,6 @@ const std::vector<TKnown>& KnownDifferences() {
         {"32c-MultipleNotationChildren.xml", TAspect::Core,
          "the file shows a sharp on an A that its pitch does not alter; the reader takes the sharp, so the "
          "program plays and writes A sharp"},
-        {"32d-Arpeggio.xml", TAspect::Lyrics,
-         "the measure holds more than its time signature: the reader moves the lyrics past the measure's "
-         "length to its last note"},
         {"33i-Ties-NotEnded.xml", TAspect::Ties,
          "a tie the file leaves open: the model keeps a tie at its start note only, and it ends at the next "
          "note of its pitch, as the program draws and plays it"},
