@@ -193,26 +193,40 @@ void TQVMusicXMLReader::FitOverfullMeasures() {
         if (const TQVMark* time = FindColumnMark(column, itTimeSignature))
             denominator = time->ValueWord() & 0xFF;
         if (FindColumnMark(column, itMultiRest)) continue;
-        int length = 0, end = 0;
+        // Where the notes and shown rests end, and where the last of them
+        // starts: music that starts past the measure's end, or sounds past
+        // it by whole 64ths, takes the measure as long as it goes (what
+        // sounds past it by less, a file's rounding, is cut at the bar line).
+        int length = 0, end = 0, last = 0, free = 0; // free: hidden rests too, as the layout counts them
         for (int p = 0; p < FPiece->GetPartCount(); ++p) {
             const TQVMeasure* measure = FPiece->GetPart(p)->GetMeasure(m);
             if (!measure) continue;
             length = std::max(length, MeasureLength(measure));
             for (const TQVItem* item : measure->Items()) {
+                int start = 0, until = 0;
                 if (item->ItemType() == itNote) {
                     const auto info = FNoteInfo.find(item);
                     if (info != FNoteInfo.end() && info->second.Grace) continue;
-                    end = std::max(end, item->Data().U16(NoteRec::Position) + item->Data().U16(NoteRec::Length));
+                    start = item->Data().U16(NoteRec::Position);
+                    until = start + item->Data().U16(NoteRec::Length);
                 } else if (item->ItemType() == itRest) {
-                    end = std::max(end, item->Data().U16(RestRec::Position) + item->Data().U16(RestRec::Length));
+                    start = item->Data().U16(RestRec::Position);
+                    until = start + item->Data().U16(RestRec::Length);
+                    free = std::max(free, until);
+                    if (static_cast<const TQVPause*>(item)->GetViewFlags(TQVViewStyle::vsComposition) & 0x80) continue;
+                } else {
+                    continue;
                 }
+                end = std::max(end, until);
+                free = std::max(free, until);
+                last = std::max(last, start);
             }
         }
         if (denominator == 0) {
-            if (end > 0 && end != length) setLength(m, end);
+            if (free > 0 && free != length) setLength(m, free);
             continue;
         }
-        if (end <= length) continue;
+        if (end <= length || (last < length && (end - length) % 8 != 0)) continue;
         // The length as beats of the time signature's note value, else of a
         // shorter one; a length no such value gives exactly is rounded up.
         uint16_t own = 0;

@@ -124,7 +124,8 @@ const std::vector<TRoundTripCase>& RoundTripCases() {
          }},
         // A measure of 4/4 holding four half notes, then an empty one: every
         // note stays in its measure and plays (the measure is as long as its
-        // music), and the next measure starts after them.
+        // music), and the next measure starts after them. A dotted half
+        // after a half makes its measure as long as it lasts.
         {"OverfullMeasure",
          Document("<part-name>Bassoon</part-name>",
                   "<measure number=\"1\"><attributes><divisions>2</divisions>"
@@ -133,11 +134,13 @@ const std::vector<TRoundTripCase>& RoundTripCases() {
                       Pitched("A", 0, 3, 4, "half") + Pitched("B", 0, 3, 4, "half", "<tie type=\"start\"/>") +
                       Pitched("B", 0, 3, 4, "half", "<tie type=\"stop\"/>") + Pitched("C", 0, 4, 4, "half") +
                       "</measure><measure number=\"2\"/><measure number=\"3\">" + Pitched("D", 0, 4, 8, "whole") +
-                      "</measure>"),
+                      "</measure><measure number=\"4\">" + Pitched("E", 0, 4, 4, "half") +
+                      Pitched("F", 0, 4, 6, "half", "<dot/>") + "</measure>"),
          [](TQVScore& score, const pugi::xml_document& written) {
              EXPECT_EQ(PlayedKeys(score, 0), (std::vector<int>{57, 59, 59, 60}));
              EXPECT_EQ(Piece(score)->GetColumnLayout(0)->Length, 1024);
              EXPECT_EQ(Piece(score)->GetColumnLayout(1)->Length, 512) << "the time signature goes on";
+             EXPECT_EQ(Piece(score)->GetColumnLayout(3)->Length, 640);
              EXPECT_EQ(RoundTripValues(written, "//measure[@number='1']/note/pitch/step"), "A,B,B,C");
              EXPECT_EQ(RoundTripValues(written, "//measure[@number='1']//time/beats"), "4");
          }},
