@@ -902,12 +902,7 @@ TEST(MusicXMLExport, ATempoMarkComesBackWithItsWords) {
 // --- validity ---------------------------------------------------------------------------
 
 TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
-    const std::filesystem::path schema(QV_MUSICXML_SCHEMA_DIR);
-    if (!std::filesystem::is_regular_file(schema / "musicxml.xsd"))
-        GTEST_SKIP() << "the MusicXML schema is not at " << schema.string();
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv-musicxml-export";
-    std::filesystem::create_directories(folder);
+    if (std::string why; !SchemaAvailable(why)) GTEST_SKIP() << why;
     std::vector<std::pair<std::string, std::string>> documents;
     for (const TMusicXMLExportCase& c : MusicXMLExportCases()) {
         auto score = Build(c);
@@ -926,15 +921,7 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
     for (const auto& [name, text] : documents) {
         SCOPED_TRACE(name);
         Parse(text);
-        const std::filesystem::path path = folder / (name + ".xml");
-        std::ofstream(path, std::ios::binary) << text;
-        const std::string command = "XML_CATALOG_FILES='" + (schema / "catalog.xml").string() +
-                                    "' xmllint --nonet --noout --schema '" + (schema / "musicxml.xsd").string() +
-                                    "' '" + path.string() + "' 2>'" + path.string() + ".log'";
-        const int status = std::system(command.c_str());
-        std::ifstream log(path.string() + ".log");
-        std::string message((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << message.substr(0, 1500);
+        EXPECT_EQ(SchemaErrors(name, text), "");
     }
 }
 

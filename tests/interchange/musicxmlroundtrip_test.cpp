@@ -2,8 +2,9 @@
 // is read, written, and the written document is read by the test's own
 // parser (musicxmlmusic.h), whose notes (pitch, onset and duration) must be
 // the original's, measure by measure; read back by the program, the written
-// document plays what the first reading played. Each case then checks what
-// it is about: what the program made of the file and what it wrote.
+// document plays what the first reading played, and the schema accepts it.
+// Each case then checks what it is about: what the program made of the file
+// and what it wrote.
 #include "musicxmlmusic.h"
 #include "musicxmltest.h"
 
@@ -300,6 +301,7 @@ TEST_P(MusicXMLRoundTrip, KeepsTheNotesAndWhatTheCaseIsAbout) {
     ASSERT_TRUE(written.load_buffer(text.data(), text.size()));
     EXPECT_EQ(RoundTripNotes(text), RoundTripNotes(c.Source)) << text;
     EXPECT_EQ(UnclosedBeam(written), "");
+    if (std::string why; SchemaAvailable(why)) EXPECT_EQ(SchemaErrors(std::string("roundtrip-") + c.Name, text), "");
     auto again = ReadText(text);
     EXPECT_EQ(RoundTripPlayed(*again), RoundTripPlayed(*score));
     c.Check(*score, written);
