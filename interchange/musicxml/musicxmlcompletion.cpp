@@ -156,6 +156,7 @@ void TQVMusicXMLReader::Complete() {
 
         FitOverfullMeasures();
         DropUnjoinedTies();
+        TrimForwards();
         PlaceKeys();
         for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
         AddDefaultClefs();
@@ -285,6 +286,53 @@ void TQVMusicXMLReader::DropUnjoinedTies() {
                     (partner->FConcertAccidental == note->FConcertAccidental ? joined : other) = true;
                 }
                 if (other && !joined) DeleteItem(tie);
+            }
+        }
+    }
+}
+
+// A forward is a hidden rest that keeps its voice's time where the voice
+// has nothing. Where the voice has notes or rests in its span (a file that
+// goes back into a tuplet and forward again to its end), the hidden rest
+// keeps the time before the first of them only, or goes.
+void TQVMusicXMLReader::TrimForwards() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            std::vector<std::tuple<uint8_t, int, int>> filled; // voice code, start, end
+            std::vector<TQVPause*> forwards;
+            for (TQVItem* item : measure->Items()) {
+                if (item->ItemType() == itNote) {
+                    const auto info = FNoteInfo.find(item);
+                    if (info != FNoteInfo.end() && info->second.Grace) continue;
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    filled.emplace_back(note->VoiceCode(), note->Position(), note->Position() + note->Length());
+                } else if (item->ItemType() == itRest) {
+                    auto* rest = static_cast<TQVPause*>(item);
+                    if (rest->GetViewFlags(TQVViewStyle::vsComposition) & 0x80)
+                        forwards.push_back(rest);
+                    else
+                        filled.emplace_back(rest->VoiceCode(), rest->Position(), rest->Position() + rest->Length());
+                }
+            }
+            if (forwards.empty() || filled.empty()) continue;
+            std::sort(filled.begin(), filled.end());
+            for (TQVPause* rest : forwards) {
+                int start = rest->Position(), end = start + rest->Length();
+                for (const auto& [code, from, to] : filled) {
+                    if (code != rest->VoiceCode() || to <= start || from >= end || to <= from) continue;
+                    if (from <= start) start = to;
+                    else end = std::min(end, from);
+                }
+                if (start == rest->Position() && end == rest->Position() + rest->Length()) continue;
+                if (end <= start) {
+                    DeleteItem(rest);
+                    continue;
+                }
+                rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(start));
+                rest->Data().SetU16(RestRec::Duration, static_cast<uint16_t>(end - start));
+                rest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(end - start));
             }
         }
     }

@@ -204,6 +204,7 @@ private:
     void Complete();
     void FitOverfullMeasures();
     void DropUnjoinedTies();
+    void TrimForwards();
     void CompletePart(int partIndex);
     void CompleteGraceGroups();
     void AddDefaultClefs();

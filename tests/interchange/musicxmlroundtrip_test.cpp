@@ -174,6 +174,39 @@ const std::vector<TRoundTripCase>& RoundTripCases() {
              for (const auto& [id, key] : {std::pair{ids.substr(0, comma), "37"}, std::pair{ids.substr(comma + 1), "39"}})
                  EXPECT_EQ(RoundTripValues(written, "//midi-instrument[@id='" + id + "']/midi-unpitched"), key) << id;
          }},
+        // Triplets over quintuplets (divisions 15): the file goes back into
+        // the triplet for the quintuplets and forward again to finish it.
+        {"BackupInsideATuplet",
+         [] {
+             const std::string triplet = "<time-modification><actual-notes>3</actual-notes><normal-notes>2"
+                                         "</normal-notes></time-modification>";
+             const std::string quintuplet = "<time-modification><actual-notes>5</actual-notes><normal-notes>4"
+                                            "</normal-notes></time-modification>";
+             auto upper = [&](const char* step, const std::string& more = "") {
+                 return Pitched(step, 0, 5, 5, "eighth", "<voice>1</voice>" + triplet + more);
+             };
+             auto lower = [&](const char* step, const std::string& more = "") {
+                 return Pitched(step, 0, 3, 3, "16th", "<voice>2</voice>" + quintuplet + more);
+             };
+             return Document("<part-name>Piano</part-name>",
+                             "<measure number=\"1\"><attributes><divisions>15</divisions><time><beats>2</beats>"
+                             "<beat-type>4</beat-type></time></attributes>" +
+                                 upper("C", "<notations><tuplet type=\"start\"/></notations>") + upper("D") +
+                                 "<backup><duration>10</duration></backup>" +
+                                 lower("C", "<notations><tuplet type=\"start\"/></notations>") + lower("D") +
+                                 lower("E") + "<backup><duration>9</duration></backup>"
+                                 "<forward><duration>10</duration><voice>1</voice></forward>" +
+                                 upper("E", "<notations><tuplet type=\"stop\"/></notations>") +
+                                 Pitched("F", 0, 5, 15, "quarter", "<voice>1</voice>") +
+                                 "<backup><duration>21</duration></backup>" + lower("F") +
+                                 lower("G", "<notations><tuplet type=\"stop\"/></notations>") +
+                                 Pitched("A", 0, 3, 15, "quarter", "<voice>2</voice>") + "</measure>");
+         }(),
+         [](TQVScore& score, const pugi::xml_document&) {
+             EXPECT_EQ(PlayedKeys(score, 0).size(), 10u);
+             for (const TQVPause* rest : Rests(Measure(score, 0, 0)))
+                 ADD_FAILURE() << "a rest at " << rest->Position() << " in a voice that is full";
+         }},
         // A long: one note, written as a long again.
         {"LongNote",
          Document("<part-name>Tenor</part-name>",
