@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -255,13 +256,28 @@ void TQVMusicXMLReader::DropUnjoinedTies() {
         const auto info = FNoteInfo.find(item);
         return info != FNoteInfo.end() && info->second.Grace;
     };
+    // The alterations of the notes of a measure by tick, voice and step with
+    // octave; a measure's table is made once.
+    using TKey = std::tuple<int, uint8_t, uint8_t>;
+    std::map<const TQVMeasure*, std::multimap<TKey, uint8_t>> tables;
+    auto table = [&](const TQVMeasure* measure) -> const std::multimap<TKey, uint8_t>& {
+        auto [entry, made] = tables.try_emplace(measure);
+        if (made)
+            for (const TQVItem* item : measure->Items())
+                if (item->ItemType() == itNote && !isGrace(item)) {
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    entry->second.emplace(TKey{note->Position(), note->VoiceCode(), note->Data().U8(NoteRec::Pitch)},
+                                          note->FConcertAccidental);
+                }
+        return entry->second;
+    };
     for (int p = 0; p < FPiece->GetPartCount(); ++p) {
         TQVPart* part = FPiece->GetPart(p);
         for (int m = 0; m < part->GetMeasureCount(); ++m) {
             TQVMeasure* measure = part->GetMeasure(m);
             const int length = MeasureLength(measure);
-            const std::vector<TQVItem*> items(measure->Items().begin(), measure->Items().end());
-            for (TQVItem* item : items) {
+            std::vector<TQVItem*> ties; // of the notes whose ties cannot join
+            for (TQVItem* item : measure->Items()) {
                 if (item->ItemType() != itNote || isGrace(item)) continue;
                 auto* note = static_cast<TQVNote*>(item);
                 TQVItem* tie = nullptr;
@@ -275,18 +291,14 @@ void TQVMusicXMLReader::DropUnjoinedTies() {
                     end -= length;
                 }
                 if (!next) continue;
-                const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
                 bool joined = false, other = false;
-                for (const TQVItem* candidate : next->Items()) {
-                    if (candidate->ItemType() != itNote || candidate == note || isGrace(candidate)) continue;
-                    const auto* partner = static_cast<const TQVNote*>(candidate);
-                    if (partner->Position() != end || partner->VoiceCode() != note->VoiceCode() ||
-                        partner->Data().U8(NoteRec::Pitch) != pitch)
-                        continue;
-                    (partner->FConcertAccidental == note->FConcertAccidental ? joined : other) = true;
-                }
-                if (other && !joined) DeleteItem(tie);
+                const auto [from, to] = table(next).equal_range(TKey{end, note->VoiceCode(), note->Data().U8(NoteRec::Pitch)});
+                for (auto partner = from; partner != to; ++partner)
+                    (partner->second == note->FConcertAccidental ? joined : other) = true;
+                if (other && !joined) ties.push_back(tie);
             }
+            for (TQVItem* tie : ties) DeleteItem(tie);
+            tables.erase(measure);
         }
     }
 }
