@@ -157,6 +157,9 @@ public:
     void SetJazzSwing(bool flag);
     // Tempos below 1 are stored as 1.
     void SetTempo(int value);
+    // The file the piece was read from gave no tempo (the reader's default
+    // plays): a writer leaves it unstated. Cleared by SetTempo, not stored.
+    bool TempoUnstated = false;
     void SetPickup(uint16_t value);
     void SetSeparate(bool flag);
     void SetMute(bool flag);

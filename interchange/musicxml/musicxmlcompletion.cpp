@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -154,6 +155,9 @@ void TQVMusicXMLReader::Complete() {
         start->SetValueWord(1);
         start->SetOffsetY(TQVViewStyle::vsAll, -140);
 
+        FitOverfullMeasures();
+        DropUnjoinedTies();
+        TrimForwards();
         PlaceKeys();
         for (int p = 0; p < FPiece->GetPartCount(); ++p) CompletePart(p);
         AddDefaultClefs();
@@ -167,6 +171,182 @@ void TQVMusicXMLReader::Complete() {
         SpellTransposedPitches();
     } catch (...) {
         // What the pass did so far stays; the piece is read.
+    }
+}
+
+// A measure whose music runs past its time signature keeps all of it: its
+// column takes a length of its own (as the measure properties give one),
+// the time signature staying in force for the measures after it. Measures
+// without a time signature are as long as their music (as the layout makes
+// them), and so are they counted from here on.
+void TQVMusicXMLReader::FitOverfullMeasures() {
+    int denominator = 0; // of the time signature in force; 0 while there is none
+    auto setLength = [&](int m, int length) {
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+            TPartState* state = PartState(FPiece->GetPart(p));
+            if (!state) continue;
+            if (static_cast<int>(state->Lengths.size()) <= m) state->Lengths.resize(m + 1, 512);
+            state->Lengths[m] = length;
+            state->SumsValid = std::min(state->SumsValid, m + 1);
+        }
+    };
+    for (int m = 0; m < FPiece->GetColumnCount(); ++m) {
+        TQVColumn* column = FPiece->GetColumn(m);
+        if (const TQVMark* time = FindColumnMark(column, itTimeSignature))
+            denominator = time->ValueWord() & 0xFF;
+        if (FindColumnMark(column, itMultiRest)) continue;
+        // Where the notes and shown rests end, and where the last of them
+        // starts: music that starts past the measure's end, or sounds past
+        // it by whole 64ths, takes the measure as long as it goes (what
+        // sounds past it by less, a file's rounding, is cut at the bar line).
+        int length = 0, end = 0, last = 0, free = 0; // free: hidden rests too, as the layout counts them
+        for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+            const TQVMeasure* measure = FPiece->GetPart(p)->GetMeasure(m);
+            if (!measure) continue;
+            length = std::max(length, MeasureLength(measure));
+            for (const TQVItem* item : measure->Items()) {
+                int start = 0, until = 0;
+                if (item->ItemType() == itNote) {
+                    const auto info = FNoteInfo.find(item);
+                    if (info != FNoteInfo.end() && info->second.Grace) continue;
+                    start = item->Data().U16(NoteRec::Position);
+                    until = start + item->Data().U16(NoteRec::Length);
+                } else if (item->ItemType() == itRest) {
+                    start = item->Data().U16(RestRec::Position);
+                    until = start + item->Data().U16(RestRec::Length);
+                    free = std::max(free, until);
+                    if (static_cast<const TQVPause*>(item)->GetViewFlags(TQVViewStyle::vsComposition) & 0x80) continue;
+                } else {
+                    continue;
+                }
+                end = std::max(end, until);
+                free = std::max(free, until);
+                last = std::max(last, start);
+            }
+        }
+        if (denominator == 0) {
+            if (free > 0 && free != length) setLength(m, free);
+            continue;
+        }
+        if (end <= length || (last < length && (end - length) % 8 != 0)) continue;
+        // The length as beats of the time signature's note value, else of a
+        // shorter one; a length no such value gives exactly is rounded up.
+        uint16_t own = 0;
+        for (const int d : {denominator, 4, 8, 16, 32, 64})
+            if (d > 0 && int64_t{end} * d % 512 == 0 && int64_t{end} * d / 512 <= 255) {
+                own = static_cast<uint16_t>(end * d / 512 << 8 | d);
+                break;
+            }
+        for (const int d : {denominator, 8, 16, 32, 64})
+            if (own == 0 && d > 0 && (int64_t{end} * d + 511) / 512 <= 255)
+                own = static_cast<uint16_t>((end * d + 511) / 512 << 8 | d);
+        if (own == 0) continue;
+        column->Data().SetU16(ColumnRec::TimeSignature, own);
+        setLength(m, (own >> 8) * 512 / (own & 0xFF));
+    }
+}
+
+// A tie joins two notes of one pitch. A tie whose next note in its voice
+// has the tie's step and octave with another alteration cannot join them:
+// the model would tie that note to the first and play it at the first one's
+// pitch, so the tie goes and the note keeps its own pitch. A tie with no
+// note of its step there stays as it was read.
+void TQVMusicXMLReader::DropUnjoinedTies() {
+    auto isGrace = [&](const TQVItem* item) {
+        const auto info = FNoteInfo.find(item);
+        return info != FNoteInfo.end() && info->second.Grace;
+    };
+    // The alterations of the notes of a measure by tick, voice and step with
+    // octave; a measure's table is made once.
+    using TKey = std::tuple<int, uint8_t, uint8_t>;
+    std::map<const TQVMeasure*, std::multimap<TKey, uint8_t>> tables;
+    auto table = [&](const TQVMeasure* measure) -> const std::multimap<TKey, uint8_t>& {
+        auto [entry, made] = tables.try_emplace(measure);
+        if (made)
+            for (const TQVItem* item : measure->Items())
+                if (item->ItemType() == itNote && !isGrace(item)) {
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    entry->second.emplace(TKey{note->Position(), note->VoiceCode(), note->Data().U8(NoteRec::Pitch)},
+                                          note->FConcertAccidental);
+                }
+        return entry->second;
+    };
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            const int length = MeasureLength(measure);
+            std::vector<TQVItem*> ties; // of the notes whose ties cannot join
+            for (TQVItem* item : measure->Items()) {
+                if (item->ItemType() != itNote || isGrace(item)) continue;
+                auto* note = static_cast<TQVNote*>(item);
+                TQVItem* tie = nullptr;
+                for (TQVItem* child : note->Children())
+                    if (child->ItemType() == itLiga && (child->Data().U8(LigaRec::Flags) & 0x10)) tie = child;
+                if (!tie) continue;
+                int end = note->Position() + note->Length();
+                const TQVMeasure* next = measure;
+                if (end >= length) {
+                    next = m + 1 < part->GetMeasureCount() ? part->GetMeasure(m + 1) : nullptr;
+                    end -= length;
+                }
+                if (!next) continue;
+                bool joined = false, other = false;
+                const auto [from, to] = table(next).equal_range(TKey{end, note->VoiceCode(), note->Data().U8(NoteRec::Pitch)});
+                for (auto partner = from; partner != to; ++partner)
+                    (partner->second == note->FConcertAccidental ? joined : other) = true;
+                if (other && !joined) ties.push_back(tie);
+            }
+            for (TQVItem* tie : ties) DeleteItem(tie);
+            tables.erase(measure);
+        }
+    }
+}
+
+// A forward is a hidden rest that keeps its voice's time where the voice
+// has nothing. Where the voice has notes or rests in its span (a file that
+// goes back into a tuplet and forward again to its end), the hidden rest
+// keeps the time before the first of them only, or goes.
+void TQVMusicXMLReader::TrimForwards() {
+    for (int p = 0; p < FPiece->GetPartCount(); ++p) {
+        TQVPart* part = FPiece->GetPart(p);
+        for (int m = 0; m < part->GetMeasureCount(); ++m) {
+            TQVMeasure* measure = part->GetMeasure(m);
+            std::vector<std::tuple<uint8_t, int, int>> filled; // voice code, start, end
+            std::vector<TQVPause*> forwards;
+            for (TQVItem* item : measure->Items()) {
+                if (item->ItemType() == itNote) {
+                    const auto info = FNoteInfo.find(item);
+                    if (info != FNoteInfo.end() && info->second.Grace) continue;
+                    const auto* note = static_cast<const TQVNote*>(item);
+                    filled.emplace_back(note->VoiceCode(), note->Position(), note->Position() + note->Length());
+                } else if (item->ItemType() == itRest) {
+                    auto* rest = static_cast<TQVPause*>(item);
+                    if (rest->GetViewFlags(TQVViewStyle::vsComposition) & 0x80)
+                        forwards.push_back(rest);
+                    else
+                        filled.emplace_back(rest->VoiceCode(), rest->Position(), rest->Position() + rest->Length());
+                }
+            }
+            if (forwards.empty() || filled.empty()) continue;
+            std::sort(filled.begin(), filled.end());
+            for (TQVPause* rest : forwards) {
+                int start = rest->Position(), end = start + rest->Length();
+                for (const auto& [code, from, to] : filled) {
+                    if (code != rest->VoiceCode() || to <= start || from >= end || to <= from) continue;
+                    if (from <= start) start = to;
+                    else end = std::min(end, from);
+                }
+                if (start == rest->Position() && end == rest->Position() + rest->Length()) continue;
+                if (end <= start) {
+                    DeleteItem(rest);
+                    continue;
+                }
+                rest->Data().SetU16(RestRec::Position, static_cast<uint16_t>(start));
+                rest->Data().SetU16(RestRec::Duration, static_cast<uint16_t>(end - start));
+                rest->Data().SetU16(RestRec::Length, static_cast<uint16_t>(end - start));
+            }
+        }
     }
 }
 
@@ -434,7 +614,23 @@ void TQVMusicXMLReader::CompletePart(int partIndex) {
                     goOn();
                     continue;
                 }
-                if (drums) {
+                if (info != FNoteInfo.end() && info->second.Unpitched) {
+                    // An unpitched note stands where the file shows it and
+                    // plays its instrument's drum (the part's only drum when
+                    // it names none); with no head of its own it takes the
+                    // drum map's head of that drum where the map puts the
+                    // drum in its place.
+                    uint8_t key = note->Data().U8(NoteRec::PlayKeyOverride);
+                    if (key == 0 && state->DrumKeys.size() == 1) {
+                        key = static_cast<uint8_t>(state->DrumKeys.front().second + 1);
+                        note->Data().SetU8(NoteRec::PlayKeyOverride, key);
+                    }
+                    const TQVDrumMapEntry* entry = key != 0 ? FScore.GetDrumMapEntry(key - 1) : nullptr;
+                    if (entry && entry->Used && note->Data().U8(NoteRec::HeadStyle) == 0 &&
+                        entry->Position - 23 == 7 * (pitch >> 4) + (pitch & 15))
+                        note->Data().SetU8(NoteRec::HeadStyle,
+                                           entry->StyleIndex == 255 ? 255 : static_cast<uint8_t>(entry->StyleIndex + 5));
+                } else if (drums) {
                     // The drum of the note's key, its alteration counted.
                     const int semitones = (written & 0x3F) / 2 * ((written & 0x40) ? -1 : 1);
                     const int midiKey = 12 * (pitch >> 4) + StepSemitones[std::min(pitch & 15, 6)] + semitones;
@@ -745,6 +941,16 @@ void TQVMusicXMLReader::PlaceKeys() {
         TQVPart* part = FPiece->GetPart(p);
         TPartState* state = PartState(part);
         if (!state) continue;
+        // A key read under another transposition than the part's is the
+        // key the part's players read for the same sound.
+        const int partSemitones = state->Chromatic + 12 * state->OctaveChange;
+        for (TKeyStatement& key : state->Keys) {
+            int inForce = 0;
+            for (const TPartState::TTransposeChange& change : state->TransposeChanges)
+                if (std::tie(change.Measure, change.Tick) <= std::tie(key.Measure, key.Tick)) inForce = change.Semitones;
+            if (inForce != partSemitones && key.Kind != FreeKey)
+                key.Kind = TransposeKey(TransposeKey(key.Kind, -inForce), partSemitones);
+        }
         keys[p] = state->Keys;
         std::stable_sort(keys[p].begin(), keys[p].end(), [](const TKeyStatement& a, const TKeyStatement& b) {
             return std::tie(a.Measure, a.Tick) < std::tie(b.Measure, b.Tick);

@@ -394,6 +394,9 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
         return;
     case WorkTitle:
         if (text.empty()) return;
+        // The piece is the work (its name is the work's title, whatever the
+        // page shows), its first column the start of the movement.
+        if (FPiece->Name().empty()) FPiece->SetName(text);
         centred(AddTitleText(text, 16, 1, true, TextKind::Title), 16);
         FTitles.back().Text->SetY(TQVViewStyle::vsAll, ToI16(top));
         return;
@@ -430,7 +433,9 @@ void TQVMusicXMLReader::HandleHeader(const TQVTag& tag) {
     }
     case MovementNumber:
     case MovementTitle:
-        if (!text.empty()) MovementText(text, tag.Id == MovementNumber);
+        if (text.empty()) return;
+        MovementText(text, tag.Id == MovementNumber);
+        if (tag.Id == MovementTitle) FPiece->EnsureColumn(0)->SetMovementTitle(text);
         return;
     default: return;
     }
@@ -653,6 +658,8 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
     case Id:
         if (parent == ScorePart && FPart) {
             PartState(FPart)->Id = std::string(value);
+        } else if (parent == MidiInstrument) {
+            FMidiInstrument = std::string(value);
         } else if (parent == XmlId::Part && FPiece->GetPartCount() > 0) {
             FPart = FPiece->GetPart(0);
             for (int p = 0; p < FPiece->GetPartCount(); ++p) {
@@ -691,11 +698,32 @@ void TQVMusicXMLReader::HandlePartList(const TQVTag& tag) {
         return;
     case ScoreInstrument: case MidiInstrument:
         if (parent == ScorePart) SetContext(tag.Id);
+        if (tag.Id == MidiInstrument) FMidiInstrument.clear();
+        return;
+    case MidiUnpitched:
+        // The drum an instrument of the part plays (its MIDI key + 1).
+        if (parent == MidiInstrument && FPart)
+            if (TPartState* state = PartState(FPart); state && ToInt(value, 0) >= 1 && ToInt(value, 0) <= 128)
+                state->DrumKeys.emplace_back(FMidiInstrument, ToInt(value, 0) - 1);
         return;
     case DisplayText: {
         if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
         if (TPartNames* names = PartNames(FPart))
             (parent == PartNameDisplay ? names->Full : names->Short) += tag.RawText;
+        return;
+    }
+    case AccidentalText: {
+        // An accidental within a displayed name ("B" and "flat": "B♭"),
+        // drawn with the music font's sign.
+        if ((parent != PartNameDisplay && parent != PartAbbreviationDisplay) || !FPart) return;
+        static constexpr std::pair<std::string_view, std::string_view> Signs[] = {
+            {"flat", "\u266D"}, {"sharp", "\u266F"}, {"natural", "\u266E"},
+            {"double-sharp", "\U0001D12A"}, {"sharp-sharp", "\u266F\u266F"}, {"flat-flat", "\U0001D12B"},
+            {"double-flat", "\U0001D12B"}, {"natural-flat", "\u266E\u266D"}, {"natural-sharp", "\u266E\u266F"}};
+        for (const auto& [name, sign] : Signs)
+            if (Same(value, name))
+                if (TPartNames* names = PartNames(FPart))
+                    (parent == PartNameDisplay ? names->Full : names->Short) += sign;
         return;
     }
     case InstrumentName:

@@ -471,32 +471,57 @@ void TQVMusicXMLReader::HandleKey(const TQVTag& tag) {
 
 // The part's transposition is the first transpose element it states for its
 // first staff: chromatic steps and octaves, in semitones from the written
-// pitch to the sounding one. The diatonic steps are not kept: the written
-// pitches are spelled by the key.
+// pitch to the sounding one, and the diatonic steps that spell it. The model
+// keeps one transposition a part: where a later transpose element changes
+// it, the notes and keys read under the new one are written for the part's
+// (FinishNote, PlaceKeys), so that they sound as the file says.
 void TQVMusicXMLReader::HandleTranspose(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
     TPartState* state = PartState(FPart);
+    auto changed = [&] {
+        if (FTransposeFirst) {
+            state->Chromatic = state->NowChromatic;
+            state->OctaveChange = state->NowOctaveChange;
+            state->Diatonic = state->NowDiatonic;
+        }
+        if (!state->TransposeChanges.empty())
+            state->TransposeChanges.back().Semitones = state->NowChromatic + 12 * state->NowOctaveChange;
+    };
     switch (tag.Id) {
     case Transpose: {
         if (parent != Attributes) return;
         SetContext(tag.Id);
         bool found = false;
         const std::string_view number = AttributeText(FIndex, Number, found);
-        FTransposeRead = state && !state->Transposed && !(found && ToInt(number, 1) > 1);
-        if (FTransposeRead) state->Transposed = true;
+        FTransposeRead = state && !(found && ToInt(number, 1) > 1);
+        if (!FTransposeRead) return;
+        // A transposition stated after notes of the part is a change: the
+        // part keeps the untransposed one of those notes.
+        FTransposeFirst = !state->Transposed && !state->NotesRead;
+        state->Transposed = true;
+        state->NowChromatic = state->NowOctaveChange = state->NowDiatonic = 0;
+        state->TransposeChanges.push_back({FMeasure ? FMeasure->Index() : 0, FTime, 0});
+        changed();
         return;
     }
     case Chromatic: {
         // Semitones, possibly with a fraction the model cannot hold.
         double chromatic = 0;
-        if (parent == Transpose && FTransposeRead && state && TryFloat(tag.Text, chromatic))
-            state->Chromatic = static_cast<int>(std::lround(std::clamp(chromatic, -127.0, 127.0)));
+        if (parent != Transpose || !FTransposeRead || !state || !TryFloat(tag.Text, chromatic)) return;
+        state->NowChromatic = static_cast<int>(std::lround(std::clamp(chromatic, -127.0, 127.0)));
+        changed();
         return;
     }
     case OctaveChange:
-        if (parent == Transpose && FTransposeRead && state)
-            state->OctaveChange = std::clamp(ToInt(Trim(tag.Text), 0), -10, 10);
+        if (parent != Transpose || !FTransposeRead || !state) return;
+        state->NowOctaveChange = std::clamp(ToInt(Trim(tag.Text), 0), -10, 10);
+        changed();
+        return;
+    case Diatonic:
+        if (parent != Transpose || !FTransposeRead || !state) return;
+        state->NowDiatonic = std::clamp(ToInt(Trim(tag.Text), 0), -70, 70);
+        changed();
         return;
     default: return;
     }

@@ -1002,6 +1002,10 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
         const std::string_view type = Trim(AttributeText(FIndex, Type, found));
         const std::string_view sizeText = AttributeText(FIndex, Size, found);
         const int size = found ? ToInt(sizeText, 0) : 8;
+        // An octave line is one of 8 or 15 (the model has none of 22, whose
+        // notes then stand where they sound); a line of another size is
+        // none: its notes keep their pitches, and its stop ends no line.
+        if (size != 8 && size != 15) return;
         // Each staff has its own octave line: a new one ends the one open on
         // its staff, a stop ends the line of its staff. Lines that ended stay
         // known for the notes of other voices read after them.
@@ -1027,8 +1031,7 @@ void TQVMusicXMLReader::HandleDirections(const TQVTag& tag) {
             const bool down = Same(type, "down");
             TQVMark* mark = AddMark(itOctaveLine);
             mark->SetPosition(static_cast<uint16_t>(FTime));
-            if (size == 15) mark->SetValue(down ? 2 : 3);
-            else mark->SetValue(down ? 0 : 1);
+            mark->SetValue(static_cast<uint8_t>((size == 15 ? 2 : 0) + (down ? 0 : 1)));
             mark->SetOffsetY(TQVViewStyle::vsAll, ToI16(down ? -140 : Spaces(4, true) + 140));
             // An octave shift is a dashed line.
             mark->Data().SetU8(MarkRec::LineStyle, LineStyleOf("dashed"));

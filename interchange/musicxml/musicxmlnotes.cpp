@@ -55,7 +55,7 @@ int WrittenValue(std::string_view type) {
 
 // The most dots a note keeps (its dots mark counts one to three), and the
 // most the reader counts at all.
-constexpr int MaxDots = 3;
+constexpr int MaxDots = MaxNoteDots;
 constexpr int MaxCountedDots = 6;
 
 // A tuplet mark holds the tuplets nested in it; those hold none.
@@ -65,24 +65,6 @@ constexpr int MaxTupletDepth = 2;
 int64_t DottedValue(int value, int dots) {
     dots = std::clamp(dots, 0, MaxCountedDots);
     return int64_t{value} * (128 - (64 >> dots));
-}
-
-// The tied notes that show a written value the model's notes cannot: a long
-// or maxima is two or four tied breves with the same dots, and a note of more
-// than three dots keeps three and is tied to a note of a sixteenth of its
-// value with the dots left over (v with n dots = v with 3 dots + v/16 with
-// n - 4 dots).
-void NoteParts(int value, int dots, std::vector<std::pair<int, int>>& parts) {
-    if (value > 1024) {
-        for (int i = 0; i < value / 1024; ++i) NoteParts(1024, dots, parts);
-        return;
-    }
-    if (dots > MaxDots && value / 16 >= 4) {
-        parts.emplace_back(value, MaxDots);
-        NoteParts(value / 16, dots - MaxDots - 1, parts);
-        return;
-    }
-    parts.emplace_back(value, std::min(dots, MaxDots));
 }
 
 void SetDots(TQVItem* item, TQVAttachedItems* owner, int dots) {
@@ -281,6 +263,8 @@ void TQVMusicXMLReader::FinishNote() {
     if (!note && !rest) return;
     TQVItem* item = note ? static_cast<TQVItem*>(note) : rest;
     if (note) {
+        WriteForPartTransposition(note);
+        if (TPartState* state = PartState(FPart)) state->NotesRead = true;
         const auto info = FNoteInfo.find(note);
         // The file counts the lines of a staff of one to four from the
         // bottom line of five; such a staff draws them inside the frame of
@@ -540,6 +524,50 @@ void TQVMusicXMLReader::ApplyOctaveShift(TQVNote* note) {
     note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(octave << 4 | (pitch & 15)));
 }
 
+// A note read under another transposition than the part's is written as
+// the part's players read the same sound: moved by the difference of the two
+// in steps and semitones. Its accidental marks spoke of the old spelling;
+// the completion pass gives it those its new one needs.
+void TQVMusicXMLReader::WriteForPartTransposition(TQVNote* note) {
+    const TPartState* state = PartState(FPart);
+    const auto info = FNoteInfo.find(note);
+    if (!state || (info != FNoteInfo.end() && info->second.Unpitched)) return;
+    const int semitones =
+        state->NowChromatic + 12 * state->NowOctaveChange - state->Chromatic - 12 * state->OctaveChange;
+    int steps = state->NowDiatonic + 7 * state->NowOctaveChange - state->Diatonic - 7 * state->OctaveChange;
+    if (semitones == 0 && steps == 0) return;
+    static constexpr int Semitones[7] = {0, 2, 4, 5, 7, 9, 11};
+    const uint8_t pitch = note->Data().U8(NoteRec::Pitch);
+    const int step = std::min(pitch & 15, 6), octave = pitch >> 4;
+    const uint8_t accidental = note->FConcertAccidental;
+    const int quarters = (accidental & 0x3F) * ((accidental & 0x40) ? -1 : 1);
+    // The sound in quarter tones, spelt on the step the steps give (or on a
+    // neighbour where that would take more than a double accidental).
+    const int sound = 2 * (12 * octave + Semitones[step] + semitones) + quarters;
+    auto spell = [&](int by, int& newStep, int& newOctave) {
+        const int place = 7 * octave + step + by;
+        newOctave = place >= 0 ? place / 7 : -((-place + 6) / 7);
+        newStep = place - 7 * newOctave;
+        return sound - 2 * (12 * newOctave + Semitones[newStep]);
+    };
+    int newStep = 0, newOctave = 0;
+    int alteration = spell(steps, newStep, newOctave);
+    for (const int by : {steps - 1, steps + 1}) {
+        int s = 0, o = 0;
+        const int other = spell(by, s, o);
+        if (std::abs(alteration) > 4 && std::abs(other) < std::abs(alteration)) {
+            alteration = other;
+            newStep = s;
+            newOctave = o;
+        }
+    }
+    if (newOctave < 0 || newOctave > 9 || std::abs(alteration) > 63) return;
+    note->Data().SetU8(NoteRec::Pitch, static_cast<uint8_t>(newOctave << 4 | newStep));
+    note->FConcertAccidental = static_cast<uint8_t>(alteration >= 0 ? alteration : (-alteration | 0x40));
+    for (int c = note->GetChildCount() - 1; c >= 0; --c)
+        if (note->GetChild(c)->ItemType() == itAccidental) DeleteItem(note->GetChild(c));
+}
+
 void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
     using namespace XmlId;
     const uint16_t parent = Parent();
@@ -778,6 +806,16 @@ void TQVMusicXMLReader::HandleNotes(const TQVTag& tag) {
             FNote->Data().SetU8(NoteRec::BeamFlags, flags & ~0x03);
             FBeamState = 0;
         }
+        return;
+    }
+    case Instrument: {
+        // The drum an unpitched note plays: the one its instrument names.
+        if (!onNote) return;
+        bool found = false;
+        const std::string_view id = Trim(AttributeText(FIndex, Id, found));
+        if (const TPartState* state = PartState(FPart); state && found)
+            for (const auto& [instrument, key] : state->DrumKeys)
+                if (instrument == id) FNote->Data().SetU8(NoteRec::PlayKeyOverride, static_cast<uint8_t>(key + 1));
         return;
     }
     case Backup: case Forward:

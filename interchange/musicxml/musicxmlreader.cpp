@@ -54,6 +54,7 @@ void TQVMusicXMLReader::Load(TQVStream& stream) {
     FScoreRights = FScore.Rights;
     FPiece = FScore.AddPiece();
     FPiece->SetTempo(100);
+    FPiece->TempoUnstated = true; // until the file gives a tempo
     SetImportedScorePage(FScore);
 
     std::vector<char> bytes;
@@ -286,7 +287,7 @@ void TQVMusicXMLReader::Handle(int index) {
         return;
     case ScorePart: case PartName: case PartAbbreviation: case PartNameDisplay: case PartAbbreviationDisplay:
     case DisplayText: case ScoreInstrument: case MidiInstrument: case InstrumentName: case MidiChannel:
-    case MidiProgram: case PartGroup: case GroupSymbol: case GroupBarline:
+    case MidiProgram: case PartGroup: case GroupSymbol: case GroupBarline: case MidiUnpitched: case AccidentalText:
         HandlePartList(tag);
         return;
 
@@ -298,14 +299,14 @@ void TQVMusicXMLReader::Handle(int index) {
         HandleAttributes(tag);
         return;
     case Key: case Fifths: case Mode: case KeyStep: case KeyAlter: case KeyOctave: case Cancel: HandleKey(tag); return;
-    case Transpose: case Chromatic: case OctaveChange: HandleTranspose(tag); return;
+    case Transpose: case Chromatic: case OctaveChange: case Diatonic: HandleTranspose(tag); return;
     case Time: case Symbol: case Beats: case BeatType: case SenzaMisura: HandleTime(tag); return;
 
     // Notes.
     case Note: case Rest: case Grace: case Slash: case Chord: case Pitch: case Step: case Alter: case Octave:
     case Unpitched: case DisplayStep: case DisplayOctave: case Duration: case Voice: case Stem: case Notehead:
     case Parentheses: case Beam: case Backup: case Forward: case TimeModification: case ActualNotes:
-    case NormalNotes: case Notations: case Tuplet: case ShowNumber: case Dot:
+    case NormalNotes: case Notations: case Tuplet: case ShowNumber: case Dot: case Instrument:
         HandleNotes(tag);
         return;
 

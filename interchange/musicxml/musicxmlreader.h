@@ -175,6 +175,7 @@ private:
     void CloseTuplet(int number, uint8_t voiceCode);
     void SplitLongNote(TQVNote* note);
     void ApplyOctaveShift(TQVNote* note);
+    void WriteForPartTransposition(TQVNote* note);
     TQVPause* AddRest(int start, int duration);
 
     // --- notations and directions (musicxmlnotations.cpp) ------------------------
@@ -201,6 +202,9 @@ private:
 
     // --- the completion pass (musicxmlcompletion.cpp) -----------------------------
     void Complete();
+    void FitOverfullMeasures();
+    void DropUnjoinedTies();
+    void TrimForwards();
     void CompletePart(int partIndex);
     void CompleteGraceGroups();
     void AddDefaultClefs();
@@ -262,6 +266,18 @@ private:
         bool Transposed = false;
         int Chromatic = 0;
         int OctaveChange = 0;
+        int Diatonic = 0;
+        // The transposition in force where the reading is, and where each
+        // transpose element changed it (semitones): the part keeps its first
+        // one, and what is read under another is written for that one.
+        int NowChromatic = 0, NowOctaveChange = 0, NowDiatonic = 0;
+        struct TTransposeChange {
+            int Measure = 0, Tick = 0, Semitones = 0;
+        };
+        std::vector<TTransposeChange> TransposeChanges;
+        bool NotesRead = false;
+        // The drums of its instruments: instrument id and MIDI key.
+        std::vector<std::pair<std::string, int>> DrumKeys;
     };
     mutable std::vector<TPartState> FParts;
     TPartState* PartState(const TQVPart* part);
@@ -278,6 +294,7 @@ private:
     };
     std::unordered_map<const TQVItem*, TNoteInfo> FNoteInfo;
     std::unordered_map<const TQVItem*, uint8_t> FRestDisplay;
+    std::string FMidiInstrument; // the id of the midi-instrument being read
     // Marks and texts of directions that name their staff: they belong to
     // the staff, not to a voice of it.
     std::unordered_set<const TQVItem*> FStaffDirections;
@@ -308,7 +325,8 @@ private:
     bool FKeyStated = false;     // the key element being read made a statement
     bool FKeyIgnored = false;    // the key element is for a staff other than the first
     bool FKeyCancelHere = false;
-    bool FTransposeRead = false; // the transpose element being read is the part's
+    bool FTransposeRead = false;  // the transpose element being read is for the part's first staff
+    bool FTransposeFirst = false; // and it is the part's first one
     int FKeySteps = 0;
     int FKeyOctave = 5;
     TQVMark* FTimeMark = nullptr;

@@ -11,6 +11,8 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace qv::musicxml {
 
@@ -83,6 +85,27 @@ inline int StepIndex(std::string_view text) {
     case 'B': case 'b': return 6;
     default: return 0;
     }
+}
+
+// The most dots a note of the model keeps.
+constexpr int MaxNoteDots = 3;
+
+// The tied notes (written value, dots) that show a written value the model's
+// notes cannot: a long or maxima is two or four tied breves with the same
+// dots, and a note of more than three dots keeps three and is tied to a note
+// of a sixteenth of its value with the dots left over (v with n dots = v with
+// 3 dots + v/16 with n - 4 dots). Any other value is one note.
+inline void NoteParts(int value, int dots, std::vector<std::pair<int, int>>& parts) {
+    if (value > 1024) {
+        for (int i = 0; i < value / 1024; ++i) NoteParts(1024, dots, parts);
+        return;
+    }
+    if (dots > MaxNoteDots && value / 16 >= 4) {
+        parts.emplace_back(value, MaxNoteDots);
+        NoteParts(value / 16, dots - MaxNoteDots - 1, parts);
+        return;
+    }
+    parts.emplace_back(value, std::min(dots, MaxNoteDots));
 }
 
 } // namespace qv::musicxml

@@ -15,6 +15,7 @@
 #include "model/part.h"
 #include "model/qvtypes.h"
 #include "model/score.h"
+#include "model/scoretables.h"
 #include "model/scoreview.h"
 #include "model/staff.h"
 #include "model/text.h"
@@ -107,6 +108,7 @@ const char* N(std::string_view name) {
                                                  "display-octave",
                                                  "unpitched",
                                                  "instrument",
+                                                 "midi-unpitched",
                                                  "delayed-turn",
                                                  "delayed-inverted-turn",
                                                  "scoop",
@@ -196,6 +198,10 @@ void Attr(pugi::xml_node node, const char* name, int64_t value) {
 
 const char* TypeName(int value) {
     switch (value) {
+    case 4096:
+        return "maxima";
+    case 2048:
+        return "long";
     case 1024:
         return "breve";
     case 512:
@@ -258,6 +264,11 @@ const TQVMark* FirstOfType(const TQVColumn* column, uint8_t type) {
     for (const TQVItem* item : column->Items())
         if (item->ItemType() == type) return static_cast<const TQVMark*>(item);
     return nullptr;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The numbers of a volta as MusicXML lists them ("1", "1, 2"): the numbers
@@ -331,6 +342,10 @@ void TMusicXMLWriter::Write(TQVStream& stream) {
 }
 
 void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
+    // The movement the piece starts with has its title in its first column;
+    // the work's title is the title text that is not the movement's, else
+    // the piece's name.
+    const std::string movement = FPiece->GetColumnCount() > 0 ? FPiece->GetColumn(0)->MovementTitle() : "";
     std::string title;
     bool composer = false, poet = false;
     std::vector<std::pair<const char*, std::string>> creators;
@@ -347,7 +362,7 @@ void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
         if (text->Lines.empty()) continue;
         switch (text->Data().U8(TextRec::TextKind)) {
         case 1:
-            if (title.empty()) title = text->Lines[0];
+            if (title.empty() && Trimmed(text->Lines[0]) != Trimmed(movement)) title = text->Lines[0];
             break;
         case 3:
             creators.emplace_back("composer", text->Lines[0]);
@@ -361,7 +376,9 @@ void TMusicXMLWriter::WriteHeader(pugi::xml_node root) {
             break;
         }
     }
+    if (Clean(title).empty()) title = FPiece->Name();
     if (!Clean(title).empty()) Value(Child(root, "work"), "work-title", title);
+    if (!Clean(movement).empty()) Value(root, "movement-title", movement);
     pugi::xml_node identification = Child(root, "identification");
     for (const auto& [type, text] : creators)
         Attr(Value(identification, "creator", text), "type", type);
@@ -469,10 +486,25 @@ void TMusicXMLWriter::WritePartList(pugi::xml_node root) {
         pugi::xml_node scoreInstrument = Child(scorePart, "score-instrument");
         Attr(scoreInstrument, "id", instrument);
         Value(scoreInstrument, "instrument-name", part->Name());
+        // An instrument for each drum its percussion staves play.
+        const std::vector<int> drums = DrumKeys(*part);
+        for (const int key : drums) {
+            pugi::xml_node drum = Child(scorePart, "score-instrument");
+            Attr(drum, "id", DrumInstrument(p, key));
+            const TQVDrumMapEntry* entry = FScore.GetDrumMapEntry(key);
+            Value(drum, "instrument-name",
+                  entry && !Clean(entry->Name).empty() ? entry->Name : "Drum " + std::to_string(key));
+        }
         pugi::xml_node midi = Child(scorePart, "midi-instrument");
         Attr(midi, "id", instrument);
         if (part->Channel() <= 15) Value(midi, "midi-channel", part->Channel() + 1);
         if (part->Timbre() <= 127) Value(midi, "midi-program", part->Timbre() + 1);
+        for (const int key : drums) {
+            pugi::xml_node drum = Child(scorePart, "midi-instrument");
+            Attr(drum, "id", DrumInstrument(p, key));
+            Value(drum, "midi-channel", 10);
+            Value(drum, "midi-unpitched", key + 1);
+        }
         // Groups that end here, the inner ones first.
         for (size_t i = open.size(); i-- > 0;) {
             if (open[i].Last > p) continue;
@@ -546,7 +578,7 @@ void TMusicXMLWriter::WriteMeasure(pugi::xml_node part, int m, int restIndex, in
     if (first) {
         WriteLeftBarline(measure, m, true);
         WriteStartAttributes(measure, m, restCount);
-        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0))
+        if (m == 0 && FPartIndex == (FPartView ? FCursorPart : 0) && !FPiece->TempoUnstated)
             Attr(Child(measure, "sound"), "tempo", FPiece->Tempo());
         const int64_t written = WritePasses(measure, m, FPlans[static_cast<size_t>(m)]);
         if (restCount < 2) WriteEmptyStaffRests(measure, m, written);

@@ -3,6 +3,7 @@
 // every duration of a part whole, and the notes, rests and grace notes with
 // their pitches, ties, slurs, tuplets, marks and lyrics.
 #include "interchange/musicxml/musicxmlwriterstate.h"
+#include "interchange/musicxml/musicxmlvalues.h"
 #include "layout/partmeasure.h"
 #include "model/column.h"
 #include "model/columnlayout.h"
@@ -279,6 +280,63 @@ TTicks TMusicXMLWriter::ExactLength(const TQVItem* item, int value, int length, 
     return difference >= -1 && difference <= 1 ? exact : TTicks::Whole(length);
 }
 
+// The reader shows a long or a maxima as two or four tied breves, and a note
+// of more than three dots as a note of three tied to one of a sixteenth of
+// its value (NoteParts): such tied notes of one pitch, one after the other
+// and under no tuplet, are written as the one note again.
+void TMusicXMLWriter::JoinTiedParts(const std::vector<TQVItem*>& items, std::map<const TQVItem*, TStep>& joined,
+                                    std::set<const TQVItem*>& absorbed) const {
+    auto tied = [](const TQVNote* note) {
+        return std::any_of(note->Children().begin(), note->Children().end(),
+                           [](const TQVItem* child) { return LigaKind(child) == 1; });
+    };
+    std::vector<const TQVMark*> tuplets;
+    for (TQVItem* item : items) {
+        if (item->ItemType() != itNote || absorbed.count(item)) continue;
+        auto* first = static_cast<const TQVNote*>(item);
+        if (!tied(first)) continue;
+        TupletChain(first, first->Position(), tuplets);
+        if (!tuplets.empty()) continue;
+        std::vector<const TQVNote*> chain{first};
+        while (chain.size() < 16 && tied(chain.back())) {
+            const TQVNote* last = chain.back();
+            const TQVNote* next = nullptr;
+            for (const TQVItem* candidate : items) {
+                if (candidate->ItemType() != itNote || candidate == last || absorbed.count(candidate)) continue;
+                const auto* note = static_cast<const TQVNote*>(candidate);
+                if (note->Position() == last->Position() + last->Length() &&
+                    note->GetPitchByte(false) == first->GetPitchByte(false) && note->PlayKey == first->PlayKey) {
+                    next = note;
+                    break;
+                }
+            }
+            if (!next) break;
+            chain.push_back(next);
+        }
+        // The written value whose parts the chain begins with, the longest.
+        size_t best = 1;
+        TStep step;
+        for (int value = 4096; value >= 4; value /= 2)
+            for (int dots = 0; dots <= 6; ++dots) {
+                std::vector<std::pair<int, int>> parts;
+                musicxml::NoteParts(value, dots, parts);
+                if (parts.size() <= best || parts.size() > chain.size()) continue;
+                bool match = true;
+                for (size_t i = 0; i < parts.size() && match; ++i)
+                    match = chain[i]->Duration() == parts[i].first && DotCount(chain[i]) == parts[i].second &&
+                            chain[i]->Length() == DottedValue(chain[i], parts[i].first);
+                if (!match) continue;
+                best = parts.size();
+                step.Value = value;
+                step.Dots = dots;
+                step.Last = chain[parts.size() - 1];
+            }
+        if (best < 2) continue;
+        joined[first] = step;
+        for (size_t i = 1; i < best; ++i) absorbed.insert(chain[i]);
+    }
+}
+
 int64_t TMusicXMLWriter::Divisions(const TTicks& time) const {
     const __int128 scaled = static_cast<__int128>(time.Num) * FDivisions;
     const __int128 den = static_cast<__int128>(time.Den) * 128;
@@ -334,6 +392,9 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
     if (columnDirections && Column(m))
         for (TQVItem* item : Column(m)->Items())
             if (IsColumnDirection(item->ItemType()) && StartOf(item) < ColumnLength(m)) extra.push_back(item);
+    // One pass a voice: a voice over two staves writes its notes of both in
+    // one pass, each note with its staff (so that its beams go on).
+    std::vector<const TQVVoice*> voices;
     for (int s = 0; s < staves && s < 16; ++s) {
         for (int v = 0; v < 16; ++v) {
             const int code = s * 16 + v;
@@ -346,10 +407,24 @@ std::vector<TVoicePass> TMusicXMLWriter::PlanMeasure(int m) {
                         break;
                     }
             if (!any) continue;
+            const TQVStaff* staff = FPart->GetStaff(s);
+            const TQVVoice* voice = staff && v < staff->GetVoiceCount() ? staff->GetVoice(v) : nullptr;
+            if (const auto same = std::find(voices.begin(), voices.end(), voice); voice && same != voices.end()) {
+                passes[static_cast<size_t>(same - voices.begin())].Codes.push_back(code);
+                continue;
+            }
             TVoicePass pass;
             pass.Code = code;
-            pass.Voice = (s < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[s] : 1) + v;
+            pass.Codes = {code};
+            // The voice's number is its place on its own staff, in every measure.
+            int home = s, index = v;
+            if (voice && voice->Staff() && voice->GetIndex(voice->Staff()) >= 0) {
+                home = voice->Staff()->StaffIndex();
+                index = voice->GetIndex(voice->Staff());
+            }
+            pass.Voice = (home >= 0 && home < static_cast<int>(FStaffVoices.size()) ? FStaffVoices[home] : 1) + index;
             passes.push_back(std::move(pass));
+            voices.push_back(voice);
         }
     }
     if (passes.empty() && (!extra.empty() || FLineStops.count(m))) {
@@ -426,13 +501,16 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
     const int length = ColumnLength(m);
     std::vector<TQVItem*> items;
     for (TQVItem* item : FMeasure->Items())
-        if (VoiceCodeOf(item) == pass.Code &&
+        if (std::find(pass.Codes.begin(), pass.Codes.end(), VoiceCodeOf(item)) != pass.Codes.end() &&
             (IsTimed(item) || item->ItemType() == itGraceGroup || IsVoiceDirection(item->ItemType())))
             items.push_back(item);
     std::stable_sort(items.begin(), items.end(), [](const TQVItem* a, const TQVItem* b) {
         const int ta = StartOf(a), tb = StartOf(b);
         return ta != tb ? ta < tb : Rank(a) < Rank(b);
     });
+    std::map<const TQVItem*, TStep> joined;
+    std::set<const TQVItem*> absorbed;
+    JoinTiedParts(items, joined, absorbed);
     TTicks cursor;
     const TQVNote* lastNote = nullptr;
     TTicks lastOnset;
@@ -450,8 +528,14 @@ void TMusicXMLWriter::PlanVoice(TVoicePass& pass, int m) {
         switch (item->ItemType()) {
         case itNote: {
             auto* note = static_cast<TQVNote*>(item);
-            if (tick >= length) continue;
+            if (tick >= length || absorbed.count(note)) continue;
             TTicks duration = ExactLength(note, DottedValue(note, note->Duration()), note->Length(), tick);
+            if (const auto join = joined.find(note); join != joined.end()) {
+                step.Value = join->second.Value;
+                step.Dots = join->second.Dots;
+                step.Last = join->second.Last;
+                duration = TTicks::Whole(step.Last->Position() + step.Last->Length() - tick);
+            }
             if (lastNote && lastNote->Position() == tick) {
                 step.Kind = TStep::Chord;
                 step.Onset = lastOnset;
@@ -544,7 +628,7 @@ int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::v
     for (const TVoicePass& pass : passes) {
         if (cursor > 0) Value(Child(measure, "backup"), "duration", cursor);
         cursor = 0;
-        std::fill(std::begin(FBeams), std::end(FBeams), false);
+        PlanBeams(pass);
         for (const TStep& step : pass.Steps) {
             const int64_t move = Divisions(step.Move);
             if (move > 0) {
@@ -562,6 +646,60 @@ int64_t TMusicXMLWriter::WritePasses(pugi::xml_node measure, int m, const std::v
         }
     }
     return cursor;
+}
+
+// The beam groups of a pass: runs of notes of an eighth or shorter, each
+// beamed to the next (the first bit of its beam byte) but the last. A note
+// has a beam line for each flag of its value; a secondary line joins two
+// notes that both have it where the first one's beam byte joins that many
+// lines to the next (bits 4 to 6). A line a note has and joins to neither
+// neighbour is a hook: forward at the group's start, else backward.
+void TMusicXMLWriter::PlanBeams(const TVoicePass& pass) {
+    FBeamTexts.clear();
+    auto lines = [](const TQVNote* note) {
+        switch (note->Duration()) {
+        case 64: return 1;
+        case 32: return 2;
+        case 16: return 3;
+        case 8: return 4;
+        case 4: return 5;
+        default: return 0;
+        }
+    };
+    std::vector<const TQVNote*> group;
+    auto flush = [&] {
+        if (group.size() >= 2) {
+            auto joined = [&](size_t i, int level) {
+                if (i + 1 >= group.size() || lines(group[i]) < level || lines(group[i + 1]) < level) return false;
+                return level == 1 || ((group[i]->Data().U8(NoteRec::BeamFlags) >> 4) & 7) >= level - 1;
+            };
+            for (size_t i = 0; i < group.size(); ++i) {
+                std::vector<const char*>& texts = FBeamTexts[group[i]];
+                for (int level = 1; level <= lines(group[i]); ++level) {
+                    const bool before = i > 0 && joined(i - 1, level), after = joined(i, level);
+                    texts.push_back(before && after ? "continue"
+                                    : before        ? "end"
+                                    : after         ? "begin"
+                                    : i == 0        ? "forward hook"
+                                                    : "backward hook");
+                }
+            }
+        }
+        group.clear();
+    };
+    for (const TStep& step : pass.Steps) {
+        if (step.Kind == TStep::Chord || step.Kind == TStep::Grace || step.Kind == TStep::Direction ||
+            step.Kind == TStep::Attributes || step.Kind == TStep::LineStop)
+            continue;
+        const auto* note = step.Kind == TStep::Note ? static_cast<const TQVNote*>(step.Item) : nullptr;
+        if (!note || step.Value > 0 || lines(note) == 0) {
+            flush();
+            continue;
+        }
+        group.push_back(note);
+        if ((note->Data().U8(NoteRec::BeamFlags) & 3) != 1) flush();
+    }
+    flush();
 }
 
 // A staff with no note, rest, grace note or repeat in the measure gets a
@@ -653,32 +791,59 @@ int TMusicXMLWriter::ClefAt(int staff, int tick) const {
     return kind;
 }
 
+std::string TMusicXMLWriter::DrumInstrument(int partIndex, int key) {
+    return "P" + std::to_string(partIndex + 1) + "-D" + std::to_string(key);
+}
+
+std::vector<int> TMusicXMLWriter::DrumKeys(const TQVPart& part) const {
+    std::set<int> keys;
+    std::vector<int> clefs(static_cast<size_t>(std::max(part.GetStaffCount(), 1)), 1);
+    const int measures = std::min(part.GetMeasureCount(), FColumns);
+    for (int m = 0; m < measures; ++m) {
+        const TQVMeasure* measure = part.GetMeasure(m);
+        auto clefAt = [&](int staff, int tick) {
+            int kind = staff >= 0 && staff < static_cast<int>(clefs.size()) ? clefs[staff] : 1;
+            int from = -1;
+            for (const TQVItem* item : measure->Items())
+                if (item->ItemType() == itClef && std::max(VoiceCodeOf(item), 0) >> 4 == staff &&
+                    StartOf(item) <= tick && StartOf(item) >= from) {
+                    kind = static_cast<const TQVMark*>(item)->Value();
+                    from = StartOf(item);
+                }
+            return kind;
+        };
+        auto add = [&](const TQVNote* note, int staff, int tick) {
+            const int key = note->GetPlayKey();
+            if (IsPercussionClef(clefAt(staff, tick)) && key >= 0 && key <= 127) keys.insert(key);
+        };
+        for (const TQVItem* item : measure->Items()) {
+            if (item->ItemType() == itNote) {
+                add(static_cast<const TQVNote*>(item), VoiceCodeOf(item) >> 4, StartOf(item));
+            } else if (item->ItemType() == itGraceGroup) {
+                const auto* group = static_cast<const TQVVorschlag*>(item);
+                for (int i = 0; i < group->GetNoteCount(); ++i)
+                    if (const auto* note = dynamic_cast<const TQVNote*>(group->GetNote(i)))
+                        add(note, VoiceCodeOf(item) >> 4, StartOf(item));
+            }
+        }
+        for (size_t s = 0; s < clefs.size(); ++s) clefs[s] = clefAt(static_cast<int>(s), INT_MAX);
+    }
+    return {keys.begin(), keys.end()};
+}
+
 // The written pitch: the note's step and octave (moved back by the octave
 // lines over it) and its real alteration: what the layout made it sound,
 // less the part's transposition, whether the key, an accidental of its own
 // or one earlier in the measure alters it; a note that a tie continues
-// keeps the alteration it started with. A note on a percussion staff of a
-// part on the drum channel is the pitch of the drum's key (which a reader
-// maps to its drum, ours through the drum map back to its place); on other
-// percussion staves it is unpitched, at its place on the staff. Answers the
-// alteration written.
+// keeps the alteration it started with. A note on a percussion staff is
+// unpitched, at its place on the staff, and plays the drum of its key (its
+// instrument, FDrumKey). Answers the alteration written.
 double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int staff, int tick,
                                    const double* tiedAlter) {
     const uint8_t pitch = note.GetPitchByte(false);
     const int step = std::min(pitch & 15, 6);
     const int octave = pitch >> 4;
-    if (IsPercussionClef(ClefAt(staff, tick)) && FPart->Channel() == 9) {
-        const int key = note.GetPlayKey();
-        if (key >= 0 && key <= 127) {
-            static constexpr int Steps[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
-            static constexpr int Sharps[12] = {0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
-            pugi::xml_node element = Child(node, "pitch");
-            Value(element, "step", std::string(1, NoteStepLetters[Steps[key % 12]]));
-            if (Sharps[key % 12]) Value(element, "alter", 1);
-            Value(element, "octave", std::clamp(key / 12 - 1, 0, 9));
-            return Sharps[key % 12];
-        }
-    }
+    FDrumKey = -1;
     if (IsPercussionClef(ClefAt(staff, tick))) {
         // MusicXML counts the places of a staff of one to four lines from
         // the bottom line of five; such a staff draws its lines inside the
@@ -690,6 +855,7 @@ double TMusicXMLWriter::WritePitch(pugi::xml_node node, const TQVNote& note, int
         pugi::xml_node unpitched = Child(node, "unpitched");
         Value(unpitched, "display-step", std::string(1, NoteStepLetters[places % 7]));
         Value(unpitched, "display-octave", std::clamp(places / 7 - 1, 0, 9));
+        if (const int key = note.GetPlayKey(); key >= 0 && key <= 127) FDrumKey = key;
         return 0;
     }
     const int shift = note.OctaveShift;
@@ -748,12 +914,14 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
         if (group && (group->Data().U8(GraceRec::Flags) & 2)) Attr(graceNode, "slash", "yes");
     }
     if (chord) Child(node, "chord");
-    // The tie that ends here: by voice and pitch, where its start note ends.
+    // The tie that ends here: by voice and pitch (the step and octave, and
+    // the key sounded), where its start note ends.
     auto tie = FSpans.end();
     if (!grace)
         for (auto span = FSpans.begin(); span != FSpans.end(); ++span)
             if (span->Tie && span->Voice == note->VoiceCode() && span->Pitch == note->GetPitchByte(false) &&
-                span->EndMeasure == m && std::abs(span->EndTick - note->Position()) <= 1) {
+                span->Key == note->PlayKey && span->EndMeasure == m &&
+                std::abs(span->EndTick - note->Position()) <= 1) {
                 tie = span;
                 break;
             }
@@ -765,16 +933,19 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
         Attr(Child(node, "tie"), "type", "stop");
         FSpans.erase(tie);
     }
+    // A note written for several tied ones: the last one's tie goes on.
+    const TQVNote& tieSource = step.Last ? *step.Last : *note;
     bool tieStart = false;
-    for (const TQVItem* child : note->Children())
+    for (const TQVItem* child : tieSource.Children())
         if (LigaKind(child) == 1 && !tieStart) {
             Attr(Child(node, "tie"), "type", "start");
             tieStart = true;
         }
+    if (FDrumKey >= 0) Attr(Child(node, "instrument"), "id", DrumInstrument(FPartIndex, FDrumKey));
     Value(node, "voice", pass.Voice);
-    const int value = note->Duration();
+    const int value = step.Value > 0 ? step.Value : note->Duration();
     if (const char* type = TypeName(value)) Value(node, "type", std::string(type));
-    for (int d = 0; d < DotCount(note); ++d)
+    for (int d = 0; d < (step.Dots >= 0 ? step.Dots : DotCount(note)); ++d)
         Child(node, "dot");
     if (const TQVMark* own = OwnAccidental(*note))
         if (const char* name = AccidentalName(own->Value())) {
@@ -790,33 +961,21 @@ void TMusicXMLWriter::WriteNote(pugi::xml_node measure, int m, const TVoicePass&
     // Notes of a whole or longer have no stem.
     if (value < 512) Value(node, "stem", std::string(flags & (1 << NoteFlag::StemDown) ? "down" : "up"));
     if (FSeveralStaves) Value(node, "staff", staff + 1);
-    // Beams: the beam byte says whether the beam goes on to the next note.
-    if (!grace && !chord) {
-        if (value > 64) {
-            std::fill(std::begin(FBeams), std::end(FBeams), false);
-        } else {
-            const uint8_t beam = note->Data().U8(NoteRec::BeamFlags);
-            const int levels = std::min(((beam >> 4) & 7) + 1, 5);
-            for (int k = 0; k < levels; ++k) {
-                if ((beam & 3) == 1) {
-                    Attr(Value(node, "beam", std::string(FBeams[k] ? "continue" : "begin")), "number", k + 1);
-                    FBeams[k] = true;
-                } else if (FBeams[k]) {
-                    Attr(Value(node, "beam", std::string("end")), "number", k + 1);
-                    FBeams[k] = false;
-                }
-            }
-        }
-    }
+    // Beams, as the beam groups of the pass give them.
+    if (!grace && !chord)
+        if (const auto beams = FBeamTexts.find(note); beams != FBeamTexts.end())
+            for (size_t level = 0; level < beams->second.size(); ++level)
+                Attr(Value(node, "beam", std::string(beams->second[level])), "number",
+                     static_cast<int64_t>(level + 1));
     TNotations notations(node);
     if (tieStop) Attr(Child(notations.Get(), "tied"), "type", "stop");
     if (!grace) CloseSlurs(notations, m, note->VoiceCode(), note->Position());
     WriteSlurStops(notations, note);
-    OpenSpans(node, notations, m, *note, position, alter);
+    OpenSpans(node, notations, m, *note, position, alter, tieSource);
     if (!grace) {
         if (!chord) WriteTupletMarks(notations, note, note->Position(), note->Position() + note->Length());
         WriteNoteMarks(notations, note, note->VoiceCode(), note->Position(),
-                       note->Position() + note->Length());
+                       tieSource.Position() + tieSource.Length());
         // Fingerings, strings and frets of the note itself.
         if (note->Data().U8(NoteRec::TabFret) != 0) {
             const TQVStaff* own = FPart->GetStaff(staff);
@@ -944,11 +1103,17 @@ void TMusicXMLWriter::CloseSlurs(TNotations& notations, int m, int voice, int po
 // note of the voice and pitch where this one ends, a slur at the note its
 // span reaches in its end voice.
 void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note,
-                                int position, double alter) {
+                                int position, double alter, const TQVNote& tieSource) {
     (void)node;
     const bool grace = dynamic_cast<const TQVVorschlag*>(note.Owner()) != nullptr;
     bool tie = false;
-    for (const TQVItem* child : note.Children()) {
+    std::vector<const TQVItem*> children(note.Children().begin(), note.Children().end());
+    if (&tieSource != &note) {
+        std::erase_if(children, [](const TQVItem* child) { return LigaKind(child) == 1; });
+        for (const TQVItem* child : tieSource.Children())
+            if (LigaKind(child) == 1) children.push_back(child);
+    }
+    for (const TQVItem* child : children) {
         const int kind = LigaKind(child);
         if (kind < 0) continue;
         const auto* liga = static_cast<const TQVLiga*>(child);
@@ -960,9 +1125,10 @@ void TMusicXMLWriter::OpenSpans(pugi::xml_node node, TNotations& notations, int 
             tie = true;
             span.Tie = true;
             span.Pitch = note.GetPitchByte(false);
+            span.Key = note.PlayKey;
             span.Alter = alter;
             // A grace note's tie ends at its main note.
-            EndOf(m, grace ? position : note.Position(), grace ? 0 : note.Length(), span.EndMeasure,
+            EndOf(m, grace ? position : tieSource.Position(), grace ? 0 : tieSource.Length(), span.EndMeasure,
                   span.EndTick);
             pugi::xml_node tied = Child(notations.Get(), "tied");
             Attr(tied, "type", "start");

@@ -74,11 +74,18 @@ struct TStep {
     TTicks Duration; // notes and rests
     TTicks Move;     // the cursor's move before the item: + a forward, - a backup
     TTicks Offset;   // directions: from the cursor to their place
+    // A note written for tied notes of the model that show one value
+    // together: that value (a long is 2048) with its dots, and the last of
+    // them (whose tie goes on); 0, -1 and nil for any other.
+    int Value = 0;
+    int Dots = -1;
+    const TQVNote* Last = nullptr;
 };
 
 // The steps of one voice pass of a measure.
 struct TVoicePass {
-    int Code = 0;  // staff x 16 + voice
+    int Code = 0;  // staff x 16 + voice, where the voice is first met
+    std::vector<int> Codes; // and the codes of the voice on every staff it has
     int Voice = 1; // the voice number written
     std::vector<TStep> Steps;
     TTicks End; // the cursor after the pass
@@ -94,6 +101,7 @@ struct TOpenSpan {
     int EndTick = 0;
     int Voice = 0;    // the end's voice code
     int Pitch = 0;    // ties: the start note's pitch byte
+    int Key = 0;      // ties: the key the start note sounds
     double Alter = 0; // ties: the start note's alteration
 };
 
@@ -152,6 +160,11 @@ private:
     std::vector<TVoicePass> PlanMeasure(int m);
     void PlanVoice(TVoicePass& pass, int m);
     TTicks ExactLength(const TQVItem* item, int value, int length, int position) const;
+    // The notes of a voice pass that stand for one note of a value the
+    // model's notes cannot show, by their first note (steps of Value, Dots
+    // and Last), and the notes after the first.
+    void JoinTiedParts(const std::vector<TQVItem*>& items, std::map<const TQVItem*, TStep>& joined,
+                       std::set<const TQVItem*>& absorbed) const;
     // Makes measure m of the part the current one (none for -1).
     void SetMeasure(int m);
     void TupletChain(const TQVItem* item, int position, std::vector<const TQVMark*>& chain) const;
@@ -175,8 +188,12 @@ private:
     void PairSlurs();
     void WriteSlurStops(TNotations& notations, const TQVItem* item);
     void OpenSpans(pugi::xml_node node, TNotations& notations, int m, const TQVNote& note, int position,
-                   double alter);
+                   double alter, const TQVNote& tieSource);
     int Transposition() const;
+    // The drums the notes on percussion staves of a part play (MIDI keys,
+    // in order), and the id of a drum's instrument in the part list.
+    std::vector<int> DrumKeys(const TQVPart& part) const;
+    static std::string DrumInstrument(int partIndex, int key);
     int ClefAt(int staff, int tick) const;
     bool JoinedToNext(int m, const TQVLyric& lyric) const;
 
@@ -227,10 +244,14 @@ private:
     std::set<std::pair<int, int>> FTimedAt;
     std::vector<const TQVMark*> FMeasureTuplets; // the tuplets of the current measure
     std::set<const TQVItem*> FWrittenLyrics;
-    bool FBeams[5] = {};
+    // The beam elements of the notes of the pass being written (by level,
+    // from 1), from their beam groups.
+    std::map<const TQVItem*, std::vector<const char*>> FBeamTexts;
+    void PlanBeams(const TVoicePass& pass);
     int FCodaMarks = 0;
     int FStaffSpace = 64; // a staff space in eighths of a layout unit            // coda marks met so far in
                           // the piece's first part
+    int FDrumKey = -1;    // the drum of the unpitched note whose pitch was written last; -1 none
 };
 
 } // namespace xmlwriter

@@ -24,7 +24,7 @@ constexpr const char* NotMusicXML = "This is not MusicXML file!";
 
 // Names the reader reads beyond the table, with ids from 246 on in this
 // order (XmlId).
-constexpr std::array<std::string_view, 65> ExtraElementNames = {
+constexpr std::array<std::string_view, 68> ExtraElementNames = {
     "transpose",
     "chromatic",
     "octave-change",
@@ -90,6 +90,9 @@ constexpr std::array<std::string_view, 65> ExtraElementNames = {
     "level",
     "footnote",
     "first-fret",
+    "instrument",
+    "midi-unpitched",
+    "accidental-text",
 };
 
 // The names in lower case, by name.

@@ -71,7 +71,7 @@ enum : uint16_t {
     OtherOrnament = 295, ForPart = 296, Elision = 297, KeyAccidental = 298, MeasureNumbering = 299, GroupName = 300,
     GroupNameDisplay = 301, GroupAbbreviation = 302, InstrumentSound = 303, VirtualInstrument = 304, MeasureRepeat =
     305, BeatRepeat = 306, PartSymbol = 307, Level = 308, Footnote = 309,
-    FirstFret = 310,
+    FirstFret = 310, Instrument = 311, MidiUnpitched = 312, AccidentalText = 313,
 };
 } // namespace XmlId
 

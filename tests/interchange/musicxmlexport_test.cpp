@@ -902,12 +902,7 @@ TEST(MusicXMLExport, ATempoMarkComesBackWithItsWords) {
 // --- validity ---------------------------------------------------------------------------
 
 TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
-    const std::filesystem::path schema(QV_MUSICXML_SCHEMA_DIR);
-    if (!std::filesystem::is_regular_file(schema / "musicxml.xsd"))
-        GTEST_SKIP() << "the MusicXML schema is not at " << schema.string();
-    if (std::system("xmllint --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv-musicxml-export";
-    std::filesystem::create_directories(folder);
+    if (std::string why; !SchemaAvailable(why)) GTEST_SKIP() << why;
     std::vector<std::pair<std::string, std::string>> documents;
     for (const TMusicXMLExportCase& c : MusicXMLExportCases()) {
         auto score = Build(c);
@@ -926,15 +921,7 @@ TEST(MusicXMLExport, EveryDocumentValidatesAgainstTheSchema) {
     for (const auto& [name, text] : documents) {
         SCOPED_TRACE(name);
         Parse(text);
-        const std::filesystem::path path = folder / (name + ".xml");
-        std::ofstream(path, std::ios::binary) << text;
-        const std::string command = "XML_CATALOG_FILES='" + (schema / "catalog.xml").string() +
-                                    "' xmllint --nonet --noout --schema '" + (schema / "musicxml.xsd").string() +
-                                    "' '" + path.string() + "' 2>'" + path.string() + ".log'";
-        const int status = std::system(command.c_str());
-        std::ifstream log(path.string() + ".log");
-        std::string message((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-        EXPECT_EQ(status, 0) << message.substr(0, 1500);
+        EXPECT_EQ(SchemaErrors(name, text), "");
     }
 }
 
@@ -1139,8 +1126,9 @@ TEST(MusicXMLExport, TheWorkTitleShownByACreditIsKept) {
     EXPECT_STREQ(document.child("score-partwise").child("work").child_value("work-title"), "Quartet in D");
 }
 
-// The notes of a drum part (MIDI channel 10) are written with the pitch of
-// their drum's key: each comes back as its drum, in its place on the staff.
+// The notes of a drum part (MIDI channel 10) are written unpitched, at their
+// places on the staff, each with the instrument of its drum (its MIDI key as
+// midi-unpitched): each comes back as its drum, in its place on the staff.
 TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
     constexpr int Q = 96;
     // The program's drum map, which the program gives a score it opens.
@@ -1160,7 +1148,17 @@ TEST(MusicXMLExport, DrumsComeBackAsTheirDrums) {
     const pugi::xml_document document = Parse(text);
     const pugi::xml_node drums = document.child("score-partwise").find_child_by_attribute("part", "id", "P2");
     ASSERT_TRUE(drums);
-    EXPECT_EQ(drums.select_nodes(".//note[pitch]").size(), 6u) << "every drum note with its drum's pitch";
+    EXPECT_EQ(drums.select_nodes(".//note[unpitched/display-step and unpitched/display-octave]").size(), 6u)
+        << "every drum note unpitched, at its place";
+    // Each note's instrument plays its drum.
+    std::multiset<int> played;
+    for (const pugi::xpath_node& note : drums.select_nodes(".//note[instrument]")) {
+        const std::string id = note.node().child("instrument").attribute("id").value();
+        const pugi::xpath_node midi = document.select_node(
+            ("//score-part[@id='P2']/midi-instrument[@id='" + id + "']/midi-unpitched").c_str());
+        played.insert(midi ? midi.node().text().as_int() - 1 : -1);
+    }
+    EXPECT_EQ(played, (std::multiset<int>{36, 36, 38, 38, 42, 42}));
     // Opened again as the program opens a file (with the drum map the MIDI
     // file was read with).
     const std::filesystem::path written = TestTempPath("xmldrums").string() + ".musicxml";

@@ -331,4 +331,42 @@ inline TMusic ReadMusic(const pugi::xml_document& document) {
     return result;
 }
 
+// The first beam of a partwise document that does not close: a begin while
+// the voice's beam of that number is open, a continue or end without one, a
+// beam open at the end of its measure ("P1 m3 voice 2 beam 2: ..."); empty
+// when every beam closes. Chord notes carry no beams of their own.
+inline std::string UnclosedBeam(const pugi::xml_document& document) {
+    int partNumber = 0;
+    for (pugi::xml_node part : document.child("score-partwise").children("part")) {
+        ++partNumber;
+        int measureNumber = 0;
+        for (pugi::xml_node measure : part.children("measure")) {
+            ++measureNumber;
+            std::map<std::pair<std::string, std::string>, bool> open;
+            auto where = [&](const std::pair<std::string, std::string>& key) {
+                return "P" + std::to_string(partNumber) + " m" + std::to_string(measureNumber) + " voice " +
+                       key.first + " beam " + key.second + ": ";
+            };
+            for (pugi::xml_node note : measure.children("note")) {
+                if (note.child("chord")) continue;
+                const std::string voice = note.child("voice") ? music::Text(note.child("voice")) : "1";
+                for (pugi::xml_node beam : note.children("beam")) {
+                    const auto key = std::make_pair(voice, std::string(beam.attribute("number").as_string("1")));
+                    const std::string value = music::Text(beam);
+                    if (value == "begin") {
+                        if (open[key]) return where(key) + "begins again before it ends";
+                        open[key] = true;
+                    } else if (value == "continue" || value == "end") {
+                        if (!open[key]) return where(key) + value + " without a begin";
+                        if (value == "end") open[key] = false;
+                    }
+                }
+            }
+            for (const auto& [key, isOpen] : open)
+                if (isOpen) return where(key) + "open at the end of the measure";
+        }
+    }
+    return {};
+}
+
 } // namespace qvtest

@@ -2,8 +2,9 @@
 // of the public MusicXML test suite is read, written again, and both
 // documents are read by the test's own small parser (musicxmlmusic.h), which
 // compares them note by note: sounding pitch, onset and duration, ties,
-// tuplets, lyrics and marks. The written document, read back by the
-// program, gives it the notes it played. What still differs is listed
+// tuplets, lyrics and marks (a difference names the file, the part and the
+// measure). The written document's beams close, and read back by the
+// program, it gives it the notes it played. What still differs is listed
 // below, each with its reason.
 #include "musicxmlmusic.h"
 #include "musicxmltest.h"
@@ -34,10 +35,6 @@ const std::vector<TKnown>& KnownDifferences() {
          "a staff the original leaves without a note or rest in a measure: the writer gives it a measure "
          "rest, so that a reader keeps the staff's time there"},
         {"33f-Trill-EndingOnGraceNote.xml", TAspect::Core, "as 02e: the empty second staff gets its measure rest"},
-        {"03ab-Rhythm-Durations.xml", TAspect::Core,
-         "notes longer than a breve: the model's notes reach a breve with three dots, and the reader ties "
-         "such notes for longer values (they sound as the original)"},
-        {"03d-Rhythm-DottedDurations-Factors.xml", TAspect::Core, "as 03ab: a long note becomes tied notes"},
         {"12ab-Clefs-Percussion-NonTrad.xml", TAspect::Core,
          "pitched notes on a percussion staff: the model keeps one staff place for pitched and unpitched "
          "notes, and the notes of a percussion staff are written unpitched"},
@@ -52,14 +49,6 @@ const std::vector<TKnown>& KnownDifferences() {
         {"32c-MultipleNotationChildren.xml", TAspect::Core,
          "the file shows a sharp on an A that its pitch does not alter; the reader takes the sharp, so the "
          "program plays and writes A sharp"},
-        {"32d-Arpeggio.xml", TAspect::Lyrics,
-         "the measure holds more than its time signature: the reader moves the lyrics past the measure's "
-         "length to its last note"},
-        {"33e-Spanners-OctaveShifts-InvalidSize.xml", TAspect::Core,
-         "a quarter note lasting four quarters in a 3/4 measure: the program's measure ends at its time "
-         "signature, so the note is cut there and the notes after it fall outside"},
-        {"33e-Spanners-OctaveShifts-InvalidSize.xml", TAspect::ReadBack,
-         "as above: the notes outside the measure are not written"},
         {"33i-Ties-NotEnded.xml", TAspect::Ties,
          "a tie the file leaves open: the model keeps a tie at its start note only, and it ends at the next "
          "note of its pitch, as the program draws and plays it"},
@@ -67,8 +56,6 @@ const std::vector<TKnown>& KnownDifferences() {
          "parts the part list does not declare: the reader reads their measures into its first part"},
         {"41h-TooManyParts.xml", TAspect::Core, "as above: the undeclared parts' measures follow the first part's"},
         {"71e-TabStaves.xml", TAspect::Core, "a voice that ends early: the reader fills its measure with a rest"},
-        {"72c-TransposingInstruments-Change.xml", TAspect::Core,
-         "a transposition that changes within the piece: the model keeps one transposition per part"},
     };
     return known;
 }
@@ -161,6 +148,8 @@ TEST(MusicXMLExport, SuiteFilesSayTheSameMusicAsTheOriginal) {
                 std::string("the original is not well-formed: ") + result.description();
         else
             differences = Differences(ReadMusic(original), ReadMusic(written));
+        // Whatever the original's beams, the written ones close.
+        EXPECT_EQ(UnclosedBeam(written), "") << "a beam of the written document does not close";
         // Read back, the document gives the program the notes it played.
         auto reread = ReadText(text);
         if (const std::string difference = FirstDifference(MusicXMLSuiteExportPlayedNotes(*score), MusicXMLSuiteExportPlayedNotes(*reread));

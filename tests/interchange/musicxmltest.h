@@ -28,7 +28,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +74,40 @@ inline std::vector<std::filesystem::path> SuiteFiles() {
 inline std::string SkipMessage() {
     return "the MusicXML test suite is not at " + SuiteFolder().string() +
            " (it belongs beside the source tree as ../shared/musicxml-testsuite)";
+}
+
+// Written documents are validated against the MusicXML schema with
+// xmllint, offline; without the schema or xmllint that is skipped (Why says
+// why).
+inline bool SchemaAvailable(std::string& why) {
+    const std::filesystem::path schema(QV_MUSICXML_SCHEMA_DIR);
+    if (!std::filesystem::is_regular_file(schema / "musicxml.xsd")) {
+        why = "the MusicXML schema is not at " + schema.string();
+        return false;
+    }
+    if (std::system("xmllint --version >/dev/null 2>&1") != 0) {
+        why = "xmllint is not installed";
+        return false;
+    }
+    return true;
+}
+
+// What the schema finds wrong with a document (xmllint's first messages);
+// empty when it validates. The document is kept as Name.xml in a folder of
+// the temporary directory.
+inline std::string SchemaErrors(const std::string& name, const std::string& text) {
+    const std::filesystem::path schema(QV_MUSICXML_SCHEMA_DIR);
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "qv-musicxml-export";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / (name + ".xml");
+    std::ofstream(path, std::ios::binary) << text;
+    const std::string command = "XML_CATALOG_FILES='" + (schema / "catalog.xml").string() +
+                                "' xmllint --nonet --noout --schema '" + (schema / "musicxml.xsd").string() + "' '" +
+                                path.string() + "' 2>'" + path.string() + ".log'";
+    if (std::system(command.c_str()) == 0) return {};
+    std::ifstream log(path.string() + ".log");
+    const std::string message((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    return message.empty() ? "xmllint failed" : message.substr(0, 1500);
 }
 
 // Reads a document into a score as the load routine does.
